@@ -1,0 +1,26 @@
+#pragma once
+
+#include "foundation/DBase.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace tavrell::bench {
+
+/// Generates office data for the benchmarks: seeded and deterministic, so two
+/// runs measure the same rows. Grows with the tables the system defines.
+class OfficeData {
+public:
+    explicit OfficeData(std::uint64_t seed = 20261216) : m_seed(seed) {}
+
+    /// A new SQLite office database at `path` (an existing file is replaced).
+    static void createOffice(DBase& db, const QString& path);
+
+    /// `count` option rows spread over 500 users, in one transaction.
+    void addOptions(DBase& db, int count) const;
+
+private:
+    std::uint64_t m_seed;
+};
+
+} // namespace tavrell::bench

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, and runs every test on both
+# database engines: SQLite files and a throw-away PostgreSQL server on
+# 127.0.0.1 that lives only as long as this script.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TAVRELL_BUILD_DIR:-$root/build}"
+
+bash "$root/scripts/install-deps.sh"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel "$(nproc)"
+
+# shellcheck source=scripts/pg-test-server.sh
+source "$root/scripts/pg-test-server.sh"
+pg_test_server_start
+trap pg_test_server_stop EXIT
+
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600

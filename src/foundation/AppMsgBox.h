@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrell {
+
+/// Buttons and answers of the message box shared by all code. The values are
+/// the classic message-box codes, which stored data and callers compare with.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+/// Where messages go. The program installs one that shows a dialog; tests
+/// install one that records the messages and answers from a script. Without
+/// one installed, messages are written to standard error and answered with
+/// the default button.
+class MessagePresenter {
+public:
+    virtual ~MessagePresenter() = default;
+    virtual int show(const QString& text, int style, const QString& title) = 0;
+    virtual void setBusy(bool busy) { (void)busy; }
+};
+
+/// Installs `presenter` (not owned); nullptr restores the default.
+void setMessagePresenter(MessagePresenter* presenter);
+MessagePresenter* messagePresenter();
+
+/// The program's title, shown by a message without a title of its own.
+void setAppTitle(const QString& title);
+QString appTitle();
+
+/// Shows a message; returns the answer (one of MsgBoxResult).
+int AppMsgBox(const QString& text, int style = vbOKOnly, const QString& title = {});
+
+/// The wait cursor. Calls are not counted: one HourglassOff ends any number of HourglassOn.
+void HourglassOn();
+void HourglassOff();
+
+} // namespace tavrell

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <compare>
+#include <cstdint>
+#include <optional>
+
+namespace tavrell {
+
+/// An exact amount of money: a count of ten-thousandths in 64 bits.
+///
+/// Every amount the system keeps (prices, charges, balances) is a Currency.
+/// Arithmetic never goes through floating point unless a caller asks for a
+/// conversion, and conversions from double round half away from zero to the
+/// fourth decimal.
+class Currency {
+public:
+    static constexpr std::int64_t Scale = 10000;
+
+    constexpr Currency() = default;
+    static constexpr Currency fromRaw(std::int64_t raw) { Currency c; c.m_raw = raw; return c; }
+    static constexpr Currency fromUnits(std::int64_t units) { return fromRaw(units * Scale); }
+    /// Rounds to the fourth decimal, half away from zero.
+    static Currency fromDouble(double value);
+    /// Reads "1234.5", "-0.0001", "1,234.56", "(12.00)" and "$5"; nullopt for anything else
+    /// or for more than four decimals that are not zeros.
+    static std::optional<Currency> parse(const QString& text);
+
+    constexpr std::int64_t raw() const { return m_raw; }
+    double toDouble() const { return static_cast<double>(m_raw) / Scale; }
+    /// Plain decimal text with `decimals` places (0 to 4), rounded half away from zero;
+    /// no grouping, "-" for negatives.
+    QString toString(int decimals = 4) const;
+    /// Rounded to `decimals` places (0 to 4), half away from zero.
+    Currency rounded(int decimals) const;
+
+    constexpr bool isZero() const { return m_raw == 0; }
+
+    constexpr Currency operator-() const { return fromRaw(-m_raw); }
+    constexpr Currency operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }
+    constexpr Currency operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }
+    constexpr Currency& operator+=(Currency o) { m_raw += o.m_raw; return *this; }
+    constexpr Currency& operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
+    constexpr Currency operator*(std::int64_t n) const { return fromRaw(m_raw * n); }
+    /// Multiplies by a factor (a quantity, a rate) and rounds to four decimals.
+    Currency times(double factor) const;
+
+    constexpr auto operator<=>(const Currency&) const = default;
+
+private:
+    std::int64_t m_raw = 0;
+};
+
+} // namespace tavrell
+
+Q_DECLARE_METATYPE(tavrell::Currency)

@@ -1,0 +1,393 @@
+#include "foundation/DBase.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/RecSet.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
+
+namespace tavrell {
+
+namespace {
+
+QString g_databasePath;
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("tavrell-db-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// SQLite cannot lock reliably over a network file system, and a damaged office
+// file is far worse than a refusal to open it there.
+bool onNetworkShare(const QString& path)
+{
+#ifdef Q_OS_LINUX
+    struct statfs fs {};
+    const QByteArray dir = QFileInfo(path).absolutePath().toLocal8Bit();
+    if (statfs(dir.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x5346414FUL:  // AFS
+    case 0x73757245UL:  // Coda
+    case 0x564CUL:      // NCP
+        return true;
+    default:
+        return false;
+    }
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+bool validSchemaName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::sqlite(const QString& path)
+{
+    ConnectionSettings s;
+    s.engine = Engine::SQLite;
+    s.path = path;
+    return s;
+}
+
+QString ConnectionSettings::describe() const
+{
+    if (engine == Engine::SQLite)
+        return path;
+    return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
+}
+
+DBase::DBase() : m_connectionName(nextConnectionName()) {}
+
+DBase::~DBase()
+{
+    CloseDB();
+}
+
+DBase& DBase::Current()
+{
+    static DBase instance;
+    return instance;
+}
+
+QString DBase::databasePath()
+{
+    return g_databasePath;
+}
+
+QSqlDatabase DBase::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool DBase::isOpen() const
+{
+    return m_open;
+}
+
+bool DBase::DBInit(const QString& theDb)
+{
+    return DBInit(ConnectionSettings::sqlite(theDb));
+}
+
+bool DBase::DBInit(const ConnectionSettings& settings)
+{
+    g_databasePath = settings.describe();
+    QString error;
+    if (open(settings, false, &error)) {
+        try {
+            if (m_afterOpen)
+                m_afterOpen(*this);
+            return true;
+        } catch (const DbError& e) {
+            error = e.text();
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        // A failed first-run set-up leaves the database open, so that the
+        // logon can report it and try again with the same or another path.
+    }
+    HourglassOff();
+    AppMsgBox(error, vbOKOnly);
+    return false;
+}
+
+void DBase::createDatabase(const ConnectionSettings& settings)
+{
+    if (settings.engine == Engine::SQLite && QFileInfo::exists(settings.path))
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("The file '%1' already exists; a new office database is not written over it.")
+                          .arg(settings.path));
+    QString error;
+    if (!open(settings, true, &error))
+        throw DbError(DbError::Kind::Other, error);
+    createSchema();
+}
+
+bool DBase::open(const ConnectionSettings& settings, bool create, QString* error)
+{
+    CloseDB();
+    if (settings.engine == Engine::SQLite) {
+        if (settings.path.isEmpty()) {
+            *error = QStringLiteral("No database file was given.");
+            return false;
+        }
+        const QFileInfo info(settings.path);
+        if (!create && !info.exists()) {
+            *error = QStringLiteral("Could not find file '%1'.").arg(settings.path);
+            return false;
+        }
+        if (!create && !info.isFile()) {
+            *error = QStringLiteral("'%1' is not a database file.").arg(settings.path);
+            return false;
+        }
+        if (onNetworkShare(settings.path)) {
+            *error = QStringLiteral("The database '%1' is on a network share. A database file cannot be shared "
+                                    "safely over a network; offices with several workstations use a database server.")
+                         .arg(settings.path);
+            return false;
+        }
+    } else if (!settings.schema.isEmpty() && !validSchemaName(settings.schema)) {
+        *error = QStringLiteral("'%1' is not a valid schema name.").arg(settings.schema);
+        return false;
+    }
+
+    m_connectionName = nextConnectionName();
+    QSqlDatabase db;
+    if (settings.engine == Engine::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        // A URI with mode=rw never creates a missing file behind the user's back.
+        QUrl uri = QUrl::fromLocalFile(QFileInfo(settings.path).absoluteFilePath());
+        uri.setQuery(create ? QStringLiteral("mode=rwc") : QStringLiteral("mode=rw"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(settings.busyTimeoutMs));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        db.setHostName(settings.host);
+        db.setPort(settings.port);
+        db.setDatabaseName(settings.database);
+        db.setUserName(settings.user);
+        db.setPassword(settings.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    }
+
+    auto fail = [&](const QString& text) {
+        {
+            QSqlDatabase d = QSqlDatabase::database(m_connectionName, false);
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+        *error = text;
+        return false;
+    };
+
+    if (!db.open()) {
+        const QString engineText = db.lastError().databaseText().isEmpty() ? db.lastError().text()
+                                                                           : db.lastError().databaseText();
+        db = QSqlDatabase();
+        if (settings.engine == Engine::PostgreSQL)
+            return fail(QStringLiteral("The database server %1 refused the connection.\n\n%2")
+                            .arg(settings.describe(), engineText.trimmed()));
+        return fail(QStringLiteral("The database '%1' could not be opened.\n\n%2").arg(settings.path, engineText.trimmed()));
+    }
+
+    m_settings = settings;
+    m_dialect = SqlDialect(settings.engine);
+    m_open = true;
+    m_txDepth = 0;
+    try {
+        prepareSession();
+    } catch (const DbError& e) {
+        m_open = false;
+        db = QSqlDatabase();
+        QString text = e.text();
+        if (e.kind() == DbError::Kind::Busy)
+            text = QStringLiteral("The database '%1' is locked by another program.\n\n%2").arg(settings.describe(), text);
+        else if (settings.engine == Engine::SQLite && text.contains(QStringLiteral("not a database")))
+            text = QStringLiteral("The file '%1' is not a database.").arg(settings.path);
+        return fail(text);
+    }
+    return true;
+}
+
+void DBase::prepareSession()
+{
+    if (engine() == Engine::SQLite) {
+        // Reading the catalogue first proves this is a database we can read,
+        // before anything is written to the file.
+        run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, true);
+        run(QStringLiteral("PRAGMA foreign_keys = ON"), {}, true);
+        QSqlQuery q = run(QStringLiteral("PRAGMA journal_mode = WAL"), {}, true);
+        run(QStringLiteral("PRAGMA synchronous = NORMAL"), {}, true);
+    } else {
+        if (!m_settings.schema.isEmpty())
+            run(QStringLiteral("SET search_path TO %1, public").arg(m_settings.schema), {}, true);
+        run(QStringLiteral("SET client_min_messages TO WARNING"), {}, true);
+    }
+}
+
+void DBase::createSchema()
+{
+    Transaction tx(*this);
+    if (engine() == Engine::PostgreSQL)
+        if (!scalar(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'citext'")).isValid())
+            Execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext SCHEMA public"));
+    for (const TableDef& t : schema().tables()) {
+        Execute(m_dialect.createTableSql(t));
+        for (const IndexDef& i : t.indexes)
+            Execute(m_dialect.createIndexSql(t, i));
+    }
+    Execute(QStringLiteral("INSERT INTO sysinfo (dbversion) VALUES (?)"), {Schema::version()});
+    tx.commit();
+}
+
+void DBase::CloseDB()
+{
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    m_open = false;
+    m_txDepth = 0;
+}
+
+QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwardOnly)
+{
+    if (!m_open)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    QSqlQuery q(connection());
+    q.setForwardOnly(forwardOnly);
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError::fromSql(q.lastError(), sql);
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw DbError::fromSql(q.lastError(), sql);
+    for (const QVariant& p : params)
+        q.addBindValue(m_dialect.bindable(p));
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError(), sql);
+    return q;
+}
+
+std::unique_ptr<RecSet> DBase::OpenRecordset(const QString& sql, const QVariantList& params)
+{
+    auto rs = std::unique_ptr<RecSet>(new RecSet(*this, sql, params));
+    if (m_sessionCheck)
+        m_sessionCheck();
+    return rs;
+}
+
+int DBase::Execute(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = run(sql, params, true);
+    return q.numRowsAffected();
+}
+
+QVariant DBase::scalar(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = run(sql, params, true);
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+qint64 DBase::insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key)
+{
+    QSqlQuery q = run(insertSql + SqlDialect::returningKey(key), params, true);
+    if (!q.next())
+        throw DbError(DbError::Kind::Other, QStringLiteral("The new row's key was not returned."), insertSql);
+    return q.value(0).toLongLong();
+}
+
+void DBase::BeginTrans()
+{
+    if (m_txDepth == 0)
+        run(engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), {}, true);
+    else
+        run(QStringLiteral("SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
+    ++m_txDepth;
+}
+
+void DBase::CommitTrans()
+{
+    if (m_txDepth <= 0)
+        throw DbError(DbError::Kind::Other, QStringLiteral("There is no transaction to commit."));
+    --m_txDepth;
+    if (m_txDepth == 0) {
+        try {
+            run(QStringLiteral("COMMIT"), {}, true);
+        } catch (const DbError&) {
+            // A commit refused (a lock, a deferred constraint) must not leave the
+            // transaction open under a depth that says there is none.
+            try {
+                run(QStringLiteral("ROLLBACK"), {}, true);
+            } catch (const DbError&) {
+            }
+            throw;
+        }
+    } else
+        run(QStringLiteral("RELEASE SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
+}
+
+void DBase::Rollback()
+{
+    if (m_txDepth <= 0)
+        return;
+    --m_txDepth;
+    if (m_txDepth == 0) {
+        run(QStringLiteral("ROLLBACK"), {}, true);
+    } else {
+        run(QStringLiteral("ROLLBACK TO SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
+        run(QStringLiteral("RELEASE SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
+    }
+}
+
+DBase::Transaction::Transaction(DBase& db) : m_db(db)
+{
+    m_db.BeginTrans();
+}
+
+DBase::Transaction::~Transaction()
+{
+    if (m_open) {
+        try {
+            m_db.Rollback();
+        } catch (...) {
+            // A destructor must not throw; the connection's own end of the
+            // transaction discards the work if the rollback itself failed.
+        }
+    }
+}
+
+void DBase::Transaction::commit()
+{
+    m_db.CommitTrans();
+    m_open = false;
+}
+
+} // namespace tavrell

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "foundation/DbError.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace tavrell {
+
+class RecSet;
+
+/// Where an office database lives: an SQLite file (the default, one office on
+/// one computer or a local disk) or a PostgreSQL server (several workstations).
+/// The PostgreSQL password is held here in memory only: the caller asks for it
+/// or takes it from the keyring, and nothing here writes it anywhere.
+struct ConnectionSettings {
+    Engine engine = Engine::SQLite;
+    QString path;                ///< SQLite: the office database file
+    QString host;                ///< PostgreSQL server
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    QString schema;              ///< PostgreSQL schema to work in; empty for the default
+    int busyTimeoutMs = 5000;    ///< how long a write waits for another workstation's lock
+
+    static ConnectionSettings sqlite(const QString& path);
+    /// "path" or "user@host:port/database", for messages; never the password.
+    QString describe() const;
+};
+
+/// The one open database of a session, and the only road to it: reads go
+/// through `OpenRecordset`, which hands back a `RecSet`; action statements
+/// through `Execute`. Statements are written once for both engines with `?`
+/// placeholders and bound values (see SqlDialect).
+///
+/// The data layer does not trap: `OpenRecordset`, `Execute` and the cursor's
+/// reads, writes and moves throw `DbError`, and each caller reports the error
+/// in its own words. Only `DBInit` shows a message itself.
+class DBase {
+public:
+    DBase();
+    ~DBase();
+    DBase(const DBase&) = delete;
+    DBase& operator=(const DBase&) = delete;
+
+    /// The session's database: created on first use, kept for the whole session.
+    static DBase& Current();
+
+    /// Opens an existing office database file. On any failure shows one
+    /// message with the reason under the program's title and returns false,
+    /// having written nothing; a file that does not exist is not created.
+    bool DBInit(const QString& theDb);
+    bool DBInit(const ConnectionSettings& settings);
+    /// The path (or server description) given to the last DBInit, also when it failed.
+    static QString databasePath();
+
+    /// Creates a new, empty office database from the built-in schema and opens
+    /// it. Throws DbError when the file exists or cannot be created.
+    void createDatabase(const ConnectionSettings& settings);
+    /// Creates every table and index of the schema in the open database and
+    /// writes the system row with the current schema version.
+    void createSchema();
+
+    bool isOpen() const;
+    /// Closes the database; never reports, also when already closed.
+    void CloseDB();
+
+    /// An updatable cursor over a SELECT or a bare table name. Runs the
+    /// session check after every open.
+    std::unique_ptr<RecSet> OpenRecordset(const QString& sql, const QVariantList& params = {});
+    /// Runs one action statement; returns the number of rows it touched.
+    int Execute(const QString& sql, const QVariantList& params = {});
+    /// The first column of the first row, or an invalid QVariant for no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    /// Runs an INSERT and returns the key the database gave the new row.
+    qint64 insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key = QStringLiteral("id"));
+
+    /// Transactions nest: the outermost one commits or rolls back the work;
+    /// inner ones are savepoints, so an inner rollback undoes only its part.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int transactionDepth() const { return m_txDepth; }
+
+    /// Rolls back on destruction unless committed: every multi-row user
+    /// operation runs inside one of these, so all of it lands or none.
+    class Transaction {
+    public:
+        explicit Transaction(DBase& db);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+    private:
+        DBase& m_db;
+        bool m_open = true;
+    };
+
+    /// The session check, run after every OpenRecordset (the logon installs it).
+    void setSessionCheck(std::function<void()> check) { m_sessionCheck = std::move(check); }
+    /// Run by DBInit after a successful open (the first-run set-up); a throw fails the open.
+    void setAfterOpen(std::function<void(DBase&)> hook) { m_afterOpen = std::move(hook); }
+
+    /// The logged-on user's id, stamped into the audit columns; 0 before logon.
+    void setCurrentUserId(int id) { m_currentUserId = id; }
+    int currentUserId() const { return m_currentUserId; }
+
+    Engine engine() const { return m_dialect.engine(); }
+    const SqlDialect& dialect() const { return m_dialect; }
+    const Schema& schema() const { return m_schema ? *m_schema : Schema::office(); }
+    /// Works with another schema than the office one (not owned; must outlive
+    /// this object): older databases being upgraded, and tests.
+    void setSchema(const Schema* schema) { m_schema = schema; }
+    const ConnectionSettings& settings() const { return m_settings; }
+    /// The Qt connection, for the data layer's own use.
+    QSqlDatabase connection() const;
+    QString connectionName() const { return m_connectionName; }
+
+    /// Prepares and runs `sql` with `params` bound; throws DbError.
+    QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly);
+
+private:
+    bool open(const ConnectionSettings& settings, bool create, QString* error);
+    void prepareSession();
+
+    QString m_connectionName;
+    ConnectionSettings m_settings;
+    SqlDialect m_dialect{Engine::SQLite};
+    std::function<void()> m_sessionCheck;
+    std::function<void(DBase&)> m_afterOpen;
+    const Schema* m_schema = nullptr;
+    int m_currentUserId = 0;
+    int m_txDepth = 0;
+    bool m_open = false;
+};
+
+} // namespace tavrell

@@ -1,0 +1,885 @@
+#include "foundation/RecSet.h"
+
+#include "foundation/Currency.h"
+#include "foundation/DBase.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+
+#include <sqlite3.h>
+
+namespace tavrell {
+
+namespace {
+
+constexpr int After = -2;
+
+/// Marks a long binary value that was written straight to the database in
+/// pieces; it is read back from there when asked for, never kept here.
+struct BlobInDatabase {};
+
+[[noreturn]] void noCurrent()
+{
+    throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("No current record."));
+}
+
+QString lower(const QString& s) { return s.toLower(); }
+
+bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'.'; }
+
+// The schema tables a statement names after FROM, JOIN or a comma in a FROM
+// list, in order of appearance; the first is the table the cursor writes to.
+QList<const TableDef*> tablesOf(const QString& sql, const Schema& schema)
+{
+    QList<const TableDef*> out;
+    const int n = sql.size();
+    int i = 0;
+    bool expectTable = false;
+    bool inFromList = false;
+    int depth = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'\'') {
+            ++i;
+            while (i < n) {
+                if (sql[i] == u'\'') {
+                    if (i + 1 < n && sql[i + 1] == u'\'') { i += 2; continue; }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            expectTable = false;
+            continue;
+        }
+        if (c == u'(') { ++depth; ++i; expectTable = false; continue; }
+        if (c == u')') { --depth; ++i; continue; }
+        if (c == u',') { ++i; if (inFromList) expectTable = true; continue; }
+        if (c == u'[' || c == u'"' || c.isLetter() || c == u'_') {
+            QString word;
+            if (c == u'[' || c == u'"') {
+                const QChar close = c == u'[' ? u']' : u'"';
+                const int end = sql.indexOf(close, i + 1);
+                word = sql.mid(i + 1, (end < 0 ? n : end) - i - 1);
+                i = end < 0 ? n : end + 1;
+            } else {
+                int j = i;
+                while (j < n && isIdentifierChar(sql[j])) ++j;
+                word = sql.mid(i, j - i);
+                i = j;
+            }
+            const QString w = word.toLower();
+            if (expectTable) {
+                if (const TableDef* t = schema.table(word.section(u'.', -1)); t && !out.contains(t))
+                    out.append(t);
+                expectTable = false;
+                continue;
+            }
+            if (w == u"from" || w == u"join") { expectTable = true; inFromList = (w == u"from"); continue; }
+            if (w == u"where" || w == u"group" || w == u"order" || w == u"having" || w == u"on"
+                || w == u"union" || w == u"limit" || w == u"select")
+                inFromList = false;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+QVariant nullFor(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: return QString();
+    case ColumnType::AutoId:
+    case ColumnType::Long:
+    case ColumnType::Integer:
+    case ColumnType::Byte: return QVariant(qint32(0));
+    case ColumnType::Double: return QVariant(0.0);
+    case ColumnType::Currency: return QVariant::fromValue(Currency());
+    case ColumnType::Boolean: return QVariant(false);
+    case ColumnType::Date:
+    case ColumnType::Binary: return QVariant();
+    }
+    return QVariant();
+}
+
+} // namespace
+
+} // namespace tavrell
+
+Q_DECLARE_METATYPE(tavrell::BlobInDatabase)
+
+namespace tavrell {
+
+RecSet::RecSet(DBase& db, const QString& sql, const QVariantList& params) : m_db(db), m_params(params)
+{
+    const QString trimmed = sql.trimmed();
+    bool bareName = !trimmed.isEmpty();
+    for (QChar c : trimmed)
+        if (!isIdentifierChar(c)) { bareName = false; break; }
+    m_sql = bareName ? QStringLiteral("SELECT * FROM ") + trimmed : trimmed;
+    m_tables = tablesOf(m_sql, db.schema());
+    m_table = m_tables.isEmpty() ? nullptr : m_tables.first();
+    open();
+}
+
+RecSet::~RecSet()
+{
+    CloseRS();
+}
+
+void RecSet::CloseRS()
+{
+    if (m_closed)
+        return;
+    m_query.finish();
+    m_query = QSqlQuery();
+    m_closed = true;
+}
+
+void RecSet::open()
+{
+    m_query = m_db.run(m_sql, m_params, /*forwardOnly*/ false);
+    m_fetched = 0;
+    m_complete = false;
+    m_appended.clear();
+    m_overlay.clear();
+    m_deleted.clear();
+    m_deletedCount = 0;
+    m_mode = Mode::None;
+    m_pending.clear();
+    m_pendingFiles.clear();
+    m_reached = 0;
+    m_maxReached = -1;
+    resolveColumns();
+    m_cur = nextLive(0);
+    if (m_cur == After)
+        m_cur = Before;
+    else
+        noteReached(m_cur);
+}
+
+void RecSet::resolveColumns()
+{
+    m_record = m_query.record();
+    m_fields.clear();
+    for (int i = 0; i < m_record.count(); ++i) {
+        FieldInfo f;
+        f.name = m_record.fieldName(i);
+        f.type = columnType(f.name, &f.typeKnown);
+        if (f.typeKnown && f.type == ColumnType::Text) {
+            for (const TableDef* t : m_tables)
+                if (const ColumnDef* c = t->column(f.name)) { f.size = c->size; break; }
+        }
+        m_fields.append(f);
+    }
+}
+
+ColumnType RecSet::columnType(const QString& name, bool* known) const
+{
+    *known = true;
+    if (auto it = m_typeHints.constFind(lower(name)); it != m_typeHints.constEnd())
+        return *it;
+    for (const TableDef* t : m_tables)
+        if (const ColumnDef* c = t->column(name))
+            return c->type;
+    *known = false;
+    return ColumnType::Text;
+}
+
+void RecSet::setColumnType(const QString& name, ColumnType type)
+{
+    m_typeHints.insert(lower(name), type);
+    resolveColumns();
+}
+
+int RecSet::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const FieldInfo* RecSet::fieldInfo(const QString& name) const
+{
+    const int i = columnIndex(name);
+    return i >= 0 ? &m_fields[i] : nullptr;
+}
+
+int RecSet::FieldSize(const QString& sField) const
+{
+    if (const FieldInfo* f = fieldInfo(sField))
+        return f->size;
+    if (m_table)
+        if (const ColumnDef* c = m_table->column(sField))
+            return c->type == ColumnType::Text ? c->size : 0;
+    throw DbError(DbError::Kind::MissingObject, QStringLiteral("The column '%1' is not in this cursor.").arg(sField));
+}
+
+// ---- rows ---------------------------------------------------------------
+
+bool RecSet::rowExists(int row) const
+{
+    if (row < 0)
+        return false;
+    if (row < m_fetched)
+        return true;
+    if (!m_complete) {
+        if (m_query.seek(row)) {
+            m_fetched = row + 1;
+            return true;
+        }
+        queryRows();
+        if (row < m_fetched)
+            return true;
+    }
+    return row < m_fetched + static_cast<int>(m_appended.size());
+}
+
+int RecSet::queryRows() const
+{
+    if (!m_complete) {
+        if (m_query.isActive() && m_query.last())
+            m_fetched = std::max(m_fetched, m_query.at() + 1);
+        m_complete = true;
+    }
+    return m_fetched;
+}
+
+int RecSet::physicalEnd() const
+{
+    return queryRows() + static_cast<int>(m_appended.size());
+}
+
+int RecSet::nextLive(int from) const
+{
+    for (int r = std::max(from, 0); rowExists(r); ++r)
+        if (!(r < static_cast<int>(m_deleted.size()) && m_deleted[r]))
+            return r;
+    return After;
+}
+
+int RecSet::prevLive(int from) const
+{
+    for (int r = from; r >= 0; --r)
+        if (!(r < static_cast<int>(m_deleted.size()) && m_deleted[r]))
+            return r;
+    return Before;
+}
+
+void RecSet::noteReached(int row) const
+{
+    if (row > m_maxReached)
+        m_maxReached = row;
+}
+
+int RecSet::RecordCount() const
+{
+    if (m_maxReached < 0)
+        return 0;
+    int deletedBelow = 0;
+    for (int r = 0; r <= m_maxReached && r < static_cast<int>(m_deleted.size()); ++r)
+        deletedBelow += m_deleted[r] ? 1 : 0;
+    return m_maxReached + 1 - deletedBelow;
+}
+
+bool RecSet::eof() const
+{
+    if (m_cur == After)
+        return true;
+    if (m_cur == Before)
+        return nextLive(0) == After;
+    return false;
+}
+
+bool RecSet::BOF() const
+{
+    if (m_cur == Before)
+        return true;
+    if (m_cur == After)
+        return nextLive(0) == After;
+    return false;
+}
+
+void RecSet::MoveFirst()
+{
+    m_mode = Mode::None;
+    const int r = nextLive(0);
+    if (r == After) { m_cur = Before; return; }
+    m_cur = r;
+    noteReached(r);
+}
+
+void RecSet::MoveLast()
+{
+    m_mode = Mode::None;
+    const int r = prevLive(physicalEnd() - 1);
+    if (r == Before) { m_cur = Before; return; }
+    m_cur = r;
+    noteReached(r);
+}
+
+void RecSet::MoveNext()
+{
+    if (m_cur == After)
+        noCurrent();
+    m_mode = Mode::None;
+    m_cur = nextLive(m_cur == Before ? 0 : m_cur + 1);
+    if (m_cur >= 0)
+        noteReached(m_cur);
+}
+
+void RecSet::MovePrevious()
+{
+    if (m_cur == Before)
+        noCurrent();
+    m_mode = Mode::None;
+    m_cur = prevLive(m_cur == After ? physicalEnd() - 1 : m_cur - 1);
+    if (m_cur >= 0)
+        noteReached(m_cur);
+}
+
+void RecSet::Move(int lRows, const QVariant&)
+{
+    MoveFirst();
+    for (int i = 0; i < lRows && m_cur >= 0; ++i) {
+        m_cur = nextLive(m_cur + 1);
+        if (m_cur >= 0)
+            noteReached(m_cur);
+    }
+}
+
+int RecSet::AbsolutePosition() const
+{
+    if (m_cur < 0)
+        return -1;
+    int deletedBelow = 0;
+    for (int r = 0; r < m_cur && r < static_cast<int>(m_deleted.size()); ++r)
+        deletedBelow += m_deleted[r] ? 1 : 0;
+    return m_cur - deletedBelow;
+}
+
+void RecSet::requireCurrent() const
+{
+    if (m_cur < 0)
+        noCurrent();
+    if (m_cur < static_cast<int>(m_deleted.size()) && m_deleted[m_cur])
+        throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("Record is deleted."));
+}
+
+void RecSet::requireUpdatable() const
+{
+    if (!m_table)
+        throw DbError(DbError::Kind::NotUpdatable,
+                      QStringLiteral("This cursor cannot be updated: it reads no table of the database."), m_sql);
+}
+
+// ---- values ---------------------------------------------------------------
+
+QVariant RecSet::storedValue(int row, const QString& name) const
+{
+    const QString key = lower(name);
+    if (row >= m_fetched && m_complete) {
+        const auto& values = m_appended.at(static_cast<size_t>(row - m_fetched));
+        if (auto it = values.constFind(key); it != values.constEnd())
+            return *it;
+        if (columnIndex(name) >= 0 || (m_table && m_table->hasColumn(name)))
+            return QVariant();
+    } else {
+        if (auto o = m_overlay.constFind(row); o != m_overlay.constEnd())
+            if (auto it = o->constFind(key); it != o->constEnd())
+                return *it;
+        const int idx = columnIndex(name);
+        if (idx >= 0) {
+            if (m_query.at() != row && !m_query.seek(row))
+                noCurrent();
+            return m_query.value(idx);
+        }
+    }
+    throw DbError(DbError::Kind::MissingObject, QStringLiteral("The column '%1' is not in this cursor.").arg(name), m_sql);
+}
+
+QVariant RecSet::currentStored(const QString& name) const
+{
+    if (m_mode != Mode::None) {
+        if (auto it = m_pending.constFind(lower(name)); it != m_pending.constEnd())
+            return *it;
+        if (m_mode == Mode::AddNew) {
+            if (columnIndex(name) >= 0 || (m_table && m_table->hasColumn(name)))
+                return QVariant();
+            throw DbError(DbError::Kind::MissingObject,
+                          QStringLiteral("The column '%1' is not in this cursor.").arg(name), m_sql);
+        }
+    }
+    requireCurrent();
+    return storedValue(m_cur, name);
+}
+
+QVariant RecSet::typedValue(const QVariant& stored, const QString& name) const
+{
+    if (stored.userType() == qMetaTypeId<BlobInDatabase>()) {
+        const QVariant key = keyOfCurrent();
+        return m_db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                               .arg(SqlDialect::identifier(name), m_table->name, m_table->key),
+                           {key});
+    }
+    bool known = false;
+    const ColumnType type = columnType(name, &known);
+    if (!known)
+        return stored.isNull() ? QVariant() : stored;
+    return SqlDialect::fromStorage(stored, type);
+}
+
+QVariant RecSet::ColsWithNull(const QString& name) const
+{
+    return typedValue(currentStored(name), name);
+}
+
+QVariant RecSet::Cols(const QString& name) const
+{
+    const QVariant v = ColsWithNull(name);
+    if (!v.isNull())
+        return v;
+    bool known = false;
+    const ColumnType type = columnType(name, &known);
+    return known ? nullFor(type) : QVariant();
+}
+
+QVariant RecSet::ColsNoErr(const QString& name) const
+{
+    try {
+        return ColsWithNull(name);
+    } catch (const DbError&) {
+        return QVariant();
+    }
+}
+
+void RecSet::setCols(const QString& name, const QVariant& value)
+{
+    if (m_mode == Mode::None)
+        throw DbError(DbError::Kind::Other, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), m_sql);
+    requireUpdatable();
+    const ColumnDef* col = m_table->column(name);
+    if (!col)
+        throw DbError(DbError::Kind::NotUpdatable,
+                      QStringLiteral("The column '%1' cannot be written: it is not a column of table %2.")
+                          .arg(name, m_table->name), m_sql);
+    if (col->type == ColumnType::AutoId && m_mode == Mode::Edit)
+        throw DbError(DbError::Kind::NotUpdatable, QStringLiteral("The key '%1' cannot be changed.").arg(name), m_sql);
+    const QVariant stored = m_db.dialect().toStorage(value, col->type);
+    const bool given = value.isValid() && !value.isNull()
+                       && !(value.typeId() == QMetaType::QString && value.toString().isEmpty()
+                            && col->type != ColumnType::Text && col->type != ColumnType::Memo);
+    if (given && stored.isNull())
+        throw DbError(DbError::Kind::TypeMismatch,
+                      QStringLiteral("Data type conversion error: '%1' cannot be stored in column %2.")
+                          .arg(value.toString(), name), m_sql);
+    if (col->type == ColumnType::Text && col->size > 0 && stored.toString().size() > col->size)
+        throw DbError(DbError::Kind::TypeMismatch,
+                      QStringLiteral("The field %1 is too small to accept the amount of data you attempted to add "
+                                     "(%2 characters; it holds %3).")
+                          .arg(name).arg(stored.toString().size()).arg(col->size), m_sql);
+    m_pending.insert(lower(col->name), stored);
+    m_pendingFiles.remove(lower(col->name));
+}
+
+QVariant RecSet::keyOfCurrent() const
+{
+    requireUpdatable();
+    requireCurrent();
+    QVariant key;
+    try {
+        key = storedValue(m_cur, m_table->key);
+    } catch (const DbError&) {
+        throw DbError(DbError::Kind::NotUpdatable,
+                      QStringLiteral("This cursor cannot be updated: it does not read the key %1 of table %2.")
+                          .arg(m_table->key, m_table->name), m_sql);
+    }
+    if (key.isNull())
+        throw DbError(DbError::Kind::NotUpdatable, QStringLiteral("The current row has no key."), m_sql);
+    return key;
+}
+
+// ---- changes ---------------------------------------------------------------
+
+void RecSet::Edit()
+{
+    requireUpdatable();
+    requireCurrent();
+    keyOfCurrent();
+    m_mode = Mode::Edit;
+    m_pending.clear();
+    m_pendingFiles.clear();
+    const QVariant now = m_db.dialect().toStorage(QDateTime::currentDateTime(), ColumnType::Date);
+    if (m_table->hasColumn(AuditColumns::LastEdit))
+        m_pending.insert(AuditColumns::LastEdit, now);
+    if (m_db.currentUserId() != 0 && m_table->hasColumn(AuditColumns::LastModBy))
+        m_pending.insert(AuditColumns::LastModBy, qlonglong(m_db.currentUserId()));
+}
+
+void RecSet::AddNew()
+{
+    requireUpdatable();
+    m_mode = Mode::AddNew;
+    m_pending.clear();
+    m_pendingFiles.clear();
+    const QVariant now = m_db.dialect().toStorage(QDateTime::currentDateTime(), ColumnType::Date);
+    for (const QString& c : {AuditColumns::LastEdit, AuditColumns::AddedOn})
+        if (m_table->hasColumn(c))
+            m_pending.insert(c, now);
+    if (m_db.currentUserId() != 0)
+        for (const QString& c : {AuditColumns::AddedBy, AuditColumns::LastModBy})
+            if (m_table->hasColumn(c))
+                m_pending.insert(c, qlonglong(m_db.currentUserId()));
+}
+
+void RecSet::CancelUpdate()
+{
+    m_mode = Mode::None;
+    m_pending.clear();
+    m_pendingFiles.clear();
+}
+
+void RecSet::Update()
+{
+    if (m_mode == Mode::None)
+        throw DbError(DbError::Kind::Other, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), m_sql);
+    requireUpdatable();
+    // Finish reading before writing, so the open statement cannot meet the
+    // rows this write moves.
+    queryRows();
+
+    const bool sqlite = m_db.engine() == Engine::SQLite;
+    QStringList cols;
+    QStringList holders;
+    QVariantList values;
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it) {
+        cols << SqlDialect::identifier(it.key());
+        holders << QStringLiteral("?");
+        values << it.value();
+    }
+    QHash<QString, qint64> fileSizes;
+    for (auto it = m_pendingFiles.constBegin(); it != m_pendingFiles.constEnd(); ++it) {
+        const qint64 size = QFileInfo(it.value()).size();
+        fileSizes.insert(it.key(), size);
+        cols << SqlDialect::identifier(it.key());
+        if (sqlite) {
+            holders << QStringLiteral("zeroblob(?)");
+            values << size;
+        } else {
+            holders << QStringLiteral("?");
+            values << QVariant(QByteArray(""));
+        }
+    }
+
+    std::optional<DBase::Transaction> tx;
+    if (!m_pendingFiles.isEmpty())
+        tx.emplace(m_db);
+
+    qint64 key = 0;
+    if (m_mode == Mode::Edit) {
+        const QVariant k = keyOfCurrent();
+        key = k.toLongLong();
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (int i = 0; i < cols.size(); ++i)
+                sets << cols[i] + QStringLiteral(" = ") + holders[i];
+            QVariantList bound = values;
+            bound << k;
+            const int n = m_db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                           .arg(m_table->name, sets.join(QStringLiteral(", ")), m_table->key),
+                                       bound);
+            if (n == 0)
+                throw DbError(DbError::Kind::Other, QStringLiteral("The record was deleted by another user."), m_sql);
+        }
+    } else {
+        const QString sql = cols.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table->name)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(m_table->name, cols.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
+        key = m_db.insertReturningKey(sql, values, m_table->key);
+    }
+
+    if (!m_pendingFiles.isEmpty()) {
+        writeFiles(key);
+        tx->commit();
+    }
+
+    // The write landed: the cursor now shows it.
+    QHash<QString, QVariant> written = m_pending;
+    for (auto it = m_pendingFiles.constBegin(); it != m_pendingFiles.constEnd(); ++it)
+        written.insert(it.key(), QVariant::fromValue(BlobInDatabase{}));
+    if (m_mode == Mode::Edit) {
+        if (m_cur >= m_fetched) {
+            auto& row = m_appended[static_cast<size_t>(m_cur - m_fetched)];
+            for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+                row.insert(it.key(), it.value());
+        } else {
+            auto& row = m_overlay[m_cur];
+            for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+                row.insert(it.key(), it.value());
+        }
+    } else {
+        written.insert(lower(m_table->key), key);
+        m_appended.push_back(written);
+        m_deleted.resize(static_cast<size_t>(physicalEnd()), false);
+        m_newKey = key;
+    }
+    m_mode = Mode::None;
+    m_pending.clear();
+    m_pendingFiles.clear();
+}
+
+void RecSet::writeFiles(qint64 key)
+{
+    for (auto it = m_pendingFiles.constBegin(); it != m_pendingFiles.constEnd(); ++it) {
+        QFile file(it.value());
+        if (!file.open(QIODevice::ReadOnly))
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("The file '%1' could not be read: %2").arg(it.value(), file.errorString()));
+        const qint64 size = file.size();
+        if (m_db.engine() == Engine::SQLite) {
+            sqlite3* handle = sqliteHandle(m_db.connection());
+            sqlite3_blob* blob = nullptr;
+            const QByteArray table = m_table->name.toUtf8();
+            const QByteArray column = it.key().toUtf8();
+            if (!handle || sqlite3_blob_open(handle, "main", table.constData(), column.constData(), key, 1, &blob) != SQLITE_OK)
+                throw DbError(DbError::Kind::Other, QStringLiteral("The document could not be stored: %1")
+                                                        .arg(handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString()));
+            qint64 offset = 0;
+            while (offset < size) {
+                const QByteArray piece = file.read(BlobPiece);
+                if (piece.isEmpty() || sqlite3_blob_write(blob, piece.constData(), int(piece.size()), int(offset)) != SQLITE_OK) {
+                    sqlite3_blob_close(blob);
+                    throw DbError(DbError::Kind::Other,
+                                  QStringLiteral("The file '%1' could not be stored whole.").arg(it.value()));
+                }
+                offset += piece.size();
+            }
+            sqlite3_blob_close(blob);
+        } else {
+            // Each append rewrites the value on the server, so the pieces are
+            // larger here than on the file side; still bounded in memory.
+            constexpr qint64 ServerPiece = 1024 * 1024;
+            qint64 offset = 0;
+            while (offset < size) {
+                const QByteArray piece = file.read(ServerPiece);
+                if (piece.isEmpty())
+                    throw DbError(DbError::Kind::Other,
+                                  QStringLiteral("The file '%1' could not be read whole.").arg(it.value()));
+                m_db.Execute(QStringLiteral("UPDATE %1 SET %2 = %2 || ? WHERE %3 = ?")
+                                 .arg(m_table->name, SqlDialect::identifier(it.key()), m_table->key),
+                             {piece, key});
+                offset += piece.size();
+            }
+        }
+    }
+}
+
+void RecSet::Delete()
+{
+    requireCurrent();
+    const QVariant key = keyOfCurrent();
+    queryRows();
+    m_mode = Mode::None;
+    m_db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table->name, m_table->key), {key});
+    m_deleted.resize(std::max(m_deleted.size(), static_cast<size_t>(physicalEnd())), false);
+    m_deleted[static_cast<size_t>(m_cur)] = true;
+}
+
+void RecSet::ReQuery()
+{
+    if (m_closed)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The cursor is closed."), m_sql);
+    m_query.finish();
+    open();
+}
+
+// ---- searching ---------------------------------------------------------------
+
+bool RecSet::FindRecord(const QString& criteria, const QString&, const QVariant&, const QString& conditionfield2,
+                        const QVariant& value2)
+{
+    QString text = criteria;
+    if (!conditionfield2.isEmpty())
+        text += QStringLiteral(" AND ") + conditionfield2 + QStringLiteral(" = ") + value2.toString();
+    return FindFirst(text);
+}
+
+bool RecSet::FindFirst(const QString& criteria)
+{
+    const Criteria c = Criteria::parse(criteria);
+    for (int r = nextLive(0); r != After; r = nextLive(r + 1)) {
+        if (c.matches([&](const QString& name) { return typedValue(storedValue(r, name), name); })) {
+            m_mode = Mode::None;
+            m_cur = r;
+            noteReached(r);
+            m_noMatch = false;
+            return true;
+        }
+    }
+    m_noMatch = true;
+    return false;
+}
+
+bool RecSet::FindNext(const QString& criteria)
+{
+    const Criteria c = Criteria::parse(criteria);
+    if (m_cur != After) {
+        for (int r = nextLive(m_cur == Before ? 0 : m_cur + 1); r != After; r = nextLive(r + 1)) {
+            if (c.matches([&](const QString& name) { return typedValue(storedValue(r, name), name); })) {
+                m_mode = Mode::None;
+                m_cur = r;
+                noteReached(r);
+                m_noMatch = false;
+                return true;
+            }
+        }
+    }
+    m_noMatch = true;
+    return false;
+}
+
+// ---- long binary columns ---------------------------------------------------------------
+
+bool RecSet::FileToBlob(const QString& FName, const QString& fld, qint64 Threshold)
+{
+    if (m_mode == Mode::None)
+        throw DbError(DbError::Kind::Other, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), m_sql);
+    requireUpdatable();
+    const ColumnDef* col = m_table->column(fld);
+    if (!col || col->type != ColumnType::Binary)
+        throw DbError(DbError::Kind::MissingObject,
+                      QStringLiteral("'%1' is not a long binary column of table %2.").arg(fld, m_table->name), m_sql);
+    QFile file(FName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString key = lower(col->name);
+    if (file.size() > Threshold) {
+        m_pending.remove(key);
+        m_pendingFiles.insert(key, FName);
+        return true;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        return false;
+    m_pending.insert(key, bytes);
+    m_pendingFiles.remove(key);
+    return true;
+}
+
+bool RecSet::BlobToFile(const QString& fld, const QString& FName, qint64 FieldSize, qint64 Threshold)
+{
+    Q_UNUSED(Threshold);
+    QFile::remove(FName);
+    QSaveFile out(FName);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+
+    qint64 written = 0;
+    bool ok = true;
+    try {
+        QVariant stored;
+        bool inCursor = true;
+        try {
+            stored = currentStored(fld);
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Kind::MissingObject)
+                throw;
+            inCursor = false; // not selected: read it from the table in pieces
+        }
+        if (!inCursor || stored.userType() == qMetaTypeId<BlobInDatabase>()) {
+            out.cancelWriting();
+            if (!streamBlobToFile(fld, FName))
+                return false;
+            return FieldSize < 0 || QFileInfo(FName).size() == FieldSize;
+        }
+        const QByteArray bytes = stored.toByteArray();
+        for (qint64 offset = 0; offset < bytes.size() && ok; offset += BlobPiece) {
+            const qint64 len = std::min<qint64>(BlobPiece, bytes.size() - offset);
+            ok = out.write(bytes.constData() + offset, len) == len;
+            written += ok ? len : 0;
+        }
+    } catch (const DbError&) {
+        ok = false;
+    }
+    // A size the caller expects and the value does not have means a damaged
+    // value: better no file than a truncated picture or document.
+    if (ok && FieldSize >= 0 && written != FieldSize)
+        ok = false;
+    if (!ok) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit())
+        return false;
+    return written > 0;
+}
+
+bool RecSet::streamBlobToFile(const QString& fld, const QString& FName)
+{
+    const QVariant key = keyOfCurrent();
+    const ColumnDef* col = m_table->column(fld);
+    if (!col || col->type != ColumnType::Binary)
+        return false;
+    QSaveFile out(FName);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    qint64 total = 0;
+    if (m_db.engine() == Engine::SQLite) {
+        sqlite3* handle = sqliteHandle(m_db.connection());
+        sqlite3_blob* blob = nullptr;
+        const QByteArray table = m_table->name.toUtf8();
+        const QByteArray column = col->name.toUtf8();
+        if (!handle || sqlite3_blob_open(handle, "main", table.constData(), column.constData(), key.toLongLong(), 0, &blob) != SQLITE_OK) {
+            out.cancelWriting();
+            return false;
+        }
+        const int size = sqlite3_blob_bytes(blob);
+        QByteArray piece(BlobPiece, Qt::Uninitialized);
+        for (int offset = 0; offset < size; offset += BlobPiece) {
+            const int len = std::min(BlobPiece, size - offset);
+            if (sqlite3_blob_read(blob, piece.data(), len, offset) != SQLITE_OK || out.write(piece.constData(), len) != len) {
+                sqlite3_blob_close(blob);
+                out.cancelWriting();
+                return false;
+            }
+            total += len;
+        }
+        sqlite3_blob_close(blob);
+    } else {
+        const QString name = SqlDialect::identifier(col->name);
+        const qint64 size = m_db.scalar(QStringLiteral("SELECT octet_length(%1) FROM %2 WHERE %3 = ?")
+                                            .arg(name, m_table->name, m_table->key), {key}).toLongLong();
+        for (qint64 offset = 0; offset < size; offset += BlobPiece) {
+            const QByteArray piece = m_db.scalar(QStringLiteral("SELECT substring(%1 from ? for ?) FROM %2 WHERE %3 = ?")
+                                                     .arg(name, m_table->name, m_table->key),
+                                                 {offset + 1, BlobPiece, key}).toByteArray();
+            if (piece.isEmpty() || out.write(piece) != piece.size()) {
+                out.cancelWriting();
+                return false;
+            }
+            total += piece.size();
+        }
+    }
+    if (!out.commit())
+        return false;
+    return total > 0;
+}
+
+} // namespace tavrell

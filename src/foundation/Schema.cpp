@@ -1,0 +1,149 @@
+#include "foundation/Schema.h"
+
+namespace tavrell {
+
+const ColumnDef* TableDef::column(const QString& name) const
+{
+    for (const ColumnDef& c : columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+bool TableDef::autoKey() const
+{
+    const ColumnDef* k = column(key);
+    return k && k->type == ColumnType::AutoId;
+}
+
+const TableDef* Schema::table(const QString& name) const
+{
+    for (const TableDef& t : m_tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+namespace {
+
+// A small builder so that each table below reads as its list of columns.
+class T {
+public:
+    explicit T(const QString& name, const QString& key = QStringLiteral("id"), bool autoKey = true)
+    {
+        m_def.name = name;
+        m_def.key = key;
+        m_def.columns.append({key, autoKey ? ColumnType::AutoId : ColumnType::Long, 0, true, {}});
+    }
+    T& col(const QString& n, ColumnType t, int size = 0)
+    {
+        m_def.columns.append({n, t, size, false, {}});
+        return *this;
+    }
+    T& text(const QString& n, int size) { return col(n, ColumnType::Text, size); }
+    T& memo(const QString& n) { return col(n, ColumnType::Memo); }
+    T& lng(const QString& n) { return col(n, ColumnType::Long); }
+    T& integer(const QString& n) { return col(n, ColumnType::Integer); }
+    T& boolean(const QString& n) { return col(n, ColumnType::Boolean); }
+    T& dbl(const QString& n) { return col(n, ColumnType::Double); }
+    T& money(const QString& n) { return col(n, ColumnType::Currency); }
+    T& date(const QString& n) { return col(n, ColumnType::Date); }
+    T& binary(const QString& n) { return col(n, ColumnType::Binary); }
+    /// All four audit columns.
+    T& audit() { return addedOnBy().date(AuditColumns::LastEdit).lng(AuditColumns::LastModBy); }
+    T& addedOnBy() { return date(AuditColumns::AddedOn).lng(AuditColumns::AddedBy); }
+    T& index(const QStringList& cols, bool unique = false)
+    {
+        m_def.indexes.append({QStringLiteral("ix_%1_%2").arg(m_def.name.toLower(), cols.join(u'_').toLower()),
+                              cols, unique});
+        return *this;
+    }
+    TableDef def() const { return m_def; }
+    operator TableDef() const { return m_def; }
+
+private:
+    TableDef m_def;
+};
+
+QList<TableDef> officeTables()
+{
+    QList<TableDef> t;
+
+    // Session, settings and people.
+    t << T(QStringLiteral("users")).audit();
+    t << T(QStringLiteral("extaccess")).lng(QStringLiteral("userid")).lng(QStringLiteral("extid"))
+             .index({QStringLiteral("userid")}).index({QStringLiteral("extid")});
+    t << T(QStringLiteral("rts"));
+    t << T(QStringLiteral("sysinfo")).text(QStringLiteral("dbversion"), 10);
+    {
+        T options(QStringLiteral("options"));
+        options.lng(QStringLiteral("userid")).text(QStringLiteral("section"), 50);
+        for (int i = 1; i <= 25; ++i)
+            options.memo(QStringLiteral("value%1").arg(i));
+        options.index({QStringLiteral("userid"), QStringLiteral("section")}, true);
+        t << options;
+    }
+    t << T(QStringLiteral("choices"));
+    t << T(QStringLiteral("busdev"));
+    t << T(QStringLiteral("udfs"));
+    for (const char* udf : {"clntudf", "clntudf2", "projudf", "acctudf", "produdf", "listudf"})
+        t << T(QString::fromLatin1(udf), QStringLiteral("id"), /*autoKey*/ false);
+
+    // Contacts and their satellites.
+    t << T(QStringLiteral("clients")).audit();
+    t << T(QStringLiteral("defaddrs")).audit();
+    t << T(QStringLiteral("relpple")).audit();
+    t << T(QStringLiteral("reldocs")).audit();
+    t << T(QStringLiteral("history")).audit();
+    t << T(QStringLiteral("flags"));
+    t << T(QStringLiteral("message"));
+
+    // Files (projects, accounts, billing accounts), activities, automation.
+    t << T(QStringLiteral("files")).audit();
+    t << T(QStringLiteral("reminder")).audit();
+    t << T(QStringLiteral("auto")).audit();
+    t << T(QStringLiteral("autostep"));
+
+    // Portfolios.
+    t << T(QStringLiteral("products")).audit();
+    t << T(QStringLiteral("price")).audit();
+    t << T(QStringLiteral("split")).audit();
+    t << T(QStringLiteral("trans")).audit();
+    t << T(QStringLiteral("balance")).audit();
+    t << T(QStringLiteral("modeling"));
+
+    // Billing.
+    t << T(QStringLiteral("charges")).audit();
+    t << T(QStringLiteral("invoice")).audit();
+    t << T(QStringLiteral("disburse")).audit();
+    t << T(QStringLiteral("funds")).audit();
+    t << T(QStringLiteral("billcode")).audit();
+    t << T(QStringLiteral("billsetup")).audit();
+    t << T(QStringLiteral("budgets")).audit();
+
+    // Lists, reports, library, feeds.
+    t << T(QStringLiteral("lists")).audit();
+    t << T(QStringLiteral("listmmbr"));
+    t << T(QStringLiteral("listflds"));
+    t << T(QStringLiteral("reports")).audit();
+    t << T(QStringLiteral("rptcntls"), QStringLiteral("ctlid")).audit();
+    t << T(QStringLiteral("reportsdef")).audit();
+    t << T(QStringLiteral("rptcntlsdef"), QStringLiteral("ctlid")).audit();
+    t << T(QStringLiteral("reflib")).audit();
+    t << T(QStringLiteral("RefDocuments")).addedOnBy().binary(QStringLiteral("document"));
+    t << T(QStringLiteral("DocumentHistory"));
+    t << T(QStringLiteral("DocumentPermissions"));
+    t << T(QStringLiteral("RSSFeeds"));
+    t << T(QStringLiteral("watch_branch")).lng(QStringLiteral("branchid"));
+    return t;
+}
+
+} // namespace
+
+const Schema& Schema::office()
+{
+    static const Schema schema(officeTables());
+    return schema;
+}
+
+} // namespace tavrell

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tavrell {
+
+/// The storage type of a column, independent of the engine underneath.
+enum class ColumnType {
+    AutoId,   ///< 32-bit autonumber key; never reused after a delete
+    Long,     ///< 32-bit integer
+    Integer,  ///< 32-bit integer too: counts a narrower engine kept in 16 bits get room here
+    Byte,
+    Boolean,
+    Double,
+    Currency, ///< exact money, stored as ten-thousandths in a 64-bit integer
+    Date,     ///< date and time to the second
+    Text,     ///< text with a declared width, compared without regard to case
+    Memo,     ///< long text, compared without regard to case
+    Binary,   ///< long binary: pictures and documents
+};
+
+struct ColumnDef {
+    QString name;
+    ColumnType type = ColumnType::Text;
+    int size = 0;              ///< character width of Text columns; 0 otherwise
+    bool notNull = false;
+    QString defaultSql;        ///< portable SQL default expression, empty for none
+};
+
+struct IndexDef {
+    QString name;
+    QStringList columns;
+    bool unique = false;
+};
+
+struct TableDef {
+    QString name;
+    QString key = QStringLiteral("id");
+    QList<ColumnDef> columns;  ///< the key first
+    QList<IndexDef> indexes;
+
+    const ColumnDef* column(const QString& name) const;
+    bool hasColumn(const QString& name) const { return column(name) != nullptr; }
+    /// True when the key is assigned by the database rather than by the writer.
+    bool autoKey() const;
+};
+
+/// The office database's tables, defined once as data. A new database is
+/// created from it; the data layer reads column types from it so that a Null
+/// or a stored value reads back with the type its column declares.
+class Schema {
+public:
+    /// The schema of an office database of the current version.
+    static const Schema& office();
+    /// The schema version written into a new database and accepted at logon.
+    static QString version() { return QStringLiteral("6.5"); }
+
+    const QList<TableDef>& tables() const { return m_tables; }
+    /// Case-insensitive lookup; nullptr for a name that is no table.
+    const TableDef* table(const QString& name) const;
+
+    explicit Schema(QList<TableDef> tables) : m_tables(std::move(tables)) {}
+
+private:
+    QList<TableDef> m_tables;
+};
+
+/// The audit columns stamped by every edit and insert through a cursor.
+namespace AuditColumns {
+inline const QString AddedOn = QStringLiteral("addedon");
+inline const QString AddedBy = QStringLiteral("addedby");
+inline const QString LastEdit = QStringLiteral("lastedit");
+inline const QString LastModBy = QStringLiteral("lastmodby");
+} // namespace AuditColumns
+
+} // namespace tavrell

@@ -1,0 +1,283 @@
+#include "foundation/SqlDialect.h"
+
+#include "foundation/Currency.h"
+
+#include <QSet>
+
+namespace tavrell {
+
+namespace {
+
+QString escapeLike(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (QChar ch : text) {
+        if (ch == u'\\' || ch == u'%' || ch == u'_')
+            out += u'\\';
+        out += ch;
+    }
+    return out;
+}
+
+QString wrap(const QString& body, SqlDialect::Match match)
+{
+    switch (match) {
+    case SqlDialect::Match::Exact: return body;
+    case SqlDialect::Match::BeginsWith: return body + u'%';
+    case SqlDialect::Match::Contains: return u'%' + body + u'%';
+    case SqlDialect::Match::EndsWith: return u'%' + body;
+    }
+    return body;
+}
+
+QDateTime toDateTime(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime();
+    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QString: {
+        const QString s = v.toString().trimmed();
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, SqlDialect::storedDateFormat());
+        if (!dt.isValid()) {
+            const QDate d = QDate::fromString(s, Qt::ISODate);
+            if (d.isValid())
+                dt = QDateTime(d, QTime(0, 0));
+        }
+        return dt;
+    }
+    default: return {};
+    }
+}
+
+} // namespace
+
+QString SqlDialect::likePattern(const QString& text, Match match)
+{
+    return wrap(escapeLike(text), match);
+}
+
+QString SqlDialect::wildcardPattern(const QString& userText, Match match)
+{
+    QString out;
+    out.reserve(userText.size() + 4);
+    for (QChar ch : userText) {
+        if (ch == u'*')
+            out += u'%';
+        else if (ch == u'?')
+            out += u'_';
+        else if (ch == u'\\' || ch == u'%' || ch == u'_')
+            out += u'\\' + QString(ch);
+        else
+            out += ch;
+    }
+    return wrap(out, match);
+}
+
+QString SqlDialect::likeClause(const QString& column)
+{
+    return column + QStringLiteral(" LIKE ? ESCAPE '\\'");
+}
+
+QString SqlDialect::dateLiteral(const QDate& date) const
+{
+    const QString iso = date.toString(Qt::ISODate);
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral("TIMESTAMP '%1 00:00:00'").arg(iso);
+    return QStringLiteral("'%1 00:00:00'").arg(iso);
+}
+
+bool SqlDialect::isReserved(const QString& name)
+{
+    static const QSet<QString> reserved = {
+        QStringLiteral("to"), QStringLiteral("when"), QStringLiteral("user"), QStringLiteral("order"),
+        QStringLiteral("group"), QStringLiteral("desc"), QStringLiteral("asc"), QStringLiteral("from"),
+        QStringLiteral("select"), QStringLiteral("where"), QStringLiteral("table"), QStringLiteral("column"),
+        QStringLiteral("default"), QStringLiteral("check"), QStringLiteral("primary"), QStringLiteral("references"),
+        QStringLiteral("limit"), QStringLiteral("offset"), QStringLiteral("end"), QStringLiteral("case"),
+        QStringLiteral("else"), QStringLiteral("then"), QStringLiteral("all"), QStringLiteral("and"),
+        QStringLiteral("or"), QStringLiteral("not"), QStringLiteral("null"), QStringLiteral("in"),
+        QStringLiteral("is"), QStringLiteral("on"), QStringLiteral("as"), QStringLiteral("by"),
+        QStringLiteral("current_date"), QStringLiteral("current_time"), QStringLiteral("current_user"),
+        QStringLiteral("session_user"), QStringLiteral("position"), QStringLiteral("index"),
+        QStringLiteral("key"), QStringLiteral("value"), QStringLiteral("level"),
+    };
+    return reserved.contains(name.toLower());
+}
+
+QString SqlDialect::identifier(const QString& name)
+{
+    // Lower case inside the quotes: PostgreSQL folds unquoted names to lower case,
+    // so the quoted and unquoted spellings of a column name the same thing.
+    return isReserved(name) ? u'"' + name.toLower() + u'"' : name;
+}
+
+QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (type) {
+    case ColumnType::Date: {
+        const QDateTime dt = toDateTime(value);
+        if (!dt.isValid())
+            return QVariant();
+        return dt.toString(storedDateFormat());
+    }
+    case ColumnType::Currency: {
+        if (value.canConvert<Currency>() && value.userType() == qMetaTypeId<Currency>())
+            return QVariant::fromValue<qlonglong>(value.value<Currency>().raw());
+        if (value.typeId() == QMetaType::QString) {
+            const auto c = Currency::parse(value.toString());
+            return c ? QVariant::fromValue<qlonglong>(c->raw()) : QVariant();
+        }
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return QVariant::fromValue<qlonglong>(Currency::fromDouble(value.toDouble()).raw());
+        bool ok = false;
+        const qlonglong units = value.toLongLong(&ok);
+        return ok ? QVariant::fromValue<qlonglong>(units * Currency::Scale) : QVariant();
+    }
+    case ColumnType::Boolean: {
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            const bool b = !(s.isEmpty() || s == u"0" || s == u"false" || s == u"no");
+            return m_engine == Engine::PostgreSQL ? QVariant(b) : QVariant(b ? 1 : 0);
+        }
+        const bool b = value.toBool();
+        return m_engine == Engine::PostgreSQL ? QVariant(b) : QVariant(b ? 1 : 0);
+    }
+    case ColumnType::AutoId:
+    case ColumnType::Long:
+    case ColumnType::Integer:
+    case ColumnType::Byte: {
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? -1 : 0;
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        if (ok)
+            return QVariant::fromValue<qlonglong>(n);
+        const double d = value.toDouble(&ok);
+        return ok ? QVariant::fromValue<qlonglong>(qRound64(d)) : QVariant();
+    }
+    case ColumnType::Double: {
+        if (value.userType() == qMetaTypeId<Currency>())
+            return value.value<Currency>().toDouble();
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        if (value.userType() == qMetaTypeId<Currency>())
+            return value.value<Currency>().toString();
+        if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
+            return toDateTime(value).toString(storedDateFormat());
+        return value.toString();
+    case ColumnType::Binary:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+QVariant SqlDialect::fromStorage(const QVariant& stored, ColumnType type)
+{
+    if (stored.isNull())
+        return QVariant();
+    switch (type) {
+    case ColumnType::Date: {
+        const QDateTime dt = toDateTime(stored);
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case ColumnType::Currency:
+        if (stored.typeId() == QMetaType::QString) {
+            const auto c = Currency::parse(stored.toString());
+            return c ? QVariant::fromValue(*c) : QVariant();
+        }
+        return QVariant::fromValue(Currency::fromRaw(stored.toLongLong()));
+    case ColumnType::Boolean:
+        if (stored.typeId() == QMetaType::QString) {
+            const QString s = stored.toString().toLower();
+            return QVariant(!(s == u"0" || s == u"f" || s == u"false" || s.isEmpty()));
+        }
+        return QVariant(stored.toLongLong() != 0 || stored.toBool());
+    case ColumnType::AutoId:
+    case ColumnType::Long:
+    case ColumnType::Integer:
+    case ColumnType::Byte:
+        return QVariant(static_cast<qint32>(stored.toLongLong()));
+    case ColumnType::Double:
+        return QVariant(stored.toDouble());
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return stored.typeId() == QMetaType::QString ? stored : QVariant(stored.toString());
+    case ColumnType::Binary:
+        return QVariant(stored.toByteArray());
+    }
+    return stored;
+}
+
+QVariant SqlDialect::bindable(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    if (value.userType() == qMetaTypeId<Currency>())
+        return QVariant::fromValue<qlonglong>(value.value<Currency>().raw());
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return toStorage(value, ColumnType::Date);
+    case QMetaType::Bool:
+        return toStorage(value, ColumnType::Boolean);
+    default:
+        return value;
+    }
+}
+
+QString SqlDialect::columnSql(const ColumnDef& c, bool isKey) const
+{
+    const bool pg = m_engine == Engine::PostgreSQL;
+    QString type;
+    switch (c.type) {
+    case ColumnType::AutoId:
+        return pg ? QStringLiteral("integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                  : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColumnType::Long:
+    case ColumnType::Integer:
+    case ColumnType::Byte: type = pg ? QStringLiteral("integer") : QStringLiteral("INTEGER"); break;
+    case ColumnType::Boolean: type = pg ? QStringLiteral("boolean") : QStringLiteral("INTEGER"); break;
+    case ColumnType::Double: type = pg ? QStringLiteral("double precision") : QStringLiteral("REAL"); break;
+    case ColumnType::Currency: type = pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER"); break;
+    case ColumnType::Date: type = pg ? QStringLiteral("timestamp(0)") : QStringLiteral("TEXT"); break;
+    case ColumnType::Text:
+    case ColumnType::Memo: type = pg ? QStringLiteral("citext") : QStringLiteral("TEXT COLLATE NOCASE"); break;
+    case ColumnType::Binary: type = pg ? QStringLiteral("bytea") : QStringLiteral("BLOB"); break;
+    }
+    if (isKey)
+        type += QStringLiteral(" PRIMARY KEY");
+    else if (c.notNull)
+        type += QStringLiteral(" NOT NULL");
+    if (!c.defaultSql.isEmpty())
+        type += QStringLiteral(" DEFAULT ") + c.defaultSql;
+    return type;
+}
+
+QString SqlDialect::createTableSql(const TableDef& table) const
+{
+    QStringList cols;
+    for (const ColumnDef& c : table.columns)
+        cols << identifier(c.name) + u' ' + columnSql(c, c.name.compare(table.key, Qt::CaseInsensitive) == 0);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, cols.join(QStringLiteral(", ")));
+}
+
+QString SqlDialect::createIndexSql(const TableDef& table, const IndexDef& index) const
+{
+    QStringList cols;
+    for (const QString& c : index.columns)
+        cols << identifier(c);
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, table.name,
+             cols.join(QStringLiteral(", ")));
+}
+
+} // namespace tavrell

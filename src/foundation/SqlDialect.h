@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/Schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace tavrell {
+
+enum class Engine { SQLite, PostgreSQL };
+
+/// The few places where SQL differs between the two engines. Code writes one
+/// portable statement with `?` placeholders; what cannot be portable comes
+/// from here. Values never enter SQL text through this class: it only makes
+/// patterns and storage forms for values that are then bound.
+class SqlDialect {
+public:
+    explicit SqlDialect(Engine engine) : m_engine(engine) {}
+    Engine engine() const { return m_engine; }
+
+    /// Boolean literals for constant conditions ("WHERE viewed = FALSE").
+    static QString boolLiteral(bool value) { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
+
+    enum class Match { Exact, BeginsWith, Contains, EndsWith };
+    /// A LIKE pattern for `text` taken literally: "%", "_" and the escape
+    /// character are escaped. Use with `likeClause()`.
+    static QString likePattern(const QString& text, Match match);
+    /// A LIKE pattern from a user's wildcard text: "*" is any run of
+    /// characters, "?" any one character, everything else literal.
+    static QString wildcardPattern(const QString& userText, Match match = Match::Exact);
+    /// "<column> LIKE ? ESCAPE '\'" — case-insensitive on both engines.
+    static QString likeClause(const QString& column);
+
+    /// A constant date in SQL text, for fixed dates in code only.
+    QString dateLiteral(const QDate& date) const;
+
+    /// The clause appended to an INSERT that hands back the new key.
+    static QString returningKey(const QString& key) { return QStringLiteral(" RETURNING ") + key; }
+
+    /// Quotes an identifier that is also a keyword of either engine ("to", "when").
+    static QString identifier(const QString& name);
+    static bool isReserved(const QString& name);
+
+    /// The value as it is bound for a column of `type`; converts dates, money
+    /// and Booleans to their stored forms. An invalid QVariant binds as Null.
+    QVariant toStorage(const QVariant& value, ColumnType type) const;
+    /// The value as callers see it: QDateTime for dates, Currency for money,
+    /// bool for Booleans, qint32/double/QString/QByteArray for the rest.
+    static QVariant fromStorage(const QVariant& stored, ColumnType type);
+    /// The storage form of a bare value bound without a known column type.
+    QVariant bindable(const QVariant& value) const;
+
+    /// Column type text for CREATE TABLE.
+    QString columnSql(const ColumnDef& column, bool isKey) const;
+    QString createTableSql(const TableDef& table) const;
+    QString createIndexSql(const TableDef& table, const IndexDef& index) const;
+
+    /// The format dates are kept in on SQLite, to the second.
+    static QString storedDateFormat() { return QStringLiteral("yyyy-MM-dd HH:mm:ss"); }
+
+private:
+    Engine m_engine;
+};
+
+} // namespace tavrell

@@ -1,0 +1,80 @@
+#include "foundation/Criteria.h"
+#include "foundation/Currency.h"
+#include "foundation/DbError.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+
+namespace {
+
+const QHash<QString, QVariant> row = {
+    {"id", 12},
+    {"section", QString("Reports")},
+    {"userid", 3},
+    {"name", QString("O'Brien")},
+    {"amount", QVariant::fromValue(*Currency::parse("1234.5"))},
+    {"due", QDateTime(QDate(2007, 7, 4), QTime(0, 0))},
+    {"done", true},
+    {"note", QVariant()},
+};
+
+bool matches(const QString& text)
+{
+    return Criteria::parse(text).matches([](const QString& c) {
+        const auto it = row.find(c.toLower());
+        if (it == row.end())
+            throw DbError(DbError::Kind::MissingObject, "no column " + c);
+        return *it;
+    });
+}
+
+} // namespace
+
+TEST(Criteria, EvaluatesTheFormsCallersWrite)
+{
+    struct Case { const char* criteria; bool expected; };
+    const Case cases[] = {
+        {"id = 12", true},
+        {"id = 13", false},
+        {"section = 'Reports' AND userid = 3", true},
+        {"section = 'reports' AND userid = 0", false},
+        {"section = 'REPORTS'", true},
+        {"name = 'O''Brien'", true},
+        {"[name] LIKE 'o''b*'", true},
+        {"name LIKE 'O%'", true},
+        {"name NOT LIKE 'X*'", true},
+        {"amount = 1234.50", true},
+        {"amount > 1234.4999", true},
+        {"due = #7/4/2007#", true},
+        {"due < CDATE('2007-07-05')", true},
+        {"done = True", true},
+        {"done", true},
+        {"NOT done", false},
+        {"note IS NULL", true},
+        {"note = ''", false},
+        {"id IS NOT NULL AND (userid = 1 OR userid = 3)", true},
+        {"id IN (1, 2, 12)", true},
+        {"id NOT IN (1, 2)", true},
+        {"id BETWEEN 10 AND 12", true},
+        {"clients.id <> 12", false},
+        {"id >= -5", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matches(QString::fromUtf8(c.criteria)), c.expected) << c.criteria;
+}
+
+TEST(Criteria, RefusesWhatItCannotRead)
+{
+    for (const char* text : {"id =", "name = 'open", "id = 12 garbage", "(id = 1", "id ~ 3"})
+        EXPECT_THROW(Criteria::parse(QString::fromUtf8(text)), DbError) << text;
+}
+
+TEST(Criteria, ValuesNeverActAsConditions)
+{
+    // A value holding SQL stays a value: it matches only itself.
+    EXPECT_FALSE(matches("name = 'x'' OR ''1''=''1'"));
+    EXPECT_THROW(matches("nosuch = 1"), DbError);
+}

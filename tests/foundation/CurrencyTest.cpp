@@ -1,0 +1,66 @@
+#include "foundation/Currency.h"
+
+#include <gtest/gtest.h>
+
+using tavrell::Currency;
+
+TEST(Currency, ParsesAndPrintsExactly)
+{
+    struct Case { const char* name; QString text; std::int64_t raw; QString printed; };
+    const Case cases[] = {
+        {"plain", "12345678.91", 123456789100, "12345678.9100"},
+        {"grouped", "1,234.5", 12345000, "1234.5000"},
+        {"negative", "-0.0001", -1, "-0.0001"},
+        {"parentheses are negative", "(12.00)", -120000, "-12.0000"},
+        {"dollar sign", "$5", 50000, "5.0000"},
+        {"trailing zeros beyond four places", "1.230000", 12300, "1.2300"},
+        {"large", "922337203685.4775", 9223372036854775LL, "922337203685.4775"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = Currency::parse(c.text);
+        ASSERT_TRUE(parsed.has_value()) << c.name;
+        EXPECT_EQ(parsed->raw(), c.raw) << c.name;
+        EXPECT_EQ(parsed->toString(), c.printed) << c.name;
+    }
+}
+
+TEST(Currency, RefusesWhatIsNotAnAmount)
+{
+    for (const QString text : {"", "abc", "1.23456", "1.2.3", "--1", "12a"})
+        EXPECT_FALSE(Currency::parse(text).has_value()) << text.toStdString();
+}
+
+TEST(Currency, RoundsHalfAwayFromZero)
+{
+    struct Case { std::int64_t raw; int decimals; std::int64_t expected; };
+    const Case cases[] = {
+        {12345, 2, 12300},    // 1.2345 -> 1.23
+        {12350, 2, 12400},    // 1.235 -> 1.24
+        {-12350, 2, -12400},  // -1.235 -> -1.24
+        {5000, 0, 10000},     // 0.5 -> 1
+        {-5000, 0, -10000},
+        {4999, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Currency::fromRaw(c.raw).rounded(c.decimals).raw(), c.expected) << c.raw << " to " << c.decimals;
+    EXPECT_EQ(Currency::fromRaw(12350).toString(2), "1.24");
+}
+
+TEST(Currency, FromDoubleKeepsDecimalIntent)
+{
+    EXPECT_EQ(Currency::fromDouble(0.1 + 0.2).raw(), 3000);
+    EXPECT_EQ(Currency::fromDouble(1.00005).raw(), 10001);
+    EXPECT_EQ(Currency::fromDouble(-2.5).raw(), -25000);
+    // A float would show 12,345,679.00 for this amount; we keep every cent.
+    EXPECT_EQ(Currency::fromDouble(12345678.91).toString(2), "12345678.91");
+}
+
+TEST(Currency, ArithmeticIsExact)
+{
+    Currency total;
+    for (int i = 0; i < 1000; ++i)
+        total += *Currency::parse("0.01");
+    EXPECT_EQ(total.toString(2), "10.00");
+    EXPECT_EQ(Currency::fromUnits(3).times(1.0 / 3.0).toString(), "1.0000");
+    EXPECT_LT(*Currency::parse("-1"), Currency());
+}

@@ -1,0 +1,93 @@
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+class OptionsTest : public DbTest {};
+TAVRELL_BOTH_ENGINES(OptionsTest);
+
+TEST_P(OptionsTest, MissingRowsAndEmptyValuesGiveTheDefault)
+{
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (4, 'Options', '')");
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    EXPECT_EQ(store.GetOption(1, "Options", 1).toInt(), 1);
+    EXPECT_EQ(store.GetOption(3, "Planner", "dflt").toString(), "dflt");
+}
+
+TEST_P(OptionsTest, EachReaderGetsTheRowItAsksFor)
+{
+    db().Execute("INSERT INTO options (userid, section, value3) VALUES (0, 'GlobalSetup', '4.5')");
+    db().Execute("INSERT INTO options (userid, section, value21) VALUES (0, 'Options', '0')");
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (4, 'Options', '2')");
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    // A user without a GlobalSetup row still reads the shared values.
+    EXPECT_EQ(store.GetOption(3, "GlobalSetup", 4, true).toString(), "4.5");
+    // The user's own row lacks value 21: the caller's default, not the shared row's value.
+    EXPECT_EQ(store.GetOption(21, "Options", 1, false).toInt(), 1);
+    EXPECT_EQ(store.GetOption(21, "Options", 1, true).toString(), "0");
+    EXPECT_EQ(store.GetOption(1, "Options", 1, false).toString(), "2");
+}
+
+TEST_P(OptionsTest, OtherUsersRowsAreNotSeen)
+{
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (5, 'Options', 'theirs')");
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    EXPECT_EQ(store.GetOption(1, "Options", "mine").toString(), "mine");
+}
+
+TEST_P(OptionsTest, FirstSaveAddsARowLaterSavesEditIt)
+{
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    EXPECT_TRUE(store.SaveOption(5, "Planner", 12));
+    EXPECT_EQ(store.GetOption(5, "Planner").toString(), "12");
+    EXPECT_TRUE(store.SaveOption(6, "Planner", "x"));
+    EXPECT_TRUE(store.SaveOption(1, "Planner", "shared", true));
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM options WHERE userid = 4").toInt(), 1);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM options WHERE userid = 0").toInt(), 1);
+    EXPECT_EQ(store.GetOption(1, "Planner", "none").toString(), "none");
+    EXPECT_EQ(store.GetOption(1, "Planner", "none", true).toString(), "shared");
+
+    OptionsStore later(db());
+    later.LoadOptions(4);
+    EXPECT_EQ(later.GetOption(5, "Planner").toString(), "12");
+    EXPECT_EQ(later.GetOption(6, "Planner").toString(), "x");
+}
+
+TEST_P(OptionsTest, TagOutOfBoundsIsRefusedWithTheMessage)
+{
+    ScriptedMessages messages;
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    EXPECT_FALSE(store.SaveOption(26, "Options", "x"));
+    EXPECT_FALSE(store.SaveOption(0, "Options", "x"));
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().first(), "Error in saving options.  Option tag out of bounds.");
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM options").toInt(), 0);
+}
+
+TEST_P(OptionsTest, SectionWithAnApostropheIsAPlainValue)
+{
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    EXPECT_TRUE(store.SaveOption(1, "O'Brien's", "v"));
+    EXPECT_EQ(store.GetOption(1, "O'Brien's").toString(), "v");
+}
+
+TEST_P(OptionsTest, LongValuesSurvive)
+{
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    const QString longValue = QString("1,2,3,").repeated(200);
+    EXPECT_TRUE(store.SaveOption(1, "Reports", longValue));
+    OptionsStore later(db());
+    later.LoadOptions(4);
+    EXPECT_EQ(later.GetOption(1, "Reports").toString(), longValue);
+}

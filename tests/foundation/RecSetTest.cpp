@@ -1,0 +1,439 @@
+#include "foundation/Currency.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+// A table with one column of every type, audit columns and a long binary column.
+TableDef probeTable()
+{
+    TableDef t;
+    t.name = "probe";
+    t.columns = {
+        {"id", ColumnType::AutoId},     {"name", ColumnType::Text, 20}, {"notes", ColumnType::Memo},
+        {"qty", ColumnType::Long},      {"small", ColumnType::Integer}, {"ratio", ColumnType::Double},
+        {"amount", ColumnType::Currency}, {"flag", ColumnType::Boolean}, {"due", ColumnType::Date},
+        {"image", ColumnType::Binary},
+        {"addedon", ColumnType::Date},  {"addedby", ColumnType::Long},  {"lastedit", ColumnType::Date},
+        {"lastmodby", ColumnType::Long},
+    };
+    return t;
+}
+
+TableDef plainTable()
+{
+    TableDef t;
+    t.name = "plain";
+    t.columns = {{"id", ColumnType::AutoId}, {"label", ColumnType::Text, 50}};
+    return t;
+}
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+    return bytes;
+}
+
+} // namespace
+
+class RecSetTest : public DbTest {
+protected:
+    QList<TableDef> extraTables() const override { return {probeTable(), plainTable()}; }
+
+    void addProbe(const QString& name, int qty)
+    {
+        db().Execute("INSERT INTO probe (name, qty) VALUES (?, ?)", {name, qty});
+    }
+    QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+};
+TAVRELL_BOTH_ENGINES(RecSetTest);
+
+TEST_P(RecSetTest, NullsReadByTheColumnsType)
+{
+    db().Execute("INSERT INTO probe (name) VALUES (NULL)");
+    auto rs = db().OpenRecordset("SELECT * FROM probe");
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->Cols("name"), QVariant(QString()));
+    EXPECT_EQ(rs->Cols("name").toString(), "");
+    EXPECT_EQ(rs->Cols("notes").toString(), "");
+    EXPECT_EQ(rs->Cols("qty").toInt(), 0);
+    EXPECT_EQ(rs->Cols("small").toInt(), 0);
+    EXPECT_EQ(rs->Cols("ratio").toDouble(), 0.0);
+    EXPECT_EQ(rs->Cols("amount").value<Currency>(), Currency());
+    EXPECT_EQ(rs->Cols("flag"), QVariant(false));
+    EXPECT_TRUE(rs->Cols("due").isNull());
+    EXPECT_TRUE(rs->Cols("image").isNull());
+    EXPECT_TRUE(rs->ColsWithNull("name").isNull());
+    EXPECT_TRUE(rs->ColsWithNull("qty").isNull());
+}
+
+TEST_P(RecSetTest, ValuesReadBackWithTheirTypes)
+{
+    auto rs = db().OpenRecordset("probe");
+    rs->AddNew();
+    rs->setCols("name", "O'Brien");
+    rs->setCols("qty", 42);
+    rs->setCols("ratio", 0.125);
+    rs->setCols("amount", QVariant::fromValue(*Currency::parse("12345678.91")));
+    rs->setCols("flag", true);
+    rs->setCols("due", QDateTime(QDate(2007, 12, 25), QTime(9, 30, 15)));
+    rs->Update();
+
+    auto back = db().OpenRecordset("SELECT * FROM probe WHERE name = ?", {"o'brien"});
+    ASSERT_FALSE(back->eof());
+    EXPECT_EQ(back->Cols("name").toString(), "O'Brien");
+    EXPECT_EQ(back->Cols("qty").toInt(), 42);
+    EXPECT_EQ(back->Cols("ratio").toDouble(), 0.125);
+    EXPECT_EQ(back->Cols("amount").value<Currency>().toString(2), "12345678.91");
+    EXPECT_EQ(back->Cols("flag"), QVariant(true));
+    EXPECT_EQ(back->Cols("due").toDateTime(), QDateTime(QDate(2007, 12, 25), QTime(9, 30, 15)));
+}
+
+TEST_P(RecSetTest, UnknownColumnRaisesButColsNoErrGivesNull)
+{
+    addProbe("a", 1);
+    auto rs = db().OpenRecordset("SELECT id, name FROM probe");
+    EXPECT_THROW(rs->Cols("nosuch"), DbError);
+    EXPECT_TRUE(rs->ColsNoErr("nosuch").isNull());
+    EXPECT_EQ(rs->FieldSize("name"), 20);
+    EXPECT_EQ(rs->FieldSize("id"), 0);
+    ASSERT_EQ(rs->fields().size(), 2);
+    EXPECT_EQ(rs->fields().at(1).name.toLower(), "name");
+}
+
+TEST_P(RecSetTest, NavigationAndPositions)
+{
+    for (int i = 0; i < 10; ++i)
+        addProbe(QString("row %1").arg(i), i);
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY qty");
+    EXPECT_FALSE(rs->BOF());
+    EXPECT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->AbsolutePosition(), 0);
+    rs->Move(5);
+    EXPECT_EQ(rs->Cols("qty").toInt(), 5);
+    EXPECT_EQ(rs->AbsolutePosition(), 5);
+    rs->Move(0);
+    EXPECT_EQ(rs->Cols("qty").toInt(), 0);
+    rs->MoveLast();
+    EXPECT_EQ(rs->RecordCount(), 10);
+    EXPECT_EQ(rs->Cols("qty").toInt(), 9);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_THROW(rs->MoveNext(), DbError);
+    EXPECT_THROW(rs->Cols("qty"), DbError);
+    rs->MovePrevious();
+    EXPECT_EQ(rs->Cols("qty").toInt(), 9);
+    rs->MoveFirst();
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->BOF());
+    rs->Move(20);
+    EXPECT_TRUE(rs->eof());
+}
+
+TEST_P(RecSetTest, EmptyCursorIsBothEofAndBof)
+{
+    auto rs = db().OpenRecordset("SELECT * FROM probe");
+    EXPECT_TRUE(rs->eof());
+    EXPECT_TRUE(rs->BOF());
+    EXPECT_EQ(rs->RecordCount(), 0);
+    EXPECT_EQ(rs->AbsolutePosition(), -1);
+    rs->MoveLast();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_FALSE(rs->FindFirst("id = 1"));
+    EXPECT_TRUE(rs->NoMatch());
+}
+
+TEST_P(RecSetTest, NewRowStaysAtTheEndAndItsIdReadsBack)
+{
+    addProbe("first", 1);
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY name");
+    rs->AddNew();
+    rs->setCols("name", "aardvark"); // sorts first, but a new row stays at the end of the cursor
+    rs->Update();
+    EXPECT_EQ(rs->Cols("name").toString(), "first"); // the current row is the one before AddNew
+    rs->MoveLast();
+    EXPECT_EQ(rs->Cols("name").toString(), "aardvark");
+    const qint64 id = rs->Cols("id").toLongLong();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(id, rs->newKey());
+    EXPECT_EQ(db().scalar("SELECT name FROM probe WHERE id = ?", {id}).toString(), "aardvark");
+    EXPECT_EQ(rs->RecordCount(), 2);
+}
+
+TEST_P(RecSetTest, AuditColumnsAreStamped)
+{
+    db().setCurrentUserId(7);
+    auto rs = db().OpenRecordset("probe");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    rs->AddNew();
+    rs->setCols("name", "new");
+    rs->Update();
+    auto row = db().OpenRecordset("SELECT * FROM probe");
+    EXPECT_EQ(row->Cols("addedby").toInt(), 7);
+    EXPECT_EQ(row->Cols("lastmodby").toInt(), 7);
+    EXPECT_GE(row->Cols("addedon").toDateTime(), before);
+    EXPECT_EQ(row->Cols("lastedit").toDateTime(), row->Cols("addedon").toDateTime());
+
+    db().setCurrentUserId(9);
+    row->Edit();
+    row->setCols("qty", 3);
+    row->Update();
+    auto again = db().OpenRecordset("SELECT * FROM probe");
+    EXPECT_EQ(again->Cols("addedby").toInt(), 7);
+    EXPECT_EQ(again->Cols("lastmodby").toInt(), 9);
+    EXPECT_EQ(again->Cols("qty").toInt(), 3);
+}
+
+TEST_P(RecSetTest, EditBeforeLogonStampsLastEditOnly)
+{
+    addProbe("x", 1);
+    auto rs = db().OpenRecordset("probe");
+    rs->Edit();
+    rs->setCols("qty", 2);
+    rs->Update();
+    auto row = db().OpenRecordset("probe");
+    EXPECT_FALSE(row->Cols("lastedit").isNull());
+    EXPECT_TRUE(row->ColsWithNull("lastmodby").isNull());
+}
+
+TEST_P(RecSetTest, TablesWithoutAuditColumnsTakeRowsSilently)
+{
+    db().setCurrentUserId(3);
+    auto rs = db().OpenRecordset("plain");
+    rs->AddNew();
+    rs->setCols("label", "no audit here");
+    EXPECT_NO_THROW(rs->Update());
+    rs->MoveLast();
+    rs->Edit();
+    rs->setCols("label", "changed");
+    EXPECT_NO_THROW(rs->Update());
+    EXPECT_EQ(db().scalar("SELECT label FROM plain").toString(), "changed");
+}
+
+TEST_P(RecSetTest, EditedValuesShowInTheCursorAndTheDatabase)
+{
+    addProbe("a", 1);
+    addProbe("b", 2);
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY qty");
+    rs->MoveNext();
+    rs->Edit();
+    rs->setCols("name", "bee");
+    EXPECT_EQ(rs->Cols("name").toString(), "bee"); // pending value reads back
+    rs->Update();
+    rs->MoveFirst();
+    rs->MoveNext();
+    EXPECT_EQ(rs->Cols("name").toString(), "bee");
+    EXPECT_EQ(db().scalar("SELECT name FROM probe WHERE qty = 2").toString(), "bee");
+}
+
+TEST_P(RecSetTest, CancelUpdateAndMovesAbandonPendingChanges)
+{
+    addProbe("a", 1);
+    auto rs = db().OpenRecordset("probe");
+    rs->Edit();
+    rs->setCols("name", "changed");
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->Cols("name").toString(), "a");
+    EXPECT_THROW(rs->Update(), DbError);
+    EXPECT_THROW(rs->setCols("name", "x"), DbError);
+    EXPECT_EQ(db().scalar("SELECT name FROM probe").toString(), "a");
+}
+
+TEST_P(RecSetTest, WritesAreCheckedAgainstTheColumn)
+{
+    auto rs = db().OpenRecordset("probe");
+    rs->AddNew();
+    EXPECT_THROW(rs->setCols("name", QString(21, 'x')), DbError);   // wider than the column
+    EXPECT_NO_THROW(rs->setCols("name", QString(20, 'x')));
+    EXPECT_THROW(rs->setCols("qty", "twelve"), DbError);
+    EXPECT_THROW(rs->setCols("due", "not a date"), DbError);
+    EXPECT_THROW(rs->setCols("nosuch", 1), DbError);
+    rs->setCols("amount", "19.99");
+    rs->Update();
+    EXPECT_EQ(db().scalar("SELECT amount FROM probe").toLongLong(), 199900);
+}
+
+TEST_P(RecSetTest, DeleteRemovesTheRowAndTheCursorSkipsIt)
+{
+    for (int i = 0; i < 3; ++i)
+        addProbe(QString("r%1").arg(i), i);
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY qty");
+    rs->MoveNext();
+    rs->Delete();
+    EXPECT_THROW(rs->Cols("name"), DbError);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Cols("qty").toInt(), 2);
+    EXPECT_EQ(rs->AbsolutePosition(), 1);
+    rs->MovePrevious();
+    EXPECT_EQ(rs->Cols("qty").toInt(), 0);
+    rs->MoveLast();
+    EXPECT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM probe").toInt(), 2);
+}
+
+TEST_P(RecSetTest, UpdateOfARowDeletedElsewhereFails)
+{
+    addProbe("a", 1);
+    auto rs = db().OpenRecordset("probe");
+    second().Execute("DELETE FROM probe");
+    rs->Edit();
+    rs->setCols("name", "b");
+    EXPECT_THROW(rs->Update(), DbError);
+    EXPECT_TRUE(rs->editPending());
+}
+
+TEST_P(RecSetTest, CursorWithoutKeyCannotEdit)
+{
+    addProbe("a", 1);
+    auto rs = db().OpenRecordset("SELECT name FROM probe");
+    try {
+        rs->Edit();
+        FAIL() << "edited without a key";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::NotUpdatable);
+    }
+    auto computed = db().OpenRecordset("SELECT count(*) AS n FROM probe");
+    EXPECT_EQ(computed->Cols("n").toInt(), 1);
+}
+
+TEST_P(RecSetTest, ReQueryShowsWhatAnotherConnectionWrote)
+{
+    addProbe("a", 1);
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY qty");
+    second().Execute("INSERT INTO probe (name, qty) VALUES (?, ?)", {"from elsewhere", 2});
+    second().Execute("UPDATE probe SET name = ? WHERE qty = 1", {"renamed"});
+    rs->MoveLast();
+    EXPECT_EQ(rs->RecordCount(), 1);
+    rs->ReQuery();
+    EXPECT_EQ(rs->Cols("name").toString(), "renamed");
+    rs->MoveLast();
+    EXPECT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(rs->Cols("name").toString(), "from elsewhere");
+}
+
+TEST_P(RecSetTest, FindFirstFindNextAndFindRecord)
+{
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (0, 'Reports', 'shared')");
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (3, 'Reports', 'mine')");
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (3, 'Options', 'o')");
+    auto rs = db().OpenRecordset("SELECT * FROM options ORDER BY section, userid");
+    EXPECT_TRUE(rs->FindFirst("section = 'Reports'"));
+    EXPECT_EQ(rs->Cols("value1").toString(), "shared");
+    EXPECT_TRUE(rs->FindNext("section = 'Reports'"));
+    EXPECT_EQ(rs->Cols("value1").toString(), "mine");
+    EXPECT_FALSE(rs->FindNext("section = 'Reports'"));
+    EXPECT_TRUE(rs->NoMatch());
+    EXPECT_TRUE(rs->FindRecord("section = 'Reports'", "section", "Reports", "userid", 3));
+    EXPECT_EQ(rs->Cols("value1").toString(), "mine");
+    EXPECT_TRUE(rs->FindRecord("section = 'reports'", "", {}, "userid", 0));
+    EXPECT_EQ(rs->Cols("value1").toString(), "shared");
+    EXPECT_FALSE(rs->FindFirst("section = 'Nothing'"));
+    EXPECT_TRUE(rs->NoMatch());
+    EXPECT_THROW(rs->FindFirst("section = "), DbError);
+}
+
+TEST_P(RecSetTest, FindSeesRowsAddedThroughTheCursor)
+{
+    auto rs = db().OpenRecordset("SELECT * FROM options WHERE userid = 5");
+    rs->AddNew();
+    rs->setCols("userid", 5);
+    rs->setCols("section", "Planner");
+    rs->Update();
+    EXPECT_TRUE(rs->FindFirst("section = 'Planner' AND userid = 5"));
+    EXPECT_EQ(rs->Cols("id").toLongLong(), rs->newKey());
+}
+
+TEST_P(RecSetTest, BlobToFileWritesThePieces)
+{
+    const QByteArray bytes = pattern(70000);
+    auto rs = db().OpenRecordset("probe");
+    rs->AddNew();
+    rs->setCols("image", bytes);
+    rs->Update();
+    rs->MoveLast();
+    const QString out = tempPath("picture.bin");
+    EXPECT_TRUE(rs->BlobToFile("image", out));
+    EXPECT_EQ(readFile(out), bytes);
+    EXPECT_TRUE(rs->BlobToFile("image", out, 70000, 1000));
+    EXPECT_EQ(readFile(out), bytes);
+    // A length that does not agree with the stored value is a damaged value:
+    // no truncated file is left behind.
+    EXPECT_FALSE(rs->BlobToFile("image", out, 50000, 1000));
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_P(RecSetTest, BlobToFileOfNullLeavesAnEmptyFile)
+{
+    addProbe("no picture", 1);
+    auto rs = db().OpenRecordset("probe");
+    const QString out = tempPath("none.bin");
+    writeFile(out, "old contents");
+    EXPECT_FALSE(rs->BlobToFile("image", out));
+    EXPECT_TRUE(QFile::exists(out));
+    EXPECT_EQ(QFileInfo(out).size(), 0);
+}
+
+TEST_P(RecSetTest, FileToBlobRoundTripsSmallAndLargeFiles)
+{
+    struct Case { const char* name; qsizetype size; };
+    const Case cases[] = {{"on the threshold", 1048576}, {"one byte more", 1048577}, {"several pieces", 3 * 1048576 + 17}};
+    for (const Case& c : cases) {
+        const QByteArray bytes = pattern(c.size);
+        const QString in = tempPath("in.bin");
+        writeFile(in, bytes);
+        auto rs = db().OpenRecordset("probe");
+        rs->AddNew();
+        rs->setCols("name", QString::fromLatin1(c.name).left(20));
+        ASSERT_TRUE(rs->FileToBlob(in, "image"));
+        rs->Update();
+        const qint64 id = rs->newKey();
+
+        auto back = db().OpenRecordset("SELECT id, name FROM probe WHERE id = ?", {id}); // blob not selected: streamed
+        const QString out = tempPath("out.bin");
+        EXPECT_TRUE(back->BlobToFile("image", out)) << c.name;
+        EXPECT_EQ(readFile(out), bytes) << c.name;
+
+        auto full = db().OpenRecordset("SELECT * FROM probe WHERE id = ?", {id});
+        EXPECT_EQ(full->Cols("image").toByteArray(), bytes) << c.name;
+    }
+}
+
+TEST_P(RecSetTest, FileToBlobReportsAnUnreadableFile)
+{
+    auto rs = db().OpenRecordset("probe");
+    rs->AddNew();
+    EXPECT_FALSE(rs->FileToBlob(tempPath("missing.bin"), "image"));
+    EXPECT_THROW(rs->FileToBlob(tempPath("missing.bin"), "name"), DbError);
+}
+
+TEST_P(RecSetTest, LargeFileThatVanishesBeforeUpdateStoresNothing)
+{
+    const QString in = tempPath("big.bin");
+    writeFile(in, pattern(2 * 1048576));
+    auto rs = db().OpenRecordset("probe");
+    rs->AddNew();
+    rs->setCols("name", "vanishing");
+    ASSERT_TRUE(rs->FileToBlob(in, "image"));
+    QFile::remove(in);
+    EXPECT_THROW(rs->Update(), DbError);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM probe").toInt(), 0);
+}

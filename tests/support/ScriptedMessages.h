@@ -1,0 +1,35 @@
+#pragma once
+
+#include "foundation/AppMsgBox.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tavrell::test {
+
+/// Records every message shown and answers from a script (default answer
+/// when the script is empty). Installs itself for its lifetime.
+class ScriptedMessages : public MessagePresenter {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages() override;
+
+    int show(const QString& text, int style, const QString& title) override;
+    void setBusy(bool busy) override { m_busy = busy; }
+
+    void answer(int result) { m_answers.append(result); }
+    const QStringList& texts() const { return m_texts; }
+    const QStringList& titles() const { return m_titles; }
+    bool busy() const { return m_busy; }
+    void clear() { m_texts.clear(); m_titles.clear(); }
+
+private:
+    MessagePresenter* m_previous;
+    QList<int> m_answers;
+    QStringList m_texts;
+    QStringList m_titles;
+    bool m_busy = false;
+};
+
+} // namespace tavrell::test
