@@ -96,7 +96,7 @@ QString DBase::databasePath()
 
 QSqlDatabase DBase::connection() const
 {
-    return QSqlDatabase::database(m_connectionName, false);
+    return m_connection;
 }
 
 bool DBase::isOpen() const
@@ -210,6 +210,7 @@ bool DBase::open(const ConnectionSettings& settings, bool create, QString* error
         return fail(QStringLiteral("The database '%1' could not be opened.\n\n%2").arg(settings.path, engineText.trimmed()));
     }
 
+    m_connection = db;
     m_settings = settings;
     m_dialect = SqlDialect(settings.engine);
     m_open = true;
@@ -218,6 +219,8 @@ bool DBase::open(const ConnectionSettings& settings, bool create, QString* error
         prepareSession();
     } catch (const DbError& e) {
         m_open = false;
+        dropStatements();
+        m_connection = QSqlDatabase();
         db = QSqlDatabase();
         QString text = e.text();
         if (e.kind() == DbError::Kind::Busy)
@@ -260,8 +263,16 @@ void DBase::createSchema()
     tx.commit();
 }
 
+void DBase::dropStatements()
+{
+    m_statements.clear();
+    m_statementOrder.clear();
+}
+
 void DBase::CloseDB()
 {
+    dropStatements();
+    m_connection = QSqlDatabase();
     if (QSqlDatabase::contains(m_connectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -278,7 +289,7 @@ QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwar
 {
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
-    QSqlQuery q(connection());
+    QSqlQuery q(m_connection);
     q.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
         if (!q.exec(sql))
@@ -302,26 +313,67 @@ std::unique_ptr<RecSet> DBase::OpenRecordset(const QString& sql, const QVariantL
     return rs;
 }
 
+QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params)
+{
+    if (!m_open)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        QSqlQuery q(m_connection);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DbError::fromSql(q.lastError(), sql);
+        constexpr int MaxStatements = 64;
+        if (m_statementOrder.size() >= MaxStatements)
+            m_statements.remove(m_statementOrder.takeFirst());
+        m_statementOrder.append(sql);
+        it = m_statements.insert(sql, q);
+    }
+    QSqlQuery& q = it.value();
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, m_dialect.bindable(params[i]));
+    if (!q.exec()) {
+        const DbError error = DbError::fromSql(q.lastError(), sql);
+        q.finish();
+        throw error;
+    }
+    return q;
+}
+
 int DBase::Execute(const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q = run(sql, params, true);
-    return q.numRowsAffected();
+    if (params.isEmpty()) {
+        // Statements without values are mostly one-off (schema, pragmas,
+        // transaction control): not worth a place among the prepared ones.
+        QSqlQuery q = run(sql, params, true);
+        return q.numRowsAffected();
+    }
+    QSqlQuery& q = runCached(sql, params);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
 }
 
 QVariant DBase::scalar(const QString& sql, const QVariantList& params)
 {
-    QSqlQuery q = run(sql, params, true);
-    if (!q.next())
-        return QVariant();
-    return q.value(0);
+    QSqlQuery& q = runCached(sql, params);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
 }
 
 qint64 DBase::insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key)
 {
-    QSqlQuery q = run(insertSql + SqlDialect::returningKey(key), params, true);
-    if (!q.next())
+    QSqlQuery& q = runCached(insertSql + SqlDialect::returningKey(key), params);
+    if (!q.next()) {
+        q.finish();
         throw DbError(DbError::Kind::Other, QStringLiteral("The new row's key was not returned."), insertSql);
-    return q.value(0).toLongLong();
+    }
+    const qint64 id = q.value(0).toLongLong();
+    q.finish();
+    return id;
 }
 
 void DBase::BeginTrans()

@@ -4,7 +4,10 @@
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -126,10 +129,17 @@ public:
     QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly);
 
 private:
+    /// A prepared statement kept for reuse (action statements and scalars are
+    /// run again and again with other values), executed with `params`.
+    QSqlQuery& runCached(const QString& sql, const QVariantList& params);
+    void dropStatements();
     bool open(const ConnectionSettings& settings, bool create, QString* error);
     void prepareSession();
 
     QString m_connectionName;
+    QSqlDatabase m_connection;
+    QHash<QString, QSqlQuery> m_statements;
+    QStringList m_statementOrder;
     ConnectionSettings m_settings;
     SqlDialect m_dialect{Engine::SQLite};
     std::function<void()> m_sessionCheck;

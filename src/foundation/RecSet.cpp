@@ -210,6 +210,9 @@ void RecSet::setColumnType(const QString& name, ColumnType type)
 int RecSet::columnIndex(const QString& name) const
 {
     for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name == name)
+            return i;
+    for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
@@ -447,6 +450,21 @@ QVariant RecSet::typedValue(const QVariant& stored, const QString& name) const
 
 QVariant RecSet::ColsWithNull(const QString& name) const
 {
+    // The common case, a selected column of a row nobody wrote through this
+    // cursor, reads straight from the query: reports walk many thousands.
+    if (m_mode == Mode::None && m_cur >= 0 && m_cur < m_fetched && !m_overlay.contains(m_cur)
+        && !(m_cur < static_cast<int>(m_deleted.size()) && m_deleted[m_cur])) {
+        const int idx = columnIndex(name);
+        if (idx >= 0) {
+            if (m_query.at() != m_cur && !m_query.seek(m_cur))
+                noCurrent();
+            const QVariant raw = m_query.value(idx);
+            const FieldInfo& f = m_fields[idx];
+            if (!f.typeKnown)
+                return raw.isNull() ? QVariant() : raw;
+            return SqlDialect::fromStorage(raw, f.type);
+        }
+    }
     return typedValue(currentStored(name), name);
 }
 
