@@ -1,8 +1,11 @@
 #include "foundation/DBase.h"
+#include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
+
+#include <QSet>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -90,4 +93,33 @@ TEST_P(OptionsTest, LongValuesSurvive)
     OptionsStore later(db());
     later.LoadOptions(4);
     EXPECT_EQ(later.GetOption(1, "Reports").toString(), longValue);
+}
+
+TEST(OptionCatalogue, ListsEachValueOnceWithItsDefault)
+{
+    QSet<QString> seen;
+    for (const OptionEntry& e : optionCatalogue()) {
+        const QString key = e.section.toLower() + u'/' + QString::number(e.tag);
+        EXPECT_FALSE(seen.contains(key)) << "twice: " << key.toStdString();
+        seen.insert(key);
+        EXPECT_GE(e.tag, 1);
+        EXPECT_LE(e.tag, 25);
+        EXPECT_EQ(e.shared, e.section == OptionSection::GlobalSetup) << key.toStdString();
+    }
+    struct Case { QString section; int tag; QVariant expected; };
+    const Case cases[] = {
+        {"Options", 16, 30},
+        {"Options", 11, "8:00 AM"},
+        {"Options2", 6, "1.0"},
+        {"Defaults", 10, "Prospect"},
+        {"Dialer", 3, "9600,n,8,1"},
+        {"GlobalSetup", 15, "0.6"},
+        {"Planner", 7, 2},
+    };
+    for (const Case& c : cases) {
+        const OptionEntry* e = findOption(c.section, c.tag);
+        ASSERT_NE(e, nullptr) << c.section.toStdString() << c.tag;
+        EXPECT_EQ(e->defaultValue.toString(), c.expected.toString()) << c.section.toStdString() << c.tag;
+    }
+    EXPECT_EQ(findOption("Options", 26), nullptr);
 }
