@@ -70,7 +70,7 @@ QList<TableDef> officeTables()
     QList<TableDef> t;
 
     // Session, settings and people.
-    t << T(QStringLiteral("users")).audit();
+    t << T(QStringLiteral("users")).date(QStringLiteral("ScheduleChanged")).audit();
     t << T(QStringLiteral("extaccess")).lng(QStringLiteral("userid")).lng(QStringLiteral("extid"))
              .index({QStringLiteral("userid")}).index({QStringLiteral("extid")});
     t << T(QStringLiteral("rts"));

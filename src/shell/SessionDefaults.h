@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tavrell {
+
+class OptionsStore;
+
+/// The names of a contact's 22 phone and e-mail slots, by slot number.
+const QStringList& PhoneLabels();
+
+/// What a new contact, activity and history entry start from, per user:
+/// loaded from the options store at the start of the session and written
+/// back when the options dialog changes them.
+struct SessionDefaults {
+    int AddressToUse = 1;
+    int PhoneLabel1 = 0;
+    int PhoneLabel2 = 1;
+    int PhoneLabel3 = 2;
+    int PhoneLabel4 = 5;
+    QString PersonType = QStringLiteral("Prospect");
+    int NewActivityType = 1;
+    int NewHistoryType = 1;
+
+    void LoadDefaults(const OptionsStore& options);
+    /// Returns false when any value could not be stored.
+    bool SaveDefaults(OptionsStore& options) const;
+};
+
+/// The session's defaults.
+SessionDefaults& sessionDefaults();
+
+} // namespace tavrell
