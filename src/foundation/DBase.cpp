@@ -376,6 +376,18 @@ qint64 DBase::insertReturningKey(const QString& insertSql, const QVariantList& p
     return id;
 }
 
+void DBase::syncKeyGenerator(const QString& table)
+{
+    const TableDef* t = schema().table(table);
+    if (engine() != Engine::PostgreSQL || !t || !t->autoKey())
+        return;
+    // The names come from the schema, not from the caller's text.
+    scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                          "(SELECT GREATEST(COALESCE(MAX(%2), 0), 1) FROM %1), "
+                          "(SELECT COUNT(*) > 0 FROM %1))")
+               .arg(t->name.toLower(), t->key.toLower()));
+}
+
 void DBase::BeginTrans()
 {
     if (m_txDepth == 0)

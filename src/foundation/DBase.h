@@ -84,6 +84,11 @@ public:
     /// Runs an INSERT and returns the key the database gave the new row.
     qint64 insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key = QStringLiteral("id"));
 
+    /// After rows were written with explicit keys into a table whose key the
+    /// database assigns, moves the key generator past them (PostgreSQL keeps a
+    /// sequence that explicit keys do not advance; SQLite needs nothing).
+    void syncKeyGenerator(const QString& table);
+
     /// Transactions nest: the outermost one commits or rolls back the work;
     /// inner ones are savepoints, so an inner rollback undoes only its part.
     void BeginTrans();

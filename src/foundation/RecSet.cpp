@@ -631,6 +631,8 @@ void RecSet::Update()
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(m_table->name, cols.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
         key = m_db.insertReturningKey(sql, values, m_table->key);
+        if (m_table->autoKey() && m_pending.contains(lower(m_table->key)))
+            m_db.syncKeyGenerator(m_table->name);
     }
 
     if (!m_pendingFiles.isEmpty()) {

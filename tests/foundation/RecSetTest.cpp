@@ -437,3 +437,21 @@ TEST_P(RecSetTest, LargeFileThatVanishesBeforeUpdateStoresNothing)
     EXPECT_THROW(rs->Update(), DbError);
     EXPECT_EQ(db().scalar("SELECT count(*) FROM probe").toInt(), 0);
 }
+
+TEST_P(RecSetTest, ExplicitKeysDoNotCollideWithLaterAutonumbers)
+{
+    auto rs = db().OpenRecordset("plain");
+    rs->AddNew();
+    rs->setCols("id", 5);
+    rs->setCols("label", "given five");
+    rs->Update();
+    EXPECT_EQ(rs->newKey(), 5);
+    rs->AddNew();
+    rs->setCols("label", "next");
+    ASSERT_NO_THROW(rs->Update());
+    EXPECT_GT(rs->newKey(), 5);
+
+    db().Execute("INSERT INTO plain (id, label) VALUES (?, ?)", {40, "raw"});
+    db().syncKeyGenerator("plain");
+    EXPECT_GT(db().insertReturningKey("INSERT INTO plain (label) VALUES (?)", {"after raw"}), 40);
+}
