@@ -384,13 +384,6 @@ QVariant RptContainer::Cols(const QString& column) const
     return Cols(requireColumn(column));
 }
 
-QVariant RptContainer::Cols(const QVariant& index) const
-{
-    if (index.typeId() == QMetaType::QString)
-        return Cols(index.toString());
-    return Cols(index.toInt());
-}
-
 void RptContainer::setCols(int column, const QVariant& value)
 {
     if (column < 0 || column >= m_columns.size())
@@ -402,14 +395,6 @@ void RptContainer::setCols(int column, const QVariant& value)
 void RptContainer::setCols(const QString& column, const QVariant& value)
 {
     setCols(requireColumn(column), value);
-}
-
-void RptContainer::setCols(const QVariant& index, const QVariant& value)
-{
-    if (index.typeId() == QMetaType::QString)
-        setCols(index.toString(), value);
-    else
-        setCols(index.toInt(), value);
 }
 
 bool RptContainer::AddField(const QString& uniqueFieldName, bool isGroupingField, bool onlyUnique)

@@ -76,10 +76,8 @@ public:
     /// The cell of the current row in a column given by 0-based position or by name.
     QVariant Cols(int column) const;
     QVariant Cols(const QString& column) const;
-    QVariant Cols(const QVariant& index) const;
     void setCols(int column, const QVariant& value);
     void setCols(const QString& column, const QVariant& value);
-    void setCols(const QVariant& index, const QVariant& value);
 
     /// Adds a column. With `onlyUnique` an existing name (any case) is not
     /// added again and the result is false. Every cell becomes empty; the row
