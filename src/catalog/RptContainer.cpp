@@ -285,8 +285,10 @@ struct RptContainer::KeyPlan {
         }
         if (a.kind != b.kind)
             return a.kind == SortValue::Number ? -1 : 1;
-        if (a.kind == SortValue::Text)
-            return a.text.compare(b.text) < 0 ? -1 : (a.text == b.text ? 0 : 1);
+        if (a.kind == SortValue::Text) {
+            const int c = a.text.compare(b.text);
+            return (c > 0) - (c < 0);
+        }
         return compareNumbers(a, b);
     }
 };
@@ -342,8 +344,10 @@ void RptContainer::AddNew()
 {
     if (m_columns.isEmpty())
         throw CatalogError(CatalogError::Kind::NoColumns, QStringLiteral("A result table needs a column before rows are added"));
-    if (m_rowCount > 0)
+    if (m_rowCount > 0) {
+        m_slotOfRow.push_back(static_cast<int>(m_cells.size() / static_cast<size_t>(m_columns.size())));
         m_cells.resize(m_cells.size() + static_cast<size_t>(m_columns.size()));
+    }
     ++m_rowCount;
     m_position = m_rowCount - 1;
 }
@@ -403,7 +407,7 @@ bool RptContainer::AddField(const QString& uniqueFieldName, bool isGroupingField
         return false;
     m_columns.append(uniqueFieldName);
     m_grouping.append(isGroupingField);
-    m_cells.assign(static_cast<size_t>(rowSlots()) * m_columns.size(), QVariant());
+    emptyGrid();
     return true;
 }
 
@@ -502,32 +506,10 @@ void RptContainer::Sort()
         return false;
     });
 
-    // Put the rows in place by following the cycles of the permutation, so
-    // that no second copy of the grid is needed.
-    const int cols = static_cast<int>(m_columns.size());
-    std::vector<QVariant> held(static_cast<size_t>(cols));
-    std::vector<bool> placed(static_cast<size_t>(n), false);
-    for (int start = 0; start < n; ++start) {
-        if (placed[static_cast<size_t>(start)] || order[static_cast<size_t>(start)] == start) {
-            placed[static_cast<size_t>(start)] = true;
-            continue;
-        }
-        for (int c = 0; c < cols; ++c)
-            held[static_cast<size_t>(c)] = std::move(cell(start, c));
-        int dest = start;
-        for (;;) {
-            const int src = order[static_cast<size_t>(dest)];
-            placed[static_cast<size_t>(dest)] = true;
-            if (src == start) {
-                for (int c = 0; c < cols; ++c)
-                    cell(dest, c) = std::move(held[static_cast<size_t>(c)]);
-                break;
-            }
-            for (int c = 0; c < cols; ++c)
-                cell(dest, c) = std::move(cell(src, c));
-            dest = src;
-        }
-    }
+    std::vector<int> sorted(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        sorted[static_cast<size_t>(r)] = m_slotOfRow[static_cast<size_t>(order[static_cast<size_t>(r)])];
+    std::copy(sorted.begin(), sorted.end(), m_slotOfRow.begin());
 }
 
 int RptContainer::CompareItem(int row, int keyPosition) const
@@ -575,6 +557,7 @@ void RptContainer::Reset()
     m_columns.clear();
     m_grouping.clear();
     m_cells.clear();
+    m_slotOfRow.clear();
     m_pivot.clear();
     m_rowCount = 0;
     m_position = 0;
@@ -584,7 +567,14 @@ void RptContainer::Reset()
 void RptContainer::Clear()
 {
     m_rowCount = 0;
-    m_cells.assign(static_cast<size_t>(rowSlots()) * m_columns.size(), QVariant());
+    emptyGrid();
+}
+
+void RptContainer::emptyGrid()
+{
+    m_cells.assign(static_cast<size_t>(rowSlots()) * static_cast<size_t>(m_columns.size()), QVariant());
+    m_slotOfRow.resize(static_cast<size_t>(rowSlots()));
+    std::iota(m_slotOfRow.begin(), m_slotOfRow.end(), 0);
 }
 
 QString RptContainer::fields(int column) const

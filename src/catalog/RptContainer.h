@@ -138,13 +138,20 @@ private:
     int rowSlots() const;
     int requireColumn(const QString& name) const;
     void requireRow(int row) const;
-    QVariant& cell(int row, int column) { return m_cells[static_cast<size_t>(row) * m_columns.size() + column]; }
-    const QVariant& cell(int row, int column) const { return m_cells[static_cast<size_t>(row) * m_columns.size() + column]; }
+    size_t at(int row, int column) const
+    {
+        return static_cast<size_t>(m_slotOfRow[static_cast<size_t>(row)]) * static_cast<size_t>(m_columns.size())
+             + static_cast<size_t>(column);
+    }
+    QVariant& cell(int row, int column) { return m_cells[at(row, column)]; }
+    const QVariant& cell(int row, int column) const { return m_cells[at(row, column)]; }
+    void emptyGrid();
     std::vector<KeyPlan> planKeys() const;
 
     QStringList m_columns;
     QList<bool> m_grouping;
-    std::vector<QVariant> m_cells;   // row-major, rowSlots() rows
+    std::vector<QVariant> m_cells;   // row-major slots, in the order rows were added
+    std::vector<int> m_slotOfRow;    // the slot of each row: a sort reorders only this
     int m_rowCount = 0;
     int m_position = 0;
     std::vector<SortDescriptor> m_sortKeys;
