@@ -4,6 +4,8 @@
 #include "catalog/DictionaryTables.h"
 #include "foundation/Currency.h"
 
+#include <QRegularExpression>
+
 namespace tavrell {
 
 using namespace dictionary;
@@ -45,6 +47,12 @@ ValueList visibleUserList(const DictionarySources& s)
         list.ids.append(u.id);
     }
     return list;
+}
+
+bool isPlainColumnName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+    return plain.match(name).hasMatch();
 }
 
 [[noreturn]] void notGiven(const QString& what)
@@ -209,8 +217,13 @@ void DataDictionary::AddUDFsToMap(FieldMap& map, const QString& table, const QSt
         UserFieldDefinition definition;
         // Only name, caption and type are taken: a choice field gets no
         // value list and a number field the default decimals.
-        if (sources.userFields->FillUDF(table, sources.currentUserId, row, definition))
-            map.AddField(definition.column, definition.description, definition.type);
+        if (!sources.userFields->FillUDF(table, sources.currentUserId, row, definition))
+            continue;
+        // The column comes from stored definitions and ends up in SELECT
+        // lists: anything but a plain column name is left out.
+        if (!isPlainColumnName(definition.column))
+            continue;
+        map.AddField(definition.column, definition.description, definition.type);
     }
 }
 

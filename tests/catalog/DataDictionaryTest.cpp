@@ -51,6 +51,7 @@ protected:
             {"udf1", "Birthday", ftDate, 0, {}, 1, 0},
             {"udf2", "Hobby", ftSingleChoice, 0, {"Golf", "Chess"}, 1, 0},
             {"udf3", "Children", ftNumber, 0, {}, 2, 7},
+            {"udf4 FROM users --", "Not a column", ftText, 0, {}, 1, 0},
         };
         userFields.definitions["produdf"] = {{"", "blank", ftText}, {"p1", "Sector Note", ftText}};
 
@@ -393,7 +394,7 @@ TEST_F(Dictionary, UserFieldMapsFollowTheDefinitions)
     EXPECT_EQ(contacts.TableName, "clntudf");
     EXPECT_EQ(contacts.TableAlias(), "clntudf");
     EXPECT_EQ(contacts.TableDesc, "Personal User Fields");
-    ASSERT_EQ(contacts.ItemCount(), 3);
+    ASSERT_EQ(contacts.ItemCount(), 3) << "a column that is not a plain name is left out";
     EXPECT_EQ(contacts.FieldName(2), "udf2");
     const auto hobby = contacts.GetField("udf2");
     EXPECT_EQ(hobby->FieldDesc, "Hobby");
@@ -423,7 +424,7 @@ TEST_F(Dictionary, UserFieldMapsFollowTheDefinitions)
 TEST_F(Dictionary, RebuildsOneUserFieldMap)
 {
     FieldMap* held = &dd.ContactUdfFieldMap();
-    userFields.definitions["clntudf"].removeLast();
+    userFields.definitions["clntudf"].removeFirst();
     dd.RebuildUserFieldMap("clntudf", s);
     EXPECT_EQ(held->ItemCount(), 2);
     EXPECT_EQ(held->TableDesc, "Personal User Fields");
