@@ -243,6 +243,8 @@ TEST(RptContainerSort, FollowsEveryRuleOfTheKeys)
         {"numbers before texts descending", {"apple", 10, 2}, {}, ftText, false, {0, 1, 2}},
         {"empty beside texts is the empty text", {"b", QVariant(), "a"}, {}, ftText, true, {1, 2, 0}},
         {"empty beside numbers is zero", {5, QVariant(), -3}, {}, ftValueList, true, {2, 1, 0}},
+        {"empty in a column of numbers and texts sorts as the empty text", {5, QVariant(), "a", -1}, {}, ftText, true,
+         {3, 0, 1, 2}},
         {"Booleans by value, true below false", {false, true}, {}, ftYesNo, true, {1, 0}},
         {"custom order", {9, 3, 5}, {}, ftValueList, true, {2, 1, 0}, true},
         {"custom order descending", {3, 9, 5}, {}, ftValueList, false, {1, 0, 2}, true},
