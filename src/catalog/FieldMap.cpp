@@ -224,7 +224,8 @@ QString FieldMap::AddFieldsFromMap(RptContainer& rc, bool addFields, bool trunca
             if (!f.SQLExpression.isEmpty())
                 items.append(u'(' + f.SQLExpression + f.SQLParamExp + QStringLiteral(") as ") + name);
             else if (truncateMemos && f.IsMemo)
-                items.append(QStringLiteral("Left(") + alias + u'.' + name + QStringLiteral(",255) AS ") + alias + name);
+                // substr, not Left: LEFT is a keyword of SQLite, substr runs on both engines.
+                items.append(QStringLiteral("substr(") + alias + u'.' + name + QStringLiteral(",1,255) AS ") + alias + name);
             else
                 items.append(alias + u'.' + name + QStringLiteral(" AS ") + alias + name);
         }

@@ -161,7 +161,7 @@ TEST(FieldMap, SelectListNamesEachVisibleColumn)
     struct Case { const char* name; bool truncate; QString expected; };
     const Case cases[] = {
         {"memo kept whole", false, "projects.accnum AS projectsaccnum,projects.Notes AS projectsNotes"},
-        {"memo cut to 255", true, "projects.accnum AS projectsaccnum,Left(projects.Notes,255) AS projectsNotes"},
+        {"memo cut to 255", true, "projects.accnum AS projectsaccnum,substr(projects.Notes,1,255) AS projectsNotes"},
     };
     for (const Case& c : cases) {
         ProjectsMap map;
