@@ -43,9 +43,9 @@ QTime timeOfDay(const QString& text)
 int CompareGridRows(const GridCells& grid, int row1, int row2, int columnKind, int sortColumn, bool ascending,
                     bool skipFillerTest, int passed)
 {
-    if (grid.isRowHidden(row1))
+    if (grid.isHiddenRow(row1))
         return -1;
-    if (grid.isRowHidden(row2))
+    if (grid.isHiddenRow(row2))
         return 1;
     if (!skipFillerTest) {
         if (grid.cellText(row1, 0) == FillerRowId)

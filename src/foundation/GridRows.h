@@ -27,7 +27,7 @@ class GridCells {
 public:
     virtual ~GridCells() = default;
     virtual QString cellText(int row, int column) const = 0;
-    virtual bool isRowHidden(int row) const = 0;
+    virtual bool isHiddenRow(int row) const = 0;
     virtual qint64 rowData(int row) const = 0;
 };
 

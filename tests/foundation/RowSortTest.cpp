@@ -141,7 +141,7 @@ public:
     // rows[r] = {id, cell}; row 0 is the header.
     explicit Grid(std::vector<QStringList> rows) : m_rows(std::move(rows)) {}
     QString cellText(int row, int column) const override { return m_rows.at(row).value(column); }
-    bool isRowHidden(int row) const override { return hidden.contains(row); }
+    bool isHiddenRow(int row) const override { return hidden.contains(row); }
     qint64 rowData(int row) const override { return data.value(row); }
 
     QList<int> hidden;
