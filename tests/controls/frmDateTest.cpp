@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace tavrell;
@@ -92,8 +93,7 @@ TEST_F(DatePicker, GoToMovesTheCalendarOnly)
     EXPECT_TRUE(dialog->isVisible());
     const QDate target = QDate::currentDate().addDays(3);
     EXPECT_EQ(dialog->calendar()->selectedDate(), target);
-    dialog->calendar()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(dialog->calendar()->findChild<QTableView*>(), Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->vDate.toDate(), target);
 }

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -88,9 +90,17 @@ void whenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act
     timer->start(10);
 }
 
+// A dialog the test's keys failed to close is closed here, so that a
+// failing test fails instead of waiting for ever.
 void whenModalShows(std::function<void(QWidget*)> act)
 {
-    whenShown([] { return QApplication::activeModalWidget(); }, std::move(act));
+    whenShown([] { return QApplication::activeModalWidget(); }, [act](QWidget* w) {
+        act(w);
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog was left open";
+            dialog->reject();
+        }
+    });
 }
 
 QString shortDate(const QDate& d)
@@ -241,6 +251,10 @@ TEST_F(FieldForm, YesNoField)
     bool yesChecked = false;
     whenShown([] { return QApplication::activePopupWidget(); }, [&](QWidget* popup) {
         auto* menu = qobject_cast<QMenu*>(popup);
+        const auto closeAnyway = qScopeGuard([menu] {
+            if (menu && menu->isVisible())
+                menu->close();
+        });
         ASSERT_NE(menu, nullptr);
         const auto actions = menu->actions();
         ASSERT_EQ(actions.size(), 2);
@@ -390,9 +404,11 @@ TEST_F(FieldForm, DatePickerTakesTheCalendarDay)
     whenModalShows([&](QWidget* w) {
         auto* dialog = qobject_cast<frmDate*>(w);
         ASSERT_NE(dialog, nullptr);
-        dialog->calendar()->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The calendar's day table is what takes the keys.
+        auto* days = dialog->calendar()->findChild<QTableView*>();
+        ASSERT_NE(days, nullptr);
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::keyClick(days, Qt::Key_Return);
     });
     QTest::mouseClick(field->button(), Qt::LeftButton);
     EXPECT_EQ(field->displayText(), "7/6/2006");
