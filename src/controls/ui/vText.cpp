@@ -26,6 +26,8 @@ namespace {
 // 225 twips at 15 twips to the pixel.
 constexpr int ButtonWidth = 15;
 constexpr int ButtonGap = 1;
+// QLineEdit's own default maximum, which stands for "no limit"; 0 stands for it here.
+constexpr int NoLengthLimit = 32767;
 
 bool isDateType(int type)
 {
@@ -67,13 +69,12 @@ void vText::setTexttype(int type)
 
 int vText::MaxLength() const
 {
-    // QLineEdit's "no limit" is its default maximum; 0 stands for it here.
-    return m_field->maxLength() == QLineEdit().maxLength() ? 0 : m_field->maxLength();
+    return m_field->maxLength() == NoLengthLimit ? 0 : m_field->maxLength();
 }
 
 void vText::setMaxLength(int length)
 {
-    m_field->setMaxLength(length > 0 ? length : QLineEdit().maxLength());
+    m_field->setMaxLength(length > 0 ? length : NoLengthLimit);
 }
 
 QSize vText::sizeHint() const
@@ -293,9 +294,14 @@ bool vText::eventFilter(QObject* watched, QEvent* event)
                     field->selectAll();
             });
             break;
-        case QEvent::FocusOut:
-            Check();
+        case QEvent::FocusOut: {
+            // Another window taking the focus (the picker's own dialog, a
+            // switch to another program) is not the user leaving the field.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                Check();
             break;
+        }
         default:
             break;
         }
