@@ -97,6 +97,7 @@ void FirstRunSetup::Check1stRun(DBase& db)
     }
     say(QStringLiteral("Setting up first user..."));
     apply(db, *answers);
+    say(QStringLiteral("Setting up company info..."));
     say(QStringLiteral("Finished."));
     HourglassOff();
 }

@@ -18,6 +18,11 @@ void InitConfig(Session& session)
     session.SessionCheckOff = false;
 }
 
+void ShowNoAccess(int index)
+{
+    currentSession().rights.ShowNoAccess(index);
+}
+
 QString sessionTerminatedMessage()
 {
     return QStringLiteral("You're logon has been terminated by another user.  Please press OK until you no "

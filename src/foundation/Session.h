@@ -68,6 +68,9 @@ Session& currentSession();
 /// check on. The vocabularies themselves are fixed (see Vocabulary).
 void InitConfig(Session& session = currentSession());
 
+/// Tells the user that the session lacks right `index`.
+void ShowNoAccess(int index);
+
 /// "You're logon has been terminated ..." (the text users know).
 QString sessionTerminatedMessage();
 

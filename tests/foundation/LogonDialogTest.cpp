@@ -5,6 +5,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/FirstRunDialog.h"
 #include "foundation/ui/LogonDialog.h"
+#include "foundation/ui/StartUp.h"
 #include "support/DbFixture.h"
 #include "support/Installation.h"
 #include "support/ScriptedMessages.h"
@@ -217,4 +218,19 @@ TEST(FirstRunDialogTest, PasswordsMustAgreeAndALogonIsNeeded)
     EXPECT_EQ(a.Logon, "bo");
     EXPECT_EQ(a.Password, "pw");
     EXPECT_EQ(a.CompanyAddress1, "1 Main St");
+}
+
+TEST_P(LogonDialogTest, StartApplicationLogsOnAndTurnsTheSessionCheckOn)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "the start-up opens the database the ini file names";
+    WriteIniValue("Database", programSection(), settings().path);
+    db().CloseDB();
+    ASSERT_TRUE(StartApplication(db(), session, {"-lann", "-pSecret1"}));
+    EXPECT_TRUE(session.loggedOn());
+    EXPECT_FALSE(session.SessionCheckOff);
+
+    Session other;
+    EXPECT_FALSE(StartApplication(db(), other, {"-lann", "-pwrong"}));
+    EXPECT_TRUE(other.SessionCheckOff);
 }

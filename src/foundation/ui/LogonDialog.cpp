@@ -6,6 +6,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/FirstRunDialog.h"
+#include "foundation/ui/SharedImages.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -93,9 +94,22 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     fields->addWidget(cmdDatabases, 4, 2);
     fields->addWidget(lblSavePassword, 5, 0, 1, 3);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(fields);
-    layout->addWidget(frameDT);
+    // The left panel with the logo, in the program's accent colour.
+    picMain = new QLabel(this);
+    picMain->setPixmap(SharedImages::logo(72));
+    picMain->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    picMain->setMargin(12);
+    picMain->setAutoFillBackground(true);
+    QPalette panel = picMain->palette();
+    panel.setColor(QPalette::Window, isAdminIn ? SharedImages::adminAccentColour() : SharedImages::accentColour());
+    picMain->setPalette(panel);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(fields);
+    right->addWidget(frameDT);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(picMain);
+    layout->addLayout(right, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     frameDT->setVisible(false);
 

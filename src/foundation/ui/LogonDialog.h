@@ -44,7 +44,7 @@ public:
     /// What the dialog asks for the answers of a new office (tests replace it).
     std::function<std::optional<FirstRunAnswers>(const QString& logon, const QString& password)> askFirstRun;
 
-    QLabel *Label2Title, *Label2Version, *lblSavePassword;
+    QLabel *picMain, *Label2Title, *Label2Version, *lblSavePassword;
     QLineEdit *txtLogon, *txtPassword, *txtDatabase, *txtServer;
     QCheckBox* chkPassword;
     QPushButton *cmdOK, *cmdCancel, *cmdDatabases, *cmdBrowse;
