@@ -140,6 +140,12 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     }
 }
 
+LogonDialog::~LogonDialog()
+{
+    // Later opens still run the first-run set-up, without this dialog to ask.
+    m_db.setAfterOpen([](DBase& db) { FirstRunSetup().Check1stRun(db); });
+}
+
 bool LogonDialog::databaseShown() const
 {
     return !frameDT->isHidden();

@@ -24,6 +24,7 @@ class LogonDialog : public QDialog, public LogonView {
 public:
     LogonDialog(DBase& db, Session& session, bool isDocsIn = false, bool isAdminIn = false,
                 QWidget* parent = nullptr);
+    ~LogonDialog() override;
 
     /// Runs the logon: from `commandLine` (the program's arguments after its
     /// name) when there is one, else in the dialog. True when a session was
