@@ -82,12 +82,11 @@ void AddUserFilter(const Session& session, QString& sql, int userId, const QStri
         return;
     const Split s = split(sql, lastWhere);
     const QString column = alias.isEmpty() ? QStringLiteral("userid") : alias + QStringLiteral(".userid");
-    QString condition = (s.hasWhere ? QStringLiteral(" ") : QStringLiteral(" WHERE ")) + column
-        + (withoutGlobal ? QStringLiteral(" IN (") : QStringLiteral(" IN (0,"));
-    if (s.hasWhere && alias.isEmpty())
-        condition = withoutGlobal ? QStringLiteral(" userid IN (") : QStringLiteral(" userid IN (0,");
-    else if (s.hasWhere)
-        condition = column + (withoutGlobal ? QStringLiteral(" IN (") : QStringLiteral(" IN (0,"));
+    // After an existing WHERE the condition starts with a blank unless it is qualified.
+    QString condition = !s.hasWhere        ? QStringLiteral(" WHERE ") + column
+                        : alias.isEmpty() ? QStringLiteral(" ") + column
+                                          : column;
+    condition += withoutGlobal ? QStringLiteral(" IN (") : QStringLiteral(" IN (0,");
     if (userId != 0) {
         condition += QString::number(userId);
     } else {
