@@ -106,22 +106,98 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("choices")).text(QStringLiteral("tag"), 50).text(QStringLiteral("Descrpn"), 255)
              .integer(QStringLiteral("idx")).lng(QStringLiteral("Map")).index({QStringLiteral("tag")});
     t << T(QStringLiteral("busdev"));
-    t << T(QStringLiteral("udfs"));
-    for (const char* udf : {"clntudf", "clntudf2", "projudf", "acctudf", "produdf", "listudf"})
-        t << T(QString::fromLatin1(udf), QStringLiteral("id"), /*autoKey*/ false);
+    {
+        // One row per slot of a value table (userid 0), and one per personal
+        // field a user keeps on a class C slot (userid the owner).
+        T udfs(QStringLiteral("udfs"));
+        udfs.text(QStringLiteral("Parent"), 50).text(QStringLiteral("Col"), 50).text(QStringLiteral("Descrpn"), 80)
+            .integer(QStringLiteral("Type")).integer(QStringLiteral("Decimals")).integer(QStringLiteral("Class"))
+            .lng(QStringLiteral("userid"));
+        for (int n = 1; n <= 24; ++n)
+            udfs.text(QStringLiteral("Choice%1").arg(n), 60);
+        udfs.index({QStringLiteral("Parent"), QStringLiteral("Col")});
+        t << udfs;
+    }
+    // User-field values: one row per owning record, one text column per slot
+    // (values kept in their sortable text form).
+    for (const char* udf : {"clntudf", "clntudf2", "projudf", "acctudf", "produdf", "listudf"}) {
+        T values(QString::fromLatin1(udf), QStringLiteral("id"), /*autoKey*/ false);
+        for (int slot = 1; slot <= Schema::UserFieldSlots; ++slot)
+            values.text(QStringLiteral("udf%1").arg(slot), 255);
+        t << values;
+    }
 
     // Contacts and their satellites.
-    t << T(QStringLiteral("clients")).audit();
+    {
+        T clients(QStringLiteral("clients"));
+        clients.text(QStringLiteral("Name"), 80).text(QStringLiteral("Salute"), 50).text(QStringLiteral("dear"), 80);
+        for (const char* c : {"HAddress", "HApt", "HCity", "HState", "HZip", "HCountry"})
+            clients.text(QString::fromLatin1(c), 100);
+        clients.text(QStringLiteral("FirstNme"), 60).text(QStringLiteral("Middle"), 50)
+            .text(QStringLiteral("Surname"), 80).text(QStringLiteral("Suffix"), 20)
+            .text(QStringLiteral("PersType"), 50);
+        for (const char* c : {"PHome", "POffice", "PFax", "PCell", "PBeeper", "POther", "PHome2", "PHome3",
+                              "POffice2", "POffice3", "POffice4", "PFax2", "PCell2", "PCar", "PCar2", "PAssist",
+                              "PCompany", "PVacation", "PTemp", "POther2"})
+            clients.text(QString::fromLatin1(c), 40);
+        clients.text(QStringLiteral("EMail"), 255).text(QStringLiteral("EMail2"), 255)
+            .memo(QStringLiteral("Comments"))
+            .text(QStringLiteral("Field1"), 100).text(QStringLiteral("Field2"), 100).text(QStringLiteral("Field3"), 100)
+            .lng(QStringLiteral("userid")).audit()
+            .index({QStringLiteral("userid")}).index({QStringLiteral("Surname")});
+        t << clients;
+    }
     t << T(QStringLiteral("defaddrs")).audit();
-    t << T(QStringLiteral("relpple")).audit();
-    t << T(QStringLiteral("reldocs")).audit();
-    t << T(QStringLiteral("history")).audit();
-    t << T(QStringLiteral("flags"));
-    t << T(QStringLiteral("message"));
+    // People related to a project or account (relation codes of the files'
+    // kind), and documents attached to one.
+    t << T(QStringLiteral("relpple")).lng(QStringLiteral("accid")).lng(QStringLiteral("clientid"))
+             .integer(QStringLiteral("relation")).integer(QStringLiteral("reltype")).memo(QStringLiteral("thetext"))
+             .audit().index({QStringLiteral("accid")}).index({QStringLiteral("clientid")});
+    t << T(QStringLiteral("reldocs")).lng(QStringLiteral("accid")).text(QStringLiteral("attach"), 255)
+             .memo(QStringLiteral("thetext")).audit().index({QStringLiteral("accid")});
+    t << T(QStringLiteral("history")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
+             .text(QStringLiteral("pertains"), 255).text(QStringLiteral("attach"), 255)
+             .integer(QStringLiteral("Type")).date(QStringLiteral("theDay")).date(QStringLiteral("theTime"))
+             .lng(QStringLiteral("duration")).lng(QStringLiteral("userid")).audit()
+             .index({QStringLiteral("client_id")});
+    // Requests that a document, envelope or label be printed for a contact later.
+    t << T(QStringLiteral("flags")).lng(QStringLiteral("UserID")).lng(QStringLiteral("ContactID"))
+             .text(QStringLiteral("Document"), 255).memo(QStringLiteral("Instructions"))
+             .boolean(QStringLiteral("printeddoc")).boolean(QStringLiteral("printedenv"))
+             .boolean(QStringLiteral("printedlabel")).index({QStringLiteral("UserID")});
+    // Intra-office messages, one row per recipient; whofrom is the sender's name.
+    t << T(QStringLiteral("message")).lng(QStringLiteral("clientid")).date(QStringLiteral("when"))
+             .text(QStringLiteral("whofrom"), 50).memo(QStringLiteral("message")).lng(QStringLiteral("to"))
+             .boolean(QStringLiteral("viewed")).index({QStringLiteral("to")});
 
     // Files (projects, accounts, billing accounts), activities, automation.
-    t << T(QStringLiteral("files")).audit();
-    t << T(QStringLiteral("reminder")).audit();
+    // Projects (intype 1), investment accounts (2) and billing accounts (3).
+    {
+        T files(QStringLiteral("files"));
+        files.integer(QStringLiteral("intype")).lng(QStringLiteral("ownerid")).lng(QStringLiteral("userid"))
+            .text(QStringLiteral("accnum"), 50).text(QStringLiteral("Title"), 255).text(QStringLiteral("Name2"), 255)
+            .date(QStringLiteral("DateOpen")).date(QStringLiteral("DateClose")).memo(QStringLiteral("Notes"))
+            .text(QStringLiteral("field1"), 255).text(QStringLiteral("Status"), 50)
+            .lng(QStringLiteral("Type")).lng(QStringLiteral("subType")).lng(QStringLiteral("investobj"))
+            .boolean(QStringLiteral("Performance")).boolean(QStringLiteral("closedcash")).boolean(QStringLiteral("ffrep"));
+        for (const char* c : {"balance", "fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2"})
+            files.money(QString::fromLatin1(c));
+        for (int n = 1; n <= 4; ++n)
+            files.dbl(QStringLiteral("asset_class_target%1").arg(n));
+        for (int n = 1; n <= 8; ++n)
+            files.dbl(QStringLiteral("risk%1").arg(n));
+        for (int n = 1; n <= 4; ++n)
+            files.lng(QStringLiteral("index%1").arg(n));
+        files.audit().index({QStringLiteral("ownerid")}).index({QStringLiteral("intype")});
+        t << files;
+    }
+    t << T(QStringLiteral("reminder")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
+             .date(QStringLiteral("StartD")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
+             .integer(QStringLiteral("Type")).integer(QStringLiteral("Priority")).integer(QStringLiteral("status"))
+             .boolean(QStringLiteral("IsTask")).text(QStringLiteral("Attachment"), 255)
+             .date(QStringLiteral("CompletedOn")).lng(QStringLiteral("CompletedBy")).lng(QStringLiteral("userid"))
+             .lng(QStringLiteral("listid")).lng(QStringLiteral("accid")).audit()
+             .index({QStringLiteral("client_id")}).index({QStringLiteral("accid")});
     t << T(QStringLiteral("auto")).audit();
     t << T(QStringLiteral("autostep"));
 
@@ -129,22 +205,56 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("products")).audit();
     t << T(QStringLiteral("price")).audit();
     t << T(QStringLiteral("split")).audit();
-    t << T(QStringLiteral("trans")).audit();
-    t << T(QStringLiteral("balance")).audit();
+    // Quantities keep four decimals and more (factored bonds), so they stay
+    // doubles; prices are money.
+    t << T(QStringLiteral("trans")).lng(QStringLiteral("acc_id")).lng(QStringLiteral("prod_id"))
+             .integer(QStringLiteral("typeoftrans")).dbl(QStringLiteral("bsquant")).money(QStringLiteral("unitprice"))
+             .date(QStringLiteral("transdate")).date(QStringLiteral("dateentered"))
+             .dbl(QStringLiteral("qonhand")).dbl(QStringLiteral("qathome")).lng(QStringLiteral("flags"))
+             .lng(QStringLiteral("buyid")).audit()
+             .index({QStringLiteral("prod_id")}).index({QStringLiteral("acc_id")});
+    {
+        // Month-end values: bal_type 0 is the whole account, 1 to 5 its asset classes.
+        T balance(QStringLiteral("balance"));
+        balance.lng(QStringLiteral("accid")).date(QStringLiteral("end_date")).integer(QStringLiteral("bal_type"));
+        for (const char* c : {"cash_balance", "market_val", "Contributions", "Withdrawals", "Fees", "interest_paid",
+                              "dividends_paid", "accrued_int", "accrued_div", "capital_gains", "capital_returns",
+                              "cap_base_correction"})
+            balance.money(QString::fromLatin1(c));
+        balance.audit().index({QStringLiteral("accid")});
+        t << balance;
+    }
     t << T(QStringLiteral("modeling"));
 
     // Billing.
-    t << T(QStringLiteral("charges")).audit();
-    t << T(QStringLiteral("invoice")).audit();
-    t << T(QStringLiteral("disburse")).audit();
-    t << T(QStringLiteral("funds")).audit();
+    // Charges of a billing account: iid is the invoice that billed them (0: not yet).
+    t << T(QStringLiteral("charges")).lng(QStringLiteral("accid")).lng(QStringLiteral("iid"))
+             .integer(QStringLiteral("Type")).date(QStringLiteral("date")).text(QStringLiteral("code"), 50)
+             .lng(QStringLiteral("userid")).dbl(QStringLiteral("quantity")).money(QStringLiteral("cost"))
+             .money(QStringLiteral("total")).integer(QStringLiteral("billable")).memo(QStringLiteral("descrip"))
+             .audit().index({QStringLiteral("accid")});
+    t << T(QStringLiteral("invoice")).lng(QStringLiteral("accid")).audit().index({QStringLiteral("accid")});
+    // A payment applied to an invoice.
+    t << T(QStringLiteral("disburse")).lng(QStringLiteral("paymentid")).audit().index({QStringLiteral("paymentid")});
+    // tiein: the invoice row a fund movement mirrors, 0 for none.
+    t << T(QStringLiteral("funds")).lng(QStringLiteral("tiein")).audit().index({QStringLiteral("tiein")});
     t << T(QStringLiteral("billcode")).audit();
-    t << T(QStringLiteral("billsetup")).audit();
-    t << T(QStringLiteral("budgets")).audit();
+    t << T(QStringLiteral("billsetup")).lng(QStringLiteral("accid")).audit().index({QStringLiteral("accid")});
+    // type 0: a billing account's budget (parentid the account); other types belong to employees.
+    t << T(QStringLiteral("budgets")).lng(QStringLiteral("parentid")).integer(QStringLiteral("type")).audit()
+             .index({QStringLiteral("parentid")});
 
     // Lists, reports, library, feeds.
-    t << T(QStringLiteral("lists")).audit();
-    t << T(QStringLiteral("listmmbr"));
+    // Marketing lists: the list, its members (each record once per list) and
+    // its output columns and holdings conditions.
+    t << T(QStringLiteral("lists")).text(QStringLiteral("ListName"), 255).integer(QStringLiteral("ListType"))
+             .lng(QStringLiteral("UserID")).lng(QStringLiteral("Total")).integer(QStringLiteral("numtabls"))
+             .memo(QStringLiteral("sql")).date(QStringLiteral("lastmail")).date(QStringLiteral("lastemail"))
+             .date(QStringLiteral("lastcall")).audit()
+             .index({QStringLiteral("UserID")});
+    t << T(QStringLiteral("listmmbr")).lng(QStringLiteral("ListID")).lng(QStringLiteral("LstMemID"))
+             .integer(QStringLiteral("Status"))
+             .index({QStringLiteral("ListID"), QStringLiteral("LstMemID")}, true).index({QStringLiteral("LstMemID")});
     t << T(QStringLiteral("listflds"));
     t << T(QStringLiteral("reports")).audit();
     t << T(QStringLiteral("rptcntls"), QStringLiteral("ctlid")).audit();

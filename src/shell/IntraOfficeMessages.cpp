@@ -1,0 +1,90 @@
+#include "shell/IntraOfficeMessages.h"
+
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "shell/ChangeStamps.h"
+
+#include <QList>
+
+namespace tavrell {
+
+IntraOfficeMessages::IntraOfficeMessages(DBase& db, const Session& session) : m_db(db), m_session(session)
+{
+}
+
+int IntraOfficeMessages::SendMessage(int recipient, int clientId, const QString& text)
+{
+    if (recipient == SendToNobody)
+        return -1;
+    QList<int> to;
+    if (recipient == SendToEveryone) {
+        for (int i = 1; i < m_session.VisibleUsers.size(); ++i)
+            if (m_session.VisibleUsers[i].UserType == int(UserKind::Employee))
+                to << m_session.VisibleUsers[i].ID;
+    } else {
+        to << recipient;
+    }
+    const QString sender = m_session.VisibleUsers.isEmpty() ? QString() : m_session.VisibleUsers.first().Name;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString sql = QStringLiteral("INSERT INTO message (clientid, %1, whofrom, message, %2, viewed) "
+                                       "VALUES (?, ?, ?, ?, ?, ?)")
+                            .arg(SqlDialect::identifier(QStringLiteral("when")), SqlDialect::identifier(QStringLiteral("to")));
+    DBase::Transaction tx(m_db);
+    for (int user : to)
+        m_db.Execute(sql, {clientId, now, sender, text, user, false});
+    tx.commit();
+    return int(to.size());
+}
+
+int IntraOfficeMessages::CheckMessages(ReceivedMessageView& view, ChangeStamps& stamps)
+{
+    const QString when = SqlDialect::identifier(QStringLiteral("when"));
+    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM message WHERE %1 = ? AND viewed = ? ORDER BY %2 ASC, id ASC")
+                                     .arg(SqlDialect::identifier(QStringLiteral("to")), when),
+                                 {m_session.userId(), false});
+    QList<ReceivedMessage> pending;
+    for (; !rs->eof(); rs->MoveNext()) {
+        ReceivedMessage m;
+        m.id = rs->Cols(QStringLiteral("id")).toInt();
+        m.clientId = rs->Cols(QStringLiteral("clientid")).toInt();
+        m.sent = rs->ColsWithNull(QStringLiteral("when")).toDateTime();
+        m.whoFrom = rs->Cols(QStringLiteral("whofrom")).toString();
+        m.text = rs->Cols(QStringLiteral("message")).toString();
+        pending << m;
+    }
+    rs.reset();
+    for (const ReceivedMessage& m : pending) {
+        switch (view.ShowReceivedMessage(m)) {
+        case MessageOutcome::Completed: CompleteMessage(m.id, stamps); break;
+        case MessageOutcome::Read: MarkViewed(m.id); break;
+        case MessageOutcome::LeftUnread: break;
+        }
+    }
+    return int(pending.size());
+}
+
+void IntraOfficeMessages::MarkViewed(int messageId)
+{
+    m_db.Execute(QStringLiteral("UPDATE message SET viewed = ? WHERE id = ?"), {true, messageId});
+}
+
+void IntraOfficeMessages::CompleteMessage(int messageId, ChangeStamps& stamps)
+{
+    m_db.Execute(QStringLiteral("DELETE FROM message WHERE id = ?"), {messageId});
+    stamps.SetDataChanged(ChangeKind::Schedule);
+}
+
+bool IntraOfficeMessages::MessagingTurnedOff(const OptionsStore& options)
+{
+    return options.GetOption(15, QStringLiteral("Options"), QStringLiteral("0")).toString() != QLatin1String("1");
+}
+
+QString messagingOffWarning()
+{
+    return QStringLiteral("Intra-Office Messaging is currently turned off.  You will not receive messages sent to you.  "
+                          "You can turn on messaging from the Tools|Options menu.");
+}
+
+} // namespace tavrell

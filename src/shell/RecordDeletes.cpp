@@ -1,0 +1,104 @@
+#include "shell/RecordDeletes.h"
+
+#include "foundation/DBase.h"
+#include "shell/ChangeStamps.h"
+#include "shell/RecentLists.h"
+
+namespace tavrell {
+
+namespace {
+
+// Record kinds of the recent lists, and the list types of their memberships.
+constexpr int ProjectKind = 1;
+constexpr int AccountKind = 2;
+constexpr int BillingKind = 3;
+
+struct Step {
+    const char* sql;
+    bool withListType = false;
+};
+
+void run(DBase& db, int id, int listType, std::initializer_list<Step> steps)
+{
+    DBase::Transaction tx(db);
+    for (const Step& s : steps) {
+        QVariantList params{id};
+        if (s.withListType)
+            params << listType;
+        db.Execute(QString::fromLatin1(s.sql), params);
+    }
+    tx.commit();
+}
+
+const Step ListMemberships{"DELETE FROM listmmbr WHERE LstMemID = ? AND ListID IN (SELECT id FROM lists WHERE ListType = ?)",
+                           true};
+const Step FilesRow{"DELETE FROM files WHERE id = ?"};
+
+} // namespace
+
+RecordDeletes::RecordDeletes(DBase& db, ChangeStamps& stamps, RecentLists& recent)
+    : m_db(db), m_stamps(stamps), m_recent(recent)
+{
+}
+
+void RecordDeletes::DeleteProjectRecord(int id)
+{
+    m_stamps.SetDataChanged(ChangeKind::Projects);
+    m_stamps.SetDataChanged(ChangeKind::Schedule);
+    run(m_db, id, ProjectKind,
+        {{"DELETE FROM reminder WHERE accid = ?"},
+         {"DELETE FROM projudf WHERE id = ?"},
+         {"DELETE FROM reldocs WHERE accid = ?"},
+         {"DELETE FROM relpple WHERE accid = ?"},
+         ListMemberships,
+         FilesRow});
+    m_recent.RemoveFromRecent(id, ProjectKind);
+}
+
+void RecordDeletes::DeleteAccountRecord(int id)
+{
+    m_stamps.SetDataChanged(ChangeKind::Accounts);
+    run(m_db, id, AccountKind,
+        {{"DELETE FROM acctudf WHERE id = ?"},
+         {"DELETE FROM relpple WHERE accid = ?"},
+         {"DELETE FROM balance WHERE accid = ?"},
+         {"DELETE FROM trans WHERE acc_id = ?"},
+         ListMemberships,
+         FilesRow});
+    m_recent.RemoveFromRecent(id, AccountKind);
+}
+
+void RecordDeletes::DeleteBillingAccount(int id)
+{
+    m_stamps.SetDataChanged(ChangeKind::Billing);
+    // The first two select through the account's invoices, so they run
+    // before the invoices go.
+    run(m_db, id, BillingKind,
+        {{"DELETE FROM disburse WHERE paymentid IN (SELECT id FROM invoice WHERE accid = ?)"},
+         {"UPDATE funds SET tiein = 0 WHERE tiein IN (SELECT id FROM invoice WHERE accid = ?)"},
+         {"DELETE FROM relpple WHERE accid = ?"},
+         {"DELETE FROM invoice WHERE accid = ?"},
+         {"DELETE FROM charges WHERE accid = ?"},
+         {"DELETE FROM billsetup WHERE accid = ?"},
+         {"DELETE FROM budgets WHERE parentid = ? AND type = 0"},
+         ListMemberships,
+         FilesRow});
+    m_recent.RemoveFromRecent(id, BillingKind);
+}
+
+void DeleteProjectRecord(int id)
+{
+    RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteProjectRecord(id);
+}
+
+void DeleteAccountRecord(int id)
+{
+    RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteAccountRecord(id);
+}
+
+void DeleteBillingAccount(int id)
+{
+    RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteBillingAccount(id);
+}
+
+} // namespace tavrell

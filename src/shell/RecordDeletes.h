@@ -1,0 +1,41 @@
+#pragma once
+
+namespace tavrell {
+
+class ChangeStamps;
+class DBase;
+class RecentLists;
+
+/// Deleting a project, investment account or billing account (rows of
+/// `files`) together with the rows it owns in other tables. Each delete is
+/// one transaction: when any statement fails, nothing is removed, the error
+/// (DbError) reaches the caller, and the record stays in its recent list.
+/// The routines ask nothing and show nothing; the views confirm first.
+class RecordDeletes {
+public:
+    RecordDeletes(DBase& db, ChangeStamps& stamps, RecentLists& recent);
+
+    /// The project's activities, user-field values, related documents and
+    /// people, its memberships in project lists, then the project.
+    void DeleteProjectRecord(int id);
+    /// The account's user-field values, related people, balances,
+    /// transactions, memberships in account lists, then the account. Its
+    /// related documents stay.
+    void DeleteAccountRecord(int id);
+    /// The account's payment applications, unties the fund movements that
+    /// mirror its invoices, its related people, invoices, charges, billing
+    /// set-up, its own budgets and memberships in billing lists, then the account.
+    void DeleteBillingAccount(int id);
+
+private:
+    DBase& m_db;
+    ChangeStamps& m_stamps;
+    RecentLists& m_recent;
+};
+
+/// The session's deletes (the session database, stamps and recent lists).
+void DeleteProjectRecord(int id);
+void DeleteAccountRecord(int id);
+void DeleteBillingAccount(int id);
+
+} // namespace tavrell
