@@ -1,0 +1,322 @@
+#include "controls/UDFMaster.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+constexpr int Ann = 7;
+constexpr int Bob = 8;
+
+struct RecordingGrid : UdfFieldGrid {
+    void setFieldRows(const QList<UdfGridRow>& r) override { rows = r; }
+    QStringList descriptions() const
+    {
+        QStringList out;
+        for (const UdfGridRow& row : rows)
+            out << row.descrpn;
+        return out;
+    }
+    QList<UdfGridRow> rows;
+};
+
+class UDFMasterTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        m_options = std::make_unique<OptionsStore>(db());
+        m_options->LoadOptions(Ann);
+        m_master = std::make_unique<UDFMaster>(db(), *m_options, [this] { return m_user; });
+    }
+    void TearDown() override
+    {
+        m_master.reset();
+        m_options.reset();
+        DbTest::TearDown();
+    }
+    void slot(const QString& table, const QString& col, int cls, const QString& descr = {}, int user = 0, int type = 0)
+    {
+        db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES (?, ?, ?, ?, 0, ?, ?)",
+                     {table, col, descr, type, cls, user});
+    }
+    QString order(const QString& table)
+    {
+        return m_options->GetOption(UDFMaster::orderTag(table), "UDFOrder", QString()).toString();
+    }
+    void setOrder(const QString& table, const QString& value)
+    {
+        m_options->SaveOption(UDFMaster::orderTag(table), "UDFOrder", value);
+    }
+    QList<int> orders(const QString& table, int user = Ann)
+    {
+        QList<int> out;
+        const UdfList* l = m_master->list(m_master->FindUDFPos(table, user));
+        for (const UdfDefinition& d : l->Fields)
+            out << d.Order;
+        return out;
+    }
+    // Four class B fields f1..f4 on udf1..udf4 of projudf, and a free slot udf5.
+    void fourFields()
+    {
+        for (int n = 1; n <= 4; ++n)
+            slot("projudf", QString("udf%1").arg(n), 1, QString("f%1").arg(n));
+        slot("projudf", "udf5", 1);
+    }
+    int contact(int owner) { return int(db().insertReturningKey("INSERT INTO clients (Name, userid) VALUES (?, ?)", {"c", owner})); }
+    QString value(const QString& table, int id, const QString& col)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(col, table), {id}).toString();
+    }
+
+    int m_user = Ann;
+    std::unique_ptr<OptionsStore> m_options;
+    std::unique_ptr<UDFMaster> m_master;
+};
+
+TEST_P(UDFMasterTest, LoadAllSeesGlobalFieldsAndOnlyTheUsersOwnPersonalFields)
+{
+    slot("clntudf", "udf1", 1, "Hobby");
+    slot("clntudf", "udf2", 2);             // a blank personal slot
+    slot("clntudf", "udf2", 2, "Ann's", Ann);
+    slot("clntudf", "udf2", 2, "Bob's", Bob);
+    slot("clntudf", "udf3", 0, "Read only");
+    slot("projudf", "udf1", 1, "Budget");
+    slot("produdf", "udf1", 1);             // free slot
+    m_master->LoadAllUDFs();
+    EXPECT_EQ(m_master->UdfListCount(), 6);
+    EXPECT_EQ(m_master->GetNumUDFs("clntudf", Ann), 3);
+    EXPECT_EQ(m_master->GetNumUDFs("projudf", Ann), 1);
+    EXPECT_EQ(m_master->GetNumUDFs("produdf", Ann), 0);
+    m_master->FillMyUDF("clntudf", "udf2", Ann);
+    EXPECT_EQ(m_master->UdfBuffer().Descrpn, "Ann's");
+    EXPECT_EQ(m_master->UdfBuffer().UserId, Ann);
+
+    RecordingGrid g;
+    m_master->FillUDFList("clntudf", Bob, false, &g);
+    EXPECT_EQ(g.descriptions(), QStringList({"Hobby", "Bob's", "Read only"}));
+
+    RecordingGrid empty;
+    m_master->FillUDFList("listudf", Ann, false, &empty);
+    EXPECT_TRUE(empty.rows.isEmpty());
+}
+
+TEST_P(UDFMasterTest, SavedOrderIsReadPieceByPiece)
+{
+    struct Case {
+        const char* name;
+        const char* saved;
+        QList<int> expected;
+    };
+    const QList<Case> cases = {{"empty", "", {1, 2, 3, 4}},
+                               {"all", "3,1,2,4", {3, 1, 2, 4}},
+                               {"fewer numbers than fields", "2,1", {2, 1, 1, 1}},
+                               {"surplus ignored", "4,3,2,1,9,9", {4, 3, 2, 1}},
+                               {"not a number", "x,1,3,2", {1, 1, 3, 2}}};
+    fourFields();
+    m_master->LoadAllUDFs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOrder("projudf", c.saved);
+        m_master->GetOrder(m_master->FindUDFPos("projudf", Ann), "projudf");
+        EXPECT_EQ(orders("projudf"), c.expected);
+    }
+}
+
+TEST_P(UDFMasterTest, GridShowsFieldsInSavedOrder)
+{
+    slot("projudf", "udf1", 1, "first");
+    slot("projudf", "udf2", 1, "second");
+    slot("projudf", "udf3", 1, "third");
+    setOrder("projudf", "3,1,2");
+    RecordingGrid g;
+    m_master->FillUDFList("projudf", Ann, true, &g);
+    EXPECT_EQ(g.descriptions(), QStringList({"second", "third", "first"}));
+    EXPECT_EQ(g.rows.front().col, "udf2");
+}
+
+TEST_P(UDFMasterTest, NewFieldTakesTheSlotAndIsShownLast)
+{
+    fourFields();
+    setOrder("projudf", "2,1,3,4");
+    RecordingGrid g;
+    m_master->FillUDFList("projudf", Ann, true, &g);
+    UdfDefinition& b = m_master->UdfBuffer();
+    b = UdfDefinition{};
+    b.Descrpn = "Fifth";
+    b.Type = 2;
+    b.Decimals = 2;
+    b.Class = 1;
+    b.Order = 5;
+    b.Choices[0] = "x";
+    m_master->AddUDF("projudf", &g, "udf5");
+    EXPECT_EQ(order("projudf"), "2,1,3,4,5");
+    EXPECT_EQ(g.descriptions(), QStringList({"f2", "f1", "f3", "f4", "Fifth"}));
+    auto rs = db().OpenRecordset("SELECT * FROM udfs WHERE Col = ? AND Parent = ?", {"udf5", "projudf"});
+    EXPECT_EQ(rs->RecordCount(), 1) << "the slot row itself carries a global field";
+    EXPECT_EQ(rs->Cols("Descrpn").toString(), "Fifth");
+    EXPECT_EQ(rs->Cols("Type").toInt(), 2);
+    EXPECT_EQ(rs->Cols("Choice1").toString(), "x");
+}
+
+TEST_P(UDFMasterTest, ReusedSlotStillComesLastAfterRemoval)
+{
+    fourFields();
+    RecordingGrid g;
+    m_master->FillUDFList("projudf", Ann, true, &g);
+    ASSERT_TRUE(m_master->DeleteUDF("projudf", "udf1", &g, 1, 0));
+    m_master->UdfBuffer() = UdfDefinition{};
+    m_master->UdfBuffer().Descrpn = "Again";
+    m_master->UdfBuffer().Order = 4;
+    m_master->AddUDF("projudf", &g, "udf1");
+    EXPECT_EQ(g.descriptions(), QStringList({"f2", "f3", "f4", "Again"}));
+}
+
+TEST_P(UDFMasterTest, MovingAFieldShiftsTheOnesBetween)
+{
+    struct Case {
+        const char* name;
+        const char* col;
+        int to;
+        QList<int> expected;
+    };
+    const QList<Case> cases = {{"4 to 2", "udf4", 2, {1, 3, 4, 2}}, {"2 to 4", "udf2", 4, {1, 4, 2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fourFields();
+        setOrder("projudf", "");
+        m_master = std::make_unique<UDFMaster>(db(), *m_options, [this] { return m_user; });
+        RecordingGrid g;
+        m_master->FillUDFList("projudf", Ann, true, &g);
+        m_master->FillMyUDF("projudf", c.col, Ann);
+        m_master->UdfBuffer().Order = c.to;
+        m_master->UdfBuffer().Descrpn = "moved";
+        m_master->EditUDF("projudf", c.col, &g, false);
+        EXPECT_EQ(orders("projudf"), c.expected);
+        QStringList saved;
+        for (int o : c.expected)
+            saved << QString::number(o);
+        EXPECT_EQ(order("projudf"), saved.join(','));
+        EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = ?", {c.col}).toString(), "moved");
+        db().Execute("DELETE FROM udfs");
+    }
+}
+
+TEST_P(UDFMasterTest, RemovingAGlobalFieldKeepsTheSlotAndClearsEveryValue)
+{
+    fourFields();
+    RecordingGrid g;
+    m_master->FillUDFList("projudf", Ann, true, &g);
+    db().Execute("INSERT INTO projudf (id, udf2, udf3) VALUES (1, 'a', 'keep'), (2, 'b', 'keep')");
+    ASSERT_TRUE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
+    EXPECT_EQ(order("projudf"), "1,2,3");
+    EXPECT_EQ(g.descriptions(), QStringList({"f1", "f3", "f4"}));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = 'projudf' AND Col = 'udf2' AND Descrpn = ''").toInt(), 1);
+    EXPECT_EQ(value("projudf", 1, "udf2"), "");
+    EXPECT_EQ(value("projudf", 2, "udf2"), "");
+    EXPECT_EQ(value("projudf", 2, "udf3"), "keep");
+}
+
+// A personal field's removal clears only the cells of records its owner
+// owns: another user's personal field on the same column keeps its values.
+TEST_P(UDFMasterTest, RemovingAPersonalFieldLeavesOtherUsersValues)
+{
+    struct Case {
+        const char* table;
+        const char* owned;  // how a record of an owner is made
+    };
+    const Case cases[] = {{"clntudf", "contact"}, {"projudf", "file"}, {"listudf", "list"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        slot(c.table, "udf3", 2);
+        slot(c.table, "udf3", 2, QString("Ann's %1").arg(c.table), Ann);
+        slot(c.table, "udf3", 2, QString("Bob's %1").arg(c.table), Bob);
+        auto record = [&](int owner) {
+            if (QString(c.owned) == "contact")
+                return contact(owner);
+            if (QString(c.owned) == "file")
+                return int(db().insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (1, ?)", {contact(owner)}));
+            return int(db().insertReturningKey("INSERT INTO lists (ListName, UserID) VALUES ('l', ?)", {owner}));
+        };
+        const int annsRecord = record(Ann), bobsRecord = record(Bob);
+        db().Execute(QStringLiteral("INSERT INTO %1 (id, udf3) VALUES (?, 'ann value'), (?, 'bob value')").arg(c.table),
+                     {annsRecord, bobsRecord});
+        RecordingGrid g;
+        m_master->FillUDFList(c.table, Ann, true, &g);
+        ASSERT_TRUE(m_master->DeleteUDF(c.table, "udf3", &g, 2, Ann));
+        EXPECT_EQ(value(c.table, annsRecord, "udf3"), "");
+        EXPECT_EQ(value(c.table, bobsRecord, "udf3"), "bob value");
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND userid = ?", {c.table, Bob}).toInt(), 1);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND userid = ?", {c.table, Ann}).toInt(), 0);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND userid = 0", {c.table}).toInt(), 1);
+        EXPECT_EQ(m_master->GetNumUDFs(c.table, Ann), 0);
+    }
+}
+
+TEST_P(UDFMasterTest, ProductValuesOfAPersonalFieldStayWhileAnotherUserKeepsOne)
+{
+    slot("produdf", "udf1", 2);
+    slot("produdf", "udf1", 2, "Ann's", Ann);
+    slot("produdf", "udf1", 2, "Bob's", Bob);
+    db().Execute("INSERT INTO produdf (id, udf1) VALUES (1, 'v')");
+    RecordingGrid g;
+    m_master->FillUDFList("produdf", Ann, true, &g);
+    ASSERT_TRUE(m_master->DeleteUDF("produdf", "udf1", &g, 2, Ann));
+    EXPECT_EQ(value("produdf", 1, "udf1"), "v");
+    m_user = Bob;
+    m_master->FillUDFList("produdf", Bob, true, &g);
+    ASSERT_TRUE(m_master->DeleteUDF("produdf", "udf1", &g, 2, Bob));
+    EXPECT_EQ(value("produdf", 1, "udf1"), "");
+}
+
+TEST_P(UDFMasterTest, RefusedRemovalChangesNothingAndSaysTheDataIsLocked)
+{
+    ScriptedMessages messages;
+    fourFields();
+    setOrder("projudf", "4,3,2,1");
+    RecordingGrid g;
+    m_master->FillUDFList("projudf", Ann, true, &g);
+    db().Execute("INSERT INTO projudf (id, udf2) VALUES (1, 'a')");
+    db().Execute("ALTER TABLE projudf RENAME TO projudf_gone");
+    EXPECT_FALSE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
+    db().Execute("ALTER TABLE projudf_gone RENAME TO projudf");
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().startsWith("Unable to modify user defined fields because the data is locked"));
+    EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = 'udf2'").toString(), "f2");
+    EXPECT_EQ(value("projudf", 1, "udf2"), "a");
+    EXPECT_EQ(order("projudf"), "4,3,2,1");
+    EXPECT_EQ(m_master->GetNumUDFs("projudf", Ann), 4);
+}
+
+TEST_P(UDFMasterTest, NamesFromUdfsAreCheckedAgainstTheSchema)
+{
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* col;
+    };
+    const Case cases[] = {{"not a value table", "clients", "Name"},
+                          {"no such column", "projudf", "udf99"},
+                          {"the key", "projudf", "id"},
+                          {"statement in a name", "projudf", "udf1 = ''; DELETE FROM udfs; --"}};
+    slot("projudf", "udf1", 1, "f1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(m_master->isSlotColumn(c.table, c.col));
+        EXPECT_THROW(m_master->DeleteUDF(c.table, c.col, nullptr, 1, 0), DbError);
+        m_master->UdfBuffer().Col = c.col;
+        EXPECT_THROW(m_master->EditUDF(c.table, c.col, nullptr, true), DbError);
+    }
+    EXPECT_TRUE(m_master->isSlotColumn("projudf", "UDF1"));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs").toInt(), 1);
+}
+
+TAVRELL_BOTH_ENGINES(UDFMasterTest);
+
+} // namespace
