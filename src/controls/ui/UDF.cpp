@@ -1,0 +1,498 @@
+#include "controls/ui/UDF.h"
+
+#include "controls/ui/frmUDF.h"
+#include "controls/ui/vText.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "foundation/SortKey.h"
+#include "foundation/widgets/FlexGrid.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSpinBox>
+
+namespace tavrell {
+
+namespace {
+
+// Sizes of the grid in pixels (15 twips each).
+constexpr int CaptionHeight = 17;    // 250 twips
+constexpr int FieldRowHeight = 20;   // 300 twips
+constexpr int EditHeight = 21;       // 315 twips
+constexpr int ScrollRoom = 20;       // 300 twips for the vertical scroll bar
+
+enum Column { ColName = 0, ColOrder = 1, ColDescription = 2, ColValue = 3 };
+
+} // namespace
+
+UDF::UDF(UDFMaster& master, DBase& db, const Session& session, QWidget* parent)
+    : QWidget(parent), m_master(master), m_db(db), m_session(session)
+{
+    m_grid = new FlexGrid(this);
+    m_grid->setCols(4);
+    m_grid->setRows(1);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->horizontalHeader()->setFixedHeight(CaptionHeight);
+    m_grid->horizontalHeader()->setStretchLastSection(false);
+    m_grid->setColumnWidth(ColName, 0);
+    m_grid->setColumnWidth(ColOrder, 0);
+    m_grid->setColumnHidden(ColName, true);
+    m_grid->setColumnHidden(ColOrder, true);
+    m_grid->setColumnWidth(ColDescription, 180);
+    m_grid->setColumnWidth(ColValue, 167);
+    m_grid->installEventFilter(this);
+    AddCaptions();
+
+    m_edit = new vText(m_grid->viewport());
+    m_edit->bIsUDFEntry = true;
+    m_edit->setTexttype(FieldType::Text);
+    m_edit->hide();
+    m_edit->field()->installEventFilter(this);
+
+    m_menu = new QMenu(this);
+    m_new = m_menu->addAction(QStringLiteral("&New User Field..."), this, &UDF::Add);
+    m_properties = m_menu->addAction(QStringLiteral("&User Field Properties..."), this, &UDF::Edit);
+    m_remove = m_menu->addAction(QStringLiteral("&Remove User Field"), this, &UDF::Delete);
+    menuState(false);
+
+    runEditor = [](frmUDF& f) { return f.exec(); };
+
+    connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previousRow, int) {
+        if (row != previousRow)
+            rowSelected(row + 1);
+    });
+    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        SavePrevSel();
+        hideEdit();
+    });
+    connect(m_edit, &vText::KeyDown, this, [this](int& key) {
+        const int row = m_grid->Row();
+        if (key == Qt::Key_Down) {
+            key = 0;
+            if (row < m_grid->Rows() - 1)
+                selectRow(row + 1);
+        } else if (key == Qt::Key_Up) {
+            key = 0;
+            if (row >= 2)
+                selectRow(row - 1);
+        }
+    });
+}
+
+UDF::~UDF()
+{
+    if (m_valueRow) {
+        try {
+            m_valueRow->CloseRS();
+        } catch (...) {
+        }
+    }
+}
+
+void UDF::setParentTable(const QString& table)
+{
+    if (!m_master.isValueTable(table))
+        return;
+    m_parentTable = table;
+    m_grid->setColumnWidth(ColDescription, contactTables() ? 100 : 180);
+    m_grid->setColumnWidth(ColValue, 167);
+}
+
+int UDF::contactTables() const
+{
+    return m_parentTable == QLatin1String("clntudf") || m_parentTable == QLatin1String("clntudf2");
+}
+
+void UDF::setFieldRows(const QList<UdfGridRow>& rows)
+{
+    const QSignalBlocker block(m_grid);
+    m_grid->setRows(int(rows.size()) + 1);
+    for (int k = 0; k < rows.size(); ++k) {
+        const int r = k + 1;
+        m_grid->setRowHeight(r, FieldRowHeight);
+        m_grid->setTextMatrix(r, ColName, rows[k].col);
+        m_grid->setTextMatrix(r, ColOrder, QString::number(rows[k].order));
+        m_grid->setTextMatrix(r, ColDescription, rows[k].descrpn);
+        m_grid->setTextMatrix(r, ColValue, QString());
+    }
+    m_editRow = -1;
+}
+
+void UDF::setCurrentUserId(int userId)
+{
+    if (userId == m_currentUserId)
+        return;
+    m_currentUserId = userId;
+    m_canAdd = userId == m_session.userId();
+    m_busy = true;
+    hideEdit();
+    m_master.FillUDFList(m_parentTable, userId, false, this);
+    m_busy = false;
+}
+
+void UDF::RefillStruct()
+{
+    m_busy = true;
+    hideEdit();
+    m_master.FillUDFList(m_parentTable, m_currentUserId, false, this);
+    m_busy = false;
+}
+
+QString UDF::shownValue(const QVariant& stored, const UdfDefinition& d) const
+{
+    if (stored.isNull() || stored.toString().isEmpty())
+        return QString();
+    return FormatFieldValue(FromSortKey(stored, FieldTypeCode(d.Type)), FieldTypeCode(d.Type), d.Decimals, true);
+}
+
+void UDF::FillUDFValues()
+{
+    if (!m_master.isValueTable(m_parentTable))
+        return;
+    m_busy = true;
+    HourglassOn();
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(m_parentTable);
+    m_valueRow = m_db.OpenRecordset(sql, {m_id});
+    if (m_valueRow->eof()) {
+        // Every record shown once has its value row.
+        m_valueRow->AddNew();
+        m_valueRow->setCols(QStringLiteral("id"), m_id);
+        m_valueRow->Update();
+        m_valueRow = m_db.OpenRecordset(sql, {m_id});
+    }
+    const int last = m_grid->Rows() - 1;
+    for (int r = 1; r <= last; ++r) {
+        const QString col = m_grid->TextMatrix(r, ColName);
+        m_master.FillMyUDF(m_parentTable, col, m_currentUserId);
+        const QVariant stored = m_master.isSlotColumn(m_parentTable, col) ? m_valueRow->ColsWithNull(col) : QVariant();
+        m_grid->setTextMatrix(r, ColValue, shownValue(stored, m_master.UdfBuffer()));
+        if (QTableWidgetItem* it = m_grid->item(r - 1, ColValue))
+            it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    {
+        const QSignalBlocker block(m_grid);
+        m_grid->setRow(last);
+    }
+    AddCaptions();
+    m_editRow = -1;
+    HourglassOff();
+    m_busy = false;
+}
+
+void UDF::RefillValues()
+{
+    hideEdit();
+    FillUDFValues();
+}
+
+void UDF::SavePrevSel()
+{
+    if (m_editRow < 1 || m_editRow >= m_grid->Rows() || !m_valueRow)
+        return;
+    m_edit->Check();
+    if (m_edit->isHidden())
+        return;
+    const QString text = m_edit->displayText();
+    if (text == m_grid->TextMatrix(m_editRow, ColValue))
+        return;
+    const int type = m_edit->texttype();
+    const QString col = m_grid->TextMatrix(m_editRow, ColName);
+    if (!m_master.isSlotColumn(m_parentTable, col))
+        return;
+    QString shown = text;
+    if (type == FieldType::Currency)
+        shown = FormatFieldValue(m_edit->text(), FieldType::Currency, 2);
+    else if (type == FieldType::Date)
+        shown = FormatFieldValue(m_edit->text(), FieldType::Date);
+    m_grid->setTextMatrix(m_editRow, ColValue, shown);
+    m_valueRow->Edit();
+    m_valueRow->setCols(col, ToSortKey(m_edit->text(), FieldTypeCode(type)));
+    m_valueRow->Update();
+}
+
+void UDF::menuState(bool valid)
+{
+    m_new->setEnabled(m_canAdd);
+    m_properties->setEnabled(valid);
+    m_remove->setEnabled(valid);
+}
+
+void UDF::hideEdit()
+{
+    m_edit->hide();
+}
+
+bool UDF::allRowsFit() const
+{
+    int total = m_condensed ? 0 : CaptionHeight;
+    for (int r = 1; r < m_grid->Rows(); ++r)
+        total += m_grid->RowHeight(r);
+    return total <= m_grid->height();
+}
+
+void UDF::placeEditBox(int row)
+{
+    const QRect cell = m_grid->visualRect(m_grid->model()->index(row - 1, ColValue));
+    int width = m_grid->columnWidth(ColValue) - 3;
+    if (!allRowsFit())
+        width = m_grid->width() - ScrollRoom - m_grid->columnWidth(ColDescription);
+    m_edit->setGeometry(cell.left(), cell.top(), std::max(width, 1), EditHeight);
+}
+
+void UDF::rowSelected(int row)
+{
+    if (m_busy || row < 1) {
+        menuState(false);
+        emit Valid(false, m_canAdd);
+        return;
+    }
+    m_busy = true;
+    SavePrevSel();
+    {
+        const QSignalBlocker block(m_grid);
+        m_grid->setRow(row);
+        m_grid->setCol(0);
+        m_grid->setRowSel(row);
+        m_grid->setColSel(m_grid->Cols() - 1);
+    }
+    placeEditBox(row);
+    m_master.FillMyUDF(m_parentTable, m_grid->TextMatrix(row, ColName), m_currentUserId);
+    const UdfDefinition& d = m_master.UdfBuffer();
+    m_edit->setTexttype(d.Type);
+    m_edit->setNumberDecimals(d.Decimals);
+    m_edit->ClearSelections();
+    for (const QString& c : d.Choices)
+        if (!c.isEmpty())
+            m_edit->AddSelection(c);
+    m_edit->setText(m_grid->TextMatrix(row, ColValue));
+    m_editRow = row;
+    if (m_hasAccess) {
+        m_edit->show();
+        m_edit->field()->setFocus();
+    }
+    m_busy = false;
+    menuState(m_canAdd);
+    emit Valid(m_canAdd, m_canAdd);
+}
+
+void UDF::selectRow(int row)
+{
+    rowSelected(row);
+}
+
+void UDF::Add()
+{
+    if (!m_session.Rights(77) && !m_session.Rights(78) && !m_session.Rights(79)) {
+        AppMsgBox(QStringLiteral("You do not have access to modify user defined fields."), vbOKOnly);
+        return;
+    }
+    SavePrevSel();
+    UdfDefinition& b = m_master.UdfBuffer();
+    b = UdfDefinition{};
+    b.Descrpn = QStringLiteral("New User Field");
+    b.Class = int(UdfClass::Global);
+    frmUDF editor(m_master, m_db, m_session, this);
+    editor.sParent = m_parentTable;
+    editor.LoadForm();
+    editor.setOrderVisible(false);
+    const int max = m_master.GetNumUDFs(m_parentTable, m_session.userId()) + 1;
+    editor.spinOrder()->setRange(1, max);
+    editor.spinOrder()->setValue(max);
+    runEditor(editor);
+    if (editor.bCanceled)
+        return;
+    HourglassOn();
+    hideEdit();
+    m_master.AddUDF(m_parentTable, this, editor.sNextAvailableCol);
+    FillUDFValues();
+    emit Changed();
+    HourglassOff();
+}
+
+void UDF::Edit()
+{
+    SavePrevSel();
+    const int r = m_grid->Row();
+    if (r < 1)
+        return;
+    hideEdit();
+    const QString col = m_grid->TextMatrix(r, ColName);
+    m_master.FillMyUDF(m_parentTable, col, m_session.userId());
+    const int right = udfClassRight(m_master.UdfBuffer().Class);
+    if (!m_session.Rights(right)) {
+        m_session.rights.ShowNoAccess(right);
+        return;
+    }
+    frmUDF editor(m_master, m_db, m_session, this);
+    editor.bEdit = true;
+    editor.sParent = m_parentTable;
+    editor.LoadForm();
+    const int max = std::max(m_master.GetNumUDFs(m_parentTable, m_session.userId()), 1);
+    const int order = m_master.UdfBuffer().Order;
+    editor.spinOrder()->setRange(1, max);
+    editor.spinOrder()->setValue(order >= 1 && order <= max ? order : 1);
+    editor.txtOrder()->setText(QString::number(editor.spinOrder()->value()));
+    runEditor(editor);
+    if (editor.bCanceled)
+        return;
+    HourglassOn();
+    m_master.EditUDF(m_parentTable, col, this, false);
+    FillUDFValues();
+    emit Changed();
+    HourglassOff();
+}
+
+void UDF::Delete()
+{
+    const int r = m_grid->Row();
+    if (r < 1)
+        return;
+    if (AppMsgBox(QStringLiteral("Are you sure you want to delete the user defined field '%1', including all data "
+                                 "stored in it?")
+                      .arg(m_master.UdfBuffer().Descrpn),
+                  vbYesNo | vbQuestion, QStringLiteral("Proceed with delete?"))
+        != vbYes)
+        return;
+    SavePrevSel();
+    hideEdit();
+    const QString col = m_grid->TextMatrix(r, ColName);
+    m_master.FillMyUDF(m_parentTable, col, m_session.userId());
+    const UdfDefinition d = m_master.UdfBuffer();
+    const int right = udfClassRight(d.Class);
+    if (!m_session.Rights(right)) {
+        m_session.rights.ShowNoAccess(right);
+        return;
+    }
+    m_master.DeleteUDF(m_parentTable, col, this, d.Class, d.UserId);
+    FillUDFValues();
+    emit Changed();
+    if (m_grid->Row() < 1) {
+        emit Valid(false, m_canAdd);
+        menuState(false);
+    }
+}
+
+void UDF::Clear()
+{
+    SavePrevSel();
+    hideEdit();
+    for (int r = 1; r < m_grid->Rows(); ++r)
+        m_grid->setTextMatrix(r, ColValue, QString());
+    {
+        const QSignalBlocker block(m_grid);
+        m_grid->setRow(0);
+    }
+    m_editRow = -1;
+    emit Valid(false, m_canAdd);
+    menuState(false);
+}
+
+void UDF::setId(int id)
+{
+    SavePrevSel();
+    m_id = id;
+    hideEdit();
+    FillUDFValues();
+    emit Valid(false, m_canAdd);
+    menuState(false);
+}
+
+FlexGrid& UDF::GetGrid()
+{
+    AddCaptions();
+    return *m_grid;
+}
+
+bool UDF::Enabled() const
+{
+    return m_grid->isEnabled();
+}
+
+void UDF::setEnabled(bool enabled)
+{
+    m_grid->setEnabled(enabled);
+}
+
+void UDF::AddCaptions()
+{
+    m_grid->setTextMatrix(0, ColDescription, QStringLiteral("User Field"));
+    m_grid->setTextMatrix(0, ColValue, QStringLiteral("Value"));
+}
+
+void UDF::CheckStatus()
+{
+    const bool valid = m_grid->Row() >= 1 && m_grid->Row() < m_grid->Rows() && m_canAdd;
+    menuState(valid);
+    emit Valid(valid, m_canAdd);
+}
+
+void UDF::setHasAccess(bool access)
+{
+    m_hasAccess = access;
+    if (!access)
+        hideEdit();
+}
+
+void UDF::setHelpContextIDKelv(int id)
+{
+    m_grid->setProperty("helpContextId", id);
+    m_edit->setProperty("helpContextId", id);
+}
+
+void UDF::setCondensed(bool condensed)
+{
+    m_condensed = condensed;
+    SavePrevSel();
+    m_grid->setHorizontalScrollBarPolicy(condensed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    m_grid->horizontalHeader()->setVisible(!condensed);
+}
+
+void UDF::ShowMenu()
+{
+    m_menu->popup(m_grid->mapToGlobal(QPoint(m_grid->width() - 43, 0)));
+}
+
+void UDF::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    hideEdit();
+    ResizeGrid(width(), height(), *m_grid);
+    if (m_grid->width() > 180) {
+        const int room = contactTables() ? (allRowsFit() ? 100 : 120) : (allRowsFit() ? 180 : 200);
+        m_grid->setColumnWidth(ColValue, std::max(m_grid->width() - room, 1));
+    } else {
+        m_grid->setColumnWidth(ColValue, 1);
+    }
+}
+
+bool UDF::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == m_grid || watched == m_edit->field()))
+        emit UdfGotFocus();
+    if (watched == m_edit->field() && event->type() == QEvent::FocusOut) {
+        if (m_editRow >= 1 && m_grid->Row() == m_editRow && !m_busy)
+            SavePrevSel();
+    }
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Home && m_grid->Rows() > 1) {
+            selectRow(1);
+            return true;
+        }
+        if (key->key() == Qt::Key_End && m_grid->Rows() > 1) {
+            selectRow(m_grid->Rows() - 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tavrell
