@@ -69,6 +69,11 @@ UDF::UDF(UDFMaster& master, DBase& db, const Session& session, QWidget* parent)
         if (row != previousRow)
             rowSelected(row + 1);
     });
+    // A click on the row that is already current (the last one after a load) starts editing too.
+    connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (row + 1 != m_editRow || m_edit->isHidden())
+            rowSelected(row + 1);
+    });
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         SavePrevSel();
         hideEdit();

@@ -226,14 +226,14 @@ bool frmUDF::CheckAvailability()
     sNextAvailableCol.clear();
     if (cls != int(UdfClass::Personal)) {
         auto rs = m_db.OpenRecordset(
-            QStringLiteral("SELECT Col FROM udfs WHERE Parent = ? AND Descrpn = '' AND Class = ? AND userid = 0 ORDER BY Col"),
+            QStringLiteral("SELECT Col FROM udfs WHERE Parent = ? AND COALESCE(Descrpn, '') = '' AND Class = ? AND userid = 0 ORDER BY Col"),
             {sParent, cls});
         for (; !rs->eof() && sNextAvailableCol.isEmpty(); rs->MoveNext())
             if (m_master.isSlotColumn(sParent, rs->Cols(QStringLiteral("Col")).toString()))
                 sNextAvailableCol = rs->Cols(QStringLiteral("Col")).toString();
     } else {
         auto rs = m_db.OpenRecordset(
-            QStringLiteral("SELECT Col FROM udfs WHERE Parent = ? AND Descrpn = '' AND Class = 2 AND userid = 0 ORDER BY Col"),
+            QStringLiteral("SELECT Col FROM udfs WHERE Parent = ? AND COALESCE(Descrpn, '') = '' AND Class = 2 AND userid = 0 ORDER BY Col"),
             {sParent});
         for (; !rs->eof() && sNextAvailableCol.isEmpty(); rs->MoveNext()) {
             const QString col = rs->Cols(QStringLiteral("Col")).toString();

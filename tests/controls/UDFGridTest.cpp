@@ -1,0 +1,236 @@
+#include "controls/UDFMaster.h"
+#include "controls/ui/UDF.h"
+#include "controls/ui/frmUDF.h"
+#include "controls/ui/vText.h"
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "foundation/widgets/FlexGrid.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+constexpr int Ann = 7;
+constexpr int Bob = 8;
+
+class UDFGridTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_session.VisibleUsers = {{"Ann", Ann, 0, false}, {"Bob", Bob, 0, false}};
+        m_session.rights.setLevelRights(QString(245, u'1'));
+        m_options = std::make_unique<OptionsStore>(db());
+        m_options->LoadOptions(Ann);
+        m_master = std::make_unique<UDFMaster>(db(), *m_options, [] { return Ann; });
+        slot("udf1", 1, "Budget", 0, 2, 0);
+        slot("udf2", 1, "Start", 0, 3);
+        slot("udf3", 2);
+        slot("udf3", 2, "Bob's own", Bob);
+        slot("udf4", 1);
+        slot("udf5", 1);
+    }
+    void TearDown() override
+    {
+        m_udf.reset();
+        m_master.reset();
+        m_options.reset();
+        QLocale::setDefault(m_locale);
+        DbTest::TearDown();
+    }
+    void slot(const QString& col, int cls, const QString& descr = {}, int user = 0, int type = 0, int decimals = 2)
+    {
+        db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES ('projudf', ?, ?, ?, ?, ?, ?)",
+                     {col, descr, type, decimals, cls, user});
+    }
+    UDF& show(int owner, int id)
+    {
+        m_udf = std::make_unique<UDF>(*m_master, db(), m_session);
+        m_udf->setParentTable("projudf");
+        m_udf->resize(500, 300);
+        m_udf->show();
+        QApplication::setActiveWindow(m_udf.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_udf.get()));
+        m_udf->setCurrentUserId(owner);
+        m_udf->setId(id);
+        return *m_udf;
+    }
+    void click(int row)
+    {
+        FlexGrid* g = m_udf->gridUDF();
+        const QRect r = g->visualRect(g->model()->index(row - 1, 2));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    QString stored(int id, const QString& col)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM projudf WHERE id = ?").arg(col), {id}).toString();
+    }
+    QStringList descriptions()
+    {
+        QStringList out;
+        for (int r = 1; r < m_udf->gridUDF()->Rows(); ++r)
+            out << m_udf->gridUDF()->TextMatrix(r, 2);
+        return out;
+    }
+
+    QLocale m_locale;
+    Session m_session;
+    std::unique_ptr<OptionsStore> m_options;
+    std::unique_ptr<UDFMaster> m_master;
+    std::unique_ptr<UDF> m_udf;
+};
+
+TEST_P(UDFGridTest, ARecordWithoutValuesGetsItsRowAndShowsItsFields)
+{
+    UDF& u = show(Ann, 41);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM projudf WHERE id = 41").toInt(), 1);
+    EXPECT_EQ(descriptions(), QStringList({"Budget", "Start"}));
+    EXPECT_EQ(u.gridUDF()->TextMatrix(0, 2), "User Field");
+    EXPECT_EQ(u.gridUDF()->TextMatrix(0, 3), "Value");
+    EXPECT_TRUE(u.gridUDF()->isColumnHidden(0));
+}
+
+TEST_P(UDFGridTest, AValueIsWrittenAsItsSortableKeyWhenTheCellIsLeft)
+{
+    UDF& u = show(Ann, 41);
+    click(1);
+    ASSERT_TRUE(u.txtEdit()->isVisible());
+    EXPECT_EQ(u.txtEdit()->texttype(), 2);
+    QTest::keyClicks(u.txtEdit()->field(), "1234.5");
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Down);
+    EXPECT_EQ(stored(41, "udf1"), "00000000000000001234.500000000000");
+    EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), "$1,234.50");
+    EXPECT_EQ(u.gridUDF()->Row(), 2);
+    u.setId(41);
+    EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), "$1,235") << "the field's own decimals after a reload";
+}
+
+TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)
+{
+    db().Execute("INSERT INTO projudf (id, udf2) VALUES (41, '2024/03/05')");
+    UDF& u = show(Ann, 41);
+    EXPECT_EQ(u.gridUDF()->TextMatrix(2, 3), "3/5/2024");
+    // Another workstation changes the value after it was shown here.
+    db().Execute("UPDATE projudf SET udf2 = '2025/01/01' WHERE id = 41");
+    click(2);
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    EXPECT_EQ(stored(41, "udf2"), "2025/01/01");
+}
+
+TEST_P(UDFGridTest, UpOnTheFirstAndDownOnTheLastRowStay)
+{
+    UDF& u = show(Ann, 41);
+    click(1);
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    EXPECT_EQ(u.gridUDF()->Row(), 1);
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Down);
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Down);
+    EXPECT_EQ(u.gridUDF()->Row(), 2);
+}
+
+TEST_P(UDFGridTest, AnotherUsersRecordShowsTheirFieldsAndOffersNoConfiguration)
+{
+    m_udf = nullptr;
+    UDF& u = show(Bob, 42);
+    EXPECT_EQ(descriptions(), QStringList({"Budget", "Start", "Bob's own"}));
+    QSignalSpy valid(&u, &UDF::Valid);
+    click(3);
+    ASSERT_FALSE(valid.isEmpty());
+    EXPECT_FALSE(valid.last().at(0).toBool());
+    EXPECT_FALSE(valid.last().at(1).toBool());
+    EXPECT_FALSE(u.mnNew()->isEnabled());
+    EXPECT_FALSE(u.mnProperties()->isEnabled());
+    EXPECT_FALSE(u.mnRemove()->isEnabled());
+    QTest::keyClicks(u.txtEdit()->field(), "blue");
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    EXPECT_EQ(stored(42, "udf3"), "blue") << "values of another owner's record may be edited";
+}
+
+TEST_P(UDFGridTest, ATableWithoutFieldsShowsOnlyCaptions)
+{
+    m_udf = std::make_unique<UDF>(*m_master, db(), m_session);
+    m_udf->setParentTable("listudf");
+    m_udf->show();
+    m_udf->setCurrentUserId(Ann);
+    m_udf->setId(3);
+    EXPECT_EQ(m_udf->gridUDF()->Rows(), 1);
+    m_udf->CheckStatus();
+    EXPECT_FALSE(m_udf->mnProperties()->isEnabled());
+    EXPECT_TRUE(m_udf->mnNew()->isEnabled());
+}
+
+TEST_P(UDFGridTest, NewFieldThroughTheEditorIsShownLast)
+{
+    UDF& u = show(Ann, 41);
+    QSignalSpy changed(&u, &UDF::Changed);
+    u.runEditor = [](frmUDF& f) {
+        EXPECT_FALSE(f.spinOrder()->isVisibleTo(&f));
+        f.txtDescription()->setText("Region");
+        f.show();
+        QTest::mouseClick(f.cmdFinish(), Qt::LeftButton);
+        return f.result();
+    };
+    u.Add();
+    EXPECT_EQ(descriptions(), QStringList({"Budget", "Start", "Region"}));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(db().scalar("SELECT Col FROM udfs WHERE Descrpn = 'Region'").toString(), "udf4");
+}
+
+TEST_P(UDFGridTest, RemovingAsksFirst)
+{
+    ScriptedMessages messages;
+    UDF& u = show(Ann, 41);
+    click(2);
+    messages.answer(vbNo);
+    u.Delete();
+    EXPECT_EQ(descriptions(), QStringList({"Budget", "Start"}));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().front(),
+              "Are you sure you want to delete the user defined field 'Start', including all data stored in it?");
+    EXPECT_EQ(messages.titles().front(), "Proceed with delete?");
+    click(2);
+    messages.answer(vbYes);
+    u.Delete();
+    EXPECT_EQ(descriptions(), QStringList({"Budget"}));
+}
+
+TEST_P(UDFGridTest, ConfigurationNeedsARight)
+{
+    ScriptedMessages messages;
+    QString rights(245, u'1');
+    rights[77] = rights[78] = rights[79] = u'0';
+    m_session.rights.setLevelRights(rights);
+    UDF& u = show(Ann, 41);
+    bool editorShown = false;
+    u.runEditor = [&](frmUDF&) {
+        editorShown = true;
+        return 0;
+    };
+    u.Add();
+    EXPECT_FALSE(editorShown);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().front(), "You do not have access to modify user defined fields.");
+    click(1);
+    u.Edit();
+    EXPECT_FALSE(editorShown);
+    EXPECT_EQ(messages.texts().size(), 2) << "the missing class right is named";
+}
+
+TAVRELL_BOTH_ENGINES(UDFGridTest);
+
+} // namespace

@@ -1,0 +1,213 @@
+#include "controls/UDFMaster.h"
+#include "controls/ui/frmUDF.h"
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+constexpr int Ann = 7;
+constexpr int Bob = 8;
+
+class frmUDFTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        m_session.VisibleUsers = {{"Ann", Ann, 0, false}};
+        m_session.rights.setLevelRights(QString(245, u'1'));
+        m_options = std::make_unique<OptionsStore>(db());
+        m_options->LoadOptions(Ann);
+        m_master = std::make_unique<UDFMaster>(db(), *m_options, [this] { return m_session.userId(); });
+    }
+    void TearDown() override
+    {
+        m_form.reset();
+        m_master.reset();
+        m_options.reset();
+        DbTest::TearDown();
+    }
+    void slot(const QString& table, const QString& col, int cls, const QString& descr = {}, int user = 0)
+    {
+        db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES (?, ?, ?, 0, 0, ?, ?)",
+                     {table, col, descr, cls, user});
+    }
+    frmUDF& open(bool edit = false)
+    {
+        m_form = std::make_unique<frmUDF>(*m_master, db(), m_session);
+        m_form->bEdit = edit;
+        m_form->sParent = "projudf";
+        m_form->LoadForm();
+        m_form->show();
+        return *m_form;
+    }
+    void finish() { QTest::mouseClick(m_form->cmdFinish(), Qt::LeftButton); }
+    void newField(const QString& description, int type, int cls)
+    {
+        m_master->UdfBuffer() = UdfDefinition{};
+        m_master->UdfBuffer().Class = 1;
+        open();
+        m_form->txtDescription()->setText(description);
+        m_form->cmbType()->setCurrentIndex(type);
+        m_form->cmbClass()->setCurrentIndex(cls);
+    }
+
+    ScriptedMessages m_messages;
+    Session m_session;
+    std::unique_ptr<OptionsStore> m_options;
+    std::unique_ptr<UDFMaster> m_master;
+    std::unique_ptr<frmUDF> m_form;
+};
+
+TEST_P(frmUDFTest, EntriesThatAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* description;
+        const char* choice;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"only blanks", "   ", "", "You must enter a description."},
+        {"apostrophe", "Mom's", "", "You cannot use apostrophes or quotations in the User Defined Field name."},
+        {"quote", "A \"b\"", "", "You cannot use apostrophes or quotations in the User Defined Field name."},
+        {"choice of another type", "Colour", "it's", "You cannot use apostrophes or quotations in a choice."},
+        {"same name in another table", "HOBBY", "", "You cannot have two user defined fields with the same name, "
+                                                    "including across different user defined field categories.  "
+                                                    "Enter a different name a press Finish when done"},
+    };
+    slot("projudf", "udf1", 1);
+    slot("clntudf", "udf1", 1, "Hobby");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        newField(c.description, 0, 1);
+        m_form->txtChoice(9)->setText(c.choice);
+        finish();
+        ASSERT_EQ(m_messages.texts().size(), 1);
+        EXPECT_EQ(m_messages.texts().front(), c.message);
+        EXPECT_TRUE(m_form->isVisible());
+        EXPECT_TRUE(m_form->bCanceled);
+    }
+}
+
+TEST_P(frmUDFTest, NewCurrencyFieldHasNoDecimalsPage)
+{
+    slot("projudf", "udf1", 1);
+    newField("  Fee  ", 2, 1);
+    EXPECT_TRUE(m_form->cmdFinish()->isEnabled());
+    EXPECT_FALSE(m_form->cmdNext()->isEnabled());
+    finish();
+    EXPECT_FALSE(m_form->bCanceled);
+    EXPECT_EQ(m_form->sNextAvailableCol, "udf1");
+    EXPECT_EQ(m_master->UdfBuffer().Descrpn, "Fee");
+    EXPECT_EQ(m_master->UdfBuffer().Decimals, 0);
+    EXPECT_EQ(m_master->UdfBuffer().Type, 2);
+    EXPECT_EQ(m_master->UdfBuffer().UserId, 0);
+}
+
+TEST_P(frmUDFTest, ChoicePagesAndChoicesKeptAcrossTypes)
+{
+    slot("projudf", "udf1", 1);
+    newField("Colour", 5, 1);
+    EXPECT_FALSE(m_form->cmdFinish()->isEnabled());
+    QTest::mouseClick(m_form->cmdNext(), Qt::LeftButton);
+    EXPECT_EQ(m_form->currentPage(), 2);
+    QTest::keyClicks(m_form->txtChoice(0), "Red");
+    QTest::mouseClick(m_form->cmdPrevious(), Qt::LeftButton);
+    EXPECT_EQ(m_form->currentPage(), 0);
+    m_form->cmbType()->setCurrentIndex(0);
+    finish();
+    EXPECT_FALSE(m_form->bCanceled);
+    EXPECT_EQ(m_master->UdfBuffer().Choices[0], "Red");
+}
+
+TEST_P(frmUDFTest, PersonalFieldTakesTheFirstColumnTheUserHasNotUsed)
+{
+    for (const char* col : {"udf1", "udf2", "udf3"})
+        slot("projudf", col, 2);
+    slot("projudf", "udf1", 2, "Ann one", Ann);
+    slot("projudf", "udf2", 2, "Ann two", Ann);
+    slot("projudf", "udf1", 2, "Bob one", Bob);
+    newField("Ann three", 0, 2);
+    finish();
+    EXPECT_EQ(m_form->sNextAvailableCol, "udf3");
+    EXPECT_EQ(m_master->UdfBuffer().UserId, Ann);
+
+    m_session.VisibleUsers = {{"Cy", 9, 0, false}};
+    newField("Cy one", 0, 2);
+    finish();
+    EXPECT_EQ(m_form->sNextAvailableCol, "udf1");
+}
+
+TEST_P(frmUDFTest, EveryClassBSlotUsed)
+{
+    slot("projudf", "udf1", 1, "Taken");
+    slot("projudf", "udf2", 0);
+    newField("More", 0, 1);
+    finish();
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_EQ(m_messages.texts().front(),
+              "All available user defined fields of class 'B - Global (Default)' have been used.  You can change udf "
+              "classes through the Administration program from your Start Menu.");
+    EXPECT_TRUE(m_form->isVisible());
+}
+
+TEST_P(frmUDFTest, ChangingKeepsTypeAndClassAndSkipsTheNameCheck)
+{
+    slot("projudf", "udf1", 1, "Hobby");
+    slot("projudf", "udf2", 1, "Sport");
+    m_master->UdfBuffer() = UdfDefinition{};
+    m_master->UdfBuffer().Descrpn = "Sport";
+    m_master->UdfBuffer().Class = 1;
+    open(true);
+    m_form->spinOrder()->setRange(1, 2);
+    m_form->spinOrder()->setValue(2);
+    EXPECT_EQ(m_form->txtOrder()->text(), "2");
+    EXPECT_FALSE(m_form->cmbType()->isEnabled());
+    EXPECT_FALSE(m_form->cmbClass()->isEnabled());
+    m_form->txtDescription()->setText("Hobby");
+    finish();
+    EXPECT_FALSE(m_form->bCanceled);
+    EXPECT_EQ(m_master->UdfBuffer().Order, 2);
+}
+
+TEST_P(frmUDFTest, ClassNeedsItsRight)
+{
+    slot("projudf", "udf1", 0);
+    QString rights(245, u'1');
+    rights[77] = u'0';
+    m_session.rights.setLevelRights(rights);
+    newField("Locked", 0, 0);
+    finish();
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_TRUE(m_form->bCanceled);
+    EXPECT_TRUE(m_form->isVisible());
+}
+
+TEST_P(frmUDFTest, CancelLeavesTheBufferAlone)
+{
+    m_master->UdfBuffer() = UdfDefinition{};
+    m_master->UdfBuffer().Descrpn = "Kept";
+    open();
+    m_form->txtDescription()->setText("Typed");
+    QTest::mouseClick(m_form->cmdCancel(), Qt::LeftButton);
+    EXPECT_TRUE(m_form->bCanceled);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_master->UdfBuffer().Descrpn, "Kept");
+}
+
+TAVRELL_BOTH_ENGINES(frmUDFTest);
+
+} // namespace
