@@ -1,0 +1,110 @@
+#include "shell/messages_ui/frmSetFlag.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "foundation/ui/FileDialogs.h"
+#include "shell/HistoryItems.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace tavrell {
+
+frmSetFlag::frmSetFlag(DBase& db, const LookupBoxFactory& lookupBox, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_db(db)
+{
+    setWindowTitle(QStringLiteral("Set Flag"));
+    auto* frame = new QGroupBox;
+    m_document = new QRadioButton(QStringLiteral("Document"));
+    m_document->setChecked(true);
+    m_path = new QLineEdit;
+    m_browse = new QPushButton(QStringLiteral(".."));
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(m_path);
+    pathRow->addWidget(m_browse);
+    m_noDocument = new QRadioButton(QStringLiteral("No Document (Label or Envelope Only)"));
+    if (lookupBox)
+        m_employee = lookupBox(LookupKind::Employee, frame);
+    m_instructions = new QPlainTextEdit;
+    auto* form = new QFormLayout(frame);
+    form->addRow(m_document);
+    form->addRow(pathRow);
+    form->addRow(m_noDocument);
+    if (m_employee)
+        form->addRow(QStringLiteral("Have Printed By"), m_employee->widget());
+    form->addRow(QStringLiteral("Instructions"), m_instructions);
+
+    m_ok = new QPushButton(QStringLiteral("&OK"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("&Cancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(frame);
+    main->addLayout(buttons);
+
+    browseForFile = [](QWidget* owner) {
+        return BrowseForFile(QString(), dialogFilter(QStringLiteral("All Files|*.*")), true, owner);
+    };
+    connect(m_browse, &QPushButton::clicked, this, [this] {
+        const QString path = browseForFile(this);
+        if (!path.isEmpty())
+            m_path->setText(path);
+    });
+    connect(m_ok, &QPushButton::clicked, this, &frmSetFlag::ok);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+frmSetFlag::~frmSetFlag() = default;
+
+void frmSetFlag::LoadForm()
+{
+    setWindowTitle(QStringLiteral("Set Flag for ") + theName);
+}
+
+void frmSetFlag::ok()
+{
+    PrintFlag flag;
+    flag.userId = m_employee ? m_employee->id() : 0;
+    flag.contactId = theID;
+    flag.withDocument = m_document->isChecked();
+    flag.document = m_path->text();
+    flag.instructions = m_instructions->toPlainText();
+    const QString refusal = CheckPrintFlag(flag);
+    if (!refusal.isEmpty()) {
+        AppMsgBox(refusal, vbOKOnly);
+        m_browse->setFocus();
+        return;
+    }
+    HourglassOn();
+    try {
+        SavePrintFlag(m_db, flag);
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+        return;
+    }
+    HourglassOff();
+    accept();
+}
+
+void SetPrintFlag(DBase& db, const LookupBoxFactory& lookupBox, int contactId, const QString& contactName,
+                  QWidget* owner)
+{
+    frmSetFlag dialog(db, lookupBox, owner);
+    dialog.theID = contactId;
+    dialog.theName = contactName;
+    dialog.LoadForm();
+    dialog.exec();
+}
+
+} // namespace tavrell

@@ -1,0 +1,189 @@
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "shell/ChangeStamps.h"
+#include "shell/messages_ui/frmMessage.h"
+#include "shell/messages_ui/frmSetFlag.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+// Stands in for the program's lookup field: the id is what was last set.
+class FakeLookup : public LookupBox {
+public:
+    explicit FakeLookup(QWidget* parent) : m_box(new QLineEdit(parent)) {}
+    QWidget* widget() override { return m_box; }
+    int id() const override { return m_id; }
+    void setId(int id) override { m_id = id; }
+
+private:
+    QLineEdit* m_box;
+    int m_id = -1;
+};
+
+LookupBoxFactory fakeLookups()
+{
+    return [](LookupKind kind, QWidget* parent) {
+        auto box = std::make_unique<FakeLookup>(parent);
+        box->setId(kind == LookupKind::Employee ? -1 : 0);
+        return box;
+    };
+}
+
+class MessageDialogsTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        m_session.VisibleUsers = {{"Ann", 1, 0, false}, {"Bob", 2, 0, false}, {"Team", 3, 1, false}};
+        m_options = std::make_unique<OptionsStore>(db());
+        m_options->LoadOptions(1);
+    }
+    void TearDown() override
+    {
+        m_options.reset();
+        DbTest::TearDown();
+    }
+    MessageServices services()
+    {
+        return {fakeLookups(), [](int id) { return QStringLiteral("Contact %1").arg(id); },
+                [this](int id) { m_openedContact = id; }};
+    }
+    int messages() { return db().scalar("SELECT COUNT(*) FROM message").toInt(); }
+
+    ScriptedMessages m_messages;
+    Session m_session;
+    std::unique_ptr<OptionsStore> m_options;
+    int m_openedContact = 0;
+};
+
+TEST_P(MessageDialogsTest, ComposingNeedsARecipientThenWarnsWhilePollingIsOff)
+{
+    frmMessage dialog(db(), m_session, *m_options, services());
+    int rounds = 0;
+    dialog.runModal = [&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(d.windowTitle(), "New Intra-Office Message");
+        EXPECT_FALSE(dialog.chkComplete()->isVisible());
+        EXPECT_TRUE(dialog.composePanel()->isVisible());
+        EXPECT_EQ(dialog.txtContact()->id(), 12);
+        QTest::keyClicks(dialog.txtMessage(), "Call O'Hara");
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible()) << "no user chosen";
+        dialog.txtEmployee()->setId(SendToEveryone);
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        ++rounds;
+        return d.result();
+    };
+    dialog.ShowNewMessage(12);
+    EXPECT_EQ(rounds, 1);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_EQ(m_messages.texts().size(), 2);
+    EXPECT_EQ(m_messages.texts()[0], "Please select a user to recieve the message.");
+    EXPECT_EQ(m_messages.titles()[0], "No user selected");
+    EXPECT_TRUE(m_messages.texts()[1].startsWith("Intra-Office Messaging is currently turned off."));
+    EXPECT_EQ(messages(), 1) << "Bob only: the workgroup and the sender get none";
+    EXPECT_EQ(db().scalar("SELECT message FROM message").toString(), "Call O'Hara");
+    EXPECT_EQ(db().scalar("SELECT clientid FROM message").toInt(), 12);
+}
+
+TEST_P(MessageDialogsTest, NoWarningWhilePollingIsOn)
+{
+    m_options->SaveOption(15, "Options", "1");
+    frmMessage dialog(db(), m_session, *m_options, services());
+    dialog.runModal = [&](QDialog& d) {
+        d.show();
+        dialog.txtEmployee()->setId(2);
+        QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        return d.result();
+    };
+    dialog.ShowNewMessage(0);
+    EXPECT_TRUE(m_messages.texts().isEmpty());
+    EXPECT_EQ(messages(), 1);
+}
+
+TEST_P(MessageDialogsTest, ReceivedMessagesAreReadCompletedOrLeftForTheContact)
+{
+    IntraOfficeMessages(db(), m_session).SendMessage(2, 0, "one");
+    IntraOfficeMessages(db(), m_session).SendMessage(2, 44, "two");
+    IntraOfficeMessages(db(), m_session).SendMessage(2, 45, "three");
+    Session bob;
+    bob.VisibleUsers = {{"Bob", 2, 0, false}};
+    frmMessage dialog(db(), bob, *m_options, services());
+    QStringList seen;
+    dialog.runModal = [&](QDialog& d) {
+        d.show();
+        EXPECT_EQ(d.windowTitle(), "You Have a New Message");
+        EXPECT_FALSE(dialog.cmdCancel()->isVisible());
+        EXPECT_TRUE(dialog.txtMessage()->isReadOnly());
+        EXPECT_EQ(dialog.lblFrom()->text(), "Ann");
+        const QString text = dialog.txtMessage()->toPlainText();
+        seen << text + "|" + dialog.txtPerson()->text();
+        if (text == "one") {
+            QTest::mouseClick(dialog.cmdPerson(), Qt::LeftButton); // no contact: nothing happens
+            EXPECT_TRUE(d.isVisible());
+            dialog.chkComplete()->setChecked(true);
+            QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        } else if (text == "two") {
+            QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(dialog.cmdPerson(), Qt::LeftButton);
+        }
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    };
+    ChangeStamps stamps(db());
+    EXPECT_EQ(IntraOfficeMessages(db(), bob).CheckMessages(dialog, stamps), 3);
+    EXPECT_EQ(seen, QStringList({"one|", "two|Contact 44", "three|Contact 45"}));
+    EXPECT_EQ(m_openedContact, 45);
+    EXPECT_EQ(messages(), 2);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message WHERE viewed = ?", {false}).toInt(), 1);
+}
+
+TEST_P(MessageDialogsTest, FlagNeedsADocumentUnlessOnlyAnEnvelope)
+{
+    frmSetFlag dialog(db(), fakeLookups());
+    dialog.theID = 12;
+    dialog.theName = "Mary Smith";
+    dialog.LoadForm();
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Set Flag for Mary Smith");
+    dialog.txtEmployee()->setId(2);
+    QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_EQ(m_messages.texts().front(), "You must select a document.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM flags").toInt(), 0);
+
+    dialog.browseForFile = [](QWidget*) { return QStringLiteral("/docs/letter.odt"); };
+    QTest::mouseClick(dialog.cmdDocument(), Qt::LeftButton);
+    EXPECT_EQ(dialog.txtDocument()->text(), "/docs/letter.odt");
+    dialog.optNoDocument()->setChecked(true);
+    QTest::keyClicks(dialog.txtInstructions(), "envelope");
+    QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    auto rs = db().OpenRecordset("SELECT * FROM flags");
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->Cols("Document").toString(), "");
+    EXPECT_EQ(rs->Cols("UserID").toInt(), 2);
+    EXPECT_EQ(rs->Cols("ContactID").toInt(), 12);
+    EXPECT_EQ(rs->Cols("Instructions").toString(), "envelope");
+}
+
+TAVRELL_BOTH_ENGINES(MessageDialogsTest);
+
+} // namespace
