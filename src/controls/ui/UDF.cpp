@@ -376,7 +376,8 @@ void UDF::Delete()
         m_session.rights.ShowNoAccess(right);
         return;
     }
-    m_master.DeleteUDF(m_parentTable, col, this, d.Class, d.UserId);
+    if (!m_master.DeleteUDF(m_parentTable, col, this, d.Class, d.UserId))
+        return;
     FillUDFValues();
     emit Changed();
     if (m_grid->Row() < 1) {
