@@ -473,7 +473,7 @@ void UDF::resizeEvent(QResizeEvent* event)
     ResizeGrid(width(), height(), *m_grid);
     if (m_grid->width() > 180) {
         const int room = contactTables() ? (allRowsFit() ? 100 : 120) : (allRowsFit() ? 180 : 200);
-        m_grid->setColumnWidth(ColValue, std::max(m_grid->width() - room, 1));
+        m_grid->setColumnWidth(ColValue, std::max(m_grid->width() - 2 * m_grid->frameWidth() - room, 1));
     } else {
         m_grid->setColumnWidth(ColValue, 1);
     }
