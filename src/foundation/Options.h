@@ -33,6 +33,7 @@ public:
     bool SaveOption(int tag, const QString& section, const QVariant& value, bool shared = false);
 
     int userId() const { return m_userId; }
+    DBase& database() const { return m_db; }
 
 private:
     bool findRow(const QString& section, bool shared) const;

@@ -212,3 +212,13 @@ TEST(DBaseOpen, NewDatabaseIsNeverWrittenOverAnExistingFile)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), "keep me");
 }
+
+TEST_P(DBaseTest, SubstrCutsLongTextOnBothEngines)
+{
+    // The portable way to cut a long text in a SELECT list (LEFT is a keyword of SQLite).
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)", {1, "a", QString("Zürich, Genève")});
+    db().Execute("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)", {2, "b", QVariant()});
+    EXPECT_EQ(db().scalar("SELECT substr(value1, 1, 8) FROM options WHERE userid = 1").toString(), QString("Zürich, "));
+    EXPECT_EQ(db().scalar("SELECT substr(value1, 1, 255) FROM options WHERE userid = 1").toString(), QString("Zürich, Genève"));
+    EXPECT_TRUE(db().scalar("SELECT substr(value1, 1, 3) FROM options WHERE userid = 2").isNull());
+}

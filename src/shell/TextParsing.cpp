@@ -1,0 +1,188 @@
+#include "shell/TextParsing.h"
+
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+
+#include <QStringList>
+
+namespace tavrell {
+
+namespace {
+
+const QString TitleWords = QStringLiteral("Mr. Mrs. Ms. Dr. Prof. Hon. And Mr Mrs Ms Dr Miss Prof Hon Honorable ,.()=:;&{}!?/");
+const QString SuffixWords = QStringLiteral(
+    "DDS. ESQ. DDS ESQ ESQUIRE JR JR. MD MD. CO CO. SR SR. II III IV VI VII SJ SJ. AND PHD PHD. FBO FBO. "
+    "INC INC. IRA IRA. ACF ACF. CORP CORP. TTEE TTEE. JORS JORS. CUST CUST. PROF PROF. SHRG SHRG. JTTEN JTTEN. "
+    ",.()=:;&{}!?/");
+
+// A word "occurs" in a list when the list holds it anywhere, so fragments
+// count too; an empty word occurs in every list.
+bool occursIn(const QString& word, const QString& list)
+{
+    return list.contains(word, Qt::CaseInsensitive);
+}
+
+void appendWord(QString& field, const QString& word)
+{
+    if (field.isEmpty())
+        field = word;
+    else
+        field += u' ' + word;
+}
+
+} // namespace
+
+void ParsePersonName(const QString& text, NameRec& name)
+{
+    name = NameRec();
+    if (text.isEmpty())
+        return;
+    name.Name = text;
+
+    const QStringList words = text.split(u' ');
+    const int last = int(words.size()) - 1;
+    int first = -1;
+    int surname = -1;
+    bool suffixFound = false;
+    for (int i = 0; i <= last; ++i) {
+        const QString& w = words[i];
+        if (first < 0) {
+            if (!occursIn(w, TitleWords))
+                first = i;
+            continue;
+        }
+        const bool initial = w.size() == 1 || (w.size() == 2 && w[1] == u'.');
+        if (!initial && occursIn(w, SuffixWords)) {
+            surname = i - 1;
+            suffixFound = true;
+            break;
+        }
+    }
+    if (first < 0)
+        first = 0;
+    if (!suffixFound)
+        surname = last;
+
+    name.FirstNme = words.value(first);
+    if (surname > 0)
+        name.Surname = words.value(surname); // after a title, one word is both first name and surname
+    for (int i = first + 1; i < surname; ++i)
+        appendWord(name.Middle, words[i]);
+    for (int i = 0; i < first; ++i)
+        appendWord(name.Salute, words[i]);
+    if (suffixFound)
+        for (int i = surname + 1; i <= last; ++i)
+            appendWord(name.Suffix, words[i]);
+
+    if (name.Salute.compare(QStringLiteral("Mr. and Mrs."), Qt::CaseInsensitive) == 0)
+        name.Salute = QStringLiteral("Mr. & Mrs.");
+
+    QString kept, overflow;
+    if (name.Salute.size() > 10 && SplitTextAt(name.Salute, kept, overflow, 10, true)) {
+        name.Salute = kept;
+        name.FirstNme = overflow + u' ' + name.FirstNme;
+    }
+    if (name.Suffix.size() > 10 && SplitTextAt(name.Suffix, kept, overflow, 10, false)) {
+        name.Suffix = kept;
+        name.Surname = name.Surname + u' ' + overflow;
+    }
+    if (name.Middle.size() > 20 && SplitTextAt(name.Middle, kept, overflow, 20, false)) {
+        name.Middle = kept;
+        name.FirstNme = name.FirstNme + u' ' + overflow;
+    }
+}
+
+bool SplitTextAt(const QString& text, QString& kept, QString& overflow, int width, bool fromStart)
+{
+    kept.clear();
+    overflow.clear();
+    if (text.size() <= width)
+        return false;
+    const QStringList words = text.split(u' ');
+    bool overflowing = false;
+    const int n = int(words.size());
+    for (int k = 0; k < n; ++k) {
+        const QString& w = words[fromStart ? k : n - 1 - k];
+        if (!overflowing) {
+            const qsizetype reach = kept.isEmpty() ? w.size() : kept.size() + 1 + w.size();
+            if (reach > width)
+                overflowing = true;
+        }
+        QString& target = overflowing ? overflow : kept;
+        if (target.isEmpty())
+            target = w;
+        else if (fromStart)
+            target += u' ' + w;
+        else
+            target = w + u' ' + target;
+    }
+    return true;
+}
+
+bool ParseCityStateZip(const QString& line, AddressRec& address)
+{
+    const qsizetype comma = line.indexOf(u',');
+    if (comma < 0)
+        return false;
+    address.City = line.left(comma).trimmed();
+    const QString rest = line.mid(comma + 1).trimmed();
+    const qsizetype blank = rest.indexOf(u' ');
+    if (blank >= 0) {
+        address.State = rest.left(blank).trimmed();
+        address.Zip = rest.mid(blank + 1).trimmed();
+    } else if (!rest.isEmpty()) {
+        // "City, ST" without a zip: the text after the comma is the state,
+        // rather than lost.
+        address.State = rest;
+    }
+    return true;
+}
+
+void ParseAddressBlock(const QString& input, AddressRec& address)
+{
+    address = AddressRec();
+    // Carriage returns typed before line feeds are not part of any field.
+    QString text = input;
+    text.remove(u'\r');
+
+    QStringList lines;
+    if (!text.contains(u'\n')) {
+        lines << text;
+    } else {
+        QString rest = text;
+        while (rest.contains(u'\n') && lines.size() < 4) {
+            const qsizetype lf = rest.indexOf(u'\n');
+            lines << rest.left(lf).trimmed();
+            rest = rest.mid(lf + 1).trimmed();
+            if (!rest.isEmpty() && !rest.contains(u'\n') && lines.size() < 4)
+                lines << rest;
+        }
+    }
+    const QString line1 = lines.value(0), line2 = lines.value(1), line3 = lines.value(2), line4 = lines.value(3);
+    if (!line1.isEmpty())
+        address.Address = line1;
+    if (!line2.isEmpty() && !ParseCityStateZip(line2, address))
+        address.Apt = line2;
+    if (!line3.isEmpty() && !ParseCityStateZip(line3, address))
+        address.Country = line3;
+    if (!line4.isEmpty() && address.Country.isEmpty())
+        address.Country = line4;
+}
+
+QDateTime DateRangeValue(const QDate& date, bool endOfDay)
+{
+    return QDateTime(date, endOfDay ? QTime(23, 59, 59) : QTime(0, 0, 0));
+}
+
+void AddRowWithID(DBase& db, int id, const QString& table)
+{
+    static const QStringList valueTables = {QStringLiteral("clntudf"), QStringLiteral("clntudf2"),
+                                            QStringLiteral("projudf"), QStringLiteral("acctudf"),
+                                            QStringLiteral("produdf"), QStringLiteral("listudf")};
+    const TableDef* t = db.schema().table(table);
+    if (!t || !valueTables.contains(t->name, Qt::CaseInsensitive))
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a user-field value table.").arg(table));
+    db.Execute(QStringLiteral("INSERT INTO %1 (id) VALUES (?)").arg(t->name), {id});
+}
+
+} // namespace tavrell

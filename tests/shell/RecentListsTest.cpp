@@ -1,0 +1,103 @@
+#include "foundation/Options.h"
+#include "shell/RecentLists.h"
+#include "support/DbFixture.h"
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+QList<int> ids(const RecentLists& r, int kind)
+{
+    QList<int> out;
+    for (const RecentEntry& e : r.list(kind))
+        out << e.id;
+    return out;
+}
+
+} // namespace
+
+TEST(RecentLists, TwentyFirstRecordDropsTheOldest)
+{
+    RecentLists r;
+    for (int id = 1; id <= 21; ++id)
+        r.AddToRecent(id, QString("c%1").arg(id), 0);
+    EXPECT_EQ(r.list(0).front().id, 21);
+    EXPECT_EQ(r.list(0).back().id, 2);
+    EXPECT_FALSE(ids(r, 0).contains(1));
+}
+
+TEST(RecentLists, PickingAgainMovesToTheFrontUnderTheNewName)
+{
+    RecentLists r;
+    for (int id = 1; id <= 6; ++id)
+        r.AddToRecent(id, QString("c%1").arg(id), 2);
+    // Entry 5 (the fifth most recent) holds id 2.
+    r.AddToRecent(2, "renamed", 2);
+    EXPECT_EQ(ids(r, 2).mid(0, 6), QList<int>({2, 6, 5, 4, 3, 1}));
+    EXPECT_EQ(r.list(2).front().name, "renamed");
+    EXPECT_EQ(ids(r, 2).count(2), 1);
+}
+
+TEST(RecentLists, RemovingLeavesAnEmptyEntryInPlace)
+{
+    RecentLists r;
+    r.AddToRecent(1, "a", 4);
+    r.AddToRecent(2, "b", 4);
+    r.AddToRecent(3, "c", 4);
+    r.RemoveFromRecent(2, 4);
+    EXPECT_EQ(ids(r, 4).mid(0, 4), QList<int>({3, 0, 1, 0}));
+    EXPECT_TRUE(r.list(4)[1].isEmpty());
+    r.AddToRecent(9, "z", 4);
+    EXPECT_EQ(ids(r, 4).mid(0, 4), QList<int>({9, 3, 0, 1})); // empty entries keep their place in the order
+}
+
+TEST(RecentLists, OutOfRangeKindsAreIgnored)
+{
+    RecentLists r;
+    r.AddToRecent(1, "a", 6);
+    r.AddToRecent(1, "a", -1);
+    EXPECT_TRUE(r.list(6).front().isEmpty());
+}
+
+class RecentListsStoreTest : public DbTest {};
+TAVRELL_BOTH_ENGINES(RecentListsStoreTest);
+
+TEST_P(RecentListsStoreTest, ListsSurviveTheSession)
+{
+    OptionsStore options(db());
+    options.LoadOptions(3);
+    RecentLists r;
+    r.LoadRecentLists(options);
+    for (int k = 0; k < RecentLists::ListCount; ++k)
+        EXPECT_EQ(ids(r, k), QList<int>(RecentLists::Entries, 0)) << "kind " << k;
+
+    r.AddToRecent(11, "O'Brien, Pat", 0);
+    r.AddToRecent(12, "Smith", 0);
+    r.RemoveFromRecent(11, 0);
+    r.AddToRecent(7, "ACCT-7", 2);
+    ASSERT_TRUE(r.SaveRecentLists(options, false));
+    EXPECT_EQ(options.GetOption(2, "RecentID0").toString(), "0");
+    EXPECT_EQ(options.GetOption(1, "RecentID5").toString(), "0");
+
+    OptionsStore next(db());
+    next.LoadOptions(3);
+    RecentLists loaded;
+    loaded.LoadRecentLists(next);
+    EXPECT_EQ(loaded.list(0)[0], (RecentEntry{12, "Smith"}));
+    EXPECT_TRUE(loaded.list(0)[1].isEmpty());
+    EXPECT_EQ(loaded.list(2)[0], (RecentEntry{7, "ACCT-7"}));
+
+    ASSERT_TRUE(loaded.SaveRecentLists(next, true));
+    OptionsStore cleared(db());
+    cleared.LoadOptions(3);
+    RecentLists none;
+    none.LoadRecentLists(cleared);
+    EXPECT_TRUE(none.list(0)[0].isEmpty());
+
+    OptionsStore other(db());
+    other.LoadOptions(4);
+    RecentLists theirs;
+    theirs.LoadRecentLists(other);
+    EXPECT_TRUE(theirs.list(2)[0].isEmpty());
+}

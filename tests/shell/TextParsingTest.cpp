@@ -1,0 +1,117 @@
+#include "foundation/DBase.h"
+#include "shell/TextParsing.h"
+#include "support/DbFixture.h"
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+TEST(ParsePersonName, SplitsTheNamesUsersType)
+{
+    struct Case { const char* name; QString text; QString salute, first, middle, surname, suffix; };
+    const Case cases[] = {
+        {"title, initial, suffix", "Mr. John Q. Smith Jr.", "Mr.", "John", "Q.", "Smith", "Jr."},
+        {"couple", "Mr. and Mrs. John Smith", "Mr. & Mrs.", "John", "", "Smith", ""},
+        {"single word", "John", "", "John", "", "", ""},
+        {"title and one word", "Dr. Brown", "Dr.", "Brown", "", "Brown", ""},
+        {"first name then suffix", "John Jr.", "", "John", "", "", "Jr."},
+        {"fragment of the suffix list ends the name", "John Cor", "", "John", "", "", "Cor"},
+        {"single letter is an initial", "John Q Public", "", "John", "Q", "Public", ""},
+        {"two blanks give an empty suffix word", "John  Smith", "", "John", "", "", "Smith"},
+        {"middle names", "Mary Ann Louise Jones", "", "Mary", "Ann Louise", "Jones", ""},
+        {"long title keeps what fits", "Mr. and Mrs. Dr. Al Hunt", "Mr. and", "Mrs. Dr. Al", "", "Hunt", ""},
+        {"fragment after the first name", "Al Bo", "", "Al", "", "", "Bo"},
+        {"empty", "", "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        NameRec n;
+        ParsePersonName(c.text, n);
+        EXPECT_EQ(n.Name, c.text) << c.name;
+        EXPECT_EQ(n.Salute, c.salute) << c.name;
+        EXPECT_EQ(n.FirstNme, c.first) << c.name;
+        EXPECT_EQ(n.Middle, c.middle) << c.name;
+        EXPECT_EQ(n.Surname, c.surname) << c.name;
+        EXPECT_EQ(n.Suffix, c.suffix) << c.name;
+        EXPECT_EQ(n.dear, "") << c.name;
+    }
+}
+
+TEST(ParsePersonName, LongSuffixAndMiddleMoveTheirOverflow)
+{
+    NameRec n;
+    ParsePersonName("Ann Lee Jr. Esq. PhD. CUST", n);
+    EXPECT_EQ(n.Suffix, "PhD. CUST");
+    EXPECT_EQ(n.Surname, "Lee Jr. Esq.");
+
+    ParsePersonName("Ann Bartholomew Christopher Dee Lee", n);
+    EXPECT_EQ(n.Middle, "Christopher Dee");
+    EXPECT_EQ(n.FirstNme, "Ann Bartholomew");
+    EXPECT_EQ(n.Surname, "Lee");
+}
+
+TEST(SplitTextAt, KeepsWordOrderFromEitherEnd)
+{
+    struct Case { const char* name; QString text; int width; bool fromStart; bool split; QString kept, overflow; };
+    const Case cases[] = {
+        {"fits", "one two", 7, true, false, "", ""},
+        {"from start", "one two three", 7, true, true, "one two", "three"},
+        {"from end", "one two three", 9, false, true, "two three", "one"},
+        {"first word too long", "extraordinary word", 5, true, true, "", "extraordinary word"},
+    };
+    for (const Case& c : cases) {
+        QString kept = "x", overflow = "y";
+        EXPECT_EQ(SplitTextAt(c.text, kept, overflow, c.width, c.fromStart), c.split) << c.name;
+        EXPECT_EQ(kept, c.kept) << c.name;
+        EXPECT_EQ(overflow, c.overflow) << c.name;
+    }
+}
+
+TEST(ParseAddressBlock, ReadsTheAddressBoxBack)
+{
+    struct Case { const char* name; QString text; AddressRec expected; };
+    const Case cases[] = {
+        {"street and city line", "12 Main St\nSpringfield, IL 62701", {"12 Main St", "", "Springfield", "IL", "62701", ""}},
+        {"second street line", "12 Main St\nSuite 4\nSpringfield, IL 62701", {"12 Main St", "Suite 4", "Springfield", "IL", "62701", ""}},
+        {"country after the city line", "12 Main St\nToronto, ON M5V 2T6\nCanada", {"12 Main St", "", "Toronto", "ON", "M5V 2T6", "Canada"}},
+        {"one line", "12 Main St", {"12 Main St", "", "", "", "", ""}},
+        {"carriage returns", "12 Main St\r\nSpringfield, IL 62701\r\n", {"12 Main St", "", "Springfield", "IL", "62701", ""}},
+        {"city and state only", "1 Elm\nSalem, OR", {"1 Elm", "", "Salem", "OR", "", ""}},
+        {"four lines", "1 Elm\nApt 2\nSalem, OR 97301\nUSA", {"1 Elm", "Apt 2", "Salem", "OR", "97301", "USA"}},
+    };
+    for (const Case& c : cases) {
+        AddressRec a;
+        ParseAddressBlock(c.text, a);
+        EXPECT_EQ(a.Address, c.expected.Address) << c.name;
+        EXPECT_EQ(a.Apt, c.expected.Apt) << c.name;
+        EXPECT_EQ(a.City, c.expected.City) << c.name;
+        EXPECT_EQ(a.State, c.expected.State) << c.name;
+        EXPECT_EQ(a.Zip, c.expected.Zip) << c.name;
+        EXPECT_EQ(a.Country, c.expected.Country) << c.name;
+    }
+}
+
+TEST(ParseCityStateZip, LineWithoutACommaIsNoCityLine)
+{
+    AddressRec a;
+    EXPECT_FALSE(ParseCityStateZip("Springfield IL 62701", a));
+    EXPECT_EQ(a.City, "");
+    EXPECT_TRUE(ParseCityStateZip("Springfield, IL 62701 9999", a));
+    EXPECT_EQ(a.Zip, "62701 9999");
+}
+
+TEST(DateRangeValue, FirstAndLastSecondOfTheDay)
+{
+    EXPECT_EQ(DateRangeValue(QDate(2007, 7, 4), false), QDateTime(QDate(2007, 7, 4), QTime(0, 0, 0)));
+    EXPECT_EQ(DateRangeValue(QDate(2007, 7, 4), true), QDateTime(QDate(2007, 7, 4), QTime(23, 59, 59)));
+}
+
+class AddRowWithIDTest : public DbTest {};
+TAVRELL_BOTH_ENGINES(AddRowWithIDTest);
+
+TEST_P(AddRowWithIDTest, AddsTheValueRowOnceAndOnlyToValueTables)
+{
+    AddRowWithID(db(), 17, "clntudf");
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM clntudf WHERE id = 17").toInt(), 1);
+    EXPECT_THROW(AddRowWithID(db(), 17, "clntudf"), DbError);
+    EXPECT_THROW(AddRowWithID(db(), 18, "users"), DbError);
+    EXPECT_THROW(AddRowWithID(db(), 18, "clntudf; DROP TABLE users"), DbError);
+}
