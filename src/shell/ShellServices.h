@@ -22,10 +22,8 @@ struct ShellServices {
     /// The contact an alarm's "Go To" opened before the main window was first
     /// activated (0 for none); it keeps the start view from opening.
     std::function<int()> contactOpenedFromAlarm;
-    // User-defined fields, recent records, code tables, data dictionary.
+    // User-defined fields, code tables, data dictionary.
     std::function<void()> loadAllUDFs;
-    std::function<void()> loadRecentLists;
-    std::function<void()> saveRecentLists;
     std::function<void()> loadPortfolioCodeTables;
     std::function<void()> buildFieldMaps;
     /// Intra-office messages: shows each unread message of the user, oldest

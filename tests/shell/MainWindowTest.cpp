@@ -1,5 +1,6 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
+#include "shell/RecentLists.h"
 #include "shell/ReportParameters.h"
 #include "shell/ShellServices.h"
 #include "shell/ToolsCommands.h"
@@ -356,6 +357,7 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
     frmMain& w = start();
     w.mnFile_Click(1);
+    sessionRecentLists().AddToRecent(5, "Ann", 0);
     ASSERT_EQ(countRts(session.id), 2);
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(w.sessionEnded());
@@ -370,6 +372,11 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     stored.LoadOptions(session.id);
     EXPECT_TRUE(stored.GetOption(8, "System").isValid());
     EXPECT_TRUE(stored.GetOption(11, "System").isValid());
+    // So were the recent lists.
+    RecentLists recent;
+    recent.LoadRecentLists(stored);
+    EXPECT_EQ(recent.list(0)[0].id, 5);
+    sessionRecentLists().RemoveFromRecent(5, 0);
 }
 
 TEST_P(MainWindowTest, AlarmTimerChecksOnEverySecondTick)

@@ -4,6 +4,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "shell/ChangeStamps.h"
+#include "shell/RecentLists.h"
 #include "shell/SessionDefaults.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellRights.h"
@@ -236,8 +237,7 @@ void frmMain::MainStartSession(ShellSession& session)
     HandleMessaging();
     if (services.loadAllUDFs)
         services.loadAllUDFs();
-    if (services.loadRecentLists)
-        services.loadRecentLists();
+    sessionRecentLists().LoadRecentLists(m_options);
     if (services.loadPortfolioCodeTables)
         services.loadPortfolioCodeTables();
     showTime();
@@ -393,8 +393,7 @@ void frmMain::closeEvent(QCloseEvent* event)
     m_tmrAlarms->stop();
     try {
         storePlacement();
-        if (shellServices().saveRecentLists)
-            shellServices().saveRecentLists();
+        sessionRecentLists().SaveRecentLists(m_options, false);
     } catch (const std::exception& e) {
         // What cannot be stored is lost; the session still ends properly.
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
