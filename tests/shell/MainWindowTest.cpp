@@ -233,7 +233,7 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
     ASSERT_NE(view, nullptr);
     // Menus before the first load, then the reports menu, the toolbar and the refresh; then a record is asked for.
     EXPECT_EQ(view->log.join("|"), "GoMenu|tbLoad 0|GoReportsMenu|GoTB|tbActivate|Find 0 in-load");
-    EXPECT_EQ(w.tbActions()->actions().size(), 1);
+    EXPECT_EQ(w.tbActions()->actions().size(), 2);
 
     // The same area again: the open window asks for another record.
     view->log.clear();
@@ -316,7 +316,23 @@ TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
             testMenu = action;
     ASSERT_NE(testMenu, nullptr);
     testMenu->menu()->actions().value(0)->trigger();
-    EXPECT_EQ(view->log.join("|"), "tbClick Save|tbClick New");
+    // A drop-down item of a toolbar button.
+    w.tbActions()->actions().value(1)->menu()->actions().value(1)->trigger();
+    EXPECT_EQ(view->log.join("|"), "tbClick Save|tbClick New|menu 1 Env big");
+
+    // Other parts disable a button by its key.
+    w.EnableToolBar("Save", false);
+    EXPECT_FALSE(w.tbActions()->actions().value(0)->isEnabled());
+    w.EnableToolBar("NoSuchButton", false);
+
+    // The contact view is refreshed on request; another area is not.
+    view->log.clear();
+    w.Update();
+    EXPECT_EQ(view->log.join("|"), "tbActivate");
+    w.mnFile_Click(3);
+    activeView()->log.clear();
+    w.Update();
+    EXPECT_TRUE(activeView()->log.isEmpty());
 }
 
 TEST_P(MainWindowTest, CloseAllWindowsStopsAtTheFirstRefusal)
@@ -359,7 +375,7 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     w.mnFile_Click(1);
     sessionRecentLists().AddToRecent(5, "Ann", 0);
     ASSERT_EQ(countRts(session.id), 2);
-    EXPECT_TRUE(w.close());
+    w.fileItem(103)->trigger(); // File, Exit
     EXPECT_TRUE(w.sessionEnded());
     EXPECT_FALSE(db().isOpen());
     EXPECT_FALSE(w.tmrAlarms()->isActive());

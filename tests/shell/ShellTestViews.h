@@ -76,11 +76,23 @@ public:
     {
         log << QStringLiteral("GoTB");
         tb->addAction(QStringLiteral("Save"))->setData(QStringLiteral("Save"));
+        QAction* print = tb->addAction(QStringLiteral("Print"));
+        print->setData(QStringLiteral("Print"));
+        auto* menu = new QMenu(tb);
+        connect(print, &QObject::destroyed, menu, &QObject::deleteLater);
+        menu->addAction(QStringLiteral("Labels"))->setData(QStringLiteral("Labels"));
+        QAction* envelopes = menu->addAction(QStringLiteral("Envelopes"));
+        envelopes->setData(QStringLiteral("Env"));
+        envelopes->setProperty("tag", QStringLiteral("big"));
+        print->setMenu(menu);
     }
     void tbActivate() override { log << QStringLiteral("tbActivate"); }
     void tbDeActivate() override { log << QStringLiteral("tbDeActivate"); }
     void tbClick(const QString& sKey) override { log << QStringLiteral("tbClick ") + sKey; }
-    void tbButtonMenuClick(int, const QString& sKey, const QString&) override { log << QStringLiteral("menu ") + sKey; }
+    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override
+    {
+        log << QStringLiteral("menu %1 %2 %3").arg(nIndex).arg(sKey, sTag);
+    }
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override
     {
         log << QStringLiteral("Find %1%2%3%4%5")

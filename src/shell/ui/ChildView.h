@@ -57,7 +57,11 @@ public:
     virtual void GoMenu(ActionMenus& menus) = 0;
     virtual void GoReportsMenu(ReportMenus& menus) = 0;
     /// Adds the view's buttons to the main window's actions toolbar, which
-    /// was cleared just before. A button's data is its command key.
+    /// was cleared just before. A button's data is its command key (clicks
+    /// come back to `tbClick`); a button may carry a drop-down menu, whose
+    /// items come back to `tbButtonMenuClick` with their index, their data
+    /// as key and their "tag" property. Buttons made by the toolbar's
+    /// `addAction` are deleted at the next refill.
     virtual void GoTB(QToolBar* tb) = 0;
     /// Reloads what changed since the view last looked (change stamps).
     virtual void tbActivate() = 0;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QToolBar>
 
 namespace tavrell {
@@ -284,16 +285,35 @@ void WindowDispatcher::RefreshActionsToolbar(bool bNoGo, frmChild* child)
     QToolBar* tb = m_main.tbActions();
     if (!tb)
         return;
-    tb->clear();
+    // The buttons a view added belong to the toolbar; they go with the refill.
+    for (QAction* action : tb->actions()) {
+        tb->removeAction(action);
+        if (action->parent() == tb)
+            action->deleteLater();
+    }
     if (bNoGo)
         return;
     frmChild* target = child ? child : activeChild();
-    if (target) {
-        try {
-            target->GoTB(tb);
-        } catch (const std::exception&) {
-            // A view that cannot fill the toolbar leaves it empty.
-        }
+    if (!target)
+        return;
+    try {
+        target->GoTB(tb);
+    } catch (const std::exception&) {
+        // A view that cannot fill the toolbar leaves it empty.
+        return;
+    }
+    // A choice in a button's drop-down reaches the view with the item's
+    // index, key (its data) and tag (its "tag" property).
+    for (QAction* button : tb->actions()) {
+        QMenu* menu = button->menu();
+        // A view may hand the same menu again at its next activation: it is wired once.
+        if (!menu || menu->property("tavrellForwarded").toBool())
+            continue;
+        menu->setProperty("tavrellForwarded", true);
+        QObject::connect(menu, &QMenu::triggered, target, [target, menu](QAction* item) {
+            target->tbButtonMenuClick(int(menu->actions().indexOf(item)), item->data().toString(),
+                                      item->property("tag").toString());
+        });
     }
 }
 
