@@ -243,7 +243,8 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
 
     // A record to go to, on the active window: asked first, then loaded.
     view->log.clear();
-    w.dispatcher().OpenWindow(1, 42);
+    ASSERT_EQ(windowDispatcher(), &w.dispatcher());
+    windowDispatcher()->OpenWindow(1, 42);
     EXPECT_EQ(view->log.join("|"), "Find 0|Find 42 in-load");
 
     // Another area gets its own window; going back only brings the first forward.

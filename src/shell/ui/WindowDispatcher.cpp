@@ -336,4 +336,10 @@ bool WindowDispatcher::CloseAllWindows()
     return true;
 }
 
+WindowDispatcher* windowDispatcher()
+{
+    frmMain* main = frmMain::current();
+    return main ? &main->dispatcher() : nullptr;
+}
+
 } // namespace tavrell

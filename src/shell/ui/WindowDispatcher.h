@@ -64,4 +64,8 @@ private:
     std::array<QPointer<frmChild>, 11> m_childByKind;
 };
 
+/// The dispatcher of the program's main window, for the parts of the
+/// program that open areas; nullptr before the main window exists.
+WindowDispatcher* windowDispatcher();
+
 } // namespace tavrell

@@ -63,11 +63,19 @@ int pixels(int twips)
 {
     return twips / TwipsPerPixel;
 }
+
+frmMain* currentMain = nullptr;
 } // namespace
+
+frmMain* frmMain::current()
+{
+    return currentMain;
+}
 
 frmMain::frmMain(DBase& db, OptionsStore& options, QWidget* parent)
     : QMainWindow(parent), m_db(db), m_options(options), m_dispatcher(std::make_unique<WindowDispatcher>(*this))
 {
+    currentMain = this;
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tavrell"));
     setAppTitle(QStringLiteral("Tavrell"));
@@ -80,6 +88,8 @@ frmMain::frmMain(DBase& db, OptionsStore& options, QWidget* parent)
 
 frmMain::~frmMain()
 {
+    if (currentMain == this)
+        currentMain = nullptr;
     // The child windows go first, while the dispatcher they report to still exists.
     if (m_mdi) {
         disconnect(m_mdi, nullptr, this, nullptr);

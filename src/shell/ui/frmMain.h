@@ -39,6 +39,9 @@ public:
     frmMain(DBase& db, OptionsStore& options, QWidget* parent = nullptr);
     ~frmMain() override;
 
+    /// The program's main window; nullptr when there is none.
+    static frmMain* current();
+
     /// Starts the session of `session` (not owned; it outlives the window).
     void MainStartSession(ShellSession& session);
     /// Run on the first activation: opens the start view, enables the left toolbar.
