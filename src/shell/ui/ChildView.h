@@ -40,6 +40,11 @@ struct ReportMenus {
     QMenu* mnRptGroup3 = nullptr;
 };
 
+/// Fills item `index` of a view's menu: a caption makes the item unchecked,
+/// enabled and visible, with `key` as its command key; an empty caption only
+/// hides it (its caption, key, check mark and enabled state stay).
+void SetMenuItem(const QList<QAction*>& items, int index, const QString& caption, const QString& key);
+
 /// What every view of an area implements. The child window that hosts the
 /// view drives it only through these members: at creation `GoMenu`, `tbLoad`
 /// and `GoReportsMenu` (the report window loads before its menus), on each
