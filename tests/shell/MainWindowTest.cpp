@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -147,6 +148,7 @@ TEST_P(MainWindowTest, FileMenuAndLeftToolbarFollowRightsAndBuiltViews)
         frmMain& w = start();
         EXPECT_EQ(str(visibleFileItems(w)), str(c.items));
         EXPECT_EQ(visibleButtons(w), c.buttons);
+        EXPECT_EQ(w.picMainToolBar()->isVisible(), !c.buttons.isEmpty());
         // Every item exists, so an item's index always names its area.
         for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 102, 103})
             EXPECT_NE(w.fileItem(kind), nullptr) << "item " << kind;
@@ -593,4 +595,36 @@ TEST(PhoneLabelComboTest, AppendsTheTwentyTwoLabelsAfterExistingItems)
     EXPECT_EQ(combo.itemText(1), "Home");
     EXPECT_EQ(combo.itemText(6), "E-mail");
     EXPECT_EQ(combo.itemText(22), "Other 2");
+}
+
+TEST_P(MainWindowTest, BarsAndLeftToolbarLookFollowTheOptions)
+{
+    struct Case {
+        const char* name;
+        QVariant look, top, left, status;
+        bool topShown, leftShown, statusShown;
+        int width;            // pixels: 800 or 700 twips
+        const char* labels;   // caption colour
+    };
+    const Case cases[] = {
+        {"defaults", {}, {}, {}, {}, true, true, true, 700 / 15, "black"},
+        {"white", 0, {}, {}, {}, true, true, true, 800 / 15, "black"},
+        {"picture", 2, {}, {}, {}, true, true, true, 800 / 15, "white"},
+        {"grey, bars hidden", 3, 0, 0, 0, false, false, false, 800 / 15, "white"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options->LoadOptions(session.id);
+        options->SaveOption(4, "Options", c.look);
+        options->SaveOption(5, "Options", c.top);
+        options->SaveOption(6, "Options", c.left);
+        options->SaveOption(7, "Options", c.status);
+        frmMain& w = start();
+        EXPECT_EQ(w.picTopToolBar()->isVisible(), c.topShown);
+        EXPECT_EQ(w.picMainToolBar()->isVisible(), c.leftShown);
+        EXPECT_EQ(w.statusBar()->isVisible(), c.statusShown);
+        EXPECT_EQ(w.picMainToolBar()->minimumWidth(), c.width);
+        EXPECT_TRUE(w.picMainToolBar()->styleSheet().contains(QStringLiteral("color: %1").arg(c.labels)));
+        main.reset();
+    }
 }

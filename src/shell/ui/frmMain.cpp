@@ -16,6 +16,7 @@
 #include "shell/ui/frmChild.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -237,6 +238,7 @@ void frmMain::MainStartSession(ShellSession& session)
     }
     buildFileMenu();
     buildToolsMenu();
+    SetTBs();
     LTBackground();
 
     const ShellServices& services = shellServices();
@@ -461,7 +463,10 @@ void frmMain::SetTBs()
 {
     const auto bars = MainWindowSettings::loadBars(m_options);
     m_topToolBar->setVisible(bars.top);
-    m_leftToolBar->setVisible(bars.left);
+    // An empty panel is no use: without an area to open it stays away.
+    const auto buttons = m_areaButtons.values();
+    m_leftToolBar->setVisible(bars.left && std::any_of(buttons.cbegin(), buttons.cend(),
+                                                       [](const QAction* b) { return b->isVisible(); }));
     statusBar()->setVisible(bars.status);
 }
 
