@@ -1,4 +1,5 @@
 #include "foundation/DBase.h"
+#include "foundation/OfficeDefaults.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/RecSet.h"
@@ -76,7 +77,13 @@ QString ConnectionSettings::describe() const
     return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
 }
 
-DBase::DBase() : m_connectionName(nextConnectionName()) {}
+DBase::DBase() : m_connectionName(nextConnectionName())
+{
+    // Touching Qt's registry of connections here makes it older than any
+    // DBase kept in a static (the session's), so it is still there when that
+    // DBase closes its connection at program exit.
+    (void)QSqlDatabase::contains(m_connectionName);
+}
 
 DBase::~DBase()
 {
@@ -259,7 +266,7 @@ void DBase::createSchema()
         for (const IndexDef& i : t.indexes)
             Execute(m_dialect.createIndexSql(t, i));
     }
-    Execute(QStringLiteral("INSERT INTO sysinfo (dbversion) VALUES (?)"), {Schema::version()});
+    writeNewOfficeDefaults(*this);
     tx.commit();
 }
 
