@@ -10,12 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/QtPrinters.h"
 
 namespace tavrell::test {
 

@@ -1,6 +1,7 @@
 #include "shell/ui/frmMain.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/Branding.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "shell/ChangeStamps.h"
@@ -78,8 +79,11 @@ frmMain::frmMain(DBase& db, OptionsStore& options, QWidget* parent)
 {
     currentMain = this;
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Tavrell"));
-    setAppTitle(QStringLiteral("Tavrell"));
+    LoadBrandNames();
+    setProductName(QStringLiteral("Tavrell"));
+    SetProductTitle();
+    setWindowTitle(productTitle().trimmed());
+    setAppTitle(productName());
     m_bNewRun = true;
     buildLayout();
     // Before anything can stamp: every view loaded later starts from these.
