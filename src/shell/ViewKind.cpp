@@ -1,5 +1,6 @@
 #include "shell/ViewKind.h"
 
+#include "foundation/Vocabulary.h"
 #include "shell/ShellRights.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ const QList<ViewKindInfo>& viewKinds()
         {2, QStringLiteral("Pla&nner"), QStringLiteral("Planner"), ShellRights::Planner, QStringLiteral("TavrellApp.Planner"), 162, 0, 350},
         {3, QStringLiteral("&Accounts"), QStringLiteral("Accounts"), ShellRights::Accounts, QStringLiteral("TavrellApp.Accounts"), 156, 250, 250},
         {4, QStringLiteral("&Billing Accounts"), QStringLiteral("Billing"), ShellRights::BillingAccounts, QStringLiteral("TavrellApp.Billing"), 158, 250, 0},
-        {5, QStringLiteral("&Projects"), QStringLiteral("Projects"), ShellRights::Projects, QStringLiteral("TavrellApp.Projects"), 159, 225, 250},
+        {5, QStringLiteral("&") + QLatin1String(Vocabulary::ProjectTermPlural), QLatin1String(Vocabulary::ProjectTermPlural), ShellRights::Projects, QStringLiteral("TavrellApp.Projects"), 159, 225, 250},
         {6, QStringLiteral("&Documents"), QStringLiteral("Docs"), -1, {}, 0, 0, 0},
         {7, QStringLiteral("Mar&keting"), QStringLiteral("Marketing"), ShellRights::Lists, QStringLiteral("TavrellApp.Lists"), 163, 0, 0},
         {8, QStringLiteral("Prod&ucts"), QStringLiteral("Products"), ShellRights::Products, QStringLiteral("TavrellApp.Products"), 160, -100, 0},
