@@ -338,6 +338,22 @@ TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
     EXPECT_TRUE(activeView()->log.isEmpty());
 }
 
+TEST_P(MainWindowTest, AViewsUnhandledErrorIsShownAndItsWindowKept)
+{
+    frmMain& w = start();
+    w.mnFile_Click(1);
+    frmChild* child = w.dispatcher().ChildByKind(1);
+    auto* view = dynamic_cast<TestView*>(child->u);
+    child->tbClick("Fail");
+    EXPECT_EQ(messages.texts().join("|"), "The record is locked by another workstation.");
+    // A view that fails to answer whether it may close keeps its window.
+    view->failUnload = true;
+    EXPECT_FALSE(child->close());
+    EXPECT_TRUE(w.dispatcher().KindOpen(1));
+    EXPECT_EQ(messages.texts().size(), 2);
+    view->failUnload = false;
+}
+
 TEST_P(MainWindowTest, CloseAllWindowsStopsAtTheFirstRefusal)
 {
     frmMain& w = start();

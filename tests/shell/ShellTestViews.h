@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/DbError.h"
 #include "shell/ShellSession.h"
 #include "shell/ui/ChildView.h"
 
@@ -48,6 +49,7 @@ public:
     int kind;
     QStringList log;
     bool refuseUnload = false;
+    bool failUnload = false;
     QVariant lastParam1;
 
     QWidget* widget() override { return this; }
@@ -83,7 +85,12 @@ public:
     }
     void tbActivate() override { log << QStringLiteral("tbActivate"); }
     void tbDeActivate() override { log << QStringLiteral("tbDeActivate"); }
-    void tbClick(const QString& sKey) override { log << QStringLiteral("tbClick ") + sKey; }
+    void tbClick(const QString& sKey) override
+    {
+        log << QStringLiteral("tbClick ") + sKey;
+        if (sKey == QLatin1String("Fail"))
+            throw DbError(DbError::Kind::Busy, QStringLiteral("The record is locked by another workstation."));
+    }
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override
     {
         log << QStringLiteral("menu %1 %2 %3").arg(nIndex).arg(sKey, sTag);
@@ -100,6 +107,8 @@ public:
     int StopUnload() override
     {
         log << QStringLiteral("StopUnload");
+        if (failUnload)
+            throw DbError(DbError::Kind::Busy, QStringLiteral("The record could not be saved."));
         return refuseUnload ? 1 : 0;
     }
     bool hasAutomation() const override { return true; }

@@ -35,14 +35,24 @@ FirstRunAnswers firstEmployee()
     return answers;
 }
 
-/// Runs `step` on the logon dialog once it is shown modally.
+/// Runs `step` on the logon dialog once it is shown modally (the start may
+/// let events run before it shows the dialog).
 void onLogonDialog(std::function<void(LogonDialog&)> step)
 {
-    QTimer::singleShot(0, [step] {
-        auto* dialog = qobject_cast<LogonDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr) << "no logon dialog is shown";
-        step(*dialog);
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, step, tries = 0]() mutable {
+        if (auto* dialog = qobject_cast<LogonDialog*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            step(*dialog);
+        } else if (++tries > 500) {
+            poll->deleteLater();
+            poll->stop();
+            ADD_FAILURE() << "no logon dialog was shown";
+        }
     });
+    poll->start();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "shell/ui/frmChild.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
 #include "shell/MainWindowSettings.h"
 #include "shell/ViewKind.h"
 #include "shell/ui/ViewRegistry.h"
@@ -23,6 +24,24 @@ QList<QAction*> addItems(QMenu* menu, int count)
         items << item;
     }
     return items;
+}
+
+// Runs a member of the view from an event of the window system: an error
+// the view did not handle is shown, not let loose in the event loop.
+template <typename F>
+bool guarded(F&& call)
+{
+    try {
+        call();
+        return true;
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(e.text(), vbExclamation);
+    } catch (const std::exception& e) {
+        HourglassOff();
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+    return false;
 }
 
 // Turns item `index` into the entry of a sub-menu with `count` items.
@@ -165,19 +184,19 @@ void frmChild::GoTB(QToolBar* tb)
 void frmChild::tbClick(const QString& sKey)
 {
     if (u && !m_closing)
-        u->tbClick(sKey);
+        guarded([&] { u->tbClick(sKey); });
 }
 
 void frmChild::tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag)
 {
     if (u && !m_closing)
-        u->tbButtonMenuClick(nIndex, sKey, sTag);
+        guarded([&] { u->tbButtonMenuClick(nIndex, sKey, sTag); });
 }
 
 void frmChild::ReportMenuClick(const QString& sMenuTag)
 {
     if (u && !m_closing)
-        u->tbReport(sMenuTag);
+        guarded([&] { u->tbReport(sMenuTag); });
 }
 
 void frmChild::Form_Unload(int& Cancel)
@@ -185,7 +204,9 @@ void frmChild::Form_Unload(int& Cancel)
     if (m_closing)
         return;
     if (m_loaded && u) {
-        Cancel = u->StopUnload();
+        // A view that fails to answer keeps its window: nothing unsaved is lost.
+        if (!guarded([&] { Cancel = u->StopUnload(); }))
+            Cancel = 1;
         if (Cancel != 0)
             return;
     }
@@ -216,7 +237,7 @@ void frmChild::ShutDown()
 void frmChild::Update()
 {
     if (u && !m_closing)
-        u->tbActivate();
+        guarded([&] { u->tbActivate(); });
 }
 
 void frmChild::ReSetReport()
@@ -240,7 +261,7 @@ void frmChild::activate()
     HourglassOn();
     m_main.dispatcher().RefreshActionsToolbar(false, this);
     if (u)
-        u->tbActivate();
+        guarded([&] { u->tbActivate(); });
     m_active = true;
     HourglassOff();
 }
@@ -250,7 +271,7 @@ void frmChild::deactivate()
     m_active = false;
     m_activatePending = false;
     if (u && !m_closing)
-        u->tbDeActivate();
+        guarded([&] { u->tbDeActivate(); });
 }
 
 } // namespace tavrell
