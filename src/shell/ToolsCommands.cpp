@@ -1,7 +1,7 @@
 #include "shell/ToolsCommands.h"
 
 #include "foundation/AppMsgBox.h"
-#include "foundation/DbError.h"
+#include "shell/Reported.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -35,17 +35,7 @@ bool ToolsCommands::run(const QString& key, QObject* mainWindow) const
     const auto it = m_commands.constFind(key);
     if (it == m_commands.constEnd() || !*it)
         return false;
-    // Commands run from menus and buttons: an error they did not handle is
-    // shown, not let loose in the window system's event loop.
-    try {
-        (*it)(mainWindow);
-    } catch (const DbError& e) {
-        HourglassOff();
-        AppMsgBox(e.text(), vbExclamation);
-    } catch (const std::exception& e) {
-        HourglassOff();
-        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
-    }
+    RunReported([&] { (*it)(mainWindow); });
     return true;
 }
 

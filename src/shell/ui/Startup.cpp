@@ -7,6 +7,7 @@
 #include "foundation/Logon.h"
 #include "foundation/ui/FirstRunDialog.h"
 #include "foundation/ui/StartUp.h"
+#include "shell/Reported.h"
 #include "shell/ui/frmMain.h"
 
 #include <QDir>
@@ -59,24 +60,19 @@ void offerNewOffice(frmMain& main, DBase& db, const StartupOptions& options)
 bool StartTavrell(frmMain& main, DBase& db, Session& session, ShellSession& shellSession,
                   const StartupOptions& options)
 {
-    try {
+    bool started = false;
+    RunReported([&] {
         if (options.commandLine.isEmpty())
             offerNewOffice(main, db, options);
         if (!StartApplication(db, session, options.commandLine))
-            return false;
+            return;
         HourglassOn();
         main.MainStartSession(shellSession);
         main.show();
         HourglassOff();
-        return true;
-    } catch (const DbError& e) {
-        HourglassOff();
-        AppMsgBox(e.text());
-    } catch (const std::exception& e) {
-        HourglassOff();
-        AppMsgBox(QString::fromUtf8(e.what()));
-    }
-    return false;
+        started = true;
+    }, vbOKOnly);
+    return started;
 }
 
 } // namespace tavrell

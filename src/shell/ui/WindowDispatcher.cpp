@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "shell/MainWindowSettings.h"
 #include "shell/ReportParameters.h"
+#include "shell/Reported.h"
 #include "shell/ShellServices.h"
 #include "shell/ShellSession.h"
 #include "shell/ViewKind.h"
@@ -18,11 +19,7 @@
 namespace tavrell {
 
 namespace {
-void reportError(const std::exception& e)
-{
-    HourglassOff();
-    AppMsgBox(QString::fromUtf8(e.what()), vbOKOnly, QStringLiteral("Error"));
-}
+const QString ErrorTitle = QStringLiteral("Error");
 
 int pixels(int twips)
 {
@@ -126,7 +123,7 @@ void WindowDispatcher::OpenWindow(int windowType, int lGoToID, int nAuto, const 
         session->showNoAccess(right);
         return;
     }
-    try {
+    RunReported([&] {
         HourglassOn();
         if (windowType == int(ViewKind::Reports)) {
             OpenReportWindow({}, false, nullptr, false, nullptr, -1);
@@ -190,9 +187,7 @@ void WindowDispatcher::OpenWindow(int windowType, int lGoToID, int nAuto, const 
             child->Find(lGoToID, true, false, 0);
         else if (lListID != 0)
             child->LoadList(lListID, nListType, sListName, Filter);
-    } catch (const std::exception& e) {
-        reportError(e);
-    }
+    }, vbOKOnly, ErrorTitle);
 }
 
 bool WindowDispatcher::OpenReportWindow(const QVariant& reportGroup, bool bDirect,
@@ -216,7 +211,8 @@ bool WindowDispatcher::OpenReportWindow(const QVariant& reportGroup, bool bDirec
     if (!Params)
         return false;
 
-    try {
+    bool opened = false;
+    RunReported([&] {
         QStringList names;
         QList<int> ids;
         const int items = Params->GetItems(names, ids);
@@ -263,12 +259,10 @@ bool WindowDispatcher::OpenReportWindow(const QVariant& reportGroup, bool bDirec
             }
             showNewChild(child, single && !othersOpen);
         }
-        QApplication::processEvents();
-        return true;
-    } catch (const std::exception& e) {
-        reportError(e);
-        return false;
-    }
+        opened = true;
+    }, vbOKOnly, ErrorTitle);
+    QApplication::processEvents();
+    return opened;
 }
 
 void WindowDispatcher::CascadeChildWindow(frmChild* window, int widthTwips, int heightTwips)

@@ -1,8 +1,8 @@
 #include "shell/ui/frmChild.h"
 
 #include "foundation/AppMsgBox.h"
-#include "foundation/DbError.h"
 #include "shell/MainWindowSettings.h"
+#include "shell/Reported.h"
 #include "shell/ViewKind.h"
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -24,24 +24,6 @@ QList<QAction*> addItems(QMenu* menu, int count)
         items << item;
     }
     return items;
-}
-
-// Runs a member of the view from an event of the window system: an error
-// the view did not handle is shown, not let loose in the event loop.
-template <typename F>
-bool guarded(F&& call)
-{
-    try {
-        call();
-        return true;
-    } catch (const DbError& e) {
-        HourglassOff();
-        AppMsgBox(e.text(), vbExclamation);
-    } catch (const std::exception& e) {
-        HourglassOff();
-        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
-    }
-    return false;
 }
 
 // Turns item `index` into the entry of a sub-menu with `count` items.
@@ -184,19 +166,19 @@ void frmChild::GoTB(QToolBar* tb)
 void frmChild::tbClick(const QString& sKey)
 {
     if (u && !m_closing)
-        guarded([&] { u->tbClick(sKey); });
+        RunReported([&] { u->tbClick(sKey); });
 }
 
 void frmChild::tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag)
 {
     if (u && !m_closing)
-        guarded([&] { u->tbButtonMenuClick(nIndex, sKey, sTag); });
+        RunReported([&] { u->tbButtonMenuClick(nIndex, sKey, sTag); });
 }
 
 void frmChild::ReportMenuClick(const QString& sMenuTag)
 {
     if (u && !m_closing)
-        guarded([&] { u->tbReport(sMenuTag); });
+        RunReported([&] { u->tbReport(sMenuTag); });
 }
 
 void frmChild::Form_Unload(int& Cancel)
@@ -205,7 +187,7 @@ void frmChild::Form_Unload(int& Cancel)
         return;
     if (m_loaded && u) {
         // A view that fails to answer keeps its window: nothing unsaved is lost.
-        if (!guarded([&] { Cancel = u->StopUnload(); }))
+        if (!RunReported([&] { Cancel = u->StopUnload(); }))
             Cancel = 1;
         if (Cancel != 0)
             return;
@@ -237,7 +219,7 @@ void frmChild::ShutDown()
 void frmChild::Update()
 {
     if (u && !m_closing)
-        guarded([&] { u->tbActivate(); });
+        RunReported([&] { u->tbActivate(); });
 }
 
 void frmChild::ReSetReport()
@@ -261,7 +243,7 @@ void frmChild::activate()
     HourglassOn();
     m_main.dispatcher().RefreshActionsToolbar(false, this);
     if (u)
-        guarded([&] { u->tbActivate(); });
+        RunReported([&] { u->tbActivate(); });
     m_active = true;
     HourglassOff();
 }
@@ -271,7 +253,7 @@ void frmChild::deactivate()
     m_active = false;
     m_activatePending = false;
     if (u && !m_closing)
-        guarded([&] { u->tbDeActivate(); });
+        RunReported([&] { u->tbDeActivate(); });
 }
 
 } // namespace tavrell

@@ -6,6 +6,7 @@
 #include "foundation/Options.h"
 #include "shell/ChangeStamps.h"
 #include "shell/RecentLists.h"
+#include "shell/Reported.h"
 #include "shell/SessionDefaults.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellRights.h"
@@ -407,13 +408,12 @@ void frmMain::closeEvent(QCloseEvent* event)
     HourglassOn();
     m_messageTimer->stop();
     m_tmrAlarms->stop();
-    try {
+    // What cannot be stored is reported; the session still ends properly.
+    RunReported([this] {
         storePlacement();
         sessionRecentLists().SaveRecentLists(m_options, false);
-    } catch (const std::exception& e) {
-        // What cannot be stored is lost; the session still ends properly.
-        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
-    }
+    });
+    HourglassOn();
     EndSession(m_db, m_options, m_session->userId(), m_session->logonTime());
     m_sessionEnded = true;
     HourglassOff();
@@ -526,11 +526,7 @@ void frmMain::CheckMessages()
         return;
     m_polling = true;
     bool shown = false;
-    try {
-        shown = shellServices().showUnreadMessages(m_session->userId());
-    } catch (const std::exception& e) {
-        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
-    }
+    RunReported([&] { shown = shellServices().showUnreadMessages(m_session->userId()); });
     m_polling = false;
     if (shown && m_activeChild)
         m_activeChild->Update();
