@@ -644,3 +644,43 @@ TEST_P(MainWindowTest, BarsAndLeftToolbarLookFollowTheOptions)
         main.reset();
     }
 }
+
+TEST_P(MainWindowTest, WindowMenuClosesThroughTheViews)
+{
+    frmMain& w = start();
+    w.areaButton(1)->trigger(); // the left toolbar's Contacts button
+    w.areaButton(3)->trigger();
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    auto* accounts = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(3)->u);
+    accounts->refuseUnload = true;
+    w.mnWindow_Click(5); // Close Active Window: the view refuses
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    accounts->refuseUnload = false;
+    w.mnWindow_Click(5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    w.mnWindow_Click(0); // tiling never fails, whatever is open
+    w.mnWindow_Click(1);
+    w.mnWindow_Click(2);
+    w.mnWindow_Click(6); // Close All Windows
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    w.mnWindow_Click(5); // nothing left to close
+}
+
+TEST_P(MainWindowTest, DocumentsRunTheirServiceWithoutAWindow)
+{
+    {
+        frmMain& w = start();
+        EXPECT_FALSE(w.fileItem(6)->isVisible()); // no service: no entry
+        main.reset();
+    }
+    int opened = 0;
+    shellServices().openDocuments = [&] { ++opened; };
+    frmMain& w = start();
+    ASSERT_TRUE(w.fileItem(6)->isVisible());
+    w.fileItem(6)->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
