@@ -10,9 +10,11 @@
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/frmMain.h"
 #include "ShellTestViews.h"
+#include "support/Installation.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,20 +70,18 @@ struct ProgramRun {
     bool start(const StartupOptions& start = {}) { return StartTavrell(main, db, session, shell, start); }
 };
 
-/// A program run on an installation of its own: ini file, program folder
-/// (with a brand file) and data folder in a temporary folder.
+/// A program run on an installation of its own (ini file, program folder
+/// with a brand file, keyring) with its data folder in a temporary folder.
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        oldIni = iniFilePath();
-        oldFolder = programFolder();
+        installation = std::make_unique<Installation>(dir.path());
         oldData = qgetenv("XDG_DATA_HOME");
-        setIniFilePath(dir.filePath("ostavo.ini"));
-        setProgramFolder(dir.path());
         qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
-        QFile brand(dir.filePath("nembra.brand"));
+        QDir().mkpath(programFolder());
+        QFile brand(QDir(programFolder()).filePath("nembra.brand"));
         ASSERT_TRUE(brand.open(QIODevice::WriteOnly));
         brand.write("[BrandName]\nLongBrand=Acme\n");
         brand.close();
@@ -91,9 +91,8 @@ protected:
     void TearDown() override
     {
         ViewRegistry::instance().remove(1);
-        setIniFilePath(oldIni);
-        setProgramFolder(oldFolder);
         qputenv("XDG_DATA_HOME", oldData);
+        installation.reset();
     }
 
     /// A new office database file with its first employee, remembered in the ini file.
@@ -113,7 +112,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QString oldIni, oldFolder;
+    std::unique_ptr<Installation> installation;
     QByteArray oldData;
     ScriptedMessages messages;
 };
