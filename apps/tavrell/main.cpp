@@ -24,8 +24,13 @@ int main(int argc, char** argv)
         tavrell::frmMain main(db, tavrell::sessionOptions());
         tavrell::StartupOptions options;
         options.commandLine = QApplication::arguments().mid(1);
-        if (tavrell::StartTavrell(main, db, session, shellSession, options))
+        // The dialogs of the start close while no other window is shown yet:
+        // only the main window's closing ends the program.
+        QApplication::setQuitOnLastWindowClosed(false);
+        if (tavrell::StartTavrell(main, db, session, shellSession, options)) {
+            QApplication::setQuitOnLastWindowClosed(true);
             result = QApplication::exec();
+        }
     }
     tavrell::setMessagePresenter(nullptr);
     return result;
