@@ -3,8 +3,10 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "shell/ChangeStamps.h"
-#include "shell/messages_ui/frmMessage.h"
-#include "shell/messages_ui/frmSetFlag.h"
+#include "shell/ShellServices.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/frmMessage.h"
+#include "shell/ui/frmSetFlag.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -187,3 +189,15 @@ TEST_P(MessageDialogsTest, FlagNeedsADocumentUnlessOnlyAnEnvelope)
 TAVRELL_BOTH_ENGINES(MessageDialogsTest);
 
 } // namespace
+
+TEST(MessageServicesInstall, ComposingIsOfferedOnlyWithALookupBox)
+{
+    const auto saved = shellServices().showUnreadMessages;
+    installIntraOfficeMessages({});
+    EXPECT_TRUE(bool(shellServices().showUnreadMessages));
+    EXPECT_FALSE(ToolsCommands::instance().has("Message"));
+    installIntraOfficeMessages({fakeLookups(), {}, {}});
+    EXPECT_TRUE(ToolsCommands::instance().has("Message"));
+    ToolsCommands::instance().remove("Message");
+    shellServices().showUnreadMessages = saved;
+}

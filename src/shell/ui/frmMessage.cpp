@@ -1,4 +1,4 @@
-#include "shell/messages_ui/frmMessage.h"
+#include "shell/ui/frmMessage.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
@@ -6,6 +6,11 @@
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "shell/ChangeStamps.h"
+#include "shell/ShellServices.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ViewKind.h"
+#include "shell/ui/WindowDispatcher.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -162,6 +167,28 @@ bool ShowUnreadMessages(DBase& db, const Session& session, const OptionsStore& o
 {
     frmMessage dialog(db, session, options, std::move(services), owner);
     return IntraOfficeMessages(db, session).CheckMessages(dialog, stamps) > 0;
+}
+
+void installIntraOfficeMessages(MessageServices services)
+{
+    if (!services.goToContact)
+        services.goToContact = [](int contactId) {
+            if (WindowDispatcher* dispatcher = windowDispatcher())
+                dispatcher->OpenWindow(static_cast<int>(ViewKind::Contacts), contactId);
+        };
+    shellServices().showUnreadMessages = [services](int) {
+        return ShowUnreadMessages(DBase::Current(), currentSession(), sessionOptions(), sessionChangeStamps(),
+                                  services, QApplication::activeWindow());
+    };
+    if (!services.lookupBox) {
+        ToolsCommands::instance().remove(QStringLiteral("Message"));
+        return;
+    }
+    ToolsCommands::instance().add(QStringLiteral("Message"), [services](QObject* mainWindow) {
+        frmMessage dialog(DBase::Current(), currentSession(), sessionOptions(), services,
+                          qobject_cast<QWidget*>(mainWindow));
+        dialog.ShowNewMessage(0);
+    });
 }
 
 } // namespace tavrell

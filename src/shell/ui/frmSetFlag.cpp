@@ -1,4 +1,4 @@
-#include "shell/messages_ui/frmSetFlag.h"
+#include "shell/ui/frmSetFlag.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"

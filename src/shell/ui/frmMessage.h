@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/IntraOfficeMessages.h"
-#include "shell/messages_ui/LookupBox.h"
+#include "shell/ui/LookupBox.h"
 
 #include <QDialog>
 #include <functional>
@@ -85,6 +85,12 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancel;
 };
+
+/// Installs the program's message services: the main window's poll, and
+/// the Tools command "Message" once a lookup box is supplied (without one
+/// no recipient can be chosen, so the command is not offered). "Go To"
+/// opens the Contacts area unless `services` says otherwise.
+void installIntraOfficeMessages(MessageServices services);
 
 /// The main window's poll: shows every unread message of the session's user
 /// in one dialog and stores each outcome. True when any was shown.

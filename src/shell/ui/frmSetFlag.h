@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/messages_ui/LookupBox.h"
+#include "shell/ui/LookupBox.h"
 
 #include <QDialog>
 #include <functional>
