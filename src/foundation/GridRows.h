@@ -1,8 +1,12 @@
 #pragma once
 
+#include "foundation/DecimalNumber.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 #include <QVariant>
+#include <optional>
 
 namespace tavrell {
 
@@ -40,6 +44,20 @@ public:
 /// A kind with no rule returns `passed`.
 int CompareGridRows(const GridCells& grid, int row1, int row2, int columnKind, int sortColumn, bool ascending,
                     bool skipFillerTest, int passed = 0);
+
+/// A cell read once the way a sort by its column kind compares it, so that
+/// a long sort parses each cell once rather than at every comparison.
+struct GridSortKey {
+    QString text;                  ///< Text: upper-cased
+    DecimalNumber number;          ///< Number, PaddedNumber: 0 when not a number
+    std::optional<QDateTime> date; ///< Date: none when the text is no date
+    qint64 whole = 0;              ///< Date: the row's id; RowData: the row data
+    QTime time;                    ///< TimeOfDay
+};
+GridSortKey MakeGridSortKey(const GridCells& grid, int row, int columnKind, int sortColumn);
+/// CompareGridRows on two keys made for the same kind (hidden and filler
+/// rows are the caller's).
+int CompareGridSortKeys(const GridSortKey& k1, const GridSortKey& k2, int columnKind, bool ascending, int passed = 0);
 
 /// The first line of a note followed by " (more...)" when it has more lines.
 QString FirstLineMore(const QString& text);

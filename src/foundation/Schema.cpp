@@ -83,37 +83,149 @@ QList<TableDef> officeTables()
         options.index({QStringLiteral("userid"), QStringLiteral("section")}, true);
         t << options;
     }
-    t << T(QStringLiteral("choices"));
+    t << T(QStringLiteral("choices")).text(QStringLiteral("tag"), 50).text(QStringLiteral("Descrpn"), 255)
+             .integer(QStringLiteral("idx")).lng(QStringLiteral("Map")).index({QStringLiteral("tag")});
     t << T(QStringLiteral("busdev"));
     t << T(QStringLiteral("udfs"));
     for (const char* udf : {"clntudf", "clntudf2", "projudf", "acctudf", "produdf", "listudf"})
         t << T(QString::fromLatin1(udf), QStringLiteral("id"), /*autoKey*/ false);
 
     // Contacts and their satellites.
-    t << T(QStringLiteral("clients")).audit();
+    {
+        T clients(QStringLiteral("clients"));
+        clients.text(QStringLiteral("Name"), 80).text(QStringLiteral("Salute"), 50).text(QStringLiteral("dear"), 80);
+        for (const char* c : {"HAddress", "HApt", "HCity", "HState", "HZip", "HCountry"})
+            clients.text(QString::fromLatin1(c), 100);
+        clients.text(QStringLiteral("FirstNme"), 60).text(QStringLiteral("Middle"), 50)
+            .text(QStringLiteral("Surname"), 80).text(QStringLiteral("Suffix"), 20)
+            .text(QStringLiteral("PersType"), 50);
+        for (const char* c : {"PHome", "POffice", "PFax", "PCell", "PBeeper", "POther", "PHome2", "PHome3",
+                              "POffice2", "POffice3", "POffice4", "PFax2", "PCell2", "PCar", "PCar2", "PAssist",
+                              "PCompany", "PVacation", "PTemp", "POther2"})
+            clients.text(QString::fromLatin1(c), 40);
+        clients.text(QStringLiteral("EMail"), 255).text(QStringLiteral("EMail2"), 255)
+            .memo(QStringLiteral("Comments"))
+            .text(QStringLiteral("Field1"), 100).text(QStringLiteral("Field2"), 100).text(QStringLiteral("Field3"), 100)
+            .lng(QStringLiteral("userid")).audit()
+            .index({QStringLiteral("userid")}).index({QStringLiteral("Surname")});
+        t << clients;
+    }
     t << T(QStringLiteral("defaddrs")).audit();
-    t << T(QStringLiteral("relpple")).audit();
-    t << T(QStringLiteral("reldocs")).audit();
-    t << T(QStringLiteral("history")).audit();
+    // People related to a project or account (relation codes of the files'
+    // kind), and documents attached to one.
+    t << T(QStringLiteral("relpple")).lng(QStringLiteral("accid")).lng(QStringLiteral("clientid"))
+             .integer(QStringLiteral("relation")).integer(QStringLiteral("reltype")).memo(QStringLiteral("thetext"))
+             .audit().index({QStringLiteral("accid")}).index({QStringLiteral("clientid")});
+    t << T(QStringLiteral("reldocs")).lng(QStringLiteral("accid")).text(QStringLiteral("attach"), 255)
+             .memo(QStringLiteral("thetext")).audit().index({QStringLiteral("accid")});
+    t << T(QStringLiteral("history")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
+             .text(QStringLiteral("pertains"), 255).text(QStringLiteral("attach"), 255)
+             .integer(QStringLiteral("Type")).date(QStringLiteral("theDay")).date(QStringLiteral("theTime"))
+             .lng(QStringLiteral("duration")).lng(QStringLiteral("userid")).audit()
+             .index({QStringLiteral("client_id")});
     t << T(QStringLiteral("flags"));
     t << T(QStringLiteral("message"));
 
     // Files (projects, accounts, billing accounts), activities, automation.
-    t << T(QStringLiteral("files")).audit();
-    t << T(QStringLiteral("reminder")).audit();
+    // Projects (intype 1), investment accounts (2) and billing accounts (3).
+    {
+        T files(QStringLiteral("files"));
+        files.integer(QStringLiteral("intype")).lng(QStringLiteral("ownerid")).lng(QStringLiteral("userid"))
+            .text(QStringLiteral("accnum"), 50).text(QStringLiteral("Title"), 255).text(QStringLiteral("Name2"), 255)
+            .date(QStringLiteral("DateOpen")).date(QStringLiteral("DateClose")).memo(QStringLiteral("Notes"))
+            .text(QStringLiteral("field1"), 255).text(QStringLiteral("Status"), 50)
+            .lng(QStringLiteral("Type")).lng(QStringLiteral("subType")).lng(QStringLiteral("investobj"))
+            .boolean(QStringLiteral("Performance")).boolean(QStringLiteral("closedcash")).boolean(QStringLiteral("ffrep"));
+        for (const char* c : {"balance", "fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2"})
+            files.money(QString::fromLatin1(c));
+        for (int n = 1; n <= 4; ++n)
+            files.dbl(QStringLiteral("asset_class_target%1").arg(n));
+        for (int n = 1; n <= 8; ++n)
+            files.dbl(QStringLiteral("risk%1").arg(n));
+        for (int n = 1; n <= 4; ++n)
+            files.lng(QStringLiteral("index%1").arg(n));
+        files.audit().index({QStringLiteral("ownerid")}).index({QStringLiteral("intype")});
+        t << files;
+    }
+    t << T(QStringLiteral("reminder")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
+             .date(QStringLiteral("StartD")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
+             .integer(QStringLiteral("Type")).integer(QStringLiteral("Priority")).integer(QStringLiteral("status"))
+             .boolean(QStringLiteral("IsTask")).text(QStringLiteral("Attachment"), 255)
+             .date(QStringLiteral("CompletedOn")).lng(QStringLiteral("CompletedBy")).lng(QStringLiteral("userid"))
+             .lng(QStringLiteral("listid")).audit()
+             .index({QStringLiteral("client_id")});
     t << T(QStringLiteral("auto")).audit();
     t << T(QStringLiteral("autostep"));
 
     // Portfolios.
-    t << T(QStringLiteral("products")).audit();
-    t << T(QStringLiteral("price")).audit();
-    t << T(QStringLiteral("split")).audit();
-    t << T(QStringLiteral("trans")).audit();
-    t << T(QStringLiteral("balance")).audit();
+    {
+        T products(QStringLiteral("products"));
+        products.text(QStringLiteral("symbol"), 20).text(QStringLiteral("cusip"), 20)
+            .date(QStringLiteral("expiration_date"))
+            .text(QStringLiteral("secname"), 255).text(QStringLiteral("secname2"), 255).text(QStringLiteral("secname3"), 255)
+            .integer(QStringLiteral("prod_cat_asset")).lng(QStringLiteral("prod_cat_sectype"))
+            .lng(QStringLiteral("suitability")).lng(QStringLiteral("ind_cat")).integer(QStringLiteral("risk_cat"))
+            .dbl(QStringLiteral("price")).dbl(QStringLiteral("factor")).date(QStringLiteral("price_date"))
+            .boolean(QStringLiteral("autoprice"))
+            .lng(QStringLiteral("rating1")).date(QStringLiteral("rating1_date"))
+            .lng(QStringLiteral("rating2")).date(QStringLiteral("rating2_date"))
+            .money(QStringLiteral("dividend")).date(QStringLiteral("div_date")).integer(QStringLiteral("div_freq"))
+            .memo(QStringLiteral("theText")).money(QStringLiteral("stk_current_dividend"))
+            .boolean(QStringLiteral("tax_status_fed")).boolean(QStringLiteral("tax_status_state"))
+            .boolean(QStringLiteral("tax_free_local"))
+            .text(QStringLiteral("tax_free_state"), 50).text(QStringLiteral("tax_free_locality"), 50)
+            .date(QStringLiteral("stk_ex_div_date")).dbl(QStringLiteral("stk_beta"))
+            .money(QStringLiteral("stk_marketcap")).dbl(QStringLiteral("stk_p2e"))
+            .date(QStringLiteral("bnd_issue_date")).money(QStringLiteral("bnd_issue_price"))
+            .money(QStringLiteral("bnd_redemption_value")).boolean(QStringLiteral("bnd_prerefunded"))
+            .money(QStringLiteral("bnd_call_price")).date(QStringLiteral("bnd_call_date"))
+            .date(QStringLiteral("bnd_par_call_date"))
+            .boolean(QStringLiteral("opt_put")).money(QStringLiteral("opt_strike_price"))
+            .text(QStringLiteral("opt_underlying_secy"), 20).money(QStringLiteral("opt_stock_price"))
+            .lng(QStringLiteral("opt_shares_per_contract"));
+        for (const char* c : {"mut_pc_equity", "mut_pc_fixed", "mut_pc_cash", "mut_pc_direct", "mut_pc_other",
+                              "mbk_averagelife"})
+            products.dbl(QString::fromLatin1(c));
+        products.text(QStringLiteral("mbk_poolnumber"), 50).date(QStringLiteral("mbk_issuedate"))
+            .date(QStringLiteral("mbk_projectedmaturity")).text(QStringLiteral("mbk_psa_type"), 50)
+            .text(QStringLiteral("mbk_collateral"), 50).audit().index({QStringLiteral("symbol")});
+        t << products;
+    }
+    t << T(QStringLiteral("price")).lng(QStringLiteral("prod_id")).date(QStringLiteral("price_date"))
+             .money(QStringLiteral("price")).dbl(QStringLiteral("factor")).audit()
+             .index({QStringLiteral("prod_id")});
+    t << T(QStringLiteral("split")).lng(QStringLiteral("prod_id")).date(QStringLiteral("split_date"))
+             .dbl(QStringLiteral("quantfactor")).dbl(QStringLiteral("basisfactor"))
+             .boolean(QStringLiteral("rounding")).integer(QStringLiteral("decimals")).audit()
+             .index({QStringLiteral("prod_id")});
+    // Quantities keep four decimals and more (factored bonds), so they stay
+    // doubles; prices are money.
+    t << T(QStringLiteral("trans")).lng(QStringLiteral("acc_id")).lng(QStringLiteral("prod_id"))
+             .integer(QStringLiteral("typeoftrans")).dbl(QStringLiteral("bsquant")).money(QStringLiteral("unitprice"))
+             .date(QStringLiteral("transdate")).date(QStringLiteral("dateentered"))
+             .dbl(QStringLiteral("qonhand")).dbl(QStringLiteral("qathome")).lng(QStringLiteral("flags"))
+             .lng(QStringLiteral("buyid")).audit()
+             .index({QStringLiteral("prod_id")}).index({QStringLiteral("acc_id")});
+    {
+        // Month-end values: bal_type 0 is the whole account, 1 to 5 its asset classes.
+        T balance(QStringLiteral("balance"));
+        balance.lng(QStringLiteral("accid")).date(QStringLiteral("end_date")).integer(QStringLiteral("bal_type"));
+        for (const char* c : {"cash_balance", "market_val", "Contributions", "Withdrawals", "Fees", "interest_paid",
+                              "dividends_paid", "accrued_int", "accrued_div", "capital_gains", "capital_returns",
+                              "cap_base_correction"})
+            balance.money(QString::fromLatin1(c));
+        balance.audit().index({QStringLiteral("accid")});
+        t << balance;
+    }
     t << T(QStringLiteral("modeling"));
 
     // Billing.
-    t << T(QStringLiteral("charges")).audit();
+    // Charges of a billing account: iid is the invoice that billed them (0: not yet).
+    t << T(QStringLiteral("charges")).lng(QStringLiteral("accid")).lng(QStringLiteral("iid"))
+             .integer(QStringLiteral("Type")).date(QStringLiteral("date")).text(QStringLiteral("code"), 50)
+             .lng(QStringLiteral("userid")).dbl(QStringLiteral("quantity")).money(QStringLiteral("cost"))
+             .money(QStringLiteral("total")).integer(QStringLiteral("billable")).memo(QStringLiteral("descrip"))
+             .audit().index({QStringLiteral("accid")});
     t << T(QStringLiteral("invoice")).audit();
     t << T(QStringLiteral("disburse")).audit();
     t << T(QStringLiteral("funds")).audit();
@@ -131,7 +243,10 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("rptcntlsdef"), QStringLiteral("ctlid")).audit();
     t << T(QStringLiteral("reflib")).audit();
     t << T(QStringLiteral("RefDocuments")).addedOnBy().binary(QStringLiteral("document"));
-    t << T(QStringLiteral("DocumentHistory"));
+    t << T(QStringLiteral("DocumentHistory")).lng(QStringLiteral("DocId")).lng(QStringLiteral("userid"))
+             .text(QStringLiteral("action"), 50).date(QStringLiteral("when"))
+             .text(QStringLiteral("ComputerName"), 100).text(QStringLiteral("path"), 255)
+             .memo(QStringLiteral("comment")).index({QStringLiteral("DocId")});
     t << T(QStringLiteral("DocumentPermissions"));
     t << T(QStringLiteral("RSSFeeds"));
     t << T(QStringLiteral("watch_branch")).lng(QStringLiteral("branchid"));

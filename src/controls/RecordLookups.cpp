@@ -1,0 +1,83 @@
+#include "controls/RecordLookups.h"
+
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+
+namespace tavrell {
+
+namespace {
+
+// Runs `read` on the first row of the query; false when there is none or the
+// database refuses (a display lookup never interrupts what it serves).
+template <typename Read>
+bool firstRow(DBase& db, const QString& sql, int id, Read read)
+{
+    if (id == 0)
+        return false;
+    try {
+        auto rs = db.OpenRecordset(sql, {id});
+        if (rs->eof())
+            return false;
+        read(*rs);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString GetContactName(DBase& db, int contactId, bool* isClient)
+{
+    QString name;
+    firstRow(db, QStringLiteral("SELECT Name, perstype FROM clients WHERE id = ?"), contactId, [&](RecSet& rs) {
+        name = rs.Cols(QStringLiteral("Name")).toString();
+        if (isClient)
+            *isClient = rs.Cols(QStringLiteral("perstype")).toString() == QLatin1String("Client");
+    });
+    return name;
+}
+
+QString GetFileAccNum(DBase& db, int fileId, int* type, int* subType)
+{
+    QString accnum;
+    firstRow(db, QStringLiteral("SELECT accnum, type, subtype FROM files WHERE id = ?"), fileId, [&](RecSet& rs) {
+        accnum = rs.Cols(QStringLiteral("accnum")).toString();
+        if (type)
+            *type = rs.Cols(QStringLiteral("type")).toInt();
+        if (subType)
+            *subType = rs.Cols(QStringLiteral("subtype")).toInt();
+    });
+    return accnum;
+}
+
+QString GetProductInfo(DBase& db, int productId, int* secType, int* industry, int* assetClass)
+{
+    QString symbol;
+    firstRow(db, QStringLiteral("SELECT symbol, prod_cat_sectype, prod_cat_asset, ind_cat FROM products WHERE id = ?"),
+             productId, [&](RecSet& rs) {
+                 symbol = rs.Cols(QStringLiteral("symbol")).toString();
+                 if (secType)
+                     *secType = rs.Cols(QStringLiteral("prod_cat_sectype")).toInt();
+                 if (industry)
+                     *industry = rs.Cols(QStringLiteral("ind_cat")).toInt();
+                 if (assetClass)
+                     *assetClass = rs.Cols(QStringLiteral("prod_cat_asset")).toInt();
+             });
+    return symbol;
+}
+
+QString GetChoiceDesc(DBase& db, const QString& tag, int code)
+{
+    if (code == 0)
+        return QStringLiteral("Unspecified");
+    try {
+        const QVariant v = db.scalar(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx = ?"), {tag, code});
+        if (v.isValid() && !v.isNull())
+            return v.toString();
+    } catch (const DbError&) {
+    }
+    return QStringLiteral("Unspecified");
+}
+
+} // namespace tavrell
