@@ -4,6 +4,7 @@
 #include "foundation/RecSet.h"
 
 #include <QColor>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <numeric>
 
@@ -29,6 +30,7 @@ void RecordGridModel::closeCursor()
 
 void RecordGridModel::addColumn(const GridColumn& column)
 {
+    const QScopedValueRollback<bool> changing(m_filling, true);
     const int at = columnCount();
     beginInsertColumns({}, at, at);
     m_config.columns.append(column);
@@ -39,6 +41,7 @@ void RecordGridModel::addColumn(const GridColumn& column)
 
 void RecordGridModel::clearRows()
 {
+    const QScopedValueRollback<bool> changing(m_filling, true);
     beginResetModel();
     m_rows.clear();
     m_fillers = 0;
@@ -48,6 +51,7 @@ void RecordGridModel::clearRows()
 
 void RecordGridModel::addFillerRows(int count)
 {
+    const QScopedValueRollback<bool> changing(m_filling, true);
     if (count <= 0)
         return;
     const int first = rowCount();
@@ -58,6 +62,9 @@ void RecordGridModel::addFillerRows(int count)
 
 int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
 {
+    // Views and testers may ask for more rows while the model announces a
+    // change of its own; they get none until it is done.
+    const QScopedValueRollback<bool> filling(m_filling, true);
     if (startRow == 0) {
         clearRows();
         m_filler.reset();
@@ -72,7 +79,7 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
     m_rs->MoveLast();
     const int n = m_rs->RecordCount();
     int end = n;
-    if (n > 0 && m_config.useBatching && !getAll && n > m_config.batchSize)
+    if (n > 0 && m_config.useBatching && m_config.batchSize > 0 && !getAll && n > m_config.batchSize)
         end = std::min(n, startRow + m_config.batchSize);
     m_numFound = n;
 
@@ -112,7 +119,7 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
 
 bool RecordGridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_fetchSuspended && m_rs && m_config.useBatching && m_loaded < m_numFound;
+    return !parent.isValid() && !m_fetchSuspended && !m_filling && m_rs && m_config.useBatching && m_loaded < m_numFound;
 }
 
 void RecordGridModel::fetchMore(const QModelIndex& parent)
@@ -162,6 +169,7 @@ void RecordGridModel::sortRows(int column, bool ascending)
         return CompareGridSortKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], kind, ascending) < 0;
     });
 
+    const QScopedValueRollback<bool> changing(m_filling, true);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(m_rows.size());
     std::vector<GridRow> sorted;
@@ -182,6 +190,7 @@ void RecordGridModel::sortRows(int column, bool ascending)
 
 void RecordGridModel::insertShownRows(int row, const std::vector<GridRow>& rows)
 {
+    const QScopedValueRollback<bool> changing(m_filling, true);
     if (rows.empty() || row < 0 || row > dataRowCount())
         return;
     beginInsertRows({}, row, row + static_cast<int>(rows.size()) - 1);
@@ -191,6 +200,7 @@ void RecordGridModel::insertShownRows(int row, const std::vector<GridRow>& rows)
 
 void RecordGridModel::removeShownRow(int row)
 {
+    const QScopedValueRollback<bool> changing(m_filling, true);
     if (!isDataRow(row))
         return;
     beginRemoveRows({}, row, row);

@@ -100,6 +100,7 @@ private:
     int m_numFound = 0;
     int m_ownerId = 0;
     bool m_fetchSuspended = false;
+    bool m_filling = false;
     int m_overrideColumn = -1;
     QString m_overrideCaption;
     std::function<QVariant(int, int)> m_pictures;

@@ -94,7 +94,8 @@ genGrid::genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent)
     for (QAction* a : {mnBusinessCard, mnExtra2, mnExtra3})
         a->setVisible(false);
 
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { rowChanged(); });
+    // A row is selected after it becomes current; the state follows the selection.
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rowChanged(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
     connect(m_model, &RecordGridModel::Total, this, &genGrid::Total);
 }
