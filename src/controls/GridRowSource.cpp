@@ -164,8 +164,13 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
         return col.nNumDecimal == -1 ? VariantText(value()) : number(value());
     case K::Currency:
         return FormatFieldValue(value(), FieldType::Currency, col.nNumDecimal, true);
-    case K::Date:
-        return FormatFieldValue(rs.ColsWithNull(col.sdbCol), FieldType::Date);
+    case K::Date: {
+        const QVariant v = rs.ColsWithNull(col.sdbCol);
+        const QString text = FormatFieldValue(v, FieldType::Date);
+        if (!text.isEmpty() && v.canConvert<QDateTime>())
+            row.dates.insert(column, QDateTime(v.toDateTime().date(), QTime(0, 0)));
+        return text;
+    }
     case K::Rate:
         if (chargeType() == 2)
             return FormatFieldValue(value(), FieldType::Number, 2, true) + u'%';

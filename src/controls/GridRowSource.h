@@ -3,6 +3,7 @@
 #include "controls/GridColumn.h"
 #include "foundation/Currency.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -57,6 +58,9 @@ struct GridRow {
     int pictureColumn = -1;
     int pictureValue = 0;
     int greenColumn = -1;  ///< a cell drawn in dark green (the billable mark)
+    /// The dates that date cells show (to the day), by column; a sort reads
+    /// them rather than the text.
+    QHash<int, QDateTime> dates;
     bool inserted = false; ///< shown by an expansion, not read from the cursor
 };
 

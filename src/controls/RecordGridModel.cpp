@@ -154,6 +154,17 @@ QString RecordGridModel::cellText(int row, int column) const
     return column == 0 ? key(row) : QString();
 }
 
+std::optional<QDateTime> RecordGridModel::cellDateTime(int row, int column) const
+{
+    if (isDataRow(row)) {
+        const GridRow& r = m_rows[static_cast<size_t>(row)];
+        const auto it = r.dates.constFind(column);
+        if (it != r.dates.constEnd())
+            return *it;
+    }
+    return GridCells::cellDateTime(row, column);
+}
+
 void RecordGridModel::sortRows(int column, bool ascending)
 {
     if (column < 0 || column >= columnCount() || m_rows.size() < 2)

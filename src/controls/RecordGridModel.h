@@ -83,6 +83,7 @@ public:
     // GridCells, over model rows
     QString cellText(int row, int column) const override;
     bool isHiddenRow(int) const override { return false; }
+    std::optional<QDateTime> cellDateTime(int row, int column) const override;
     qint64 rowData(int row) const override { return isDataRow(row) ? m_rows[static_cast<size_t>(row)].data : 0; }
 
 signals:

@@ -33,6 +33,11 @@ QTime timeOfDay(const QString& text)
 
 } // namespace
 
+std::optional<QDateTime> GridCells::cellDateTime(int row, int column) const
+{
+    return ReadDateTimeText(cellText(row, column));
+}
+
 GridSortKey MakeGridSortKey(const GridCells& grid, int row, int columnKind, int sortColumn)
 {
     GridSortKey key;
@@ -48,7 +53,7 @@ GridSortKey MakeGridSortKey(const GridCells& grid, int row, int columnKind, int 
         key.number = DecimalNumber::parse(t.trimmed()).value_or(DecimalNumber());
         break;
     case ColumnKind::Date:
-        key.date = ReadDateTimeText(t);
+        key.date = grid.cellDateTime(row, sortColumn);
         key.whole = wholeNumber(grid.cellText(row, 0));
         break;
     case ColumnKind::RowData:

@@ -33,6 +33,9 @@ public:
     virtual QString cellText(int row, int column) const = 0;
     virtual bool isHiddenRow(int row) const = 0;
     virtual qint64 rowData(int row) const = 0;
+    /// The cell read as a date and time; none when it holds no date. A grid
+    /// that knows the value it showed may answer without reading its text.
+    virtual std::optional<QDateTime> cellDateTime(int row, int column) const;
 };
 
 /// The order of two grid rows for a sort by `sortColumn`: -1 puts row1
