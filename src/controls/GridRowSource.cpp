@@ -6,6 +6,7 @@
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/UserFilter.h"
 
 namespace tavrell {
 
@@ -217,9 +218,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::Employee: {
         const int id = value().toInt();
-        if (id == 0)
-            return QStringLiteral("All Users");
-        return services.employeeName ? cached(m_employees, id, [&] { return services.employeeName(id); }) : QString();
+        return cached(m_employees, id, [&] { return GetEmployeeName(id); });
     }
     case K::AccountNumber: {
         const int id = value().toInt();

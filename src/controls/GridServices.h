@@ -15,8 +15,6 @@ class RecSet;
 /// command does nothing.
 struct GridServices {
     // Cells.
-    /// "All Users" for 0, a visible user's name, "" for anyone else.
-    std::function<QString(int userId)> employeeName;
     /// The name of a transaction type code; "" outside the table.
     std::function<QString(int code)> transTypeName;
     /// The net amount (`net`) or the quantity of the trade in the cursor's row.
@@ -27,6 +25,7 @@ struct GridServices {
     std::function<void(int viewKind, int id)> openWindow;
     std::function<void(RecSet& rs, const QString& dataType)> showRecordProperties;
     std::function<void(int contactId)> showBusinessCard;
+    /// Opens an attached file; the desktop's program for it when left empty.
     std::function<void(const QString& path)> openDocument;
     std::function<void(int docId, const QString& title)> getDocCopy;
     /// Deletes the trade in the cursor's row with what hangs on it; false

@@ -2,6 +2,7 @@
 
 #include "controls/RecordPicker.h"
 #include "foundation/DBase.h"
+#include "foundation/Session.h"
 
 namespace tavrell {
 
@@ -58,7 +59,14 @@ void setLookupScopeSource(std::function<LookupScope()> source)
 
 LookupScope lookupScope()
 {
-    return scopeSource() ? scopeSource()() : LookupScope();
+    if (scopeSource())
+        return scopeSource()();
+    const Session& session = currentSession();
+    LookupScope scope;
+    for (const VisibleUser& u : session.VisibleUsers)
+        scope.visibleUsers.append({u.Name, u.ID, u.UserType});
+    scope.seeAllContacts = session.Rights(RightsTable::AccessAllClients);
+    return scope;
 }
 
 int ResolveRecordName(DBase& db, int lookupType, const QString& text, const LookupScope& scope)

@@ -22,8 +22,8 @@ struct LookupScope {
     bool seeAllContacts = false;
 };
 
-/// The session's scope; the logon installs its source. Without one, nobody
-/// is visible and typed names resolve to nothing.
+/// Whom lookups see: the logged-on session's visible users and its right to
+/// see every contact, unless another source is installed (nullptr restores it).
 void setLookupScopeSource(std::function<LookupScope()> source);
 LookupScope lookupScope();
 

@@ -3,6 +3,7 @@
 #include "controls/GridRowSource.h"
 #include "controls/GridServices.h"
 #include "foundation/Currency.h"
+#include "foundation/Session.h"
 #include "support/ScriptedMessages.h"
 
 #include <QSignalSpy>
@@ -136,6 +137,22 @@ TEST_P(RowSourceTest, HistoryTextShowsWhatItPertainsToAndOneLine)
     EXPECT_EQ(text(pertains), "Smith IRA : Sent the form");
     EXPECT_EQ(text(twoLines), "First line (more...)");
     EXPECT_EQ(cell(0, 3), "All Users");
+}
+
+TEST_P(RowSourceTest, TheEmployeeColumnNamesOnlyVisibleUsers)
+{
+    Session& session = currentSession();
+    const QList<VisibleUser> before = session.VisibleUsers;
+    session.VisibleUsers = {{"Ann Adams", 1, 0, false}};
+    configureHistory(0);
+    const int mine = addHistory(42, "Mine", QDate(2026, 1, 2));
+    const int hidden = addHistory(42, "Hidden", QDate(2026, 1, 1));
+    db().Execute("UPDATE history SET userid = ? WHERE id = ?", {1, mine});
+    db().Execute("UPDATE history SET userid = ? WHERE id = ?", {9, hidden});
+    grid->SetOwnerid(42);
+    session.VisibleUsers = before;
+    EXPECT_EQ(cell(grid->model()->rowOfKey(QString::number(mine)), 3), "Ann Adams");
+    EXPECT_EQ(cell(grid->model()->rowOfKey(QString::number(hidden)), 3), "");
 }
 
 TEST_P(RowSourceTest, SplitsShowYesOrNo)

@@ -5,6 +5,7 @@
 #include "controls/RecordResolver.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/Vocabulary.h"
 #include "foundation/widgets/AutoCapitalize.h"
 
 #include <QComboBox>
@@ -238,7 +239,7 @@ int LUText::LookForName()
         return 0;
     }
     case 1:
-        AppMsgBox(QStringLiteral("Unknown Project name/number."));
+        AppMsgBox(QStringLiteral("Unknown ") + QLatin1String(Vocabulary::ProjectTerm) + QStringLiteral(" name/number."));
         m_text->clear();
         return 0;
     case 2:

@@ -4,6 +4,7 @@
 #include "controls/ui/GridEditors.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/DocumentOpener.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "shell/ChangeStamps.h"
@@ -723,8 +724,11 @@ void genGrid::Extra()
         if (isTable("balance")) {
             ExpandContractBalance();
         } else if (isTable("history") || isTable("reldocs")) {
+            const QString path = rs->Cols(QStringLiteral("attach")).toString();
             if (services.openDocument)
-                services.openDocument(rs->Cols(QStringLiteral("attach")).toString());
+                services.openDocument(path);
+            else
+                OpenDocument(path);
         } else if (isTable("reflib")) {
             if (services.getDocCopy)
                 services.getDocCopy(rs->Cols(QStringLiteral("DocID")).toInt(),
