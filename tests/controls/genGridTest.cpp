@@ -5,6 +5,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractItemModelTester>
+#include <QHelpEvent>
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
@@ -374,6 +375,58 @@ TEST_P(genGridTest, CondensedHidesTheAttachmentAndRestoresItsWidth)
     EXPECT_FALSE(grid->view()->isColumnHidden(4));
     EXPECT_EQ(grid->view()->columnWidth(4), width);
     EXPECT_TRUE(grid->Condensed() == false);
+}
+
+} // namespace
+
+namespace {
+
+class genGridPointerTest : public genGridTest {};
+TAVRELL_BOTH_ENGINES(genGridPointerTest);
+
+TEST_P(genGridPointerTest, ToolTipsShowOnlyCutOffTexts)
+{
+    configureHistory(0);
+    grid->TextTipColumn = -2;
+    grid->TipOnTruncatedOnly = true;
+    const int longName = addHistory(42, "Long", QDate(2026, 1, 2),
+                                    "C:\\Docs\\a-file-name-far-too-long-for-its-column-in-the-grid.doc");
+    const int shortName = addHistory(42, "Short", QDate(2026, 1, 1), "C:\\a.doc");
+    grid->SetOwnerid(42);
+    QCoreApplication::processEvents();
+    auto tipAt = [&](int id) {
+        const QModelIndex at = grid->model()->index(grid->model()->rowOfKey(QString::number(id)), 4);
+        const QPoint pos = grid->view()->visualRect(at).center();
+        QHelpEvent help(QEvent::ToolTip, pos, grid->view()->viewport()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(grid->view()->viewport(), &help);
+        return grid->view()->toolTip();
+    };
+    EXPECT_EQ(tipAt(longName), "a-file-name-far-too-long-for-its-column-in-the-grid.doc");
+    EXPECT_EQ(tipAt(shortName), "");
+}
+
+TEST_P(genGridPointerTest, RightClickingTheHeaderKeepsTheSelectionAndShowsTheMenu)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(3);
+    grid->SetOwnerid(42);
+    selectKey(QString::number(ids[1]));
+    QWidget* header = grid->view()->horizontalHeader()->viewport();
+    QTest::mousePress(header, Qt::RightButton, {}, QPoint(40, 5));
+    QTest::mouseRelease(header, Qt::RightButton, {}, QPoint(40, 5));
+    EXPECT_TRUE(grid->popupMenu()->isVisible());
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[1]));
+    EXPECT_TRUE(item("mnEdit")->isEnabled());
+    grid->popupMenu()->close();
+
+    // A right click on a row selects it first.
+    const QModelIndex third = grid->model()->index(grid->model()->rowOfKey(QString::number(ids[2])), 2);
+    const QPoint at = grid->view()->visualRect(third).center();
+    QTest::mousePress(grid->view()->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(grid->view()->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[2]));
+    EXPECT_TRUE(grid->popupMenu()->isVisible());
+    grid->popupMenu()->close();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "foundation/DocumentOpener.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/ui/SharedImages.h"
 #include "shell/ChangeStamps.h"
 
 #include <QAction>
@@ -50,8 +51,12 @@ genGrid::genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent)
     : QWidget(parent), m_db(db), m_stamps(stamps), m_model(new RecordGridModel(db, this)),
       m_view(new QTableView(this)), m_menu(new QMenu(QStringLiteral("Popup"), this))
 {
-    m_model->setPictures([](int kind, int value) {
-        return pictureProvider() ? pictureProvider()(kind, value) : QVariant();
+    m_model->setPictures([](int kind, int value) -> QVariant {
+        if (pictureProvider())
+            return pictureProvider()(kind, value);
+        if (kind == GridColumnType::ActivityIcon)
+            return SharedImages::activityTypeIcon(value);
+        return {};
     });
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);

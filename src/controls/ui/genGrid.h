@@ -109,7 +109,8 @@ public:
     /// The sort column and direction of the last sort.
     int sortColumn() const { return m_sortColumn; }
     bool sortAscending() const { return m_sortAsc; }
-    /// The pictures of picture cells (activity types, kinds of files).
+    /// The pictures of picture cells (activity types, kinds of files) in
+    /// place of the shared activity pictures.
     static void setPictureProvider(std::function<QVariant(int kind, int value)> provider);
 
 signals:
