@@ -1,7 +1,7 @@
 #include "controls/GridRowSource.h"
 
 #include "controls/GridServices.h"
-#include "controls/RecordLookups.h"
+#include "controls/RecordTexts.h"
 #include "foundation/DBase.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
@@ -142,7 +142,7 @@ QString GridCellFiller::fileRelation(const RecSet& rs)
                                                      " AND clientid = ?"),
                                       {fileId, m_ownerId});
         const int code = rel->eof() ? 0 : rel->Cols(QStringLiteral("relation")).toInt();
-        return GetChoiceDesc(m_db, intype == 1 ? QStringLiteral("projrelations") : QStringLiteral("accountrelations"),
+        return ChoiceDescText(m_db, intype == 1 ? QStringLiteral("projrelations") : QStringLiteral("accountrelations"),
                              code);
     } catch (const DbError&) {
         return {};
@@ -199,13 +199,13 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::Contact: {
         const int id = value().toInt();
-        return cached(m_contacts, id, [&] { return GetContactName(m_db, id); });
+        return cached(m_contacts, id, [&] { return ContactNameText(m_db, id); });
     }
     case K::TransType:
         return services.transTypeName ? services.transTypeName(value().toInt()) : QString();
     case K::Product: {
         const int id = value().toInt();
-        return cached(m_products, id, [&] { return GetProductInfo(m_db, id); });
+        return cached(m_products, id, [&] { return ProductInfoText(m_db, id); });
     }
     case K::NetAmount: {
         const auto net = services.transDisplayValue ? services.transDisplayValue(rs, true) : std::nullopt;
@@ -222,7 +222,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::AccountNumber: {
         const int id = value().toInt();
-        return cached(m_accounts, id, [&] { return GetFileAccNum(m_db, id); });
+        return cached(m_accounts, id, [&] { return FileAccNumText(m_db, id); });
     }
     case K::BillingCode:
         return chargeType() == 3 ? QStringLiteral("(Exp.) ") + value().toString() : value().toString();
@@ -238,12 +238,12 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::ProjectRelation: {
         const int code = value().toInt();
-        return cached(m_projRelations, code, [&] { return GetChoiceDesc(m_db, QStringLiteral("projrelations"), code); });
+        return cached(m_projRelations, code, [&] { return ChoiceDescText(m_db, QStringLiteral("projrelations"), code); });
     }
     case K::AccountRelation: {
         const int code = value().toInt();
         return cached(m_accRelations, code,
-                      [&] { return GetChoiceDesc(m_db, QStringLiteral("accountrelations"), code); });
+                      [&] { return ChoiceDescText(m_db, QStringLiteral("accountrelations"), code); });
     }
     case K::FileRelation:
         return fileRelation(rs);

@@ -1,6 +1,6 @@
 #include "controls/ui/LUText.h"
 
-#include "controls/RecordLookups.h"
+#include "controls/RecordTexts.h"
 #include "controls/RecordPicker.h"
 #include "controls/RecordResolver.h"
 #include "foundation/AppMsgBox.h"
@@ -63,7 +63,7 @@ void LUText::setId(int id)
     m_id = id;
     switch (m_type) {
     case 0:
-        m_text->setText(GetContactName(m_db, id, &bClient));
+        m_text->setText(ContactNameText(m_db, id, &bClient));
         break;
     case 1:
     case 2:
@@ -73,11 +73,11 @@ void LUText::setId(int id)
             m_combo->setCurrentIndex(at >= 0 ? at : 0);
             m_combo->setEnabled(m_combo->count() > 0);
         } else {
-            m_text->setText(GetFileAccNum(m_db, id));
+            m_text->setText(FileAccNumText(m_db, id));
         }
         break;
     case 4:
-        m_text->setText(GetProductInfo(m_db, id, &nProductType));
+        m_text->setText(ProductInfoText(m_db, id, &nProductType));
         break;
     case 5:
         selectEntry(GetEmployeeIndex(id));
@@ -219,7 +219,7 @@ int LUText::LookForName()
     HourglassOff();
     if (found != 0) {
         if (m_type == 4)
-            GetProductInfo(m_db, found, &nProductType);
+            ProductInfoText(m_db, found, &nProductType);
         return found;
     }
     switch (m_type) {
@@ -278,7 +278,7 @@ void LUText::pick()
     m_typed = false;
     m_id = ids.first();
     if (m_type == 4)
-        GetProductInfo(m_db, m_id, &nProductType);
+        ProductInfoText(m_db, m_id, &nProductType);
     emit Changed(m_id);
 }
 

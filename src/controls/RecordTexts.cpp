@@ -1,4 +1,4 @@
-#include "controls/RecordLookups.h"
+#include "controls/RecordTexts.h"
 
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
@@ -27,7 +27,7 @@ bool firstRow(DBase& db, const QString& sql, int id, Read read)
 
 } // namespace
 
-QString GetContactName(DBase& db, int contactId, bool* isClient)
+QString ContactNameText(DBase& db, int contactId, bool* isClient)
 {
     QString name;
     firstRow(db, QStringLiteral("SELECT Name, perstype FROM clients WHERE id = ?"), contactId, [&](RecSet& rs) {
@@ -38,20 +38,15 @@ QString GetContactName(DBase& db, int contactId, bool* isClient)
     return name;
 }
 
-QString GetFileAccNum(DBase& db, int fileId, int* type, int* subType)
+QString FileAccNumText(DBase& db, int fileId)
 {
     QString accnum;
-    firstRow(db, QStringLiteral("SELECT accnum, type, subtype FROM files WHERE id = ?"), fileId, [&](RecSet& rs) {
-        accnum = rs.Cols(QStringLiteral("accnum")).toString();
-        if (type)
-            *type = rs.Cols(QStringLiteral("type")).toInt();
-        if (subType)
-            *subType = rs.Cols(QStringLiteral("subtype")).toInt();
-    });
+    firstRow(db, QStringLiteral("SELECT accnum FROM files WHERE id = ?"), fileId,
+             [&](RecSet& rs) { accnum = rs.Cols(QStringLiteral("accnum")).toString(); });
     return accnum;
 }
 
-QString GetProductInfo(DBase& db, int productId, int* secType, int* industry, int* assetClass)
+QString ProductInfoText(DBase& db, int productId, int* secType, int* industry, int* assetClass)
 {
     QString symbol;
     firstRow(db, QStringLiteral("SELECT symbol, prod_cat_sectype, prod_cat_asset, ind_cat FROM products WHERE id = ?"),
@@ -67,7 +62,7 @@ QString GetProductInfo(DBase& db, int productId, int* secType, int* industry, in
     return symbol;
 }
 
-QString GetChoiceDesc(DBase& db, const QString& tag, int code)
+QString ChoiceDescText(DBase& db, const QString& tag, int code)
 {
     if (code == 0)
         return QStringLiteral("Unspecified");
