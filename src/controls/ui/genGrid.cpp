@@ -502,10 +502,21 @@ bool genGrid::eventFilter(QObject* watched, QEvent* event)
     if (watched == header) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
+            // A press on the border between two captions resizes a column.
+            QHeaderView* h = m_view->horizontalHeader();
+            const int x = mouse->position().toPoint().x();
+            const int column = h->logicalIndexAt(x);
+            if (column >= 0 && mouse->button() == Qt::LeftButton) {
+                const int left = h->sectionViewportPosition(column);
+                if (x - left < 4 || left + h->sectionSize(column) - x < 4)
+                    return false;
+            }
             headerPressed(mouse->position().toPoint(), mouse->button());
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
+            if (!m_headerClick && mouse->button() != Qt::RightButton)
+                return false;
             if (mouse->button() == Qt::RightButton)
                 showMenuAt(mouse->globalPosition().toPoint());
             else
