@@ -50,6 +50,7 @@ public:
     void setExtra3Caption(const QString& caption);
     void setExtra2Enabled(bool enabled);
     void setExtra3Enabled(bool enabled);
+    bool Enabled() const { return isEnabled(); }
     bool HasAccess() const { return m_access; }
     void setHasAccess(bool access);
     int HelpContextIDKelv() const { return m_helpContext; }
