@@ -83,14 +83,50 @@ QList<TableDef> officeTables()
         options.index({QStringLiteral("userid"), QStringLiteral("section")}, true);
         t << options;
     }
-    t << T(QStringLiteral("choices"));
-    t << T(QStringLiteral("busdev"));
+    t << T(QStringLiteral("choices")).text(QStringLiteral("tag"), 50).text(QStringLiteral("Descrpn"), 255)
+             .integer(QStringLiteral("idx")).lng(QStringLiteral("Map")).index({QStringLiteral("tag")});
+    {
+        // Day counts of the home page's alerts; the low-charges threshold is money.
+        T busdev(QStringLiteral("busdev"));
+        busdev.lng(QStringLiteral("userid"));
+        for (const char* c : {"Contacts", "Projects", "Accounts", "Lists", "maillist", "CallList", "emaillist",
+                              "trades", "charge", "Invoice", "payment", "billdays"})
+            busdev.integer(QString::fromLatin1(c));
+        busdev.money(QStringLiteral("billamount")).integer(QStringLiteral("Style"))
+            .index({QStringLiteral("userid")});
+        t << busdev;
+    }
     t << T(QStringLiteral("udfs"));
     for (const char* udf : {"clntudf", "clntudf2", "projudf", "acctudf", "produdf", "listudf"})
         t << T(QString::fromLatin1(udf), QStringLiteral("id"), /*autoKey*/ false);
 
     // Contacts and their satellites.
-    t << T(QStringLiteral("clients")).audit();
+    {
+        // The Find dialog searches by surname, name and company as the user
+        // types, each as a prefix match: each of them is indexed.
+        T clients(QStringLiteral("clients"));
+        clients.text(QStringLiteral("Name"), 255).text(QStringLiteral("Surname"), 50)
+            .text(QStringLiteral("FirstNme"), 50).text(QStringLiteral("Middle"), 20)
+            .text(QStringLiteral("Salute"), 10).text(QStringLiteral("Suffix"), 10)
+            .text(QStringLiteral("Dear"), 50).text(QStringLiteral("PersType"), 50)
+            .text(QStringLiteral("Field1"), 255).integer(QStringLiteral("Addr_Use"));
+        for (const char* block : {"H", "O", "T"}) {
+            const QString b = QString::fromLatin1(block);
+            clients.text(b + QStringLiteral("Address"), 255).text(b + QStringLiteral("Apt"), 255)
+                .text(b + QStringLiteral("City"), 50).text(b + QStringLiteral("State"), 50)
+                .text(b + QStringLiteral("Zip"), 20).text(b + QStringLiteral("Country"), 50);
+        }
+        for (const char* phone : {"PHome", "POffice", "PFax", "PCell", "PBeeper", "Email", "email2", "POther"})
+            clients.text(QString::fromLatin1(phone), 255);
+        for (int n = 1; n <= 4; ++n)
+            clients.integer(QStringLiteral("Phone%1").arg(n));
+        clients.lng(QStringLiteral("userid")).audit()
+            .index({QStringLiteral("Surname"), QStringLiteral("Name")})
+            .index({QStringLiteral("Name")})
+            .index({QStringLiteral("Field1"), QStringLiteral("Surname")})
+            .index({QStringLiteral("userid")});
+        t << clients;
+    }
     t << T(QStringLiteral("defaddrs")).audit();
     t << T(QStringLiteral("relpple")).audit();
     t << T(QStringLiteral("reldocs")).audit();
@@ -99,13 +135,26 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("message"));
 
     // Files (projects, accounts, billing accounts), activities, automation.
-    t << T(QStringLiteral("files")).audit();
+    // Projects (intype 1), investment accounts (2) and billing accounts (3).
+    t << T(QStringLiteral("files")).integer(QStringLiteral("intype")).text(QStringLiteral("accnum"), 50)
+             .text(QStringLiteral("title"), 255).lng(QStringLiteral("ownerid")).integer(QStringLiteral("Type"))
+             .text(QStringLiteral("subType"), 50).text(QStringLiteral("status"), 50)
+             .money(QStringLiteral("balance")).lng(QStringLiteral("userid")).audit()
+             .index({QStringLiteral("intype"), QStringLiteral("accnum")})
+             .index({QStringLiteral("intype"), QStringLiteral("title")})
+             .index({QStringLiteral("ownerid")});
     t << T(QStringLiteral("reminder")).audit();
     t << T(QStringLiteral("auto")).audit();
     t << T(QStringLiteral("autostep"));
 
     // Portfolios.
-    t << T(QStringLiteral("products")).audit();
+    // upper_secname keeps the name in capitals for the Find dialog's name search.
+    t << T(QStringLiteral("products")).text(QStringLiteral("symbol"), 50).text(QStringLiteral("secname"), 255)
+             .text(QStringLiteral("upper_secname"), 255).text(QStringLiteral("cusip"), 50)
+             .integer(QStringLiteral("prod_cat_asset")).integer(QStringLiteral("prod_cat_sectype"))
+             .lng(QStringLiteral("UserID")).audit()
+             .index({QStringLiteral("symbol")}).index({QStringLiteral("upper_secname")})
+             .index({QStringLiteral("cusip")});
     t << T(QStringLiteral("price")).audit();
     t << T(QStringLiteral("split")).audit();
     t << T(QStringLiteral("trans")).audit();
@@ -113,8 +162,10 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("modeling"));
 
     // Billing.
-    t << T(QStringLiteral("charges")).audit();
-    t << T(QStringLiteral("invoice")).audit();
+    // What the Find dialog's "With WIP" filter reads: charges not yet on an invoice.
+    t << T(QStringLiteral("charges")).lng(QStringLiteral("accid")).lng(QStringLiteral("iid"))
+             .money(QStringLiteral("total")).audit().index({QStringLiteral("accid"), QStringLiteral("iid")});
+    t << T(QStringLiteral("invoice")).text(QStringLiteral("INumber"), 50).integer(QStringLiteral("type")).audit();
     t << T(QStringLiteral("disburse")).audit();
     t << T(QStringLiteral("funds")).audit();
     t << T(QStringLiteral("billcode")).audit();

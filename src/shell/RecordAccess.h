@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrell {
+
+/// What record code asks of the logged-on session: who is logged on, which
+/// rights they hold and whose records they may see. The program installs the
+/// logon session's; tests install their own.
+class RecordAccess {
+public:
+    virtual ~RecordAccess() = default;
+
+    /// The logged-on user's id.
+    virtual int userId() const = 0;
+    virtual bool hasRight(int right) const = 0;
+    /// Limits `sql` to the rows of every employee whose records the user may
+    /// see (column userid, qualified by `alias` when given); with
+    /// `withoutGlobal` the rows of owner 0 are left out. Only user ids are
+    /// written into the text.
+    virtual void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const = 0;
+    /// "All Users" for 0, the name of a visible user, or the empty text.
+    virtual QString employeeName(int userId) const = 0;
+};
+
+/// Installs the session's access (not owned); nullptr removes it.
+void setRecordAccess(RecordAccess* access);
+/// The installed access; throws DbError when no user is logged on, so that
+/// nothing is read without the user's visibility.
+const RecordAccess& recordAccess();
+bool hasRecordAccess();
+
+} // namespace tavrell
