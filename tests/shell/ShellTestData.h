@@ -1,0 +1,41 @@
+#pragma once
+
+#include "foundation/DBase.h"
+#include "shell/RecordAccess.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace tavrell::test {
+
+/// A logged-on user for record code: the visible employees, the rights held
+/// and the employees' names. Its user filter writes the same condition as
+/// the session's: "userid IN (ids)" in front of the query's own condition.
+class TestAccess : public RecordAccess {
+public:
+    int user = 5;
+    QList<int> visible{5};
+    QSet<int> rights;
+    bool allClients = false;   ///< right 76: no filter at all
+    QHash<int, QString> names;
+
+    int userId() const override { return user; }
+    bool hasRight(int right) const override { return rights.contains(right); }
+    void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const override;
+    QString employeeName(int userId) const override;
+};
+
+/// Rows of the office tables, written with bound values.
+struct OfficeRows {
+    DBase& db;
+    int contact(const QString& name, const QString& surname, const QString& company = {}, int userid = 5,
+                const QString& persType = QStringLiteral("Prospect"));
+    int file(int intype, const QString& accnum, const QString& title, int ownerId, const QString& status = {},
+             qint64 balanceUnits = 0);
+    int product(const QString& symbol, const QString& secname, const QString& cusip = {});
+    void choice(const QString& tag, const QString& text, int idx, int map = 0);
+};
+
+} // namespace tavrell::test
