@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/SessionDefaults.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -9,7 +11,6 @@ class QWidget;
 namespace tavrell {
 
 struct FindContext;
-struct SessionDefaults;
 
 /// The small form that creates a contact (nType 0) or a product (nType 4)
 /// from a few fields, as the Find dialog's New button does it where the
@@ -40,7 +41,7 @@ private:
     int addProduct();
 
     const FindContext& m_ctx;
-    const SessionDefaults& m_defaults;
+    SessionDefaults m_defaults;
     QWidget* m_contactFrame = nullptr;
     QWidget* m_productFrame = nullptr;
 };
