@@ -2,12 +2,12 @@
 
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/Session.h"
 
 namespace tavrell {
 
 namespace {
 
-constexpr int ModifySetupRight = 80;
 const QString IndustrySectors = QStringLiteral("indsecs");
 const QString ProductTypes = QStringLiteral("prodtypes");
 
@@ -94,7 +94,7 @@ QList<ChoiceItem> ChoiceCache::controlItems(const QString& tag, bool reload, boo
     QList<ChoiceItem> items;
     for (int i = includeUnspecified ? 0 : 1; i < list.count(); ++i)
         items.append({(sectors ? sectorIndent(list.maps[i]) : QString()) + list.texts[i], list.codes[i]});
-    if (editEntries && m_hasRight && m_hasRight(ModifySetupRight)) {
+    if (editEntries && m_hasRight && m_hasRight(RightsTable::ModifySetup)) {
         items.append({separatorText(), SeparatorData});
         items.append({editChoicesText(), EditChoicesData});
     }
@@ -137,7 +137,11 @@ void ChoiceCache::clear()
 
 ChoiceCache& sessionChoices()
 {
-    static ChoiceCache cache(DBase::Current());
+    static ChoiceCache cache = [] {
+        ChoiceCache c(DBase::Current());
+        c.setRightsCheck([](int right) { return currentSession().Rights(right); });
+        return c;
+    }();
     return cache;
 }
 

@@ -69,7 +69,7 @@ public:
     const ChoiceList& industrySectors() const { return m_industrySectors; }
 
     /// Who may see the editing entries: right 80, "Modify Setup Configuration".
-    /// Without a check installed nobody does.
+    /// The session's cache asks the logon session; without a check nobody does.
     void setRightsCheck(std::function<bool(int)> hasRight) { m_hasRight = std::move(hasRight); }
     /// How many times the cache read the database (for tests of the caching).
     int databaseReads() const { return m_reads; }

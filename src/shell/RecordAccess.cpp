@@ -1,11 +1,33 @@
 #include "shell/RecordAccess.h"
 
 #include "foundation/DbError.h"
+#include "foundation/Session.h"
+#include "foundation/UserFilter.h"
 
 namespace tavrell {
 
 namespace {
 RecordAccess* g_access = nullptr;
+}
+
+int SessionRecordAccess::userId() const
+{
+    return m_session.userId();
+}
+
+bool SessionRecordAccess::hasRight(int right) const
+{
+    return m_session.Rights(right);
+}
+
+void SessionRecordAccess::addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const
+{
+    AddUserFilter(m_session, sql, 0, alias, withoutGlobal);
+}
+
+QString SessionRecordAccess::employeeName(int userId) const
+{
+    return GetEmployeeName(m_session, userId);
 }
 
 void setRecordAccess(RecordAccess* access)
@@ -15,14 +37,17 @@ void setRecordAccess(RecordAccess* access)
 
 bool hasRecordAccess()
 {
-    return g_access != nullptr;
+    return g_access != nullptr || currentSession().loggedOn();
 }
 
 const RecordAccess& recordAccess()
 {
-    if (!g_access)
+    if (g_access)
+        return *g_access;
+    if (!currentSession().loggedOn())
         throw DbError(DbError::Kind::Other, QStringLiteral("No user is logged on."));
-    return *g_access;
+    static const SessionRecordAccess session(currentSession());
+    return session;
 }
 
 } // namespace tavrell

@@ -23,10 +23,27 @@ public:
     virtual QString employeeName(int userId) const = 0;
 };
 
-/// Installs the session's access (not owned); nullptr removes it.
+class Session;
+
+/// The access of a logon session: its rights, its visible users and the
+/// visibility filter built from them.
+class SessionRecordAccess : public RecordAccess {
+public:
+    explicit SessionRecordAccess(const Session& session) : m_session(session) {}
+    int userId() const override;
+    bool hasRight(int right) const override;
+    void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const override;
+    QString employeeName(int userId) const override;
+
+private:
+    const Session& m_session;
+};
+
+/// Installs another access than the logon session's (not owned); nullptr
+/// goes back to the session's.
 void setRecordAccess(RecordAccess* access);
-/// The installed access; throws DbError when no user is logged on, so that
-/// nothing is read without the user's visibility.
+/// The installed access, else the logon session's; throws DbError when no
+/// user is logged on, so that nothing is read without the user's visibility.
 const RecordAccess& recordAccess();
 bool hasRecordAccess();
 

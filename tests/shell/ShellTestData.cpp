@@ -1,36 +1,30 @@
 #include "ShellTestData.h"
 
 #include "foundation/Currency.h"
+#include "foundation/Session.h"
+#include "foundation/UserFilter.h"
 
 #include <QStringList>
 
 namespace tavrell::test {
 
+Session TestAccess::session() const
+{
+    Session s;
+    for (int id : visible)
+        s.VisibleUsers.append(VisibleUser{names.value(id), id, int(UserKind::Employee), false});
+    return s;
+}
+
 void TestAccess::addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const
 {
-    if (allClients)
-        return;
-    QStringList ids;
-    if (!withoutGlobal)
-        ids << QStringLiteral("0");
-    for (int id : visible)
-        ids << QString::number(id);
-    const QString condition =
-        (alias.isEmpty() ? QString() : alias + u'.') + QStringLiteral("userid IN (") + ids.join(u',') + u')';
-    const qsizetype where = sql.indexOf(QStringLiteral("WHERE "), 0, Qt::CaseInsensitive);
-    const qsizetype order = sql.lastIndexOf(QStringLiteral("ORDER "), -1, Qt::CaseInsensitive);
-    const QString tail = order > where ? sql.mid(order) : QString();
-    const QString head = where < 0 ? (order > 0 ? sql.left(order) : sql) : sql.left(where + 6);
-    const QString rest = where < 0 ? QString() : sql.mid(where + 6, (order > where ? order : sql.size()) - where - 6);
-    sql = where < 0 ? head + QStringLiteral(" WHERE ") + condition + u' ' + tail
-                    : head + condition + QStringLiteral(" AND (") + rest + QStringLiteral(") ") + tail;
+    if (!allClients)
+        AddUserFilter(session(), sql, 0, alias, withoutGlobal);
 }
 
 QString TestAccess::employeeName(int userId) const
 {
-    if (userId == 0)
-        return QStringLiteral("All Users");
-    return names.value(userId);
+    return GetEmployeeName(session(), userId);
 }
 
 int OfficeRows::contact(const QString& name, const QString& surname, const QString& company, int userid,

@@ -8,11 +8,15 @@
 #include <QSet>
 #include <QString>
 
+namespace tavrell {
+class Session;
+}
+
 namespace tavrell::test {
 
-/// A logged-on user for record code: the visible employees, the rights held
-/// and the employees' names. Its user filter writes the same condition as
-/// the session's: "userid IN (ids)" in front of the query's own condition.
+/// A logged-on user for record code: the visible employees (the first is the
+/// user), the rights held and the employees' names. The filter and the
+/// names are the session's own, over a session of these employees.
 class TestAccess : public RecordAccess {
 public:
     int user = 5;
@@ -25,6 +29,7 @@ public:
     bool hasRight(int right) const override { return rights.contains(right); }
     void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const override;
     QString employeeName(int userId) const override;
+    Session session() const;
 };
 
 /// Rows of the office tables, written with bound values.

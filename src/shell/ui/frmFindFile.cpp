@@ -5,6 +5,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
+#include "foundation/Vocabulary.h"
 #include "foundation/widgets/ChoiceControls.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
@@ -440,8 +441,8 @@ void frmFindFile::tabChanged(int index)
 FindContext sessionFindContext()
 {
     FindContext ctx{DBase::Current(), sessionOptions(), sessionRecentLists(), sessionChoices(), recordAccess()};
-    ctx.projectStatuses = {QStringLiteral("Active"),      QStringLiteral("Closed"),    QStringLiteral("In Planning"),
-                           QStringLiteral("In Progress"), QStringLiteral("Completed"), QStringLiteral("Cancelled")};
+    ctx.projectTerm = QString::fromLatin1(Vocabulary::ProjectTerm);
+    ctx.projectStatuses = Vocabulary::projectStatuses();
     ctx.showCard = [](int id) { ShowBusinessCard(id, true); };
     return ctx;
 }
