@@ -19,6 +19,12 @@ public:
     /// `count` option rows spread over 500 users, in one transaction.
     void addOptions(DBase& db, int count) const;
 
+    /// `count` contacts with realistic surnames, first names and companies,
+    /// owned by users 1 to 20, in one transaction.
+    void addContacts(DBase& db, int count) const;
+    /// `count` contact-history rows (their audit columns) in one transaction.
+    void addHistory(DBase& db, int count) const;
+
 private:
     std::uint64_t m_seed;
 };

@@ -123,7 +123,8 @@ QList<TableDef> officeTables()
     // Contacts and their satellites.
     {
         // The Find dialog searches by surname, name and company as the user
-        // types, each as a prefix match: each of them is indexed.
+        // types, each as a prefix match limited to the visible owners: each
+        // index holds what that search reads, so it never visits the rows.
         T clients(QStringLiteral("clients"));
         clients.text(QStringLiteral("Name"), 255).text(QStringLiteral("Surname"), 50)
             .text(QStringLiteral("FirstNme"), 50).text(QStringLiteral("Middle"), 20)
@@ -141,10 +142,9 @@ QList<TableDef> officeTables()
         for (int n = 1; n <= 4; ++n)
             clients.integer(QStringLiteral("Phone%1").arg(n));
         clients.lng(QStringLiteral("userid")).audit()
-            .index({QStringLiteral("Surname"), QStringLiteral("Name")})
-            .index({QStringLiteral("Name")})
-            .index({QStringLiteral("Field1"), QStringLiteral("Surname")})
-            .index({QStringLiteral("userid")});
+            .index({QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Field1")})
+            .index({QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Surname"), QStringLiteral("Field1")})
+            .index({QStringLiteral("Field1"), QStringLiteral("Surname"), QStringLiteral("userid"), QStringLiteral("Name")});
         t << clients;
     }
     t << T(QStringLiteral("defaddrs")).audit();

@@ -1,10 +1,12 @@
 #include "shell/FindSearch.h"
 
 #include "foundation/DBase.h"
-#include "foundation/RecSet.h"
 #include "foundation/SqlDialect.h"
 #include "shell/RecordAccess.h"
 #include "shell/RecordKind.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace tavrell {
 
@@ -57,25 +59,27 @@ QString str(const char* s)
     return QString::fromLatin1(s);
 }
 
+// One forward pass over the result: a keystroke's search may return thousands
+// of rows, and nothing here moves back or writes.
 QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& params, const QString& idColumn,
                          const SearchColumn& col, const QString& nameColumn)
 {
-    auto rs = db.OpenRecordset(sql, params);
-    rs->MoveLast();
+    QSqlQuery q = db.run(sql, params, /*forwardOnly*/ true);
+    const QSqlRecord record = q.record();
+    const int id = record.indexOf(idColumn);
+    const int shown = record.indexOf(str(col.shown));
+    const int second = *col.second ? record.indexOf(str(col.second)) : -1;
+    const int name = record.indexOf(nameColumn);
     QList<FoundRow> rows;
-    rows.reserve(rs->RecordCount());
-    const QString shown = str(col.shown);
-    const QString second = str(col.second);
-    for (rs->MoveFirst(); !rs->eof(); rs->MoveNext()) {
+    while (q.next()) {
         FoundRow row;
-        row.id = rs->Cols(idColumn).toInt();
-        row.shown = rs->Cols(shown).toString();
-        if (!second.isEmpty())
-            row.second = rs->Cols(second).toString();
-        row.name = rs->Cols(nameColumn).toString();
-        rows.append(row);
+        row.id = q.value(id).toInt();
+        row.shown = q.value(shown).toString();
+        if (second >= 0)
+            row.second = q.value(second).toString();
+        row.name = q.value(name).toString();
+        rows.append(std::move(row));
     }
-    rs->CloseRS();
     return rows;
 }
 
