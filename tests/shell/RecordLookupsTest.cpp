@@ -1,7 +1,10 @@
 #include "ShellTestData.h"
 #include "foundation/RecSet.h"
 #include "shell/RecordLookups.h"
+#include "shell/ui/OwnerFilesCombo.h"
 #include "support/DbFixture.h"
+
+#include <QComboBox>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -90,6 +93,13 @@ TEST_P(RecordLookupsTest, OwnerFilesOfTheKindsTheUserMaySee)
     for (const OwnerFile& f : OwnerFiles(db(), access, owner))
         texts << f.text;
     EXPECT_EQ(texts, QStringList({"Account: 100", "Project: 150", "Account: 200"}));
+    QComboBox combo;
+    combo.addItem("Other...", -5);
+    FillOwnerFiles(db(), access, owner, &combo);
+    ASSERT_EQ(combo.count(), 4);
+    EXPECT_EQ(combo.itemText(0), "Account: 200") << "the highest number on top";
+    EXPECT_EQ(combo.itemText(2), "Account: 100");
+    EXPECT_EQ(combo.itemText(3), "Other...") << "entries the combo held stay below";
     access.rights = {1, 2, 3};
     EXPECT_EQ(OwnerFiles(db(), access, owner).size(), 4);
     access.rights = {};
