@@ -30,25 +30,6 @@ QStringList items(const QListWidget* list)
     return out;
 }
 
-// Runs `act` on the modal dialog of type T as soon as it is up. A step that
-// never comes closes whatever dialog waits, so a failing test cannot hang.
-template <typename T>
-void whenModal(std::function<void(T*)> act, int tries = 500)
-{
-    QTimer::singleShot(10, [act, tries] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = qobject_cast<T*>(modal)) {
-            act(dialog);
-        } else if (tries > 0) {
-            whenModal<T>(act, tries - 1);
-        } else {
-            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
-            if (modal)
-                modal->close();
-        }
-    });
-}
-
 class FindDialogTest : public DbTest {
 protected:
     void SetUp() override
