@@ -91,3 +91,35 @@ TEST_P(RecordDialogsTest, PropertiesHideWhatTheRowDoesNotHave)
 }
 
 } // namespace
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QToolBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTextEdit>
+
+namespace {
+
+TEST(FocusActiveView, GivesTheFocusToTheActiveChildWindow)
+{
+    FocusActiveView();  // no window at all: nothing happens
+
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    QMdiSubWindow* first = area->addSubWindow(new QTextEdit);
+    QMdiSubWindow* second = area->addSubWindow(new QTextEdit);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto* search = new QLineEdit;
+    main.addToolBar(QStringLiteral("tools"))->addWidget(search);
+    area->setActiveSubWindow(first);
+    search->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }));
+    FocusActiveView();
+    QTRY_VERIFY(first->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == first);
+}
+
+} // namespace

@@ -450,7 +450,8 @@ FindContext sessionFindContext()
 int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, int& count, int nType,
                bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner)
 {
-    frmFindFile dialog(context, owner);
+    // Modal over the main window unless the caller names another owner.
+    frmFindFile dialog(context, owner ? owner : QApplication::activeWindow());
     dialog.nType = nType;
     dialog.bShowNew = bShowNew;
     dialog.bMultiSelect = bMultiSelect;
@@ -469,7 +470,7 @@ int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, 
     if (!bAllowCreateNew)
         return 0;
     QString name;
-    const int id = QuickEntry(context, nType, QString(), name, owner);
+    const int id = QuickEntry(context, nType, QString(), name, owner ? owner : QApplication::activeWindow());
     if (id == 0)
         return -1;
     count = 1;

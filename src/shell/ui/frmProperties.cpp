@@ -1,5 +1,7 @@
 #include "shell/ui/frmProperties.h"
 
+#include "shell/RecordAccess.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -61,6 +63,11 @@ void ShowRecordProperties(const RecSet& rs, const QString& dataType, const Recor
     frmProperties form(owner);
     form.fill(ReadRecordProperties(rs, dataType, access));
     form.exec();
+}
+
+void ShowRecordProperties(const RecSet& rs, const QString& dataType, QWidget* owner)
+{
+    ShowRecordProperties(rs, dataType, recordAccess(), owner);
 }
 
 void FocusActiveView()

@@ -31,7 +31,9 @@ public:
     QPushButton* cmdClose = nullptr;
 };
 
-/// Shows the properties of the cursor's current row, modally.
+/// Shows the properties of the cursor's current row, modally; users are
+/// named as the logged-on user sees them.
+void ShowRecordProperties(const RecSet& rs, const QString& dataType, QWidget* owner = nullptr);
 void ShowRecordProperties(const RecSet& rs, const QString& dataType, const RecordAccess& access,
                           QWidget* owner = nullptr);
 
