@@ -158,6 +158,8 @@ void frmFindFile::load()
     cmdNew->setVisible(bShowNew);
 
     setWindowTitle(FindSearch::caption(nType, m_ctx.projectTerm));
+    // The help window reads the context id the same way as for child windows.
+    setProperty("helpContext", FindSearch::helpContext(nType));
     cmbSearchType->addItems(FindSearch::searchByEntries(nType, m_ctx.projectTerm));
     cmdCard->setVisible(nType == int(RecordKind::Contact));
     if (nType == int(RecordKind::Contact)) {
