@@ -3,6 +3,7 @@
 #include "foundation/Currency.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -80,6 +81,76 @@ int OfficeData::addAccountTransactions(DBase& db, const QList<int>& products, in
     }
     tx.commit();
     return account;
+}
+
+namespace {
+
+const char* const Surnames[] = {
+    "Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis", "Rodriguez", "Martinez",
+    "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor", "Moore", "Jackson", "Martin",
+    "Lee", "Perez", "Thompson", "White", "Harris", "Sanchez", "Clark", "Ramirez", "Lewis", "Robinson",
+    "Walker", "Young", "Allen", "King", "Wright", "Scott", "Torres", "Nguyen", "Hill", "Flores",
+    "Green", "Adams", "Nelson", "Baker", "Hall", "Rivera", "Campbell", "Mitchell", "Carter", "Roberts",
+    "O'Neil", "O'Brien", "Smithers", "Smyth", "Schmidt", "Stone", "Sullivan", "Murphy", "Kelly", "Price"};
+const char* const FirstNames[] = {"James", "Mary", "John", "Patricia", "Robert", "Jennifer", "Michael", "Linda",
+                                  "William", "Elizabeth", "David", "Barbara", "Richard", "Susan", "Joseph", "Jessica",
+                                  "Thomas", "Sarah", "Charles", "Karen"};
+const char* const CompanyWords[] = {"Acme", "Harbor", "Summit", "Pioneer", "Granite", "Beacon", "Cedar", "Atlas",
+                                    "Northwind", "Bluewater", "Keystone", "Riverside"};
+const char* const CompanyKinds[] = {"Holdings", "Partners", "Group", "Trust", "Associates", "Capital"};
+const char* const PersonTypes[] = {"Client", "Prospect", "Vendor", "Referral"};
+
+template <size_t N>
+QString pick(QRandomGenerator& rng, const char* const (&words)[N])
+{
+    return QString::fromLatin1(words[rng.bounded(quint32(N))]);
+}
+
+} // namespace
+
+void OfficeData::addContacts(DBase& db, int count) const
+{
+    QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0xC0DEu);
+    DBase::Transaction tx(db);
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral("INSERT INTO clients (Name, Surname, FirstNme, Field1, PersType, userid, PHome, HCity) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        // A number after some surnames keeps the spread of a real office's many distinct names.
+        const QString surname = pick(rng, Surnames) + (rng.bounded(3) == 0 ? QString::number(rng.bounded(500)) : QString());
+        const QString first = pick(rng, FirstNames);
+        q.addBindValue(first + u' ' + surname);
+        q.addBindValue(surname);
+        q.addBindValue(first);
+        q.addBindValue(rng.bounded(2) ? pick(rng, CompanyWords) + u' ' + pick(rng, CompanyKinds) : QString());
+        q.addBindValue(pick(rng, PersonTypes));
+        q.addBindValue(1 + int(rng.bounded(20)));
+        q.addBindValue(QStringLiteral("555-%1").arg(rng.bounded(10000), 4, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("Springfield"));
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError());
+    }
+    tx.commit();
+}
+
+void OfficeData::addHistory(DBase& db, int count) const
+{
+    QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0x4157u);
+    const QDateTime start(QDate(2015, 1, 1), QTime(8, 0));
+    DBase::Transaction tx(db);
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral("INSERT INTO history (addedon, addedby, lastedit, lastmodby) VALUES (?, ?, ?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        const QDateTime when = start.addSecs(qint64(rng.bounded(300000000)));
+        const int user = 1 + int(rng.bounded(20));
+        q.addBindValue(db.dialect().toStorage(when, ColumnType::Date));
+        q.addBindValue(user);
+        q.addBindValue(db.dialect().toStorage(when, ColumnType::Date));
+        q.addBindValue(user);
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError());
+    }
+    tx.commit();
 }
 
 } // namespace tavrell::bench

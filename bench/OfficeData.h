@@ -26,6 +26,11 @@ public:
     /// spread over ten years, newest first when sorted by date; returns the
     /// account's id.
     int addAccountTransactions(DBase& db, const QList<int>& products, int count) const;
+    /// `count` contacts with realistic surnames, first names and companies,
+    /// owned by users 1 to 20, in one transaction.
+    void addContacts(DBase& db, int count) const;
+    /// `count` contact-history rows (their audit columns) in one transaction.
+    void addHistory(DBase& db, int count) const;
 
 private:
     std::uint64_t m_seed;
