@@ -2,6 +2,7 @@
 
 #include "controls/GridServices.h"
 #include "controls/RecordTexts.h"
+#include "shell/RecordLookups.h"
 #include "foundation/DBase.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
@@ -199,7 +200,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::Contact: {
         const int id = value().toInt();
-        return cached(m_contacts, id, [&] { return ContactNameText(m_db, id); });
+        return cached(m_contacts, id, [&] { return GetContactName(m_db, id); });
     }
     case K::TransType:
         return services.transTypeName ? services.transTypeName(value().toInt()) : QString();
@@ -222,7 +223,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::AccountNumber: {
         const int id = value().toInt();
-        return cached(m_accounts, id, [&] { return FileAccNumText(m_db, id); });
+        return cached(m_accounts, id, [&] { return GetFileAccNum(m_db, id); });
     }
     case K::BillingCode:
         return chargeType() == 3 ? QStringLiteral("(Exp.) ") + value().toString() : value().toString();

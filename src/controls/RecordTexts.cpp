@@ -27,25 +27,6 @@ bool firstRow(DBase& db, const QString& sql, int id, Read read)
 
 } // namespace
 
-QString ContactNameText(DBase& db, int contactId, bool* isClient)
-{
-    QString name;
-    firstRow(db, QStringLiteral("SELECT Name, perstype FROM clients WHERE id = ?"), contactId, [&](RecSet& rs) {
-        name = rs.Cols(QStringLiteral("Name")).toString();
-        if (isClient)
-            *isClient = rs.Cols(QStringLiteral("perstype")).toString() == QLatin1String("Client");
-    });
-    return name;
-}
-
-QString FileAccNumText(DBase& db, int fileId)
-{
-    QString accnum;
-    firstRow(db, QStringLiteral("SELECT accnum FROM files WHERE id = ?"), fileId,
-             [&](RecSet& rs) { accnum = rs.Cols(QStringLiteral("accnum")).toString(); });
-    return accnum;
-}
-
 QString ProductInfoText(DBase& db, int productId, int* secType, int* industry, int* assetClass)
 {
     QString symbol;

@@ -2,6 +2,7 @@
 
 #include "controls/RecordGridModel.h"
 #include "controls/ui/GridEditors.h"
+#include "shell/ui/ChildView.h"
 #include "foundation/Currency.h"
 
 #include <QVariant>
@@ -31,7 +32,7 @@ class RecSet;
 ///
 /// Every command checks the access flag (`HasAccess`) itself, whatever
 /// the state of the menu. Editing dialogs come from `registerGridEditor`.
-class genGrid : public QWidget {
+class genGrid : public QWidget, public DetailGrid {
     Q_OBJECT
 public:
     explicit genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent = nullptr);
@@ -44,19 +45,20 @@ public:
     void AddCol(const QString& sHeader, const QString& sdbCol, int lDefWidth, int nDataType, int nAlignment,
                 int nSortType, bool IsExtraCol = false, bool bTotal = false, int nNumDecimal = -1,
                 bool bShowZero = false);
-    void AddCaptions();
+    void AddCaptions() override;
 
     void setExtra2Caption(const QString& caption);
     void setExtra3Caption(const QString& caption);
     void setExtra2Enabled(bool enabled);
     void setExtra3Enabled(bool enabled);
-    bool Enabled() const { return isEnabled(); }
-    bool HasAccess() const { return m_access; }
+    bool Enabled() const override { return isEnabled(); }
+    void setEnabled(bool enabled) override { QWidget::setEnabled(enabled); }
+    bool HasAccess() const override { return m_access; }
     void setHasAccess(bool access);
-    int HelpContextIDKelv() const { return m_helpContext; }
-    void setHelpContextIDKelv(int id) { m_helpContext = id; }
-    bool Condensed() const { return m_condensed; }
-    void setCondensed(bool condensed);
+    int HelpContextIDKelv() const override { return m_helpContext; }
+    void setHelpContextIDKelv(int id) override { m_helpContext = id; }
+    bool Condensed() const override { return m_condensed; }
+    void setCondensed(bool condensed) override;
 
     // Settings a host makes after InitGrid and before the first load.
     void setIDField(const QString& field) { m_model->config().idField = field; }
@@ -79,19 +81,19 @@ public:
     int MultiLineCol = -1;        ///< -1: the last column
 
     void SetOwnerid(int lngNewValue);
-    void ReFill(bool bRequery, bool GetAll = false);
-    void CheckStatus();
-    void Clear();
-    void ClearSelected();
-    void ShowMenu();
+    void ReFill(bool bRequery, bool GetAll = false) override;
+    void CheckStatus() override;
+    void Clear() override;
+    void ClearSelected() override;
+    void ShowMenu() override;
     /// Loads rows from result row StartRow; returns the number the query found.
     /// Throws DbError (ReFill and the scrolling report it).
     int FillGrid(bool bRequery, int StartRow = 0, bool GetAll = false);
 
     // Commands.
-    void Add();
-    void Edit();
-    void Delete();
+    void Add() override;
+    void Edit() override;
+    void Delete() override;
     void Extra();
     void tbBusinessCard();
     void tbProperties();
