@@ -109,7 +109,7 @@ TEST(FocusActiveView, GivesTheFocusToTheActiveChildWindow)
     auto* area = new QMdiArea(&main);
     main.setCentralWidget(area);
     QMdiSubWindow* first = area->addSubWindow(new QTextEdit);
-    QMdiSubWindow* second = area->addSubWindow(new QTextEdit);
+    area->addSubWindow(new QTextEdit);
     main.show();
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));

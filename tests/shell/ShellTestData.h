@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QApplication>
+#include <QWidget>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
