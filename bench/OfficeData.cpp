@@ -1,5 +1,9 @@
 #include "OfficeData.h"
 
+#include "foundation/Currency.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -28,6 +32,121 @@ void OfficeData::addOptions(DBase& db, int count) const
         q.addBindValue(QString::number(rng.bounded(100)));
         q.addBindValue(rng.bounded(2) ? QStringLiteral("1") : QStringLiteral("0"));
         q.addBindValue(QStringLiteral("8:00 AM"));
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError());
+    }
+    tx.commit();
+}
+
+QList<int> OfficeData::addProducts(DBase& db, int products) const
+{
+    QList<int> ids;
+    DBase::Transaction tx(db);
+    for (int i = 1; i <= products; ++i)
+        ids << int(db.insertReturningKey(QStringLiteral("INSERT INTO products (symbol, prod_cat_sectype) VALUES (?, ?)"),
+                                         {QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')), i % 6}));
+    tx.commit();
+    return ids;
+}
+
+int OfficeData::addAccountTransactions(DBase& db, const QList<int>& products, int count) const
+{
+    QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0x7472u);
+    DBase::Transaction tx(db);
+    const int owner = int(db.insertReturningKey(QStringLiteral("INSERT INTO clients (Name, userid) VALUES (?, ?)"),
+                                                {QStringLiteral("Account Owner"), 1}));
+    const int account = int(db.insertReturningKey(
+        QStringLiteral("INSERT INTO files (intype, ownerid, accnum) VALUES (?, ?, ?)"), {2, owner, QStringLiteral("A-1")}));
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral("INSERT INTO trans (acc_id, prod_id, typeoftrans, bsquant, unitprice, transdate,"
+                             " dateentered, qonhand, qathome, flags, buyid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QDate first(2016, 1, 4);
+    for (int i = 0; i < count; ++i) {
+        const QDate day = first.addDays(rng.bounded(3650));
+        const QVariantList values{account,
+                                  products[int(rng.bounded(quint32(products.size())))],
+                                  int(rng.bounded(47)),
+                                  double(rng.bounded(1, 100000)) / 100.0,
+                                  QVariant::fromValue(Currency::fromRaw(qint64(rng.bounded(1, 5000000)))),
+                                  QDateTime(day, QTime(0, 0)),
+                                  QDateTime(day.addDays(1), QTime(0, 0)),
+                                  double(rng.bounded(100000)) / 100.0,
+                                  0.0,
+                                  int(rng.bounded(4)) == 0 ? 4 : 0,
+                                  0};
+        for (const QVariant& v : values)
+            q.addBindValue(db.dialect().bindable(v));
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError());
+    }
+    tx.commit();
+    return account;
+}
+
+namespace {
+
+const char* const Surnames[] = {
+    "Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis", "Rodriguez", "Martinez",
+    "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor", "Moore", "Jackson", "Martin",
+    "Lee", "Perez", "Thompson", "White", "Harris", "Sanchez", "Clark", "Ramirez", "Lewis", "Robinson",
+    "Walker", "Young", "Allen", "King", "Wright", "Scott", "Torres", "Nguyen", "Hill", "Flores",
+    "Green", "Adams", "Nelson", "Baker", "Hall", "Rivera", "Campbell", "Mitchell", "Carter", "Roberts",
+    "O'Neil", "O'Brien", "Smithers", "Smyth", "Schmidt", "Stone", "Sullivan", "Murphy", "Kelly", "Price"};
+const char* const FirstNames[] = {"James", "Mary", "John", "Patricia", "Robert", "Jennifer", "Michael", "Linda",
+                                  "William", "Elizabeth", "David", "Barbara", "Richard", "Susan", "Joseph", "Jessica",
+                                  "Thomas", "Sarah", "Charles", "Karen"};
+const char* const CompanyWords[] = {"Acme", "Harbor", "Summit", "Pioneer", "Granite", "Beacon", "Cedar", "Atlas",
+                                    "Northwind", "Bluewater", "Keystone", "Riverside"};
+const char* const CompanyKinds[] = {"Holdings", "Partners", "Group", "Trust", "Associates", "Capital"};
+const char* const PersonTypes[] = {"Client", "Prospect", "Vendor", "Referral"};
+
+template <size_t N>
+QString pick(QRandomGenerator& rng, const char* const (&words)[N])
+{
+    return QString::fromLatin1(words[rng.bounded(quint32(N))]);
+}
+
+} // namespace
+
+void OfficeData::addContacts(DBase& db, int count) const
+{
+    QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0xC0DEu);
+    DBase::Transaction tx(db);
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral("INSERT INTO clients (Name, Surname, FirstNme, Field1, PersType, userid, PHome, HCity) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        // A number after some surnames keeps the spread of a real office's many distinct names.
+        const QString surname = pick(rng, Surnames) + (rng.bounded(3) == 0 ? QString::number(rng.bounded(500)) : QString());
+        const QString first = pick(rng, FirstNames);
+        q.addBindValue(first + u' ' + surname);
+        q.addBindValue(surname);
+        q.addBindValue(first);
+        q.addBindValue(rng.bounded(2) ? pick(rng, CompanyWords) + u' ' + pick(rng, CompanyKinds) : QString());
+        q.addBindValue(pick(rng, PersonTypes));
+        q.addBindValue(1 + int(rng.bounded(20)));
+        q.addBindValue(QStringLiteral("555-%1").arg(rng.bounded(10000), 4, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("Springfield"));
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError());
+    }
+    tx.commit();
+}
+
+void OfficeData::addHistory(DBase& db, int count) const
+{
+    QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0x4157u);
+    const QDateTime start(QDate(2015, 1, 1), QTime(8, 0));
+    DBase::Transaction tx(db);
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral("INSERT INTO history (addedon, addedby, lastedit, lastmodby) VALUES (?, ?, ?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        const QDateTime when = start.addSecs(qint64(rng.bounded(300000000)));
+        const int user = 1 + int(rng.bounded(20));
+        q.addBindValue(db.dialect().toStorage(when, ColumnType::Date));
+        q.addBindValue(user);
+        q.addBindValue(db.dialect().toStorage(when, ColumnType::Date));
+        q.addBindValue(user);
         if (!q.exec())
             throw DbError::fromSql(q.lastError());
     }

@@ -105,7 +105,17 @@ QList<TableDef> officeTables()
     }
     t << T(QStringLiteral("choices")).text(QStringLiteral("tag"), 50).text(QStringLiteral("Descrpn"), 255)
              .integer(QStringLiteral("idx")).lng(QStringLiteral("Map")).index({QStringLiteral("tag")});
-    t << T(QStringLiteral("busdev"));
+    {
+        // Day counts of the home page's alerts; the low-charges threshold is money.
+        T busdev(QStringLiteral("busdev"));
+        busdev.lng(QStringLiteral("userid"));
+        for (const char* c : {"Contacts", "Projects", "Accounts", "Lists", "maillist", "CallList", "emaillist",
+                              "trades", "charge", "Invoice", "payment", "billdays"})
+            busdev.integer(QString::fromLatin1(c));
+        busdev.money(QStringLiteral("billamount")).integer(QStringLiteral("Style"))
+            .index({QStringLiteral("userid")});
+        t << busdev;
+    }
     {
         // One row per slot of a value table (userid 0), and one per personal
         // field a user keeps on a class C slot (userid the owner).
@@ -127,24 +137,32 @@ QList<TableDef> officeTables()
         t << values;
     }
 
+
     // Contacts and their satellites.
     {
+        // The Find dialog searches by surname, name and company as the user
+        // types, each as a prefix match limited to the visible owners: each
+        // index holds what that search reads, so it never visits the rows.
         T clients(QStringLiteral("clients"));
-        clients.text(QStringLiteral("Name"), 80).text(QStringLiteral("Salute"), 50).text(QStringLiteral("dear"), 80);
-        for (const char* c : {"HAddress", "HApt", "HCity", "HState", "HZip", "HCountry"})
-            clients.text(QString::fromLatin1(c), 100);
-        clients.text(QStringLiteral("FirstNme"), 60).text(QStringLiteral("Middle"), 50)
-            .text(QStringLiteral("Surname"), 80).text(QStringLiteral("Suffix"), 20)
-            .text(QStringLiteral("PersType"), 50);
-        for (const char* c : {"PHome", "POffice", "PFax", "PCell", "PBeeper", "POther", "PHome2", "PHome3",
-                              "POffice2", "POffice3", "POffice4", "PFax2", "PCell2", "PCar", "PCar2", "PAssist",
-                              "PCompany", "PVacation", "PTemp", "POther2"})
-            clients.text(QString::fromLatin1(c), 40);
-        clients.text(QStringLiteral("EMail"), 255).text(QStringLiteral("EMail2"), 255)
-            .memo(QStringLiteral("Comments"))
-            .text(QStringLiteral("Field1"), 100).text(QStringLiteral("Field2"), 100).text(QStringLiteral("Field3"), 100)
-            .lng(QStringLiteral("userid")).audit()
-            .index({QStringLiteral("userid")}).index({QStringLiteral("Surname")});
+        clients.text(QStringLiteral("Name"), 255).text(QStringLiteral("Surname"), 50)
+            .text(QStringLiteral("FirstNme"), 50).text(QStringLiteral("Middle"), 20)
+            .text(QStringLiteral("Salute"), 10).text(QStringLiteral("Suffix"), 10)
+            .text(QStringLiteral("Dear"), 50).text(QStringLiteral("PersType"), 50)
+            .text(QStringLiteral("Field1"), 255).integer(QStringLiteral("Addr_Use"));
+        for (const char* block : {"H", "O", "T"}) {
+            const QString b = QString::fromLatin1(block);
+            clients.text(b + QStringLiteral("Address"), 255).text(b + QStringLiteral("Apt"), 255)
+                .text(b + QStringLiteral("City"), 50).text(b + QStringLiteral("State"), 50)
+                .text(b + QStringLiteral("Zip"), 20).text(b + QStringLiteral("Country"), 50);
+        }
+        for (const char* phone : {"PHome", "POffice", "PFax", "PCell", "PBeeper", "Email", "email2", "POther"})
+            clients.text(QString::fromLatin1(phone), 255);
+        for (int n = 1; n <= 4; ++n)
+            clients.integer(QStringLiteral("Phone%1").arg(n));
+        clients.lng(QStringLiteral("userid")).audit()
+            .index({QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Field1")})
+            .index({QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Surname"), QStringLiteral("Field1")})
+            .index({QStringLiteral("Field1"), QStringLiteral("Surname"), QStringLiteral("userid"), QStringLiteral("Name")});
         t << clients;
     }
     t << T(QStringLiteral("defaddrs")).audit();
@@ -170,41 +188,37 @@ QList<TableDef> officeTables()
              .text(QStringLiteral("whofrom"), 50).memo(QStringLiteral("message")).lng(QStringLiteral("to"))
              .boolean(QStringLiteral("viewed")).index({QStringLiteral("to")});
 
+
     // Files (projects, accounts, billing accounts), activities, automation.
     // Projects (intype 1), investment accounts (2) and billing accounts (3).
-    {
-        T files(QStringLiteral("files"));
-        files.integer(QStringLiteral("intype")).lng(QStringLiteral("ownerid")).lng(QStringLiteral("userid"))
-            .text(QStringLiteral("accnum"), 50).text(QStringLiteral("Title"), 255).text(QStringLiteral("Name2"), 255)
-            .date(QStringLiteral("DateOpen")).date(QStringLiteral("DateClose")).memo(QStringLiteral("Notes"))
-            .text(QStringLiteral("field1"), 255).text(QStringLiteral("Status"), 50)
-            .lng(QStringLiteral("Type")).lng(QStringLiteral("subType")).lng(QStringLiteral("investobj"))
-            .boolean(QStringLiteral("Performance")).boolean(QStringLiteral("closedcash")).boolean(QStringLiteral("ffrep"));
-        for (const char* c : {"balance", "fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2"})
-            files.money(QString::fromLatin1(c));
-        for (int n = 1; n <= 4; ++n)
-            files.dbl(QStringLiteral("asset_class_target%1").arg(n));
-        for (int n = 1; n <= 8; ++n)
-            files.dbl(QStringLiteral("risk%1").arg(n));
-        for (int n = 1; n <= 4; ++n)
-            files.lng(QStringLiteral("index%1").arg(n));
-        files.audit().index({QStringLiteral("ownerid")}).index({QStringLiteral("intype")});
-        t << files;
-    }
-    t << T(QStringLiteral("reminder")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
-             .date(QStringLiteral("StartD")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
-             .integer(QStringLiteral("Type")).integer(QStringLiteral("Priority")).integer(QStringLiteral("status"))
-             .boolean(QStringLiteral("IsTask")).text(QStringLiteral("Attachment"), 255)
-             .date(QStringLiteral("CompletedOn")).lng(QStringLiteral("CompletedBy")).lng(QStringLiteral("userid"))
-             .lng(QStringLiteral("listid")).lng(QStringLiteral("accid")).audit()
-             .index({QStringLiteral("client_id")}).index({QStringLiteral("accid")});
+    t << T(QStringLiteral("files")).integer(QStringLiteral("intype")).text(QStringLiteral("accnum"), 50)
+             .text(QStringLiteral("title"), 255).lng(QStringLiteral("ownerid")).integer(QStringLiteral("Type"))
+             .text(QStringLiteral("subType"), 50).text(QStringLiteral("status"), 50)
+             .money(QStringLiteral("balance")).lng(QStringLiteral("userid")).audit()
+             .index({QStringLiteral("intype"), QStringLiteral("accnum")})
+             .index({QStringLiteral("intype"), QStringLiteral("title")})
+             .index({QStringLiteral("ownerid")});
+    // accid: the project an activity belongs to.
+    t << T(QStringLiteral("reminder")).lng(QStringLiteral("accid")).audit().index({QStringLiteral("accid")});
     t << T(QStringLiteral("auto")).audit();
     t << T(QStringLiteral("autostep"));
 
     // Portfolios.
-    t << T(QStringLiteral("products")).audit();
-    t << T(QStringLiteral("price")).audit();
-    t << T(QStringLiteral("split")).audit();
+    // upper_secname keeps the name in capitals for the Find dialog's name search.
+    t << T(QStringLiteral("products")).text(QStringLiteral("symbol"), 50).text(QStringLiteral("secname"), 255)
+             .text(QStringLiteral("upper_secname"), 255).text(QStringLiteral("cusip"), 50)
+             .integer(QStringLiteral("prod_cat_asset")).integer(QStringLiteral("prod_cat_sectype"))
+             .lng(QStringLiteral("ind_cat"))
+             .lng(QStringLiteral("UserID")).audit()
+             .index({QStringLiteral("symbol")}).index({QStringLiteral("upper_secname")})
+             .index({QStringLiteral("cusip")});
+    t << T(QStringLiteral("price")).lng(QStringLiteral("prod_id")).date(QStringLiteral("price_date"))
+             .money(QStringLiteral("price")).dbl(QStringLiteral("factor")).audit()
+             .index({QStringLiteral("prod_id")});
+    t << T(QStringLiteral("split")).lng(QStringLiteral("prod_id")).date(QStringLiteral("split_date"))
+             .dbl(QStringLiteral("quantfactor")).dbl(QStringLiteral("basisfactor"))
+             .boolean(QStringLiteral("rounding")).integer(QStringLiteral("decimals")).audit()
+             .index({QStringLiteral("prod_id")});
     // Quantities keep four decimals and more (factored bonds), so they stay
     // doubles; prices are money.
     t << T(QStringLiteral("trans")).lng(QStringLiteral("acc_id")).lng(QStringLiteral("prod_id"))
@@ -227,13 +241,15 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("modeling"));
 
     // Billing.
-    // Charges of a billing account: iid is the invoice that billed them (0: not yet).
+    // Charges of a billing account: iid is the invoice that billed them (0:
+    // not yet), which the Find dialog's "With WIP" filter reads.
     t << T(QStringLiteral("charges")).lng(QStringLiteral("accid")).lng(QStringLiteral("iid"))
              .integer(QStringLiteral("Type")).date(QStringLiteral("date")).text(QStringLiteral("code"), 50)
              .lng(QStringLiteral("userid")).dbl(QStringLiteral("quantity")).money(QStringLiteral("cost"))
              .money(QStringLiteral("total")).integer(QStringLiteral("billable")).memo(QStringLiteral("descrip"))
-             .audit().index({QStringLiteral("accid")});
-    t << T(QStringLiteral("invoice")).lng(QStringLiteral("accid")).audit().index({QStringLiteral("accid")});
+             .audit().index({QStringLiteral("accid"), QStringLiteral("iid")});
+    t << T(QStringLiteral("invoice")).text(QStringLiteral("INumber"), 50).integer(QStringLiteral("type"))
+             .lng(QStringLiteral("accid")).audit().index({QStringLiteral("accid")});
     // A payment applied to an invoice.
     t << T(QStringLiteral("disburse")).lng(QStringLiteral("paymentid")).audit().index({QStringLiteral("paymentid")});
     // tiein: the invoice row a fund movement mirrors, 0 for none.
@@ -262,7 +278,10 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("rptcntlsdef"), QStringLiteral("ctlid")).audit();
     t << T(QStringLiteral("reflib")).audit();
     t << T(QStringLiteral("RefDocuments")).addedOnBy().binary(QStringLiteral("document"));
-    t << T(QStringLiteral("DocumentHistory"));
+    t << T(QStringLiteral("DocumentHistory")).lng(QStringLiteral("DocId")).lng(QStringLiteral("userid"))
+             .text(QStringLiteral("action"), 50).date(QStringLiteral("when"))
+             .text(QStringLiteral("ComputerName"), 100).text(QStringLiteral("path"), 255)
+             .memo(QStringLiteral("comment")).index({QStringLiteral("DocId")});
     t << T(QStringLiteral("DocumentPermissions"));
     t << T(QStringLiteral("RSSFeeds"));
     t << T(QStringLiteral("watch_branch")).lng(QStringLiteral("branchid"));

@@ -28,7 +28,7 @@ protected:
     // for a second record that must be left alone.
     void ownedRows(int id)
     {
-        db().Execute("INSERT INTO reminder (accid, theText) VALUES (?, ?)", {id, "call"});
+        db().Execute("INSERT INTO reminder (accid) VALUES (?)", {id});
         db().Execute("INSERT INTO reldocs (accid, thetext) VALUES (?, ?)", {id, "doc"});
         db().Execute("INSERT INTO relpple (accid, thetext) VALUES (?, ?)", {id, "person"});
         db().Execute("INSERT INTO balance (accid) VALUES (?)", {id});
