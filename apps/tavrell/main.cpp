@@ -1,10 +1,12 @@
 #include "controls/ui/ControlServices.h"
+#include "controls/ui/LookupBoxes.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
 #include "controls/UDFMaster.h"
 #include "shell/LogonSession.h"
+#include "shell/RecordLookups.h"
 #include "shell/ShellServices.h"
 #include "shell/ui/frmMessage.h"
 #include "shell/ui/Startup.h"
@@ -25,12 +27,12 @@ int main(int argc, char** argv)
     tavrell::Session& session = tavrell::currentSession();
     tavrell::LogonSession shellSession(session);
     tavrell::shellServices().loadAllUDFs = [] { tavrell::UDFMaster1().LoadAllUDFs(); };
-    // Without the lookup field messages are received; composing comes with it.
-    tavrell::installIntraOfficeMessages({});
     int result = 0;
     {
         tavrell::frmMain main(db, tavrell::sessionOptions());
         tavrell::InstallControlServices();
+        tavrell::installIntraOfficeMessages(
+            {tavrell::luTextLookupBoxes(db), [&db](int id) { return tavrell::GetContactName(db, id); }, {}});
         tavrell::StartupOptions options;
         options.commandLine = QApplication::arguments().mid(1);
         // The dialogs of the start close while no other window is shown yet:

@@ -1,0 +1,47 @@
+#include "controls/RecordResolver.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/LookupBoxes.h"
+#include "support/DbFixture.h"
+
+#include <QComboBox>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+class LookupBoxesTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setLookupScopeSource([] { return LookupScope{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}}, false}; });
+    }
+    void TearDown() override
+    {
+        setLookupScopeSource({});
+        DbTest::TearDown();
+    }
+};
+
+// The message dialog reads -1 as "nobody chosen" and 0 as "everyone": the
+// employee box must start at nobody, so that OK without a choice sends nothing.
+TEST_P(LookupBoxesTest, EmployeeBoxStartsAtNoneAndOffersEveryone)
+{
+    QWidget parent;
+    auto box = luTextLookupBoxes(db())(LookupKind::Employee, &parent);
+    EXPECT_EQ(box->id(), -1);
+    auto* field = qobject_cast<LUText*>(box->widget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->lookuptype(), 5);
+    box->setId(0);
+    EXPECT_EQ(box->id(), 0);
+    box->setId(2);
+    EXPECT_EQ(box->id(), 2);
+    auto contact = luTextLookupBoxes(db())(LookupKind::Contact, &parent);
+    EXPECT_EQ(qobject_cast<LUText*>(contact->widget())->lookuptype(), 0);
+}
+
+TAVRELL_BOTH_ENGINES(LookupBoxesTest);
+
+} // namespace
