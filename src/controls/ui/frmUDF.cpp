@@ -6,6 +6,7 @@
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
+#include "shell/ui/frmProperties.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -166,6 +167,12 @@ void frmUDF::LoadForm()
         m_choices[i]->setText(b.Choices[i]);
     m_pages->setCurrentIndex(0);
     HourglassOff();
+}
+
+void frmUDF::done(int result)
+{
+    QDialog::done(result);
+    FocusActiveView();
 }
 
 void frmUDF::setOrderVisible(bool visible)

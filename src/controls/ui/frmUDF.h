@@ -53,6 +53,10 @@ public:
     /// 0, 1 or 2: the page shown.
     int currentPage() const;
 
+protected:
+    /// Closing gives the focus back to the active view.
+    void done(int result) override;
+
 private:
     void typeChosen();
     void nextPage();
