@@ -86,29 +86,115 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("choices"));
     t << T(QStringLiteral("busdev"));
     t << T(QStringLiteral("udfs"));
-    for (const char* udf : {"clntudf", "clntudf2", "projudf", "acctudf", "produdf", "listudf"})
-        t << T(QString::fromLatin1(udf), QStringLiteral("id"), /*autoKey*/ false);
+    // User-field values: one row per owning record, one text column per slot
+    // (values kept in their sortable text form).
+    for (const char* udf : {"clntudf", "clntudf2", "projudf", "acctudf", "produdf", "listudf"}) {
+        T values(QString::fromLatin1(udf), QStringLiteral("id"), /*autoKey*/ false);
+        for (int slot = 1; slot <= Schema::UserFieldSlots; ++slot)
+            values.text(QStringLiteral("udf%1").arg(slot), 255);
+        t << values;
+    }
 
     // Contacts and their satellites.
-    t << T(QStringLiteral("clients")).audit();
+    {
+        T clients(QStringLiteral("clients"));
+        clients.text(QStringLiteral("Name"), 80).text(QStringLiteral("Salute"), 50).text(QStringLiteral("dear"), 80);
+        for (const char* c : {"HAddress", "HApt", "HCity", "HState", "HZip", "HCountry"})
+            clients.text(QString::fromLatin1(c), 100);
+        clients.text(QStringLiteral("FirstNme"), 60).text(QStringLiteral("Middle"), 50)
+            .text(QStringLiteral("Surname"), 80).text(QStringLiteral("Suffix"), 20)
+            .text(QStringLiteral("PersType"), 50);
+        for (const char* c : {"PHome", "POffice", "PFax", "PCell", "PBeeper", "POther", "PHome2", "PHome3",
+                              "POffice2", "POffice3", "POffice4", "PFax2", "PCell2", "PCar", "PCar2", "PAssist",
+                              "PCompany", "PVacation", "PTemp", "POther2"})
+            clients.text(QString::fromLatin1(c), 40);
+        clients.text(QStringLiteral("EMail"), 255).text(QStringLiteral("EMail2"), 255)
+            .memo(QStringLiteral("Comments"))
+            .text(QStringLiteral("Field1"), 100).text(QStringLiteral("Field2"), 100).text(QStringLiteral("Field3"), 100)
+            .lng(QStringLiteral("userid")).audit()
+            .index({QStringLiteral("userid")}).index({QStringLiteral("Surname")});
+        t << clients;
+    }
     t << T(QStringLiteral("defaddrs")).audit();
     t << T(QStringLiteral("relpple")).audit();
     t << T(QStringLiteral("reldocs")).audit();
-    t << T(QStringLiteral("history")).audit();
+    t << T(QStringLiteral("history")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
+             .text(QStringLiteral("pertains"), 255).text(QStringLiteral("attach"), 255)
+             .integer(QStringLiteral("Type")).date(QStringLiteral("theDay")).date(QStringLiteral("theTime"))
+             .lng(QStringLiteral("duration")).lng(QStringLiteral("userid")).audit()
+             .index({QStringLiteral("client_id")});
     t << T(QStringLiteral("flags"));
     t << T(QStringLiteral("message"));
 
     // Files (projects, accounts, billing accounts), activities, automation.
-    t << T(QStringLiteral("files")).audit();
-    t << T(QStringLiteral("reminder")).audit();
+    // Projects (intype 1), investment accounts (2) and billing accounts (3).
+    {
+        T files(QStringLiteral("files"));
+        files.integer(QStringLiteral("intype")).lng(QStringLiteral("ownerid")).lng(QStringLiteral("userid"))
+            .text(QStringLiteral("accnum"), 50).text(QStringLiteral("Title"), 255).text(QStringLiteral("Name2"), 255)
+            .date(QStringLiteral("DateOpen")).date(QStringLiteral("DateClose")).memo(QStringLiteral("Notes"))
+            .text(QStringLiteral("field1"), 255).text(QStringLiteral("Status"), 50)
+            .lng(QStringLiteral("Type")).lng(QStringLiteral("subType")).lng(QStringLiteral("investobj"))
+            .boolean(QStringLiteral("Performance")).boolean(QStringLiteral("closedcash")).boolean(QStringLiteral("ffrep"));
+        for (const char* c : {"balance", "fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2"})
+            files.money(QString::fromLatin1(c));
+        for (int n = 1; n <= 4; ++n)
+            files.dbl(QStringLiteral("asset_class_target%1").arg(n));
+        for (int n = 1; n <= 8; ++n)
+            files.dbl(QStringLiteral("risk%1").arg(n));
+        for (int n = 1; n <= 4; ++n)
+            files.lng(QStringLiteral("index%1").arg(n));
+        files.audit().index({QStringLiteral("ownerid")}).index({QStringLiteral("intype")});
+        t << files;
+    }
+    t << T(QStringLiteral("reminder")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
+             .date(QStringLiteral("StartD")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
+             .integer(QStringLiteral("Type")).integer(QStringLiteral("Priority")).integer(QStringLiteral("status"))
+             .boolean(QStringLiteral("IsTask")).text(QStringLiteral("Attachment"), 255)
+             .date(QStringLiteral("CompletedOn")).lng(QStringLiteral("CompletedBy")).lng(QStringLiteral("userid"))
+             .lng(QStringLiteral("listid")).audit()
+             .index({QStringLiteral("client_id")});
     t << T(QStringLiteral("auto")).audit();
     t << T(QStringLiteral("autostep"));
 
     // Portfolios.
-    t << T(QStringLiteral("products")).audit();
+    {
+        T products(QStringLiteral("products"));
+        products.text(QStringLiteral("symbol"), 20).text(QStringLiteral("cusip"), 20)
+            .date(QStringLiteral("expiration_date"))
+            .text(QStringLiteral("secname"), 255).text(QStringLiteral("secname2"), 255).text(QStringLiteral("secname3"), 255)
+            .integer(QStringLiteral("prod_cat_asset")).lng(QStringLiteral("prod_cat_sectype"))
+            .lng(QStringLiteral("suitability")).lng(QStringLiteral("ind_cat")).integer(QStringLiteral("risk_cat"))
+            .dbl(QStringLiteral("price")).dbl(QStringLiteral("factor")).date(QStringLiteral("price_date"))
+            .boolean(QStringLiteral("autoprice"))
+            .lng(QStringLiteral("rating1")).date(QStringLiteral("rating1_date"))
+            .lng(QStringLiteral("rating2")).date(QStringLiteral("rating2_date"))
+            .money(QStringLiteral("dividend")).date(QStringLiteral("div_date")).integer(QStringLiteral("div_freq"))
+            .memo(QStringLiteral("theText")).money(QStringLiteral("stk_current_dividend"))
+            .boolean(QStringLiteral("tax_status_fed")).boolean(QStringLiteral("tax_status_state"))
+            .boolean(QStringLiteral("tax_free_local"))
+            .text(QStringLiteral("tax_free_state"), 50).text(QStringLiteral("tax_free_locality"), 50)
+            .date(QStringLiteral("stk_ex_div_date")).dbl(QStringLiteral("stk_beta"))
+            .money(QStringLiteral("stk_marketcap")).dbl(QStringLiteral("stk_p2e"))
+            .date(QStringLiteral("bnd_issue_date")).money(QStringLiteral("bnd_issue_price"))
+            .money(QStringLiteral("bnd_redemption_value")).boolean(QStringLiteral("bnd_prerefunded"))
+            .money(QStringLiteral("bnd_call_price")).date(QStringLiteral("bnd_call_date"))
+            .date(QStringLiteral("bnd_par_call_date"))
+            .boolean(QStringLiteral("opt_put")).money(QStringLiteral("opt_strike_price"))
+            .text(QStringLiteral("opt_underlying_secy"), 20).money(QStringLiteral("opt_stock_price"))
+            .lng(QStringLiteral("opt_shares_per_contract"));
+        for (const char* c : {"mut_pc_equity", "mut_pc_fixed", "mut_pc_cash", "mut_pc_direct", "mut_pc_other",
+                              "mbk_averagelife"})
+            products.dbl(QString::fromLatin1(c));
+        products.text(QStringLiteral("mbk_poolnumber"), 50).date(QStringLiteral("mbk_issuedate"))
+            .date(QStringLiteral("mbk_projectedmaturity")).text(QStringLiteral("mbk_psa_type"), 50)
+            .text(QStringLiteral("mbk_collateral"), 50).audit().index({QStringLiteral("symbol")});
+        t << products;
+    }
     t << T(QStringLiteral("price")).audit();
     t << T(QStringLiteral("split")).audit();
-    t << T(QStringLiteral("trans")).audit();
+    t << T(QStringLiteral("trans")).lng(QStringLiteral("acc_id")).lng(QStringLiteral("prod_id")).audit()
+             .index({QStringLiteral("prod_id")}).index({QStringLiteral("acc_id")});
     t << T(QStringLiteral("balance")).audit();
     t << T(QStringLiteral("modeling"));
 
@@ -122,14 +208,30 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("budgets")).audit();
 
     // Lists, reports, library, feeds.
-    t << T(QStringLiteral("lists")).audit();
-    t << T(QStringLiteral("listmmbr"));
-    t << T(QStringLiteral("listflds"));
+    // Marketing lists: the list, its members (each record once per list) and
+    // its output columns and holdings conditions.
+    t << T(QStringLiteral("lists")).text(QStringLiteral("ListName"), 255).integer(QStringLiteral("ListType"))
+             .lng(QStringLiteral("UserID")).lng(QStringLiteral("Total")).integer(QStringLiteral("numtabls"))
+             .memo(QStringLiteral("sql")).date(QStringLiteral("lastmail")).date(QStringLiteral("lastemail"))
+             .date(QStringLiteral("lastcall")).audit()
+             .index({QStringLiteral("UserID")});
+    t << T(QStringLiteral("listmmbr")).lng(QStringLiteral("ListID")).lng(QStringLiteral("LstMemID"))
+             .integer(QStringLiteral("Status"))
+             .index({QStringLiteral("ListID"), QStringLiteral("LstMemID")}, true).index({QStringLiteral("LstMemID")});
+    t << T(QStringLiteral("listflds")).lng(QStringLiteral("ListId")).integer(QStringLiteral("lstfdtyp"))
+             .integer(QStringLiteral("idx")).text(QStringLiteral("TablName"), 50).text(QStringLiteral("FldName"), 100)
+             .integer(QStringLiteral("SubType")).text(QStringLiteral("flddesc"), 255).integer(QStringLiteral("fldtype"))
+             .text(QStringLiteral("opsym"), 50).lng(QStringLiteral("Value")).text(QStringLiteral("Binding"), 50)
+             .date(QStringLiteral("StartDate")).date(QStringLiteral("EndDate"))
+             .index({QStringLiteral("ListId")});
     t << T(QStringLiteral("reports")).audit();
     t << T(QStringLiteral("rptcntls"), QStringLiteral("ctlid")).audit();
     t << T(QStringLiteral("reportsdef")).audit();
     t << T(QStringLiteral("rptcntlsdef"), QStringLiteral("ctlid")).audit();
-    t << T(QStringLiteral("reflib")).audit();
+    t << T(QStringLiteral("reflib")).lng(QStringLiteral("userid")).text(QStringLiteral("title"), 255)
+             .text(QStringLiteral("doctitle"), 255).memo(QStringLiteral("script"))
+             .lng(QStringLiteral("CheckedOutBy")).text(QStringLiteral("CheckedOutPath"), 255)
+             .date(QStringLiteral("CheckedOutOn")).text(QStringLiteral("CheckedOutComputerName"), 100).audit();
     t << T(QStringLiteral("RefDocuments")).addedOnBy().binary(QStringLiteral("document"));
     t << T(QStringLiteral("DocumentHistory"));
     t << T(QStringLiteral("DocumentPermissions"));

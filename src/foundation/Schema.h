@@ -56,6 +56,8 @@ public:
     static const Schema& office();
     /// The schema version written into a new database and accepted at logon.
     static QString version() { return QStringLiteral("6.5"); }
+    /// The text columns udf1 .. udfN of every user-field value table.
+    static constexpr int UserFieldSlots = 20;
 
     const QList<TableDef>& tables() const { return m_tables; }
     /// Case-insensitive lookup; nullptr for a name that is no table.
