@@ -30,7 +30,9 @@ qint32 ListMerge::addList(qint32 sourceList, const QList<qint32>& fieldSources, 
     const int listType = type.toInt();
 
     ListDefinition def;
-    def.tableFlags = MainTableFlag(listType);
+    // The kind's own tables rather than its main table alone, so that the
+    // stored text names a FROM part and reads back as a list of its kind.
+    def.tableFlags = ListKindFlags(listType);
     for (qint32 source : fieldSources) {
         auto rows = m_db.OpenRecordset(QStringLiteral("SELECT * FROM listflds WHERE lstfdtyp = 1 AND ListId = ? ORDER BY idx, id"),
                                        {source});

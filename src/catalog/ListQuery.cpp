@@ -179,6 +179,19 @@ int MainTableFlag(int listType)
     }
 }
 
+int ListKindFlags(int listType)
+{
+    switch (listType) {
+    case ltContacts: return 0x61;
+    case ltProjects: return 0xE3;
+    case ltAccounts: return 0x361;
+    case ltBillingAccounts: return 0x65;
+    case ltProducts: return 0xC00;
+    case ltLibrary: return 0x2000;
+    default: return 0;
+    }
+}
+
 bool IsMultiChoiceOperator(int fieldType, const QString& op)
 {
     return (fieldType == ftSingleChoice || fieldType == ftMultipleChoice)

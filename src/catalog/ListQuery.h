@@ -135,6 +135,8 @@ int ListTypeFromFlags(int tableFlags);
 QString GetListMainTable(int listType);
 /// The main-table flag of a list type (0x1, 0x2, 0x100, 0x4, 0x400, 0x2000; 0 otherwise).
 int MainTableFlag(int listType);
+/// The tables a list of `listType` queries, as the list wizard sets them for its kind.
+int ListKindFlags(int listType);
 bool IsMultiChoiceOperator(int fieldType, const QString& op);
 /// The stored text of a choice condition without its parentheses.
 QString BuildMultiChoiceCondition(const QString& qualifier, const QString& fieldName, const QString& op,
