@@ -2,9 +2,9 @@
 // building and running a list of three conditions takes well under half a
 // second, storing 50,000 members under one second, and merging two lists
 // of 50,000 members that share half of them under one second.
+#include "ListFixture.h"
 #include "OfficeData.h"
 
-#include "catalog/DataDictionary.h"
 #include "catalog/ListMerge.h"
 #include "catalog/ListStore.h"
 #include "foundation/RecSet.h"
@@ -18,41 +18,13 @@ namespace {
 
 constexpr int Contacts = 50000;
 
-struct Choices : ChoiceListSource {
-    ValueList GetChoiceArrays(const QString& tag) const override
-    {
-        ValueList v{{QStringLiteral("Unspecified")}, {0}};
-        if (tag == QLatin1String("persontypes")) {
-            v.texts << QStringLiteral("Client") << QStringLiteral("Prospect") << QStringLiteral("Vendor") << QStringLiteral("Other");
-            v.ids << 1 << 2 << 3 << 4;
-        }
-        return v;
-    }
-};
-
-struct UserFields : UserFieldSource {
-    QList<UserFieldDefinition> contact{{QStringLiteral("udf1"), QStringLiteral("Birthday"), ftDate},
-                                       {QStringLiteral("udf2"), QStringLiteral("Hobby"), ftSingleChoice},
-                                       {QStringLiteral("udf3"), QStringLiteral("Metals"), ftMultipleChoice},
-                                       {QStringLiteral("udf4"), QStringLiteral("Nickname"), ftText}};
-    int GetNumUDFs(const QString& table, qint32) const override { return table == QLatin1String("clntudf") ? 4 : 0; }
-    bool FillUDF(const QString& table, qint32, int row, UserFieldDefinition& d) const override
-    {
-        if (table != QLatin1String("clntudf") || row < 1 || row > 4)
-            return false;
-        d = contact.at(row - 1);
-        return true;
-    }
-};
-
 /// One office for the whole program: 50,000 contacts and two lists of
 /// 50,000 members that share 25,000.
 struct Office {
     QTemporaryDir dir;
     DBase db;
-    Choices choices;
-    UserFields userFields;
-    DataDictionary dd;
+    test::ListDictionary dictionary;
+    DataDictionary& dd = dictionary.dd;
     qint32 listA = 0, listB = 0;
 
     Office()
@@ -60,22 +32,6 @@ struct Office {
         bench::OfficeData::createOffice(db, dir.filePath(QStringLiteral("lists.db")));
         db.setCurrentUserId(1);
         bench::OfficeData().addContacts(db, Contacts);
-        DictionarySources s;
-        s.currentUserId = 1;
-        for (int u = 1; u <= 5; ++u)
-            s.visibleUsers.append({QStringLiteral("User %1").arg(u), u, 0});
-        s.choices = &choices;
-        s.userFields = &userFields;
-        s.projectsTerm = QStringLiteral("Projects");
-        s.projectTerm = QStringLiteral("Project");
-        s.financialTerm = QStringLiteral("Financial");
-        s.classTerm = QStringLiteral("Class");
-        s.activityTypeNames = {"Travel", "Phone", "Mail", "E-Mail", "Fax", "Appointment", "Meeting", "Task", "Other"};
-        s.activityImages = std::make_shared<const ImageList>(9, QImage(16, 16, QImage::Format_ARGB32));
-        s.assetClassNames = {"Equity", "Fixed", "Cash", "Direct", "Other"};
-        for (int code = 0; code <= 46; ++code)
-            s.transTypeNames.append(QStringLiteral("Type %1").arg(code));
-        dd.BuildFieldMaps(s);
 
         listA = addList(QStringLiteral("A"), 1, Contacts);
         listB = addList(QStringLiteral("B"), Contacts / 2 + 1, Contacts / 2 + Contacts);
