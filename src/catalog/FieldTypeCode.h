@@ -1,48 +1,45 @@
 #pragma once
 
+#include "foundation/FieldFormat.h"
+
 namespace tavrell {
 
-/// The integer type code of a catalogued field: it decides how a value is
-/// shown, which comparison operators a list condition offers and how a
-/// result table sorts the field's column.
-///
-/// Only the codes the field catalogue names are listed; a field may carry
-/// any other code, which then sorts and compares as text.
-enum FieldTypeCode : int {
-    ftText = 0,
-    ftNumber = 1,
-    ftCurrency = 2,
-    ftDate = 3,
-    ftTime = 4,
-    ftSingleChoice = 5,
-    ftMultipleChoice = 6,
-    ftYesNo = 7,
-    ftFile = 8,
-    ftCodeTable = 9,       ///< a code whose texts come from a code list of table choices
-    ftValueList = 11,      ///< a code whose texts come from the field's value list
-    ftReportNumber = 12,
-    ftHoldings = 18,       ///< the holdings condition of a list; custom operators only
-    ftNetPrice = 19,
-    ftSixDecimals = 20,
-    ftIconCode = 30,       ///< a code with a picture per value
-    ftLongDate = 33,
-    ftBudgetTotal = 41,
-    ftBillingTotal = 42,
-    ftBillingTotal2 = 43,
-    ftRemainingBalance = 46,
-    ftAdjustedTotal = 51,
-    ftAdjustedTotal2 = 52,
-    ftPriceDate = 54,
-    ftUnitPrice = 55,
-    ftMortgageFactor = 56,
-    ftMarketValue = 57,
-    ftYearNumber = 58,
-    ftQuantityAmount = 59,
-    ftReportYesNo = 62,
-    ftQuantityTotal = 64,
-    ftLongDate2 = 66,
-    ftRichText = 72,
-};
+/// The catalogue's names for the field type codes (FieldFormat.h holds the
+/// type and the codes themselves); a field may carry any other code, which
+/// then sorts and compares as text.
+inline constexpr FieldTypeCode ftText = FieldType::Text;
+inline constexpr FieldTypeCode ftNumber = FieldType::Number;
+inline constexpr FieldTypeCode ftCurrency = FieldType::Currency;
+inline constexpr FieldTypeCode ftDate = FieldType::Date;
+inline constexpr FieldTypeCode ftTime = FieldType::Time;
+inline constexpr FieldTypeCode ftSingleChoice = FieldType::SingleChoice;
+inline constexpr FieldTypeCode ftMultipleChoice = FieldType::MultipleChoice;
+inline constexpr FieldTypeCode ftYesNo = FieldType::YesNo;
+inline constexpr FieldTypeCode ftFile = FieldType::File;
+inline constexpr FieldTypeCode ftCodeTable = FieldType::ListCode;
+inline constexpr FieldTypeCode ftValueList = FieldType::FixedListCode;
+inline constexpr FieldTypeCode ftReportNumber = FieldType::Rate;
+inline constexpr FieldTypeCode ftHoldings = FieldType::HoldingsCondition;
+inline constexpr FieldTypeCode ftNetPrice = FieldType::NetPrice;
+inline constexpr FieldTypeCode ftSixDecimals = FieldType::SixDecimals;
+inline constexpr FieldTypeCode ftIconCode = FieldType::IconCode;
+inline constexpr FieldTypeCode ftLongDate = FieldType::LongDateReport;
+inline constexpr FieldTypeCode ftBudgetTotal = FieldType::BudgetTotal;
+inline constexpr FieldTypeCode ftBillingTotal = FieldType::BillingTotal;
+inline constexpr FieldTypeCode ftBillingTotal2 = FieldType::BillingTotal2;
+inline constexpr FieldTypeCode ftRemainingBalance = FieldType::RemainingBalance;
+inline constexpr FieldTypeCode ftAdjustedTotal = FieldType::AdjustedTotal;
+inline constexpr FieldTypeCode ftAdjustedTotal2 = FieldType::AdjustedTotal2;
+inline constexpr FieldTypeCode ftPriceDate = FieldType::PriceDate;
+inline constexpr FieldTypeCode ftUnitPrice = FieldType::UnitPrice;
+inline constexpr FieldTypeCode ftMortgageFactor = FieldType::MortgageFactor;
+inline constexpr FieldTypeCode ftMarketValue = FieldType::MarketValue;
+inline constexpr FieldTypeCode ftYearNumber = FieldType::YearNumber;
+inline constexpr FieldTypeCode ftQuantityAmount = FieldType::QuantityAmount;
+inline constexpr FieldTypeCode ftReportYesNo = FieldType::ReportYesNo;
+inline constexpr FieldTypeCode ftQuantityTotal = FieldType::QuantityTotal;
+inline constexpr FieldTypeCode ftLongDate2 = FieldType::LongDate;
+inline constexpr FieldTypeCode ftRichText = FieldType::RichText;
 
 /// True for the codes whose values are numbers (amounts, quantities, rates).
 constexpr bool IsNumericFieldType(int code)

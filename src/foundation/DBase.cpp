@@ -76,7 +76,13 @@ QString ConnectionSettings::describe() const
     return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
 }
 
-DBase::DBase() : m_connectionName(nextConnectionName()) {}
+DBase::DBase() : m_connectionName(nextConnectionName())
+{
+    // Touching Qt's registry of connections here makes it older than any
+    // DBase kept in a static (the session's), so it is still there when that
+    // DBase closes its connection at program exit.
+    (void)QSqlDatabase::contains(m_connectionName);
+}
 
 DBase::~DBase()
 {

@@ -44,8 +44,9 @@ TEST(DataField, OffersTheOperatorsOfItsType)
         QStringList descriptions, symbols;
         EXPECT_EQ(f.GetFieldOperators(descriptions, symbols), c.descriptions.size()) << c.name;
         EXPECT_EQ(descriptions, c.descriptions) << c.name;
-        if (!c.symbols.isEmpty())
+        if (!c.symbols.isEmpty()) {
             EXPECT_EQ(symbols, c.symbols) << c.name;
+        }
         EXPECT_EQ(symbols.size(), descriptions.size()) << c.name;
     }
 }

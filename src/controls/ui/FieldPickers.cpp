@@ -1,0 +1,19 @@
+#include "controls/ui/FieldPickers.h"
+
+namespace tavrell {
+
+namespace {
+FieldPickers* g_pickers = nullptr;
+}
+
+void setFieldPickers(FieldPickers* pickers)
+{
+    g_pickers = pickers;
+}
+
+FieldPickers* fieldPickers()
+{
+    return g_pickers;
+}
+
+} // namespace tavrell

@@ -1,0 +1,433 @@
+#include "controls/ui/vText.h"
+
+#include "controls/FieldEntry.h"
+#include "controls/ui/FieldPickers.h"
+#include "controls/ui/frmDate.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DateMath.h"
+#include "foundation/DateText.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/SortKey.h"
+
+#include <QActionGroup>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace tavrell {
+
+namespace {
+
+// 225 twips at 15 twips to the pixel.
+constexpr int ButtonWidth = 15;
+constexpr int ButtonGap = 1;
+// QLineEdit's own default maximum, which stands for "no limit"; 0 stands for it here.
+constexpr int NoLengthLimit = 32767;
+
+bool isDateType(int type)
+{
+    return type == FieldType::Date || type == FieldType::PriceDate;
+}
+
+QString plainLimit(double limit)
+{
+    const auto d = DecimalNumber::fromVariant(limit);
+    return d ? d->toPlain() : QString::number(limit);
+}
+
+} // namespace
+
+vText::vText(QWidget* parent)
+    : QWidget(parent), m_field(new QLineEdit(this)), m_button(new QToolButton(this))
+{
+    m_field->setObjectName(QStringLiteral("txtField"));
+    m_button->setObjectName(QStringLiteral("imgSelect"));
+    m_button->setArrowType(Qt::DownArrow);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_field->installEventFilter(this);
+    setFocusProxy(m_field);
+    connect(m_field, &QLineEdit::textChanged, this, &vText::Changed);
+    connect(m_button, &QToolButton::clicked, this, &vText::OpenPicker);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    resize(sizeHint());
+    DoButton();
+}
+
+vText::~vText() = default;
+
+void vText::setTexttype(int type)
+{
+    m_type = type;
+    DoButton();
+    Check();
+}
+
+int vText::MaxLength() const
+{
+    return m_field->maxLength() == NoLengthLimit ? 0 : m_field->maxLength();
+}
+
+void vText::setMaxLength(int length)
+{
+    m_field->setMaxLength(length > 0 ? length : NoLengthLimit);
+}
+
+QSize vText::sizeHint() const
+{
+    const QSize field = m_field->sizeHint();
+    return {field.width() + (hasButton() ? ButtonWidth + ButtonGap : 0), field.height()};
+}
+
+QSize vText::minimumSizeHint() const
+{
+    const QSize field = m_field->minimumSizeHint();
+    return {field.width() + (hasButton() ? ButtonWidth + ButtonGap : 0), field.height()};
+}
+
+bool vText::hasButton() const
+{
+    switch (m_type) {
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::SingleChoice:
+    case FieldType::MultipleChoice:
+    case FieldType::YesNo:
+    case FieldType::File:
+    case FieldType::PriceDate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void vText::DoButton()
+{
+    const int w = width();
+    const int h = height();
+    if (hasButton()) {
+        const int fieldWidth = std::max(w - ButtonWidth - ButtonGap, 0);
+        m_field->setGeometry(0, 0, fieldWidth, h);
+        m_button->setGeometry(fieldWidth + ButtonGap, 0, ButtonWidth, h);
+        m_button->setVisible(true);
+    } else {
+        m_button->setVisible(false);
+        m_field->setGeometry(0, 0, w, h);
+    }
+}
+
+void vText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    DoButton();
+}
+
+void vText::Check()
+{
+    const QString text = m_field->text();
+    switch (m_type) {
+    case FieldType::Number:
+        checkNumber();
+        break;
+    case FieldType::Currency:
+        m_field->setText(FormatFieldValue(text, FieldType::Currency, m_decimals > 0 ? m_decimals : 2, true));
+        break;
+    case FieldType::Date:
+    case FieldType::PriceDate:
+        m_field->setText(m_wildcards ? NormalizeDatePattern(text) : NormalizeDateEntry(text, QDate::currentDate()));
+        break;
+    case FieldType::Time:
+        m_field->setText(m_wildcards ? NormalizeTimePattern(text) : NormalizeTimeEntry(text));
+        break;
+    case FieldType::YesNo:
+        m_field->setText(NormalizeYesNoEntry(text));
+        break;
+    default:
+        break;
+    }
+}
+
+void vText::checkNumber()
+{
+    const QString formatted = FormatFieldValue(m_field->text(), FieldType::Number, m_decimals, true);
+    m_field->setText(formatted);
+    const auto value = DecimalNumber::parse(formatted);
+    if (!value || (m_high == 0 && m_low == 0))
+        return;
+    // Compared in double precision: a single-precision copy lets values just
+    // past a large limit through (16777217 reads as 16777216).
+    const double v = value->toDouble();
+    if (v >= m_low && v <= m_high) {
+        m_lastAccepted = value->toPlain();
+        return;
+    }
+    AppMsgBox(QStringLiteral("Number must be between ") + plainLimit(m_low) + QStringLiteral(" and ")
+                  + plainLimit(m_high) + u'.',
+              vbExclamation | vbOKOnly, QStringLiteral("Notice"));
+    m_field->setText(m_lastAccepted);
+}
+
+QVariant vText::text() const
+{
+    const QString text = m_field->text();
+    const QString trimmed = text.trimmed();
+    switch (m_type) {
+    case FieldType::Number:
+        if (trimmed.isEmpty() || !DecimalNumber::parse(trimmed))
+            return 0;
+        return trimmed;
+    case FieldType::Currency: {
+        if (text.isEmpty())
+            return 0;
+        QString result = text;
+        if (m_wildcards) {
+            QString probe = text;
+            if (!CheckWildcardValue(probe, FieldType::Currency))
+                result.clear();
+        } else if (const auto d = DecimalNumber::parse(text)) {
+            result = d->toPlain();
+        }
+        if (!DecimalNumber::parse(result))
+            return 0;
+        return result;
+    }
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::PriceDate: {
+        if (text.isEmpty())
+            return QVariant();
+        if (m_wildcards)
+            return text;
+        const auto dt = ReadDateTimeText(text);
+        return dt ? QVariant(*dt) : QVariant();
+    }
+    default:
+        return trimmed;
+    }
+}
+
+void vText::setText(const QVariant& value)
+{
+    m_field->setText(value.isNull() || !value.isValid() ? QString() : VariantText(value).trimmed());
+    Check();
+}
+
+QString vText::displayText() const
+{
+    return m_field->text();
+}
+
+bool vText::Enabled() const
+{
+    return m_field->isEnabled();
+}
+
+void vText::setFieldEnabled(bool enabled)
+{
+    m_field->setEnabled(enabled);
+    m_button->setEnabled(enabled);
+}
+
+int vText::Alignment() const
+{
+    const Qt::Alignment a = m_field->alignment();
+    if (a & Qt::AlignRight)
+        return 1;
+    if (a & Qt::AlignHCenter)
+        return 2;
+    return 0;
+}
+
+void vText::setAlignment(int alignment)
+{
+    const Qt::Alignment horizontal = alignment == 1 ? Qt::AlignRight : alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    m_field->setAlignment(horizontal | Qt::AlignVCenter);
+}
+
+bool vText::Locked() const
+{
+    return m_field->isReadOnly();
+}
+
+void vText::setLocked(bool locked)
+{
+    m_field->setReadOnly(locked);
+    m_button->setEnabled(!locked);
+}
+
+void vText::ClearSelections()
+{
+    m_choices.clear();
+    m_choiceCount = 0;
+}
+
+void vText::AddSelection(const QString& selection)
+{
+    m_choices.append(selection);
+    m_choiceCount = static_cast<int>(m_choices.size());
+}
+
+void vText::CapNameVText()
+{
+    const QString text = m_field->text();
+    const QString capitalised = AutoCapitalizeText(text, m_field->cursorPosition());
+    if (capitalised != text) {
+        m_field->setText(capitalised);
+        m_field->setCursorPosition(static_cast<int>(capitalised.size()));
+    }
+}
+
+bool vText::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return handleKey(static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn:
+            // After the mouse press that gave the focus, so the click does not undo it.
+            QTimer::singleShot(0, m_field, [field = m_field] {
+                if (field->hasFocus())
+                    field->selectAll();
+            });
+            break;
+        case QEvent::FocusOut: {
+            // Another window taking the focus (the picker's own dialog, a
+            // switch to another program) is not the user leaving the field.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                Check();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool vText::handleKey(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (key == Qt::Key_Down) {
+            OpenPicker();
+            return true;
+        }
+        return false; // copy, paste and the like stay the text box's own
+    }
+    if (!bIsUDFEntry && (key == Qt::Key_Down || key == Qt::Key_Up)
+        && (isDateType(m_type) || m_type == FieldType::Time)) {
+        stepDateOrTime(key == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+    int code = key;
+    emit KeyDown(code);
+    return code == 0;
+}
+
+bool vText::stepDateOrTime(int direction)
+{
+    const auto dt = ReadDateTimeText(m_field->text());
+    if (!dt)
+        return false;
+    if (isDateType(m_type))
+        m_field->setText(FormatFieldValue(dt->date().addDays(direction), FieldType::Date));
+    else
+        m_field->setText(FormatFieldValue(dt->time().addSecs(60 * SlotMinutes() * direction), FieldType::Time));
+    return true;
+}
+
+void vText::OpenPicker()
+{
+    switch (m_type) {
+    case FieldType::Date:
+    case FieldType::PriceDate:
+        pickDate();
+        break;
+    case FieldType::Time:
+        pickTime();
+        break;
+    case FieldType::SingleChoice:
+    case FieldType::MultipleChoice:
+        pickChoices();
+        break;
+    case FieldType::YesNo:
+        pickYesNo();
+        break;
+    case FieldType::File:
+        pickFile();
+        break;
+    default:
+        return;
+    }
+    m_field->setFocus();
+}
+
+void vText::pickDate()
+{
+    frmDate dialog(this);
+    dialog.bIsDate = true;
+    dialog.vDate = m_field->text();
+    dialog.ReSetDate();
+    dialog.exec();
+    if (const auto dt = ReadDateTime(dialog.vDate))
+        m_field->setText(FormatShortDate(dt->date()));
+}
+
+void vText::pickTime()
+{
+    frmDate dialog(this);
+    dialog.bIsDate = false;
+    if (const auto dt = ReadDateTimeText(m_field->text()))
+        dialog.vTime = *dt;
+    dialog.ResetTime();
+    dialog.exec();
+    if (const auto dt = ReadDateTime(dialog.vTime))
+        m_field->setText(FormatMediumTime(dt->time()));
+}
+
+void vText::pickChoices()
+{
+    FieldPickers* pickers = fieldPickers();
+    if (!pickers)
+        return;
+    const auto chosen = pickers->pickChoices(this, selections(), m_field->text(),
+                                             m_type == FieldType::SingleChoice);
+    if (chosen)
+        m_field->setText(*chosen);
+}
+
+void vText::pickYesNo()
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnMyPopup"));
+    QAction* yes = menu.addAction(QStringLiteral("Yes"));
+    QAction* no = menu.addAction(QStringLiteral("No"));
+    yes->setCheckable(true);
+    no->setCheckable(true);
+    const QString upper = m_field->text().toUpper();
+    if (upper == u"YES")
+        yes->setChecked(true);
+    else if (upper == u"NO")
+        no->setChecked(true);
+    QAction* chosen = menu.exec(mapToGlobal(m_button->geometry().topLeft()));
+    if (chosen)
+        m_field->setText(chosen->text());
+}
+
+void vText::pickFile()
+{
+    FieldPickers* pickers = fieldPickers();
+    if (!pickers)
+        return;
+    if (m_field->text().trimmed().isEmpty())
+        m_field->setText(pickers->browseForFile(this));
+    else
+        pickers->openDocument(this, m_field->text().trimmed());
+}
+
+} // namespace tavrell

@@ -1,0 +1,257 @@
+#include "foundation/DateText.h"
+
+#include <QRegularExpression>
+
+namespace tavrell {
+
+QDate ZeroDate()
+{
+    return QDate(1899, 12, 30);
+}
+
+int ExpandTwoDigitYear(int year)
+{
+    if (year < 0 || year > 99)
+        return year;
+    return year < 30 ? 2000 + year : 1900 + year;
+}
+
+QString ShortDatePattern(const QLocale& locale)
+{
+    QString pattern = locale.dateFormat(QLocale::ShortFormat);
+    if (!pattern.contains(QStringLiteral("yyyy")))
+        pattern.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return pattern;
+}
+
+QString ShortDateOrder(const QLocale& locale)
+{
+    const QString pattern = locale.dateFormat(QLocale::ShortFormat);
+    QString order;
+    bool quoted = false;
+    for (QChar ch : pattern) {
+        if (ch == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        QChar part;
+        if (ch == u'd')
+            part = u'D';
+        else if (ch == u'M')
+            part = u'M';
+        else if (ch == u'y')
+            part = u'Y';
+        if (!part.isNull() && !order.contains(part))
+            order += part;
+    }
+    return order.size() == 3 ? order : QStringLiteral("MDY");
+}
+
+QString FormatShortDate(const QDate& date, const QLocale& locale)
+{
+    return date.isValid() ? locale.toString(date, ShortDatePattern(locale)) : QString();
+}
+
+QString FormatLongDate(const QDate& date, const QLocale& locale)
+{
+    return date.isValid() ? locale.toString(date, QLocale::LongFormat) : QString();
+}
+
+QString FormatMediumTime(const QTime& time, const QLocale& locale)
+{
+    return time.isValid() ? locale.toString(time, QStringLiteral("hh:mm AP")) : QString();
+}
+
+std::optional<QTime> ReadTimeText(const QString& input, const QLocale& locale)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(\d{1,2})(?::(\d{1,2}))?(?::(\d{1,2}))?\s*(?:(a|p)\.?(?:m\.?)?)?$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString text = input.trimmed();
+    // A locale whose designators are not "AM"/"PM" is read in its own words too.
+    const QString am = locale.amText();
+    const QString pm = locale.pmText();
+    bool localAm = false;
+    bool localPm = false;
+    if (!am.isEmpty() && am.compare(QStringLiteral("AM"), Qt::CaseInsensitive) != 0
+        && text.endsWith(am, Qt::CaseInsensitive)) {
+        localAm = true;
+        text.chop(am.size());
+        text = text.trimmed();
+    } else if (!pm.isEmpty() && pm.compare(QStringLiteral("PM"), Qt::CaseInsensitive) != 0
+               && text.endsWith(pm, Qt::CaseInsensitive)) {
+        localPm = true;
+        text.chop(pm.size());
+        text = text.trimmed();
+    }
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString designator = m.captured(4).toLower();
+    const bool isAm = localAm || designator == u"a";
+    const bool isPm = localPm || designator == u"p";
+    if (!m.hasCaptured(2) && !isAm && !isPm)
+        return std::nullopt; // a bare number is not a time
+    int hour = m.captured(1).toInt();
+    const int minute = m.hasCaptured(2) ? m.captured(2).toInt() : 0;
+    const int second = m.hasCaptured(3) ? m.captured(3).toInt() : 0;
+    if (isAm || isPm) {
+        if (hour > 12)
+            return std::nullopt;
+        if (hour == 12)
+            hour = 0;
+        if (isPm)
+            hour += 12;
+    }
+    const QTime t(hour, minute, second);
+    if (!t.isValid())
+        return std::nullopt;
+    return t;
+}
+
+namespace {
+
+std::optional<int> yearOf(const QString& digits)
+{
+    if (digits.size() <= 2)
+        return ExpandTwoDigitYear(digits.toInt());
+    if (digits.size() == 4)
+        return digits.toInt();
+    return std::nullopt;
+}
+
+std::optional<QDate> numericDate(const QString& a, const QString& b, const QString& c, const QLocale& locale)
+{
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    if (a.size() == 4) {
+        if (c.isEmpty())
+            return std::nullopt;
+        y = a.toInt();
+        m = b.toInt();
+        d = c.toInt();
+    } else {
+        const QString order = ShortDateOrder(locale);
+        if (a.size() > 2 || b.size() > 2)
+            return std::nullopt;
+        if (c.isEmpty()) {
+            y = QDate::currentDate().year();
+            const bool dayFirst = order.indexOf(u'D') < order.indexOf(u'M');
+            m = (dayFirst ? b : a).toInt();
+            d = (dayFirst ? a : b).toInt();
+        } else {
+            QString parts[3] = {a, b, c};
+            for (int i = 0; i < 3; ++i) {
+                const QChar which = order[i];
+                if (which == u'Y') {
+                    const auto year = yearOf(parts[i]);
+                    if (!year)
+                        return std::nullopt;
+                    y = *year;
+                } else if (parts[i].size() > 2) {
+                    return std::nullopt;
+                } else if (which == u'M') {
+                    m = parts[i].toInt();
+                } else {
+                    d = parts[i].toInt();
+                }
+            }
+        }
+    }
+    const QDate date(y, m, d);
+    if (!date.isValid() || y < 100)
+        return std::nullopt;
+    return date;
+}
+
+std::optional<QDate> namedDate(const QString& text, const QLocale& locale)
+{
+    const QString forms[] = {
+        locale.dateFormat(QLocale::LongFormat),
+        QStringLiteral("dddd, MMMM d, yyyy"),
+        QStringLiteral("MMMM d, yyyy"),
+        QStringLiteral("MMMM d yyyy"),
+        QStringLiteral("MMM d, yyyy"),
+        QStringLiteral("MMM d yyyy"),
+        QStringLiteral("d MMMM yyyy"),
+        QStringLiteral("d MMM yyyy"),
+        QStringLiteral("d-MMM-yyyy"),
+        QStringLiteral("d-MMM-yy"),
+    };
+    for (const QString& form : forms) {
+        QDate d = locale.toDate(text, form);
+        if (!d.isValid())
+            d = QLocale::c().toDate(text, form);
+        if (d.isValid()) {
+            if (!form.contains(QStringLiteral("yyyy")) && d.year() < 1930)
+                d = d.addYears(100);
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& locale)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (const auto t = ReadTimeText(text, locale))
+        return QDateTime(ZeroDate(), *t);
+
+    static const QRegularExpression numeric(
+        QStringLiteral(R"(^(\d{1,4})[/\-.](\d{1,2})(?:[/\-.](\d{1,4}))?(?:(?:\s+|T)(.+))?$)"));
+    const QRegularExpressionMatch m = numeric.match(text);
+    if (m.hasMatch()) {
+        const auto date = numericDate(m.captured(1), m.captured(2), m.captured(3), locale);
+        if (!date)
+            return std::nullopt;
+        QTime time(0, 0);
+        if (m.hasCaptured(4)) {
+            QString rest = m.captured(4);
+            // ISO texts may carry fractions of a second or a zone; the day and
+            // clock time are what a user means.
+            static const QRegularExpression isoTail(QStringLiteral(R"(^(\d{2}:\d{2}(?::\d{2})?)(?:\.\d+)?(?:Z|[+-]\d{2}:?\d{2})?$)"));
+            const QRegularExpressionMatch iso = isoTail.match(rest);
+            if (iso.hasMatch())
+                rest = iso.captured(1);
+            const auto t = ReadTimeText(rest, locale);
+            if (!t)
+                return std::nullopt;
+            time = *t;
+        }
+        return QDateTime(*date, time);
+    }
+    if (const auto d = namedDate(text, locale))
+        return QDateTime(*d, QTime(0, 0));
+    return std::nullopt;
+}
+
+std::optional<QDateTime> ReadDateTime(const QVariant& value, const QLocale& locale)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return QDateTime(value.toDate(), QTime(0, 0));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return std::nullopt;
+        return dt;
+    }
+    case QMetaType::QTime:
+        return QDateTime(ZeroDate(), value.toTime());
+    case QMetaType::QString:
+        return ReadDateTimeText(value.toString(), locale);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace tavrell

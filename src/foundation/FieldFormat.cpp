@@ -1,0 +1,256 @@
+#include "foundation/FieldFormat.h"
+
+#include "foundation/Currency.h"
+#include "foundation/DateText.h"
+#include "foundation/DecimalNumber.h"
+
+#include <QSet>
+#include <vector>
+
+namespace tavrell {
+
+namespace {
+
+// Windows shows two decimals when a caller asks for the regional default.
+constexpr int RegionalDefaultDecimals = 2;
+
+QString numberText(const QVariant& value, int decimals, bool showZero, bool currency)
+{
+    const auto number = DecimalNumber::fromVariant(value);
+    if (!number)
+        return {};
+    if (number->isZero() && !showZero)
+        return {};
+    if (decimals < 0)
+        decimals = RegionalDefaultDecimals;
+    return currency ? number->toCurrencyString(decimals) : number->toLocaleString(decimals);
+}
+
+} // namespace
+
+QString VariantText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        return DecimalNumber::fromVariant(value)->toPlain();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (const auto d = DecimalNumber::fromVariant(value))
+            return d->toPlain();
+        return {};
+    case QMetaType::QDate:
+        return FormatShortDate(value.toDate());
+    case QMetaType::QTime:
+        return FormatMediumTime(value.toTime());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return {};
+        if (dt.date() == ZeroDate())
+            return FormatMediumTime(dt.time());
+        if (dt.time() == QTime(0, 0))
+            return FormatShortDate(dt.date());
+        return FormatShortDate(dt.date()) + u' ' + FormatMediumTime(dt.time());
+    }
+    default:
+        break;
+    }
+    if (!value.canConvert<QString>())
+        return {};
+    return value.toString();
+}
+
+QString FormatFieldValue(const QVariant& value, FieldTypeCode type, int decimals, bool showZero)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case FieldType::Number:
+        return numberText(value, decimals, showZero, false);
+    case FieldType::Currency:
+    case FieldType::BillingTotal:
+    case FieldType::BillingTotal2:
+        return numberText(value, decimals, showZero, true);
+    case FieldType::NetPrice:
+    case FieldType::BudgetTotal:
+    case FieldType::RemainingBalance:
+    case FieldType::AdjustedTotal:
+    case FieldType::AdjustedTotal2:
+    case FieldType::UnitPrice:
+    case FieldType::MarketValue:
+    case FieldType::QuantityAmount:
+        return FormatFieldValue(value, FieldType::Currency, decimals, showZero);
+    case FieldType::SixDecimals:
+        return FormatFieldValue(value, FieldType::Number, 6, showZero);
+    case FieldType::MortgageFactor:
+        return FormatFieldValue(value, FieldType::Number, 0, showZero);
+    case FieldType::Date:
+    case FieldType::PriceDate: {
+        const auto dt = ReadDateTime(value);
+        return dt ? FormatShortDate(dt->date()) : QString();
+    }
+    case FieldType::Time: {
+        const auto dt = ReadDateTime(value);
+        return dt ? FormatMediumTime(dt->time()) : QString();
+    }
+    case FieldType::LongDateReport:
+    case FieldType::LongDate: {
+        const auto dt = ReadDateTime(value);
+        return dt ? FormatLongDate(dt->date()) : QString();
+    }
+    case FieldType::YearNumber: {
+        const auto number = DecimalNumber::fromVariant(value);
+        if (!number)
+            return VariantText(value);
+        const DecimalNumber whole = number->rounded(0);
+        return whole.isZero() ? QString() : whole.toPlain();
+    }
+    case FieldType::ReportYesNo: {
+        const QString text = VariantText(value);
+        return text == u"True" || text == u"TRUE" ? QStringLiteral("Yes") : QStringLiteral("No");
+    }
+    case FieldType::RichText:
+        return RtfToPlainText(VariantText(value));
+    default:
+        return VariantText(value);
+    }
+}
+
+QString AutoCapitalizeText(const QString& text, int caret)
+{
+    if (text.isEmpty() || caret != text.size())
+        return text;
+    QString out = text;
+    if (out.size() == 1) {
+        out[0] = out[0].toUpper();
+    } else {
+        const QChar before = out[out.size() - 2];
+        if (before == u' ' || before == u'-')
+            out[out.size() - 1] = out.back().toUpper();
+    }
+    return out;
+}
+
+QString RtfToPlainText(const QString& rtf)
+{
+    if (!rtf.trimmed().startsWith(QStringLiteral("{\\rtf")))
+        return rtf;
+
+    static const QSet<QString> skipped = {
+        QStringLiteral("fonttbl"), QStringLiteral("colortbl"), QStringLiteral("stylesheet"),
+        QStringLiteral("info"), QStringLiteral("pict"), QStringLiteral("object"),
+        QStringLiteral("header"), QStringLiteral("footer"), QStringLiteral("headerl"),
+        QStringLiteral("headerr"), QStringLiteral("footerl"), QStringLiteral("footerr"),
+        QStringLiteral("listtable"), QStringLiteral("listoverridetable"), QStringLiteral("rsidtbl"),
+        QStringLiteral("generator"), QStringLiteral("xmlnstbl"), QStringLiteral("themedata"),
+        QStringLiteral("colorschememapping"), QStringLiteral("latentstyles"), QStringLiteral("datastore"),
+        QStringLiteral("filetbl"), QStringLiteral("revtbl"), QStringLiteral("fldinst"),
+    };
+
+    struct State {
+        bool skip = false;
+        int ucSkip = 1;
+    };
+    std::vector<State> stack{State{}};
+    QString out;
+    int pendingSkip = 0; // fallback characters still to drop after a \u
+    const int n = rtf.size();
+    int i = 0;
+    auto put = [&](QChar ch) {
+        if (pendingSkip > 0) {
+            --pendingSkip;
+            return;
+        }
+        if (!stack.back().skip)
+            out += ch;
+    };
+    while (i < n) {
+        const QChar ch = rtf[i];
+        if (ch == u'{') {
+            stack.push_back(stack.back());
+            pendingSkip = 0;
+            ++i;
+        } else if (ch == u'}') {
+            if (stack.size() > 1)
+                stack.pop_back();
+            pendingSkip = 0;
+            ++i;
+        } else if (ch == u'\r' || ch == u'\n') {
+            ++i;
+        } else if (ch != u'\\') {
+            put(ch);
+            ++i;
+        } else if (i + 1 >= n) {
+            ++i;
+        } else {
+            const QChar next = rtf[i + 1];
+            if (next.isLetter() && next.unicode() < 128) {
+                int j = i + 1;
+                while (j < n && rtf[j].isLetter() && rtf[j].unicode() < 128)
+                    ++j;
+                const QString word = rtf.mid(i + 1, j - i - 1);
+                int k = j;
+                if (k < n && (rtf[k] == u'-' || rtf[k].isDigit())) {
+                    ++k;
+                    while (k < n && rtf[k].isDigit())
+                        ++k;
+                }
+                const bool hasParam = k > j;
+                const int param = hasParam ? rtf.mid(j, k - j).toInt() : 0;
+                if (k < n && rtf[k] == u' ')
+                    ++k;
+                i = k;
+                if (skipped.contains(word)) {
+                    stack.back().skip = true;
+                } else if (word == u"par" || word == u"line" || word == u"row") {
+                    put(u'\n');
+                } else if (word == u"tab" || word == u"cell") {
+                    put(u'\t');
+                } else if (word == u"uc") {
+                    stack.back().ucSkip = param;
+                } else if (word == u"u" && hasParam) {
+                    put(QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param)));
+                    pendingSkip = stack.back().ucSkip;
+                } else if (word == u"emdash") {
+                    put(QChar(0x2014));
+                } else if (word == u"endash") {
+                    put(QChar(0x2013));
+                } else if (word == u"bullet") {
+                    put(QChar(0x2022));
+                }
+            } else if (next == u'*') {
+                stack.back().skip = true;
+                i += 2;
+            } else if (next == u'\'' && i + 3 < n) {
+                bool ok = false;
+                const int code = rtf.mid(i + 2, 2).toInt(&ok, 16);
+                if (ok)
+                    put(QChar::fromLatin1(static_cast<char>(code)));
+                i += 4;
+            } else if (next == u'\r' || next == u'\n') {
+                put(u'\n');
+                i += 2;
+            } else if (next == u'~') {
+                put(QChar(0x00a0));
+                i += 2;
+            } else if (next == u'_') {
+                put(u'-');
+                i += 2;
+            } else if (next == u'-') {
+                i += 2;
+            } else {
+                put(next);
+                i += 2;
+            }
+        }
+    }
+    while (out.endsWith(u'\n'))
+        out.chop(1);
+    return out;
+}
+
+} // namespace tavrell

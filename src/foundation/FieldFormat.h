@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace tavrell {
+
+/// The small integer that types a value wherever it is shown or typed: user
+/// fields, the validated text box, list columns and report fields. Codes with
+/// no rule of their own in `FormatFieldValue` are shown unchanged.
+using FieldTypeCode = qint16;
+
+namespace FieldType {
+inline constexpr FieldTypeCode Text = 0;
+inline constexpr FieldTypeCode Number = 1;
+inline constexpr FieldTypeCode Currency = 2;
+inline constexpr FieldTypeCode Date = 3;
+inline constexpr FieldTypeCode Time = 4;
+inline constexpr FieldTypeCode SingleChoice = 5;
+inline constexpr FieldTypeCode MultipleChoice = 6;
+inline constexpr FieldTypeCode YesNo = 7;
+inline constexpr FieldTypeCode File = 8;
+inline constexpr FieldTypeCode ListCode = 9;
+inline constexpr FieldTypeCode FixedListCode = 11;
+inline constexpr FieldTypeCode Rate = 12;
+inline constexpr FieldTypeCode HoldingsCondition = 18;
+inline constexpr FieldTypeCode NetPrice = 19;
+inline constexpr FieldTypeCode SixDecimals = 20;
+inline constexpr FieldTypeCode IconCode = 30;
+inline constexpr FieldTypeCode LongDateReport = 33;
+inline constexpr FieldTypeCode BudgetTotal = 41;
+inline constexpr FieldTypeCode BillingTotal = 42;
+inline constexpr FieldTypeCode BillingTotal2 = 43;
+inline constexpr FieldTypeCode RemainingBalance = 46;
+inline constexpr FieldTypeCode AdjustedTotal = 51;
+inline constexpr FieldTypeCode AdjustedTotal2 = 52;
+inline constexpr FieldTypeCode PriceDate = 54;
+inline constexpr FieldTypeCode UnitPrice = 55;
+inline constexpr FieldTypeCode MortgageFactor = 56;
+inline constexpr FieldTypeCode MarketValue = 57;
+inline constexpr FieldTypeCode YearNumber = 58;
+inline constexpr FieldTypeCode QuantityAmount = 59;
+inline constexpr FieldTypeCode ReportYesNo = 62;
+inline constexpr FieldTypeCode QuantityTotal = 64;
+inline constexpr FieldTypeCode LongDate = 66;
+inline constexpr FieldTypeCode RichText = 72;
+} // namespace FieldType
+
+/// The display text of a value for a field type: numbers and amounts rounded
+/// to `decimals` in the user's regional form (-1 asks for the regional
+/// default of 2), dates, times, Yes/No and rich text as their codes say.
+/// Zero shows as "" unless `showZero`. Never fails: Null and values that do
+/// not fit the type give "". Amounts are read exactly from their digits, so
+/// 12345678.91 shows as 12,345,678.91.
+QString FormatFieldValue(const QVariant& value, FieldTypeCode type, int decimals = 2, bool showZero = false);
+
+/// The text of a value as the formatting and key routines see it: Booleans
+/// as "True"/"False", dates in ISO form, amounts in plain digits; "" for Null.
+QString VariantText(const QVariant& value);
+
+/// The text and caret after a name-box keystroke: the character just typed
+/// at the end is capitalised when it begins a word (the first character,
+/// or one after a blank or a dash). Anything else is returned unchanged.
+QString AutoCapitalizeText(const QString& text, int caret);
+
+/// The plain text an RTF reader shows for an RTF document: paragraphs on
+/// lines of their own, tables of fonts, colours and styles left out. A text
+/// that is not RTF is returned as it is.
+QString RtfToPlainText(const QString& rtf);
+
+} // namespace tavrell

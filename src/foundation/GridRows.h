@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+namespace tavrell {
+
+/// Conventions every record grid keeps: row 0 holds the captions, column 0
+/// of a data row the record id as text, and "0" there marks a filler row
+/// (blank rows that fill the grid to its foot; never found by id and always
+/// sorted to the bottom). A grid may keep row 1 hidden (height 0).
+inline const QString FillerRowId = QStringLiteral("0");
+
+/// How a column compares when the user sorts by it.
+enum class ColumnKind : int {
+    Text = 0,
+    Date = 1,
+    Number = 2,
+    RowData = 3,        ///< the whole number the grid keeps for each row
+    PaddedNumber = 4,   ///< a number with blanks around it
+    TimeOfDay = 5,
+};
+
+/// What the row comparison reads of a grid.
+class GridCells {
+public:
+    virtual ~GridCells() = default;
+    virtual QString cellText(int row, int column) const = 0;
+    virtual bool isHiddenRow(int row) const = 0;
+    virtual qint64 rowData(int row) const = 0;
+};
+
+/// The order of two grid rows for a sort by `sortColumn`: -1 puts row1
+/// above row2, 1 below, 0 keeps them as equal. Hidden rows go first, filler
+/// rows last (unless `skipFillerTest`). With `ascending` set, text and
+/// numbers run ascending and dates, row data and times from the latest or
+/// largest down; clear, the reverse. Cells that are not dates sort after the
+/// dates with `ascending` set; equal dates are ordered by their record ids.
+/// A kind with no rule returns `passed`.
+int CompareGridRows(const GridCells& grid, int row1, int row2, int columnKind, int sortColumn, bool ascending,
+                    bool skipFillerTest, int passed = 0);
+
+/// The first line of a note followed by " (more...)" when it has more lines.
+QString FirstLineMore(const QString& text);
+
+/// How many filler rows fill a grid `height` high whose rows take `rowsHeight`:
+/// the rows of `fillerHeight` that fit (rounded), 1 when none fit, and 5 more.
+int FillerRowCount(int height, int rowsHeight, int fillerHeight);
+
+/// The number of schedule slots an activity from `start` to `end` covers
+/// (times of day; rounded up, at least 1) with slots of `slotMinutes`.
+int TimeSlotCount(const QTime& start, const QTime& end, int slotMinutes);
+
+} // namespace tavrell

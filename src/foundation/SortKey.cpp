@@ -1,0 +1,145 @@
+#include "foundation/SortKey.h"
+
+#include "foundation/DateText.h"
+#include "foundation/DecimalNumber.h"
+
+namespace tavrell {
+
+namespace {
+
+constexpr int KeyWholeDigits = 20;
+constexpr int KeyDecimals = 12;
+
+bool hasWildcards(const QString& text)
+{
+    return text.contains(u'*') || text.contains(u'?');
+}
+
+// month/day/year as typed with wildcards, rebuilt as year/month/day.
+QString datePatternKey(const QString& text)
+{
+    const QStringList parts = text.split(u'/');
+    if (parts.size() < 3)
+        return text; // no key form without all three parts
+    const QString month = parts[0];
+    const QString day = parts[1];
+    const QString year = parts.mid(2).join(u'/');
+    auto twoDigits = [](const QString& part, bool* ok) {
+        if (hasWildcards(part))
+            return part;
+        bool good = false;
+        const int n = part.trimmed().toInt(&good);
+        if (!good || n < 0) {
+            *ok = false;
+            return part;
+        }
+        return QString::number(n).rightJustified(2, u'0');
+    };
+    bool ok = true;
+    const QString m = twoDigits(month, &ok);
+    const QString d = twoDigits(day, &ok);
+    QString y = year;
+    if (!hasWildcards(year)) {
+        // The year as the date 1/1/<year> would read it: two digits by the century window.
+        const QString digits = year.trimmed();
+        bool good = false;
+        const int n = digits.toInt(&good);
+        if (!good || n < 0 || (digits.size() != 4 && digits.size() > 2))
+            return text;
+        y = QString::number(ExpandTwoDigitYear(n)).rightJustified(4, u'0');
+    }
+    if (!ok)
+        return text;
+    return y + u'/' + m + u'/' + d;
+}
+
+// A key or a typed pattern in the key layout, year/month/day, back to month/day/year.
+QString datePatternFromKey(const QString& key)
+{
+    const QStringList parts = key.split(u'/');
+    if (parts.size() < 3)
+        return key;
+    return parts[1] + u'/' + parts.mid(2).join(u'/') + u'/' + parts[0];
+}
+
+} // namespace
+
+QString ToSortKey(const QVariant& value, FieldTypeCode type)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const QString text = VariantText(value);
+    const bool wild = hasWildcards(text);
+    switch (type) {
+    case FieldType::Date: {
+        if (wild)
+            return datePatternKey(text);
+        const auto dt = ReadDateTime(value);
+        return dt ? dt->date().toString(QStringLiteral("yyyy/MM/dd")) : text;
+    }
+    case FieldType::Time: {
+        if (wild)
+            return text;
+        const auto dt = ReadDateTime(value);
+        return dt ? dt->time().toString(QStringLiteral("HH:mm:ss")) : text;
+    }
+    case FieldType::Number:
+    case FieldType::Currency: {
+        if (wild)
+            return text;
+        const auto number = DecimalNumber::fromVariant(value);
+        return number ? number->toFixed(KeyDecimals, KeyWholeDigits) : text;
+    }
+    default:
+        return text;
+    }
+}
+
+QVariant FromSortKey(const QVariant& key, FieldTypeCode type)
+{
+    if (!key.isValid() || key.isNull())
+        return QString();
+    const QString text = VariantText(key);
+    switch (type) {
+    case FieldType::Date: {
+        if (hasWildcards(text))
+            return datePatternFromKey(text);
+        const auto dt = ReadDateTime(key);
+        return dt ? FormatShortDate(dt->date()) : text;
+    }
+    case FieldType::Time: {
+        if (hasWildcards(text))
+            return text;
+        const auto dt = ReadDateTime(key);
+        return dt ? FormatMediumTime(dt->time()) : text;
+    }
+    case FieldType::Number:
+    case FieldType::Currency:
+    default:
+        return key;
+    }
+}
+
+bool CheckWildcardValue(QString& value, FieldTypeCode type)
+{
+    value.replace(u'*', u'1');
+    value.replace(u'?', u'1');
+    switch (type) {
+    case FieldType::Date:
+    case FieldType::Time:
+        return ReadDateTimeText(value).has_value();
+    case FieldType::Currency: {
+        const auto number = DecimalNumber::parse(value);
+        if (!number)
+            return false;
+        value = number->toPlain();
+        return true;
+    }
+    case FieldType::Number:
+        return DecimalNumber::parse(value).has_value();
+    default:
+        return false;
+    }
+}
+
+} // namespace tavrell

@@ -1,0 +1,440 @@
+#include "controls/ui/FieldPickers.h"
+#include "controls/ui/frmDate.h"
+#include "controls/ui/vText.h"
+#include "foundation/DateMath.h"
+#include "foundation/DateText.h"
+#include "support/ScriptedMessages.h"
+#include "support/UsLocale.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+using namespace tavrell;
+
+namespace {
+
+// A form with one validated field and a plain box to move the focus to.
+class FieldForm : public test::UsLocaleTest {
+protected:
+    void SetUp() override
+    {
+        UsLocaleTest::SetUp();
+        form = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(form.get());
+        field = new vText(form.get());
+        other = new QLineEdit(form.get());
+        layout->addWidget(field);
+        layout->addWidget(other);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetSlotMinutes(30);
+        UsLocaleTest::TearDown();
+    }
+
+    // Types `keys` into the field as a user would, then leaves it with Tab.
+    QString typeAndLeave(const QString& keys)
+    {
+        field->field()->setFocus();
+        field->field()->selectAll();
+        QTest::keyClick(field->field(), Qt::Key_Delete);
+        QTest::keyClicks(field->field(), keys);
+        QTest::keyClick(field->field(), Qt::Key_Tab);
+        EXPECT_FALSE(field->field()->hasFocus()) << "the field was not left";
+        return field->displayText();
+    }
+
+    void typeWithoutLeaving(const QString& keys)
+    {
+        field->field()->setFocus();
+        field->field()->clear();
+        QTest::keyClicks(field->field(), keys);
+    }
+
+    std::unique_ptr<QWidget> form;
+    vText* field = nullptr;
+    QLineEdit* other = nullptr;
+};
+
+// Runs `act` on the window that `find` finds once it shows (a modal
+// dialog, a popup menu), polling, since the test waits in its exec().
+void whenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* w = find();
+        if (!w && ++*tries < 200)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start(10);
+}
+
+// A dialog the test's keys failed to close is closed here, so that a
+// failing test fails instead of waiting for ever.
+void whenModalShows(std::function<void(QWidget*)> act)
+{
+    whenShown([] { return QApplication::activeModalWidget(); }, [act](QWidget* w) {
+        act(w);
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog was left open";
+            dialog->reject();
+        }
+    });
+}
+
+QString shortDate(const QDate& d)
+{
+    return FormatShortDate(d);
+}
+
+} // namespace
+
+TEST_F(FieldForm, DateFieldReadsWhatUsersType)
+{
+    const QDate today = QDate::currentDate();
+    field->setTexttype(3);
+    struct Case { const char* name; QString typed; QString shown; };
+    const Case cases[] = {
+        {"day of this month", "3", shortDate(QDate(today.year(), today.month(), 3))},
+        {"month and day", "0704", shortDate(QDate(today.year(), 7, 4))},
+        {"days ahead", "+30", shortDate(today.addDays(30))},
+        {"yesterday", "-1", shortDate(today.addDays(-1))},
+        {"dots read as dashes", "12.25.2007", "12/25/2007"},
+        {"two-digit year", "7/5/06", "7/5/2006"},
+        {"month and day with slash", "12/31", shortDate(QDate(today.year(), 12, 31))},
+        {"impossible date", "13/45/2007", ""},
+        {"impossible day of this month", "32", ""},
+        {"impossible month and day", "1345", ""},
+        {"letters", "soon", ""},
+        {"three digits", "123", ""},
+        {"not a day count", "+x", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typeAndLeave(c.typed), c.shown) << c.name;
+    EXPECT_TRUE(field->text().isNull()) << "the last entry was cleared, so the value is Null";
+    typeAndLeave("7/5/2006");
+    EXPECT_EQ(field->text().toDateTime(), QDateTime(QDate(2006, 7, 5), QTime(0, 0)));
+}
+
+TEST_F(FieldForm, DateAndTimeKeysStepTheValue)
+{
+    field->setTexttype(3);
+    typeAndLeave("2/28/2008");
+    field->field()->setFocus();
+    QTest::keyClick(field->field(), Qt::Key_Down);
+    EXPECT_EQ(field->displayText(), "2/29/2008");
+    QTest::keyClick(field->field(), Qt::Key_Up);
+    QTest::keyClick(field->field(), Qt::Key_Up);
+    EXPECT_EQ(field->displayText(), "2/27/2008");
+
+    field->setTexttype(4);
+    EXPECT_EQ(typeAndLeave("2:30 pm"), "02:30 PM");
+    field->field()->setFocus();
+    QTest::keyClick(field->field(), Qt::Key_Down);
+    EXPECT_EQ(field->displayText(), "03:00 PM");
+    SetSlotMinutes(15);
+    QTest::keyClick(field->field(), Qt::Key_Up);
+    EXPECT_EQ(field->displayText(), "02:45 PM");
+
+    typeAndLeave("");
+    field->field()->setFocus();
+    QSignalSpy keys(field, &vText::KeyDown);
+    QTest::keyClick(field->field(), Qt::Key_Down);
+    EXPECT_EQ(field->displayText(), "");
+    EXPECT_EQ(keys.count(), 0) << "Down on an empty time field raises no event";
+}
+
+TEST_F(FieldForm, TimeFieldNormalises)
+{
+    field->setTexttype(4);
+    struct Case { const char* name; QString typed; QString shown; };
+    const Case cases[] = {
+        {"afternoon", "2:30 pm", "02:30 PM"},
+        {"24-hour", "14:05", "02:05 PM"},
+        {"hour only", "9 am", "09:00 AM"},
+        {"not a time", "lunch", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typeAndLeave(c.typed), c.shown) << c.name;
+    typeAndLeave("9:15 AM");
+    EXPECT_EQ(field->text().toDateTime().time(), QTime(9, 15));
+}
+
+TEST_F(FieldForm, NumberLimitsAreReported)
+{
+    test::ScriptedMessages messages;
+    field->setTexttype(1);
+    field->setLowLimit(1);
+    field->setHighLimit(10);
+    EXPECT_EQ(typeAndLeave("11"), "0") << "reverts to the last accepted number, 0 at first";
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts()[0], "Number must be between 1 and 10.");
+    EXPECT_EQ(messages.titles()[0], "Notice");
+    EXPECT_EQ(typeAndLeave("5"), "5");
+    EXPECT_EQ(typeAndLeave("10.5"), "5") << "rounded 11 is past the limit";
+    EXPECT_EQ(typeAndLeave(""), "") << "an empty field is not checked";
+    EXPECT_EQ(messages.texts().size(), 2);
+
+    field->setLowLimit(0.5);
+    field->setHighLimit(16777216);
+    EXPECT_EQ(typeAndLeave("16777217"), "5") << "a limit is never passed by rounding to single precision";
+    EXPECT_EQ(messages.texts().last(), "Number must be between 0.5 and 16777216.");
+}
+
+TEST_F(FieldForm, NumbersAndAmountsShowExactly)
+{
+    test::ScriptedMessages messages;
+    struct Case { const char* name; int type; int decimals; QString typed; QString shown; QVariant value; };
+    const Case cases[] = {
+        {"number grouped", 1, 2, "1234.5", "1,234.50", "1,234.50"},
+        {"number without limits", 1, 0, "-99999", "-99,999", "-99,999"},
+        {"number letters", 1, 2, "abc", "", 0},
+        {"number pattern", 1, 0, "1*", "", 0},
+        {"currency two decimals by default", 2, 0, "1234.5", "$1,234.50", "1234.5"},
+        {"currency exact", 2, 2, "12345678.91", "$12,345,678.91", "12345678.91"},
+        {"currency pattern", 2, 2, "1*", "", 0},
+        {"currency empty", 2, 2, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        field->setTexttype(c.type);
+        field->setNumberDecimals(c.decimals);
+        EXPECT_EQ(typeAndLeave(c.typed), c.shown) << c.name;
+        EXPECT_EQ(field->text(), c.value) << c.name;
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(FieldForm, WildcardPatterns)
+{
+    field->setAllowWildCards(true);
+    field->setTexttype(3);
+    EXPECT_EQ(typeAndLeave("12/*/2007"), "12/*/2007");
+    EXPECT_EQ(field->text(), QVariant("12/*/2007"));
+    EXPECT_EQ(typeAndLeave("a*"), "");
+    field->setTexttype(4);
+    EXPECT_EQ(typeAndLeave("1?:*"), "1?:*");
+    field->setTexttype(2);
+    EXPECT_EQ(typeAndLeave("1*"), "");
+    field->setTexttype(1);
+    EXPECT_EQ(typeAndLeave("1*"), "");
+}
+
+TEST_F(FieldForm, YesNoField)
+{
+    field->setTexttype(7);
+    EXPECT_EQ(typeAndLeave("maybe"), "No");
+    EXPECT_EQ(typeAndLeave("YES"), "YES");
+    EXPECT_EQ(typeAndLeave("no"), "no");
+
+    typeAndLeave("yes");
+    bool yesChecked = false;
+    whenShown([] { return QApplication::activePopupWidget(); }, [&](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        const auto closeAnyway = qScopeGuard([menu] {
+            if (menu && menu->isVisible())
+                menu->close();
+        });
+        ASSERT_NE(menu, nullptr);
+        const auto actions = menu->actions();
+        ASSERT_EQ(actions.size(), 2);
+        yesChecked = actions[0]->isChecked() && !actions[1]->isChecked();
+        menu->setActiveAction(actions[1]);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_TRUE(yesChecked);
+    EXPECT_EQ(field->displayText(), "No");
+}
+
+TEST_F(FieldForm, KeysReachTheHost)
+{
+    QList<int> seen;
+    QObject::connect(field, &vText::KeyDown, [&](int& key) { seen.append(key); });
+    field->setTexttype(1);
+    field->field()->setFocus();
+    QTest::keyClick(field->field(), Qt::Key_Up);
+    EXPECT_EQ(seen, QList<int>{Qt::Key_Up});
+
+    seen.clear();
+    field->setTexttype(0);
+    QTest::keyClick(field->field(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(seen.isEmpty()) << "no event while Ctrl is held";
+
+    field->setTexttype(3);
+    field->bIsUDFEntry = true;
+    QTest::keyClick(field->field(), Qt::Key_Down);
+    EXPECT_EQ(seen, QList<int>{Qt::Key_Down}) << "the user-field grid moves between rows on Down";
+}
+
+TEST_F(FieldForm, NullAndButtons)
+{
+    field->setTexttype(3);
+    field->setText(QVariant());
+    EXPECT_EQ(field->displayText(), "");
+    EXPECT_TRUE(field->text().isNull());
+    field->setText(QDate(2006, 7, 5));
+    EXPECT_EQ(field->displayText(), "7/5/2006");
+
+    EXPECT_TRUE(field->button()->isVisibleTo(field));
+    field->setTexttype(0);
+    EXPECT_FALSE(field->button()->isVisibleTo(field));
+    EXPECT_EQ(field->field()->width(), field->width());
+
+    field->setTexttype(3);
+    field->setLocked(true);
+    EXPECT_FALSE(field->button()->isEnabled());
+    field->setFieldEnabled(false);
+    field->setLocked(false);
+    EXPECT_TRUE(field->button()->isEnabled());
+    EXPECT_FALSE(field->Enabled());
+}
+
+TEST_F(FieldForm, CapitalisesNamesAsTyped)
+{
+    field->setTexttype(0);
+    QObject::connect(field, &vText::Changed, field, &vText::CapNameVText);
+    typeWithoutLeaving("anne-marie de la rue");
+    EXPECT_EQ(field->displayText(), "Anne-Marie De La Rue");
+}
+
+namespace {
+
+class FakePickers : public FieldPickers {
+public:
+    std::optional<QString> pickChoices(QWidget*, const QStringList& choices, const QString& selected,
+                                       bool singleOnly) override
+    {
+        offered = choices;
+        preselected = selected;
+        single = singleOnly;
+        return answer;
+    }
+    QString browseForFile(QWidget*) override { return file; }
+    void openDocument(QWidget*, const QString& path) override { opened = path; }
+
+    std::optional<QString> answer;
+    QStringList offered;
+    QString preselected;
+    bool single = false;
+    QString file;
+    QString opened;
+};
+
+} // namespace
+
+TEST_F(FieldForm, ChoiceAndFilePickers)
+{
+    FakePickers pickers;
+    setFieldPickers(&pickers);
+    field->setTexttype(6);
+    field->AddSelection("Red");
+    field->AddSelection("Blue");
+    typeWithoutLeaving("Red");
+    pickers.answer = std::nullopt;
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_EQ(field->displayText(), "Red") << "cancel keeps the text";
+    EXPECT_EQ(pickers.offered, (QStringList{"Red", "Blue"}));
+    EXPECT_EQ(pickers.preselected, "Red");
+    EXPECT_FALSE(pickers.single);
+    pickers.answer = QString();
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_EQ(field->displayText(), "") << "OK with nothing chosen clears the text";
+
+    field->setTexttype(8);
+    pickers.file = "/home/adviser/plan.pdf";
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_EQ(field->displayText(), "/home/adviser/plan.pdf");
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_EQ(pickers.opened, "/home/adviser/plan.pdf");
+    setFieldPickers(nullptr);
+}
+
+TEST_F(FieldForm, DatePickerCancelRewritesAValidDate)
+{
+    field->setTexttype(3);
+    typeWithoutLeaving("2006-07-05");
+    QDate shownOn;
+    whenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmDate*>(w);
+        ASSERT_NE(dialog, nullptr);
+        shownOn = dialog->calendar()->selectedDate();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::keyClick(field->field(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(shownOn, QDate(2006, 7, 5));
+    EXPECT_EQ(field->displayText(), "7/5/2006");
+
+    typeWithoutLeaving("whenever");
+    whenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmDate*>(w);
+        ASSERT_NE(dialog, nullptr);
+        shownOn = dialog->calendar()->selectedDate();
+        dialog->cancelButton()->click();
+    });
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_EQ(shownOn, QDate::currentDate());
+    EXPECT_EQ(field->displayText(), "whenever");
+}
+
+TEST_F(FieldForm, DatePickerTakesTheCalendarDay)
+{
+    field->setTexttype(3);
+    typeAndLeave("7/5/2006");
+    whenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmDate*>(w);
+        ASSERT_NE(dialog, nullptr);
+        // The calendar's day table is what takes the keys.
+        auto* days = dialog->calendar()->findChild<QTableView*>();
+        ASSERT_NE(days, nullptr);
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::keyClick(days, Qt::Key_Return);
+    });
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_EQ(field->displayText(), "7/6/2006");
+}
+
+TEST_F(FieldForm, TimePickerTakesTheSlot)
+{
+    field->setTexttype(4);
+    typeAndLeave("10:00 AM");
+    whenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmDate*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->timeList()->currentItem()->text(), "10:00 AM");
+        QTest::keyClick(dialog->timeList(), Qt::Key_Down);
+        QTest::keyClick(dialog->timeList(), Qt::Key_Return);
+    });
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_EQ(field->displayText(), "10:30 AM");
+
+    typeAndLeave("10:10 AM");
+    whenModalShows([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmDate*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->timeList()->selectedItems().isEmpty()) << "no slot matches 10:10";
+        QTest::keyClick(dialog->timeList(), Qt::Key_Return);
+    });
+    QTest::mouseClick(field->button(), Qt::LeftButton);
+    EXPECT_EQ(field->displayText(), "10:10 AM") << "no slot chosen leaves the text";
+}

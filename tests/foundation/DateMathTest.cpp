@@ -1,0 +1,143 @@
+#include "foundation/DateMath.h"
+#include "foundation/DateText.h"
+#include "support/UsLocale.h"
+
+using namespace tavrell;
+
+namespace {
+
+class DateMath : public test::UsLocaleTest {};
+
+// A week of July 2006: Sunday the 2nd to Saturday the 8th.
+QDateTime day(int d, int month = 7, int year = 2006)
+{
+    return QDateTime(QDate(year, month, d), QTime(9, 15));
+}
+
+} // namespace
+
+TEST_F(DateMath, AddsWorkingDays)
+{
+    struct Case { const char* name; QDateTime start; double count; QDateTime expected; };
+    const Case cases[] = {
+        {"friday +1", day(7), 1, day(10)},
+        {"saturday +1", day(8), 1, day(10)},
+        {"sunday +1", day(9), 1, day(10)},
+        {"monday -1", day(10), -1, day(7)},
+        {"sunday -1", day(9), -1, day(7)},
+        {"friday +6", day(7), 6, day(17)},
+        {"wednesday +5", day(5), 5, day(12)},
+        {"monday -6", day(17), -6, day(7)},
+        {"saturday +0 stays", day(8), 0, day(8)},
+        {"fraction counts whole days", day(3), 2.7, day(5)},
+        {"saturday +5 ends on friday", day(8), 5, day(14)},
+    };
+    for (const Case& c : cases) {
+        const QDateTime got = AddWorkdays(c.start, c.count);
+        EXPECT_EQ(got, c.expected) << c.name << ": got " << got.toString(Qt::ISODate).toStdString();
+    }
+}
+
+TEST_F(DateMath, WorkdaysLeaveWhatIsNotADateAlone)
+{
+    EXPECT_EQ(AddWorkdays(QVariant("7/7/2006"), QVariant(1)), QVariant("7/7/2006"));
+    EXPECT_EQ(AddWorkdays(QVariant(QDate(2006, 7, 7)), QVariant("many")), QVariant(QDate(2006, 7, 7)));
+    EXPECT_EQ(AddWorkdays(QVariant(QDate(2006, 7, 7)), QVariant(1)), QVariant(QDate(2006, 7, 10)));
+}
+
+TEST_F(DateMath, AddsIntervals)
+{
+    struct Case { const char* name; QDateTime start; int unit; int count; bool weekend; bool weekday; QDateTime expected; };
+    const Case cases[] = {
+        {"3 calendar days from thursday", day(6), 0, 3, true, false, day(9)},
+        {"3 calendar days to next weekday", day(6), 0, 3, true, true, day(10)},
+        {"3 working days from thursday", day(6), 0, 3, false, false, day(11)},
+        {"2 weeks", day(6), 1, 2, true, false, day(20)},
+        {"month clamps", day(31, 1, 2007), 2, 1, true, false, day(28, 2, 2007)},
+        {"month clamps in a leap year", day(31, 1, 2008), 2, 1, true, false, day(29, 2, 2008)},
+        {"month back", day(31, 3, 2007), 2, -1, true, false, day(28, 2, 2007)},
+        {"month to weekday", day(30, 8, 2006), 2, 1, true, true, day(2, 10, 2006)},
+        {"leap day plus a year", day(29, 2, 2008), 3, 1, true, false, day(28, 2, 2009)},
+    };
+    for (const Case& c : cases) {
+        const QDateTime got = AddDateInterval(c.start, c.unit, c.count, c.weekend, c.weekday);
+        EXPECT_EQ(got, c.expected) << c.name << ": got " << got.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_FALSE(AddDateInterval(day(6), 7, 1, true, true).isValid());
+}
+
+TEST_F(DateMath, AlignsToWeekday)
+{
+    const QDateTime wednesday = day(5);
+    EXPECT_EQ(AlignToWeekday(wednesday, 2, 0), day(3));
+    EXPECT_EQ(AlignToWeekday(wednesday, 2, 1), day(17));
+    EXPECT_EQ(AlignToWeekday(wednesday, 2, -1), day(26, 6));
+    EXPECT_EQ(AlignToWeekday(wednesday, 6, 0), day(7));
+    EXPECT_EQ(AlignToWeekday(wednesday, 4, 1), day(12)) << "same weekday a week on";
+}
+
+TEST_F(DateMath, LeapYears)
+{
+    EXPECT_TRUE(IsLeapYear(2000));
+    EXPECT_TRUE(IsLeapYear(2004));
+    EXPECT_FALSE(IsLeapYear(1900));
+    EXPECT_FALSE(IsLeapYear(2006));
+}
+
+TEST_F(DateMath, BlankValues)
+{
+    struct Case { const char* name; QVariant value; bool blank; };
+    const Case cases[] = {
+        {"empty", QVariant(), true},
+        {"null", QVariant(QMetaType::fromType<QString>()), true},
+        {"empty text", QString(""), true},
+        {"zero date", QDate(1899, 12, 30), true},
+        {"pure time", QVariant("10:30 AM"), true},
+        {"time value", QTime(10, 30), true},
+        {"single blank", QString(" "), false},
+        {"day after the zero date", QDate(1899, 12, 31), false},
+        {"a date", QDate(2006, 7, 5), false},
+        {"a word", QString("x"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsBlankValue(c.value), c.blank) << c.name;
+}
+
+TEST_F(DateMath, ReadsDatesAsUsersTypeThem)
+{
+    const int year = QDate::currentDate().year();
+    struct Case { const char* name; QString text; QDateTime expected; };
+    const Case cases[] = {
+        {"short date", "7/5/2006", QDateTime(QDate(2006, 7, 5), QTime(0, 0))},
+        {"dashes", "12-25-2007", QDateTime(QDate(2007, 12, 25), QTime(0, 0))},
+        {"dots", "12.25.2007", QDateTime(QDate(2007, 12, 25), QTime(0, 0))},
+        {"two-digit year late", "1/2/99", QDateTime(QDate(1999, 1, 2), QTime(0, 0))},
+        {"two-digit year early", "1/2/05", QDateTime(QDate(2005, 1, 2), QTime(0, 0))},
+        {"no year", "3/4", QDateTime(QDate(year, 3, 4), QTime(0, 0))},
+        {"ISO", "2006-07-05", QDateTime(QDate(2006, 7, 5), QTime(0, 0))},
+        {"ISO with time", "2006-07-05T14:30:00", QDateTime(QDate(2006, 7, 5), QTime(14, 30))},
+        {"date and time", "7/5/2006 2:30 PM", QDateTime(QDate(2006, 7, 5), QTime(14, 30))},
+        {"month name", "July 5, 2006", QDateTime(QDate(2006, 7, 5), QTime(0, 0))},
+        {"long date", "Wednesday, July 5, 2006", QDateTime(QDate(2006, 7, 5), QTime(0, 0))},
+        {"time", "2:30 pm", QDateTime(ZeroDate(), QTime(14, 30))},
+        {"noon", "12:00 PM", QDateTime(ZeroDate(), QTime(12, 0))},
+        {"midnight", "12:00 AM", QDateTime(ZeroDate(), QTime(0, 0))},
+        {"24-hour time", "14:05:10", QDateTime(ZeroDate(), QTime(14, 5, 10))},
+    };
+    for (const Case& c : cases) {
+        const auto got = ReadDateTimeText(c.text);
+        ASSERT_TRUE(got.has_value()) << c.name;
+        EXPECT_EQ(*got, c.expected) << c.name;
+    }
+    for (const char* text : {"", "3", "0704", "+30", "13/45/2007", "2/30/2007", "a", "25:00", "1*"})
+        EXPECT_FALSE(ReadDateTimeText(text).has_value()) << text;
+}
+
+TEST_F(DateMath, ShowsFourDigitYears)
+{
+    EXPECT_EQ(FormatShortDate(QDate(2007, 12, 25)), "12/25/2007");
+    EXPECT_EQ(FormatMediumTime(QTime(8, 30)), "08:30 AM");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(FormatShortDate(QDate(2007, 12, 25)), "25/12/2007");
+    EXPECT_EQ(ReadDateTimeText("25/12/07")->date(), QDate(2007, 12, 25));
+}

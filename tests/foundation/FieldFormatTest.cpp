@@ -1,0 +1,133 @@
+#include "foundation/Currency.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/FieldFormat.h"
+#include "support/UsLocale.h"
+
+#include <QDateTime>
+
+using namespace tavrell;
+
+namespace {
+
+class FieldFormat : public test::UsLocaleTest {};
+
+struct FormatCase {
+    const char* name;
+    QVariant value;
+    FieldTypeCode type;
+    int decimals;
+    bool showZero;
+    QString expected;
+};
+
+} // namespace
+
+TEST_F(FieldFormat, FormatsEveryTypeByItsRule)
+{
+    const QDateTime afternoon(QDate(2006, 7, 5), QTime(14, 30));
+    const FormatCase cases[] = {
+        {"zero hidden", 0, 1, 2, false, ""},
+        {"zero shown", 0, 1, 2, true, "0.00"},
+        {"tiny counts as non-zero", "0.0000001", 1, 2, false, "0.00"},
+        {"number grouping", 1234.5, 1, 2, false, "1,234.50"},
+        {"number negative", -1234.5, 1, 1, false, "-1,234.5"},
+        {"number regional default decimals", 3.14159, 1, -1, false, "3.14"},
+        {"number from grouped text", "1,234.567", 1, 2, false, "1,234.57"},
+        {"large amount exact (single precision would show 12,345,679.00)", 12345678.91, 1, 2, false,
+         "12,345,678.91"},
+        {"currency exact", "12345678.91", 2, 2, false, "$12,345,678.91"},
+        {"currency value", QVariant::fromValue(Currency::fromRaw(123450000)), 2, 2, false, "$12,345.00"},
+        {"currency half rounds away", "2.345", 2, 2, false, "$2.35"},
+        {"not a number", "abc", 1, 2, true, ""},
+        {"not an amount", "abc", 2, 2, true, ""},
+        {"null number", QVariant(), 1, 2, true, ""},
+        {"null text", QVariant(), 0, 2, true, ""},
+        {"market value as currency", 1234.5, 57, 2, false, "$1,234.50"},
+        {"billing total as currency", 1234.5, 42, 0, false, "$1,235"},
+        {"six decimals", 1.5, 20, 2, false, "1.500000"},
+        {"mortgage factor no decimals", 0.98765, 56, 4, false, "1"},
+        {"date", afternoon, 3, 0, false, "7/5/2006"},
+        {"price date from text", "7/5/2006", 54, 0, false, "7/5/2006"},
+        {"date from sort key", "2006/07/05", 3, 0, false, "7/5/2006"},
+        {"date not a date", "soon", 3, 0, false, ""},
+        {"time", afternoon, 4, 0, false, "02:30 PM"},
+        {"time from text", "9:05 am", 4, 0, false, "09:05 AM"},
+        {"time not a time", "later", 4, 0, false, ""},
+        {"long date", QDate(2006, 7, 5), 66, 0, false, "Wednesday, July 5, 2006"},
+        {"report long date", QDate(2006, 7, 5), 33, 0, false, "Wednesday, July 5, 2006"},
+        {"year", 1999, 58, 2, false, "1999"},
+        {"year rounds", 1234.5, 58, 2, false, "1235"},
+        {"year zero shows nothing", 0, 58, 2, true, ""},
+        {"year text stays", "n/a", 58, 2, false, "n/a"},
+        {"report yes from Boolean", true, 62, 0, false, "Yes"},
+        {"report yes upper case", "TRUE", 62, 0, false, "Yes"},
+        {"report yes lower case is no", "true", 62, 0, false, "No"},
+        {"report no", false, 62, 0, false, "No"},
+        {"user Yes/No shown as stored", "yes", 7, 0, false, "yes"},
+        {"text unchanged", "Smith & Co", 0, 0, false, "Smith & Co"},
+        {"list code unchanged", 12, 9, 2, false, "12"},
+        {"rich text", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Growth\\par Income\\par}", 72, 0, false,
+         "Growth\nIncome"},
+        {"rich text escapes", "{\\rtf1 caf\\'e9 \\{x\\} \\u8364?}", 72, 0, false, "caf\u00e9 {x} \u20ac"},
+        {"plain text in a rich-text field", "just words", 72, 0, false, "just words"},
+    };
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(FormatFieldValue(c.value, c.type, c.decimals, c.showZero), c.expected) << c.name;
+}
+
+TEST_F(FieldFormat, ReportAmountCodesFormatAsCurrency)
+{
+    for (FieldTypeCode code : {19, 41, 43, 46, 51, 52, 55, 57, 59})
+        EXPECT_EQ(FormatFieldValue(-1234.5, code, 2, false), FormatFieldValue(-1234.5, 2, 2, false)) << code;
+    EXPECT_EQ(FormatFieldValue(0, 57, 2, false), "");
+}
+
+TEST_F(FieldFormat, FollowsTheRegionalNumberForm)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(FormatFieldValue(1234.5, 1, 2, false), "1.234,50");
+    EXPECT_EQ(FormatFieldValue("1.234,5", 1, 2, false), "1.234,50");
+    EXPECT_EQ(FormatFieldValue(QDate(2006, 7, 5), 3, 0, false), "05.07.2006");
+}
+
+TEST_F(FieldFormat, AutoCapitalizeStartsEachWord)
+{
+    struct Case { const char* name; QString typed; QString expected; };
+    const Case cases[] = {
+        {"name", "john smith", "John Smith"},
+        {"dash", "anne-marie", "Anne-Marie"},
+        {"apostrophe does not start a word", "o'brien", "O'brien"},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        for (QChar ch : c.typed)
+            text = AutoCapitalizeText(text + ch, text.size() + 1);
+        EXPECT_EQ(text, c.expected) << c.name;
+    }
+    EXPECT_EQ(AutoCapitalizeText("john smith", 5), "john smith") << "typing inside the text";
+    EXPECT_EQ(AutoCapitalizeText("", 0), "");
+}
+
+TEST_F(FieldFormat, ReadsNumbersAsUsersTypeThem)
+{
+    struct Case { const char* name; QString text; QString plain; };
+    const Case cases[] = {
+        {"plain", "1234.5", "1234.5"},
+        {"grouped", "1,234.50", "1234.5"},
+        {"currency symbol", "$1,234.50", "1234.5"},
+        {"parentheses", "(12.00)", "-12"},
+        {"sign after symbol", "$-5", "-5"},
+        {"trailing minus", "5-", "-5"},
+        {"exponent", "1.5e3", "1500"},
+        {"negative exponent", "25e-3", "0.025"},
+        {"blanks around", "  7 ", "7"},
+        {"leading zeros", "00012", "12"},
+    };
+    for (const Case& c : cases) {
+        const auto d = DecimalNumber::parse(c.text);
+        ASSERT_TRUE(d.has_value()) << c.name;
+        EXPECT_EQ(d->toPlain(), c.plain) << c.name;
+    }
+    for (const char* text : {"", "abc", "--1", "1.2.3", "12a45", "1*", "$", "1e", "1e99999", "7/5/2006"})
+        EXPECT_FALSE(DecimalNumber::parse(text).has_value()) << text;
+}

@@ -1,0 +1,134 @@
+#include "controls/ui/vText.h"
+#include "foundation/widgets/frmSelect.h"
+#include "support/ScriptedMessages.h"
+#include "support/UsLocale.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavrell;
+
+namespace {
+
+class TwoFieldDialog : public test::UsLocaleTest {
+protected:
+    void open(frmSelect& dialog)
+    {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+
+    static void type(vText* box, const QString& text)
+    {
+        box->field()->setFocus();
+        box->field()->clear();
+        QTest::keyClicks(box->field(), text);
+    }
+
+    test::ScriptedMessages messages;
+};
+
+} // namespace
+
+TEST_F(TwoFieldDialog, DateRangeNeedsTwoDates)
+{
+    struct Case { const char* name; QString start; QString end; QString message; };
+    const Case cases[] = {
+        {"start not a date", "soon", "7/5/2006", "Invalid start date."},
+        {"end not a date", "7/5/2006", "", "Invalid end date."},
+        {"end before start is accepted", "7/5/2006", "7/1/2006", ""},
+        {"typed short forms", "3", "+30", ""},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        frmSelect dialog;
+        open(dialog);
+        EXPECT_EQ(dialog.windowTitle(), "Select Date Range");
+        type(dialog.txtStartDate, c.start);
+        type(dialog.txtEndDate, c.end);
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.name;
+            EXPECT_FALSE(dialog.bCanceled) << c.name;
+            EXPECT_FALSE(dialog.isVisible()) << c.name;
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+            EXPECT_TRUE(dialog.bCanceled) << c.name;
+            EXPECT_TRUE(dialog.isVisible()) << c.name;
+        }
+    }
+}
+
+TEST_F(TwoFieldDialog, NamedEntryWithACode)
+{
+    struct Case { const char* name; QString entry; QString code; QString message; };
+    const Case cases[] = {
+        {"no name, good code", "", "00012", "Invalid name."},
+        {"four digits", "Gold", "1234", "Invalid code."},
+        {"six digits", "Gold", "123456", "Invalid code."},
+        {"not a number", "Gold", "12a45", "Invalid code."},
+        {"leading zeros", "Gold", "00012", ""},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        frmSelect dialog;
+        dialog.bListEntry = true;
+        dialog.setWindowTitle("New Entry");
+        dialog.Label1[0]->setText("Entry:");
+        dialog.Label1[1]->setText("Code");
+        dialog.txtStartDate->setTexttype(0);
+        dialog.txtEndDate->setTexttype(0);
+        open(dialog);
+        type(dialog.txtStartDate, c.entry);
+        type(dialog.txtEndDate, c.code);
+        QTest::keyClick(dialog.txtEndDate->field(), Qt::Key_Return);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.name;
+            EXPECT_FALSE(dialog.bCanceled) << c.name;
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+            EXPECT_TRUE(dialog.isVisible()) << c.name;
+            const vText* expectedFocus = c.message == u"Invalid name." ? dialog.txtStartDate : dialog.txtEndDate;
+            EXPECT_TRUE(expectedFocus->field()->hasFocus()) << c.name;
+        }
+    }
+}
+
+TEST_F(TwoFieldDialog, CancelKeepsWhatWasTyped)
+{
+    frmSelect dialog;
+    open(dialog);
+    type(dialog.txtStartDate, "7/5/2006");
+    QTest::keyClick(dialog.txtStartDate->field(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialog.bCanceled);
+    EXPECT_EQ(dialog.txtStartDate->displayText(), "7/5/2006");
+}
+
+TEST_F(TwoFieldDialog, NoVerifyAndSpeedDial)
+{
+    frmSelect unchecked;
+    unchecked.NoVerifyData = true;
+    open(unchecked);
+    QTest::mouseClick(unchecked.cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(unchecked.bCanceled);
+    EXPECT_FALSE(unchecked.isVisible());
+
+    frmSelect dial;
+    dial.bSpeedDial = true;
+    open(dial);
+    EXPECT_EQ(dial.windowTitle(), "Program Speed Dial Number");
+    EXPECT_EQ(dial.Label1[0]->text(), "Name:");
+    EXPECT_EQ(dial.Label1[1]->text(), "Number:");
+    EXPECT_EQ(dial.txtStartDate->texttype(), 0);
+    type(dial.txtStartDate, "Broker desk");
+    type(dial.txtEndDate, "555-0100");
+    QTest::mouseClick(dial.cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(dial.bCanceled);
+    EXPECT_EQ(dial.txtEndDate->text().toString(), "555-0100");
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
