@@ -2,7 +2,9 @@
 
 #include "catalog/DataDictionary.h"
 #include "foundation/DBase.h"
+#include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/SortKey.h"
 
 namespace tavrell {
 
@@ -64,6 +66,10 @@ QList<MemberColumn> SetupMemberGrid(const FieldMap& outputFields)
 ListMemberRows::ListMemberRows(DBase& db, DataDictionary& dictionary, CellFormatter formatter)
     : m_db(db), m_dictionary(dictionary), m_format(std::move(formatter))
 {
+    if (!m_format)
+        m_format = [](const QVariant& value, int type, int decimals) {
+            return FormatFieldValue(value, FieldTypeCode(type), decimals, /*showZero*/ true);
+        };
 }
 
 QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap& out, qint32 listId, int listType,
@@ -109,7 +115,9 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
             FieldMap* map = m_dictionary.GetFieldMap(f->TableName);
             const bool fileMap = map && map->TableName != map->TableAlias();
             const QString column = (fileMap || !map ? QString() : map->TableAlias()) + f->FieldName;
-            const QVariant value = result.ColsNoErr(column);
+            QVariant value = result.ColsNoErr(column);
+            if (map && map->IsUDF)
+                value = FromSortKey(value, FieldTypeCode(f->DataType()));
             const int type = f->DataType();
             if ((type == ftIconCode || type == ftValueList) && map)
                 row.cells << GetMapValueText(*map, value, f->FieldName);

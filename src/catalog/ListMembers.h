@@ -59,14 +59,15 @@ struct MemberRow {
     QStringList cells;    ///< id text, status name, then one text per output field
 };
 
-/// How a cell value is shown: (value, field type, decimals) to text.
+/// How a cell value is shown: (value, field type, decimals) to text. The
+/// default shows it as `FormatFieldValue` does, zero included.
 using CellFormatter = std::function<QString(const QVariant&, int, int)>;
 
 /// The rows of a list for its member grid, read from a query result in
 /// batches, with each member's status. The statuses are read once per list.
 class ListMemberRows {
 public:
-    ListMemberRows(DBase& db, DataDictionary& dictionary, CellFormatter formatter);
+    ListMemberRows(DBase& db, DataDictionary& dictionary, CellFormatter formatter = {});
 
     /// Reads rows from `result` starting after `startRow` rows, at most
     /// `batch` of them (0: all). `listId` 0 shows an unsaved result: every row

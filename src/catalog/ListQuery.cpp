@@ -3,6 +3,7 @@
 #include "catalog/DataDictionary.h"
 #include "foundation/Currency.h"
 #include "foundation/Schema.h"
+#include "foundation/SortKey.h"
 #include "foundation/SqlDialect.h"
 
 #include <QRegularExpression>
@@ -56,26 +57,6 @@ int holdingsCodeOfSymbol(const QString& symbol)
 bool isTextColumn(ColumnType t)
 {
     return t == ColumnType::Text || t == ColumnType::Memo;
-}
-
-// The sortable text form in which user-field values are kept: numbers as 20
-// whole digits and 12 decimals, dates as yyyy/MM/dd, times as HH:mm:ss.
-QString userFieldKey(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));
-    if (value.typeId() == QMetaType::QTime)
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    double number = 0;
-    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Bool && variantIsNumeric(value, &number)) {
-        const QString digits = QString::number(std::abs(number), 'f', 12);
-        const qsizetype dot = digits.indexOf(u'.');
-        QString key = digits.left(dot).rightJustified(20, u'0') + digits.mid(dot);
-        return number < 0 ? u'-' + key : key;
-    }
-    return value.toString();
 }
 
 QString placeholders(qsizetype n)
@@ -498,9 +479,12 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     const QString likeEscape = QStringLiteral(" LIKE ? ESCAPE '\\'");
     const QString textOf = textColumn ? col : QStringLiteral("CAST(") + col + QStringLiteral(" AS VARCHAR(255))");
 
+    // User-field values are kept in their sortable text form, and so are
+    // the values they are compared with.
+    auto text = [&](const QVariant& v) { return userField ? ToSortKey(v, FieldTypeCode(type)) : v.toString(); };
     auto bind = [&](const QVariant& v) {
         if (userField || textColumn)
-            params << (userField ? userFieldKey(v) : v.toString());
+            params << text(v);
         else
             params << dialect.toStorage(v, colType);
     };
@@ -564,8 +548,8 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     const bool textValue = c.value.typeId() == QMetaType::QString;
     if (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE")) {
         const bool negate = op == QLatin1String("NOT LIKE");
-        if (textColumn && (textValue || !userField)) {
-            params << (textValue ? SqlDialect::wildcardPattern(c.value.toString()) : (userField ? userFieldKey(c.value) : c.value.toString()));
+        if (textColumn) {
+            params << (textValue ? SqlDialect::wildcardPattern(text(c.value)) : SqlDialect::likePattern(text(c.value), SqlDialect::Match::Exact));
             return negate ? QStringLiteral("(NOT (") + col + likeEscape + QStringLiteral("))") : u'(' + col + likeEscape + u')';
         }
         bind(c.value);

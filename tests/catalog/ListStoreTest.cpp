@@ -98,6 +98,11 @@ TEST_P(ListStoreTest, ConditionsRunOnBothEngines)
     const qint32 bob = addContact("Bobson", 7, "Prospect", QVariant(), "Chess");
     const qint32 cy = addContact("Cyan", 9, "Client", "", "Golf, Chess");
     const qint32 hidden = addContact("Hidden", 12, "Client");
+    db().Execute("UPDATE clntudf SET udf1 = '1950/05/01' WHERE id = ?", {ana});
+    db().Execute("UPDATE clntudf SET udf1 = '1970/01/01' WHERE id = ?", {bob});
+    const QDate day(2026, 3, 4);
+    db().Execute("UPDATE clients SET AddedOn = ? WHERE id IN (?, ?)", {QDateTime(day, QTime(15, 30)), ana, bob});
+    db().Execute("UPDATE clients SET AddedOn = ? WHERE id = ?", {QDateTime(day.addDays(1), QTime(0, 0)), cy});
     struct Case { const char* name; QList<ListCondition> conditions; QSet<qint32> ids; };
     ListCondition metalsAll = t.condition("clntudf", "udf3", "FULL");
     metalsAll.choices = {"Golf", "Chess"};
@@ -116,6 +121,10 @@ TEST_P(ListStoreTest, ConditionsRunOnBothEngines)
         {"and", {t.condition("clients", "PersType", "LIKE", "Client"), t.condition("clients", "userid", "LIKE", 9, "And")}, {cy}},
         {"all of two choices", {metalsAll}, {cy}},
         {"none of a choice", {metalsNone}, {ana}},
+        {"a user-field date before", {t.condition("clntudf", "udf1", "<", QDate(1960, 1, 1))}, {ana}},
+        {"a user-field date typed with wildcards", {t.condition("clntudf", "udf1", "LIKE", "5/*/1950")}, {ana}},
+        {"a date column by whole days", {t.condition("clients", "AddedOn", "LIKE", day)}, {ana, bob}},
+        {"a date column after a day", {t.condition("clients", "AddedOn", ">", day)}, {cy}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(found(contacts(c.conditions)), c.ids) << c.name;
@@ -387,14 +396,16 @@ TEST_P(ListStoreTest, MemberRowsInBatchesWithStatuses)
     const qint32 list = addList("Hundred", 0, ids, statuses);
     FieldMap out;
     AddDefaultContactColumns(out);
-    ListMemberRows rows(db(), t.dd, [](const QVariant& v, int, int) { return v.toString(); });
+    out.AddField("id", "Internal ID #", ftNumber, {.table = "clients"});
+    ListMemberRows rows(db(), t.dd);
     auto result = db().OpenRecordset("SELECT clients.id AS clientsid, clients.Surname AS clientsSurname, clients.Name AS "
-                                     "clientsName, clients.PHome AS clientsPHome FROM clients ORDER BY Surname");
+                                     "clientsName, clients.PHome AS clientsPHome, clients.id AS clientsid FROM clients ORDER BY Surname");
     int mask = 0;
     QList<MemberRow> got = rows.FillListMembers(*result, out, list, 0, mask, 40, 0);
     ASSERT_EQ(got.size(), 40);
     EXPECT_EQ(got.first().cells.value(2), "C000");
     EXPECT_EQ(got.first().cells.value(1), "Inquired");
+    EXPECT_EQ(got.first().cells.value(5), QString::number(ids.first()));
     got = rows.FillListMembers(*result, out, list, 0, mask, 40, 80);
     ASSERT_EQ(got.size(), 20);
     EXPECT_EQ(got.first().cells.value(2), "C080");
