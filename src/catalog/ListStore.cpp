@@ -25,7 +25,7 @@ void showInsertFailed(const QString& text)
 // The rows of `def`'s query as members of `listId`, each record once.
 void insertMembers(DBase& db, qint32 listId, const ListQuery& result)
 {
-    if (result.empty)
+    if (result.empty || result.sql.isEmpty())
         return;
     QVariantList params{listId};
     params += result.params;
@@ -92,8 +92,10 @@ ListStore::ListStore(DBase& db, DataDictionary& dictionary, ListViewer viewer, H
 ListRun ListStore::RunListQuery(ListDefinition& def)
 {
     ListRun run;
-    if (def.conditions.isEmpty())
+    if (def.conditions.isEmpty()) {
+        run.query.empty = true;
         return run;
+    }
     run.built = m_builder.BuildCriteriaSQL(def);
     if (run.built.holdingsCode < 0) {
         run.query = m_builder.render(def, m_viewer);

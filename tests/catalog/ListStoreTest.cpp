@@ -310,6 +310,32 @@ TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
     EXPECT_EQ(columns.GetField(2)->FieldName, "accnum");
 }
 
+TEST_P(ListStoreTest, ContactsOnlyListsReadBackTheirFileConditions)
+{
+    const qint32 owner = addContact("Owner");
+    addAccount(owner, "A-1");
+    addAccount(owner, "A-2");
+    addAccount(addContact("Other"), "B-1");
+    ListStore store(db(), t.dd, {{7}, false});
+    ListDefinition def;
+    def.tableFlags = 0x361;
+    def.contactsOnly = true;
+    def.conditions = {t.condition("accounts", "accnum", "LIKE", "A-*")};
+    def.sort[0] = {"accnum", "accounts", false};
+    const ListRun run = store.RunListQuery(def);
+    const qint32 id = store.SaveListDefinition(0, "Owners of A", def, 7, &run.query);
+    EXPECT_EQ(members(id), QList<qint32>{owner});
+    EXPECT_EQ(db().scalar("SELECT ListType FROM lists WHERE id = ?", {id}).toInt(), 0);
+    const LoadedList back = store.LoadListCriteria(id, MapsByAlias(t.dd));
+    ASSERT_EQ(back.conditions.size(), 1);
+    EXPECT_EQ(back.conditions[0].field->FieldName, "accnum");
+    EXPECT_TRUE(back.contactsOnly);
+    EXPECT_EQ(back.sort[0].tableName, "accounts");
+    EXPECT_EQ(store.RepopulateList(id, true), 1);
+    ListDefinition none;
+    EXPECT_EQ(store.StoreListMembers(id, store.RunListQuery(none).query, true), 0);
+}
+
 TEST_P(ListStoreTest, PopulatesRepopulatesAndDeletes)
 {
     const qint32 a = addContact("Anaheim"), b = addContact("Bobson");
