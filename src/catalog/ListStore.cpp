@@ -75,6 +75,23 @@ int FlagsFromListSql(const QString& sql, bool* contactsOnly)
     return flags;
 }
 
+void ResolveFieldTypes(FieldMap& out, DataDictionary& dd, const FieldMapsByAlias& maps)
+{
+    for (int i = 1; i <= out.ItemCount(); ++i) {
+        const auto field = out.GetField(i);
+        FieldMap* own = dd.GetFieldMap(field->TableName, field->SubType);
+        if (!own)
+            own = dd.GetFieldMap(field->TableName.toLower(), field->SubType);
+        const FieldMap* source = own ? maps.value(own->TableAlias().toLower(), own) : nullptr;
+        if (!source || !source->GetField(field->FieldName))
+            continue;
+        const int type = source->FieldType(field->FieldName);
+        out.SetFieldType(i, type);
+        if (type == ftCodeTable || type == ftValueList || type == ftIconCode)
+            field->SetValues(source->GetMapValues(field->FieldName));
+    }
+}
+
 void AddDefaultContactColumns(FieldMap& map)
 {
     const FieldOptions o{.table = QStringLiteral("clients"), .subType = map.SubType};

@@ -43,6 +43,10 @@ struct LoadedList {
 /// whether it keeps only the contacts.
 int FlagsFromListSql(const QString& sql, bool* contactsOnly = nullptr);
 
+/// Gives each output field the type (and, for coded types, the value list)
+/// of the same field in its own map; fields their map no longer has keep theirs.
+void ResolveFieldTypes(FieldMap& outputFields, DataDictionary& dictionary, const FieldMapsByAlias& maps);
+
 /// The three default output columns of a contacts list: Surname, Name, PHome.
 void AddDefaultContactColumns(FieldMap& map);
 

@@ -308,6 +308,12 @@ TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
     store.LoadListColumns(columns, id, MapsByAlias(t.dd));
     ASSERT_EQ(columns.ItemCount(), 2);
     EXPECT_EQ(columns.GetField(2)->FieldName, "accnum");
+
+    FieldMap owners;
+    owners.AddField("userid", "Owner", ftText, {.table = "clients"});
+    ResolveFieldTypes(owners, t.dd, MapsByAlias(t.dd));
+    EXPECT_EQ(owners.GetField(1)->DataType(), ftValueList);
+    EXPECT_EQ(owners.GetField(1)->GetValueByID(9), "Sam");
 }
 
 TEST_P(ListStoreTest, ContactsOnlyListsReadBackTheirFileConditions)
