@@ -133,6 +133,34 @@ TEST_P(ListStoreTest, ConditionsRunOnBothEngines)
     EXPECT_TRUE(found(contacts({t.condition("clients", "PersType", "LIKE", "Client")}), {{}, true}).contains(hidden));
 }
 
+TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)
+{
+    addContact("Anyone");
+    ListStore store(db(), t.dd, {{7}, false});
+    struct Kind { const char* alias; int flags; };
+    for (const Kind& k : {Kind{"clients", 0x61}, {"projects", 0xE3}, {"billing", 0x65}, {"reminder", 0x71}, {"history", 0x69},
+                          {"accounts", 0x361}, {"products", 0xC00}, {"library", 0x2000}, {"clntudf", 0x61}}) {
+        const FieldMap& map = *t.dd.GetFieldMap(QString::fromLatin1(k.alias));
+        for (int i = 1; i <= map.ItemCount(); ++i) {
+            ListDefinition def;
+            def.tableFlags = k.flags;
+            ListCondition c;
+            c.field = map.GetField(i);
+            c.op = QStringLiteral("FULL");
+            c.choices = {"Golf"};
+            def.conditions = {c, c};
+            // Coded fields offer no "any part"; they compare with a code of their list.
+            const ValueList codes = c.field->GetValues();
+            def.conditions[1].op = codes.count() ? QStringLiteral("NOT LIKE") : QStringLiteral("ANY");
+            def.conditions[1].value = codes.count() ? QVariant(codes.ids.last()) : QVariant(QStringLiteral("1"));
+            def.conditions[1].binding = QStringLiteral("Or");
+            def.outputFields.AddFieldReference(c.field);
+            def.sort[0] = {c.field->FieldName, c.field->TableName, true};
+            EXPECT_NO_THROW(store.RunListQuery(def)) << k.alias << "." << c.field->FieldName.toStdString();
+        }
+    }
+}
+
 TEST_P(ListStoreTest, RefusesWhatItCannotRun)
 {
     ListStore store(db(), t.dd, {{7}, false});
