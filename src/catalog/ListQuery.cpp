@@ -264,6 +264,8 @@ QVariant ParseStoredValue(const QString& raw)
         return QVariant();
     if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
         return text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+        return text.mid(1, text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
     auto readDate = [](const QString& inner) -> QVariant {
         for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "M/d/yyyy H:mm:ss", "M/d/yyyy h:mm:ss AP", "M/d/yyyy"}) {
             const QDateTime dt = QDateTime::fromString(inner, QLatin1String(format));

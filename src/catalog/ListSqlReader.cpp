@@ -8,15 +8,28 @@ namespace {
 
 // Position of `needle` at or after `from`, outside quoted literals ('' is a
 // quote inside a literal); -1 when there is none.
+// Follows quoted literals in either quote character; true while `ch` is inside one.
+bool quoteState(QChar ch, QChar& quote)
+{
+    if (quote.isNull()) {
+        if (ch == u'\'' || ch == u'"') {
+            quote = ch;
+            return true;
+        }
+        return false;
+    }
+    if (ch == quote)
+        quote = QChar();
+    return true;
+}
+
 qsizetype indexOutside(const QString& text, const QString& needle, qsizetype from = 0)
 {
-    bool inQuote = false;
+    QChar quote;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == u'\'') {
-            inQuote = !inQuote;
+        if (quoteState(text.at(i), quote))
             continue;
-        }
-        if (!inQuote && i >= from && text.mid(i, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
+        if (i >= from && text.mid(i, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -26,14 +39,14 @@ qsizetype indexOutside(const QString& text, const QString& needle, qsizetype fro
 qsizetype matchingParen(const QString& text, qsizetype open)
 {
     int depth = 0;
-    bool inQuote = false;
+    QChar quote;
     for (qsizetype i = open; i < text.size(); ++i) {
         const QChar ch = text.at(i);
-        if (ch == u'\'')
-            inQuote = !inQuote;
-        else if (!inQuote && ch == u'(')
+        if (quoteState(ch, quote))
+            continue;
+        if (ch == u'(')
             ++depth;
-        else if (!inQuote && ch == u')' && --depth == 0)
+        else if (ch == u')' && --depth == 0)
             return i;
     }
     return -1;

@@ -226,6 +226,8 @@ TEST(ListSqlReading, OlderAndHarderForms)
          kContactsFrom + "((clients.AddedOn > CDate('1/2/2006'))Or (clients.Surname LIKE 'B'))", 2, "'B'"},
         {"parentheses and words inside a value",
          kContactsFrom + "((clients.Surname LIKE 'x) OR (1=1 WHERE ;')And (clients.Name LIKE 'B'))", 2, "'B'"},
+        {"double quotes of older texts",
+         kContactsFrom + "((clients.Surname LIKE \"O'Brien (x\")Or (clients.Name LIKE 'B'))", 2, "'B'"},
         {"unaliased head", "SELECT clients.id, clients.Name FROM clients WHERE ((clients.Name LIKE 'B'))", 1, "'B'"},
         {"no table qualifier ends the reading", kContactsFrom + "((Surname LIKE 'A'))", 0, ""},
         {"begins with a blank", " " + kContactsFrom + "((clients.Name LIKE 'B'))", 0, ""},
@@ -246,6 +248,7 @@ TEST(ListSqlReading, StoredValues)
     EXPECT_EQ(ParseStoredValue("CDate('1/2/2006')"), QVariant(QDate(2006, 1, 2)));
     EXPECT_EQ(ParseStoredValue("#1/2/2006#"), QVariant(QDate(2006, 1, 2)));
     EXPECT_EQ(ParseStoredValue(" null"), QVariant());
+    EXPECT_EQ(ParseStoredValue("\"O'Brien\""), QVariant("O'Brien"));
     EXPECT_EQ(ParseStoredValue("12"), QVariant(qlonglong(12)));
     EXPECT_EQ(ParseStoredValue("1.5"), QVariant(1.5));
     for (const QVariant& v : {QVariant("a'b(c)d;e"), QVariant(QDate(2020, 2, 29)), QVariant(qlonglong(-4)), QVariant(2.25)})
