@@ -1,4 +1,5 @@
 #include "foundation/DBase.h"
+#include "foundation/OfficeDefaults.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/RecSet.h"
@@ -265,7 +266,7 @@ void DBase::createSchema()
         for (const IndexDef& i : t.indexes)
             Execute(m_dialect.createIndexSql(t, i));
     }
-    Execute(QStringLiteral("INSERT INTO sysinfo (dbversion) VALUES (?)"), {Schema::version()});
+    writeNewOfficeDefaults(*this);
     tx.commit();
 }
 

@@ -70,11 +70,31 @@ QList<TableDef> officeTables()
     QList<TableDef> t;
 
     // Session, settings and people.
-    t << T(QStringLiteral("users")).date(QStringLiteral("ScheduleChanged")).audit();
+    // Password holds a salted hash (about 100 characters) or, in an older
+    // database, the clear text it is replaced by at the next logon.
+    t << T(QStringLiteral("users"))
+             .text(QStringLiteral("Name"), 50).text(QStringLiteral("Logon"), 50)
+             .text(QStringLiteral("Password"), 255).integer(QStringLiteral("accLevel"))
+             .integer(QStringLiteral("type")).lng(QStringLiteral("Num"))
+             .date(QStringLiteral("ScheduleChanged"))
+             .audit().index({QStringLiteral("Logon")});
     t << T(QStringLiteral("extaccess")).lng(QStringLiteral("userid")).lng(QStringLiteral("extid"))
              .index({QStringLiteral("userid")}).index({QStringLiteral("extid")});
-    t << T(QStringLiteral("rts"));
-    t << T(QStringLiteral("sysinfo")).text(QStringLiteral("dbversion"), 10);
+    t << T(QStringLiteral("rts")).date(QStringLiteral("lt")).lng(QStringLiteral("uid"))
+             .index({QStringLiteral("uid")});
+    {
+        T sysinfo(QStringLiteral("sysinfo"));
+        sysinfo.text(QStringLiteral("dbversion"), 10)
+            .text(QStringLiteral("CompanyName"), 255).memo(QStringLiteral("Address"))
+            .text(QStringLiteral("companyphone"), 50).text(QStringLiteral("companyfax"), 50)
+            .text(QStringLiteral("companyemail"), 255).text(QStringLiteral("companywebsite"), 255)
+            .memo(QStringLiteral("Disclaimer")).integer(QStringLiteral("NewsDelay"));
+        for (int n = 1; n <= 10; ++n)
+            sysinfo.text(QStringLiteral("level%1name").arg(n), 50);
+        for (int n = 1; n <= 10; ++n)
+            sysinfo.text(QStringLiteral("level%1").arg(n), 255);
+        t << sysinfo;
+    }
     {
         T options(QStringLiteral("options"));
         options.lng(QStringLiteral("userid")).text(QStringLiteral("section"), 50);
@@ -83,7 +103,8 @@ QList<TableDef> officeTables()
         options.index({QStringLiteral("userid"), QStringLiteral("section")}, true);
         t << options;
     }
-    t << T(QStringLiteral("choices"));
+    t << T(QStringLiteral("choices")).text(QStringLiteral("tag"), 50).text(QStringLiteral("Descrpn"), 255)
+             .integer(QStringLiteral("idx")).lng(QStringLiteral("Map")).index({QStringLiteral("tag")});
     t << T(QStringLiteral("busdev"));
     t << T(QStringLiteral("udfs"));
     // User-field values: one row per owning record, one text column per slot

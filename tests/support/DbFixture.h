@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 
 #include <QTemporaryDir>
+#include "support/QtPrinters.h"
 #include <gtest/gtest.h>
 #include <memory>
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include "support/QtPrinters.h"
 
 namespace tavrell::test {
 

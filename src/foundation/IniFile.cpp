@@ -1,0 +1,170 @@
+#include "foundation/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace tavrell {
+
+namespace {
+
+QString g_iniPath;
+QString g_programFolder;
+
+struct Line {
+    enum Kind { Section, Key, Other } kind = Other;
+    QString name;
+    QString value;
+};
+
+Line parse(const QString& raw)
+{
+    const QString t = raw.trimmed();
+    if (t.startsWith(u'[') && t.endsWith(u']'))
+        return {Line::Section, t.mid(1, t.size() - 2).trimmed(), {}};
+    if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#'))
+        return {};
+    const qsizetype eq = t.indexOf(u'=');
+    if (eq <= 0)
+        return {};
+    QString value = t.mid(eq + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    return {Line::Key, t.left(eq).trimmed(), value};
+}
+
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString stored(const QString& value)
+{
+    const bool quote = !value.isEmpty()
+        && (value.front().isSpace() || value.back().isSpace() || (value.startsWith(u'"') && value.endsWith(u'"')));
+    return quote ? u'"' + value + u'"' : value;
+}
+
+} // namespace
+
+QStringList IniFile::lines() const
+{
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QTextStream in(&f);
+    QStringList result;
+    while (!in.atEnd())
+        result << in.readLine();
+    return result;
+}
+
+QString IniFile::read(const QString& key, const QString& section, const QString& defaultValue) const
+{
+    const QString wanted = section.trimmed();
+    bool inSection = false;
+    for (const QString& raw : lines()) {
+        const Line l = parse(raw);
+        if (l.kind == Line::Section)
+            inSection = same(l.name, wanted);
+        else if (inSection && l.kind == Line::Key && same(l.name, key.trimmed()))
+            return l.value.isEmpty() ? defaultValue : l.value;
+    }
+    return defaultValue;
+}
+
+bool IniFile::write(const QString& key, const QString& section, const QString& value)
+{
+    if (value.contains(u'\n') || value.contains(u'\r') || key.trimmed().isEmpty() || key.contains(u'='))
+        return false;
+    const QString wanted = section.trimmed();
+    const QString newLine = key.trimmed() + u'=' + stored(value);
+    QStringList all = lines();
+
+    qsizetype sectionAt = -1, lastInSection = -1, keyAt = -1;
+    for (qsizetype i = 0; i < all.size() && keyAt < 0; ++i) {
+        const Line l = parse(all[i]);
+        if (l.kind == Line::Section) {
+            if (sectionAt >= 0)
+                break;
+            if (same(l.name, wanted))
+                sectionAt = lastInSection = i;
+        } else if (sectionAt >= 0) {
+            if (l.kind == Line::Key && same(l.name, key.trimmed()))
+                keyAt = i;
+            else if (!all[i].trimmed().isEmpty())
+                lastInSection = i;
+        }
+    }
+    if (keyAt >= 0) {
+        all[keyAt] = newLine;
+    } else if (sectionAt >= 0) {
+        all.insert(lastInSection + 1, newLine);
+    } else {
+        if (!all.isEmpty() && !all.last().trimmed().isEmpty())
+            all << QString();
+        all << u'[' + wanted + u']' << newLine;
+    }
+
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&f);
+    for (const QString& l : std::as_const(all))
+        out << l << '\n';
+    out.flush();
+    return f.commit();
+}
+
+QString iniFilePath()
+{
+    if (!g_iniPath.isEmpty())
+        return g_iniPath;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("ostavo.ini"));
+}
+
+void setIniFilePath(const QString& path)
+{
+    g_iniPath = path;
+}
+
+QString programFolder()
+{
+    if (!g_programFolder.isEmpty())
+        return g_programFolder;
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+}
+
+void setProgramFolder(const QString& folder)
+{
+    g_programFolder = folder;
+}
+
+QString programSection()
+{
+    return QDir::toNativeSeparators(programFolder()) + QDir::separator();
+}
+
+QString StripNulls(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
+QString ReadIniValue(const QString& key, const QString& section, const QString& defaultValue, const QString& file)
+{
+    return IniFile(file.isEmpty() ? iniFilePath() : file).read(key, section, defaultValue);
+}
+
+bool WriteIniValue(const QString& key, const QString& section, const QString& value)
+{
+    return IniFile(iniFilePath()).write(key, section, value);
+}
+
+} // namespace tavrell

@@ -1,0 +1,235 @@
+#include "foundation/Logon.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "foundation/IniFile.h"
+#include "foundation/PasswordHash.h"
+#include "foundation/RecSet.h"
+#include "foundation/SecretStore.h"
+#include "foundation/Session.h"
+#include "foundation/SysInfo.h"
+
+#include <QDir>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace tavrell {
+
+namespace {
+
+// Passwords are at most 8 characters, so a saved one can never look like this.
+const QString KeyringMarker = QStringLiteral("(in keyring)");
+
+QString keyringKey(const QString& section)
+{
+    return QStringLiteral("WP ") + section.trimmed();
+}
+
+LogonResult refuse(LogonView* view, const QString& text, const QString& title, LogonField focus)
+{
+    HourglassOff();
+    AppMsgBox(text, vbOKOnly, title);
+    if (view)
+        view->focusField(focus);
+    return LogonResult::Failed;
+}
+
+/// Exact comparison with the stored hash, or with an older clear password,
+/// which is then replaced by its hash.
+bool passwordMatches(DBase& db, int userId, const QVariant& stored, const QString& typed)
+{
+    if (stored.isNull())
+        return false;
+    const QString value = stored.toString();
+    if (PasswordHash::isHash(value))
+        return PasswordHash::verify(value, typed);
+    if (value != typed)
+        return false;
+    db.Execute(QStringLiteral("UPDATE users SET Password = ? WHERE id = ?"), {PasswordHash::hash(typed), userId});
+    return true;
+}
+
+void loadVisibleUsers(DBase& db, Session& session, int id)
+{
+    const auto append = [&session](const RecSet& rs) {
+        session.VisibleUsers.append({rs.Cols(QStringLiteral("name")).toString(), rs.Cols(QStringLiteral("id")).toInt(),
+                                     rs.Cols(QStringLiteral("type")).toInt(), false});
+    };
+    if (session.Rights(RightsTable::AccessAllClients)) {
+        auto members = db.OpenRecordset(
+            QStringLiteral("SELECT id FROM users WHERE id IN (SELECT userid FROM extaccess WHERE extid = ?) "
+                           "AND type > 0 AND type < 3"),
+            {id});
+        QSet<int> memberOf;
+        for (members->MoveFirst(); !members->eof(); members->MoveNext())
+            memberOf.insert(members->Cols(QStringLiteral("id")).toInt());
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT id, name, type FROM users WHERE id <> ? ORDER BY name"),
+                                   {id});
+        for (rs->MoveFirst(); !rs->eof(); rs->MoveNext()) {
+            append(*rs);
+            VisibleUser& u = session.VisibleUsers.last();
+            u.IsMember = u.UserType == int(UserKind::Workgroup) && memberOf.contains(u.ID);
+        }
+        return;
+    }
+    // The users listed for this one in extaccess, the workgroups and
+    // equipment that have this user as member, and the members of the
+    // branches listed for this user.
+    auto rs = db.OpenRecordset(
+        QStringLiteral(
+            "SELECT DISTINCT id, name, type FROM users WHERE id <> ? "
+            "AND (id IN (SELECT extid FROM extaccess WHERE userid = ?) "
+            "OR (id IN (SELECT userid FROM extaccess WHERE extid = ?) AND type > 0 AND type < 3)) "
+            "UNION SELECT DISTINCT id, name, type FROM users WHERE id <> ? "
+            "AND id IN (SELECT extid FROM extaccess WHERE userid IN ("
+            "SELECT DISTINCT id FROM users WHERE (id IN (SELECT extid FROM extaccess WHERE userid = ?) AND type = 3))) "
+            "ORDER BY type, name"),
+        {id, id, id, id, id});
+    for (rs->MoveFirst(); !rs->eof(); rs->MoveNext()) {
+        append(*rs);
+        VisibleUser& u = session.VisibleUsers.last();
+        u.IsMember = u.UserType == int(UserKind::Workgroup);
+    }
+}
+
+} // namespace
+
+LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, LogonView* view)
+{
+    if (request.logon.isEmpty())
+        return refuse(view, QStringLiteral("You must enter a logon."), QStringLiteral("Logon"), LogonField::Logon);
+    if (request.logon.contains(u'\'') || request.logon.contains(u'"'))
+        return refuse(view, QStringLiteral("Invalid logon character."), QStringLiteral("Logon"), LogonField::Logon);
+    if (request.database.isEmpty() && !request.connection) {
+        if (view)
+            view->ShowDb();
+        return refuse(view, QStringLiteral("Invalid database."), QStringLiteral("Error"), LogonField::Database);
+    }
+
+    HourglassOn();
+    session.ServerName = request.server;
+    const bool opened =
+        request.connection ? db.DBInit(*request.connection) : db.DBInit(request.database);
+    if (!opened) {
+        HourglassOff();
+        if (view)
+            view->ShowDb();
+        return LogonResult::Failed;
+    }
+    const QString section = programSection();
+    if (!request.connection)
+        WriteIniValue(QStringLiteral("Database"), section, request.database);
+    WriteIniValue(QStringLiteral("Server"), section, session.ServerName);
+
+    std::unique_ptr<RecSet> sysinfo;
+    if (!LoadSysInfo(db, session, sysinfo)) {
+        HourglassOff();
+        return LogonResult::EndProgram;
+    }
+
+    try {
+        HourglassOn();
+        auto user = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE Logon = ? AND type = 0"),
+                                     {request.logon});
+        user->MoveFirst();
+        if (user->eof())
+            return refuse(view, QStringLiteral("You have entered an invalid logon name."), QStringLiteral("Logon"),
+                          LogonField::Logon);
+        const int id = user->Cols(QStringLiteral("id")).toInt();
+        if (!passwordMatches(db, id, user->ColsWithNull(QStringLiteral("Password")), request.password))
+            return refuse(view, QStringLiteral("You have entered an invalid password."), QStringLiteral("Logon"),
+                          LogonField::Password);
+        session.AccessLevel = user->Cols(QStringLiteral("accLevel")).toInt();
+
+        const bool sessionRow = !request.isAdminIn && !request.isDocsIn;
+        if (sessionRow) {
+            if (db.scalar(QStringLiteral("SELECT count(*) FROM rts WHERE uid = ?"), {id}).toInt() > 0) {
+                const int answer = AppMsgBox(QStringLiteral("The network shows you already logged on.  Do you wish "
+                                                            "to continue, terminating the previous logon?"),
+                                             vbYesNo, QStringLiteral("Already Logged On"));
+                if (answer != vbYes) {
+                    HourglassOff();
+                    if (view)
+                        view->cmdCancel_Click();
+                    return LogonResult::Cancelled;
+                }
+                db.Execute(QStringLiteral("DELETE FROM rts WHERE uid = ?"), {id});
+            }
+            QDateTime now = QDateTime::currentDateTime();
+            now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+            db.Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {now, id});
+            session.LogonTime = now;
+        } else {
+            session.LogonTime = QDateTime();
+        }
+
+        session.rights.LoadRights(session.AccessLevel - 1, *sysinfo);
+
+        session.VisibleUsers.clear();
+        session.VisibleUsers.append({user->Cols(QStringLiteral("Name")).toString(), id, 0, false});
+        loadVisibleUsers(db, session, id);
+
+        session.CurrentLogon = user->Cols(QStringLiteral("Logon")).toString();
+        session.CurrentPassword = request.password;
+        user.reset();
+        sysinfo.reset();
+
+        WriteIniValue(QStringLiteral("LG"), section, request.logon);
+        writeSavedPassword(section, request.password, request.savePassword);
+
+        db.setCurrentUserId(id);
+        db.setSessionCheck([&db, &session] { session.CheckSession(db); });
+        HourglassOff();
+        return LogonResult::LoggedOn;
+    } catch (const DbError& e) {
+        return refuse(view, e.text(), QString(), LogonField::Logon);
+    } catch (const std::exception& e) {
+        return refuse(view, QString::fromLocal8Bit(e.what()), QString(), LogonField::Logon);
+    }
+}
+
+std::optional<QString> readSavedPassword(const QString& section)
+{
+    const QString wp = ReadIniValue(QStringLiteral("WP"), section);
+    if (wp.isEmpty())
+        return std::nullopt;
+    if (wp == KeyringMarker)
+        return secretStore().load(keyringKey(section));
+    // Left in clear by an older version; the next logon replaces it.
+    return wp;
+}
+
+bool writeSavedPassword(const QString& section, const QString& password, bool save)
+{
+    SecretStore& store = secretStore();
+    if (save && store.available() && store.save(keyringKey(section), password))
+        return WriteIniValue(QStringLiteral("WP"), section, KeyringMarker);
+    WriteIniValue(QStringLiteral("WP"), section, QString());
+    store.remove(keyringKey(section));
+    return false;
+}
+
+bool canSavePassword()
+{
+    return secretStore().available();
+}
+
+QString defaultDatabasePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Tavrell/office.db"));
+}
+
+QString GetCommandArg(const QString& commandLine, const QString& switchText)
+{
+    const qsizetype at = commandLine.indexOf(switchText, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + switchText.size();
+    if (switchText == QLatin1String("-c") || switchText == QLatin1String("-d"))
+        return commandLine.mid(start);
+    const qsizetype blank = commandLine.indexOf(u' ', start);
+    return blank < 0 ? commandLine.mid(start) : commandLine.mid(start, blank - start);
+}
+
+} // namespace tavrell

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "foundation/DBase.h"
+
+#include <QString>
+#include <optional>
+
+namespace tavrell {
+
+class Session;
+
+/// What the logon dialog (or the command line) hands to the logon.
+struct LogonRequest {
+    QString logon;
+    QString server;
+    QString password;
+    QString database;            ///< path of the office database file
+    bool savePassword = false;
+    bool isDocsIn = false;       ///< logon for the companion document program: no session row
+    bool isAdminIn = false;      ///< the administration utility: no session row, no watchdog
+    /// Opened instead of the file `database` names (a PostgreSQL office).
+    std::optional<ConnectionSettings> connection;
+};
+
+enum class LogonField { Logon, Password, Database };
+
+/// What the logon does to the dialog it came from.
+class LogonView {
+public:
+    virtual ~LogonView() = default;
+    virtual void ShowDb() = 0;
+    /// Cancels the dialog: the program ends.
+    virtual void cmdCancel_Click() = 0;
+    /// Puts the focus on a field after a refused logon (its text selected).
+    virtual void focusField(LogonField field) = 0;
+};
+
+enum class LogonResult {
+    LoggedOn,
+    Failed,      ///< a message was shown; the dialog stays for another try
+    Cancelled,   ///< the user chose not to end an older session; the dialog was cancelled
+    EndProgram,  ///< the database does not fit this program; the program ends
+};
+
+/// Turns the dialog's entries into a session: opens the database, checks its
+/// version, finds the employee (logon without regard to case, password
+/// exactly), registers the session row, loads the rights and the visible
+/// users, and remembers the logon in the ini file. On success the database
+/// stamps the user's id and runs the session check after every cursor open.
+LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, LogonView* view);
+
+/// The saved password of this installation (ini key WP): from the keyring,
+/// or an older clear value; nullopt when none is saved or it cannot be read.
+std::optional<QString> readSavedPassword(const QString& section);
+/// Saves the password in the keyring and marks WP, or, unticked or without a
+/// keyring, empties WP and forgets any saved one. Returns true when saved.
+bool writeSavedPassword(const QString& section, const QString& password, bool save);
+/// True when a password can be saved on this desktop.
+bool canSavePassword();
+
+/// Where a new office database goes when the user names none: the user's
+/// data folder.
+QString defaultDatabasePath();
+
+/// The value of a command-line switch: "-c" and "-d" take the rest of the
+/// line, every other switch runs to the next blank. The switch is found
+/// without regard to case; only its first occurrence counts.
+QString GetCommandArg(const QString& commandLine, const QString& switchText);
+
+} // namespace tavrell

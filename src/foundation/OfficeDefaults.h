@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tavrell {
+
+class DBase;
+
+/// What a new office database holds before anyone has logged on: the system
+/// row with the schema version and the ten access levels, and the placeholder
+/// first user that the first-run set-up turns into the office's first
+/// employee. Called inside the transaction that creates the schema.
+void writeNewOfficeDefaults(DBase& db);
+
+/// The name the placeholder first user (id 1) carries until the first run.
+inline constexpr const char* PlaceholderUserName = "New User";
+
+} // namespace tavrell

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrell {
+
+/// Users' passwords are kept as salted argon2id hashes in the text form of
+/// libsodium ("$argon2id$v=19$m=...,t=...,p=...$salt$hash"), which the
+/// administration utility writes the same way. Letter case counts.
+namespace PasswordHash {
+
+/// A new hash of `password` with a fresh salt. Throws std::runtime_error
+/// when the hashing library cannot work (out of memory).
+QString hash(const QString& password);
+/// True when `stored` is in hash form rather than an older clear password.
+bool isHash(const QString& stored);
+/// Compares a typed password with a stored hash.
+bool verify(const QString& stored, const QString& password);
+
+} // namespace PasswordHash
+
+} // namespace tavrell

@@ -1,0 +1,62 @@
+#include "foundation/Session.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+
+namespace tavrell {
+
+Session& currentSession()
+{
+    static Session session;
+    return session;
+}
+
+void InitConfig(Session& session)
+{
+    session.SessionCheckOff = false;
+}
+
+void ShowNoAccess(int index)
+{
+    currentSession().rights.ShowNoAccess(index);
+}
+
+QString sessionTerminatedMessage()
+{
+    return QStringLiteral("You're logon has been terminated by another user.  Please press OK until you no "
+                          "longer receive this message and then exit the application.");
+}
+
+void Session::CheckSession(DBase& db)
+{
+    ++SessionCheckCount;
+    if (SessionCheckOff)
+        return;
+    if (SessionTerminated) {
+        HourglassOff();
+        AppMsgBox(sessionTerminatedMessage());
+        return;
+    }
+    if (!LogonTime.isValid())
+        return;
+    if (SessionCheckCount <= 50)
+        return;
+    SessionCheckCount = 0;
+    try {
+        // This open runs the check again and counts as the first of the next 50.
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT lt FROM rts WHERE uid = ?"), {userId()});
+        if (!rs->eof()) {
+            const QDateTime lt = rs->Cols(QStringLiteral("lt")).toDateTime();
+            if (lt.isValid() && lt.toSecsSinceEpoch() == LogonTime.toSecsSinceEpoch())
+                return;
+        }
+        SessionTerminated = true;
+    } catch (const DbError&) {
+        // A check that cannot read the table (a busy database) proves
+        // nothing; the next check tries again.
+    }
+}
+
+} // namespace tavrell

@@ -1,0 +1,63 @@
+#include "foundation/SysInfo.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/Branding.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+
+#include <QLocale>
+
+namespace tavrell {
+
+bool LoadSysInfo(DBase& db, Session& session, std::unique_ptr<RecSet>& sysinfo)
+{
+    try {
+        sysinfo = db.OpenRecordset(QStringLiteral("SELECT * FROM sysinfo"));
+        sysinfo->MoveFirst();
+        const QVariant stored = sysinfo->ColsWithNull(QStringLiteral("dbversion"));
+        bool ok = false;
+        const double v = stored.isNull() ? 0 : stored.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw DbError(DbError::Kind::TypeMismatch,
+                          QStringLiteral("The database holds no readable schema version."));
+        const double wanted = Schema::version().toDouble();
+        const QString shown = QString::number(v, 'g', QLocale::FloatingPointShortest);
+        if (v < wanted) {
+            AppMsgBox(QStringLiteral("The database you are trying to open is a ") + shown
+                          + QStringLiteral(" version of the database.  Use the Vornick program from your Start Menu "
+                                           "to upgrade it to the new version."),
+                      vbOKOnly, productTitle() + QStringLiteral(" Database Upgrade"));
+            return false;
+        }
+        if (v > wanted) {
+            AppMsgBox(QStringLiteral("The database you are trying to open is a ") + shown
+                      + QStringLiteral(" version, which is more recent than the version of ") + productTitle()
+                      + QStringLiteral(" you are running.  You must upgrade the program to this version before you "
+                                       "can open this database."));
+            return false;
+        }
+        // Replication does not exist yet, so no database carries the replica mark.
+        session.IsReplicaDatabase = false;
+        const auto text = [&](const char* column) { return sysinfo->Cols(QString::fromLatin1(column)).toString(); };
+        CompanyInfo& c = session.companyInfo;
+        c.Address = text("Address");
+        c.Disclaimer = text("Disclaimer");
+        c.companyemail = text("companyemail");
+        c.companyfax = text("companyfax");
+        c.CompanyName = text("CompanyName");
+        c.companyphone = text("companyphone");
+        c.companywebsite = text("companywebsite");
+        const QVariant delay = sysinfo->ColsWithNull(QStringLiteral("NewsDelay"));
+        session.NewsDelay = delay.isNull() ? 5 : delay.toInt();
+        return true;
+    } catch (const DbError& e) {
+        sysinfo.reset();
+        HourglassOff();
+        AppMsgBox(e.text());
+        return false;
+    }
+}
+
+} // namespace tavrell

@@ -1,0 +1,106 @@
+#include "foundation/ui/FirstRunDialog.h"
+
+#include "foundation/AppMsgBox.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrell {
+
+FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("New Office"));
+    auto* form = new QFormLayout;
+    const auto field = [&](const QString& label, int maxLength) {
+        auto* e = new QLineEdit(this);
+        if (maxLength > 0)
+            e->setMaxLength(maxLength);
+        form->addRow(label, e);
+        return e;
+    };
+    txtName = field(QStringLiteral("&Your name"), 50);
+    txtLogon = field(QStringLiteral("&Logon"), 8);
+    txtPassword = field(QStringLiteral("&Password"), 8);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtConfirm = field(QStringLiteral("&Confirm password"), 8);
+    txtConfirm->setEchoMode(QLineEdit::Password);
+    txtCompany = field(QStringLiteral("C&ompany"), 255);
+    txtPhone = field(QStringLiteral("&Telephone"), 50);
+    for (int i = 0; i < 3; ++i)
+        txtAddress[i] = field(i == 0 ? QStringLiteral("&Address") : QString(), 255);
+
+    auto* buttons = new QDialogButtonBox(this);
+    cmdOK = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    cmdCancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    cmdOK->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("This office database is new. Enter the first employee, who "
+                                                "will administer the office, and your company."),
+                                 this));
+    layout->itemAt(0)->widget()->setProperty("wordWrap", true);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void FirstRunDialog::preset(const QString& logon, const QString& password)
+{
+    txtLogon->setText(logon);
+    txtPassword->setText(password);
+    txtConfirm->setText(password);
+}
+
+FirstRunAnswers FirstRunDialog::answers() const
+{
+    FirstRunAnswers a;
+    a.Name = txtName->text().trimmed();
+    a.Logon = txtLogon->text().trimmed();
+    a.Password = txtPassword->text();
+    a.Company = txtCompany->text().trimmed();
+    a.CompanyPhone = txtPhone->text().trimmed();
+    a.CompanyAddress1 = txtAddress[0]->text().trimmed();
+    a.CompanyAddress2 = txtAddress[1]->text().trimmed();
+    a.CompanyAddress3 = txtAddress[2]->text().trimmed();
+    return a;
+}
+
+void FirstRunDialog::accept()
+{
+    const FirstRunAnswers a = answers();
+    QLineEdit* wrong = nullptr;
+    QString text;
+    if (a.Name.isEmpty()) {
+        wrong = txtName;
+        text = QStringLiteral("Please enter your name.");
+    } else if (a.Logon.isEmpty() || a.Logon.contains(u'\'') || a.Logon.contains(u'"')) {
+        wrong = txtLogon;
+        text = QStringLiteral("Please enter a logon without quotes.");
+    } else if (a.Password != txtConfirm->text()) {
+        wrong = txtConfirm;
+        text = QStringLiteral("The two passwords differ.");
+    }
+    if (wrong) {
+        AppMsgBox(text, vbOKOnly, windowTitle());
+        wrong->setFocus();
+        wrong->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
+
+std::optional<FirstRunAnswers> FirstRunDialog::ask(QWidget* parent, const QString& logon, const QString& password)
+{
+    FirstRunDialog dialog(parent);
+    dialog.preset(logon, password);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.answers();
+}
+
+} // namespace tavrell

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "foundation/FirstRun.h"
+#include "foundation/Logon.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tavrell {
+
+class Session;
+
+/// "Logon to Orlenna": logon, password and the database of the office. A
+/// logon can also come from the command line ("-l" logon, "-p" password),
+/// and then the dialog is never shown.
+class LogonDialog : public QDialog, public LogonView {
+    Q_OBJECT
+public:
+    LogonDialog(DBase& db, Session& session, bool isDocsIn = false, bool isAdminIn = false,
+                QWidget* parent = nullptr);
+    ~LogonDialog() override;
+
+    /// Runs the logon: from `commandLine` (the program's arguments after its
+    /// name) when there is one, else in the dialog. True when a session was
+    /// established; false when the program is to end.
+    bool ShowMe(const QStringList& commandLine = {});
+
+    void ShowDb() override;
+    void HideDb();
+    bool databaseShown() const;
+    void cmdCancel_Click() override;
+    void focusField(LogonField field) override;
+    bool cancelled() const { return m_cancelled; }
+    /// Whether the last logon ended the program (a database that does not fit).
+    bool endProgram() const { return m_endProgram; }
+
+    /// Opens instead of the database file (a PostgreSQL office).
+    void setConnection(const ConnectionSettings& settings) { m_connection = settings; }
+    /// What the dialog asks for the answers of a new office (tests replace it).
+    std::function<std::optional<FirstRunAnswers>(const QString& logon, const QString& password)> askFirstRun;
+
+    QLabel *picMain, *Label2Title, *Label2Version, *lblSavePassword;
+    QLineEdit *txtLogon, *txtPassword, *txtDatabase, *txtServer;
+    QCheckBox* chkPassword;
+    QPushButton *cmdOK, *cmdCancel, *cmdDatabases, *cmdBrowse;
+    QGroupBox* frameDT;
+
+    static QString VersionText();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    void cmdOK_Click();
+    /// A database path that names no file: offers to create a new office there.
+    bool offerNewOffice(const QString& path);
+
+    DBase& m_db;
+    Session& m_session;
+    bool m_isDocsIn;
+    bool m_isAdminIn;
+    bool m_cancelled = true;
+    bool m_endProgram = false;
+    std::optional<ConnectionSettings> m_connection;
+};
+
+} // namespace tavrell

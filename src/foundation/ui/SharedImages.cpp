@@ -1,0 +1,43 @@
+#include "foundation/ui/SharedImages.h"
+
+#include "foundation/Vocabulary.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+namespace tavrell::SharedImages {
+
+QPixmap logo(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(size * 0.05, size * 0.05, size * 0.9, size * 0.9));
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(int(size * 0.6));
+    p.setFont(font);
+    p.setPen(accentColour());
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("T"));
+    return pixmap;
+}
+
+QIcon activityTypeIcon(int code)
+{
+    // Travel, Phone, Mail, E-Mail, Fax, Appointment, Meeting, Task, Other.
+    static const QStyle::StandardPixmap pictures[] = {
+        QStyle::SP_ArrowForward,     QStyle::SP_MessageBoxInformation, QStyle::SP_FileIcon,
+        QStyle::SP_DialogYesButton,  QStyle::SP_DriveFDIcon,           QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_DirHomeIcon,      QStyle::SP_DialogApplyButton,     QStyle::SP_FileDialogInfoView,
+    };
+    static_assert(std::size(pictures) == 9);
+    if (code < 0 || code >= Vocabulary::activityTypeCount() || !QApplication::style())
+        return {};
+    return QApplication::style()->standardIcon(pictures[code]);
+}
+
+} // namespace tavrell::SharedImages

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace tavrell {
+
+/// The pictures many windows share: the product logo and one picture per
+/// activity type, made once and kept for the session.
+namespace SharedImages {
+
+/// The accent colour of the main program's panels.
+inline QColor accentColour() { return QColor(75, 90, 105); }
+/// The accent colour of the administration utility.
+inline QColor adminAccentColour() { return QColor(120, 35, 15); }
+
+/// The product logo ("tavrell"), `size` pixels square.
+QPixmap logo(int size = 64);
+/// The picture of activity type `code`; a null icon outside 0..8.
+QIcon activityTypeIcon(int code);
+
+} // namespace SharedImages
+
+} // namespace tavrell

@@ -1,0 +1,98 @@
+#include "foundation/ui/WidgetHelpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <cmath>
+
+namespace tavrell {
+
+namespace {
+
+double dpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() : 96.0;
+}
+
+template <typename Box, typename Match>
+void selectFirst(Box* box, const QVariant& value, Match match)
+{
+    int found = 0;
+    if (!value.isNull()) {
+        for (int i = 0; i < box->count(); ++i)
+            if (match(i)) {
+                found = i;
+                break;
+            }
+    }
+    box->setCurrentRow(found);
+}
+
+} // namespace
+
+int twipsToPixels(int twips)
+{
+    return int(std::lround(twips * dpi() / 1440.0));
+}
+
+int pixelsToTwips(int pixels)
+{
+    return int(std::lround(pixels * 1440.0 / dpi()));
+}
+
+void SelectAllText(QLineEdit* box)
+{
+    box->selectAll();
+}
+
+void SelectByItemData(QComboBox* box, const QVariant& value)
+{
+    const int i = value.isNull() ? -1 : box->findData(value);
+    box->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+void SelectByText(QComboBox* box, const QVariant& value)
+{
+    const int i = value.isNull() ? -1 : box->findText(value.toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+void SelectComboText(QComboBox* box, const QString& text)
+{
+    SelectByText(box, QVariant(text));
+}
+
+void SelectByItemData(QListWidget* box, const QVariant& value)
+{
+    selectFirst(box, value, [&](int i) { return box->item(i)->data(Qt::UserRole) == value; });
+}
+
+void SelectByText(QListWidget* box, const QVariant& value)
+{
+    selectFirst(box, value, [&](int i) { return box->item(i)->text() == value.toString(); });
+}
+
+bool TextTooWide(const QString& text, int widthTwips, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setBold(bold);
+    const int measured = pixelsToTwips(QFontMetrics(font).horizontalAdvance(text));
+    return measured + 50 > widthTwips;
+}
+
+void PlaceBottomRight(QWidget* form)
+{
+    const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const int margin = twipsToPixels(100);
+    const QRect frame = form->frameGeometry();
+    form->move(area.right() + 1 - margin - frame.width(), area.bottom() + 1 - margin - frame.height());
+}
+
+} // namespace tavrell

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QWidget;
+
+namespace tavrell {
+
+/// Twips (1440 to the inch) and the screen's pixels.
+int twipsToPixels(int twips);
+int pixelsToTwips(int pixels);
+
+/// Selects the whole text; called when a text box gets the focus.
+void SelectAllText(QLineEdit* box);
+
+/// Selects the first item whose data equals `value`; the first item when
+/// none does or `value` is Null.
+void SelectByItemData(QComboBox* box, const QVariant& value);
+void SelectByItemData(QListWidget* box, const QVariant& value);
+/// The same comparing the item texts exactly.
+void SelectByText(QComboBox* box, const QVariant& value);
+void SelectByText(QListWidget* box, const QVariant& value);
+void SelectComboText(QComboBox* box, const QString& text);
+
+/// True when `text` in the program's font (bold as asked) plus 50 twips is
+/// wider than `widthTwips`: grids then show the cell's text as a tooltip.
+bool TextTooWide(const QString& text, int widthTwips, bool bold);
+
+/// Moves `form` so that its right and bottom edges are 100 twips from the
+/// screen's right and bottom edges.
+void PlaceBottomRight(QWidget* form);
+
+} // namespace tavrell

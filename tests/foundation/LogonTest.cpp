@@ -1,0 +1,425 @@
+#include "foundation/Branding.h"
+#include "foundation/DBase.h"
+#include "foundation/IniFile.h"
+#include "foundation/Logon.h"
+#include "foundation/PasswordHash.h"
+#include "foundation/RecSet.h"
+#include "foundation/SecretStore.h"
+#include "foundation/Session.h"
+#include "foundation/SysInfo.h"
+#include "support/DbFixture.h"
+#include "support/Installation.h"
+#include "support/ScriptedMessages.h"
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+const QString InvalidLogon = "You have entered an invalid logon name.";
+const QString InvalidPassword = "You have entered an invalid password.";
+const QString AlreadyLoggedOn =
+    "The network shows you already logged on.  Do you wish to continue, terminating the previous logon?";
+
+class RecordingView : public LogonView {
+public:
+    void ShowDb() override { ++showDb; }
+    void cmdCancel_Click() override { ++cancelled; }
+    void focusField(LogonField f) override { focus = f; }
+    int showDb = 0;
+    int cancelled = 0;
+    std::optional<LogonField> focus;
+};
+
+} // namespace
+
+class LogonTest : public InstalledDbTest {
+protected:
+    void prepare() override
+    {
+        ann = addUser("Ann Adams", "ann", PasswordHash::hash("Secret1"));
+    }
+
+    int addUser(const QString& name, const QVariant& logon, const QVariant& password, int level = 10, int type = 0)
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO users (Name, Logon, Password, accLevel, type) VALUES (?, ?, ?, ?, ?)",
+            {name, logon, password, level, type}));
+    }
+    void access(int user, int ext) { db().Execute("INSERT INTO extaccess (userid, extid) VALUES (?, ?)", {user, ext}); }
+
+    LogonRequest request(const QString& logon, const QString& password)
+    {
+        LogonRequest r;
+        r.logon = logon;
+        r.password = password;
+        r.database = settings().engine == Engine::SQLite ? settings().path : QString("server");
+        r.connection = settings();
+        return r;
+    }
+    LogonResult logon(const QString& logon, const QString& password, Session& s)
+    {
+        return DoLogon(db(), s, request(logon, password), &view);
+    }
+    QList<int> visibleIds(const Session& s)
+    {
+        QList<int> ids;
+        for (const VisibleUser& u : s.VisibleUsers)
+            ids << u.ID;
+        return ids;
+    }
+
+    RecordingView view;
+    int ann = 0;
+};
+TAVRELL_BOTH_ENGINES(LogonTest);
+
+TEST_P(LogonTest, RefusedEntries)
+{
+    struct Case {
+        const char* name;
+        QString logon, password;
+        QString message;
+        LogonField focus;
+    } cases[] = {
+        {"empty logon", "", "x", "You must enter a logon.", LogonField::Logon},
+        {"apostrophe", "an'n", "x", "Invalid logon character.", LogonField::Logon},
+        {"double quote", "an\"n", "x", "Invalid logon character.", LogonField::Logon},
+        {"unknown logon", "nobody", "Secret1", InvalidLogon, LogonField::Logon},
+        {"wrong password", "ann", "Secret2", InvalidPassword, LogonField::Password},
+        {"password differs in case", "ann", "secret1", InvalidPassword, LogonField::Password},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        Session s;
+        view.focus.reset();
+        EXPECT_EQ(logon(c.logon, c.password, s), LogonResult::Failed) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(view.focus, c.focus) << c.name;
+        EXPECT_FALSE(s.loggedOn()) << c.name;
+    }
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rts").toInt(), 0);
+}
+
+TEST_P(LogonTest, EmptyDatabaseShowsTheDatabasePart)
+{
+    ScriptedMessages messages;
+    Session s;
+    LogonRequest r = request("ann", "Secret1");
+    r.database.clear();
+    r.connection.reset();
+    EXPECT_EQ(DoLogon(db(), s, r, &view), LogonResult::Failed);
+    EXPECT_EQ(messages.texts(), QStringList{"Invalid database."});
+    EXPECT_EQ(messages.titles(), QStringList{"Error"});
+    EXPECT_EQ(view.showDb, 1);
+    EXPECT_EQ(view.focus, LogonField::Database);
+}
+
+TEST_P(LogonTest, LogonIsFoundWhateverItsCase)
+{
+    ScriptedMessages messages;
+    Session s;
+    ASSERT_EQ(logon("ANN", "Secret1", s), LogonResult::LoggedOn) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(s.CurrentLogon, "ann") << "the logon as stored";
+    EXPECT_EQ(s.CurrentPassword, "Secret1");
+    EXPECT_EQ(s.AccessLevel, 10);
+    EXPECT_EQ(db().currentUserId(), ann);
+    EXPECT_EQ(ReadIniValue("LG", programSection()), "ANN") << "the logon as typed";
+}
+
+TEST_P(LogonTest, OnlyEmployeesLogOn)
+{
+    addUser("Sales", "sales", "pw", 0, 1);
+    ScriptedMessages messages;
+    Session s;
+    EXPECT_EQ(logon("sales", "pw", s), LogonResult::Failed);
+    EXPECT_EQ(messages.texts(), QStringList{InvalidLogon});
+}
+
+TEST_P(LogonTest, AClearPasswordIsReplacedByItsHashAtTheNextCorrectLogon)
+{
+    const int old = addUser("Old Timer", "old", "plain");
+    ScriptedMessages messages;
+    Session wrong;
+    EXPECT_EQ(logon("old", "Plain", wrong), LogonResult::Failed);
+    EXPECT_EQ(db().scalar("SELECT Password FROM users WHERE id = ?", {old}).toString(), "plain");
+
+    Session s;
+    ASSERT_EQ(logon("old", "plain", s), LogonResult::LoggedOn);
+    const QString stored = db().scalar("SELECT Password FROM users WHERE id = ?", {old}).toString();
+    EXPECT_TRUE(PasswordHash::isHash(stored)) << stored.toStdString();
+    EXPECT_TRUE(PasswordHash::verify(stored, "plain"));
+
+    db().Execute("DELETE FROM rts");
+    Session again;
+    EXPECT_EQ(logon("old", "plain", again), LogonResult::LoggedOn) << "the hash now logs on";
+}
+
+TEST_P(LogonTest, ANullPasswordMatchesNothing)
+{
+    addUser("No Password", "nopw", QVariant(QMetaType(QMetaType::QString)));
+    ScriptedMessages messages;
+    Session s;
+    EXPECT_EQ(logon("nopw", "", s), LogonResult::Failed);
+    EXPECT_EQ(messages.texts(), QStringList{InvalidPassword});
+}
+
+TEST_P(LogonTest, SchemaVersionMustBeExactly65)
+{
+    struct Case {
+        const char* name;
+        QVariant version;
+        QString message;
+    } cases[] = {
+        {"older 6", "6", "The database you are trying to open is a 6 version of the database.  Use the Vornick program "
+                         "from your Start Menu to upgrade it to the new version."},
+        {"older 5", "5.0", "The database you are trying to open is a 5 version of the database.  Use the Vornick "
+                           "program from your Start Menu to upgrade it to the new version."},
+        {"newer 7", "7", "The database you are trying to open is a 7 version, which is more recent than the version "
+                         "of  Tavrell you are running.  You must upgrade the program to this version before you can "
+                         "open this database."},
+        {"newer 6.6", "6.6", "The database you are trying to open is a 6.6 version, which is more recent than the "
+                             "version of  Tavrell you are running.  You must upgrade the program to this version "
+                             "before you can open this database."},
+        {"no version", QVariant(QMetaType(QMetaType::QString)), "The database holds no readable schema version."},
+    };
+    LoadBrandNames();
+    SetProductTitle();
+    for (const Case& c : cases) {
+        db().Execute("UPDATE sysinfo SET dbversion = ?", {c.version});
+        ScriptedMessages messages;
+        Session s;
+        EXPECT_EQ(logon("ann", "Secret1", s), LogonResult::EndProgram) << c.name;
+        ASSERT_EQ(messages.texts().size(), 1) << c.name;
+        EXPECT_EQ(messages.texts()[0], c.message) << c.name;
+        EXPECT_FALSE(s.loggedOn()) << c.name;
+    }
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rts").toInt(), 0);
+}
+
+TEST_P(LogonTest, SysInfoFillsTheCompanyAndNewsDelay)
+{
+    db().Execute("UPDATE sysinfo SET CompanyName = 'Acme', Address = ?, NewsDelay = NULL, level3name = ''",
+                 {"1 Main St\nSpringfield"});
+    Session s;
+    std::unique_ptr<RecSet> rs;
+    ASSERT_TRUE(LoadSysInfo(db(), s, rs));
+    EXPECT_EQ(s.companyInfo.CompanyName, "Acme");
+    EXPECT_EQ(s.companyInfo.Address, "1 Main St\nSpringfield");
+    EXPECT_EQ(s.NewsDelay, 5);
+    EXPECT_FALSE(s.IsReplicaDatabase);
+    s.rights.LoadRights(9, *rs);
+    EXPECT_EQ(s.rights.LevelNames(3), "Level 3");
+    EXPECT_EQ(s.rights.LevelNames(10), "Administrator");
+    EXPECT_TRUE(s.rights.Rights(76));
+}
+
+TEST_P(LogonTest, AnEmptySysInfoTableEndsTheProgram)
+{
+    db().Execute("DELETE FROM sysinfo");
+    ScriptedMessages messages;
+    Session s;
+    EXPECT_EQ(logon("ann", "Secret1", s), LogonResult::EndProgram);
+    EXPECT_EQ(messages.texts().size(), 1);
+}
+
+TEST_P(LogonTest, SessionRowAndAlreadyLoggedOn)
+{
+    Session first;
+    ASSERT_EQ(logon("ann", "Secret1", first), LogonResult::LoggedOn);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rts WHERE uid = ?", {ann}).toInt(), 1);
+    ASSERT_TRUE(first.LogonTime.isValid());
+    EXPECT_EQ(first.LogonTime.time().msec(), 0);
+
+    {
+        ScriptedMessages messages;
+        messages.answer(vbNo);
+        Session s;
+        EXPECT_EQ(logon("ann", "Secret1", s), LogonResult::Cancelled);
+        EXPECT_EQ(messages.texts(), QStringList{AlreadyLoggedOn});
+        EXPECT_EQ(messages.titles(), QStringList{"Already Logged On"});
+        EXPECT_EQ(view.cancelled, 1);
+        EXPECT_EQ(db().scalar("SELECT count(*) FROM rts WHERE uid = ?", {ann}).toInt(), 1) << "No keeps the old row";
+    }
+    {
+        db().Execute("INSERT INTO rts (lt, uid) VALUES (?, ?)", {QDateTime::currentDateTime().addDays(-1), ann});
+        ScriptedMessages messages;
+        messages.answer(vbYes);
+        Session s;
+        EXPECT_EQ(logon("ann", "Secret1", s), LogonResult::LoggedOn);
+        EXPECT_EQ(messages.texts(), QStringList{AlreadyLoggedOn});
+        EXPECT_EQ(db().scalar("SELECT count(*) FROM rts WHERE uid = ?", {ann}).toInt(), 1)
+            << "Yes removes every older row and writes its own";
+    }
+}
+
+TEST_P(LogonTest, AdministrationLogonWritesNoSessionRow)
+{
+    db().Execute("INSERT INTO rts (lt, uid) VALUES (?, ?)", {QDateTime::currentDateTime(), ann});
+    ScriptedMessages messages;
+    Session s;
+    LogonRequest r = request("ann", "Secret1");
+    r.isAdminIn = true;
+    EXPECT_EQ(DoLogon(db(), s, r, &view), LogonResult::LoggedOn);
+    EXPECT_TRUE(messages.texts().isEmpty()) << "no Already Logged On question";
+    EXPECT_FALSE(s.LogonTime.isValid());
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM rts").toInt(), 1);
+}
+
+TEST_P(LogonTest, SessionIsTerminatedWhenItsRowIsRemovedElsewhere)
+{
+    Session s;
+    ASSERT_EQ(logon("ann", "Secret1", s), LogonResult::LoggedOn);
+    InitConfig(s);
+    ScriptedMessages messages;
+    const auto openCursors = [this](int n) {
+        for (int i = 0; i < n; ++i)
+            db().OpenRecordset("SELECT id FROM users WHERE id = 1");
+    };
+    openCursors(60);
+    EXPECT_FALSE(s.SessionTerminated) << "the own row is still there";
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    second().Execute("DELETE FROM rts WHERE uid = ?", {ann});
+    openCursors(50);
+    EXPECT_TRUE(s.SessionTerminated);
+    messages.clear();
+    openCursors(3);
+    EXPECT_EQ(messages.texts(),
+              QStringList(3, "You're logon has been terminated by another user.  Please press OK until you no longer "
+                             "receive this message and then exit the application."));
+}
+
+TEST_P(LogonTest, SessionTakenOverByANewerLogonIsTerminated)
+{
+    Session s;
+    ASSERT_EQ(logon("ann", "Secret1", s), LogonResult::LoggedOn);
+    InitConfig(s);
+    second().Execute("UPDATE rts SET lt = ? WHERE uid = ?", {s.LogonTime.addSecs(5), ann});
+    ScriptedMessages messages;
+    for (int i = 0; i < 52; ++i)
+        db().OpenRecordset("SELECT id FROM users WHERE id = 1");
+    EXPECT_TRUE(s.SessionTerminated);
+}
+
+TEST_P(LogonTest, VisibleUsersWithoutTheRightToSeeAll)
+{
+    db().Execute("UPDATE sysinfo SET level3 = ?", {QString(245, u'1').replace(76, 1, u'0')});
+    const int me = addUser("Me", "me", "pw", 3);
+    const int zed = addUser("Zed", "zed", "pw", 3);
+    const int amy = addUser("Amy", "amy", "pw", 3);
+    const int hidden = addUser("Hidden", "hid", "pw", 3);
+    const int group = addUser("Group", {}, {}, 0, 1);
+    const int tools = addUser("Tools", {}, {}, 0, 2);
+    const int branch = addUser("Branch", {}, {}, 0, 3);
+    const int clerk = addUser("Clerk", "clerk", "pw", 3);
+    access(me, zed);        // listed for me
+    access(me, amy);
+    access(group, me);      // I am a member of the group
+    access(tools, me);      // and of the equipment
+    access(me, branch);     // a branch listed for me...
+    access(branch, clerk);  // ...brings its employees
+    Q_UNUSED(hidden);
+
+    Session s;
+    ASSERT_EQ(logon("me", "pw", s), LogonResult::LoggedOn);
+    EXPECT_EQ(visibleIds(s), (QList<int>{me, amy, clerk, zed, group, tools, branch}));
+    EXPECT_EQ(s.VisibleUsers[0].Name, "Me");
+    for (const VisibleUser& u : s.VisibleUsers)
+        EXPECT_EQ(u.IsMember, u.UserType == 1) << u.Name.toStdString();
+}
+
+TEST_P(LogonTest, VisibleUsersWithoutExtaccessHoldOnlyTheUser)
+{
+    db().Execute("UPDATE sysinfo SET level3 = ?", {QString(245, u'1').replace(76, 1, u'0')});
+    const int me = addUser("Me", "me", "pw", 3);
+    Session s;
+    ASSERT_EQ(logon("me", "pw", s), LogonResult::LoggedOn);
+    EXPECT_EQ(visibleIds(s), QList<int>{me});
+}
+
+TEST_P(LogonTest, VisibleUsersWithTheRightToSeeAll)
+{
+    const int group = addUser("Group", {}, {}, 0, 1);
+    const int other = addUser("Another Group", {}, {}, 0, 1);
+    const int bob = addUser("Bob", "bob", "pw");
+    access(group, ann);
+    Session s;
+    ASSERT_EQ(logon("ann", "Secret1", s), LogonResult::LoggedOn);
+    // Entry 0 first, then everyone else by name, the placeholder first user included.
+    EXPECT_EQ(visibleIds(s), (QList<int>{ann, other, bob, group, 1}));
+    EXPECT_FALSE(s.VisibleUsers[1].IsMember);
+    EXPECT_TRUE(s.VisibleUsers[3].IsMember);
+}
+
+TEST_P(LogonTest, SavedPasswordGoesToTheKeyringNeverToTheIniFile)
+{
+    const QString section = programSection();
+    LogonRequest r = request("ann", "Secret1");
+    r.savePassword = true;
+    Session s;
+    ASSERT_EQ(DoLogon(db(), s, r, &view), LogonResult::LoggedOn);
+    EXPECT_NE(ReadIniValue("WP", section), "");
+    QFile ini(iniFilePath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("Secret1"));
+    EXPECT_EQ(readSavedPassword(section), std::optional<QString>("Secret1"));
+
+    db().Execute("DELETE FROM rts");
+    r.savePassword = false;
+    Session again;
+    ASSERT_EQ(DoLogon(db(), again, r, &view), LogonResult::LoggedOn);
+    EXPECT_EQ(ReadIniValue("WP", section), "");
+    EXPECT_EQ(readSavedPassword(section), std::nullopt);
+    EXPECT_TRUE(installation->keyring.secrets.isEmpty());
+}
+
+TEST_P(LogonTest, WithoutAKeyringNothingIsSaved)
+{
+    NoSecretStore none;
+    setSecretStore(&none);
+    LogonRequest r = request("ann", "Secret1");
+    r.savePassword = true;
+    Session s;
+    ASSERT_EQ(DoLogon(db(), s, r, &view), LogonResult::LoggedOn);
+    EXPECT_EQ(ReadIniValue("WP", programSection()), "");
+    EXPECT_FALSE(canSavePassword());
+}
+
+TEST_P(LogonTest, AnOlderClearSavedPasswordIsReadThenReplaced)
+{
+    const QString section = programSection();
+    WriteIniValue("WP", section, "Secret1");
+    EXPECT_EQ(readSavedPassword(section), std::optional<QString>("Secret1"));
+    LogonRequest r = request("ann", *readSavedPassword(section));
+    r.savePassword = true;
+    Session s;
+    ASSERT_EQ(DoLogon(db(), s, r, &view), LogonResult::LoggedOn);
+    EXPECT_NE(ReadIniValue("WP", section), "Secret1");
+    EXPECT_EQ(readSavedPassword(section), std::optional<QString>("Secret1"));
+}
+
+TEST_P(LogonTest, AnUnreadableKeyringEntryIsNoSavedPassword)
+{
+    const QString section = programSection();
+    writeSavedPassword(section, "Secret1", true);
+    installation->keyring.secrets.clear(); // saved by another user, or the keyring was reset
+    EXPECT_EQ(readSavedPassword(section), std::nullopt);
+}
+
+TEST(CommandLineTest, Switches)
+{
+    struct Case {
+        const char* name;
+        QString line, sw, value;
+    } cases[] = {
+        {"logon", "-lann -psecret", "-l", "ann"},
+        {"password", "-lann -psecret", "-p", "secret"},
+        {"upper-case switch", "-LANN -psecret", "-l", "ANN"},
+        {"missing", "report.rtf", "-l", ""},
+        {"rest of the line for -d", "-lann -d/home/my docs/a.db", "-d", "/home/my docs/a.db"},
+        {"first occurrence", "-lann -lbob", "-l", "ann"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetCommandArg(c.line, c.sw), c.value) << c.name;
+}
