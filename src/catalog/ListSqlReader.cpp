@@ -1,38 +1,17 @@
 #include "catalog/ListSqlReader.h"
 
+#include "foundation/UserFilter.h"
+
 #include <QRegularExpression>
 
 namespace tavrell {
 
 namespace {
 
-// Position of `needle` at or after `from`, outside quoted literals ('' is a
-// quote inside a literal); -1 when there is none.
-// Follows quoted literals in either quote character; true while `ch` is inside one.
-bool quoteState(QChar ch, QChar& quote)
-{
-    if (quote.isNull()) {
-        if (ch == u'\'' || ch == u'"') {
-            quote = ch;
-            return true;
-        }
-        return false;
-    }
-    if (ch == quote)
-        quote = QChar();
-    return true;
-}
-
+// Position of `needle` at or after `from`, outside quoted literals; -1 when there is none.
 qsizetype indexOutside(const QString& text, const QString& needle, qsizetype from = 0)
 {
-    QChar quote;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (quoteState(text.at(i), quote))
-            continue;
-        if (i >= from && text.mid(i, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return findKeyword(text, needle, false, from);
 }
 
 // The position of the parenthesis that closes the one at `open`; -1 when none does.
@@ -42,9 +21,14 @@ qsizetype matchingParen(const QString& text, qsizetype open)
     QChar quote;
     for (qsizetype i = open; i < text.size(); ++i) {
         const QChar ch = text.at(i);
-        if (quoteState(ch, quote))
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();  // a doubled quote closes and opens again
             continue;
-        if (ch == u'(')
+        }
+        if (ch == u'\'' || ch == u'"')
+            quote = ch;
+        else if (ch == u'(')
             ++depth;
         else if (ch == u')' && --depth == 0)
             return i;

@@ -27,7 +27,7 @@ protected:
             out << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "*" : "");
         return out;
     }
-    const QList<VisibleUser> employees{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}};
+    const QList<DictionaryUser> employees{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}};
     int stamps = 0;
 };
 

@@ -18,7 +18,7 @@ namespace {
 constexpr int IdRole = Qt::UserRole;
 }
 
-SelectListDialog::SelectListDialog(DBase& db, const ListViewer& viewer, const QList<VisibleUser>& employees,
+SelectListDialog::SelectListDialog(DBase& db, const ListViewer& viewer, const QList<DictionaryUser>& employees,
                                    std::function<void()> changed, QWidget* parent)
     : QDialog(parent), m_db(db), m_selection(db, viewer, std::move(changed)), m_employees(employees)
 {
@@ -88,7 +88,7 @@ void SelectListDialog::load()
     m_loading = true;
     txtEmployee->clear();
     txtEmployee->addItem(QStringLiteral("All"), 0);
-    for (const VisibleUser& u : m_employees)
+    for (const DictionaryUser& u : m_employees)
         if (u.kind == 0)
             txtEmployee->addItem(u.name, u.id);
     m_loading = false;

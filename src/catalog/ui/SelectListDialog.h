@@ -26,7 +26,7 @@ class SelectListDialog : public QDialog {
     Q_OBJECT
 public:
     /// `employees`: the users whose lists may be shown, entry 0 the logged-on user.
-    SelectListDialog(DBase& db, const ListViewer& viewer, const QList<VisibleUser>& employees,
+    SelectListDialog(DBase& db, const ListViewer& viewer, const QList<DictionaryUser>& employees,
                      std::function<void()> changed = {}, QWidget* parent = nullptr);
     ~SelectListDialog() override;
 
@@ -64,7 +64,7 @@ private:
 
     DBase& m_db;
     ListSelection m_selection;
-    QList<VisibleUser> m_employees;
+    QList<DictionaryUser> m_employees;
     std::unique_ptr<RecSet> m_lists;
     bool m_loading = false;
     bool m_cancel = true;
