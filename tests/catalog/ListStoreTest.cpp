@@ -256,6 +256,11 @@ TEST_P(ListStoreTest, MembersAreStoredOnceAndRefreshOnlyAdds)
     EXPECT_EQ(store.StoreListMembers(list, now, false), 3);
     EXPECT_EQ(members(list), (QList<qint32>{five, seven, nine}));
     EXPECT_EQ(store.StoreListMembers(list, now, true), 2);
+
+    ListQuery broken{"SELECT nosuchcolumn AS clientsid FROM clients", {}, "clientsid"};
+    EXPECT_EQ(store.StoreListMembers(list, broken, true), 2) << "a failed store leaves the members as they were";
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().last().startsWith("Insert failed: ")) << messages.texts().last().toStdString();
 }
 
 TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
