@@ -1,0 +1,32 @@
+#include "shell/LogonSession.h"
+
+#include "foundation/Session.h"
+
+namespace tavrell {
+
+int LogonSession::userId() const
+{
+    return m_session.userId();
+}
+
+QDateTime LogonSession::logonTime() const
+{
+    return m_session.LogonTime;
+}
+
+bool LogonSession::hasRight(int right) const
+{
+    return m_session.Rights(right);
+}
+
+void LogonSession::showNoAccess(int right) const
+{
+    m_session.rights.ShowNoAccess(right);
+}
+
+bool LogonSession::isReplicaDatabase() const
+{
+    return m_session.IsReplicaDatabase;
+}
+
+} // namespace tavrell

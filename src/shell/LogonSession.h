@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shell/ShellSession.h"
+
+namespace tavrell {
+
+class Session;
+
+/// The shell's view of the session a logon established.
+class LogonSession : public ShellSession {
+public:
+    explicit LogonSession(const Session& session) : m_session(session) {}
+
+    int userId() const override;
+    QDateTime logonTime() const override;
+    bool hasRight(int right) const override;
+    void showNoAccess(int right) const override;
+    bool isReplicaDatabase() const override;
+
+private:
+    const Session& m_session;
+};
+
+} // namespace tavrell

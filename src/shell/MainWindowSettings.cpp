@@ -1,0 +1,88 @@
+#include "shell/MainWindowSettings.h"
+
+#include "foundation/Options.h"
+
+namespace tavrell::MainWindowSettings {
+
+namespace {
+const QString System = QStringLiteral("System");
+const QString Options = QStringLiteral("Options");
+
+int intOption(const OptionsStore& options, int tag, const QString& section, int defaultValue)
+{
+    bool ok = false;
+    // Positions were stored as single-precision numbers: "1234.5" reads too.
+    const double value = options.GetOption(tag, section, defaultValue).toString().trimmed().toDouble(&ok);
+    return ok ? int(value) : defaultValue;
+}
+} // namespace
+
+WindowPlacement loadPlacement(const OptionsStore& options, int screenWidthTwips, int screenHeightTwips)
+{
+    WindowPlacement p;
+    p.state = intOption(options, 8, System, 2);
+    p.top = intOption(options, 9, System, 0);
+    p.left = intOption(options, 10, System, 0);
+    p.width = intOption(options, 11, System, screenWidthTwips);
+    p.height = intOption(options, 12, System, screenHeightTwips);
+    if (p.width <= 0)
+        p.width = screenWidthTwips;
+    if (p.height <= 0)
+        p.height = screenHeightTwips;
+    return p;
+}
+
+bool savePlacement(OptionsStore& options, const WindowPlacement& p)
+{
+    bool ok = options.SaveOption(8, System, p.state);
+    ok = options.SaveOption(9, System, p.top) && ok;
+    ok = options.SaveOption(10, System, p.left) && ok;
+    ok = options.SaveOption(11, System, p.width) && ok;
+    ok = options.SaveOption(12, System, p.height) && ok;
+    return ok;
+}
+
+WindowMode loadWindowMode(const OptionsStore& options)
+{
+    return intOption(options, 20, Options, 0) == 1 ? WindowMode::Multiple : WindowMode::Single;
+}
+
+bool saveWindowMode(OptionsStore& options, WindowMode mode)
+{
+    return options.SaveOption(20, Options, int(mode));
+}
+
+Bars loadBars(const OptionsStore& options)
+{
+    Bars bars;
+    bars.top = intOption(options, 5, Options, 1) != 0;
+    bars.left = intOption(options, 6, Options, 1) != 0;
+    bars.status = intOption(options, 7, Options, 1) != 0;
+    return bars;
+}
+
+int loadLeftToolbarLook(const OptionsStore& options)
+{
+    return intOption(options, 4, Options, 1);
+}
+
+MessagePolling loadMessagePolling(const OptionsStore& options)
+{
+    MessagePolling polling;
+    polling.on = options.GetOption(15, Options, 0).toString().trimmed() == QLatin1String("1");
+    bool ok = false;
+    const int seconds = options.GetOption(16, Options, 30).toString().trimmed().toInt(&ok);
+    polling.intervalMs = (ok && seconds > 0 ? seconds : 30) * 1000;
+    return polling;
+}
+
+int startView(const OptionsStore& options, bool hasContactsRight)
+{
+    if (intOption(options, 8, Options, 0) == 1)
+        return hasContactsRight ? 1 : -1;
+    if (intOption(options, 9, Options, 1) == 1)
+        return 0;
+    return -1;
+}
+
+} // namespace tavrell::MainWindowSettings

@@ -1,0 +1,107 @@
+#include "shell/ShellMenus.h"
+
+#include "shell/ShellRights.h"
+#include "shell/ShellSession.h"
+#include "shell/ViewKind.h"
+
+namespace tavrell {
+
+namespace {
+enum class When { Always, Right, Posting, Replica, SetupLine };
+
+struct ToolsRow {
+    ToolsMenu menu;
+    const char* caption;
+    const char* key;
+    When created;
+    When visible;
+    int right;           // for When::Right
+    const char* image;   // button image key, or nullptr
+    const char* tooltip;
+};
+
+// The Tools menus in their order; the creation and visibility conditions are
+// each item's own.
+const ToolsRow toolsRows[] = {
+    {ToolsMenu::General, "&Automation...", "Automation", When::Always, When::Always, 0, "auto", "Run Automation..."},
+    {ToolsMenu::General, "Session T&imer...", "SessionTimer", When::Always, When::Always, 0, "timer", "Session Timer..."},
+    {ToolsMenu::General, "-", "-", When::Always, When::Always, 0, nullptr, nullptr},
+    {ToolsMenu::New, "Schedule Commitme&nt...", "Reminder", When::Always, When::Right, ShellRights::Planner, "reminder", "Schedule Commitment..."},
+    {ToolsMenu::New, "Post T&rade...", "Post", When::Always, When::Posting, 0, "post", "Post Trade..."},
+    {ToolsMenu::New, "New C&harge...", "NewCharge", When::Always, When::Right, ShellRights::ModifyCharges, "sessiontimer", "New Charge..."},
+    {ToolsMenu::New, "New &Payment/Transaction...", "Payment", When::Always, When::Right, ShellRights::ModifyInvoices, nullptr, nullptr},
+    {ToolsMenu::General, "&Trade Blotter...", "TradeBlotter", When::Always, When::Posting, 0, nullptr, nullptr},
+    {ToolsMenu::General, "&Month-End Saves...", "MonthSave", When::Always, When::Posting, 0, nullptr, nullptr},
+    {ToolsMenu::General, "Account &Values Calculation", "AccountCalc", When::Always, When::Right, ShellRights::Accounts, nullptr, nullptr},
+    {ToolsMenu::General, "&Global Postings...", "GlobalPost", When::Always, When::Posting, 0, nullptr, nullptr},
+    {ToolsMenu::General, "Financia&l Calculators...", "FinancialCalculators", When::Always, When::Always, 0, nullptr, nullptr},
+    {ToolsMenu::General, "-", "-", When::Always, When::Posting, 0, nullptr, nullptr},
+    {ToolsMenu::General, "&Dial...", "Dial", When::Always, When::Always, 0, "dial", "Dial..."},
+    {ToolsMenu::New, "Send &Intra-Office Message...", "Message", When::Always, When::Always, 0, "message", "Send Intra-Office Message..."},
+    {ToolsMenu::General, "Reference &Library...", "RefLib", When::Right, When::Always, ShellRights::Library, "reflib", "Reference Library"},
+    {ToolsMenu::General, "&Calculator...", "Calculator", When::Always, When::Always, 0, "calc", "Calculator"},
+    {ToolsMenu::General, "Print &Flagged Mailings...", "Flags", When::Always, When::Always, 0, nullptr, nullptr},
+    {ToolsMenu::General, "-", "-", When::Always, When::Always, 0, nullptr, nullptr},
+    {ToolsMenu::General, "Import/E&xport Wizard...", "ImportExport", When::Always, When::Always, 0, nullptr, nullptr},
+    {ToolsMenu::General, "Sync with Main Database...", "RemoteSync", When::Replica, When::Always, 0, nullptr, nullptr},
+    {ToolsMenu::Setup, "&Billing Codes...", "BillingCodes", When::Always, When::Right, ShellRights::ModifyBillingCodes, nullptr, nullptr},
+    {ToolsMenu::Setup, "B&udgets...", "Budgets", When::Always, When::Right, ShellRights::ModifyBudgets, nullptr, nullptr},
+    {ToolsMenu::Setup, "Mod&eling Setup...", "Modeling", When::Always, When::Right, ShellRights::Accounts, nullptr, nullptr},
+    {ToolsMenu::Setup, "-", "-", When::Always, When::SetupLine, 0, nullptr, nullptr},
+    {ToolsMenu::Setup, "&Options...", "Options", When::Always, When::Always, 0, nullptr, nullptr},
+    {ToolsMenu::Setup, "System Se&tup...", "Setup", When::Always, When::Right, ShellRights::ModifySetup, nullptr, nullptr},
+};
+
+bool holds(When when, int right, const ShellSession& s)
+{
+    switch (when) {
+    case When::Always: return true;
+    case When::Right: return s.hasRight(right);
+    case When::Posting: return s.hasRight(ShellRights::Posting) && s.hasRight(ShellRights::Accounts);
+    case When::Replica: return s.isReplicaDatabase();
+    case When::SetupLine:
+        return s.hasRight(ShellRights::Accounts) || s.hasRight(ShellRights::ModifyBillingCodes) || s.hasRight(ShellRights::ModifyBudgets);
+    }
+    return false;
+}
+} // namespace
+
+QList<FileMenuItem> BuildFileMenu(const ShellSession& session, const std::function<bool(int kind)>& available)
+{
+    QList<FileMenuItem> items;
+    for (const ViewKindInfo& info : viewKinds()) {
+        FileMenuItem item;
+        item.kind = info.kind;
+        item.caption = info.caption;
+        item.buttonText = info.buttonText;
+        const bool closing = info.kind == int(ViewKind::Separator) || info.kind == int(ViewKind::Exit);
+        item.visible = closing || ((info.right < 0 || session.hasRight(info.right)) && available && available(info.kind));
+        item.button = item.visible && !info.buttonText.isEmpty();
+        items << item;
+    }
+    return items;
+}
+
+QList<ToolsMenuItem> BuildToolsMenu(const ShellSession& session, const std::function<bool(const QString& key)>& available)
+{
+    QList<ToolsMenuItem> items;
+    for (const ToolsRow& row : toolsRows) {
+        ToolsMenuItem item;
+        item.menu = row.menu;
+        item.caption = QString::fromLatin1(row.caption);
+        item.key = QString::fromLatin1(row.key);
+        if (!holds(row.created, row.right, session))
+            continue;
+        if (!item.isSeparator() && !(available && available(item.key)))
+            continue;
+        item.visible = holds(row.visible, row.right, session);
+        if (row.image) {
+            item.imageKey = QString::fromLatin1(row.image);
+            item.tooltip = QString::fromLatin1(row.tooltip);
+        }
+        items << item;
+    }
+    return items;
+}
+
+} // namespace tavrell

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrell {
+
+/// The areas of the program. A kind is also the index of its File-menu item
+/// and of its left-toolbar button, so the numbers are fixed.
+enum class ViewKind : int {
+    Home = 0,
+    Contacts = 1,
+    Planner = 2,
+    Accounts = 3,
+    Billing = 4,
+    Projects = 5,
+    Documents = 6,
+    Lists = 7,
+    Products = 8,
+    Reports = 9,
+    WebBrowser = 10,
+    Separator = 102,
+    Exit = 103,
+};
+
+/// What the shell knows of one area: its File-menu entry, its left-toolbar
+/// button, the right it needs and how its child window is sized.
+struct ViewKindInfo {
+    int kind = -1;
+    QString caption;      ///< File-menu caption, with its accelerator
+    QString buttonText;   ///< left-toolbar caption; empty: no button
+    int right = -1;       ///< right needed to open the area; -1: none
+    QString classId;      ///< the view's class identifier; empty: no child window
+    int helpContext = 0;  ///< 0: none
+    int extraWidth = 0;   ///< twips over the 8500 x 5450 of a new window in multiple-window mode
+    int extraHeight = 0;
+};
+
+/// Areas 0 to 10 and the two closing File items, in menu order.
+const QList<ViewKindInfo>& viewKinds();
+/// The area's entry; an entry with kind -1 for a number that names none.
+const ViewKindInfo& viewKindInfo(int kind);
+/// The right the area needs, -1 when none. Every area that has a right of
+/// its own needs it, wherever it is opened from.
+int requiredRight(int kind);
+/// True for 0 to 10.
+bool isAreaKind(int kind);
+
+/// Child windows of multiple-window mode start at this size plus the kind's extra (twips).
+inline constexpr int ChildBaseWidth = 8500;
+inline constexpr int ChildBaseHeight = 5450;
+/// Twips in one pixel at the classic 96 dots per inch, the unit stored window positions use.
+inline constexpr int TwipsPerPixel = 15;
+
+} // namespace tavrell

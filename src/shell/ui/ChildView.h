@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QWidget;
+
+namespace tavrell {
+
+class RecordView;
+
+/// The two hidden action menus a child window lends its view. The view
+/// captions, shows and tags the items it uses; a chosen item's tag (its
+/// data) comes back to the view's `tbClick`.
+struct ActionMenus {
+    QMenu* mnActions1 = nullptr;
+    QMenu* mnActions2 = nullptr;
+    QList<QAction*> mnMenu;       ///< 0 to 14 of Actions1; 8 and 10 open the two sub-menus
+    QList<QAction*> mnMenu2;      ///< 0 to 12 of Actions2; 9 and 10 open the two sub-menus
+    QList<QAction*> mnSubMenu;    ///< 0 to 3, under mnMenu 8
+    QList<QAction*> mnSubMenu2;   ///< 0 to 5, under mnMenu 10
+    QList<QAction*> mnSubMenuB1;  ///< 0 to 2, under mnMenu2 9
+    QList<QAction*> mnSubMenuB2;  ///< 0 to 3, under mnMenu2 10
+};
+
+/// The hidden Reports menu a child window lends its view. A chosen item's
+/// tag comes back to the view's `tbReport`; the view may add items to the
+/// three group menus.
+struct ReportMenus {
+    QMenu* mnReports = nullptr;
+    QList<QAction*> mnShowReports;  ///< 0 to 9
+    QMenu* mnRptGroup1 = nullptr;
+    QMenu* mnRptGroup2 = nullptr;
+    QMenu* mnRptGroup3 = nullptr;
+};
+
+/// Fills item `index` of a view's menu: a caption makes the item unchecked,
+/// enabled and visible, with `key` as its command key; an empty caption only
+/// hides it (its caption, key, check mark and enabled state stay).
+void SetMenuItem(const QList<QAction*>& items, int index, const QString& caption, const QString& key);
+
+/// What every view of an area implements. The child window that hosts the
+/// view drives it only through these members: at creation `GoMenu`, `tbLoad`
+/// and `GoReportsMenu` (the report window loads before its menus), on each
+/// activation `GoTB` and `tbActivate`, and before closing `StopUnload`.
+/// Views never call each other; they open areas through the window dispatcher.
+class ChildView {
+public:
+    virtual ~ChildView() = default;
+
+    /// The view's own widget, which the child window shows.
+    virtual QWidget* widget() = 0;
+
+    /// First load: a record id (the report group for the report window) and two parameters.
+    virtual void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) = 0;
+    virtual void GoMenu(ActionMenus& menus) = 0;
+    virtual void GoReportsMenu(ReportMenus& menus) = 0;
+    /// Adds the view's buttons to the main window's actions toolbar, which
+    /// was cleared just before. A button's data is its command key (clicks
+    /// come back to `tbClick`); a button may carry a drop-down menu, whose
+    /// items come back to `tbButtonMenuClick` with their index, their data
+    /// as key and their "tag" property. Buttons made by the toolbar's
+    /// `addAction` are deleted at the next refill.
+    virtual void GoTB(QToolBar* tb) = 0;
+    /// Reloads what changed since the view last looked (change stamps).
+    virtual void tbActivate() = 0;
+    virtual void tbDeActivate() = 0;
+    virtual void tbClick(const QString& sKey) = 0;
+    virtual void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) = 0;
+    /// Finds a record: a record view first offers to save and to leave list
+    /// mode; then starts a new record, loads `lID`, or asks with the Find dialog.
+    /// The host always leaves `bShowNew` out.
+    virtual void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) = 0;
+    /// Non-zero keeps the window open.
+    virtual int StopUnload() = 0;
+
+    /// Runs the Reports-menu choice; views without a Reports menu keep this.
+    virtual void tbReport(const QString& sMenuTag) { (void)sMenuTag; }
+    /// Whether the view runs automation scripts.
+    virtual bool hasAutomation() const { return false; }
+    virtual void RunAuto(int nIndex, bool bReset) { (void)nIndex, (void)bReset; }
+    virtual void StopAuto() {}
+    virtual void RepeatAuto(int nIndex, bool bReset) { (void)nIndex, (void)bReset; }
+    /// The records the view offers to reports; returns their number.
+    virtual int GetReportIDs(QStringList& asNames, QList<int>& alIDs) { asNames.clear(), alIDs.clear(); return 0; }
+    /// The report window drops its loaded reports before a reload.
+    virtual void ClearOld() {}
+
+    /// The record-view members, for the five record views; nullptr for the others.
+    virtual RecordView* recordView() { return nullptr; }
+};
+
+/// What the five record views (contacts, accounts, billing accounts,
+/// projects, products) add to `ChildView`.
+class RecordView {
+public:
+    virtual ~RecordView() = default;
+    virtual void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) = 0;
+    virtual void StopListMode() = 0;
+    virtual void GotoRecordinScroll(int lID, int lListMemID = 0) = 0;
+    virtual void Resetlists() = 0;
+    /// Saves pending changes, asking first when `bAsk`; false when the user cancelled.
+    virtual bool tbSave(bool bAsk) = 0;
+    virtual void tbNew() = 0;
+    virtual void tbDelete() = 0;
+    virtual void tbList() = 0;
+    virtual void tbProperties() = 0;
+};
+
+/// What the grids on the record views' tabs share, so that a view drives
+/// each grid the same way. A grid keeps the members that do not apply to it.
+class DetailGrid {
+public:
+    virtual ~DetailGrid() = default;
+    virtual void Add() = 0;
+    virtual void Edit() = 0;
+    virtual void Delete() = 0;
+    /// Reloads when the change stamp of the grid's data has moved.
+    virtual void CheckStatus() = 0;
+    virtual void Clear() {}
+    virtual void ClearSelected() {}
+    virtual void ReFill(bool requery, bool getAll) { (void)requery, (void)getAll; }
+    virtual void AddCaptions() {}
+    virtual bool Enabled() const { return true; }
+    virtual void setEnabled(bool enabled) { (void)enabled; }
+    virtual bool HasAccess() const { return true; }
+    virtual int HelpContextIDKelv() const { return 0; }
+    virtual void setHelpContextIDKelv(int id) { (void)id; }
+    virtual bool Condensed() const { return false; }
+    virtual void setCondensed(bool condensed) { (void)condensed; }
+    /// Pops up the grid's item menu (for a host's menu button).
+    virtual void ShowMenu() {}
+};
+
+} // namespace tavrell

@@ -1,0 +1,15 @@
+#include "shell/ui/PhoneLabelCombo.h"
+
+#include "shell/SessionDefaults.h"
+
+#include <QComboBox>
+
+namespace tavrell {
+
+void FillPhoneLabelCombo(QComboBox* combo)
+{
+    if (combo)
+        combo->addItems(PhoneLabels());
+}
+
+} // namespace tavrell

@@ -1,0 +1,339 @@
+#include "shell/ui/WindowDispatcher.h"
+
+#include "foundation/AppMsgBox.h"
+#include "shell/MainWindowSettings.h"
+#include "shell/ReportParameters.h"
+#include "shell/Reported.h"
+#include "shell/ShellServices.h"
+#include "shell/ShellSession.h"
+#include "shell/ViewKind.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/frmChild.h"
+#include "shell/ui/frmMain.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QToolBar>
+
+namespace tavrell {
+
+namespace {
+const QString ErrorTitle = QStringLiteral("Error");
+
+int pixels(int twips)
+{
+    return twips / TwipsPerPixel;
+}
+} // namespace
+
+WindowDispatcher::WindowDispatcher(frmMain& main) : m_main(main) {}
+
+bool WindowDispatcher::isAvailable(int kind) const
+{
+    const ShellServices& services = shellServices();
+    switch (ViewKind(kind)) {
+    case ViewKind::Documents:
+        return bool(services.openDocuments);
+    case ViewKind::Reports:
+        return ViewRegistry::instance().has(kind) && bool(services.selectReports);
+    case ViewKind::Separator:
+    case ViewKind::Exit:
+        return true;
+    default:
+        return isAreaKind(kind) && ViewRegistry::instance().has(kind);
+    }
+}
+
+bool WindowDispatcher::anyKindOpen() const
+{
+    for (size_t k = 0; k < m_kindOpen.size(); ++k)
+        if (m_kindOpen[k] && m_childByKind[k])
+            return true;
+    return false;
+}
+
+bool WindowDispatcher::KindOpen(int kind) const
+{
+    return isAreaKind(kind) && m_kindOpen[size_t(kind)] && m_childByKind[size_t(kind)];
+}
+
+frmChild* WindowDispatcher::ChildByKind(int kind) const
+{
+    return isAreaKind(kind) ? m_childByKind[size_t(kind)].data() : nullptr;
+}
+
+void WindowDispatcher::kindClosed(int kind, frmChild* child)
+{
+    if (!isAreaKind(kind))
+        return;
+    const size_t k = size_t(kind);
+    // A window of multiple-window mode frees the slot only when it holds it
+    // (or nothing holds it), so that an area's single window is never lost.
+    if (!m_childByKind[k] || m_childByKind[k] == child) {
+        m_kindOpen[k] = false;
+        m_childByKind[k] = nullptr;
+    }
+}
+
+frmChild* WindowDispatcher::activeChild() const
+{
+    QMdiArea* area = m_main.mdiArea();
+    return area ? qobject_cast<frmChild*>(area->currentSubWindow()) : nullptr;
+}
+
+int WindowDispatcher::GetActiveViewType() const
+{
+    const frmChild* child = activeChild();
+    return child ? child->id() : -1;
+}
+
+frmChild* WindowDispatcher::newChild(int windowType, int nAuto, int lGoToID, const QVariant& Param1,
+                                     const QVariant& Param2)
+{
+    auto* child = new frmChild(m_main);
+    child->windowType = windowType;
+    child->nAuto = nAuto;
+    child->GoToID = lGoToID;
+    child->Param1 = Param1;
+    child->Param2 = Param2;
+    return child;
+}
+
+void WindowDispatcher::showNewChild(frmChild* child, bool maximised)
+{
+    QMdiArea* area = m_main.mdiArea();
+    area->addSubWindow(child);
+    child->Init();
+    if (maximised)
+        child->showMaximized();
+    else
+        child->show();
+    area->setActiveSubWindow(child);
+}
+
+void WindowDispatcher::OpenWindow(int windowType, int lGoToID, int nAuto, const QVariant& Param1, int lListID,
+                                  int nListType, const QString& sListName, bool bForceNew, int lOwnerID, int Filter)
+{
+    const ShellSession* session = m_main.session();
+    if (!session)
+        return;
+    const int right = requiredRight(windowType);
+    if (right >= 0 && !session->hasRight(right)) {
+        session->showNoAccess(right);
+        return;
+    }
+    RunReported([&] {
+        HourglassOn();
+        if (windowType == int(ViewKind::Reports)) {
+            OpenReportWindow({}, false, nullptr, false, nullptr, -1);
+            HourglassOff();
+            return;
+        }
+        if (windowType == int(ViewKind::Exit)) {
+            HourglassOff();
+            m_main.close();
+            return;
+        }
+        if (windowType == int(ViewKind::Documents)) {
+            if (shellServices().openDocuments)
+                shellServices().openDocuments();
+            HourglassOff();
+            return;
+        }
+        if (!isAvailable(windowType)) {
+            HourglassOff();
+            return;
+        }
+
+        const bool single = m_main.windowMode() == WindowMode::Single;
+        const size_t k = size_t(windowType);
+        bool othersOpen = false;
+        bool alreadyOpen = false;
+        frmChild* child = nullptr;
+        if (single && KindOpen(windowType)) {
+            child = m_childByKind[k];
+            othersOpen = alreadyOpen = true;
+            child->windowType = windowType;
+            child->nAuto = nAuto;
+            child->GoToID = lGoToID;
+            child->Param1 = Param1;
+        } else {
+            if (single)
+                othersOpen = anyKindOpen();
+            child = newChild(windowType, nAuto, lGoToID, Param1);
+            if (single) {
+                m_childByKind[k] = child;
+                m_kindOpen[k] = true;
+            }
+        }
+
+        QMdiArea* area = m_main.mdiArea();
+        if (single && alreadyOpen) {
+            if (GetActiveViewType() == windowType)
+                child->Find(0, false, false, 0);
+            else
+                area->setActiveSubWindow(child);
+        }
+        if (!alreadyOpen)
+            showNewChild(child, single && !othersOpen);
+        HourglassOff();
+
+        if (nAuto >= 0)
+            child->RunAuto();
+        else if (lGoToID == 0 && lListID == 0 && (!alreadyOpen || bForceNew))
+            child->Find(0, true, bForceNew, lOwnerID);
+        else if (lGoToID != 0)
+            child->Find(lGoToID, true, false, 0);
+        else if (lListID != 0)
+            child->LoadList(lListID, nListType, sListName, Filter);
+    }, vbOKOnly, ErrorTitle);
+}
+
+bool WindowDispatcher::OpenReportWindow(const QVariant& reportGroup, bool bDirect,
+                                        std::shared_ptr<ReportParameters> Params, bool bFromView, QObject* Source,
+                                        int lUserID)
+{
+    const ShellSession* session = m_main.session();
+    if (!session || !isAvailable(int(ViewKind::Reports)))
+        return false;
+    const int right = requiredRight(int(ViewKind::Reports));
+    if (!session->hasRight(right)) {
+        session->showNoAccess(right);
+        return false;
+    }
+    if (!bDirect) {
+        QVariant group = reportGroup;
+        if (!shellServices().selectReports(group, bFromView, Params, Source, lUserID, true) || !Params)
+            return false;
+        return OpenReportWindow(Params->ReportGroup, true, Params, false, nullptr, -1);
+    }
+    if (!Params)
+        return false;
+
+    bool opened = false;
+    RunReported([&] {
+        QStringList names;
+        QList<int> ids;
+        const int items = Params->GetItems(names, ids);
+        const bool eachItem = Params->PrintOnly && !Params->Aggregate;
+        const int n = eachItem ? items : 1;
+        const bool single = m_main.windowMode() == WindowMode::Single;
+        const size_t k = size_t(ViewKind::Reports);
+        QMdiArea* area = m_main.mdiArea();
+        bool othersOpen = false;
+        bool alreadyOpen = false;
+        for (int i = 0; i < n; ++i) {
+            // Each window keeps parameters of its own: a window printing one
+            // item must not see the next item's selection when it reloads.
+            auto params = std::make_shared<ReportParameters>(*Params);
+            params->CurrentNumber = i;
+            if (eachItem)
+                params->SetItems({names.value(i)}, {ids.value(i)});
+            Params->CurrentNumber = i;
+
+            frmChild* child = nullptr;
+            if (single && KindOpen(int(k))) {
+                child = m_childByKind[k];
+                othersOpen = alreadyOpen = true;
+            } else {
+                if (single)
+                    othersOpen = othersOpen || anyKindOpen();
+                child = newChild(int(k), -1, 0, {});
+                if (single) {
+                    m_childByKind[k] = child;
+                    m_kindOpen[k] = true;
+                }
+                alreadyOpen = false;
+            }
+            child->windowType = int(k);
+            child->nAuto = -1;
+            child->GoToID = Params->ReportGroup;
+            child->Param2 = QVariant::fromValue(params);
+
+            if (alreadyOpen) {
+                child->ReSetReport();
+                area->setActiveSubWindow(child);
+                HourglassOff();
+                continue;
+            }
+            showNewChild(child, single && !othersOpen);
+        }
+        opened = true;
+    }, vbOKOnly, ErrorTitle);
+    QApplication::processEvents();
+    return opened;
+}
+
+void WindowDispatcher::CascadeChildWindow(frmChild* window, int widthTwips, int heightTwips)
+{
+    const frmChild* active = activeChild();
+    QPoint at(0, 0);
+    if (active && active != window && !active->isMinimized())
+        at = active->pos() + QPoint(pixels(150), pixels(200));
+    window->setGeometry(QRect(at, QSize(pixels(widthTwips), pixels(heightTwips))));
+}
+
+void WindowDispatcher::RefreshActionsToolbar(bool bNoGo, frmChild* child)
+{
+    QToolBar* tb = m_main.tbActions();
+    if (!tb)
+        return;
+    // The buttons a view added belong to the toolbar; they go with the refill.
+    for (QAction* action : tb->actions()) {
+        tb->removeAction(action);
+        if (action->parent() == tb)
+            action->deleteLater();
+    }
+    if (bNoGo)
+        return;
+    frmChild* target = child ? child : activeChild();
+    if (!target)
+        return;
+    try {
+        target->GoTB(tb);
+    } catch (const std::exception&) {
+        // A view that cannot fill the toolbar leaves it empty.
+        return;
+    }
+    // A choice in a button's drop-down reaches the view with the item's
+    // index, key (its data) and tag (its "tag" property).
+    for (QAction* button : tb->actions()) {
+        QMenu* menu = button->menu();
+        // A view may hand the same menu again at its next activation: it is wired once.
+        if (!menu || menu->property("tavrellForwarded").toBool())
+            continue;
+        menu->setProperty("tavrellForwarded", true);
+        QObject::connect(menu, &QMenu::triggered, target, [target, menu](QAction* item) {
+            target->tbButtonMenuClick(int(menu->actions().indexOf(item)), item->data().toString(),
+                                      item->property("tag").toString());
+        });
+    }
+}
+
+bool WindowDispatcher::CloseAllWindows()
+{
+    QMdiArea* area = m_main.mdiArea();
+    QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    // The active window first, then the one before it, and so on.
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        auto* child = qobject_cast<frmChild*>(*it);
+        if (!child || child->isClosing())
+            continue;
+        int cancel = 0;
+        child->Form_Unload(cancel);
+        if (cancel != 0)
+            return false;
+        child->ShutDown();
+    }
+    RefreshActionsToolbar(false);
+    return true;
+}
+
+WindowDispatcher* windowDispatcher()
+{
+    frmMain* main = frmMain::current();
+    return main ? &main->dispatcher() : nullptr;
+}
+
+} // namespace tavrell

@@ -1,0 +1,259 @@
+#include "shell/ui/frmChild.h"
+
+#include "foundation/AppMsgBox.h"
+#include "shell/MainWindowSettings.h"
+#include "shell/Reported.h"
+#include "shell/ViewKind.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmMain.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QToolBar>
+
+namespace tavrell {
+
+namespace {
+QList<QAction*> addItems(QMenu* menu, int count)
+{
+    QList<QAction*> items;
+    for (int i = 0; i < count; ++i) {
+        QAction* item = menu->addAction(QString());
+        item->setVisible(false);
+        items << item;
+    }
+    return items;
+}
+
+// Turns item `index` into the entry of a sub-menu with `count` items.
+QList<QAction*> addSubMenu(QMenu* menu, QList<QAction*>& items, int index, int count)
+{
+    auto* sub = new QMenu(menu);
+    QAction* old = items[index];
+    menu->insertAction(old, sub->menuAction());
+    menu->removeAction(old);
+    delete old;
+    sub->menuAction()->setVisible(false);
+    items[index] = sub->menuAction();
+    return addItems(sub, count);
+}
+} // namespace
+
+frmChild::frmChild(frmMain& main) : QMdiSubWindow(nullptr), m_main(main)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildMenus();
+}
+
+frmChild::~frmChild() = default;
+
+void frmChild::buildMenus()
+{
+    // The window's File, Tools, Window and Help menus are the main window's:
+    // the workspace shows one menu bar, with the active view's menus merged in.
+    m_actionMenus.mnActions1 = new QMenu(QStringLiteral("Actions1"), this);
+    m_actionMenus.mnMenu = addItems(m_actionMenus.mnActions1, 15);
+    m_actionMenus.mnMenu[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_actionMenus.mnMenu[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_actionMenus.mnMenu[14]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_actionMenus.mnSubMenu = addSubMenu(m_actionMenus.mnActions1, m_actionMenus.mnMenu, 8, 4);
+    m_actionMenus.mnSubMenu2 = addSubMenu(m_actionMenus.mnActions1, m_actionMenus.mnMenu, 10, 6);
+
+    m_actionMenus.mnActions2 = new QMenu(QStringLiteral("Actions2"), this);
+    m_actionMenus.mnMenu2 = addItems(m_actionMenus.mnActions2, 13);
+    m_actionMenus.mnSubMenuB1 = addSubMenu(m_actionMenus.mnActions2, m_actionMenus.mnMenu2, 9, 3);
+    m_actionMenus.mnSubMenuB2 = addSubMenu(m_actionMenus.mnActions2, m_actionMenus.mnMenu2, 10, 4);
+
+    for (QMenu* menu : {m_actionMenus.mnActions1, m_actionMenus.mnActions2}) {
+        menu->menuAction()->setVisible(false);
+        connect(menu, &QMenu::triggered, this, &frmChild::forwardAction);
+    }
+
+    m_reportMenus.mnReports = new QMenu(QStringLiteral("&Reports"), this);
+    m_reportMenus.mnShowReports = addItems(m_reportMenus.mnReports, 10);
+    m_reportMenus.mnRptGroup1 = m_reportMenus.mnReports->addMenu(QStringLiteral("RptPopup1"));
+    m_reportMenus.mnRptGroup2 = m_reportMenus.mnReports->addMenu(QStringLiteral("RptPopup2"));
+    m_reportMenus.mnRptGroup3 = m_reportMenus.mnReports->addMenu(QStringLiteral("RptPopup3"));
+    for (QMenu* group : {m_reportMenus.mnRptGroup1, m_reportMenus.mnRptGroup2, m_reportMenus.mnRptGroup3})
+        group->menuAction()->setVisible(false);
+    m_reportMenus.mnReports->addSeparator();
+    QAction* more = m_reportMenus.mnReports->addAction(QStringLiteral("&More Reports..."));
+    more->setVisible(false);
+    m_reportMenus.mnShowReports << more;
+    m_reportMenus.mnReports->menuAction()->setVisible(false);
+    connect(m_reportMenus.mnReports, &QMenu::triggered, this, &frmChild::forwardReport);
+}
+
+QList<QMenu*> frmChild::viewMenus() const
+{
+    return {m_actionMenus.mnActions1, m_actionMenus.mnActions2, m_reportMenus.mnReports};
+}
+
+void frmChild::forwardAction(QAction* action)
+{
+    if (action && !action->menu())
+        tbClick(action->data().toString());
+}
+
+void frmChild::forwardReport(QAction* action)
+{
+    if (action && !action->menu())
+        ReportMenuClick(action->data().toString());
+}
+
+void frmChild::Init()
+{
+    m_active = true;
+    m_kind = windowType;
+    const ViewKindInfo& info = viewKindInfo(m_kind);
+    if (info.helpContext)
+        setProperty("helpContext", info.helpContext);
+    u = ViewRegistry::instance().create(m_kind, this);
+    if (!u)
+        return;
+    // The workspace may activate the window while the view is being placed;
+    // the view is activated only once it has its menus and its first load.
+    m_initialising = true;
+
+    if (m_main.windowMode() == WindowMode::Multiple)
+        m_main.dispatcher().CascadeChildWindow(this, ChildBaseWidth + info.extraWidth, ChildBaseHeight + info.extraHeight);
+    setWidget(u->widget());
+    setWindowTitle(info.buttonText.isEmpty() ? QString(info.caption).remove(QLatin1Char('&')) : info.buttonText);
+    setWindowIcon(m_main.areaIcon(m_kind));
+    m_loaded = true;
+    u->widget()->setVisible(true);
+
+    if (m_kind == int(ViewKind::Reports)) {
+        u->tbLoad(GoToID, Param1, Param2);
+        u->GoMenu(m_actionMenus);
+    } else {
+        u->GoMenu(m_actionMenus);
+        u->tbLoad(GoToID, Param1, Param2);
+    }
+    u->GoReportsMenu(m_reportMenus);
+    m_initialising = false;
+    if (m_activatePending) {
+        m_activatePending = false;
+        activate();
+    }
+}
+
+void frmChild::RunAuto()
+{
+    if (u && nAuto >= 0)
+        u->RunAuto(nAuto, true);
+}
+
+void frmChild::Find(int lGoToID, bool bInLoad, bool bForceNew, int lOwnerID)
+{
+    if (u)
+        u->Find(lGoToID, bInLoad, std::nullopt, bForceNew, lOwnerID);
+}
+
+void frmChild::LoadList(int lListID, int nListType, const QString& sListName, int Filter)
+{
+    if (u && u->recordView())
+        u->recordView()->LoadList(lListID, nListType, 0, sListName, Filter);
+}
+
+void frmChild::GoTB(QToolBar* tb)
+{
+    if (u && !m_closing)
+        u->GoTB(tb);
+}
+
+void frmChild::tbClick(const QString& sKey)
+{
+    if (u && !m_closing)
+        RunReported([&] { u->tbClick(sKey); });
+}
+
+void frmChild::tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag)
+{
+    if (u && !m_closing)
+        RunReported([&] { u->tbButtonMenuClick(nIndex, sKey, sTag); });
+}
+
+void frmChild::ReportMenuClick(const QString& sMenuTag)
+{
+    if (u && !m_closing)
+        RunReported([&] { u->tbReport(sMenuTag); });
+}
+
+void frmChild::Form_Unload(int& Cancel)
+{
+    if (m_closing)
+        return;
+    if (m_loaded && u) {
+        // A view that fails to answer keeps its window: nothing unsaved is lost.
+        if (!RunReported([&] { Cancel = u->StopUnload(); }))
+            Cancel = 1;
+        if (Cancel != 0)
+            return;
+    }
+    m_closing = true;
+    m_active = false;
+    m_main.dispatcher().RefreshActionsToolbar(true);
+    m_main.childClosing(this);
+    m_main.setFocus();
+    m_main.dispatcher().kindClosed(m_kind, this);
+}
+
+void frmChild::closeEvent(QCloseEvent* event)
+{
+    int cancel = 0;
+    Form_Unload(cancel);
+    if (cancel != 0) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+void frmChild::ShutDown()
+{
+    close();
+}
+
+void frmChild::Update()
+{
+    if (u && !m_closing)
+        RunReported([&] { u->tbActivate(); });
+}
+
+void frmChild::ReSetReport()
+{
+    if (!u)
+        return;
+    u->ClearOld();
+    u->tbLoad(GoToID, Param1, Param2);
+    u->GoMenu(m_actionMenus);
+    u->GoReportsMenu(m_reportMenus);
+}
+
+void frmChild::activate()
+{
+    if (m_closing)
+        return;
+    if (m_initialising) {
+        m_activatePending = true;
+        return;
+    }
+    HourglassOn();
+    m_main.dispatcher().RefreshActionsToolbar(false, this);
+    if (u)
+        RunReported([&] { u->tbActivate(); });
+    m_active = true;
+    HourglassOff();
+}
+
+void frmChild::deactivate()
+{
+    m_active = false;
+    m_activatePending = false;
+    if (u && !m_closing)
+        RunReported([&] { u->tbDeActivate(); });
+}
+
+} // namespace tavrell

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "shell/ui/ChildView.h"
+
+#include <QMdiSubWindow>
+#include <QVariant>
+
+class QToolBar;
+
+namespace tavrell {
+
+class frmMain;
+
+/// The child window that hosts the view of one area. The window dispatcher
+/// sets the public data, adds the window to the main window's workspace and
+/// runs `Init`, which creates the view and hands it its menus. From then on
+/// the window drives the view only through `ChildView`: it forwards every
+/// action-menu choice and toolbar click as a command key, tells it when the
+/// window is activated and deactivated, and asks it (`StopUnload`) before
+/// closing.
+///
+/// The view object must be its own widget, or be owned by it: the window
+/// deletes the widget when it closes.
+class frmChild : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit frmChild(frmMain& main);
+    ~frmChild() override;
+
+    // Set by the dispatcher before Init.
+    ChildView* u = nullptr;  ///< the hosted view
+    int windowType = -1;     ///< the ViewKind to host
+    int nAuto = -1;          ///< automation script to run once open; -1 for none
+    int GoToID = 0;          ///< first argument of the view's tbLoad
+    QVariant Param1;         ///< second argument of tbLoad
+    QVariant Param2;         ///< third argument of tbLoad (the report window's parameters)
+
+    /// The hosted kind; -1 while the window is closing.
+    int id() const { return m_closing ? -1 : m_kind; }
+
+    /// Creates the view and hands it its menus; run once, when the window loads.
+    void Init();
+    void RunAuto();
+    void Find(int lGoToID, bool bInLoad, bool bForceNew, int lOwnerID);
+    void LoadList(int lListID, int nListType, const QString& sListName, int Filter);
+    void GoTB(QToolBar* tb);
+    void tbClick(const QString& sKey);
+    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag);
+    void ReportMenuClick(const QString& sMenuTag);
+    /// Asks the view whether the window may close; sets `Cancel` non-zero when
+    /// it refuses. Once closing has begun, later requests pass straight through.
+    void Form_Unload(int& Cancel);
+    void ShutDown();
+    /// Lets the view refresh what changed.
+    void Update();
+    /// Reloads the report window with new parameters.
+    void ReSetReport();
+
+    /// Run when the workspace makes this window the active one, and when it stops being it.
+    void activate();
+    void deactivate();
+    bool isActiveChild() const { return m_active; }
+    bool isClosing() const { return m_closing; }
+
+    /// The view's action and Reports menus, which the main window's menu bar
+    /// shows while this window is active.
+    QList<QMenu*> viewMenus() const;
+    ActionMenus& actionMenus() { return m_actionMenus; }
+    ReportMenus& reportMenus() { return m_reportMenus; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void forwardAction(QAction* action);
+    void forwardReport(QAction* action);
+
+    frmMain& m_main;
+    int m_kind = -1;
+    bool m_closing = false;
+    bool m_loaded = false;
+    bool m_active = false;
+    bool m_initialising = false;
+    bool m_activatePending = false;
+    ActionMenus m_actionMenus;
+    ReportMenus m_reportMenus;
+};
+
+} // namespace tavrell

@@ -1,0 +1,633 @@
+#include "shell/ui/frmMain.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/Branding.h"
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "shell/ChangeStamps.h"
+#include "shell/RecentLists.h"
+#include "shell/Reported.h"
+#include "shell/SessionDefaults.h"
+#include "shell/SessionEnd.h"
+#include "shell/ShellRights.h"
+#include "shell/ShellServices.h"
+#include "shell/ShellSession.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ViewKind.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmChild.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace tavrell {
+
+namespace {
+QIcon standardIcon(QStyle::StandardPixmap pixmap)
+{
+    return QApplication::style()->standardIcon(pixmap);
+}
+
+QIcon toolsIcon(const QString& key)
+{
+    static const QHash<QString, QStyle::StandardPixmap> icons = {
+        {QStringLiteral("auto"), QStyle::SP_MediaPlay},
+        {QStringLiteral("timer"), QStyle::SP_BrowserReload},
+        {QStringLiteral("reminder"), QStyle::SP_FileDialogDetailedView},
+        {QStringLiteral("post"), QStyle::SP_ArrowRight},
+        {QStringLiteral("sessiontimer"), QStyle::SP_DialogSaveButton},
+        {QStringLiteral("dial"), QStyle::SP_DriveNetIcon},
+        {QStringLiteral("message"), QStyle::SP_MessageBoxInformation},
+        {QStringLiteral("reflib"), QStyle::SP_DirIcon},
+        {QStringLiteral("calc"), QStyle::SP_ComputerIcon},
+    };
+    return standardIcon(icons.value(key, QStyle::SP_FileIcon));
+}
+
+int twips(int pixels)
+{
+    return pixels * TwipsPerPixel;
+}
+
+int pixels(int twips)
+{
+    return twips / TwipsPerPixel;
+}
+
+frmMain* currentMain = nullptr;
+} // namespace
+
+frmMain* frmMain::current()
+{
+    return currentMain;
+}
+
+frmMain::frmMain(DBase& db, OptionsStore& options, QWidget* parent)
+    : QMainWindow(parent), m_db(db), m_options(options), m_dispatcher(std::make_unique<WindowDispatcher>(*this))
+{
+    currentMain = this;
+    setObjectName(QStringLiteral("frmMain"));
+    LoadBrandNames();
+    setProductName(QStringLiteral("Tavrell"));
+    SetProductTitle();
+    setWindowTitle(productTitle().trimmed());
+    setAppTitle(productName());
+    m_bNewRun = true;
+    buildLayout();
+    // Before anything can stamp: every view loaded later starts from these.
+    sessionChangeStamps().InitChangeStamps();
+    addShellToolsCommands();
+}
+
+frmMain::~frmMain()
+{
+    if (currentMain == this)
+        currentMain = nullptr;
+    // The child windows go first, while the dispatcher they report to still exists.
+    if (m_mdi) {
+        disconnect(m_mdi, nullptr, this, nullptr);
+        showViewMenus(nullptr);
+        for (QMdiSubWindow* window : m_mdi->subWindowList())
+            delete window;
+    }
+}
+
+QIcon frmMain::areaIcon(int kind) const
+{
+    static const QHash<int, QStyle::StandardPixmap> icons = {
+        {0, QStyle::SP_DirHomeIcon},          {1, QStyle::SP_FileDialogContentsView},
+        {2, QStyle::SP_FileDialogDetailedView}, {3, QStyle::SP_DriveHDIcon},
+        {4, QStyle::SP_DialogSaveButton},     {5, QStyle::SP_DirIcon},
+        {6, QStyle::SP_FileIcon},             {7, QStyle::SP_FileDialogListView},
+        {8, QStyle::SP_DriveCDIcon},          {9, QStyle::SP_FileDialogInfoView},
+        {10, QStyle::SP_DriveNetIcon},
+    };
+    return standardIcon(icons.value(kind, QStyle::SP_FileIcon));
+}
+
+void frmMain::buildLayout()
+{
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmMain::subWindowActivated);
+
+    // Top: the home button, the active view's actions, and the tools at the right edge.
+    m_topToolBar = addToolBar(QStringLiteral("picTopToolBar"));
+    m_topToolBar->setObjectName(QStringLiteral("picTopToolBar"));
+    m_topToolBar->setMovable(false);
+    m_imgHome = new QToolButton(m_topToolBar);
+    m_imgHome->setObjectName(QStringLiteral("imgHome"));
+    m_imgHome->setIcon(areaIcon(0));
+    m_imgHome->setText(QStringLiteral("Home"));
+    m_imgHome->setToolTip(QStringLiteral("Home"));
+    m_imgHome->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_imgHome, &QToolButton::clicked, this, [this] { m_dispatcher->OpenWindow(int(ViewKind::Home)); });
+    m_topToolBar->addWidget(m_imgHome)->setVisible(false);
+    m_tbActions = new QToolBar(QStringLiteral("tbActions"), m_topToolBar);
+    m_tbActions->setObjectName(QStringLiteral("tbActions"));
+    m_topToolBar->addWidget(m_tbActions);
+    auto* spacer = new QWidget(m_topToolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_topToolBar->addWidget(spacer);
+    m_tbTools = new QToolBar(QStringLiteral("tbTools"), m_topToolBar);
+    m_tbTools->setObjectName(QStringLiteral("tbTools"));
+    m_topToolBar->addWidget(m_tbTools);
+    connect(m_tbActions, &QToolBar::actionTriggered, this, [this](QAction* action) {
+        if (m_activeChild && action && !action->menu())
+            m_activeChild->tbClick(action->data().toString());
+    });
+
+    // Left: one button per area the user may open; enabled at the first activation.
+    m_leftToolBar = new QToolBar(QStringLiteral("picMainToolBar"), this);
+    m_leftToolBar->setObjectName(QStringLiteral("picMainToolBar"));
+    m_leftToolBar->setMovable(false);
+    m_leftToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_leftToolBar->setIconSize(QSize(32, 32));
+    m_leftToolBar->setEnabled(false);
+    addToolBar(Qt::LeftToolBarArea, m_leftToolBar);
+
+    // Bottom: the window-mode tabs, the help hint and the time.
+    m_tabWindow = new QTabBar(this);
+    m_tabWindow->setObjectName(QStringLiteral("tabWindow"));
+    m_tabWindow->addTab(QStringLiteral("Single Window View Mode"));
+    m_tabWindow->addTab(QStringLiteral("Multiple Window View Mode"));
+    connect(m_tabWindow, &QTabBar::currentChanged, this, &frmMain::tabWindow_Click);
+    statusBar()->addWidget(m_tabWindow);
+    statusBar()->addWidget(new QLabel(QStringLiteral("Press \"F1\" for Help"), this), 1);
+    m_statusTime = new QLabel(this);
+    statusBar()->addPermanentWidget(m_statusTime);
+
+    m_mnFile = menuBar()->addMenu(QStringLiteral("&File"));
+    m_mnFile->setObjectName(QStringLiteral("mnFile"));
+    m_mnTools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    m_mnTools->setObjectName(QStringLiteral("mnTools"));
+    m_mnToolsNew = new QMenu(QStringLiteral("&New"), this);
+    m_mnToolsNew->setObjectName(QStringLiteral("mnToolsNew"));
+    m_mnToolsSetup = new QMenu(QStringLiteral("&Setup && Options"), this);
+    m_mnToolsSetup->setObjectName(QStringLiteral("mnToolsSetup"));
+    m_mnWindow = menuBar()->addMenu(QStringLiteral("&Window"));
+    m_mnWindow->setObjectName(QStringLiteral("mnWindow"));
+    buildWindowMenu();
+
+    m_tmrAlarms = new QTimer(this);
+    m_tmrAlarms->setObjectName(QStringLiteral("tmrAlarms"));
+    m_tmrAlarms->setInterval(AlarmTicker::IntervalMs);
+    connect(m_tmrAlarms, &QTimer::timeout, this, &frmMain::tmrAlarms_Timer);
+    m_messageTimer = new QTimer(this);
+    m_messageTimer->setObjectName(QStringLiteral("MessageTimer"));
+    m_messageTimer->setInterval(30000);
+    connect(m_messageTimer, &QTimer::timeout, this, &frmMain::MessageTimer_Timer);
+}
+
+void frmMain::buildWindowMenu()
+{
+    const QStringList captions = {QStringLiteral("&Tile Horizontally"), QStringLiteral("Tile &Vertically"),
+                                  QStringLiteral("&Cascade"), QString(), QStringLiteral("-"),
+                                  QStringLiteral("Close Active &Window"), QStringLiteral("Close &All Windows")};
+    for (int i = 0; i < captions.size(); ++i) {
+        if (captions[i].isEmpty()) {
+            m_windowItems << nullptr; // the menu has no item 3
+            continue;
+        }
+        QAction* item = captions[i] == QLatin1String("-") ? m_mnWindow->addSeparator() : m_mnWindow->addAction(captions[i]);
+        if (!item->isSeparator())
+            connect(item, &QAction::triggered, this, [this, i] { mnWindow_Click(i); });
+        m_windowItems << item;
+    }
+    // The list of open windows follows the fixed items.
+    auto* listStart = m_mnWindow->addSeparator();
+    connect(m_mnWindow, &QMenu::aboutToShow, this, [this, listStart] {
+        const QList<QAction*> all = m_mnWindow->actions();
+        for (int i = int(all.indexOf(listStart)) + 1; i < all.size(); ++i)
+            m_mnWindow->removeAction(all[i]), all[i]->deleteLater();
+        int n = 0;
+        for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+            QAction* item = m_mnWindow->addAction(QStringLiteral("&%1 %2").arg(++n).arg(window->windowTitle()));
+            item->setCheckable(true);
+            item->setChecked(window == m_mdi->currentSubWindow());
+            connect(item, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(window)] {
+                if (w)
+                    m_mdi->setActiveSubWindow(w);
+            });
+        }
+        listStart->setVisible(n > 0);
+    });
+}
+
+void frmMain::MainStartSession(ShellSession& session)
+{
+    m_session = &session;
+    m_polling = false;
+    m_options.LoadOptions(session.userId());
+    sessionDefaults().LoadDefaults(m_options);
+    SetTBs();
+    applyPlacement();
+    m_windowMode = MainWindowSettings::loadWindowMode(m_options);
+    {
+        const QSignalBlocker block(m_tabWindow);
+        m_tabWindow->setCurrentIndex(int(m_windowMode));
+    }
+    buildFileMenu();
+    buildToolsMenu();
+    SetTBs();
+    LTBackground();
+
+    const ShellServices& services = shellServices();
+    if (services.loadAlarms)
+        services.loadAlarms();
+    if (services.checkAlarms)
+        services.checkAlarms();
+    HandleMessaging();
+    if (services.loadAllUDFs)
+        services.loadAllUDFs();
+    sessionRecentLists().LoadRecentLists(m_options);
+    if (services.loadPortfolioCodeTables)
+        services.loadPortfolioCodeTables();
+    showTime();
+    m_tmrAlarms->start();
+    if (services.buildFieldMaps)
+        services.buildFieldMaps();
+}
+
+void frmMain::buildFileMenu()
+{
+    m_mnFile->clear();
+    m_leftToolBar->clear();
+    m_fileItems.clear();
+    m_areaButtons.clear();
+    const auto items = BuildFileMenu(*m_session, [this](int kind) { return m_dispatcher->isAvailable(kind); });
+    for (const FileMenuItem& item : items) {
+        QAction* action = item.kind == int(ViewKind::Separator) ? m_mnFile->addSeparator() : m_mnFile->addAction(item.caption);
+        action->setVisible(item.visible);
+        action->setData(item.kind);
+        if (!action->isSeparator())
+            connect(action, &QAction::triggered, this, [this, kind = item.kind] { mnFile_Click(kind); });
+        m_fileItems.insert(item.kind, action);
+
+        if (!isAreaKind(item.kind) || item.buttonText.isEmpty())
+            continue;
+        QAction* button = m_leftToolBar->addAction(areaIcon(item.kind), item.buttonText);
+        button->setObjectName(QStringLiteral("imgButton%1").arg(item.kind));
+        button->setToolTip(item.buttonText);
+        button->setData(item.kind);
+        button->setVisible(item.button);
+        connect(button, &QAction::triggered, this, [this, kind = item.kind] { mnFile_Click(kind); });
+        m_areaButtons.insert(item.kind, button);
+    }
+    // The home button stands apart from the list of areas.
+    const bool home = m_fileItems.value(int(ViewKind::Home)) && m_fileItems.value(int(ViewKind::Home))->isVisible();
+    for (QAction* action : m_topToolBar->actions())
+        if (m_topToolBar->widgetForAction(action) == m_imgHome)
+            action->setVisible(home);
+}
+
+void frmMain::buildToolsMenu()
+{
+    m_mnTools->clear();
+    m_mnToolsNew->clear();
+    m_mnToolsSetup->clear();
+    m_tbTools->clear();
+
+    const auto items = BuildToolsMenu(*m_session, [](const QString& key) { return ToolsCommands::instance().has(key); });
+    auto menuOf = [this](ToolsMenu menu) {
+        return menu == ToolsMenu::New ? m_mnToolsNew : menu == ToolsMenu::Setup ? m_mnToolsSetup : m_mnTools;
+    };
+    auto run = [this](const QString& key) { RunToolsCommand(key, this); };
+    bool anyNew = false;
+    bool anySetup = false;
+    bool anyGeneral = false;
+    for (const ToolsMenuItem& item : items) {
+        QMenu* menu = menuOf(item.menu);
+        QAction* action = item.isSeparator() ? menu->addSeparator() : menu->addAction(item.caption);
+        action->setData(item.key);
+        action->setVisible(item.visible);
+        if (!item.isSeparator()) {
+            connect(action, &QAction::triggered, this, [run, key = item.key] { run(key); });
+            if (item.visible) {
+                anyNew |= item.menu == ToolsMenu::New;
+                anySetup |= item.menu == ToolsMenu::Setup;
+                anyGeneral |= item.menu == ToolsMenu::General;
+            }
+        }
+        if (item.hasButton()) {
+            QAction* button = m_tbTools->addAction(toolsIcon(item.imageKey), QString());
+            button->setToolTip(item.tooltip);
+            button->setData(item.key);
+            button->setObjectName(item.key);
+            connect(button, &QAction::triggered, this, [run, key = item.key] { run(key); });
+        }
+    }
+    m_mnTools->addSeparator();
+    m_mnTools->addMenu(m_mnToolsNew)->setVisible(anyNew);
+    m_mnTools->addSeparator();
+    m_mnTools->addMenu(m_mnToolsSetup)->setVisible(anySetup);
+    m_mnTools->menuAction()->setVisible(anyGeneral || anyNew || anySetup);
+    m_tbTools->setVisible(!m_tbTools->actions().isEmpty());
+}
+
+void frmMain::applyPlacement()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const WindowPlacement p =
+        MainWindowSettings::loadPlacement(m_options, twips(available.width()), twips(available.height()));
+    if (p.fullScreen()) {
+        setWindowState(Qt::WindowMaximized);
+        return;
+    }
+    setWindowState(Qt::WindowNoState);
+    setGeometry(pixels(p.left), pixels(p.top), pixels(p.width), pixels(p.height));
+}
+
+void frmMain::storePlacement()
+{
+    WindowPlacement p;
+    p.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    const QRect bounds = p.state == 0 ? geometry() : normalGeometry();
+    p.top = twips(bounds.top());
+    p.left = twips(bounds.left());
+    p.width = twips(bounds.width());
+    p.height = twips(bounds.height());
+    MainWindowSettings::savePlacement(m_options, p);
+}
+
+bool frmMain::event(QEvent* event)
+{
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && m_session && !m_sessionEnded)
+        Form_Activate();
+    return result;
+}
+
+void frmMain::Form_Activate()
+{
+    if (m_bNewRun) {
+        m_bNewRun = false;
+        const ShellServices& services = shellServices();
+        const bool fromAlarm = services.contactOpenedFromAlarm && services.contactOpenedFromAlarm() != 0;
+        if (!fromAlarm) {
+            const int view = MainWindowSettings::startView(m_options, m_session->hasRight(ShellRights::Contacts));
+            if (view >= 0 && m_dispatcher->isAvailable(view))
+                m_dispatcher->OpenWindow(view);
+        }
+        m_leftToolBar->setEnabled(true);
+    }
+    HourglassOff();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (!m_session || m_sessionEnded) {
+        event->accept();
+        return;
+    }
+    // Every view is asked, the active one first; one refusal keeps the program running.
+    QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        auto* child = qobject_cast<frmChild*>(*it);
+        if (child && !child->isClosing() && !child->close()) {
+            event->ignore();
+            return;
+        }
+    }
+
+    HourglassOn();
+    m_messageTimer->stop();
+    m_tmrAlarms->stop();
+    // What cannot be stored is reported; the session still ends properly.
+    RunReported([this] {
+        storePlacement();
+        sessionRecentLists().SaveRecentLists(m_options, false);
+    });
+    HourglassOn();
+    EndSession(m_db, m_options, m_session->userId(), m_session->logonTime());
+    m_sessionEnded = true;
+    HourglassOff();
+    event->accept();
+}
+
+void frmMain::subWindowActivated(QMdiSubWindow* window)
+{
+    auto* child = qobject_cast<frmChild*>(window);
+    if (!child) {
+        // The workspace also reports no active window when the program loses
+        // the focus; the active child stays what it was then.
+        if (m_activeChild && !m_activeChild->isClosing() && m_mdi->subWindowList().contains(m_activeChild))
+            return;
+        m_activeChild = nullptr;
+        showViewMenus(nullptr);
+        return;
+    }
+    if (child == m_activeChild)
+        return;
+    if (m_activeChild && !m_activeChild->isClosing())
+        m_activeChild->deactivate();
+    m_activeChild = child;
+    showViewMenus(child);
+    child->activate();
+}
+
+void frmMain::childClosing(frmChild* child)
+{
+    if (m_activeChild == child) {
+        m_activeChild = nullptr;
+        showViewMenus(nullptr);
+    }
+}
+
+void frmMain::showViewMenus(frmChild* child)
+{
+    for (const QPointer<QMenu>& menu : std::as_const(m_shownViewMenus))
+        if (menu)
+            menuBar()->removeAction(menu->menuAction());
+    m_shownViewMenus.clear();
+    if (!child)
+        return;
+    for (QMenu* menu : child->viewMenus()) {
+        menuBar()->insertAction(m_mnTools->menuAction(), menu->menuAction());
+        m_shownViewMenus << menu;
+    }
+}
+
+void frmMain::SetTBs()
+{
+    const auto bars = MainWindowSettings::loadBars(m_options);
+    m_topToolBar->setVisible(bars.top);
+    // An empty panel is no use: without an area to open it stays away.
+    const auto buttons = m_areaButtons.values();
+    m_leftToolBar->setVisible(bars.left && std::any_of(buttons.cbegin(), buttons.cend(),
+                                                       [](const QAction* b) { return b->isVisible(); }));
+    statusBar()->setVisible(bars.status);
+}
+
+void frmMain::LTBackground()
+{
+    const int look = MainWindowSettings::loadLeftToolbarLook(m_options);
+    QString panel;
+    QString labels = QStringLiteral("black");
+    int width = 800;
+    switch (look) {
+    case 0:
+        panel = QStringLiteral("background: white; border: 1px solid gray;");
+        break;
+    case 1:
+        panel = QStringLiteral("background: palette(button); border: none;");
+        width = 700;
+        break;
+    case 2:
+        panel = QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a5a78, stop:1 #0e2236);"
+                               " border: 1px solid gray;");
+        labels = QStringLiteral("white");
+        break;
+    case 3:
+        panel = QStringLiteral("background: rgb(128, 128, 128); border: 1px solid gray;");
+        labels = QStringLiteral("white");
+        break;
+    default:
+        return;
+    }
+    m_leftToolBar->setProperty("look", look);
+    m_leftToolBar->setMinimumWidth(pixels(width));
+    m_leftToolBar->setStyleSheet(QStringLiteral("QToolBar#picMainToolBar { %1 } QToolBar#picMainToolBar QToolButton { color: %2; }")
+                                     .arg(panel, labels));
+}
+
+void frmMain::HandleMessaging()
+{
+    const auto polling = MainWindowSettings::loadMessagePolling(m_options);
+    if (!polling.on) {
+        m_messageTimer->stop();
+        return;
+    }
+    m_messageTimer->setInterval(polling.intervalMs);
+    m_messageTimer->start();
+    CheckMessages();
+}
+
+void frmMain::CheckMessages()
+{
+    // A poll that falls due while an earlier one still shows a message is
+    // skipped, so no message is shown twice at the same time.
+    if (m_polling || !m_session || !shellServices().showUnreadMessages)
+        return;
+    m_polling = true;
+    bool shown = false;
+    RunReported([&] { shown = shellServices().showUnreadMessages(m_session->userId()); });
+    m_polling = false;
+    if (shown && m_activeChild)
+        m_activeChild->Update();
+}
+
+void frmMain::MessageTimer_Timer()
+{
+    CheckMessages();
+}
+
+void frmMain::tmrAlarms_Timer()
+{
+    showTime();
+    if (m_alarmTicker.tick() && shellServices().checkAlarms)
+        shellServices().checkAlarms();
+}
+
+void frmMain::showTime()
+{
+    m_statusTime->setText(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+}
+
+void frmMain::EnableToolBar(const QString& sWhich, bool bEnable)
+{
+    for (QAction* action : m_tbActions->actions())
+        if (action->data().toString() == sWhich)
+            action->setEnabled(bEnable);
+}
+
+void frmMain::RunAuto(int nIndex)
+{
+    const auto& startView = shellServices().automationStartView;
+    const int kind = startView ? startView(nIndex) : -1;
+    if (kind >= 0)
+        m_dispatcher->OpenWindow(kind, 0, nIndex);
+}
+
+void frmMain::Update()
+{
+    if (m_activeChild && m_activeChild->id() == int(ViewKind::Contacts))
+        m_activeChild->Update();
+}
+
+void frmMain::mnFile_Click(int index)
+{
+    m_dispatcher->OpenWindow(index);
+}
+
+void frmMain::mnWindow_Click(int index)
+{
+    switch (index) {
+    case 0:
+        tileWindows(true);
+        break;
+    case 1:
+        tileWindows(false);
+        break;
+    case 2:
+        m_mdi->cascadeSubWindows();
+        break;
+    case 5:
+        if (QMdiSubWindow* active = m_mdi->currentSubWindow())
+            active->close();
+        break;
+    case 6:
+        m_dispatcher->CloseAllWindows();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::tileWindows(bool horizontally)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : m_mdi->subWindowList())
+        if (window->isVisible() && !window->isMinimized())
+            windows << window;
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        windows[i]->showNormal();
+        if (horizontally)
+            windows[i]->setGeometry(0, area.height() * i / n, area.width(), area.height() / n);
+        else
+            windows[i]->setGeometry(area.width() * i / n, 0, area.width() / n, area.height());
+    }
+}
+
+void frmMain::tabWindow_Click(int index)
+{
+    m_windowMode = index == 1 ? WindowMode::Multiple : WindowMode::Single;
+    MainWindowSettings::saveWindowMode(m_options, m_windowMode);
+    if (QMdiSubWindow* active = m_mdi->currentSubWindow()) {
+        if (m_windowMode == WindowMode::Multiple)
+            active->showNormal();
+        else
+            active->showMaximized();
+    }
+}
+
+} // namespace tavrell

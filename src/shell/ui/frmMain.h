@@ -1,0 +1,143 @@
+#pragma once
+
+#include "shell/MainWindowSettings.h"
+#include "shell/ShellMenus.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QTabBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace tavrell {
+
+class DBase;
+class OptionsStore;
+class ShellSession;
+class WindowDispatcher;
+class frmChild;
+
+/// The main window: a workspace of child windows, one per open area, with
+/// the File, Tools and Window menus, the left toolbar of areas, the actions
+/// toolbar of the active view and the tools toolbar, and two timers (alarms
+/// and intra-office messages).
+///
+/// Made before the logon (it stamps the start of the run); after a logon
+/// `MainStartSession` lays out everything that depends on the user, and the
+/// window is shown. Closing it asks every view, stores the window's state,
+/// and ends the session.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    frmMain(DBase& db, OptionsStore& options, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    /// The program's main window; nullptr when there is none.
+    static frmMain* current();
+
+    /// Starts the session of `session` (not owned; it outlives the window).
+    void MainStartSession(ShellSession& session);
+    /// Run on the first activation: opens the start view, enables the left toolbar.
+    void Form_Activate();
+
+    // Commands and refreshes other parts of the program ask for.
+    void HandleMessaging();
+    void CheckMessages();
+    void SetTBs();
+    void LTBackground();
+    void EnableToolBar(const QString& sWhich, bool bEnable);
+    void RunAuto(int nIndex);
+    /// Refreshes the active contact view.
+    void Update();
+    void mnFile_Click(int index);
+    void mnWindow_Click(int index);
+    /// The window-mode tab: 0 single window, 1 multiple windows.
+    void tabWindow_Click(int index);
+    void tmrAlarms_Timer();
+    void MessageTimer_Timer();
+
+    WindowDispatcher& dispatcher() { return *m_dispatcher; }
+    WindowMode windowMode() const { return m_windowMode; }
+    ShellSession* session() const { return m_session; }
+    DBase& db() { return m_db; }
+    OptionsStore& options() { return m_options; }
+    bool sessionEnded() const { return m_sessionEnded; }
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    QToolBar* tbActions() const { return m_tbActions; }
+    QToolBar* tbTools() const { return m_tbTools; }
+    QToolBar* picMainToolBar() const { return m_leftToolBar; }
+    QToolBar* picTopToolBar() const { return m_topToolBar; }
+    QTabBar* tabWindow() const { return m_tabWindow; }
+    QTimer* tmrAlarms() const { return m_tmrAlarms; }
+    QTimer* MessageTimer() const { return m_messageTimer; }
+    QMenu* fileMenu() const { return m_mnFile; }
+    QMenu* toolsMenu() const { return m_mnTools; }
+    QMenu* toolsNewMenu() const { return m_mnToolsNew; }
+    QMenu* toolsSetupMenu() const { return m_mnToolsSetup; }
+    QMenu* windowMenu() const { return m_mnWindow; }
+    /// The File item of an index (a ViewKind, 102 or 103).
+    QAction* fileItem(int index) const { return m_fileItems.value(index); }
+    /// The left-toolbar button of an area.
+    QAction* areaButton(int kind) const { return m_areaButtons.value(kind); }
+    QIcon areaIcon(int kind) const;
+
+    /// A child window tells that it closes.
+    void childClosing(frmChild* child);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildFileMenu();
+    void buildToolsMenu();
+    void buildWindowMenu();
+    void applyPlacement();
+    void storePlacement();
+    void subWindowActivated(QMdiSubWindow* window);
+    void showViewMenus(frmChild* child);
+    void tileWindows(bool horizontally);
+    void showTime();
+
+    DBase& m_db;
+    OptionsStore& m_options;
+    ShellSession* m_session = nullptr;
+    std::unique_ptr<WindowDispatcher> m_dispatcher;
+    WindowMode m_windowMode = WindowMode::Single;
+    AlarmTicker m_alarmTicker;
+    bool m_bNewRun = true;
+    bool m_sessionEnded = false;
+    bool m_polling = false;
+
+    QMdiArea* m_mdi = nullptr;
+    QToolBar* m_topToolBar = nullptr;
+    QToolButton* m_imgHome = nullptr;
+    QToolBar* m_tbActions = nullptr;
+    QToolBar* m_tbTools = nullptr;
+    QToolBar* m_leftToolBar = nullptr;
+    QTabBar* m_tabWindow = nullptr;
+    QLabel* m_statusTime = nullptr;
+    QTimer* m_tmrAlarms = nullptr;
+    QTimer* m_messageTimer = nullptr;
+    QMenu* m_mnFile = nullptr;
+    QMenu* m_mnTools = nullptr;
+    QMenu* m_mnToolsNew = nullptr;
+    QMenu* m_mnToolsSetup = nullptr;
+    QMenu* m_mnWindow = nullptr;
+    QHash<int, QAction*> m_fileItems;
+    QHash<int, QAction*> m_areaButtons;
+    QList<QAction*> m_windowItems;
+    QPointer<frmChild> m_activeChild;
+    QList<QPointer<QMenu>> m_shownViewMenus;
+};
+
+} // namespace tavrell

@@ -1,0 +1,686 @@
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "shell/RecentLists.h"
+#include "shell/ReportParameters.h"
+#include "shell/ShellServices.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/PhoneLabelCombo.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmChild.h"
+#include "shell/ui/frmMain.h"
+#include "ShellTestViews.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+QSet<int> allRights()
+{
+    QSet<int> rights;
+    for (int i = 0; i < 100; ++i)
+        rights << i;
+    return rights;
+}
+
+QList<int> visibleFileItems(const frmMain& main)
+{
+    QList<int> kinds;
+    for (int kind = 0; kind <= 10; ++kind)
+        if (QAction* item = main.fileItem(kind); item && item->isVisible())
+            kinds << kind;
+    return kinds;
+}
+
+QStringList visibleButtons(const frmMain& main)
+{
+    QStringList texts;
+    for (QAction* action : main.picMainToolBar()->actions())
+        if (action->isVisible())
+            texts << action->text();
+    return texts;
+}
+
+QStringList visibleItems(const QMenu* menu)
+{
+    QStringList keys;
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && !action->isSeparator() && !action->menu())
+            keys << action->data().toString();
+    return keys;
+}
+
+QString str(const QList<int>& list)
+{
+    QStringList parts;
+    for (int v : list)
+        parts << QString::number(v);
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class MainWindowTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QDateTime now = QDateTime::currentDateTime();
+        session.logon = now.addMSecs(-now.time().msec());
+        session.rights = allRights();
+        options = std::make_unique<OptionsStore>(db());
+        for (int kind : {1, 2, 3, 9})
+            ViewRegistry::instance().add(kind, [kind](QWidget* parent) { return new TestView(kind, parent); });
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        for (int kind : {0, 1, 2, 3, 9})
+            ViewRegistry::instance().remove(kind);
+        for (const char* key : {"Reminder", "RefLib", "Options", "Setup"})
+            ToolsCommands::instance().remove(QString::fromLatin1(key));
+        shellServices() = ShellServices();
+        options.reset();
+        DbTest::TearDown();
+    }
+
+    frmMain& start()
+    {
+        main = std::make_unique<frmMain>(db(), *options);
+        main->MainStartSession(session);
+        main->show();
+        return *main;
+    }
+
+    /// The view of the window the workspace shows as active.
+    TestView* activeView() const
+    {
+        auto* child = qobject_cast<frmChild*>(main->mdiArea()->currentSubWindow());
+        return child ? dynamic_cast<TestView*>(child->u) : nullptr;
+    }
+
+    int countRts(int uid)
+    {
+        return db().scalar(QStringLiteral("SELECT count(*) FROM rts WHERE uid = ?"), {uid}).toInt();
+    }
+
+    ScriptedMessages messages;
+    FakeSession session;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<frmMain> main;
+};
+TAVRELL_BOTH_ENGINES(MainWindowTest);
+
+TEST_P(MainWindowTest, FileMenuAndLeftToolbarFollowRightsAndBuiltViews)
+{
+    struct Case {
+        const char* name;
+        QSet<int> rights;
+        QList<int> items;
+        QStringList buttons;
+    };
+    // Built views here: contacts (1, right 0), planner (2, right 4), accounts (3, right 1);
+    // reports (9) needs the report selection too, which is not there.
+    const Case cases[] = {
+        {"every right", allRights(), {1, 2, 3}, {"Contacts", "Planner", "Accounts"}},
+        {"no contacts right", {1, 4}, {2, 3}, {"Planner", "Accounts"}},
+        {"no planner right", {0, 1}, {1, 3}, {"Contacts", "Accounts"}},
+        {"no rights", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.rights = c.rights;
+        frmMain& w = start();
+        EXPECT_EQ(str(visibleFileItems(w)), str(c.items));
+        EXPECT_EQ(visibleButtons(w), c.buttons);
+        EXPECT_EQ(w.picMainToolBar()->isVisible(), !c.buttons.isEmpty());
+        // Every item exists, so an item's index always names its area.
+        for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 102, 103})
+            EXPECT_NE(w.fileItem(kind), nullptr) << "item " << kind;
+        EXPECT_TRUE(w.fileItem(103)->isVisible());
+        EXPECT_EQ(w.fileItem(103)->text(), "E&xit");
+        main.reset();
+    }
+}
+
+TEST_P(MainWindowTest, ToolsMenusShowOnlyBuiltCommandsByRights)
+{
+    for (const char* key : {"Reminder", "RefLib", "Options", "Setup"})
+        ToolsCommands::instance().add(QString::fromLatin1(key), [](QObject*) {});
+    struct Case {
+        const char* name;
+        QSet<int> rights;
+        QStringList general, newItems, setup;
+        int buttons;
+    };
+    const Case cases[] = {
+        {"every right", allRights(), {"RefLib"}, {"Reminder"}, {"Options", "Setup"}, 2},
+        {"no planner, library or setup right", {0}, {}, {}, {"Options"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.rights = c.rights;
+        frmMain& w = start();
+        EXPECT_EQ(visibleItems(w.toolsMenu()), c.general);
+        EXPECT_EQ(visibleItems(w.toolsNewMenu()), c.newItems);
+        EXPECT_EQ(w.toolsNewMenu()->menuAction()->isVisible(), !c.newItems.isEmpty());
+        EXPECT_EQ(visibleItems(w.toolsSetupMenu()), c.setup);
+        EXPECT_EQ(w.tbTools()->actions().size(), c.buttons);
+        // Commands that no built subsystem runs have no item at all.
+        for (QMenu* menu : {w.toolsMenu(), w.toolsNewMenu(), w.toolsSetupMenu()})
+            for (QAction* action : menu->actions())
+                EXPECT_NE(action->data().toString(), "Automation");
+        main.reset();
+    }
+}
+
+TEST_P(MainWindowTest, ToolsItemRunsItsCommand)
+{
+    QObject* owner = nullptr;
+    ToolsCommands::instance().add(QStringLiteral("Reminder"), [&](QObject* main) { owner = main; });
+    frmMain& w = start();
+    QAction* item = w.toolsNewMenu()->actions().value(0);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(owner, &w);
+    // Separators and unknown keys do nothing.
+    RunToolsCommand(QStringLiteral("-"), &w);
+    RunToolsCommand(QStringLiteral("reminder"), &w);
+}
+
+TEST_P(MainWindowTest, AreaWithoutTheRightOpensNothing)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        int right;
+    };
+    const Case cases[] = {{"contacts", 1, 0}, {"planner", 2, 4}, {"accounts", 3, 1}, {"reports", 9, 7}};
+    session.rights = {};
+    frmMain& w = start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.refused.clear();
+        w.dispatcher().OpenWindow(c.kind);
+        EXPECT_EQ(str(session.refused), QString::number(c.right));
+        EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    }
+}
+
+TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
+{
+    frmMain& w = start();
+    ASSERT_EQ(w.windowMode(), WindowMode::Single);
+    w.mnFile_Click(1);
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    frmChild* contacts = w.dispatcher().ChildByKind(1);
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_TRUE(contacts->isMaximized());
+    auto* view = dynamic_cast<TestView*>(contacts->u);
+    ASSERT_NE(view, nullptr);
+    // Menus before the first load, then the reports menu, the toolbar and the refresh; then a record is asked for.
+    EXPECT_EQ(view->log.join("|"), "GoMenu|tbLoad 0|GoReportsMenu|GoTB|tbActivate|Find 0 in-load");
+    EXPECT_EQ(w.tbActions()->actions().size(), 2);
+
+    // The same area again: the open window asks for another record.
+    view->log.clear();
+    w.mnFile_Click(1);
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(view->log.join("|"), "Find 0");
+
+    // A record to go to, on the active window: asked first, then loaded.
+    view->log.clear();
+    ASSERT_EQ(windowDispatcher(), &w.dispatcher());
+    windowDispatcher()->OpenWindow(1, 42);
+    EXPECT_EQ(view->log.join("|"), "Find 0|Find 42 in-load");
+
+    // Another area gets its own window; going back only brings the first forward.
+    w.mnFile_Click(3);
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(w.dispatcher().GetActiveViewType(), 3);
+    view->log.clear();
+    w.mnFile_Click(1);
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(w.dispatcher().GetActiveViewType(), 1);
+    EXPECT_EQ(view->log.join("|"), "GoTB|tbActivate");
+
+    // A list for the open, active window (asked for a record first, as every request on it).
+    view->log.clear();
+    w.dispatcher().OpenWindow(1, 0, -1, {}, 7, 2, "Clients", false, 0, 1);
+    EXPECT_EQ(view->log.join("|"), "Find 0|LoadList 7 2 0 Clients 1");
+}
+
+TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
+{
+    frmMain& w = start();
+    w.tabWindow()->setCurrentIndex(1);
+    ASSERT_EQ(w.windowMode(), WindowMode::Multiple);
+    w.mnFile_Click(1);
+    w.mnFile_Click(1);
+    const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_FALSE(windows[0]->isMaximized());
+    // Each new window sits 150 twips right and 200 down from the active one.
+    EXPECT_EQ(windows[1]->pos() - windows[0]->pos(), QPoint(10, 13));
+    EXPECT_EQ(windows[0]->width(), (8500 + 250) / 15);
+    EXPECT_FALSE(w.dispatcher().KindOpen(1));
+    for (auto* window : windows) {
+        auto* view = dynamic_cast<TestView*>(qobject_cast<frmChild*>(window)->u);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->log.contains("Find 0 in-load"));
+    }
+    // An automation script starts in a new window instead of a Find.
+    w.dispatcher().OpenWindow(3, 0, 2);
+    EXPECT_EQ(activeView()->log.last(), "RunAuto 2 reset");
+}
+
+TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)
+{
+    frmMain& w = start();
+    w.mnFile_Click(1);
+    frmChild* first = w.dispatcher().ChildByKind(1);
+    ASSERT_TRUE(w.dispatcher().KindOpen(1));
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w.dispatcher().KindOpen(1));
+    EXPECT_TRUE(w.tbActions()->actions().isEmpty());
+    w.mnFile_Click(1);
+    EXPECT_TRUE(w.dispatcher().KindOpen(1));
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
+{
+    frmMain& w = start();
+    w.mnFile_Click(1);
+    TestView* view = activeView();
+    ASSERT_NE(view, nullptr);
+    view->log.clear();
+    w.tbActions()->actions().value(0)->trigger();
+    // The view's action menu sits in the main window's menu bar while it is active.
+    QAction* testMenu = nullptr;
+    for (QAction* action : w.menuBar()->actions())
+        if (action->text() == "&Test")
+            testMenu = action;
+    ASSERT_NE(testMenu, nullptr);
+    testMenu->menu()->actions().value(0)->trigger();
+    // A drop-down item of a toolbar button.
+    w.tbActions()->actions().value(1)->menu()->actions().value(1)->trigger();
+    EXPECT_EQ(view->log.join("|"), "tbClick Save|tbClick New|menu 1 Env big");
+
+    // Other parts disable a button by its key.
+    w.EnableToolBar("Save", false);
+    EXPECT_FALSE(w.tbActions()->actions().value(0)->isEnabled());
+    w.EnableToolBar("NoSuchButton", false);
+
+    // The contact view is refreshed on request; another area is not.
+    view->log.clear();
+    w.Update();
+    EXPECT_EQ(view->log.join("|"), "tbActivate");
+    w.mnFile_Click(3);
+    activeView()->log.clear();
+    w.Update();
+    EXPECT_TRUE(activeView()->log.isEmpty());
+}
+
+TEST_P(MainWindowTest, AViewsUnhandledErrorIsShownAndItsWindowKept)
+{
+    frmMain& w = start();
+    w.mnFile_Click(1);
+    frmChild* child = w.dispatcher().ChildByKind(1);
+    auto* view = dynamic_cast<TestView*>(child->u);
+    child->tbClick("Fail");
+    EXPECT_EQ(messages.texts().join("|"), "The record is locked by another workstation.");
+    // A view that fails to answer whether it may close keeps its window.
+    view->failUnload = true;
+    EXPECT_FALSE(child->close());
+    EXPECT_TRUE(w.dispatcher().KindOpen(1));
+    EXPECT_EQ(messages.texts().size(), 2);
+    view->failUnload = false;
+}
+
+TEST_P(MainWindowTest, CloseAllWindowsStopsAtTheFirstRefusal)
+{
+    frmMain& w = start();
+    w.mnFile_Click(1);
+    w.mnFile_Click(3);
+    dynamic_cast<TestView*>(w.dispatcher().ChildByKind(1)->u)->refuseUnload = true;
+    EXPECT_FALSE(w.dispatcher().CloseAllWindows());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The accounts window (active, asked first) closed; the refusing one stayed.
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(w.dispatcher().KindOpen(1));
+    EXPECT_FALSE(w.dispatcher().KindOpen(3));
+}
+
+TEST_P(MainWindowTest, ViewRefusingToCloseCancelsTheExit)
+{
+    db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
+    frmMain& w = start();
+    w.mnFile_Click(1);
+    dynamic_cast<TestView*>(w.dispatcher().ChildByKind(1)->u)->refuseUnload = true;
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.sessionEnded());
+    EXPECT_TRUE(db().isOpen());
+    EXPECT_EQ(countRts(session.id), 1);
+    // No window state was stored either.
+    EXPECT_FALSE(options->GetOption(8, "System").isValid());
+    EXPECT_TRUE(w.tmrAlarms()->isActive());
+}
+
+TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
+{
+    // Another workstation of the same user, and another user.
+    db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon.addSecs(-3600), session.id});
+    db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id + 1});
+    db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
+    frmMain& w = start();
+    w.mnFile_Click(1);
+    sessionRecentLists().AddToRecent(5, "Ann", 0);
+    ASSERT_EQ(countRts(session.id), 2);
+    w.fileItem(103)->trigger(); // File, Exit
+    EXPECT_TRUE(w.sessionEnded());
+    EXPECT_FALSE(db().isOpen());
+    EXPECT_FALSE(w.tmrAlarms()->isActive());
+
+    DBase& other = second();
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT count(*) FROM rts WHERE uid = ?"), {session.id}).toInt(), 1);
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT count(*) FROM rts WHERE uid = ?"), {session.id + 1}).toInt(), 1);
+    // The window state was stored for this user.
+    OptionsStore stored(other);
+    stored.LoadOptions(session.id);
+    EXPECT_TRUE(stored.GetOption(8, "System").isValid());
+    EXPECT_TRUE(stored.GetOption(11, "System").isValid());
+    // So were the recent lists.
+    RecentLists recent;
+    recent.LoadRecentLists(stored);
+    EXPECT_EQ(recent.list(0)[0].id, 5);
+    sessionRecentLists().RemoveFromRecent(5, 0);
+}
+
+TEST_P(MainWindowTest, AlarmTimerChecksOnEverySecondTick)
+{
+    int loads = 0;
+    int checks = 0;
+    shellServices().loadAlarms = [&] { ++loads; };
+    shellServices().checkAlarms = [&] { ++checks; };
+    frmMain& w = start();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(checks, 1); // the session start checks once itself
+    EXPECT_TRUE(w.tmrAlarms()->isActive());
+    EXPECT_EQ(w.tmrAlarms()->interval(), 15000);
+    const int expected[] = {1, 2, 2, 3, 3, 4};
+    for (int tick = 0; tick < 6; ++tick) {
+        w.tmrAlarms_Timer();
+        EXPECT_EQ(checks, expected[tick]) << "tick " << tick + 1;
+    }
+}
+
+TEST_P(MainWindowTest, MessagePollingFollowsTheOptions)
+{
+    struct Case {
+        const char* name;
+        QVariant on;
+        QVariant seconds;
+        bool active;
+        int interval;
+    };
+    const Case cases[] = {
+        {"off by default", {}, {}, false, 0},
+        {"on every 10 seconds", "1", "10", true, 10000},
+        {"unreadable interval", "1", "soon", true, 30000},
+    };
+    int polls = 0;
+    shellServices().showUnreadMessages = [&](int userId) {
+        EXPECT_EQ(userId, session.id);
+        ++polls;
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options->LoadOptions(session.id);
+        options->SaveOption(15, "Options", c.on);
+        options->SaveOption(16, "Options", c.seconds);
+        polls = 0;
+        frmMain& w = start();
+        EXPECT_EQ(w.MessageTimer()->isActive(), c.active);
+        EXPECT_EQ(polls, c.active ? 1 : 0); // polled once at once
+        if (c.active) {
+            EXPECT_EQ(w.MessageTimer()->interval(), c.interval);
+            w.mnFile_Click(1);
+            activeView()->log.clear();
+            w.MessageTimer_Timer();
+            EXPECT_EQ(activeView()->log.join("|"), "tbActivate"); // refreshed after showing messages
+        }
+        main.reset();
+    }
+}
+
+TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
+{
+    struct Case {
+        const char* name;
+        QVariant contactsFirst;  // Options 8
+        QVariant homeFirst;      // Options 9
+        QSet<int> rights;
+        int opened;              // -1: nothing
+    };
+    ViewRegistry::instance().add(0, [](QWidget* parent) { return new TestView(0, parent); });
+    const Case cases[] = {
+        {"home by default", {}, {}, allRights(), 0},
+        {"contacts asked for", "1", {}, allRights(), 1},
+        {"contacts asked for without the right", "1", {}, {4}, -1},
+        {"neither", "0", "0", allRights(), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options->LoadOptions(session.id);
+        options->SaveOption(8, "Options", c.contactsFirst);
+        options->SaveOption(9, "Options", c.homeFirst);
+        session.rights = c.rights;
+        frmMain& w = start();
+        EXPECT_FALSE(w.picMainToolBar()->isEnabled());
+        w.Form_Activate();
+        w.Form_Activate(); // only the first activation opens anything
+        EXPECT_TRUE(w.picMainToolBar()->isEnabled());
+        EXPECT_EQ(w.dispatcher().GetActiveViewType(), c.opened);
+        EXPECT_EQ(w.mdiArea()->subWindowList().size(), c.opened < 0 ? 0 : 1);
+        main.reset();
+    }
+}
+
+TEST_P(MainWindowTest, AlarmGoToBeforeTheFirstActivationKeepsTheStartViewClosed)
+{
+    ViewRegistry::instance().add(0, [](QWidget* parent) { return new TestView(0, parent); });
+    shellServices().contactOpenedFromAlarm = [] { return 12; };
+    frmMain& w = start();
+    w.Form_Activate();
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_P(MainWindowTest, WindowModeTabIsStoredAndAppliedToTheActiveWindow)
+{
+    frmMain& w = start();
+    w.mnFile_Click(1);
+    QMdiSubWindow* child = w.mdiArea()->currentSubWindow();
+    ASSERT_TRUE(child->isMaximized());
+    w.tabWindow()->setCurrentIndex(1);
+    EXPECT_FALSE(child->isMaximized());
+    EXPECT_EQ(options->GetOption(20, "Options").toString(), "1");
+    w.tabWindow()->setCurrentIndex(0);
+    EXPECT_TRUE(child->isMaximized());
+    main.reset();
+
+    // The next session starts in the stored mode.
+    options->LoadOptions(session.id);
+    options->SaveOption(20, "Options", 1);
+    frmMain& next = start();
+    EXPECT_EQ(next.windowMode(), WindowMode::Multiple);
+    EXPECT_EQ(next.tabWindow()->currentIndex(), 1);
+}
+
+TEST_P(MainWindowTest, GeometryComesBackFromTheLastExit)
+{
+    struct Case {
+        const char* name;
+        int state;
+        bool maximised;
+    };
+    const Case cases[] = {{"normal", 0, false}, {"minimised", 1, true}, {"maximised", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options->LoadOptions(session.id);
+        WindowPlacement p;
+        p.state = c.state;
+        p.top = 150;
+        p.left = 300;
+        p.width = 9000;
+        p.height = 6000;
+        MainWindowSettings::savePlacement(*options, p);
+        main = std::make_unique<frmMain>(db(), *options);
+        main->MainStartSession(session);
+        EXPECT_EQ(main->windowState().testFlag(Qt::WindowMaximized), c.maximised);
+        if (!c.maximised) {
+            EXPECT_EQ(main->geometry(), QRect(20, 10, 600, 400));
+        }
+        main.reset();
+    }
+}
+
+TEST_P(MainWindowTest, PrintOnlyReportOpensOneWindowPerItem)
+{
+    shellServices().selectReports = [](QVariant&, bool, std::shared_ptr<ReportParameters>& params, QObject*, int,
+                                       bool) {
+        params = std::make_shared<ReportParameters>();
+        params->ReportGroup = 5;
+        params->PrintOnly = true;
+        params->SetItems({"Ann", "Bob", "Cy"}, {11, 12, 13});
+        return true;
+    };
+    frmMain& w = start();
+    ASSERT_TRUE(w.fileItem(9)->isVisible());
+    w.tabWindow()->setCurrentIndex(1);
+    w.mnFile_Click(9);
+    const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto* view = dynamic_cast<TestView*>(qobject_cast<frmChild*>(windows[i])->u);
+        // The report window loads before it takes its menus.
+        EXPECT_EQ(view->log.mid(0, 2).join("|"), "tbLoad 5|GoMenu") << "window " << i;
+        const auto params = view->lastParam1.value<std::shared_ptr<ReportParameters>>();
+        ASSERT_TRUE(params);
+        QStringList names;
+        QList<int> ids;
+        EXPECT_EQ(params->GetItems(names, ids), 1);
+        EXPECT_EQ(ids.value(0), 11 + i);
+        EXPECT_EQ(params->CurrentNumber, i);
+    }
+
+    // In single-window mode the one report window is reloaded for each item.
+    w.mdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.tabWindow()->setCurrentIndex(0);
+    w.mnFile_Click(9);
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    auto* view = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(9)->u);
+    EXPECT_EQ(view->log.count("ClearOld"), 2);
+}
+
+TEST(PhoneLabelComboTest, AppendsTheTwentyTwoLabelsAfterExistingItems)
+{
+    QComboBox combo;
+    combo.addItem("first");
+    FillPhoneLabelCombo(&combo);
+    ASSERT_EQ(combo.count(), 23);
+    EXPECT_EQ(combo.itemText(1), "Home");
+    EXPECT_EQ(combo.itemText(6), "E-mail");
+    EXPECT_EQ(combo.itemText(22), "Other 2");
+}
+
+TEST_P(MainWindowTest, BarsAndLeftToolbarLookFollowTheOptions)
+{
+    struct Case {
+        const char* name;
+        QVariant look, top, left, status;
+        bool topShown, leftShown, statusShown;
+        int width;            // pixels: 800 or 700 twips
+        const char* labels;   // caption colour
+    };
+    const Case cases[] = {
+        {"defaults", {}, {}, {}, {}, true, true, true, 700 / 15, "black"},
+        {"white", 0, {}, {}, {}, true, true, true, 800 / 15, "black"},
+        {"picture", 2, {}, {}, {}, true, true, true, 800 / 15, "white"},
+        {"grey, bars hidden", 3, 0, 0, 0, false, false, false, 800 / 15, "white"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options->LoadOptions(session.id);
+        options->SaveOption(4, "Options", c.look);
+        options->SaveOption(5, "Options", c.top);
+        options->SaveOption(6, "Options", c.left);
+        options->SaveOption(7, "Options", c.status);
+        frmMain& w = start();
+        EXPECT_EQ(w.picTopToolBar()->isVisible(), c.topShown);
+        EXPECT_EQ(w.picMainToolBar()->isVisible(), c.leftShown);
+        EXPECT_EQ(w.statusBar()->isVisible(), c.statusShown);
+        EXPECT_EQ(w.picMainToolBar()->minimumWidth(), c.width);
+        EXPECT_TRUE(w.picMainToolBar()->styleSheet().contains(QStringLiteral("color: %1").arg(c.labels)));
+        main.reset();
+    }
+}
+
+TEST_P(MainWindowTest, WindowMenuClosesThroughTheViews)
+{
+    frmMain& w = start();
+    w.areaButton(1)->trigger(); // the left toolbar's Contacts button
+    w.areaButton(3)->trigger();
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    auto* accounts = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(3)->u);
+    accounts->refuseUnload = true;
+    w.mnWindow_Click(5); // Close Active Window: the view refuses
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    accounts->refuseUnload = false;
+    w.mnWindow_Click(5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    w.mnWindow_Click(0); // tiling never fails, whatever is open
+    w.mnWindow_Click(1);
+    w.mnWindow_Click(2);
+    w.mnWindow_Click(6); // Close All Windows
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    w.mnWindow_Click(5); // nothing left to close
+}
+
+TEST_P(MainWindowTest, DocumentsRunTheirServiceWithoutAWindow)
+{
+    {
+        frmMain& w = start();
+        EXPECT_FALSE(w.fileItem(6)->isVisible()); // no service: no entry
+        main.reset();
+    }
+    int opened = 0;
+    shellServices().openDocuments = [&] { ++opened; };
+    frmMain& w = start();
+    ASSERT_TRUE(w.fileItem(6)->isVisible());
+    w.fileItem(6)->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
