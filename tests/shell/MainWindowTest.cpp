@@ -172,15 +172,17 @@ TEST_P(MainWindowTest, ToolsMenusShowOnlyBuiltCommandsByRights)
         {"every right", allRights(), {"RefLib"}, {"Reminder"}, {"Options", "Setup"}, 2},
         {"no planner, library or setup right", {0}, {}, {}, {"Options"}, 0},
     };
+    // The calculator item and button are there when the machine has a calculator program.
+    const bool calculator = !systemCalculator().isEmpty();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.rights = c.rights;
         frmMain& w = start();
-        EXPECT_EQ(visibleItems(w.toolsMenu()), c.general);
+        EXPECT_EQ(visibleItems(w.toolsMenu()), calculator ? c.general + QStringList{"Calculator"} : c.general);
         EXPECT_EQ(visibleItems(w.toolsNewMenu()), c.newItems);
         EXPECT_EQ(w.toolsNewMenu()->menuAction()->isVisible(), !c.newItems.isEmpty());
         EXPECT_EQ(visibleItems(w.toolsSetupMenu()), c.setup);
-        EXPECT_EQ(w.tbTools()->actions().size(), c.buttons);
+        EXPECT_EQ(w.tbTools()->actions().size(), c.buttons + (calculator ? 1 : 0));
         // Commands that no built subsystem runs have no item at all.
         for (QMenu* menu : {w.toolsMenu(), w.toolsNewMenu(), w.toolsSetupMenu()})
             for (QAction* action : menu->actions())
