@@ -314,8 +314,8 @@ bool IsHoldingsCondition(const ListCondition& c, DataDictionary& dictionary)
 
 // ---- the builder ----------------------------------------------------------
 
-ListQueryBuilder::ListQueryBuilder(DataDictionary& dictionary, const Schema& schema)
-    : m_dictionary(dictionary), m_schema(schema)
+ListQueryBuilder::ListQueryBuilder(DataDictionary& dictionary, const Schema& schema, Engine engine)
+    : m_dictionary(dictionary), m_schema(schema), m_dialect(engine)
 {
 }
 
@@ -477,7 +477,7 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     const int type = c.field->DataType();
     const QString op = c.op.trimmed().toUpper();
     const bool noValue = !c.value.isValid() || c.value.isNull();
-    const SqlDialect dialect(Engine::SQLite);
+    const SqlDialect& dialect = m_dialect;
     const QString likeEscape = QStringLiteral(" LIKE ? ESCAPE '\\'");
     const QString textOf = textColumn ? col : QStringLiteral("CAST(") + col + QStringLiteral(" AS VARCHAR(255))");
 

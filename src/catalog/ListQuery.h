@@ -2,6 +2,7 @@
 
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
+#include "foundation/SqlDialect.h"
 
 #include <QDate>
 #include <QHash>
@@ -157,7 +158,8 @@ QVariant ParseStoredValue(const QString& text);
 /// identifier that reaches runnable SQL is checked against the schema.
 class ListQueryBuilder {
 public:
-    ListQueryBuilder(DataDictionary& dictionary, const Schema& schema);
+    /// `engine` decides the stored forms of bound values (Booleans differ).
+    ListQueryBuilder(DataDictionary& dictionary, const Schema& schema, Engine engine = Engine::SQLite);
 
     /// The text kept in column sql: head, columns, FROM, WHERE with the
     /// conditions, ORDER BY; without the user filter. A LIKE condition without
@@ -189,6 +191,7 @@ private:
 
     DataDictionary& m_dictionary;
     const Schema& m_schema;
+    SqlDialect m_dialect;
 };
 
 /// The registry of joins between two tables, kept for the whole run of the

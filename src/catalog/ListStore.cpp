@@ -102,7 +102,7 @@ void AddDefaultContactColumns(FieldMap& map)
 
 ListStore::ListStore(DBase& db, DataDictionary& dictionary, ListViewer viewer, HoldingsScreen* engine)
     : m_db(db), m_dictionary(dictionary), m_viewer(std::move(viewer)), m_engine(engine),
-      m_builder(dictionary, db.schema())
+      m_builder(dictionary, db.schema(), db.engine())
 {
 }
 

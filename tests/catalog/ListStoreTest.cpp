@@ -154,6 +154,18 @@ TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)
             def.conditions[1].op = codes.count() ? QStringLiteral("NOT LIKE") : QStringLiteral("ANY");
             def.conditions[1].value = codes.count() ? QVariant(codes.ids.last()) : QVariant(QStringLiteral("1"));
             def.conditions[1].binding = QStringLiteral("Or");
+            // And equal to a value of the field's own type.
+            ListCondition equal = c;
+            equal.op = QStringLiteral("LIKE");
+            equal.binding = QStringLiteral("And");
+            switch (c.field->DataType()) {
+            case ftYesNo: case ftReportYesNo: equal.value = true; break;
+            case ftDate: case ftLongDate: case ftPriceDate: equal.value = QDate(2020, 1, 2); break;
+            case ftTime: equal.value = QTime(8, 30); break;
+            case ftText: case ftSingleChoice: case ftMultipleChoice: case ftRichText: equal.value = QStringLiteral("x"); break;
+            default: equal.value = codes.count() ? QVariant(codes.ids.last()) : QVariant(1.5); break;
+            }
+            def.conditions << equal;
             def.outputFields.AddFieldReference(c.field);
             def.sort[0] = {c.field->FieldName, c.field->TableName, true};
             EXPECT_NO_THROW(store.RunListQuery(def)) << k.alias << "." << c.field->FieldName.toStdString();
