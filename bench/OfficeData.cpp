@@ -1,6 +1,7 @@
 #include "OfficeData.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -35,47 +36,102 @@ void OfficeData::addOptions(DBase& db, int count) const
     tx.commit();
 }
 
-void OfficeData::addContacts(DBase& db, int count, int owners) const
+namespace {
+
+const char* const Surnames[] = {
+    "Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis", "Rodriguez", "Martinez",
+    "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor", "Moore", "Jackson", "Martin",
+    "Lee", "Perez", "Thompson", "White", "Harris", "Sanchez", "Clark", "Ramirez", "Lewis", "Robinson",
+    "Walker", "Young", "Allen", "King", "Wright", "Scott", "Torres", "Nguyen", "Hill", "Flores",
+    "Green", "Adams", "Nelson", "Baker", "Hall", "Rivera", "Campbell", "Mitchell", "Carter", "Roberts",
+    "O'Neil", "O'Brien", "Smithers", "Smyth", "Schmidt", "Stone", "Sullivan", "Murphy", "Kelly", "Price"};
+const char* const FirstNames[] = {"James", "Mary", "John", "Patricia", "Robert", "Jennifer", "Michael", "Linda",
+                                  "William", "Elizabeth", "David", "Barbara", "Richard", "Susan", "Joseph", "Jessica",
+                                  "Thomas", "Sarah", "Charles", "Karen"};
+const char* const CompanyWords[] = {"Acme", "Harbor", "Summit", "Pioneer", "Granite", "Beacon", "Cedar", "Atlas",
+                                    "Northwind", "Bluewater", "Keystone", "Riverside"};
+const char* const CompanyKinds[] = {"Holdings", "Partners", "Group", "Trust", "Associates", "Capital"};
+const char* const PersonTypes[] = {"Client", "Prospect", "Vendor", "Referral"};
+
+template <size_t N>
+QString pick(QRandomGenerator& rng, const char* const (&words)[N])
 {
-    static const char* const types[] = {"Client", "Client", "Prospect", "Vendor", "Client", "Other"};
+    return QString::fromLatin1(words[rng.bounded(quint32(N))]);
+}
+
+} // namespace
+
+void OfficeData::addContacts(DBase& db, int count) const
+{
+    QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0xC0DEu);
+    DBase::Transaction tx(db);
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral("INSERT INTO clients (Name, Surname, FirstNme, Field1, PersType, userid, PHome, HCity) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        // A number after some surnames keeps the spread of a real office's many distinct names.
+        const QString surname = pick(rng, Surnames) + (rng.bounded(3) == 0 ? QString::number(rng.bounded(500)) : QString());
+        const QString first = pick(rng, FirstNames);
+        q.addBindValue(first + u' ' + surname);
+        q.addBindValue(surname);
+        q.addBindValue(first);
+        q.addBindValue(rng.bounded(2) ? pick(rng, CompanyWords) + u' ' + pick(rng, CompanyKinds) : QString());
+        q.addBindValue(pick(rng, PersonTypes));
+        q.addBindValue(1 + int(rng.bounded(20)));
+        q.addBindValue(QStringLiteral("555-%1").arg(rng.bounded(10000), 4, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("Springfield"));
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError());
+    }
+    tx.commit();
+}
+
+void OfficeData::addHistory(DBase& db, int count) const
+{
+    QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0x4157u);
+    const QDateTime start(QDate(2015, 1, 1), QTime(8, 0));
+    DBase::Transaction tx(db);
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral("INSERT INTO history (addedon, addedby, lastedit, lastmodby) VALUES (?, ?, ?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        const QDateTime when = start.addSecs(qint64(rng.bounded(300000000)));
+        const int user = 1 + int(rng.bounded(20));
+        q.addBindValue(db.dialect().toStorage(when, ColumnType::Date));
+        q.addBindValue(user);
+        q.addBindValue(db.dialect().toStorage(when, ColumnType::Date));
+        q.addBindValue(user);
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError());
+    }
+    tx.commit();
+}
+
+void OfficeData::addContactUserFields(DBase& db) const
+{
     static const char* const hobbies[] = {"Golf", "Chess", "Sailing", "Tennis", "Reading"};
     static const char* const metals[] = {"Gold", "Silver", "Gold, Silver", "Platinum", ""};
     QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0x5a5a5a5au);
     DBase::Transaction tx(db);
-    QSqlQuery contact(db.connection());
-    contact.prepare(QStringLiteral("INSERT INTO clients (id, Name, FirstNme, Surname, PersType, Field1, HCity, HState, "
-                                   "PHome, userid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QList<int> ids;
+    QSqlQuery read = db.run(QStringLiteral("SELECT id FROM clients ORDER BY id"), {}, true);
+    while (read.next())
+        ids.append(read.value(0).toInt());
     QSqlQuery udf(db.connection());
     udf.prepare(QStringLiteral("INSERT INTO clntudf (id, udf1, udf2, udf3, udf4) VALUES (?, ?, ?, ?, ?)"));
     QSqlQuery udf2(db.connection());
     udf2.prepare(QStringLiteral("INSERT INTO clntudf2 (id, udf1) VALUES (?, ?)"));
-    auto exec = [](QSqlQuery& q) {
-        if (!q.exec())
-            throw DbError::fromSql(q.lastError());
-    };
-    for (int id = 1; id <= count; ++id) {
-        const QString surname = QStringLiteral("Surname%1").arg(rng.bounded(2000), 4, 10, QLatin1Char('0'));
-        const QString first = QStringLiteral("First%1").arg(rng.bounded(500));
-        contact.addBindValue(id);
-        contact.addBindValue(first + u' ' + surname);
-        contact.addBindValue(first);
-        contact.addBindValue(surname);
-        contact.addBindValue(QString::fromLatin1(types[rng.bounded(6)]));
-        contact.addBindValue(rng.bounded(3) ? QVariant(QStringLiteral("Company %1").arg(rng.bounded(3000))) : QVariant());
-        contact.addBindValue(QStringLiteral("City%1").arg(rng.bounded(300)));
-        contact.addBindValue(QStringLiteral("S%1").arg(rng.bounded(50)));
-        contact.addBindValue(QStringLiteral("555-%1").arg(rng.bounded(10000), 4, 10, QLatin1Char('0')));
-        contact.addBindValue(1 + id % owners);
-        exec(contact);
+    for (int id : ids) {
         udf.addBindValue(id);
         udf.addBindValue(QDate(1940, 1, 1).addDays(rng.bounded(25000)).toString(QStringLiteral("yyyy/MM/dd")));
         udf.addBindValue(QString::fromLatin1(hobbies[rng.bounded(5)]));
         udf.addBindValue(QString::fromLatin1(metals[rng.bounded(5)]));
         udf.addBindValue(QStringLiteral("Nick%1").arg(rng.bounded(1000)));
-        exec(udf);
         udf2.addBindValue(id);
         udf2.addBindValue(QString::number(rng.bounded(100)));
-        exec(udf2);
+        if (!udf.exec())
+            throw DbError::fromSql(udf.lastError());
+        if (!udf2.exec())
+            throw DbError::fromSql(udf2.lastError());
     }
     tx.commit();
 }

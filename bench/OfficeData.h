@@ -19,12 +19,15 @@ public:
     /// `count` option rows spread over 500 users, in one transaction.
     void addOptions(DBase& db, int count) const;
 
-    /// `count` contacts with ids 1 to count, owned by users 1 to `owners`,
-    /// each with its two rows of user-field values (clntudf, clntudf2): about
-    /// half "Client" and the rest of three other person types, surnames of
-    /// 2,000 with repeats, a company on two thirds, a hobby and metals
-    /// choice in udf2/udf3, a birthday key in udf1 and a nickname in udf4.
-    void addContacts(DBase& db, int count, int owners = 5) const;
+    /// `count` contacts with realistic surnames, first names and companies,
+    /// owned by users 1 to 20, in one transaction.
+    void addContacts(DBase& db, int count) const;
+    /// `count` contact-history rows (their audit columns) in one transaction.
+    void addHistory(DBase& db, int count) const;
+    /// The two rows of user-field values (clntudf, clntudf2) of every contact:
+    /// a birthday key in udf1, a hobby in udf2 (single choice), metals in
+    /// udf3 (multiple choice) and a nickname in udf4; a number in clntudf2.udf1.
+    void addContactUserFields(DBase& db) const;
 
 private:
     std::uint64_t m_seed;

@@ -32,6 +32,7 @@ struct Office {
         bench::OfficeData::createOffice(db, dir.filePath(QStringLiteral("lists.db")));
         db.setCurrentUserId(1);
         bench::OfficeData().addContacts(db, Contacts);
+        bench::OfficeData().addContactUserFields(db);
 
         listA = addList(QStringLiteral("A"), 1, Contacts);
         listB = addList(QStringLiteral("B"), Contacts / 2 + 1, Contacts / 2 + Contacts);
@@ -74,7 +75,8 @@ Office& office()
     return o;
 }
 
-const ListViewer kViewer{{1, 2, 3, 4, 5}, false};
+// An adviser who may see the contacts of all twenty owners, through the filter.
+const ListViewer kViewer{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, false};
 
 void BM_BuildAndRunThreeConditions(benchmark::State& state)
 {

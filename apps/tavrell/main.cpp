@@ -12,6 +12,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrell"));
+    QApplication::setApplicationVersion(QStringLiteral(TAVRELL_VERSION));
 
     tavrell::WidgetMessagePresenter presenter;
     tavrell::setMessagePresenter(&presenter);

@@ -105,7 +105,17 @@ QList<TableDef> officeTables()
     }
     t << T(QStringLiteral("choices")).text(QStringLiteral("tag"), 50).text(QStringLiteral("Descrpn"), 255)
              .integer(QStringLiteral("idx")).lng(QStringLiteral("Map")).index({QStringLiteral("tag")});
-    t << T(QStringLiteral("busdev"));
+    {
+        // Day counts of the home page's alerts; the low-charges threshold is money.
+        T busdev(QStringLiteral("busdev"));
+        busdev.lng(QStringLiteral("userid"));
+        for (const char* c : {"Contacts", "Projects", "Accounts", "Lists", "maillist", "CallList", "emaillist",
+                              "trades", "charge", "Invoice", "payment", "billdays"})
+            busdev.integer(QString::fromLatin1(c));
+        busdev.money(QStringLiteral("billamount")).integer(QStringLiteral("Style"))
+            .index({QStringLiteral("userid")});
+        t << busdev;
+    }
     t << T(QStringLiteral("udfs"));
     // User-field values: one row per owning record, one text column per slot
     // (values kept in their sortable text form).
@@ -118,22 +128,34 @@ QList<TableDef> officeTables()
 
     // Contacts and their satellites.
     {
+        // The Find dialog searches by surname, name and company as the user
+        // types, each as a prefix match limited to the visible owners: each
+        // index holds what that search reads, so it never visits the rows.
         T clients(QStringLiteral("clients"));
-        clients.text(QStringLiteral("Name"), 80).text(QStringLiteral("Salute"), 50).text(QStringLiteral("dear"), 80);
-        for (const char* c : {"HAddress", "HApt", "HCity", "HState", "HZip", "HCountry"})
-            clients.text(QString::fromLatin1(c), 100);
-        clients.text(QStringLiteral("FirstNme"), 60).text(QStringLiteral("Middle"), 50)
-            .text(QStringLiteral("Surname"), 80).text(QStringLiteral("Suffix"), 20)
-            .text(QStringLiteral("PersType"), 50);
-        for (const char* c : {"PHome", "POffice", "PFax", "PCell", "PBeeper", "POther", "PHome2", "PHome3",
-                              "POffice2", "POffice3", "POffice4", "PFax2", "PCell2", "PCar", "PCar2", "PAssist",
-                              "PCompany", "PVacation", "PTemp", "POther2"})
-            clients.text(QString::fromLatin1(c), 40);
-        clients.text(QStringLiteral("EMail"), 255).text(QStringLiteral("EMail2"), 255)
-            .memo(QStringLiteral("Comments"))
-            .text(QStringLiteral("Field1"), 100).text(QStringLiteral("Field2"), 100).text(QStringLiteral("Field3"), 100)
-            .lng(QStringLiteral("userid")).audit()
-            .index({QStringLiteral("userid")}).index({QStringLiteral("Surname")});
+        clients.text(QStringLiteral("Name"), 255).text(QStringLiteral("Surname"), 50)
+            .text(QStringLiteral("FirstNme"), 50).text(QStringLiteral("Middle"), 20)
+            .text(QStringLiteral("Salute"), 10).text(QStringLiteral("Suffix"), 10)
+            .text(QStringLiteral("Dear"), 50).text(QStringLiteral("PersType"), 50)
+            .text(QStringLiteral("Field1"), 255).integer(QStringLiteral("Addr_Use"));
+        for (const char* block : {"H", "O", "T"}) {
+            const QString b = QString::fromLatin1(block);
+            clients.text(b + QStringLiteral("Address"), 255).text(b + QStringLiteral("Apt"), 255)
+                .text(b + QStringLiteral("City"), 50).text(b + QStringLiteral("State"), 50)
+                .text(b + QStringLiteral("Zip"), 20).text(b + QStringLiteral("Country"), 50);
+        }
+        for (const char* phone : {"PHome", "POffice", "PFax", "PCell", "PBeeper", "Email", "email2", "POther"})
+            clients.text(QString::fromLatin1(phone), 255);
+        for (int n = 1; n <= 4; ++n)
+            clients.integer(QStringLiteral("Phone%1").arg(n));
+        // The further phones, notes and fields that lists and reports name.
+        for (const char* phone : {"PHome2", "PHome3", "POffice2", "POffice3", "POffice4", "PFax2", "PCell2", "PCar",
+                                  "PCar2", "PAssist", "PCompany", "PVacation", "PTemp", "POther2"})
+            clients.text(QString::fromLatin1(phone), 255);
+        clients.memo(QStringLiteral("Comments")).text(QStringLiteral("Field2"), 255).text(QStringLiteral("Field3"), 255);
+        clients.lng(QStringLiteral("userid")).audit()
+            .index({QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Field1")})
+            .index({QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Surname"), QStringLiteral("Field1")})
+            .index({QStringLiteral("Field1"), QStringLiteral("Surname"), QStringLiteral("userid"), QStringLiteral("Name")});
         t << clients;
     }
     t << T(QStringLiteral("defaddrs")).audit();
@@ -151,13 +173,15 @@ QList<TableDef> officeTables()
     // Projects (intype 1), investment accounts (2) and billing accounts (3).
     {
         T files(QStringLiteral("files"));
-        files.integer(QStringLiteral("intype")).lng(QStringLiteral("ownerid")).lng(QStringLiteral("userid"))
-            .text(QStringLiteral("accnum"), 50).text(QStringLiteral("Title"), 255).text(QStringLiteral("Name2"), 255)
-            .date(QStringLiteral("DateOpen")).date(QStringLiteral("DateClose")).memo(QStringLiteral("Notes"))
-            .text(QStringLiteral("field1"), 255).text(QStringLiteral("Status"), 50)
-            .lng(QStringLiteral("Type")).lng(QStringLiteral("subType")).lng(QStringLiteral("investobj"))
+        files.integer(QStringLiteral("intype")).text(QStringLiteral("accnum"), 50)
+            .text(QStringLiteral("title"), 255).lng(QStringLiteral("ownerid")).integer(QStringLiteral("Type"))
+            .text(QStringLiteral("subType"), 50).text(QStringLiteral("status"), 50)
+            .money(QStringLiteral("balance")).lng(QStringLiteral("userid"));
+        // The columns of the project, account and billing-account fields.
+        files.text(QStringLiteral("Name2"), 255).date(QStringLiteral("DateOpen")).date(QStringLiteral("DateClose"))
+            .memo(QStringLiteral("Notes")).text(QStringLiteral("field1"), 255).lng(QStringLiteral("investobj"))
             .boolean(QStringLiteral("Performance")).boolean(QStringLiteral("closedcash")).boolean(QStringLiteral("ffrep"));
-        for (const char* c : {"balance", "fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2"})
+        for (const char* c : {"fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2"})
             files.money(QString::fromLatin1(c));
         for (int n = 1; n <= 4; ++n)
             files.dbl(QStringLiteral("asset_class_target%1").arg(n));
@@ -165,7 +189,10 @@ QList<TableDef> officeTables()
             files.dbl(QStringLiteral("risk%1").arg(n));
         for (int n = 1; n <= 4; ++n)
             files.lng(QStringLiteral("index%1").arg(n));
-        files.audit().index({QStringLiteral("ownerid")}).index({QStringLiteral("intype")});
+        files.audit()
+            .index({QStringLiteral("intype"), QStringLiteral("accnum")})
+            .index({QStringLiteral("intype"), QStringLiteral("title")})
+            .index({QStringLiteral("ownerid")});
         t << files;
     }
     t << T(QStringLiteral("reminder")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
@@ -180,11 +207,15 @@ QList<TableDef> officeTables()
 
     // Portfolios.
     {
+        // upper_secname keeps the name in capitals for the Find dialog's name search.
         T products(QStringLiteral("products"));
-        products.text(QStringLiteral("symbol"), 20).text(QStringLiteral("cusip"), 20)
-            .date(QStringLiteral("expiration_date"))
-            .text(QStringLiteral("secname"), 255).text(QStringLiteral("secname2"), 255).text(QStringLiteral("secname3"), 255)
-            .integer(QStringLiteral("prod_cat_asset")).lng(QStringLiteral("prod_cat_sectype"))
+        products.text(QStringLiteral("symbol"), 50).text(QStringLiteral("secname"), 255)
+            .text(QStringLiteral("upper_secname"), 255).text(QStringLiteral("cusip"), 50)
+            .integer(QStringLiteral("prod_cat_asset")).integer(QStringLiteral("prod_cat_sectype"))
+            .lng(QStringLiteral("UserID"));
+        // The columns of the product fields.
+        products.date(QStringLiteral("expiration_date"))
+            .text(QStringLiteral("secname2"), 255).text(QStringLiteral("secname3"), 255)
             .lng(QStringLiteral("suitability")).lng(QStringLiteral("ind_cat")).integer(QStringLiteral("risk_cat"))
             .dbl(QStringLiteral("price")).dbl(QStringLiteral("factor")).date(QStringLiteral("price_date"))
             .boolean(QStringLiteral("autoprice"))
@@ -209,7 +240,9 @@ QList<TableDef> officeTables()
             products.dbl(QString::fromLatin1(c));
         products.text(QStringLiteral("mbk_poolnumber"), 50).date(QStringLiteral("mbk_issuedate"))
             .date(QStringLiteral("mbk_projectedmaturity")).text(QStringLiteral("mbk_psa_type"), 50)
-            .text(QStringLiteral("mbk_collateral"), 50).audit().index({QStringLiteral("symbol")});
+            .text(QStringLiteral("mbk_collateral"), 50).audit()
+            .index({QStringLiteral("symbol")}).index({QStringLiteral("upper_secname")})
+            .index({QStringLiteral("cusip")});
         t << products;
     }
     t << T(QStringLiteral("price")).audit();
@@ -220,8 +253,10 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("modeling"));
 
     // Billing.
-    t << T(QStringLiteral("charges")).audit();
-    t << T(QStringLiteral("invoice")).audit();
+    // What the Find dialog's "With WIP" filter reads: charges not yet on an invoice.
+    t << T(QStringLiteral("charges")).lng(QStringLiteral("accid")).lng(QStringLiteral("iid"))
+             .money(QStringLiteral("total")).audit().index({QStringLiteral("accid"), QStringLiteral("iid")});
+    t << T(QStringLiteral("invoice")).text(QStringLiteral("INumber"), 50).integer(QStringLiteral("type")).audit();
     t << T(QStringLiteral("disburse")).audit();
     t << T(QStringLiteral("funds")).audit();
     t << T(QStringLiteral("billcode")).audit();

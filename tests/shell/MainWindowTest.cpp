@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -160,6 +161,14 @@ TEST_P(MainWindowTest, FileMenuAndLeftToolbarFollowRightsAndBuiltViews)
 
 TEST_P(MainWindowTest, ToolsMenusShowOnlyBuiltCommandsByRights)
 {
+    // A calculator installed on this computer would add an item of its own.
+    struct NoProgramsOnPath {
+        QTemporaryDir empty;
+        QByteArray path = qgetenv("PATH");
+        NoProgramsOnPath() { qputenv("PATH", empty.path().toLocal8Bit()); }
+        ~NoProgramsOnPath() { qputenv("PATH", path); }
+    } noPrograms;
+    ToolsCommands::instance().remove(QStringLiteral("Calculator"));
     for (const char* key : {"Reminder", "RefLib", "Options", "Setup"})
         ToolsCommands::instance().add(QString::fromLatin1(key), [](QObject*) {});
     struct Case {

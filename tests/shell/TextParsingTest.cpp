@@ -20,6 +20,9 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
         {"middle names", "Mary Ann Louise Jones", "", "Mary", "Ann Louise", "Jones", ""},
         {"long title keeps what fits", "Mr. and Mrs. Dr. Al Hunt", "Mr. and", "Mrs. Dr. Al", "", "Hunt", ""},
         {"fragment after the first name", "Al Bo", "", "Al", "", "", "Bo"},
+        {"letter found in the suffix list is still an initial", "John V Smith", "", "John", "V", "Smith", ""},
+        {"couple in capitals", "MR. AND MRS. Al Hunt", "Mr. & Mrs.", "Al", "", "Hunt", ""},
+        {"every word a title", "Mr. Dr.", "", "Mr.", "", "Dr.", ""},
         {"empty", "", "", "", "", "", ""},
     };
     for (const Case& c : cases) {
@@ -76,6 +79,8 @@ TEST(ParseAddressBlock, ReadsTheAddressBoxBack)
         {"carriage returns", "12 Main St\r\nSpringfield, IL 62701\r\n", {"12 Main St", "", "Springfield", "IL", "62701", ""}},
         {"city and state only", "1 Elm\nSalem, OR", {"1 Elm", "", "Salem", "OR", "", ""}},
         {"four lines", "1 Elm\nApt 2\nSalem, OR 97301\nUSA", {"1 Elm", "Apt 2", "Salem", "OR", "97301", "USA"}},
+        {"a fifth line is not used", "1 Elm\nApt 2\nSalem, OR 97301\nUSA\nExtra", {"1 Elm", "Apt 2", "Salem", "OR", "97301", "USA"}},
+        {"fourth line only when no country yet", "1 Elm\nSalem, OR 97301\nUSA\nMars", {"1 Elm", "", "Salem", "OR", "97301", "USA"}},
     };
     for (const Case& c : cases) {
         AddressRec a;

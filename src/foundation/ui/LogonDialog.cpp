@@ -25,7 +25,7 @@ namespace tavrell {
 
 QString LogonDialog::VersionText()
 {
-    const QStringList parts = QCoreApplication::applicationVersion().split(u'.');
+    const QStringList parts = QCoreApplication::applicationVersion().split(u'.', Qt::SkipEmptyParts);
     return QStringLiteral("Version %1.%2.%3")
         .arg(parts.value(0, QStringLiteral("0")), parts.value(1, QStringLiteral("0")), parts.value(2, QStringLiteral("0")));
 }

@@ -1,0 +1,62 @@
+#include "foundation/widgets/ChoiceControls.h"
+
+#include "foundation/CodeLists.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+namespace tavrell {
+
+namespace {
+
+// Both kinds of control are filled the same way; only how an item is added differs.
+template <typename Control, typename Add>
+void fillControl(ChoiceCache& cache, const QString& tag, bool reload, bool fill, bool includeUnspecified,
+                 Control* control, bool editEntries, Add add)
+{
+    if (!fill || !control) {
+        cache.LoadChoices(tag, reload);
+        return;
+    }
+    const QList<ChoiceItem> items = cache.controlItems(tag, reload, includeUnspecified, editEntries);
+    control->clear();
+    for (const ChoiceItem& item : items)
+        add(item);
+}
+
+} // namespace
+
+void LoadChoices(ChoiceCache& cache, const QString& tag, bool reload, bool fill, bool includeUnspecified,
+                 QComboBox* combo, bool editEntries)
+{
+    fillControl(cache, tag, reload, fill, includeUnspecified, combo, editEntries,
+                [combo](const ChoiceItem& item) { combo->addItem(item.text, item.itemData); });
+}
+
+void LoadChoices(ChoiceCache& cache, const QString& tag, bool reload, bool fill, bool includeUnspecified,
+                 QListWidget* list, bool editEntries)
+{
+    fillControl(cache, tag, reload, fill, includeUnspecified, list, editEntries, [list](const ChoiceItem& item) {
+        auto* row = new QListWidgetItem(item.text, list);
+        row->setData(Qt::UserRole, item.itemData);
+    });
+}
+
+int ChoiceComboAction(const QComboBox* combo)
+{
+    if (!combo || combo->currentIndex() < 0)
+        return 2;
+    const int data = combo->currentData().toInt();
+    if (data == ChoiceCache::SeparatorData)
+        return -1;
+    if (data == ChoiceCache::EditChoicesData)
+        return -2;
+    return 2;
+}
+
+int comboItemData(const QComboBox* combo)
+{
+    return combo && combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;
+}
+
+} // namespace tavrell

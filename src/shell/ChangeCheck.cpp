@@ -1,0 +1,248 @@
+#include "shell/ChangeCheck.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/Currency.h"
+#include "foundation/DBase.h"
+#include "foundation/DateText.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "shell/RecordAccess.h"
+
+#include <QLocale>
+
+namespace tavrell {
+
+namespace {
+
+std::optional<QDate> dayOf(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    const std::optional<QDateTime> dt = ReadDateTime(v);
+    if (!dt || !dt->date().isValid())
+        return std::nullopt;
+    return dt->date();
+}
+
+bool sameValue(const QVariant& a, const QVariant& b, ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return a.toString() == b.toString();
+    case ColumnType::Date:
+        return a.toDateTime() == b.toDateTime();
+    case ColumnType::Currency:
+        return a.value<Currency>().raw() == b.value<Currency>().raw();
+    case ColumnType::Double:
+        return a.toDouble() == b.toDouble();
+    case ColumnType::Boolean:
+        return a.toBool() == b.toBool();
+    case ColumnType::Binary:
+        return true;
+    default:
+        if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+            return a.toString() == b.toString();
+        return a.toLongLong() == b.toLongLong();
+    }
+}
+
+QVariant colsOrNull(const RecSet& rs, const QString& name)
+{
+    for (const FieldInfo& f : rs.fields())
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return rs.ColsNoErr(f.name);
+    return {};
+}
+
+QString whenText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("Unknown");
+    const QDateTime dt = v.toDateTime();
+    const QLocale locale;
+    return locale.toString(dt.date(), QStringLiteral("MMMM dd, yyyy")) + u' '
+           + locale.toString(dt.time(), QLocale::LongFormat);
+}
+
+} // namespace
+
+int CompareDates(const QVariant& a, const QVariant& b)
+{
+    const std::optional<QDate> da = dayOf(a);
+    if (!da)
+        return -1;
+    const std::optional<QDate> db = dayOf(b);
+    if (!db)
+        return 1;
+    return *da > *db ? 1 : (*da < *db ? -1 : 0);
+}
+
+void SnapshotRecord(RecordSnapshot& snapshot, const RecSet& rs)
+{
+    snapshot.clear();
+    const QList<FieldInfo> fields = rs.fields();
+    snapshot.reserve(fields.size());
+    for (const FieldInfo& f : fields)
+        snapshot.append(f.type == ColumnType::Binary ? QVariant() : rs.Cols(f.name));
+}
+
+bool CurrentRowValues(DBase& db, const RecSet& rs, QVariantList& values, bool lockRow)
+{
+    const TableDef* table = db.schema().table(rs.baseTable());
+    if (!table)
+        throw DbError(DbError::Kind::NotUpdatable, QStringLiteral("This cursor cannot be updated."));
+    const QList<FieldInfo> fields = rs.fields();
+    // Only columns of the base table can be read again; names are checked against the schema.
+    QStringList columns;
+    for (const FieldInfo& f : fields)
+        if (f.type != ColumnType::Binary && table->hasColumn(f.name))
+            columns << SqlDialect::identifier(table->column(f.name)->name);
+    if (columns.isEmpty())
+        columns << table->key;
+    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                  + table->name + QStringLiteral(" WHERE ") + table->key + QStringLiteral(" = ?");
+    if (lockRow && db.engine() == Engine::PostgreSQL)
+        sql += QStringLiteral(" FOR UPDATE");
+    auto now = db.OpenRecordset(sql, {rs.Cols(table->key)});
+    if (now->eof())
+        return false;
+    values.clear();
+    for (const FieldInfo& f : fields) {
+        if (f.type == ColumnType::Binary)
+            values.append(QVariant());
+        else if (table->hasColumn(f.name))
+            values.append(now->Cols(f.name));
+        else
+            values.append(rs.Cols(f.name));
+    }
+    now->CloseRS();
+    return true;
+}
+
+int FirstDifference(const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs)
+{
+    const QList<FieldInfo> fields = rs.fields();
+    for (int i = 0; i < fields.size() && i < snapshot.size() && i < now.size(); ++i) {
+        const FieldInfo& f = fields[i];
+        if (f.type == ColumnType::Binary)
+            continue;
+        const QVariant& a = snapshot[i];
+        const QVariant& b = now[i];
+        if (!a.isValid() || a.isNull() || !b.isValid() || b.isNull())
+            continue;
+        if (!sameValue(a, b, f.type))
+            return i;
+    }
+    return -1;
+}
+
+QString changesDetectedTitle()
+{
+    return QStringLiteral("Changes Detected");
+}
+
+QString changesDetectedPrompt()
+{
+    return QStringLiteral("The record you are trying to save has been modified by another user since you began "
+                          "making changes.  If you save changes, changes made by the other user will be lost.  "
+                          "Do you wish to continue?")
+           + QStringLiteral("\n\n")
+           + QStringLiteral("Note:  It is recommended that you do not save changes now.  If you select No, the "
+                            "record will be refreshed and then you can re-enter your changes.");
+}
+
+namespace {
+
+QString rowGoneMessage()
+{
+    return QStringLiteral("The record you are trying to save has been deleted by another user.");
+}
+
+// Compares and asks; on a Yes, `agreed` holds the row the user chose to overwrite.
+bool askIfChanged(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs, QVariantList& agreed)
+{
+    QVariantList now;
+    if (!CurrentRowValues(db, rs, now)) {
+        AppMsgBox(rowGoneMessage(), vbOKOnly | vbExclamation, changesDetectedTitle());
+        return true;
+    }
+    agreed = snapshot;
+    if (FirstDifference(snapshot, now, rs) < 0)
+        return false;
+    if (AppMsgBox(changesDetectedPrompt(), vbYesNo, changesDetectedTitle()) == vbNo)
+        return true;
+    agreed = now;
+    return false;
+}
+
+} // namespace
+
+bool RecordChangedByOther(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs)
+{
+    QVariantList agreed;
+    return askIfChanged(db, snapshot, rs, agreed);
+}
+
+CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
+                                const std::function<void(RecSet&)>& write)
+{
+    RecordSnapshot baseline = snapshot;
+    for (;;) {
+        QVariantList agreed;
+        if (askIfChanged(db, baseline, rs, agreed))
+            return CheckedSave::Refused;
+        DBase::Transaction tx(db);
+        QVariantList now;
+        if (!CurrentRowValues(db, rs, now, /*lockRow*/ true)) {
+            AppMsgBox(rowGoneMessage(), vbOKOnly | vbExclamation, changesDetectedTitle());
+            return CheckedSave::Refused;
+        }
+        if (FirstDifference(agreed, now, rs) >= 0) {
+            // Changed again while the user was deciding: ask about the newer row.
+            baseline = agreed;
+            continue;
+        }
+        write(rs);
+        tx.commit();
+        SnapshotRecord(snapshot, rs);
+        return CheckedSave::Saved;
+    }
+}
+
+RecordProperties ReadRecordProperties(const RecSet& rs, const QString& dataType, const RecordAccess& access)
+{
+    RecordProperties p;
+    p.created = whenText(colsOrNull(rs, AuditColumns::AddedOn));
+    const QVariant addedBy = colsOrNull(rs, AuditColumns::AddedBy);
+    if (!addedBy.isValid() || addedBy.isNull())
+        p.createdBy = QStringLiteral("Unknown");
+    else if (addedBy.toInt() == 0)
+        p.createdBy = QStringLiteral("N. A.");
+    else
+        p.createdBy = access.employeeName(addedBy.toInt());
+    p.lastModified = whenText(colsOrNull(rs, AuditColumns::LastEdit));
+    const QVariant modBy = colsOrNull(rs, AuditColumns::LastModBy);
+    p.lastModifiedBy = !modBy.isValid() || modBy.isNull() ? QStringLiteral("Unknown") : access.employeeName(modBy.toInt());
+    const QVariant owner = colsOrNull(rs, QStringLiteral("userid"));
+    p.showOwner = owner.isValid() && !owner.isNull();
+    if (p.showOwner)
+        p.owner = access.employeeName(owner.toInt());
+    const bool document = dataType == QStringLiteral("RefDocuments");
+    const QVariant id = colsOrNull(rs, document ? QStringLiteral("DocID") : QStringLiteral("id"));
+    p.showInternalId = id.isValid() && !id.isNull();
+    if (p.showInternalId)
+        p.internalId = id.toString();
+    p.showDataType = !dataType.isEmpty();
+    if (document) {
+        p.dataTypeCaption = QStringLiteral("Checked Out by:");
+        const QVariant by = colsOrNull(rs, QStringLiteral("CheckedOutBy"));
+        p.dataType = !by.isValid() || by.isNull() || by.toInt() == 0 ? QStringLiteral("Not checked out")
+                                                                       : access.employeeName(by.toInt());
+    } else {
+        p.dataType = dataType;
+    }
+    return p;
+}
+
+} // namespace tavrell

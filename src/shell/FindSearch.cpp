@@ -1,0 +1,229 @@
+#include "shell/FindSearch.h"
+
+#include "foundation/DBase.h"
+#include "foundation/SqlDialect.h"
+#include "shell/RecordAccess.h"
+#include "shell/RecordKind.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace tavrell {
+
+QString FoundRow::line() const
+{
+    return second.isEmpty() ? shown : shown + QStringLiteral("   (") + second + u')';
+}
+
+namespace FindSearch {
+
+namespace {
+
+// One "Search By" entry: the column matched, the sort, and which columns give
+// the shown and second texts.
+struct SearchColumn {
+    const char* match;
+    const char* orderBy;
+    const char* shown;
+    const char* second;
+};
+
+constexpr SearchColumn ContactColumns[] = {
+    {"surname", "surname, name", "name", ""},
+    {"name", "surname, name", "name", ""},
+    {"field1", "field1, surname", "field1", "name"},
+};
+
+constexpr SearchColumn FileColumns[] = {
+    {"accnum", "accnum, title", "accnum", ""},
+    {"title", "title, accnum", "title", "accnum"},
+    {"surname", "surname, accnum", "accnum", "name"},
+    {"name", "name, accnum", "accnum", "name"},
+    {"clients.field1", "clients.field1, accnum", "accnum", "field1"},
+};
+
+constexpr SearchColumn ProductColumns[] = {
+    {"symbol", "symbol, secname", "symbol", ""},
+    {"upper_secname", "secname, symbol", "secname", "symbol"},
+    {"cusip", "cusip, symbol", "cusip", "symbol"},
+};
+
+template <size_t N>
+const SearchColumn& entry(const SearchColumn (&columns)[N], int searchBy)
+{
+    return columns[searchBy >= 0 && size_t(searchBy) < N ? size_t(searchBy) : 0];
+}
+
+QString str(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+// One forward pass over the result: a keystroke's search may return thousands
+// of rows, and nothing here moves back or writes.
+QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& params, const QString& idColumn,
+                         const SearchColumn& col, const QString& nameColumn)
+{
+    QSqlQuery q = db.run(sql, params, /*forwardOnly*/ true);
+    const QSqlRecord record = q.record();
+    const int id = record.indexOf(idColumn);
+    const int shown = record.indexOf(str(col.shown));
+    const int second = *col.second ? record.indexOf(str(col.second)) : -1;
+    const int name = record.indexOf(nameColumn);
+    QList<FoundRow> rows;
+    while (q.next()) {
+        FoundRow row;
+        row.id = q.value(id).toInt();
+        row.shown = q.value(shown).toString();
+        if (second >= 0)
+            row.second = q.value(second).toString();
+        row.name = q.value(name).toString();
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
+QString caption(int nType, const QString& projectTerm)
+{
+    switch (nType) {
+    case 0: return QStringLiteral("Find Contact");
+    case 1: return QStringLiteral("Find ") + projectTerm;
+    case 2: return QStringLiteral("Find Account");
+    case 3: return QStringLiteral("Find Billing Account");
+    case 4: return QStringLiteral("Find Product");
+    default: return {};
+    }
+}
+
+int helpContext(int nType)
+{
+    static constexpr int ids[] = {122, 121, 124, 123, 125};
+    return isPickableKind(nType) ? ids[nType] : 0;
+}
+
+QStringList searchByEntries(int nType, const QString& projectTerm)
+{
+    const QStringList contactOwner = {QStringLiteral("Contact's Last Name"), QStringLiteral("Contact's Full Name"),
+                                      QStringLiteral("Company")};
+    switch (nType) {
+    case 0: return {QStringLiteral("Last Name"), QStringLiteral("Full Name"), QStringLiteral("Company")};
+    case 1: return QStringList{projectTerm + QStringLiteral(" Name/#"), projectTerm + QStringLiteral(" Title")} + contactOwner;
+    case 2: return QStringList{QStringLiteral("Account Number"), QStringLiteral("Account Title")} + contactOwner;
+    case 3: return QStringList{QStringLiteral("Account Name/#"), QStringLiteral("Account Title")} + contactOwner;
+    case 4: return {QStringLiteral("Symbol"), QStringLiteral("Name"), QStringLiteral("Cusip")};
+    default: return {};
+    }
+}
+
+bool hasFilter(int nType)
+{
+    return nType == 0 || nType == 1 || nType == 3;
+}
+
+QStringList billingFilters()
+{
+    return {QStringLiteral("Accounts Receivable"), QStringLiteral("With WIP")};
+}
+
+int filterOptionTag(int nType)
+{
+    switch (nType) {
+    case 0: return 19;
+    case 1: return 20;
+    case 3: return 21;
+    default: return 0;
+    }
+}
+
+bool hasQuotationMark(const QString& text)
+{
+    return text.contains(u'"');
+}
+
+QString quotationMarkMessage()
+{
+    return QStringLiteral("Cannot use quotation marks in searches.");
+}
+
+QString recordUnavailableMessage()
+{
+    return QStringLiteral("Either this record has been deleted or you do not have access to the information.");
+}
+
+QString recordUnavailableTitle()
+{
+    return QStringLiteral("Can't Load Contact");
+}
+
+QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int searchBy, int filterIndex,
+                       const QString& filterText, const QString& text)
+{
+    const QString pattern = SqlDialect::wildcardPattern(text, SqlDialect::Match::BeginsWith);
+    if (nType == 0) {
+        const SearchColumn& col = entry(ContactColumns, searchBy);
+        QString sql = QStringLiteral("SELECT id, name, field1 FROM clients WHERE ")
+                      + SqlDialect::likeClause(str(col.match));
+        QVariantList params{pattern};
+        if (filterIndex > 0) {
+            sql += QStringLiteral(" AND perstype = ?");
+            params << filterText;
+        }
+        sql += QStringLiteral(" ORDER BY ") + str(col.orderBy);
+        access.addUserFilter(sql, {}, /*withoutGlobal*/ true);
+        return readRows(db, sql, params, QStringLiteral("id"), col, QStringLiteral("name"));
+    }
+    if (isFileKind(nType)) {
+        const SearchColumn& col = entry(FileColumns, searchBy);
+        QString sql = QStringLiteral("SELECT accnum, title, files.id AS theid, surname, name, clients.field1 "
+                                     "FROM files, clients WHERE intype = ? AND clients.id = files.ownerid AND ")
+                      + SqlDialect::likeClause(str(col.match));
+        QVariantList params{nType, pattern};
+        if (filterIndex > 0 && nType == 1) {
+            sql += QStringLiteral(" AND status = ?");
+            params << filterText;
+        } else if (filterIndex == 1 && nType == 3) {
+            sql += QStringLiteral(" AND balance > 0");
+        } else if (filterIndex == 2 && nType == 3) {
+            sql += QStringLiteral(" AND (SELECT SUM(total) FROM charges WHERE accid = files.id AND iid = 0) > 0");
+        }
+        sql += QStringLiteral(" ORDER BY ") + str(col.orderBy);
+        access.addUserFilter(sql, QStringLiteral("clients"), /*withoutGlobal*/ true);
+        return readRows(db, sql, params, QStringLiteral("theid"), col, QStringLiteral("accnum"));
+    }
+    if (nType == 4) {
+        const SearchColumn& col = entry(ProductColumns, searchBy);
+        const bool byName = searchBy == 1;
+        const QString sql = QStringLiteral("SELECT id, symbol, secname, cusip FROM products WHERE ")
+                            + SqlDialect::likeClause(str(col.match)) + QStringLiteral(" ORDER BY ")
+                            + str(col.orderBy);
+        return readRows(db, sql, {byName ? pattern.toUpper() : pattern}, QStringLiteral("id"), col,
+                        QStringLiteral("symbol"));
+    }
+    return {};
+}
+
+bool recordAvailable(DBase& db, const RecordAccess& access, int nType, int id)
+{
+    QString sql;
+    QVariantList params{id};
+    if (nType == 0) {
+        sql = QStringLiteral("SELECT id FROM clients WHERE id = ?");
+        access.addUserFilter(sql, {}, true);
+    } else if (isFileKind(nType)) {
+        sql = QStringLiteral("SELECT files.id FROM files, clients WHERE files.id = ? AND intype = ? "
+                             "AND clients.id = files.ownerid");
+        params << nType;
+        access.addUserFilter(sql, QStringLiteral("clients"), true);
+    } else if (nType == 4) {
+        sql = QStringLiteral("SELECT id FROM products WHERE id = ?");
+    } else {
+        return false;
+    }
+    return db.scalar(sql, params).isValid();
+}
+
+} // namespace FindSearch
+
+} // namespace tavrell

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tavrell {
+
+class DBase;
+class RecordAccess;
+
+/// One row the Find dialog found.
+struct FoundRow {
+    int id = 0;
+    QString shown;   ///< the text the list shows first
+    QString second;  ///< shown in parentheses after it; may be empty
+    QString name;    ///< handed back to the caller: a contact's name, an account number, a symbol
+    /// The list's line: the shown text, and "   (second)" when there is a second text.
+    QString line() const;
+};
+
+/// What the Find dialog searches and how, per record kind (0 contacts,
+/// 1 projects, 2 investment accounts, 3 billing accounts, 4 products).
+///
+/// The user's text is a begins-with match bound as a LIKE value: "*" stands
+/// for any run of characters and "?" for any one character, every other
+/// character is itself (apostrophes, "%" and "_" included). Contacts and
+/// file records are limited to what the user may see.
+namespace FindSearch {
+
+/// "Find Contact", "Find " + project term, "Find Account", ...
+QString caption(int nType, const QString& projectTerm = QStringLiteral("Project"));
+int helpContext(int nType);
+/// The "Search By" entries of the kind, from index 0.
+QStringList searchByEntries(int nType, const QString& projectTerm = QStringLiteral("Project"));
+/// True for the kinds with a filter: contacts, projects, billing accounts.
+bool hasFilter(int nType);
+/// The fixed filter entries after "All": billing accounts only; contacts
+/// take their person types and projects their statuses.
+QStringList billingFilters();
+/// The per-user "System" value that keeps the filter index; 0 for none.
+int filterOptionTag(int nType);
+
+/// Text that the search refuses: a double quote.
+bool hasQuotationMark(const QString& text);
+QString quotationMarkMessage();
+
+/// Runs one search. `searchBy` is the "Search By" index (one that is no
+/// entry of the kind's list counts as 0); `filterIndex` 0 is "All";
+/// `filterText` is the chosen filter entry's text (person type or project
+/// status). Throws DbError when the query fails.
+QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int searchBy, int filterIndex,
+                       const QString& filterText, const QString& text);
+
+/// Whether a record picked from a recent list may be handed back: it still
+/// exists, is of the kind, and the user may see it.
+bool recordAvailable(DBase& db, const RecordAccess& access, int nType, int id);
+QString recordUnavailableMessage();
+QString recordUnavailableTitle();
+
+} // namespace FindSearch
+
+} // namespace tavrell

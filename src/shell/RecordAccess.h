@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrell {
+
+/// What record code asks of the logged-on session: who is logged on, which
+/// rights they hold and whose records they may see. The program installs the
+/// logon session's; tests install their own.
+class RecordAccess {
+public:
+    virtual ~RecordAccess() = default;
+
+    /// The logged-on user's id.
+    virtual int userId() const = 0;
+    virtual bool hasRight(int right) const = 0;
+    /// Limits `sql` to the rows of every employee whose records the user may
+    /// see (column userid, qualified by `alias` when given); with
+    /// `withoutGlobal` the rows of owner 0 are left out. Only user ids are
+    /// written into the text.
+    virtual void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const = 0;
+    /// "All Users" for 0, the name of a visible user, or the empty text.
+    virtual QString employeeName(int userId) const = 0;
+};
+
+class Session;
+
+/// The access of a logon session: its rights, its visible users and the
+/// visibility filter built from them.
+class SessionRecordAccess : public RecordAccess {
+public:
+    explicit SessionRecordAccess(const Session& session) : m_session(session) {}
+    int userId() const override;
+    bool hasRight(int right) const override;
+    void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const override;
+    QString employeeName(int userId) const override;
+
+private:
+    const Session& m_session;
+};
+
+/// Installs another access than the logon session's (not owned); nullptr
+/// goes back to the session's.
+void setRecordAccess(RecordAccess* access);
+/// The installed access, else the logon session's; throws DbError when no
+/// user is logged on, so that nothing is read without the user's visibility.
+const RecordAccess& recordAccess();
+bool hasRecordAccess();
+
+} // namespace tavrell

@@ -1,0 +1,136 @@
+#include "shell/ui/frmBusinessCard.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace tavrell {
+
+namespace {
+std::function<void(const QString&, const QString&)> g_dialer;
+}
+
+void frmBusinessCard::setDialer(std::function<void(const QString&, const QString&)> dialer)
+{
+    g_dialer = std::move(dialer);
+}
+
+frmBusinessCard::frmBusinessCard(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    lblName = new QLabel(this);
+    QFont bold = lblName->font();
+    bold.setBold(true);
+    lblName->setFont(bold);
+    lblPersonType = new QLabel(this);
+    lblCompany = new QLabel(this);
+    lblAddress = new QLabel(this);
+    lblAddress->setAlignment(Qt::AlignHCenter);
+    auto* layout = new QVBoxLayout(this);
+    for (QLabel* l : {lblName, lblPersonType, lblCompany, lblAddress})
+        layout->addWidget(l);
+    for (QLabel*& l : lblPhone) {
+        l = new QLabel(this);
+        layout->addWidget(l);
+    }
+    mnPopup = new QMenu(this);
+    for (size_t k = 0; k < mnMenu.size(); ++k) {
+        mnMenu[k] = mnPopup->addAction(QString());
+        connect(mnMenu[k], &QAction::triggered, this, [this, k] { menuChosen(int(k)); });
+    }
+    cmdCall = new QPushButton(QStringLiteral("Call/Email..."), this);
+    cmdDone = new QPushButton(QStringLiteral("&Done"), this);
+    cmdDone->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdCall);
+    buttons->addWidget(cmdDone);
+    layout->addLayout(buttons);
+    connect(cmdDone, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdCall, &QPushButton::clicked, this,
+            [this] { mnPopup->popup(cmdCall->mapToGlobal(QPoint(0, cmdCall->height()))); });
+}
+
+void frmBusinessCard::fill(const BusinessCardData& card, bool hideCall)
+{
+    ClientID = card.ClientID;
+    sSalute = card.sSalute;
+    lblName->setText(card.name);
+    lblAddress->setText(card.address);
+    lblPersonType->setText(card.personType);
+    lblCompany->setText(card.company);
+    if (card.hasEntries()) {
+        for (size_t k = 0; k < mnMenu.size(); ++k) {
+            mnMenu[k]->setText(card.entries[k]);
+            mnMenu[k]->setVisible(!card.entries[k].isEmpty());
+        }
+    } else {
+        cmdCall->setEnabled(false);
+    }
+    for (size_t j = 0; j < lblPhone.size(); ++j)
+        lblPhone[j]->setText(card.phoneLines[j]);
+    if (hideCall)
+        cmdCall->hide();
+}
+
+void frmBusinessCard::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    HourglassOff();
+}
+
+void frmBusinessCard::menuChosen(int index)
+{
+    const QString caption = mnMenu[size_t(index)]->text();
+    const qsizetype sep = caption.indexOf(QStringLiteral(": "));
+    const QString value = sep < 0 ? caption : caption.mid(sep + 2);
+    if (caption.contains(QStringLiteral("E-mail"))) {
+        QUrl mail;
+        mail.setScheme(QStringLiteral("mailto"));
+        mail.setPath(value);
+        QDesktopServices::openUrl(mail);
+    } else if (g_dialer) {
+        g_dialer(lblName->text(), value);
+    } else {
+        QUrl tel;
+        tel.setScheme(QStringLiteral("tel"));
+        tel.setPath(value);
+        QDesktopServices::openUrl(tel);
+    }
+    accept();
+}
+
+void ShowBusinessCard(DBase& db, int contactId, bool hideCall, QWidget* owner)
+{
+    HourglassOn();
+    std::optional<BusinessCardData> card;
+    try {
+        card = ReadBusinessCard(db, contactId);
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(e.text(), vbOKOnly);
+        return;
+    }
+    if (!card) {
+        HourglassOff();
+        AppMsgBox(contactNotFoundMessage(), vbOKOnly);
+        return;
+    }
+    frmBusinessCard form(owner);
+    form.fill(*card, hideCall);
+    form.exec();
+}
+
+void ShowBusinessCard(int contactId, bool hideCall, QWidget* owner)
+{
+    ShowBusinessCard(DBase::Current(), contactId, hideCall, owner);
+}
+
+} // namespace tavrell

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "shell/BusinessCard.h"
+
+#include <QDialog>
+#include <array>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace tavrell {
+
+class DBase;
+
+/// A contact shown as a small business card: name, person type, company,
+/// home address and four telephone or e-mail lines, with a "Call/Email..."
+/// menu of every entry the contact has.
+class frmBusinessCard : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmBusinessCard(QWidget* parent = nullptr);
+
+    int ClientID = 0;
+    QString sSalute;
+
+    /// Fills the card; hides the call button when `hideCall`.
+    void fill(const BusinessCardData& card, bool hideCall);
+
+    QLabel* lblName = nullptr;
+    QLabel* lblPersonType = nullptr;
+    QLabel* lblCompany = nullptr;
+    QLabel* lblAddress = nullptr;
+    std::array<QLabel*, 4> lblPhone{};
+    QMenu* mnPopup = nullptr;
+    std::array<QAction*, 8> mnMenu{};
+    QPushButton* cmdCall = nullptr;
+    QPushButton* cmdDone = nullptr;
+
+    /// Dials a number for the card's contact; without one the desktop's
+    /// handler of tel: links is asked.
+    static void setDialer(std::function<void(const QString& person, const QString& number)> dialer);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void menuChosen(int index);
+};
+
+/// Reads the contact and shows its card modally; "Error finding contact."
+/// when there is no such contact. The Find dialog hides the call button.
+void ShowBusinessCard(int contactId, bool hideCall, QWidget* owner = nullptr);
+void ShowBusinessCard(DBase& db, int contactId, bool hideCall, QWidget* owner = nullptr);
+
+} // namespace tavrell

@@ -1,0 +1,497 @@
+#include "shell/ui/frmFindFile.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/Options.h"
+#include "foundation/Vocabulary.h"
+#include "foundation/widgets/ChoiceControls.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
+#include "shell/RecordKind.h"
+#include "shell/ui/frmBusinessCard.h"
+#include "shell/ui/frmQuickEntry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavrell {
+
+namespace {
+
+// Twips of the classic layout, at 15 to the pixel.
+constexpr int px(int twips) { return twips / 15; }
+
+const QString LookupsSection = QStringLiteral("Lookups");
+const QString SystemSection = QStringLiteral("System");
+const QString OptionsSection = QStringLiteral("Options");
+const QString Options2Section = QStringLiteral("Options2");
+constexpr int LoadAllRecordsTag = 14;
+constexpr int PauseTag = 6;
+constexpr int AccountPrefixTag = 7;
+constexpr int RecordIdRole = Qt::UserRole;
+
+int pauseMs(const QVariant& stored)
+{
+    bool ok = false;
+    const double seconds = stored.toString().trimmed().toDouble(&ok);
+    // A pause that is no number, or below zero, counts as the default second.
+    if (!ok || seconds < 0 || !std::isfinite(seconds))
+        return 1000;
+    return int(std::lround(std::min(seconds, 60.0) * 1000));
+}
+
+} // namespace
+
+frmFindFile::frmFindFile(FindContext context, QWidget* parent) : QDialog(parent), m_ctx(std::move(context))
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(px(5670), px(4185));
+
+    SSTab1 = new QTabWidget(this);
+    auto* findTab = new QWidget;
+    txtSearchString = new QLineEdit(findTab);
+    txtSearchString->setObjectName(QStringLiteral("txtSearchString"));
+    lstFound = new QListWidget(findTab);
+    lstFound->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstFoundMulti = new QListWidget(findTab);
+    lstFoundMulti->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    frameFilter = new QGroupBox(findTab);
+    cmbSearchType = new QComboBox(frameFilter);
+    cmbFilter = new QComboBox(frameFilter);
+    lblFilter = new QLabel(QStringLiteral("Filter"), frameFilter);
+    auto* filterLayout = new QGridLayout(frameFilter);
+    filterLayout->addWidget(new QLabel(QStringLiteral("Search By"), frameFilter), 0, 0);
+    filterLayout->addWidget(lblFilter, 0, 1);
+    filterLayout->addWidget(cmbSearchType, 1, 0);
+    filterLayout->addWidget(cmbFilter, 1, 1);
+    auto* findLayout = new QVBoxLayout(findTab);
+    findLayout->addWidget(txtSearchString);
+    findLayout->addWidget(lstFound, 1);
+    findLayout->addWidget(lstFoundMulti, 1);
+    findLayout->addWidget(frameFilter);
+    SSTab1->addTab(findTab, QStringLiteral("&Find"));
+
+    auto* recentTab = new QWidget;
+    lstRecent = new QListWidget(recentTab);
+    auto* recentLayout = new QVBoxLayout(recentTab);
+    recentLayout->addWidget(lstRecent);
+    SSTab1->addTab(recentTab, QStringLiteral("&Recent"));
+
+    cmdOK = new QPushButton(this);
+    cmdOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    cmdOK->setToolTip(QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    cmdOK->setEnabled(false);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdNew = new QPushButton(this);
+    cmdNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    cmdNew->setToolTip(QStringLiteral("New"));
+    cmdNew->hide();
+    cmdCard = new QPushButton(this);
+    cmdCard->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    cmdCard->setToolTip(QStringLiteral("Business Card"));
+    cmdCard->setEnabled(false);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {cmdOK, cmdCancel})
+        buttons->addWidget(b);
+    buttons->addSpacing(px(2250 - 840 - 405));
+    for (QPushButton* b : {cmdNew, cmdCard})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    for (QPushButton* b : {cmdOK, cmdCancel, cmdNew, cmdCard})
+        b->setFixedSize(px(1050), px(405));
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(SSTab1, 1);
+    layout->addLayout(buttons);
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer2 = new QTimer(this);
+    Timer2->setSingleShot(true);
+    Timer2->setInterval(100);
+
+    txtSearchString->installEventFilter(this);
+    connect(txtSearchString, &QLineEdit::textChanged, this, &frmFindFile::searchTextChanged);
+    connect(cmbSearchType, &QComboBox::activated, this, [this] { if (!m_loading) restartTimer(); });
+    connect(cmbFilter, &QComboBox::activated, this, [this] { if (!m_loading) restartTimer(); });
+    connect(Timer1, &QTimer::timeout, this, &frmFindFile::runSearch);
+    connect(Timer2, &QTimer::timeout, this, [this] { hide(); done(bCanceled ? Rejected : Accepted); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { OkMe(true); });
+    connect(cmdCancel, &QPushButton::clicked, this, &frmFindFile::cancelClicked);
+    connect(cmdNew, &QPushButton::clicked, this, &frmFindFile::newClicked);
+    connect(cmdCard, &QPushButton::clicked, this, &frmFindFile::cardClicked);
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmFindFile::tabChanged);
+    for (QListWidget* list : {lstFound, lstFoundMulti, lstRecent}) {
+        connect(list, &QListWidget::itemClicked, this, [this] { enableChoice(true); });
+        connect(list, &QListWidget::itemDoubleClicked, this, &frmFindFile::doubleClicked);
+    }
+}
+
+frmFindFile::~frmFindFile() = default;
+
+void frmFindFile::load()
+{
+    HourglassOn();
+    bCanceled = true;
+    m_loading = true;
+    lstFound->setVisible(!bMultiSelect);
+    lstFoundMulti->setVisible(bMultiSelect);
+    cmbSearchType->clear();
+    cmbFilter->clear();
+    cmdNew->setVisible(bShowNew);
+
+    setWindowTitle(FindSearch::caption(nType, m_ctx.projectTerm));
+    // The help window reads the context id the same way as for child windows.
+    setProperty("helpContext", FindSearch::helpContext(nType));
+    cmbSearchType->addItems(FindSearch::searchByEntries(nType, m_ctx.projectTerm));
+    cmdCard->setVisible(nType == int(RecordKind::Contact));
+    if (nType == int(RecordKind::Contact)) {
+        LoadChoices(m_ctx.choices, QStringLiteral("persontypes"), false, true, true, cmbFilter, false);
+        cmbFilter->insertItem(0, QStringLiteral("All"));
+    } else if (nType == int(RecordKind::Project)) {
+        cmbFilter->addItem(QStringLiteral("All"));
+        cmbFilter->addItems(m_ctx.projectStatuses);
+    } else if (nType == int(RecordKind::BillingAccount)) {
+        cmbFilter->addItem(QStringLiteral("All"));
+        cmbFilter->addItems(FindSearch::billingFilters());
+    }
+    HideShowFilter(FindSearch::hasFilter(nType));
+    if (const int tag = FindSearch::filterOptionTag(nType)) {
+        const int stored = m_ctx.options.GetOption(tag, SystemSection, 0).toInt();
+        cmbFilter->setCurrentIndex(stored >= 0 && stored < cmbFilter->count() ? stored : 0);
+    }
+    if (nType == int(RecordKind::Account)) {
+        const QString prefix = m_ctx.options.GetOption(AccountPrefixTag, Options2Section, QString()).toString();
+        if (!prefix.isEmpty()) {
+            m_noChange = true;
+            txtSearchString->setText(prefix);
+            m_noChange = false;
+        }
+    }
+    const int searchBy = m_ctx.options.GetOption(nType + 1, LookupsSection, 0).toInt();
+    cmbSearchType->setCurrentIndex(searchBy >= 0 && searchBy < cmbSearchType->count() ? searchBy : 0);
+    m_loading = false;
+
+    Timer1->setInterval(pauseMs(m_ctx.options.GetOption(PauseTag, Options2Section, QStringLiteral("1.0"))));
+    m_loadAll = m_ctx.options.GetOption(LoadAllRecordsTag, OptionsSection, 1).toInt() == 1;
+    if (m_loadAll)
+        Timer1->start();
+    HourglassOff();
+}
+
+QListWidget* frmFindFile::activeList() const
+{
+    return bMultiSelect ? lstFoundMulti : lstFound;
+}
+
+QListWidget* frmFindFile::visibleList() const
+{
+    return SSTab1->currentIndex() == 1 ? lstRecent : activeList();
+}
+
+void frmFindFile::HideShowFilter(bool bShow)
+{
+    lblFilter->setVisible(bShow);
+    cmbFilter->setVisible(bShow);
+}
+
+void frmFindFile::enableChoice(bool enable)
+{
+    cmdOK->setEnabled(enable);
+    cmdCard->setEnabled(enable);
+}
+
+void frmFindFile::clearFound()
+{
+    m_found.clear();
+    lstFound->clear();
+    lstFoundMulti->clear();
+}
+
+void frmFindFile::restartTimer()
+{
+    Timer1->stop();
+    Timer1->start();
+}
+
+void frmFindFile::searchTextChanged()
+{
+    if (m_noChange)
+        return;
+    if (txtSearchString->text().isEmpty()) {
+        clearFound();
+        Timer1->stop();
+        enableChoice(false);
+        return;
+    }
+    restartTimer();
+}
+
+void frmFindFile::runSearch()
+{
+    if (m_loading)
+        return;
+    Timer1->stop();
+    const QString text = txtSearchString->text();
+    if (FindSearch::hasQuotationMark(text)) {
+        AppMsgBox(FindSearch::quotationMarkMessage(), vbOKOnly);
+        txtSearchString->clear();
+        return;
+    }
+    if (!m_loadAll && text.isEmpty())
+        return;
+    txtSearchString->setEnabled(false);
+    clearFound();
+    HourglassOn();
+    try {
+        const int filter = FindSearch::hasFilter(nType) ? std::max(0, cmbFilter->currentIndex()) : 0;
+        m_found = FindSearch::search(m_ctx.db, m_ctx.access, nType, cmbSearchType->currentIndex(), filter,
+                                     filter > 0 ? cmbFilter->currentText() : QString(), text);
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(e.text(), vbOKOnly);
+        m_found.clear();
+    }
+    QListWidget* list = activeList();
+    for (const FoundRow& row : m_found)
+        list->addItem(row.line());
+    txtSearchString->setEnabled(true);
+    txtSearchString->setFocus();
+    if (m_found.isEmpty()) {
+        enableChoice(false);
+    } else {
+        SetListIndex(0);
+        enableChoice(true);
+    }
+    HourglassOff();
+}
+
+void frmFindFile::SetListIndex(int n)
+{
+    QListWidget* list = activeList();
+    if (n < 0 || n >= list->count())
+        return;
+    if (bMultiSelect)
+        list->clearSelection();
+    list->setCurrentRow(n, QItemSelectionModel::ClearAndSelect);
+}
+
+bool frmFindFile::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtSearchString && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QListWidget* list = activeList();
+        if (key == Qt::Key_Down && list->currentRow() < list->count() - 1) {
+            SetListIndex(list->currentRow() + 1);
+            return true;
+        }
+        if (key == Qt::Key_Up && list->currentRow() > 0) {
+            SetListIndex(list->currentRow() - 1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmFindFile::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        txtSearchString->setFocus();
+        txtSearchString->setCursorPosition(int(txtSearchString->text().size()));
+    }
+}
+
+void frmFindFile::closeEvent(QCloseEvent* event)
+{
+    Timer1->stop();
+    bCanceled = true;
+    QDialog::closeEvent(event);
+}
+
+bool frmFindFile::OkMe(bool bHide)
+{
+    const bool recentTab = SSTab1->currentIndex() == 1;
+    QListWidget* list = recentTab ? lstRecent : activeList();
+    if (list->currentRow() < 0)
+        return false;
+    if (recentTab) {
+        const QListWidgetItem* item = list->currentItem();
+        const int id = item->data(RecordIdRole).toInt();
+        bool available = false;
+        try {
+            available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, nType, id);
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+            return false;
+        }
+        if (!available) {
+            AppMsgBox(FindSearch::recordUnavailableMessage(), vbOKOnly | vbExclamation,
+                      FindSearch::recordUnavailableTitle());
+            return false;
+        }
+        nNumSelected = 1;
+        m_ids = {id};
+        m_names = {item->text()};
+    } else {
+        for (int row = 0; row < list->count(); ++row) {
+            if (!list->item(row)->isSelected() || row >= m_found.size())
+                continue;
+            ++nNumSelected;
+            m_ids.append(m_found[row].id);
+            m_names.append(m_found[row].name);
+        }
+    }
+    bCanceled = false;
+    m_ctx.options.SaveOption(nType + 1, LookupsSection, cmbSearchType->currentIndex());
+    if (const int tag = FindSearch::filterOptionTag(nType))
+        m_ctx.options.SaveOption(tag, SystemSection, std::max(0, cmbFilter->currentIndex()));
+    if (!bMultiSelect && !m_ids.isEmpty())
+        m_ctx.recent.AddToRecent(m_ids.first(), m_names.first(), nType);
+    if (bHide) {
+        Timer1->stop();
+        accept();
+    }
+    return true;
+}
+
+void frmFindFile::doubleClicked()
+{
+    OkMe(false);
+    setEnabled(false);
+    Timer2->start();
+}
+
+void frmFindFile::newClicked()
+{
+    Timer1->stop();
+    bCanceled = false;
+    bIsNew = true;
+    accept();
+}
+
+void frmFindFile::cancelClicked()
+{
+    Timer1->stop();
+    bCanceled = true;
+    reject();
+}
+
+void frmFindFile::cardClicked()
+{
+    int id = 0;
+    if (SSTab1->currentIndex() == 1) {
+        if (const QListWidgetItem* item = lstRecent->currentItem())
+            id = item->data(RecordIdRole).toInt();
+    } else {
+        QListWidget* list = activeList();
+        for (int row = 0; row < list->count() && row < m_found.size(); ++row)
+            if (list->item(row)->isSelected()) {
+                id = m_found[row].id;
+                break;
+            }
+    }
+    if (id != 0 && m_ctx.showCard)
+        m_ctx.showCard(id);
+}
+
+void frmFindFile::fillRecent()
+{
+    if (m_recentFilled)
+        return;
+    m_recentFilled = true;
+    if (!isPickableKind(nType))
+        return;
+    const auto& entries = m_ctx.recent.list(nType);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->id == 0 || it->name.isEmpty())
+            continue;
+        auto* item = new QListWidgetItem(it->name);
+        item->setData(RecordIdRole, it->id);
+        lstRecent->insertItem(0, item);
+    }
+}
+
+void frmFindFile::tabChanged(int index)
+{
+    if (index == 1) {
+        fillRecent();
+        if (lstRecent->count() > 0 && lstRecent->currentRow() < 0)
+            lstRecent->setCurrentRow(0);
+    }
+    enableChoice(visibleList()->currentRow() >= 0);
+}
+
+FindContext sessionFindContext()
+{
+    FindContext ctx{DBase::Current(), sessionOptions(), sessionRecentLists(), sessionChoices(), recordAccess()};
+    ctx.projectTerm = QString::fromLatin1(Vocabulary::ProjectTerm);
+    ctx.projectStatuses = Vocabulary::projectStatuses();
+    ctx.showCard = [](int id) { ShowBusinessCard(id, true); };
+    return ctx;
+}
+
+int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, int& count, int nType,
+               bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner)
+{
+    // Modal over the main window unless the caller names another owner.
+    frmFindFile dialog(context, owner ? owner : QApplication::activeWindow());
+    dialog.nType = nType;
+    dialog.bShowNew = bShowNew;
+    dialog.bMultiSelect = bMultiSelect;
+    dialog.bAllowCreateNew = bAllowCreateNew;
+    dialog.load();
+    dialog.exec();
+    QCoreApplication::processEvents();
+    if (dialog.bCanceled)
+        return -1;
+    if (!dialog.bIsNew) {
+        count = dialog.nNumSelected;
+        ids = dialog.GetIDs();
+        names = dialog.GetNames();
+        return 1;
+    }
+    if (!bAllowCreateNew)
+        return 0;
+    QString name;
+    const int id = QuickEntry(context, nType, QString(), name, owner ? owner : QApplication::activeWindow());
+    if (id == 0)
+        return -1;
+    count = 1;
+    ids = {id};
+    names = {name};
+    return 1;
+}
+
+int PickRecord(QList<int>& ids, QStringList& names, int& count, int nType, bool bShowNew, bool bMultiSelect,
+               bool bAllowCreateNew, QWidget* owner)
+{
+    std::optional<FindContext> ctx;
+    try {
+        ctx.emplace(sessionFindContext());
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return -1;
+    }
+    return PickRecord(*ctx, ids, names, count, nType, bShowNew, bMultiSelect, bAllowCreateNew, owner);
+}
+
+} // namespace tavrell

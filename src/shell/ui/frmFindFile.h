@@ -1,0 +1,137 @@
+#pragma once
+
+#include "shell/FindSearch.h"
+
+#include <QDialog>
+#include <functional>
+#include <QList>
+#include <QStringList>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace tavrell {
+
+class ChoiceCache;
+class DBase;
+class OptionsStore;
+class RecentLists;
+class RecordAccess;
+
+/// What the Find dialog works with: the session's database, options, recent
+/// lists, code lists and the logged-on user's access.
+struct FindContext {
+    DBase& db;
+    OptionsStore& options;
+    RecentLists& recent;
+    ChoiceCache& choices;
+    const RecordAccess& access;
+    QString projectTerm = QStringLiteral("Project");
+    /// The project statuses, in their order, for the projects' filter.
+    QStringList projectStatuses;
+    /// Shows a contact's business card (the Card button); the program installs the card.
+    std::function<void(int contactId)> showCard;
+};
+
+/// The modal dialog in which the user finds one record (or several, where
+/// the caller allows it) of one record kind. It searches one pause after the
+/// last keystroke, in the column chosen under "Search By", narrowed by the
+/// kind's filter and by what the user may see; its second tab lists the
+/// kind's recent records. Only `PickRecord` creates it: set the public data,
+/// `load()`, show it modally, read the results.
+class frmFindFile : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmFindFile(FindContext context, QWidget* parent = nullptr);
+    ~frmFindFile() override;
+
+    bool bCanceled = true;
+    bool bIsNew = false;
+    int nType = 0;
+    bool bShowNew = false;
+    bool bMultiSelect = false;
+    int nNumSelected = 0;
+    bool bAllowCreateNew = false;
+
+    /// Sets the dialog up for `nType` and its remembered criteria.
+    void load();
+
+    QList<int> GetIDs() const { return m_ids; }
+    QStringList GetNames() const { return m_names; }
+    /// Takes the current choice; hides the dialog when `bHide` and the choice was taken.
+    bool OkMe(bool bHide);
+    /// Makes row n current; in the multiple-choice list it is then the only chosen row.
+    void SetListIndex(int n);
+    void HideShowFilter(bool bShow);
+    /// The rows of the last search.
+    const QList<FoundRow>& foundRows() const { return m_found; }
+
+    // The controls, for the tests that drive the dialog.
+    QLineEdit* txtSearchString = nullptr;
+    QComboBox* cmbSearchType = nullptr;
+    QComboBox* cmbFilter = nullptr;
+    QLabel* lblFilter = nullptr;
+    QGroupBox* frameFilter = nullptr;
+    QListWidget* lstFound = nullptr;       ///< single choice
+    QListWidget* lstFoundMulti = nullptr;  ///< extended multiple choice
+    QListWidget* lstRecent = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdNew = nullptr;
+    QPushButton* cmdCard = nullptr;
+    QTimer* Timer1 = nullptr;  ///< the pause after typing
+    QTimer* Timer2 = nullptr;  ///< closes the dialog after a double click
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QListWidget* activeList() const;
+    QListWidget* visibleList() const;
+    void searchTextChanged();
+    void restartTimer();
+    void runSearch();
+    void clearFound();
+    void enableChoice(bool enable);
+    void tabChanged(int index);
+    void fillRecent();
+    void doubleClicked();
+    void newClicked();
+    void cancelClicked();
+    void cardClicked();
+
+    FindContext m_ctx;
+    QList<FoundRow> m_found;
+    QList<int> m_ids;
+    QStringList m_names;
+    bool m_loading = false;
+    bool m_noChange = false;
+    bool m_recentFilled = false;
+    bool m_activated = false;
+    bool m_loadAll = true;
+};
+
+/// Runs one Find dialog over `owner` and hands back the chosen records:
+/// 1 records chosen (or one created with New where `bAllowCreateNew`),
+/// 0 New pressed where the caller starts the record itself, -1 cancelled.
+int PickRecord(QList<int>& ids, QStringList& names, int& count, int nType, bool bShowNew, bool bMultiSelect,
+               bool bAllowCreateNew, QWidget* owner = nullptr);
+
+/// The session's database, options, recent lists, code lists and access;
+/// throws DbError when no user is logged on.
+FindContext sessionFindContext();
+
+/// With a context of the caller's own (tests).
+int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, int& count, int nType,
+               bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner = nullptr);
+
+} // namespace tavrell

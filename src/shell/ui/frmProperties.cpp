@@ -1,0 +1,86 @@
+#include "shell/ui/frmProperties.h"
+
+#include "shell/RecordAccess.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrell {
+
+frmProperties::frmProperties(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Properties"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frameProps = new QWidget(this);
+    auto* grid = new QGridLayout(frameProps);
+    // Rows from top to bottom, each naming its value label.
+    static constexpr std::pair<const char*, int> rows[] = {
+        {"Created:", 0}, {"Created By:", 2}, {"Last Modified:", 1}, {"Last Modified By:", 6},
+        {"Internal ID #:", 4}, {"Data Type:", 5}, {"Belongs To:", 3},
+    };
+    int r = 0;
+    for (const auto& [caption, value] : rows) {
+        Label1[size_t(value)] = new QLabel(QString::fromLatin1(caption), frameProps);
+        Label1[size_t(value)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lblProp[size_t(value)] = new QLabel(frameProps);
+        grid->addWidget(Label1[size_t(value)], r, 0);
+        grid->addWidget(lblProp[size_t(value)], r, 1);
+        ++r;
+    }
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose->setDefault(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frameProps);
+    layout->addWidget(cmdClose, 0, Qt::AlignRight);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmProperties::fill(const RecordProperties& p)
+{
+    lblProp[0]->setText(p.created);
+    lblProp[2]->setText(p.createdBy);
+    lblProp[1]->setText(p.lastModified);
+    lblProp[6]->setText(p.lastModifiedBy);
+    lblProp[3]->setText(p.owner);
+    Label1[3]->setVisible(p.showOwner);
+    lblProp[3]->setVisible(p.showOwner);
+    lblProp[4]->setText(p.internalId);
+    Label1[4]->setVisible(p.showInternalId);
+    lblProp[4]->setVisible(p.showInternalId);
+    Label1[5]->setText(p.dataTypeCaption);
+    lblProp[5]->setText(p.dataType);
+    Label1[5]->setVisible(p.showDataType);
+    lblProp[5]->setVisible(p.showDataType);
+}
+
+void ShowRecordProperties(const RecSet& rs, const QString& dataType, const RecordAccess& access, QWidget* owner)
+{
+    frmProperties form(owner);
+    form.fill(ReadRecordProperties(rs, dataType, access));
+    form.exec();
+}
+
+void ShowRecordProperties(const RecSet& rs, const QString& dataType, QWidget* owner)
+{
+    ShowRecordProperties(rs, dataType, recordAccess(), owner);
+}
+
+void FocusActiveView()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const QList<QMdiArea*> areas = top->findChildren<QMdiArea*>();
+        for (QMdiArea* area : areas) {
+            if (QMdiSubWindow* child = area->activeSubWindow()) {
+                child->setFocus();
+                return;
+            }
+        }
+    }
+}
+
+} // namespace tavrell

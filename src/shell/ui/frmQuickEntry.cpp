@@ -1,0 +1,170 @@
+#include "shell/ui/frmQuickEntry.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "foundation/widgets/AutoCapitalize.h"
+#include "foundation/widgets/ChoiceControls.h"
+#include "shell/RecordAccess.h"
+#include "shell/SessionDefaults.h"
+#include "shell/TextParsing.h"
+#include "shell/ui/frmFindFile.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrell {
+
+frmQuickEntry::frmQuickEntry(const FindContext& context, const SessionDefaults& defaults, QWidget* parent)
+    : QDialog(parent), m_ctx(context), m_defaults(defaults)
+{
+    m_contactFrame = new QWidget(this);
+    txtName = new QLineEdit(m_contactFrame);
+    txtCompany = new QLineEdit(m_contactFrame);
+    cmbPersonTypes = new QComboBox(m_contactFrame);
+    auto* contact = new QFormLayout(m_contactFrame);
+    contact->addRow(QStringLiteral("Name"), txtName);
+    contact->addRow(QStringLiteral("Company"), txtCompany);
+    contact->addRow(QStringLiteral("Type"), cmbPersonTypes);
+
+    m_productFrame = new QWidget(this);
+    txtSymbol = new QLineEdit(m_productFrame);
+    cmbProductTypes = new QComboBox(m_productFrame);
+    cmbAssetClass = new QComboBox(m_productFrame);
+    auto* product = new QFormLayout(m_productFrame);
+    product->addRow(QStringLiteral("Symbol"), txtSymbol);
+    product->addRow(QStringLiteral("Type"), cmbProductTypes);
+    product->addRow(QStringLiteral("Asset Class"), cmbAssetClass);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_contactFrame);
+    layout->addWidget(m_productFrame);
+    layout->addWidget(buttons);
+
+    connect(txtName, &QLineEdit::textChanged, this, [this] { AutoCapitalize(*txtName); });
+    connect(txtCompany, &QLineEdit::textChanged, this, [this] { AutoCapitalize(*txtCompany); });
+    connect(txtSymbol, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text != text.toUpper()) {
+            txtSymbol->setText(text.toUpper());
+            txtSymbol->setCursorPosition(int(txtSymbol->text().size()));
+        }
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &frmQuickEntry::ok);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void frmQuickEntry::load()
+{
+    m_contactFrame->setVisible(nType == 0);
+    m_productFrame->setVisible(nType == 4);
+    if (nType == 0) {
+        setWindowTitle(QStringLiteral("Quick Contact Entry"));
+        txtName->setText(sDefault);
+        LoadChoices(m_ctx.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonTypes, false);
+        const int match = cmbPersonTypes->findText(m_defaults.PersonType, Qt::MatchExactly);
+        cmbPersonTypes->setCurrentIndex(std::max(0, match));
+    } else if (nType == 4) {
+        setWindowTitle(QStringLiteral("Quick Product Entry"));
+        txtSymbol->setText(sDefault);
+        LoadChoices(m_ctx.choices, QStringLiteral("prodtypes"), false, true, true, cmbProductTypes, false);
+        cmbProductTypes->setCurrentIndex(0);
+        cmbAssetClass->clear();
+        cmbAssetClass->addItems({QStringLiteral("Equity"), QStringLiteral("Fixed"), QStringLiteral("Cash"),
+                                 QStringLiteral("Direct"), QStringLiteral("Other")});
+        cmbAssetClass->setCurrentIndex(0);
+    }
+}
+
+int frmQuickEntry::addContact()
+{
+    NameRec name;
+    ParsePersonName(txtName->text(), name);
+    DBase::Transaction tx(m_ctx.db);
+    auto rs = m_ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM clients WHERE id = -1"));
+    rs->AddNew();
+    rs->setCols(QStringLiteral("Name"), txtName->text());
+    rs->setCols(QStringLiteral("Salute"), name.Salute);
+    rs->setCols(QStringLiteral("FirstNme"), name.FirstNme);
+    rs->setCols(QStringLiteral("Middle"), name.Middle);
+    rs->setCols(QStringLiteral("Surname"), name.Surname);
+    rs->setCols(QStringLiteral("Suffix"), name.Suffix);
+    rs->setCols(QStringLiteral("Dear"), name.dear);
+    rs->setCols(QStringLiteral("PersType"), cmbPersonTypes->currentIndex() >= 0 ? cmbPersonTypes->currentText() : QString());
+    rs->setCols(QStringLiteral("Field1"), txtCompany->text());
+    rs->setCols(QStringLiteral("Addr_Use"), m_defaults.AddressToUse);
+    rs->setCols(QStringLiteral("Phone1"), m_defaults.PhoneLabel1);
+    rs->setCols(QStringLiteral("Phone2"), m_defaults.PhoneLabel2);
+    rs->setCols(QStringLiteral("Phone3"), m_defaults.PhoneLabel3);
+    rs->setCols(QStringLiteral("Phone4"), m_defaults.PhoneLabel4);
+    rs->setCols(QStringLiteral("userid"), m_ctx.access.userId());
+    rs->Update();
+    const int newId = int(rs->newKey());
+    rs->CloseRS();
+    AddRowWithID(m_ctx.db, newId, QStringLiteral("clntudf"));
+    AddRowWithID(m_ctx.db, newId, QStringLiteral("clntudf2"));
+    tx.commit();
+    return newId;
+}
+
+int frmQuickEntry::addProduct()
+{
+    DBase::Transaction tx(m_ctx.db);
+    auto rs = m_ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM products WHERE id = -1"));
+    rs->AddNew();
+    rs->setCols(QStringLiteral("symbol"), txtSymbol->text().toUpper());
+    rs->setCols(QStringLiteral("prod_cat_asset"), std::max(0, cmbAssetClass->currentIndex()));
+    rs->setCols(QStringLiteral("prod_cat_sectype"), comboItemData(cmbProductTypes));
+    rs->setCols(QStringLiteral("UserID"), m_ctx.access.userId());
+    rs->Update();
+    const int newId = int(rs->newKey());
+    rs->CloseRS();
+    AddRowWithID(m_ctx.db, newId, QStringLiteral("produdf"));
+    tx.commit();
+    return newId;
+}
+
+void frmQuickEntry::ok()
+{
+    if (nType == 0 && txtName->text().isEmpty()) {
+        AppMsgBox(QStringLiteral("You must enter a name."), vbOKOnly);
+        return;
+    }
+    if (nType == 4 && txtSymbol->text().isEmpty()) {
+        AppMsgBox(QStringLiteral("You must enter a symbol."), vbOKOnly);
+        return;
+    }
+    if (nType == 0 || nType == 4) {
+        HourglassOn();
+        try {
+            id = nType == 0 ? addContact() : addProduct();
+            sName = nType == 0 ? txtName->text() : txtSymbol->text().toUpper();
+        } catch (const DbError& e) {
+            HourglassOff();
+            id = 0;
+            AppMsgBox(e.text(), vbOKOnly);
+            return;
+        }
+        HourglassOff();
+    }
+    accept();
+}
+
+int QuickEntry(const FindContext& context, int nType, const QString& sDefault, QString& sName, QWidget* owner)
+{
+    frmQuickEntry form(context, sessionDefaults(), owner);
+    form.nType = nType;
+    form.sDefault = sDefault;
+    form.load();
+    form.exec();
+    sName = form.sName;
+    return form.id;
+}
+
+} // namespace tavrell

@@ -1,0 +1,236 @@
+#include "ShellTestData.h"
+#include "foundation/RecSet.h"
+#include "shell/ChangeCheck.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <functional>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+TEST(CompareDates, ByCalendarDayOnly)
+{
+    const QDateTime morning(QDate(2026, 3, 4), QTime(8, 0));
+    const QDateTime evening(QDate(2026, 3, 4), QTime(23, 59));
+    const QDateTime nextDay(QDate(2026, 3, 5), QTime(0, 0));
+    struct Case {
+        const char* name;
+        QVariant a, b;
+        int expected;
+    };
+    const QList<Case> cases = {
+        {"two times on one day", morning, evening, 0},
+        {"later day", nextDay, evening, 1},
+        {"earlier day", evening, nextDay, -1},
+        {"Null and a date", QVariant(), morning, -1},
+        {"a date and Null", morning, QVariant(), 1},
+        {"Null and Null", QVariant(), QVariant(), -1},
+        {"a text that is no date", QString("soon"), morning, -1},
+        {"date text", QString("2026-03-05"), morning, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareDates(c.a, c.b), c.expected) << c.name;
+}
+
+class ChangeCheckTest : public DbTest {
+protected:
+    QList<TableDef> extraTables() const override
+    {
+        TableDef t;
+        t.name = "cc_rows";
+        t.columns = {{"id", ColumnType::AutoId, 0, true, {}},     {"txt", ColumnType::Text, 50, false, {}},
+                     {"due", ColumnType::Date, 0, false, {}},     {"amount", ColumnType::Currency, 0, false, {}},
+                     {"pic", ColumnType::Binary, 0, false, {}}};
+        return {t};
+    }
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        id = int(db().insertReturningKey("INSERT INTO cc_rows (txt, amount) VALUES (?, ?)", {"Smith", 100}));
+        rs = db().OpenRecordset("SELECT * FROM cc_rows WHERE id = ?", {id});
+        SnapshotRecord(snapshot, *rs);
+    }
+    void otherUser(const QString& sql, const QVariantList& params) { second().Execute(sql, params + QVariantList{id}); }
+    int id = 0;
+    std::unique_ptr<RecSet> rs;
+    RecordSnapshot snapshot;
+    ScriptedMessages messages;
+};
+TAVRELL_BOTH_ENGINES(ChangeCheckTest);
+
+TEST_P(ChangeCheckTest, WhatCountsAsAChangeByAnotherUser)
+{
+    struct Case {
+        const char* name;
+        QString sql;
+        QVariantList params;
+        bool changed;
+    };
+    const QList<Case> cases = {
+        {"nothing", "UPDATE cc_rows SET txt = txt WHERE id = ?", {}, false},
+        {"only the picture", "UPDATE cc_rows SET pic = ? WHERE id = ?", {QByteArray("\x89PNG", 4)}, false},
+        {"an empty date filled", "UPDATE cc_rows SET due = ? WHERE id = ?", {QDateTime(QDate(2026, 1, 2), QTime())}, false},
+        {"letter case of a text", "UPDATE cc_rows SET txt = ? WHERE id = ?", {"SMITH"}, true},
+        {"an amount", "UPDATE cc_rows SET amount = ? WHERE id = ?", {101}, true},
+        {"an empty text filled", "UPDATE cc_rows SET txt = ? WHERE id = ?", {""}, true},
+    };
+    for (const Case& c : cases) {
+        db().Execute("UPDATE cc_rows SET txt = 'Smith', pic = NULL, due = NULL, amount = 100 WHERE id = ?", {id});
+        rs->ReQuery();
+        SnapshotRecord(snapshot, *rs);
+        otherUser(c.sql, c.params);
+        messages.clear();
+        messages.answer(vbNo);
+        // The cursor still holds the old row: the check must read the row anew.
+        EXPECT_EQ(RecordChangedByOther(db(), snapshot, *rs), c.changed) << c.name;
+        EXPECT_EQ(messages.titles().size(), c.changed ? 1 : 0) << c.name;
+    }
+}
+
+TEST_P(ChangeCheckTest, TextFilledSinceAnEmptySnapshotIsAChange)
+{
+    db().Execute("UPDATE cc_rows SET txt = NULL WHERE id = ?", {id});
+    rs->ReQuery();
+    SnapshotRecord(snapshot, *rs);
+    EXPECT_EQ(snapshot[1], QVariant(QString("")));
+    otherUser("UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"});
+    messages.answer(vbNo);
+    EXPECT_TRUE(RecordChangedByOther(db(), snapshot, *rs));
+}
+
+TEST_P(ChangeCheckTest, YesOverwritesNoReloads)
+{
+    otherUser("UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"});
+    messages.answer(vbYes);
+    EXPECT_FALSE(RecordChangedByOther(db(), snapshot, *rs));
+    ASSERT_EQ(messages.titles(), QStringList({"Changes Detected"}));
+    EXPECT_TRUE(messages.texts().front().startsWith("The record you are trying to save has been modified by another "
+                                                    "user since you began making changes.  If you save"));
+    EXPECT_TRUE(messages.texts().front().contains("?\n\nNote:  It is recommended"));
+    messages.answer(vbNo);
+    EXPECT_TRUE(RecordChangedByOther(db(), snapshot, *rs));
+}
+
+TEST_P(ChangeCheckTest, ARowDeletedMeanwhileIsNotSaved)
+{
+    otherUser("DELETE FROM cc_rows WHERE id = ?", {});
+    EXPECT_TRUE(RecordChangedByOther(db(), snapshot, *rs));
+    EXPECT_EQ(messages.texts().size(), 1);
+}
+
+TEST_P(ChangeCheckTest, CheckedSaveWritesAndTakesANewSnapshot)
+{
+    const CheckedSave result = SaveWithChangeCheck(db(), snapshot, *rs, [](RecSet& r) {
+        r.Edit();
+        r.setCols("txt", "Smythe");
+        r.Update();
+    });
+    EXPECT_EQ(result, CheckedSave::Saved);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(second().scalar("SELECT txt FROM cc_rows WHERE id = ?", {id}).toString(), "Smythe");
+    EXPECT_EQ(snapshot[1].toString(), "Smythe");
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+TEST_P(ChangeCheckTest, CheckedSaveRefusedKeepsTheOtherUsersRow)
+{
+    otherUser("UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"});
+    messages.answer(vbNo);
+    bool wrote = false;
+    EXPECT_EQ(SaveWithChangeCheck(db(), snapshot, *rs, [&](RecSet&) { wrote = true; }), CheckedSave::Refused);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(second().scalar("SELECT txt FROM cc_rows WHERE id = ?", {id}).toString(), "Jones");
+}
+
+// Answers Yes, but lets another user change the row while the question is up.
+class ChangeWhileAsking : public MessagePresenter {
+public:
+    std::function<void()> meanwhile;
+    int asked = 0;
+    MessagePresenter* previous = messagePresenter();
+    ChangeWhileAsking() { setMessagePresenter(this); }
+    ~ChangeWhileAsking() override { setMessagePresenter(previous); }
+    int show(const QString&, int, const QString&) override
+    {
+        if (asked++ == 0 && meanwhile)
+            meanwhile();
+        return vbYes;
+    }
+};
+
+TEST_P(ChangeCheckTest, AChangeMadeWhileTheUserDecidesIsAskedAboutAgain)
+{
+    otherUser("UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"});
+    ChangeWhileAsking presenter;
+    presenter.meanwhile = [&] { otherUser("UPDATE cc_rows SET amount = ? WHERE id = ?", {555}); };
+    const CheckedSave result = SaveWithChangeCheck(db(), snapshot, *rs, [](RecSet& r) {
+        r.Edit();
+        r.setCols("txt", "Mine");
+        r.Update();
+    });
+    EXPECT_EQ(result, CheckedSave::Saved);
+    EXPECT_EQ(presenter.asked, 2) << "the second change is not overwritten unasked";
+    EXPECT_EQ(second().scalar("SELECT txt FROM cc_rows WHERE id = ?", {id}).toString(), "Mine");
+}
+
+TEST_P(ChangeCheckTest, AFailedWriteRollsBack)
+{
+    EXPECT_THROW(SaveWithChangeCheck(db(), snapshot, *rs,
+                                     [](RecSet& r) {
+                                         r.Edit();
+                                         r.setCols("txt", "Lost");
+                                         r.Update();
+                                         throw DbError(DbError::Kind::Other, "disk full");
+                                     }),
+                 DbError);
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(second().scalar("SELECT txt FROM cc_rows WHERE id = ?", {id}).toString(), "Smith");
+}
+
+class PropertiesTest : public DbTest {
+protected:
+    TestAccess access;
+};
+TAVRELL_BOTH_ENGINES(PropertiesTest);
+
+TEST_P(PropertiesTest, AuditRowsAndOwner)
+{
+    access.names = {{5, "Pat Adviser"}};
+    db().setCurrentUserId(5);
+    auto rs = db().OpenRecordset("SELECT * FROM clients WHERE id = -1");
+    rs->AddNew();
+    rs->setCols("Name", "Ann");
+    rs->setCols("userid", 0);
+    rs->Update();
+    rs->MoveLast();
+    const RecordProperties p = ReadRecordProperties(*rs, "Contact", access);
+    EXPECT_EQ(p.createdBy, "Pat Adviser");
+    EXPECT_EQ(p.lastModifiedBy, "Pat Adviser");
+    EXPECT_EQ(p.owner, "All Users");
+    EXPECT_TRUE(p.created.contains(QString::number(QDate::currentDate().year())));
+    EXPECT_EQ(p.dataType, "Contact");
+    EXPECT_EQ(p.internalId, QString::number(rs->newKey()));
+
+    db().Execute("UPDATE clients SET addedby = 77 WHERE id = ?", {rs->newKey()});
+    auto again = db().OpenRecordset("SELECT * FROM clients WHERE id = ?", {rs->newKey()});
+    EXPECT_EQ(ReadRecordProperties(*again, "Contact", access).createdBy, "") << "a user not among the visible ones";
+}
+
+TEST_P(PropertiesTest, TableWithoutAuditColumns)
+{
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('x', 'y', 1, 0)");
+    auto rs = db().OpenRecordset("SELECT * FROM choices");
+    const RecordProperties p = ReadRecordProperties(*rs, "", access);
+    EXPECT_EQ(QStringList({p.created, p.createdBy, p.lastModified, p.lastModifiedBy}),
+              QStringList({"Unknown", "Unknown", "Unknown", "Unknown"}));
+    EXPECT_FALSE(p.showOwner);
+    EXPECT_FALSE(p.showDataType);
+    EXPECT_TRUE(p.showInternalId);
+}
+
+} // namespace

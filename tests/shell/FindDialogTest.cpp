@@ -1,0 +1,318 @@
+#include "ShellTestData.h"
+#include "foundation/CodeLists.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "shell/RecentLists.h"
+#include "shell/ui/frmFindFile.h"
+#include "shell/ui/frmQuickEntry.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+QStringList items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+class FindDialogTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        OfficeRows rows{db()};
+        oneil = rows.contact("Kate O'Neil", "O'Neil", "Harbor", 5, "Client");
+        oneida = rows.contact("Ted Oneida", "Oneida", "Acme");
+        smith = rows.contact("Ann Smith", "Smith", "Acme");
+        other = rows.contact("Hal Smith", "Smith", "Hidden", 9);
+        rows.product("MSFT", "Microsoft Corp");
+        rows.file(2, "ACC-100", "Growth", oneil);
+        rows.file(2, "ZZ-1", "Other", oneil);
+        rows.choice("persontypes", "Client", 1);
+        rows.choice("persontypes", "Prospect", 2);
+        options = std::make_unique<OptionsStore>(db());
+        options->LoadOptions(5);
+        options->SaveOption(6, "Options2", "0.02");
+        choices = std::make_unique<ChoiceCache>(db());
+        ctx = std::make_unique<FindContext>(FindContext{db(), *options, recent, *choices, access});
+        ctx->projectStatuses = {"Active", "Closed", "In Planning", "In Progress", "Completed", "Cancelled"};
+        ctx->showCard = [this](int id) { cardShown = id; };
+    }
+    std::unique_ptr<frmFindFile> open(int kind, bool multi = false)
+    {
+        auto dialog = std::make_unique<frmFindFile>(*ctx);
+        dialog->nType = kind;
+        dialog->bMultiSelect = multi;
+        dialog->load();
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        return dialog;
+    }
+    static void type(frmFindFile& d, const QString& text)
+    {
+        d.txtSearchString->clear();
+        QTest::keyClicks(d.txtSearchString, text);
+    }
+    QListWidget* found(frmFindFile& d) { return d.bMultiSelect ? d.lstFoundMulti : d.lstFound; }
+
+    TestAccess access;
+    RecentLists recent;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<ChoiceCache> choices;
+    std::unique_ptr<FindContext> ctx;
+    ScriptedMessages messages;
+    int oneil = 0, oneida = 0, smith = 0, other = 0, cardShown = 0;
+};
+TAVRELL_BOTH_ENGINES(FindDialogTest);
+
+TEST_P(FindDialogTest, TypingSearchesAfterThePauseAndOkHandsBackTheRecord)
+{
+    options->SaveOption(14, "Options", 0);
+    auto d = open(0);
+    EXPECT_EQ(d->windowTitle(), "Find Contact");
+    EXPECT_FALSE(d->cmdOK->isEnabled());
+    type(*d, "O'Neil");
+    QTRY_COMPARE(items(d->lstFound), QStringList({"Kate O'Neil"}));
+    EXPECT_TRUE(d->cmdOK->isEnabled());
+    EXPECT_TRUE(d->txtSearchString->hasFocus());
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_FALSE(d->bCanceled);
+    EXPECT_EQ(d->GetIDs(), QList<int>({oneil}));
+    EXPECT_EQ(d->GetNames(), QStringList({"Kate O'Neil"}));
+    EXPECT_EQ(recent.list(0).front(), (RecentEntry{oneil, "Kate O'Neil"}));
+}
+
+TEST_P(FindDialogTest, QuotationMarkIsRefusedAndTheBoxEmptied)
+{
+    auto d = open(0);
+    type(*d, "Sm\"");
+    QTRY_COMPARE(messages.texts(), QStringList({"Cannot use quotation marks in searches."}));
+    EXPECT_EQ(d->txtSearchString->text(), "");
+    EXPECT_EQ(d->lstFound->count(), 0);
+    EXPECT_FALSE(d->cmdOK->isEnabled());
+}
+
+TEST_P(FindDialogTest, LoadAllRecordsListsWhatTheUserMaySee)
+{
+    auto all = open(0);
+    QTRY_COMPARE(items(all->lstFound), QStringList({"Kate O'Neil", "Ted Oneida", "Ann Smith"}));
+
+    options->SaveOption(14, "Options", 0);
+    auto none = open(0);
+    QTest::qWait(100);
+    EXPECT_EQ(none->lstFound->count(), 0);
+}
+
+TEST_P(FindDialogTest, EmptyingTheBoxClearsTheListAtOnce)
+{
+    auto d = open(0);
+    type(*d, "Sm");
+    QTRY_COMPARE(d->lstFound->count(), 1);
+    d->txtSearchString->selectAll();
+    QTest::keyClick(d->txtSearchString, Qt::Key_Delete);
+    EXPECT_EQ(d->lstFound->count(), 0);
+    EXPECT_FALSE(d->cmdOK->isEnabled());
+    EXPECT_FALSE(d->cmdCard->isEnabled());
+}
+
+TEST_P(FindDialogTest, ArrowKeysMoveThroughTheList)
+{
+    auto d = open(0);
+    QTRY_COMPARE(d->lstFound->count(), 3);
+    EXPECT_EQ(d->lstFound->currentRow(), 0);
+    QTest::keyClick(d->txtSearchString, Qt::Key_Down);
+    QTest::keyClick(d->txtSearchString, Qt::Key_Down);
+    QTest::keyClick(d->txtSearchString, Qt::Key_Down);
+    EXPECT_EQ(d->lstFound->currentRow(), 2) << "not past the last row";
+    QTest::keyClick(d->txtSearchString, Qt::Key_Up);
+    EXPECT_EQ(d->lstFound->currentRow(), 1);
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(d->GetIDs(), QList<int>({oneida}));
+}
+
+TEST_P(FindDialogTest, CriteriaAreRememberedForTheNextPick)
+{
+    {
+        auto d = open(0);
+        d->cmbSearchType->setCurrentIndex(2);
+        d->cmbFilter->setCurrentIndex(d->cmbFilter->count() - 1);
+        EXPECT_EQ(d->cmbFilter->currentText(), "Prospect");
+        type(*d, "Acme");
+        QTRY_COMPARE(items(d->lstFound), QStringList({"Acme   (Ann Smith)", "Acme   (Ted Oneida)"}));
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(d->GetNames(), QStringList({"Ann Smith"})) << "a company line hands back the contact's name";
+    }
+    auto again = open(0);
+    EXPECT_EQ(again->cmbSearchType->currentIndex(), 2);
+    EXPECT_EQ(again->cmbFilter->currentText(), "Prospect");
+    EXPECT_EQ(again->cmbFilter->itemText(0), "All");
+    EXPECT_EQ(again->cmbFilter->itemText(1), "Unspecified");
+}
+
+TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
+{
+    recent.AddToRecent(other, "Hal Smith", 0);
+    recent.AddToRecent(oneida, "Ted Oneida", 0);
+    recent.AddToRecent(999, "Gone Person", 0);
+    recent.AddToRecent(smith, "Ann Smith", 0);
+    recent.RemoveFromRecent(999, 0);
+    db().Execute("DELETE FROM clients WHERE id = ?", {oneida});
+
+    auto d = open(0);
+    d->SSTab1->setCurrentIndex(1);
+    EXPECT_EQ(items(d->lstRecent), QStringList({"Ann Smith", "Ted Oneida", "Hal Smith"}));
+    EXPECT_EQ(d->lstRecent->currentRow(), 0);
+    EXPECT_TRUE(d->cmdOK->isEnabled());
+
+    for (int row : {1, 2}) {
+        messages.clear();
+        d->lstRecent->setCurrentRow(row);
+        EXPECT_FALSE(d->OkMe(false)) << "row " << row;
+        EXPECT_EQ(messages.titles(), QStringList({"Can't Load Contact"})) << "row " << row;
+        EXPECT_TRUE(d->bCanceled);
+    }
+    d->lstRecent->setCurrentRow(0);
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(d->bCanceled);
+    EXPECT_EQ(d->nNumSelected, 1);
+    EXPECT_EQ(d->GetIDs(), QList<int>({smith}));
+}
+
+TEST_P(FindDialogTest, MultipleChoiceReturnsEveryChosenRowInListOrder)
+{
+    auto d = open(0, true);
+    QTRY_COMPARE(d->lstFoundMulti->count(), 3);
+    EXPECT_FALSE(d->lstFound->isVisible());
+    QListWidget* list = d->lstFoundMulti;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(d->nNumSelected, 3);
+    EXPECT_EQ(d->GetIDs(), QList<int>({oneil, oneida, smith}));
+    EXPECT_TRUE(recent.list(0).front().isEmpty()) << "a multiple choice adds nothing to the recent list";
+}
+
+TEST_P(FindDialogTest, ProductsByNameInLowerCaseAndAccountPrefix)
+{
+    options->SaveOption(5, "Lookups", 1);
+    auto p = open(4);
+    EXPECT_FALSE(p->cmbFilter->isVisible());
+    EXPECT_FALSE(p->cmdCard->isVisible());
+    type(*p, "micro");
+    QTRY_COMPARE(items(p->lstFound), QStringList({"Microsoft Corp   (MSFT)"}));
+
+    options->SaveOption(7, "Options2", "ACC");
+    options->SaveOption(14, "Options", 0);
+    auto a = open(2);
+    EXPECT_EQ(a->txtSearchString->text(), "ACC");
+    EXPECT_EQ(a->txtSearchString->cursorPosition(), 3);
+    QTest::qWait(100);
+    EXPECT_EQ(a->lstFound->count(), 0) << "the prefix alone starts no search";
+    QTest::keyClicks(a->txtSearchString, "-");
+    QTRY_COMPARE(items(a->lstFound), QStringList({"ACC-100"}));
+}
+
+TEST_P(FindDialogTest, CardButtonShowsTheChosenContact)
+{
+    auto d = open(0);
+    type(*d, "Smith");
+    QTRY_COMPARE(d->lstFound->count(), 1);
+    QTest::mouseClick(d->cmdCard, Qt::LeftButton);
+    EXPECT_EQ(cardShown, smith);
+}
+
+TEST_P(FindDialogTest, PickRecordResults)
+{
+    QList<int> ids{77};
+    QStringList names{"untouched"};
+    int count = 9;
+
+    whenModal<frmFindFile>([](frmFindFile* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
+    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 0, false, false, false), -1);
+    EXPECT_EQ(count, 9);
+
+    whenModal<frmFindFile>([](frmFindFile* d) { QTest::mouseClick(d->cmdNew, Qt::LeftButton); });
+    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 0, true, false, false), 0);
+    EXPECT_EQ(ids, QList<int>({77}));
+
+    whenModal<frmFindFile>([](frmFindFile* d) {
+        EXPECT_TRUE(d->cmdNew->isVisible());
+        QTest::mouseClick(d->cmdNew, Qt::LeftButton);
+        whenModal<frmQuickEntry>([](frmQuickEntry* q) { q->reject(); });
+    });
+    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 0, true, false, true), -1) << "quick entry cancelled";
+
+    whenModal<frmFindFile>([](frmFindFile* d) {
+        QTest::mouseClick(d->cmdNew, Qt::LeftButton);
+        whenModal<frmQuickEntry>([](frmQuickEntry* q) {
+            EXPECT_EQ(q->windowTitle(), "Quick Contact Entry");
+            EXPECT_EQ(q->txtName->text(), "");
+            QTest::keyClicks(q->txtName, "mr. john q. public");
+            QTest::keyClick(q->txtName, Qt::Key_Return);
+        });
+    });
+    ASSERT_EQ(PickRecord(*ctx, ids, names, count, 0, true, false, true), 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(names, QStringList({"Mr. John Q. Public"})) << "typed names are capitalised";
+    auto rs = db().OpenRecordset("SELECT * FROM clients WHERE id = ?", {ids.front()});
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->Cols("Surname").toString(), "Public");
+    EXPECT_EQ(rs->Cols("Salute").toString(), "Mr.");
+    EXPECT_EQ(rs->Cols("userid").toInt(), 5);
+    EXPECT_TRUE(db().scalar("SELECT id FROM clntudf2 WHERE id = ?", {ids.front()}).isValid());
+
+    whenModal<frmFindFile>([](frmFindFile* d) {
+        QTRY_COMPARE(d->lstFound->count(), 1);
+        QListWidget* list = d->lstFound;
+        const QPoint row = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+    });
+    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 4, false, false, false), 1) << "double click closes the dialog";
+    EXPECT_EQ(names, QStringList({"MSFT"}));
+}
+
+TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
+{
+    frmQuickEntry q(*ctx, SessionDefaults{});
+    q.nType = 4;
+    q.load();
+    q.show();
+    QTest::keyClick(q.txtSymbol, Qt::Key_Return);
+    EXPECT_EQ(messages.texts(), QStringList({"You must enter a symbol."}));
+    EXPECT_EQ(q.id, 0);
+    QTest::keyClicks(q.txtSymbol, "ibm");
+    EXPECT_EQ(q.txtSymbol->text(), "IBM");
+    QTest::keyClick(q.txtSymbol, Qt::Key_Return);
+    ASSERT_NE(q.id, 0);
+    EXPECT_EQ(q.sName, "IBM");
+    auto rs = db().OpenRecordset("SELECT * FROM products WHERE id = ?", {q.id});
+    EXPECT_EQ(rs->Cols("symbol").toString(), "IBM");
+    EXPECT_EQ(rs->Cols("prod_cat_asset").toInt(), 0);
+    EXPECT_EQ(rs->Cols("prod_cat_sectype").toInt(), 0);
+    EXPECT_TRUE(db().scalar("SELECT id FROM produdf WHERE id = ?", {q.id}).isValid());
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "ShellTestData.h"
+#include "foundation/DBase.h"
+#include "shell/FindSearch.h"
+#include "support/DbFixture.h"
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+QStringList lines(const QList<FoundRow>& rows)
+{
+    QStringList out;
+    for (const FoundRow& r : rows)
+        out << r.line();
+    return out;
+}
+
+QStringList names(const QList<FoundRow>& rows)
+{
+    QStringList out;
+    for (const FoundRow& r : rows)
+        out << r.name;
+    return out;
+}
+
+class FindSearchTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        OfficeRows rows{db()};
+        oneil = rows.contact("Kate O'Neil", "O'Neil", "Harbor & Co");
+        rows.contact("Ted Oneida", "Oneida", "50% Partners");
+        rows.contact("Ann Smith", "Smith", "Acme", 5, "Client");
+        rows.contact("Bob Smithers", "Smithers", "Beta_Works");
+        rows.contact("Cy Smyth", "Smyth", "Acme");
+        hidden = rows.contact("Hal Smith", "Smith", "Hidden", 9);
+        rows.contact("Gus Global", "Global", "", 0);
+        acct100 = rows.file(2, "100", "Growth", oneil);
+        rows.file(2, "200", "Income", oneil);
+        rows.file(2, "150", "Hidden", hidden);
+        rows.file(3, "B-1", "Retainer", oneil, {}, 250);
+        wip = rows.file(3, "B-2", "Hourly", oneil);
+        rows.file(1, "P-1", "Plan", oneil, "Active");
+        rows.file(1, "P-2", "Old plan", oneil, "Cancelled");
+        db().Execute("INSERT INTO charges (accid, iid, total) VALUES (?, 0, ?)", {wip, 1250000});
+        msft = rows.product("MSFT", "Microsoft Corp", "594918104");
+        rows.product("MS", "Morgan Stanley", "617446448");
+    }
+    QList<FoundRow> find(int kind, int by, const QString& text, int filter = 0, const QString& filterText = {})
+    {
+        return FindSearch::search(db(), access, kind, by, filter, filterText, text);
+    }
+    TestAccess access;
+    int oneil = 0, hidden = 0, acct100 = 0, wip = 0, msft = 0;
+};
+TAVRELL_BOTH_ENGINES(FindSearchTest);
+
+TEST_P(FindSearchTest, TypedCharactersAreTakenAsTheUserMeansThem)
+{
+    struct Case {
+        const char* name;
+        int by;
+        QString text;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"apostrophe is a plain character", 0, "O'Neil", {"Kate O'Neil"}},
+        {"two apostrophes keep both", 0, "O''", {}},
+        {"star matches any run", 0, "Sm*th", {"Ann Smith", "Bob Smithers", "Cy Smyth"}},
+        {"question mark matches one character", 0, "Sm?th", {"Ann Smith", "Bob Smithers", "Cy Smyth"}},
+        {"question mark needs a character", 0, "Smith?", {"Bob Smithers"}},
+        {"percent is literal", 2, "50%", {"50% Partners   (Ted Oneida)"}},
+        {"percent does not match anything", 2, "5%", {}},
+        {"underscore is literal", 2, "Beta_", {"Beta_Works   (Bob Smithers)"}},
+        {"underscore does not match one character", 2, "Acm_", {}},
+        {"case does not matter", 0, "SMITH", {"Ann Smith", "Bob Smithers"}},
+        {"full name", 1, "ann", {"Ann Smith"}},
+        {"empty text lists every visible contact", 0, "", {"Kate O'Neil", "Ted Oneida", "Ann Smith", "Bob Smithers", "Cy Smyth"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lines(find(0, c.by, c.text)), c.expected) << c.name;
+}
+
+TEST_P(FindSearchTest, CompanySearchShowsTheNameInParenthesesAndHandsBackTheName)
+{
+    const QList<FoundRow> rows = find(0, 2, "acme");
+    EXPECT_EQ(lines(rows), QStringList({"Acme   (Ann Smith)", "Acme   (Cy Smyth)"}));
+    EXPECT_EQ(names(rows), QStringList({"Ann Smith", "Cy Smyth"}));
+}
+
+TEST_P(FindSearchTest, OtherUsersAndGlobalContactsAreNotListed)
+{
+    EXPECT_EQ(names(find(0, 0, "")).contains("Hal Smith"), false);
+    EXPECT_EQ(names(find(0, 0, "Global")), QStringList());
+    access.visible = {5, 9};
+    EXPECT_TRUE(names(find(0, 0, "")).contains("Hal Smith"));
+    EXPECT_EQ(names(find(2, 0, "1")), QStringList({"100", "150"}));
+}
+
+TEST_P(FindSearchTest, PersonTypeFilter)
+{
+    EXPECT_EQ(names(find(0, 0, "Sm", 1, "Client")), QStringList({"Ann Smith"}));
+    EXPECT_EQ(names(find(0, 0, "Sm", 0, "Client")).size(), 3);
+}
+
+TEST_P(FindSearchTest, FileSearchesByEveryColumn)
+{
+    struct Case {
+        const char* name;
+        int kind, by;
+        QString text;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"account number", 2, 0, "", {"100", "200"}},
+        {"account title", 2, 1, "inc", {"Income   (200)"}},
+        {"owner's last name", 2, 2, "o'n", {"100   (Kate O'Neil)", "200   (Kate O'Neil)"}},
+        {"owner's full name", 2, 3, "Kate", {"100   (Kate O'Neil)", "200   (Kate O'Neil)"}},
+        {"owner's company", 2, 4, "Harbor", {"100   (Harbor & Co)", "200   (Harbor & Co)"}},
+        {"projects only", 1, 0, "", {"P-1", "P-2"}},
+        {"billing accounts only", 3, 0, "", {"B-1", "B-2"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lines(find(c.kind, c.by, c.text)), c.expected) << c.name;
+    EXPECT_EQ(find(2, 0, "100").front().id, acct100);
+}
+
+TEST_P(FindSearchTest, FileFilters)
+{
+    EXPECT_EQ(names(find(1, 0, "", 6, "Cancelled")), QStringList({"P-2"}));
+    EXPECT_EQ(names(find(3, 0, "", 1, "Accounts Receivable")), QStringList({"B-1"}));
+    EXPECT_EQ(names(find(3, 0, "", 2, "With WIP")), QStringList({"B-2"}));
+}
+
+TEST_P(FindSearchTest, ProductsAreFoundByNameInAnyCase)
+{
+    EXPECT_EQ(lines(find(4, 1, "micro")), QStringList({"Microsoft Corp   (MSFT)"}));
+    EXPECT_EQ(names(find(4, 0, "ms")), QStringList({"MS", "MSFT"}));
+    EXPECT_EQ(lines(find(4, 2, "5949")), QStringList({"594918104   (MSFT)"}));
+    EXPECT_EQ(find(4, 1, "micro").front().id, msft);
+}
+
+TEST_P(FindSearchTest, AStoredSearchByThatIsNoEntryCountsAsTheFirst)
+{
+    EXPECT_EQ(names(find(0, 7, "Smith")), names(find(0, 0, "Smith")));
+}
+
+TEST_P(FindSearchTest, RecentRecordMustExistBeOfTheKindAndBeVisible)
+{
+    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, 0, oneil));
+    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, 0, hidden)) << "another user's contact";
+    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, 2, acct100));
+    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, 3, acct100)) << "an account is no billing account";
+    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, 4, msft));
+    db().Execute("DELETE FROM products WHERE id = ?", {msft});
+    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, 4, msft));
+    db().Execute("DELETE FROM files WHERE id = ?", {acct100});
+    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, 2, acct100));
+}
+
+TEST(FindSearch, QuotationMarksAndLines)
+{
+    EXPECT_TRUE(FindSearch::hasQuotationMark("say \"hi"));
+    EXPECT_FALSE(FindSearch::hasQuotationMark("O'Neil"));
+    EXPECT_EQ((FoundRow{1, "Acme", "", "x"}).line(), "Acme");
+    EXPECT_EQ(FindSearch::caption(1, "Matter"), "Find Matter");
+    EXPECT_EQ(FindSearch::searchByEntries(1, "Project").first(), "Project Name/#");
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include "ShellTestData.h"
+#include "foundation/RecSet.h"
+#include "shell/ui/frmBusinessCard.h"
+#include "shell/ui/frmProperties.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+class RecordDialogsTest : public DbTest {
+protected:
+    ScriptedMessages messages;
+};
+TAVRELL_BOTH_ENGINES(RecordDialogsTest);
+
+TEST_P(RecordDialogsTest, BusinessCardShowsTheContactAndItsEntries)
+{
+    OfficeRows rows{db()};
+    const int c = rows.contact("Ann Smith", "Smith", "Acme", 5, "Client");
+    db().Execute("UPDATE clients SET PHome = ?, Email = ?, Phone1 = 0, Phone2 = 5, Phone3 = 1, Phone4 = 0 WHERE id = ?",
+                 {"111", "ann@example.com", c});
+    bool checked = false;
+    whenModal<frmBusinessCard>([&](frmBusinessCard* card) {
+        EXPECT_EQ(card->lblName->text(), "Ann Smith");
+        EXPECT_EQ(card->lblCompany->text(), "Acme");
+        EXPECT_EQ(card->lblPhone[0]->text(), "Home: 111");
+        EXPECT_EQ(card->lblPhone[1]->text(), "E-mail: ann@example.com");
+        EXPECT_EQ(card->lblPhone[2]->text(), "");
+        EXPECT_TRUE(card->mnMenu[0]->isVisible());
+        EXPECT_FALSE(card->mnMenu[1]->isVisible());
+        EXPECT_TRUE(card->cmdCall->isVisible());
+        EXPECT_TRUE(card->cmdCall->isEnabled());
+        checked = true;
+        QTest::mouseClick(card->cmdDone, Qt::LeftButton);
+    });
+    ShowBusinessCard(db(), c, false);
+    EXPECT_TRUE(checked);
+
+    whenModal<frmBusinessCard>([](frmBusinessCard* card) {
+        EXPECT_FALSE(card->cmdCall->isVisible()) << "the Find dialog's card has no call button";
+        card->reject();
+    });
+    ShowBusinessCard(db(), c, true);
+}
+
+TEST_P(RecordDialogsTest, CardOfAContactWithoutPhonesAndOfNoContact)
+{
+    OfficeRows rows{db()};
+    const int c = rows.contact("Bare", "Bare");
+    frmBusinessCard card;
+    const std::optional<BusinessCardData> data = ReadBusinessCard(db(), c);
+    ASSERT_TRUE(data);
+    card.fill(*data, false);
+    EXPECT_FALSE(card.cmdCall->isEnabled());
+    for (QLabel* line : card.lblPhone)
+        EXPECT_EQ(line->text(), "");
+
+    ShowBusinessCard(db(), c + 100, false);
+    EXPECT_EQ(messages.texts(), QStringList({"Error finding contact."}));
+}
+
+TEST_P(RecordDialogsTest, PropertiesHideWhatTheRowDoesNotHave)
+{
+    TestAccess access;
+    access.names = {{5, "Pat Adviser"}};
+    db().setCurrentUserId(5);
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('x', 'y', 1, 0)");
+    auto rs = db().OpenRecordset("SELECT * FROM choices");
+    frmProperties form;
+    form.fill(ReadRecordProperties(*rs, "", access));
+    form.show();
+    EXPECT_EQ(form.windowTitle(), "Properties");
+    EXPECT_EQ(form.lblProp[0]->text(), "Unknown");
+    EXPECT_FALSE(form.lblProp[3]->isVisible()) << "no owner column";
+    EXPECT_FALSE(form.Label1[5]->isVisible()) << "no data type given";
+    EXPECT_TRUE(form.lblProp[4]->isVisible());
+
+    form.fill(ReadRecordProperties(*rs, "RefDocuments", access));
+    EXPECT_EQ(form.Label1[5]->text(), "Checked Out by:");
+    EXPECT_EQ(form.lblProp[5]->text(), "Not checked out");
+    EXPECT_FALSE(form.lblProp[4]->isVisible()) << "a document shows its DocID, which this row lacks";
+}
+
+} // namespace
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QToolBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTextEdit>
+
+namespace {
+
+TEST(FocusActiveView, GivesTheFocusToTheActiveChildWindow)
+{
+    FocusActiveView();  // no window at all: nothing happens
+
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    QMdiSubWindow* first = area->addSubWindow(new QTextEdit);
+    area->addSubWindow(new QTextEdit);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto* search = new QLineEdit;
+    main.addToolBar(QStringLiteral("tools"))->addWidget(search);
+    area->setActiveSubWindow(first);
+    search->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }));
+    FocusActiveView();
+    QTRY_VERIFY(first->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == first);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "foundation/DBase.h"
+#include "shell/RecordAccess.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QApplication>
+#include <QWidget>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace tavrell {
+class Session;
+}
+
+namespace tavrell::test {
+
+/// A logged-on user for record code: the visible employees (the first is the
+/// user), the rights held and the employees' names. The filter and the
+/// names are the session's own, over a session of these employees.
+class TestAccess : public RecordAccess {
+public:
+    int user = 5;
+    QList<int> visible{5};
+    QSet<int> rights;
+    bool allClients = false;   ///< right 76: no filter at all
+    QHash<int, QString> names;
+
+    int userId() const override { return user; }
+    bool hasRight(int right) const override { return rights.contains(right); }
+    void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const override;
+    QString employeeName(int userId) const override;
+    Session session() const;
+};
+
+/// Rows of the office tables, written with bound values.
+struct OfficeRows {
+    DBase& db;
+    int contact(const QString& name, const QString& surname, const QString& company = {}, int userid = 5,
+                const QString& persType = QStringLiteral("Prospect"));
+    int file(int intype, const QString& accnum, const QString& title, int ownerId, const QString& status = {},
+             qint64 balanceUnits = 0);
+    int product(const QString& symbol, const QString& secname, const QString& cusip = {});
+    void choice(const QString& tag, const QString& text, int idx, int map = 0);
+};
+
+// Runs `act` on the modal dialog of type T as soon as it is up. A step that
+// never comes closes whatever dialog waits, so a failing test cannot hang.
+template <typename T>
+inline void whenModal(std::function<void(T*)> act, int tries = 500)
+{
+    QTimer::singleShot(10, [act, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<T*>(modal)) {
+            act(dialog);
+        } else if (tries > 0) {
+            whenModal<T>(act, tries - 1);
+        } else {
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
+            if (modal)
+                modal->close();
+        }
+    });
+}
+
+} // namespace tavrell::test
