@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -19,6 +20,12 @@ public:
     /// `count` option rows spread over 500 users, in one transaction.
     void addOptions(DBase& db, int count) const;
 
+    /// `products` products with symbols S0001 and on; returns their ids.
+    QList<int> addProducts(DBase& db, int products) const;
+    /// An investment account with `count` trades over the given products,
+    /// spread over ten years, newest first when sorted by date; returns the
+    /// account's id.
+    int addAccountTransactions(DBase& db, const QList<int>& products, int count) const;
     /// `count` contacts with realistic surnames, first names and companies,
     /// owned by users 1 to 20, in one transaction.
     void addContacts(DBase& db, int count) const;

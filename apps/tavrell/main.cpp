@@ -1,3 +1,4 @@
+#include "controls/ui/ControlServices.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     int result = 0;
     {
         tavrell::frmMain main(db, tavrell::sessionOptions());
+        tavrell::InstallControlServices();
         tavrell::StartupOptions options;
         options.commandLine = QApplication::arguments().mid(1);
         // The dialogs of the start close while no other window is shown yet:

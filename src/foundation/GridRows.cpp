@@ -16,13 +16,6 @@ int order(const T& a, const T& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int compareNumbers(const QString& a, const QString& b)
-{
-    const DecimalNumber x = DecimalNumber::parse(a).value_or(DecimalNumber());
-    const DecimalNumber y = DecimalNumber::parse(b).value_or(DecimalNumber());
-    return x.compare(y);
-}
-
 qint64 wholeNumber(const QString& text)
 {
     bool ok = false;
@@ -40,6 +33,69 @@ QTime timeOfDay(const QString& text)
 
 } // namespace
 
+std::optional<QDateTime> GridCells::cellDateTime(int row, int column) const
+{
+    return ReadDateTimeText(cellText(row, column));
+}
+
+GridSortKey MakeGridSortKey(const GridCells& grid, int row, int columnKind, int sortColumn)
+{
+    GridSortKey key;
+    const QString t = grid.cellText(row, sortColumn);
+    switch (static_cast<ColumnKind>(columnKind)) {
+    case ColumnKind::Text:
+        key.text = t.toUpper();
+        break;
+    case ColumnKind::Number:
+        key.number = DecimalNumber::parse(t).value_or(DecimalNumber());
+        break;
+    case ColumnKind::PaddedNumber:
+        key.number = DecimalNumber::parse(t.trimmed()).value_or(DecimalNumber());
+        break;
+    case ColumnKind::Date:
+        key.date = grid.cellDateTime(row, sortColumn);
+        key.whole = wholeNumber(grid.cellText(row, 0));
+        break;
+    case ColumnKind::RowData:
+        key.whole = grid.rowData(row);
+        break;
+    case ColumnKind::TimeOfDay:
+        key.time = timeOfDay(t);
+        break;
+    }
+    return key;
+}
+
+int CompareGridSortKeys(const GridSortKey& k1, const GridSortKey& k2, int columnKind, bool ascending, int passed)
+{
+    const int g = ascending ? 1 : -1;
+    switch (static_cast<ColumnKind>(columnKind)) {
+    case ColumnKind::Text:
+        return g * order(k1.text, k2.text);
+    case ColumnKind::Number:
+    case ColumnKind::PaddedNumber:
+        return g * k1.number.compare(k2.number);
+    case ColumnKind::Date: {
+        // Cells that are not dates gather on one side; two of them are equal,
+        // so the comparison stays consistent for any sort.
+        if (!k1.date)
+            return k2.date ? g : 0;
+        if (!k2.date)
+            return -g;
+        const int byDate = order(*k1.date, *k2.date);
+        if (byDate != 0)
+            return -g * byDate;
+        return -g * order(k1.whole, k2.whole);
+    }
+    case ColumnKind::RowData:
+        return -g * order(k1.whole, k2.whole);
+    case ColumnKind::TimeOfDay:
+        return -g * order(k1.time, k2.time);
+    default:
+        return passed;
+    }
+}
+
 int CompareGridRows(const GridCells& grid, int row1, int row2, int columnKind, int sortColumn, bool ascending,
                     bool skipFillerTest, int passed)
 {
@@ -53,38 +109,8 @@ int CompareGridRows(const GridCells& grid, int row1, int row2, int columnKind, i
         if (grid.cellText(row2, 0) == FillerRowId)
             return -1;
     }
-    const int g = ascending ? 1 : -1;
-    const QString t1 = grid.cellText(row1, sortColumn);
-    const QString t2 = grid.cellText(row2, sortColumn);
-
-    switch (static_cast<ColumnKind>(columnKind)) {
-    case ColumnKind::Text:
-        return g * order(t1.toUpper(), t2.toUpper());
-    case ColumnKind::Number:
-        return g * compareNumbers(t1, t2);
-    case ColumnKind::PaddedNumber:
-        return g * compareNumbers(t1.trimmed(), t2.trimmed());
-    case ColumnKind::Date: {
-        const auto d1 = ReadDateTimeText(t1);
-        const auto d2 = ReadDateTimeText(t2);
-        // Cells that are not dates gather on one side; two of them are equal,
-        // so the comparison stays consistent for any sort.
-        if (!d1)
-            return d2 ? g : 0;
-        if (!d2)
-            return -g;
-        const int byDate = order(*d1, *d2);
-        if (byDate != 0)
-            return -g * byDate;
-        return -g * order(wholeNumber(grid.cellText(row1, 0)), wholeNumber(grid.cellText(row2, 0)));
-    }
-    case ColumnKind::RowData:
-        return -g * order(grid.rowData(row1), grid.rowData(row2));
-    case ColumnKind::TimeOfDay:
-        return -g * order(timeOfDay(t1), timeOfDay(t2));
-    default:
-        return passed;
-    }
+    return CompareGridSortKeys(MakeGridSortKey(grid, row1, columnKind, sortColumn),
+                               MakeGridSortKey(grid, row2, columnKind, sortColumn), columnKind, ascending, passed);
 }
 
 QString FirstLineMore(const QString& text)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "foundation/DecimalNumber.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 #include <QVariant>
+#include <optional>
 
 namespace tavrell {
 
@@ -29,6 +33,9 @@ public:
     virtual QString cellText(int row, int column) const = 0;
     virtual bool isHiddenRow(int row) const = 0;
     virtual qint64 rowData(int row) const = 0;
+    /// The cell read as a date and time; none when it holds no date. A grid
+    /// that knows the value it showed may answer without reading its text.
+    virtual std::optional<QDateTime> cellDateTime(int row, int column) const;
 };
 
 /// The order of two grid rows for a sort by `sortColumn`: -1 puts row1
@@ -40,6 +47,20 @@ public:
 /// A kind with no rule returns `passed`.
 int CompareGridRows(const GridCells& grid, int row1, int row2, int columnKind, int sortColumn, bool ascending,
                     bool skipFillerTest, int passed = 0);
+
+/// A cell read once the way a sort by its column kind compares it, so that
+/// a long sort parses each cell once rather than at every comparison.
+struct GridSortKey {
+    QString text;                  ///< Text: upper-cased
+    DecimalNumber number;          ///< Number, PaddedNumber: 0 when not a number
+    std::optional<QDateTime> date; ///< Date: none when the text is no date
+    qint64 whole = 0;              ///< Date: the row's id; RowData: the row data
+    QTime time;                    ///< TimeOfDay
+};
+GridSortKey MakeGridSortKey(const GridCells& grid, int row, int columnKind, int sortColumn);
+/// CompareGridRows on two keys made for the same kind (hidden and filler
+/// rows are the caller's).
+int CompareGridSortKeys(const GridSortKey& k1, const GridSortKey& k2, int columnKind, bool ascending, int passed = 0);
 
 /// The first line of a note followed by " (more...)" when it has more lines.
 QString FirstLineMore(const QString& text);

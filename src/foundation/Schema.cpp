@@ -159,8 +159,13 @@ QList<TableDef> officeTables()
         t << clients;
     }
     t << T(QStringLiteral("defaddrs")).audit();
-    t << T(QStringLiteral("relpple")).audit();
-    t << T(QStringLiteral("reldocs")).audit();
+    // People related to a project or account (relation codes of the files'
+    // kind), and documents attached to one.
+    t << T(QStringLiteral("relpple")).lng(QStringLiteral("accid")).lng(QStringLiteral("clientid"))
+             .integer(QStringLiteral("relation")).integer(QStringLiteral("reltype")).memo(QStringLiteral("thetext"))
+             .audit().index({QStringLiteral("accid")}).index({QStringLiteral("clientid")});
+    t << T(QStringLiteral("reldocs")).lng(QStringLiteral("accid")).text(QStringLiteral("attach"), 255)
+             .memo(QStringLiteral("thetext")).audit().index({QStringLiteral("accid")});
     t << T(QStringLiteral("history")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
              .text(QStringLiteral("pertains"), 255).text(QStringLiteral("attach"), 255)
              .integer(QStringLiteral("Type")).date(QStringLiteral("theDay")).date(QStringLiteral("theTime"))
@@ -245,17 +250,42 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("cusip")});
         t << products;
     }
-    t << T(QStringLiteral("price")).audit();
-    t << T(QStringLiteral("split")).audit();
-    t << T(QStringLiteral("trans")).lng(QStringLiteral("acc_id")).lng(QStringLiteral("prod_id")).audit()
+    t << T(QStringLiteral("price")).lng(QStringLiteral("prod_id")).date(QStringLiteral("price_date"))
+             .money(QStringLiteral("price")).dbl(QStringLiteral("factor")).audit()
+             .index({QStringLiteral("prod_id")});
+    t << T(QStringLiteral("split")).lng(QStringLiteral("prod_id")).date(QStringLiteral("split_date"))
+             .dbl(QStringLiteral("quantfactor")).dbl(QStringLiteral("basisfactor"))
+             .boolean(QStringLiteral("rounding")).integer(QStringLiteral("decimals")).audit()
+             .index({QStringLiteral("prod_id")});
+    // Quantities keep four decimals and more (factored bonds), so they stay
+    // doubles; prices are money.
+    t << T(QStringLiteral("trans")).lng(QStringLiteral("acc_id")).lng(QStringLiteral("prod_id"))
+             .integer(QStringLiteral("typeoftrans")).dbl(QStringLiteral("bsquant")).money(QStringLiteral("unitprice"))
+             .date(QStringLiteral("transdate")).date(QStringLiteral("dateentered"))
+             .dbl(QStringLiteral("qonhand")).dbl(QStringLiteral("qathome")).lng(QStringLiteral("flags"))
+             .lng(QStringLiteral("buyid")).audit()
              .index({QStringLiteral("prod_id")}).index({QStringLiteral("acc_id")});
-    t << T(QStringLiteral("balance")).audit();
+    {
+        // Month-end values: bal_type 0 is the whole account, 1 to 5 its asset classes.
+        T balance(QStringLiteral("balance"));
+        balance.lng(QStringLiteral("accid")).date(QStringLiteral("end_date")).integer(QStringLiteral("bal_type"));
+        for (const char* c : {"cash_balance", "market_val", "Contributions", "Withdrawals", "Fees", "interest_paid",
+                              "dividends_paid", "accrued_int", "accrued_div", "capital_gains", "capital_returns",
+                              "cap_base_correction"})
+            balance.money(QString::fromLatin1(c));
+        balance.audit().index({QStringLiteral("accid")});
+        t << balance;
+    }
     t << T(QStringLiteral("modeling"));
 
     // Billing.
-    // What the Find dialog's "With WIP" filter reads: charges not yet on an invoice.
+    // Charges of a billing account: iid is the invoice that billed them (0:
+    // not yet), which the Find dialog's "With WIP" filter reads.
     t << T(QStringLiteral("charges")).lng(QStringLiteral("accid")).lng(QStringLiteral("iid"))
-             .money(QStringLiteral("total")).audit().index({QStringLiteral("accid"), QStringLiteral("iid")});
+             .integer(QStringLiteral("Type")).date(QStringLiteral("date")).text(QStringLiteral("code"), 50)
+             .lng(QStringLiteral("userid")).dbl(QStringLiteral("quantity")).money(QStringLiteral("cost"))
+             .money(QStringLiteral("total")).integer(QStringLiteral("billable")).memo(QStringLiteral("descrip"))
+             .audit().index({QStringLiteral("accid"), QStringLiteral("iid")});
     t << T(QStringLiteral("invoice")).text(QStringLiteral("INumber"), 50).integer(QStringLiteral("type")).audit();
     t << T(QStringLiteral("disburse")).audit();
     t << T(QStringLiteral("funds")).audit();
@@ -289,7 +319,10 @@ QList<TableDef> officeTables()
              .lng(QStringLiteral("CheckedOutBy")).text(QStringLiteral("CheckedOutPath"), 255)
              .date(QStringLiteral("CheckedOutOn")).text(QStringLiteral("CheckedOutComputerName"), 100).audit();
     t << T(QStringLiteral("RefDocuments")).addedOnBy().binary(QStringLiteral("document"));
-    t << T(QStringLiteral("DocumentHistory"));
+    t << T(QStringLiteral("DocumentHistory")).lng(QStringLiteral("DocId")).lng(QStringLiteral("userid"))
+             .text(QStringLiteral("action"), 50).date(QStringLiteral("when"))
+             .text(QStringLiteral("ComputerName"), 100).text(QStringLiteral("path"), 255)
+             .memo(QStringLiteral("comment")).index({QStringLiteral("DocId")});
     t << T(QStringLiteral("DocumentPermissions"));
     t << T(QStringLiteral("RSSFeeds"));
     t << T(QStringLiteral("watch_branch")).lng(QStringLiteral("branchid"));

@@ -1,0 +1,114 @@
+// The record grid over an account with 20,000 trades: the first view (one
+// batch of 30 rows of the presorted query) should take under 150 ms, and a
+// header click, which loads all rows and sorts them, under a second.
+#include "OfficeData.h"
+#include "controls/GridServices.h"
+#include "controls/ui/genGrid.h"
+#include "shell/ChangeStamps.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+using namespace tavrell;
+using namespace tavrell::bench;
+
+namespace {
+
+constexpr int Trades = 20000;
+
+struct GridFixture {
+    QTemporaryDir dir;
+    DBase db;
+    int account = 0;
+    GridFixture()
+    {
+        OfficeData::createOffice(db, dir.filePath(QStringLiteral("bench.db")));
+        OfficeData data;
+        account = data.addAccountTransactions(db, data.addProducts(db, 400), Trades);
+        gridServices().transTypeName = [](int code) { return QStringLiteral("Type %1").arg(code); };
+    }
+};
+
+GridFixture& fixture()
+{
+    static GridFixture f;
+    return f;
+}
+
+// The account view's transaction grid.
+std::unique_ptr<genGrid> transactionGrid(DBase& db, ChangeStamps& stamps)
+{
+    auto grid = std::make_unique<genGrid>(db, stamps);
+    grid->InitGrid(9, QStringLiteral("trans"), QStringLiteral("acc_id"), true, true, true, false, QString(), 1, false,
+                   true, true, true, 30);
+    grid->AddCol(QString(), QStringLiteral("id"), 0, 1, 0, 2);
+    grid->AddCol(QStringLiteral("Type"), QStringLiteral("typeoftrans"), 1250, 17, 0, 0);
+    grid->AddCol(QStringLiteral("Product"), QStringLiteral("prod_id"), 1250, 18, 0, 0);
+    grid->AddCol(QStringLiteral("Quantity"), QStringLiteral("bsquant"), 1150, 64, 6, 2, false, false, 4, true);
+    grid->AddCol(QStringLiteral("Price"), QStringLiteral("unitprice"), 850, 2, 6, 4, false, false, 4);
+    grid->AddCol(QStringLiteral("Net"), QStringLiteral("unitprice"), 1150, 19, 6, 4);
+    grid->AddCol(QStringLiteral("Date"), QStringLiteral("transdate"), 1000, 3, 0, 1);
+    grid->AddCol(QStringLiteral("Entered"), QStringLiteral("dateentered"), 1000, 3, 0, 1);
+    grid->AddCol(QStringLiteral("On Hand"), QStringLiteral("qonhand"), 1150, 1, 6, 2, false, false, 4);
+    grid->AddCol(QStringLiteral("At Home"), QStringLiteral("qathome"), 1150, 1, 6, 2, false, false, 4);
+    grid->AddCol(QStringLiteral("Flags"), QStringLiteral("flags"), 850, 32, 0, 0);
+    grid->AddCol(QStringLiteral("Buy ID"), QStringLiteral("buyid"), 850, 1, 6, 2);
+    grid->AddCol(QStringLiteral("ID"), QStringLiteral("id"), 850, 1, 6, 2);
+    grid->resize(900, 500);
+    grid->show();
+    return grid;
+}
+
+void BM_GridFirstView(benchmark::State& state)
+{
+    GridFixture& f = fixture();
+    ChangeStamps stamps(f.db);
+    for (auto _ : state) {
+        auto grid = transactionGrid(f.db, stamps);
+        grid->SetOwnerid(f.account);
+        if (grid->model()->loadedCount() != 30)
+            state.SkipWithError("the first batch was not loaded");
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GridFirstView)->Unit(benchmark::kMillisecond);
+
+void BM_GridHeaderSort(benchmark::State& state)
+{
+    GridFixture& f = fixture();
+    ChangeStamps stamps(f.db);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = transactionGrid(f.db, stamps);
+        grid->SetOwnerid(f.account);
+        QHeaderView* header = grid->view()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(6) + 5, 5); // "Date"
+        state.ResumeTiming();
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
+        if (grid->model()->dataRowCount() != Trades)
+            state.SkipWithError("not every row was loaded");
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GridHeaderSort)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,277 @@
+#include "controls/GridRowSource.h"
+
+#include "controls/GridServices.h"
+#include "controls/RecordTexts.h"
+#include "shell/RecordLookups.h"
+#include "foundation/DBase.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/RecSet.h"
+#include "foundation/UserFilter.h"
+
+namespace tavrell {
+
+namespace {
+
+const TableDef& requireTable(const DBase& db, const QString& table)
+{
+    const TableDef* def = db.schema().table(table);
+    if (!def)
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("No table %1").arg(table));
+    return *def;
+}
+
+QString requireColumn(const TableDef& def, const QString& column)
+{
+    const QString name = column.trimmed();
+    if (!def.hasColumn(name))
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("No column %1 in %2").arg(name, def.name));
+    return SqlDialect::identifier(name);
+}
+
+bool isTable(const GridConfig& c, const char* name)
+{
+    return c.table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+GridQuery BuildGridQuery(const GridConfig& c, int ownerId, const DBase& db)
+{
+    const TableDef& def = requireTable(db, c.table);
+    GridQuery q;
+    if (isTable(c, "files")) {
+        q.sql = QStringLiteral("SELECT id, accnum, title, intype, ownerid, addedon, addedby, lastedit FROM files"
+                               " WHERE ownerid = ? OR id IN (SELECT accid FROM relpple WHERE reltype IS NULL"
+                               " AND clientid = ?)");
+        q.params = {ownerId, ownerId};
+        return q;
+    }
+    if (!c.specialFilter.isEmpty()) {
+        q.sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY transdate, prod_id, typeoftrans").arg(def.name, c.specialFilter);
+        q.params = c.specialFilterParams;
+        return q;
+    }
+    q.sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(def.name, requireColumn(def, c.ownerColumn));
+    q.params = {ownerId};
+    if (isTable(c, "charges")) {
+        q.sql += QStringLiteral(" AND iid = 0");
+    } else if (isTable(c, "trans")) {
+        q.sql += QStringLiteral(" ORDER BY transdate DESC, prod_id, typeoftrans");
+    } else if (isTable(c, "balance")) {
+        q.sql += QStringLiteral(" AND bal_type = 0 ORDER BY end_date DESC");
+    } else if (c.preSort && c.sortColumn >= 0 && c.sortColumn < c.columns.size()) {
+        const QString dir = c.sortAscending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+        q.sql += QStringLiteral(" ORDER BY ") + requireColumn(def, c.columns[c.sortColumn].sdbCol) + dir;
+        if (!c.addedSortColumns.trimmed().isEmpty())
+            for (const QString& more : c.addedSortColumns.split(u','))
+                q.sql += u',' + requireColumn(def, more) + dir;
+    }
+    return q;
+}
+
+GridQuery BalanceClassQuery(const GridConfig& c, int ownerId, const QVariant& endDate)
+{
+    return {QStringLiteral("SELECT * FROM balance WHERE %1 = ? AND bal_type <> 0 AND end_date = ? ORDER BY bal_type")
+                .arg(SqlDialect::identifier(c.ownerColumn)),
+            {ownerId, endDate}};
+}
+
+QString GetTransFlagsText(qint64 flags)
+{
+    QStringList parts;
+    if (flags & 4)
+        parts << QStringLiteral("Mod");
+    if (flags & 64)
+        parts << QStringLiteral("Dist");
+    if (flags & 128)
+        parts << QStringLiteral("Reinvest");
+    return parts.join(u'/');
+}
+
+QString BalanceTypeName(int type)
+{
+    static const char* const names[] = {"Composite", "Equity", "Fixed", "Direct", "Other", "Cash"};
+    return type >= 0 && type <= 5 ? QString::fromLatin1(names[type]) : QString();
+}
+
+GridCellFiller::GridCellFiller(DBase& db, const GridConfig& config) : m_db(db), m_config(config) {}
+
+void GridCellFiller::reset()
+{
+    for (auto* cache : {&m_contacts, &m_products, &m_accounts, &m_projRelations, &m_accRelations, &m_employees})
+        cache->clear();
+}
+
+QString GridCellFiller::cached(QHash<int, QString>& cache, int id, const std::function<QString()>& read)
+{
+    auto it = cache.constFind(id);
+    if (it != cache.constEnd())
+        return *it;
+    const QString text = read();
+    cache.insert(id, text);
+    return text;
+}
+
+GridRow GridCellFiller::fillRow(const RecSet& rs)
+{
+    GridRow row;
+    row.cells.reserve(m_config.columns.size());
+    for (int c = 0; c < m_config.columns.size(); ++c)
+        row.cells << cellText(rs, m_config.columns[c], c, row);
+    return row;
+}
+
+Currency GridCellFiller::totalValue(const RecSet& rs) const
+{
+    if (m_config.totalColumn <= 0 || m_config.totalColumn >= m_config.columns.size())
+        return {};
+    const QVariant v = rs.Cols(m_config.columns[m_config.totalColumn].sdbCol);
+    if (v.canConvert<Currency>() && v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>();
+    return Currency::parse(VariantText(v)).value_or(Currency());
+}
+
+QString GridCellFiller::fileRelation(const RecSet& rs)
+{
+    const int fileId = rs.Cols(m_config.idField).toInt();
+    const int intype = rs.Cols(QStringLiteral("intype")).toInt();
+    if (rs.Cols(QStringLiteral("ownerid")).toInt() == m_ownerId || intype == 3)
+        return QStringLiteral("Owner");
+    try {
+        auto rel = m_db.OpenRecordset(QStringLiteral("SELECT relation FROM relpple WHERE reltype IS NULL AND accid = ?"
+                                                     " AND clientid = ?"),
+                                      {fileId, m_ownerId});
+        const int code = rel->eof() ? 0 : rel->Cols(QStringLiteral("relation")).toInt();
+        return ChoiceDescText(m_db, intype == 1 ? QStringLiteral("projrelations") : QStringLiteral("accountrelations"),
+                             code);
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int column, GridRow& row)
+{
+    namespace K = GridColumnType;
+    auto value = [&] { return rs.Cols(col.sdbCol); };
+    auto isNull = [&] { return rs.ColsWithNull(col.sdbCol).isNull(); };
+    auto number = [&](const QVariant& v) {
+        return FormatFieldValue(v, FieldType::Number, col.nNumDecimal, col.bShowZero);
+    };
+    auto chargeType = [&] { return rs.Cols(QStringLiteral("Type")).toInt(); };
+    const GridServices& services = gridServices();
+
+    switch (col.nDataType) {
+    case K::Number:
+        return col.nNumDecimal == -1 ? VariantText(value()) : number(value());
+    case K::Currency:
+        return FormatFieldValue(value(), FieldType::Currency, col.nNumDecimal, true);
+    case K::Date: {
+        const QVariant v = rs.ColsWithNull(col.sdbCol);
+        const QString text = FormatFieldValue(v, FieldType::Date);
+        if (!text.isEmpty() && v.canConvert<QDateTime>())
+            row.dates.insert(column, QDateTime(v.toDateTime().date(), QTime(0, 0)));
+        return text;
+    }
+    case K::Rate:
+        if (chargeType() == 2)
+            return FormatFieldValue(value(), FieldType::Number, 2, true) + u'%';
+        return FormatFieldValue(value(), FieldType::Currency, -1, true);
+    case K::ActivityIcon:
+    case K::FileIcon:
+        row.data = value().toLongLong();
+        row.pictureKind = col.nDataType;
+        row.pictureColumn = column;
+        row.pictureValue = static_cast<int>(row.data);
+        return {};
+    case K::FileName: {
+        if (isNull())
+            return {};
+        const QString path = value().toString();
+        return path.mid(std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/')) + 1);
+    }
+    case K::HistoryText: {
+        if (isNull())
+            return {};
+        const QString pertains = rs.Cols(QStringLiteral("Pertains")).toString();
+        const QString text = pertains.isEmpty() ? value().toString()
+                                                : pertains + QStringLiteral(" : ") + value().toString();
+        return FirstLineMore(text);
+    }
+    case K::Contact: {
+        const int id = value().toInt();
+        return cached(m_contacts, id, [&] { return GetContactName(m_db, id); });
+    }
+    case K::TransType:
+        return services.transTypeName ? services.transTypeName(value().toInt()) : QString();
+    case K::Product: {
+        const int id = value().toInt();
+        return cached(m_products, id, [&] { return ProductInfoText(m_db, id); });
+    }
+    case K::NetAmount: {
+        const auto net = services.transDisplayValue ? services.transDisplayValue(rs, true) : std::nullopt;
+        return net ? FormatFieldValue(*net, FieldType::Currency, -1, true) : QString();
+    }
+    case K::PriceFactor: {
+        const auto price = DecimalNumber::fromVariant(rs.Cols(QStringLiteral("price")));
+        const double factor = rs.Cols(QStringLiteral("factor")).toDouble();
+        return FormatFieldValue(price ? price->toDouble() * factor : 0.0, FieldType::Number, 6, true);
+    }
+    case K::Employee: {
+        const int id = value().toInt();
+        return cached(m_employees, id, [&] { return GetEmployeeName(id); });
+    }
+    case K::AccountNumber: {
+        const int id = value().toInt();
+        return cached(m_accounts, id, [&] { return GetFileAccNum(m_db, id); });
+    }
+    case K::BillingCode:
+        return chargeType() == 3 ? QStringLiteral("(Exp.) ") + value().toString() : value().toString();
+    case K::BillableMark: {
+        if (isNull())
+            return {};
+        const int status = value().toInt();
+        if (status == 0) {
+            row.greenColumn = column;
+            return QStringLiteral("$");
+        }
+        return status == 2 ? QStringLiteral("X") : QString();
+    }
+    case K::ProjectRelation: {
+        const int code = value().toInt();
+        return cached(m_projRelations, code, [&] { return ChoiceDescText(m_db, QStringLiteral("projrelations"), code); });
+    }
+    case K::AccountRelation: {
+        const int code = value().toInt();
+        return cached(m_accRelations, code,
+                      [&] { return ChoiceDescText(m_db, QStringLiteral("accountrelations"), code); });
+    }
+    case K::FileRelation:
+        return fileRelation(rs);
+    case K::TransFlags:
+        return GetTransFlagsText(value().toLongLong());
+    case K::BalanceType:
+        return BalanceTypeName(value().toInt());
+    case K::YesNo: {
+        const QVariant v = value();
+        return v.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    }
+    case K::Quantity: {
+        if (isTable(m_config, "trans")) {
+            const auto q = services.transDisplayValue ? services.transDisplayValue(rs, false) : std::nullopt;
+            if (!q)
+                return {};
+            return col.nNumDecimal == -1 ? VariantText(*q) : number(*q);
+        }
+        if (chargeType() == 2)
+            return FormatFieldValue(value(), FieldType::Currency, -1, true);
+        return number(value());
+    }
+    case K::RichText:
+        return RtfToPlainText(value().toString());
+    default:
+        return VariantText(value());
+    }
+}
+
+} // namespace tavrell

@@ -1,0 +1,11 @@
+#include "controls/GridServices.h"
+
+namespace tavrell {
+
+GridServices& gridServices()
+{
+    static GridServices services;
+    return services;
+}
+
+} // namespace tavrell

@@ -1,0 +1,286 @@
+#include "controls/RecordGridModel.h"
+
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+
+#include <QColor>
+#include <QScopedValueRollback>
+#include <algorithm>
+#include <numeric>
+
+namespace tavrell {
+
+RecordGridModel::RecordGridModel(DBase& db, QObject* parent)
+    : QAbstractTableModel(parent), m_db(db), m_filler(db, m_config)
+{
+}
+
+RecordGridModel::~RecordGridModel() = default;
+
+void RecordGridModel::closeCursor()
+{
+    if (m_rs) {
+        try {
+            m_rs->CloseRS();
+        } catch (const DbError&) {
+        }
+        m_rs.reset();
+    }
+}
+
+void RecordGridModel::addColumn(const GridColumn& column)
+{
+    const QScopedValueRollback<bool> changing(m_filling, true);
+    const int at = columnCount();
+    beginInsertColumns({}, at, at);
+    m_config.columns.append(column);
+    for (GridRow& row : m_rows)
+        row.cells << QString();
+    endInsertColumns();
+}
+
+void RecordGridModel::clearRows()
+{
+    const QScopedValueRollback<bool> changing(m_filling, true);
+    beginResetModel();
+    m_rows.clear();
+    m_fillers = 0;
+    m_loaded = 0;
+    endResetModel();
+}
+
+void RecordGridModel::addFillerRows(int count)
+{
+    const QScopedValueRollback<bool> changing(m_filling, true);
+    if (count <= 0)
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + count - 1);
+    m_fillers += count;
+    endInsertRows();
+}
+
+int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
+{
+    // Views and testers may ask for more rows while the model announces a
+    // change of its own; they get none until it is done.
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    if (startRow == 0) {
+        clearRows();
+        m_filler.reset();
+    }
+    if (requery || !m_rs) {
+        const GridQuery q = BuildGridQuery(m_config, m_ownerId, m_db);
+        closeCursor();
+        m_rs = m_db.OpenRecordset(q.sql, q.params);
+    }
+    m_filler.setOwnerId(m_ownerId);
+
+    m_rs->MoveLast();
+    const int n = m_rs->RecordCount();
+    int end = n;
+    if (n > 0 && m_config.useBatching && m_config.batchSize > 0 && !getAll && n > m_config.batchSize)
+        end = std::min(n, startRow + m_config.batchSize);
+    m_numFound = n;
+
+    Currency total;
+    if (n > 0 && end > startRow) {
+        std::vector<GridRow> batch;
+        batch.reserve(static_cast<size_t>(end - startRow));
+        m_rs->Move(startRow);
+        // Rows read before a failure are still shown.
+        auto flush = [&] {
+            if (batch.empty())
+                return;
+            const int first = dataRowCount();
+            beginInsertRows({}, first, first + static_cast<int>(batch.size()) - 1);
+            for (GridRow& row : batch)
+                m_rows.push_back(std::move(row));
+            m_loaded += static_cast<int>(batch.size());
+            endInsertRows();
+            batch.clear();
+        };
+        try {
+            for (int r = startRow; r < end && !m_rs->eof(); ++r) {
+                batch.push_back(m_filler.fillRow(*m_rs));
+                if (m_config.totalColumn > 0)
+                    total += m_filler.totalValue(*m_rs);
+                m_rs->MoveNext();
+            }
+        } catch (...) {
+            flush();
+            throw;
+        }
+        flush();
+    }
+    emit Total(total);
+    return n;
+}
+
+bool RecordGridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_fetchSuspended && !m_filling && m_rs && m_config.useBatching && m_loaded < m_numFound;
+}
+
+void RecordGridModel::fetchMore(const QModelIndex& parent)
+{
+    if (canFetchMore(parent))
+        FillGrid(false, m_loaded, false);
+}
+
+QString RecordGridModel::key(int row) const
+{
+    if (isDataRow(row))
+        return m_rows[static_cast<size_t>(row)].cells.value(0);
+    if (row >= dataRowCount() && row < rowCount())
+        return FillerRowId;
+    return {};
+}
+
+int RecordGridModel::rowOfKey(const QString& key) const
+{
+    if (key.isEmpty() || key == FillerRowId || key == QLatin1String("-1"))
+        return -1;
+    for (int r = 0; r < dataRowCount(); ++r)
+        if (m_rows[static_cast<size_t>(r)].cells.value(0) == key)
+            return r;
+    return -1;
+}
+
+QString RecordGridModel::cellText(int row, int column) const
+{
+    if (isDataRow(row))
+        return m_rows[static_cast<size_t>(row)].cells.value(column);
+    return column == 0 ? key(row) : QString();
+}
+
+std::optional<QDateTime> RecordGridModel::cellDateTime(int row, int column) const
+{
+    if (isDataRow(row)) {
+        const GridRow& r = m_rows[static_cast<size_t>(row)];
+        const auto it = r.dates.constFind(column);
+        if (it != r.dates.constEnd())
+            return *it;
+    }
+    return GridCells::cellDateTime(row, column);
+}
+
+void RecordGridModel::sortRows(int column, bool ascending)
+{
+    if (column < 0 || column >= columnCount() || m_rows.size() < 2)
+        return;
+    const int kind = m_config.columns[column].nSortType;
+    std::vector<GridSortKey> keys;
+    keys.reserve(m_rows.size());
+    for (int r = 0; r < dataRowCount(); ++r)
+        keys.push_back(MakeGridSortKey(*this, r, kind, column));
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return CompareGridSortKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], kind, ascending) < 0;
+    });
+
+    const QScopedValueRollback<bool> changing(m_filling, true);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRowOf(m_rows.size());
+    std::vector<GridRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        newRowOf[static_cast<size_t>(order[i])] = static_cast<int>(i);
+        sorted.push_back(std::move(m_rows[static_cast<size_t>(order[i])]));
+    }
+    m_rows = std::move(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << (isDataRow(i.row()) ? index(newRowOf[static_cast<size_t>(i.row())], i.column()) : i);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RecordGridModel::insertShownRows(int row, const std::vector<GridRow>& rows)
+{
+    const QScopedValueRollback<bool> changing(m_filling, true);
+    if (rows.empty() || row < 0 || row > dataRowCount())
+        return;
+    beginInsertRows({}, row, row + static_cast<int>(rows.size()) - 1);
+    m_rows.insert(m_rows.begin() + row, rows.begin(), rows.end());
+    endInsertRows();
+}
+
+void RecordGridModel::removeShownRow(int row)
+{
+    const QScopedValueRollback<bool> changing(m_filling, true);
+    if (!isDataRow(row))
+        return;
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+}
+
+void RecordGridModel::setHeaderOverride(int column, const QString& caption)
+{
+    m_overrideColumn = column;
+    m_overrideCaption = caption;
+    if (column >= 0 && column < columnCount())
+        emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void RecordGridModel::clearHeaderOverride()
+{
+    const int column = m_overrideColumn;
+    m_overrideColumn = -1;
+    if (column >= 0 && column < columnCount())
+        emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int RecordGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : dataRowCount() + m_fillers;
+}
+
+int RecordGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_config.columns.size());
+}
+
+QVariant RecordGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    const int r = index.row();
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(r, c);
+    case Qt::TextAlignmentRole: {
+        const int align = m_config.columns[c].nAlignment;
+        return QVariant::fromValue(Qt::Alignment((align >= 6 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop));
+    }
+    case Qt::ForegroundRole:
+        if (isDataRow(r) && m_rows[static_cast<size_t>(r)].greenColumn == c)
+            return QColor(0, 128, 0);
+        return {};
+    case Qt::DecorationRole:
+        if (isDataRow(r) && m_pictures) {
+            const GridRow& row = m_rows[static_cast<size_t>(r)];
+            if (row.pictureColumn == c)
+                return m_pictures(row.pictureKind, row.pictureValue);
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant RecordGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == m_overrideColumn)
+        return m_overrideCaption;
+    return m_config.columns[section].sHeader;
+}
+
+} // namespace tavrell

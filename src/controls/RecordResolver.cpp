@@ -1,0 +1,126 @@
+#include "controls/RecordResolver.h"
+
+#include "controls/RecordPicker.h"
+#include "foundation/DBase.h"
+#include "foundation/Session.h"
+
+namespace tavrell {
+
+namespace {
+
+std::function<LookupScope()>& scopeSource()
+{
+    static std::function<LookupScope()> source;
+    return source;
+}
+
+RecordPicker*& installedPicker()
+{
+    static RecordPicker* picker = nullptr;
+    return picker;
+}
+
+// " AND <column> IN (?, ...)" over the visible employees, with their ids
+// appended to `params`; empty for a user who sees every contact. False when
+// nobody is visible, so that nothing can match.
+bool employeeCondition(const LookupScope& scope, const QString& column, QString& sql, QVariantList& params)
+{
+    if (scope.seeAllContacts)
+        return true;
+    QStringList marks;
+    for (const LookupUser& u : scope.visibleUsers) {
+        if (u.kind != 0)
+            continue;
+        marks << QStringLiteral("?");
+        params << u.id;
+    }
+    if (marks.isEmpty())
+        return false;
+    sql += QStringLiteral(" AND %1 IN (%2)").arg(column, marks.join(u','));
+    return true;
+}
+
+} // namespace
+
+void setRecordPicker(RecordPicker* picker)
+{
+    installedPicker() = picker;
+}
+
+RecordPicker* recordPicker()
+{
+    return installedPicker();
+}
+
+void setLookupScopeSource(std::function<LookupScope()> source)
+{
+    scopeSource() = std::move(source);
+}
+
+LookupScope lookupScope()
+{
+    if (scopeSource())
+        return scopeSource()();
+    const Session& session = currentSession();
+    LookupScope scope;
+    for (const VisibleUser& u : session.VisibleUsers)
+        scope.visibleUsers.append({u.Name, u.ID, u.UserType});
+    scope.seeAllContacts = session.Rights(RightsTable::AccessAllClients);
+    return scope;
+}
+
+int ResolveRecordName(DBase& db, int lookupType, const QString& text, const LookupScope& scope)
+{
+    QString sql;
+    QVariantList params{text};
+    switch (lookupType) {
+    case 0:
+        sql = QStringLiteral("SELECT id FROM clients WHERE name = ?");
+        if (!employeeCondition(scope, QStringLiteral("userid"), sql, params))
+            return 0;
+        break;
+    case 1:
+    case 2:
+    case 3:
+        sql = QStringLiteral("SELECT f.id FROM files f INNER JOIN clients c ON f.ownerid = c.id"
+                             " WHERE f.accnum = ? AND f.intype = ?");
+        params << lookupType;
+        if (!employeeCondition(scope, QStringLiteral("c.userid"), sql, params))
+            return 0;
+        break;
+    case 4:
+        sql = QStringLiteral("SELECT id FROM products WHERE symbol = ?");
+        params = {text.toUpper()};
+        break;
+    default:
+        return 0;
+    }
+    const QVariant id = db.scalar(sql + QStringLiteral(" ORDER BY 1"), params);
+    return id.isValid() ? id.toInt() : 0;
+}
+
+EmployeeEntries BuildEmployeeEntries(const LookupScope& scope, int includeAll, int includeNone, int schedule)
+{
+    EmployeeEntries e;
+    if (includeAll == 1) {
+        e.texts << (schedule != 0 ? QStringLiteral("All Users") : QStringLiteral("All"));
+        e.ids << 0;
+    }
+    if (includeNone == 1) {
+        e.texts << QStringLiteral("[None]");
+        e.ids << (includeAll == 1 ? -1 : 0);
+    }
+    for (const LookupUser& u : scope.visibleUsers) {
+        if (u.kind != 0 && schedule != 1)
+            continue;
+        e.texts << u.name;
+        e.ids << u.id;
+    }
+    if (includeAll == 0 && includeNone == 0)
+        e.defaultIndex = e.texts.isEmpty() ? -1 : 0;
+    else
+        e.defaultIndex = e.texts.size() > 1 ? 1 : -1;
+    return e;
+}
+
+} // namespace tavrell

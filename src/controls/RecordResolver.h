@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace tavrell {
+
+class DBase;
+
+/// One user a lookup field may offer or whose records it may find.
+struct LookupUser {
+    QString name;
+    int id = 0;
+    int kind = 0;   ///< UserKind: 0 employee, 1 workgroup, 2 equipment, 3 branch
+};
+
+/// Whom the logged-on user may see: the visible users (entry 0 the user),
+/// and whether the user may see every contact.
+struct LookupScope {
+    QList<LookupUser> visibleUsers;
+    bool seeAllContacts = false;
+};
+
+/// Whom lookups see: the logged-on session's visible users and its right to
+/// see every contact, unless another source is installed (nullptr restores it).
+void setLookupScopeSource(std::function<LookupScope()> source);
+LookupScope lookupScope();
+
+/// The record that a typed name or number names: a contact's name (type 0)
+/// among the contacts of visible employees; the number of a project,
+/// investment account or billing account (types 1 to 3) whose owning
+/// contact belongs to a visible employee; a product symbol (type 4). The
+/// text is bound, never written into the statement. 0 when nothing matches.
+/// Throws DbError.
+int ResolveRecordName(DBase& db, int lookupType, const QString& text, const LookupScope& scope);
+
+/// The entries of an employee drop-down: texts with their item data, and the
+/// entry selected by default (-1 for an empty list).
+struct EmployeeEntries {
+    QStringList texts;
+    QList<int> ids;
+    int defaultIndex = -1;
+};
+EmployeeEntries BuildEmployeeEntries(const LookupScope& scope, int includeAll, int includeNone, int schedule);
+
+} // namespace tavrell

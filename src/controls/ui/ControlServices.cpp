@@ -1,0 +1,68 @@
+#include "controls/ui/ControlServices.h"
+
+#include "controls/GridServices.h"
+#include "controls/RecordPicker.h"
+#include "controls/ui/FieldPickers.h"
+#include "controls/ui/ProgramFieldPickers.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmBusinessCard.h"
+#include "shell/ui/frmFindFile.h"
+#include "shell/ui/frmProperties.h"
+#include "shell/ui/frmQuickEntry.h"
+
+#include <QApplication>
+
+namespace tavrell {
+
+namespace {
+
+// The Find dialog and quick entry of the logged-on session.
+class SessionRecordPicker : public RecordPicker {
+public:
+    int PickRecord(QList<int>& ids, QStringList& names, int recordKind, bool offerNew, bool multiple,
+                   bool createNew) override
+    {
+        int count = 0;
+        try {
+            return tavrell::PickRecord(ids, names, count, recordKind, offerNew, multiple, createNew,
+                                       QApplication::activeWindow());
+        } catch (const DbError& e) {
+            AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+            return -1;
+        }
+    }
+    int QuickEntry(int recordKind, const QString& defaultName, QString& nameEntered) override
+    {
+        try {
+            return tavrell::QuickEntry(sessionFindContext(), recordKind, defaultName, nameEntered,
+                                       QApplication::activeWindow());
+        } catch (const DbError& e) {
+            AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+            return 0;
+        }
+    }
+};
+
+} // namespace
+
+void InstallControlServices()
+{
+    static SessionRecordPicker picker;
+    static ProgramFieldPickers fieldPickersOfProgram;
+    setRecordPicker(&picker);
+    setFieldPickers(&fieldPickersOfProgram);
+
+    GridServices& grid = gridServices();
+    grid.openWindow = [](int viewKind, int id) {
+        if (WindowDispatcher* dispatcher = windowDispatcher())
+            dispatcher->OpenWindow(viewKind, id, -1, {}, 0, 0, {}, false, 0, 0);
+    };
+    grid.showRecordProperties = [](RecSet& rs, const QString& dataType) {
+        ShowRecordProperties(rs, dataType, QApplication::activeWindow());
+    };
+    grid.showBusinessCard = [](int contactId) { ShowBusinessCard(contactId, false, QApplication::activeWindow()); };
+}
+
+} // namespace tavrell

@@ -1,0 +1,313 @@
+#include "controls/ui/LUText.h"
+
+#include "controls/RecordTexts.h"
+#include "shell/RecordLookups.h"
+#include "controls/RecordPicker.h"
+#include "controls/RecordResolver.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/Vocabulary.h"
+#include "foundation/widgets/AutoCapitalize.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace tavrell {
+
+namespace {
+constexpr int Twips = 15;
+constexpr int ButtonWidth = 225 / Twips;
+constexpr int Gap = 1; // 10 twips
+} // namespace
+
+LUText::LUText(DBase& db, QWidget* parent)
+    : QWidget(parent), m_db(db), m_text(new QLineEdit(this)), m_combo(new QComboBox(this)),
+      m_button(new QToolButton(this))
+{
+    m_text->setObjectName(QStringLiteral("txtField"));
+    m_combo->setObjectName(QStringLiteral("cmbField"));
+    m_button->setObjectName(QStringLiteral("cmdSelect"));
+    m_button->setText(QStringLiteral(".."));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_combo->setEditable(false);
+    m_text->installEventFilter(this);
+    connect(m_text, &QLineEdit::textChanged, this, [this] {
+        emit Change();
+        if (m_hasFocus)
+            m_typed = true;
+    });
+    connect(m_button, &QToolButton::clicked, this, &LUText::pick);
+    connect(m_combo, &QComboBox::activated, this, &LUText::selectEntry);
+    DoButton();
+}
+
+void LUText::setLookuptype(int type)
+{
+    m_type = type;
+    m_text->clear();
+    m_forceCombo = type == 5;
+    DoButton();
+    if (type == 5)
+        LoadEmployeeCombo();
+}
+
+void LUText::setForceCombo(bool force)
+{
+    m_forceCombo = force;
+    DoButton();
+}
+
+void LUText::setId(int id)
+{
+    m_id = id;
+    switch (m_type) {
+    case 0:
+        m_text->setText(GetContactName(m_db, id, &bClient));
+        break;
+    case 1:
+    case 2:
+    case 3:
+        if (m_forceCombo) {
+            const int at = m_combo->findData(id);
+            m_combo->setCurrentIndex(at >= 0 ? at : 0);
+            m_combo->setEnabled(m_combo->count() > 0);
+        } else {
+            m_text->setText(GetFileAccNum(m_db, id));
+        }
+        break;
+    case 4:
+        m_text->setText(ProductInfoText(m_db, id, &nProductType));
+        break;
+    case 5:
+        selectEntry(GetEmployeeIndex(id));
+        break;
+    default:
+        break;
+    }
+}
+
+bool LUText::Enabled() const
+{
+    return m_text->isEnabled();
+}
+
+void LUText::setEnabled(bool enabled)
+{
+    m_text->setEnabled(enabled);
+    m_button->setEnabled(enabled);
+    m_combo->setEnabled(enabled);
+}
+
+bool LUText::Locked() const
+{
+    return m_text->isReadOnly();
+}
+
+void LUText::setLocked(bool locked)
+{
+    m_text->setReadOnly(locked);
+    m_button->setEnabled(!locked);
+    m_combo->setEnabled(!locked);
+}
+
+QVariantMap LUText::designSettings() const
+{
+    return {{QStringLiteral("Schedule"), m_schedule},      {QStringLiteral("IncludeNone"), m_includeNone},
+            {QStringLiteral("IncludeAll"), m_includeAll},  {QStringLiteral("nLookupType"), m_type},
+            {QStringLiteral("Text"), m_text->text()},      {QStringLiteral("Enabled"), Enabled()},
+            {QStringLiteral("Locked"), Locked()}};
+}
+
+void LUText::applyDesignSettings(const QVariantMap& s)
+{
+    m_type = s.value(QStringLiteral("nLookupType"), 0).toInt();
+    m_schedule = s.value(QStringLiteral("Schedule"), 0).toInt();
+    m_includeNone = s.value(QStringLiteral("IncludeNone"), 0).toInt();
+    m_includeAll = s.value(QStringLiteral("IncludeAll"), 0).toInt();
+    setLocked(s.value(QStringLiteral("Locked"), false).toBool());
+    setEnabled(s.value(QStringLiteral("Enabled"), true).toBool());
+    if (m_type == 5)
+        m_forceCombo = true;
+    DoButton();
+    if (m_type == 5)
+        LoadEmployeeCombo();
+}
+
+void LUText::LoadEmployeeCombo()
+{
+    m_combo->clear();
+    const EmployeeEntries entries = BuildEmployeeEntries(lookupScope(), m_includeAll, m_includeNone, m_schedule);
+    for (int i = 0; i < entries.texts.size(); ++i)
+        m_combo->addItem(entries.texts[i], entries.ids[i]);
+    if (entries.defaultIndex >= 0)
+        selectEntry(entries.defaultIndex);
+}
+
+int LUText::GetEmployeeIndex(int userId) const
+{
+    const int at = m_combo->findData(userId);
+    return at >= 0 ? at : 0;
+}
+
+void LUText::selectEntry(int index)
+{
+    if (index < 0 || index >= m_combo->count())
+        return;
+    m_combo->setCurrentIndex(index);
+    m_id = m_combo->itemData(index).toInt();
+    emit Changed(m_id);
+}
+
+QString LUText::theName() const
+{
+    return m_type == 5 ? QString() : m_text->text();
+}
+
+void LUText::CapNameVText()
+{
+    AutoCapitalize(*m_text);
+}
+
+void LUText::CapNameLUText()
+{
+    m_text->setText(m_text->text().toUpper());
+    m_text->setCursorPosition(static_cast<int>(m_text->text().size()));
+}
+
+void LUText::DoButton()
+{
+    const int w = width();
+    const int h = height();
+    m_text->setVisible(!m_forceCombo);
+    m_button->setVisible(!m_forceCombo);
+    m_combo->setVisible(m_forceCombo);
+    if (m_forceCombo) {
+        m_combo->setGeometry(0, 0, w, h);
+    } else {
+        const int textWidth = std::max(0, w - ButtonWidth - Gap);
+        m_text->setGeometry(0, 0, textWidth, h);
+        m_button->setGeometry(textWidth + Gap, 0, ButtonWidth, h);
+    }
+}
+
+void LUText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    DoButton();
+}
+
+QSize LUText::sizeHint() const
+{
+    return m_forceCombo ? m_combo->sizeHint() : QSize(m_text->sizeHint().width() + ButtonWidth, m_text->sizeHint().height());
+}
+
+int LUText::LookForName()
+{
+    if (m_type == 4)
+        m_text->setText(m_text->text().toUpper());
+    const QString text = m_text->text();
+    int found = 0;
+    HourglassOn();
+    try {
+        found = ResolveRecordName(m_db, m_type, text, lookupScope());
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(QStringLiteral("The name could not be looked up.\n\n") + QString::fromUtf8(e.what()), vbExclamation);
+        return 0;
+    }
+    HourglassOff();
+    if (found != 0) {
+        if (m_type == 4)
+            ProductInfoText(m_db, found, &nProductType);
+        return found;
+    }
+    switch (m_type) {
+    case 0:
+    case 4: {
+        const QString question = m_type == 0
+            ? QStringLiteral("Contact name not found.  Would you like to add this contact to your database?")
+            : QStringLiteral("Product not found.  Would you like to add this product to your database?");
+        if (AppMsgBox(question, vbYesNo) == vbYes) {
+            RecordPicker* picker = recordPicker();
+            QString entered;
+            const int created = picker ? picker->QuickEntry(m_type, text, entered) : 0;
+            if (created != 0)
+                return created;
+        }
+        m_text->clear();
+        return 0;
+    }
+    case 1:
+        AppMsgBox(QStringLiteral("Unknown ") + QLatin1String(Vocabulary::ProjectTerm) + QStringLiteral(" name/number."));
+        m_text->clear();
+        return 0;
+    case 2:
+    case 3:
+        AppMsgBox(QStringLiteral("Unknown account name/number."));
+        m_text->clear();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void LUText::left()
+{
+    m_hasFocus = false;
+    if (!m_typed)
+        return;
+    m_id = m_text->text().trimmed().isEmpty() ? 0 : LookForName();
+    emit Changed(m_id);
+    m_typed = false;
+}
+
+void LUText::pick()
+{
+    if (!m_text->isEnabled() || m_text->isReadOnly())
+        return;
+    RecordPicker* picker = recordPicker();
+    if (!picker)
+        return;
+    QList<int> ids;
+    QStringList names;
+    const bool offerNew = m_type == 0 || m_type == 4;
+    if (picker->PickRecord(ids, names, m_type, offerNew, false, offerNew) != 1 || ids.isEmpty())
+        return;
+    m_text->setText(names.value(0));
+    m_typed = false;
+    m_id = ids.first();
+    if (m_type == 4)
+        ProductInfoText(m_db, m_id, &nProductType);
+    emit Changed(m_id);
+}
+
+bool LUText::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_text) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            m_text->selectAll();
+            m_hasFocus = true;
+            m_typed = false;
+            break;
+        case QEvent::FocusOut:
+            left();
+            break;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::ControlModifier)) {
+                pick();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tavrell

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QVariantMap>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+
+namespace tavrell {
+
+class DBase;
+
+/// The lookup field through which a form names one record of a RecordKind
+/// (lookup types 0 contact, 1 project, 2 investment account, 3 billing
+/// account, 4 product) or one employee (type 5). The host keeps only `id`.
+///
+/// The field shows the record's text, resolves a typed name or number when
+/// it is left (offering quick entry of a contact or product that is not
+/// found), opens the Find dialog from its ".." button or Ctrl+Down, and for
+/// employees shows a drop-down of the users the logged-on user may see.
+class LUText : public QWidget {
+    Q_OBJECT
+public:
+    explicit LUText(DBase& db, QWidget* parent = nullptr);
+
+    int lookuptype() const { return m_type; }
+    void setLookuptype(int type);
+    int id() const { return m_id; }
+    void setId(int id);
+    void setForceCombo(bool force);
+    bool forceCombo() const { return m_forceCombo; }
+    int IncludeAll() const { return m_includeAll; }
+    void setIncludeAll(int v) { m_includeAll = v; }
+    int IncludeNone() const { return m_includeNone; }
+    void setIncludeNone(int v) { m_includeNone = v; }
+    int Schedule() const { return m_schedule; }
+    void setSchedule(int v) { m_schedule = v; }
+    /// Text box, button and drop-down together (the field itself stays enabled).
+    bool Enabled() const;
+    void setEnabled(bool enabled);
+    bool Locked() const;
+    void setLocked(bool locked);
+
+    /// The design settings kept with a host form ("nLookupType", "Schedule",
+    /// "IncludeNone", "IncludeAll", "Locked", "Enabled"; "Text" is written only).
+    QVariantMap designSettings() const;
+    void applyDesignSettings(const QVariantMap& settings);
+
+    void LoadEmployeeCombo();
+    int GetEmployeeIndex(int userId) const;
+    /// The id the typed text names, 0 for none (after the not-found messages).
+    int LookForName();
+    QString theName() const;
+    void CapNameVText();
+    void CapNameLUText();
+    void DoButton();
+
+    /// True when the contact last shown through `id` is a client.
+    bool bClient = false;
+    /// The security type of the product last shown, picked or resolved.
+    int nProductType = 0;
+
+    QLineEdit* txtField() const { return m_text; }
+    QComboBox* cmbField() const { return m_combo; }
+    QToolButton* cmdSelect() const { return m_button; }
+    QSize sizeHint() const override;
+
+signals:
+    /// The chosen record or employee may have changed.
+    void Changed(int NewId);
+    /// The text changed, typed or set by code.
+    void Change();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void pick();
+    void selectEntry(int index);
+    void left();
+
+    DBase& m_db;
+    QLineEdit* m_text;
+    QComboBox* m_combo;
+    QToolButton* m_button;
+    int m_type = 0;
+    int m_id = 0;
+    bool m_forceCombo = false;
+    int m_includeAll = 0;
+    int m_includeNone = 0;
+    int m_schedule = 0;
+    bool m_hasFocus = false;
+    bool m_typed = false;
+};
+
+} // namespace tavrell

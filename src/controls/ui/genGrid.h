@@ -1,0 +1,180 @@
+#pragma once
+
+#include "controls/RecordGridModel.h"
+#include "controls/ui/GridEditors.h"
+#include "shell/ui/ChildView.h"
+#include "foundation/Currency.h"
+
+#include <QVariant>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QTableView;
+
+namespace tavrell {
+
+class ChangeStamps;
+class DBase;
+class DbError;
+class RecSet;
+
+/// The record grid: the rows of one table that belong to one owner record
+/// (a contact's history, an account's trades, a product's prices...), with
+/// its own commands New, Edit, Delete, the extra items and Properties.
+///
+/// A host configures it once (`InitGrid`, one `AddCol` per column, the key
+/// column first, then the settings), shows an owner with `SetOwnerid` and
+/// calls `CheckStatus` when it becomes active again: the grid reloads when
+/// the change stamp of its kind has moved. Its own changes stamp the kind
+/// and reload at once. Long lists load in batches as the user scrolls; a
+/// header click loads all rows, then sorts by that column.
+///
+/// Every command checks the access flag (`HasAccess`) itself, whatever
+/// the state of the menu. Editing dialogs come from `registerGridEditor`.
+class genGrid : public QWidget, public DetailGrid {
+    Q_OBJECT
+public:
+    explicit genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent = nullptr);
+    ~genGrid() override;
+
+    void InitGrid(int nWhichDataRecorder, const QString& sWhichTable, const QString& sWhichFilterCol, bool bCanNew,
+                  bool bCanEdit, bool bCanDelete, bool bUseExtra, const QString& sExtraMenuCaption, int SortByCol = 1,
+                  bool SortAsc = false, bool bUseProperties = true, bool bDoPreSorting = false,
+                  bool bUseBatches = false, int nBatchSize = 0);
+    void AddCol(const QString& sHeader, const QString& sdbCol, int lDefWidth, int nDataType, int nAlignment,
+                int nSortType, bool IsExtraCol = false, bool bTotal = false, int nNumDecimal = -1,
+                bool bShowZero = false);
+    void AddCaptions() override;
+
+    void setExtra2Caption(const QString& caption);
+    void setExtra3Caption(const QString& caption);
+    void setExtra2Enabled(bool enabled);
+    void setExtra3Enabled(bool enabled);
+    bool Enabled() const override { return isEnabled(); }
+    void setEnabled(bool enabled) override { QWidget::setEnabled(enabled); }
+    bool HasAccess() const override { return m_access; }
+    void setHasAccess(bool access);
+    int HelpContextIDKelv() const override { return m_helpContext; }
+    void setHelpContextIDKelv(int id) override { m_helpContext = id; }
+    bool Condensed() const override { return m_condensed; }
+    void setCondensed(bool condensed) override;
+
+    // Settings a host makes after InitGrid and before the first load.
+    void setIDField(const QString& field) { m_model->config().idField = field; }
+    QString IDField() const { return m_model->config().idField; }
+    void setAddedSortColumns(const QString& columns) { m_model->config().addedSortColumns = columns; }
+    /// A condition of the host's own (" WHERE ..." with ? placeholders, or
+    /// " " for every row) with its values, in place of the owner condition.
+    void setSpecialFilter(const QString& condition, const QVariantList& values = {});
+    int BatchSize() const { return m_model->config().batchSize; }
+    bool UseBatching() const { return m_model->config().useBatching; }
+    bool PreSort() const { return m_model->config().preSort; }
+    int nNumFound() const { return m_model->nNumFound(); }
+    int theID = 0;
+    bool bAddSuccess = false;
+    bool bEditSuccess = false;
+    bool bDeleteSuccess = false;
+    int TextTipColumn = -1;       ///< -1 no tool tip, -2 the column under the pointer
+    bool TipOnTruncatedOnly = false;
+    int CondensedCol = -1;
+    int MultiLineCol = -1;        ///< -1: the last column
+
+    void SetOwnerid(int lngNewValue);
+    void ReFill(bool bRequery, bool GetAll = false) override;
+    void CheckStatus() override;
+    void Clear() override;
+    void ClearSelected() override;
+    void ShowMenu() override;
+    /// Loads rows from result row StartRow; returns the number the query found.
+    /// Throws DbError (ReFill and the scrolling report it).
+    int FillGrid(bool bRequery, int StartRow = 0, bool GetAll = false);
+
+    // Commands.
+    void Add() override;
+    void Edit() override;
+    void Delete() override;
+    void Extra();
+    void tbBusinessCard();
+    void tbProperties();
+    void runExtra2();
+    void runExtra3();
+    void ExpandContractBalance();
+
+    // What the grid shows, for hosts and tests.
+    QTableView* view() const { return m_view; }
+    RecordGridModel* model() const { return m_model; }
+    QMenu* popupMenu() const { return m_menu; }
+    RecSet* rs() const { return m_model->cursor(); }
+    /// The model row selected; -1 when none.
+    int selectedRow() const;
+    QString selectedKey() const;
+    /// The sort column and direction of the last sort.
+    int sortColumn() const { return m_sortColumn; }
+    bool sortAscending() const { return m_sortAsc; }
+    /// The pictures of picture cells (activity types, kinds of files) in
+    /// place of the shared activity pictures.
+    static void setPictureProvider(std::function<QVariant(int kind, int value)> provider);
+
+signals:
+    void Valid(bool bHasAccess, bool bvalid, bool bExtraValid);
+    void Total(tavrell::Currency total);
+    void Changed();
+    void Extra2(tavrell::RecSet* rs);
+    void Extra3(tavrell::RecSet* rs);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rowChanged();
+    void selectRowByID(const QString& key);
+    void selectRow(int row, bool toTop = false);
+    bool findSelected();
+    bool runEditor(const GridEditorFactory& factory, bool isNew);
+    void editorClosed(bool confirmed, const QString& key);
+    bool isTable(const char* name) const;
+    QString extraCell(int row) const;
+    void headerPressed(const QPoint& pos, Qt::MouseButton button);
+    void headerReleased();
+    void scrolled();
+    void doubleClick();
+    void sizeRows(bool multiLine);
+    void loadFailed(const DbError& error);
+    void addFillerRows();
+    void showMenuAt(const QPoint& globalPos);
+
+    DBase& m_db;
+    ChangeStamps& m_stamps;
+    RecordGridModel* m_model;
+    QTableView* m_view;
+    QMenu* m_menu;
+    QAction* mnAdd;
+    QAction* mnEdit;
+    QAction* mnDelete;
+    QAction* mnLine;
+    QAction* mnBusinessCard;
+    QAction* mnExtra;
+    QAction* mnExtra2;
+    QAction* mnExtra3;
+    QAction* mnLine2;
+    QAction* mnProperties;
+
+    int m_kind = 0;
+    QVariant m_stamp;
+    int m_sortColumn = 1;
+    bool m_sortAsc = false;
+    bool m_access = false;
+    QString m_selectedKey;
+    int m_extraColumn = 0;
+    int m_helpContext = 0;
+    bool m_condensed = false;
+    bool m_rowsExpanded = false;
+    int m_condensedWidth = 0;
+    bool m_refillGuard = false;
+    bool m_batchGuard = false;
+    bool m_headerClick = false;
+};
+
+} // namespace tavrell

@@ -1,0 +1,179 @@
+#include "GridTestSupport.h"
+
+#include "controls/GridServices.h"
+#include "controls/ui/GridEditors.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+// Records what the grid asks of other subsystems, and clears the entries after.
+class GridCommandsTest : public GridTest {
+protected:
+    void TearDown() override
+    {
+        gridServices() = GridServices();
+        GridTest::TearDown();
+    }
+    void configureFiles()
+    {
+        grid->InitGrid(4, "files", "ownerid", false, false, false, true, "&Go To", 1, true);
+        grid->AddCol("", "id", 0, 1, 0, 2);
+        grid->AddCol("", "intype", 300, 25, 0, 3);
+        grid->AddCol("Number", "accnum", 1500, 0, 0, 0);
+        grid->AddCol("Relation", "intype", 1500, 28, 0, 0);
+    }
+    int addFile(const QString& number, int intype, int owner)
+    {
+        return int(db().insertReturningKey("INSERT INTO files (accnum, intype, ownerid) VALUES (?, ?, ?)",
+                                           {number, intype, owner}));
+    }
+    void selectKey(int id)
+    {
+        const int row = grid->model()->rowOfKey(QString::number(id));
+        ASSERT_GE(row, 0) << id;
+        grid->view()->selectRow(row);
+    }
+};
+TAVRELL_BOTH_ENGINES(GridCommandsTest);
+
+TEST_P(GridCommandsTest, AContactsFilesShowTheirRelationAndOpenTheirViews)
+{
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES (?, ?, ?)", {"accountrelations", "Trustee", 3});
+    const int project = addFile("P-1", 1, 42);
+    const int billing = addFile("B-1", 3, 42);
+    const int related = addFile("A-9", 2, 7);
+    addFile("A-10", 2, 7); // neither owned nor related
+    db().Execute("INSERT INTO relpple (accid, clientid, relation) VALUES (?, ?, ?)", {related, 42, 3});
+    QList<std::pair<int, int>> opened;
+    gridServices().openWindow = [&](int view, int id) { opened.append({view, id}); };
+    configureFiles();
+    grid->SetOwnerid(42);
+    ASSERT_EQ(grid->model()->dataRowCount(), 3);
+    auto relation = [&](int id) { return cell(grid->model()->rowOfKey(QString::number(id)), 3); };
+    EXPECT_EQ(relation(project), "Owner");
+    EXPECT_EQ(relation(billing), "Owner");
+    EXPECT_EQ(relation(related), "Trustee");
+
+    for (int id : {project, related, billing}) {
+        selectKey(id);
+        grid->Extra();
+    }
+    EXPECT_EQ(opened, (QList<std::pair<int, int>>{{5, project}, {3, related}, {4, billing}}));
+}
+
+TEST_P(GridCommandsTest, RelatedPeopleOpenTheContactAndPassTheOwnerKind)
+{
+    const int person = int(db().insertReturningKey("INSERT INTO clients (Name) VALUES (?)", {"Rita Related"}));
+    const int row = int(db().insertReturningKey("INSERT INTO relpple (accid, clientid, relation) VALUES (?, ?, ?)",
+                                                {11, person, 0}));
+    int ownerKind = -1;
+    registerGridEditor("relpple", [&ownerKind] {
+        struct Editor : GridRowEditor {
+            int* kind;
+            explicit Editor(int* k) : kind(k) {}
+            bool ShowForm(const GridEditRequest& r) override { *kind = r.ownerKind; return false; }
+        };
+        return std::make_unique<Editor>(&ownerKind);
+    });
+    int opened = 0, card = 0;
+    gridServices().openWindow = [&](int view, int id) { opened = view == 1 ? id : -1; };
+    gridServices().showBusinessCard = [&](int id) { card = id; };
+
+    grid->InitGrid(9, "relpple", "accid", true, true, true, true, "&Go to Person", 1, false);
+    grid->AddCol("", "id", 0, 1, 0, 2);
+    grid->AddCol("Relation", "relation", 2000, 27, 0, 0);
+    grid->AddCol("Contact", "clientid", 2000, 16, 0, 0, true);
+    grid->SetOwnerid(11);
+    ASSERT_EQ(grid->selectedKey(), QString::number(row));
+    EXPECT_EQ(cell(0, 1), "Unspecified");
+    EXPECT_EQ(cell(0, 2), "Rita Related");
+    EXPECT_TRUE(grid->popupMenu()->findChild<QAction*>("mnBusinessCard")->isVisible());
+
+    grid->Extra();
+    grid->tbBusinessCard();
+    grid->Edit();
+    registerGridEditor("relpple", {});
+    EXPECT_EQ(opened, person);
+    EXPECT_EQ(card, person);
+    EXPECT_EQ(ownerKind, 2) << "an account's people";
+}
+
+TEST_P(GridCommandsTest, PropertiesNameTheKindOfData)
+{
+    struct Case {
+        const char* table;
+        const char* owner;
+        const char* text; // nullptr: no window
+        const char* insert;
+    };
+    const Case cases[] = {
+        {"price", "prod_id", "Price", "INSERT INTO price (prod_id) VALUES (?)"},
+        {"charges", "accid", "Charge", "INSERT INTO charges (accid, iid) VALUES (?, 0)"},
+        {"DocumentHistory", "DocId", nullptr, "INSERT INTO DocumentHistory (DocId) VALUES (?)"}};
+    for (const Case& c : cases) {
+        grid = std::make_unique<genGrid>(db(), *stamps);
+        grid->InitGrid(1, c.table, c.owner, false, false, false, false, "", 1, false);
+        grid->AddCol("", "id", 0, 1, 0, 2);
+        const int id = int(db().insertReturningKey(c.insert, {5}));
+        QString shown = "none";
+        gridServices().showRecordProperties = [&](RecSet& rs, const QString& text) {
+            shown = text + "/" + rs.Cols("id").toString();
+        };
+        grid->SetOwnerid(5);
+        grid->tbProperties();
+        EXPECT_EQ(shown, c.text ? QStringLiteral("%1/%2").arg(c.text).arg(id) : QStringLiteral("none")) << c.table;
+    }
+}
+
+TEST_P(GridCommandsTest, ATradeIsDeletedOnlyThroughTheTradeDeletion)
+{
+    grid->InitGrid(9, "trans", "acc_id", true, true, true, false, "", 1, false, true, true, true, 30);
+    grid->AddCol("", "id", 0, 1, 0, 2);
+    grid->AddCol("Date", "transdate", 1000, 3, 0, 1);
+    const int trade = int(db().insertReturningKey("INSERT INTO trans (acc_id, transdate) VALUES (?, ?)",
+                                                  {3, QDateTime(QDate(2026, 2, 2), QTime(0, 0))}));
+    grid->SetOwnerid(3);
+    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    const QVariant before = stamps->GetDataChanged(ChangeKind::Accounts);
+
+    {   // nothing can delete a trade yet: it stays, and the user is told
+        ScriptedMessages messages;
+        messages.answer(vbYes);
+        grid->Delete();
+        ASSERT_EQ(messages.texts().size(), 2);
+        EXPECT_EQ(messages.texts()[1], "Transactions cannot be deleted here.");
+    }
+    {   // the user declines the closing trades
+        gridServices().deleteTheTrade = [](RecSet&) { return false; };
+        ScriptedMessages messages;
+        messages.answer(vbYes);
+        grid->Delete();
+    }
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_FALSE(grid->bDeleteSuccess);
+    EXPECT_EQ(stamps->GetDataChanged(ChangeKind::Accounts), before);
+
+    int deleted = 0;
+    gridServices().deleteTheTrade = [&](RecSet& rs) {
+        deleted = rs.Cols("id").toInt();
+        rs.Delete();
+        return true;
+    };
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    grid->Delete();
+    EXPECT_EQ(deleted, trade);
+    EXPECT_TRUE(grid->bDeleteSuccess);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_NE(stamps->GetDataChanged(ChangeKind::Accounts), before);
+    EXPECT_EQ(grid->model()->dataRowCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+#include "GridTestSupport.h"
+
+#include "controls/GridRowSource.h"
+#include "controls/GridServices.h"
+#include "foundation/Currency.h"
+#include "foundation/Session.h"
+#include "support/ScriptedMessages.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+QVariant money(const char* text)
+{
+    return QVariant::fromValue(*Currency::parse(QString::fromLatin1(text)));
+}
+
+QDateTime day(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0));
+}
+
+TEST(GridQueryTest, QueriesOfTheRowSources)
+{
+    DBase db; // the office schema; nothing is opened
+    struct Case {
+        const char* name;
+        GridConfig config;
+        const char* sql;
+    };
+    auto config = [](const char* table, const char* owner, bool preSort, QList<GridColumn> cols = {},
+                     const char* more = "") {
+        GridConfig c;
+        c.table = table;
+        c.ownerColumn = owner;
+        c.preSort = preSort;
+        c.columns = cols;
+        c.addedSortColumns = more;
+        return c;
+    };
+    const QList<GridColumn> history{{"", "id"}, {"Type", "type"}, {"When", "theday"}};
+    const QList<GridColumn> price{{"", "id"}, {"Date", "price_date"}};
+    GridConfig blotter = config("trans", "acc_id", false);
+    blotter.specialFilter = " WHERE acc_id = ?";
+    blotter.specialFilterParams = {7};
+    GridConfig history2 = config("history", "client_id", true, history, "thetime");
+    history2.sortColumn = 2;
+    const Case cases[] = {
+        {"history presorted", history2,
+         "SELECT * FROM history WHERE client_id = ? ORDER BY theday DESC,thetime DESC"},
+        {"price presorted", config("price", "prod_id", true, price),
+         "SELECT * FROM price WHERE prod_id = ? ORDER BY price_date DESC"},
+        {"charges not invoiced", config("charges", "accid", true, price),
+         "SELECT * FROM charges WHERE accid = ? AND iid = 0"},
+        {"trans", config("trans", "acc_id", true), "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate DESC, prod_id, typeoftrans"},
+        {"balance composites", config("balance", "accid", true),
+         "SELECT * FROM balance WHERE accid = ? AND bal_type = 0 ORDER BY end_date DESC"},
+        {"not presorted", config("reldocs", "accid", false), "SELECT * FROM reldocs WHERE accid = ?"},
+        {"blotter", blotter, "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate, prod_id, typeoftrans"},
+    };
+    for (const Case& c : cases) {
+        const GridQuery q = BuildGridQuery(c.config, 42, db);
+        EXPECT_EQ(q.sql, QString::fromLatin1(c.sql)) << c.name;
+    }
+    EXPECT_EQ(BuildGridQuery(blotter, 1, db).params, QVariantList{7});
+    EXPECT_THROW(BuildGridQuery(config("history", "client_id; DROP TABLE x", false), 1, db), DbError);
+    EXPECT_THROW(BuildGridQuery(config("history", "client_id", true, history, "thetime desc"), 1, db), DbError);
+}
+
+class RowSourceTest : public GridTest {};
+TAVRELL_BOTH_ENGINES(RowSourceTest);
+
+TEST_P(RowSourceTest, PriceCellsAreFormattedByKind)
+{
+    grid->InitGrid(10, "price", "prod_id", true, true, true, false, "", 1, false, true, true, true, 30);
+    grid->AddCol("", "id", 0, 1, 0, 2);
+    grid->AddCol("Date", "price_date", 1250, 3, 0, 1);
+    grid->AddCol("Price", "price", 1350, 2, 6, 4, false, false, 4);
+    grid->AddCol("Factor", "factor", 1250, 1, 6, 2, false, false, 6, true);
+    grid->AddCol("Factored", "price", 1350, 20, 6, 2);
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, ?)",
+                 {7, day(2026, 3, 31), money("12.5"), 0.5});
+    grid->SetOwnerid(7);
+    ASSERT_EQ(grid->model()->dataRowCount(), 1);
+    EXPECT_EQ(cell(0, 1), "3/31/2026");
+    EXPECT_EQ(cell(0, 2), "$12.5000");
+    EXPECT_EQ(cell(0, 3), "0.500000");
+    EXPECT_EQ(cell(0, 4), "6.250000");
+}
+
+TEST_P(RowSourceTest, ChargeCellsFollowTheChargeType)
+{
+    grid->InitGrid(1, "charges", "accid", true, true, true, false, "", 1, false);
+    grid->AddCol("", "id", 0, 1, 0, 2);
+    grid->AddCol("Billing Code", "code", 1000, 23, 0, 0);
+    grid->AddCol("Quantity", "quantity", 800, 64, 6, 2, false, false, 2);
+    grid->AddCol("Rate", "cost", 800, 12, 6, 4);
+    grid->AddCol("Total", "total", 950, 2, 6, 4, false, true);
+    grid->AddCol("$", "billable", 200, 24, 0, 0);
+    const char* insert = "INSERT INTO charges (accid, iid, type, code, quantity, cost, total, billable)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    const int contingency = int(db().insertReturningKey(insert, {5, 0, 2, "CONT", 3.0, money("12.5"), money("10"), 0}));
+    const int expense = int(db().insertReturningKey(insert, {5, 0, 3, "COPY", 2.0, money("1"), money("2.25"), 2}));
+    const int other = int(db().insertReturningKey(insert, {5, 0, 1, "TIME", 1.5, money("100"), money("150"), 1}));
+    db().Execute(insert, {5, 9, 1, "BILLED", 1.0, money("1"), money("1000"), 0}); // on an invoice: not shown
+    QSignalSpy total(grid.get(), &genGrid::Total);
+    grid->SetOwnerid(5);
+    ASSERT_EQ(grid->model()->dataRowCount(), 3);
+    auto row = [&](int id) { return grid->model()->rowOfKey(QString::number(id)); };
+
+    EXPECT_EQ(cell(row(contingency), 3), "12.50%");
+    EXPECT_EQ(cell(row(contingency), 2), "$3.00") << "quantity of a contingency as currency";
+    EXPECT_EQ(cell(row(contingency), 5), "$");
+    EXPECT_EQ(grid->model()->data(grid->model()->index(row(contingency), 5), Qt::ForegroundRole).value<QColor>(),
+              QColor(0, 128, 0));
+    EXPECT_EQ(cell(row(expense), 1), "(Exp.) COPY");
+    EXPECT_EQ(cell(row(expense), 5), "X");
+    EXPECT_EQ(cell(row(other), 5), "");
+    EXPECT_EQ(cell(row(other), 2), "1.50");
+    ASSERT_FALSE(total.isEmpty());
+    EXPECT_EQ(total.last()[0].value<Currency>(), *Currency::parse("162.25")) << "exact, invoiced charge left out";
+}
+
+TEST_P(RowSourceTest, HistoryTextShowsWhatItPertainsToAndOneLine)
+{
+    configureHistory(0);
+    const int plain = addHistory(42, "Called", QDate(2026, 1, 3));
+    const int pertains = addHistory(42, "Sent the form", QDate(2026, 1, 2), {}, "Smith IRA");
+    const int twoLines = addHistory(42, "First line\r\nSecond line", QDate(2026, 1, 1));
+    grid->SetOwnerid(42);
+    auto text = [&](int id) { return cell(grid->model()->rowOfKey(QString::number(id)), 5); };
+    EXPECT_EQ(text(plain), "Called");
+    EXPECT_EQ(text(pertains), "Smith IRA : Sent the form");
+    EXPECT_EQ(text(twoLines), "First line (more...)");
+    EXPECT_EQ(cell(0, 3), "All Users");
+}
+
+TEST_P(RowSourceTest, TheEmployeeColumnNamesOnlyVisibleUsers)
+{
+    Session& session = currentSession();
+    const QList<VisibleUser> before = session.VisibleUsers;
+    session.VisibleUsers = {{"Ann Adams", 1, 0, false}};
+    configureHistory(0);
+    const int mine = addHistory(42, "Mine", QDate(2026, 1, 2));
+    const int hidden = addHistory(42, "Hidden", QDate(2026, 1, 1));
+    db().Execute("UPDATE history SET userid = ? WHERE id = ?", {1, mine});
+    db().Execute("UPDATE history SET userid = ? WHERE id = ?", {9, hidden});
+    grid->SetOwnerid(42);
+    session.VisibleUsers = before;
+    EXPECT_EQ(cell(grid->model()->rowOfKey(QString::number(mine)), 3), "Ann Adams");
+    EXPECT_EQ(cell(grid->model()->rowOfKey(QString::number(hidden)), 3), "");
+}
+
+TEST_P(RowSourceTest, SplitsShowYesOrNo)
+{
+    grid->InitGrid(10, "split", "prod_id", true, true, true, false, "", 1, false, true, true, true, 30);
+    grid->AddCol("", "id", 0, 1, 0, 2);
+    grid->AddCol("Date", "split_date", 1250, 3, 0, 1);
+    grid->AddCol("Ratio", "quantfactor", 1250, 1, 6, 2, false, false, 4, true);
+    grid->AddCol("Rounded", "rounding", 1250, 62, 6, 2);
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, rounding) VALUES (?, ?, ?, ?)",
+                 {3, day(2025, 5, 1), 2.0, true});
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, rounding) VALUES (?, ?, ?, ?)",
+                 {3, day(2024, 5, 1), 0.5, false});
+    grid->SetOwnerid(3);
+    EXPECT_EQ(cell(0, 2), "2.0000");
+    EXPECT_EQ(cell(0, 3), "Yes");
+    EXPECT_EQ(cell(1, 3), "No");
+}
+
+TEST_P(RowSourceTest, TheBlotterReadsItsOwnConditionAndAddsNoFillerRows)
+{
+    grid->InitGrid(9, "trans", "", false, true, true, false, "", 7, false);
+    grid->AddCol("", "id", 0, 1, 0, 2);
+    grid->AddCol("Date", "transdate", 1000, 3, 0, 1);
+    grid->AddCol("Flags", "flags", 850, 32, 0, 0);
+    const char* insert = "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, flags) VALUES (?, ?, ?, ?, ?)";
+    db().Execute(insert, {1, 1, 0, day(2026, 2, 1), 4 | 128});
+    db().Execute(insert, {2, 1, 0, day(2026, 1, 1), 64});
+    db().Execute(insert, {1, 1, 8, day(2026, 3, 1), 0});
+    grid->setSpecialFilter(" ");
+    grid->SetOwnerid(1);
+    EXPECT_EQ(grid->nNumFound(), 3);
+    EXPECT_EQ(grid->model()->fillerRowCount(), 0);
+    EXPECT_EQ(cell(0, 2), "Dist");
+    EXPECT_EQ(cell(1, 2), "Mod/Reinvest");
+
+    grid->setSpecialFilter(" WHERE acc_id = ?", {1});
+    grid->ReFill(true);
+    EXPECT_EQ(grid->nNumFound(), 2);
+}
+
+class BalanceTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        grid->InitGrid(9, "balance", "accid", false, false, false, true, "Expand/Contract", 1, false, true, true,
+                       true, 30);
+        grid->AddCol("", "id", 0, 1, 0, 2);
+        grid->AddCol("Date", "end_date", 1000, 3, 0, 1);
+        grid->AddCol("Type", "bal_type", 850, 53, 0, 2);
+        for (const char* c : {"cash_balance", "market_val", "Contributions", "Withdrawals", "Fees", "interest_paid",
+                              "dividends_paid", "accrued_int", "accrued_div", "capital_gains", "capital_returns",
+                              "cap_base_correction"})
+            grid->AddCol(c, c, 1150, 2, 6, 4);
+    }
+    int addBalance(const QDateTime& end, int type, const char* marketValue)
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO balance (accid, end_date, bal_type, market_val) VALUES (?, ?, ?, ?)",
+            {8, end, type, money(marketValue)}));
+    }
+    QStringList types() const
+    {
+        QStringList t;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            t << cell(r, 2);
+        return t;
+    }
+};
+TAVRELL_BOTH_ENGINES(BalanceTest);
+
+TEST_P(BalanceTest, ACompositeRowExpandsIntoItsAssetClassesAndBack)
+{
+    const int june = addBalance(day(2026, 6, 30), 0, "1000");
+    addBalance(day(2026, 5, 31), 0, "900");
+    addBalance(day(2026, 6, 30), 5, "100");
+    addBalance(day(2026, 6, 30), 1, "600");
+    addBalance(day(2026, 6, 30), 2, "300");
+    addBalance(day(2026, 5, 31), 1, "900");
+    grid->SetOwnerid(8);
+    ASSERT_EQ(grid->model()->dataRowCount(), 2) << "composite rows only";
+    ASSERT_EQ(grid->selectedKey(), QString::number(june));
+
+    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, grid->view()->visualRect(grid->model()->index(0, 1)).center());
+    EXPECT_EQ(types().mid(0, 5), (QStringList{"Composite", "Equity", "Fixed ", "Cash", "Composite"}));
+    EXPECT_EQ(cell(1, 4), "$600.00");
+    EXPECT_EQ(cell(1, 1), "");
+
+    grid->Extra();
+    EXPECT_EQ(types().mid(0, 3), (QStringList{"Composite", "Composite", ""}));
+}
+
+TEST_P(BalanceTest, AMonthWithoutAssetClassesSaysSo)
+{
+    addBalance(day(2026, 6, 30), 0, "1000");
+    grid->SetOwnerid(8);
+    ScriptedMessages messages;
+    grid->Extra();
+    EXPECT_EQ(messages.texts(), QStringList{"There are no Asset Class values for this date in the database."});
+    EXPECT_EQ(grid->model()->dataRowCount(), 1);
+}
+
+} // namespace

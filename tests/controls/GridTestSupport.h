@@ -1,0 +1,91 @@
+#pragma once
+
+#include "controls/ui/genGrid.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "shell/ChangeStamps.h"
+#include "support/DbFixture.h"
+#include "support/QtPrinters.h"
+
+#include <QLocale>
+#include <QTableView>
+#include <memory>
+
+namespace tavrell::test {
+
+/// A record grid on a fresh office database, shown offscreen, with the
+/// regional settings of the United States.
+class GridTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        stamps = std::make_unique<ChangeStamps>(db());
+        grid = std::make_unique<genGrid>(db(), *stamps);
+        grid->resize(640, 400);
+        grid->show();
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        stamps.reset();
+        QLocale::setDefault(m_locale);
+        DbTest::TearDown();
+    }
+
+    /// The contact history grid as the contact view sets it up.
+    void configureHistory(int batchSize = 25)
+    {
+        grid->InitGrid(3, "history", "client_id", true, true, true, true, "&Open Attachment", 2, false, true, true,
+                       batchSize > 0, batchSize);
+        grid->AddCol("", "id", 0, 1, 0, 2);
+        grid->AddCol("Type", "type", 450, 13, 0, 3);
+        grid->AddCol("When", "theday", 975, 3, 0, 1);
+        grid->AddCol("Who", "userid", 975, 21, 0, 0);
+        grid->AddCol("Attachment", "attach", 2500, 14, 0, 0, true);
+        grid->AddCol("Project/What", "thetext", 100000, 15, 0, 0);
+        grid->AddCol("", "id", 0, 1, 0, 2);
+        grid->setAddedSortColumns("thetime");
+        grid->TextTipColumn = 5;
+        grid->MultiLineCol = 5;
+        grid->CondensedCol = 4;
+    }
+
+    int addHistory(int contact, const QString& text, const QDate& day, const QString& attach = {},
+                   const QString& pertains = {})
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO history (client_id, thetext, type, theday, thetime, userid, attach, pertains)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {contact, text, 1, QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(9, 0)), 0,
+             attach.isEmpty() ? QVariant() : QVariant(attach), pertains.isEmpty() ? QVariant() : QVariant(pertains)}));
+    }
+
+    /// `count` history rows of contact 42, one a day back from 2026-06-30.
+    QList<int> addHistoryRows(int count)
+    {
+        QList<int> ids;
+        for (int i = 0; i < count; ++i)
+            ids << addHistory(42, QStringLiteral("Note %1").arg(i), QDate(2026, 6, 30).addDays(-i));
+        return ids;
+    }
+
+    QString cell(int row, int column) const { return grid->model()->cellText(row, column); }
+    QStringList keys() const
+    {
+        QStringList k;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            k << grid->model()->key(r);
+        return k;
+    }
+
+    std::unique_ptr<ChangeStamps> stamps;
+    std::unique_ptr<genGrid> grid;
+
+private:
+    QLocale m_locale;
+};
+
+} // namespace tavrell::test

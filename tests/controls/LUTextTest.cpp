@@ -1,0 +1,277 @@
+#include "controls/RecordPicker.h"
+#include "controls/RecordResolver.h"
+#include "controls/ui/LUText.h"
+#include "foundation/DBase.h"
+#include "support/DbFixture.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+const LookupScope Office{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}, {"Sales Team", 7, 1}}, false};
+
+TEST(EmployeeEntriesTest, LeadingEntriesAndTheDefaultSelection)
+{
+    struct Case {
+        const char* name;
+        int all, none, schedule;
+        QStringList texts;
+        QList<int> ids;
+        int selected;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 0, {"Ann Adams", "Bob Brown"}, {1, 2}, 0},
+        {"all", 1, 0, 0, {"All", "Ann Adams", "Bob Brown"}, {0, 1, 2}, 1},
+        {"all for scheduling", 1, 0, 1, {"All Users", "Ann Adams", "Bob Brown", "Sales Team"}, {0, 1, 2, 7}, 1},
+        {"none alone", 0, 1, 0, {"[None]", "Ann Adams", "Bob Brown"}, {0, 1, 2}, 1},
+        {"all and none", 1, 1, 0, {"All", "[None]", "Ann Adams", "Bob Brown"}, {0, -1, 1, 2}, 1},
+        {"minus one adds nothing", -1, 0, 0, {"Ann Adams", "Bob Brown"}, {1, 2}, 1},
+    };
+    for (const Case& c : cases) {
+        const EmployeeEntries e = BuildEmployeeEntries(Office, c.all, c.none, c.schedule);
+        EXPECT_EQ(e.texts, c.texts) << c.name;
+        EXPECT_EQ(e.ids, c.ids) << c.name;
+        EXPECT_EQ(e.defaultIndex, c.selected) << c.name;
+    }
+}
+
+class FakePicker : public RecordPicker {
+public:
+    int PickRecord(QList<int>& ids, QStringList& names, int kind, bool offerNew, bool, bool createNew) override
+    {
+        ++picks;
+        lastKind = kind;
+        lastOfferNew = offerNew && createNew;
+        if (pickId == 0)
+            return -1;
+        ids = {pickId};
+        names = {pickName};
+        return 1;
+    }
+    int QuickEntry(int kind, const QString& name, QString& entered) override
+    {
+        quickKind = kind;
+        quickName = name;
+        entered = name;
+        return quickId;
+    }
+    int picks = 0, lastKind = -1, pickId = 0, quickId = 0, quickKind = -1;
+    bool lastOfferNew = false;
+    QString pickName, quickName;
+};
+
+class LUTextTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setLookupScopeSource([] { return Office; });
+        setRecordPicker(&picker);
+        form = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(form.get());
+        field = new LUText(db(), form.get());
+        other = new QLineEdit(form.get());
+        layout->addWidget(field);
+        layout->addWidget(other);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        setRecordPicker(nullptr);
+        setLookupScopeSource({});
+        DbTest::TearDown();
+    }
+    int addContact(const QString& name, int owner, const QString& type = "Prospect")
+    {
+        return int(db().insertReturningKey("INSERT INTO clients (Name, userid, PersType) VALUES (?, ?, ?)",
+                                           {name, owner, type}));
+    }
+    int addFile(const QString& number, int intype, int owner)
+    {
+        return int(db().insertReturningKey("INSERT INTO files (accnum, intype, ownerid) VALUES (?, ?, ?)",
+                                           {number, intype, owner}));
+    }
+    int addProduct(const QString& symbol, int secType = 3)
+    {
+        return int(db().insertReturningKey("INSERT INTO products (symbol, prod_cat_sectype) VALUES (?, ?)",
+                                           {symbol, secType}));
+    }
+    // Types into the field as a user would and leaves it; returns the ids Changed gave.
+    QList<int> typeAndLeave(const QString& text)
+    {
+        QSignalSpy changed(field, &LUText::Changed);
+        field->txtField()->setFocus();
+        QTest::keyClick(field->txtField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field->txtField(), Qt::Key_Delete);
+        QTest::keyClicks(field->txtField(), text);
+        other->setFocus();
+        QList<int> ids;
+        for (const auto& args : changed)
+            ids << args[0].toInt();
+        return ids;
+    }
+
+    FakePicker picker;
+    std::unique_ptr<QWidget> form;
+    LUText* field = nullptr;
+    QLineEdit* other = nullptr;
+};
+TAVRELL_BOTH_ENGINES(LUTextTest);
+
+TEST_P(LUTextTest, ATypedNameWithAnApostropheResolves)
+{
+    const int id = addContact("Pat O'Brien", 2);
+    ScriptedMessages messages;
+    EXPECT_EQ(typeAndLeave("pat o'brien"), QList<int>{id});
+    EXPECT_EQ(field->id(), id);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(LUTextTest, AContactOfAnInvisibleEmployeeIsNotFound)
+{
+    addContact("Hidden Person", 9);
+    ScriptedMessages messages;
+    messages.answer(vbNo);
+    EXPECT_EQ(typeAndLeave("Hidden Person"), QList<int>{0});
+    EXPECT_EQ(messages.texts(),
+              QStringList{"Contact name not found.  Would you like to add this contact to your database?"});
+    EXPECT_EQ(field->txtField()->text(), "");
+}
+
+TEST_P(LUTextTest, QuickEntryMakesTheMissingContact)
+{
+    picker.quickId = 77;
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    EXPECT_EQ(typeAndLeave("New Person"), QList<int>{77});
+    EXPECT_EQ(picker.quickKind, 0);
+    EXPECT_EQ(picker.quickName, "New Person");
+    EXPECT_EQ(field->txtField()->text(), "New Person");
+}
+
+TEST_P(LUTextTest, ALowerCaseSymbolIsUpperCasedAndMatched)
+{
+    field->setLookuptype(4);
+    const int id = addProduct("ABC", 5);
+    ScriptedMessages messages;
+    EXPECT_EQ(typeAndLeave("abc"), QList<int>{id});
+    EXPECT_EQ(field->txtField()->text(), "ABC");
+    EXPECT_EQ(field->nProductType, 5);
+}
+
+TEST_P(LUTextTest, BlanksGiveNoRecordWithoutAQuestion)
+{
+    ScriptedMessages messages;
+    EXPECT_EQ(typeAndLeave("   "), QList<int>{0});
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(LUTextTest, AProjectNumberResolvesOnlyToTheProject)
+{
+    const int owner = addContact("Owner", 1);
+    const int project = addFile("1001", 1, owner);
+    addFile("1001", 2, owner);
+    field->setLookuptype(1);
+    EXPECT_EQ(typeAndLeave("1001"), QList<int>{project});
+
+    field->setLookuptype(3);
+    ScriptedMessages messages;
+    EXPECT_EQ(typeAndLeave("1001"), QList<int>{0});
+    EXPECT_EQ(messages.texts(), QStringList{"Unknown account name/number."});
+}
+
+TEST_P(LUTextTest, ShowingAnIdKeepsTheClientFlagForAMissingContact)
+{
+    const int client = addContact("Carla Client", 1, "Client");
+    field->setId(client);
+    EXPECT_EQ(field->txtField()->text(), "Carla Client");
+    EXPECT_TRUE(field->bClient);
+    field->setId(0);
+    EXPECT_EQ(field->txtField()->text(), "");
+    EXPECT_TRUE(field->bClient);
+    field->setId(client + 100);
+    EXPECT_TRUE(field->bClient);
+}
+
+TEST_P(LUTextTest, ThePickerSetsTheRecordAndCtrlDownOpensIt)
+{
+    picker.pickId = 5;
+    picker.pickName = "Picked";
+    QSignalSpy changed(field, &LUText::Changed);
+    field->txtField()->setFocus();
+    QTest::keyClick(field->txtField(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(picker.picks, 1);
+    EXPECT_TRUE(picker.lastOfferNew);
+    EXPECT_EQ(field->id(), 5);
+    EXPECT_EQ(field->txtField()->text(), "Picked");
+    ASSERT_EQ(changed.size(), 1);
+    // Leaving after a pick is no typing.
+    other->setFocus();
+    EXPECT_EQ(changed.size(), 1);
+
+    field->setLocked(true);
+    QTest::mouseClick(field->cmdSelect(), Qt::LeftButton);
+    field->txtField()->setFocus();
+    QTest::keyClick(field->txtField(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(picker.picks, 1) << "locked";
+}
+
+TEST_P(LUTextTest, UnlockingEnablesTheButtonOfADisabledField)
+{
+    field->setEnabled(false);
+    EXPECT_FALSE(field->cmdSelect()->isEnabled());
+    field->setLocked(false);
+    EXPECT_TRUE(field->cmdSelect()->isEnabled());
+    EXPECT_FALSE(field->Enabled());
+}
+
+TEST_P(LUTextTest, EmployeeFieldsSelectTheCurrentUserForAnUnknownId)
+{
+    QSignalSpy changed(field, &LUText::Changed);
+    field->setLookuptype(5);
+    EXPECT_TRUE(field->cmbField()->isVisibleTo(form.get()));
+    EXPECT_FALSE(field->txtField()->isVisibleTo(form.get()));
+    EXPECT_EQ(field->id(), 1);
+    field->setId(0);
+    EXPECT_EQ(field->cmbField()->currentIndex(), 0);
+    EXPECT_EQ(field->id(), 1);
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.last()[0].toInt(), 1);
+    EXPECT_EQ(field->theName(), "");
+
+    field->setIncludeAll(1);
+    field->setIncludeNone(1);
+    field->LoadEmployeeCombo();
+    EXPECT_EQ(field->cmbField()->currentText(), "[None]");
+    EXPECT_EQ(field->id(), -1);
+    field->setId(0);
+    EXPECT_EQ(field->cmbField()->currentText(), "All");
+}
+
+TEST_P(LUTextTest, DesignSettingsRoundTrip)
+{
+    field->applyDesignSettings({{"nLookupType", 5}, {"IncludeAll", 1}, {"Schedule", 1}});
+    EXPECT_EQ(field->lookuptype(), 5);
+    EXPECT_TRUE(field->forceCombo());
+    EXPECT_EQ(field->cmbField()->itemText(0), "All Users");
+    const QVariantMap saved = field->designSettings();
+    EXPECT_EQ(saved.value("IncludeAll").toInt(), 1);
+    EXPECT_EQ(saved.value("nLookupType").toInt(), 5);
+    EXPECT_EQ(saved.value("Enabled").toBool(), true);
+}
+
+} // namespace

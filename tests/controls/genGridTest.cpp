@@ -1,0 +1,432 @@
+#include "GridTestSupport.h"
+
+#include "controls/GridServices.h"
+#include "controls/ui/GridEditors.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAbstractItemModelTester>
+#include <QHelpEvent>
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+class genGridTest : public GridTest {
+protected:
+    QAction* item(const char* name) const { return grid->popupMenu()->findChild<QAction*>(name); }
+
+    void clickHeader(int column)
+    {
+        QHeaderView* header = grid->view()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + 5, 5);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    void selectKey(const QString& key)
+    {
+        const int row = grid->model()->rowOfKey(key);
+        ASSERT_GE(row, 0) << key.toStdString();
+        grid->view()->selectRow(row);
+    }
+
+    // The filler rows, all of them after the data rows.
+    void expectFillersLast()
+    {
+        const QStringList k = keys();
+        const int data = grid->model()->dataRowCount();
+        EXPECT_GT(grid->model()->fillerRowCount(), 0);
+        for (int r = 0; r < k.size(); ++r)
+            EXPECT_EQ(k[r] == "0", r >= data) << "row " << r << " key " << k[r].toStdString();
+    }
+};
+TAVRELL_BOTH_ENGINES(genGridTest);
+
+// Writes the row it is given and confirms, as an editing dialog does.
+class WritingEditor : public GridRowEditor {
+public:
+    explicit WritingEditor(std::function<void(RecSet&)> write, bool confirm = true, int* calls = nullptr)
+        : m_write(std::move(write)), m_confirm(confirm), m_calls(calls)
+    {
+    }
+    bool ShowForm(const GridEditRequest& r) override
+    {
+        if (m_calls)
+            ++*m_calls;
+        if (!r.isNew)
+            r.rs.Edit();
+        m_write(r.rs);
+        if (!m_confirm)
+            return false;
+        r.rs.Update();
+        return true;
+    }
+
+private:
+    std::function<void(RecSet&)> m_write;
+    bool m_confirm;
+    int* m_calls;
+};
+
+struct EditorRegistration {
+    EditorRegistration(const QString& table, GridEditorFactory f) : m_table(table) { registerGridEditor(table, f); }
+    ~EditorRegistration() { registerGridEditor(m_table, {}); }
+    QString m_table;
+};
+
+TEST_P(genGridTest, ModelStaysConsistentThroughLoadsBatchesAndSorts)
+{
+    configureHistory(5);
+    addHistoryRows(12);
+    QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    grid->SetOwnerid(42);
+    grid->model()->fetchMore({});
+    grid->model()->sortRows(2, true);
+    grid->ReFill(true, true);
+    grid->SetOwnerid(0);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+}
+
+TEST_P(genGridTest, ABatchSizeOrFewerRowsLoadAtOnce)
+{
+    configureHistory(5);
+    addHistoryRows(5);
+    grid->SetOwnerid(42);
+    EXPECT_EQ(grid->model()->loadedCount(), 5);
+    EXPECT_EQ(grid->nNumFound(), 5);
+    EXPECT_FALSE(grid->model()->canFetchMore({}));
+    expectFillersLast();
+}
+
+TEST_P(genGridTest, OneRowMoreThanABatchLoadsTheLastRowOnScrolling)
+{
+    configureHistory(5);
+    const QList<int> ids = addHistoryRows(6);
+    grid->SetOwnerid(42);
+    EXPECT_EQ(grid->model()->loadedCount(), 5) << "the first scroll to the top loaded nothing";
+    EXPECT_EQ(grid->nNumFound(), 6);
+    // Presorted: the latest day first.
+    EXPECT_EQ(cell(0, 0), QString::number(ids[0]));
+    expectFillersLast();
+
+    QCoreApplication::processEvents(); // lays the view out
+    ASSERT_GT(grid->view()->verticalScrollBar()->maximum(), 0);
+    grid->view()->verticalScrollBar()->setValue(1);
+    EXPECT_EQ(grid->model()->loadedCount(), 6);
+    EXPECT_EQ(cell(5, 0), QString::number(ids[5]));
+    expectFillersLast();
+}
+
+TEST_P(genGridTest, AHeaderClickLoadsEveryRowSortsAndKeepsTheSelection)
+{
+    configureHistory(5);
+    const QList<int> ids = addHistoryRows(8);
+    grid->SetOwnerid(42);
+    ASSERT_EQ(grid->model()->loadedCount(), 5);
+    selectKey(QString::number(ids[3]));
+
+    clickHeader(2); // "When", sorted by date; the direction flips from descending
+    EXPECT_EQ(grid->model()->loadedCount(), 8);
+    EXPECT_EQ(grid->sortColumn(), 2);
+    EXPECT_TRUE(grid->sortAscending());
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[3]));
+    // Dates sort latest first while the direction flag is set.
+    EXPECT_EQ(cell(0, 0), QString::number(ids[0]));
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "When");
+    expectFillersLast();
+
+    clickHeader(5); // another column sorts in the opposite direction
+    EXPECT_FALSE(grid->sortAscending());
+    EXPECT_EQ(cell(0, 5), "Note 7") << "text descending";
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[3]));
+    expectFillersLast();
+}
+
+TEST_P(genGridTest, TheFirstLoadSelectsTheFirstRowAndAReloadKeepsTheSelectedRow)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(3);
+    QSignalSpy valid(grid.get(), &genGrid::Valid);
+    grid->SetOwnerid(42);
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[0]));
+    ASSERT_FALSE(valid.isEmpty());
+    EXPECT_EQ(valid.last(), (QVariantList{true, true, false})) << "history without an attachment has no extra";
+    EXPECT_FALSE(item("mnExtra")->isEnabled());
+
+    selectKey(QString::number(ids[2]));
+    grid->ReFill(true);
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[2]));
+}
+
+TEST_P(genGridTest, AReloadAfterTheSelectedRowWasDeletedSelectsTheFirstRow)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(3);
+    grid->SetOwnerid(42);
+    selectKey(QString::number(ids[1]));
+    second().Execute("DELETE FROM history WHERE id = ?", {ids[1]});
+
+    // Nothing stamped: CheckStatus does not reload, but reports the state again.
+    QSignalSpy valid(grid.get(), &genGrid::Valid);
+    grid->CheckStatus();
+    EXPECT_EQ(grid->model()->dataRowCount(), 3);
+    EXPECT_EQ(valid.size(), 1);
+
+    stamps->SetDataChanged(ChangeKind::ContactHistory);
+    grid->CheckStatus();
+    EXPECT_EQ(grid->model()->dataRowCount(), 2);
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[0]));
+}
+
+TEST_P(genGridTest, DeleteAsksRemovesTheRowAndStampsOnlyOnSuccess)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(3);
+    grid->SetOwnerid(42);
+    selectKey(QString::number(ids[1]));
+    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    const QVariant before = stamps->GetDataChanged(ChangeKind::ContactHistory);
+
+    ASSERT_TRUE(item("mnDelete")->isEnabled());
+    ASSERT_EQ(grid->selectedKey(), QString::number(ids[1]));
+    {
+        ScriptedMessages messages;
+        messages.answer(vbNo);
+        grid->Delete();
+        EXPECT_EQ(messages.texts(), QStringList{"Are you sure you want to delete the selected entry?"});
+        EXPECT_EQ(grid->model()->dataRowCount(), 3);
+    }
+    {
+        ScriptedMessages messages;
+        messages.answer(vbYes);
+        QTest::keyClick(grid->view(), Qt::Key_Delete);
+        EXPECT_EQ(messages.texts().size(), 1);
+    }
+    EXPECT_EQ(grid->model()->dataRowCount(), 2);
+    EXPECT_EQ(grid->model()->rowOfKey(QString::number(ids[1])), -1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 2);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(grid->bDeleteSuccess);
+    EXPECT_NE(stamps->GetDataChanged(ChangeKind::ContactHistory), before);
+}
+
+TEST_P(genGridTest, AFailedDeleteIsReportedAndNotStamped)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(2);
+    grid->SetOwnerid(42);
+    selectKey(QString::number(ids[0]));
+    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    const QVariant before = stamps->GetDataChanged(ChangeKind::ContactHistory);
+    db().Execute("DROP TABLE history");
+
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    grid->Delete();
+    ASSERT_GE(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[1].startsWith("The entry could not be deleted.")) << messages.texts()[1].toStdString();
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_FALSE(grid->bDeleteSuccess);
+    EXPECT_EQ(stamps->GetDataChanged(ChangeKind::ContactHistory), before);
+}
+
+TEST_P(genGridTest, NewSelectsTheRowTheInsertMadeWhereverItSorts)
+{
+    configureHistory(0);
+    addHistoryRows(5);
+    EditorRegistration reg("history", [] {
+        return std::make_unique<WritingEditor>([](RecSet& rs) {
+            rs.setCols("thetext", "Inserted");
+            rs.setCols("theday", QDateTime(QDate(2026, 6, 28), QTime(0, 0)));
+        });
+    });
+    grid->SetOwnerid(42);
+    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    grid->Add();
+    const int newId = db().scalar("SELECT id FROM history WHERE thetext = ?", {"Inserted"}).toInt();
+    ASSERT_GT(newId, 0);
+    EXPECT_EQ(db().scalar("SELECT client_id FROM history WHERE id = ?", {newId}).toInt(), 42);
+    EXPECT_EQ(grid->selectedKey(), QString::number(newId));
+    EXPECT_NE(grid->selectedRow(), grid->model()->dataRowCount() - 1) << "sorted into the middle";
+    EXPECT_EQ(changed.size(), 1);
+}
+
+TEST_P(genGridTest, ACancelledNewWritesNothingAndStampsNothing)
+{
+    configureHistory(0);
+    addHistoryRows(2);
+    EditorRegistration reg("history", [] {
+        return std::make_unique<WritingEditor>([](RecSet& rs) { rs.setCols("thetext", "Never"); }, false);
+    });
+    grid->SetOwnerid(42);
+    const QVariant before = stamps->GetDataChanged(ChangeKind::ContactHistory);
+    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    grid->Add();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 2);
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(stamps->GetDataChanged(ChangeKind::ContactHistory), before);
+}
+
+TEST_P(genGridTest, EditOnAFillerRowOpensNewAndEditKeepsTheRowSelected)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(2);
+    int calls = 0;
+    EditorRegistration reg("history", [&calls] {
+        return std::make_unique<WritingEditor>([](RecSet& rs) { rs.setCols("thetext", "Edited"); }, true, &calls);
+    });
+    grid->SetOwnerid(42);
+    selectKey(QString::number(ids[1]));
+    QTest::keyClick(grid->view(), Qt::Key_Return);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(db().scalar("SELECT thetext FROM history WHERE id = ?", {ids[1]}).toString(), "Edited");
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[1]));
+
+    grid->view()->selectRow(grid->model()->dataRowCount()); // the first filler row
+    grid->Edit();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 3) << "a new row";
+}
+
+TEST_P(genGridTest, WithoutAccessNoCommandChangesAnything)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(2);
+    int calls = 0;
+    EditorRegistration reg("history", [&calls] {
+        return std::make_unique<WritingEditor>([](RecSet&) {}, true, &calls);
+    });
+    grid->SetOwnerid(42);
+    selectKey(QString::number(ids[0]));
+    QSignalSpy valid(grid.get(), &genGrid::Valid);
+    grid->setHasAccess(false);
+    EXPECT_EQ(valid.last(), (QVariantList{false, false, false}));
+    EXPECT_FALSE(item("mnDelete")->isEnabled());
+
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    grid->Add();
+    grid->Edit();
+    grid->Delete();
+    grid->tbProperties();
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 2);
+}
+
+TEST_P(genGridTest, ARowWithAnAttachmentOffersTheExtraCommand)
+{
+    configureHistory(0);
+    const int id = addHistory(42, "Letter", QDate(2026, 1, 5), "C:\\Letters\\smith.doc");
+    QString opened;
+    gridServices().openDocument = [&](const QString& path) { opened = path; };
+    grid->SetOwnerid(42);
+    EXPECT_EQ(grid->selectedKey(), QString::number(id));
+    EXPECT_EQ(cell(0, 4), "smith.doc");
+    EXPECT_TRUE(item("mnExtra")->isEnabled());
+    EXPECT_EQ(item("mnExtra")->text(), "&Open Attachment");
+    grid->Extra();
+    gridServices().openDocument = nullptr;
+    EXPECT_EQ(opened, "C:\\Letters\\smith.doc");
+}
+
+TEST_P(genGridTest, HomeAndEndSelectTheFirstAndLastRows)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(3);
+    grid->SetOwnerid(42);
+    QTest::keyClick(grid->view(), Qt::Key_End);
+    EXPECT_EQ(grid->selectedRow(), grid->model()->rowCount() - 1);
+    EXPECT_EQ(grid->selectedKey(), "0") << "the last row is a filler row";
+    QTest::keyClick(grid->view(), Qt::Key_Home);
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[0]));
+}
+
+TEST_P(genGridTest, NoOwnerLeavesAnEmptyGridWithCaptions)
+{
+    configureHistory(0);
+    addHistoryRows(2);
+    grid->SetOwnerid(42);
+    QSignalSpy total(grid.get(), &genGrid::Total);
+    grid->SetOwnerid(0);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    ASSERT_EQ(total.size(), 1);
+    EXPECT_EQ(total[0][0].value<Currency>(), Currency());
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "When");
+}
+
+TEST_P(genGridTest, CondensedHidesTheAttachmentAndRestoresItsWidth)
+{
+    configureHistory(0);
+    addHistoryRows(2);
+    grid->SetOwnerid(42);
+    const int width = grid->view()->columnWidth(4);
+    grid->setCondensed(true);
+    EXPECT_TRUE(grid->view()->isColumnHidden(4));
+    EXPECT_FALSE(grid->view()->horizontalHeader()->isVisible());
+    grid->setCondensed(false);
+    EXPECT_FALSE(grid->view()->isColumnHidden(4));
+    EXPECT_EQ(grid->view()->columnWidth(4), width);
+    EXPECT_TRUE(grid->Condensed() == false);
+}
+
+} // namespace
+
+namespace {
+
+class genGridPointerTest : public genGridTest {};
+TAVRELL_BOTH_ENGINES(genGridPointerTest);
+
+TEST_P(genGridPointerTest, ToolTipsShowOnlyCutOffTexts)
+{
+    configureHistory(0);
+    grid->TextTipColumn = -2;
+    grid->TipOnTruncatedOnly = true;
+    const int longName = addHistory(42, "Long", QDate(2026, 1, 2),
+                                    "C:\\Docs\\a-file-name-far-too-long-for-its-column-in-the-grid.doc");
+    const int shortName = addHistory(42, "Short", QDate(2026, 1, 1), "C:\\a.doc");
+    grid->SetOwnerid(42);
+    QCoreApplication::processEvents();
+    auto tipAt = [&](int id) {
+        const QModelIndex at = grid->model()->index(grid->model()->rowOfKey(QString::number(id)), 4);
+        const QPoint pos = grid->view()->visualRect(at).center();
+        QHelpEvent help(QEvent::ToolTip, pos, grid->view()->viewport()->mapToGlobal(pos));
+        QCoreApplication::sendEvent(grid->view()->viewport(), &help);
+        return grid->view()->toolTip();
+    };
+    EXPECT_EQ(tipAt(longName), "a-file-name-far-too-long-for-its-column-in-the-grid.doc");
+    EXPECT_EQ(tipAt(shortName), "");
+}
+
+TEST_P(genGridPointerTest, RightClickingTheHeaderKeepsTheSelectionAndShowsTheMenu)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(3);
+    grid->SetOwnerid(42);
+    selectKey(QString::number(ids[1]));
+    QWidget* header = grid->view()->horizontalHeader()->viewport();
+    QTest::mousePress(header, Qt::RightButton, {}, QPoint(40, 5));
+    QTest::mouseRelease(header, Qt::RightButton, {}, QPoint(40, 5));
+    EXPECT_TRUE(grid->popupMenu()->isVisible());
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[1]));
+    EXPECT_TRUE(item("mnEdit")->isEnabled());
+    grid->popupMenu()->close();
+
+    // A right click on a row selects it first.
+    const QModelIndex third = grid->model()->index(grid->model()->rowOfKey(QString::number(ids[2])), 2);
+    const QPoint at = grid->view()->visualRect(third).center();
+    QTest::mousePress(grid->view()->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(grid->view()->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[2]));
+    EXPECT_TRUE(grid->popupMenu()->isVisible());
+    grid->popupMenu()->close();
+}
+
+} // namespace
