@@ -84,7 +84,7 @@ int ApplyHoldingsCriterion(DBase& db, const ListQueryBuilder& builder, const Lis
     const QString accountId = QStringLiteral("files.id");
     QList<qint32> candidates;
     if (otherConditions) {
-        candidates = readIds(db, QStringLiteral("SELECT DISTINCT q.filesid FROM (") + otherConditions->sql
+        candidates = readIds(db, QStringLiteral("SELECT DISTINCT q.filesid FROM (") + otherConditions->unordered()
                                      + QStringLiteral(") q"), otherConditions->params);
         // The other conditions narrow the holdings condition: when they
         // select no account, neither does the list.

@@ -613,17 +613,31 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
                           + QStringLiteral(" AS sortkey%1").arg(slot);
     }
 
-    const QString clientJoins = QStringLiteral(" LEFT JOIN clntudf ON clntudf.id = clients.id"
-                                               " LEFT JOIN clntudf2 ON clntudf2.id = clntudf.id");
+    // A user-field table is joined only when the list names one of its
+    // fields: each join costs a look-up per row.
+    QSet<QString> named;
+    for (const ListCondition& c : def.conditions)
+        if (c.field)
+            named.insert(qualifier(c.field->TableName).toLower());
+    for (int i = 1; i <= def.outputFields.ItemCount(); ++i)
+        named.insert(qualifier(def.outputFields.GetField(i)->TableName).toLower());
+    for (const ListSortField& s : def.sort)
+        if (!s.fieldName.isEmpty())
+            named.insert(qualifier(s.tableName).toLower());
+    auto join = [&named](const char* table, const QString& to) {
+        const QString t = QString::fromLatin1(table);
+        return named.contains(t) ? QStringLiteral(" LEFT JOIN %1 ON %1.id = %2").arg(t, to) : QString();
+    };
+    const QString clientJoins = join("clntudf", QStringLiteral("clients.id")) + join("clntudf2", QStringLiteral("clients.id"));
     QString from;
     if (flags & qtClients) {
         const QString files = QStringLiteral("files LEFT JOIN clients ON clients.id = files.ownerid") + clientJoins;
         if (flags & qtBilling)
             from = files;
         else if (flags & qtProjects)
-            from = files + QStringLiteral(" LEFT JOIN projudf ON projudf.id = files.id");
+            from = files + join("projudf", QStringLiteral("files.id"));
         else if (flags & qtAccounts)
-            from = files + QStringLiteral(" LEFT JOIN acctudf ON acctudf.id = files.id");
+            from = files + join("acctudf", QStringLiteral("files.id"));
         else if (flags & qtReminder)
             from = QStringLiteral("reminder INNER JOIN clients ON clients.id = reminder.client_id") + clientJoins;
         else if (flags & qtHistory)
@@ -631,7 +645,7 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
         else
             from = QStringLiteral("clients") + clientJoins;
     } else if (flags & qtProducts) {
-        from = QStringLiteral("products LEFT JOIN produdf ON produdf.id = products.id");
+        from = QStringLiteral("products") + join("produdf", QStringLiteral("products.id"));
     } else if (flags & qtLibrary) {
         from = QStringLiteral("reflib library");
     } else {
@@ -718,7 +732,10 @@ ListQuery ListQueryBuilder::render(const ListDefinition& def, const ListViewer& 
     out.sql = head;
     if (!where.isEmpty())
         out.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    out.sql += orderBy(def);
+    if (const QString order = orderBy(def); !order.isEmpty()) {
+        out.orderAt = out.sql.size();
+        out.sql += order;
+    }
     return out;
 }
 

@@ -112,6 +112,10 @@ struct ListQuery {
     QString keyColumn;
     int listType = 0;
     bool empty = false;  ///< known to select nothing (a holdings step that found no account)
+    qsizetype orderAt = -1; ///< where the ORDER BY starts in `sql`; -1 for none
+
+    /// The query without its order, for counting and for storing members.
+    QString unordered() const { return orderAt < 0 ? sql : sql.left(orderAt); }
 };
 
 /// Whose records the logged-on user may see: the employees of the visible

@@ -30,7 +30,7 @@ void insertMembers(DBase& db, qint32 listId, const ListQuery& result)
     QVariantList params{listId};
     params += result.params;
     db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT DISTINCT CAST(? AS INTEGER), q.")
-                   + result.keyColumn + QStringLiteral(", 0 FROM (") + result.sql + QStringLiteral(") q WHERE q.")
+                   + result.keyColumn + QStringLiteral(", 0 FROM (") + result.unordered() + QStringLiteral(") q WHERE q.")
                    + result.keyColumn + QStringLiteral(" IS NOT NULL AND q.") + result.keyColumn
                    + QStringLiteral(" <> 0 ON CONFLICT (ListID, LstMemID) DO NOTHING"),
                params);
@@ -116,7 +116,7 @@ ListRun ListStore::RunListQuery(ListDefinition& def)
     run.built = m_builder.BuildCriteriaSQL(def);
     if (run.built.holdingsCode < 0) {
         run.query = m_builder.render(def, m_viewer);
-        run.count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.sql + QStringLiteral(") q"),
+        run.count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.unordered() + QStringLiteral(") q"),
                                 run.query.params).toInt();
         return run;
     }
@@ -138,7 +138,7 @@ ListRun ListStore::RunListQuery(ListDefinition& def)
     ApplyHoldingsCriterion(m_db, m_builder, def, run.query, others ? &*others : nullptr, run.built.holdingsCode,
                            GetHoldingsProductIDs(def.conditions, m_dictionary), *m_engine, start, end);
     run.count = run.query.empty ? 0
-                                : m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.sql + QStringLiteral(") q"),
+                                : m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.unordered() + QStringLiteral(") q"),
                                               run.query.params).toInt();
     return run;
 }
