@@ -235,8 +235,9 @@ TEST(ListSqlReading, OlderAndHarderForms)
     for (const Case& c : cases) {
         const StoredListSql s = ReadListSql(c.sql);
         ASSERT_EQ(s.conditions.size(), c.conditions) << c.name;
-        if (c.conditions)
+        if (c.conditions) {
             EXPECT_EQ(s.conditions.last().valueText, c.lastValue) << c.name;
+        }
     }
     EXPECT_EQ(ReadListSql(kContactsFrom + "((clients.Surname NOT LIKE 'A'))").conditions[0].op, "NOT LIKE");
 }

@@ -342,8 +342,9 @@ TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
         EXPECT_EQ(b.value.toString(), a.value.toString()) << name;
         EXPECT_EQ(b.choices, a.choices) << name;
         EXPECT_EQ(b.valueId, a.valueId) << name;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(b.binding, a.binding) << name;
+        }
     }
     EXPECT_EQ(back.sort[0].fieldName, "Surname");
     EXPECT_TRUE(back.sort[0].descending);
