@@ -31,6 +31,10 @@ public:
     void addContacts(DBase& db, int count) const;
     /// `count` contact-history rows (their audit columns) in one transaction.
     void addHistory(DBase& db, int count) const;
+    /// The two rows of user-field values (clntudf, clntudf2) of every contact:
+    /// a birthday key in udf1, a hobby in udf2 (single choice), metals in
+    /// udf3 (multiple choice) and a nickname in udf4; a number in clntudf2.udf1.
+    void addContactUserFields(DBase& db) const;
 
 private:
     std::uint64_t m_seed;

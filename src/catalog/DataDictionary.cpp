@@ -42,7 +42,7 @@ QList<qint32> idsFrom(qint32 first, qsizetype count)
 ValueList visibleUserList(const DictionarySources& s)
 {
     ValueList list;
-    for (const VisibleUser& u : s.visibleUsers) {
+    for (const DictionaryUser& u : s.visibleUsers) {
         list.texts.append(u.name);
         list.ids.append(u.id);
     }

@@ -9,8 +9,10 @@
 
 namespace tavrell {
 
-/// One user whose records the logged-on user may see.
-struct VisibleUser {
+/// One user whose records the logged-on user may see, as the dictionary
+/// needs it (the session's own list is `Session::VisibleUsers`; a second
+/// type of the same name would make two layouts of one QList type).
+struct DictionaryUser {
     QString name;
     qint32 id = 0;
     int kind = 0; ///< 0 employee, 1 workgroup, 2 equipment, 3 branch
@@ -49,7 +51,7 @@ public:
 /// tables set at start-up, and the user-field definitions.
 struct DictionarySources {
     qint32 currentUserId = 0;
-    QList<VisibleUser> visibleUsers;     ///< entry 0 is the logged-on user
+    QList<DictionaryUser> visibleUsers;     ///< entry 0 is the logged-on user
     const ChoiceListSource* choices = nullptr;
     const UserFieldSource* userFields = nullptr;
     QString projectsTerm;                ///< the plural project term ("Projects")

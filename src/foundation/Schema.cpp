@@ -137,7 +137,6 @@ QList<TableDef> officeTables()
         t << values;
     }
 
-
     // Contacts and their satellites.
     {
         // The Find dialog searches by surname, name and company as the user
@@ -159,6 +158,11 @@ QList<TableDef> officeTables()
             clients.text(QString::fromLatin1(phone), 255);
         for (int n = 1; n <= 4; ++n)
             clients.integer(QStringLiteral("Phone%1").arg(n));
+        // The further phones, notes and fields that lists and reports name.
+        for (const char* phone : {"PHome2", "PHome3", "POffice2", "POffice3", "POffice4", "PFax2", "PCell2", "PCar",
+                                  "PCar2", "PAssist", "PCompany", "PVacation", "PTemp", "POther2"})
+            clients.text(QString::fromLatin1(phone), 255);
+        clients.memo(QStringLiteral("Comments")).text(QStringLiteral("Field2"), 255).text(QStringLiteral("Field3"), 255);
         clients.lng(QStringLiteral("userid")).audit()
             .index({QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Field1")})
             .index({QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Surname"), QStringLiteral("Field1")})
@@ -191,27 +195,80 @@ QList<TableDef> officeTables()
 
     // Files (projects, accounts, billing accounts), activities, automation.
     // Projects (intype 1), investment accounts (2) and billing accounts (3).
-    t << T(QStringLiteral("files")).integer(QStringLiteral("intype")).text(QStringLiteral("accnum"), 50)
-             .text(QStringLiteral("title"), 255).lng(QStringLiteral("ownerid")).integer(QStringLiteral("Type"))
-             .text(QStringLiteral("subType"), 50).text(QStringLiteral("status"), 50)
-             .money(QStringLiteral("balance")).lng(QStringLiteral("userid")).audit()
-             .index({QStringLiteral("intype"), QStringLiteral("accnum")})
-             .index({QStringLiteral("intype"), QStringLiteral("title")})
-             .index({QStringLiteral("ownerid")});
-    // accid: the project an activity belongs to.
-    t << T(QStringLiteral("reminder")).lng(QStringLiteral("accid")).audit().index({QStringLiteral("accid")});
+    {
+        T files(QStringLiteral("files"));
+        files.integer(QStringLiteral("intype")).text(QStringLiteral("accnum"), 50)
+            .text(QStringLiteral("title"), 255).lng(QStringLiteral("ownerid")).integer(QStringLiteral("Type"))
+            .text(QStringLiteral("subType"), 50).text(QStringLiteral("status"), 50)
+            .money(QStringLiteral("balance")).lng(QStringLiteral("userid"));
+        // The columns of the project, account and billing-account fields.
+        files.text(QStringLiteral("Name2"), 255).date(QStringLiteral("DateOpen")).date(QStringLiteral("DateClose"))
+            .memo(QStringLiteral("Notes")).text(QStringLiteral("field1"), 255).lng(QStringLiteral("investobj"))
+            .boolean(QStringLiteral("Performance")).boolean(QStringLiteral("closedcash")).boolean(QStringLiteral("ffrep"));
+        for (const char* c : {"fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2"})
+            files.money(QString::fromLatin1(c));
+        for (int n = 1; n <= 4; ++n)
+            files.dbl(QStringLiteral("asset_class_target%1").arg(n));
+        for (int n = 1; n <= 8; ++n)
+            files.dbl(QStringLiteral("risk%1").arg(n));
+        for (int n = 1; n <= 4; ++n)
+            files.lng(QStringLiteral("index%1").arg(n));
+        files.audit()
+            .index({QStringLiteral("intype"), QStringLiteral("accnum")})
+            .index({QStringLiteral("intype"), QStringLiteral("title")})
+            .index({QStringLiteral("ownerid")});
+        t << files;
+    }
+    t << T(QStringLiteral("reminder")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
+             .date(QStringLiteral("StartD")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
+             .integer(QStringLiteral("Type")).integer(QStringLiteral("Priority")).integer(QStringLiteral("status"))
+             .boolean(QStringLiteral("IsTask")).text(QStringLiteral("Attachment"), 255)
+             .date(QStringLiteral("CompletedOn")).lng(QStringLiteral("CompletedBy")).lng(QStringLiteral("userid"))
+             .lng(QStringLiteral("listid")).lng(QStringLiteral("accid")).audit()
+             .index({QStringLiteral("client_id")}).index({QStringLiteral("accid")});
     t << T(QStringLiteral("auto")).audit();
     t << T(QStringLiteral("autostep"));
 
     // Portfolios.
-    // upper_secname keeps the name in capitals for the Find dialog's name search.
-    t << T(QStringLiteral("products")).text(QStringLiteral("symbol"), 50).text(QStringLiteral("secname"), 255)
-             .text(QStringLiteral("upper_secname"), 255).text(QStringLiteral("cusip"), 50)
-             .integer(QStringLiteral("prod_cat_asset")).integer(QStringLiteral("prod_cat_sectype"))
-             .lng(QStringLiteral("ind_cat"))
-             .lng(QStringLiteral("UserID")).audit()
-             .index({QStringLiteral("symbol")}).index({QStringLiteral("upper_secname")})
-             .index({QStringLiteral("cusip")});
+    {
+        // upper_secname keeps the name in capitals for the Find dialog's name search.
+        T products(QStringLiteral("products"));
+        products.text(QStringLiteral("symbol"), 50).text(QStringLiteral("secname"), 255)
+            .text(QStringLiteral("upper_secname"), 255).text(QStringLiteral("cusip"), 50)
+            .integer(QStringLiteral("prod_cat_asset")).integer(QStringLiteral("prod_cat_sectype"))
+            .lng(QStringLiteral("UserID"));
+        // The columns of the product fields.
+        products.date(QStringLiteral("expiration_date"))
+            .text(QStringLiteral("secname2"), 255).text(QStringLiteral("secname3"), 255)
+            .lng(QStringLiteral("suitability")).lng(QStringLiteral("ind_cat")).integer(QStringLiteral("risk_cat"))
+            .dbl(QStringLiteral("price")).dbl(QStringLiteral("factor")).date(QStringLiteral("price_date"))
+            .boolean(QStringLiteral("autoprice"))
+            .lng(QStringLiteral("rating1")).date(QStringLiteral("rating1_date"))
+            .lng(QStringLiteral("rating2")).date(QStringLiteral("rating2_date"))
+            .money(QStringLiteral("dividend")).date(QStringLiteral("div_date")).integer(QStringLiteral("div_freq"))
+            .memo(QStringLiteral("theText")).money(QStringLiteral("stk_current_dividend"))
+            .boolean(QStringLiteral("tax_status_fed")).boolean(QStringLiteral("tax_status_state"))
+            .boolean(QStringLiteral("tax_free_local"))
+            .text(QStringLiteral("tax_free_state"), 50).text(QStringLiteral("tax_free_locality"), 50)
+            .date(QStringLiteral("stk_ex_div_date")).dbl(QStringLiteral("stk_beta"))
+            .money(QStringLiteral("stk_marketcap")).dbl(QStringLiteral("stk_p2e"))
+            .date(QStringLiteral("bnd_issue_date")).money(QStringLiteral("bnd_issue_price"))
+            .money(QStringLiteral("bnd_redemption_value")).boolean(QStringLiteral("bnd_prerefunded"))
+            .money(QStringLiteral("bnd_call_price")).date(QStringLiteral("bnd_call_date"))
+            .date(QStringLiteral("bnd_par_call_date"))
+            .boolean(QStringLiteral("opt_put")).money(QStringLiteral("opt_strike_price"))
+            .text(QStringLiteral("opt_underlying_secy"), 20).money(QStringLiteral("opt_stock_price"))
+            .lng(QStringLiteral("opt_shares_per_contract"));
+        for (const char* c : {"mut_pc_equity", "mut_pc_fixed", "mut_pc_cash", "mut_pc_direct", "mut_pc_other",
+                              "mbk_averagelife"})
+            products.dbl(QString::fromLatin1(c));
+        products.text(QStringLiteral("mbk_poolnumber"), 50).date(QStringLiteral("mbk_issuedate"))
+            .date(QStringLiteral("mbk_projectedmaturity")).text(QStringLiteral("mbk_psa_type"), 50)
+            .text(QStringLiteral("mbk_collateral"), 50).audit()
+            .index({QStringLiteral("symbol")}).index({QStringLiteral("upper_secname")})
+            .index({QStringLiteral("cusip")});
+        t << products;
+    }
     t << T(QStringLiteral("price")).lng(QStringLiteral("prod_id")).date(QStringLiteral("price_date"))
              .money(QStringLiteral("price")).dbl(QStringLiteral("factor")).audit()
              .index({QStringLiteral("prod_id")});
@@ -271,12 +328,20 @@ QList<TableDef> officeTables()
     t << T(QStringLiteral("listmmbr")).lng(QStringLiteral("ListID")).lng(QStringLiteral("LstMemID"))
              .integer(QStringLiteral("Status"))
              .index({QStringLiteral("ListID"), QStringLiteral("LstMemID")}, true).index({QStringLiteral("LstMemID")});
-    t << T(QStringLiteral("listflds"));
+    t << T(QStringLiteral("listflds")).lng(QStringLiteral("ListId")).integer(QStringLiteral("lstfdtyp"))
+             .integer(QStringLiteral("idx")).text(QStringLiteral("TablName"), 50).text(QStringLiteral("FldName"), 100)
+             .integer(QStringLiteral("SubType")).text(QStringLiteral("flddesc"), 255).integer(QStringLiteral("fldtype"))
+             .text(QStringLiteral("opsym"), 50).lng(QStringLiteral("Value")).text(QStringLiteral("Binding"), 50)
+             .date(QStringLiteral("StartDate")).date(QStringLiteral("EndDate"))
+             .index({QStringLiteral("ListId")});
     t << T(QStringLiteral("reports")).audit();
     t << T(QStringLiteral("rptcntls"), QStringLiteral("ctlid")).audit();
     t << T(QStringLiteral("reportsdef")).audit();
     t << T(QStringLiteral("rptcntlsdef"), QStringLiteral("ctlid")).audit();
-    t << T(QStringLiteral("reflib")).audit();
+    t << T(QStringLiteral("reflib")).lng(QStringLiteral("userid")).text(QStringLiteral("title"), 255)
+             .text(QStringLiteral("doctitle"), 255).memo(QStringLiteral("script"))
+             .lng(QStringLiteral("CheckedOutBy")).text(QStringLiteral("CheckedOutPath"), 255)
+             .date(QStringLiteral("CheckedOutOn")).text(QStringLiteral("CheckedOutComputerName"), 100).audit();
     t << T(QStringLiteral("RefDocuments")).addedOnBy().binary(QStringLiteral("document"));
     t << T(QStringLiteral("DocumentHistory")).lng(QStringLiteral("DocId")).lng(QStringLiteral("userid"))
              .text(QStringLiteral("action"), 50).date(QStringLiteral("when"))

@@ -181,12 +181,12 @@ TEST_P(MainWindowTest, ToolsMenusShowOnlyBuiltCommandsByRights)
         {"every right", allRights(), {"RefLib"}, {"Reminder"}, {"Options", "Setup"}, 2},
         {"no planner, library or setup right", {0}, {}, {}, {"Options"}, 0},
     };
+    // The calculator item and button are there when the machine has a calculator program.
+    const bool calculator = !systemCalculator().isEmpty();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.rights = c.rights;
         frmMain& w = start();
-        // A desktop calculator, when the machine has one, is offered to everybody.
-        const bool calculator = !systemCalculator().isEmpty();
         EXPECT_EQ(visibleItems(w.toolsMenu()), calculator ? c.general + QStringList{"Calculator"} : c.general);
         EXPECT_EQ(visibleItems(w.toolsNewMenu()), c.newItems);
         EXPECT_EQ(w.toolsNewMenu()->menuAction()->isVisible(), !c.newItems.isEmpty());

@@ -1,0 +1,134 @@
+// Marketing lists on an office of 50,000 contacts with their user fields:
+// building and running a list of three conditions takes well under half a
+// second, storing 50,000 members under one second, and merging two lists
+// of 50,000 members that share half of them under one second.
+#include "ListFixture.h"
+#include "OfficeData.h"
+
+#include "catalog/ListMerge.h"
+#include "catalog/ListStore.h"
+#include "foundation/RecSet.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace tavrell;
+
+namespace {
+
+constexpr int Contacts = 50000;
+
+/// One office for the whole program: 50,000 contacts and two lists of
+/// 50,000 members that share 25,000.
+struct Office {
+    QTemporaryDir dir;
+    DBase db;
+    test::ListDictionary dictionary;
+    DataDictionary& dd = dictionary.dd;
+    qint32 listA = 0, listB = 0;
+
+    Office()
+    {
+        bench::OfficeData::createOffice(db, dir.filePath(QStringLiteral("lists.db")));
+        db.setCurrentUserId(1);
+        bench::OfficeData().addContacts(db, Contacts);
+        bench::OfficeData().addContactUserFields(db);
+
+        listA = addList(QStringLiteral("A"), 1, Contacts);
+        listB = addList(QStringLiteral("B"), Contacts / 2 + 1, Contacts / 2 + Contacts);
+        // B's second half are ids past the contacts: members of other kinds
+        // are just ids to a merge.
+    }
+
+    qint32 addList(const QString& name, int from, int to)
+    {
+        const qint32 id = qint32(db.insertReturningKey(
+            QStringLiteral("INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES (?, 0, 1, 0, 0)"), {name}));
+        DBase::Transaction t(db);
+        db.Execute(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT ? UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                                  "INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT ?, x, x % 8 FROM n"),
+                   {from, to, id});
+        t.commit();
+        return id;
+    }
+
+    ListDefinition threeConditions()
+    {
+        auto field = [this](const char* alias, const char* name) {
+            return dd.GetFieldMap(QString::fromLatin1(alias))->GetField(QString::fromLatin1(name));
+        };
+        ListDefinition def;
+        def.tableFlags = 0x61;
+        def.conditions = {{field("clients", "PersType"), QStringLiteral("LIKE"), {}, QStringLiteral("Client")},
+                          {field("clntudf", "udf2"), QStringLiteral("LIKE"), QStringLiteral("Or"), QStringLiteral("Golf")},
+                          {field("clients", "Field1"), QStringLiteral("FULL"), QStringLiteral("And")}};
+        def.outputFields.AddField(QStringLiteral("Surname"), QStringLiteral("Last Name"), ftText, {.table = QStringLiteral("clients")});
+        def.outputFields.AddField(QStringLiteral("udf4"), QStringLiteral("Nickname"), ftText, {.table = QStringLiteral("clntudf")});
+        def.sort[0] = {QStringLiteral("Surname"), QStringLiteral("clients"), false};
+        return def;
+    }
+};
+
+Office& office()
+{
+    static Office o;
+    return o;
+}
+
+// An adviser who may see the contacts of all twenty owners, through the filter.
+const ListViewer kViewer{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, false};
+
+void BM_BuildAndRunThreeConditions(benchmark::State& state)
+{
+    Office& o = office();
+    ListStore store(o.db, o.dd, kViewer);
+    int count = 0;
+    for (auto _ : state) {
+        ListDefinition def = o.threeConditions();
+        const ListRun run = store.RunListQuery(def);
+        auto rows = o.db.OpenRecordset(run.query.sql, run.query.params);
+        rows->MoveLast();
+        count = rows->RecordCount();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["rows"] = count;
+}
+BENCHMARK(BM_BuildAndRunThreeConditions)->Unit(benchmark::kMillisecond);
+
+void BM_StoreFiftyThousandMembers(benchmark::State& state)
+{
+    Office& o = office();
+    ListStore store(o.db, o.dd, kViewer);
+    ListDefinition def;
+    def.tableFlags = 0x61;
+    def.conditions = {{o.dd.ContactFieldMap().GetField(QStringLiteral("id")), QStringLiteral(">"), {}, 0}};
+    const ListRun run = store.RunListQuery(def);
+    const qint32 list = o.addList(QStringLiteral("Store"), 0, -1);
+    int stored = 0;
+    for (auto _ : state)
+        stored = store.StoreListMembers(list, run.query, true);
+    state.counters["members"] = stored;
+}
+BENCHMARK(BM_StoreFiftyThousandMembers)->Unit(benchmark::kMillisecond);
+
+void BM_MergeTwoListsHalfOverlap(benchmark::State& state)
+{
+    Office& o = office();
+    ListMerge merge(o.db, o.dd);
+    int total = 0;
+    for (auto _ : state) {
+        const qint32 id = merge.MergeLists(o.listA, o.listB, QStringLiteral("Merged"));
+        state.PauseTiming();
+        total = o.db.scalar(QStringLiteral("SELECT Total FROM lists WHERE id = ?"), {id}).toInt();
+        o.db.Execute(QStringLiteral("DELETE FROM listmmbr WHERE ListID = ?"), {id});
+        o.db.Execute(QStringLiteral("DELETE FROM listflds WHERE ListId = ?"), {id});
+        o.db.Execute(QStringLiteral("DELETE FROM lists WHERE id = ?"), {id});
+        state.ResumeTiming();
+    }
+    state.counters["members"] = total;
+}
+BENCHMARK(BM_MergeTwoListsHalfOverlap)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,152 @@
+#include "catalog/ListMembers.h"
+
+#include "catalog/DataDictionary.h"
+#include "foundation/DBase.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/RecSet.h"
+#include "foundation/SortKey.h"
+
+namespace tavrell {
+
+QStringList InitListStatuses()
+{
+    return {QStringLiteral("None"), QStringLiteral("Successful"), QStringLiteral("Responded"),
+            QStringLiteral("Inquired"), QStringLiteral("No Interest"), QStringLiteral("Call Back"),
+            QStringLiteral("Will Call"), QStringLiteral("Busy")};
+}
+
+QList<int> StatusesOfMask(int mask)
+{
+    QList<int> out;
+    for (int i = 0; i < ListStatusCount; ++i)
+        if (mask & (1 << i))
+            out.append(i);
+    return out;
+}
+
+QString StatusMaskToList(int mask)
+{
+    QStringList parts;
+    for (int status : StatusesOfMask(mask))
+        parts << QString::number(status);
+    return parts.join(u',');
+}
+
+int ColumnWidthForType(int type)
+{
+    if ((type >= 1 && type <= 4) || type == 54)
+        return 850;
+    if (type == 7)
+        return 700;
+    return 1500;
+}
+
+int ColumnAlignForType(int type)
+{
+    if ((type >= 1 && type <= 4) || type == 7 || type == 54)
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+int DecimalsForType(int type)
+{
+    return type == ftCurrency ? 2 : 0;
+}
+
+QList<MemberColumn> SetupMemberGrid(const FieldMap& outputFields)
+{
+    QList<MemberColumn> columns{{QString(), 0, 0}, {QStringLiteral("Status"), 1500, 0}};
+    for (int k = 1; k <= outputFields.ItemCount(); ++k) {
+        const auto f = outputFields.GetField(k);
+        columns.append({f->FieldDesc, ColumnWidthForType(f->DataType()), ColumnAlignForType(f->DataType())});
+    }
+    return columns;
+}
+
+ListMemberRows::ListMemberRows(DBase& db, DataDictionary& dictionary, CellFormatter formatter)
+    : m_db(db), m_dictionary(dictionary), m_format(std::move(formatter))
+{
+    if (!m_format)
+        m_format = [](const QVariant& value, int type, int decimals) {
+            return FormatFieldValue(value, FieldTypeCode(type), decimals, /*showZero*/ true);
+        };
+}
+
+QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap& out, qint32 listId, int listType,
+                                                 int& mask, int batch, int startRow)
+{
+    QList<MemberRow> rows;
+    const QStringList names = InitListStatuses();
+    if (listId == 0)
+        mask = 0;
+    if (listId != 0 && (m_statusList != listId || startRow == 0)) {
+        m_statuses.clear();
+        QSqlQuery q = m_db.run(QStringLiteral("SELECT LstMemID, Status FROM listmmbr WHERE ListID = ?"), {listId}, true);
+        while (q.next())
+            m_statuses.insert(q.value(0).toInt(), q.value(1).toInt());
+        m_statusList = listId;
+    }
+    if (result.eof() && result.BOF())
+        return rows;
+    result.MoveLast();
+    const int total = result.RecordCount();
+    const int count = batch != 0 && total > batch ? (startRow + batch > total ? total - startRow : batch) : total;
+    if (count <= 0 || startRow >= total)
+        return rows;
+    result.Move(startRow);
+
+    static const char* keyColumns[] = {"clientsid", "filesid", "filesid", "filesid", "productsid", "", "libraryid"};
+    const QString key = listType >= 0 && listType <= 6 ? QString::fromLatin1(keyColumns[listType]) : QString();
+    for (int n = 0; n < count && !result.eof(); ++n, result.MoveNext()) {
+        MemberRow row;
+        if (listId != 0 && !key.isEmpty()) {
+            row.id = result.Cols(key).toInt();
+            const int status = m_statuses.value(row.id, 0);
+            row.status = status;
+            row.cells << QString::number(row.id) << names.value(status, names.first());
+        } else {
+            row.id = -1;
+            row.cells << QString() << names.first();
+        }
+        if (mask != 0 && !(mask & (1 << row.status)))
+            continue;
+        for (int k = 1; k <= out.ItemCount(); ++k) {
+            const auto f = out.GetField(k);
+            FieldMap* map = m_dictionary.GetFieldMap(f->TableName);
+            const bool fileMap = map && map->TableName != map->TableAlias();
+            const QString column = (fileMap || !map ? QString() : map->TableAlias()) + f->FieldName;
+            QVariant value = result.ColsNoErr(column);
+            if (map && map->IsUDF)
+                value = FromSortKey(value, FieldTypeCode(f->DataType()));
+            const int type = f->DataType();
+            if ((type == ftIconCode || type == ftValueList) && map)
+                row.cells << GetMapValueText(*map, value, f->FieldName);
+            else
+                row.cells << m_format(value, type, DecimalsForType(type));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+std::unique_ptr<RecSet> LoadListContacts(DBase& db, qint32 listId, int listType, int mask, const ListViewer& viewer)
+{
+    QString members = QStringLiteral("SELECT LstMemID FROM listmmbr WHERE ListID = ?");
+    QVariantList params{listId};
+    if (const QList<int> statuses = StatusesOfMask(mask); !statuses.isEmpty())
+        members += QStringLiteral(" AND ") + IdListCondition(QStringLiteral("Status"), statuses, params);
+    QString sql;
+    if (listType == ltContacts)
+        sql = QStringLiteral("SELECT * FROM clients WHERE clients.id IN (") + members + u')';
+    else if (IsFileRecordKind(listType))
+        sql = QStringLiteral("SELECT clients.* FROM clients, files WHERE files.id IN (") + members
+              + QStringLiteral(") AND clients.id = files.ownerid");
+    else
+        return nullptr;
+    if (!viewer.seesAll)
+        sql += QStringLiteral(" AND ") + IdListCondition(QStringLiteral("clients.userid"), viewer.visibleEmployees, params);
+    sql += QStringLiteral(" ORDER BY clients.Surname, clients.Name");
+    return db.OpenRecordset(sql, params);
+}
+
+} // namespace tavrell

@@ -1,0 +1,144 @@
+#include "catalog/ListMerge.h"
+
+#include "catalog/DataDictionary.h"
+#include "catalog/ListMembers.h"
+#include "catalog/ListQuery.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+
+namespace tavrell {
+
+ListMerge::ListMerge(DBase& db, DataDictionary& dictionary) : m_db(db), m_dictionary(dictionary)
+{
+}
+
+int ListMerge::SplitCount(int total, int largestSize)
+{
+    if (largestSize <= 0 || total <= 0)
+        return 0;
+    return total / largestSize + (total % largestSize ? 1 : 0);
+}
+
+// Adds a list without conditions of the source list's type with the output
+// columns of `fieldSources` (each field name once) and returns its id.
+qint32 ListMerge::addList(qint32 sourceList, const QList<qint32>& fieldSources, const QString& name)
+{
+    const QVariant type = m_db.scalar(QStringLiteral("SELECT ListType FROM lists WHERE id = ?"), {sourceList});
+    if (!type.isValid())
+        throw ListError(QStringLiteral("The list no longer exists."));
+    const int listType = type.toInt();
+
+    ListDefinition def;
+    // The kind's own tables rather than its main table alone, so that the
+    // stored text names a FROM part and reads back as a list of its kind.
+    def.tableFlags = ListKindFlags(listType);
+    for (qint32 source : fieldSources) {
+        auto rows = m_db.OpenRecordset(QStringLiteral("SELECT * FROM listflds WHERE lstfdtyp = 1 AND ListId = ? ORDER BY idx, id"),
+                                       {source});
+        for (; !rows->eof(); rows->MoveNext()) {
+            const QString field = rows->Cols(QStringLiteral("FldName")).toString();
+            if (def.outputFields.GetField(field))
+                continue;
+            def.outputFields.AddField(field, rows->Cols(QStringLiteral("flddesc")).toString(),
+                                      rows->Cols(QStringLiteral("fldtype")).toInt(),
+                                      {.table = rows->Cols(QStringLiteral("TablName")).toString(),
+                                       .subType = rows->Cols(QStringLiteral("SubType")).toInt()});
+        }
+    }
+    const QString sql = ListQueryBuilder(m_dictionary, m_db.schema()).BuildCriteriaSQL(def).sql;
+
+    auto row = m_db.OpenRecordset(QStringLiteral("SELECT * FROM lists WHERE id = 0"));
+    row->AddNew();
+    row->setCols(QStringLiteral("ListName"), name);
+    row->setCols(QStringLiteral("numtabls"), 0);
+    row->setCols(QStringLiteral("sql"), sql);
+    row->setCols(QStringLiteral("UserID"), m_db.currentUserId());
+    row->setCols(QStringLiteral("ListType"), listType);
+    row->setCols(QStringLiteral("Total"), 0);
+    row->Update();
+    const qint32 id = static_cast<qint32>(row->newKey());
+
+    const QString insert = QStringLiteral("INSERT INTO listflds (ListId, TablName, FldName, flddesc, lstfdtyp, fldtype, "
+                                          "SubType, idx) VALUES (?,?,?,?,1,?,?,?)");
+    for (int k = 1; k <= def.outputFields.ItemCount(); ++k) {
+        const auto f = def.outputFields.GetField(k);
+        m_db.Execute(insert, {id, f->TableName, f->FieldName, f->FieldDesc, f->DataType(), f->SubType, k});
+    }
+    return id;
+}
+
+namespace {
+
+void setTotal(DBase& db, qint32 id)
+{
+    db.Execute(QStringLiteral("UPDATE lists SET Total = (SELECT COUNT(*) FROM listmmbr WHERE ListID = ?) WHERE id = ?"),
+               {id, id});
+}
+
+// Runs one operation in one transaction; an error is shown under "Error"
+// and leaves nothing written.
+template <typename Result, typename Work>
+Result guarded(DBase& db, Result failed, Work work)
+{
+    try {
+        DBase::Transaction t(db);
+        Result result = work();
+        t.commit();
+        return result;
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly | vbCritical, QStringLiteral("Error"));
+    } catch (const ListError& e) {
+        AppMsgBox(e.text(), vbOKOnly | vbCritical, QStringLiteral("Error"));
+    }
+    return failed;
+}
+
+} // namespace
+
+qint32 ListMerge::MergeLists(qint32 listA, qint32 listB, const QString& name)
+{
+    return guarded(m_db, qint32(0), [&] {
+        const qint32 id = addList(listA, {listA, listB}, name);
+        m_db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT DISTINCT CAST(? AS INTEGER), "
+                                    "LstMemID, 0 FROM listmmbr WHERE ListID IN (?, ?)"),
+                     {id, listA, listB});
+        setTotal(m_db, id);
+        return id;
+    });
+}
+
+bool ListMerge::SplitList(qint32 listId, int largestSize, int count)
+{
+    return guarded(m_db, false, [&] {
+        if (largestSize <= 0 || count <= 0)
+            throw ListError(QStringLiteral("Max List Size must be a positive, whole number!"));
+        const QString name = m_db.scalar(QStringLiteral("SELECT ListName FROM lists WHERE id = ?"), {listId}).toString();
+        for (int n = 1; n <= count; ++n) {
+            const qint32 id = addList(listId, {listId}, QStringLiteral("Split %1: ").arg(n) + name);
+            m_db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT CAST(? AS INTEGER), "
+                                        "LstMemID, 0 FROM listmmbr WHERE ListID = ? ORDER BY LstMemID LIMIT ? OFFSET ?"),
+                         {id, listId, largestSize, qint64(n - 1) * largestSize});
+            setTotal(m_db, id);
+        }
+        return true;
+    });
+}
+
+qint32 ListMerge::SplitListByStatus(qint32 listId, int mask)
+{
+    return guarded(m_db, qint32(0), [&] {
+        const QString name = m_db.scalar(QStringLiteral("SELECT ListName FROM lists WHERE id = ?"), {listId}).toString();
+        const qint32 id = addList(listId, {listId}, QStringLiteral("Split: ") + name);
+        QString sql = QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT CAST(? AS INTEGER), LstMemID, "
+                                     "Status FROM listmmbr WHERE ListID = ?");
+        QVariantList params{id, listId};
+        if (const QList<int> statuses = StatusesOfMask(mask); !statuses.isEmpty())
+            sql += QStringLiteral(" AND ") + IdListCondition(QStringLiteral("Status"), statuses, params);
+        m_db.Execute(sql, params);
+        setTotal(m_db, id);
+        return id;
+    });
+}
+
+} // namespace tavrell

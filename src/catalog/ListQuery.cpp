@@ -1,0 +1,794 @@
+#include "catalog/ListQuery.h"
+
+#include "catalog/DataDictionary.h"
+#include "foundation/Currency.h"
+#include "foundation/Schema.h"
+#include "foundation/SortKey.h"
+#include "foundation/SqlDialect.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTime>
+
+namespace tavrell {
+
+namespace {
+
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+const QString kClientJoin = QStringLiteral(
+    "clients left join (clntudf left join clntudf2 on clntudf.id = clntudf2.id) on clients.id = clntudf.id");
+
+QString quoted(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + doubled + u'\'';
+}
+
+// The holdings code of an operator description of the holdings field.
+int holdingsCodeOfDescription(const QString& description, int current)
+{
+    if (description == QLatin1String("Currently Holds"))
+        return 0;
+    if (description == QLatin1String("Ever Held"))
+        return 3;
+    if (description == QLatin1String("Formerly Held"))
+        return 2;
+    if (description == QLatin1String("Does Not Hold"))
+        return 1;
+    if (description == QLatin1String("Held Between Dates"))
+        return 4;
+    return current;
+}
+
+int holdingsCodeOfSymbol(const QString& symbol)
+{
+    static const char* symbols[] = {"=", "<>", "<", "<=", "><"};
+    for (int code = 0; code < 5; ++code)
+        if (same(symbol, QLatin1String(symbols[code])))
+            return code;
+    return 0;
+}
+
+bool isTextColumn(ColumnType t)
+{
+    return t == ColumnType::Text || t == ColumnType::Memo;
+}
+
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(u',');
+}
+
+} // namespace
+
+QString IdListCondition(const QString& column, const QList<qint32>& ids, QVariantList& params)
+{
+    if (ids.isEmpty())
+        return QStringLiteral("1 = 0");
+    for (qint32 id : ids)
+        params << id;
+    return column + QStringLiteral(" IN (") + placeholders(ids.size()) + u')';
+}
+
+// ---- the stored text ----------------------------------------------------
+
+QString GetSelectClause(int flags, bool contactsOnly)
+{
+    if (contactsOnly)
+        return QStringLiteral("SELECT DISTINCT(clients.id) as clientsid ");
+    if (flags & (qtProjects | qtBilling | qtAccounts))
+        return QStringLiteral("SELECT files.id as filesid , clients.id as clientsid ");
+    if (flags & qtProducts)
+        return QStringLiteral("SELECT products.id as productsid ");
+    if (flags & (qtHistory | qtReminder))
+        return QStringLiteral("SELECT DISTINCT(clients.id) as clientsid ");
+    if (flags & qtLibrary)
+        return QStringLiteral("SELECT library.id as libraryid ");
+    return QStringLiteral("SELECT clients.id as clientsid");
+}
+
+QString GetListFromClause(int flags)
+{
+    if (flags & qtClients) {
+        const QString fileJoin = QStringLiteral("(files left join (") + kClientJoin + QStringLiteral(") on clients.id = files.ownerid)");
+        if (flags & qtBilling)
+            return QStringLiteral("files left join (") + kClientJoin + QStringLiteral(") on clients.id = files.ownerid")
+                   + QStringLiteral(" WHERE intype = 3 AND ");
+        if (flags & qtProjects)
+            return QStringLiteral(" projudf inner join ") + fileJoin + QStringLiteral("  on files.id = projudf.id")
+                   + QStringLiteral(" WHERE intype = 1 AND ");
+        if (flags & qtAccounts)
+            return QStringLiteral(" acctudf inner join ") + fileJoin + QStringLiteral("  on files.id = acctudf.id")
+                   + QStringLiteral(" WHERE intype = 2 AND ");
+        if (flags & qtReminder)
+            return QStringLiteral("reminder inner join (") + kClientJoin + QStringLiteral(") on clients.id = reminder.client_id WHERE ");
+        if (flags & qtHistory)
+            return QStringLiteral("history left join (") + kClientJoin + QStringLiteral(") on clients.id = history.client_id WHERE ");
+        return kClientJoin + QStringLiteral(" WHERE ");
+    }
+    if (flags & qtProducts)
+        return QStringLiteral("products left join produdf on products.id = produdf.id WHERE ");
+    if (flags & qtLibrary)
+        return QStringLiteral("reflib as library WHERE ");
+    return {};
+}
+
+int ListTypeFromFlags(int flags)
+{
+    if (flags & qtProjects)
+        return ltProjects;
+    if (flags & qtAccounts)
+        return ltAccounts;
+    if (flags & qtBilling)
+        return ltBillingAccounts;
+    if (flags & qtProducts)
+        return ltProducts;
+    if (flags & qtLibrary)
+        return ltLibrary;
+    return ltContacts;
+}
+
+QString GetListMainTable(int listType)
+{
+    switch (listType) {
+    case ltContacts: return QStringLiteral("clients");
+    case ltProjects: case ltAccounts: case ltBillingAccounts: return QStringLiteral("files");
+    case ltProducts: return QStringLiteral("products");
+    case ltLibrary: return QStringLiteral("library");
+    default: return {};
+    }
+}
+
+int MainTableFlag(int listType)
+{
+    switch (listType) {
+    case ltContacts: return qtClients;
+    case ltProjects: return qtProjects;
+    case ltAccounts: return qtAccounts;
+    case ltBillingAccounts: return qtBilling;
+    case ltProducts: return qtProducts;
+    case ltLibrary: return qtLibrary;
+    default: return 0;
+    }
+}
+
+int ListKindFlags(int listType)
+{
+    switch (listType) {
+    case ltContacts: return 0x61;
+    case ltProjects: return 0xE3;
+    case ltAccounts: return 0x361;
+    case ltBillingAccounts: return 0x65;
+    case ltProducts: return 0xC00;
+    case ltLibrary: return 0x2000;
+    default: return 0;
+    }
+}
+
+bool IsMultiChoiceOperator(int fieldType, const QString& op)
+{
+    return (fieldType == ftSingleChoice || fieldType == ftMultipleChoice)
+           && (same(op, QLatin1String("ANY")) || same(op, QLatin1String("FULL")) || same(op, QLatin1String("NONE")));
+}
+
+QString BuildMultiChoiceCondition(const QString& qualifier, const QString& fieldName, const QString& op,
+                                  const QStringList& choices)
+{
+    const QString qf = qualifier + u'.' + fieldName;
+    QString form, joiner;
+    if (same(op, QLatin1String("NONE"))) {
+        form = QStringLiteral(" NOT LIKE ");
+        joiner = QStringLiteral(" AND ");
+    } else if (same(op, QLatin1String("FULL"))) {
+        form = QStringLiteral(" LIKE ");
+        joiner = QStringLiteral(" AND ");
+    } else if (same(op, QLatin1String("ANY"))) {
+        form = QStringLiteral(" LIKE ");
+        joiner = QStringLiteral(" OR ");
+    } else {
+        return {};
+    }
+    QStringList parts;
+    for (const QString& choice : choices)
+        parts << qf + form + quoted(u'*' + choice.trimmed() + u'*');
+    return parts.join(joiner);
+}
+
+void ParseMultiChoiceCondition(ListCondition& condition, const QString& text)
+{
+    if (text.contains(QLatin1String("NOT LIKE"), Qt::CaseInsensitive))
+        condition.op = QStringLiteral("NONE");
+    else if (text.contains(QLatin1String(" AND "), Qt::CaseInsensitive))
+        condition.op = QStringLiteral("FULL");
+    else
+        condition.op = QStringLiteral("ANY");
+    // Every text between a pair of stars is one choice; quotes doubled in the
+    // stored text are single again.
+    condition.choices.clear();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(u'*', from);
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf(u'*', open + 1);
+        if (close < 0)
+            break;
+        condition.choices << text.mid(open + 1, close - open - 1).replace(QStringLiteral("''"), QStringLiteral("'"));
+        from = close + 1;
+    }
+    condition.value = QVariant();
+}
+
+bool IsFileRecordKind(int subType)
+{
+    return subType >= 1 && subType <= 3;
+}
+
+QString StoredValueText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("null");
+    if (value.typeId() == qMetaTypeId<Currency>())
+        return value.value<Currency>().toString();
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return QStringLiteral("CDATE('%1')").arg(value.toDate().toString(Qt::ISODate));
+    case QMetaType::QDateTime:
+        return QStringLiteral("CDATE('%1')").arg(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    case QMetaType::QTime:
+        return QStringLiteral("CDATE('%1')").arg(value.toTime().toString(QStringLiteral("HH:mm:ss")));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double: case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    default:
+        return quoted(value.toString());
+    }
+}
+
+QVariant ParseStoredValue(const QString& raw)
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty() || same(text, QLatin1String("null")))
+        return QVariant();
+    if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
+        return text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+        return text.mid(1, text.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    auto readDate = [](const QString& inner) -> QVariant {
+        for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "M/d/yyyy H:mm:ss", "M/d/yyyy h:mm:ss AP", "M/d/yyyy"}) {
+            const QDateTime dt = QDateTime::fromString(inner, QLatin1String(format));
+            if (dt.isValid())
+                return dt.time() == QTime(0, 0) && !inner.contains(u':') ? QVariant(dt.date()) : QVariant(dt);
+        }
+        for (const char* format : {"HH:mm:ss", "h:mm:ss AP", "h:mm AP"}) {
+            const QTime t = QTime::fromString(inner, QLatin1String(format));
+            if (t.isValid())
+                return t;
+        }
+        return inner;
+    };
+    static const QRegularExpression cdate(QStringLiteral("^CDATE\\s*\\(\\s*['\"](.*)['\"]\\s*\\)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = cdate.match(text); m.hasMatch())
+        return readDate(m.captured(1));
+    if (text.size() >= 2 && text.startsWith(u'#') && text.endsWith(u'#'))
+        return readDate(text.mid(1, text.size() - 2));
+    if (same(text, QLatin1String("True")))
+        return true;
+    if (same(text, QLatin1String("False")))
+        return false;
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok)
+        return whole;
+    const double number = text.toDouble(&ok);
+    if (ok)
+        return number;
+    return text;
+}
+
+bool IsHoldingsCondition(const ListCondition& c, DataDictionary& dictionary)
+{
+    if (!c.field || !same(c.field->FieldDesc, QLatin1String("Holdings")))
+        return false;
+    const FieldMap* map = dictionary.GetFieldMap(c.field->TableName);
+    if (!map)
+        map = dictionary.GetFieldMap(c.field->TableName.toLower());
+    if (!map)
+        return false;
+    const QString q = same(c.field->TableName, map->TableName) ? map->TableAlias() : map->TableName;
+    return same(q, QLatin1String("files"));
+}
+
+// ---- the builder ----------------------------------------------------------
+
+ListQueryBuilder::ListQueryBuilder(DataDictionary& dictionary, const Schema& schema, Engine engine)
+    : m_dictionary(dictionary), m_schema(schema), m_dialect(engine)
+{
+}
+
+QString ListQueryBuilder::qualifier(const QString& tableName) const
+{
+    FieldMap* map = m_dictionary.GetFieldMap(tableName);
+    if (!map)
+        map = m_dictionary.GetFieldMap(tableName.toLower());
+    if (!map)
+        throw ListError(QStringLiteral("The table \"%1\" of a list field is not in the field catalogue.").arg(tableName));
+    return same(tableName, map->TableName) ? map->TableAlias() : map->TableName;
+}
+
+BuiltListSql ListQueryBuilder::BuildCriteriaSQL(ListDefinition& def) const
+{
+    JoinRegistry::instance().ResetJoins();
+    BuiltListSql out;
+
+    QSet<QString> tables;
+    for (ListCondition& c : def.conditions) {
+        if (!c.field)
+            throw ListError(QStringLiteral("A condition of the list names no field."));
+        tables.insert(c.field->TableName.toLower());
+        // A condition "equal to" nothing asks for the empty value.
+        if (same(c.op, QLatin1String("LIKE")) && (c.value.isNull() || !c.value.isValid()) && c.choices.isEmpty())
+            c.op = QStringLiteral("=");
+    }
+    out.tableCount = static_cast<int>(tables.size());
+
+    QString where = QStringLiteral("(");
+    for (const ListCondition& c : def.conditions) {
+        const QString prefix = out.conditionCount > 0 ? c.binding + u' ' : QString();
+        const QString q = qualifier(c.field->TableName);
+        const QString qf = q + u'.' + c.field->FieldName;
+        const int type = c.field->DataType();
+        QString text;
+        if (same(c.field->FieldDesc, QLatin1String("Holdings")) && same(q, QLatin1String("files"))) {
+            const QVariant desc = c.field->HasOperators() ? c.field->GetOperatorDescription(c.op) : QVariant();
+            out.holdingsCode = desc.isValid() ? holdingsCodeOfDescription(desc.toString(), out.holdingsCode)
+                                              : holdingsCodeOfSymbol(c.op);
+            continue;
+        }
+        if (IsMultiChoiceOperator(type, c.op)) {
+            text = prefix + u'(' + BuildMultiChoiceCondition(q, c.field->FieldName, c.op, c.choices) + u')';
+        } else if (same(c.op, QLatin1String("NONE"))) {
+            text = prefix + u'(' + qf + QStringLiteral(" IS NULL");
+            if (type == ftText)
+                text += QStringLiteral(" OR ") + qf + QStringLiteral(" <= '!'");
+            text += u')';
+        } else if (same(c.op, QLatin1String("FULL"))) {
+            text = prefix + u'(' + qf + QStringLiteral(" IS NOT NULL");
+            if (type == ftText)
+                text += QStringLiteral(" AND ") + qf + QStringLiteral(" >= '!'");
+            text += u')';
+        } else if (same(c.op, QLatin1String("ANY")) && type == ftText) {
+            const QString inner = quoted(u'*' + c.value.toString() + u'*');
+            text = prefix + u'(' + qf + QStringLiteral(" LIKE ") + inner + u')';
+        } else {
+            text = prefix + u'(' + qf + u' ' + c.op + u' ' + StoredValueText(c.value) + u')';
+        }
+        ++out.conditionCount;
+        where += text;
+    }
+    where += u')';
+
+    QString select = GetSelectClause(def.tableFlags, def.contactsOnly);
+    for (int i = 1; i <= def.outputFields.ItemCount(); ++i) {
+        const auto field = def.outputFields.GetField(i);
+        if (same(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == ftHoldings)
+            continue;
+        const QString expr = GetColumnExpression(def.outputFields, i, def.contactsOnly);
+        if (!select.contains(expr, Qt::CaseInsensitive))
+            select += u',' + expr;
+    }
+    out.sql = select + QStringLiteral(" FROM ") + GetListFromClause(def.tableFlags) + where;
+    for (int slot = 0; slot < 3; ++slot) {
+        const ListSortField& s = def.sort[slot];
+        if (s.fieldName.isEmpty())
+            continue;
+        out.sql += slot == 0 ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ");
+        out.sql += qualifier(s.tableName) + u'.' + s.fieldName + (s.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
+    return out;
+}
+
+QString ListQueryBuilder::GetColumnExpression(const FieldMap& outputFields, int index, bool contactsOnly) const
+{
+    const auto field = outputFields.GetField(index);
+    if (!field)
+        throw ListError(QStringLiteral("The list has no output column %1.").arg(index));
+    FieldMap* map = m_dictionary.GetFieldMap(field->TableName);
+    if (!map)
+        map = m_dictionary.GetFieldMap(field->TableName.toLower());
+    if (!map)
+        throw ListError(QStringLiteral("The table \"%1\" of a list field is not in the field catalogue.").arg(field->TableName));
+    if (contactsOnly && map->IsUDF)
+        return QStringLiteral("CSTR(") + map->TableName + u'.' + field->FieldName + QStringLiteral(") AS ") + map->TableName
+               + field->FieldName;
+    if (map->TableName != map->TableAlias())
+        return map->TableName + u'.' + field->FieldName + QStringLiteral(" AS ") + field->FieldName;
+    const QString alias = map->TableAlias();
+    return alias + u'.' + field->FieldName + QStringLiteral(" AS ") + alias + field->FieldName;
+}
+
+// ---- running a list -----------------------------------------------------
+
+QString ListQueryBuilder::column(const QString& tableName, const QString& fieldName) const
+{
+    const QString q = qualifier(tableName);
+    const QString physical = same(q, QLatin1String("library")) ? QStringLiteral("reflib") : q;
+    const TableDef* table = m_schema.table(physical);
+    if (!table || !table->hasColumn(fieldName))
+        throw ListError(QStringLiteral("The field \"%1\" is not a column of %2.").arg(fieldName, physical));
+    return q.toLower() + u'.' + SqlDialect::identifier(table->column(fieldName)->name);
+}
+
+void ListQueryBuilder::checkValue(const ListCondition& c)
+{
+    const int type = c.field->DataType();
+    const ValueList list = c.field->GetValues();
+    if (list.count() == 0)
+        return;
+    auto inList = [&list](const QVariant& v) {
+        double number = 0;
+        const bool numeric = v.typeId() != QMetaType::QString && variantIsNumeric(v, &number);
+        for (int i = 0; i < list.count(); ++i) {
+            if (numeric ? list.ids.at(i) == number : list.texts.value(i).compare(v.toString(), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        // A number typed as text may still be the code of an entry.
+        bool ok = false;
+        const qint64 code = v.toString().toLongLong(&ok);
+        return ok && list.ids.contains(static_cast<qint32>(code));
+    };
+    const QString what = c.field->FieldDesc;
+    if (type == ftCodeTable || type == ftValueList || type == ftIconCode) {
+        if (c.value.isValid() && !c.value.isNull() && !inList(c.value))
+            throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(c.value.toString(), what));
+    }
+    if (type == ftSingleChoice || type == ftMultipleChoice) {
+        for (const QString& choice : c.choices)
+            if (!inList(choice))
+                throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(choice, what));
+    }
+}
+
+QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& params) const
+{
+    checkValue(c);
+    const QString col = column(c.field->TableName, c.field->FieldName);
+    const QString q = qualifier(c.field->TableName);
+    const TableDef* table = m_schema.table(same(q, QLatin1String("library")) ? QStringLiteral("reflib") : q);
+    const ColumnType colType = table->column(c.field->FieldName)->type;
+    const bool textColumn = isTextColumn(colType);
+    FieldMap* map = m_dictionary.GetFieldMap(c.field->TableName);
+    if (!map)
+        map = m_dictionary.GetFieldMap(c.field->TableName.toLower());
+    const bool userField = map && map->IsUDF;
+    const int type = c.field->DataType();
+    const QString op = c.op.trimmed().toUpper();
+    const bool noValue = !c.value.isValid() || c.value.isNull();
+    const SqlDialect& dialect = m_dialect;
+    const QString likeEscape = QStringLiteral(" LIKE ? ESCAPE '\\'");
+    const QString textOf = textColumn ? col : QStringLiteral("CAST(") + col + QStringLiteral(" AS VARCHAR(255))");
+
+    // User-field values are kept in their sortable text form, and so are
+    // the values they are compared with.
+    auto text = [&](const QVariant& v) { return userField ? ToSortKey(v, FieldTypeCode(type)) : v.toString(); };
+    auto bind = [&](const QVariant& v) {
+        if (userField || textColumn)
+            params << text(v);
+        else
+            params << dialect.toStorage(v, colType);
+    };
+
+    if (IsMultiChoiceOperator(type, op)) {
+        if (c.choices.isEmpty())
+            throw ListError(QStringLiteral("Choose at least one entry of %1.").arg(c.field->FieldDesc));
+        QStringList parts;
+        for (const QString& choice : c.choices) {
+            params << SqlDialect::likePattern(choice.trimmed(), SqlDialect::Match::Contains);
+            parts << (op == QLatin1String("NONE") ? QStringLiteral("NOT (") + textOf + likeEscape + u')' : textOf + likeEscape);
+        }
+        return u'(' + parts.join(op == QLatin1String("ANY") ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + u')';
+    }
+    if (op == QLatin1String("NONE"))
+        return type == ftText && textColumn ? QStringLiteral("(%1 IS NULL OR %1 <= '!')").arg(col)
+                                            : QStringLiteral("(%1 IS NULL)").arg(col);
+    if (op == QLatin1String("FULL"))
+        return type == ftText && textColumn ? QStringLiteral("(%1 IS NOT NULL AND %1 >= '!')").arg(col)
+                                            : QStringLiteral("(%1 IS NOT NULL)").arg(col);
+    if (op == QLatin1String("ANY")) {
+        params << SqlDialect::wildcardPattern(u'*' + c.value.toString() + u'*');
+        return u'(' + textOf + likeEscape + u')';
+    }
+    if (noValue) {
+        if (op == QLatin1String("=") || op == QLatin1String("LIKE"))
+            return QStringLiteral("(%1 IS NULL)").arg(col);
+        if (op == QLatin1String("<>") || op == QLatin1String("NOT LIKE"))
+            return QStringLiteral("(%1 IS NOT NULL)").arg(col);
+        throw ListError(QStringLiteral("The condition on %1 needs a value.").arg(c.field->FieldDesc));
+    }
+
+    // A date condition on a date column compares whole days.
+    if (colType == ColumnType::Date && !userField
+        && (c.value.typeId() == QMetaType::QDate || c.value.typeId() == QMetaType::QDateTime)) {
+        const QDate day = c.value.typeId() == QMetaType::QDate ? c.value.toDate() : c.value.toDateTime().date();
+        const QVariant from = dialect.toStorage(QDateTime(day, QTime(0, 0)), colType);
+        const QVariant next = dialect.toStorage(QDateTime(day.addDays(1), QTime(0, 0)), colType);
+        if (op == QLatin1String("LIKE") || op == QLatin1String("=")) {
+            params << from << next;
+            return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col);
+        }
+        if (op == QLatin1String("NOT LIKE") || op == QLatin1String("<>")) {
+            params << from << next;
+            return QStringLiteral("(%1 < ? OR %1 >= ?)").arg(col);
+        }
+        if (op == QLatin1String("<") || op == QLatin1String(">=")) {
+            params << from;
+            return QStringLiteral("(%1 %2 ?)").arg(col, op);
+        }
+        if (op == QLatin1String("<=")) {
+            params << next;
+            return QStringLiteral("(%1 < ?)").arg(col);
+        }
+        if (op == QLatin1String(">")) {
+            params << next;
+            return QStringLiteral("(%1 >= ?)").arg(col);
+        }
+    }
+
+    const bool textValue = c.value.typeId() == QMetaType::QString;
+    if (op == QLatin1String("LIKE") || op == QLatin1String("NOT LIKE")) {
+        const bool negate = op == QLatin1String("NOT LIKE");
+        if (textColumn) {
+            params << (textValue ? SqlDialect::wildcardPattern(text(c.value)) : SqlDialect::likePattern(text(c.value), SqlDialect::Match::Exact));
+            return negate ? QStringLiteral("(NOT (") + col + likeEscape + QStringLiteral("))") : u'(' + col + likeEscape + u')';
+        }
+        bind(c.value);
+        return QStringLiteral("(%1 %2 ?)").arg(col, negate ? QStringLiteral("<>") : QStringLiteral("="));
+    }
+    static const QSet<QString> comparisons = {QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                                              QStringLiteral(">="), QStringLiteral("="), QStringLiteral("<>")};
+    if (!comparisons.contains(op))
+        throw ListError(QStringLiteral("The operator \"%1\" cannot be used in a list condition.").arg(c.op));
+    bind(c.value);
+    return QStringLiteral("(%1 %2 ?)").arg(col, op);
+}
+
+QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyColumn) const
+{
+    const int flags = def.tableFlags;
+    QString select;
+    if (def.contactsOnly) {
+        select = QStringLiteral("SELECT DISTINCT clients.id AS clientsid");
+        *keyColumn = QStringLiteral("clientsid");
+    } else if (flags & (qtProjects | qtBilling | qtAccounts)) {
+        select = QStringLiteral("SELECT files.id AS filesid, clients.id AS clientsid");
+        *keyColumn = QStringLiteral("filesid");
+    } else if (flags & qtProducts) {
+        select = QStringLiteral("SELECT products.id AS productsid");
+        *keyColumn = QStringLiteral("productsid");
+    } else if (flags & (qtHistory | qtReminder)) {
+        select = QStringLiteral("SELECT DISTINCT clients.id AS clientsid");
+        *keyColumn = QStringLiteral("clientsid");
+    } else if (flags & qtLibrary) {
+        select = QStringLiteral("SELECT library.id AS libraryid");
+        *keyColumn = QStringLiteral("libraryid");
+    } else {
+        select = QStringLiteral("SELECT clients.id AS clientsid");
+        *keyColumn = QStringLiteral("clientsid");
+    }
+    QSet<QString> aliases{*keyColumn, QStringLiteral("clientsid")};
+    for (int i = 1; i <= def.outputFields.ItemCount(); ++i) {
+        const auto field = def.outputFields.GetField(i);
+        if (same(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == ftHoldings)
+            continue;
+        FieldMap* map = m_dictionary.GetFieldMap(field->TableName);
+        if (!map)
+            map = m_dictionary.GetFieldMap(field->TableName.toLower());
+        if (!map)
+            throw ListError(QStringLiteral("The table \"%1\" of a list field is not in the field catalogue.").arg(field->TableName));
+        const QString col = column(field->TableName, field->FieldName);
+        const QString alias = (map->TableName != map->TableAlias() ? QString() : map->TableAlias()) + field->FieldName;
+        if (aliases.contains(alias.toLower()))
+            continue;
+        aliases.insert(alias.toLower());
+        select += QStringLiteral(", ") + col + QStringLiteral(" AS ") + alias;
+    }
+    // DISTINCT needs its sort columns among the selected ones.
+    if (select.startsWith(QLatin1String("SELECT DISTINCT"))) {
+        for (int slot = 0; slot < 3; ++slot)
+            if (!def.sort[slot].fieldName.isEmpty())
+                select += QStringLiteral(", ") + column(def.sort[slot].tableName, def.sort[slot].fieldName)
+                          + QStringLiteral(" AS sortkey%1").arg(slot);
+    }
+
+    // A user-field table is joined only when the list names one of its
+    // fields: each join costs a look-up per row.
+    QSet<QString> named;
+    for (const ListCondition& c : def.conditions)
+        if (c.field)
+            named.insert(qualifier(c.field->TableName).toLower());
+    for (int i = 1; i <= def.outputFields.ItemCount(); ++i)
+        named.insert(qualifier(def.outputFields.GetField(i)->TableName).toLower());
+    for (const ListSortField& s : def.sort)
+        if (!s.fieldName.isEmpty())
+            named.insert(qualifier(s.tableName).toLower());
+    auto join = [&named](const char* table, const QString& to) {
+        const QString t = QString::fromLatin1(table);
+        return named.contains(t) ? QStringLiteral(" LEFT JOIN %1 ON %1.id = %2").arg(t, to) : QString();
+    };
+    const QString clientJoins = join("clntudf", QStringLiteral("clients.id")) + join("clntudf2", QStringLiteral("clients.id"));
+    QString from;
+    if (flags & qtClients) {
+        const QString files = QStringLiteral("files LEFT JOIN clients ON clients.id = files.ownerid") + clientJoins;
+        if (flags & qtBilling)
+            from = files;
+        else if (flags & qtProjects)
+            from = files + join("projudf", QStringLiteral("files.id"));
+        else if (flags & qtAccounts)
+            from = files + join("acctudf", QStringLiteral("files.id"));
+        else if (flags & qtReminder)
+            from = QStringLiteral("reminder INNER JOIN clients ON clients.id = reminder.client_id") + clientJoins;
+        else if (flags & qtHistory)
+            from = QStringLiteral("history LEFT JOIN clients ON clients.id = history.client_id") + clientJoins;
+        else
+            from = QStringLiteral("clients") + clientJoins;
+    } else if (flags & qtProducts) {
+        from = QStringLiteral("products") + join("produdf", QStringLiteral("products.id"));
+    } else if (flags & qtLibrary) {
+        from = QStringLiteral("reflib library");
+    } else {
+        throw ListError(QStringLiteral("The list names no kind of record."));
+    }
+    return select + QStringLiteral(" FROM ") + from;
+}
+
+QString ListQueryBuilder::orderBy(const ListDefinition& def) const
+{
+    QStringList items;
+    for (int slot = 0; slot < 3; ++slot) {
+        const ListSortField& s = def.sort[slot];
+        if (!s.fieldName.isEmpty())
+            items << column(s.tableName, s.fieldName) + (s.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
+    return items.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+}
+
+ListQuery ListQueryBuilder::render(const ListDefinition& def, const ListViewer& viewer) const
+{
+    ListQuery out;
+    out.listType = def.contactsOnly ? ltContacts : ListTypeFromFlags(def.tableFlags);
+    const QString head = selectAndFrom(def, &out.keyColumn);
+    const int flags = def.tableFlags;
+
+    QStringList where;
+    QSet<QString> tablesInFrom;
+    if (flags & qtClients) {
+        tablesInFrom = {QStringLiteral("clients"), QStringLiteral("clntudf"), QStringLiteral("clntudf2")};
+        int intype = 0;
+        if (flags & qtBilling)
+            intype = 3;
+        else if (flags & qtProjects)
+            intype = 1, tablesInFrom << QStringLiteral("projudf");
+        else if (flags & qtAccounts)
+            intype = 2, tablesInFrom << QStringLiteral("acctudf");
+        else if (flags & qtReminder)
+            tablesInFrom << QStringLiteral("reminder");
+        else if (flags & qtHistory)
+            tablesInFrom << QStringLiteral("history");
+        if (intype) {
+            tablesInFrom << QStringLiteral("files");
+            where << QStringLiteral("files.intype = ?");
+            out.params << intype;
+        }
+        if (!viewer.seesAll)
+            where << IdListCondition(QStringLiteral("clients.userid"), viewer.visibleEmployees, out.params);
+    } else if (flags & qtProducts) {
+        // Products belong to the whole office: every user sees all of them.
+        tablesInFrom = {QStringLiteral("products"), QStringLiteral("produdf")};
+    } else if (flags & qtLibrary) {
+        tablesInFrom = {QStringLiteral("library")};
+        if (!viewer.seesAll) {
+            // Library documents of owner 0 are shared by everybody.
+            where << IdListCondition(QStringLiteral("library.userid"), QList<qint32>{0} + viewer.visibleEmployees, out.params);
+        }
+    }
+
+    QString conditions;
+    int written = 0;
+    for (const ListCondition& c : def.conditions) {
+        if (!c.field)
+            throw ListError(QStringLiteral("A condition of the list names no field."));
+        if (IsHoldingsCondition(c, m_dictionary))
+            continue;
+        const QString q = qualifier(c.field->TableName).toLower();
+        if (!tablesInFrom.contains(q))
+            throw ListError(QStringLiteral("The field \"%1\" cannot be used in this kind of list.").arg(c.field->FieldDesc));
+        if (written > 0) {
+            if (same(c.binding, QLatin1String("Or")))
+                conditions += QStringLiteral(" OR ");
+            else if (same(c.binding, QLatin1String("And")))
+                conditions += QStringLiteral(" AND ");
+            else
+                throw ListError(QStringLiteral("A condition must be joined by And or Or."));
+        }
+        conditions += conditionSql(c, out.params);
+        ++written;
+    }
+    if (written > 0)
+        where << u'(' + conditions + u')';
+
+    out.sql = head;
+    if (!where.isEmpty())
+        out.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (const QString order = orderBy(def); !order.isEmpty()) {
+        out.orderAt = out.sql.size();
+        out.sql += order;
+    }
+    return out;
+}
+
+ListQuery ListQueryBuilder::renderForIds(const ListDefinition& def, const QList<qint32>& ids,
+                                         const QString& idColumn) const
+{
+    ListQuery out;
+    out.listType = def.contactsOnly ? ltContacts : ListTypeFromFlags(def.tableFlags);
+    const QString head = selectAndFrom(def, &out.keyColumn);
+    static const QSet<QString> known = {QStringLiteral("files.id"), QStringLiteral("clients.id"),
+                                        QStringLiteral("products.id"), QStringLiteral("library.id")};
+    if (!known.contains(idColumn))
+        throw ListError(QStringLiteral("A list cannot be narrowed by %1.").arg(idColumn));
+    const QString& key = idColumn;
+    out.empty = ids.isEmpty();
+    if (out.empty) {
+        out.sql = head + QStringLiteral(" WHERE 1 = 0");
+        return out;
+    }
+    out.sql = head + QStringLiteral(" WHERE ") + IdListCondition(key, ids, out.params);
+    return out;
+}
+
+// ---- the join registry ----------------------------------------------------
+
+JoinRegistry& JoinRegistry::instance()
+{
+    static JoinRegistry registry;
+    return registry;
+}
+
+void JoinRegistry::RegisterJoin(const QString& first, const QString& second, const QString& clause)
+{
+    m_entries.append({first, second, clause, false});
+}
+
+QString JoinRegistry::TakeJoin(const QString& first, const QString& second)
+{
+    for (Entry& e : m_entries) {
+        if (e.used)
+            continue;
+        if ((same(e.first, first) && same(e.second, second)) || (same(e.first, second) && same(e.second, first))) {
+            e.used = true;
+            return e.clause;
+        }
+    }
+    return {};
+}
+
+void JoinRegistry::ResetJoins()
+{
+    for (Entry& e : m_entries)
+        e.used = false;
+}
+
+} // namespace tavrell

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "catalog/DataField.h"
+#include "catalog/FieldMap.h"
+#include "foundation/SqlDialect.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <array>
+#include <memory>
+#include <stdexcept>
+
+namespace tavrell {
+
+class DataDictionary;
+class Schema;
+
+/// The tables (field maps) a list query may use; the list wizard sets them
+/// from the kind of list and the fields the user picks.
+enum QueryTableFlag : int {
+    qtClients = 0x1,
+    qtProjects = 0x2,
+    qtBilling = 0x4,
+    qtHistory = 0x8,
+    qtReminder = 0x10,
+    qtClntUdf = 0x20,
+    qtClntUdf2 = 0x40,
+    qtProjUdf = 0x80,
+    qtAccounts = 0x100,
+    qtAcctUdf = 0x200,
+    qtProducts = 0x400,
+    qtProdUdf = 0x800,
+    qtLibrary = 0x2000,
+};
+
+/// The kind of a stored list (column ListType of lists).
+enum ListTypeCode : int {
+    ltContacts = 0,
+    ltProjects = 1,
+    ltAccounts = 2,
+    ltBillingAccounts = 3,
+    ltProducts = 4,
+    ltLibrary = 6,
+};
+
+/// A list that cannot be built or run as asked: a field the catalogue or the
+/// database does not know, a value outside a coded field's list, a holdings
+/// condition without the portfolio engine. `text()` is fit to show.
+class ListError : public std::runtime_error {
+public:
+    explicit ListError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+/// One condition of a list: a catalogued field, an operator symbol of the
+/// field's operator table ("LIKE", "NOT LIKE", "<", "<=", ">", ">=", "ANY",
+/// "FULL", "NONE", "=" for an empty value, or a holdings symbol), the word
+/// that joins it to the condition before it, and typed values.
+///
+/// `value` holds a QString, a number, a Currency, a QDate, a QTime or a bool;
+/// Null means "no value". A text may hold the user's wildcards "*" and "?".
+/// `choices` holds the entries of an "any of", "all of" or "none of"
+/// condition on a choice field. Values are never written into SQL that runs:
+/// they are bound.
+struct ListCondition {
+    std::shared_ptr<DataField> field;
+    QString op;
+    QString binding;
+    QVariant value;
+    QStringList choices;
+    qint32 valueId = 0;   ///< holdings: the product's id
+    QDate startDate;      ///< holdings "Held Between Dates" only
+    QDate endDate;
+};
+
+/// One of the three sort slots; a slot with an empty field name is free.
+struct ListSortField {
+    QString fieldName;
+    QString tableName;    ///< the map alias
+    bool descending = false;
+};
+
+/// What a list is made of: its conditions, tables, output columns and sort.
+struct ListDefinition {
+    QList<ListCondition> conditions;
+    int tableFlags = 0;
+    std::array<ListSortField, 3> sort;
+    FieldMap outputFields;
+    bool contactsOnly = false;
+};
+
+/// The text stored in column sql of lists and what building it found.
+struct BuiltListSql {
+    QString sql;
+    int tableCount = 0;      ///< distinct tables among the conditions
+    int conditionCount = 0;  ///< conditions that produced SQL
+    int holdingsCode = -1;   ///< -1 when there is no holdings condition
+};
+
+/// A list query ready to run: portable SQL with `?` placeholders and the
+/// values bound to them, and the column holding each row's record id.
+struct ListQuery {
+    QString sql;
+    QVariantList params;
+    QString keyColumn;
+    int listType = 0;
+    bool empty = false;  ///< known to select nothing (a holdings step that found no account)
+    qsizetype orderAt = -1; ///< where the ORDER BY starts in `sql`; -1 for none
+
+    /// The query without its order, for counting and for storing members.
+    QString unordered() const { return orderAt < 0 ? sql : sql.left(orderAt); }
+};
+
+/// Whose records the logged-on user may see: the employees of the visible
+/// users, and whether the user may see every contact and non-contact.
+struct ListViewer {
+    QList<qint32> visibleEmployees;
+    bool seesAll = false;
+};
+
+/// "column IN (?,...)" with `ids` appended to `params`; "1 = 0" for no ids.
+QString IdListCondition(const QString& column, const QList<qint32>& ids, QVariantList& params);
+
+// ---- The stored text (column sql of lists) ----
+
+/// The head of the SELECT by flags.
+QString GetSelectClause(int tableFlags, bool contactsOnly);
+/// The FROM part of the stored text, ending in " WHERE " or " AND ".
+QString GetListFromClause(int tableFlags);
+int ListTypeFromFlags(int tableFlags);
+/// The alias of a query's key column by list type: "clients", "files",
+/// "products", "library"; "" for any other kind.
+QString GetListMainTable(int listType);
+/// The main-table flag of a list type (0x1, 0x2, 0x100, 0x4, 0x400, 0x2000; 0 otherwise).
+int MainTableFlag(int listType);
+/// The tables a list of `listType` queries, as the list wizard sets them for its kind.
+int ListKindFlags(int listType);
+bool IsMultiChoiceOperator(int fieldType, const QString& op);
+/// The stored text of a choice condition without its parentheses.
+QString BuildMultiChoiceCondition(const QString& qualifier, const QString& fieldName, const QString& op,
+                                  const QStringList& choices);
+/// Reads the operator and the choices of a choice condition's stored text.
+void ParseMultiChoiceCondition(ListCondition& condition, const QString& text);
+bool IsFileRecordKind(int subType);
+
+/// A value as the stored text writes it: a quoted text (quotes doubled),
+/// CDATE('yyyy-MM-dd') for a date, a plain number, True/False, null.
+QString StoredValueText(const QVariant& value);
+/// Reads a value of the stored text back (also the older forms: regional
+/// dates in CDATE calls, #m/d/yyyy# literals).
+QVariant ParseStoredValue(const QString& text);
+
+/// Builds the stored text of a list and renders lists as runnable queries.
+/// Field names and table qualifiers come from the data dictionary; every
+/// identifier that reaches runnable SQL is checked against the schema.
+class ListQueryBuilder {
+public:
+    /// `engine` decides the stored forms of bound values (Booleans differ).
+    ListQueryBuilder(DataDictionary& dictionary, const Schema& schema, Engine engine = Engine::SQLite);
+
+    /// The text kept in column sql: head, columns, FROM, WHERE with the
+    /// conditions, ORDER BY; without the user filter. A LIKE condition without
+    /// a value becomes "=" on the condition itself.
+    BuiltListSql BuildCriteriaSQL(ListDefinition& definition) const;
+    /// The SELECT expression of output field `index` (from 1) in the stored text.
+    QString GetColumnExpression(const FieldMap& outputFields, int index, bool contactsOnly) const;
+    /// The qualifier of a field's table in SQL ("files" for the three kinds of file rows).
+    QString qualifier(const QString& tableName) const;
+
+    /// The runnable query of a list, without its holdings conditions, with
+    /// the user filter of its record kind. Throws ListError for a field that
+    /// the catalogue or the database does not know, or a value that does not
+    /// belong to a coded field's list.
+    ListQuery render(const ListDefinition& definition, const ListViewer& viewer) const;
+    /// The list's head and joins narrowed to the rows whose `idColumn`
+    /// ("files.id", "clients.id") is one of `ids`; nothing for no ids.
+    ListQuery renderForIds(const ListDefinition& definition, const QList<qint32>& ids, const QString& idColumn) const;
+
+    /// Refuses a value that does not belong to a coded field's list
+    /// (ListError with the message to show).
+    static void checkValue(const ListCondition& condition);
+
+private:
+    QString column(const QString& tableName, const QString& fieldName) const;
+    QString conditionSql(const ListCondition& c, QVariantList& params) const;
+    QString selectAndFrom(const ListDefinition& definition, QString* keyColumn) const;
+    QString orderBy(const ListDefinition& definition) const;
+
+    DataDictionary& m_dictionary;
+    const Schema& m_schema;
+    SqlDialect m_dialect;
+};
+
+/// The registry of joins between two tables, kept for the whole run of the
+/// program. The builder resets it and takes its FROM parts from
+/// `GetListFromClause` alone; the list wizard offers the other two.
+class JoinRegistry {
+public:
+    static JoinRegistry& instance();
+    void RegisterJoin(const QString& first, const QString& second, const QString& clause);
+    /// The first unused join of the two tables in either order, now used; "" when none.
+    QString TakeJoin(const QString& first, const QString& second);
+    void ResetJoins();
+    int count() const { return static_cast<int>(m_entries.size()); }
+
+private:
+    struct Entry {
+        QString first, second, clause;
+        bool used = false;
+    };
+    QList<Entry> m_entries;
+};
+
+/// True for "Holdings" conditions (a field described "Holdings" of a map of table files).
+bool IsHoldingsCondition(const ListCondition& condition, DataDictionary& dictionary);
+
+} // namespace tavrell

@@ -1,0 +1,89 @@
+#include "catalog/ListSelection.h"
+
+#include "catalog/ListMembers.h"
+#include "foundation/DBase.h"
+
+namespace tavrell {
+
+ListSelection::ListSelection(DBase& db, ListViewer viewer, std::function<void()> changed)
+    : m_db(db), m_viewer(std::move(viewer)), m_changed(std::move(changed))
+{
+}
+
+QString ListSelection::caption() const
+{
+    return membershipMode() ? QStringLiteral("List Management") : QStringLiteral("Select List");
+}
+
+QString ListSelection::prompt() const
+{
+    return membershipMode() ? theName + QStringLiteral(" is a Member of:") : QStringLiteral("Select List:");
+}
+
+QList<ListSelection::Item> ListSelection::fill(qint32 employeeId)
+{
+    QString where;
+    QVariantList params;
+    if (nListType != 0 || bOnly || membershipMode()) {
+        where = QStringLiteral("ListType = ?");
+        params << nListType;
+    } else {
+        where = QStringLiteral("ListType NOT IN (4, 6)");
+    }
+    if (employeeId != 0) {
+        where += QStringLiteral(" AND UserID = ?");
+        params << employeeId;
+    } else if (!m_viewer.seesAll) {
+        where += QStringLiteral(" AND ") + IdListCondition(QStringLiteral("UserID"), m_viewer.visibleEmployees, params);
+    }
+
+    QList<Item> items;
+    auto read = [&](const QString& extra, const QVariantList& extraParams, bool ticked) {
+        QSqlQuery q = m_db.run(QStringLiteral("SELECT id, ListName, ListType FROM lists WHERE ") + where + extra
+                                   + QStringLiteral(" ORDER BY ListName, id"),
+                               params + extraParams, true);
+        while (q.next())
+            items.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt(), ticked});
+    };
+    if (!membershipMode()) {
+        read({}, {}, false);
+    } else {
+        const QString members = QStringLiteral("id IN (SELECT ListID FROM listmmbr WHERE LstMemID = ?)");
+        read(QStringLiteral(" AND ") + members, {theID}, true);
+        read(QStringLiteral(" AND NOT ") + members, {theID}, false);
+    }
+    return items;
+}
+
+int ListSelection::memberStatus(qint32 listId) const
+{
+    const QVariant status = m_db.scalar(QStringLiteral("SELECT Status FROM listmmbr WHERE ListID = ? AND LstMemID = ?"),
+                                        {listId, theID});
+    if (!status.isValid())
+        return -1;
+    const int s = status.toInt();
+    return s >= 0 && s < ListStatusCount ? s : 0;
+}
+
+void ListSelection::setMember(qint32 listId, bool member)
+{
+    if (member)
+        m_db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0) "
+                                    "ON CONFLICT (ListID, LstMemID) DO NOTHING"),
+                     {listId, theID});
+    else
+        m_db.Execute(QStringLiteral("DELETE FROM listmmbr WHERE ListID = ? AND LstMemID = ?"), {listId, theID});
+    if (m_changed)
+        m_changed();
+}
+
+void ListSelection::setStatus(qint32 listId, int status)
+{
+    if (!showsStatus() || status < 0 || status >= ListStatusCount)
+        return;
+    m_db.Execute(QStringLiteral("UPDATE listmmbr SET Status = ? WHERE LstMemID = ? AND ListID = ?"), {status, theID, listId});
+    if (m_changed)
+        m_changed();
+}
+
+} // namespace tavrell

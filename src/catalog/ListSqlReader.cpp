@@ -1,0 +1,143 @@
+#include "catalog/ListSqlReader.h"
+
+#include "foundation/UserFilter.h"
+
+#include <QRegularExpression>
+
+namespace tavrell {
+
+namespace {
+
+// Position of `needle` at or after `from`, outside quoted literals; -1 when there is none.
+qsizetype indexOutside(const QString& text, const QString& needle, qsizetype from = 0)
+{
+    return findKeyword(text, needle, false, from);
+}
+
+// The position of the parenthesis that closes the one at `open`; -1 when none does.
+qsizetype matchingParen(const QString& text, qsizetype open)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();  // a doubled quote closes and opens again
+            continue;
+        }
+        if (ch == u'\'' || ch == u'"')
+            quote = ch;
+        else if (ch == u'(')
+            ++depth;
+        else if (ch == u')' && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString nextWord(const QString& text, qsizetype* pos)
+{
+    while (*pos < text.size() && text.at(*pos).isSpace())
+        ++*pos;
+    const qsizetype start = *pos;
+    while (*pos < text.size() && !text.at(*pos).isSpace())
+        ++*pos;
+    return text.mid(start, *pos - start);
+}
+
+bool splitCondition(const QString& inner, StoredCondition& c)
+{
+    c.text = inner;
+    const QString body = inner.trimmed();
+    const qsizetype dot = indexOutside(body, QStringLiteral("."));
+    qsizetype pos = 0;
+    const QString column = nextWord(body, &pos);
+    if (dot < 0 || dot > column.size())
+        return false;
+    c.qualifier = column.left(dot);
+    c.fieldName = column.mid(dot + 1);
+    c.op = nextWord(body, &pos);
+    const qsizetype afterOp = pos;
+    const QString following = nextWord(body, &pos).toUpper();
+    if (c.op.compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0 && following == QLatin1String("LIKE"))
+        c.op = QStringLiteral("NOT LIKE");
+    else
+        pos = afterOp;
+    c.valueText = body.mid(pos).trimmed();
+    return true;
+}
+
+} // namespace
+
+StoredListSql ReadListSql(const QString& stored)
+{
+    StoredListSql out;
+    QString text = stored;
+    if (const qsizetype semi = indexOutside(text, QStringLiteral(";")); semi >= 0)
+        text = text.left(semi);
+    if (!text.contains(u' ') || text.startsWith(u' '))
+        return out;
+
+    const qsizetype wherePos = indexOutside(text, QStringLiteral("WHERE"));
+    static const QRegularExpression intype(QStringLiteral("intype\\s*=\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = intype.match(wherePos >= 0 ? text.left(wherePos + 40) : text); m.hasMatch())
+        out.recordKind = m.captured(1).toInt();
+
+    QString where = wherePos >= 0 ? text.mid(wherePos) : QString();
+    if (const qsizetype u = indexOutside(where, QStringLiteral("union all")); u >= 0)
+        where = where.left(u);
+
+    // The conditions stand in one group of parentheses; each one in its own.
+    const qsizetype group = indexOutside(where, QStringLiteral("("));
+    if (group >= 0) {
+        qsizetype pos = group + 1;
+        QString between;
+        for (;;) {
+            const qsizetype open = indexOutside(where, QStringLiteral("("), pos);
+            const qsizetype close = indexOutside(where, QStringLiteral(")"), pos);
+            if (open < 0 || (close >= 0 && close < open))
+                break;
+            between = where.mid(pos, open - pos).trimmed();
+            const qsizetype end = matchingParen(where, open);
+            if (end < 0)
+                break;
+            StoredCondition c;
+            if (!splitCondition(where.mid(open + 1, end - open - 1), c)) {
+                out.conditions.clear();
+                out.complete = false;
+                return out;
+            }
+            c.binding = out.conditions.isEmpty() ? QString() : between;
+            out.conditions.append(c);
+            pos = end + 1;
+        }
+    }
+
+    const qsizetype order = indexOutside(text, QStringLiteral("ORDER BY"));
+    if (order >= 0) {
+        const QString items = text.mid(order + 8);
+        qsizetype from = 0;
+        while (from <= items.size()) {
+            qsizetype comma = indexOutside(items, QStringLiteral(","), from);
+            const QString item = items.mid(from, comma < 0 ? -1 : comma - from).trimmed();
+            from = comma < 0 ? items.size() + 1 : comma + 1;
+            const qsizetype dot = item.indexOf(u'.');
+            if (item.isEmpty() || dot < 0)
+                continue;
+            StoredSortItem s;
+            s.qualifier = item.left(dot).trimmed();
+            QString rest = item.mid(dot + 1).trimmed();
+            const qsizetype blank = rest.lastIndexOf(u' ');
+            const QString direction = blank >= 0 ? rest.mid(blank + 1).toUpper() : QString();
+            if (direction == QLatin1String("DESC") || direction == QLatin1String("ASC"))
+                rest = rest.left(blank).trimmed();
+            s.fieldName = rest;
+            s.descending = direction == QLatin1String("DESC");
+            out.sort.append(s);
+        }
+    }
+    return out;
+}
+
+} // namespace tavrell

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tavrell {
+
+/// One condition as a stored list text holds it, split into its parts.
+struct StoredCondition {
+    QString qualifier;   ///< the table qualifier before the "."
+    QString fieldName;
+    QString op;          ///< "NOT LIKE" and "IS NOT" kept whole
+    QString valueText;   ///< the rest up to the closing parenthesis, trimmed
+    QString binding;     ///< "And", "Or"; empty for the first
+    QString text;        ///< the whole condition without its outer parentheses
+};
+
+struct StoredSortItem {
+    QString qualifier;
+    QString fieldName;
+    bool descending = false;
+};
+
+/// The parts of a stored list text (column sql of lists): its conditions in
+/// order and its sort items. `complete` is false when a condition could not
+/// be read (no "table.field" in it): then no condition counts.
+struct StoredListSql {
+    QList<StoredCondition> conditions;
+    QList<StoredSortItem> sort;
+    bool complete = true;
+    int recordKind = 0;  ///< the kind of file row named in the FROM part ("intype = n"), else 0
+};
+
+/// Reads a stored list text, the older forms included: a text cut at ";" or
+/// at "union all", unaliased heads, values holding quotes, parentheses and
+/// the words of the query, CDATE calls, two-word operators.
+StoredListSql ReadListSql(const QString& sql);
+
+} // namespace tavrell

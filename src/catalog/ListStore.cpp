@@ -1,0 +1,386 @@
+#include "catalog/ListStore.h"
+
+#include "catalog/DataDictionary.h"
+#include "catalog/ListSqlReader.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+
+namespace tavrell {
+
+namespace {
+
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+const QString kValue = SqlDialect::identifier(QStringLiteral("Value"));
+
+void showInsertFailed(const QString& text)
+{
+    AppMsgBox(QStringLiteral("Insert failed: ") + text, vbExclamation);
+}
+
+// The rows of `def`'s query as members of `listId`, each record once.
+void insertMembers(DBase& db, qint32 listId, const ListQuery& result)
+{
+    if (result.empty || result.sql.isEmpty())
+        return;
+    QVariantList params{listId};
+    params += result.params;
+    db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT DISTINCT CAST(? AS INTEGER), q.")
+                   + result.keyColumn + QStringLiteral(", 0 FROM (") + result.unordered() + QStringLiteral(") q WHERE q.")
+                   + result.keyColumn + QStringLiteral(" IS NOT NULL AND q.") + result.keyColumn
+                   + QStringLiteral(" <> 0 ON CONFLICT (ListID, LstMemID) DO NOTHING"),
+               params);
+}
+
+} // namespace
+
+FieldMapsByAlias MapsByAlias(DataDictionary& dd, const FieldMap* accounts)
+{
+    FieldMapsByAlias maps;
+    for (FieldMap* m : {&dd.ContactFieldMap(), &dd.ProjectFieldMap(), &dd.BillingFieldMap(), &dd.PlannerFieldMap(),
+                        &dd.HistoryFieldMap(), &dd.AccountFieldMap(), &dd.ProductFieldMap(), &dd.PositionFieldMap(),
+                        &dd.ContactUdfFieldMap(), &dd.FinancialUdfFieldMap(), &dd.ProjectUdfFieldMap(),
+                        &dd.AccountUdfFieldMap(), &dd.ProductUdfFieldMap(), &dd.LibraryFieldMap()})
+        maps.insert(m->TableAlias().toLower(), m);
+    if (accounts)
+        maps.insert(QStringLiteral("accounts"), accounts);
+    return maps;
+}
+
+int FlagsFromListSql(const QString& sql, bool* contactsOnly)
+{
+    const QString text = sql.left(sql.indexOf(QLatin1String(" WHERE "), 0, Qt::CaseInsensitive) + 40);
+    int flags = qtClients | qtClntUdf | qtClntUdf2;
+    if (text.contains(QLatin1String("reflib"), Qt::CaseInsensitive))
+        flags = qtLibrary;
+    else if (text.contains(QLatin1String("products"), Qt::CaseInsensitive) && !text.contains(QLatin1String("clients"), Qt::CaseInsensitive))
+        flags = qtProducts | qtProdUdf;
+    else if (text.contains(QLatin1String("intype = 3"), Qt::CaseInsensitive))
+        flags = 0x65;
+    else if (text.contains(QLatin1String("intype = 1"), Qt::CaseInsensitive))
+        flags = 0xE3;
+    else if (text.contains(QLatin1String("intype = 2"), Qt::CaseInsensitive))
+        flags = 0x361;
+    else if (text.contains(QLatin1String("reminder"), Qt::CaseInsensitive))
+        flags = 0x71;
+    else if (text.contains(QLatin1String("history"), Qt::CaseInsensitive))
+        flags = 0x69;
+    if (contactsOnly)
+        *contactsOnly = (flags & (qtProjects | qtBilling | qtAccounts))
+                        && sql.trimmed().startsWith(QLatin1String("SELECT DISTINCT"), Qt::CaseInsensitive);
+    return flags;
+}
+
+void ResolveFieldTypes(FieldMap& out, DataDictionary& dd, const FieldMapsByAlias& maps)
+{
+    for (int i = 1; i <= out.ItemCount(); ++i) {
+        const auto field = out.GetField(i);
+        FieldMap* own = dd.GetFieldMap(field->TableName, field->SubType);
+        if (!own)
+            own = dd.GetFieldMap(field->TableName.toLower(), field->SubType);
+        const FieldMap* source = own ? maps.value(own->TableAlias().toLower(), own) : nullptr;
+        if (!source || !source->GetField(field->FieldName))
+            continue;
+        const int type = source->FieldType(field->FieldName);
+        out.SetFieldType(i, type);
+        if (type == ftCodeTable || type == ftValueList || type == ftIconCode)
+            field->SetValues(source->GetMapValues(field->FieldName));
+    }
+}
+
+void AddDefaultContactColumns(FieldMap& map)
+{
+    const FieldOptions o{.table = QStringLiteral("clients"), .subType = map.SubType};
+    map.AddField(QStringLiteral("Surname"), QStringLiteral("Last Name"), ftText, o);
+    map.AddField(QStringLiteral("Name"), QStringLiteral("Contact's Full Name"), ftText, o);
+    map.AddField(QStringLiteral("PHome"), QStringLiteral("Home Phone"), ftText, o);
+}
+
+ListStore::ListStore(DBase& db, DataDictionary& dictionary, ListViewer viewer, HoldingsScreen* engine)
+    : m_db(db), m_dictionary(dictionary), m_viewer(std::move(viewer)), m_engine(engine),
+      m_builder(dictionary, db.schema(), db.engine())
+{
+}
+
+ListRun ListStore::RunListQuery(ListDefinition& def)
+{
+    ListRun run;
+    if (def.conditions.isEmpty()) {
+        run.query.empty = true;
+        return run;
+    }
+    run.built = m_builder.BuildCriteriaSQL(def);
+    if (run.built.holdingsCode < 0) {
+        run.query = m_builder.render(def, m_viewer);
+        run.count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.unordered() + QStringLiteral(") q"),
+                                run.query.params).toInt();
+        return run;
+    }
+    if (!m_engine)
+        throw ListError(holdingsUnavailableMessage());
+    std::optional<ListQuery> others;
+    if (run.built.conditionCount > 0) {
+        ListDefinition accounts = def;
+        accounts.contactsOnly = false;
+        others = m_builder.render(accounts, m_viewer);
+    }
+    QDate start, end;
+    for (const ListCondition& c : def.conditions)
+        if (IsHoldingsCondition(c, m_dictionary) && GetOperatorCode(c.op) == hcHeldBetweenDates) {
+            start = c.startDate;
+            end = c.endDate;
+            break;
+        }
+    ApplyHoldingsCriterion(m_db, m_builder, def, run.query, others ? &*others : nullptr, run.built.holdingsCode,
+                           GetHoldingsProductIDs(def.conditions, m_dictionary), *m_engine, start, end);
+    run.count = run.query.empty ? 0
+                                : m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.unordered() + QStringLiteral(") q"),
+                                              run.query.params).toInt();
+    return run;
+}
+
+int ListStore::memberCount(qint32 listId)
+{
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?"), {listId}).toInt();
+}
+
+int ListStore::StoreListMembers(qint32 listId, const ListQuery& result, bool replace)
+{
+    try {
+        DBase::Transaction t(m_db);
+        if (replace)
+            DeleteListMembers(listId);
+        insertMembers(m_db, listId, result);
+        const int count = memberCount(listId);
+        t.commit();
+        return count;
+    } catch (const DbError& e) {
+        showInsertFailed(e.text());
+        return memberCount(listId);
+    }
+}
+
+void ListStore::DeleteListMembers(qint32 listId)
+{
+    m_db.Execute(QStringLiteral("DELETE FROM listmmbr WHERE ListID = ?"), {listId});
+}
+
+void ListStore::DeleteListFields(qint32 listId)
+{
+    m_db.Execute(QStringLiteral("DELETE FROM listflds WHERE ListId = ?"), {listId});
+}
+
+void ListStore::DeleteList(qint32 listId)
+{
+    DBase::Transaction t(m_db);
+    m_db.Execute(QStringLiteral("DELETE FROM listudf WHERE id = ?"), {listId});
+    DeleteListMembers(listId);
+    DeleteListFields(listId);
+    m_db.Execute(QStringLiteral("DELETE FROM lists WHERE id = ?"), {listId});
+    t.commit();
+}
+
+qint32 ListStore::SaveListDefinition(qint32 listId, const QString& name, ListDefinition& def, qint32 ownerId,
+                                     const ListQuery* members)
+{
+    const BuiltListSql built = m_builder.BuildCriteriaSQL(def);
+    try {
+        DBase::Transaction t(m_db);
+        auto row = m_db.OpenRecordset(QStringLiteral("SELECT * FROM lists WHERE id = ?"), {listId});
+        if (listId == 0 || row->eof()) {
+            row->AddNew();
+            row->setCols(QStringLiteral("Total"), 0);
+        } else {
+            row->Edit();
+        }
+        row->setCols(QStringLiteral("sql"), built.sql);
+        row->setCols(QStringLiteral("ListName"), name);
+        row->setCols(QStringLiteral("numtabls"), built.tableCount);
+        row->setCols(QStringLiteral("ListType"), def.contactsOnly ? int(ltContacts) : ListTypeFromFlags(def.tableFlags));
+        row->setCols(QStringLiteral("UserID"), ownerId);
+        row->Update();
+        const qint32 id = listId != 0 && row->newKey() == 0 ? listId : static_cast<qint32>(row->newKey());
+        if (members) {
+            DeleteListMembers(id);
+            insertMembers(m_db, id, *members);
+            m_db.Execute(QStringLiteral("UPDATE lists SET Total = ? WHERE id = ?"), {memberCount(id), id});
+        }
+
+        DeleteListFields(id);
+        const QString insert = QStringLiteral("INSERT INTO listflds (ListId, lstfdtyp, idx, TablName, FldName, SubType, "
+                                              "flddesc, fldtype, opsym, ") + kValue
+                               + QStringLiteral(", Binding, StartDate, EndDate) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        const FieldMap& out = def.outputFields;
+        for (int i = 1; i <= out.ItemCount(); ++i) {
+            const auto f = out.GetField(i);
+            m_db.Execute(insert, {id, 1, i, f->TableName, f->FieldName, f->SubType, f->FieldDesc, f->DataType(),
+                                  QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+        }
+        for (const ListCondition& c : def.conditions) {
+            const auto& f = c.field;
+            QVariantList values{id, 0, QVariant(), f->TableName, f->FieldName, f->SubType, f->FieldDesc, f->DataType()};
+            if (same(f->FieldDesc, QLatin1String("Holdings")) && f->DataType() == ftHoldings) {
+                const bool period = GetOperatorCode(c.op) == hcHeldBetweenDates;
+                values << c.op << c.valueId << c.binding
+                       << (period ? m_db.dialect().toStorage(c.startDate.startOfDay(), ColumnType::Date) : QVariant())
+                       << (period ? m_db.dialect().toStorage(c.endDate.startOfDay(), ColumnType::Date) : QVariant());
+            } else {
+                values << QVariant() << QVariant() << QVariant() << QVariant() << QVariant();
+            }
+            m_db.Execute(insert, values);
+        }
+        t.commit();
+        return id;
+    } catch (const DbError& e) {
+        showInsertFailed(e.text());
+        return 0;
+    }
+}
+
+FieldMap* ListStore::mapOf(const QString& qualifier, int listType, int recordKind) const
+{
+    if (same(qualifier, QLatin1String("files")))
+        return m_dictionary.GetFieldMap(QStringLiteral("files"), IsFileRecordKind(listType) ? listType : recordKind);
+    FieldMap* map = m_dictionary.GetFieldMap(qualifier);
+    return map ? map : m_dictionary.GetFieldMap(qualifier.toLower());
+}
+
+LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& maps)
+{
+    auto row = m_db.OpenRecordset(QStringLiteral("SELECT * FROM lists WHERE id = ?"), {listId});
+    if (row->eof())
+        throw ListError(QStringLiteral("The list no longer exists."));
+    LoadedList out;
+    out.ownerId = row->Cols(QStringLiteral("UserID")).toInt();
+    out.listType = row->Cols(QStringLiteral("ListType")).toInt();
+    out.tableCount = row->Cols(QStringLiteral("numtabls")).toInt();
+    const QString sql = row->Cols(QStringLiteral("sql")).toString();
+    out.tableFlags = FlagsFromListSql(sql, &out.contactsOnly);
+    const StoredListSql stored = ReadListSql(sql);
+
+    for (const StoredCondition& s : stored.conditions) {
+        FieldMap* map = mapOf(s.qualifier, out.listType, stored.recordKind);
+        const auto field = map ? map->GetField(s.fieldName) : nullptr;
+        if (!field)
+            throw ListError(QStringLiteral("The field \"%1.%2\" of a condition of this list is no longer in the field catalogue.")
+                                .arg(s.qualifier, s.fieldName));
+        ListCondition c;
+        c.field = field;
+        c.binding = s.binding;
+        const int type = field->DataType();
+        const QString op = s.op.toUpper();
+        if ((type == ftSingleChoice || type == ftMultipleChoice)
+            && (s.text.contains(QLatin1String(" NOT LIKE "), Qt::CaseInsensitive)
+                || s.text.contains(QLatin1String(" OR "), Qt::CaseInsensitive)
+                || s.text.contains(QLatin1String(" AND "), Qt::CaseInsensitive))) {
+            ParseMultiChoiceCondition(c, s.text);
+        } else if (op == QLatin1String("IS")) {
+            c.op = s.valueText.contains(QLatin1String("NOT NULL"), Qt::CaseInsensitive) ? QStringLiteral("FULL")
+                                                                                         : QStringLiteral("NONE");
+        } else {
+            c.op = s.op;
+            c.value = ParseStoredValue(s.valueText);
+            if (type == ftHoldings) {
+                c.valueId = c.value.toInt();
+            } else if (op == QLatin1String("=") && c.value.isNull()) {
+                c.op = QStringLiteral("LIKE");
+            } else if (op == QLatin1String("LIKE") && type != ftSingleChoice && type != ftMultipleChoice
+                       && c.value.typeId() == QMetaType::QString) {
+                const QString v = c.value.toString();
+                if (v.size() >= 2 && v.startsWith(u'*') && v.endsWith(u'*') && !v.mid(1, v.size() - 2).contains(u'*')) {
+                    c.op = QStringLiteral("ANY");
+                    c.value = v.mid(1, v.size() - 2);
+                }
+            }
+        }
+        out.conditions.append(c);
+    }
+    if (!stored.complete)
+        return out;
+
+    for (int slot = 0; slot < 3 && slot < stored.sort.size(); ++slot) {
+        const StoredSortItem& s = stored.sort.at(slot);
+        FieldMap* map = mapOf(s.qualifier, out.listType, stored.recordKind);
+        out.sort[slot].tableName = map ? map->TableAlias() : s.qualifier;
+        out.sort[slot].fieldName = s.fieldName;
+        out.sort[slot].descending = s.descending;
+    }
+
+    auto rows = m_db.OpenRecordset(QStringLiteral("SELECT * FROM listflds WHERE lstfdtyp = 0 AND ListId = ? ORDER BY id"), {listId});
+    const FieldMap* accounts = maps.value(QStringLiteral("accounts"));
+    for (; !rows->eof(); rows->MoveNext()) {
+        if (!same(rows->Cols(QStringLiteral("flddesc")).toString(), QLatin1String("Holdings"))
+            || rows->Cols(QStringLiteral("fldtype")).toInt() != ftHoldings)
+            continue;
+        ListCondition c;
+        const QString name = accounts ? accounts->FieldName(QStringLiteral("Holdings")) : QString();
+        c.field = name.isEmpty() ? MakeHoldingsField() : accounts->GetField(name);
+        c.binding = rows->Cols(QStringLiteral("Binding")).toString();
+        c.op = rows->Cols(QStringLiteral("opsym")).toString();
+        c.valueId = rows->Cols(QStringLiteral("Value")).toInt();
+        c.value = m_db.scalar(QStringLiteral("SELECT symbol FROM products WHERE id = ?"), {c.valueId}).toString();
+        if (GetOperatorCode(c.op) == hcHeldBetweenDates) {
+            c.startDate = rows->Cols(QStringLiteral("StartDate")).toDateTime().date();
+            c.endDate = rows->Cols(QStringLiteral("EndDate")).toDateTime().date();
+        }
+        out.conditions.append(c);
+        out.hasHoldings = true;
+    }
+    return out;
+}
+
+void ListStore::LoadListColumns(FieldMap& out, qint32 listId, const FieldMapsByAlias& maps)
+{
+    auto rows = m_db.OpenRecordset(QStringLiteral("SELECT * FROM listflds WHERE lstfdtyp = 1 AND ListId = ? ORDER BY idx"),
+                                   {listId});
+    if (rows->eof()) {
+        AddDefaultContactColumns(out);
+        return;
+    }
+    for (; !rows->eof(); rows->MoveNext()) {
+        const QString table = rows->Cols(QStringLiteral("TablName")).toString();
+        const QString name = rows->Cols(QStringLiteral("FldName")).toString();
+        const int subType = rows->Cols(QStringLiteral("SubType")).toInt();
+        FieldMap* dictMap = mapOf(table, subType, subType);
+        const FieldMap* map = dictMap ? maps.value(dictMap->TableAlias().toLower(), dictMap) : nullptr;
+        const QString desc = map ? map->FieldDesc(name) : QString();
+        if (desc.isEmpty())
+            continue;
+        out.AddField(name, desc, rows->Cols(QStringLiteral("fldtype")).toInt(),
+                     {.table = table, .subType = subType, .useDefaultIndex = true, .listType = -1});
+    }
+}
+
+int ListStore::RepopulateList(qint32 listId, bool replace)
+{
+    const LoadedList loaded = LoadListCriteria(listId, MapsByAlias(m_dictionary));
+    int total = 0;
+    DBase::Transaction t(m_db);
+    if (loaded.tableCount == 0 || loaded.conditions.isEmpty()) {
+        if (!replace) {
+            t.commit();
+            return memberCount(listId);
+        }
+        DeleteListMembers(listId);
+    } else {
+        ListDefinition def;
+        def.conditions = loaded.conditions;
+        def.sort = loaded.sort;
+        def.tableFlags = loaded.tableFlags;
+        def.contactsOnly = loaded.contactsOnly;
+        const ListRun run = RunListQuery(def);
+        if (replace)
+            DeleteListMembers(listId);
+        insertMembers(m_db, listId, run.query);
+    }
+    total = memberCount(listId);
+    m_db.Execute(QStringLiteral("UPDATE lists SET Total = ? WHERE id = ?"), {total, listId});
+    t.commit();
+    return total;
+}
+
+} // namespace tavrell

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "catalog/ListHoldings.h"
+#include "catalog/ListQuery.h"
+
+#include <QHash>
+#include <array>
+
+namespace tavrell {
+
+class DBase;
+class DataDictionary;
+
+/// Field maps keyed by their alias in lower case, as the list wizard offers
+/// them (its accounts map carries the holdings field).
+using FieldMapsByAlias = QHash<QString, const FieldMap*>;
+/// Every map of the dictionary under its alias; `accounts` replaces the
+/// dictionary's accounts map when given.
+FieldMapsByAlias MapsByAlias(DataDictionary& dictionary, const FieldMap* accounts = nullptr);
+
+/// The outcome of running a list: the text to store, the query that selects
+/// its records (bound, with the user filter) and their number.
+struct ListRun {
+    BuiltListSql built;
+    ListQuery query;
+    int count = 0;
+};
+
+/// A stored list read back: its conditions (holdings conditions last), sort
+/// slots, owner, kind and the tables its stored text names.
+struct LoadedList {
+    QList<ListCondition> conditions;
+    std::array<ListSortField, 3> sort;
+    qint32 ownerId = 0;
+    bool hasHoldings = false;
+    int listType = 0;
+    int tableFlags = 0;
+    bool contactsOnly = false;
+    int tableCount = 0;  ///< numtabls: 0 for a list without conditions
+};
+
+/// The tables a stored list text queries, from its head and FROM part; and
+/// whether it keeps only the contacts.
+int FlagsFromListSql(const QString& sql, bool* contactsOnly = nullptr);
+
+/// Gives each output field the type (and, for coded types, the value list)
+/// of the same field in its own map; fields their map no longer has keep theirs.
+void ResolveFieldTypes(FieldMap& outputFields, DataDictionary& dictionary, const FieldMapsByAlias& maps);
+
+/// The three default output columns of a contacts list: Surname, Name, PHome.
+void AddDefaultContactColumns(FieldMap& map);
+
+/// The list engine over tables lists, listflds and listmmbr: runs list
+/// queries, stores definitions and members, reads stored lists back.
+/// Every operation that writes runs in one transaction: all of it lands or
+/// none. Members are stored set-wise, each record once per list.
+class ListStore {
+public:
+    /// `engine` screens holdings conditions; without it a list with one is refused.
+    ListStore(DBase& db, DataDictionary& dictionary, ListViewer viewer, HoldingsScreen* engine = nullptr);
+
+    const ListQueryBuilder& builder() const { return m_builder; }
+
+    /// Builds and runs a list. No conditions: nothing is run and the count is 0.
+    /// Throws ListError for a list that cannot be run (the message to show).
+    ListRun RunListQuery(ListDefinition& definition);
+
+    /// Stores the records of `result` as members of the list (each once; keys
+    /// that are Null or 0 are skipped), after removing the old ones with
+    /// `replace`. Returns the number of members afterwards.
+    int StoreListMembers(qint32 listId, const ListQuery& result, bool replace);
+    void DeleteListMembers(qint32 listId);
+    void DeleteListFields(qint32 listId);
+    /// Deletes the list with its members, definition rows and user-field row.
+    void DeleteList(qint32 listId);
+
+    /// Writes a list: a new one when `listId` is 0, else that list's row.
+    /// With `members` the list's members become its records and Total their
+    /// number. Returns the list's id.
+    qint32 SaveListDefinition(qint32 listId, const QString& name, ListDefinition& definition, qint32 ownerId,
+                              const ListQuery* members);
+
+    /// Reads a stored list's conditions, sort and holdings conditions back.
+    LoadedList LoadListCriteria(qint32 listId, const FieldMapsByAlias& maps);
+    /// Adds the list's output columns to `out` (the default contact columns
+    /// when the list has none); columns whose field no longer exists are dropped.
+    void LoadListColumns(FieldMap& out, qint32 listId, const FieldMapsByAlias& maps);
+
+    /// Runs a stored list again: with `replace` its members become what the
+    /// query finds now (a list without conditions is emptied), without it
+    /// new records are added (a list without conditions is left alone).
+    /// Sets and returns Total.
+    int RepopulateList(qint32 listId, bool replace);
+
+private:
+    int memberCount(qint32 listId);
+    FieldMap* mapOf(const QString& qualifier, int listType, int recordKind) const;
+
+    DBase& m_db;
+    DataDictionary& m_dictionary;
+    ListViewer m_viewer;
+    HoldingsScreen* m_engine;
+    ListQueryBuilder m_builder;
+};
+
+} // namespace tavrell

@@ -1,0 +1,205 @@
+#include "catalog/ui/SelectListDialog.h"
+
+#include "catalog/ListMembers.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace tavrell {
+
+namespace {
+constexpr int IdRole = Qt::UserRole;
+}
+
+SelectListDialog::SelectListDialog(DBase& db, const ListViewer& viewer, const QList<DictionaryUser>& employees,
+                                   std::function<void()> changed, QWidget* parent)
+    : QDialog(parent), m_db(db), m_selection(db, viewer, std::move(changed)), m_employees(employees)
+{
+    setWindowTitle(QStringLiteral("Select List"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Employee"), this), 0, 0);
+    txtEmployee = new QComboBox(this);
+    grid->addWidget(txtEmployee, 0, 1);
+    lblSelect = new QLabel(QStringLiteral("Select List:"), this);
+    grid->addWidget(lblSelect, 1, 0, 1, 2);
+    for (int i = 0; i < 2; ++i) {
+        lstQueries[i] = new QListWidget(this);
+        grid->addWidget(lstQueries[i], 2, 0, 1, 2);
+    }
+    lstQueries[1]->hide();
+    txtStatus = new QLabel(QStringLiteral("List Status"), this);
+    cmbStatus = new QComboBox(this);
+    grid->addWidget(txtStatus, 3, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmbStatus, 1);
+    btnOkay = new QPushButton(QStringLiteral("OK"), this);
+    btnOkay->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(btnOkay);
+    buttons->addWidget(btnCancel);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    txtStatus->hide();
+    cmbStatus->hide();
+
+    connect(btnOkay, &QPushButton::clicked, this, &SelectListDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(txtEmployee, &QComboBox::currentIndexChanged, this, [this] { fill(); });
+    for (QListWidget* list : lstQueries)
+        connect(list, &QListWidget::currentItemChanged, this, [this] { itemClicked(); });
+    connect(lstQueries[0], &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+    connect(lstQueries[1], &QListWidget::itemChanged, this, &SelectListDialog::itemChanged);
+    connect(cmbStatus, &QComboBox::activated, this, &SelectListDialog::statusChosen);
+}
+
+SelectListDialog::~SelectListDialog() = default;
+
+qint32 SelectListDialog::UserID() const
+{
+    return txtEmployee->currentData().toInt();
+}
+
+QListWidget* SelectListDialog::shown() const
+{
+    return lstQueries[theID != 0 ? 1 : 0];
+}
+
+int SelectListDialog::exec()
+{
+    load();
+    return QDialog::exec();
+}
+
+void SelectListDialog::load()
+{
+    HourglassOn();
+    m_cancel = true;
+    m_selection.theID = theID;
+    m_selection.theName = theName;
+    m_selection.nListType = nListType;
+    m_selection.bOnly = bOnly;
+    m_loading = true;
+    txtEmployee->clear();
+    txtEmployee->addItem(QStringLiteral("All"), 0);
+    for (const DictionaryUser& u : m_employees)
+        if (u.kind == 0)
+            txtEmployee->addItem(u.name, u.id);
+    m_loading = false;
+    // Choosing the logged-on user fills the lists.
+    const int current = m_employees.isEmpty() ? 0 : txtEmployee->findData(m_employees.first().id);
+    if (txtEmployee->currentIndex() == current)
+        fill();
+    else
+        txtEmployee->setCurrentIndex(current);
+    HourglassOff();
+}
+
+void SelectListDialog::fill()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    if (m_selection.membershipMode()) {
+        setWindowTitle(QStringLiteral("List Management"));
+        if (m_selection.showsStatus()) {
+            txtStatus->show();
+            cmbStatus->show();
+            cmbStatus->clear();
+            cmbStatus->addItems(InitListStatuses());
+        }
+        lblSelect->setText(m_selection.prompt());
+        btnCancel->setText(QStringLiteral("&Close"));
+        btnOkay->hide();
+        lstQueries[0]->hide();
+        lstQueries[1]->show();
+    }
+    QListWidget* list = shown();
+    list->clear();
+    QList<ListSelection::Item> items;
+    try {
+        items = m_selection.fill(UserID());
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+    }
+    for (const ListSelection::Item& item : items) {
+        auto* entry = new QListWidgetItem(item.name, list);
+        entry->setData(IdRole, item.id);
+        if (m_selection.membershipMode()) {
+            entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+            entry->setCheckState(item.ticked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    m_loading = false;
+    if (list->count() == 0) {
+        btnOkay->setEnabled(false);
+        cmbStatus->setEnabled(false);
+        return;
+    }
+    list->setCurrentRow(0);
+    itemClicked();
+    btnOkay->setEnabled(true);
+}
+
+void SelectListDialog::itemClicked()
+{
+    if (m_loading || !m_selection.showsStatus())
+        return;
+    QListWidgetItem* item = shown()->currentItem();
+    if (!item || item->checkState() != Qt::Checked) {
+        cmbStatus->setEnabled(false);
+        return;
+    }
+    cmbStatus->setEnabled(true);
+    const int status = m_selection.memberStatus(item->data(IdRole).toInt());
+    cmbStatus->setCurrentIndex(status < 0 ? 0 : status);
+}
+
+void SelectListDialog::itemChanged(QListWidgetItem* item)
+{
+    if (m_loading)
+        return;
+    const bool ticked = item->checkState() == Qt::Checked;
+    try {
+        m_selection.setMember(item->data(IdRole).toInt(), ticked);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+        return;
+    }
+    if (m_selection.showsStatus()) {
+        cmbStatus->setCurrentIndex(0);
+        cmbStatus->setEnabled(ticked && shown()->currentItem() == item);
+    }
+}
+
+void SelectListDialog::statusChosen(int index)
+{
+    QListWidgetItem* item = shown()->currentItem();
+    if (m_loading || !item || item->checkState() != Qt::Checked)
+        return;
+    try {
+        m_selection.setStatus(item->data(IdRole).toInt(), index);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+    }
+}
+
+void SelectListDialog::accept()
+{
+    if (m_selection.membershipMode() || !lstQueries[0]->currentItem())
+        return;
+    HourglassOn();
+    m_cancel = false;
+    m_listId = lstQueries[0]->currentItem()->data(IdRole).toInt();
+    m_lists = m_db.OpenRecordset(QStringLiteral("SELECT * FROM lists WHERE id = ?"), {m_listId});
+    HourglassOff();
+    QDialog::accept();
+}
+
+} // namespace tavrell

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "catalog/DataDictionary.h"
+#include "catalog/ListSelection.h"
+
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace tavrell {
+
+class DBase;
+class RecSet;
+
+/// The dialog through which the program picks one marketing list (pick
+/// mode) or edits the lists a record belongs to (membership mode, when
+/// `theID` is set). Set the public data, then `exec()`; in pick mode read
+/// `Cancel()` and `ListId()` or `Lists()` afterwards. Membership changes are
+/// stored as they are made.
+class SelectListDialog : public QDialog {
+    Q_OBJECT
+public:
+    /// `employees`: the users whose lists may be shown, entry 0 the logged-on user.
+    SelectListDialog(DBase& db, const ListViewer& viewer, const QList<DictionaryUser>& employees,
+                     std::function<void()> changed = {}, QWidget* parent = nullptr);
+    ~SelectListDialog() override;
+
+    qint32 theID = 0;
+    QString theName;
+    int nListType = 0;
+    bool bOnly = false;
+
+    bool Cancel() const { return m_cancel; }
+    qint32 ListId() const { return m_listId; }
+    qint32 UserID() const;
+    /// The chosen row of lists after OK; nullptr otherwise. Owned by the dialog.
+    RecSet* Lists() const { return m_lists.get(); }
+
+    /// Fills the dialog from the public data; `exec()` calls it first.
+    void load();
+    int exec() override;
+
+    // The controls, for the tests.
+    QComboBox* txtEmployee = nullptr;
+    QLabel* lblSelect = nullptr;
+    QListWidget* lstQueries[2] = {nullptr, nullptr};
+    QLabel* txtStatus = nullptr;
+    QComboBox* cmbStatus = nullptr;
+    QPushButton* btnOkay = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void fill();
+    void itemClicked();
+    void itemChanged(QListWidgetItem* item);
+    void statusChosen(int index);
+    void accept() override;
+    QListWidget* shown() const;
+
+    DBase& m_db;
+    ListSelection m_selection;
+    QList<DictionaryUser> m_employees;
+    std::unique_ptr<RecSet> m_lists;
+    bool m_loading = false;
+    bool m_cancel = true;
+    qint32 m_listId = 0;
+};
+
+} // namespace tavrell

@@ -1,0 +1,559 @@
+#include "ListFixture.h"
+
+#include "catalog/ListMembers.h"
+#include "catalog/ListMerge.h"
+#include "catalog/ListSelection.h"
+#include "catalog/ListStore.h"
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+
+namespace {
+
+class ListStoreTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().setCurrentUserId(7);
+    }
+
+    qint32 addContact(const QString& surname, qint32 owner = 7, const QVariant& persType = "Client",
+                      const QVariant& field1 = QVariant(), const QVariant& hobby = QVariant())
+    {
+        const qint32 id = qint32(db().insertReturningKey(
+            "INSERT INTO clients (Surname, Name, userid, PersType, Field1) VALUES (?, ?, ?, ?, ?)",
+            {surname, surname, owner, persType, field1}));
+        db().Execute("INSERT INTO clntudf (id, udf2, udf3) VALUES (?, ?, ?)", {id, hobby, hobby});
+        return id;
+    }
+    qint32 addAccount(qint32 owner, const QString& number)
+    {
+        return qint32(db().insertReturningKey("INSERT INTO files (intype, ownerid, accnum) VALUES (2, ?, ?)", {owner, number}));
+    }
+    qint32 addList(const QString& name, int type, const QList<qint32>& members, const QList<int>& statuses = {})
+    {
+        const qint32 id = qint32(db().insertReturningKey("INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES (?, ?, 7, ?, 0)",
+                                                         {name, type, int(members.size())}));
+        for (int i = 0; i < members.size(); ++i)
+            db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, ?)", {id, members[i], statuses.value(i, 0)});
+        return id;
+    }
+    QList<qint32> members(qint32 listId)
+    {
+        QList<qint32> ids;
+        auto rs = db().OpenRecordset("SELECT LstMemID FROM listmmbr WHERE ListID = ? ORDER BY LstMemID", {listId});
+        for (; !rs->eof(); rs->MoveNext())
+            ids << rs->Cols("LstMemID").toInt();
+        return ids;
+    }
+    QSet<qint32> found(ListDefinition def, const ListViewer& viewer = {{7, 9}, false})
+    {
+        ListStore store(db(), t.dd, viewer);
+        const ListRun run = store.RunListQuery(def);
+        QSet<qint32> ids;
+        auto rs = db().OpenRecordset(run.query.sql, run.query.params);
+        for (; !rs->eof(); rs->MoveNext())
+            ids << rs->Cols(run.query.keyColumn).toInt();
+        EXPECT_EQ(run.count, ids.size());
+        return ids;
+    }
+    ListDefinition contacts(QList<ListCondition> conditions)
+    {
+        ListDefinition def;
+        def.tableFlags = 0x61;
+        def.conditions = std::move(conditions);
+        return def;
+    }
+
+    test::ListDictionary t;
+    test::ScriptedMessages messages;
+};
+
+TEST_P(ListStoreTest, ValuesStayValues)
+{
+    const QStringList tricky{"O'Brien (Jr.)", "50% off_x", "a;b' OR '1'='1", "x) OR (1=1", "back\\slash", "WHERE 1=1 --"};
+    QHash<QString, qint32> ids;
+    for (const QString& name : tricky)
+        ids.insert(name, addContact(name));
+    addContact("50X offYx");
+    addContact("Plain");
+    for (const QString& name : tricky) {
+        const QSet<qint32> got = found(contacts({t.condition("clients", "Surname", "LIKE", name)}));
+        EXPECT_EQ(got, QSet<qint32>{ids.value(name)}) << name.toStdString();
+    }
+    EXPECT_EQ(found(contacts({t.condition("clients", "Surname", "ANY", "(Jr")})), QSet<qint32>{ids.value("O'Brien (Jr.)")});
+}
+
+TEST_P(ListStoreTest, ConditionsRunOnBothEngines)
+{
+    const qint32 ana = addContact("Anaheim", 7, "Client", "Acme", "Golf");
+    const qint32 bob = addContact("Bobson", 7, "Prospect", QVariant(), "Chess");
+    const qint32 cy = addContact("Cyan", 9, "Client", "", "Golf, Chess");
+    const qint32 hidden = addContact("Hidden", 12, "Client");
+    db().Execute("UPDATE clntudf SET udf1 = '1950/05/01' WHERE id = ?", {ana});
+    db().Execute("UPDATE clntudf SET udf1 = '1970/01/01' WHERE id = ?", {bob});
+    const QDate day(2026, 3, 4);
+    db().Execute("UPDATE clients SET AddedOn = ? WHERE id IN (?, ?)", {QDateTime(day, QTime(15, 30)), ana, bob});
+    db().Execute("UPDATE clients SET AddedOn = ? WHERE id = ?", {QDateTime(day.addDays(1), QTime(0, 0)), cy});
+    struct Case { const char* name; QList<ListCondition> conditions; QSet<qint32> ids; };
+    ListCondition metalsAll = t.condition("clntudf", "udf3", "FULL");
+    metalsAll.choices = {"Golf", "Chess"};
+    ListCondition metalsNone = t.condition("clntudf", "udf3", "NONE");
+    metalsNone.choices = {"Chess"};
+    const QList<Case> cases{
+        {"equal to a code text", {t.condition("clients", "PersType", "LIKE", "client")}, {ana, cy}},
+        {"not equal", {t.condition("clients", "PersType", "NOT LIKE", "Client")}, {bob}},
+        {"empty text field", {t.condition("clients", "Field1", "NONE")}, {bob, cy}},
+        {"filled text field", {t.condition("clients", "Field1", "FULL")}, {ana}},
+        {"equal to nothing is empty", {t.condition("clients", "Field1", "LIKE")}, {bob}},
+        {"any part", {t.condition("clients", "Surname", "ANY", "ob")}, {bob}},
+        {"wildcards of the user", {t.condition("clients", "Surname", "LIKE", "?n*")}, {ana}},
+        {"less than a text", {t.condition("clients", "Surname", "<", "B")}, {ana}},
+        {"or", {t.condition("clients", "Surname", "LIKE", "Cyan"), t.condition("clients", "Surname", "LIKE", "Bobson", "Or")}, {bob, cy}},
+        {"and", {t.condition("clients", "PersType", "LIKE", "Client"), t.condition("clients", "userid", "LIKE", 9, "And")}, {cy}},
+        {"all of two choices", {metalsAll}, {cy}},
+        {"none of a choice", {metalsNone}, {ana}},
+        {"a user-field date before", {t.condition("clntudf", "udf1", "<", QDate(1960, 1, 1))}, {ana}},
+        {"a user-field date typed with wildcards", {t.condition("clntudf", "udf1", "LIKE", "5/*/1950")}, {ana}},
+        {"a date column by whole days", {t.condition("clients", "AddedOn", "LIKE", day)}, {ana, bob}},
+        {"a date column after a day", {t.condition("clients", "AddedOn", ">", day)}, {cy}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(found(contacts(c.conditions)), c.ids) << c.name;
+    EXPECT_EQ(found(contacts({t.condition("clients", "PersType", "LIKE", "Client")}), {{9}, false}), QSet<qint32>{cy})
+        << "only the contacts of the visible employees";
+    EXPECT_TRUE(found(contacts({t.condition("clients", "PersType", "LIKE", "Client")}), {{}, true}).contains(hidden));
+}
+
+TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)
+{
+    addContact("Anyone");
+    ListStore store(db(), t.dd, {{7}, false});
+    struct Kind { const char* alias; int flags; };
+    for (const Kind& k : {Kind{"clients", 0x61}, {"projects", 0xE3}, {"billing", 0x65}, {"reminder", 0x71}, {"history", 0x69},
+                          {"accounts", 0x361}, {"products", 0xC00}, {"library", 0x2000}, {"clntudf", 0x61}}) {
+        const FieldMap& map = *t.dd.GetFieldMap(QString::fromLatin1(k.alias));
+        for (int i = 1; i <= map.ItemCount(); ++i) {
+            ListDefinition def;
+            def.tableFlags = k.flags;
+            ListCondition c;
+            c.field = map.GetField(i);
+            c.op = QStringLiteral("FULL");
+            c.choices = {"Golf"};
+            def.conditions = {c, c};
+            // Coded fields offer no "any part"; they compare with a code of their list.
+            const ValueList codes = c.field->GetValues();
+            def.conditions[1].op = codes.count() ? QStringLiteral("NOT LIKE") : QStringLiteral("ANY");
+            def.conditions[1].value = codes.count() ? QVariant(codes.ids.last()) : QVariant(QStringLiteral("1"));
+            def.conditions[1].binding = QStringLiteral("Or");
+            // And equal to a value of the field's own type.
+            ListCondition equal = c;
+            equal.op = QStringLiteral("LIKE");
+            equal.binding = QStringLiteral("And");
+            switch (c.field->DataType()) {
+            case ftYesNo: case ftReportYesNo: equal.value = true; break;
+            case ftDate: case ftLongDate: case ftPriceDate: equal.value = QDate(2020, 1, 2); break;
+            case ftTime: equal.value = QTime(8, 30); break;
+            case ftText: case ftSingleChoice: case ftMultipleChoice: case ftRichText: equal.value = QStringLiteral("x"); break;
+            default: equal.value = codes.count() ? QVariant(codes.ids.last()) : QVariant(1.5); break;
+            }
+            def.conditions << equal;
+            def.outputFields.AddFieldReference(c.field);
+            def.sort[0] = {c.field->FieldName, c.field->TableName, true};
+            EXPECT_NO_THROW(store.RunListQuery(def)) << k.alias << "." << c.field->FieldName.toStdString();
+        }
+    }
+}
+
+TEST_P(ListStoreTest, RefusesWhatItCannotRun)
+{
+    ListStore store(db(), t.dd, {{7}, false});
+    ListDefinition notInList = contacts({t.condition("clients", "PersType", "LIKE", "Nobody")});
+    try {
+        store.RunListQuery(notInList);
+        FAIL() << "a value outside the code list ran";
+    } catch (const ListError& e) {
+        EXPECT_EQ(e.text(), "\"Nobody\" is not one of the values of Person Type.");
+    }
+    ListCondition holdings;
+    holdings.field = MakeHoldingsField();
+    holdings.op = "=";
+    holdings.valueId = 12;
+    ListDefinition withHoldings;
+    withHoldings.tableFlags = 0x361;
+    withHoldings.conditions = {holdings};
+    try {
+        store.RunListQuery(withHoldings);
+        FAIL() << "a holdings condition ran without the portfolio engine";
+    } catch (const ListError& e) {
+        EXPECT_EQ(e.text(), holdingsUnavailableMessage());
+    }
+    EXPECT_EQ(store.RunListQuery(*std::make_unique<ListDefinition>()).count, 0);
+}
+
+// What the portfolio engine would answer: the accounts that hold the products.
+struct FixedHoldings : HoldingsScreen {
+    QList<qint32> holders;
+    QList<qint32> lastCandidates;
+    QList<qint32> screen(const QList<qint32>& candidates, const QList<qint32>&, int, const QDate&, const QDate&) override
+    {
+        lastCandidates = candidates;
+        QList<qint32> out;
+        for (qint32 id : holders)
+            if (candidates.isEmpty() || candidates.contains(id))
+                out << id << id;  // one entry per product held
+        return out;
+    }
+};
+
+TEST_P(ListStoreTest, HoldingsNarrowTheOtherConditions)
+{
+    const qint32 owner = addContact("Owner");
+    QList<qint32> accounts;
+    for (int i = 0; i < 5; ++i)
+        accounts << addAccount(owner, QStringLiteral("A%1").arg(i));
+    const qint32 other = addAccount(owner, "B1");
+    db().Execute("INSERT INTO trans (acc_id, prod_id) VALUES (?, 12)", {accounts[0]});
+    db().Execute("INSERT INTO trans (acc_id, prod_id) VALUES (?, 12)", {other});
+
+    FixedHoldings engine;
+    engine.holders = {accounts[1], accounts[3], other};
+    ListStore store(db(), t.dd, {{7}, false}, &engine);
+    ListCondition holds;
+    holds.field = MakeHoldingsField();
+    holds.op = "=";
+    holds.valueId = 12;
+    holds.binding = "And";
+    ListDefinition def;
+    def.tableFlags = 0x361;
+    def.conditions = {t.condition("accounts", "accnum", "LIKE", "A*"), holds};
+    ListRun run = store.RunListQuery(def);
+    EXPECT_EQ(run.count, 2) << "each account once";
+    EXPECT_EQ(QSet<qint32>(engine.lastCandidates.begin(), engine.lastCandidates.end()),
+              QSet<qint32>(accounts.begin(), accounts.end()));
+    const qint32 list = addList("Holders", 2, {});
+    EXPECT_EQ(store.StoreListMembers(list, run.query, true), 2);
+    EXPECT_EQ(members(list), (QList<qint32>{accounts[1], accounts[3]}));
+
+    def.conditions = {holds};
+    run = store.RunListQuery(def);
+    EXPECT_EQ(QSet<qint32>(engine.lastCandidates.begin(), engine.lastCandidates.end()), (QSet<qint32>{accounts[0], other}))
+        << "without other conditions the candidates are the accounts that traded the product";
+
+    engine.holders.clear();
+    def.conditions = {t.condition("accounts", "accnum", "LIKE", "A*"), holds};
+    run = store.RunListQuery(def);
+    EXPECT_EQ(run.count, 0);
+    EXPECT_EQ(store.StoreListMembers(list, run.query, true), 0) << "no holder gives no members, not every candidate";
+}
+
+TEST_P(ListStoreTest, MembersAreStoredOnceAndRefreshOnlyAdds)
+{
+    const qint32 five = addContact("Five"), seven = addContact("Seven"), nine = addContact("Nine");
+    ListStore store(db(), t.dd, {{7}, true});
+    const qint32 list = addList("L", 0, {});
+    ListQuery twice{"SELECT id AS clientsid FROM clients WHERE id IN (?, ?) UNION ALL SELECT id FROM clients WHERE id = ? "
+                    "UNION ALL SELECT NULL",
+                    {five, seven, seven}, "clientsid"};
+    EXPECT_EQ(store.StoreListMembers(list, twice, true), 2);
+    ListQuery now{"SELECT id AS clientsid FROM clients WHERE id IN (?, ?)", {seven, nine}, "clientsid"};
+    EXPECT_EQ(store.StoreListMembers(list, now, false), 3);
+    EXPECT_EQ(members(list), (QList<qint32>{five, seven, nine}));
+    EXPECT_EQ(store.StoreListMembers(list, now, true), 2);
+
+    ListQuery broken{"SELECT nosuchcolumn AS clientsid FROM clients", {}, "clientsid"};
+    EXPECT_EQ(store.StoreListMembers(list, broken, true), 2) << "a failed store leaves the members as they were";
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().last().startsWith("Insert failed: ")) << messages.texts().last().toStdString();
+}
+
+TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
+{
+    addContact("Anaheim");
+    ListStore store(db(), t.dd, {{7}, false});
+    ListCondition metals = t.condition("clntudf", "udf3", "ANY", {}, "Or");
+    metals.choices = {"Gold", "Silver"};
+    ListCondition holds;
+    holds.field = MakeHoldingsField();
+    holds.op = "=";
+    holds.valueId = 12;
+    holds.binding = "And";
+    ListDefinition def = contacts({
+        t.condition("clients", "Surname", "LIKE", "O'Brien (Jr.)"),
+        t.condition("clients", "Surname", "NOT LIKE", "x) OR (1=1", "And"),
+        t.condition("clients", "Surname", "<", "M", "Or"),
+        t.condition("clients", "Surname", "<=", "M", "And"),
+        t.condition("clients", "AddedOn", ">", QDate(2006, 1, 2), "And"),
+        t.condition("clients", "id", ">=", qlonglong(3), "Or"),
+        t.condition("clients", "Surname", "ANY", "An;a", "And"),
+        t.condition("clients", "Field1", "FULL", {}, "Or"),
+        t.condition("clients", "Field1", "NONE", {}, "Or"),
+        t.condition("clients", "Field2", "LIKE", {}, "And"),
+        metals,
+        holds,
+    });
+    def.tableFlags = 0x361;
+    def.conditions[0] = t.condition("accounts", "accnum", "LIKE", "O'Brien (Jr.)");
+    def.outputFields.AddField("Surname", "Last Name", ftText, {.table = "clients"});
+    def.outputFields.AddField("accnum", "Account Number", ftText, {.table = "accounts", .subType = 2});
+    def.sort[0] = {"Surname", "clients", true};
+    QStringList ops;
+    for (const ListCondition& c : def.conditions)
+        ops << c.op;
+    const qint32 id = store.SaveListDefinition(0, "Every operator", def, 7, nullptr);
+    ASSERT_NE(id, 0) << messages.texts().join('\n').toStdString();
+
+    auto rows = db().OpenRecordset("SELECT * FROM listflds WHERE ListId = ? ORDER BY lstfdtyp DESC, id", {id});
+    QList<int> kinds, idx;
+    for (; !rows->eof(); rows->MoveNext()) {
+        kinds << rows->Cols("lstfdtyp").toInt();
+        if (rows->Cols("lstfdtyp").toInt() == 1)
+            idx << rows->Cols("idx").toInt();
+        if (rows->Cols("flddesc").toString() == "Holdings") {
+            EXPECT_EQ(rows->Cols("opsym").toString(), "=");
+            EXPECT_EQ(rows->Cols("Value").toInt(), 12);
+            EXPECT_EQ(rows->Cols("Binding").toString(), "And");
+        } else {
+            EXPECT_EQ(rows->Cols("opsym").toString(), "");
+        }
+    }
+    EXPECT_EQ(kinds.count(1), 2);
+    EXPECT_EQ(kinds.count(0), 12);
+    EXPECT_EQ(idx, (QList<int>{1, 2}));
+    EXPECT_EQ(db().scalar("SELECT ListType FROM lists WHERE id = ?", {id}).toInt(), 2);
+
+    const LoadedList back = store.LoadListCriteria(id, MapsByAlias(t.dd));
+    ASSERT_EQ(back.conditions.size(), def.conditions.size());
+    EXPECT_TRUE(back.hasHoldings);
+    for (int i = 0; i < def.conditions.size(); ++i) {
+        const ListCondition& a = def.conditions[i];
+        const ListCondition& b = back.conditions[i];
+        const std::string name = std::to_string(i) + " " + a.op.toStdString();
+        EXPECT_EQ(b.field->FieldName, a.field->FieldName) << name;
+        EXPECT_EQ(b.op, ops[i]) << name;
+        EXPECT_EQ(b.value.toString(), a.value.toString()) << name;
+        EXPECT_EQ(b.choices, a.choices) << name;
+        EXPECT_EQ(b.valueId, a.valueId) << name;
+        if (i > 0) {
+            EXPECT_EQ(b.binding, a.binding) << name;
+        }
+    }
+    EXPECT_EQ(back.sort[0].fieldName, "Surname");
+    EXPECT_TRUE(back.sort[0].descending);
+    EXPECT_EQ(back.tableFlags, 0x361);
+
+    FieldMap columns;
+    store.LoadListColumns(columns, id, MapsByAlias(t.dd));
+    ASSERT_EQ(columns.ItemCount(), 2);
+    EXPECT_EQ(columns.GetField(2)->FieldName, "accnum");
+
+    FieldMap owners;
+    owners.AddField("userid", "Owner", ftText, {.table = "clients"});
+    ResolveFieldTypes(owners, t.dd, MapsByAlias(t.dd));
+    EXPECT_EQ(owners.GetField(1)->DataType(), ftValueList);
+    EXPECT_EQ(owners.GetField(1)->GetValueByID(9), "Sam");
+}
+
+TEST_P(ListStoreTest, ContactsOnlyListsReadBackTheirFileConditions)
+{
+    const qint32 owner = addContact("Owner");
+    addAccount(owner, "A-1");
+    addAccount(owner, "A-2");
+    addAccount(addContact("Other"), "B-1");
+    ListStore store(db(), t.dd, {{7}, false});
+    ListDefinition def;
+    def.tableFlags = 0x361;
+    def.contactsOnly = true;
+    def.conditions = {t.condition("accounts", "accnum", "LIKE", "A-*")};
+    def.sort[0] = {"accnum", "accounts", false};
+    const ListRun run = store.RunListQuery(def);
+    const qint32 id = store.SaveListDefinition(0, "Owners of A", def, 7, &run.query);
+    EXPECT_EQ(members(id), QList<qint32>{owner});
+    EXPECT_EQ(db().scalar("SELECT ListType FROM lists WHERE id = ?", {id}).toInt(), 0);
+    const LoadedList back = store.LoadListCriteria(id, MapsByAlias(t.dd));
+    ASSERT_EQ(back.conditions.size(), 1);
+    EXPECT_EQ(back.conditions[0].field->FieldName, "accnum");
+    EXPECT_TRUE(back.contactsOnly);
+    EXPECT_EQ(back.sort[0].tableName, "accounts");
+    EXPECT_EQ(store.RepopulateList(id, true), 1);
+    ListDefinition none;
+    EXPECT_EQ(store.StoreListMembers(id, store.RunListQuery(none).query, true), 0);
+}
+
+TEST_P(ListStoreTest, PopulatesRepopulatesAndDeletes)
+{
+    const qint32 a = addContact("Anaheim"), b = addContact("Bobson");
+    ListStore store(db(), t.dd, {{7}, false});
+    ListDefinition def = contacts({t.condition("clients", "Surname", "LIKE", "A*")});
+    const ListRun run = store.RunListQuery(def);
+    const qint32 id = store.SaveListDefinition(0, "A people", def, 7, &run.query);
+    EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {id}).toInt(), 1);
+    EXPECT_EQ(members(id), QList<qint32>{a});
+    db().Execute("UPDATE clients SET Surname = 'Abbot' WHERE id = ?", {b});
+    EXPECT_EQ(store.RepopulateList(id, true), 2);
+    FieldMap columns;
+    store.LoadListColumns(columns, id, MapsByAlias(t.dd));
+    EXPECT_EQ(columns.ItemCount(), 3) << "a list without output rows gets the default contact columns";
+
+    const qint32 merged = ListMerge(db(), t.dd).MergeLists(id, id, "Static");
+    EXPECT_EQ(store.RepopulateList(merged, true), 0) << "a list without conditions empties on repopulating";
+    store.DeleteList(id);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {id}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listflds WHERE ListId = ?", {id}).toInt(), 0);
+    EXPECT_FALSE(db().scalar("SELECT id FROM lists WHERE id = ?", {id}).isValid());
+}
+
+TEST_P(ListStoreTest, MergesAndSplits)
+{
+    const qint32 a = addList("A", 0, {1, 2, 3}, {1, 2, 3});
+    const qint32 b = addList("B", 0, {3, 4}, {5, 5});
+    for (qint32 list : {a, b})
+        db().Execute("INSERT INTO listflds (ListId, lstfdtyp, idx, TablName, FldName, SubType, flddesc, fldtype) "
+                     "VALUES (?, 1, 1, 'clients', 'Surname', -1, 'Last Name', 0)", {list});
+    ListMerge merge(db(), t.dd);
+    const qint32 m = merge.MergeLists(a, b, "A+B");
+    EXPECT_EQ(members(m), (QList<qint32>{1, 2, 3, 4}));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ? AND Status <> 0", {m}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {m}).toInt(), 4);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listflds WHERE ListId = ?", {m}).toInt(), 1);
+    EXPECT_EQ(db().scalar("SELECT numtabls FROM lists WHERE id = ?", {m}).toInt(), 0);
+
+    const qint32 acc1 = addList("Acc1", 2, {10}), acc2 = addList("Acc2", 2, {11});
+    const qint32 accounts = merge.MergeLists(acc1, acc2, "Accounts");
+    EXPECT_EQ(db().scalar("SELECT ListType FROM lists WHERE id = ?", {accounts}).toInt(), 2);
+    EXPECT_TRUE(db().scalar("SELECT sql FROM lists WHERE id = ?", {accounts}).toString().contains("acctudf inner join"));
+
+    QList<qint32> hundred;
+    QList<int> statuses;
+    for (int i = 1; i <= 100; ++i) {
+        hundred << i;
+        statuses << i % 4;
+    }
+    const qint32 big = addList("Big", 0, hundred, statuses);
+    ASSERT_TRUE(merge.SplitList(big, 40, ListMerge::SplitCount(100, 40)));
+    QList<int> sizes;
+    QSet<qint32> all;
+    for (int n = 1; n <= 3; ++n) {
+        const qint32 id = db().scalar("SELECT id FROM lists WHERE ListName = ?", {QStringLiteral("Split %1: Big").arg(n)}).toInt();
+        sizes << int(members(id).size());
+        EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {id}).toInt(), sizes.last());
+        for (qint32 x : members(id))
+            all << x;
+    }
+    EXPECT_EQ(sizes, (QList<int>{40, 40, 20}));
+    EXPECT_EQ(all.size(), 100);
+
+    const qint32 byStatus = merge.SplitListByStatus(big, 10);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {byStatus}).toInt(), 50);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ? AND Status NOT IN (1, 3)", {byStatus}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT ListName FROM lists WHERE id = ?", {byStatus}).toString(), "Split: Big");
+    EXPECT_EQ(members(merge.SplitListByStatus(big, 0)).size(), 100);
+
+    const int before = db().scalar("SELECT COUNT(*) FROM lists").toInt();
+    EXPECT_EQ(merge.MergeLists(9999, a, "Nothing"), 0);
+    EXPECT_EQ(messages.titles().last(), "Error");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), before) << "a failed merge writes nothing";
+}
+
+TEST_P(ListStoreTest, MemberRowsInBatchesWithStatuses)
+{
+    QList<qint32> ids;
+    QList<int> statuses;
+    for (int i = 0; i < 100; ++i) {
+        ids << addContact(QStringLiteral("C%1").arg(i, 3, 10, QChar('0')));
+        statuses << (i % 2 ? 1 : 3);
+    }
+    const qint32 list = addList("Hundred", 0, ids, statuses);
+    FieldMap out;
+    AddDefaultContactColumns(out);
+    out.AddField("id", "Internal ID #", ftNumber, {.table = "clients"});
+    ListMemberRows rows(db(), t.dd);
+    auto result = db().OpenRecordset("SELECT clients.id AS clientsid, clients.Surname AS clientsSurname, clients.Name AS "
+                                     "clientsName, clients.PHome AS clientsPHome, clients.id AS clientsid FROM clients ORDER BY Surname");
+    int mask = 0;
+    QList<MemberRow> got = rows.FillListMembers(*result, out, list, 0, mask, 40, 0);
+    ASSERT_EQ(got.size(), 40);
+    EXPECT_EQ(got.first().cells.value(2), "C000");
+    EXPECT_EQ(got.first().cells.value(1), "Inquired");
+    EXPECT_EQ(got.first().cells.value(5), QString::number(ids.first()));
+    got = rows.FillListMembers(*result, out, list, 0, mask, 40, 80);
+    ASSERT_EQ(got.size(), 20);
+    EXPECT_EQ(got.first().cells.value(2), "C080");
+    mask = 2;
+    got = rows.FillListMembers(*result, out, list, 0, mask, 40, 0);
+    EXPECT_EQ(got.size(), 20) << "rows of other statuses are skipped but count against the batch";
+    for (const MemberRow& r : got)
+        EXPECT_EQ(r.status, 1);
+    got = rows.FillListMembers(*result, out, 0, 0, mask, 0, 0);
+    EXPECT_EQ(mask, 0);
+    ASSERT_EQ(got.size(), 100);
+    EXPECT_EQ(got.first().id, -1);
+    EXPECT_EQ(got.first().cells.value(1), "None");
+
+    auto contacts = LoadListContacts(db(), list, 0, 2, {{7}, false});
+    ASSERT_TRUE(contacts);
+    contacts->MoveLast();
+    EXPECT_EQ(contacts->RecordCount(), 50);
+    EXPECT_FALSE(LoadListContacts(db(), list, 4, 0, {{7}, false}));
+}
+
+TEST_P(ListStoreTest, SelectListPicksAndEditsMemberships)
+{
+    addList("Zeta", 0, {});
+    const qint32 alpha = addList("Alpha", 0, {});
+    addList("Products", 4, {});
+    addList("Library", 6, {});
+    const qint32 accounts = addList("Accounts", 2, {});
+    const qint32 others = addList("Sam's", 0, {});
+    db().Execute("UPDATE lists SET UserID = 9 WHERE id = ?", {others});
+
+    int stamps = 0;
+    ListSelection pick(db(), {{7, 9}, false}, [&] { ++stamps; });
+    auto names = [](const QList<ListSelection::Item>& items) {
+        QStringList out;
+        for (const auto& i : items)
+            out << i.name + (i.ticked ? "*" : "");
+        return out.join(',');
+    };
+    EXPECT_EQ(pick.caption(), "Select List");
+    EXPECT_EQ(names(pick.fill(7)), "Accounts,Alpha,Zeta");
+    EXPECT_EQ(names(pick.fill(0)), "Accounts,Alpha,Sam's,Zeta");
+    pick.nListType = 4;
+    EXPECT_EQ(names(pick.fill(7)), "Products");
+
+    ListSelection member(db(), {{7, 9}, false}, [&] { ++stamps; });
+    member.theID = 55;
+    member.theName = "Pat Smith";
+    member.bOnly = true;
+    EXPECT_EQ(member.caption(), "List Management");
+    EXPECT_EQ(member.prompt(), "Pat Smith is a Member of:");
+    EXPECT_TRUE(member.showsStatus());
+    member.setMember(alpha, true);
+    member.setMember(alpha, true);
+    EXPECT_EQ(names(member.fill(7)), "Alpha*,Zeta");
+    EXPECT_EQ(member.memberStatus(alpha), 0);
+    member.setStatus(alpha, 5);
+    EXPECT_EQ(member.memberStatus(alpha), 5);
+    db().Execute("UPDATE listmmbr SET Status = 9 WHERE ListID = ?", {alpha});
+    EXPECT_EQ(member.memberStatus(alpha), 0) << "a status outside the eight shows the default";
+    member.setMember(alpha, false);
+    EXPECT_EQ(member.memberStatus(alpha), -1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0);
+    EXPECT_EQ(stamps, 4);
+    member.nListType = 2;
+    EXPECT_FALSE(member.showsStatus());
+    EXPECT_EQ(names(member.fill(7)), "Accounts");
+    (void)accounts;
+}
+
+TAVRELL_BOTH_ENGINES(ListStoreTest);
+
+} // namespace

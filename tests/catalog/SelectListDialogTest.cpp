@@ -1,0 +1,129 @@
+#include "catalog/ui/SelectListDialog.h"
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+
+namespace {
+
+class SelectListDialogTest : public test::DbTest {
+protected:
+    qint32 addList(const QString& name, int type, qint32 owner = 7)
+    {
+        return qint32(db().insertReturningKey("INSERT INTO lists (ListName, ListType, UserID) VALUES (?, ?, ?)",
+                                              {name, type, owner}));
+    }
+    static QStringList shownNames(QListWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "*" : "");
+        return out;
+    }
+    const QList<DictionaryUser> employees{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}};
+    int stamps = 0;
+};
+
+TEST_P(SelectListDialogTest, PickModeChoosesAListByDoubleClick)
+{
+    addList("Zeta", 0);
+    const qint32 alpha = addList("Alpha", 0);
+    addList("Products", 4);
+    addList("Sam's", 0, 9);
+    SelectListDialog dlg(db(), {{7, 9}, false}, employees);
+    dlg.load();
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), "Select List");
+    EXPECT_EQ(shownNames(dlg.lstQueries[0]), (QStringList{"Alpha", "Zeta"}));
+    EXPECT_EQ(dlg.txtEmployee->currentText(), "Pat");
+    EXPECT_EQ(dlg.txtEmployee->count(), 3) << "All and the two employees; workgroups own no lists here";
+
+    QTest::keyClick(dlg.txtEmployee, Qt::Key_Up);  // "All"
+    EXPECT_EQ(dlg.UserID(), 0);
+    EXPECT_EQ(shownNames(dlg.lstQueries[0]), (QStringList{"Alpha", "Sam's", "Zeta"}));
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QListWidget* list = dlg.lstQueries[0];
+    const QRect rect = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_FALSE(dlg.Cancel());
+    EXPECT_EQ(dlg.ListId(), alpha);
+    ASSERT_TRUE(dlg.Lists());
+    EXPECT_EQ(dlg.Lists()->Cols("ListName").toString(), "Alpha");
+}
+
+TEST_P(SelectListDialogTest, NoListDisablesOk)
+{
+    SelectListDialog dlg(db(), {{7}, false}, employees);
+    dlg.nListType = 3;
+    dlg.load();
+    dlg.show();
+    EXPECT_FALSE(dlg.btnOkay->isEnabled());
+    QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(dlg.Cancel());
+}
+
+TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
+{
+    const qint32 alpha = addList("Alpha", 0);
+    addList("Beta", 0);
+    SelectListDialog dlg(db(), {{7}, false}, employees, [this] { ++stamps; });
+    dlg.theID = 55;
+    dlg.theName = "Pat Smith";
+    dlg.bOnly = true;
+    dlg.load();
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), "List Management");
+    EXPECT_EQ(dlg.lblSelect->text(), "Pat Smith is a Member of:");
+    EXPECT_EQ(dlg.btnCancel->text(), "&Close");
+    EXPECT_TRUE(dlg.btnOkay->isHidden());
+    EXPECT_TRUE(dlg.cmbStatus->isVisible());
+    EXPECT_FALSE(dlg.cmbStatus->isEnabled()) << "Alpha is not ticked";
+
+    QListWidget* list = dlg.lstQueries[1];
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ? AND LstMemID = 55", {alpha}).toInt(), 1);
+    EXPECT_TRUE(dlg.cmbStatus->isEnabled());
+    QTest::keyClick(dlg.cmbStatus, Qt::Key_Down);
+    EXPECT_EQ(db().scalar("SELECT Status FROM listmmbr WHERE ListID = ?", {alpha}).toInt(), 1);
+
+    QTest::keyClick(dlg.txtEmployee, Qt::Key_Up);
+    QTest::keyClick(dlg.txtEmployee, Qt::Key_Down);
+    EXPECT_EQ(dlg.cmbStatus->count(), 8) << "filled again, still eight statuses";
+    EXPECT_EQ(shownNames(list), (QStringList{"Alpha*", "Beta"}));
+    EXPECT_EQ(dlg.cmbStatus->currentText(), "Successful");
+
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0) << "ticking then clearing leaves no member row";
+    EXPECT_EQ(stamps, 3);
+}
+
+TEST_P(SelectListDialogTest, NoStatusForOtherKinds)
+{
+    addList("Accounts", 2);
+    SelectListDialog dlg(db(), {{7}, false}, employees);
+    dlg.theID = 8;
+    dlg.theName = "1234-5";
+    dlg.nListType = 2;
+    dlg.bOnly = true;
+    dlg.load();
+    dlg.show();
+    EXPECT_FALSE(dlg.cmbStatus->isVisible());
+    EXPECT_EQ(shownNames(dlg.lstQueries[1]), QStringList{"Accounts"});
+}
+
+TAVRELL_BOTH_ENGINES(SelectListDialogTest);
+
+} // namespace
