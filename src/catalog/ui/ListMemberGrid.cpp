@@ -11,7 +11,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <numeric>
 
 namespace tavrell {
 
@@ -124,16 +123,7 @@ void ListMemberModel::sortRows(int column, bool ascending)
 {
     if (column < 0 || column >= columnCount() || m_rows.size() < 2)
         return;
-    const int kind = sortKind(column);
-    std::vector<GridSortKey> keys;
-    keys.reserve(static_cast<size_t>(m_rows.size()));
-    for (int r = 0; r < m_rows.size(); ++r)
-        keys.push_back(MakeGridSortKey(*this, r, kind, column));
-    std::vector<int> order(static_cast<size_t>(m_rows.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareGridSortKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], kind, ascending) < 0;
-    });
+    const std::vector<int> order = SortedRowOrder(*this, rowCount(), sortKind(column), column, ascending);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<MemberRow> sorted;
     sorted.reserve(m_rows.size());
