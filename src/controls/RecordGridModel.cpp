@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QScopedValueRollback>
 #include <algorithm>
-#include <numeric>
 
 namespace tavrell {
 
@@ -169,16 +168,7 @@ void RecordGridModel::sortRows(int column, bool ascending)
 {
     if (column < 0 || column >= columnCount() || m_rows.size() < 2)
         return;
-    const int kind = m_config.columns[column].nSortType;
-    std::vector<GridSortKey> keys;
-    keys.reserve(m_rows.size());
-    for (int r = 0; r < dataRowCount(); ++r)
-        keys.push_back(MakeGridSortKey(*this, r, kind, column));
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareGridSortKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], kind, ascending) < 0;
-    });
+    const std::vector<int> order = SortedRowOrder(*this, dataRowCount(), m_config.columns[column].nSortType, column, ascending);
 
     const QScopedValueRollback<bool> changing(m_filling, true);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

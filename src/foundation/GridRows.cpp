@@ -4,7 +4,9 @@
 #include "foundation/DecimalNumber.h"
 
 #include <QTime>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace tavrell {
 
@@ -111,6 +113,20 @@ int CompareGridRows(const GridCells& grid, int row1, int row2, int columnKind, i
     }
     return CompareGridSortKeys(MakeGridSortKey(grid, row1, columnKind, sortColumn),
                                MakeGridSortKey(grid, row2, columnKind, sortColumn), columnKind, ascending, passed);
+}
+
+std::vector<int> SortedRowOrder(const GridCells& grid, int rowCount, int columnKind, int sortColumn, bool ascending)
+{
+    std::vector<GridSortKey> keys;
+    keys.reserve(static_cast<size_t>(rowCount));
+    for (int r = 0; r < rowCount; ++r)
+        keys.push_back(MakeGridSortKey(grid, r, columnKind, sortColumn));
+    std::vector<int> order(static_cast<size_t>(rowCount));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return CompareGridSortKeys(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], columnKind, ascending) < 0;
+    });
+    return order;
 }
 
 QString FirstLineMore(const QString& text)

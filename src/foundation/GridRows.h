@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QVariant>
 #include <optional>
+#include <vector>
 
 namespace tavrell {
 
@@ -61,6 +62,11 @@ GridSortKey MakeGridSortKey(const GridCells& grid, int row, int columnKind, int 
 /// CompareGridRows on two keys made for the same kind (hidden and filler
 /// rows are the caller's).
 int CompareGridSortKeys(const GridSortKey& k1, const GridSortKey& k2, int columnKind, bool ascending, int passed = 0);
+
+/// The order of rows 0 to `rowCount` - 1 sorted by `sortColumn` (keys read
+/// once per row, equal rows keep their order): entry i is the row that goes
+/// to position i.
+std::vector<int> SortedRowOrder(const GridCells& grid, int rowCount, int columnKind, int sortColumn, bool ascending);
 
 /// The first line of a note followed by " (more...)" when it has more lines.
 QString FirstLineMore(const QString& text);

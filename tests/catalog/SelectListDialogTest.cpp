@@ -1,4 +1,6 @@
 #include "catalog/ui/SelectListDialog.h"
+#include "controls/RecordResolver.h"
+#include "controls/ui/LUText.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
 
@@ -15,6 +17,18 @@ namespace {
 
 class SelectListDialogTest : public test::DbTest {
 protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setLookupScopeSource([] {
+            return LookupScope{{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}}, false};
+        });
+    }
+    void TearDown() override
+    {
+        setLookupScopeSource(nullptr);
+        DbTest::TearDown();
+    }
     qint32 addList(const QString& name, int type, qint32 owner = 7)
     {
         return qint32(db().insertReturningKey("INSERT INTO lists (ListName, ListType, UserID) VALUES (?, ?, ?)",
@@ -27,7 +41,6 @@ protected:
             out << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "*" : "");
         return out;
     }
-    const QList<DictionaryUser> employees{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}};
     int stamps = 0;
 };
 
@@ -37,15 +50,15 @@ TEST_P(SelectListDialogTest, PickModeChoosesAListByDoubleClick)
     const qint32 alpha = addList("Alpha", 0);
     addList("Products", 4);
     addList("Sam's", 0, 9);
-    SelectListDialog dlg(db(), {{7, 9}, false}, employees);
+    SelectListDialog dlg(db(), {{7, 9}, false});
     dlg.load();
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Select List");
     EXPECT_EQ(shownNames(dlg.lstQueries[0]), (QStringList{"Alpha", "Zeta"}));
-    EXPECT_EQ(dlg.txtEmployee->currentText(), "Pat");
-    EXPECT_EQ(dlg.txtEmployee->count(), 3) << "All and the two employees; workgroups own no lists here";
+    EXPECT_EQ(dlg.txtEmployee->cmbField()->currentText(), "Pat");
+    EXPECT_EQ(dlg.txtEmployee->cmbField()->count(), 3) << "All and the two employees; workgroups own no lists here";
 
-    QTest::keyClick(dlg.txtEmployee, Qt::Key_Up);  // "All"
+    QTest::keyClick(dlg.txtEmployee->cmbField(), Qt::Key_Up);  // "All"
     EXPECT_EQ(dlg.UserID(), 0);
     EXPECT_EQ(shownNames(dlg.lstQueries[0]), (QStringList{"Alpha", "Sam's", "Zeta"}));
 
@@ -60,9 +73,23 @@ TEST_P(SelectListDialogTest, PickModeChoosesAListByDoubleClick)
     EXPECT_EQ(dlg.Lists()->Cols("ListName").toString(), "Alpha");
 }
 
+TEST_P(SelectListDialogTest, WithNobodyToChooseAllIsFilled)
+{
+    addList("Alpha", 0);
+    setLookupScopeSource([] { return LookupScope{}; });
+    SelectListDialog dlg(db(), {{7}, false});
+    dlg.load();
+    dlg.show();
+    EXPECT_EQ(dlg.txtEmployee->lookuptype(), 5);
+    EXPECT_EQ(dlg.txtEmployee->cmbField()->currentText(), "All");
+    EXPECT_EQ(dlg.UserID(), 0);
+    EXPECT_EQ(shownNames(dlg.lstQueries[0]), QStringList{"Alpha"});
+    EXPECT_TRUE(dlg.btnOkay->isEnabled());
+}
+
 TEST_P(SelectListDialogTest, NoListDisablesOk)
 {
-    SelectListDialog dlg(db(), {{7}, false}, employees);
+    SelectListDialog dlg(db(), {{7}, false});
     dlg.nListType = 3;
     dlg.load();
     dlg.show();
@@ -75,7 +102,7 @@ TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
 {
     const qint32 alpha = addList("Alpha", 0);
     addList("Beta", 0);
-    SelectListDialog dlg(db(), {{7}, false}, employees, [this] { ++stamps; });
+    SelectListDialog dlg(db(), {{7}, false}, [this] { ++stamps; });
     dlg.theID = 55;
     dlg.theName = "Pat Smith";
     dlg.bOnly = true;
@@ -97,8 +124,8 @@ TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
     QTest::keyClick(dlg.cmbStatus, Qt::Key_Down);
     EXPECT_EQ(db().scalar("SELECT Status FROM listmmbr WHERE ListID = ?", {alpha}).toInt(), 1);
 
-    QTest::keyClick(dlg.txtEmployee, Qt::Key_Up);
-    QTest::keyClick(dlg.txtEmployee, Qt::Key_Down);
+    QTest::keyClick(dlg.txtEmployee->cmbField(), Qt::Key_Up);
+    QTest::keyClick(dlg.txtEmployee->cmbField(), Qt::Key_Down);
     EXPECT_EQ(dlg.cmbStatus->count(), 8) << "filled again, still eight statuses";
     EXPECT_EQ(shownNames(list), (QStringList{"Alpha*", "Beta"}));
     EXPECT_EQ(dlg.cmbStatus->currentText(), "Successful");
@@ -113,7 +140,7 @@ TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
 TEST_P(SelectListDialogTest, NoStatusForOtherKinds)
 {
     addList("Accounts", 2);
-    SelectListDialog dlg(db(), {{7}, false}, employees);
+    SelectListDialog dlg(db(), {{7}, false});
     dlg.theID = 8;
     dlg.theName = "1234-5";
     dlg.nListType = 2;

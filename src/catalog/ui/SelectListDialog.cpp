@@ -1,6 +1,7 @@
 #include "catalog/ui/SelectListDialog.h"
 
 #include "catalog/ListMembers.h"
+#include "controls/ui/LUText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
@@ -18,15 +19,14 @@ namespace {
 constexpr int IdRole = Qt::UserRole;
 }
 
-SelectListDialog::SelectListDialog(DBase& db, const ListViewer& viewer, const QList<DictionaryUser>& employees,
-                                   std::function<void()> changed, QWidget* parent)
-    : QDialog(parent), m_db(db), m_selection(db, viewer, std::move(changed)), m_employees(employees)
+SelectListDialog::SelectListDialog(DBase& db, const ListViewer& viewer, std::function<void()> changed, QWidget* parent)
+    : QDialog(parent), m_db(db), m_selection(db, viewer, std::move(changed))
 {
     setWindowTitle(QStringLiteral("Select List"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Employee"), this), 0, 0);
-    txtEmployee = new QComboBox(this);
+    txtEmployee = new LUText(db, this);
     grid->addWidget(txtEmployee, 0, 1);
     lblSelect = new QLabel(QStringLiteral("Select List:"), this);
     grid->addWidget(lblSelect, 1, 0, 1, 2);
@@ -51,7 +51,7 @@ SelectListDialog::SelectListDialog(DBase& db, const ListViewer& viewer, const QL
 
     connect(btnOkay, &QPushButton::clicked, this, &SelectListDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(txtEmployee, &QComboBox::currentIndexChanged, this, [this] { fill(); });
+    connect(txtEmployee, &LUText::Changed, this, [this] { fill(); });
     for (QListWidget* list : lstQueries)
         connect(list, &QListWidget::currentItemChanged, this, [this] { itemClicked(); });
     connect(lstQueries[0], &QListWidget::itemDoubleClicked, this, [this] { accept(); });
@@ -63,7 +63,7 @@ SelectListDialog::~SelectListDialog() = default;
 
 qint32 SelectListDialog::UserID() const
 {
-    return txtEmployee->currentData().toInt();
+    return txtEmployee->id();
 }
 
 QListWidget* SelectListDialog::shown() const
@@ -85,19 +85,13 @@ void SelectListDialog::load()
     m_selection.theName = theName;
     m_selection.nListType = nListType;
     m_selection.bOnly = bOnly;
-    m_loading = true;
-    txtEmployee->clear();
-    txtEmployee->addItem(QStringLiteral("All"), 0);
-    for (const DictionaryUser& u : m_employees)
-        if (u.kind == 0)
-            txtEmployee->addItem(u.name, u.id);
-    m_loading = false;
-    // Choosing the logged-on user fills the lists.
-    const int current = m_employees.isEmpty() ? 0 : txtEmployee->findData(m_employees.first().id);
-    if (txtEmployee->currentIndex() == current)
+    // Loading the employees chooses the logged-on user, which fills the
+    // lists; with nobody to choose, "All" stands and is filled here.
+    m_filled = false;
+    txtEmployee->setIncludeAll(1);
+    txtEmployee->setLookuptype(5);
+    if (!m_filled)
         fill();
-    else
-        txtEmployee->setCurrentIndex(current);
     HourglassOff();
 }
 
@@ -106,6 +100,7 @@ void SelectListDialog::fill()
     if (m_loading)
         return;
     m_loading = true;
+    m_filled = true;
     if (m_selection.membershipMode()) {
         setWindowTitle(QStringLiteral("List Management"));
         if (m_selection.showsStatus()) {

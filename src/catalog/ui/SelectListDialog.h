@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace tavrell {
 
+class LUText;
 class DBase;
 class RecSet;
 
@@ -25,9 +26,10 @@ class RecSet;
 class SelectListDialog : public QDialog {
     Q_OBJECT
 public:
-    /// `employees`: the users whose lists may be shown, entry 0 the logged-on user.
-    SelectListDialog(DBase& db, const ListViewer& viewer, const QList<DictionaryUser>& employees,
-                     std::function<void()> changed = {}, QWidget* parent = nullptr);
+    /// The employee lookup offers "All" and the users the session may see
+    /// (`lookupScope`), the logged-on user first and chosen at the start.
+    SelectListDialog(DBase& db, const ListViewer& viewer, std::function<void()> changed = {},
+                     QWidget* parent = nullptr);
     ~SelectListDialog() override;
 
     qint32 theID = 0;
@@ -46,7 +48,7 @@ public:
     int exec() override;
 
     // The controls, for the tests.
-    QComboBox* txtEmployee = nullptr;
+    LUText* txtEmployee = nullptr;
     QLabel* lblSelect = nullptr;
     QListWidget* lstQueries[2] = {nullptr, nullptr};
     QLabel* txtStatus = nullptr;
@@ -64,9 +66,9 @@ private:
 
     DBase& m_db;
     ListSelection m_selection;
-    QList<DictionaryUser> m_employees;
     std::unique_ptr<RecSet> m_lists;
     bool m_loading = false;
+    bool m_filled = false;
     bool m_cancel = true;
     qint32 m_listId = 0;
 };

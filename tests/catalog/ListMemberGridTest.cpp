@@ -1,0 +1,208 @@
+#include "ListFixture.h"
+
+#include "catalog/ListStore.h"
+#include "catalog/ui/ListMemberGrid.h"
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+
+namespace {
+
+constexpr int Members = ListMemberGrid::BatchSize + 1;
+
+/// A contact list of BatchSize + 1 members "C000".. in surname order; member
+/// i has status 1 when i is odd, 3 when even, and the last one status 5.
+class ListMemberGridTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().setCurrentUserId(7);
+        list = qint32(db().insertReturningKey("INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES (?, 0, 7, ?, 0)",
+                                              {"Members", Members}));
+        for (int i = 0; i < Members; ++i) {
+            // Surnames in one order, ids in the other, so a sort shows which it used.
+            const qint32 id = qint32(db().insertReturningKey("INSERT INTO clients (Surname, Name, userid, PHome) VALUES (?, ?, 7, ?)",
+                                                             {QStringLiteral("C%1").arg(Members - 1 - i, 3, 10, QChar('0')),
+                                                              "N", QStringLiteral("555-%1").arg(i)}));
+            ids << id;
+            const int status = i == Members - 1 ? 5 : (i % 2 ? 1 : 3);
+            statuses.insert(id, status);
+            db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, ?)", {list, id, status});
+        }
+        AddDefaultContactColumns(out);
+        out.AddField("id", "Internal ID #", ftNumber, {.table = "clients"});
+        grid = std::make_unique<ListMemberGrid>(db(), t.dd);
+        grid->resize(600, 300);
+        grid->SetupMemberGrid(out);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        DbTest::TearDown();
+    }
+    std::unique_ptr<RecSet> result()
+    {
+        return db().OpenRecordset("SELECT clients.id AS clientsid, clients.Surname AS clientsSurname, clients.Name AS "
+                                  "clientsName, clients.PHome AS clientsPHome FROM clients ORDER BY Surname");
+    }
+    QString cell(int row, int column) const
+    {
+        return grid->view()->model()->index(row, column).data().toString();
+    }
+    QString header(int column) const
+    {
+        return grid->view()->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    int rows() const { return grid->view()->model()->rowCount(); }
+    QPoint headerPoint(int column) const
+    {
+        QHeaderView* h = grid->view()->horizontalHeader();
+        return {h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2};
+    }
+    void clickHeader(int column)
+    {
+        QTest::mouseClick(grid->view()->horizontalHeader()->viewport(), Qt::LeftButton, {}, headerPoint(column));
+    }
+    void scrollToEnd()
+    {
+        // What the user does: End, then drag the scroll bar to its foot.
+        grid->view()->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyClick(grid->view(), Qt::Key_End);
+        QCoreApplication::processEvents();
+        QScrollBar* bar = grid->view()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+
+    test::ListDictionary t;
+    test::ScriptedMessages messages;
+    FieldMap out;
+    qint32 list = 0;
+    QList<qint32> ids;
+    QHash<qint32, int> statuses;
+    std::unique_ptr<ListMemberGrid> grid;
+};
+
+TEST_P(ListMemberGridTest, ColumnsFollowTheOutputFields)
+{
+    EXPECT_EQ(grid->view()->model()->columnCount(), 2 + out.ItemCount());
+    EXPECT_TRUE(grid->view()->isColumnHidden(0)) << "the member id is kept, not shown";
+    const QStringList expected{"Status", "Last Name", "Contact's Full Name", "Home Phone", "Internal ID #"};
+    for (int c = 1; c < 6; ++c)
+        EXPECT_EQ(header(c), expected[c - 1]) << "column " << c;
+    EXPECT_EQ(grid->view()->columnWidth(1), 1500 / 15);
+    EXPECT_EQ(grid->view()->columnWidth(5), 850 / 15) << "numbers are narrow";
+}
+
+TEST_P(ListMemberGridTest, LoadsABatchThenTheRestWhenScrolledToTheEnd)
+{
+    grid->FillListMembers(result(), list, ltContacts, true, 0);
+    ASSERT_EQ(rows(), ListMemberGrid::BatchSize);
+    EXPECT_EQ(grid->selectedRow(), 0);
+    EXPECT_EQ(cell(0, 2), "C000");
+    EXPECT_EQ(cell(0, 1), "Call Back") << "C000 is the last member, status 5";
+    EXPECT_EQ(cell(0, 0), QString::number(ids.last()));
+    EXPECT_EQ(cell(0, 5), QString::number(ids.last()));
+
+    scrollToEnd();
+    ASSERT_EQ(rows(), Members);
+    EXPECT_EQ(cell(Members - 1, 2), QStringLiteral("C%1").arg(Members - 1, 3, 10, QChar('0')));
+    EXPECT_EQ(cell(Members - 1, 1), "Inquired");
+    EXPECT_FALSE(grid->view()->model()->canFetchMore({}));
+}
+
+TEST_P(ListMemberGridTest, HeaderClickLoadsEverythingAndSorts)
+{
+    grid->FillListMembers(result(), list, ltContacts, true, 0);
+    ASSERT_EQ(rows(), ListMemberGrid::BatchSize);
+    const qint32 selected = grid->model()->memberRow(grid->selectedRow()).id;
+
+    QHeaderView* h = grid->view()->horizontalHeader();
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, headerPoint(5));
+    EXPECT_EQ(header(5), "Sort") << "the pressed header is marked";
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, headerPoint(5));
+    EXPECT_EQ(header(5), "Internal ID #") << "the headers are laid out again after the sort";
+    ASSERT_EQ(rows(), Members) << "a sort covers every member, not only the first batch";
+    for (int r = 0; r < Members; ++r)
+        EXPECT_EQ(cell(r, 5), QString::number(ids[r])) << "row " << r << ": ids sort as numbers, ascending";
+    EXPECT_EQ(grid->model()->memberRow(grid->selectedRow()).id, selected) << "the selected member stays selected";
+
+    clickHeader(5);
+    EXPECT_EQ(cell(0, 5), QString::number(ids.last())) << "a second click reverses the order";
+
+    clickHeader(2);
+    EXPECT_EQ(cell(0, 2), "C000") << "another column starts ascending";
+    EXPECT_EQ(cell(Members - 1, 2), QStringLiteral("C%1").arg(Members - 1, 3, 10, QChar('0')));
+}
+
+TEST_P(ListMemberGridTest, StatusMaskKeepsOnlyItsStatuses)
+{
+    struct Case {
+        const char* name;
+        int mask;
+        QList<int> shown;
+    };
+    const QList<Case> cases{
+        {"all", 0, {1, 3, 5}},
+        {"Successful", 1 << 1, {1}},
+        {"Successful and Inquired", (1 << 1) | (1 << 3), {1, 3}},
+        {"Call Back: only the last member, past the first batch", 1 << 5, {5}},
+        {"Busy: nobody", 1 << 7, {}},
+    };
+    grid->FillListMembers(result(), list, ltContacts, true, 0);
+    for (const Case& c : cases) {
+        grid->setStatusMask(c.mask);
+        scrollToEnd();
+        scrollToEnd();
+        int expected = 0;
+        for (qint32 id : ids)
+            expected += c.shown.contains(statuses.value(id)) ? 1 : 0;
+        EXPECT_EQ(rows(), expected) << c.name;
+        for (int r = 0; r < rows(); ++r) {
+            const MemberRow& row = grid->model()->memberRow(r);
+            EXPECT_TRUE(c.shown.contains(row.status)) << c.name << ": row " << r;
+            EXPECT_EQ(cell(r, 1), InitListStatuses().value(statuses.value(row.id))) << c.name;
+        }
+        EXPECT_EQ(grid->statusMask(), c.mask) << c.name;
+    }
+}
+
+TEST_P(ListMemberGridTest, AnUnsavedResultShowsEveryRowAsNone)
+{
+    EXPECT_EQ(grid->FillListMembers(result(), 0, ltContacts, true, 1 << 1, 0), 0) << "the mask does not apply";
+    ASSERT_EQ(rows(), Members);
+    for (int r = 0; r < rows(); ++r) {
+        EXPECT_EQ(cell(r, 1), "None");
+        EXPECT_EQ(cell(r, 0), "");
+        EXPECT_EQ(grid->model()->memberRow(r).id, -1);
+    }
+}
+
+TEST_P(ListMemberGridTest, AnEmptyResultLeavesNoRows)
+{
+    grid->FillListMembers(result(), list, ltContacts, true, 0);
+    grid->FillListMembers(db().OpenRecordset("SELECT clients.id AS clientsid FROM clients WHERE id < 0"), list,
+                          ltContacts, true, 0);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(grid->selectedRow(), -1);
+    clickHeader(2);
+    EXPECT_EQ(rows(), 0);
+}
+
+TAVRELL_BOTH_ENGINES(ListMemberGridTest);
+
+} // namespace
