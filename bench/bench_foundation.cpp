@@ -52,12 +52,15 @@ void BM_RecSetRead1M(benchmark::State& state)
 }
 BENCHMARK(BM_RecSetRead1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ForwardOnlyQueryRead1M(benchmark::State& state)
+// A plain QSqlQuery over the same rows: forward-only is the yardstick; the
+// scrollable one is what the cursor reads through, so the difference between
+// the two is what keeping rows for moving back costs by itself.
+void readWithQuery(benchmark::State& state, bool forwardOnly)
 {
     DBase& db = readFixture().db;
     for (auto _ : state) {
         QSqlQuery q(db.connection());
-        q.setForwardOnly(true);
+        q.setForwardOnly(forwardOnly);
         q.exec(QStringLiteral("SELECT id, userid, section, value1 FROM options"));
         qint64 sum = 0;
         qsizetype chars = 0;
@@ -71,28 +74,16 @@ void BM_ForwardOnlyQueryRead1M(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * ReadRows);
 }
+
+void BM_ForwardOnlyQueryRead1M(benchmark::State& state)
+{
+    readWithQuery(state, true);
+}
 BENCHMARK(BM_ForwardOnlyQueryRead1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The scrollable query the cursor is built on, without the cursor: what
-// keeping rows for moving back costs by itself.
 void BM_ScrollableQueryRead1M(benchmark::State& state)
 {
-    DBase& db = readFixture().db;
-    for (auto _ : state) {
-        QSqlQuery q(db.connection());
-        q.setForwardOnly(false);
-        q.exec(QStringLiteral("SELECT id, userid, section, value1 FROM options"));
-        qint64 sum = 0;
-        qsizetype chars = 0;
-        while (q.next()) {
-            sum += q.value(1).toInt();
-            chars += q.value(2).toString().size();
-            chars += q.value(3).toString().size();
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(chars);
-    }
-    state.SetItemsProcessed(state.iterations() * ReadRows);
+    readWithQuery(state, false);
 }
 BENCHMARK(BM_ScrollableQueryRead1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
