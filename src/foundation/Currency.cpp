@@ -1,5 +1,7 @@
 #include "foundation/Currency.h"
 
+#include "foundation/DecimalNumber.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -36,60 +38,20 @@ Currency Currency::fromDouble(double value)
 
 std::optional<Currency> Currency::parse(const QString& input)
 {
-    QString text = input.trimmed();
-    if (text.isEmpty())
+    // One reader of typed numbers for the whole program; amounts are read in
+    // the C locale, since this is also how stored texts come back.
+    const auto number = DecimalNumber::parse(input, QLocale::c());
+    if (!number || number->rounded(4).compare(*number) != 0)
+        return std::nullopt; // not a number, or more than four decimals that are not zeros
+    const QString fixed = number->abs().toFixed(4);
+    const qsizetype point = fixed.indexOf(u'.');
+    bool okWhole = false, okFrac = false;
+    const qint64 whole = fixed.left(point).toLongLong(&okWhole);
+    const qint64 frac = fixed.mid(point + 1).toLongLong(&okFrac);
+    if (!okWhole || !okFrac || whole > (std::numeric_limits<std::int64_t>::max() - frac) / Scale)
         return std::nullopt;
-    bool negative = false;
-    if (text.startsWith(u'(') && text.endsWith(u')')) {
-        negative = true;
-        text = text.mid(1, text.size() - 2).trimmed();
-    }
-    if (text.startsWith(u'-')) {
-        negative = !negative;
-        text = text.mid(1).trimmed();
-    } else if (text.startsWith(u'+')) {
-        text = text.mid(1).trimmed();
-    }
-    if (text.startsWith(u'$'))
-        text = text.mid(1).trimmed();
-    if (text.startsWith(u'-') && !negative) {
-        negative = true;
-        text = text.mid(1);
-    }
-    std::int64_t whole = 0;
-    std::int64_t frac = 0;
-    int fracDigits = 0;
-    bool seenDigit = false;
-    bool inFraction = false;
-    for (QChar ch : text) {
-        if (ch == u',' && !inFraction)
-            continue;
-        if (ch == u'.' && !inFraction) {
-            inFraction = true;
-            continue;
-        }
-        if (!ch.isDigit())
-            return std::nullopt;
-        seenDigit = true;
-        const int d = ch.digitValue();
-        if (inFraction) {
-            if (fracDigits < 4) {
-                frac = frac * 10 + d;
-                ++fracDigits;
-            } else if (d != 0) {
-                return std::nullopt;
-            }
-        } else {
-            if (whole > (std::numeric_limits<std::int64_t>::max() / Scale - d) / 10)
-                return std::nullopt;
-            whole = whole * 10 + d;
-        }
-    }
-    if (!seenDigit)
-        return std::nullopt;
-    frac *= pow10(4 - fracDigits);
     const std::int64_t raw = whole * Scale + frac;
-    return fromRaw(negative ? -raw : raw);
+    return fromRaw(number->isNegative() ? -raw : raw);
 }
 
 Currency Currency::rounded(int decimals) const
