@@ -334,10 +334,45 @@ QList<TableDef> officeTables()
              .text(QStringLiteral("opsym"), 50).lng(QStringLiteral("Value")).text(QStringLiteral("Binding"), 50)
              .date(QStringLiteral("StartDate")).date(QStringLiteral("EndDate"))
              .index({QStringLiteral("ListId")});
-    t << T(QStringLiteral("reports")).audit();
-    t << T(QStringLiteral("rptcntls"), QStringLiteral("ctlid")).audit();
-    t << T(QStringLiteral("reportsdef")).audit();
-    t << T(QStringLiteral("rptcntlsdef"), QStringLiteral("ctlid")).audit();
+    // Report definitions: one header row per report and one row per section
+    // (ctltype 3), sort level (ctltype 8) and placed control. The rows reuse
+    // columns by kind: a section keeps CanShrink in BOLD and KeepTogether in
+    // Underline; a sort level its level in Alignment, field type in SectionID
+    // and direction in Borders; a chart its chart type in Alignment, ThreeD in
+    // BOLD, legend in Italics, titles in Borders, grids in Underline and
+    // Strikethrough, label field in text, companion section in TopBorderstyle
+    // and description in FontName. Lengths are whole twips, margins inches,
+    // colours RGB with red in the low byte. The font texts are
+    // "name,size,stylebits,colour". reportsdef and rptcntlsdef hold the
+    // factory copies in the same shape.
+    const auto reportHeaders = [](const QString& name) {
+        return T(name).text(QStringLiteral("Name"), 255).text(QStringLiteral("Description"), 255)
+            .memo(QStringLiteral("Comments")).text(QStringLiteral("Author"), 255).lng(QStringLiteral("UserID"))
+            .integer(QStringLiteral("NumSections")).integer(QStringLiteral("RptType")).lng(QStringLiteral("RptGroup"))
+            .dbl(QStringLiteral("TopMargin")).dbl(QStringLiteral("BottomMargin")).dbl(QStringLiteral("LeftMargin"))
+            .dbl(QStringLiteral("RightMargin")).integer(QStringLiteral("PageOrientation"))
+            .integer(QStringLiteral("PaperSize")).integer(QStringLiteral("PortfolioParams"))
+            .text(QStringLiteral("WhatIfFont"), 255).text(QStringLiteral("CurrentPriceFont"), 255)
+            .text(QStringLiteral("NonStreetFont"), 255).audit()
+            .index({QStringLiteral("RptGroup")}).index({QStringLiteral("UserID")});
+    };
+    const auto reportRows = [](const QString& name) {
+        return T(name, QStringLiteral("ctlid")).lng(QStringLiteral("RptID")).integer(QStringLiteral("ctltype"))
+            .text(QStringLiteral("Name"), 255).memo(QStringLiteral("text")).text(QStringLiteral("Data"), 255)
+            .lng(QStringLiteral("Width")).lng(QStringLiteral("Height")).lng(QStringLiteral("Top"))
+            .lng(QStringLiteral("Left")).integer(QStringLiteral("SectionID")).lng(QStringLiteral("BackColor"))
+            .lng(QStringLiteral("BorderColor")).lng(QStringLiteral("FontColor")).text(QStringLiteral("FontName"), 255)
+            .integer(QStringLiteral("FontSize")).boolean(QStringLiteral("BOLD")).boolean(QStringLiteral("Italics"))
+            .boolean(QStringLiteral("Underline")).boolean(QStringLiteral("Strikethrough"))
+            .integer(QStringLiteral("Alignment")).boolean(QStringLiteral("Borders")).boolean(QStringLiteral("Shadow"))
+            .integer(QStringLiteral("TopBorderstyle")).integer(QStringLiteral("BottomBorderstyle"))
+            .integer(QStringLiteral("LeftBorderstyle")).integer(QStringLiteral("RightBorderstyle")).audit()
+            .index({QStringLiteral("RptID")});
+    };
+    t << reportHeaders(QStringLiteral("reports"));
+    t << reportRows(QStringLiteral("rptcntls"));
+    t << reportHeaders(QStringLiteral("reportsdef"));
+    t << reportRows(QStringLiteral("rptcntlsdef"));
     t << T(QStringLiteral("reflib")).lng(QStringLiteral("userid")).text(QStringLiteral("title"), 255)
              .text(QStringLiteral("doctitle"), 255).memo(QStringLiteral("script"))
              .lng(QStringLiteral("CheckedOutBy")).text(QStringLiteral("CheckedOutPath"), 255)

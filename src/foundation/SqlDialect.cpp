@@ -103,6 +103,7 @@ bool SqlDialect::isReserved(const QString& name)
         QStringLiteral("current_date"), QStringLiteral("current_time"), QStringLiteral("current_user"),
         QStringLiteral("session_user"), QStringLiteral("position"), QStringLiteral("index"),
         QStringLiteral("key"), QStringLiteral("value"), QStringLiteral("level"),
+        QStringLiteral("left"), QStringLiteral("right"),
     };
     return reserved.contains(name.toLower());
 }
