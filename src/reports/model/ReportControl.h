@@ -1,0 +1,60 @@
+#pragma once
+
+#include "reports/model/ReportKinds.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace tavrell::reports {
+
+/// One control placed on a report, as a definition reads and writes it: the
+/// designer's canvas keeps one per control it shows and hands them to
+/// `ReportDef::Save` in its order; `ReportDef::GetControl` fills one from a
+/// stored row. Lengths are whole twips relative to the top-left corner of
+/// the section `ContainerIndex`; colours are RGB with red in the low byte.
+///
+/// What `Data` and `DataDesc` hold depends on the kind: the label text (0,
+/// 9), the picture path (1), the field reference and its description (2, 3,
+/// 6), the charted field and the chart's description (4), the summary
+/// expression and its description (5); a line (7) has neither.
+struct ReportControl {
+    QString Name;
+    qint32 Width = 0;
+    qint32 Height = 0;
+    qint32 RelTop = 0;
+    qint32 RelLeft = 0;
+    ReportControlKind ControlType = ReportControlKind::Label;
+    qint32 ContainerIndex = 0;
+    qint32 BackColor = 0xFFFFFF;
+    qint32 BorderColor = 0;
+    QString FontName;
+    qint32 FontSize = 0;
+    bool BOLD = false;
+    bool Italics = false;
+    bool Underline = false;
+    bool Strikethrough = false;
+    qint32 Alignment = 0;  ///< 0 left, 1 right, 2 centre
+    qint32 FontColor = 0;
+    // Line styles of the four border lines, kept as the designer gives them.
+    qint32 TopBorder = 0;
+    qint32 BottomBorder = 0;
+    qint32 LeftBorder = 0;
+    qint32 RightBorder = 0;
+    QString Data;
+    QString DataDesc;
+    bool Shadow = false;
+
+    // A chart's own settings.
+    ReportChartKind ChartType = ReportChartKind::Columns;
+    bool ThreeD = false;
+    bool ShowLegend = false;
+    bool ShowDescriptions = false;  ///< the chart shows its titles
+    bool VGrid = false;
+    bool HGrid = false;
+    QString ChartGroup;             ///< the label field, "alias.field"
+    qint32 CompanionSection = 0;    ///< the section with which the chart collects its values
+
+    friend bool operator==(const ReportControl&, const ReportControl&) = default;
+};
+
+} // namespace tavrell::reports

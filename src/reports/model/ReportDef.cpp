@@ -1,0 +1,735 @@
+#include "reports/model/ReportDef.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "reports/model/ReportError.h"
+#include "shell/ChangeCheck.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <array>
+
+namespace tavrell::reports {
+
+namespace {
+
+const QString RowsTable = QStringLiteral("rptcntls");
+
+// The columns a save writes, in this order; the key is the database's.
+enum RowColumn {
+    cRptID, cCtlType, cName, cText, cData, cWidth, cHeight, cTop, cLeft, cSectionID, cBackColor,
+    cBorderColor, cFontColor, cFontName, cFontSize, cBold, cItalics, cUnderline, cStrikethrough,
+    cAlignment, cBorders, cShadow, cTopBorder, cBottomBorder, cLeftBorder, cRightBorder,
+    cAddedOn, cAddedBy, cLastEdit, cLastModBy, RowColumnCount
+};
+
+const std::array<QString, RowColumnCount>& rowColumnNames()
+{
+    static const std::array<QString, RowColumnCount> names = {
+        QStringLiteral("RptID"), QStringLiteral("ctltype"), QStringLiteral("Name"), QStringLiteral("text"),
+        QStringLiteral("Data"), QStringLiteral("Width"), QStringLiteral("Height"), QStringLiteral("Top"),
+        QStringLiteral("Left"), QStringLiteral("SectionID"), QStringLiteral("BackColor"),
+        QStringLiteral("BorderColor"), QStringLiteral("FontColor"), QStringLiteral("FontName"),
+        QStringLiteral("FontSize"), QStringLiteral("BOLD"), QStringLiteral("Italics"), QStringLiteral("Underline"),
+        QStringLiteral("Strikethrough"), QStringLiteral("Alignment"), QStringLiteral("Borders"),
+        QStringLiteral("Shadow"), QStringLiteral("TopBorderstyle"), QStringLiteral("BottomBorderstyle"),
+        QStringLiteral("LeftBorderstyle"), QStringLiteral("RightBorderstyle"), AuditColumns::AddedOn,
+        AuditColumns::AddedBy, AuditColumns::LastEdit, AuditColumns::LastModBy,
+    };
+    return names;
+}
+
+// Rows per INSERT: well inside both engines' limits on bound values.
+constexpr int RowsPerStatement = 100;
+
+// "Data:DataDesc" split at the first colon; a text without one gives two empty parts.
+std::pair<QString, QString> splitAtColon(const QString& text)
+{
+    const int colon = text.indexOf(u':');
+    if (colon < 0)
+        return {};
+    return {text.left(colon), text.mid(colon + 1)};
+}
+
+// Label texts keep CR LF line breaks; a lone CR becomes a pair.
+QString withCrLf(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == u'\r') {
+            out += u'\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        }
+    }
+    return out;
+}
+
+QVariant nullAs(ColumnType type)
+{
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return QString();
+    case ColumnType::Boolean:
+        return false;
+    case ColumnType::Double:
+        return 0.0;
+    case ColumnType::AutoId:
+    case ColumnType::Long:
+    case ColumnType::Integer:
+    case ColumnType::Byte:
+        return qint32(0);
+    default:
+        return QVariant();
+    }
+}
+
+const TableDef& rowsTable(const DBase& db)
+{
+    const TableDef* table = db.schema().table(RowsTable);
+    if (!table)
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("The database has no table of report rows."));
+    return *table;
+}
+
+QString errorSavingTitle()
+{
+    return QStringLiteral("Error Saving");
+}
+
+} // namespace
+
+ReportDef::ReportDef(DBase& db, QObject* parent) : QObject(parent), m_db(db) {}
+
+ReportDef::~ReportDef() = default;
+
+QString ReportDef::reportLabel() const
+{
+    if (!m_name.isEmpty())
+        return QStringLiteral("The report \"%1\"").arg(m_name);
+    return QStringLiteral("Report %1").arg(m_id);
+}
+
+// ---- header -----------------------------------------------------------------
+
+void ReportDef::setName(const QString& name)
+{
+    m_name = name;
+    emit Change();
+}
+
+void ReportDef::setId(qint32 id)
+{
+    m_id = id;
+    emit Change();
+}
+
+void ReportDef::setUserID(const QString& userId)
+{
+    bool ok = false;
+    const qint32 owner = userId.trimmed().toInt(&ok);
+    if (!ok)
+        throw ReportError(QStringLiteral("%1 cannot take \"%2\" as its owner.").arg(reportLabel(), userId));
+    m_userId = owner;
+    emit Change();
+}
+
+void ReportDef::setReportType(ReportKind type)
+{
+    m_reportType = type;
+    emit Change();
+}
+
+void ReportDef::setReportGroup(ReportGroupKind group)
+{
+    m_reportGroup = group;
+    emit Change();
+}
+
+void ReportDef::Load(const RecSet& header)
+{
+    setName(header.Cols(QStringLiteral("Name")).toString());
+    Description = header.Cols(QStringLiteral("Description")).toString();
+    setId(header.Cols(QStringLiteral("id")).toInt());
+    setUserID(QString::number(header.Cols(QStringLiteral("UserID")).toInt()));
+    setReportType(ReportKind{header.Cols(QStringLiteral("RptType")).toInt()});
+    setReportGroup(ReportGroupKind{header.Cols(QStringLiteral("RptGroup")).toInt()});
+    TopMargin = header.Cols(QStringLiteral("TopMargin")).toDouble();
+    BottomMargin = header.Cols(QStringLiteral("BottomMargin")).toDouble();
+    LeftMargin = header.Cols(QStringLiteral("LeftMargin")).toDouble();
+    RightMargin = header.Cols(QStringLiteral("RightMargin")).toDouble();
+    Orientation = header.Cols(QStringLiteral("PageOrientation")).toInt();
+    PaperSize = header.Cols(QStringLiteral("PaperSize")).toInt();
+    Comments = header.Cols(QStringLiteral("Comments")).toString();
+    Author = header.Cols(QStringLiteral("Author")).toString();
+    m_sectionCount = header.Cols(QStringLiteral("NumSections")).toInt();
+    PortfolioDisplay = PortfolioDisplayKind{header.Cols(QStringLiteral("PortfolioParams")).toInt()};
+    const auto readFont = [&](const QString& column, ReportFont& font, qint32& colour) {
+        const QString text = header.Cols(column).toString();
+        if (!ReportFont::fromText(text, font, colour))
+            throw ReportError(QStringLiteral("%1 has a font that cannot be read in %2: \"%3\".")
+                                  .arg(reportLabel(), column, text));
+    };
+    readFont(QStringLiteral("WhatIfFont"), WhatIfFont, WhatIfColor);
+    readFont(QStringLiteral("CurrentPriceFont"), CurrentPriceFont, CurrentPriceColor);
+    readFont(QStringLiteral("NonStreetFont"), NonStreetFont, NonStreetColor);
+    keepLoadedHeader(header);
+}
+
+void ReportDef::keepLoadedHeader(const RecSet& header)
+{
+    m_loadedHeader.clear();
+    for (const FieldInfo& f : header.fields())
+        if (f.type != ColumnType::Binary)
+            m_loadedHeader.insert(f.name.toLower(), header.Cols(f.name));
+}
+
+void ReportDef::writeHeader(RecSet& header) const
+{
+    header.setCols(QStringLiteral("Name"), m_name);
+    header.setCols(QStringLiteral("Description"), Description);
+    header.setCols(QStringLiteral("Comments"), Comments);
+    header.setCols(QStringLiteral("Author"), Author);
+    header.setCols(QStringLiteral("UserID"), m_userId);
+    header.setCols(QStringLiteral("NumSections"), m_sectionCount);
+    header.setCols(QStringLiteral("RptType"), code(m_reportType));
+    header.setCols(QStringLiteral("RptGroup"), code(m_reportGroup));
+    header.setCols(QStringLiteral("TopMargin"), TopMargin);
+    header.setCols(QStringLiteral("BottomMargin"), BottomMargin);
+    header.setCols(QStringLiteral("LeftMargin"), LeftMargin);
+    header.setCols(QStringLiteral("RightMargin"), RightMargin);
+    header.setCols(QStringLiteral("PageOrientation"), Orientation);
+    header.setCols(QStringLiteral("PaperSize"), PaperSize);
+    header.setCols(QStringLiteral("PortfolioParams"), code(PortfolioDisplay));
+    header.setCols(QStringLiteral("WhatIfFont"), WhatIfFont.toText(WhatIfColor));
+    header.setCols(QStringLiteral("CurrentPriceFont"), CurrentPriceFont.toText(CurrentPriceColor));
+    header.setCols(QStringLiteral("NonStreetFont"), NonStreetFont.toText(NonStreetColor));
+}
+
+// ---- saving -----------------------------------------------------------------
+
+QList<QVariantList> ReportDef::buildRows(qint32 reportId, const QList<ReportControl>& controls) const
+{
+    if (m_sections.size() < m_sectionCount)
+        throw ReportError(QStringLiteral("%1 has %2 sections, but only %3 of them are loaded.")
+                              .arg(reportLabel())
+                              .arg(m_sectionCount)
+                              .arg(m_sections.size()));
+    int levels = 0;
+    for (const SortDescriptor& s : SortFields)
+        levels += s.SortField.isEmpty() ? 0 : 1;
+    if (SortFields.size() > 3 && levels > 0) {
+        // Only levels 1 to 3 can be read back; a fourth would make the report unreadable.
+        for (int i = 3; i < SortFields.size(); ++i)
+            if (!SortFields[i].SortField.isEmpty())
+                throw ReportError(QStringLiteral("%1 sorts by more than three fields.").arg(reportLabel()));
+    }
+
+    const QVariant now = QDateTime::currentDateTime();
+    const QVariant user = m_db.currentUserId() != 0 ? QVariant(m_db.currentUserId()) : QVariant();
+    const auto newRow = [&](ReportControlKind kind) {
+        QVariantList row(RowColumnCount);
+        row[cRptID] = reportId;
+        row[cCtlType] = code(kind);
+        row[cAddedOn] = now;
+        row[cLastEdit] = now;
+        row[cAddedBy] = user;
+        row[cLastModBy] = user;
+        return row;
+    };
+
+    QList<QVariantList> rows;
+    rows.reserve(m_sectionCount + 3 + controls.size());
+    for (int i = 0; i < m_sectionCount; ++i) {
+        const ReportSection& s = m_sections[i];
+        QVariantList row = newRow(ReportControlKind::Section);
+        row[cName] = s.Name;
+        row[cHeight] = s.Height;
+        row[cTop] = s.Top;
+        row[cText] = s.Data + u':' + s.DataDesc;
+        row[cSectionID] = i;
+        row[cBackColor] = s.BackColor;
+        row[cBold] = s.CanShrink;
+        row[cUnderline] = s.KeepTogether;
+        rows.append(row);
+    }
+    for (int i = 0; i < SortFields.size(); ++i) {
+        const SortDescriptor& s = SortFields[i];
+        if (s.SortField.isEmpty())
+            continue;
+        QVariantList row = newRow(ReportControlKind::SortLevel);
+        row[cAlignment] = i + 1;
+        row[cText] = s.SortField;
+        row[cSectionID] = s.SortType;
+        row[cBorders] = s.SortDirection;
+        rows.append(row);
+    }
+    for (const ReportControl& c : controls) {
+        QVariantList row = newRow(c.ControlType);
+        row[cName] = c.Name;
+        row[cWidth] = c.Width;
+        row[cHeight] = c.Height;
+        row[cTop] = c.RelTop;
+        row[cLeft] = c.RelLeft;
+        row[cSectionID] = c.ContainerIndex;
+        row[cBackColor] = c.BackColor;
+        if (c.ControlType == ReportControlKind::Chart) {
+            row[cAlignment] = code(c.ChartType);
+            row[cBold] = c.ThreeD;
+            row[cItalics] = c.ShowLegend;
+            row[cBorders] = c.ShowDescriptions;
+            row[cUnderline] = c.VGrid;
+            row[cStrikethrough] = c.HGrid;
+            row[cText] = c.ChartGroup;
+            row[cData] = c.Data;
+            row[cTopBorder] = c.CompanionSection;
+            row[cBorderColor] = c.BorderColor;
+            row[cFontName] = c.DataDesc;
+        } else {
+            switch (c.ControlType) {
+            case ReportControlKind::Label:
+            case ReportControlKind::MathResult:
+                row[cText] = c.Data;
+                break;
+            case ReportControlKind::DataField:
+            case ReportControlKind::Section:
+            case ReportControlKind::ReportField:
+                row[cText] = c.Data + u':' + c.DataDesc;
+                break;
+            case ReportControlKind::Picture:
+                row[cData] = c.Data;
+                break;
+            case ReportControlKind::Summary:
+                row[cData] = c.Data;
+                row[cText] = c.DataDesc;
+                break;
+            default:
+                break;
+            }
+            row[cShadow] = c.Shadow;
+            row[cTopBorder] = c.TopBorder;
+            row[cBottomBorder] = c.BottomBorder;
+            row[cLeftBorder] = c.LeftBorder;
+            row[cRightBorder] = c.RightBorder;
+            row[cFontName] = c.FontName;
+            row[cFontSize] = c.FontSize;
+            row[cBold] = c.BOLD;
+            row[cItalics] = c.Italics;
+            row[cUnderline] = c.Underline;
+            row[cStrikethrough] = c.Strikethrough;
+            row[cAlignment] = c.Alignment;
+            row[cBorderColor] = c.BorderColor;
+            row[cFontColor] = c.FontColor;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+void ReportDef::replaceRows(qint32 reportId, const QList<QVariantList>& rows)
+{
+    // Every stored row of the report goes, not only those this definition read.
+    m_db.Execute(QStringLiteral("DELETE FROM rptcntls WHERE RptID = ?"), {reportId});
+
+    QStringList columns;
+    for (const QString& name : rowColumnNames())
+        columns << SqlDialect::identifier(name);
+    const QString insert = QStringLiteral("INSERT INTO rptcntls (") + columns.join(QStringLiteral(", "))
+                           + QStringLiteral(") VALUES ");
+    const QString oneRow = u'(' + QStringList(RowColumnCount, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+
+    for (int first = 0; first < rows.size(); first += RowsPerStatement) {
+        const int count = std::min<int>(RowsPerStatement, rows.size() - first);
+        QVariantList params;
+        params.reserve(count * RowColumnCount);
+        for (int i = first; i < first + count; ++i)
+            params += rows[i];
+        m_db.Execute(insert + QStringList(count, oneRow).join(QStringLiteral(", ")), params);
+    }
+}
+
+bool ReportDef::Save(bool isNew, const QList<ReportControl>& controls)
+{
+    try {
+        const QString headerSql = QStringLiteral("SELECT * FROM reports WHERE id = ?");
+        if (isNew) {
+            DBase::Transaction tx(m_db);
+            auto header = m_db.OpenRecordset(headerSql, {m_id});
+            header->AddNew();
+            writeHeader(*header);
+            header->Update();
+            const qint32 newId = qint32(header->newKey());
+            header->CloseRS();
+            replaceRows(newId, buildRows(newId, controls));
+            tx.commit();
+            m_id = newId;  // the id read back raises no Change
+        } else {
+            const QList<QVariantList> rows = buildRows(m_id, controls);
+            auto header = m_db.OpenRecordset(headerSql, {m_id});
+            if (header->eof())
+                throw ReportError(QStringLiteral("%1 has been deleted by another user.").arg(reportLabel()));
+            RecordSnapshot snapshot;
+            if (m_loadedHeader.isEmpty()) {
+                // Never loaded from its header row: there is no earlier version to compare with.
+                SnapshotRecord(snapshot, *header);
+            } else {
+                for (const FieldInfo& f : header->fields())
+                    snapshot.append(m_loadedHeader.value(f.name.toLower()));
+            }
+            const CheckedSave saved = SaveWithChangeCheck(m_db, snapshot, *header, [&](RecSet& rs) {
+                rs.Edit();
+                writeHeader(rs);
+                rs.Update();
+                replaceRows(m_id, rows);
+            });
+            if (saved == CheckedSave::Refused)
+                return false;
+        }
+        // The stored rows are read afresh by the next StartLoad; the written
+        // header is the version the next save compares with.
+        m_rows.clear();
+        m_rowsRead = false;
+        m_current = 0;
+        auto written = m_db.OpenRecordset(headerSql, {m_id});
+        if (!written->eof())
+            keepLoadedHeader(*written);
+        return true;
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly | vbExclamation, errorSavingTitle());
+    } catch (const ReportError& e) {
+        AppMsgBox(e.text(), vbOKOnly | vbExclamation, errorSavingTitle());
+    }
+    return false;
+}
+
+void ReportDef::Delete()
+{
+    DBase::Transaction tx(m_db);
+    m_db.Execute(QStringLiteral("DELETE FROM rptcntls WHERE RptID = ?"), {m_id});
+    m_db.Execute(QStringLiteral("DELETE FROM reports WHERE id = ?"), {m_id});
+    tx.commit();
+}
+
+// ---- reading the stored rows ------------------------------------------------
+
+void ReportDef::readRows()
+{
+    const TableDef& table = rowsTable(m_db);
+    QStringList columns;
+    for (const ColumnDef& c : table.columns)
+        columns << SqlDialect::identifier(c.name);
+    QSqlQuery q = m_db.run(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+                               + QStringLiteral(" FROM rptcntls WHERE RptID = ? ORDER BY ctlid"),
+                           {m_id}, /*forwardOnly*/ true);
+    std::vector<StoredRow> rows;
+    const int n = int(table.columns.size());
+    while (q.next()) {
+        StoredRow row;
+        row.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.values.append(SqlDialect::fromStorage(q.value(i), table.columns[i].type));
+        rows.push_back(std::move(row));
+    }
+    m_rows = std::move(rows);
+    m_rowsRead = true;
+}
+
+QVariant ReportDef::column(const StoredRow& row, int index) const
+{
+    const QVariant& v = row.values[index];
+    if (!v.isValid() || v.isNull())
+        return nullAs(rowsTable(m_db).columns[index].type);
+    return v;
+}
+
+QVariant ReportDef::column(const StoredRow& row, const QString& name) const
+{
+    const TableDef& table = rowsTable(m_db);
+    for (int i = 0; i < table.columns.size(); ++i)
+        if (table.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return column(row, i);
+    throw ReportError(QStringLiteral("Report controls have no property named \"%1\".").arg(name));
+}
+
+const ReportDef::StoredRow& ReportDef::current() const
+{
+    if (!m_rowsRead || m_current < 0 || m_current >= int(m_rows.size()))
+        throw ReportError(QStringLiteral("%1 has no further controls.").arg(reportLabel()));
+    return m_rows[std::size_t(m_current)];
+}
+
+void ReportDef::skipNonControls()
+{
+    while (m_current < int(m_rows.size())) {
+        const int kind = column(m_rows[std::size_t(m_current)], QStringLiteral("ctltype")).toInt();
+        if (kind != code(ReportControlKind::Section) && kind != code(ReportControlKind::SortLevel))
+            break;
+        ++m_current;
+    }
+}
+
+int ReportDef::StartLoad()
+{
+    SortFields.clear();
+    if (!m_rowsRead)
+        readRows();
+    m_current = 0;
+    if (m_rows.empty())
+        return 0;
+
+    // Built aside and taken over at the end, so that a refused report changes nothing.
+    QList<ReportSection> sections = m_sections.mid(0, m_sectionCount);
+    while (sections.size() < m_sectionCount) {
+        ReportSection blank;
+        blank.Number = int(sections.size());
+        sections.append(blank);
+    }
+    std::array<SortDescriptor, 3> levels{};
+    int highestLevel = 0;
+    int controls = 0;
+    for (const StoredRow& row : m_rows) {
+        const int kind = column(row, QStringLiteral("ctltype")).toInt();
+        if (kind == code(ReportControlKind::Section)) {
+            const int number = column(row, QStringLiteral("SectionID")).toInt();
+            if (number < 0 || number >= m_sectionCount)
+                throw ReportError(QStringLiteral("%1 cannot be read: it has a section numbered %2, but %3 sections.")
+                                      .arg(reportLabel())
+                                      .arg(number)
+                                      .arg(m_sectionCount));
+            ReportSection s;
+            s.Name = column(row, QStringLiteral("Name")).toString();
+            std::tie(s.Data, s.DataDesc) = splitAtColon(column(row, QStringLiteral("text")).toString());
+            s.Height = column(row, QStringLiteral("Height")).toInt();
+            s.Top = column(row, QStringLiteral("Top")).toInt();
+            s.BackColor = column(row, QStringLiteral("BackColor")).toInt();
+            s.Number = number;
+            s.CanShrink = column(row, QStringLiteral("BOLD")).toBool();
+            s.KeepTogether = column(row, QStringLiteral("Underline")).toBool();
+            sections[number] = s;
+        } else if (kind == code(ReportControlKind::SortLevel)) {
+            const int level = column(row, QStringLiteral("Alignment")).toInt();
+            if (level < 1 || level > 3)
+                throw ReportError(QStringLiteral("%1 cannot be read: it has a sort level %2; levels run from 1 to 3.")
+                                      .arg(reportLabel())
+                                      .arg(level));
+            SortDescriptor& d = levels[std::size_t(level - 1)];
+            d.SortField = column(row, QStringLiteral("text")).toString();
+            d.SortType = column(row, QStringLiteral("SectionID")).toInt();
+            d.SortDirection = column(row, QStringLiteral("Borders")).toBool();
+            highestLevel = std::max(highestLevel, level);
+        } else {
+            ++controls;
+        }
+    }
+    m_sections = sections;
+    for (int i = 0; i < highestLevel; ++i)
+        SortFields.append(levels[std::size_t(i)]);
+    skipNonControls();
+    return controls;
+}
+
+void ReportDef::NextControl()
+{
+    if (m_current < int(m_rows.size()))
+        ++m_current;
+    skipNonControls();
+}
+
+void ReportDef::GetControl(ReportControl& c) const
+{
+    const StoredRow& row = current();
+    const auto integer = [&](const char* name) { return column(row, QString::fromLatin1(name)).toInt(); };
+    const auto flag = [&](const char* name) { return column(row, QString::fromLatin1(name)).toBool(); };
+    const auto text = [&](const char* name) { return column(row, QString::fromLatin1(name)).toString(); };
+
+    c.Width = integer("Width");
+    c.Height = integer("Height");
+    c.RelTop = integer("Top");
+    c.RelLeft = integer("Left");
+    c.BackColor = integer("BackColor");
+    c.ControlType = ReportControlKind{integer("ctltype")};
+    c.ContainerIndex = integer("SectionID");
+    if (c.ControlType == ReportControlKind::Chart) {
+        c.ChartType = ReportChartKind{integer("Alignment")};
+        c.ThreeD = flag("BOLD");
+        c.ShowLegend = flag("Italics");
+        c.VGrid = flag("Underline");
+        c.HGrid = flag("Strikethrough");
+        c.BorderColor = integer("BorderColor");
+        c.ShowDescriptions = flag("Borders");
+    } else {
+        c.FontName = text("FontName");
+        c.FontSize = integer("FontSize");
+        c.BOLD = flag("BOLD");
+        c.Italics = flag("Italics");
+        c.Underline = flag("Underline");
+        c.Strikethrough = flag("Strikethrough");
+        c.Alignment = integer("Alignment");
+        c.BorderColor = integer("BorderColor");
+        c.TopBorder = integer("TopBorderstyle");
+        c.BottomBorder = integer("BottomBorderstyle");
+        c.LeftBorder = integer("LeftBorderstyle");
+        c.RightBorder = integer("RightBorderstyle");
+        c.FontColor = integer("FontColor");
+        c.Shadow = flag("Shadow");
+    }
+    switch (c.ControlType) {
+    case ReportControlKind::Label:
+    case ReportControlKind::MathResult:
+        c.Data = c.DataDesc = text("text");
+        break;
+    case ReportControlKind::DataField:
+    case ReportControlKind::Section:
+    case ReportControlKind::ReportField:
+        std::tie(c.Data, c.DataDesc) = splitAtColon(text("text"));
+        break;
+    case ReportControlKind::Picture:
+        c.Data = c.DataDesc = text("Data");
+        break;
+    case ReportControlKind::Chart:
+        c.Data = text("Data");
+        c.DataDesc = text("FontName");
+        c.ChartGroup = text("text");
+        c.CompanionSection = integer("TopBorderstyle");
+        break;
+    case ReportControlKind::Summary:
+        c.Data = text("Data");
+        c.DataDesc = text("text");
+        break;
+    default:
+        break;
+    }
+}
+
+QVariant ReportDef::GetControlProperty(const QString& strProp) const
+{
+    const StoredRow& row = current();
+    const auto is = [&strProp](const char* name) {
+        return strProp.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    const auto text = [&](const char* name) { return column(row, QString::fromLatin1(name)).toString(); };
+    const ReportControlKind kind{column(row, QStringLiteral("ctltype")).toInt()};
+
+    if (is("Text")) {
+        switch (kind) {
+        case ReportControlKind::Label:
+            return withCrLf(text("text"));
+        case ReportControlKind::DataField:
+        case ReportControlKind::Section:
+            return splitAtColon(text("text")).first;
+        case ReportControlKind::Picture:
+        case ReportControlKind::Chart:
+            return text("Data");
+        case ReportControlKind::Summary:
+        case ReportControlKind::MathResult:
+            return text("text");
+        case ReportControlKind::ReportField:
+            // The report-fields map has no alias of its own: its table name stands for it.
+            return QStringLiteral("reportfields.") + splitAtColon(text("text")).first;
+        default:
+            return QString();
+        }
+    }
+    if (is("DataDesc")) {
+        if (kind == ReportControlKind::Label)
+            return text("text");
+        if (kind == ReportControlKind::Chart)
+            return text("FontName");
+        return splitAtColon(text("text")).second;
+    }
+    if (is("ChartGroup"))
+        return text("text");
+    if (is("ChartType"))
+        return column(row, QStringLiteral("Alignment"));
+    if (is("ThreeD"))
+        return column(row, QStringLiteral("BOLD"));
+    if (is("ShowLegend"))
+        return column(row, QStringLiteral("Italics"));
+    if (is("ShowDescriptions"))
+        return column(row, QStringLiteral("Borders"));
+    if (is("VGrid"))
+        return column(row, QStringLiteral("Underline"));
+    if (is("HGrid"))
+        return column(row, QStringLiteral("Strikethrough"));
+    if (is("CompanionSection"))
+        return column(row, QStringLiteral("TopBorderstyle"));
+    if (is("Data") && kind == ReportControlKind::Chart)
+        return text("Data");
+    return column(row, strProp);
+}
+
+// ---- sections and copies ----------------------------------------------------
+
+void ReportDef::DeleteSection(int index)
+{
+    if (index < 0 || index >= m_sections.size())
+        throw ReportError(QStringLiteral("%1 has no section %2.").arg(reportLabel()).arg(index));
+    m_sections.removeAt(index);
+    for (int i = index; i < m_sections.size(); ++i)
+        m_sections[i].Number = i;
+    --m_sectionCount;
+}
+
+void ReportDef::AddSection(const ReportSection& sect, int& index)
+{
+    if (index == -1) {
+        index = int(m_sections.size());
+    } else if (index < 0 || index > m_sections.size()) {
+        throw ReportError(QStringLiteral("%1 cannot take a section at %2.").arg(reportLabel()).arg(index));
+    }
+    m_sections.insert(index, sect);
+    for (int i = index; i < m_sections.size(); ++i)
+        m_sections[i].Number = i;
+    ++m_sectionCount;
+    emit Change();
+}
+
+ReportSection& ReportDef::Sections(int index)
+{
+    if (index < 0 || index >= m_sections.size())
+        throw ReportError(QStringLiteral("%1 has no section %2.").arg(reportLabel()).arg(index));
+    return m_sections[index];
+}
+
+const ReportSection& ReportDef::Sections(int index) const
+{
+    return const_cast<ReportDef*>(this)->Sections(index);
+}
+
+void ReportDef::Copy(const ReportDef& source)
+{
+    for (const SortDescriptor& s : source.SortFields)
+        SortFields.append({.SortField = s.SortField, .SortType = s.SortType, .SortDirection = s.SortDirection});
+    for (const ReportSection& s : source.m_sections) {
+        int index = -1;
+        AddSection(s, index);
+    }
+    m_name = source.m_name;
+    m_userId = source.m_userId;
+    m_reportGroup = source.m_reportGroup;
+    m_reportType = source.m_reportType;
+    TopMargin = source.TopMargin;
+    BottomMargin = source.BottomMargin;
+    LeftMargin = source.LeftMargin;
+    RightMargin = source.RightMargin;
+    Orientation = source.Orientation;
+    PaperSize = source.PaperSize;
+    PortfolioDisplay = source.PortfolioDisplay;
+    Description = source.Description;
+    Comments = source.Comments;
+    Author = source.Author;
+    IsNew = source.IsNew;
+    WhatIfColor = source.WhatIfColor;
+    NonStreetColor = source.NonStreetColor;
+    CurrentPriceColor = source.CurrentPriceColor;
+    WhatIfFont = source.WhatIfFont;
+    NonStreetFont = source.NonStreetFont;
+    CurrentPriceFont = source.CurrentPriceFont;
+}
+
+} // namespace tavrell::reports

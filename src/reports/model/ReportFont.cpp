@@ -1,0 +1,53 @@
+#include "reports/model/ReportFont.h"
+
+#include <QStringList>
+
+namespace tavrell::reports {
+
+namespace {
+constexpr int Bold = 1;
+constexpr int Italic = 2;
+constexpr int Strikethrough = 4;
+constexpr int Underline = 8;
+} // namespace
+
+QString ReportFont::toText(qint32 colour) const
+{
+    const int bits = (bold ? Bold : 0) | (italic ? Italic : 0) | (strikethrough ? Strikethrough : 0)
+                     | (underline ? Underline : 0);
+    // QString::number writes the C locale's period and drops trailing zeros.
+    return name + u',' + QString::number(size, 'g', 6) + u',' + QString::number(bits) + u','
+           + QString::number(colour);
+}
+
+bool ReportFont::fromText(const QString& text, ReportFont& font, qint32& colour)
+{
+    if (text.isEmpty()) {
+        font = ReportFont();
+        colour = 0;
+        return true;
+    }
+    // The name ends at the first comma and the colour is everything after the third.
+    const int first = text.indexOf(u',');
+    const int second = first < 0 ? -1 : text.indexOf(u',', first + 1);
+    const int third = second < 0 ? -1 : text.indexOf(u',', second + 1);
+    if (third < 0)
+        return false;
+    bool sizeOk = false, bitsOk = false, colourOk = false;
+    // toDouble and toInt read the C locale whatever the user's locale is.
+    const double size = text.mid(first + 1, second - first - 1).trimmed().toDouble(&sizeOk);
+    const int bits = text.mid(second + 1, third - second - 1).trimmed().toInt(&bitsOk);
+    const qint32 readColour = text.mid(third + 1).trimmed().toInt(&colourOk);
+    if (!sizeOk || !bitsOk || !colourOk)
+        return false;
+    font.name = text.left(first);
+    font.size = size;
+    font.bold = bits & Bold;
+    font.italic = bits & Italic;
+    font.strikethrough = bits & Strikethrough;
+    font.underline = bits & Underline;
+    colour = readColour;
+    return true;
+}
+
+} // namespace tavrell::reports

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace tavrell::reports {
+
+/// A font of a report line (the what-if, current-price and non-street lines
+/// of portfolio reports). A font never set is Times New Roman, 8 points,
+/// plain.
+///
+/// Stored as the font text "name,size,stylebits,colour": the size in
+/// decimal with a period whatever the locale and without trailing zeros
+/// (8, 10.5), the style bits 1 bold, 2 italic, 4 strikethrough, 8
+/// underline, and the line's colour as a decimal RGB value. A face name
+/// cannot hold a comma: the reader takes the name up to the first comma.
+struct ReportFont {
+    QString name = QStringLiteral("Times New Roman");
+    double size = 8;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikethrough = false;
+
+    friend bool operator==(const ReportFont&, const ReportFont&) = default;
+
+    /// The font text of this font with `colour`.
+    QString toText(qint32 colour) const;
+
+    /// Reads a font text into `font` and `colour`. An empty text gives the
+    /// default font and colour 0. Returns false, changing nothing, for a text
+    /// that is not four comma-separated fields with numbers where numbers
+    /// belong.
+    static bool fromText(const QString& text, ReportFont& font, qint32& colour);
+};
+
+} // namespace tavrell::reports

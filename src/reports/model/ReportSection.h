@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace tavrell::reports {
+
+/// One section of a report definition. `Number` equals its index in the
+/// definition. A section that groups the report has its grouping field in
+/// `Data` ("alias.field") and its description in `DataDesc`; any other
+/// section carries a placeholder in `Data` and an empty `DataDesc`.
+struct ReportSection {
+    qint32 Height = 0;       ///< twips
+    qint32 Top = 0;          ///< top in the designer's stack of sections, twips
+    QString Data;
+    qint32 Number = 0;
+    QString DataDesc;
+    QString Name;            ///< engine section name: "ReportHeader", "GroupHeader1", "Detail", ...
+    qint32 BackColor = 0;
+    bool CanShrink = false;
+    bool KeepTogether = false;
+
+    friend bool operator==(const ReportSection&, const ReportSection&) = default;
+};
+
+} // namespace tavrell::reports
