@@ -193,8 +193,9 @@ void BM_Yardstick_PlainQueryOfTheRows(benchmark::State& state, Engine engine)
     for (auto _ : state) {
         QSqlQuery q = o.db.run(QStringLiteral("SELECT * FROM rptcntls WHERE RptID = ? ORDER BY ctlid"), {o.def->id()}, true);
         cells = 0;
+        const int columns = q.record().count();
         while (q.next())
-            for (int i = 0; i < q.record().count(); ++i, ++cells)
+            for (int i = 0; i < columns; ++i, ++cells)
                 benchmark::DoNotOptimize(q.value(i));
     }
     state.counters["cells"] = cells;

@@ -436,6 +436,19 @@ void ReportDef::readRows()
         rows.push_back(std::move(row));
     }
     m_rows = std::move(rows);
+    m_columnTypes.clear();
+    m_columnIndex.clear();
+    for (int i = 0; i < n; ++i) {
+        m_columnTypes.append(table.columns[i].type);
+        m_columnIndex.insert(table.columns[i].name.toLower(), i);
+    }
+    m_at.assign(RowColumnCount, -1);
+    for (int c = 0; c < RowColumnCount; ++c) {
+        m_at[std::size_t(c)] = m_columnIndex.value(rowColumnNames()[std::size_t(c)].toLower(), -1);
+        if (m_at[std::size_t(c)] < 0)
+            throw DbError(DbError::Kind::MissingObject,
+                          QStringLiteral("The table of report rows has no column %1.").arg(rowColumnNames()[std::size_t(c)]));
+    }
     m_rowsRead = true;
 }
 
@@ -443,17 +456,16 @@ QVariant ReportDef::column(const StoredRow& row, int index) const
 {
     const QVariant& v = row.values[index];
     if (!v.isValid() || v.isNull())
-        return nullAs(rowsTable(m_db).columns[index].type);
+        return nullAs(m_columnTypes[index]);
     return v;
 }
 
 QVariant ReportDef::column(const StoredRow& row, const QString& name) const
 {
-    const TableDef& table = rowsTable(m_db);
-    for (int i = 0; i < table.columns.size(); ++i)
-        if (table.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return column(row, i);
-    throw ReportError(QStringLiteral("Report controls have no property named \"%1\".").arg(name));
+    const int index = m_columnIndex.value(name.toLower(), -1);
+    if (index < 0)
+        throw ReportError(QStringLiteral("Report controls have no property named \"%1\".").arg(name));
+    return column(row, index);
 }
 
 const ReportDef::StoredRow& ReportDef::current() const
@@ -466,7 +478,7 @@ const ReportDef::StoredRow& ReportDef::current() const
 void ReportDef::skipNonControls()
 {
     while (m_current < int(m_rows.size())) {
-        const int kind = column(m_rows[std::size_t(m_current)], QStringLiteral("ctltype")).toInt();
+        const int kind = column(m_rows[std::size_t(m_current)], m_at[cCtlType]).toInt();
         if (kind != code(ReportControlKind::Section) && kind != code(ReportControlKind::SortLevel))
             break;
         ++m_current;
@@ -493,34 +505,34 @@ int ReportDef::StartLoad()
     int highestLevel = 0;
     int controls = 0;
     for (const StoredRow& row : m_rows) {
-        const int kind = column(row, QStringLiteral("ctltype")).toInt();
+        const int kind = column(row, m_at[cCtlType]).toInt();
         if (kind == code(ReportControlKind::Section)) {
-            const int number = column(row, QStringLiteral("SectionID")).toInt();
+            const int number = column(row, m_at[cSectionID]).toInt();
             if (number < 0 || number >= m_sectionCount)
                 throw ReportError(QStringLiteral("%1 cannot be read: it has a section numbered %2, but %3 sections.")
                                       .arg(reportLabel())
                                       .arg(number)
                                       .arg(m_sectionCount));
             ReportSection s;
-            s.Name = column(row, QStringLiteral("Name")).toString();
-            std::tie(s.Data, s.DataDesc) = splitAtColon(column(row, QStringLiteral("text")).toString());
-            s.Height = column(row, QStringLiteral("Height")).toInt();
-            s.Top = column(row, QStringLiteral("Top")).toInt();
-            s.BackColor = column(row, QStringLiteral("BackColor")).toInt();
+            s.Name = column(row, m_at[cName]).toString();
+            std::tie(s.Data, s.DataDesc) = splitAtColon(column(row, m_at[cText]).toString());
+            s.Height = column(row, m_at[cHeight]).toInt();
+            s.Top = column(row, m_at[cTop]).toInt();
+            s.BackColor = column(row, m_at[cBackColor]).toInt();
             s.Number = number;
-            s.CanShrink = column(row, QStringLiteral("BOLD")).toBool();
-            s.KeepTogether = column(row, QStringLiteral("Underline")).toBool();
+            s.CanShrink = column(row, m_at[cBold]).toBool();
+            s.KeepTogether = column(row, m_at[cUnderline]).toBool();
             sections[number] = s;
         } else if (kind == code(ReportControlKind::SortLevel)) {
-            const int level = column(row, QStringLiteral("Alignment")).toInt();
+            const int level = column(row, m_at[cAlignment]).toInt();
             if (level < 1 || level > 3)
                 throw ReportError(QStringLiteral("%1 cannot be read: it has a sort level %2; levels run from 1 to 3.")
                                       .arg(reportLabel())
                                       .arg(level));
             SortDescriptor& d = levels[std::size_t(level - 1)];
-            d.SortField = column(row, QStringLiteral("text")).toString();
-            d.SortType = column(row, QStringLiteral("SectionID")).toInt();
-            d.SortDirection = column(row, QStringLiteral("Borders")).toBool();
+            d.SortField = column(row, m_at[cText]).toString();
+            d.SortType = column(row, m_at[cSectionID]).toInt();
+            d.SortDirection = column(row, m_at[cBorders]).toBool();
             highestLevel = std::max(highestLevel, level);
         } else {
             ++controls;
@@ -543,63 +555,63 @@ void ReportDef::NextControl()
 void ReportDef::GetControl(ReportControl& c) const
 {
     const StoredRow& row = current();
-    const auto integer = [&](const char* name) { return column(row, QString::fromLatin1(name)).toInt(); };
-    const auto flag = [&](const char* name) { return column(row, QString::fromLatin1(name)).toBool(); };
-    const auto text = [&](const char* name) { return column(row, QString::fromLatin1(name)).toString(); };
+    const auto integer = [&](RowColumn c) { return column(row, m_at[c]).toInt(); };
+    const auto flag = [&](RowColumn c) { return column(row, m_at[c]).toBool(); };
+    const auto text = [&](RowColumn c) { return column(row, m_at[c]).toString(); };
 
-    c.Width = integer("Width");
-    c.Height = integer("Height");
-    c.RelTop = integer("Top");
-    c.RelLeft = integer("Left");
-    c.BackColor = integer("BackColor");
-    c.ControlType = ReportControlKind{integer("ctltype")};
-    c.ContainerIndex = integer("SectionID");
+    c.Width = integer(cWidth);
+    c.Height = integer(cHeight);
+    c.RelTop = integer(cTop);
+    c.RelLeft = integer(cLeft);
+    c.BackColor = integer(cBackColor);
+    c.ControlType = ReportControlKind{integer(cCtlType)};
+    c.ContainerIndex = integer(cSectionID);
     if (c.ControlType == ReportControlKind::Chart) {
-        c.ChartType = ReportChartKind{integer("Alignment")};
-        c.ThreeD = flag("BOLD");
-        c.ShowLegend = flag("Italics");
-        c.VGrid = flag("Underline");
-        c.HGrid = flag("Strikethrough");
-        c.BorderColor = integer("BorderColor");
-        c.ShowDescriptions = flag("Borders");
+        c.ChartType = ReportChartKind{integer(cAlignment)};
+        c.ThreeD = flag(cBold);
+        c.ShowLegend = flag(cItalics);
+        c.VGrid = flag(cUnderline);
+        c.HGrid = flag(cStrikethrough);
+        c.BorderColor = integer(cBorderColor);
+        c.ShowDescriptions = flag(cBorders);
     } else {
-        c.FontName = text("FontName");
-        c.FontSize = integer("FontSize");
-        c.BOLD = flag("BOLD");
-        c.Italics = flag("Italics");
-        c.Underline = flag("Underline");
-        c.Strikethrough = flag("Strikethrough");
-        c.Alignment = integer("Alignment");
-        c.BorderColor = integer("BorderColor");
-        c.TopBorder = integer("TopBorderstyle");
-        c.BottomBorder = integer("BottomBorderstyle");
-        c.LeftBorder = integer("LeftBorderstyle");
-        c.RightBorder = integer("RightBorderstyle");
-        c.FontColor = integer("FontColor");
-        c.Shadow = flag("Shadow");
+        c.FontName = text(cFontName);
+        c.FontSize = integer(cFontSize);
+        c.BOLD = flag(cBold);
+        c.Italics = flag(cItalics);
+        c.Underline = flag(cUnderline);
+        c.Strikethrough = flag(cStrikethrough);
+        c.Alignment = integer(cAlignment);
+        c.BorderColor = integer(cBorderColor);
+        c.TopBorder = integer(cTopBorder);
+        c.BottomBorder = integer(cBottomBorder);
+        c.LeftBorder = integer(cLeftBorder);
+        c.RightBorder = integer(cRightBorder);
+        c.FontColor = integer(cFontColor);
+        c.Shadow = flag(cShadow);
     }
     switch (c.ControlType) {
     case ReportControlKind::Label:
     case ReportControlKind::MathResult:
-        c.Data = c.DataDesc = text("text");
+        c.Data = c.DataDesc = text(cText);
         break;
     case ReportControlKind::DataField:
     case ReportControlKind::Section:
     case ReportControlKind::ReportField:
-        std::tie(c.Data, c.DataDesc) = splitAtColon(text("text"));
+        std::tie(c.Data, c.DataDesc) = splitAtColon(text(cText));
         break;
     case ReportControlKind::Picture:
-        c.Data = c.DataDesc = text("Data");
+        c.Data = c.DataDesc = text(cData);
         break;
     case ReportControlKind::Chart:
-        c.Data = text("Data");
-        c.DataDesc = text("FontName");
-        c.ChartGroup = text("text");
-        c.CompanionSection = integer("TopBorderstyle");
+        c.Data = text(cData);
+        c.DataDesc = text(cFontName);
+        c.ChartGroup = text(cText);
+        c.CompanionSection = integer(cTopBorder);
         break;
     case ReportControlKind::Summary:
-        c.Data = text("Data");
-        c.DataDesc = text("text");
+        c.Data = text(cData);
+        c.DataDesc = text(cText);
         break;
     default:
         break;
@@ -612,54 +624,54 @@ QVariant ReportDef::GetControlProperty(const QString& strProp) const
     const auto is = [&strProp](const char* name) {
         return strProp.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     };
-    const auto text = [&](const char* name) { return column(row, QString::fromLatin1(name)).toString(); };
-    const ReportControlKind kind{column(row, QStringLiteral("ctltype")).toInt()};
+    const auto text = [&](RowColumn c) { return column(row, m_at[c]).toString(); };
+    const ReportControlKind kind{column(row, m_at[cCtlType]).toInt()};
 
     if (is("Text")) {
         switch (kind) {
         case ReportControlKind::Label:
-            return withCrLf(text("text"));
+            return withCrLf(text(cText));
         case ReportControlKind::DataField:
         case ReportControlKind::Section:
-            return splitAtColon(text("text")).first;
+            return splitAtColon(text(cText)).first;
         case ReportControlKind::Picture:
         case ReportControlKind::Chart:
-            return text("Data");
+            return text(cData);
         case ReportControlKind::Summary:
         case ReportControlKind::MathResult:
-            return text("text");
+            return text(cText);
         case ReportControlKind::ReportField:
             // The report-fields map has no alias of its own: its table name stands for it.
-            return QStringLiteral("reportfields.") + splitAtColon(text("text")).first;
+            return QStringLiteral("reportfields.") + splitAtColon(text(cText)).first;
         default:
             return QString();
         }
     }
     if (is("DataDesc")) {
         if (kind == ReportControlKind::Label)
-            return text("text");
+            return text(cText);
         if (kind == ReportControlKind::Chart)
-            return text("FontName");
-        return splitAtColon(text("text")).second;
+            return text(cFontName);
+        return splitAtColon(text(cText)).second;
     }
     if (is("ChartGroup"))
-        return text("text");
+        return text(cText);
     if (is("ChartType"))
-        return column(row, QStringLiteral("Alignment"));
+        return column(row, m_at[cAlignment]);
     if (is("ThreeD"))
-        return column(row, QStringLiteral("BOLD"));
+        return column(row, m_at[cBold]);
     if (is("ShowLegend"))
-        return column(row, QStringLiteral("Italics"));
+        return column(row, m_at[cItalics]);
     if (is("ShowDescriptions"))
-        return column(row, QStringLiteral("Borders"));
+        return column(row, m_at[cBorders]);
     if (is("VGrid"))
-        return column(row, QStringLiteral("Underline"));
+        return column(row, m_at[cUnderline]);
     if (is("HGrid"))
-        return column(row, QStringLiteral("Strikethrough"));
+        return column(row, m_at[cStrikethrough]);
     if (is("CompanionSection"))
-        return column(row, QStringLiteral("TopBorderstyle"));
+        return column(row, m_at[cTopBorder]);
     if (is("Data") && kind == ReportControlKind::Chart)
-        return text("Data");
+        return text(cData);
     return column(row, strProp);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/RptContainer.h"
+#include "foundation/Schema.h"
 #include "reports/model/ReportControl.h"
 #include "reports/model/ReportFont.h"
 #include "reports/model/ReportKinds.h"
@@ -164,6 +165,9 @@ private:
     ReportGroupKind m_reportGroup = ReportGroupKind::Internal;
 
     std::vector<StoredRow> m_rows;
+    QList<ColumnType> m_columnTypes;          ///< of the stored rows' columns, by position
+    QHash<QString, int> m_columnIndex;        ///< lower-case column name -> position
+    std::vector<int> m_at;                    ///< the written columns' positions among the stored ones
     bool m_rowsRead = false;
     int m_current = 0;
     QHash<QString, QVariant> m_loadedHeader;  ///< lower-case column -> value as loaded
