@@ -5,7 +5,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
-#include "foundation/widgets/FlexGrid.h"
+#include "foundation/ui/FlexGrid.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/Branding.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 #include "shell/RecentLists.h"
 #include "shell/Reported.h"
 #include "shell/SessionDefaults.h"

@@ -1,5 +1,5 @@
 #include "controls/ui/vText.h"
-#include "foundation/widgets/frmSelect.h"
+#include "controls/ui/frmSelect.h"
 #include "support/ScriptedMessages.h"
 #include "support/UsLocale.h"
 

@@ -1,4 +1,4 @@
-#include "controls/ui/ControlServices.h"
+#include "ControlServices.h"
 
 #include "controls/GridServices.h"
 #include "controls/RecordPicker.h"
@@ -6,6 +6,7 @@
 #include "controls/ui/ProgramFieldPickers.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/ui/WidgetHelpers.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmFindFile.h"
@@ -63,6 +64,7 @@ void InstallControlServices()
         ShowRecordProperties(rs, dataType, QApplication::activeWindow());
     };
     grid.showBusinessCard = [](int contactId) { ShowBusinessCard(contactId, false, QApplication::activeWindow()); };
+    setActiveViewFocus(FocusActiveView);
 }
 
 } // namespace tavrell
