@@ -4,7 +4,7 @@
 #include "OfficeData.h"
 #include "controls/GridServices.h"
 #include "controls/ui/genGrid.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -2,8 +2,8 @@
 // building and running a list of three conditions takes well under half a
 // second, storing 50,000 members under one second, and merging two lists
 // of 50,000 members that share half of them under one second.
-#include "ListFixture.h"
 #include "OfficeData.h"
+#include "OfficeDictionary.h"
 
 #include "catalog/ListMerge.h"
 #include "catalog/ListStore.h"
@@ -23,7 +23,7 @@ constexpr int Contacts = 50000;
 struct Office {
     QTemporaryDir dir;
     DBase db;
-    test::ListDictionary dictionary;
+    bench::OfficeDictionary dictionary;
     DataDictionary& dd = dictionary.dd;
     qint32 listA = 0, listB = 0;
 

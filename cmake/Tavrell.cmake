@@ -2,11 +2,66 @@
 
 set(TAVRELL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
 
-# tavrell_logic_library(<name> SOURCES ... [DEPENDS ...])
+# The layers, lowest first: every library names its layer and may stand only
+# on libraries (and include only headers) of its own layer or of layers listed
+# before it. A subsystem's layer is its folder under src/; its ui library is
+# in the same layer and may use the logic, never the other way round. A new
+# subsystem takes its line here, above the subsystems it uses.
+set(TAVRELL_LAYERS
+  foundation
+  controls
+  shell
+  catalog
+  reports/model
+  contacts
+  activities
+  records
+  trading
+  positions
+  performance
+  billing
+  reports/render
+  reports/window
+  reports/designer
+  lists
+  projects
+  communication
+  planner
+  home
+  analysis
+  exchange
+  setup
+  admin
+  vornick
+  program
+)
+
+function(_tavrell_layer_index layer out)
+  list(FIND TAVRELL_LAYERS "${layer}" index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "unknown layer '${layer}': add it to TAVRELL_LAYERS in cmake/Tavrell.cmake")
+  endif()
+  set(${out} ${index} PARENT_SCOPE)
+endfunction()
+
+# Records a Tavrell target for tavrell_check_layers().
+function(_tavrell_declare name layer kind)
+  _tavrell_layer_index("${layer}" index)
+  set(sources ${ARGN})
+  list(TRANSFORM sources PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  set_target_properties(${name} PROPERTIES TAVRELL_LAYER "${layer}" TAVRELL_KIND "${kind}"
+                                           TAVRELL_SOURCES "${sources}")
+  set_property(GLOBAL APPEND PROPERTY TAVRELL_TARGETS ${name})
+endfunction()
+
+# tavrell_logic_library(<name> LAYER <layer> SOURCES ... [DEPENDS ...])
 # A subsystem's logic: Qt Core, Sql and Gui at most. Linking Widgets here is
 # refused, so engines and records can never grow a dependency on a window.
 function(tavrell_logic_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAYER" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ARG_LAYER)
+    message(FATAL_ERROR "${name}: say its LAYER")
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${TAVRELL_WARNINGS})
@@ -17,15 +72,89 @@ function(tavrell_logic_library name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY TAVRELL_LOGIC_LIBRARIES ${name})
+  _tavrell_declare(${name} "${ARG_LAYER}" logic ${ARG_SOURCES})
 endfunction()
 
-# tavrell_ui_library(<name> SOURCES ... [DEPENDS ...])
+# tavrell_ui_library(<name> LAYER <layer> SOURCES ... [DEPENDS ...])
+# A subsystem's windows, dialogs and controls.
 function(tavrell_ui_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAYER" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ARG_LAYER)
+    message(FATAL_ERROR "${name}: say its LAYER")
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${TAVRELL_WARNINGS})
   target_link_libraries(${name} PUBLIC Qt6::Widgets ${ARG_DEPENDS})
+  _tavrell_declare(${name} "${ARG_LAYER}" ui ${ARG_SOURCES})
+endfunction()
+
+# tavrell_program(<name> SOURCES ... DEPENDS ...)
+# A program: a thin main.cpp and the wiring of its subsystems, on top of every layer.
+function(tavrell_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TAVRELL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  _tavrell_declare(${name} program ui ${ARG_SOURCES})
+endfunction()
+
+# Fails the configuration when a Tavrell target links a library of a higher
+# layer, when a logic library links a ui library, or when a source includes a
+# header of a higher layer (or a logic source a ui header). Called once, after
+# every target exists.
+function(tavrell_check_layers)
+  get_property(targets GLOBAL PROPERTY TAVRELL_TARGETS)
+  set(errors "")
+  foreach(target IN LISTS targets)
+    get_target_property(layer ${target} TAVRELL_LAYER)
+    get_target_property(kind ${target} TAVRELL_KIND)
+    _tavrell_layer_index("${layer}" index)
+    get_target_property(deps ${target} LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(NOT TARGET ${dep})
+        continue()
+      endif()
+      get_target_property(depLayer ${dep} TAVRELL_LAYER)
+      if(NOT depLayer)
+        continue()
+      endif()
+      get_target_property(depKind ${dep} TAVRELL_KIND)
+      _tavrell_layer_index("${depLayer}" depIndex)
+      if(depIndex GREATER index)
+        string(APPEND errors "  ${target} (${layer}) links ${dep} of the higher layer ${depLayer}\n")
+      elseif(kind STREQUAL "logic" AND depKind STREQUAL "ui")
+        string(APPEND errors "  ${target} is logic and links the ui library ${dep}\n")
+      endif()
+    endforeach()
+    get_target_property(sources ${target} TAVRELL_SOURCES)
+    foreach(source IN LISTS sources)
+      if(NOT EXISTS "${source}")
+        continue()
+      endif()
+      file(STRINGS "${source}" includes REGEX "^#include \"[a-z/]+/[A-Za-z0-9_]+\\.h\"")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include \"(.+)/[A-Za-z0-9_]+\\.h\".*" "\\1" folder "${line}")
+        set(isUi FALSE)
+        if(folder MATCHES "/ui$")
+          set(isUi TRUE)
+          string(REGEX REPLACE "/ui$" "" folder "${folder}")
+        endif()
+        list(FIND TAVRELL_LAYERS "${folder}" includedIndex)
+        if(includedIndex EQUAL -1)
+          continue()
+        endif()
+        if(includedIndex GREATER index)
+          string(APPEND errors "  ${source}: ${line} (layer ${folder} is above ${layer})\n")
+        elseif(kind STREQUAL "logic" AND isUi)
+          string(APPEND errors "  ${source}: ${line} (a ui header in a logic library)\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(errors)
+    message(FATAL_ERROR "Layers point down (cmake/Tavrell.cmake, TAVRELL_LAYERS):\n${errors}")
+  endif()
 endfunction()
 
 # tavrell_test_suite(<subsystem> SOURCES ... DEPENDS ...)

@@ -1,14 +1,11 @@
-#include "controls/ui/ControlServices.h"
-#include "controls/ui/LookupBoxes.h"
+#include "ControlsInstall.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
-#include "controls/UDFMaster.h"
 #include "shell/LogonSession.h"
-#include "shell/RecordLookups.h"
-#include "shell/ShellServices.h"
-#include "shell/ui/frmMessage.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/ShellInstall.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/frmMain.h"
 
@@ -26,13 +23,15 @@ int main(int argc, char** argv)
     tavrell::DBase& db = tavrell::DBase::Current();
     tavrell::Session& session = tavrell::currentSession();
     tavrell::LogonSession shellSession(session);
-    tavrell::shellServices().loadAllUDFs = [] { tavrell::UDFMaster1().LoadAllUDFs(); };
     int result = 0;
     {
         tavrell::frmMain main(db, tavrell::sessionOptions());
-        tavrell::InstallControlServices();
-        tavrell::installIntraOfficeMessages(
-            {tavrell::luTextLookupBoxes(db), [&db](int id) { return tavrell::GetContactName(db, id); }, {}});
+        tavrell::ProgramContext program(db, main);
+        // Each subsystem wires itself in: its views, grid editors, Tools
+        // commands and steps of the session start.
+        tavrell::installControls(program);
+        tavrell::installShell(program);
+
         tavrell::StartupOptions options;
         options.commandLine = QApplication::arguments().mid(1);
         // The dialogs of the start close while no other window is shown yet:

@@ -2,7 +2,7 @@
 
 #include "controls/GridServices.h"
 #include "controls/RecordTexts.h"
-#include "shell/RecordLookups.h"
+#include "controls/RecordLookups.h"
 #include "foundation/DBase.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"

@@ -7,7 +7,7 @@ namespace tavrell {
 class DBase;
 
 /// Display texts that record grids and lookup fields show for an id, beside
-/// those of shell/RecordLookups.h (contacts, files). Each reads one row with
+/// those of controls/RecordLookups.h (contacts, files). Each reads one row with
 /// the id bound; an id of 0, a missing row or a database failure gives the
 /// empty text (or "Unspecified") and leaves the out values as they were.
 

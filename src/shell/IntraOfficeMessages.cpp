@@ -4,7 +4,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 
 #include <QList>
 

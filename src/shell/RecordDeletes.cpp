@@ -1,7 +1,7 @@
 #include "shell/RecordDeletes.h"
 
 #include "foundation/DBase.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 #include "shell/RecentLists.h"
 
 namespace tavrell {

@@ -11,21 +11,15 @@ namespace tavrell {
 
 class ReportParameters;
 
-/// What the shell asks of the subsystems built on it, at the points where
-/// the session starts, runs and ends. Each subsystem sets its own entries
-/// when it is built; an entry left empty is a step the program does not have
-/// yet, and the shell skips it.
+/// What the shell itself calls through while the session runs: its File
+/// menu's Documents and Reports areas, the message poll of its main window
+/// and the start view of a script. An entry left empty is something the
+/// program does not have yet, and the shell offers or does nothing for it.
+///
+/// Not the place for a later subsystem's wiring: steps of the session start
+/// go to `SessionStartSteps`, the alarms to `AlarmChecker`, views, grid
+/// editors and Tools commands to their registries (see ProgramContext).
 struct ShellServices {
-    // Activities.
-    std::function<void()> loadAlarms;
-    std::function<void()> checkAlarms;
-    /// The contact an alarm's "Go To" opened before the main window was first
-    /// activated (0 for none); it keeps the start view from opening.
-    std::function<int()> contactOpenedFromAlarm;
-    // User-defined fields, code tables, data dictionary.
-    std::function<void()> loadAllUDFs;
-    std::function<void()> loadPortfolioCodeTables;
-    std::function<void()> buildFieldMaps;
     /// Intra-office messages: shows each unread message of the user, oldest
     /// first; returns true when any was shown.
     std::function<bool(int userId)> showUnreadMessages;

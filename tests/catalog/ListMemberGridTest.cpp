@@ -6,6 +6,7 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -106,6 +107,21 @@ TEST_P(ListMemberGridTest, ColumnsFollowTheOutputFields)
         EXPECT_EQ(header(c), expected[c - 1]) << "column " << c;
     EXPECT_EQ(grid->view()->columnWidth(1), 1500 / 15);
     EXPECT_EQ(grid->view()->columnWidth(5), 850 / 15) << "numbers are narrow";
+}
+
+TEST_P(ListMemberGridTest, ModelStaysConsistentThroughBatchesMasksSortsAndRefills)
+{
+    QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    grid->FillListMembers(result(), list, ltContacts, true, 0);
+    grid->model()->fetchMore({});
+    grid->setStatusMask(1 << 1);
+    grid->setStatusMask(0);
+    clickHeader(5);
+    clickHeader(2);
+    grid->FillListMembers(result(), 0, ltContacts, true, 0);
+    grid->FillListMembers(db().OpenRecordset("SELECT clients.id AS clientsid FROM clients WHERE id < 0"), list,
+                          ltContacts, true, 0);
+    EXPECT_EQ(rows(), 0);
 }
 
 TEST_P(ListMemberGridTest, LoadsABatchThenTheRestWhenScrolledToTheEnd)

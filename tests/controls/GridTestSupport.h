@@ -3,7 +3,7 @@
 #include "controls/ui/genGrid.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 #include "support/DbFixture.h"
 #include "support/QtPrinters.h"
 

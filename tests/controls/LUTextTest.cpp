@@ -2,6 +2,7 @@
 #include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
 #include "foundation/DBase.h"
+#include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedMessages.h"
@@ -71,26 +72,18 @@ public:
     QString pickName, quickName;
 };
 
-class LUTextTest : public DbTest {
+class LUTextTest : public DbTest, protected test::FocusForm<LUText> {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
         setLookupScopeSource([] { return Office; });
         setRecordPicker(&picker);
-        form = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(form.get());
-        field = new LUText(db(), form.get());
-        other = new QLineEdit(form.get());
-        layout->addWidget(field);
-        layout->addWidget(other);
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(open(db()));
     }
     void TearDown() override
     {
-        form.reset();
+        close();
         setRecordPicker(nullptr);
         setLookupScopeSource({});
         DbTest::TearDown();
@@ -126,9 +119,6 @@ protected:
     }
 
     FakePicker picker;
-    std::unique_ptr<QWidget> form;
-    LUText* field = nullptr;
-    QLineEdit* other = nullptr;
 };
 TAVRELL_BOTH_ENGINES(LUTextTest);
 

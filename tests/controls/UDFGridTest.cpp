@@ -5,7 +5,8 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
-#include "foundation/widgets/FlexGrid.h"
+#include "foundation/ui/FlexGrid.h"
+#include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -63,9 +64,7 @@ protected:
         m_udf = std::make_unique<UDF>(*m_master, db(), m_session);
         m_udf->setParentTable("projudf");
         m_udf->resize(500, 300);
-        m_udf->show();
-        QApplication::setActiveWindow(m_udf.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_udf.get()));
+        EXPECT_TRUE(test::showActive(m_udf.get()));
         m_udf->setCurrentUserId(owner);
         m_udf->setId(id);
         return *m_udf;

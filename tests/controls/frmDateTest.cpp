@@ -3,6 +3,7 @@
 #include "foundation/DateMath.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
+#include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
 #include "support/UsLocale.h"
 
@@ -29,9 +30,7 @@ protected:
         dialog->bIsDate = true;
         dialog->vDate = text;
         dialog->ReSetDate();
-        dialog->show();
-        QApplication::setActiveWindow(dialog.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(test::showActive(dialog.get()));
         return dialog;
     }
 
@@ -41,9 +40,7 @@ protected:
         dialog->bIsDate = false;
         dialog->vTime = time;
         EXPECT_TRUE(dialog->ResetTime());
-        dialog->show();
-        QApplication::setActiveWindow(dialog.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(test::showActive(dialog.get()));
         return dialog;
     }
 

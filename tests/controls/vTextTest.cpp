@@ -3,6 +3,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/DateMath.h"
 #include "foundation/DateText.h"
+#include "support/WidgetFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/UsLocale.h"
 
@@ -27,24 +28,16 @@ using namespace tavrell;
 namespace {
 
 // A form with one validated field and a plain box to move the focus to.
-class FieldForm : public test::UsLocaleTest {
+class FieldForm : public test::UsLocaleTest, protected test::FocusForm<vText> {
 protected:
     void SetUp() override
     {
         UsLocaleTest::SetUp();
-        form = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(form.get());
-        field = new vText(form.get());
-        other = new QLineEdit(form.get());
-        layout->addWidget(field);
-        layout->addWidget(other);
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(open());
     }
     void TearDown() override
     {
-        form.reset();
+        close();
         SetSlotMinutes(30);
         UsLocaleTest::TearDown();
     }
@@ -67,10 +60,6 @@ protected:
         field->field()->clear();
         QTest::keyClicks(field->field(), keys);
     }
-
-    std::unique_ptr<QWidget> form;
-    vText* field = nullptr;
-    QLineEdit* other = nullptr;
 };
 
 // Runs `act` on the window that `find` finds once it shows (a modal

@@ -1,6 +1,6 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
-#include "foundation/widgets/ChoiceControls.h"
+#include "foundation/ui/ChoiceControls.h"
 #include "support/DbFixture.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "foundation/DateMath.h"
-#include "foundation/widgets/AutoCapitalize.h"
-#include "foundation/widgets/FlexGrid.h"
+#include "foundation/ui/AutoCapitalize.h"
+#include "foundation/ui/FlexGrid.h"
 #include "support/UsLocale.h"
 
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "foundation/DBase.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 #include "support/DbFixture.h"
 
 using namespace tavrell;

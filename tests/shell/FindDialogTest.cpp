@@ -5,6 +5,7 @@
 #include "shell/RecentLists.h"
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmQuickEntry.h"
+#include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -61,9 +62,7 @@ protected:
         dialog->nType = kind;
         dialog->bMultiSelect = multi;
         dialog->load();
-        dialog->show();
-        QApplication::setActiveWindow(dialog.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_TRUE(test::showActive(dialog.get()));
         return dialog;
     }
     static void type(frmFindFile& d, const QString& text)

@@ -1,7 +1,9 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
+#include "shell/AlarmChecker.h"
 #include "shell/RecentLists.h"
 #include "shell/ReportParameters.h"
+#include "shell/SessionStartSteps.h"
 #include "shell/ShellServices.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/PhoneLabelCombo.h"
@@ -96,6 +98,8 @@ protected:
         for (const char* key : {"Reminder", "RefLib", "Options", "Setup"})
             ToolsCommands::instance().remove(QString::fromLatin1(key));
         shellServices() = ShellServices();
+        sessionStartSteps().clear();
+        setAlarmChecker(nullptr);
         options.reset();
         DbTest::TearDown();
     }
@@ -425,12 +429,24 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     sessionRecentLists().RemoveFromRecent(5, 0);
 }
 
+// Counts the checks the main window asks for.
+struct CountingAlarms : AlarmChecker {
+    void checkAlarms() override { ++checks; }
+    int contactOpenedFromAlarm() const override { return contact; }
+    int checks = 0;
+    int contact = 0;
+};
+
 TEST_P(MainWindowTest, AlarmTimerChecksOnEverySecondTick)
 {
     int loads = 0;
-    int checks = 0;
-    shellServices().loadAlarms = [&] { ++loads; };
-    shellServices().checkAlarms = [&] { ++checks; };
+    CountingAlarms alarms;
+    int& checks = alarms.checks;
+    sessionStartSteps().add(QStringLiteral("alarms"), 100, [&] {
+        ++loads;
+        EXPECT_EQ(checks, 0) << "loaded before the first check";
+    });
+    setAlarmChecker(&alarms);
     frmMain& w = start();
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(checks, 1); // the session start checks once itself
@@ -441,6 +457,38 @@ TEST_P(MainWindowTest, AlarmTimerChecksOnEverySecondTick)
         w.tmrAlarms_Timer();
         EXPECT_EQ(checks, expected[tick]) << "tick " << tick + 1;
     }
+}
+
+TEST_P(MainWindowTest, SessionStartRunsTheStepsByRankAroundTheShellsOwn)
+{
+    QStringList ran;
+    options->LoadOptions(session.id);
+    options->SaveOption(15, "Options", "1"); // message polling on: its first poll marks its place
+    shellServices().showUnreadMessages = [&](int) {
+        ran << QStringLiteral("messages");
+        return false;
+    };
+    SessionStartSteps& steps = sessionStartSteps();
+    const struct {
+        const char* name;
+        int rank;
+    } added[] = {
+        {"field maps", SessionStartRank::Timers + 100},
+        {"user fields", SessionStartRank::Messages + 100},
+        {"alarms", 100},
+        {"code tables", SessionStartRank::RecentLists + 100},
+        {"after user fields", SessionStartRank::Messages + 100},
+    };
+    for (const auto& a : added)
+        steps.add(QString::fromLatin1(a.name), a.rank, [&ran, name = a.name] { ran << QString::fromLatin1(name); });
+    steps.add(QStringLiteral("alarms"), 100, [&ran] { ran << QStringLiteral("alarms again"); }); // replaces
+    EXPECT_EQ(steps.names().join(u'|'), "alarms|user fields|after user fields|code tables|field maps");
+
+    frmMain& w = start();
+    EXPECT_EQ(ran.join(u'|'), "alarms again|messages|user fields|after user fields|code tables|field maps");
+    EXPECT_TRUE(w.tmrAlarms()->isActive());
+    steps.remove(QStringLiteral("code tables"));
+    EXPECT_FALSE(steps.has(QStringLiteral("code tables")));
 }
 
 TEST_P(MainWindowTest, MessagePollingFollowsTheOptions)
@@ -519,7 +567,9 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
 TEST_P(MainWindowTest, AlarmGoToBeforeTheFirstActivationKeepsTheStartViewClosed)
 {
     ViewRegistry::instance().add(0, [](QWidget* parent) { return new TestView(0, parent); });
-    shellServices().contactOpenedFromAlarm = [] { return 12; };
+    CountingAlarms alarms;
+    alarms.contact = 12;
+    setAlarmChecker(&alarms);
     frmMain& w = start();
     w.Form_Activate();
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());

@@ -2,7 +2,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 #include "shell/ShellServices.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/frmMessage.h"

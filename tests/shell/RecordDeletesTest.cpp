@@ -1,6 +1,6 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordDeletes.h"
 #include "support/DbFixture.h"

@@ -2,6 +2,7 @@
 #include "foundation/RecSet.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmProperties.h"
+#include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -110,9 +111,7 @@ TEST(FocusActiveView, GivesTheFocusToTheActiveChildWindow)
     main.setCentralWidget(area);
     QMdiSubWindow* first = area->addSubWindow(new QTextEdit);
     area->addSubWindow(new QTextEdit);
-    main.show();
-    QApplication::setActiveWindow(&main);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_TRUE(test::showActive(&main));
     auto* search = new QLineEdit;
     main.addToolBar(QStringLiteral("tools"))->addWidget(search);
     area->setActiveSubWindow(first);

@@ -1,6 +1,7 @@
 #include "ShellTestData.h"
 #include "foundation/RecSet.h"
-#include "shell/RecordLookups.h"
+#include "controls/RecordLookups.h"
+#include "shell/OwnerFiles.h"
 #include "shell/ui/OwnerFilesCombo.h"
 #include "support/DbFixture.h"
 

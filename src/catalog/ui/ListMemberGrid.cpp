@@ -27,6 +27,9 @@ ListMemberModel::~ListMemberModel() = default;
 
 void ListMemberModel::clearRows()
 {
+    // Nothing is fetchable while the reset is announced: a view answering
+    // the reset would otherwise insert rows into a model still being reset.
+    const QScopedValueRollback<bool> filling(m_filling, true);
     beginResetModel();
     m_rows.clear();
     m_read = 0;

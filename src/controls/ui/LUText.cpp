@@ -1,13 +1,13 @@
 #include "controls/ui/LUText.h"
 
 #include "controls/RecordTexts.h"
-#include "shell/RecordLookups.h"
+#include "controls/RecordLookups.h"
 #include "controls/RecordPicker.h"
 #include "controls/RecordResolver.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/Vocabulary.h"
-#include "foundation/widgets/AutoCapitalize.h"
+#include "foundation/ui/AutoCapitalize.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

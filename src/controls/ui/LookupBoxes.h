@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/LookupBox.h"
+#include "controls/ui/LookupBox.h"
 
 namespace tavrell {
 

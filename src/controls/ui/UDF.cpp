@@ -8,7 +8,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/SortKey.h"
-#include "foundation/widgets/FlexGrid.h"
+#include "foundation/ui/FlexGrid.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -6,7 +6,7 @@
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
-#include "shell/ui/frmProperties.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -172,7 +172,7 @@ void frmUDF::LoadForm()
 void frmUDF::done(int result)
 {
     QDialog::done(result);
-    FocusActiveView();
+    ReturnFocusToActiveView();
 }
 
 void frmUDF::setOrderVisible(bool visible)

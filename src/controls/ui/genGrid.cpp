@@ -8,7 +8,7 @@
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "foundation/ui/SharedImages.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "controls/RecordGridModel.h"
 #include "controls/ui/GridEditors.h"
-#include "shell/ui/ChildView.h"
+#include "controls/ui/DetailGrid.h"
 #include "foundation/Currency.h"
 
 #include <QVariant>

@@ -95,4 +95,25 @@ void PlaceBottomRight(QWidget* form)
     form->move(area.right() + 1 - margin - frame.width(), area.bottom() + 1 - margin - frame.height());
 }
 
+namespace {
+
+std::function<void()>& activeViewFocus()
+{
+    static std::function<void()> focus;
+    return focus;
+}
+
+} // namespace
+
+void ReturnFocusToActiveView()
+{
+    if (activeViewFocus())
+        activeViewFocus()();
+}
+
+void setActiveViewFocus(std::function<void()> focus)
+{
+    activeViewFocus() = std::move(focus);
+}
+
 } // namespace tavrell

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -33,5 +34,11 @@ bool TextTooWide(const QString& text, int widthTwips, bool bold);
 /// Moves `form` so that its right and bottom edges are 100 twips from the
 /// screen's right and bottom edges.
 void PlaceBottomRight(QWidget* form);
+
+/// Gives the focus back to the program's active view, as a dialog does when
+/// it closes. The window that holds the views installs how with
+/// `setActiveViewFocus`; until then, and in programs without views, nothing happens.
+void ReturnFocusToActiveView();
+void setActiveViewFocus(std::function<void()> focus);
 
 } // namespace tavrell

@@ -1,6 +1,6 @@
 #include "shell/ui/OwnerFilesCombo.h"
 
-#include "shell/RecordLookups.h"
+#include "shell/OwnerFiles.h"
 
 #include <QComboBox>
 

@@ -6,7 +6,7 @@
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
 #include "foundation/Vocabulary.h"
-#include "foundation/widgets/ChoiceControls.h"
+#include "foundation/ui/ChoiceControls.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/RecordKind.h"

@@ -4,11 +4,13 @@
 #include "foundation/Branding.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
+#include "shell/AlarmChecker.h"
 #include "shell/RecentLists.h"
 #include "shell/Reported.h"
 #include "shell/SessionDefaults.h"
 #include "shell/SessionEnd.h"
+#include "shell/SessionStartSteps.h"
 #include "shell/ShellRights.h"
 #include "shell/ShellServices.h"
 #include "shell/ShellSession.h"
@@ -246,21 +248,18 @@ void frmMain::MainStartSession(ShellSession& session)
     SetTBs();
     LTBackground();
 
-    const ShellServices& services = shellServices();
-    if (services.loadAlarms)
-        services.loadAlarms();
-    if (services.checkAlarms)
-        services.checkAlarms();
+    // The subsystems' steps, with the shell's own at their fixed ranks.
+    const SessionStartSteps& steps = sessionStartSteps();
+    steps.run(SessionStartRank::First, SessionStartRank::Messages);
+    if (AlarmChecker* alarms = alarmChecker())
+        alarms->checkAlarms();
     HandleMessaging();
-    if (services.loadAllUDFs)
-        services.loadAllUDFs();
+    steps.run(SessionStartRank::Messages, SessionStartRank::RecentLists);
     sessionRecentLists().LoadRecentLists(m_options);
-    if (services.loadPortfolioCodeTables)
-        services.loadPortfolioCodeTables();
+    steps.run(SessionStartRank::RecentLists, SessionStartRank::Timers);
     showTime();
     m_tmrAlarms->start();
-    if (services.buildFieldMaps)
-        services.buildFieldMaps();
+    steps.run(SessionStartRank::Timers, SessionStartRank::Last);
 }
 
 void frmMain::buildFileMenu()
@@ -377,8 +376,8 @@ void frmMain::Form_Activate()
 {
     if (m_bNewRun) {
         m_bNewRun = false;
-        const ShellServices& services = shellServices();
-        const bool fromAlarm = services.contactOpenedFromAlarm && services.contactOpenedFromAlarm() != 0;
+        const AlarmChecker* alarms = alarmChecker();
+        const bool fromAlarm = alarms && alarms->contactOpenedFromAlarm() != 0;
         if (!fromAlarm) {
             const int view = MainWindowSettings::startView(m_options, m_session->hasRight(ShellRights::Contacts));
             if (view >= 0 && m_dispatcher->isAvailable(view))
@@ -540,8 +539,9 @@ void frmMain::MessageTimer_Timer()
 void frmMain::tmrAlarms_Timer()
 {
     showTime();
-    if (m_alarmTicker.tick() && shellServices().checkAlarms)
-        shellServices().checkAlarms();
+    AlarmChecker* alarms = alarmChecker();
+    if (m_alarmTicker.tick() && alarms)
+        alarms->checkAlarms();
 }
 
 void frmMain::showTime()

@@ -6,7 +6,7 @@
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 #include "shell/ShellServices.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ViewKind.h"

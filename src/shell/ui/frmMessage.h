@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/IntraOfficeMessages.h"
-#include "shell/ui/LookupBox.h"
+#include "controls/ui/LookupBox.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,18 +1,12 @@
-#include "shell/RecordLookups.h"
+#include "controls/RecordLookups.h"
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
-#include "shell/RecordAccess.h"
 
 namespace tavrell {
 
 namespace {
-
-// Rights that open the three kinds of files.
-constexpr int AccountsRight = 1;
-constexpr int BillingAccountsRight = 2;
-constexpr int ProjectsRight = 3;
 
 template <typename Read>
 QString quietly(Read read)
@@ -96,35 +90,6 @@ QString GetFileAccNum(DBase& db, int id, int* type, QString* subtype)
             *subtype = rs->Cols(QStringLiteral("subType")).toString();
         return rs->Cols(QStringLiteral("accnum")).toString();
     });
-}
-
-QList<OwnerFile> OwnerFiles(DBase& db, const RecordAccess& access, int ownerId, const QString& projectTerm)
-{
-    QStringList hidden;
-    if (!access.hasRight(AccountsRight))
-        hidden << QStringLiteral("2");
-    if (!access.hasRight(ProjectsRight))
-        hidden << QStringLiteral("1");
-    if (!access.hasRight(BillingAccountsRight))
-        hidden << QStringLiteral("3");
-    QString sql = QStringLiteral("SELECT accnum, id, intype FROM files WHERE ownerid = ?");
-    if (!hidden.isEmpty())
-        sql += QStringLiteral(" AND intype NOT IN (") + hidden.join(u',') + u')';
-    sql += QStringLiteral(" ORDER BY accnum");
-    QList<OwnerFile> files;
-    auto rs = db.OpenRecordset(sql, {ownerId});
-    for (; !rs->eof(); rs->MoveNext()) {
-        QString prefix;
-        switch (rs->Cols(QStringLiteral("intype")).toInt()) {
-        case 1: prefix = projectTerm + QStringLiteral(": "); break;
-        case 2: prefix = QStringLiteral("Account: "); break;
-        case 3: prefix = QStringLiteral("Billing Account: "); break;
-        default: break;
-        }
-        files.append({prefix + rs->Cols(QStringLiteral("accnum")).toString(), rs->Cols(QStringLiteral("id")).toInt()});
-    }
-    rs->CloseRS();
-    return files;
 }
 
 QVariant GetFieldValue(const RecSet& rs, const QString& sField, const QString& sTable)

@@ -1,4 +1,4 @@
-#include "shell/ChangeStamps.h"
+#include "foundation/ChangeStamps.h"
 
 #include "foundation/DBase.h"
 

@@ -1,5 +1,6 @@
 #include "controls/ui/vText.h"
-#include "foundation/widgets/frmSelect.h"
+#include "controls/ui/frmSelect.h"
+#include "support/WidgetFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/UsLocale.h"
 
@@ -17,9 +18,7 @@ class TwoFieldDialog : public test::UsLocaleTest {
 protected:
     void open(frmSelect& dialog)
     {
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(test::showActive(&dialog));
     }
 
     static void type(vText* box, const QString& text)

@@ -1,4 +1,4 @@
-#include "foundation/widgets/FlexGrid.h"
+#include "foundation/ui/FlexGrid.h"
 
 #include "foundation/DateMath.h"
 #include "foundation/DateText.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -8,7 +7,6 @@ namespace tavrell {
 
 class DBase;
 class RecSet;
-class RecordAccess;
 
 /// Small reads of one record by id, for the places that show a record they
 /// do not load themselves. The four text lookups give an empty text for id 0,
@@ -25,16 +23,6 @@ QString GetContactPhones(DBase& db, int id, QString& text);
 QString GetInvoiceNumber(DBase& db, int id, int type = -1);
 /// The account number of a `files` row; `type` and `subtype` are set only when the row exists.
 QString GetFileAccNum(DBase& db, int id, int* type = nullptr, QString* subtype = nullptr);
-
-/// One entry of a contact's projects, investment accounts and billing accounts.
-struct OwnerFile {
-    QString text;  ///< "Account: 100", "Project: P-7", "Billing Account: B-1"
-    int id = 0;
-};
-/// The contact's files of the kinds the user has the right to, in
-/// account-number order. Database errors reach the caller.
-QList<OwnerFile> OwnerFiles(DBase& db, const RecordAccess& access, int ownerId,
-                            const QString& projectTerm = QStringLiteral("Project"));
 
 /// The value of a column of the cursor's current row, looked up as
 /// sTable + sField ("clientsid"), then sTable + "." + sField, then sField.

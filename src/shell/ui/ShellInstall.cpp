@@ -1,14 +1,17 @@
-#include "controls/ui/ControlServices.h"
+#include "shell/ui/ShellInstall.h"
 
 #include "controls/GridServices.h"
 #include "controls/RecordPicker.h"
-#include "controls/ui/FieldPickers.h"
-#include "controls/ui/ProgramFieldPickers.h"
+#include "controls/RecordLookups.h"
+#include "controls/ui/LookupBoxes.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "shell/ui/ProgramContext.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmFindFile.h"
+#include "shell/ui/frmMessage.h"
 #include "shell/ui/frmProperties.h"
 #include "shell/ui/frmQuickEntry.h"
 
@@ -47,12 +50,10 @@ public:
 
 } // namespace
 
-void InstallControlServices()
+void installShell(ProgramContext& program)
 {
     static SessionRecordPicker picker;
-    static ProgramFieldPickers fieldPickersOfProgram;
     setRecordPicker(&picker);
-    setFieldPickers(&fieldPickersOfProgram);
 
     GridServices& grid = gridServices();
     grid.openWindow = [](int viewKind, int id) {
@@ -63,6 +64,10 @@ void InstallControlServices()
         ShowRecordProperties(rs, dataType, QApplication::activeWindow());
     };
     grid.showBusinessCard = [](int contactId) { ShowBusinessCard(contactId, false, QApplication::activeWindow()); };
+    setActiveViewFocus(FocusActiveView);
+
+    DBase& db = program.db();
+    installIntraOfficeMessages({luTextLookupBoxes(db), [&db](int id) { return GetContactName(db, id); }, {}});
 }
 
 } // namespace tavrell

@@ -1,4 +1,4 @@
-#include "foundation/widgets/frmSelect.h"
+#include "controls/ui/frmSelect.h"
 
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"

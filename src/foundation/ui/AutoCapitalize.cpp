@@ -1,4 +1,4 @@
-#include "foundation/widgets/AutoCapitalize.h"
+#include "foundation/ui/AutoCapitalize.h"
 
 #include "foundation/FieldFormat.h"
 

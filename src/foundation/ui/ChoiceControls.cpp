@@ -1,4 +1,4 @@
-#include "foundation/widgets/ChoiceControls.h"
+#include "foundation/ui/ChoiceControls.h"
 
 #include "foundation/CodeLists.h"
 

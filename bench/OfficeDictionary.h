@@ -1,0 +1,71 @@
+#pragma once
+
+#include "catalog/DataDictionary.h"
+#include "foundation/Schema.h"
+
+#include <QHash>
+
+namespace tavrell::bench {
+
+/// The data dictionary a session builds over the office OfficeData makes:
+/// a person-type code list and the four contact user fields whose values
+/// `OfficeData::addContactUserFields` writes (a date, a single and a
+/// multiple choice and a text).
+class OfficeDictionary {
+public:
+    struct Choices : ChoiceListSource {
+        ValueList GetChoiceArrays(const QString& tag) const override
+        {
+            ValueList v{{QStringLiteral("Unspecified")}, {0}};
+            if (tag == QLatin1String("persontypes")) {
+                v.texts << QStringLiteral("Client") << QStringLiteral("Prospect");
+                v.ids << 3 << 7;
+            }
+            return v;
+        }
+    };
+    struct UserFields : UserFieldSource {
+        QList<UserFieldDefinition> contact{
+            {QStringLiteral("udf1"), QStringLiteral("Birthday"), ftDate},
+            {QStringLiteral("udf2"), QStringLiteral("Hobby"), ftSingleChoice},
+            {QStringLiteral("udf3"), QStringLiteral("Metals"), ftMultipleChoice},
+            {QStringLiteral("udf4"), QStringLiteral("Nickname"), ftText},
+        };
+        int GetNumUDFs(const QString& table, qint32) const override
+        {
+            return table == QLatin1String("clntudf") ? int(contact.size()) : 0;
+        }
+        bool FillUDF(const QString& table, qint32, int row, UserFieldDefinition& d) const override
+        {
+            if (table != QLatin1String("clntudf") || row < 1 || row > contact.size())
+                return false;
+            d = contact.at(row - 1);
+            return true;
+        }
+    };
+
+    OfficeDictionary()
+    {
+        sources.currentUserId = 7;
+        sources.visibleUsers = {{QStringLiteral("Pat"), 7, 0}, {QStringLiteral("Sam"), 9, 0}};
+        sources.choices = &choices;
+        sources.userFields = &userFields;
+        sources.projectsTerm = QStringLiteral("Projects");
+        sources.projectTerm = QStringLiteral("Project");
+        sources.financialTerm = QStringLiteral("Financial");
+        sources.classTerm = QStringLiteral("Class");
+        sources.activityTypeNames = {"Travel", "Phone", "Mail", "E-Mail", "Fax", "Appointment", "Meeting", "Task", "Other"};
+        sources.activityImages = std::make_shared<const ImageList>(9, QImage(16, 16, QImage::Format_ARGB32));
+        sources.assetClassNames = {"Equity", "Fixed", "Cash", "Direct", "Other"};
+        for (int code = 0; code <= 46; ++code)
+            sources.transTypeNames.append(QStringLiteral("Type %1").arg(code));
+        dd.BuildFieldMaps(sources);
+    }
+
+    Choices choices;
+    UserFields userFields;
+    DictionarySources sources;
+    DataDictionary dd;
+};
+
+} // namespace tavrell::bench

@@ -1,0 +1,19 @@
+#include "shell/AlarmChecker.h"
+
+namespace tavrell {
+
+namespace {
+AlarmChecker* installed = nullptr;
+} // namespace
+
+void setAlarmChecker(AlarmChecker* checker)
+{
+    installed = checker;
+}
+
+AlarmChecker* alarmChecker()
+{
+    return installed;
+}
+
+} // namespace tavrell

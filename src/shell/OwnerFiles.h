@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tavrell {
+
+class DBase;
+class RecordAccess;
+
+/// One entry of a contact's projects, investment accounts and billing accounts.
+struct OwnerFile {
+    QString text;  ///< "Account: 100", "Project: P-7", "Billing Account: B-1"
+    int id = 0;
+};
+/// The contact's files of the kinds the user has the right to, in
+/// account-number order. Database errors reach the caller.
+QList<OwnerFile> OwnerFiles(DBase& db, const RecordAccess& access, int ownerId,
+                            const QString& projectTerm = QStringLiteral("Project"));
+
+} // namespace tavrell
