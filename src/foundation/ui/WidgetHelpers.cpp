@@ -95,4 +95,17 @@ void PlaceBottomRight(QWidget* form)
     form->move(area.right() + 1 - margin - frame.width(), area.bottom() + 1 - margin - frame.height());
 }
 
+void setHelpContext(QWidget* widget, int contextId)
+{
+    widget->setProperty("helpContext", contextId);
+}
+
+int helpContextOf(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (const int id = widget->property("helpContext").toInt(); id != 0)
+            return id;
+    return 0;
+}
+
 } // namespace tavrell

@@ -34,4 +34,9 @@ bool TextTooWide(const QString& text, int widthTwips, bool bold);
 /// screen's right and bottom edges.
 void PlaceBottomRight(QWidget* form);
 
+/// The help context id that F1 opens the help at, kept on a window or control.
+void setHelpContext(QWidget* widget, int contextId);
+/// The help context id of `widget`, else of the nearest parent that has one; 0 for none.
+int helpContextOf(const QWidget* widget);
+
 } // namespace tavrell
