@@ -147,6 +147,18 @@ void DBase::createDatabase(const ConnectionSettings& settings)
     QString error;
     if (!open(settings, true, &error))
         throw DbError(DbError::Kind::Other, error);
+    // A server database is named, not made: one that already holds tables
+    // (another office, or another program's data) is never written into.
+    if (settings.engine == Engine::PostgreSQL
+        && scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
+                   .toInt()
+            > 0) {
+        CloseDB();
+        throw DbError(DbError::Kind::Other,
+                      QStringLiteral("The database %1 already holds tables; a new office is created only in an empty "
+                                     "database.")
+                          .arg(settings.describe()));
+    }
     createSchema();
 }
 

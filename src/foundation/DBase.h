@@ -64,7 +64,8 @@ public:
     static QString databasePath();
 
     /// Creates a new, empty office database from the built-in schema and opens
-    /// it. Throws DbError when the file exists or cannot be created.
+    /// it. Throws DbError when the file exists or cannot be created, or when
+    /// the server database (which must exist) already holds tables.
     void createDatabase(const ConnectionSettings& settings);
     /// Creates every table and index of the schema in the open database and
     /// writes the system row with the current schema version.

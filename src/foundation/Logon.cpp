@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/IniFile.h"
+#include "foundation/OfficeLocation.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
 #include "foundation/SecretStore.h"
@@ -107,7 +108,8 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
     }
 
     HourglassOn();
-    session.ServerName = request.server;
+    const bool onServer = request.connection && request.connection->engine == Engine::PostgreSQL;
+    session.ServerName = onServer ? request.connection->host : request.server;
     const bool opened =
         request.connection ? db.DBInit(*request.connection) : db.DBInit(request.database);
     if (!opened) {
@@ -117,9 +119,7 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
         return LogonResult::Failed;
     }
     const QString section = programSection();
-    if (!request.connection)
-        WriteIniValue(QStringLiteral("Database"), section, request.database);
-    WriteIniValue(QStringLiteral("Server"), section, session.ServerName);
+    rememberOffice(section, request.connection ? *request.connection : ConnectionSettings::sqlite(request.database));
 
     std::unique_ptr<RecSet> sysinfo;
     if (!LoadSysInfo(db, session, sysinfo)) {

@@ -19,10 +19,15 @@ struct LogonRequest {
     bool isDocsIn = false;       ///< logon for the companion document program: no session row
     bool isAdminIn = false;      ///< the administration utility: no session row, no watchdog
     /// Opened instead of the file `database` names (a PostgreSQL office).
+    /// Whichever opens is remembered in the ini file (a server without its password).
     std::optional<ConnectionSettings> connection;
 };
 
 enum class LogonField { Logon, Password, Database };
+
+/// Help context ids of the logon dialog and of the first-run dialog (F1 opens their help page).
+inline constexpr int LogonHelpContext = 100;
+inline constexpr int NewOfficeHelpContext = 101;
 
 /// What the logon does to the dialog it came from.
 class LogonView {

@@ -1,5 +1,6 @@
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
+#include "foundation/OfficeLocation.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/SecretStore.h"
 #include "foundation/Session.h"
@@ -11,6 +12,10 @@
 #include "support/ScriptedMessages.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSpinBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -233,4 +238,221 @@ TEST_P(LogonDialogTest, StartApplicationLogsOnAndTurnsTheSessionCheckOn)
     Session other;
     EXPECT_FALSE(StartApplication(db(), other, {"-lann", "-pwrong"}));
     EXPECT_TRUE(other.SessionCheckOff);
+}
+
+namespace {
+
+FirstRunAnswers firstEmployeeBo()
+{
+    FirstRunAnswers a;
+    a.Name = "Bo Berg";
+    a.Logon = "bo";
+    a.Password = "pw";
+    a.Company = "Berg";
+    return a;
+}
+
+/// Runs a test in another current folder, as a program started elsewhere would.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& folder) : m_old(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(m_old); }
+
+private:
+    QString m_old;
+};
+
+} // namespace
+
+TEST_P(LogonDialogTest, ARelativePathIsOfferedShownAndRememberedInFull)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "a database file";
+    QDir().mkpath(tempPath("start"));
+    CurrentFolder folder(tempPath("start"));
+    const QString full = QDir::cleanPath(tempPath("start/offices/new.db"));
+    auto d = std::make_unique<LogonDialog>(db(), session);
+    d->askFirstRun = [](const QString&, const QString&) { return std::optional(firstEmployeeBo()); };
+    d->show();
+    d->txtDatabase->setText("offices/new.db");
+    QTest::keyClicks(d->txtLogon, "bo");
+    QTest::keyClicks(d->txtPassword, "pw");
+    messages.answer(vbYes);
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().first().contains(QDir::toNativeSeparators(full))) << messages.texts().first().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(full));
+    EXPECT_EQ(d->txtDatabase->text(), full);
+    EXPECT_EQ(session.CurrentLogon, "bo");
+    EXPECT_EQ(ReadIniValue("Database", programSection()), full);
+}
+
+TEST_P(LogonDialogTest, AServerAddressInTheFileBoxCreatesNoFile)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "the file box";
+    QDir().mkpath(tempPath("start"));
+    CurrentFolder folder(tempPath("start"));
+    auto d = std::make_unique<LogonDialog>(db(), session);
+    d->askFirstRun = [](const QString&, const QString&) {
+        ADD_FAILURE() << "no new office is offered for a server address";
+        return std::optional<FirstRunAnswers>();
+    };
+    d->show();
+    EXPECT_TRUE(d->optFile->isChecked());
+    d->txtDatabase->setText("ann@dbhost:5433/office");
+    QTest::keyClicks(d->txtLogon, "ann");
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().value(0).contains("is the address of a database server"));
+    EXPECT_TRUE(QDir(tempPath("start")).isEmpty()) << "nothing was created in the current folder";
+    EXPECT_TRUE(d->optServer->isChecked());
+    EXPECT_TRUE(d->fraServer->isEnabled());
+    EXPECT_FALSE(d->txtDatabase->isEnabled());
+    EXPECT_EQ(d->txtServer->text(), "dbhost");
+    EXPECT_EQ(d->txtPort->value(), 5433);
+    EXPECT_EQ(d->txtServerDatabase->text(), "office");
+    EXPECT_EQ(d->txtServerUser->text(), "ann");
+    EXPECT_EQ(d->focusWidget(), d->txtServer);
+    EXPECT_FALSE(session.loggedOn());
+}
+
+TEST_P(LogonDialogTest, AFolderThatCannotBeWrittenIsToldBeforeTheEmployeeIsAsked)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "a database file";
+    QFile inTheWay(tempPath("plain-file"));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    auto d = std::make_unique<LogonDialog>(db(), session);
+    d->askFirstRun = [](const QString&, const QString&) {
+        ADD_FAILURE() << "the employee's details are not asked for";
+        return std::optional<FirstRunAnswers>();
+    };
+    d->show();
+    d->txtDatabase->setText(tempPath("plain-file/office.db"));
+    QTest::keyClicks(d->txtLogon, "bo");
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1) << "no question is asked";
+    EXPECT_TRUE(messages.texts().first().contains("cannot be written")) << messages.texts().first().toStdString();
+    EXPECT_EQ(messages.titles().first(), "New Office");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->focusWidget(), d->txtDatabase);
+}
+
+TEST_P(LogonDialogTest, AServerOfficeIsRememberedWithoutItsPassword)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "an office on a server";
+    {
+        auto d = dialog();
+        d->show();
+        EXPECT_TRUE(d->optServer->isChecked());
+        EXPECT_EQ(d->txtServer->text(), settings().host);
+        QTest::keyClicks(d->txtLogon, "ann");
+        QTest::keyClicks(d->txtPassword, "Secret1");
+        // The test server trusts every connection; the password is kept all the same.
+        QTest::keyClicks(d->txtServerPassword, "ServerSecret");
+        d->chkServerPassword->setChecked(true);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        ASSERT_TRUE(session.loggedOn()) << messages.texts().join("|").toStdString();
+        EXPECT_EQ(session.ServerName, settings().host);
+    }
+    QFile ini(iniFilePath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("ServerSecret"));
+
+    // The next start shows the same server, its password from the keyring.
+    Session next;
+    LogonDialog again(db(), next);
+    EXPECT_TRUE(again.optServer->isChecked());
+    EXPECT_FALSE(again.optFile->isChecked());
+    EXPECT_EQ(again.txtServer->text(), settings().host);
+    EXPECT_EQ(again.txtPort->value(), settings().port);
+    EXPECT_EQ(again.txtServerDatabase->text(), settings().database);
+    EXPECT_EQ(again.txtServerUser->text(), settings().user);
+    EXPECT_EQ(again.txtServerPassword->text(), "ServerSecret");
+    EXPECT_TRUE(again.chkServerPassword->isChecked());
+    EXPECT_FALSE(again.databaseShown()) << "a remembered office needs no Database part";
+}
+
+/// A new office on a server, in a database made empty for it.
+class ServerOfficeDialogTest : public InstalledDbTest {
+protected:
+    void prepare() override
+    {
+        if (GetParam() != Engine::PostgreSQL)
+            return;
+        m_name = QStringLiteral("office_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+        DBase admin;
+        ASSERT_TRUE(admin.DBInit(*postgresSettings()));
+        admin.Execute(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    }
+    void TearDown() override
+    {
+        if (!m_name.isEmpty()) {
+            db().CloseDB();
+            office.CloseDB();
+            DBase admin;
+            if (admin.DBInit(*postgresSettings()))
+                admin.Execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_name));
+        }
+        InstalledDbTest::TearDown();
+    }
+    ConnectionSettings emptyDatabase() const
+    {
+        ConnectionSettings s = *postgresSettings();
+        s.database = m_name;
+        return s;
+    }
+
+    QString m_name;
+    DBase office;
+    ScriptedMessages messages;
+    Session session;
+};
+TAVRELL_BOTH_ENGINES(ServerOfficeDialogTest);
+
+TEST_P(ServerOfficeDialogTest, AnEmptyServerDatabaseBecomesANewOffice)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "an office on a server";
+    const ConnectionSettings server = emptyDatabase();
+    LogonDialog d(office, session);
+    int asked = 0;
+    d.askFirstRun = [&](const QString&, const QString&) {
+        ++asked;
+        return std::optional(firstEmployeeBo());
+    };
+    d.show();
+    EXPECT_TRUE(d.databaseShown()) << "nothing remembered yet";
+    QTest::mouseClick(d.optServer, Qt::LeftButton);
+    ASSERT_TRUE(d.optServer->isChecked());
+    QTest::keyClicks(d.txtServer, server.host);
+    d.txtPort->setValue(server.port);
+    QTest::keyClicks(d.txtServerDatabase, server.database);
+    QTest::keyClicks(d.txtServerUser, server.user);
+    QTest::keyClicks(d.txtLogon, "bo");
+    QTest::keyClicks(d.txtPassword, "pw");
+
+    messages.answer(vbNo);
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("is empty")) << messages.texts().first().toStdString();
+    {
+        DBase check;
+        ASSERT_TRUE(check.DBInit(server));
+        EXPECT_TRUE(holdsNoTables(check)) << "No creates nothing";
+    }
+
+    messages.answer(vbYes);
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(session.CurrentLogon, "bo") << messages.texts().join("|").toStdString();
+    EXPECT_EQ(session.companyInfo.CompanyName, "Berg");
+    EXPECT_FALSE(d.isVisible());
+    const auto remembered = rememberedServer(programSection());
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(remembered->describe(), server.describe());
 }

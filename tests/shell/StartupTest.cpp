@@ -173,6 +173,9 @@ TEST_F(StartupTest, FirstStartCreatesTheOfficeAndLaterStartsAskForTheLogon)
         EXPECT_EQ(asked, 1);
         EXPECT_TRUE(QFile::exists(path));
         EXPECT_EQ(messages.titles().value(0), "New Office");
+        // The question and the news name the file in full.
+        EXPECT_TRUE(messages.texts().value(0).contains(QDir::toNativeSeparators(path))) << messages.texts().value(0).toStdString();
+        EXPECT_TRUE(messages.texts().value(1).contains(QDir::toNativeSeparators(path))) << messages.texts().value(1).toStdString();
         EXPECT_EQ(shownLogon, "ann");
         EXPECT_TRUE(run.main.isVisible());
         EXPECT_TRUE(run.main.close());
@@ -190,4 +193,27 @@ TEST_F(StartupTest, FirstStartCreatesTheOfficeAndLaterStartsAskForTheLogon)
     EXPECT_EQ(shownDatabase, path);
     EXPECT_TRUE(messages.texts().isEmpty()); // no new office offered again
     EXPECT_FALSE(run.main.isVisible());
+}
+
+TEST_F(StartupTest, AFirstStartWhereTheDataFolderCannotBeWrittenSaysSoAndAsksNothing)
+{
+    // A file stands where the data folder would be made.
+    QFile inTheWay(dir.filePath("data"));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    ProgramRun run;
+    StartupOptions start;
+    start.askFirstRun = [](frmMain&) {
+        ADD_FAILURE() << "the employee's details are not asked for";
+        return std::optional<FirstRunAnswers>();
+    };
+    bool databasePartShown = false;
+    onLogonDialog([&](LogonDialog& dialog) {
+        databasePartShown = dialog.databaseShown();
+        dialog.cmdCancel->click();
+    });
+    EXPECT_FALSE(run.start(start));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("cannot be written")) << messages.texts().first().toStdString();
+    EXPECT_TRUE(databasePartShown) << "the logon dialog lets the user choose another place";
 }

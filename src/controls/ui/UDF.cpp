@@ -449,8 +449,8 @@ void UDF::setHasAccess(bool access)
 
 void UDF::setHelpContextIDKelv(int id)
 {
-    m_grid->setProperty("helpContextId", id);
-    m_edit->setProperty("helpContextId", id);
+    m_grid->setProperty("helpContext", id);
+    m_edit->setProperty("helpContext", id);
 }
 
 void UDF::setCondensed(bool condensed)

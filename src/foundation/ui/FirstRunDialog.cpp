@@ -1,6 +1,8 @@
 #include "foundation/ui/FirstRunDialog.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/Logon.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -14,6 +16,7 @@ namespace tavrell {
 FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("New Office"));
+    setHelpContext(this, NewOfficeHelpContext);
     auto* form = new QFormLayout;
     const auto field = [&](const QString& label, int maxLength) {
         auto* e = new QLineEdit(this);

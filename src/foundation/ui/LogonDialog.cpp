@@ -3,21 +3,26 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/Branding.h"
 #include "foundation/IniFile.h"
+#include "foundation/OfficeLocation.h"
 #include "foundation/Session.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/FirstRunDialog.h"
 #include "foundation/ui/SharedImages.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,6 +39,7 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     : QDialog(parent), m_db(db), m_session(session), m_isDocsIn(isDocsIn), m_isAdminIn(isAdminIn)
 {
     setWindowTitle(QStringLiteral("Logon to Orlenna"));
+    setHelpContext(this, LogonHelpContext);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     Label2Title = new QLabel(isDocsIn ? QStringLiteral("Paperhand") : productTitle(), this);
@@ -62,20 +68,51 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdDatabases = new QPushButton(QStringLiteral("&Database >>"), this);
 
-    txtServer = new QLineEdit(this);
-    txtServer->setMaxLength(255);
-    txtServer->setVisible(false);
-
     auto* box = new QGroupBox(QStringLiteral("Database"), this);
     frameDT = box;
+    optFile = new QRadioButton(QStringLiteral("Office database &file on this computer"), box);
+    optServer = new QRadioButton(QStringLiteral("Office database on a database se&rver"), box);
     txtDatabase = new QLineEdit(box);
+    txtDatabase->setMinimumWidth(300);
     cmdBrowse = new QPushButton(QStringLiteral(".."), box);
-    auto* dbLayout = new QHBoxLayout(box);
-    auto* lblDatabase = new QLabel(QStringLiteral("Database"), box);
-    lblDatabase->setBuddy(txtDatabase);
-    dbLayout->addWidget(lblDatabase);
-    dbLayout->addWidget(txtDatabase, 1);
-    dbLayout->addWidget(cmdBrowse);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->setContentsMargins(20, 0, 0, 0);
+    fileRow->addWidget(txtDatabase, 1);
+    fileRow->addWidget(cmdBrowse);
+
+    // The server part: what another workstation needs to reach the same office.
+    fraServer = new QWidget(box);
+    txtServer = new QLineEdit(fraServer);
+    txtServer->setMaxLength(255);
+    txtServer->setPlaceholderText(QStringLiteral("host name or address"));
+    txtPort = new QSpinBox(fraServer);
+    txtPort->setRange(1, 65535);
+    txtPort->setValue(5432);
+    txtServerDatabase = new QLineEdit(fraServer);
+    txtServerDatabase->setMaxLength(63);
+    txtServerUser = new QLineEdit(fraServer);
+    txtServerUser->setMaxLength(63);
+    txtServerPassword = new QLineEdit(fraServer);
+    txtServerPassword->setEchoMode(QLineEdit::Password);
+    chkServerPassword = new QCheckBox(QStringLiteral("Save server password"), fraServer);
+    chkServerPassword->setEnabled(canSavePassword());
+    auto* serverForm = new QFormLayout(fraServer);
+    serverForm->setContentsMargins(20, 0, 0, 0);
+    auto* hostRow = new QHBoxLayout;
+    hostRow->addWidget(txtServer, 1);
+    hostRow->addWidget(new QLabel(QStringLiteral("Port"), fraServer));
+    hostRow->addWidget(txtPort);
+    serverForm->addRow(QStringLiteral("Server"), hostRow);
+    serverForm->addRow(QStringLiteral("Database"), txtServerDatabase);
+    serverForm->addRow(QStringLiteral("User"), txtServerUser);
+    serverForm->addRow(QStringLiteral("Password"), txtServerPassword);
+    serverForm->addRow(QString(), chkServerPassword);
+
+    auto* dbLayout = new QVBoxLayout(box);
+    dbLayout->addWidget(optFile);
+    dbLayout->addLayout(fileRow);
+    dbLayout->addWidget(optServer);
+    dbLayout->addWidget(fraServer);
 
     auto* fields = new QGridLayout;
     auto* lblLogon = new QLabel(QStringLiteral("Logon"), this);
@@ -116,6 +153,9 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     connect(cmdOK, &QPushButton::clicked, this, &LogonDialog::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &LogonDialog::cmdCancel_Click);
     connect(cmdDatabases, &QPushButton::clicked, this, [this] { databaseShown() ? HideDb() : ShowDb(); });
+    connect(optServer, &QRadioButton::toggled, this, [this](bool server) { chooseServer(server); });
+    connect(optServer, &QRadioButton::clicked, txtServer, qOverload<>(&QWidget::setFocus));
+    connect(optFile, &QRadioButton::clicked, txtDatabase, qOverload<>(&QWidget::setFocus));
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {
         const QString chosen = BrowseForFile(txtDatabase->text(), QStringLiteral("Database|*.db;*.sqlite"), true, this);
         if (!chosen.isEmpty())
@@ -134,10 +174,63 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
         txtPassword->setText(*saved);
     }
     txtDatabase->setText(ReadIniValue(QStringLiteral("Database"), section));
-    if (txtDatabase->text().isEmpty()) {
-        txtDatabase->setText(defaultDatabasePath());
-        ShowDb();
+    if (const auto server = rememberedServer(section)) {
+        setConnection(*server);
+        if (const auto saved = readSavedServerPassword(section, *server)) {
+            txtServerPassword->setText(*saved);
+            chkServerPassword->setChecked(true);
+        }
+        m_connection.reset();
+    } else {
+        chooseServer(false);
+        if (txtDatabase->text().isEmpty()) {
+            txtDatabase->setText(defaultDatabasePath());
+            ShowDb();
+        }
     }
+}
+
+void LogonDialog::setConnection(const ConnectionSettings& settings)
+{
+    m_connection = settings;
+    if (settings.engine == Engine::SQLite) {
+        chooseServer(false);
+        return;
+    }
+    txtServer->setText(settings.host);
+    txtPort->setValue(settings.port);
+    txtServerDatabase->setText(settings.database);
+    txtServerUser->setText(settings.user);
+    txtServerPassword->setText(settings.password);
+    chooseServer(true);
+}
+
+void LogonDialog::chooseServer(bool server)
+{
+    optServer->setChecked(server);
+    optFile->setChecked(!server);
+    txtDatabase->setEnabled(!server);
+    cmdBrowse->setEnabled(!server);
+    fraServer->setEnabled(server);
+}
+
+bool LogonDialog::serverChosen() const
+{
+    return optServer->isChecked();
+}
+
+ConnectionSettings LogonDialog::chosenServer() const
+{
+    ConnectionSettings server;
+    if (m_connection && m_connection->engine == Engine::PostgreSQL)
+        server = *m_connection;
+    server.engine = Engine::PostgreSQL;
+    server.host = txtServer->text().trimmed();
+    server.port = txtPort->value();
+    server.database = txtServerDatabase->text().trimmed();
+    server.user = txtServerUser->text().trimmed();
+    server.password = txtServerPassword->text();
+    return server;
 }
 
 LogonDialog::~LogonDialog()
@@ -178,7 +271,7 @@ void LogonDialog::reject()
 void LogonDialog::focusField(LogonField field)
 {
     QLineEdit* target = field == LogonField::Password ? txtPassword
-        : field == LogonField::Database                ? txtDatabase
+        : field == LogonField::Database                ? (serverChosen() ? txtServer : txtDatabase)
                                                        : txtLogon;
     target->setFocus();
     target->selectAll();
@@ -192,12 +285,25 @@ void LogonDialog::showEvent(QShowEvent* event)
     HourglassOff();
 }
 
-bool LogonDialog::offerNewOffice(const QString& path)
+bool LogonDialog::offerNewOffice(const ConnectionSettings& office)
 {
-    const int answer = AppMsgBox(QStringLiteral("There is no office database at\n%1\n\nDo you want to create a new "
-                                                "office database there?")
-                                     .arg(QDir::toNativeSeparators(path)),
-                                 vbYesNo | vbQuestion, QStringLiteral("New Office"));
+    const bool file = office.engine == Engine::SQLite;
+    if (file) {
+        // Said before anyone types the first employee's details in vain.
+        if (const QString problem = newOfficeFolderProblem(office.path); !problem.isEmpty()) {
+            AppMsgBox(QStringLiteral("There is no office database at\n%1\n\n%2")
+                          .arg(QDir::toNativeSeparators(office.path), problem),
+                      vbOKOnly | vbExclamation, QStringLiteral("New Office"));
+            return false;
+        }
+    }
+    const QString question = file
+        ? QStringLiteral("There is no office database at\n%1\n\nDo you want to create a new office database there?")
+              .arg(QDir::toNativeSeparators(office.path))
+        : QStringLiteral("The database %1 on the server %2:%3 is empty.\n\nDo you want to create a new office in it?")
+              .arg(office.database, office.host)
+              .arg(office.port);
+    const int answer = AppMsgBox(question, vbYesNo | vbQuestion, QStringLiteral("New Office"));
     if (answer != vbYes)
         return false;
     const auto answers = askFirstRun ? askFirstRun(txtLogon->text(), txtPassword->text()) : std::nullopt;
@@ -205,8 +311,9 @@ bool LogonDialog::offerNewOffice(const QString& path)
         return false;
     HourglassOn();
     try {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        m_db.createDatabase(ConnectionSettings::sqlite(path));
+        if (file)
+            QDir().mkpath(QFileInfo(office.path).absolutePath());
+        m_db.createDatabase(office);
         FirstRunSetup::apply(m_db, *answers);
         m_db.CloseDB();
     } catch (const DbError& e) {
@@ -226,14 +333,87 @@ bool LogonDialog::offerNewOffice(const QString& path)
     return true;
 }
 
+bool LogonDialog::prepareServerOffice(const ConnectionSettings& server)
+{
+    bool empty = false;
+    {
+        DBase probe;
+        if (!probe.DBInit(server)) {
+            // The server said why; an empty password is the usual reason.
+            ShowDb();
+            QLineEdit* target = server.host.isEmpty() ? txtServer
+                : server.password.isEmpty()           ? txtServerPassword
+                                                      : txtServerDatabase;
+            target->setFocus();
+            target->selectAll();
+            return false;
+        }
+        try {
+            empty = holdsNoTables(probe);
+        } catch (const DbError& e) {
+            AppMsgBox(e.text());
+            return false;
+        }
+    }
+    if (!empty)
+        return true;
+    if (offerNewOffice(server))
+        return true;
+    ShowDb();
+    focusField(LogonField::Database);
+    return false;
+}
+
 void LogonDialog::cmdOK_Click()
 {
-    const QString path = txtDatabase->text().trimmed();
-    if (!m_connection && !path.isEmpty() && !QFileInfo::exists(path) && !txtLogon->text().isEmpty()
-        && !offerNewOffice(path)) {
-        ShowDb();
-        focusField(LogonField::Database);
-        return;
+    std::optional<ConnectionSettings> office;
+    QString path;
+    if (serverChosen()) {
+        const ConnectionSettings server = chosenServer();
+        if (server.host.isEmpty() || server.database.isEmpty()) {
+            AppMsgBox(QStringLiteral("Please enter the database server and the name of the office's database on it."),
+                      vbOKOnly, QStringLiteral("Logon"));
+            ShowDb();
+            (server.host.isEmpty() ? txtServer : txtServerDatabase)->setFocus();
+            return;
+        }
+        if (!txtLogon->text().isEmpty() && !prepareServerOffice(server))
+            return;
+        office = server;
+    } else {
+        const QString typed = txtDatabase->text().trimmed();
+        if (m_connection && m_connection->engine == Engine::SQLite) {
+            office = *m_connection;
+        } else if (looksLikeServerAddress(typed)) {
+            // A server address never becomes a file of that name in the current folder.
+            if (const auto server = parseServerAddress(typed)) {
+                txtServer->setText(server->host);
+                txtPort->setValue(server->port);
+                if (!server->database.isEmpty())
+                    txtServerDatabase->setText(server->database);
+                if (!server->user.isEmpty())
+                    txtServerUser->setText(server->user);
+            }
+            chooseServer(true);
+            ShowDb();
+            AppMsgBox(QStringLiteral("\"%1\" is the address of a database server, not a file.\n\nThe server is now "
+                                     "filled in under \"Office database on a database server\": check it, and log "
+                                     "on again.")
+                          .arg(typed),
+                      vbOKOnly | vbInformation, QStringLiteral("Logon"));
+            focusField(LogonField::Database);
+            return;
+        } else {
+            // The office is remembered, and shown, by its full path, whatever folder the program started in.
+            path = absoluteDatabasePath(typed);
+            txtDatabase->setText(path);
+            if (!path.isEmpty() && !QFileInfo::exists(path) && !txtLogon->text().isEmpty()
+                && !offerNewOffice(ConnectionSettings::sqlite(path))) {
+                ShowDb();
+                focusField(LogonField::Database);
+                return;
+            }
+        }
     }
 
     // The first run of an office whose set-up did not finish asks for its answers.
@@ -244,16 +424,18 @@ void LogonDialog::cmdOK_Click()
 
     LogonRequest request;
     request.logon = txtLogon->text();
-    request.server = txtServer->text();
+    request.server = serverChosen() ? txtServer->text().trimmed() : QString();
     request.password = txtPassword->text();
     request.database = path;
     request.savePassword = chkPassword->isChecked();
     request.isDocsIn = m_isDocsIn;
     request.isAdminIn = m_isAdminIn;
-    request.connection = m_connection;
+    request.connection = office;
     const LogonResult result = DoLogon(m_db, m_session, request, this);
     switch (result) {
     case LogonResult::LoggedOn:
+        if (office && office->engine == Engine::PostgreSQL)
+            writeSavedServerPassword(programSection(), *office, chkServerPassword->isChecked());
         m_cancelled = false;
         hide();
         done(QDialog::Accepted);

@@ -11,6 +11,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
 
 namespace tavrell {
 
@@ -19,6 +22,11 @@ class Session;
 /// "Logon to Orlenna": logon, password and the database of the office. A
 /// logon can also come from the command line ("-l" logon, "-p" password),
 /// and then the dialog is never shown.
+///
+/// The office is a database file or a database on a PostgreSQL server (host,
+/// port, database, user, and the server's password, typed or from the
+/// keyring). A file or a server database that holds no office yet is offered
+/// as a new office, set up with the first-run dialog.
 class LogonDialog : public QDialog, public LogonView {
     Q_OBJECT
 public:
@@ -40,14 +48,25 @@ public:
     /// Whether the last logon ended the program (a database that does not fit).
     bool endProgram() const { return m_endProgram; }
 
-    /// Opens instead of the database file (a PostgreSQL office).
-    void setConnection(const ConnectionSettings& settings) { m_connection = settings; }
+    /// Shows a server's `settings` in the server part (tests also give a
+    /// schema on the server, which the dialog keeps); a file's settings are
+    /// opened instead of the typed path.
+    void setConnection(const ConnectionSettings& settings);
+    /// The server the server part names (with the typed password).
+    ConnectionSettings chosenServer() const;
+    bool serverChosen() const;
     /// What the dialog asks for the answers of a new office (tests replace it).
     std::function<std::optional<FirstRunAnswers>(const QString& logon, const QString& password)> askFirstRun;
 
     QLabel *picMain, *Label2Title, *Label2Version, *lblSavePassword;
     QLineEdit *txtLogon, *txtPassword, *txtDatabase, *txtServer;
     QCheckBox* chkPassword;
+    // The Database part: a file, or a server.
+    QRadioButton *optFile, *optServer;
+    QLineEdit *txtServerDatabase, *txtServerUser, *txtServerPassword;
+    QSpinBox* txtPort;
+    QCheckBox* chkServerPassword;
+    QWidget* fraServer;
     QPushButton *cmdOK, *cmdCancel, *cmdDatabases, *cmdBrowse;
     QGroupBox* frameDT;
 
@@ -59,8 +78,13 @@ protected:
 
 private:
     void cmdOK_Click();
-    /// A database path that names no file: offers to create a new office there.
-    bool offerNewOffice(const QString& path);
+    /// A database path that names no file, or a server database that holds
+    /// no tables: offers to create a new office there.
+    bool offerNewOffice(const ConnectionSettings& office);
+    /// Connects to the chosen server first: a refused connection keeps the
+    /// dialog open, an empty database is offered as a new office.
+    bool prepareServerOffice(const ConnectionSettings& server);
+    void chooseServer(bool server);
 
     DBase& m_db;
     Session& m_session;

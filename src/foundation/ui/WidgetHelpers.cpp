@@ -116,4 +116,17 @@ void setActiveViewFocus(std::function<void()> focus)
     activeViewFocus() = std::move(focus);
 }
 
+void setHelpContext(QWidget* widget, int contextId)
+{
+    widget->setProperty("helpContext", contextId);
+}
+
+int helpContextOf(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (const int id = widget->property("helpContext").toInt(); id != 0)
+            return id;
+    return 0;
+}
+
 } // namespace tavrell

@@ -41,4 +41,9 @@ void PlaceBottomRight(QWidget* form);
 void ReturnFocusToActiveView();
 void setActiveViewFocus(std::function<void()> focus);
 
+/// The help context id that F1 opens the help at, kept on a window or control.
+void setHelpContext(QWidget* widget, int contextId);
+/// The help context id of `widget`, else of the nearest parent that has one; 0 for none.
+int helpContextOf(const QWidget* widget);
+
 } // namespace tavrell

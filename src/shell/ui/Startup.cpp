@@ -5,6 +5,7 @@
 #include "foundation/FirstRun.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logon.h"
+#include "foundation/OfficeLocation.h"
 #include "foundation/ui/FirstRunDialog.h"
 #include "foundation/ui/StartUp.h"
 #include "shell/Reported.h"
@@ -28,7 +29,7 @@ void CreateOffice(DBase& db, const QString& path, const FirstRunAnswers& answers
     }
     db.CloseDB();
     const QString section = programSection();
-    WriteIniValue(QStringLiteral("Database"), section, path);
+    rememberOffice(section, ConnectionSettings::sqlite(path));
     WriteIniValue(QStringLiteral("LG"), section, answers.Logon);
 }
 
@@ -37,12 +38,26 @@ namespace {
 /// named and none stands at the usual place.
 void offerNewOffice(frmMain& main, DBase& db, const StartupOptions& options)
 {
-    const QString path = defaultDatabasePath();
-    if (!ReadIniValue(QStringLiteral("Database"), programSection()).isEmpty() || QFileInfo::exists(path))
+    const QString path = absoluteDatabasePath(defaultDatabasePath());
+    const QString section = programSection();
+    if (!ReadIniValue(QStringLiteral("Database"), section).isEmpty() || rememberedServer(section)
+        || QFileInfo::exists(path))
         return;
     HourglassOff();
+    // Said before anyone types the first employee's details in vain; the
+    // logon dialog then lets the user choose another place or a server.
+    if (const QString problem = newOfficeFolderProblem(path); !problem.isEmpty()) {
+        AppMsgBox(QStringLiteral("No office database has been set up on this computer yet, and none can be "
+                                 "created at the usual place.\n\n%1")
+                      .arg(problem),
+                  vbOKOnly | vbExclamation, QStringLiteral("New Office"));
+        return;
+    }
     const int answer = AppMsgBox(QStringLiteral("No office database has been set up on this computer yet.\n\n"
-                                                "Do you want to create a new office database?"),
+                                                "Do you want to create a new office database at\n%1?\n\n"
+                                                "Answer No to use an office that already exists, or one on a "
+                                                "database server: the logon dialog's Database part chooses it.")
+                                     .arg(QDir::toNativeSeparators(path)),
                                  vbYesNo | vbQuestion, QStringLiteral("New Office"));
     if (answer != vbYes)
         return;
@@ -52,8 +67,9 @@ void offerNewOffice(frmMain& main, DBase& db, const StartupOptions& options)
     HourglassOn();
     CreateOffice(db, path, *answers);
     HourglassOff();
-    AppMsgBox(QStringLiteral("The new office database is ready. Log on as %1.").arg(answers->Logon), vbInformation,
-              QStringLiteral("New Office"));
+    AppMsgBox(QStringLiteral("The new office database\n%1\nis ready. Log on as %2.")
+                  .arg(QDir::toNativeSeparators(path), answers->Logon),
+              vbInformation, QStringLiteral("New Office"));
 }
 } // namespace
 

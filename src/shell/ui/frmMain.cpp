@@ -16,6 +16,10 @@
 #include "shell/ShellSession.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ViewKind.h"
+#include "shell/HelpTopics.h"
+#include "shell/ui/HelpWindow.h"
+#include "shell/ui/frmAbout.h"
+#include "foundation/ui/WidgetHelpers.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmChild.h"
 
@@ -88,6 +92,10 @@ frmMain::frmMain(DBase& db, OptionsStore& options, QWidget* parent)
     setWindowTitle(productTitle().trimmed());
     setAppTitle(productName());
     m_bNewRun = true;
+    setHelpContext(this, shell::HelpContext::MainWindow);
+    shell::addShellHelpPages();
+    // F1 is served from here on, the logon dialog included.
+    shell::installHelpKey();
     buildLayout();
     // Before anything can stamp: every view loaded later starts from these.
     sessionChangeStamps().InitChangeStamps();
@@ -184,6 +192,9 @@ void frmMain::buildLayout()
     m_mnWindow = menuBar()->addMenu(QStringLiteral("&Window"));
     m_mnWindow->setObjectName(QStringLiteral("mnWindow"));
     buildWindowMenu();
+    m_mnHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_mnHelp->setObjectName(QStringLiteral("mnHelp"));
+    buildHelpMenu();
 
     m_tmrAlarms = new QTimer(this);
     m_tmrAlarms->setObjectName(QStringLiteral("tmrAlarms"));
@@ -228,6 +239,41 @@ void frmMain::buildWindowMenu()
         }
         listStart->setVisible(n > 0);
     });
+}
+
+void frmMain::buildHelpMenu()
+{
+    // Indexes as the child windows pass them on: 0 the help, 1 its topics, 3 About.
+    const QStringList captions = {QStringLiteral("&Help and Tutorial\tF1"), QStringLiteral("Help &Topics"),
+                                  QStringLiteral("-"), QStringLiteral("&About")};
+    for (int i = 0; i < captions.size(); ++i) {
+        if (captions[i] == QLatin1String("-")) {
+            m_mnHelp->addSeparator();
+            continue;
+        }
+        QAction* item = m_mnHelp->addAction(captions[i]);
+        item->setObjectName(QStringLiteral("mnHelp%1").arg(i));
+        connect(item, &QAction::triggered, this, [this, i] { mnHelp_Click(i); });
+    }
+}
+
+void frmMain::mnHelp_Click(int index)
+{
+    switch (index) {
+    case 0:
+        shell::HelpWindow::showHelp(shell::HelpContext::Start);
+        break;
+    case 1:
+        shell::HelpWindow::showContents();
+        break;
+    case 3: {
+        shell::frmAbout about(m_db, m_session ? m_session->userId() : 0, this);
+        about.exec();
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void frmMain::MainStartSession(ShellSession& session)

@@ -25,7 +25,7 @@ class WindowDispatcher;
 class frmChild;
 
 /// The main window: a workspace of child windows, one per open area, with
-/// the File, Tools and Window menus, the left toolbar of areas, the actions
+/// the File, Tools, Window and Help menus, the left toolbar of areas, the actions
 /// toolbar of the active view and the tools toolbar, and two timers (alarms
 /// and intra-office messages).
 ///
@@ -83,6 +83,8 @@ public:
     QMenu* toolsNewMenu() const { return m_mnToolsNew; }
     QMenu* toolsSetupMenu() const { return m_mnToolsSetup; }
     QMenu* windowMenu() const { return m_mnWindow; }
+    QMenu* helpMenu() const { return m_mnHelp; }
+    void mnHelp_Click(int index);
     /// The File item of an index (a ViewKind, 102 or 103).
     QAction* fileItem(int index) const { return m_fileItems.value(index); }
     /// The left-toolbar button of an area.
@@ -101,6 +103,7 @@ private:
     void buildFileMenu();
     void buildToolsMenu();
     void buildWindowMenu();
+    void buildHelpMenu();
     void applyPlacement();
     void storePlacement();
     void subWindowActivated(QMdiSubWindow* window);
@@ -133,6 +136,7 @@ private:
     QMenu* m_mnToolsNew = nullptr;
     QMenu* m_mnToolsSetup = nullptr;
     QMenu* m_mnWindow = nullptr;
+    QMenu* m_mnHelp = nullptr;
     QHash<int, QAction*> m_fileItems;
     QHash<int, QAction*> m_areaButtons;
     QList<QAction*> m_windowItems;

@@ -1,0 +1,234 @@
+#include "foundation/DBase.h"
+#include "foundation/Logon.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "foundation/ui/LogonDialog.h"
+#include "shell/HelpTopics.h"
+#include "shell/ViewKind.h"
+#include "shell/ui/HelpWindow.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmAbout.h"
+#include "shell/ui/frmChild.h"
+#include "shell/ui/frmMain.h"
+#include "ShellTestViews.h"
+#include "support/DbFixture.h"
+#include "support/Installation.h"
+#include "support/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavrell;
+using namespace tavrell::shell;
+using namespace tavrell::test;
+
+namespace {
+
+/// Closes the help window a test opened, so the next test starts without one.
+void closeHelp()
+{
+    delete HelpWindow::current();
+}
+
+QAction* helpItem(frmMain& main, int index)
+{
+    return main.helpMenu()->findChild<QAction*>(QStringLiteral("mnHelp%1").arg(index));
+}
+
+} // namespace
+
+TEST(HelpTopicsTest, AContextIdOpensThePageRegisteredForIt)
+{
+    HelpTopics& topics = HelpTopics::instance();
+    addShellHelpPages();
+    const QUrl contacts("qrc:/help/test-contacts.html");
+    const QUrl later("qrc:/help/test-contacts-2.html");
+    const int contactsContext = viewKindInfo(int(ViewKind::Contacts)).helpContext;
+    struct Case {
+        const char* name;
+        int context;
+        QUrl expected;
+    };
+    const Case before[] = {
+        {"none", 0, HelpTopics::startPage()},
+        {"an area not built yet", contactsContext, HelpTopics::startPage()},
+        {"logon dialog", LogonHelpContext, QUrl("qrc:/help/office.html")},
+        {"first-run dialog", NewOfficeHelpContext, QUrl("qrc:/help/office.html")},
+        {"main window", HelpContext::MainWindow, QUrl("qrc:/help/main-window.html")},
+        {"Find Contact", 122, QUrl("qrc:/help/find.html")},
+        {"Find Product", 125, QUrl("qrc:/help/find.html")},
+    };
+    for (const Case& c : before)
+        EXPECT_EQ(topics.pageFor(c.context), c.expected) << c.name;
+
+    topics.add({"Contacts", contacts, {contactsContext}});
+    EXPECT_EQ(topics.pageFor(contactsContext), contacts) << "a subsystem's page";
+    topics.add({"Contacts again", later, {contactsContext}});
+    EXPECT_EQ(topics.pageFor(contactsContext), later) << "the later page wins";
+    topics.add({"Contacts renamed", later, {contactsContext}});
+    EXPECT_EQ(std::count_if(topics.pages().cbegin(), topics.pages().cend(),
+                            [&](const HelpPage& p) { return p.source == later; }),
+              1)
+        << "the same source is replaced, not added";
+    EXPECT_TRUE(topics.contentsHtml().contains("Contacts renamed"));
+    EXPECT_TRUE(topics.contentsHtml().contains("Getting started"));
+}
+
+TEST(HelpTopicsTest, EveryShellPageIsAResourceWithATitle)
+{
+    addShellHelpPages();
+    for (const HelpPage& page : HelpTopics::instance().pages()) {
+        if (!page.source.toString().startsWith("qrc:/help/") || page.source.toString().contains("test-"))
+            continue;
+        QFile file(":" + page.source.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.source.toString().toStdString();
+        const QString html = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(html.contains("<title>" + page.title + "</title>")) << page.title.toStdString();
+    }
+}
+
+class HelpWindowTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        session.logon = QDateTime::currentDateTime();
+        for (int i = 0; i < 100; ++i)
+            session.rights << i;
+        options = std::make_unique<OptionsStore>(db());
+        ViewRegistry::instance().add(1, [](QWidget* parent) { return new TestView(1, parent); });
+        main = std::make_unique<frmMain>(db(), *options);
+        main->MainStartSession(session);
+        main->show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    }
+    void TearDown() override
+    {
+        closeHelp();
+        main.reset();
+        ViewRegistry::instance().remove(1);
+        options.reset();
+        DbTest::TearDown();
+    }
+
+    ScriptedMessages messages;
+    FakeSession session;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<frmMain> main;
+};
+TAVRELL_BOTH_ENGINES(HelpWindowTest);
+
+TEST_P(HelpWindowTest, F1OpensTheHelpAtTheActiveWindowsPage)
+{
+    // No area open: the main window's own page.
+    QTest::keyClick(main.get(), Qt::Key_F1);
+    ASSERT_TRUE(HelpWindow::current());
+    EXPECT_EQ(HelpWindow::current()->txtHelp->source(), QUrl("qrc:/help/main-window.html"));
+    EXPECT_EQ(HelpWindow::current()->windowTitle(), "Tavrell Help - The main window");
+    EXPECT_TRUE(HelpWindow::current()->isVisible());
+
+    // The contacts area, once its page is registered, opens at that page.
+    const int contactsContext = viewKindInfo(int(ViewKind::Contacts)).helpContext;
+    HelpTopics::instance().add({"Contacts", QUrl("qrc:/help/getting-started.html#contacts-test"), {contactsContext}});
+    main->dispatcher().OpenWindow(int(ViewKind::Contacts));
+    auto* child = qobject_cast<frmChild*>(main->mdiArea()->currentSubWindow());
+    ASSERT_TRUE(child);
+    main->activateWindow();
+    child->widget()->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : child, Qt::Key_F1);
+    EXPECT_EQ(HelpWindow::current()->txtHelp->source(), QUrl("qrc:/help/getting-started.html#contacts-test"));
+    EXPECT_EQ(activeHelpContext(), contactsContext);
+    EXPECT_EQ(QApplication::topLevelWidgets().count(HelpWindow::current()), 1) << "one help window";
+}
+
+TEST_P(HelpWindowTest, F1InADialogOpensItsPageAsOneOfTheDialogsWindows)
+{
+    Session logonSession;
+    LogonDialog dialog(db(), logonSession);
+    QPointer<HelpWindow> shown;
+    QUrl page;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        QTest::keyClick(dialog.txtLogon, Qt::Key_F1);
+        shown = HelpWindow::current();
+        if (shown) {
+            page = shown->txtHelp->source();
+            owner = shown->parentWidget();
+        }
+        dialog.cmdCancel->click();
+    });
+    dialog.exec();
+    ASSERT_TRUE(owner) << "no help window";
+    EXPECT_EQ(page, QUrl("qrc:/help/office.html"));
+    EXPECT_EQ(owner, &dialog) << "a modal dialog would block a help window of its own";
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(HelpWindowTest, TheHelpMenuOpensTheStartPageTheTopicsAndAbout)
+{
+    QStringList captions;
+    for (QAction* item : main->helpMenu()->actions())
+        if (!item->isSeparator())
+            captions << item->text();
+    EXPECT_EQ(captions, (QStringList{"&Help and Tutorial\tF1", "Help &Topics", "&About"}));
+    EXPECT_EQ(main->menuBar()->actions().last(), main->helpMenu()->menuAction()) << "Help is the last menu";
+
+    helpItem(*main, 0)->trigger();
+    ASSERT_TRUE(HelpWindow::current());
+    EXPECT_EQ(HelpWindow::current()->txtHelp->source(), HelpTopics::startPage());
+    EXPECT_TRUE(HelpWindow::current()->txtHelp->toPlainText().contains("The first start on a computer"));
+
+    helpItem(*main, 1)->trigger();
+    HelpBrowser* browser = HelpWindow::current()->txtHelp;
+    EXPECT_EQ(browser->source(), HelpTopics::contentsPage());
+    EXPECT_TRUE(browser->toPlainText().contains("The office database and the logon"));
+    // A topic's link opens it, and Back returns to the list.
+    emit browser->anchorClicked(QUrl("qrc:/help/office.html"));
+    EXPECT_EQ(browser->source(), QUrl("qrc:/help/office.html"));
+    EXPECT_TRUE(browser->toPlainText().contains("A second workstation"));
+    EXPECT_TRUE(HelpWindow::current()->cmdBack->isEnabled());
+    HelpWindow::current()->cmdBack->trigger();
+    EXPECT_EQ(browser->source(), HelpTopics::contentsPage());
+
+    QString database;
+    QString engine;
+    QString qt;
+    QTimer::singleShot(0, [&] {
+        if (auto* about = qobject_cast<frmAbout*>(QApplication::activeModalWidget())) {
+            database = about->lblDatabase->text();
+            engine = about->lblEngine->text();
+            qt = about->lblQt->text();
+            about->accept();
+        }
+    });
+    helpItem(*main, 3)->trigger();
+    const QString expected = GetParam() == Engine::SQLite ? QDir::toNativeSeparators(settings().path)
+                                                          : settings().describe();
+    EXPECT_EQ(database, expected);
+    EXPECT_TRUE(engine.startsWith(GetParam() == Engine::SQLite ? "SQLite 3." : "PostgreSQL ")) << engine.toStdString();
+    EXPECT_EQ(qt, QStringLiteral("Qt ") + qVersion());
+}
+
+TEST_P(HelpWindowTest, TheAboutBoxShowsTheProductTheUserAndTheOffice)
+{
+    db().Execute("UPDATE users SET Name = 'Ann Lee' WHERE id = 1");
+    db().Execute("UPDATE sysinfo SET CompanyName = 'Lee Advisers'");
+    frmAbout about(db(), 1);
+    EXPECT_EQ(about.windowTitle(), "About");
+    EXPECT_EQ(about.lblVersion->text(), LogonDialog::VersionText());
+    EXPECT_EQ(about.lblUser->text(), "Ann Lee, Lee Advisers");
+    EXPECT_FALSE(about.lblDatabase->text().contains("password", Qt::CaseInsensitive));
+}
