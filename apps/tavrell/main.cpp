@@ -1,3 +1,4 @@
+#include "activities/ui/ActivitiesInstall.h"
 #include "controls/ui/ControlServices.h"
 #include "controls/ui/LookupBoxes.h"
 #include "foundation/DBase.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     {
         tavrell::frmMain main(db, tavrell::sessionOptions());
         tavrell::InstallControlServices();
+        tavrell::activities::installActivities(main);
         tavrell::installIntraOfficeMessages(
             {tavrell::luTextLookupBoxes(db), [&db](int id) { return tavrell::GetContactName(db, id); }, {}});
         tavrell::StartupOptions options;
