@@ -3,6 +3,7 @@
 // (past mode walks all of it), and the half-minute alarm check over a large
 // alarm list with nothing due. Each has a yardstick in the same run.
 #include "OfficeData.h"
+#include "activities/ActivityQuery.h"
 #include "activities/Alarms.h"
 #include "activities/CompletedOccurrences.h"
 #include "activities/Recurrence.h"
@@ -10,6 +11,9 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -180,5 +184,115 @@ void BM_LoadAlarms(benchmark::State& state)
 BENCHMARK(BM_LoadAlarms)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// 100,000 reminder rows over five years and 200 owners; user 7 has a busy
+// week (500 single activities and 50 weekly series running through it), and
+// contact 42 has 40 activities over the years, some done, some past due.
+struct ReminderOffice {
+    QTemporaryDir dir;
+    DBase db;
+    Session session;
+    const QDate weekStart = Today;
+    ReminderOffice()
+    {
+        OfficeData::createOffice(db, dir.filePath(QStringLiteral("reminders.db")));
+        QRandomGenerator random(22);
+        const QString insert = QStringLiteral(
+            "INSERT INTO reminder (userid, client_id, accid, listid, StartD, StartT, EndT, IsTask, status, theText, "
+            "Type, Priority, isphase, projpar, listpar, IsRecurring, RecurrenceType, Interval, DayOfWeekMask, RHasEnd) "
+            "VALUES (?, ?, 0, 0, ?, ?, ?, ?, ?, ?, 1, 3, 0, 0, 0, ?, 1, 1, ?, ?)");
+        const QDate first = Today.addYears(-4);
+        auto row = [&](int user, int client, const QDate& day, int hour, bool task, int status, bool series) {
+            const QVariant start = task ? QVariant() : QVariant(QDateTime(QDate(1899, 12, 30), QTime(hour, 0)));
+            const QVariant end = task ? QVariant() : QVariant(QDateTime(QDate(1899, 12, 30), QTime(hour, 30)));
+            db.Execute(insert, {user, client, QDateTime(day, QTime(0, 0)), start, end, task, status,
+                                QStringLiteral("Activity"), series, series ? 1 << (day.dayOfWeek() % 7) : 0, false});
+        };
+        DBase::Transaction tx(db);
+        int rows = 0;
+        for (int i = 0; i < 500; ++i, ++rows)
+            row(7, 0, weekStart.addDays(i % 5), 8 + i % 9, i % 4 == 0, 0, false);
+        for (int i = 0; i < 50; ++i, ++rows)
+            row(7, 0, weekStart.addDays(-7 * (1 + i) + i % 5), 8 + i % 9, false, 0, true);
+        for (int i = 0; i < 40; ++i, ++rows)
+            row(10 + i % 5, 42, first.addDays(i * 36), 9, i % 2 == 0, i % 3 == 0 ? 100 : 0, false);
+        for (; rows < 100000; ++rows) {
+            const int user = 8 + int(random.bounded(200));
+            row(user, int(random.bounded(5000)) + 100, first.addDays(random.bounded(5 * 365)), 8 + int(random.bounded(9)),
+                random.bounded(3) == 0, random.bounded(2) ? 100 : 0, random.bounded(200) == 0);
+        }
+        tx.commit();
+        db.Execute(QStringLiteral("ANALYZE"));
+        session.VisibleUsers = {VisibleUser{QStringLiteral("Ann"), 7, 0, false}};
+        for (int u = 10; u < 15; ++u)
+            session.VisibleUsers.append(VisibleUser{QStringLiteral("Staff"), u, 0, false});
+    }
+};
+
+ReminderOffice& reminderOffice()
+{
+    static ReminderOffice o;
+    return o;
+}
+
+void BM_LoadBusyWeek(benchmark::State& state)
+{
+    ReminderOffice& o = reminderOffice();
+    const ActivityFilter filter{.oldTasks = true, .oldTimed = true, .showCompleted = true, .from = o.weekStart,
+                                .to = o.weekStart.addDays(6), .userId = 7};
+    qsizetype items = 0;
+    for (auto _ : state) {
+        items = LoadActivities(o.db, o.session, filter, {}, Today, nullptr).size();
+        benchmark::DoNotOptimize(items);
+    }
+    state.counters["items"] = double(items);
+}
+BENCHMARK(BM_LoadBusyWeek)->Unit(benchmark::kMillisecond);
+
+void BM_LoadContactPastMode(benchmark::State& state)
+{
+    ReminderOffice& o = reminderOffice();
+    const ActivityFilter filter{.oldTasks = true, .oldTimed = true, .from = o.weekStart, .to = o.weekStart.addDays(6),
+                                .contactId = 42, .userId = 7};
+    qsizetype items = 0;
+    for (auto _ : state) {
+        items = LoadActivities(o.db, o.session, filter, {.showCompletedOfContact = true}, Today, nullptr).size();
+        benchmark::DoNotOptimize(items);
+    }
+    state.counters["items"] = double(items);
+}
+BENCHMARK(BM_LoadContactPastMode)->Unit(benchmark::kMillisecond);
+
+// The busy week's read alone, without the expansion.
+void BM_ReadBusyWeekRows(benchmark::State& state)
+{
+    ReminderOffice& o = reminderOffice();
+    const ActivityFilter filter{.oldTasks = true, .oldTimed = true, .showCompleted = true, .from = o.weekStart,
+                                .to = o.weekStart.addDays(6), .userId = 7};
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        rows = ReadActivityRows(o.db, o.session, filter, {}, Today).size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ReadBusyWeekRows)->Unit(benchmark::kMillisecond);
+
+// Yardstick: the ids of the busy week's rows by the owner and day index, nothing read into records.
+void BM_YardstickWeekIds(benchmark::State& state)
+{
+    ReminderOffice& o = reminderOffice();
+    for (auto _ : state) {
+        QSqlQuery q = o.db.run(QStringLiteral("SELECT id FROM reminder WHERE userid = ? AND StartD >= ? AND StartD < ?"),
+                               {7, o.db.dialect().bindable(QDateTime(o.weekStart, QTime(0, 0))),
+                                o.db.dialect().bindable(QDateTime(o.weekStart.addDays(7), QTime(0, 0)))},
+                               true);
+        int n = 0;
+        while (q.next())
+            ++n;
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_YardstickWeekIds)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
