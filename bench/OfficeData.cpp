@@ -153,6 +153,59 @@ void OfficeData::addHistory(DBase& db, int count) const
     tx.commit();
 }
 
+void OfficeData::addActivities(DBase& db, int count, const QDate& today, bool allSeries) const
+{
+    QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0x7e41u);
+    const QDateTime midnight(today, QTime(0, 0));
+    const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    auto date = [&db](const QDateTime& v) { return db.dialect().toStorage(v, ColumnType::Date); };
+    DBase::Transaction tx(db);
+    QSqlQuery q(db.connection());
+    q.prepare(QStringLiteral(
+        "INSERT INTO reminder (userid, client_id, theText, StartD, StartT, EndT, Type, Priority, IsTask, AlarmT, "
+        "AlarmT2, AlarmT3, AlarmT4, IsRecurring, RecurrenceType, Interval, Instance, DayOfMonth, MonthOfYear, "
+        "DayOfWeekMask, RHasEnd, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        const bool series = allSeries || i % 4 == 0;
+        const bool task = rng.bounded(3) == 0;
+        const QDate start = series ? today.addDays(-int(rng.bounded(365))) : today.addDays(int(rng.bounded(60)) - 30);
+        const QTime at(8 + int(rng.bounded(9)), 30 * int(rng.bounded(2)));
+        q.addBindValue(int(rng.bounded(4)));
+        q.addBindValue(1 + int(rng.bounded(1000)));
+        q.addBindValue(QStringLiteral("Activity %1").arg(i));
+        q.addBindValue(date(QDateTime(start, QTime(0, 0))));
+        q.addBindValue(task ? QVariant() : date(QDateTime(zero.date(), at)));
+        q.addBindValue(task ? QVariant() : date(QDateTime(zero.date(), at.addSecs(1800))));
+        q.addBindValue(int(rng.bounded(9)));
+        q.addBindValue(1 + int(rng.bounded(5)));
+        q.addBindValue(task);
+        const int alarms = 1 + int(rng.bounded(4));
+        for (int slot = 0; slot < 4; ++slot)
+            q.addBindValue(slot < alarms ? date(midnight.addSecs(qint64(rng.bounded(8 * 24 * 60)) * 60)) : QVariant());
+        const int type = series ? int(rng.bounded(6)) : 0;
+        const int weekday = int(rng.bounded(7));
+        q.addBindValue(series);
+        q.addBindValue(type);
+        q.addBindValue(series ? 1 + int(rng.bounded(type == 0 ? 3 : 2)) : 0);
+        q.addBindValue(series ? int(rng.bounded(5)) : 0);
+        q.addBindValue(series ? 1 + int(rng.bounded(31)) : 0);
+        q.addBindValue(series ? int(rng.bounded(12)) : 0);
+        int mask = 0;
+        if (series && (type == 2 || type == 5))
+            mask = 1 << weekday;
+        else if (series && type == 1)
+            mask = (1 << weekday) | (1 << ((weekday + 3) % 7));
+        else if (series && type == 0 && rng.bounded(2) == 0)
+            mask = 62;
+        q.addBindValue(mask);
+        q.addBindValue(false);
+        q.addBindValue(0);
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError());
+    }
+    tx.commit();
+}
+
 void OfficeData::addContactUserFields(DBase& db) const
 {
     static const char* const hobbies[] = {"Golf", "Chess", "Sailing", "Tennis", "Reading"};

@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -35,6 +36,12 @@ public:
     /// a birthday key in udf1, a hobby in udf2 (single choice), metals in
     /// udf3 (multiple choice) and a nickname in udf4; a number in clntudf2.udf1.
     void addContactUserFields(DBase& db) const;
+
+    /// `count` activities of users 0 to 3, in one transaction: every fourth a
+    /// recurring series of a mixed pattern (daily, weekdays, weekly, monthly,
+    /// yearly) begun in the year before `today`, each with one to four alarms
+    /// spread over the day `today` and the week after it.
+    void addActivities(DBase& db, int count, const QDate& today, bool allSeries = false) const;
 
 private:
     std::uint64_t m_seed;

@@ -1,4 +1,5 @@
 #include "ControlsInstall.h"
+#include "activities/ui/ActivitiesInstall.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
         // commands and steps of the session start.
         tavrell::installControls(program);
         tavrell::installShell(program);
+        tavrell::activities::installActivities(program);
 
         tavrell::StartupOptions options;
         options.commandLine = QApplication::arguments().mid(1);

@@ -219,13 +219,32 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("ownerid")});
         t << files;
     }
-    t << T(QStringLiteral("reminder")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
-             .date(QStringLiteral("StartD")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
-             .integer(QStringLiteral("Type")).integer(QStringLiteral("Priority")).integer(QStringLiteral("status"))
-             .boolean(QStringLiteral("IsTask")).text(QStringLiteral("Attachment"), 255)
-             .date(QStringLiteral("CompletedOn")).lng(QStringLiteral("CompletedBy")).lng(QStringLiteral("userid"))
-             .lng(QStringLiteral("listid")).lng(QStringLiteral("accid")).audit()
-             .index({QStringLiteral("client_id")}).index({QStringLiteral("accid")});
+    {
+        // Activities and recurring series. RCompleted lists the done days of a
+        // series as ISO dates joined by ","; palmid is Null when a handheld
+        // must be sent the row again.
+        T reminder(QStringLiteral("reminder"));
+        reminder.lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))
+            .date(QStringLiteral("StartD")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
+            .integer(QStringLiteral("Type")).integer(QStringLiteral("Priority")).integer(QStringLiteral("status"))
+            .boolean(QStringLiteral("IsTask")).text(QStringLiteral("Attachment"), 255)
+            .date(QStringLiteral("CompletedOn")).lng(QStringLiteral("CompletedBy")).lng(QStringLiteral("userid"))
+            .lng(QStringLiteral("listid")).lng(QStringLiteral("accid"));
+        for (const char* c : {"AlarmT", "AlarmT2", "AlarmT3", "AlarmT4"})
+            reminder.date(QString::fromLatin1(c));
+        reminder.integer(QStringLiteral("isphase")).lng(QStringLiteral("projpar")).lng(QStringLiteral("listpar"))
+            .integer(QStringLiteral("duration")).lng(QStringLiteral("palmid"))
+            .boolean(QStringLiteral("IsRecurring")).integer(QStringLiteral("RecurrenceType"))
+            .integer(QStringLiteral("Interval")).integer(QStringLiteral("Instance"))
+            .integer(QStringLiteral("DayOfMonth")).integer(QStringLiteral("MonthOfYear"))
+            .integer(QStringLiteral("DayOfWeekMask")).boolean(QStringLiteral("RHasEnd"))
+            .date(QStringLiteral("REndDate")).memo(QStringLiteral("RCompleted"))
+            .audit()
+            .index({QStringLiteral("client_id")}).index({QStringLiteral("accid")})
+            .index({QStringLiteral("userid"), QStringLiteral("StartD")}).index({QStringLiteral("listid")})
+            .index({QStringLiteral("projpar")}).index({QStringLiteral("listpar")});
+        t << reminder;
+    }
     t << T(QStringLiteral("auto")).audit();
     t << T(QStringLiteral("autostep"));
 

@@ -1,0 +1,260 @@
+#include "activities/ActivityActions.h"
+
+#include "activities/ActivityAccess.h"
+#include "activities/Alarms.h"
+#include "activities/CompletedOccurrences.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "foundation/ChangeStamps.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace tavrell::activities {
+
+namespace {
+
+// Well below the bound-value limits of both engines.
+constexpr int IdChunk = 500;
+
+QString marks(qsizetype count)
+{
+    QStringList m;
+    m.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        m << QStringLiteral("?");
+    return m.join(u',');
+}
+
+/// Runs `sql` with "%1" replaced by a list of marks for each chunk of `ids`.
+template <typename Fn>
+void forChunks(const QList<int>& ids, Fn&& fn)
+{
+    for (qsizetype at = 0; at < ids.size(); at += IdChunk) {
+        const QList<int> part = ids.mid(at, IdChunk);
+        QVariantList params;
+        params.reserve(part.size());
+        for (int id : part)
+            params << id;
+        fn(marks(part.size()), params);
+    }
+}
+
+std::unique_ptr<RecSet> openActivity(DBase& db, int id)
+{
+    return db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {id});
+}
+
+void disarm(const ActivityContext& ctx, const QList<int>& ids)
+{
+    if (!ctx.alarms)
+        return;
+    for (int id : ids)
+        ctx.alarms->UpdateAlarms(id, {});
+}
+
+} // namespace
+
+bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count)
+{
+    auto rs = openActivity(ctx.db, id);
+    if (rs->eof())
+        return false;
+    ReminderRec rec;
+    ReadReminderRec(rec, *rs);
+    const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
+    if (!permission.allowed()) {
+        ShowActivityRefusal(ctx.session, permission);
+        return false;
+    }
+    if (rec.IsRecurring) {
+        AppMsgBox(QStringLiteral("A recurring activity cannot be moved this way.  Open it to change its pattern."));
+        return false;
+    }
+    if (!rec.StartD.isValid())
+        return false;
+    const QDate moved = AddDateInterval(QDateTime(rec.StartD, QTime(0, 0)), int(unit), count, true, false).date();
+    if (!moved.isValid())
+        return false;
+    const qint64 days = rec.StartD.daysTo(moved);
+    rec.StartD = moved;
+    for (QDateTime& alarm : rec.Alarm)
+        if (alarm.isValid())
+            alarm = alarm.addDays(days);
+    if (CheckScheduleConflict(ctx, rec))
+        return false;
+    {
+        DBase::Transaction tx(ctx.db);
+        rs->Edit();
+        WriteReminderRec(*rs, rec);
+        rs->Update();
+        tx.commit();
+    }
+    if (ctx.alarms && rec.userid == ctx.session.userId())
+        ctx.alarms->UpdateAlarms(rec.id, rec.Alarm);
+    return true;
+}
+
+bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay)
+{
+    auto rs = openActivity(ctx.db, id);
+    if (rs->eof())
+        return false;
+    ReminderRec rec;
+    ReadReminderRec(rec, *rs);
+    const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
+    if (!permission.allowed()) {
+        ShowActivityRefusal(ctx.session, permission);
+        return false;
+    }
+    const bool oneOccurrence = rec.IsRecurring && occurrenceDay.isValid();
+    const QDate day = oneOccurrence ? occurrenceDay : rec.StartD;
+    bool deleted = false;
+    {
+        DBase::Transaction tx(ctx.db);
+        auto history = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM history WHERE id = ?"), {-1});
+        history->AddNew();
+        history->setCols(QStringLiteral("client_id"), rec.client_id);
+        history->setCols(QStringLiteral("theDay"), day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant());
+        history->setCols(QStringLiteral("theTime"), rec.StartT.isValid() ? QVariant(rec.StartT) : QVariant());
+        history->setCols(QStringLiteral("Type"), rec.Type);
+        history->setCols(QStringLiteral("theText"), rec.theText);
+        history->setCols(QStringLiteral("userid"), rec.userid);
+        history->setCols(QStringLiteral("attach"), QString());
+        history->setCols(QStringLiteral("pertains"), QString());
+        history->Update();
+        if (remove && oneOccurrence) {
+            MarkOccurrenceComplete(ctx.db, id, occurrenceDay);
+        } else if (remove) {
+            ctx.db.Execute(QStringLiteral("DELETE FROM reminder WHERE id = ?"), {id});
+            deleted = true;
+        }
+        tx.commit();
+    }
+    if (deleted)
+        disarm(ctx, {id});
+    if (remove)
+        ctx.stamps.SetDataChanged(ChangeKind::Schedule);
+    ctx.stamps.SetDataChanged(ChangeKind::ContactHistory);
+    return true;
+}
+
+QList<int> PhaseDescendants(DBase& db, const QList<int>& phaseIds, WhereFrom whereFrom)
+{
+    const QString parent = whereFrom == WhereFrom::MarketingList ? QStringLiteral("listpar") : QStringLiteral("projpar");
+    QSet<int> seen(phaseIds.cbegin(), phaseIds.cend());
+    QList<int> found;
+    QList<int> level = phaseIds;
+    // One query per level of the tree, never per row.
+    while (!level.isEmpty()) {
+        QList<int> next;
+        forChunks(level, [&](const QString& m, const QVariantList& params) {
+            QSqlQuery q = db.run(QStringLiteral("SELECT id, isphase FROM reminder WHERE %1 IN (%2)").arg(parent, m),
+                                 params, true);
+            while (q.next()) {
+                const int id = q.value(0).toInt();
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+                found << id;
+                if (q.value(1).toInt() > 0)
+                    next << id;
+            }
+        });
+        level = next;
+    }
+    return found;
+}
+
+QList<int> DeletePhaseChildren(const ActivityContext& ctx, int phaseId, WhereFrom whereFrom)
+{
+    DBase::Transaction tx(ctx.db);
+    const QList<int> children = PhaseDescendants(ctx.db, {phaseId}, whereFrom);
+    forChunks(children, [&](const QString& m, const QVariantList& params) {
+        ctx.db.Execute(QStringLiteral("DELETE FROM reminder WHERE id IN (%1)").arg(m), params);
+    });
+    tx.commit();
+    disarm(ctx, children);
+    return children;
+}
+
+bool DeleteActivities(const ActivityContext& ctx, const QList<int>& ids, WhereFrom whereFrom)
+{
+    QList<int> wanted;
+    QSet<int> seen;
+    for (int id : ids)
+        if (id != 0 && !seen.contains(id)) {
+            seen.insert(id);
+            wanted << id;
+        }
+    // The selected rows, read at once.
+    QHash<int, ReminderRec> rows;
+    forChunks(wanted, [&](const QString& m, const QVariantList& params) {
+        QSqlQuery q = ctx.db.run(
+            QStringLiteral("SELECT id, userid, accid, listid, isphase FROM reminder WHERE id IN (%1)").arg(m), params, true);
+        while (q.next()) {
+            ReminderRec rec;
+            rec.id = q.value(0).toInt();
+            rec.userid = q.value(1).toInt();
+            rec.accid = q.value(2).toInt();
+            rec.listid = q.value(3).toInt();
+            rec.isphase = q.value(4).toInt();
+            rows.insert(rec.id, rec);
+        }
+    });
+
+    QList<int> doomed;
+    QList<int> phases;
+    std::optional<ActivityPermission> refused;
+    for (int id : std::as_const(wanted)) {
+        const auto it = rows.constFind(id);
+        if (it == rows.cend())
+            continue;
+        const ActivityPermission permission = CheckActivityAccess(ctx.session, *it);
+        if (!permission.allowed()) {
+            if (!refused)
+                refused = permission;
+            continue;
+        }
+        if (it->isphase != 0) {
+            HourglassOff();
+            const int answer = AppMsgBox(
+                QStringLiteral("The item you selected to delete is a phase.  If you delete it all commitments or sub "
+                               "phases that belong to it will also be deleted.  Continue?"),
+                vbYesNo, QStringLiteral("Delete Phase?"));
+            HourglassOn();
+            if (answer != vbYes)
+                continue;
+            phases << id;
+        }
+        doomed << id;
+    }
+    if (refused)
+        ShowActivityRefusal(ctx.session, *refused);
+    if (doomed.isEmpty())
+        return false;
+
+    QList<int> all;
+    {
+        DBase::Transaction tx(ctx.db);
+        all = doomed;
+        if (!phases.isEmpty()) {
+            const QSet<int> chosen(doomed.cbegin(), doomed.cend());
+            for (int child : PhaseDescendants(ctx.db, phases, whereFrom))
+                if (!chosen.contains(child))
+                    all << child;
+        }
+        forChunks(all, [&](const QString& m, const QVariantList& params) {
+            ctx.db.Execute(QStringLiteral("DELETE FROM reminder WHERE id IN (%1)").arg(m), params);
+        });
+        tx.commit();
+    }
+    disarm(ctx, all);
+    ctx.stamps.SetDataChanged(ChangeKind::Schedule);
+    return !phases.isEmpty();
+}
+
+} // namespace tavrell::activities

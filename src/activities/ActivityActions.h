@@ -1,0 +1,46 @@
+#pragma once
+
+#include "activities/ActivityEdit.h"
+#include "foundation/DateMath.h"
+
+#include <QDate>
+#include <QList>
+
+namespace tavrell::activities {
+
+/// Moves activity `id` forward by `count` units of `unit` (months and years
+/// keep the day of the month, falling back to the last day of a shorter
+/// month); its alarms move by as many days as its day, so they keep their
+/// distance from it. A recurring series is refused with a message, as is an
+/// activity the user may not change. Asks about double-booking first. True
+/// when the row was moved. Throws DbError when the read or the write fails;
+/// nothing is written then.
+bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count);
+
+/// Writes a contact-history entry made from activity `id` and, with
+/// `remove`, takes the activity off the schedule: a single activity is
+/// deleted; for a series with `occurrenceDay` the entry is dated on that
+/// day and only that occurrence is marked done, the series kept; a series
+/// without one goes as a whole. All of it in one transaction. False when the
+/// activity does not exist or the user may not change it (told).
+/// Throws DbError; nothing is written then.
+bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay = {});
+
+/// Deletes the activities `ids` (a grid's selection, in any order), asking
+/// "Delete Phase?" for each phase and deleting a confirmed phase with every
+/// item and sub-phase under it. Activities the user may not change are kept
+/// and he is told once. Every row goes in one transaction and the alarms of
+/// the deleted rows are disarmed after it. True when a phase was deleted
+/// with its items. Throws DbError; nothing is deleted then.
+bool DeleteActivities(const ActivityContext& ctx, const QList<int>& ids, WhereFrom whereFrom);
+
+/// Deletes everything under phase `phaseId` (by projpar, or by listpar for a
+/// marketing list's plan) in one transaction, depth first through
+/// sub-phases; a chain of phases that loops back is followed once. Returns
+/// the deleted ids. Throws DbError; nothing is deleted then.
+QList<int> DeletePhaseChildren(const ActivityContext& ctx, int phaseId, WhereFrom whereFrom);
+
+/// The ids under the phases `phaseIds`, every level down, each once.
+QList<int> PhaseDescendants(DBase& db, const QList<int>& phaseIds, WhereFrom whereFrom);
+
+} // namespace tavrell::activities

@@ -1,0 +1,201 @@
+#include "activities/ActivityEdit.h"
+
+#include "activities/ActivityAccess.h"
+#include "activities/ActivityQuery.h"
+#include "activities/Alarms.h"
+#include "activities/Recurrence.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "foundation/UserFilter.h"
+#include "shell/ChangeCheck.h"
+#include "foundation/ChangeStamps.h"
+
+namespace tavrell::activities {
+
+namespace {
+
+QTime timeOfDay(const QDateTime& value)
+{
+    return value.isValid() ? QTime(value.time().hour(), value.time().minute()) : QTime();
+}
+
+/// The overlap rules: an equal start; a start inside the other; and with an
+/// end of its own, a span that covers the other's start or overlaps its span.
+/// Activities that only touch do not conflict.
+bool overlaps(QTime s, QTime e, QTime otherStart, QTime otherEnd)
+{
+    if (!otherStart.isValid())
+        return false;
+    if (otherStart == s)
+        return true;
+    if (otherEnd.isValid() && s > otherStart && s < otherEnd)
+        return true;
+    if (e.isValid()) {
+        if (otherEnd.isValid() && otherStart < e && otherEnd > s)
+            return true;
+        if (otherStart < e && otherStart > s)
+            return true;
+    }
+    return false;
+}
+
+void alarmsAfterSave(const ActivityContext& ctx, const ReminderRec& rec)
+{
+    if (ctx.alarms && rec.userid == ctx.session.userId())
+        ctx.alarms->UpdateAlarms(rec.id, rec.Alarm);
+}
+
+} // namespace
+
+std::optional<ReminderRec> AddActivity(const ActivityContext& ctx, ActivityEditor& editor, const NewActivity& request)
+{
+    ReminderRec rec;
+    rec.client_id = request.contactId;
+    rec.StartD = DateOrNull(request.day).toDateTime().date();
+    rec.StartT = TimeOrNull(request.start).toDateTime();
+    rec.EndT = TimeOrNull(request.end).toDateTime();
+    rec.Type = request.type < 0 ? ctx.defaultType : request.type;
+    rec.Priority = 3;
+    rec.userid = request.userId == 0 ? ctx.session.userId() : request.userId;
+    rec.accid = request.projectId;
+    rec.listid = request.listId;
+    rec.theText = request.text;
+
+    const int me = ctx.session.userId();
+    for (;;) {
+        if (!editor.editActivity(rec, request.whereFrom, false))
+            return std::nullopt;
+        const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
+        if (!permission.allowed()) {
+            ShowActivityRefusal(ctx.session, permission);
+            continue;
+        }
+        try {
+            DBase::Transaction tx(ctx.db);
+            auto rs = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {-1});
+            rs->AddNew();
+            WriteReminderRec(*rs, rec);
+            rs->Update();
+            const int id = int(rs->newKey());
+            if (rec.userid != me)
+                ctx.stamps.SetScheduleChanged(rec.userid);
+            tx.commit();
+            rec.id = id;
+        } catch (const DbError& e) {
+            AppMsgBox(e.text());
+            continue;
+        }
+        ctx.stamps.SetDataChanged(ChangeKind::Schedule);
+        alarmsAfterSave(ctx, rec);
+        return rec;
+    }
+}
+
+EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, RecSet& items, WhereFrom whereFrom)
+{
+    ReminderRec rec;
+    ReadReminderRec(rec, items);
+    const int formerOwner = rec.userid;
+    const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
+    if (!permission.ownerVisible) {
+        ShowActivityRefusal(ctx.session, permission);
+        return EditOutcome::Unchanged;
+    }
+    const bool readOnly = !permission.allowed();
+    RecordSnapshot snapshot;
+    SnapshotRecord(snapshot, items);
+    for (;;) {
+        if (!editor.editActivity(rec, whereFrom, readOnly) || readOnly)
+            return EditOutcome::Unchanged;
+        const ActivityPermission after = CheckActivityAccess(ctx.session, rec);
+        if (!after.allowed()) {
+            ShowActivityRefusal(ctx.session, after);
+            continue;
+        }
+        try {
+            const CheckedSave saved = SaveWithChangeCheck(ctx.db, snapshot, items, [&](RecSet& rs) {
+                rs.Edit();
+                WriteReminderRec(rs, rec);
+                rs.Update();
+                ctx.stamps.SetScheduleChanged(rec.userid);
+                // The former owner's schedules must let the activity go too.
+                if (formerOwner != rec.userid)
+                    ctx.stamps.SetScheduleChanged(formerOwner);
+            });
+            if (saved == CheckedSave::Refused)
+                return EditOutcome::Reload;
+        } catch (const DbError& e) {
+            if (items.editPending())
+                items.CancelUpdate();
+            AppMsgBox(e.text());
+            continue;
+        }
+        ctx.stamps.SetDataChanged(ChangeKind::Schedule);
+        if (ctx.alarms && formerOwner == ctx.session.userId() && rec.userid != formerOwner)
+            ctx.alarms->UpdateAlarms(rec.id, {});
+        alarmsAfterSave(ctx, rec);
+        return EditOutcome::Saved;
+    }
+}
+
+std::optional<ReminderRec> FindScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec)
+{
+    if (rec.userid == 0 || !rec.StartT.isValid() || !rec.StartD.isValid())
+        return std::nullopt;
+    const QTime s = timeOfDay(rec.StartT);
+    const QTime e = timeOfDay(rec.EndT);
+    const SqlDialect& dialect = ctx.db.dialect();
+    const QVariant day = QDateTime(rec.StartD, QTime(0, 0));
+    const QVariant nextDay = QDateTime(rec.StartD.addDays(1), QTime(0, 0));
+
+    // The single activities of the day and every series that may have an
+    // occurrence on it; the times are compared here, as times of day.
+    const ReminderCondition owners = ScheduleOwnerCondition(ctx.session, rec.userid, false);
+    QString sql = QStringLiteral("SELECT * FROM reminder WHERE ") + owners.where
+                  + QStringLiteral(" AND StartT IS NOT NULL AND id <> ? AND id <> ? AND ("
+                                   "(IsRecurring = ? AND StartD >= ? AND StartD < ?) OR "
+                                   "(IsRecurring = ? AND StartD < ? AND (RHasEnd = ? OR REndDate >= ?))) ORDER BY id");
+    QVariantList params = owners.params;
+    params << rec.id << (rec.SeriesID != 0 ? rec.SeriesID : rec.id) << dialect.bindable(false) << dialect.bindable(day)
+           << dialect.bindable(nextDay) << dialect.bindable(true) << dialect.bindable(nextDay)
+           << dialect.bindable(false) << dialect.bindable(day);
+    auto rs = ctx.db.OpenRecordset(sql, params);
+    ExpandRequest request;
+    request.from = rec.StartD;
+    request.to = rec.StartD;
+    request.today = ctx.currentDay();
+    for (; !rs->eof(); rs->MoveNext()) {
+        ReminderRec other;
+        ReadReminderRec(other, *rs);
+        if (!overlaps(s, e, timeOfDay(other.StartT), timeOfDay(other.EndT)))
+            continue;
+        if (other.IsRecurring) {
+            const QList<ReminderRec> onDay = ExpandRecurrence(other, request);
+            if (onDay.isEmpty())
+                continue;
+            return onDay.first();
+        }
+        return other;
+    }
+    return std::nullopt;
+}
+
+bool CheckScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec)
+{
+    const std::optional<ReminderRec> found = FindScheduleConflict(ctx, rec);
+    if (!found)
+        return false;
+    QString text = GetEmployeeName(ctx.session, rec.userid) + QStringLiteral(" already has an activity... ")
+                   + QStringLiteral("\n\n\"") + found->theText + QStringLiteral("\"\n\n")
+                   + QStringLiteral(" scheduled for ") + FormatFieldValue(found->StartT, FieldType::Time);
+    if (found->EndT.isValid())
+        text += QStringLiteral(" through ") + FormatFieldValue(found->EndT, FieldType::Time);
+    text += QStringLiteral(".  Would like to schedule this activity anyway?");
+    return AppMsgBox(text, vbYesNo | vbExclamation, QStringLiteral("Scheduling Conflict")) == vbNo;
+}
+
+} // namespace tavrell::activities

@@ -1,0 +1,129 @@
+#include "activities/CompletedOccurrences.h"
+
+#include "activities/ReminderRec.h"
+#include "foundation/DBase.h"
+#include "foundation/DateText.h"
+#include "foundation/RecSet.h"
+
+#include <QSet>
+
+namespace tavrell::activities {
+
+namespace {
+
+QDate readEntry(QStringView entry)
+{
+    entry = entry.trimmed();
+    if (entry.isEmpty())
+        return {};
+    // The form written now reads without the locale's help.
+    if (entry.size() == 10 && entry[4] == u'-' && entry[7] == u'-') {
+        bool okY = false, okM = false, okD = false;
+        const int y = entry.first(4).toInt(&okY);
+        const int m = entry.sliced(5, 2).toInt(&okM);
+        const int d = entry.sliced(8, 2).toInt(&okD);
+        if (okY && okM && okD && QDate::isValid(y, m, d))
+            return QDate(y, m, d);
+    }
+    const std::optional<QDateTime> read = ReadDateTimeText(entry.toString());
+    if (!read || read->date() == ZeroDate())
+        return {};
+    return read->date();
+}
+
+// Holds the series row locked for the rest of the transaction: SQLite's
+// transactions already take the write lock when they begin.
+std::unique_ptr<RecSet> lockedSeriesRow(DBase& db, int seriesId)
+{
+    if (db.engine() == Engine::PostgreSQL)
+        db.scalar(QStringLiteral("SELECT id FROM reminder WHERE id = ? FOR UPDATE"), {seriesId});
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {seriesId});
+    if (rs->eof())
+        return nullptr;
+    return rs;
+}
+
+} // namespace
+
+QList<QDate> ReadCompletedDays(const QVariant& stored)
+{
+    QList<QDate> days;
+    if (stored.isNull())
+        return days;
+    const QString text = stored.toString();
+    QSet<qint64> seen;
+    for (QStringView entry : QStringView(text).split(u',')) {
+        const QDate day = readEntry(entry);
+        if (day.isValid() && !seen.contains(day.toJulianDay())) {
+            seen.insert(day.toJulianDay());
+            days.append(day);
+        }
+    }
+    return days;
+}
+
+QVariant CompletedDaysText(const QList<QDate>& days)
+{
+    if (days.isEmpty())
+        return QVariant();
+    QStringList texts;
+    texts.reserve(days.size());
+    for (const QDate& day : days)
+        texts.append(day.toString(Qt::ISODate));
+    return texts.join(u',');
+}
+
+int IsOccurrenceCompleted(const ReminderRec& rec, const QDate& day)
+{
+    if (rec.status == 100)
+        return 100;
+    return rec.RCompleted.contains(day) ? 100 : 0;
+}
+
+bool MarkOccurrenceComplete(DBase& db, int seriesId, const QDate& day)
+{
+    DBase::Transaction tx(db);
+    auto rs = lockedSeriesRow(db, seriesId);
+    if (!rs)
+        return false;
+    QList<QDate> days = ReadCompletedDays(rs->ColsWithNull(QStringLiteral("RCompleted")));
+    if (days.contains(day))
+        return true;
+    days.append(day);
+    rs->Edit();
+    rs->setCols(QStringLiteral("RCompleted"), CompletedDaysText(days));
+    rs->Update();
+    tx.commit();
+    return true;
+}
+
+bool UnmarkOccurrenceComplete(DBase& db, int seriesId, const QDate& day)
+{
+    DBase::Transaction tx(db);
+    auto rs = lockedSeriesRow(db, seriesId);
+    if (!rs)
+        return false;
+    QList<QDate> days = ReadCompletedDays(rs->ColsWithNull(QStringLiteral("RCompleted")));
+    days.removeAll(day);
+    rs->Edit();
+    rs->setCols(QStringLiteral("RCompleted"), CompletedDaysText(days));
+    rs->setCols(QStringLiteral("status"), 0);
+    rs->setCols(QStringLiteral("CompletedOn"), QVariant());
+    rs->setCols(QStringLiteral("CompletedBy"), QVariant());
+    rs->Update();
+    tx.commit();
+    return true;
+}
+
+bool IsOccurrenceMarked(DBase& db, int seriesId, const QDate& day)
+{
+    try {
+        const QVariant stored =
+            db.scalar(QStringLiteral("SELECT RCompleted FROM reminder WHERE id = ?"), {seriesId});
+        return ReadCompletedDays(stored).contains(day);
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+} // namespace tavrell::activities

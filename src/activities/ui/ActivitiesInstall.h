@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tavrell {
+class ProgramContext;
+}
+
+namespace tavrell::activities {
+
+/// Wires the activities into the program: the alarm list is loaded at the
+/// start of the session and checked by the main window's alarm timer, and
+/// each due alarm is shown in `frmAlarm` over the main window.
+void installActivities(ProgramContext& program);
+
+} // namespace tavrell::activities

@@ -1,0 +1,459 @@
+#include "activities/ActivityAccess.h"
+#include "activities/ActivityActions.h"
+#include "activities/ActivityEdit.h"
+#include "activities/ActivityQuery.h"
+#include "activities/Alarms.h"
+#include "activities/CompletedOccurrences.h"
+#include "activities/ScheduleReportRows.h"
+#include "catalog/RptContainer.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "foundation/ChangeStamps.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::activities;
+using namespace tavrell::test;
+
+namespace {
+
+const QDate Today(2026, 3, 16); // a Monday
+const QDate Zero(1899, 12, 30);
+
+QDateTime at(int hour, int minute = 0) { return QDateTime(Zero, QTime(hour, minute)); }
+
+/// An editor that answers from a script and keeps what it was shown.
+class ScriptedEditor : public ActivityEditor {
+public:
+    bool editActivity(ReminderRec& rec, WhereFrom, bool readOnly) override
+    {
+        shown.append(rec);
+        readOnlyShown.append(readOnly);
+        if (steps.isEmpty())
+            return false;
+        auto step = steps.takeFirst();
+        return step(rec);
+    }
+    QList<std::function<bool(ReminderRec&)>> steps;
+    QList<ReminderRec> shown;
+    QList<bool> readOnlyShown;
+};
+
+class ActivityCommandsTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        // Me, my workgroup, another employee, equipment, a workgroup I am not in.
+        m_session.VisibleUsers = {{"Ann", 1, 0, false}, {"Team", 2, 1, true}, {"Bob", 3, 0, false},
+                                  {"Projector", 4, 2, false}, {"Other team", 5, 1, false}};
+        m_session.rights.setLevelRights(QString(245, u'1'));
+        db().Execute("DELETE FROM users");
+        for (const auto& [id, type] : QList<std::pair<int, int>>{{1, 0}, {2, 1}, {3, 0}, {4, 2}, {5, 1}})
+            db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, ?)", {id, QString("U%1").arg(id), type});
+        db().syncKeyGenerator("users");
+        // The projector is booked for Bob.
+        db().Execute("INSERT INTO extaccess (userid, extid) VALUES (4, 3)");
+        db().setCurrentUserId(1);
+        m_stamps = std::make_unique<ChangeStamps>(db());
+        m_alarms = std::make_unique<Alarms>(db(), m_session, nullptr, [] { return QDateTime(Today, QTime(8, 0)); });
+    }
+    ActivityContext ctx() { return {.db = db(), .session = m_session, .stamps = *m_stamps, .alarms = m_alarms.get(), .today = Today}; }
+
+    struct Row {
+        int userid = 1;
+        QDate day = Today;
+        QVariant start = at(10);
+        QVariant end = at(11);
+        bool task = false;
+        int status = 0;
+        QString text = "item";
+        int client = 0;
+        int isphase = 0;
+        int projpar = 0;
+        QVariant alarm;
+    };
+    int add(const Row& r)
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO reminder (userid, StartD, StartT, EndT, IsTask, status, theText, client_id, accid, listid, "
+            "isphase, projpar, listpar, IsRecurring, RHasEnd, Type, Priority, AlarmT) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, 0, ?, ?, 1, 3, ?)",
+            {r.userid, QDateTime(r.day, QTime(0, 0)), r.start, r.end, r.task, r.status, r.text, r.client, r.isphase,
+             r.projpar, false, false, r.alarm}));
+    }
+    int weekly(int userid, const QDate& first, QTime start, QTime end, const QString& text)
+    {
+        const int id = add({.userid = userid, .day = first, .start = at(start.hour(), start.minute()),
+                            .end = at(end.hour(), end.minute()), .text = text});
+        db().Execute("UPDATE reminder SET IsRecurring = ?, RecurrenceType = 1, Interval = 1, DayOfWeekMask = ? "
+                     "WHERE id = ?",
+                     {true, 1 << (first.dayOfWeek() % 7), id});
+        return id;
+    }
+    int count(const QString& table, const QString& where = "1 = 1")
+    {
+        return db().scalar(QString("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+    }
+    QStringList texts(const ActivityFilter& filter, const ActivityOptions& options = {})
+    {
+        QStringList out;
+        for (const ReminderRec& r : LoadActivities(db(), m_session, filter, options, Today, m_alarms.get()))
+            if (!r.IsRecurring)
+                out << r.theText + (r.SeriesID ? QString("@") + r.StartD.toString(Qt::ISODate) : QString());
+        out.sort();
+        return out;
+    }
+    void failOn(const char* event, int id)
+    {
+        if (GetParam() == Engine::SQLite) {
+            db().Execute(QString("CREATE TRIGGER injected BEFORE %1 ON reminder WHEN OLD.id = %2 "
+                                 "BEGIN SELECT RAISE(ABORT, 'injected failure'); END").arg(event).arg(id));
+        } else {
+            db().Execute("CREATE FUNCTION injected() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'injected failure'; "
+                         "END $$ LANGUAGE plpgsql");
+            db().Execute(QString("CREATE TRIGGER injected BEFORE %1 ON reminder FOR EACH ROW WHEN (OLD.id = %2) "
+                                 "EXECUTE FUNCTION injected()").arg(event).arg(id));
+        }
+    }
+
+    Session m_session;
+    std::unique_ptr<ChangeStamps> m_stamps;
+    std::unique_ptr<Alarms> m_alarms;
+    ScriptedMessages m_messages;
+};
+
+TEST_P(ActivityCommandsTest, OwnerKindsSeeTheirSchedules)
+{
+    for (int owner : {0, 1, 2, 3, 4, 5})
+        add({.userid = owner, .text = QString("u%1").arg(owner), .client = owner == 3 || owner == 5 ? 9 : 0});
+    struct Case {
+        const char* name;
+        int userId;
+        int contactId;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"me", 1, 0, {"u0", "u1", "u2"}},
+        {"my workgroup", 2, 0, {"u0", "u2"}},
+        {"another employee", 3, 0, {"u0", "u3", "u4"}},
+        {"equipment", 4, 0, {"u4"}},
+        {"a contact across the visible employees", 1, 9, {"u3"}},
+    };
+    for (const Case& c : cases) {
+        ActivityFilter f{.from = Today, .to = Today, .contactId = c.contactId, .userId = c.userId};
+        EXPECT_EQ(texts(f), c.expected) << c.name;
+    }
+}
+
+TEST_P(ActivityCommandsTest, OptionsAndPastDueFlags)
+{
+    add({.text = "today"});
+    add({.status = 100, .text = "today done"});
+    add({.day = Today.addDays(-7), .start = {}, .end = {}, .task = true, .text = "old todo"});
+    add({.day = Today.addDays(-7), .text = "old timed"});
+    add({.day = Today.addDays(-7), .start = {}, .end = {}, .task = true, .status = 100, .text = "old todo done"});
+    add({.text = "phase", .isphase = 1});
+    struct Case {
+        const char* name;
+        ActivityFilter filter;
+        ActivityOptions options;
+        QStringList expected;
+    };
+    const ActivityFilter base{.from = Today, .to = Today, .userId = 1};
+    auto with = [&](auto change) {
+        ActivityFilter f = base;
+        change(f);
+        return f;
+    };
+    const ActivityOptions showDone{.hideCompletedTodos = false};
+    const Case cases[] = {
+        {"window only", base, {}, {"today"}},
+        {"completed shown by option", base, showDone, {"today", "today done"}},
+        {"completed asked for", with([](ActivityFilter& f) { f.showCompleted = true; }), {}, {"today", "today done"}},
+        {"old to-dos", with([](ActivityFilter& f) { f.oldTasks = true; }), {}, {"old todo", "today"}},
+        {"old timed", with([](ActivityFilter& f) { f.oldTimed = true; }), {}, {"old timed", "today"}},
+        {"both old", with([](ActivityFilter& f) { f.oldTasks = f.oldTimed = true; }), {}, {"old timed", "old todo", "today"}},
+        {"carry-over with a flag", with([](ActivityFilter& f) { f.oldTasks = true; f.carryOverdue = true; }), showDone,
+         {"old timed", "old todo", "old todo done", "today", "today done"}},
+        {"carry-over without a flag", with([](ActivityFilter& f) { f.carryOverdue = true; }), {}, {"today"}},
+        {"plan keeps phases", with([](ActivityFilter& f) { f.mode = ListMode::Plan; }), {}, {"phase", "today", "today done"}},
+        {"timed only", with([](ActivityFilter& f) { f.taskKind = TaskKind::TimedOnly; f.oldTasks = true; }), {},
+         {"old todo", "today"}},
+        {"no window", ActivityFilter{.userId = 1}, {}, {"old timed", "old todo", "today"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(texts(c.filter, c.options), c.expected) << c.name;
+}
+
+TEST_P(ActivityCommandsTest, DayOnlyComparesWholeDates)
+{
+    add({.day = QDate(2026, 3, 16), .text = "march"});
+    add({.day = QDate(2026, 4, 16), .text = "april"});
+    const ActivityFilter f{.from = QDate(2026, 3, 16), .to = QDate(2026, 4, 30), .userId = 1, .dayOnly = true};
+    EXPECT_EQ(texts(f), QStringList{"march"});
+}
+
+TEST_P(ActivityCommandsTest, NamesComeWithTheirOwnRows)
+{
+    const int contact = int(db().insertReturningKey("INSERT INTO clients (Name) VALUES (?)", {"Smith"}));
+    add({.text = "b", .client = contact});
+    add({.text = "a"});
+    const QList<ReminderRec> rows = ReadActivityRows(db(), m_session, {.from = Today, .to = Today, .userId = 1}, {}, Today);
+    ASSERT_EQ(rows.size(), 2);
+    for (const ReminderRec& r : rows)
+        EXPECT_EQ(r.ClientName, r.client_id ? "Smith" : "") << r.theText.toStdString();
+}
+
+TEST_P(ActivityCommandsTest, ConflictCases)
+{
+    add({.text = "Meeting"});                                     // 10:00-11:00
+    add({.start = at(15), .end = {}, .text = "Open end"});       // 15:00, no end
+    weekly(1, Today.addDays(-21), QTime(13, 0), QTime(14, 0), "Weekly");
+    struct Case {
+        const char* name;
+        QVariant start, end;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"equal start", at(10), at(10, 15), true},
+        {"start inside", at(10, 30), QVariant(), true},
+        {"touching before", at(9), at(10), false},
+        {"covering", at(9), at(12), true},
+        {"no end before", at(9, 30), QVariant(), false},
+        {"covers an open end", at(14, 30), at(15, 30), true},
+        {"touching after", at(11), at(12), false},
+        {"weekly series in its fourth week", at(13, 30), at(13, 45), true},
+        {"after the series", at(14), at(14, 15), false},
+    };
+    for (const Case& c : cases) {
+        ReminderRec rec;
+        rec.userid = 1;
+        rec.StartD = Today;
+        rec.StartT = c.start.toDateTime();
+        rec.EndT = c.end.toDateTime();
+        EXPECT_EQ(FindScheduleConflict(ctx(), rec).has_value(), c.conflict) << c.name;
+    }
+    ReminderRec other;
+    other.userid = 1;
+    other.StartD = Today.addDays(1);
+    other.StartT = at(10);
+    EXPECT_FALSE(FindScheduleConflict(ctx(), other)) << "another day";
+    other.userid = 0;
+    other.StartD = Today;
+    EXPECT_FALSE(FindScheduleConflict(ctx(), other)) << "no owner";
+
+    ReminderRec rec;
+    rec.userid = 1;
+    rec.StartD = Today;
+    rec.StartT = at(10);
+    m_messages.answer(vbNo);
+    EXPECT_TRUE(CheckScheduleConflict(ctx(), rec));
+    ASSERT_EQ(m_messages.titles().size(), 1);
+    EXPECT_EQ(m_messages.titles().first(), "Scheduling Conflict");
+    EXPECT_TRUE(m_messages.texts().first().startsWith("Ann already has an activity... \n\n\"Meeting\"\n\n scheduled for "));
+    EXPECT_TRUE(m_messages.texts().first().contains(" through "));
+}
+
+TEST_P(ActivityCommandsTest, CyclingMovesTheDayAndTheAlarms)
+{
+    const int id = add({.day = QDate(2026, 1, 31), .alarm = QDateTime(QDate(2026, 1, 30), QTime(9, 0))});
+    ASSERT_TRUE(CycleActivity(ctx(), id, DateUnit::Months, 1));
+    auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+    EXPECT_EQ(rs->Cols("StartD").toDateTime().date(), QDate(2026, 2, 28));
+    EXPECT_EQ(rs->Cols("AlarmT").toDateTime(), QDateTime(QDate(2026, 2, 27), QTime(9, 0)));
+    ASSERT_GE(m_alarms->FindAlarm(id, 0), 0);
+    EXPECT_EQ(m_alarms->entries()[m_alarms->FindAlarm(id, 0)].alarmTime.toLocalTime(),
+              QDateTime(QDate(2026, 2, 27), QTime(9, 0)));
+
+    ASSERT_TRUE(CycleActivity(ctx(), id, DateUnit::Weeks, 2));
+    EXPECT_EQ(db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id})->Cols("StartD").toDateTime().date(),
+              QDate(2026, 3, 14));
+
+    const int series = weekly(1, Today, QTime(8, 0), QTime(9, 0), "Weekly");
+    EXPECT_FALSE(CycleActivity(ctx(), series, DateUnit::Days, 1));
+    EXPECT_EQ(m_messages.texts().size(), 1) << "a series is refused with a message";
+
+    // Declining the double-booking question writes nothing.
+    const int blocker = add({.day = Today.addDays(1)});
+    const int mover = add({});
+    m_messages.answer(vbNo);
+    EXPECT_FALSE(CycleActivity(ctx(), mover, DateUnit::Days, 1));
+    EXPECT_EQ(db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {mover})->Cols("StartD").toDateTime().date(), Today);
+    EXPECT_NE(blocker, 0);
+}
+
+TEST_P(ActivityCommandsTest, RightsAreCheckedInTheOperation)
+{
+    m_session.rights.setLevelRights(QString(245, u'0'));
+    const int team = add({.userid = 2, .text = "team"});
+    EXPECT_FALSE(CycleActivity(ctx(), team, DateUnit::Days, 1));
+    EXPECT_EQ(m_messages.texts().size(), 1);
+    EXPECT_FALSE(DeleteActivities(ctx(), {team}, WhereFrom::Ordinary));
+    EXPECT_EQ(count("reminder"), 1);
+    const int hidden = add({.userid = 99, .text = "hidden"});
+    EXPECT_FALSE(ActivityToHistory(ctx(), hidden, true));
+    EXPECT_EQ(m_messages.titles().last(), "Restricted Access");
+    EXPECT_EQ(count("history"), 0);
+}
+
+TEST_P(ActivityCommandsTest, HistoryFromAnOccurrenceKeepsTheSeries)
+{
+    const int series = weekly(1, Today.addDays(-14), QTime(9, 0), QTime(10, 0), "Review");
+    ASSERT_TRUE(ActivityToHistory(ctx(), series, true, Today.addDays(-7)));
+    EXPECT_EQ(count("reminder"), 1);
+    EXPECT_TRUE(IsOccurrenceMarked(db(), series, Today.addDays(-7)));
+    auto h = db().OpenRecordset("SELECT * FROM history");
+    ASSERT_FALSE(h->eof());
+    EXPECT_EQ(h->Cols("theDay").toDateTime().date(), Today.addDays(-7));
+    EXPECT_EQ(h->Cols("theText").toString(), "Review");
+
+    const int single = add({.text = "Call"});
+    ASSERT_TRUE(ActivityToHistory(ctx(), single, true));
+    EXPECT_EQ(count("reminder"), 1);
+    EXPECT_EQ(count("history"), 2);
+}
+
+TEST_P(ActivityCommandsTest, DeleteCascadesThroughPhases)
+{
+    const int phase = add({.text = "Phase", .isphase = 1});
+    const int item = add({.text = "Item", .projpar = phase});
+    const int sub = add({.text = "Sub", .isphase = 1, .projpar = phase});
+    const int deep = add({.text = "Deep", .projpar = sub, .alarm = QDateTime(Today, QTime(9, 0))});
+    const int other = add({.text = "Other"});
+    m_alarms->LoadAlarms();
+    ASSERT_GE(m_alarms->FindAlarm(deep, 0), 0);
+
+    // A failure half-way deletes nothing.
+    failOn("DELETE", deep);
+    m_messages.answer(vbYes);
+    EXPECT_THROW(DeleteActivities(ctx(), {phase, other}, WhereFrom::Project), DbError);
+    EXPECT_EQ(count("reminder"), 5);
+    db().Execute("DROP TRIGGER injected" + QString(GetParam() == Engine::PostgreSQL ? " ON reminder" : ""));
+
+    m_messages.answer(vbYes);
+    EXPECT_TRUE(DeleteActivities(ctx(), {other, phase}, WhereFrom::Project));
+    EXPECT_EQ(count("reminder"), 0);
+    EXPECT_TRUE(m_alarms->entries()[m_alarms->FindAlarm(deep, 0)].fired) << "disarmed";
+    EXPECT_NE(item, sub);
+
+    // A phase that is its own ancestor ends the walk.
+    const int a = add({.text = "A", .isphase = 1});
+    const int b = add({.text = "B", .isphase = 1, .projpar = a});
+    db().Execute("UPDATE reminder SET projpar = ? WHERE id = ?", {b, a});
+    const int self = add({.text = "Self", .isphase = 1});
+    db().Execute("UPDATE reminder SET projpar = ? WHERE id = ?", {self, self});
+    EXPECT_EQ(DeletePhaseChildren(ctx(), a, WhereFrom::Project), QList<int>{b});
+    EXPECT_TRUE(DeletePhaseChildren(ctx(), self, WhereFrom::Project).isEmpty());
+
+    // No to the phase question keeps it; other rows still go.
+    const int kept = add({.text = "Kept", .isphase = 1});
+    const int gone = add({.text = "Gone"});
+    m_messages.answer(vbNo);
+    EXPECT_FALSE(DeleteActivities(ctx(), {kept, gone}, WhereFrom::Project));
+    EXPECT_EQ(count("reminder", QString("id = %1").arg(kept)), 1);
+    EXPECT_EQ(count("reminder", QString("id = %1").arg(gone)), 0);
+}
+
+TEST_P(ActivityCommandsTest, AddTakesTheInsertsIdAndStampsAfterTheWrite)
+{
+    ScriptedEditor editor;
+    editor.steps << [](ReminderRec& r) { r.theText = "typed"; return true; };
+    const QVariant before = m_stamps->GetDataChanged(ChangeKind::Schedule);
+    const auto added = AddActivity(ctx(), editor, {.day = QDateTime(Today, QTime(15, 0)), .start = at(9), .type = -1});
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->id, db().scalar("SELECT MAX(id) FROM reminder").toInt());
+    EXPECT_EQ(added->userid, 1);
+    EXPECT_EQ(added->Type, 1);
+    EXPECT_EQ(added->StartD, Today);
+    EXPECT_NE(m_stamps->GetDataChanged(ChangeKind::Schedule), before);
+
+    // For another user the owner's schedule stamp moves.
+    editor.steps << [](ReminderRec&) { return true; };
+    ASSERT_TRUE(AddActivity(ctx(), editor, {.day = Today, .userId = 3}));
+    EXPECT_FALSE(m_stamps->GetScheduleChanged(3).isNull());
+
+    // Cancelled: nothing written.
+    const int rows = count("reminder");
+    EXPECT_FALSE(AddActivity(ctx(), editor, {.day = Today}));
+    EXPECT_EQ(count("reminder"), rows);
+}
+
+TEST_P(ActivityCommandsTest, FailedEditShowsItsTextAndKeepsTheEdits)
+{
+    const int id = add({.text = "before"});
+    failOn("UPDATE", id);
+    ScriptedEditor editor;
+    editor.steps << [](ReminderRec& r) { r.theText = "typed"; return true; };
+    const QVariant stamp = m_stamps->GetDataChanged(ChangeKind::Schedule);
+    auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+    EXPECT_EQ(EditActivity(ctx(), editor, *rs, WhereFrom::Ordinary), EditOutcome::Unchanged);
+    ASSERT_EQ(editor.shown.size(), 2);
+    EXPECT_EQ(editor.shown[1].theText, "typed") << "the editor comes back with what the user entered";
+    ASSERT_FALSE(m_messages.texts().isEmpty());
+    EXPECT_TRUE(m_messages.texts().first().contains("injected failure")) << m_messages.texts().first().toStdString();
+    EXPECT_EQ(m_stamps->GetDataChanged(ChangeKind::Schedule), stamp);
+    EXPECT_EQ(db().scalar("SELECT theText FROM reminder WHERE id = ?", {id}).toString(), "before");
+}
+
+TEST_P(ActivityCommandsTest, EditSavesThroughTheChangeCheck)
+{
+    const int id = add({.text = "before"});
+    ScriptedEditor editor;
+    editor.steps << [](ReminderRec& r) { r.theText = "after"; return true; };
+    auto rs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id});
+    EXPECT_EQ(EditActivity(ctx(), editor, *rs, WhereFrom::Ordinary), EditOutcome::Saved);
+    EXPECT_EQ(db().scalar("SELECT theText FROM reminder WHERE id = ?", {id}).toString(), "after");
+    EXPECT_FALSE(m_stamps->GetScheduleChanged(1).isNull());
+
+    // Without the workgroup right the editor opens read-only and nothing is saved.
+    m_session.rights.setLevelRights(QString(245, u'0'));
+    const int team = add({.userid = 2, .text = "team"});
+    editor.steps << [](ReminderRec&) { return true; };
+    auto teamRs = db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {team});
+    EXPECT_EQ(EditActivity(ctx(), editor, *teamRs, WhereFrom::Ordinary), EditOutcome::Unchanged);
+    EXPECT_TRUE(editor.readOnlyShown.last());
+}
+
+TEST_P(ActivityCommandsTest, ReportRowsLookUpNamesOnce)
+{
+    const int contact = int(db().insertReturningKey("INSERT INTO clients (Name, POffice, PCell) VALUES (?, ?, ?)",
+                                                    {"Smith", "555-1", "555-2"}));
+    const int list = int(db().insertReturningKey("INSERT INTO lists (ListName) VALUES (?)", {"Prospects"}));
+    ReminderRec timed;
+    timed.id = 7;
+    timed.StartD = Today;
+    timed.StartT = at(10);
+    timed.EndT = at(11);
+    timed.client_id = contact;
+    timed.listid = list;
+    timed.userid = 0;
+    timed.theText = "Call";
+    ReminderRec untimed = timed;
+    untimed.StartT = {};
+    untimed.EndT = {};
+    untimed.userid = 1;
+    RptContainer container;
+    for (const char* c : {"schedule.StartD", "schedule.StartT", "schedule.EndT", "schedule.clientname",
+                          "schedule.clientphone", "schedule.listname", "schedule.userid", "schedule.theText"})
+        container.AddField(c);
+    ASSERT_TRUE(FillScheduleReportRows(db(), m_session, container, {timed, untimed}));
+    ASSERT_EQ(container.RecordCount(), 2);
+    container.MoveFirst();
+    EXPECT_EQ(container.Cols("schedule.clientphone").toString(), "Office: 555-1\rCellular: 555-2\r\n\r\n");
+    EXPECT_EQ(container.Cols("schedule.listname").toString(), "Prospects");
+    EXPECT_EQ(container.Cols("schedule.userid").toString(), "All Users");
+    EXPECT_EQ(container.Cols("schedule.StartT").toDateTime(), at(10));
+    container.MoveNext();
+    EXPECT_EQ(container.Cols("schedule.StartT").toString(), "");
+    EXPECT_EQ(container.Cols("schedule.userid").toString(), "Ann");
+}
+
+TAVRELL_BOTH_ENGINES(ActivityCommandsTest);
+
+} // namespace

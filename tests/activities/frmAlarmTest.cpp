@@ -1,0 +1,187 @@
+#include "activities/ui/frmAlarm.h"
+
+#include "AlarmTestSupport.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "support/DbFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::activities;
+using namespace tavrell::test;
+
+namespace {
+
+const QDateTime Nine(QDate(2026, 3, 16), QTime(9, 0));
+const QDateTime Ten(QDate(2026, 3, 16), QTime(10, 0));
+
+class AlarmWindowTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_session.VisibleUsers = {{"Ann", 1, 0, false}};
+        m_alarms = std::make_unique<Alarms>(db(), m_session, nullptr, [this] { return m_now; });
+        m_now = Ten;
+        db().Execute("INSERT INTO clients (id, name) VALUES (?, ?)", {44, "Ann O'Hara"});
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(m_locale);
+        DbTest::TearDown();
+    }
+    int activity(int clientId, const QString& text = "Review the portfolio")
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO reminder (userid, theText, client_id, StartD, StartT, EndT, Type, AlarmT) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {1, text, clientId, QDateTime(QDate(2026, 3, 16), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), QTime(9, 30)),
+             QVariant(), 1, Nine}));
+    }
+    /// Checks the alarms with the real window; `drive` plays the user.
+    void check(const std::function<void(frmAlarm&)>& drive)
+    {
+        AlarmWindowPresenter::Services services;
+        services.goToContact = [this](int id) { m_opened << id; };
+        services.goToAllowed = [this] { return m_goToAllowed; };
+        services.runModal = [&](frmAlarm& w) {
+            w.show();
+            ++m_windows;
+            drive(w);
+        };
+        AlarmWindowPresenter presenter(*m_alarms, services);
+        m_alarms->setPresenter(&presenter);
+        m_alarms->LoadAlarms();
+        m_alarms->CheckAlarms();
+        m_alarms->setPresenter(nullptr);
+    }
+    const AlarmEntry& entry(int id) { return m_alarms->entries()[m_alarms->FindAlarm(id, 0)]; }
+
+    QLocale m_locale;
+    Session m_session;
+    QDateTime m_now;
+    std::unique_ptr<Alarms> m_alarms;
+    QList<int> m_opened;
+    bool m_goToAllowed = true;
+    int m_windows = 0;
+};
+
+TEST_P(AlarmWindowTest, ShowsTheActivityAndTurnsTheAlarmOffOnOK)
+{
+    const int id = activity(44);
+    check([&](frmAlarm& w) {
+        EXPECT_EQ(w.windowTitle(), "Alarm ! ! !");
+        EXPECT_EQ(w.txtDate()->text(), "3/16/2026");
+        EXPECT_EQ(w.txtStartTime()->text(), "09:30 AM");
+        EXPECT_EQ(w.txtEndTime()->text(), "");
+        EXPECT_EQ(w.txtPerson()->text(), "Ann O'Hara");
+        EXPECT_EQ(w.txtText()->toPlainText(), "Review the portfolio");
+        EXPECT_FALSE(w.picType()->pixmap().isNull());
+        EXPECT_TRUE(w.cmdPerson()->isEnabled());
+        EXPECT_TRUE(w.optNoRemind()->isChecked());
+        EXPECT_FALSE(w.cmbSnooze()->isEnabled());
+        EXPECT_EQ(w.cmbSnooze()->currentText(), "5 Minutes");
+        EXPECT_EQ(w.cmbSnooze()->count(), 6);
+        QTest::mouseClick(w.cmdOK(), Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(m_windows, 1);
+    EXPECT_TRUE(entry(id).fired);
+    EXPECT_TRUE(db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id})->ColsWithNull("AlarmT").isNull());
+}
+
+TEST_P(AlarmWindowTest, SnoozeForTheChosenTime)
+{
+    const int id = activity(44);
+    check([&](frmAlarm& w) {
+        QTest::mouseClick(w.optSnooze(), Qt::LeftButton);
+        ASSERT_TRUE(w.cmbSnooze()->isEnabled());
+        w.cmbSnooze()->setFocus();
+        QTest::keyClick(w.cmbSnooze(), Qt::Key_End);  // "2 Hours"
+        QTest::keyClick(w.cmbSnooze(), Qt::Key_Up);   // "1 Hour"
+        EXPECT_EQ(w.cmbSnooze()->currentText(), "1 Hour");
+        QTest::mouseClick(w.optNoRemind(), Qt::LeftButton);
+        EXPECT_FALSE(w.cmbSnooze()->isEnabled());
+        QTest::mouseClick(w.optSnooze(), Qt::LeftButton);
+        QTest::mouseClick(w.cmdOK(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(entry(id).fired);
+    EXPECT_EQ(entry(id).alarmTime, Ten.addSecs(3600));
+    EXPECT_FALSE(db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id})->ColsWithNull("AlarmT").isNull());
+}
+
+TEST_P(AlarmWindowTest, TheCloseBoxKeepsTheInitialChoice)
+{
+    const int id = activity(44);
+    check([&](frmAlarm& w) {
+        QTest::mouseClick(w.optSnooze(), Qt::LeftButton);
+        w.close();
+    });
+    EXPECT_TRUE(entry(id).fired) << "turned off, as the window first offered";
+}
+
+TEST_P(AlarmWindowTest, GoToOpensTheContactAndStillAnswersTheAlarm)
+{
+    const int id = activity(44);
+    check([&](frmAlarm& w) {
+        QTest::mouseClick(w.cmdPerson(), Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(m_opened, QList<int>({44}));
+    EXPECT_EQ(m_alarms->contactOpenedFromAlarm(), 44);
+    EXPECT_TRUE(entry(id).fired);
+}
+
+TEST_P(AlarmWindowTest, GoToIsOfferedOnlyForAContactWhereTheContactViewCanOpen)
+{
+    struct C { const char* name; int clientId; bool allowed; bool enabled; QString person; };
+    const C cases[] = {
+        {"contact, allowed", 44, true, true, "Ann O'Hara"},
+        {"no contact", 0, true, false, ""},
+        {"contact, a dialog in the way or no contact view", 44, false, false, "Ann O'Hara"},
+    };
+    for (const C& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        activity(c.clientId);
+        m_goToAllowed = c.allowed;
+        check([&](frmAlarm& w) {
+            EXPECT_EQ(w.cmdPerson()->isEnabled(), c.enabled) << c.name;
+            EXPECT_EQ(w.txtPerson()->text(), c.person) << c.name;
+            QTest::mouseClick(w.cmdPerson(), Qt::LeftButton);
+            QTest::mouseClick(w.cmdOK(), Qt::LeftButton);
+        });
+    }
+    EXPECT_EQ(m_opened, QList<int>({44}));
+}
+
+TEST_P(AlarmWindowTest, TheShownValuesSendTheKeyboardToOK)
+{
+    activity(44);
+    check([&](frmAlarm& w) {
+        QApplication::setActiveWindow(&w);
+        for (QWidget* field : {static_cast<QWidget*>(w.txtDate()), static_cast<QWidget*>(w.txtStartTime()),
+                               static_cast<QWidget*>(w.txtEndTime()), static_cast<QWidget*>(w.txtPerson())}) {
+            QTest::mouseClick(field, Qt::LeftButton);
+            EXPECT_NE(w.focusWidget(), field) << field->objectName().toStdString();
+        }
+        EXPECT_TRUE(w.cmdOK()->isDefault());
+        QTest::keyClick(&w, Qt::Key_Return);
+        EXPECT_FALSE(w.isVisible());
+    });
+}
+
+} // namespace
+
+TAVRELL_BOTH_ENGINES(AlarmWindowTest);
