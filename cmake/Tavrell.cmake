@@ -17,6 +17,7 @@ function(tavrell_logic_library name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY TAVRELL_LOGIC_LIBRARIES ${name})
+  tavrell_build_speed(${name} CORE)
 endfunction()
 
 # tavrell_ui_library(<name> SOURCES ... [DEPENDS ...])
@@ -26,6 +27,7 @@ function(tavrell_ui_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${TAVRELL_WARNINGS})
   target_link_libraries(${name} PUBLIC Qt6::Widgets ${ARG_DEPENDS})
+  tavrell_build_speed(${name} WIDGETS)
 endfunction()
 
 # tavrell_test_suite(<subsystem> SOURCES ... DEPENDS ...)
@@ -37,6 +39,7 @@ function(tavrell_test_suite subsystem)
   target_compile_options(${target} PRIVATE ${TAVRELL_WARNINGS})
   target_link_libraries(${target} PRIVATE tavrell_testsupport ${ARG_DEPENDS}
                         GTest::gtest GTest::gmock)
+  tavrell_build_speed(${target} TESTS)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
