@@ -73,6 +73,7 @@ function(tavrell_logic_library name)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY TAVRELL_LOGIC_LIBRARIES ${name})
   _tavrell_declare(${name} "${ARG_LAYER}" logic ${ARG_SOURCES})
+  tavrell_build_speed(${name} CORE)
 endfunction()
 
 # tavrell_ui_library(<name> LAYER <layer> SOURCES ... [DEPENDS ...])
@@ -87,6 +88,7 @@ function(tavrell_ui_library name)
   target_compile_options(${name} PRIVATE ${TAVRELL_WARNINGS})
   target_link_libraries(${name} PUBLIC Qt6::Widgets ${ARG_DEPENDS})
   _tavrell_declare(${name} "${ARG_LAYER}" ui ${ARG_SOURCES})
+  tavrell_build_speed(${name} WIDGETS)
 endfunction()
 
 # tavrell_program(<name> SOURCES ... DEPENDS ...)
@@ -97,6 +99,7 @@ function(tavrell_program name)
   target_compile_options(${name} PRIVATE ${TAVRELL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   _tavrell_declare(${name} program ui ${ARG_SOURCES})
+  tavrell_build_speed(${name} WIDGETS)
 endfunction()
 
 # Fails the configuration when a Tavrell target links a library of a higher
@@ -166,6 +169,7 @@ function(tavrell_test_suite subsystem)
   target_compile_options(${target} PRIVATE ${TAVRELL_WARNINGS})
   target_link_libraries(${target} PRIVATE tavrell_testsupport ${ARG_DEPENDS}
                         GTest::gtest GTest::gmock)
+  tavrell_build_speed(${target} TESTS)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -9,7 +9,11 @@ build="${TAVRELL_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Optimised but without debug information: the tests run nearly as fast as on
+# a release build, and a clean build on a small machine takes a fraction of
+# the time. Benchmarks are built (so they keep compiling) but not run here.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
 cmake --build "$build" --parallel "$(nproc)"
 
 # shellcheck source=scripts/pg-test-server.sh
