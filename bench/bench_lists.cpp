@@ -76,7 +76,7 @@ Office& office()
 }
 
 // An adviser who may see the contacts of all twenty owners, through the filter.
-const ListViewer kViewer{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, false};
+const Visibility kViewer = Visibility::owners({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
 
 void BM_BuildAndRunThreeConditions(benchmark::State& state)
 {

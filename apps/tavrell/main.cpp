@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "foundation/Visibility.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
 #include "controls/UDFMaster.h"
 #include "shell/LogonSession.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
         tavrell::frmMain main(db, tavrell::sessionOptions());
         tavrell::InstallControlServices();
         tavrell::installIntraOfficeMessages(
-            {tavrell::luTextLookupBoxes(db), [&db](int id) { return tavrell::GetContactName(db, id); }, {}});
+            {tavrell::luTextLookupBoxes(db), [&db, &session](int id) { return tavrell::GetContactName(db, tavrell::Visibility::of(session), id); }, {}});
         tavrell::StartupOptions options;
         options.commandLine = QApplication::arguments().mid(1);
         // The dialogs of the start close while no other window is shown yet:

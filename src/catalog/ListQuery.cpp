@@ -665,7 +665,7 @@ QString ListQueryBuilder::orderBy(const ListDefinition& def) const
     return items.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
 }
 
-ListQuery ListQueryBuilder::render(const ListDefinition& def, const ListViewer& viewer) const
+ListQuery ListQueryBuilder::render(const ListDefinition& def, const Visibility& visibility) const
 {
     ListQuery out;
     out.listType = def.contactsOnly ? ltContacts : ListTypeFromFlags(def.tableFlags);
@@ -692,16 +692,20 @@ ListQuery ListQueryBuilder::render(const ListDefinition& def, const ListViewer& 
             where << QStringLiteral("files.intype = ?");
             out.params << intype;
         }
-        if (!viewer.seesAll)
-            where << IdListCondition(QStringLiteral("clients.userid"), viewer.visibleEmployees, out.params);
+        if (const Visibility::Condition owner = visibility.condition(u"clients.userid"); !owner.all()) {
+            where << owner.sql;
+            out.params += owner.params;
+        }
     } else if (flags & qtProducts) {
         // Products belong to the whole office: every user sees all of them.
         tablesInFrom = {QStringLiteral("products"), QStringLiteral("produdf")};
     } else if (flags & qtLibrary) {
         tablesInFrom = {QStringLiteral("library")};
-        if (!viewer.seesAll) {
-            // Library documents of owner 0 are shared by everybody.
-            where << IdListCondition(QStringLiteral("library.userid"), QList<qint32>{0} + viewer.visibleEmployees, out.params);
+        // Library documents of owner 0 are shared by everybody.
+        if (const Visibility::Condition owner = visibility.condition(u"library.userid", Visibility::SharedRows::Shown);
+            !owner.all()) {
+            where << owner.sql;
+            out.params += owner.params;
         }
     }
 

@@ -100,8 +100,8 @@ void AddDefaultContactColumns(FieldMap& map)
     map.AddField(QStringLiteral("PHome"), QStringLiteral("Home Phone"), ftText, o);
 }
 
-ListStore::ListStore(DBase& db, DataDictionary& dictionary, ListViewer viewer, HoldingsScreen* engine)
-    : m_db(db), m_dictionary(dictionary), m_viewer(std::move(viewer)), m_engine(engine),
+ListStore::ListStore(DBase& db, DataDictionary& dictionary, Visibility visibility, HoldingsScreen* engine)
+    : m_db(db), m_dictionary(dictionary), m_visibility(std::move(visibility)), m_engine(engine),
       m_builder(dictionary, db.schema(), db.engine())
 {
 }
@@ -115,7 +115,7 @@ ListRun ListStore::RunListQuery(ListDefinition& def)
     }
     run.built = m_builder.BuildCriteriaSQL(def);
     if (run.built.holdingsCode < 0) {
-        run.query = m_builder.render(def, m_viewer);
+        run.query = m_builder.render(def, m_visibility);
         run.count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.unordered() + QStringLiteral(") q"),
                                 run.query.params).toInt();
         return run;
@@ -126,7 +126,7 @@ ListRun ListStore::RunListQuery(ListDefinition& def)
     if (run.built.conditionCount > 0) {
         ListDefinition accounts = def;
         accounts.contactsOnly = false;
-        others = m_builder.render(accounts, m_viewer);
+        others = m_builder.render(accounts, m_visibility);
     }
     QDate start, end;
     for (const ListCondition& c : def.conditions)

@@ -170,8 +170,8 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int sea
             sql += QStringLiteral(" AND perstype = ?");
             params << filterText;
         }
+        Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
         sql += QStringLiteral(" ORDER BY ") + str(col.orderBy);
-        access.addUserFilter(sql, {}, /*withoutGlobal*/ true);
         return readRows(db, sql, params, QStringLiteral("id"), col, QStringLiteral("name"));
     }
     if (isFileKind(nType)) {
@@ -188,8 +188,8 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int sea
         } else if (filterIndex == 2 && nType == 3) {
             sql += QStringLiteral(" AND (SELECT SUM(total) FROM charges WHERE accid = files.id AND iid = 0) > 0");
         }
+        Visibility::restrict(sql, params, access.visibility().condition(u"clients.userid"));
         sql += QStringLiteral(" ORDER BY ") + str(col.orderBy);
-        access.addUserFilter(sql, QStringLiteral("clients"), /*withoutGlobal*/ true);
         return readRows(db, sql, params, QStringLiteral("theid"), col, QStringLiteral("accnum"));
     }
     if (nType == 4) {
@@ -210,12 +210,12 @@ bool recordAvailable(DBase& db, const RecordAccess& access, int nType, int id)
     QVariantList params{id};
     if (nType == 0) {
         sql = QStringLiteral("SELECT id FROM clients WHERE id = ?");
-        access.addUserFilter(sql, {}, true);
+        Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
     } else if (isFileKind(nType)) {
         sql = QStringLiteral("SELECT files.id FROM files, clients WHERE files.id = ? AND intype = ? "
                              "AND clients.id = files.ownerid");
         params << nType;
-        access.addUserFilter(sql, QStringLiteral("clients"), true);
+        Visibility::restrict(sql, params, access.visibility().condition(u"clients.userid"));
     } else if (nType == 4) {
         sql = QStringLiteral("SELECT id FROM products WHERE id = ?");
     } else {

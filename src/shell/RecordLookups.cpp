@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/Visibility.h"
 #include "shell/RecordAccess.h"
 
 namespace tavrell {
@@ -26,12 +27,15 @@ QString quietly(Read read)
 
 } // namespace
 
-QString GetContactName(DBase& db, int id, bool* bIsClient)
+QString GetContactName(DBase& db, const Visibility& visibility, int id, bool* bIsClient)
 {
     if (id == 0)
         return {};
     return quietly([&] {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT Name, perstype FROM clients WHERE id = ?"), {id});
+        QString sql = QStringLiteral("SELECT Name, perstype FROM clients WHERE id = ?");
+        QVariantList params{id};
+        Visibility::restrict(sql, params, visibility.condition(u"userid"));
+        auto rs = db.OpenRecordset(sql, params);
         if (rs->eof())
             return QString();
         if (bIsClient)
@@ -40,14 +44,15 @@ QString GetContactName(DBase& db, int id, bool* bIsClient)
     });
 }
 
-QString GetContactPhones(DBase& db, int id, QString& text)
+QString GetContactPhones(DBase& db, const Visibility& visibility, int id, QString& text)
 {
     if (id == 0)
         return {};
     return quietly([&] {
-        auto rs = db.OpenRecordset(
-            QStringLiteral("SELECT Name, PHome, POffice, PFax, PCell, PBeeper, POther FROM clients WHERE id = ?"),
-            {id});
+        QString sql = QStringLiteral("SELECT Name, PHome, POffice, PFax, PCell, PBeeper, POther FROM clients WHERE id = ?");
+        QVariantList params{id};
+        Visibility::restrict(sql, params, visibility.condition(u"userid"));
+        auto rs = db.OpenRecordset(sql, params);
         if (rs->eof())
             return QString();
         static const std::pair<const char*, const char*> phones[] = {
@@ -66,7 +71,7 @@ QString GetContactPhones(DBase& db, int id, QString& text)
     });
 }
 
-QString GetInvoiceNumber(DBase& db, int id, int type)
+QString GetInvoiceNumber(DBase& db, const Visibility& visibility, int id, int type)
 {
     if (id == 0)
         return {};
@@ -77,17 +82,21 @@ QString GetInvoiceNumber(DBase& db, int id, int type)
             sql += QStringLiteral(" AND type = ?");
             params << type;
         }
+        Visibility::restrict(sql, params, visibility.fileCondition(u"accid"));
         const QVariant v = db.scalar(sql, params);
         return v.isValid() && !v.isNull() ? v.toString() : QString();
     });
 }
 
-QString GetFileAccNum(DBase& db, int id, int* type, QString* subtype)
+QString GetFileAccNum(DBase& db, const Visibility& visibility, int id, int* type, QString* subtype)
 {
     if (id == 0)
         return {};
     return quietly([&] {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT accnum, Type, subType FROM files WHERE id = ?"), {id});
+        QString sql = QStringLiteral("SELECT accnum, Type, subType FROM files WHERE id = ?");
+        QVariantList params{id};
+        Visibility::restrict(sql, params, visibility.fileCondition(u"id"));
+        auto rs = db.OpenRecordset(sql, params);
         if (rs->eof())
             return QString();
         if (type)
@@ -108,11 +117,13 @@ QList<OwnerFile> OwnerFiles(DBase& db, const RecordAccess& access, int ownerId, 
     if (!access.hasRight(BillingAccountsRight))
         hidden << QStringLiteral("3");
     QString sql = QStringLiteral("SELECT accnum, id, intype FROM files WHERE ownerid = ?");
+    QVariantList params{ownerId};
     if (!hidden.isEmpty())
         sql += QStringLiteral(" AND intype NOT IN (") + hidden.join(u',') + u')';
+    Visibility::restrict(sql, params, access.visibility().contactCondition(u"ownerid"));
     sql += QStringLiteral(" ORDER BY accnum");
     QList<OwnerFile> files;
-    auto rs = db.OpenRecordset(sql, {ownerId});
+    auto rs = db.OpenRecordset(sql, params);
     for (; !rs->eof(); rs->MoveNext()) {
         QString prefix;
         switch (rs->Cols(QStringLiteral("intype")).toInt()) {

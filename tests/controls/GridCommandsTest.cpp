@@ -119,6 +119,7 @@ TEST_P(GridCommandsTest, PropertiesNameTheKindOfData)
         {"DocumentHistory", "DocId", nullptr, "INSERT INTO DocumentHistory (DocId) VALUES (?)"}};
     for (const Case& c : cases) {
         grid = std::make_unique<genGrid>(db(), *stamps);
+        grid->model()->setVisibility(Visibility::everyone());
         grid->InitGrid(1, c.table, c.owner, false, false, false, false, "", 1, false);
         grid->AddCol("", "id", 0, 1, 0, 2);
         const int id = int(db().insertReturningKey(c.insert, {5}));

@@ -63,12 +63,22 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
         {"blotter", blotter, "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate, prod_id, typeoftrans"},
     };
     for (const Case& c : cases) {
-        const GridQuery q = BuildGridQuery(c.config, 42, db);
+        const GridQuery q = BuildGridQuery(c.config, 42, Visibility::everyone(), db);
         EXPECT_EQ(q.sql, QString::fromLatin1(c.sql)) << c.name;
     }
-    EXPECT_EQ(BuildGridQuery(blotter, 1, db).params, QVariantList{7});
-    EXPECT_THROW(BuildGridQuery(config("history", "client_id; DROP TABLE x", false), 1, db), DbError);
-    EXPECT_THROW(BuildGridQuery(config("history", "client_id", true, history, "thetime desc"), 1, db), DbError);
+    const Visibility all = Visibility::everyone();
+    EXPECT_EQ(BuildGridQuery(blotter, 1, all, db).params, QVariantList{7});
+    EXPECT_THROW(BuildGridQuery(config("history", "client_id; DROP TABLE x", false), 1, all, db), DbError);
+    EXPECT_THROW(BuildGridQuery(config("history", "client_id", true, history, "thetime desc"), 1, all, db), DbError);
+
+    // A user who sees only employee 5: the owner condition is bound, after the host's own.
+    const Visibility five = Visibility::owners({5});
+    const GridQuery restricted = BuildGridQuery(blotter, 1, five, db);
+    EXPECT_EQ(restricted.sql, "SELECT * FROM trans WHERE (acc_id = ?) AND acc_id IN (SELECT f.id FROM files f INNER JOIN "
+                              "clients c ON c.id = f.ownerid WHERE c.userid IN (?)) ORDER BY transdate, prod_id, typeoftrans");
+    EXPECT_EQ(restricted.params, (QVariantList{7, 5}));
+    EXPECT_EQ(BuildGridQuery(config("price", "prod_id", false), 1, five, db).sql, "SELECT * FROM price WHERE prod_id = ?")
+        << "prices belong to the whole office";
 }
 
 class RowSourceTest : public GridTest {};
