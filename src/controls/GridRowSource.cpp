@@ -257,9 +257,12 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
         return net ? FormatFieldValue(*net, FieldType::Currency, -1, true) : QString();
     }
     case K::PriceFactor: {
+        // The product is taken digit for digit: in floating point 1.0005 x 0.001
+        // comes out just under 0.0010005 and would show 0.001000.
         const auto price = DecimalNumber::fromVariant(rs.Cols(QStringLiteral("price")));
-        const double factor = rs.Cols(QStringLiteral("factor")).toDouble();
-        return FormatFieldValue(price ? price->toDouble() * factor : 0.0, FieldType::Number, 6, true);
+        const auto factor = DecimalNumber::fromVariant(rs.Cols(QStringLiteral("factor")));
+        const DecimalNumber product = price && factor ? price->times(*factor) : DecimalNumber();
+        return FormatFieldValue(QVariant::fromValue(product), FieldType::Number, 6, true);
     }
     case K::Employee: {
         const int id = value().toInt();

@@ -102,6 +102,19 @@ TEST_P(RowSourceTest, PriceCellsAreFormattedByKind)
     EXPECT_EQ(cell(0, 4), "6.250000");
 }
 
+TEST_P(RowSourceTest, AFactoredPriceIsExact)
+{
+    grid->InitGrid(10, "price", "prod_id", true, true, true, false, "", 1, false, true, true, true, 30);
+    grid->AddCol("", "id", 0, 1, 0, 2);
+    grid->AddCol("Factored", "price", 1350, 20, 6, 2);
+    // Multiplied in floating point, 1.0005 x 0.001 falls just short of the half and shows 0.001000.
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, ?)",
+                 {7, day(2026, 3, 31), money("1.0005"), 0.001});
+    grid->SetOwnerid(7);
+    ASSERT_EQ(grid->model()->dataRowCount(), 1);
+    EXPECT_EQ(cell(0, 1), "0.001001");
+}
+
 TEST_P(RowSourceTest, ChargeCellsFollowTheChargeType)
 {
     grid->InitGrid(1, "charges", "accid", true, true, true, false, "", 1, false);
