@@ -62,8 +62,8 @@ struct Office {
         def.conditions = {{field("clients", "PersType"), QStringLiteral("LIKE"), {}, QStringLiteral("Client")},
                           {field("clntudf", "udf2"), QStringLiteral("LIKE"), QStringLiteral("Or"), QStringLiteral("Golf")},
                           {field("clients", "Field1"), QStringLiteral("FULL"), QStringLiteral("And")}};
-        def.outputFields.AddField(QStringLiteral("Surname"), QStringLiteral("Last Name"), ftText, {.table = QStringLiteral("clients")});
-        def.outputFields.AddField(QStringLiteral("udf4"), QStringLiteral("Nickname"), ftText, {.table = QStringLiteral("clntudf")});
+        def.outputFields.AddField(QStringLiteral("Surname"), QStringLiteral("Last Name"), FieldType::Text, {.table = QStringLiteral("clients")});
+        def.outputFields.AddField(QStringLiteral("udf4"), QStringLiteral("Nickname"), FieldType::Text, {.table = QStringLiteral("clntudf")});
         def.sort[0] = {QStringLiteral("Surname"), QStringLiteral("clients"), false};
         return def;
     }

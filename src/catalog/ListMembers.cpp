@@ -50,7 +50,7 @@ int ColumnAlignForType(int type)
 
 int DecimalsForType(int type)
 {
-    return type == ftCurrency ? 2 : 0;
+    return type == FieldType::Currency ? 2 : 0;
 }
 
 QList<MemberColumn> SetupMemberGrid(const FieldMap& outputFields)
@@ -119,7 +119,7 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
             if (map && map->IsUDF)
                 value = FromSortKey(value, FieldTypeCode(f->DataType()));
             const int type = f->DataType();
-            if ((type == ftIconCode || type == ftValueList) && map)
+            if ((type == FieldType::IconCode || type == FieldType::FixedListCode) && map)
                 row.cells << GetMapValueText(*map, value, f->FieldName);
             else
                 row.cells << m_format(value, type, DecimalsForType(type));

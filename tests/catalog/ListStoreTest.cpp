@@ -159,10 +159,10 @@ TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)
             equal.op = QStringLiteral("LIKE");
             equal.binding = QStringLiteral("And");
             switch (c.field->DataType()) {
-            case ftYesNo: case ftReportYesNo: equal.value = true; break;
-            case ftDate: case ftLongDate: case ftPriceDate: equal.value = QDate(2020, 1, 2); break;
-            case ftTime: equal.value = QTime(8, 30); break;
-            case ftText: case ftSingleChoice: case ftMultipleChoice: case ftRichText: equal.value = QStringLiteral("x"); break;
+            case FieldType::YesNo: case FieldType::ReportYesNo: equal.value = true; break;
+            case FieldType::Date: case FieldType::LongDateReport: case FieldType::PriceDate: equal.value = QDate(2020, 1, 2); break;
+            case FieldType::Time: equal.value = QTime(8, 30); break;
+            case FieldType::Text: case FieldType::SingleChoice: case FieldType::MultipleChoice: case FieldType::RichText: equal.value = QStringLiteral("x"); break;
             default: equal.value = codes.count() ? QVariant(codes.ids.last()) : QVariant(1.5); break;
             }
             def.conditions << equal;
@@ -302,8 +302,8 @@ TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
     });
     def.tableFlags = 0x361;
     def.conditions[0] = t.condition("accounts", "accnum", "LIKE", "O'Brien (Jr.)");
-    def.outputFields.AddField("Surname", "Last Name", ftText, {.table = "clients"});
-    def.outputFields.AddField("accnum", "Account Number", ftText, {.table = "accounts", .subType = 2});
+    def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
+    def.outputFields.AddField("accnum", "Account Number", FieldType::Text, {.table = "accounts", .subType = 2});
     def.sort[0] = {"Surname", "clients", true};
     QStringList ops;
     for (const ListCondition& c : def.conditions)
@@ -356,9 +356,9 @@ TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
     EXPECT_EQ(columns.GetField(2)->FieldName, "accnum");
 
     FieldMap owners;
-    owners.AddField("userid", "Owner", ftText, {.table = "clients"});
+    owners.AddField("userid", "Owner", FieldType::Text, {.table = "clients"});
     ResolveFieldTypes(owners, t.dd, MapsByAlias(t.dd));
-    EXPECT_EQ(owners.GetField(1)->DataType(), ftValueList);
+    EXPECT_EQ(owners.GetField(1)->DataType(), FieldType::FixedListCode);
     EXPECT_EQ(owners.GetField(1)->GetValueByID(9), "Sam");
 }
 
@@ -474,7 +474,7 @@ TEST_P(ListStoreTest, MemberRowsInBatchesWithStatuses)
     const qint32 list = addList("Hundred", 0, ids, statuses);
     FieldMap out;
     AddDefaultContactColumns(out);
-    out.AddField("id", "Internal ID #", ftNumber, {.table = "clients"});
+    out.AddField("id", "Internal ID #", FieldType::Number, {.table = "clients"});
     ListMemberRows rows(db(), t.dd);
     auto result = db().OpenRecordset("SELECT clients.id AS clientsid, clients.Surname AS clientsSurname, clients.Name AS "
                                      "clientsName, clients.PHome AS clientsPHome, clients.id AS clientsid FROM clients ORDER BY Surname");

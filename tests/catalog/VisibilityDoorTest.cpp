@@ -135,7 +135,7 @@ TEST_P(VisibilityDoorTest, FindLookupListGridAndLoadByIdSeeTheSameContacts)
         const AccessOf access(session);
 
         QSet<int> find;
-        for (const FoundRow& row : FindSearch::search(db(), access, 0, 0, 0, {}, "Sable"))
+        for (const FoundRow& row : FindSearch::search(db(), access, RecordKind::Contact, 0, 0, {}, "Sable"))
             find << row.id;
 
         QSet<int> lookup, grids, byId, cards;
@@ -148,7 +148,7 @@ TEST_P(VisibilityDoorTest, FindLookupListGridAndLoadByIdSeeTheSameContacts)
             if (!grid(visibility, "history", "client_id", id).first.isEmpty())
                 grids << id;
             db().Execute("DELETE FROM history WHERE client_id = ?", {id});
-            if (FindSearch::recordAvailable(db(), access, 0, id))
+            if (FindSearch::recordAvailable(db(), access, RecordKind::Contact, id))
                 byId << id;
             if (ReadBusinessCard(db(), visibility, id))
                 cards << id;

@@ -52,7 +52,7 @@ TEST_P(GridCommandsTest, AContactsFilesShowTheirRelationAndOpenTheirViews)
     addFile("A-10", 2, 7); // neither owned nor related
     db().Execute("INSERT INTO relpple (accid, clientid, relation) VALUES (?, ?, ?)", {related, 42, 3});
     QList<std::pair<int, int>> opened;
-    gridServices().openWindow = [&](int view, int id) { opened.append({view, id}); };
+    gridServices().openWindow = [&](ViewKind view, int id) { opened.append({int(view), id}); };
     configureFiles();
     grid->SetOwnerid(42);
     ASSERT_EQ(grid->model()->dataRowCount(), 3);
@@ -83,7 +83,7 @@ TEST_P(GridCommandsTest, RelatedPeopleOpenTheContactAndPassTheOwnerKind)
         return std::make_unique<Editor>(&ownerKind);
     });
     int opened = 0, card = 0;
-    gridServices().openWindow = [&](int view, int id) { opened = view == 1 ? id : -1; };
+    gridServices().openWindow = [&](ViewKind view, int id) { opened = view == ViewKind::Contacts ? id : -1; };
     gridServices().showBusinessCard = [&](int id) { card = id; };
 
     grid->InitGrid(9, "relpple", "accid", true, true, true, true, "&Go to Person", 1, false);

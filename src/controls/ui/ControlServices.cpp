@@ -55,9 +55,9 @@ void InstallControlServices()
     setFieldPickers(&fieldPickersOfProgram);
 
     GridServices& grid = gridServices();
-    grid.openWindow = [](int viewKind, int id) {
+    grid.openWindow = [](ViewKind viewKind, int id) {
         if (WindowDispatcher* dispatcher = windowDispatcher())
-            dispatcher->OpenWindow(viewKind, id, -1, {}, 0, 0, {}, false, 0, 0);
+            dispatcher->OpenWindow({.kind = viewKind, .goToId = id});
     };
     grid.showRecordProperties = [](RecSet& rs, const QString& dataType) {
         ShowRecordProperties(rs, dataType, QApplication::activeWindow());
