@@ -3,7 +3,7 @@
 // under a third of a second, and a table whose one key is the same in every
 // row sorts in under a tenth (a pivot sort that sends ties to one side would
 // take minutes there).
-#include "catalog/FieldTypeCode.h"
+#include "foundation/FieldFormat.h"
 #include "catalog/RptContainer.h"
 #include "foundation/Currency.h"
 
@@ -54,9 +54,9 @@ void BM_SortTextDateAmount(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         fillPositions(rc, Rows, Columns);
-        rc.AddSortField(QStringLiteral("openpos.col0"), ftText);
-        rc.AddSortField(QStringLiteral("openpos.col1"), ftDate);
-        rc.AddSortField(QStringLiteral("openpos.col2"), ftCurrency, false);
+        rc.AddSortField(QStringLiteral("openpos.col0"), FieldType::Text);
+        rc.AddSortField(QStringLiteral("openpos.col1"), FieldType::Date);
+        rc.AddSortField(QStringLiteral("openpos.col2"), FieldType::Currency, false);
         state.ResumeTiming();
         rc.Sort();
     }
@@ -77,7 +77,7 @@ void BM_SortConstantKey(benchmark::State& state)
             rc.setCols(0, QStringLiteral("Same"));
             rc.setCols(1, r);
         }
-        rc.AddSortField(QStringLiteral("t.key"), ftText);
+        rc.AddSortField(QStringLiteral("t.key"), FieldType::Text);
         state.ResumeTiming();
         rc.Sort();
     }

@@ -62,8 +62,8 @@ struct Office {
         def.conditions = {{field("clients", "PersType"), QStringLiteral("LIKE"), {}, QStringLiteral("Client")},
                           {field("clntudf", "udf2"), QStringLiteral("LIKE"), QStringLiteral("Or"), QStringLiteral("Golf")},
                           {field("clients", "Field1"), QStringLiteral("FULL"), QStringLiteral("And")}};
-        def.outputFields.AddField(QStringLiteral("Surname"), QStringLiteral("Last Name"), ftText, {.table = QStringLiteral("clients")});
-        def.outputFields.AddField(QStringLiteral("udf4"), QStringLiteral("Nickname"), ftText, {.table = QStringLiteral("clntudf")});
+        def.outputFields.AddField(QStringLiteral("Surname"), QStringLiteral("Last Name"), FieldType::Text, {.table = QStringLiteral("clients")});
+        def.outputFields.AddField(QStringLiteral("udf4"), QStringLiteral("Nickname"), FieldType::Text, {.table = QStringLiteral("clntudf")});
         def.sort[0] = {QStringLiteral("Surname"), QStringLiteral("clients"), false};
         return def;
     }
@@ -76,7 +76,7 @@ Office& office()
 }
 
 // An adviser who may see the contacts of all twenty owners, through the filter.
-const ListViewer kViewer{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, false};
+const Visibility kViewer = Visibility::owners({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
 
 void BM_BuildAndRunThreeConditions(benchmark::State& state)
 {

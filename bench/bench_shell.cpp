@@ -53,7 +53,7 @@ void runSearch(benchmark::State& state, bool withHistory)
     const QString text = QString::fromLatin1(Typed[state.range(1)]);
     qsizetype rows = 0;
     for (auto _ : state) {
-        const QList<FoundRow> found = FindSearch::search(f.db, f.access, 0, int(state.range(0)), 0, {}, text);
+        const QList<FoundRow> found = FindSearch::search(f.db, f.access, RecordKind::Contact, int(state.range(0)), 0, {}, text);
         rows = found.size();
         benchmark::DoNotOptimize(found);
     }

@@ -50,7 +50,7 @@ const QStringList& choiceSymbols()
 
 bool isChoice(int code)
 {
-    return code == ftSingleChoice || code == ftMultipleChoice;
+    return code == FieldType::SingleChoice || code == FieldType::MultipleChoice;
 }
 
 [[noreturn]] void outOfRange(const QString& what)
@@ -158,11 +158,11 @@ int DataField::GetFieldOperators(QStringList& descriptions, QStringList& symbols
     if (!m_typeAssigned)
         outOfRange(QStringLiteral("field %1 has no operator table").arg(FieldName));
     int offered = 8;
-    if (m_dataType == ftText)
+    if (m_dataType == FieldType::Text)
         offered = 9;
     else if (isChoice(m_dataType))
         offered = 5;
-    else if (m_dataType == ftCodeTable || m_dataType == ftValueList || m_dataType == ftIconCode)
+    else if (m_dataType == FieldType::ListCode || m_dataType == FieldType::FixedListCode || m_dataType == FieldType::IconCode)
         offered = 6;
     descriptions = m_standardDescriptions.mid(0, offered);
     symbols = m_standardSymbols.mid(0, offered);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/FieldTypeCode.h"
+#include "foundation/FieldFormat.h"
 
 #include <QDate>
 #include <QImage>

@@ -14,7 +14,7 @@ class RptContainer;
 
 /// How `FieldMap::AddField` makes a field beyond its name, caption and type.
 /// Designated initialisers name only what differs:
-/// `map.AddField("Name", "Contact's Full Name", ftText, {.isDefault = true, .isLink = true})`.
+/// `map.AddField("Name", "Contact's Full Name", FieldType::Text, {.isDefault = true, .isLink = true})`.
 struct FieldOptions {
     QString table;             ///< empty: the map's TableAlias
     int subType = -1;          ///< -1: the map's SubType

@@ -39,7 +39,7 @@ std::shared_ptr<DataField> MakeHoldingsField()
     FieldMap scratch;
     scratch.TableName = QStringLiteral("files");
     scratch.setTableAlias(QStringLiteral("accounts"));
-    auto field = scratch.AddField(QStringLiteral("holdings"), QStringLiteral("Holdings"), ftHoldings,
+    auto field = scratch.AddField(QStringLiteral("holdings"), QStringLiteral("Holdings"), FieldType::HoldingsCondition,
                                   {.subType = 2, .hidden = true});
     field->AddFieldOperators(QStringLiteral("Currently Holds"), QStringLiteral("="));
     field->AddFieldOperators(QStringLiteral("Formerly Held"), QStringLiteral("<"));

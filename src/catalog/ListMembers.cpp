@@ -50,7 +50,7 @@ int ColumnAlignForType(int type)
 
 int DecimalsForType(int type)
 {
-    return type == ftCurrency ? 2 : 0;
+    return type == FieldType::Currency ? 2 : 0;
 }
 
 QList<MemberColumn> SetupMemberGrid(const FieldMap& outputFields)
@@ -119,7 +119,7 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
             if (map && map->IsUDF)
                 value = FromSortKey(value, FieldTypeCode(f->DataType()));
             const int type = f->DataType();
-            if ((type == ftIconCode || type == ftValueList) && map)
+            if ((type == FieldType::IconCode || type == FieldType::FixedListCode) && map)
                 row.cells << GetMapValueText(*map, value, f->FieldName);
             else
                 row.cells << m_format(value, type, DecimalsForType(type));
@@ -129,7 +129,7 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
     return rows;
 }
 
-std::unique_ptr<RecSet> LoadListContacts(DBase& db, qint32 listId, int listType, int mask, const ListViewer& viewer)
+std::unique_ptr<RecSet> LoadListContacts(DBase& db, qint32 listId, int listType, int mask, const Visibility& visibility)
 {
     QString members = QStringLiteral("SELECT LstMemID FROM listmmbr WHERE ListID = ?");
     QVariantList params{listId};
@@ -143,8 +143,7 @@ std::unique_ptr<RecSet> LoadListContacts(DBase& db, qint32 listId, int listType,
               + QStringLiteral(") AND clients.id = files.ownerid");
     else
         return nullptr;
-    if (!viewer.seesAll)
-        sql += QStringLiteral(" AND ") + IdListCondition(QStringLiteral("clients.userid"), viewer.visibleEmployees, params);
+    Visibility::restrict(sql, params, visibility.condition(u"clients.userid"));
     sql += QStringLiteral(" ORDER BY clients.Surname, clients.Name");
     return db.OpenRecordset(sql, params);
 }

@@ -87,6 +87,6 @@ private:
 /// The contacts behind the members of a list (for e-mail), limited to the
 /// statuses of `mask` and to the contacts the user may see, ordered by
 /// surname and name. nullptr for lists of products and library documents.
-std::unique_ptr<RecSet> LoadListContacts(DBase& db, qint32 listId, int listType, int mask, const ListViewer& viewer);
+std::unique_ptr<RecSet> LoadListContacts(DBase& db, qint32 listId, int listType, int mask, const Visibility& visibility);
 
 } // namespace tavrell

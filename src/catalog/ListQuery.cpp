@@ -175,7 +175,7 @@ int ListKindFlags(int listType)
 
 bool IsMultiChoiceOperator(int fieldType, const QString& op)
 {
-    return (fieldType == ftSingleChoice || fieldType == ftMultipleChoice)
+    return (fieldType == FieldType::SingleChoice || fieldType == FieldType::MultipleChoice)
            && (same(op, QLatin1String("ANY")) || same(op, QLatin1String("FULL")) || same(op, QLatin1String("NONE")));
 }
 
@@ -362,15 +362,15 @@ BuiltListSql ListQueryBuilder::BuildCriteriaSQL(ListDefinition& def) const
             text = prefix + u'(' + BuildMultiChoiceCondition(q, c.field->FieldName, c.op, c.choices) + u')';
         } else if (same(c.op, QLatin1String("NONE"))) {
             text = prefix + u'(' + qf + QStringLiteral(" IS NULL");
-            if (type == ftText)
+            if (type == FieldType::Text)
                 text += QStringLiteral(" OR ") + qf + QStringLiteral(" <= '!'");
             text += u')';
         } else if (same(c.op, QLatin1String("FULL"))) {
             text = prefix + u'(' + qf + QStringLiteral(" IS NOT NULL");
-            if (type == ftText)
+            if (type == FieldType::Text)
                 text += QStringLiteral(" AND ") + qf + QStringLiteral(" >= '!'");
             text += u')';
-        } else if (same(c.op, QLatin1String("ANY")) && type == ftText) {
+        } else if (same(c.op, QLatin1String("ANY")) && type == FieldType::Text) {
             const QString inner = quoted(u'*' + c.value.toString() + u'*');
             text = prefix + u'(' + qf + QStringLiteral(" LIKE ") + inner + u')';
         } else {
@@ -384,7 +384,7 @@ BuiltListSql ListQueryBuilder::BuildCriteriaSQL(ListDefinition& def) const
     QString select = GetSelectClause(def.tableFlags, def.contactsOnly);
     for (int i = 1; i <= def.outputFields.ItemCount(); ++i) {
         const auto field = def.outputFields.GetField(i);
-        if (same(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == ftHoldings)
+        if (same(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == FieldType::HoldingsCondition)
             continue;
         const QString expr = GetColumnExpression(def.outputFields, i, def.contactsOnly);
         if (!select.contains(expr, Qt::CaseInsensitive))
@@ -451,11 +451,11 @@ void ListQueryBuilder::checkValue(const ListCondition& c)
         return ok && list.ids.contains(static_cast<qint32>(code));
     };
     const QString what = c.field->FieldDesc;
-    if (type == ftCodeTable || type == ftValueList || type == ftIconCode) {
+    if (type == FieldType::ListCode || type == FieldType::FixedListCode || type == FieldType::IconCode) {
         if (c.value.isValid() && !c.value.isNull() && !inList(c.value))
             throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(c.value.toString(), what));
     }
-    if (type == ftSingleChoice || type == ftMultipleChoice) {
+    if (type == FieldType::SingleChoice || type == FieldType::MultipleChoice) {
         for (const QString& choice : c.choices)
             if (!inList(choice))
                 throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(choice, what));
@@ -502,10 +502,10 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
         return u'(' + parts.join(op == QLatin1String("ANY") ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + u')';
     }
     if (op == QLatin1String("NONE"))
-        return type == ftText && textColumn ? QStringLiteral("(%1 IS NULL OR %1 <= '!')").arg(col)
+        return type == FieldType::Text && textColumn ? QStringLiteral("(%1 IS NULL OR %1 <= '!')").arg(col)
                                             : QStringLiteral("(%1 IS NULL)").arg(col);
     if (op == QLatin1String("FULL"))
-        return type == ftText && textColumn ? QStringLiteral("(%1 IS NOT NULL AND %1 >= '!')").arg(col)
+        return type == FieldType::Text && textColumn ? QStringLiteral("(%1 IS NOT NULL AND %1 >= '!')").arg(col)
                                             : QStringLiteral("(%1 IS NOT NULL)").arg(col);
     if (op == QLatin1String("ANY")) {
         params << SqlDialect::wildcardPattern(u'*' + c.value.toString() + u'*');
@@ -591,7 +591,7 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
     QSet<QString> aliases{*keyColumn, QStringLiteral("clientsid")};
     for (int i = 1; i <= def.outputFields.ItemCount(); ++i) {
         const auto field = def.outputFields.GetField(i);
-        if (same(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == ftHoldings)
+        if (same(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == FieldType::HoldingsCondition)
             continue;
         FieldMap* map = m_dictionary.GetFieldMap(field->TableName);
         if (!map)
@@ -665,7 +665,7 @@ QString ListQueryBuilder::orderBy(const ListDefinition& def) const
     return items.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
 }
 
-ListQuery ListQueryBuilder::render(const ListDefinition& def, const ListViewer& viewer) const
+ListQuery ListQueryBuilder::render(const ListDefinition& def, const Visibility& visibility) const
 {
     ListQuery out;
     out.listType = def.contactsOnly ? ltContacts : ListTypeFromFlags(def.tableFlags);
@@ -692,16 +692,20 @@ ListQuery ListQueryBuilder::render(const ListDefinition& def, const ListViewer& 
             where << QStringLiteral("files.intype = ?");
             out.params << intype;
         }
-        if (!viewer.seesAll)
-            where << IdListCondition(QStringLiteral("clients.userid"), viewer.visibleEmployees, out.params);
+        if (const Visibility::Condition owner = visibility.condition(u"clients.userid"); !owner.all()) {
+            where << owner.sql;
+            out.params += owner.params;
+        }
     } else if (flags & qtProducts) {
         // Products belong to the whole office: every user sees all of them.
         tablesInFrom = {QStringLiteral("products"), QStringLiteral("produdf")};
     } else if (flags & qtLibrary) {
         tablesInFrom = {QStringLiteral("library")};
-        if (!viewer.seesAll) {
-            // Library documents of owner 0 are shared by everybody.
-            where << IdListCondition(QStringLiteral("library.userid"), QList<qint32>{0} + viewer.visibleEmployees, out.params);
+        // Library documents of owner 0 are shared by everybody.
+        if (const Visibility::Condition owner = visibility.condition(u"library.userid", Visibility::SharedRows::Shown);
+            !owner.all()) {
+            where << owner.sql;
+            out.params += owner.params;
         }
     }
 

@@ -3,6 +3,7 @@
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
 #include "foundation/SqlDialect.h"
+#include "foundation/Visibility.h"
 
 #include <QDate>
 #include <QHash>
@@ -118,13 +119,6 @@ struct ListQuery {
     QString unordered() const { return orderAt < 0 ? sql : sql.left(orderAt); }
 };
 
-/// Whose records the logged-on user may see: the employees of the visible
-/// users, and whether the user may see every contact and non-contact.
-struct ListViewer {
-    QList<qint32> visibleEmployees;
-    bool seesAll = false;
-};
-
 /// "column IN (?,...)" with `ids` appended to `params`; "1 = 0" for no ids.
 QString IdListCondition(const QString& column, const QList<qint32>& ids, QVariantList& params);
 
@@ -178,7 +172,7 @@ public:
     /// the user filter of its record kind. Throws ListError for a field that
     /// the catalogue or the database does not know, or a value that does not
     /// belong to a coded field's list.
-    ListQuery render(const ListDefinition& definition, const ListViewer& viewer) const;
+    ListQuery render(const ListDefinition& definition, const Visibility& visibility) const;
     /// The list's head and joins narrowed to the rows whose `idColumn`
     /// ("files.id", "clients.id") is one of `ids`; nothing for no ids.
     ListQuery renderForIds(const ListDefinition& definition, const QList<qint32>& ids, const QString& idColumn) const;

@@ -5,8 +5,8 @@
 
 namespace tavrell {
 
-ListSelection::ListSelection(DBase& db, ListViewer viewer, std::function<void()> changed)
-    : m_db(db), m_viewer(std::move(viewer)), m_changed(std::move(changed))
+ListSelection::ListSelection(DBase& db, Visibility visibility, std::function<void()> changed)
+    : m_db(db), m_visibility(std::move(visibility)), m_changed(std::move(changed))
 {
 }
 
@@ -33,9 +33,8 @@ QList<ListSelection::Item> ListSelection::fill(qint32 employeeId)
     if (employeeId != 0) {
         where += QStringLiteral(" AND UserID = ?");
         params << employeeId;
-    } else if (!m_viewer.seesAll) {
-        where += QStringLiteral(" AND ") + IdListCondition(QStringLiteral("UserID"), m_viewer.visibleEmployees, params);
     }
+    Visibility::restrict(where, params, m_visibility.condition(u"UserID"));
 
     QList<Item> items;
     auto read = [&](const QString& extra, const QVariantList& extraParams, bool ticked) {

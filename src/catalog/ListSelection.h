@@ -25,7 +25,7 @@ public:
 
     /// `changed` is called after every change of a membership or status (the
     /// caller stamps the lists' change kind there).
-    ListSelection(DBase& db, ListViewer viewer, std::function<void()> changed = {});
+    ListSelection(DBase& db, Visibility visibility, std::function<void()> changed = {});
 
     qint32 theID = 0;
     QString theName;
@@ -42,7 +42,8 @@ public:
 
     /// The lists of `employeeId` (0: all visible employees, or every list for
     /// a user who sees everything), ordered by name; in membership mode the
-    /// record's lists first, ticked.
+    /// record's lists first, ticked. An employee the user may not see has no
+    /// lists to offer.
     QList<Item> fill(qint32 employeeId);
 
     /// The record's status in the list: the default 0 for a status outside
@@ -54,7 +55,7 @@ public:
 
 private:
     DBase& m_db;
-    ListViewer m_viewer;
+    Visibility m_visibility;
     std::function<void()> m_changed;
 };
 

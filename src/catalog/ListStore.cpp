@@ -87,7 +87,7 @@ void ResolveFieldTypes(FieldMap& out, DataDictionary& dd, const FieldMapsByAlias
             continue;
         const int type = source->FieldType(field->FieldName);
         out.SetFieldType(i, type);
-        if (type == ftCodeTable || type == ftValueList || type == ftIconCode)
+        if (type == FieldType::ListCode || type == FieldType::FixedListCode || type == FieldType::IconCode)
             field->SetValues(source->GetMapValues(field->FieldName));
     }
 }
@@ -95,13 +95,13 @@ void ResolveFieldTypes(FieldMap& out, DataDictionary& dd, const FieldMapsByAlias
 void AddDefaultContactColumns(FieldMap& map)
 {
     const FieldOptions o{.table = QStringLiteral("clients"), .subType = map.SubType};
-    map.AddField(QStringLiteral("Surname"), QStringLiteral("Last Name"), ftText, o);
-    map.AddField(QStringLiteral("Name"), QStringLiteral("Contact's Full Name"), ftText, o);
-    map.AddField(QStringLiteral("PHome"), QStringLiteral("Home Phone"), ftText, o);
+    map.AddField(QStringLiteral("Surname"), QStringLiteral("Last Name"), FieldType::Text, o);
+    map.AddField(QStringLiteral("Name"), QStringLiteral("Contact's Full Name"), FieldType::Text, o);
+    map.AddField(QStringLiteral("PHome"), QStringLiteral("Home Phone"), FieldType::Text, o);
 }
 
-ListStore::ListStore(DBase& db, DataDictionary& dictionary, ListViewer viewer, HoldingsScreen* engine)
-    : m_db(db), m_dictionary(dictionary), m_viewer(std::move(viewer)), m_engine(engine),
+ListStore::ListStore(DBase& db, DataDictionary& dictionary, Visibility visibility, HoldingsScreen* engine)
+    : m_db(db), m_dictionary(dictionary), m_visibility(std::move(visibility)), m_engine(engine),
       m_builder(dictionary, db.schema(), db.engine())
 {
 }
@@ -115,7 +115,7 @@ ListRun ListStore::RunListQuery(ListDefinition& def)
     }
     run.built = m_builder.BuildCriteriaSQL(def);
     if (run.built.holdingsCode < 0) {
-        run.query = m_builder.render(def, m_viewer);
+        run.query = m_builder.render(def, m_visibility);
         run.count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.unordered() + QStringLiteral(") q"),
                                 run.query.params).toInt();
         return run;
@@ -126,7 +126,7 @@ ListRun ListStore::RunListQuery(ListDefinition& def)
     if (run.built.conditionCount > 0) {
         ListDefinition accounts = def;
         accounts.contactsOnly = false;
-        others = m_builder.render(accounts, m_viewer);
+        others = m_builder.render(accounts, m_visibility);
     }
     QDate start, end;
     for (const ListCondition& c : def.conditions)
@@ -223,7 +223,7 @@ qint32 ListStore::SaveListDefinition(qint32 listId, const QString& name, ListDef
         for (const ListCondition& c : def.conditions) {
             const auto& f = c.field;
             QVariantList values{id, 0, QVariant(), f->TableName, f->FieldName, f->SubType, f->FieldDesc, f->DataType()};
-            if (same(f->FieldDesc, QLatin1String("Holdings")) && f->DataType() == ftHoldings) {
+            if (same(f->FieldDesc, QLatin1String("Holdings")) && f->DataType() == FieldType::HoldingsCondition) {
                 const bool period = GetOperatorCode(c.op) == hcHeldBetweenDates;
                 values << c.op << c.valueId << c.binding
                        << (period ? m_db.dialect().toStorage(c.startDate.startOfDay(), ColumnType::Date) : QVariant())
@@ -273,7 +273,7 @@ LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& ma
         c.binding = s.binding;
         const int type = field->DataType();
         const QString op = s.op.toUpper();
-        if ((type == ftSingleChoice || type == ftMultipleChoice)
+        if ((type == FieldType::SingleChoice || type == FieldType::MultipleChoice)
             && (s.text.contains(QLatin1String(" NOT LIKE "), Qt::CaseInsensitive)
                 || s.text.contains(QLatin1String(" OR "), Qt::CaseInsensitive)
                 || s.text.contains(QLatin1String(" AND "), Qt::CaseInsensitive))) {
@@ -284,11 +284,11 @@ LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& ma
         } else {
             c.op = s.op;
             c.value = ParseStoredValue(s.valueText);
-            if (type == ftHoldings) {
+            if (type == FieldType::HoldingsCondition) {
                 c.valueId = c.value.toInt();
             } else if (op == QLatin1String("=") && c.value.isNull()) {
                 c.op = QStringLiteral("LIKE");
-            } else if (op == QLatin1String("LIKE") && type != ftSingleChoice && type != ftMultipleChoice
+            } else if (op == QLatin1String("LIKE") && type != FieldType::SingleChoice && type != FieldType::MultipleChoice
                        && c.value.typeId() == QMetaType::QString) {
                 const QString v = c.value.toString();
                 if (v.size() >= 2 && v.startsWith(u'*') && v.endsWith(u'*') && !v.mid(1, v.size() - 2).contains(u'*')) {
@@ -314,7 +314,7 @@ LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& ma
     const FieldMap* accounts = maps.value(QStringLiteral("accounts"));
     for (; !rows->eof(); rows->MoveNext()) {
         if (!same(rows->Cols(QStringLiteral("flddesc")).toString(), QLatin1String("Holdings"))
-            || rows->Cols(QStringLiteral("fldtype")).toInt() != ftHoldings)
+            || rows->Cols(QStringLiteral("fldtype")).toInt() != FieldType::HoldingsCondition)
             continue;
         ListCondition c;
         const QString name = accounts ? accounts->FieldName(QStringLiteral("Holdings")) : QString();

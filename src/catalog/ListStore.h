@@ -57,7 +57,7 @@ void AddDefaultContactColumns(FieldMap& map);
 class ListStore {
 public:
     /// `engine` screens holdings conditions; without it a list with one is refused.
-    ListStore(DBase& db, DataDictionary& dictionary, ListViewer viewer, HoldingsScreen* engine = nullptr);
+    ListStore(DBase& db, DataDictionary& dictionary, Visibility visibility, HoldingsScreen* engine = nullptr);
 
     const ListQueryBuilder& builder() const { return m_builder; }
 
@@ -98,7 +98,7 @@ private:
 
     DBase& m_db;
     DataDictionary& m_dictionary;
-    ListViewer m_viewer;
+    Visibility m_visibility;
     HoldingsScreen* m_engine;
     ListQueryBuilder m_builder;
 };

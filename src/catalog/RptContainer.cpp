@@ -1,7 +1,7 @@
 #include "catalog/RptContainer.h"
 
 #include "catalog/CatalogError.h"
-#include "catalog/FieldTypeCode.h"
+#include "foundation/FieldFormat.h"
 #include "foundation/Currency.h"
 #include "foundation/RecSet.h"
 

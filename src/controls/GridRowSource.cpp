@@ -34,26 +34,70 @@ bool isTable(const GridConfig& c, const char* name)
     return c.table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
+// How the rows of a grid table reach the contact whose owner decides who may
+// see them: a column holding the contact, or one holding its project or
+// account. Tables of the whole office (products, prices) have no entry.
+struct OwnerPath {
+    const char* table;
+    const char* column;
+    bool viaFile;
+};
+constexpr OwnerPath OwnerPaths[] = {
+    {"files", "ownerid", false},   {"relpple", "clientid", false}, {"history", "client_id", false},
+    {"reminder", "client_id", false}, {"flags", "ContactID", false},  {"reldocs", "accid", true},
+    {"trans", "acc_id", true},     {"balance", "accid", true},     {"charges", "accid", true},
+    {"invoice", "accid", true},
+};
+
+Visibility::Condition ownerCondition(const TableDef& def, const Visibility& visibility)
+{
+    for (const OwnerPath& path : OwnerPaths) {
+        if (def.name.compare(QLatin1String(path.table), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString column = requireColumn(def, QString::fromLatin1(path.column));
+        return path.viaFile ? visibility.fileCondition(column) : visibility.contactCondition(column);
+    }
+    return {};
+}
+
 } // namespace
 
-GridQuery BuildGridQuery(const GridConfig& c, int ownerId, const DBase& db)
+GridQuery BuildGridQuery(const GridConfig& c, int ownerId, const Visibility& visibility, const DBase& db)
 {
     const TableDef& def = requireTable(db, c.table);
+    const Visibility::Condition owner = ownerCondition(def, visibility);
     GridQuery q;
     if (isTable(c, "files")) {
+        // A contact's own files and those it is a related person of: the
+        // latter may belong to a contact the user does not see.
         q.sql = QStringLiteral("SELECT id, accnum, title, intype, ownerid, addedon, addedby, lastedit FROM files"
-                               " WHERE ownerid = ? OR id IN (SELECT accid FROM relpple WHERE reltype IS NULL"
-                               " AND clientid = ?)");
+                               " WHERE (ownerid = ? OR id IN (SELECT accid FROM relpple WHERE reltype IS NULL"
+                               " AND clientid = ?))");
         q.params = {ownerId, ownerId};
+        Visibility::restrict(q.sql, q.params, owner);
         return q;
     }
     if (!c.specialFilter.isEmpty()) {
-        q.sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY transdate, prod_id, typeoftrans").arg(def.name, c.specialFilter);
+        QString where = c.specialFilter;
         q.params = c.specialFilterParams;
+        if (!owner.all()) {
+            if (where.trimmed().isEmpty()) {
+                where = QStringLiteral(" WHERE ") + owner.sql;
+                q.params += owner.params;
+            } else {
+                const QString own = where.trimmed();
+                if (!own.startsWith(QStringLiteral("WHERE "), Qt::CaseInsensitive))
+                    throw DbError(DbError::Kind::Other, QStringLiteral("A grid's own condition must start with WHERE."));
+                where = QStringLiteral(" WHERE (") + own.mid(6).trimmed() + u')';
+                Visibility::restrict(where, q.params, owner);
+            }
+        }
+        q.sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY transdate, prod_id, typeoftrans").arg(def.name, where);
         return q;
     }
     q.sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(def.name, requireColumn(def, c.ownerColumn));
     q.params = {ownerId};
+    Visibility::restrict(q.sql, q.params, owner);
     if (isTable(c, "charges")) {
         q.sql += QStringLiteral(" AND iid = 0");
     } else if (isTable(c, "trans")) {
@@ -200,7 +244,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::Contact: {
         const int id = value().toInt();
-        return cached(m_contacts, id, [&] { return GetContactName(m_db, id); });
+        return cached(m_contacts, id, [&] { return GetContactName(m_db, m_visibility, id); });
     }
     case K::TransType:
         return services.transTypeName ? services.transTypeName(value().toInt()) : QString();
@@ -213,9 +257,12 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
         return net ? FormatFieldValue(*net, FieldType::Currency, -1, true) : QString();
     }
     case K::PriceFactor: {
+        // The product is taken digit for digit: in floating point 1.0005 x 0.001
+        // comes out just under 0.0010005 and would show 0.001000.
         const auto price = DecimalNumber::fromVariant(rs.Cols(QStringLiteral("price")));
-        const double factor = rs.Cols(QStringLiteral("factor")).toDouble();
-        return FormatFieldValue(price ? price->toDouble() * factor : 0.0, FieldType::Number, 6, true);
+        const auto factor = DecimalNumber::fromVariant(rs.Cols(QStringLiteral("factor")));
+        const DecimalNumber product = price && factor ? price->times(*factor) : DecimalNumber();
+        return FormatFieldValue(QVariant::fromValue(product), FieldType::Number, 6, true);
     }
     case K::Employee: {
         const int id = value().toInt();
@@ -223,7 +270,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
     case K::AccountNumber: {
         const int id = value().toInt();
-        return cached(m_accounts, id, [&] { return GetFileAccNum(m_db, id); });
+        return cached(m_accounts, id, [&] { return GetFileAccNum(m_db, m_visibility, id); });
     }
     case K::BillingCode:
         return chargeType() == 3 ? QStringLiteral("(Exp.) ") + value().toString() : value().toString();

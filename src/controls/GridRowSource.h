@@ -2,6 +2,7 @@
 
 #include "controls/GridColumn.h"
 #include "foundation/Currency.h"
+#include "foundation/Visibility.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -41,10 +42,13 @@ struct GridQuery {
     QVariantList params;
 };
 
-/// The query that reads the rows of `ownerId`. Table and column names are
+/// The query that reads the rows of `ownerId` that `visibility` lets the user
+/// see: rows of a table that belongs to a contact (directly or through its
+/// project or account) only where that contact's owner is visible; a grid of
+/// related people only the visible people. Table and column names are
 /// checked against the schema; a name that is no column throws DbError
 /// (MissingObject) before anything is run.
-GridQuery BuildGridQuery(const GridConfig& config, int ownerId, const DBase& db);
+GridQuery BuildGridQuery(const GridConfig& config, int ownerId, const Visibility& visibility, const DBase& db);
 
 /// The month's asset-class rows of a month-end value (bal_type other than 0).
 GridQuery BalanceClassQuery(const GridConfig& config, int ownerId, const QVariant& endDate);
@@ -77,6 +81,8 @@ public:
     GridCellFiller(DBase& db, const GridConfig& config);
 
     void setOwnerId(int ownerId) { m_ownerId = ownerId; }
+    /// Whose contacts and accounts the cells may name; others show empty.
+    void setVisibility(const Visibility& visibility) { m_visibility = visibility; }
     /// Forgets the kept lookups: a fill from the first row reads them afresh.
     void reset();
     GridRow fillRow(const RecSet& rs);
@@ -91,6 +97,7 @@ private:
     DBase& m_db;
     const GridConfig& m_config;
     int m_ownerId = 0;
+    Visibility m_visibility;
     QHash<int, QString> m_contacts, m_products, m_accounts, m_projRelations, m_accRelations, m_employees;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -22,7 +24,7 @@ struct GridServices {
 
     // Commands.
     /// Opens or reuses the view of a view kind and finds the record.
-    std::function<void(int viewKind, int id)> openWindow;
+    std::function<void(ViewKind view, int id)> openWindow;
     std::function<void(RecSet& rs, const QString& dataType)> showRecordProperties;
     std::function<void(int contactId)> showBusinessCard;
     /// Opens an attached file; the desktop's program for it when left empty.

@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/Session.h"
 
 #include <QColor>
 #include <QScopedValueRollback>
@@ -15,6 +16,11 @@ RecordGridModel::RecordGridModel(DBase& db, QObject* parent)
 }
 
 RecordGridModel::~RecordGridModel() = default;
+
+Visibility RecordGridModel::visibility() const
+{
+    return m_visibility ? *m_visibility : Visibility::of(currentSession());
+}
 
 void RecordGridModel::closeCursor()
 {
@@ -69,9 +75,11 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
         m_filler.reset();
     }
     if (requery || !m_rs) {
-        const GridQuery q = BuildGridQuery(m_config, m_ownerId, m_db);
+        const Visibility seen = visibility();
+        const GridQuery q = BuildGridQuery(m_config, m_ownerId, seen, m_db);
         closeCursor();
         m_rs = m_db.OpenRecordset(q.sql, q.params);
+        m_filler.setVisibility(seen);
     }
     m_filler.setOwnerId(m_ownerId);
 

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavrell {
@@ -30,6 +31,10 @@ public:
     const GridConfig& config() const { return m_config; }
     void setOwnerId(int id) { m_ownerId = id; }
     int ownerId() const { return m_ownerId; }
+    /// Whose records the grid shows; until set, the logged-on session's,
+    /// read at every query.
+    void setVisibility(const Visibility& visibility) { m_visibility = visibility; }
+    Visibility visibility() const;
 
     /// Loads rows from result row `startRow` (0 starts over, a later row
     /// appends the next batch); with `requery` the query runs afresh first.
@@ -100,6 +105,7 @@ private:
     int m_loaded = 0;
     int m_numFound = 0;
     int m_ownerId = 0;
+    std::optional<Visibility> m_visibility;
     bool m_fetchSuspended = false;
     bool m_filling = false;
     int m_overrideColumn = -1;

@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/Visibility.h"
 
 namespace tavrell {
 
@@ -20,12 +21,15 @@ QString quietly(Read read)
 
 } // namespace
 
-QString GetContactName(DBase& db, int id, bool* bIsClient)
+QString GetContactName(DBase& db, const Visibility& visibility, int id, bool* bIsClient)
 {
     if (id == 0)
         return {};
     return quietly([&] {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT Name, perstype FROM clients WHERE id = ?"), {id});
+        QString sql = QStringLiteral("SELECT Name, perstype FROM clients WHERE id = ?");
+        QVariantList params{id};
+        Visibility::restrict(sql, params, visibility.condition(u"userid"));
+        auto rs = db.OpenRecordset(sql, params);
         if (rs->eof())
             return QString();
         if (bIsClient)
@@ -34,14 +38,15 @@ QString GetContactName(DBase& db, int id, bool* bIsClient)
     });
 }
 
-QString GetContactPhones(DBase& db, int id, QString& text)
+QString GetContactPhones(DBase& db, const Visibility& visibility, int id, QString& text)
 {
     if (id == 0)
         return {};
     return quietly([&] {
-        auto rs = db.OpenRecordset(
-            QStringLiteral("SELECT Name, PHome, POffice, PFax, PCell, PBeeper, POther FROM clients WHERE id = ?"),
-            {id});
+        QString sql = QStringLiteral("SELECT Name, PHome, POffice, PFax, PCell, PBeeper, POther FROM clients WHERE id = ?");
+        QVariantList params{id};
+        Visibility::restrict(sql, params, visibility.condition(u"userid"));
+        auto rs = db.OpenRecordset(sql, params);
         if (rs->eof())
             return QString();
         static const std::pair<const char*, const char*> phones[] = {
@@ -60,7 +65,7 @@ QString GetContactPhones(DBase& db, int id, QString& text)
     });
 }
 
-QString GetInvoiceNumber(DBase& db, int id, int type)
+QString GetInvoiceNumber(DBase& db, const Visibility& visibility, int id, int type)
 {
     if (id == 0)
         return {};
@@ -71,17 +76,21 @@ QString GetInvoiceNumber(DBase& db, int id, int type)
             sql += QStringLiteral(" AND type = ?");
             params << type;
         }
+        Visibility::restrict(sql, params, visibility.fileCondition(u"accid"));
         const QVariant v = db.scalar(sql, params);
         return v.isValid() && !v.isNull() ? v.toString() : QString();
     });
 }
 
-QString GetFileAccNum(DBase& db, int id, int* type, QString* subtype)
+QString GetFileAccNum(DBase& db, const Visibility& visibility, int id, int* type, QString* subtype)
 {
     if (id == 0)
         return {};
     return quietly([&] {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT accnum, Type, subType FROM files WHERE id = ?"), {id});
+        QString sql = QStringLiteral("SELECT accnum, Type, subType FROM files WHERE id = ?");
+        QVariantList params{id};
+        Visibility::restrict(sql, params, visibility.fileCondition(u"id"));
+        auto rs = db.OpenRecordset(sql, params);
         if (rs->eof())
             return QString();
         if (type)

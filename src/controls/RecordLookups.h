@@ -7,22 +7,25 @@ namespace tavrell {
 
 class DBase;
 class RecSet;
+class Visibility;
 
 /// Small reads of one record by id, for the places that show a record they
 /// do not load themselves. The four text lookups give an empty text for id 0,
-/// for a missing row and on any database error, and show no message.
+/// for a missing row, for a record the visibility hides and on any database
+/// error, and show no message.
 
 /// The contact's name; `bIsClient` (when given) is set only when the row
 /// exists: true exactly when the person type is "Client" (case counts).
-QString GetContactName(DBase& db, int id, bool* bIsClient = nullptr);
+QString GetContactName(DBase& db, const Visibility& visibility, int id, bool* bIsClient = nullptr);
 /// The contact's name; appends to `text` one line per phone that is not
 /// empty ("Home: ...", "Office: ", "Fax: ", "Cellular: ", "Beeper: ",
 /// "Other: "), separated by carriage returns.
-QString GetContactPhones(DBase& db, int id, QString& text);
-/// The invoice's number; `type` -1 for any type.
-QString GetInvoiceNumber(DBase& db, int id, int type = -1);
+QString GetContactPhones(DBase& db, const Visibility& visibility, int id, QString& text);
+/// The invoice's number (an invoice is seen through its billing account); `type` -1 for any type.
+QString GetInvoiceNumber(DBase& db, const Visibility& visibility, int id, int type = -1);
 /// The account number of a `files` row; `type` and `subtype` are set only when the row exists.
-QString GetFileAccNum(DBase& db, int id, int* type = nullptr, QString* subtype = nullptr);
+QString GetFileAccNum(DBase& db, const Visibility& visibility, int id, int* type = nullptr,
+                      QString* subtype = nullptr);
 
 /// The value of a column of the cursor's current row, looked up as
 /// sTable + sField ("clientsid"), then sTable + "." + sField, then sField.

@@ -20,26 +20,6 @@ RecordPicker*& installedPicker()
     return picker;
 }
 
-// " AND <column> IN (?, ...)" over the visible employees, with their ids
-// appended to `params`; empty for a user who sees every contact. False when
-// nobody is visible, so that nothing can match.
-bool employeeCondition(const LookupScope& scope, const QString& column, QString& sql, QVariantList& params)
-{
-    if (scope.seeAllContacts)
-        return true;
-    QStringList marks;
-    for (const LookupUser& u : scope.visibleUsers) {
-        if (u.kind != 0)
-            continue;
-        marks << QStringLiteral("?");
-        params << u.id;
-    }
-    if (marks.isEmpty())
-        return false;
-    sql += QStringLiteral(" AND %1 IN (%2)").arg(column, marks.join(u','));
-    return true;
-}
-
 } // namespace
 
 void setRecordPicker(RecordPicker* picker)
@@ -65,7 +45,7 @@ LookupScope lookupScope()
     LookupScope scope;
     for (const VisibleUser& u : session.VisibleUsers)
         scope.visibleUsers.append({u.Name, u.ID, u.UserType});
-    scope.seeAllContacts = session.Rights(RightsTable::AccessAllClients);
+    scope.visibility = Visibility::of(session);
     return scope;
 }
 
@@ -76,8 +56,7 @@ int ResolveRecordName(DBase& db, int lookupType, const QString& text, const Look
     switch (lookupType) {
     case 0:
         sql = QStringLiteral("SELECT id FROM clients WHERE name = ?");
-        if (!employeeCondition(scope, QStringLiteral("userid"), sql, params))
-            return 0;
+        Visibility::restrict(sql, params, scope.visibility.condition(u"userid"));
         break;
     case 1:
     case 2:
@@ -85,8 +64,7 @@ int ResolveRecordName(DBase& db, int lookupType, const QString& text, const Look
         sql = QStringLiteral("SELECT f.id FROM files f INNER JOIN clients c ON f.ownerid = c.id"
                              " WHERE f.accnum = ? AND f.intype = ?");
         params << lookupType;
-        if (!employeeCondition(scope, QStringLiteral("c.userid"), sql, params))
-            return 0;
+        Visibility::restrict(sql, params, scope.visibility.condition(u"c.userid"));
         break;
     case 4:
         sql = QStringLiteral("SELECT id FROM products WHERE symbol = ?");

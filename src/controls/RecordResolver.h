@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Visibility.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -15,15 +17,15 @@ struct LookupUser {
     int kind = 0;   ///< UserKind: 0 employee, 1 workgroup, 2 equipment, 3 branch
 };
 
-/// Whom the logged-on user may see: the visible users (entry 0 the user),
-/// and whether the user may see every contact.
+/// What lookup fields offer and find: the visible users for employee
+/// drop-downs (entry 0 the user), and whose records a typed name may find.
 struct LookupScope {
     QList<LookupUser> visibleUsers;
-    bool seeAllContacts = false;
+    Visibility visibility;
 };
 
-/// Whom lookups see: the logged-on session's visible users and its right to
-/// see every contact, unless another source is installed (nullptr restores it).
+/// Whom lookups see: the logged-on session's visible users and visibility,
+/// unless another source is installed (nullptr restores it).
 void setLookupScopeSource(std::function<LookupScope()> source);
 LookupScope lookupScope();
 

@@ -24,16 +24,18 @@ void ChangeStamps::InitChangeStamps()
     m_stamps.fill(now);
 }
 
-QVariant ChangeStamps::SetDataChanged(int kind)
+QVariant ChangeStamps::SetDataChanged(ChangeKind changeKind)
 {
+    const int kind = static_cast<int>(changeKind);
     if (kind < 0 || kind >= KindCount)
         return {};
     m_stamps[static_cast<size_t>(kind)] = nextStamp();
     return m_stamps[static_cast<size_t>(kind)];
 }
 
-QVariant ChangeStamps::GetDataChanged(int kind) const
+QVariant ChangeStamps::GetDataChanged(ChangeKind changeKind) const
 {
+    const int kind = static_cast<int>(changeKind);
     if (kind < 0 || kind >= KindCount)
         return {};
     const QDateTime stamp = m_stamps[static_cast<size_t>(kind)];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 #include <QDateTime>
 #include <QVariant>
 #include <array>
@@ -8,22 +10,6 @@ namespace tavrell {
 
 class DBase;
 
-/// The kinds of data whose changes are stamped, so that open views know when
-/// to reload.
-enum class ChangeKind : int {
-    Schedule = 0,
-    Billing = 1,
-    Projects = 2,
-    ContactHistory = 3,
-    Contacts = 4,
-    ContactUserFields = 5,
-    Lists = 6,
-    ListUserFields = 7,
-    Unused = 8,
-    Accounts = 9,
-    Products = 10,
-    Setup = 11,
-};
 
 /// One stamp per ChangeKind. Whoever saves or deletes data of a kind calls
 /// `SetDataChanged`; a view remembers `GetDataChanged` after it loads and
@@ -43,13 +29,11 @@ public:
     /// Sets every stamp to now.
     void InitChangeStamps();
     /// Stamps the kind with a new, later time and returns it; invalid for a kind outside 0..11.
-    QVariant SetDataChanged(int kind);
+    QVariant SetDataChanged(ChangeKind kind);
     /// The kind's stamp, to be compared for equality only: for schedules it
     /// holds both the stamp and the user's ScheduleChanged once that is set.
     /// Invalid for a kind outside 0..11.
-    QVariant GetDataChanged(int kind) const;
-    QVariant SetDataChanged(ChangeKind kind) { return SetDataChanged(static_cast<int>(kind)); }
-    QVariant GetDataChanged(ChangeKind kind) const { return GetDataChanged(static_cast<int>(kind)); }
+    QVariant GetDataChanged(ChangeKind kind) const;
 
     /// Stamps the user's ScheduleChanged with now (later than its last value).
     void SetScheduleChanged(int lUserID);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <vector>
 
 namespace tavrell {
 
@@ -160,6 +161,8 @@ std::optional<DecimalNumber> DecimalNumber::fromVariant(const QVariant& value, c
         return std::nullopt;
     if (value.metaType() == QMetaType::fromType<Currency>())
         return parse(value.value<Currency>().toString(4), QLocale::c());
+    if (value.metaType() == QMetaType::fromType<DecimalNumber>())
+        return value.value<DecimalNumber>();
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -259,6 +262,34 @@ QString DecimalNumber::toCurrencyString(int decimals, const QLocale& locale) con
     if (at < 0)
         return (r.isNegative() ? locale.negativeSign() : QString()) + locale.currencySymbol() + digits;
     return layout.left(at) + digits + layout.mid(at + one.size());
+}
+
+DecimalNumber DecimalNumber::times(const DecimalNumber& other) const
+{
+    // Long multiplication over the digits; the product has as many decimals as both factors together.
+    const QString a = m_int + m_frac;
+    const QString b = other.m_int + other.m_frac;
+    const qsizetype decimals = m_frac.size() + other.m_frac.size();
+    if (a.isEmpty() || b.isEmpty())
+        return {};
+    std::vector<int> digits(size_t(a.size() + b.size()), 0);
+    for (qsizetype i = a.size() - 1; i >= 0; --i)
+        for (qsizetype j = b.size() - 1; j >= 0; --j)
+            digits[size_t(i + j + 1)] += a.at(i).digitValue() * b.at(j).digitValue();
+    for (size_t k = digits.size() - 1; k > 0; --k) {
+        digits[k - 1] += digits[k] / 10;
+        digits[k] %= 10;
+    }
+    QString text;
+    text.reserve(qsizetype(digits.size()));
+    for (int d : digits)
+        text += QChar(u'0' + d);
+    const qsizetype point = text.size() - decimals;
+    DecimalNumber product;
+    product.m_negative = m_negative != other.m_negative;
+    product.m_int = stripLeadingZeros(text.left(point));
+    product.m_frac = stripTrailingZeros(text.mid(point));
+    return product;
 }
 
 double DecimalNumber::toDouble() const

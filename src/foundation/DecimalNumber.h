@@ -23,7 +23,7 @@ public:
     /// symbol of `locale` or "$", the locale's group separators in the whole
     /// part, its decimal point and an exponent ("1e3"). nullopt for anything else.
     static std::optional<DecimalNumber> parse(const QString& text, const QLocale& locale = QLocale());
-    /// Numbers and Currency exactly as they are held; texts through `parse`;
+    /// Numbers, Currency and DecimalNumber exactly as they are held; texts through `parse`;
     /// nullopt for Null, dates, Booleans and texts that are not numbers.
     static std::optional<DecimalNumber> fromVariant(const QVariant& value, const QLocale& locale = QLocale());
 
@@ -32,6 +32,8 @@ public:
 
     DecimalNumber rounded(int decimals) const;
     DecimalNumber abs() const;
+    /// The exact product, every digit kept: a price times a factor.
+    DecimalNumber times(const DecimalNumber& other) const;
 
     /// Shortest plain form: "1234.5", "-0.25", "0"; no grouping.
     QString toPlain() const;
@@ -53,3 +55,5 @@ private:
 };
 
 } // namespace tavrell
+
+Q_DECLARE_METATYPE(tavrell::DecimalNumber)

@@ -46,6 +46,24 @@ inline constexpr FieldTypeCode LongDate = 66;
 inline constexpr FieldTypeCode RichText = 72;
 } // namespace FieldType
 
+/// True for the codes whose values are numbers (amounts, quantities, rates).
+constexpr bool IsNumericFieldType(int code)
+{
+    switch (code) {
+    case 1: case 2: case 12: case 19: case 20: case 41: case 42: case 43: case 46:
+    case 51: case 52: case 55: case 56: case 57: case 59: case 64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// True for the codes a result table sorts as dates (a time is a date of day 0).
+constexpr bool IsDateSortFieldType(int code)
+{
+    return code == FieldType::Date || code == FieldType::Time || code == FieldType::PriceDate;
+}
+
 /// The display text of a value for a field type: numbers and amounts rounded
 /// to `decimals` in the user's regional form (-1 asks for the regional
 /// default of 2), dates, times, Yes/No and rich text as their codes say.

@@ -2,6 +2,7 @@
 
 #include "foundation/Rights.h"
 #include "foundation/Session.h"
+#include "foundation/Visibility.h"
 
 namespace tavrell {
 
@@ -78,7 +79,9 @@ QString assemble(const Split& s, const QString& condition)
 void AddUserFilter(const Session& session, QString& sql, int userId, const QString& alias, bool withoutGlobal,
                    bool lastWhere)
 {
-    if (session.Rights(RightsTable::AccessAllClients) && userId == 0)
+    // The ids are those of the one visibility rule; this routine only writes them into older query texts.
+    const Visibility visibility = Visibility::of(session);
+    if (visibility.seesAll() && userId == 0)
         return;
     const Split s = split(sql, lastWhere);
     const QString column = alias.isEmpty() ? QStringLiteral("userid") : alias + QStringLiteral(".userid");
@@ -90,15 +93,8 @@ void AddUserFilter(const Session& session, QString& sql, int userId, const QStri
     if (userId != 0) {
         condition += QString::number(userId);
     } else {
-        const int count = session.VisibleUserCount();
-        for (int i = 0; i < count; ++i) {
-            const VisibleUser& u = session.VisibleUsers.at(i);
-            if (u.UserType != int(UserKind::Employee))
-                continue;
-            condition += QString::number(u.ID);
-            if (i < count - 1)
-                condition += u',';
-        }
+        for (int id : visibility.employees())
+            condition += QString::number(id) + u',';
     }
     if (condition.endsWith(u','))
         condition.chop(1);

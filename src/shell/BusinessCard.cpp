@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/Visibility.h"
 
 namespace tavrell {
 
@@ -15,9 +16,12 @@ QString contactNotFoundMessage()
     return QStringLiteral("Error finding contact.");
 }
 
-std::optional<BusinessCardData> ReadBusinessCard(DBase& db, int contactId)
+std::optional<BusinessCardData> ReadBusinessCard(DBase& db, const Visibility& visibility, int contactId)
 {
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM clients WHERE id = ?"), {contactId});
+    QString sql = QStringLiteral("SELECT * FROM clients WHERE id = ?");
+    QVariantList params{contactId};
+    Visibility::restrict(sql, params, visibility.condition(u"userid"));
+    auto rs = db.OpenRecordset(sql, params);
     if (rs->eof())
         return std::nullopt;
     auto col = [&](const char* name) { return rs->Cols(QString::fromLatin1(name)).toString(); };

@@ -7,6 +7,7 @@
 namespace tavrell {
 
 class DBase;
+class Visibility;
 
 /// What the business card shows of one contact.
 struct BusinessCardData {
@@ -25,9 +26,9 @@ struct BusinessCardData {
     bool hasEntries() const;
 };
 
-/// Reads the card of a contact; nullopt when there is no such contact.
-/// Database errors reach the caller.
-std::optional<BusinessCardData> ReadBusinessCard(DBase& db, int contactId);
+/// Reads the card of a contact; nullopt when there is no such contact or
+/// the visibility hides it. Database errors reach the caller.
+std::optional<BusinessCardData> ReadBusinessCard(DBase& db, const Visibility& visibility, int contactId);
 
 QString contactNotFoundMessage();
 

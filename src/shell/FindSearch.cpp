@@ -3,7 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/SqlDialect.h"
 #include "shell/RecordAccess.h"
-#include "shell/RecordKind.h"
+#include "foundation/Kinds.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -85,8 +85,9 @@ QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& para
 
 } // namespace
 
-QString caption(int nType, const QString& projectTerm)
+QString caption(RecordKind kind, const QString& projectTerm)
 {
+    const int nType = int(kind);
     switch (nType) {
     case 0: return QStringLiteral("Find Contact");
     case 1: return QStringLiteral("Find ") + projectTerm;
@@ -97,14 +98,16 @@ QString caption(int nType, const QString& projectTerm)
     }
 }
 
-int helpContext(int nType)
+int helpContext(RecordKind kind)
 {
+    const int nType = int(kind);
     static constexpr int ids[] = {122, 121, 124, 123, 125};
-    return isPickableKind(nType) ? ids[nType] : 0;
+    return isPickableKind(kind) ? ids[nType] : 0;
 }
 
-QStringList searchByEntries(int nType, const QString& projectTerm)
+QStringList searchByEntries(RecordKind kind, const QString& projectTerm)
 {
+    const int nType = int(kind);
     const QStringList contactOwner = {QStringLiteral("Contact's Last Name"), QStringLiteral("Contact's Full Name"),
                                       QStringLiteral("Company")};
     switch (nType) {
@@ -117,8 +120,9 @@ QStringList searchByEntries(int nType, const QString& projectTerm)
     }
 }
 
-bool hasFilter(int nType)
+bool hasFilter(RecordKind kind)
 {
+    const int nType = int(kind);
     return nType == 0 || nType == 1 || nType == 3;
 }
 
@@ -127,8 +131,9 @@ QStringList billingFilters()
     return {QStringLiteral("Accounts Receivable"), QStringLiteral("With WIP")};
 }
 
-int filterOptionTag(int nType)
+int filterOptionTag(RecordKind kind)
 {
+    const int nType = int(kind);
     switch (nType) {
     case 0: return 19;
     case 1: return 20;
@@ -157,9 +162,10 @@ QString recordUnavailableTitle()
     return QStringLiteral("Can't Load Contact");
 }
 
-QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int searchBy, int filterIndex,
+QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, int searchBy, int filterIndex,
                        const QString& filterText, const QString& text)
 {
+    const int nType = int(kind);
     const QString pattern = SqlDialect::wildcardPattern(text, SqlDialect::Match::BeginsWith);
     if (nType == 0) {
         const SearchColumn& col = entry(ContactColumns, searchBy);
@@ -170,11 +176,11 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int sea
             sql += QStringLiteral(" AND perstype = ?");
             params << filterText;
         }
+        Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
         sql += QStringLiteral(" ORDER BY ") + str(col.orderBy);
-        access.addUserFilter(sql, {}, /*withoutGlobal*/ true);
         return readRows(db, sql, params, QStringLiteral("id"), col, QStringLiteral("name"));
     }
-    if (isFileKind(nType)) {
+    if (isFileKind(kind)) {
         const SearchColumn& col = entry(FileColumns, searchBy);
         QString sql = QStringLiteral("SELECT accnum, title, files.id AS theid, surname, name, clients.field1 "
                                      "FROM files, clients WHERE intype = ? AND clients.id = files.ownerid AND ")
@@ -188,8 +194,8 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int sea
         } else if (filterIndex == 2 && nType == 3) {
             sql += QStringLiteral(" AND (SELECT SUM(total) FROM charges WHERE accid = files.id AND iid = 0) > 0");
         }
+        Visibility::restrict(sql, params, access.visibility().condition(u"clients.userid"));
         sql += QStringLiteral(" ORDER BY ") + str(col.orderBy);
-        access.addUserFilter(sql, QStringLiteral("clients"), /*withoutGlobal*/ true);
         return readRows(db, sql, params, QStringLiteral("theid"), col, QStringLiteral("accnum"));
     }
     if (nType == 4) {
@@ -204,18 +210,19 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int sea
     return {};
 }
 
-bool recordAvailable(DBase& db, const RecordAccess& access, int nType, int id)
+bool recordAvailable(DBase& db, const RecordAccess& access, RecordKind kind, int id)
 {
+    const int nType = int(kind);
     QString sql;
     QVariantList params{id};
     if (nType == 0) {
         sql = QStringLiteral("SELECT id FROM clients WHERE id = ?");
-        access.addUserFilter(sql, {}, true);
-    } else if (isFileKind(nType)) {
+        Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
+    } else if (isFileKind(kind)) {
         sql = QStringLiteral("SELECT files.id FROM files, clients WHERE files.id = ? AND intype = ? "
                              "AND clients.id = files.ownerid");
         params << nType;
-        access.addUserFilter(sql, QStringLiteral("clients"), true);
+        Visibility::restrict(sql, params, access.visibility().condition(u"clients.userid"));
     } else if (nType == 4) {
         sql = QStringLiteral("SELECT id FROM products WHERE id = ?");
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,8 +21,8 @@ struct FoundRow {
     QString line() const;
 };
 
-/// What the Find dialog searches and how, per record kind (0 contacts,
-/// 1 projects, 2 investment accounts, 3 billing accounts, 4 products).
+/// What the Find dialog searches and how, per record kind (contacts,
+/// projects, investment accounts, billing accounts, products).
 ///
 /// The user's text is a begins-with match bound as a LIKE value: "*" stands
 /// for any run of characters and "?" for any one character, every other
@@ -29,17 +31,17 @@ struct FoundRow {
 namespace FindSearch {
 
 /// "Find Contact", "Find " + project term, "Find Account", ...
-QString caption(int nType, const QString& projectTerm = QStringLiteral("Project"));
-int helpContext(int nType);
+QString caption(RecordKind kind, const QString& projectTerm = QStringLiteral("Project"));
+int helpContext(RecordKind kind);
 /// The "Search By" entries of the kind, from index 0.
-QStringList searchByEntries(int nType, const QString& projectTerm = QStringLiteral("Project"));
+QStringList searchByEntries(RecordKind kind, const QString& projectTerm = QStringLiteral("Project"));
 /// True for the kinds with a filter: contacts, projects, billing accounts.
-bool hasFilter(int nType);
+bool hasFilter(RecordKind kind);
 /// The fixed filter entries after "All": billing accounts only; contacts
 /// take their person types and projects their statuses.
 QStringList billingFilters();
 /// The per-user "System" value that keeps the filter index; 0 for none.
-int filterOptionTag(int nType);
+int filterOptionTag(RecordKind kind);
 
 /// Text that the search refuses: a double quote.
 bool hasQuotationMark(const QString& text);
@@ -49,12 +51,12 @@ QString quotationMarkMessage();
 /// entry of the kind's list counts as 0); `filterIndex` 0 is "All";
 /// `filterText` is the chosen filter entry's text (person type or project
 /// status). Throws DbError when the query fails.
-QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int searchBy, int filterIndex,
+QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, int searchBy, int filterIndex,
                        const QString& filterText, const QString& text);
 
 /// Whether a record picked from a recent list may be handed back: it still
 /// exists, is of the kind, and the user may see it.
-bool recordAvailable(DBase& db, const RecordAccess& access, int nType, int id);
+bool recordAvailable(DBase& db, const RecordAccess& access, RecordKind kind, int id);
 QString recordUnavailableMessage();
 QString recordUnavailableTitle();
 

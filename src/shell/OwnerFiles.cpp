@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/Visibility.h"
 #include "shell/RecordAccess.h"
 
 namespace tavrell {
@@ -25,11 +26,13 @@ QList<OwnerFile> OwnerFiles(DBase& db, const RecordAccess& access, int ownerId, 
     if (!access.hasRight(BillingAccountsRight))
         hidden << QStringLiteral("3");
     QString sql = QStringLiteral("SELECT accnum, id, intype FROM files WHERE ownerid = ?");
+    QVariantList params{ownerId};
     if (!hidden.isEmpty())
         sql += QStringLiteral(" AND intype NOT IN (") + hidden.join(u',') + u')';
+    Visibility::restrict(sql, params, access.visibility().contactCondition(u"ownerid"));
     sql += QStringLiteral(" ORDER BY accnum");
     QList<OwnerFile> files;
-    auto rs = db.OpenRecordset(sql, {ownerId});
+    auto rs = db.OpenRecordset(sql, params);
     for (; !rs->eof(); rs->MoveNext()) {
         QString prefix;
         switch (rs->Cols(QStringLiteral("intype")).toInt()) {

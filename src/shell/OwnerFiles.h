@@ -14,7 +14,8 @@ struct OwnerFile {
     int id = 0;
 };
 /// The contact's files of the kinds the user has the right to, in
-/// account-number order. Database errors reach the caller.
+/// account-number order; none for a contact the user may not see. Database
+/// errors reach the caller.
 QList<OwnerFile> OwnerFiles(DBase& db, const RecordAccess& access, int ownerId,
                             const QString& projectTerm = QStringLiteral("Project"));
 

@@ -20,9 +20,9 @@ bool SessionRecordAccess::hasRight(int right) const
     return m_session.Rights(right);
 }
 
-void SessionRecordAccess::addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const
+Visibility SessionRecordAccess::visibility() const
 {
-    AddUserFilter(m_session, sql, 0, alias, withoutGlobal);
+    return Visibility::of(m_session);
 }
 
 QString SessionRecordAccess::employeeName(int userId) const

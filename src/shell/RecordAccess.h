@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Visibility.h"
+
 #include <QString>
 
 namespace tavrell {
@@ -14,11 +16,8 @@ public:
     /// The logged-on user's id.
     virtual int userId() const = 0;
     virtual bool hasRight(int right) const = 0;
-    /// Limits `sql` to the rows of every employee whose records the user may
-    /// see (column userid, qualified by `alias` when given); with
-    /// `withoutGlobal` the rows of owner 0 are left out. Only user ids are
-    /// written into the text.
-    virtual void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const = 0;
+    /// Whose records the user may see.
+    virtual Visibility visibility() const = 0;
     /// "All Users" for 0, the name of a visible user, or the empty text.
     virtual QString employeeName(int userId) const = 0;
 };
@@ -26,13 +25,13 @@ public:
 class Session;
 
 /// The access of a logon session: its rights, its visible users and the
-/// visibility filter built from them.
+/// visibility made from them.
 class SessionRecordAccess : public RecordAccess {
 public:
     explicit SessionRecordAccess(const Session& session) : m_session(session) {}
     int userId() const override;
     bool hasRight(int right) const override;
-    void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const override;
+    Visibility visibility() const override;
     QString employeeName(int userId) const override;
 
 private:

@@ -1,26 +1,11 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 #include <QString>
 
 namespace tavrell {
 
-/// The areas of the program. A kind is also the index of its File-menu item
-/// and of its left-toolbar button, so the numbers are fixed.
-enum class ViewKind : int {
-    Home = 0,
-    Contacts = 1,
-    Planner = 2,
-    Accounts = 3,
-    Billing = 4,
-    Projects = 5,
-    Documents = 6,
-    Lists = 7,
-    Products = 8,
-    Reports = 9,
-    WebBrowser = 10,
-    Separator = 102,
-    Exit = 103,
-};
 
 /// What the shell knows of one area: its File-menu entry, its left-toolbar
 /// button, the right it needs and how its child window is sized.

@@ -48,12 +48,12 @@ protected:
         choices.lists["fundsbooks"] = {{"Retainer", 2}};
         choices.lists["invobj"] = {{"Growth", 4}};
         userFields.definitions["clntudf"] = {
-            {"udf1", "Birthday", ftDate, 0, {}, 1, 0},
-            {"udf2", "Hobby", ftSingleChoice, 0, {"Golf", "Chess"}, 1, 0},
-            {"udf3", "Children", ftNumber, 0, {}, 2, 7},
-            {"udf4 FROM users --", "Not a column", ftText, 0, {}, 1, 0},
+            {"udf1", "Birthday", FieldType::Date, 0, {}, 1, 0},
+            {"udf2", "Hobby", FieldType::SingleChoice, 0, {"Golf", "Chess"}, 1, 0},
+            {"udf3", "Children", FieldType::Number, 0, {}, 2, 7},
+            {"udf4 FROM users --", "Not a column", FieldType::Text, 0, {}, 1, 0},
         };
-        userFields.definitions["produdf"] = {{"", "blank", ftText}, {"p1", "Sector Note", ftText}};
+        userFields.definitions["produdf"] = {{"", "blank", FieldType::Text}, {"p1", "Sector Note", FieldType::Text}};
 
         s.currentUserId = 7;
         s.visibleUsers = {{"Pat Adviser", 7, 0}, {"Sam Partner", 9, 0}, {"Front Desk", 12, 1}};
@@ -156,44 +156,44 @@ TEST_F(Dictionary, FieldsStandWhereTheCatalogueListsThem)
 {
     struct Case { FieldMap& (DataDictionary::*map)(); int position; const char* name; const char* caption; int type; int decimals; };
     const Case cases[] = {
-        {&DataDictionary::ContactFieldMap, 14, "PersType", "Person Type", ftCodeTable, 2},
-        {&DataDictionary::ContactFieldMap, 15, "PHome", "Home Phone", ftText, 2},
-        {&DataDictionary::ContactFieldMap, 36, "POther2", "Other 2", ftText, 2},
-        {&DataDictionary::ContactFieldMap, 40, "Field3", "&SSN/Tax ID", ftText, 2},
-        {&DataDictionary::ContactFieldMap, 43, "userid", "Owner", ftValueList, 2},
-        {&DataDictionary::ContactFieldMap, 44, "id", "Internal ID #", ftNumber, 2},
-        {&DataDictionary::ProjectFieldMap, 1, "accnum", "Project Number", ftText, 2},
-        {&DataDictionary::ProjectFieldMap, 6, "field1", "Project File Storage", ftText, 2},
-        {&DataDictionary::ProjectFieldMap, 8, "Type", "Project Class", ftValueList, 2},
-        {&DataDictionary::ProjectFieldMap, 9, "subType", "Project Type", ftCodeTable, 2},
-        {&DataDictionary::BillingFieldMap, 6, "Type", "Retainer Account Book", ftValueList, 2},
-        {&DataDictionary::PlannerFieldMap, 5, "Type", "Type", ftIconCode, 2},
-        {&DataDictionary::PlannerFieldMap, 8, "IsTask", "Is Untimed", ftYesNo, 2},
-        {&DataDictionary::PlannerFieldMap, 14, "userid", "Employee Name", ftValueList, 2},
-        {&DataDictionary::HistoryFieldMap, 6, "theTime", "Time", ftTime, 2},
-        {&DataDictionary::AccountFieldMap, 11, "market_val", "Market Value", ftMarketValue, 2},
-        {&DataDictionary::AccountFieldMap, 19, "asset_class_target4", "Direct Asset Target", ftNumber, 2},
-        {&DataDictionary::AccountFieldMap, 20, "risk1", "Risk Target A", ftNumber, 2},
-        {&DataDictionary::AccountFieldMap, 22, "risk3", "Risk Target C", ftNumber, 2},
-        {&DataDictionary::AccountFieldMap, 27, "risk8", "Risk Target H", ftNumber, 2},
-        {&DataDictionary::AccountFieldMap, 28, "index1", "Comparative Index 1", ftText, 2},
-        {&DataDictionary::AccountFieldMap, 29, "index2", "Comparative Index 2", ftText, 2},
-        {&DataDictionary::AccountFieldMap, 31, "index4", "Comparative Index 4", ftText, 2},
-        {&DataDictionary::AccountFieldMap, 32, "Notes", "Account Notes", ftText, 2},
-        {&DataDictionary::AccountFieldMap, 35, "id", "Internal ID #", ftNumber, 2},
-        {&DataDictionary::ProductFieldMap, 12, "price", "Unit Price", ftUnitPrice, 3},
-        {&DataDictionary::ProductFieldMap, 14, "price_date", "Price Date", ftPriceDate, 2},
-        {&DataDictionary::ProductFieldMap, 20, "dividend", "Dividend", ftCurrency, 3},
-        {&DataDictionary::ProductFieldMap, 56, "mbk_collateral", "Mortgage Backed - Collateral", ftText, 2},
-        {&DataDictionary::ProductFieldMap, 58, "id", "Internal ID #", ftNumber, 2},
-        {&DataDictionary::PositionFieldMap, 5, "fUnitPrice", "Unit Cost", ftCurrency, 3},
-        {&DataDictionary::PositionFieldMap, 9, "fYTM", "Yield To Maturity", ftNumber, 4},
-        {&DataDictionary::PositionFieldMap, 19, "original_yield", "Original Yield", ftNumber, 3},
-        {&DataDictionary::PositionFieldMap, 25, "afIncome0", "January", ftCurrency, 2},
-        {&DataDictionary::PositionFieldMap, 36, "afIncome11", "December", ftCurrency, 2},
-        {&DataDictionary::PositionFieldMap, 37, "afIncome12", "Annual Income", ftCurrency, 2},
-        {&DataDictionary::LibraryFieldMap, 3, "script", "Description/Comments", ftRichText, 2},
-        {&DataDictionary::LibraryFieldMap, 13, "id", "Internal ID #", ftNumber, 0},
+        {&DataDictionary::ContactFieldMap, 14, "PersType", "Person Type", FieldType::ListCode, 2},
+        {&DataDictionary::ContactFieldMap, 15, "PHome", "Home Phone", FieldType::Text, 2},
+        {&DataDictionary::ContactFieldMap, 36, "POther2", "Other 2", FieldType::Text, 2},
+        {&DataDictionary::ContactFieldMap, 40, "Field3", "&SSN/Tax ID", FieldType::Text, 2},
+        {&DataDictionary::ContactFieldMap, 43, "userid", "Owner", FieldType::FixedListCode, 2},
+        {&DataDictionary::ContactFieldMap, 44, "id", "Internal ID #", FieldType::Number, 2},
+        {&DataDictionary::ProjectFieldMap, 1, "accnum", "Project Number", FieldType::Text, 2},
+        {&DataDictionary::ProjectFieldMap, 6, "field1", "Project File Storage", FieldType::Text, 2},
+        {&DataDictionary::ProjectFieldMap, 8, "Type", "Project Class", FieldType::FixedListCode, 2},
+        {&DataDictionary::ProjectFieldMap, 9, "subType", "Project Type", FieldType::ListCode, 2},
+        {&DataDictionary::BillingFieldMap, 6, "Type", "Retainer Account Book", FieldType::FixedListCode, 2},
+        {&DataDictionary::PlannerFieldMap, 5, "Type", "Type", FieldType::IconCode, 2},
+        {&DataDictionary::PlannerFieldMap, 8, "IsTask", "Is Untimed", FieldType::YesNo, 2},
+        {&DataDictionary::PlannerFieldMap, 14, "userid", "Employee Name", FieldType::FixedListCode, 2},
+        {&DataDictionary::HistoryFieldMap, 6, "theTime", "Time", FieldType::Time, 2},
+        {&DataDictionary::AccountFieldMap, 11, "market_val", "Market Value", FieldType::MarketValue, 2},
+        {&DataDictionary::AccountFieldMap, 19, "asset_class_target4", "Direct Asset Target", FieldType::Number, 2},
+        {&DataDictionary::AccountFieldMap, 20, "risk1", "Risk Target A", FieldType::Number, 2},
+        {&DataDictionary::AccountFieldMap, 22, "risk3", "Risk Target C", FieldType::Number, 2},
+        {&DataDictionary::AccountFieldMap, 27, "risk8", "Risk Target H", FieldType::Number, 2},
+        {&DataDictionary::AccountFieldMap, 28, "index1", "Comparative Index 1", FieldType::Text, 2},
+        {&DataDictionary::AccountFieldMap, 29, "index2", "Comparative Index 2", FieldType::Text, 2},
+        {&DataDictionary::AccountFieldMap, 31, "index4", "Comparative Index 4", FieldType::Text, 2},
+        {&DataDictionary::AccountFieldMap, 32, "Notes", "Account Notes", FieldType::Text, 2},
+        {&DataDictionary::AccountFieldMap, 35, "id", "Internal ID #", FieldType::Number, 2},
+        {&DataDictionary::ProductFieldMap, 12, "price", "Unit Price", FieldType::UnitPrice, 3},
+        {&DataDictionary::ProductFieldMap, 14, "price_date", "Price Date", FieldType::PriceDate, 2},
+        {&DataDictionary::ProductFieldMap, 20, "dividend", "Dividend", FieldType::Currency, 3},
+        {&DataDictionary::ProductFieldMap, 56, "mbk_collateral", "Mortgage Backed - Collateral", FieldType::Text, 2},
+        {&DataDictionary::ProductFieldMap, 58, "id", "Internal ID #", FieldType::Number, 2},
+        {&DataDictionary::PositionFieldMap, 5, "fUnitPrice", "Unit Cost", FieldType::Currency, 3},
+        {&DataDictionary::PositionFieldMap, 9, "fYTM", "Yield To Maturity", FieldType::Number, 4},
+        {&DataDictionary::PositionFieldMap, 19, "original_yield", "Original Yield", FieldType::Number, 3},
+        {&DataDictionary::PositionFieldMap, 25, "afIncome0", "January", FieldType::Currency, 2},
+        {&DataDictionary::PositionFieldMap, 36, "afIncome11", "December", FieldType::Currency, 2},
+        {&DataDictionary::PositionFieldMap, 37, "afIncome12", "Annual Income", FieldType::Currency, 2},
+        {&DataDictionary::LibraryFieldMap, 3, "script", "Description/Comments", FieldType::RichText, 2},
+        {&DataDictionary::LibraryFieldMap, 13, "id", "Internal ID #", FieldType::Number, 0},
     };
     for (const Case& c : cases) {
         const FieldMap& map = (dd.*c.map)();
@@ -398,7 +398,7 @@ TEST_F(Dictionary, UserFieldMapsFollowTheDefinitions)
     EXPECT_EQ(contacts.FieldName(2), "udf2");
     const auto hobby = contacts.GetField("udf2");
     EXPECT_EQ(hobby->FieldDesc, "Hobby");
-    EXPECT_EQ(hobby->DataType(), ftSingleChoice);
+    EXPECT_EQ(hobby->DataType(), FieldType::SingleChoice);
     EXPECT_EQ(hobby->GetValues().count(), 0) << "choices are not turned into a value list";
     EXPECT_EQ(contacts.GetField("udf3")->NumberDecimals, 2);
     EXPECT_EQ(contacts.GetField("udf1")->TableName, "clntudf");

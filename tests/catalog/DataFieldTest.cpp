@@ -26,18 +26,18 @@ TEST(DataField, OffersTheOperatorsOfItsType)
 {
     struct Case { const char* name; int type; QStringList descriptions; QStringList symbols; };
     const Case cases[] = {
-        {"text: all nine", ftText, AllNine,
+        {"text: all nine", FieldType::Text, AllNine,
          {"LIKE", "<", "<=", ">", ">=", "NOT LIKE", "NONE", "FULL", "ANY"}},
-        {"number: first eight", ftNumber, AllNine.mid(0, 8), {"LIKE", "<", "<=", ">", ">=", "NOT LIKE", "NONE", "FULL"}},
-        {"date: first eight", ftDate, AllNine.mid(0, 8), {}},
-        {"Yes/No: first eight", ftYesNo, AllNine.mid(0, 8), {}},
-        {"code table: first six", ftCodeTable, AllNine.mid(0, 6), {"LIKE", "<", "<=", ">", ">=", "NOT LIKE"}},
-        {"value list: first six", ftValueList, AllNine.mid(0, 6), {}},
-        {"code with icon: first six", ftIconCode, AllNine.mid(0, 6), {}},
-        {"single choice", ftSingleChoice, ChoiceFive, {"ANY", "FULL", "NONE", "LIKE", "NOT LIKE"}},
-        {"multiple choice", ftMultipleChoice, ChoiceFive, {}},
-        {"market value: first eight", ftMarketValue, AllNine.mid(0, 8), {}},
-        {"rich text: first eight", ftRichText, AllNine.mid(0, 8), {}},
+        {"number: first eight", FieldType::Number, AllNine.mid(0, 8), {"LIKE", "<", "<=", ">", ">=", "NOT LIKE", "NONE", "FULL"}},
+        {"date: first eight", FieldType::Date, AllNine.mid(0, 8), {}},
+        {"Yes/No: first eight", FieldType::YesNo, AllNine.mid(0, 8), {}},
+        {"code table: first six", FieldType::ListCode, AllNine.mid(0, 6), {"LIKE", "<", "<=", ">", ">=", "NOT LIKE"}},
+        {"value list: first six", FieldType::FixedListCode, AllNine.mid(0, 6), {}},
+        {"code with icon: first six", FieldType::IconCode, AllNine.mid(0, 6), {}},
+        {"single choice", FieldType::SingleChoice, ChoiceFive, {"ANY", "FULL", "NONE", "LIKE", "NOT LIKE"}},
+        {"multiple choice", FieldType::MultipleChoice, ChoiceFive, {}},
+        {"market value: first eight", FieldType::MarketValue, AllNine.mid(0, 8), {}},
+        {"rich text: first eight", FieldType::RichText, AllNine.mid(0, 8), {}},
     };
     for (const Case& c : cases) {
         const DataField f = fieldOf(c.type);
@@ -55,15 +55,15 @@ TEST(DataField, UsesValueExceptEmptyTestsOfOrdinaryFields)
 {
     struct Case { const char* name; int type; const char* symbol; bool uses; };
     const Case cases[] = {
-        {"number FULL", ftNumber, "FULL", false},
-        {"number NONE", ftNumber, "NONE", false},
-        {"number LIKE", ftNumber, "LIKE", true},
-        {"text ANY", ftText, "ANY", true},
-        {"single choice FULL", ftSingleChoice, "FULL", true},
-        {"single choice NONE", ftSingleChoice, "NONE", true},
-        {"multiple choice NONE", ftMultipleChoice, "NONE", true},
-        {"holdings custom symbol", ftHoldings, "=", true},
-        {"symbols compare with case", ftNumber, "full", true},
+        {"number FULL", FieldType::Number, "FULL", false},
+        {"number NONE", FieldType::Number, "NONE", false},
+        {"number LIKE", FieldType::Number, "LIKE", true},
+        {"text ANY", FieldType::Text, "ANY", true},
+        {"single choice FULL", FieldType::SingleChoice, "FULL", true},
+        {"single choice NONE", FieldType::SingleChoice, "NONE", true},
+        {"multiple choice NONE", FieldType::MultipleChoice, "NONE", true},
+        {"holdings custom symbol", FieldType::HoldingsCondition, "=", true},
+        {"symbols compare with case", FieldType::Number, "full", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fieldOf(c.type).UsesValue(c.symbol), c.uses) << c.name;
@@ -71,7 +71,7 @@ TEST(DataField, UsesValueExceptEmptyTestsOfOrdinaryFields)
 
 TEST(DataField, CustomOperatorsReplaceTheStandardTable)
 {
-    DataField f = fieldOf(ftHoldings);
+    DataField f = fieldOf(FieldType::HoldingsCondition);
     f.AddFieldOperators("Currently Holds", "=");
     QStringList descriptions, symbols;
     ASSERT_EQ(f.GetFieldOperators(descriptions, symbols), 1);
@@ -84,13 +84,13 @@ TEST(DataField, CustomOperatorsReplaceTheStandardTable)
     EXPECT_THROW(f.GetOperatorSymbol(1), CatalogError);
 
     // A new type rebuilds the standard table, but custom operators still win.
-    f.setDataType(ftSingleChoice);
+    f.setDataType(FieldType::SingleChoice);
     EXPECT_EQ(f.GetFieldOperators(descriptions, symbols), 1);
 }
 
 TEST(DataField, OperatorLookUpsMatchExactly)
 {
-    const DataField f = fieldOf(ftText);
+    const DataField f = fieldOf(FieldType::Text);
     EXPECT_EQ(f.GetOperatorSymbol("equal to").toString(), "LIKE");
     EXPECT_FALSE(f.GetOperatorSymbol("Equal to").isValid()) << "descriptions match with case";
     EXPECT_EQ(f.GetOperatorSymbol(8).toString(), "ANY");
@@ -104,9 +104,9 @@ TEST(DataField, OperatorLookUpsMatchExactly)
 
 TEST(DataField, ChangingTypeRebuildsTheStandardTable)
 {
-    DataField f = fieldOf(ftNumber);
+    DataField f = fieldOf(FieldType::Number);
     EXPECT_EQ(f.GetOperatorSymbol(8).toString(), "ANY");
-    f.setDataType(ftMultipleChoice);
+    f.setDataType(FieldType::MultipleChoice);
     QStringList descriptions, symbols;
     EXPECT_EQ(f.GetFieldOperators(descriptions, symbols), 5);
     EXPECT_EQ(f.GetOperatorSymbol(0).toString(), "ANY");
@@ -123,7 +123,7 @@ TEST(DataField, OperatorsOfAFieldWithoutTypeFail)
 
 TEST(DataField, ValueListKeepsItsOwnCopyOfTheFirstEntries)
 {
-    DataField f = fieldOf(ftValueList);
+    DataField f = fieldOf(FieldType::FixedListCode);
     QStringList texts = {"Purchase", "Sale", "Dividend"};
     QList<qint32> ids = {0, 1, 2};
     f.SetValues(texts, ids, 2);
@@ -139,7 +139,7 @@ TEST(DataField, ValueListKeepsItsOwnCopyOfTheFirstEntries)
 
 TEST(DataField, SortOrderWithoutCountKeepsTheCallersArray)
 {
-    DataField f = fieldOf(ftValueList);
+    DataField f = fieldOf(FieldType::FixedListCode);
     QList<qint32> out = {42};
     f.SetSortOrder({5, 3, 9}, 3);
     EXPECT_EQ(f.GetSortOrder(out), 3);
@@ -152,7 +152,7 @@ TEST(DataField, SortOrderWithoutCountKeepsTheCallersArray)
 
 TEST(DataField, DependenciesGrowInOrder)
 {
-    DataField f = fieldOf(ftUnitPrice);
+    DataField f = fieldOf(FieldType::UnitPrice);
     EXPECT_FALSE(f.HasDependencies());
     f.AddDependencyField("id");
     f.AddDependencyField("symbol");
@@ -165,7 +165,7 @@ TEST(DataField, DependenciesGrowInOrder)
 TEST(SearchCriteria, RefersToTheFieldItTests)
 {
     auto field = std::make_shared<DataField>();
-    field->setDataType(ftText);
+    field->setDataType(FieldType::Text);
     SearchCriteria c;
     c.DataField = field;
     field->FieldDesc = "Changed after";

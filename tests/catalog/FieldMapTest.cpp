@@ -15,9 +15,9 @@ struct ProjectsMap : FieldMap {
         TableName = "files";
         setTableAlias("projects");
         SubType = 1;
-        AddField("accnum", "Project Number", ftText, {.isDefault = true, .isLink = true});
-        AddField("Notes", "Project Notes", ftText, {.isMemo = true});
-        AddField("secret", "Hidden Field", ftText, {.hidden = true});
+        AddField("accnum", "Project Number", FieldType::Text, {.isDefault = true, .isLink = true});
+        AddField("Notes", "Project Notes", FieldType::Text, {.isMemo = true});
+        AddField("secret", "Hidden Field", FieldType::Text, {.hidden = true});
     }
 };
 
@@ -47,7 +47,7 @@ TEST(FieldMap, AddFieldTakesTheMapsAliasAndSubType)
     EXPECT_TRUE(f->IsLink);
     EXPECT_EQ(map.DefaultField, f);
 
-    const auto own = map.AddField("ownerid", "Owner", ftNumber, {.table = "clients", .subType = 4});
+    const auto own = map.AddField("ownerid", "Owner", FieldType::Number, {.table = "clients", .subType = 4});
     EXPECT_EQ(own->TableName, "clients");
     EXPECT_EQ(own->SubType, 4);
     EXPECT_EQ(map.GetTableName("OWNERID"), "clients");
@@ -56,7 +56,7 @@ TEST(FieldMap, AddFieldTakesTheMapsAliasAndSubType)
 TEST(FieldMap, FindsFieldsWithoutRegardToCase)
 {
     ProjectsMap map;
-    map.AddField("extra", "Extra", ftNumber, {.useDefaultIndex = true});
+    map.AddField("extra", "Extra", FieldType::Number, {.useDefaultIndex = true});
     struct Case { const char* name; QVariant key; const char* found; };
     const Case cases[] = {
         {"key in other case", QString("NOTES"), "Notes"},
@@ -106,7 +106,7 @@ TEST(FieldMap, OperationsOnAnAbsentFieldFailAndChangeNothing)
     EXPECT_THROW(map.AddMapValues("missing", {"x"}, 1, {1}), CatalogError);
     EXPECT_THROW(map.AddFieldDependency("missing", "id"), CatalogError);
     EXPECT_THROW(map.GetFieldOperators("missing", a, b), CatalogError);
-    EXPECT_THROW(map.SetFieldType(9, ftNumber), CatalogError);
+    EXPECT_THROW(map.SetFieldType(9, FieldType::Number), CatalogError);
     EXPECT_THROW(map.RemoveField("missing"), CatalogError);
     EXPECT_EQ(map.ItemCount(), 3);
 }
@@ -114,7 +114,7 @@ TEST(FieldMap, OperationsOnAnAbsentFieldFailAndChangeNothing)
 TEST(FieldMap, RefusesADuplicateKey)
 {
     ProjectsMap map;
-    EXPECT_THROW(map.AddField("ACCNUM", "Again", ftText), CatalogError);
+    EXPECT_THROW(map.AddField("ACCNUM", "Again", FieldType::Text), CatalogError);
     auto other = std::make_shared<DataField>();
     other->FieldName = "notes";
     EXPECT_THROW(map.AddFieldReference(other), CatalogError);
@@ -135,10 +135,10 @@ TEST(FieldMap, SharesReferencedFields)
 TEST(FieldMap, SetFieldTypeRebuildsOperators)
 {
     ProjectsMap map;
-    map.SetFieldType(1, ftSingleChoice);
+    map.SetFieldType(1, FieldType::SingleChoice);
     QStringList descriptions, symbols;
     EXPECT_EQ(map.GetFieldOperators("accnum", descriptions, symbols), 5);
-    EXPECT_EQ(map.FieldType("accnum"), ftSingleChoice);
+    EXPECT_EQ(map.FieldType("accnum"), FieldType::SingleChoice);
 }
 
 TEST(FieldMap, ClearKeepsTheHeaderAndRemoveFieldTakesKeyOrPosition)
@@ -152,7 +152,7 @@ TEST(FieldMap, ClearKeepsTheHeaderAndRemoveFieldTakesKeyOrPosition)
     EXPECT_EQ(map.ItemCount(), 0);
     EXPECT_EQ(map.TableAlias(), "projects");
     EXPECT_EQ(map.SubType, 1);
-    map.AddField("accnum", "Again", ftText);
+    map.AddField("accnum", "Again", FieldType::Text);
     EXPECT_EQ(map.ItemCount(), 1) << "a cleared name can be added again";
 }
 
@@ -186,10 +186,10 @@ TEST(FieldMap, ExpressionsAndDependencies)
 {
     FieldMap map;
     map.TableName = "products";
-    auto price = map.AddField("price", "Unit Price", ftUnitPrice, {.isMemo = true, .sqlExpression = "SELECT max(price)"});
+    auto price = map.AddField("price", "Unit Price", FieldType::UnitPrice, {.isMemo = true, .sqlExpression = "SELECT max(price)"});
     price->SQLParamExp = " WHERE pdate <= ?";
     map.AddFieldDependency("price", "id");
-    map.AddField("udf1", "User Field", ftText, {.isUDF = true});
+    map.AddField("udf1", "User Field", FieldType::Text, {.isUDF = true});
     RptContainer rc;
     EXPECT_EQ(map.AddFieldsFromMap(rc, false, true), "(SELECT max(price) WHERE pdate <= ?) as price");
     ASSERT_EQ(rc.FieldCount(), 1) << "a dependency is registered whatever AddFields says";

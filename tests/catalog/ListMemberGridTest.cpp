@@ -42,7 +42,7 @@ protected:
             db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, ?)", {list, id, status});
         }
         AddDefaultContactColumns(out);
-        out.AddField("id", "Internal ID #", ftNumber, {.table = "clients"});
+        out.AddField("id", "Internal ID #", FieldType::Number, {.table = "clients"});
         grid = std::make_unique<ListMemberGrid>(db(), t.dd);
         grid->resize(600, 300);
         grid->SetupMemberGrid(out);

@@ -106,10 +106,10 @@ TEST_F(ListBuilder, ProjectConditionsAreQualifiedFiles)
 TEST_F(ListBuilder, ColumnsOnceHoldingsNeverAndSortSlots)
 {
     ListDefinition def = contacts({t.condition("clients", "Surname", "LIKE", "A*")});
-    def.outputFields.AddField("Surname", "Last Name", ftText, {.table = "clients"});
-    def.outputFields.AddField("Surname", "Last Name", ftText, {.table = "clients", .useDefaultIndex = true});
+    def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
+    def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients", .useDefaultIndex = true});
     def.outputFields.AddFieldReference(MakeHoldingsField());
-    def.outputFields.AddField("udf4", "Nickname", ftText, {.table = "clntudf"});
+    def.outputFields.AddField("udf4", "Nickname", FieldType::Text, {.table = "clntudf"});
     def.sort[0] = {"Surname", "clients", false};
     def.sort[1] = {"Name", "clients", true};
     const QString sql = builder.BuildCriteriaSQL(def).sql;
@@ -124,8 +124,8 @@ TEST_F(ListBuilder, ContactsOnlyOnAccountsWrapsUserFields)
     def.tableFlags = 0x361;
     def.contactsOnly = true;
     def.conditions = {t.condition("accounts", "accnum", "LIKE", "1*")};
-    def.outputFields.AddField("udf4", "Nickname", ftText, {.table = "clntudf"});
-    def.outputFields.AddField("accnum", "Account Number", ftText, {.table = "accounts"});
+    def.outputFields.AddField("udf4", "Nickname", FieldType::Text, {.table = "clntudf"});
+    def.outputFields.AddField("accnum", "Account Number", FieldType::Text, {.table = "accounts"});
     const QString sql = builder.BuildCriteriaSQL(def).sql;
     EXPECT_TRUE(sql.startsWith("SELECT DISTINCT(clients.id) as clientsid ,CSTR(clntudf.udf4) AS clntudfudf4,files.accnum AS accnum FROM"))
         << sql.toStdString();
@@ -180,9 +180,9 @@ TEST(ListMemberGrid, ColumnsByType)
 {
     FieldMap out;
     out.TableName = "clients";
-    out.AddField("Surname", "Last Name", ftText);
-    out.AddField("balance", "Balance", ftCurrency);
-    out.AddField("Performance", "Enabled", ftYesNo);
+    out.AddField("Surname", "Last Name", FieldType::Text);
+    out.AddField("balance", "Balance", FieldType::Currency);
+    out.AddField("Performance", "Enabled", FieldType::YesNo);
     const QList<MemberColumn> cols = SetupMemberGrid(out);
     ASSERT_EQ(cols.size(), 5);
     EXPECT_EQ(cols[0].width, 0);
@@ -192,8 +192,8 @@ TEST(ListMemberGrid, ColumnsByType)
     EXPECT_EQ(cols[3].width, 850);
     EXPECT_EQ(cols[4].width, 700);
     EXPECT_EQ(cols[3].alignment, int(Qt::AlignHCenter | Qt::AlignVCenter));
-    EXPECT_EQ(DecimalsForType(ftCurrency), 2);
-    EXPECT_EQ(DecimalsForType(ftNumber), 0);
+    EXPECT_EQ(DecimalsForType(FieldType::Currency), 2);
+    EXPECT_EQ(DecimalsForType(FieldType::Number), 0);
 }
 
 // ---- reading stored texts back ----

@@ -54,7 +54,7 @@ protected:
             ids << rs->Cols("LstMemID").toInt();
         return ids;
     }
-    QSet<qint32> found(ListDefinition def, const ListViewer& viewer = {{7, 9}, false})
+    QSet<qint32> found(ListDefinition def, const Visibility& viewer = Visibility::owners({7, 9}))
     {
         ListStore store(db(), t.dd, viewer);
         const ListRun run = store.RunListQuery(def);
@@ -128,15 +128,15 @@ TEST_P(ListStoreTest, ConditionsRunOnBothEngines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(found(contacts(c.conditions)), c.ids) << c.name;
-    EXPECT_EQ(found(contacts({t.condition("clients", "PersType", "LIKE", "Client")}), {{9}, false}), QSet<qint32>{cy})
+    EXPECT_EQ(found(contacts({t.condition("clients", "PersType", "LIKE", "Client")}), Visibility::owners({9})), QSet<qint32>{cy})
         << "only the contacts of the visible employees";
-    EXPECT_TRUE(found(contacts({t.condition("clients", "PersType", "LIKE", "Client")}), {{}, true}).contains(hidden));
+    EXPECT_TRUE(found(contacts({t.condition("clients", "PersType", "LIKE", "Client")}), Visibility::everyone()).contains(hidden));
 }
 
 TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)
 {
     addContact("Anyone");
-    ListStore store(db(), t.dd, {{7}, false});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
     struct Kind { const char* alias; int flags; };
     for (const Kind& k : {Kind{"clients", 0x61}, {"projects", 0xE3}, {"billing", 0x65}, {"reminder", 0x71}, {"history", 0x69},
                           {"accounts", 0x361}, {"products", 0xC00}, {"library", 0x2000}, {"clntudf", 0x61}}) {
@@ -159,10 +159,10 @@ TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)
             equal.op = QStringLiteral("LIKE");
             equal.binding = QStringLiteral("And");
             switch (c.field->DataType()) {
-            case ftYesNo: case ftReportYesNo: equal.value = true; break;
-            case ftDate: case ftLongDate: case ftPriceDate: equal.value = QDate(2020, 1, 2); break;
-            case ftTime: equal.value = QTime(8, 30); break;
-            case ftText: case ftSingleChoice: case ftMultipleChoice: case ftRichText: equal.value = QStringLiteral("x"); break;
+            case FieldType::YesNo: case FieldType::ReportYesNo: equal.value = true; break;
+            case FieldType::Date: case FieldType::LongDateReport: case FieldType::PriceDate: equal.value = QDate(2020, 1, 2); break;
+            case FieldType::Time: equal.value = QTime(8, 30); break;
+            case FieldType::Text: case FieldType::SingleChoice: case FieldType::MultipleChoice: case FieldType::RichText: equal.value = QStringLiteral("x"); break;
             default: equal.value = codes.count() ? QVariant(codes.ids.last()) : QVariant(1.5); break;
             }
             def.conditions << equal;
@@ -175,7 +175,7 @@ TEST_P(ListStoreTest, EveryFieldAListCanNameRuns)
 
 TEST_P(ListStoreTest, RefusesWhatItCannotRun)
 {
-    ListStore store(db(), t.dd, {{7}, false});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
     ListDefinition notInList = contacts({t.condition("clients", "PersType", "LIKE", "Nobody")});
     try {
         store.RunListQuery(notInList);
@@ -226,7 +226,7 @@ TEST_P(ListStoreTest, HoldingsNarrowTheOtherConditions)
 
     FixedHoldings engine;
     engine.holders = {accounts[1], accounts[3], other};
-    ListStore store(db(), t.dd, {{7}, false}, &engine);
+    ListStore store(db(), t.dd, Visibility::owners({7}), &engine);
     ListCondition holds;
     holds.field = MakeHoldingsField();
     holds.op = "=";
@@ -258,7 +258,7 @@ TEST_P(ListStoreTest, HoldingsNarrowTheOtherConditions)
 TEST_P(ListStoreTest, MembersAreStoredOnceAndRefreshOnlyAdds)
 {
     const qint32 five = addContact("Five"), seven = addContact("Seven"), nine = addContact("Nine");
-    ListStore store(db(), t.dd, {{7}, true});
+    ListStore store(db(), t.dd, Visibility::everyone());
     const qint32 list = addList("L", 0, {});
     ListQuery twice{"SELECT id AS clientsid FROM clients WHERE id IN (?, ?) UNION ALL SELECT id FROM clients WHERE id = ? "
                     "UNION ALL SELECT NULL",
@@ -278,7 +278,7 @@ TEST_P(ListStoreTest, MembersAreStoredOnceAndRefreshOnlyAdds)
 TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
 {
     addContact("Anaheim");
-    ListStore store(db(), t.dd, {{7}, false});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
     ListCondition metals = t.condition("clntudf", "udf3", "ANY", {}, "Or");
     metals.choices = {"Gold", "Silver"};
     ListCondition holds;
@@ -302,8 +302,8 @@ TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
     });
     def.tableFlags = 0x361;
     def.conditions[0] = t.condition("accounts", "accnum", "LIKE", "O'Brien (Jr.)");
-    def.outputFields.AddField("Surname", "Last Name", ftText, {.table = "clients"});
-    def.outputFields.AddField("accnum", "Account Number", ftText, {.table = "accounts", .subType = 2});
+    def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
+    def.outputFields.AddField("accnum", "Account Number", FieldType::Text, {.table = "accounts", .subType = 2});
     def.sort[0] = {"Surname", "clients", true};
     QStringList ops;
     for (const ListCondition& c : def.conditions)
@@ -356,9 +356,9 @@ TEST_P(ListStoreTest, SavesDefinitionRowsAndReadsEveryOperatorBack)
     EXPECT_EQ(columns.GetField(2)->FieldName, "accnum");
 
     FieldMap owners;
-    owners.AddField("userid", "Owner", ftText, {.table = "clients"});
+    owners.AddField("userid", "Owner", FieldType::Text, {.table = "clients"});
     ResolveFieldTypes(owners, t.dd, MapsByAlias(t.dd));
-    EXPECT_EQ(owners.GetField(1)->DataType(), ftValueList);
+    EXPECT_EQ(owners.GetField(1)->DataType(), FieldType::FixedListCode);
     EXPECT_EQ(owners.GetField(1)->GetValueByID(9), "Sam");
 }
 
@@ -368,7 +368,7 @@ TEST_P(ListStoreTest, ContactsOnlyListsReadBackTheirFileConditions)
     addAccount(owner, "A-1");
     addAccount(owner, "A-2");
     addAccount(addContact("Other"), "B-1");
-    ListStore store(db(), t.dd, {{7}, false});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
     ListDefinition def;
     def.tableFlags = 0x361;
     def.contactsOnly = true;
@@ -391,7 +391,7 @@ TEST_P(ListStoreTest, ContactsOnlyListsReadBackTheirFileConditions)
 TEST_P(ListStoreTest, PopulatesRepopulatesAndDeletes)
 {
     const qint32 a = addContact("Anaheim"), b = addContact("Bobson");
-    ListStore store(db(), t.dd, {{7}, false});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
     ListDefinition def = contacts({t.condition("clients", "Surname", "LIKE", "A*")});
     const ListRun run = store.RunListQuery(def);
     const qint32 id = store.SaveListDefinition(0, "A people", def, 7, &run.query);
@@ -474,7 +474,7 @@ TEST_P(ListStoreTest, MemberRowsInBatchesWithStatuses)
     const qint32 list = addList("Hundred", 0, ids, statuses);
     FieldMap out;
     AddDefaultContactColumns(out);
-    out.AddField("id", "Internal ID #", ftNumber, {.table = "clients"});
+    out.AddField("id", "Internal ID #", FieldType::Number, {.table = "clients"});
     ListMemberRows rows(db(), t.dd);
     auto result = db().OpenRecordset("SELECT clients.id AS clientsid, clients.Surname AS clientsSurname, clients.Name AS "
                                      "clientsName, clients.PHome AS clientsPHome, clients.id AS clientsid FROM clients ORDER BY Surname");
@@ -498,11 +498,11 @@ TEST_P(ListStoreTest, MemberRowsInBatchesWithStatuses)
     EXPECT_EQ(got.first().id, -1);
     EXPECT_EQ(got.first().cells.value(1), "None");
 
-    auto contacts = LoadListContacts(db(), list, 0, 2, {{7}, false});
+    auto contacts = LoadListContacts(db(), list, 0, 2, Visibility::owners({7}));
     ASSERT_TRUE(contacts);
     contacts->MoveLast();
     EXPECT_EQ(contacts->RecordCount(), 50);
-    EXPECT_FALSE(LoadListContacts(db(), list, 4, 0, {{7}, false}));
+    EXPECT_FALSE(LoadListContacts(db(), list, 4, 0, Visibility::owners({7})));
 }
 
 TEST_P(ListStoreTest, SelectListPicksAndEditsMemberships)
@@ -516,7 +516,7 @@ TEST_P(ListStoreTest, SelectListPicksAndEditsMemberships)
     db().Execute("UPDATE lists SET UserID = 9 WHERE id = ?", {others});
 
     int stamps = 0;
-    ListSelection pick(db(), {{7, 9}, false}, [&] { ++stamps; });
+    ListSelection pick(db(), Visibility::owners({7, 9}), [&] { ++stamps; });
     auto names = [](const QList<ListSelection::Item>& items) {
         QStringList out;
         for (const auto& i : items)
@@ -529,7 +529,7 @@ TEST_P(ListStoreTest, SelectListPicksAndEditsMemberships)
     pick.nListType = 4;
     EXPECT_EQ(names(pick.fill(7)), "Products");
 
-    ListSelection member(db(), {{7, 9}, false}, [&] { ++stamps; });
+    ListSelection member(db(), Visibility::owners({7, 9}), [&] { ++stamps; });
     member.theID = 55;
     member.theName = "Pat Smith";
     member.bOnly = true;

@@ -1,5 +1,5 @@
 #include "catalog/CatalogError.h"
-#include "catalog/FieldTypeCode.h"
+#include "foundation/FieldFormat.h"
 #include "catalog/RptContainer.h"
 #include "foundation/Currency.h"
 
@@ -151,7 +151,7 @@ TEST(RptContainer, AddingAColumnEmptiesEveryCell)
 TEST(RptContainer, ClearKeepsColumnsAndResetRemovesThem)
 {
     Rows t({1, 2});
-    t.rc.AddSortField("t.key", ftNumber);
+    t.rc.AddSortField("t.key", FieldType::Number);
     t.rc.Clear();
     EXPECT_EQ(t.rc.RecordCount(), 0);
     EXPECT_EQ(t.rc.FieldCount(), 3);
@@ -224,40 +224,40 @@ TEST(RptContainerSort, FollowsEveryRuleOfTheKeys)
         bool custom = false;
     };
     const Case cases[] = {
-        {"empty dates first ascending", {d2, QVariant(), d1, QString()}, {}, ftDate, true, {1, 3, 2, 0}},
-        {"empty dates last descending", {d2, QVariant(), d1}, {}, ftDate, false, {0, 2, 1}},
-        {"two empty dates tie and the next key decides", {QVariant(), QVariant(), d1}, {"b", "a", "c"}, ftDate, true,
+        {"empty dates first ascending", {d2, QVariant(), d1, QString()}, {}, FieldType::Date, true, {1, 3, 2, 0}},
+        {"empty dates last descending", {d2, QVariant(), d1}, {}, FieldType::Date, false, {0, 2, 1}},
+        {"two empty dates tie and the next key decides", {QVariant(), QVariant(), d1}, {"b", "a", "c"}, FieldType::Date, true,
          {1, 0, 2}},
-        {"date texts and times read as dates", {"2024-03-01", QDateTime(d1, QTime(9, 0)), d1}, {}, ftDate, true,
+        {"date texts and times read as dates", {"2024-03-01", QDateTime(d1, QTime(9, 0)), d1}, {}, FieldType::Date, true,
          {2, 1, 0}},
-        {"times of day", {QTime(14, 30), QTime(8, 5), "09:15"}, {}, ftTime, true, {1, 2, 0}},
-        {"price dates sort as dates", {d2, d1}, {}, ftPriceDate, true, {1, 0}},
+        {"times of day", {QTime(14, 30), QTime(8, 5), "09:15"}, {}, FieldType::Time, true, {1, 2, 0}},
+        {"price dates sort as dates", {d2, d1}, {}, FieldType::PriceDate, true, {1, 0}},
         {"amounts beyond seven digits stay apart", {money("12345678.92"), money("12345678.91")}, {"a", "b"},
-         ftCurrency, true, {1, 0}},
-        {"amount ties go to the next key", {money("5.00"), money("5")}, {"b", "a"}, ftMarketValue, true, {1, 0}},
+         FieldType::Currency, true, {1, 0}},
+        {"amount ties go to the next key", {money("5.00"), money("5")}, {"b", "a"}, FieldType::MarketValue, true, {1, 0}},
         {"amounts, doubles and texts compare exactly", {money("1.10"), 1.05, "1,000.00", 2, QVariant()}, {},
-         ftCurrency, true, {4, 1, 0, 3, 2}},
-        {"empty numbers last descending", {3, QVariant(), -1}, {}, ftNumber, false, {0, 2, 1}},
-        {"text without regard to case", {"smith", "Adams", "SMITH"}, {"b", "x", "a"}, ftText, true, {1, 2, 0}},
-        {"numbers before texts", {"apple", 10, 2, "Zoo"}, {}, ftText, true, {2, 1, 0, 3}},
-        {"numbers before texts descending", {"apple", 10, 2}, {}, ftText, false, {0, 1, 2}},
-        {"empty beside texts is the empty text", {"b", QVariant(), "a"}, {}, ftText, true, {1, 2, 0}},
-        {"empty beside numbers is zero", {5, QVariant(), -3}, {}, ftValueList, true, {2, 1, 0}},
-        {"empty in a column of numbers and texts sorts as the empty text", {5, QVariant(), "a", -1}, {}, ftText, true,
+         FieldType::Currency, true, {4, 1, 0, 3, 2}},
+        {"empty numbers last descending", {3, QVariant(), -1}, {}, FieldType::Number, false, {0, 2, 1}},
+        {"text without regard to case", {"smith", "Adams", "SMITH"}, {"b", "x", "a"}, FieldType::Text, true, {1, 2, 0}},
+        {"numbers before texts", {"apple", 10, 2, "Zoo"}, {}, FieldType::Text, true, {2, 1, 0, 3}},
+        {"numbers before texts descending", {"apple", 10, 2}, {}, FieldType::Text, false, {0, 1, 2}},
+        {"empty beside texts is the empty text", {"b", QVariant(), "a"}, {}, FieldType::Text, true, {1, 2, 0}},
+        {"empty beside numbers is zero", {5, QVariant(), -3}, {}, FieldType::FixedListCode, true, {2, 1, 0}},
+        {"empty in a column of numbers and texts sorts as the empty text", {5, QVariant(), "a", -1}, {}, FieldType::Text, true,
          {3, 0, 1, 2}},
-        {"Booleans by value, true below false", {false, true}, {}, ftYesNo, true, {1, 0}},
-        {"custom order", {9, 3, 5}, {}, ftValueList, true, {2, 1, 0}, true},
-        {"custom order descending", {3, 9, 5}, {}, ftValueList, false, {1, 0, 2}, true},
-        {"value outside the order ranks with the first id", {7, 5, 3}, {"b", "a", "c"}, ftValueList, true,
+        {"Booleans by value, true below false", {false, true}, {}, FieldType::YesNo, true, {1, 0}},
+        {"custom order", {9, 3, 5}, {}, FieldType::FixedListCode, true, {2, 1, 0}, true},
+        {"custom order descending", {3, 9, 5}, {}, FieldType::FixedListCode, false, {1, 0, 2}, true},
+        {"value outside the order ranks with the first id", {7, 5, 3}, {"b", "a", "c"}, FieldType::FixedListCode, true,
          {1, 0, 2}, true},
-        {"equal keys keep their order", {1, 1, 1, 1}, {}, ftNumber, true, {0, 1, 2, 3}},
+        {"equal keys keep their order", {1, 1, 1, 1}, {}, FieldType::Number, true, {0, 1, 2, 3}},
     };
     FixedOrders orders;
     for (const Case& c : cases) {
         Rows t(c.keys, c.next);
         t.rc.setSortOrderSource(&orders);
         t.rc.AddSortField("t.key", c.type, c.ascending, c.custom);
-        t.rc.AddSortField("t.next", ftText, true);
+        t.rc.AddSortField("t.next", FieldType::Text, true);
         t.rc.Sort();
         EXPECT_EQ(t.order(), c.expected) << c.name;
     }
@@ -268,7 +268,7 @@ TEST(RptContainerSort, WithoutKeysLeavesTheRows)
     Rows t({3, 1, 2});
     t.rc.Sort();
     EXPECT_EQ(t.order(), (QList<int>{0, 1, 2})) << "no key ever added";
-    t.rc.AddSortField("t.key", ftNumber);
+    t.rc.AddSortField("t.key", FieldType::Number);
     t.rc.ClearSortFields();
     t.rc.Sort();
     EXPECT_EQ(t.order(), (QList<int>{0, 1, 2})) << "keys removed";
@@ -277,9 +277,9 @@ TEST(RptContainerSort, WithoutKeysLeavesTheRows)
 TEST(RptContainerSort, KeysAfterAnEmptyColumnNameDoNotDecide)
 {
     Rows t({1, 1}, {"b", "a"});
-    t.rc.AddSortField("t.key", ftNumber);
-    t.rc.AddSortField("", ftText);
-    t.rc.AddSortField("t.next", ftText);
+    t.rc.AddSortField("t.key", FieldType::Number);
+    t.rc.AddSortField("", FieldType::Text);
+    t.rc.AddSortField("t.next", FieldType::Text);
     t.rc.Sort();
     EXPECT_EQ(t.order(), (QList<int>{0, 1}));
 }
@@ -288,14 +288,14 @@ TEST(RptContainerSort, ACellItCannotReadLeavesTheRowsAsTheyWere)
 {
     struct Case { const char* name; QList<QVariant> keys; int type; bool custom; const char* column; };
     const Case cases[] = {
-        {"no such column", {2, 1}, ftNumber, false, "t.missing"},
-        {"text in a date key", {QDate(2024, 1, 1), "not a date"}, ftDate, false, "t.key"},
-        {"text in a numeric key", {2, "twelve"}, ftCurrency, false, "t.key"},
-        {"custom order without field maps", {2, 1}, ftValueList, true, "t.key"},
+        {"no such column", {2, 1}, FieldType::Number, false, "t.missing"},
+        {"text in a date key", {QDate(2024, 1, 1), "not a date"}, FieldType::Date, false, "t.key"},
+        {"text in a numeric key", {2, "twelve"}, FieldType::Currency, false, "t.key"},
+        {"custom order without field maps", {2, 1}, FieldType::FixedListCode, true, "t.key"},
     };
     for (const Case& c : cases) {
         Rows t(c.keys);
-        t.rc.AddSortField("t.id", ftNumber, false);
+        t.rc.AddSortField("t.id", FieldType::Number, false);
         t.rc.AddSortField(c.column, c.type, true, c.custom);
         EXPECT_THROW(t.rc.Sort(), CatalogError) << c.name;
         EXPECT_EQ(t.order(), (QList<int>{0, 1})) << c.name;
@@ -307,7 +307,7 @@ TEST(RptContainerSort, CustomOrderOfAnUnknownFieldFails)
     FixedOrders orders;
     Rows t({1, 2});
     t.rc.setSortOrderSource(&orders);
-    t.rc.AddSortField("t.id", ftValueList, true, true);
+    t.rc.AddSortField("t.id", FieldType::FixedListCode, true, true);
     EXPECT_THROW(t.rc.Sort(), CatalogError);
 }
 
@@ -315,7 +315,7 @@ TEST(RptContainerSort, PositionStaysWhereItWas)
 {
     Rows t({3, 1, 2});
     t.rc.Move(2, 0);
-    t.rc.AddSortField("t.key", ftNumber);
+    t.rc.AddSortField("t.key", FieldType::Number);
     t.rc.Sort();
     EXPECT_EQ(t.rc.AbsolutePosition(), 2);
     EXPECT_EQ(t.rc.Cols("t.key").toInt(), 3);
@@ -324,8 +324,8 @@ TEST(RptContainerSort, PositionStaysWhereItWas)
 TEST(RptContainerSort, RowCallbacksCompareWithThePivot)
 {
     Rows t({money("10.00"), money("20.00"), QVariant()}, {"a", "b", "c"});
-    t.rc.AddSortField("t.key", ftCurrency, true);
-    t.rc.AddSortField("t.next", ftText, true);
+    t.rc.AddSortField("t.key", FieldType::Currency, true);
+    t.rc.AddSortField("t.next", FieldType::Text, true);
     t.rc.AssignRowToTemp(0);
     EXPECT_EQ(t.rc.CompareItem(0), 0);
     EXPECT_GT(t.rc.CompareItem(1), 0);

@@ -21,7 +21,7 @@ protected:
     {
         DbTest::SetUp();
         setLookupScopeSource([] {
-            return LookupScope{{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}}, false};
+            return LookupScope{{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}}, Visibility::owners({7, 9})};
         });
     }
     void TearDown() override
@@ -50,7 +50,7 @@ TEST_P(SelectListDialogTest, PickModeChoosesAListByDoubleClick)
     const qint32 alpha = addList("Alpha", 0);
     addList("Products", 4);
     addList("Sam's", 0, 9);
-    SelectListDialog dlg(db(), {{7, 9}, false});
+    SelectListDialog dlg(db(), Visibility::owners({7, 9}));
     dlg.load();
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Select List");
@@ -77,7 +77,7 @@ TEST_P(SelectListDialogTest, WithNobodyToChooseAllIsFilled)
 {
     addList("Alpha", 0);
     setLookupScopeSource([] { return LookupScope{}; });
-    SelectListDialog dlg(db(), {{7}, false});
+    SelectListDialog dlg(db(), Visibility::owners({7}));
     dlg.load();
     dlg.show();
     EXPECT_EQ(dlg.txtEmployee->lookuptype(), 5);
@@ -89,7 +89,7 @@ TEST_P(SelectListDialogTest, WithNobodyToChooseAllIsFilled)
 
 TEST_P(SelectListDialogTest, NoListDisablesOk)
 {
-    SelectListDialog dlg(db(), {{7}, false});
+    SelectListDialog dlg(db(), Visibility::owners({7}));
     dlg.nListType = 3;
     dlg.load();
     dlg.show();
@@ -102,7 +102,7 @@ TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
 {
     const qint32 alpha = addList("Alpha", 0);
     addList("Beta", 0);
-    SelectListDialog dlg(db(), {{7}, false}, [this] { ++stamps; });
+    SelectListDialog dlg(db(), Visibility::owners({7}), [this] { ++stamps; });
     dlg.theID = 55;
     dlg.theName = "Pat Smith";
     dlg.bOnly = true;
@@ -140,7 +140,7 @@ TEST_P(SelectListDialogTest, MembershipTicksAreStoredAtOnce)
 TEST_P(SelectListDialogTest, NoStatusForOtherKinds)
 {
     addList("Accounts", 2);
-    SelectListDialog dlg(db(), {{7}, false});
+    SelectListDialog dlg(db(), Visibility::owners({7}));
     dlg.theID = 8;
     dlg.theName = "1234-5";
     dlg.nListType = 2;

@@ -52,7 +52,7 @@ TEST_P(GridCommandsTest, AContactsFilesShowTheirRelationAndOpenTheirViews)
     addFile("A-10", 2, 7); // neither owned nor related
     db().Execute("INSERT INTO relpple (accid, clientid, relation) VALUES (?, ?, ?)", {related, 42, 3});
     QList<std::pair<int, int>> opened;
-    gridServices().openWindow = [&](int view, int id) { opened.append({view, id}); };
+    gridServices().openWindow = [&](ViewKind view, int id) { opened.append({int(view), id}); };
     configureFiles();
     grid->SetOwnerid(42);
     ASSERT_EQ(grid->model()->dataRowCount(), 3);
@@ -83,7 +83,7 @@ TEST_P(GridCommandsTest, RelatedPeopleOpenTheContactAndPassTheOwnerKind)
         return std::make_unique<Editor>(&ownerKind);
     });
     int opened = 0, card = 0;
-    gridServices().openWindow = [&](int view, int id) { opened = view == 1 ? id : -1; };
+    gridServices().openWindow = [&](ViewKind view, int id) { opened = view == ViewKind::Contacts ? id : -1; };
     gridServices().showBusinessCard = [&](int id) { card = id; };
 
     grid->InitGrid(9, "relpple", "accid", true, true, true, true, "&Go to Person", 1, false);
@@ -119,6 +119,7 @@ TEST_P(GridCommandsTest, PropertiesNameTheKindOfData)
         {"DocumentHistory", "DocId", nullptr, "INSERT INTO DocumentHistory (DocId) VALUES (?)"}};
     for (const Case& c : cases) {
         grid = std::make_unique<genGrid>(db(), *stamps);
+        grid->model()->setVisibility(Visibility::everyone());
         grid->InitGrid(1, c.table, c.owner, false, false, false, false, "", 1, false);
         grid->AddCol("", "id", 0, 1, 0, 2);
         const int id = int(db().insertReturningKey(c.insert, {5}));

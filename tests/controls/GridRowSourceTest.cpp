@@ -63,12 +63,22 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
         {"blotter", blotter, "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate, prod_id, typeoftrans"},
     };
     for (const Case& c : cases) {
-        const GridQuery q = BuildGridQuery(c.config, 42, db);
+        const GridQuery q = BuildGridQuery(c.config, 42, Visibility::everyone(), db);
         EXPECT_EQ(q.sql, QString::fromLatin1(c.sql)) << c.name;
     }
-    EXPECT_EQ(BuildGridQuery(blotter, 1, db).params, QVariantList{7});
-    EXPECT_THROW(BuildGridQuery(config("history", "client_id; DROP TABLE x", false), 1, db), DbError);
-    EXPECT_THROW(BuildGridQuery(config("history", "client_id", true, history, "thetime desc"), 1, db), DbError);
+    const Visibility all = Visibility::everyone();
+    EXPECT_EQ(BuildGridQuery(blotter, 1, all, db).params, QVariantList{7});
+    EXPECT_THROW(BuildGridQuery(config("history", "client_id; DROP TABLE x", false), 1, all, db), DbError);
+    EXPECT_THROW(BuildGridQuery(config("history", "client_id", true, history, "thetime desc"), 1, all, db), DbError);
+
+    // A user who sees only employee 5: the owner condition is bound, after the host's own.
+    const Visibility five = Visibility::owners({5});
+    const GridQuery restricted = BuildGridQuery(blotter, 1, five, db);
+    EXPECT_EQ(restricted.sql, "SELECT * FROM trans WHERE (acc_id = ?) AND acc_id IN (SELECT f.id FROM files f INNER JOIN "
+                              "clients c ON c.id = f.ownerid WHERE c.userid IN (?)) ORDER BY transdate, prod_id, typeoftrans");
+    EXPECT_EQ(restricted.params, (QVariantList{7, 5}));
+    EXPECT_EQ(BuildGridQuery(config("price", "prod_id", false), 1, five, db).sql, "SELECT * FROM price WHERE prod_id = ?")
+        << "prices belong to the whole office";
 }
 
 class RowSourceTest : public GridTest {};
@@ -90,6 +100,19 @@ TEST_P(RowSourceTest, PriceCellsAreFormattedByKind)
     EXPECT_EQ(cell(0, 2), "$12.5000");
     EXPECT_EQ(cell(0, 3), "0.500000");
     EXPECT_EQ(cell(0, 4), "6.250000");
+}
+
+TEST_P(RowSourceTest, AFactoredPriceIsExact)
+{
+    grid->InitGrid(10, "price", "prod_id", true, true, true, false, "", 1, false, true, true, true, 30);
+    grid->AddCol("", "id", 0, 1, 0, 2);
+    grid->AddCol("Factored", "price", 1350, 20, 6, 2);
+    // Multiplied in floating point, 1.0005 x 0.001 falls just short of the half and shows 0.001000.
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, ?)",
+                 {7, day(2026, 3, 31), money("1.0005"), 0.001});
+    grid->SetOwnerid(7);
+    ASSERT_EQ(grid->model()->dataRowCount(), 1);
+    EXPECT_EQ(cell(0, 1), "0.001001");
 }
 
 TEST_P(RowSourceTest, ChargeCellsFollowTheChargeType)

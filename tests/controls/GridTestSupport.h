@@ -24,6 +24,8 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         stamps = std::make_unique<ChangeStamps>(db());
         grid = std::make_unique<genGrid>(db(), *stamps);
+        // No user is logged on: the grids show every row unless a test restricts them.
+        grid->model()->setVisibility(Visibility::everyone());
         grid->resize(640, 400);
         grid->show();
     }

@@ -20,7 +20,7 @@ using namespace tavrell::test;
 
 namespace {
 
-const LookupScope Office{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}, {"Sales Team", 7, 1}}, false};
+const LookupScope Office{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}, {"Sales Team", 7, 1}}, Visibility::owners({1, 2})};
 
 TEST(EmployeeEntriesTest, LeadingEntriesAndTheDefaultSelection)
 {

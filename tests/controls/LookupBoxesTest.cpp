@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        setLookupScopeSource([] { return LookupScope{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}}, false}; });
+        setLookupScopeSource([] { return LookupScope{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}}, Visibility::owners({1, 2})}; });
     }
     void TearDown() override
     {

@@ -131,3 +131,25 @@ TEST_F(FieldFormat, ReadsNumbersAsUsersTypeThem)
     for (const char* text : {"", "abc", "--1", "1.2.3", "12a45", "1*", "$", "1e", "1e99999", "7/5/2006"})
         EXPECT_FALSE(DecimalNumber::parse(text).has_value()) << text;
 }
+
+TEST_F(FieldFormat, AProductKeepsEveryDigit)
+{
+    struct Case { const char* name; QVariant a; QVariant b; QString plain; QString shown; };
+    const Case cases[] = {
+        // In floating point 1.0005 x 0.001 is 0.0010004999..., which shows as 0.001000.
+        {"half at the seventh decimal", QVariant::fromValue(*Currency::parse("1.0005")), 0.001, "0.0010005", "0.001001"},
+        {"another one floating point rounds down", QVariant::fromValue(*Currency::parse("1.2345")), 0.003,
+         "0.0037035", "0.003704"},
+        {"a large price", QVariant::fromValue(*Currency::parse("922337203685.4775")), 3, "2767011611056.4325",
+         "2,767,011,611,056.432500"},
+        {"negative times negative", -2.5, -0.5, "1.25", "1.250000"},
+        {"negative factor", 12.5, -0.5, "-6.25", "-6.250000"},
+        {"zero", 0, 0.5, "0", "0.000000"},
+        {"whole numbers", 120, 25, "3000", "3,000.000000"},
+    };
+    for (const Case& c : cases) {
+        const DecimalNumber product = DecimalNumber::fromVariant(c.a)->times(*DecimalNumber::fromVariant(c.b));
+        EXPECT_EQ(product.toPlain(), c.plain) << c.name;
+        EXPECT_EQ(FormatFieldValue(QVariant::fromValue(product), FieldType::Number, 6, true), c.shown) << c.name;
+    }
+}

@@ -1,4 +1,4 @@
-#include "catalog/FieldTypeCode.h"
+#include "foundation/FieldFormat.h"
 #include "reports/model/ReportKindRules.h"
 
 #include <gtest/gtest.h>

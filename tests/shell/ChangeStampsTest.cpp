@@ -19,10 +19,10 @@ TEST_P(ChangeStampsTest, EveryStampStartsAtTheLoadTime)
     ChangeStamps stamps(db());
     const QVariant first = stamps.GetDataChanged(ChangeKind::Billing);
     for (int kind = 0; kind < ChangeStamps::KindCount; ++kind)
-        EXPECT_EQ(stamps.GetDataChanged(kind), first) << "kind " << kind;
-    EXPECT_FALSE(stamps.GetDataChanged(12).isValid());
-    EXPECT_FALSE(stamps.GetDataChanged(-1).isValid());
-    EXPECT_FALSE(stamps.SetDataChanged(12).isValid());
+        EXPECT_EQ(stamps.GetDataChanged(ChangeKind(kind)), first) << "kind " << kind;
+    EXPECT_FALSE(stamps.GetDataChanged(ChangeKind(12)).isValid());
+    EXPECT_FALSE(stamps.GetDataChanged(ChangeKind(-1)).isValid());
+    EXPECT_FALSE(stamps.SetDataChanged(ChangeKind(12)).isValid());
 }
 
 TEST_P(ChangeStampsTest, EveryChangeMovesTheStampEvenWithinOneSecond)

@@ -52,7 +52,7 @@ protected:
     }
     QList<FoundRow> find(int kind, int by, const QString& text, int filter = 0, const QString& filterText = {})
     {
-        return FindSearch::search(db(), access, kind, by, filter, filterText, text);
+        return FindSearch::search(db(), access, RecordKind(kind), by, filter, filterText, text);
     }
     TestAccess access;
     int oneil = 0, hidden = 0, acct100 = 0, wip = 0, msft = 0;
@@ -151,15 +151,15 @@ TEST_P(FindSearchTest, AStoredSearchByThatIsNoEntryCountsAsTheFirst)
 
 TEST_P(FindSearchTest, RecentRecordMustExistBeOfTheKindAndBeVisible)
 {
-    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, 0, oneil));
-    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, 0, hidden)) << "another user's contact";
-    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, 2, acct100));
-    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, 3, acct100)) << "an account is no billing account";
-    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, 4, msft));
+    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, RecordKind::Contact, oneil));
+    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, RecordKind::Contact, hidden)) << "another user's contact";
+    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, RecordKind::Account, acct100));
+    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, RecordKind::BillingAccount, acct100)) << "an account is no billing account";
+    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, RecordKind::Product, msft));
     db().Execute("DELETE FROM products WHERE id = ?", {msft});
-    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, 4, msft));
+    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, RecordKind::Product, msft));
     db().Execute("DELETE FROM files WHERE id = ?", {acct100});
-    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, 2, acct100));
+    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, RecordKind::Account, acct100));
 }
 
 TEST(FindSearch, QuotationMarksAndLines)
@@ -167,8 +167,8 @@ TEST(FindSearch, QuotationMarksAndLines)
     EXPECT_TRUE(FindSearch::hasQuotationMark("say \"hi"));
     EXPECT_FALSE(FindSearch::hasQuotationMark("O'Neil"));
     EXPECT_EQ((FoundRow{1, "Acme", "", "x"}).line(), "Acme");
-    EXPECT_EQ(FindSearch::caption(1, "Matter"), "Find Matter");
-    EXPECT_EQ(FindSearch::searchByEntries(1, "Project").first(), "Project Name/#");
+    EXPECT_EQ(FindSearch::caption(RecordKind::Project, "Matter"), "Find Matter");
+    EXPECT_EQ(FindSearch::searchByEntries(RecordKind::Project, "Project").first(), "Project Name/#");
 }
 
 } // namespace

@@ -143,7 +143,7 @@ TEST_P(HelpWindowTest, F1OpensTheHelpAtTheActiveWindowsPage)
     // The contacts area, once its page is registered, opens at that page.
     const int contactsContext = viewKindInfo(int(ViewKind::Contacts)).helpContext;
     HelpTopics::instance().add({"Contacts", QUrl("qrc:/help/getting-started.html#contacts-test"), {contactsContext}});
-    main->dispatcher().OpenWindow(int(ViewKind::Contacts));
+    main->dispatcher().OpenWindow({.kind = ViewKind::Contacts});
     auto* child = qobject_cast<frmChild*>(main->mdiArea()->currentSubWindow());
     ASSERT_TRUE(child);
     main->activateWindow();

@@ -231,7 +231,7 @@ TEST_P(MainWindowTest, AreaWithoutTheRightOpensNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.refused.clear();
-        w.dispatcher().OpenWindow(c.kind);
+        w.dispatcher().OpenWindow({.kind = ViewKind(c.kind)});
         EXPECT_EQ(str(session.refused), QString::number(c.right));
         EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
     }
@@ -261,7 +261,7 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
     // A record to go to, on the active window: asked first, then loaded.
     view->log.clear();
     ASSERT_EQ(windowDispatcher(), &w.dispatcher());
-    windowDispatcher()->OpenWindow(1, 42);
+    windowDispatcher()->OpenWindow({.kind = ViewKind::Contacts, .goToId = 42});
     EXPECT_EQ(view->log.join("|"), "Find 0|Find 42 in-load");
 
     // Another area gets its own window; going back only brings the first forward.
@@ -276,7 +276,8 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
 
     // A list for the open, active window (asked for a record first, as every request on it).
     view->log.clear();
-    w.dispatcher().OpenWindow(1, 0, -1, {}, 7, 2, "Clients", false, 0, 1);
+    w.dispatcher().OpenWindow(
+        {.kind = ViewKind::Contacts, .listId = 7, .listType = 2, .listName = "Clients", .filter = 1});
     EXPECT_EQ(view->log.join("|"), "Find 0|LoadList 7 2 0 Clients 1");
 }
 
@@ -300,7 +301,7 @@ TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
         EXPECT_TRUE(view->log.contains("Find 0 in-load"));
     }
     // An automation script starts in a new window instead of a Find.
-    w.dispatcher().OpenWindow(3, 0, 2);
+    w.dispatcher().OpenWindow({.kind = ViewKind::Accounts, .script = 2});
     EXPECT_EQ(activeView()->log.last(), "RunAuto 2 reset");
 }
 

@@ -19,7 +19,18 @@ namespace {
 
 class RecordDialogsTest : public DbTest {
 protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setRecordAccess(&access);
+    }
+    void TearDown() override
+    {
+        setRecordAccess(nullptr);
+        DbTest::TearDown();
+    }
     ScriptedMessages messages;
+    TestAccess access;
 };
 TAVRELL_BOTH_ENGINES(RecordDialogsTest);
 
@@ -58,7 +69,7 @@ TEST_P(RecordDialogsTest, CardOfAContactWithoutPhonesAndOfNoContact)
     OfficeRows rows{db()};
     const int c = rows.contact("Bare", "Bare");
     frmBusinessCard card;
-    const std::optional<BusinessCardData> data = ReadBusinessCard(db(), c);
+    const std::optional<BusinessCardData> data = ReadBusinessCard(db(), Visibility::everyone(), c);
     ASSERT_TRUE(data);
     card.fill(*data, false);
     EXPECT_FALSE(card.cmdCall->isEnabled());

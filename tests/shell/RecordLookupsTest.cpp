@@ -24,14 +24,14 @@ TEST_P(RecordLookupsTest, ContactNameTellsAClientByExactPersonType)
     const int client = rows.contact("Ann Smith", "Smith", {}, 5, "Client");
     const int lower = rows.contact("Bo Lee", "Lee", {}, 5, "client");
     bool isClient = false;
-    EXPECT_EQ(GetContactName(db(), client, &isClient), "Ann Smith");
+    EXPECT_EQ(GetContactName(db(), Visibility::everyone(), client, &isClient), "Ann Smith");
     EXPECT_TRUE(isClient);
-    EXPECT_EQ(GetContactName(db(), lower, &isClient), "Bo Lee");
+    EXPECT_EQ(GetContactName(db(), Visibility::everyone(), lower, &isClient), "Bo Lee");
     EXPECT_FALSE(isClient);
     isClient = true;
-    EXPECT_EQ(GetContactName(db(), 999, &isClient), "");
+    EXPECT_EQ(GetContactName(db(), Visibility::everyone(), 999, &isClient), "");
     EXPECT_TRUE(isClient) << "a missing contact leaves the flag alone";
-    EXPECT_EQ(GetContactName(db(), 0, &isClient), "");
+    EXPECT_EQ(GetContactName(db(), Visibility::everyone(), 0, &isClient), "");
 }
 
 TEST_P(RecordLookupsTest, ContactPhonesAreLabelledLinesWithoutATrailingReturn)
@@ -44,23 +44,23 @@ TEST_P(RecordLookupsTest, ContactPhonesAreLabelledLinesWithoutATrailingReturn)
     const int none = rows.contact("No Phone", "Phone");
 
     QString text;
-    EXPECT_EQ(GetContactPhones(db(), cell, text), "Cell Only");
+    EXPECT_EQ(GetContactPhones(db(), Visibility::everyone(), cell, text), "Cell Only");
     EXPECT_EQ(text, "Cellular: 555-1234");
     text.clear();
-    GetContactPhones(db(), two, text);
+    GetContactPhones(db(), Visibility::everyone(), two, text);
     EXPECT_EQ(text, "Home: 1\rOther: 2");
     text.clear();
-    EXPECT_EQ(GetContactPhones(db(), none, text), "No Phone");
+    EXPECT_EQ(GetContactPhones(db(), Visibility::everyone(), none, text), "No Phone");
     EXPECT_EQ(text, "");
 }
 
 TEST_P(RecordLookupsTest, InvoiceNumberOfTheAskedType)
 {
     const int id = int(db().insertReturningKey("INSERT INTO invoice (INumber, type) VALUES (?, ?)", {"INV-7", 2}));
-    EXPECT_EQ(GetInvoiceNumber(db(), id), "INV-7");
-    EXPECT_EQ(GetInvoiceNumber(db(), id, 2), "INV-7");
-    EXPECT_EQ(GetInvoiceNumber(db(), id, 1), "");
-    EXPECT_EQ(GetInvoiceNumber(db(), 0), "");
+    EXPECT_EQ(GetInvoiceNumber(db(), Visibility::everyone(), id), "INV-7");
+    EXPECT_EQ(GetInvoiceNumber(db(), Visibility::everyone(), id, 2), "INV-7");
+    EXPECT_EQ(GetInvoiceNumber(db(), Visibility::everyone(), id, 1), "");
+    EXPECT_EQ(GetInvoiceNumber(db(), Visibility::everyone(), 0), "");
 }
 
 TEST_P(RecordLookupsTest, FileAccountNumberWithTypeAndSubtype)
@@ -70,12 +70,12 @@ TEST_P(RecordLookupsTest, FileAccountNumberWithTypeAndSubtype)
     db().Execute("UPDATE files SET Type = ?, subType = ? WHERE id = ?", {4, "IRA", f});
     int type = -1;
     QString sub = "untouched";
-    EXPECT_EQ(GetFileAccNum(db(), f, &type, &sub), "A-9");
+    EXPECT_EQ(GetFileAccNum(db(), Visibility::everyone(), f, &type, &sub), "A-9");
     EXPECT_EQ(type, 4);
     EXPECT_EQ(sub, "IRA");
     type = -1;
     sub = "untouched";
-    EXPECT_EQ(GetFileAccNum(db(), f + 100, &type, &sub), "");
+    EXPECT_EQ(GetFileAccNum(db(), Visibility::everyone(), f + 100, &type, &sub), "");
     EXPECT_EQ(type, -1);
     EXPECT_EQ(sub, "untouched");
 }

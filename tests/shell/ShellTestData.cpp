@@ -16,10 +16,9 @@ Session TestAccess::session() const
     return s;
 }
 
-void TestAccess::addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const
+Visibility TestAccess::visibility() const
 {
-    if (!allClients)
-        AddUserFilter(session(), sql, 0, alias, withoutGlobal);
+    return allClients ? Visibility::everyone() : Visibility::of(session());
 }
 
 QString TestAccess::employeeName(int userId) const

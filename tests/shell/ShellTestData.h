@@ -32,7 +32,7 @@ public:
 
     int userId() const override { return user; }
     bool hasRight(int right) const override { return rights.contains(right); }
-    void addUserFilter(QString& sql, const QString& alias, bool withoutGlobal) const override;
+    Visibility visibility() const override;
     QString employeeName(int userId) const override;
     Session session() const;
 };

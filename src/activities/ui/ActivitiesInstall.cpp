@@ -69,7 +69,7 @@ void installActivities(ProgramContext& program)
     AlarmWindowPresenter::Services services;
     services.goToContact = [](int contactId) {
         if (WindowDispatcher* dispatcher = windowDispatcher())
-            dispatcher->OpenWindow(static_cast<int>(ViewKind::Contacts), contactId);
+            dispatcher->OpenWindow({.kind = ViewKind::Contacts, .goToId = contactId});
     };
     services.goToAllowed = [main] { return contactsCanOpen(main); };
     static std::unique_ptr<AlarmWindowPresenter> presenter;

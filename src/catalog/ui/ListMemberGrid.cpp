@@ -1,6 +1,6 @@
 #include "catalog/ui/ListMemberGrid.h"
 
-#include "catalog/FieldTypeCode.h"
+#include "foundation/FieldFormat.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"

@@ -19,8 +19,8 @@ namespace {
 constexpr int IdRole = Qt::UserRole;
 }
 
-SelectListDialog::SelectListDialog(DBase& db, const ListViewer& viewer, std::function<void()> changed, QWidget* parent)
-    : QDialog(parent), m_db(db), m_selection(db, viewer, std::move(changed))
+SelectListDialog::SelectListDialog(DBase& db, const Visibility& visibility, std::function<void()> changed, QWidget* parent)
+    : QDialog(parent), m_db(db), m_selection(db, visibility, std::move(changed))
 {
     setWindowTitle(QStringLiteral("Select List"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

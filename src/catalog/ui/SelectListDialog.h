@@ -28,7 +28,7 @@ class SelectListDialog : public QDialog {
 public:
     /// The employee lookup offers "All" and the users the session may see
     /// (`lookupScope`), the logged-on user first and chosen at the start.
-    SelectListDialog(DBase& db, const ListViewer& viewer, std::function<void()> changed = {},
+    SelectListDialog(DBase& db, const Visibility& visibility, std::function<void()> changed = {},
                      QWidget* parent = nullptr);
     ~SelectListDialog() override;
 

@@ -64,7 +64,7 @@ void LUText::setId(int id)
     m_id = id;
     switch (m_type) {
     case 0:
-        m_text->setText(GetContactName(m_db, id, &bClient));
+        m_text->setText(GetContactName(m_db, lookupScope().visibility, id, &bClient));
         break;
     case 1:
     case 2:
@@ -74,7 +74,7 @@ void LUText::setId(int id)
             m_combo->setCurrentIndex(at >= 0 ? at : 0);
             m_combo->setEnabled(m_combo->count() > 0);
         } else {
-            m_text->setText(GetFileAccNum(m_db, id));
+            m_text->setText(GetFileAccNum(m_db, lookupScope().visibility, id));
         }
         break;
     case 4:

@@ -137,7 +137,7 @@ void genGrid::InitGrid(int nWhichDataRecorder, const QString& sWhichTable, const
         mnLine2->setVisible(false);
     }
     c.ownerColumn = sWhichFilterCol;
-    m_kind = nWhichDataRecorder;
+    m_kind = ChangeKind(nWhichDataRecorder);
     mnAdd->setVisible(bCanNew);
     mnEdit->setVisible(bCanEdit);
     mnDelete->setVisible(bCanDelete);
@@ -625,7 +625,7 @@ bool genGrid::runEditor(const GridEditorFactory& factory, bool isNew)
             rs.setCols(m_model->config().ownerColumn, theID);
         }
         // Related people relate to an account on the account view, else to a project.
-        const int ownerKind = m_kind == static_cast<int>(ChangeKind::Accounts) ? 2 : 1;
+        const int ownerKind = m_kind == ChangeKind::Accounts ? 2 : 1;
         return factory()->ShowForm({rs, isNew, ownerKind, this});
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
@@ -751,12 +751,12 @@ void genGrid::Extra()
                                     rs->Cols(QStringLiteral("DocTitle")).toString());
         } else if (isTable("relpple")) {
             if (services.openWindow)
-                services.openWindow(1, rs->Cols(QStringLiteral("ClientID")).toInt());
+                services.openWindow(ViewKind::Contacts, rs->Cols(QStringLiteral("ClientID")).toInt());
         } else if (isTable("files")) {
             const int intype = rs->Cols(QStringLiteral("intype")).toInt();
             const int view = intype == 3 ? 4 : intype == 2 ? 3 : intype == 1 ? 5 : -1;
             if (view >= 0 && services.openWindow)
-                services.openWindow(view, key.toInt());
+                services.openWindow(ViewKind(view), key.toInt());
         }
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);

@@ -4,6 +4,7 @@
 #include "controls/ui/GridEditors.h"
 #include "controls/ui/DetailGrid.h"
 #include "foundation/Currency.h"
+#include "foundation/Kinds.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -161,7 +162,7 @@ private:
     QAction* mnLine2;
     QAction* mnProperties;
 
-    int m_kind = 0;
+    ChangeKind m_kind = ChangeKind::Schedule;
     QVariant m_stamp;
     int m_sortColumn = 1;
     bool m_sortAsc = false;

@@ -66,6 +66,6 @@ enum class PerspectiveCategory : qint32 {
 PerspectiveCategory GetPerspectiveCategory(ReportKind type);
 
 // Whether a field type code holds numbers is IsNumericFieldType in
-// catalog/FieldTypeCode.h, which the result tables share.
+// foundation/FieldFormat.h, which the result tables share.
 
 } // namespace tavrell::reports

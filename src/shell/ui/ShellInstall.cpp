@@ -7,6 +7,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "shell/RecordAccess.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmBusinessCard.h"
@@ -56,9 +57,9 @@ void installShell(ProgramContext& program)
     setRecordPicker(&picker);
 
     GridServices& grid = gridServices();
-    grid.openWindow = [](int viewKind, int id) {
+    grid.openWindow = [](ViewKind viewKind, int id) {
         if (WindowDispatcher* dispatcher = windowDispatcher())
-            dispatcher->OpenWindow(viewKind, id, -1, {}, 0, 0, {}, false, 0, 0);
+            dispatcher->OpenWindow({.kind = viewKind, .goToId = id});
     };
     grid.showRecordProperties = [](RecSet& rs, const QString& dataType) {
         ShowRecordProperties(rs, dataType, QApplication::activeWindow());
@@ -67,7 +68,8 @@ void installShell(ProgramContext& program)
     setActiveViewFocus(FocusActiveView);
 
     DBase& db = program.db();
-    installIntraOfficeMessages({luTextLookupBoxes(db), [&db](int id) { return GetContactName(db, id); }, {}});
+    installIntraOfficeMessages(
+        {luTextLookupBoxes(db), [&db](int id) { return GetContactName(db, recordAccess().visibility(), id); }, {}});
 }
 
 } // namespace tavrell

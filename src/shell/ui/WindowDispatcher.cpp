@@ -112,9 +112,14 @@ void WindowDispatcher::showNewChild(frmChild* child, bool maximised)
     area->setActiveSubWindow(child);
 }
 
-void WindowDispatcher::OpenWindow(int windowType, int lGoToID, int nAuto, const QVariant& Param1, int lListID,
-                                  int nListType, const QString& sListName, bool bForceNew, int lOwnerID, int Filter)
+void WindowDispatcher::OpenWindow(const OpenRequest& request)
 {
+    const int windowType = int(request.kind);
+    const int lGoToID = request.goToId;
+    const int nAuto = request.script;
+    const QVariant& Param1 = request.param;
+    const int lListID = request.listId;
+    const bool bForceNew = request.forceNew;
     const ShellSession* session = m_main.session();
     if (!session)
         return;
@@ -182,11 +187,11 @@ void WindowDispatcher::OpenWindow(int windowType, int lGoToID, int nAuto, const 
         if (nAuto >= 0)
             child->RunAuto();
         else if (lGoToID == 0 && lListID == 0 && (!alreadyOpen || bForceNew))
-            child->Find(0, true, bForceNew, lOwnerID);
+            child->Find(0, true, bForceNew, request.ownerId);
         else if (lGoToID != 0)
             child->Find(lGoToID, true, false, 0);
         else if (lListID != 0)
-            child->LoadList(lListID, nListType, sListName, Filter);
+            child->LoadList(lListID, request.listType, request.listName, request.filter);
     }, vbOKOnly, ErrorTitle);
 }
 

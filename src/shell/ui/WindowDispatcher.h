@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -14,6 +16,22 @@ class frmChild;
 class frmMain;
 class ReportParameters;
 
+/// What `OpenWindow` opens and what the view is asked to do once it is up:
+/// run a script, find a record or load a list (in that order of preference);
+/// with none of them a new or forced window starts a search.
+struct OpenRequest {
+    ViewKind kind = ViewKind::Home;
+    int goToId = 0;       ///< a record to find; 0 none
+    int script = -1;      ///< an automation script to run; -1 none
+    QVariant param;       ///< handed to the view with the script or record
+    int listId = 0;       ///< a list to load; 0 none
+    int listType = 0;
+    QString listName;
+    bool forceNew = false;
+    int ownerId = 0;      ///< the owner a new record's search starts from
+    int filter = 0;       ///< the list's status filter
+};
+
 /// The one way to open an area: the File menu, the toolbars, and any other
 /// part of the program call `OpenWindow` with a ViewKind (reports go through
 /// `OpenReportWindow`). It checks the user's right to the area, reuses the
@@ -24,10 +42,8 @@ class WindowDispatcher {
 public:
     explicit WindowDispatcher(frmMain& main);
 
-    /// lGoToID 0: no record; nAuto -1: no script; lListID 0: no list.
-    void OpenWindow(int windowType, int lGoToID = 0, int nAuto = -1, const QVariant& Param1 = {}, int lListID = 0,
-                    int nListType = 0, const QString& sListName = {}, bool bForceNew = false, int lOwnerID = 0,
-                    int Filter = 0);
+    /// Opens `request.kind`, e.g. `OpenWindow({.kind = ViewKind::Contacts, .goToId = id})`.
+    void OpenWindow(const OpenRequest& request);
     /// With bDirect the parameters are filled already; otherwise the report
     /// selection fills them. True when report windows were opened.
     bool OpenReportWindow(const QVariant& reportGroup, bool bDirect, std::shared_ptr<ReportParameters> Params,

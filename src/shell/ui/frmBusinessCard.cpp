@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "shell/RecordAccess.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -112,7 +113,7 @@ void ShowBusinessCard(DBase& db, int contactId, bool hideCall, QWidget* owner)
     HourglassOn();
     std::optional<BusinessCardData> card;
     try {
-        card = ReadBusinessCard(db, contactId);
+        card = ReadBusinessCard(db, recordAccess().visibility(), contactId);
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(e.text(), vbOKOnly);

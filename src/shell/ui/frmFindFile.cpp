@@ -9,7 +9,7 @@
 #include "foundation/ui/ChoiceControls.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
-#include "shell/RecordKind.h"
+#include "foundation/Kinds.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmQuickEntry.h"
 
@@ -157,10 +157,10 @@ void frmFindFile::load()
     cmbFilter->clear();
     cmdNew->setVisible(bShowNew);
 
-    setWindowTitle(FindSearch::caption(nType, m_ctx.projectTerm));
+    setWindowTitle(FindSearch::caption(RecordKind(nType), m_ctx.projectTerm));
     // The help window reads the context id the same way as for child windows.
-    setProperty("helpContext", FindSearch::helpContext(nType));
-    cmbSearchType->addItems(FindSearch::searchByEntries(nType, m_ctx.projectTerm));
+    setProperty("helpContext", FindSearch::helpContext(RecordKind(nType)));
+    cmbSearchType->addItems(FindSearch::searchByEntries(RecordKind(nType), m_ctx.projectTerm));
     cmdCard->setVisible(nType == int(RecordKind::Contact));
     if (nType == int(RecordKind::Contact)) {
         LoadChoices(m_ctx.choices, QStringLiteral("persontypes"), false, true, true, cmbFilter, false);
@@ -172,8 +172,8 @@ void frmFindFile::load()
         cmbFilter->addItem(QStringLiteral("All"));
         cmbFilter->addItems(FindSearch::billingFilters());
     }
-    HideShowFilter(FindSearch::hasFilter(nType));
-    if (const int tag = FindSearch::filterOptionTag(nType)) {
+    HideShowFilter(FindSearch::hasFilter(RecordKind(nType)));
+    if (const int tag = FindSearch::filterOptionTag(RecordKind(nType))) {
         const int stored = m_ctx.options.GetOption(tag, SystemSection, 0).toInt();
         cmbFilter->setCurrentIndex(stored >= 0 && stored < cmbFilter->count() ? stored : 0);
     }
@@ -261,8 +261,8 @@ void frmFindFile::runSearch()
     clearFound();
     HourglassOn();
     try {
-        const int filter = FindSearch::hasFilter(nType) ? std::max(0, cmbFilter->currentIndex()) : 0;
-        m_found = FindSearch::search(m_ctx.db, m_ctx.access, nType, cmbSearchType->currentIndex(), filter,
+        const int filter = FindSearch::hasFilter(RecordKind(nType)) ? std::max(0, cmbFilter->currentIndex()) : 0;
+        m_found = FindSearch::search(m_ctx.db, m_ctx.access, RecordKind(nType), cmbSearchType->currentIndex(), filter,
                                      filter > 0 ? cmbFilter->currentText() : QString(), text);
     } catch (const DbError& e) {
         HourglassOff();
@@ -338,7 +338,7 @@ bool frmFindFile::OkMe(bool bHide)
         const int id = item->data(RecordIdRole).toInt();
         bool available = false;
         try {
-            available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, nType, id);
+            available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, RecordKind(nType), id);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
             return false;
@@ -362,7 +362,7 @@ bool frmFindFile::OkMe(bool bHide)
     }
     bCanceled = false;
     m_ctx.options.SaveOption(nType + 1, LookupsSection, cmbSearchType->currentIndex());
-    if (const int tag = FindSearch::filterOptionTag(nType))
+    if (const int tag = FindSearch::filterOptionTag(RecordKind(nType)))
         m_ctx.options.SaveOption(tag, SystemSection, std::max(0, cmbFilter->currentIndex()));
     if (!bMultiSelect && !m_ids.isEmpty())
         m_ctx.recent.AddToRecent(m_ids.first(), m_names.first(), nType);
@@ -418,7 +418,7 @@ void frmFindFile::fillRecent()
     if (m_recentFilled)
         return;
     m_recentFilled = true;
-    if (!isPickableKind(nType))
+    if (!isPickableKind(RecordKind(nType)))
         return;
     const auto& entries = m_ctx.recent.list(nType);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {

@@ -145,7 +145,7 @@ void frmMain::buildLayout()
     m_imgHome->setText(QStringLiteral("Home"));
     m_imgHome->setToolTip(QStringLiteral("Home"));
     m_imgHome->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_imgHome, &QToolButton::clicked, this, [this] { m_dispatcher->OpenWindow(int(ViewKind::Home)); });
+    connect(m_imgHome, &QToolButton::clicked, this, [this] { m_dispatcher->OpenWindow({.kind = ViewKind::Home}); });
     m_topToolBar->addWidget(m_imgHome)->setVisible(false);
     m_tbActions = new QToolBar(QStringLiteral("tbActions"), m_topToolBar);
     m_tbActions->setObjectName(QStringLiteral("tbActions"));
@@ -427,7 +427,7 @@ void frmMain::Form_Activate()
         if (!fromAlarm) {
             const int view = MainWindowSettings::startView(m_options, m_session->hasRight(ShellRights::Contacts));
             if (view >= 0 && m_dispatcher->isAvailable(view))
-                m_dispatcher->OpenWindow(view);
+                m_dispatcher->OpenWindow({.kind = ViewKind(view)});
         }
         m_leftToolBar->setEnabled(true);
     }
@@ -607,7 +607,7 @@ void frmMain::RunAuto(int nIndex)
     const auto& startView = shellServices().automationStartView;
     const int kind = startView ? startView(nIndex) : -1;
     if (kind >= 0)
-        m_dispatcher->OpenWindow(kind, 0, nIndex);
+        m_dispatcher->OpenWindow({.kind = ViewKind(kind), .script = nIndex});
 }
 
 void frmMain::Update()
@@ -618,7 +618,7 @@ void frmMain::Update()
 
 void frmMain::mnFile_Click(int index)
 {
-    m_dispatcher->OpenWindow(index);
+    m_dispatcher->OpenWindow({.kind = ViewKind(index)});
 }
 
 void frmMain::mnWindow_Click(int index)

@@ -174,7 +174,7 @@ void installIntraOfficeMessages(MessageServices services)
     if (!services.goToContact)
         services.goToContact = [](int contactId) {
             if (WindowDispatcher* dispatcher = windowDispatcher())
-                dispatcher->OpenWindow(static_cast<int>(ViewKind::Contacts), contactId);
+                dispatcher->OpenWindow({.kind = ViewKind::Contacts, .goToId = contactId});
         };
     shellServices().showUnreadMessages = [services](int) {
         return ShowUnreadMessages(DBase::Current(), currentSession(), sessionOptions(), sessionChangeStamps(),
