@@ -25,6 +25,10 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        // The suite lays its slots out itself, over none of the new office's.
+        if (IsSkipped())
+            return;
+        db().Execute("DELETE FROM udfs");
         m_session.VisibleUsers = {{"Ann", Ann, 0, false}};
         m_session.rights.setLevelRights(QString(245, u'1'));
         m_options = std::make_unique<OptionsStore>(db());
