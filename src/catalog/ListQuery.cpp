@@ -456,6 +456,14 @@ QString ListQueryBuilder::column(const QString& tableName, const QString& fieldN
 
 void ListQueryBuilder::checkValue(const ListCondition& c)
 {
+    // Values are refused where the engines could not compare them as given.
+    const QString what = QStringLiteral("The value of %1").arg(c.field->FieldDesc);
+    if (c.value.typeId() == QMetaType::QString)
+        if (const QString problem = SqlDialect::unsearchableText(c.value.toString(), what); !problem.isEmpty())
+            throw ListError(problem);
+    for (const QString& choice : c.choices)
+        if (const QString problem = SqlDialect::unsearchableText(choice, what); !problem.isEmpty())
+            throw ListError(problem);
     const int type = c.field->DataType();
     const ValueList list = c.field->GetValues();
     if (list.count() == 0)
@@ -472,15 +480,15 @@ void ListQueryBuilder::checkValue(const ListCondition& c)
         const qint64 code = v.toString().toLongLong(&ok);
         return ok && list.ids.contains(static_cast<qint32>(code));
     };
-    const QString what = c.field->FieldDesc;
+    const QString& desc = c.field->FieldDesc;
     if (type == ftCodeTable || type == ftValueList || type == ftIconCode) {
         if (c.value.isValid() && !c.value.isNull() && !inList(c.value))
-            throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(c.value.toString(), what));
+            throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(c.value.toString(), desc));
     }
     if (type == ftSingleChoice || type == ftMultipleChoice) {
         for (const QString& choice : c.choices)
             if (!inList(choice))
-                throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(choice, what));
+                throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(choice, desc));
     }
 }
 

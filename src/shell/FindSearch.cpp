@@ -1,6 +1,7 @@
 #include "shell/FindSearch.h"
 
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 #include "shell/RecordAccess.h"
 #include "shell/RecordKind.h"
@@ -160,6 +161,8 @@ QString recordUnavailableTitle()
 QList<FoundRow> search(DBase& db, const RecordAccess& access, int nType, int searchBy, int filterIndex,
                        const QString& filterText, const QString& text)
 {
+    if (const QString problem = SqlDialect::unsearchableText(text, QStringLiteral("The text to find")); !problem.isEmpty())
+        throw DbError(DbError::Kind::TypeMismatch, problem);
     const QString pattern = SqlDialect::wildcardPattern(text, SqlDialect::Match::BeginsWith);
     if (nType == 0) {
         const SearchColumn& col = entry(ContactColumns, searchBy);

@@ -683,6 +683,33 @@ TEST_P(ListStoreTest, ChoiceConditionsReadBackAsStored)
     (void)both;
 }
 
+// Values neither engine can compare with as given are refused with a message
+// instead of matching every contact or failing in the driver.
+TEST_P(ListStoreTest, ValuesTheEnginesCannotHoldAreRefused)
+{
+    addContact("Ana", 7, "Client", "plain", "Gold");
+    ListStore store(db(), t.dd, {{7}, false});
+    struct Case { const char* name; QString value; bool choice; const char* start; };
+    const QList<Case> cases = {
+        {"a null character", QString("x") + QChar(0) + "y", false, "The value of Company contains a null character"},
+        {"a null character in a choice", QString("Go") + QChar(0), true, "The value of Metals contains a null character"},
+        {"a lone surrogate", QString("x") + QChar(0xDBFF), false, "The value of Company contains an incomplete character"},
+        {"a megabyte", QString(1 << 20, u'%'), false, "The value of Company is too long"},
+    };
+    for (const Case& c : cases) {
+        ListCondition condition = c.choice ? t.condition("clntudf", "udf3", "ANY") : t.condition("clients", "Field1", "ANY", c.value);
+        if (c.choice)
+            condition.choices = {c.value};
+        ListDefinition def = contacts({condition});
+        try {
+            const ListRun run = store.RunListQuery(def);
+            ADD_FAILURE() << c.name << ": ran and found " << run.count;
+        } catch (const ListError& e) {
+            EXPECT_TRUE(e.text().startsWith(c.start)) << c.name << ": " << e.text().toStdString();
+        }
+    }
+}
+
 TAVRELL_BOTH_ENGINES(ListStoreTest);
 
 } // namespace

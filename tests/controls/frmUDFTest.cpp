@@ -106,6 +106,20 @@ TEST_P(frmUDFTest, EntriesThatAreRefused)
     }
 }
 
+// Finish is a click: a database error while checking the new field is shown
+// and the form stays open.
+TEST_P(frmUDFTest, ADatabaseErrorOnFinishIsShown)
+{
+    slot("projudf", "udf1", 1);
+    newField("Budget", 0, 1);
+    db().Execute("ALTER TABLE udfs RENAME TO udfs_gone");
+    finish();
+    db().Execute("ALTER TABLE udfs_gone RENAME TO udfs");
+    EXPECT_EQ(m_messages.texts().size(), 1);
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_TRUE(m_form->bCanceled);
+}
+
 TEST_P(frmUDFTest, NewCurrencyFieldHasNoDecimalsPage)
 {
     slot("projudf", "udf1", 1);
