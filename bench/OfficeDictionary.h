@@ -26,10 +26,10 @@ public:
     };
     struct UserFields : UserFieldSource {
         QList<UserFieldDefinition> contact{
-            {QStringLiteral("udf1"), QStringLiteral("Birthday"), ftDate},
-            {QStringLiteral("udf2"), QStringLiteral("Hobby"), ftSingleChoice},
-            {QStringLiteral("udf3"), QStringLiteral("Metals"), ftMultipleChoice},
-            {QStringLiteral("udf4"), QStringLiteral("Nickname"), ftText},
+            {QStringLiteral("udf1"), QStringLiteral("Birthday"), FieldType::Date},
+            {QStringLiteral("udf2"), QStringLiteral("Hobby"), FieldType::SingleChoice},
+            {QStringLiteral("udf3"), QStringLiteral("Metals"), FieldType::MultipleChoice},
+            {QStringLiteral("udf4"), QStringLiteral("Nickname"), FieldType::Text},
         };
         int GetNumUDFs(const QString& table, qint32) const override
         {

@@ -1,6 +1,7 @@
 #include "catalog/ListQuery.h"
 
 #include "catalog/DataDictionary.h"
+#include "catalog/ListSqlReader.h"
 #include "foundation/Currency.h"
 #include "foundation/Schema.h"
 #include "foundation/SortKey.h"
@@ -204,27 +205,48 @@ QString BuildMultiChoiceCondition(const QString& qualifier, const QString& field
 
 void ParseMultiChoiceCondition(ListCondition& condition, const QString& text)
 {
-    if (text.contains(QLatin1String("NOT LIKE"), Qt::CaseInsensitive))
+    condition.choices.clear();
+    condition.value = QVariant();
+    QList<StoredChoicePart> parts;
+    QString joiner;
+    if (!ReadChoiceParts(text, &parts, &joiner)) {
+        condition.op = QStringLiteral("ANY");
+        return;
+    }
+    if (parts.first().negated)
         condition.op = QStringLiteral("NONE");
-    else if (text.contains(QLatin1String(" AND "), Qt::CaseInsensitive))
+    else if (joiner == QLatin1String("AND"))
         condition.op = QStringLiteral("FULL");
     else
         condition.op = QStringLiteral("ANY");
-    // Every text between a pair of stars is one choice; quotes doubled in the
-    // stored text are single again.
-    condition.choices.clear();
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype open = text.indexOf(u'*', from);
-        if (open < 0)
-            break;
-        const qsizetype close = text.indexOf(u'*', open + 1);
-        if (close < 0)
-            break;
-        condition.choices << text.mid(open + 1, close - open - 1).replace(QStringLiteral("''"), QStringLiteral("'"));
-        from = close + 1;
+    // Each choice is stored between one star before and one after it; a
+    // star of the choice itself stays.
+    for (const StoredChoicePart& part : parts) {
+        QString choice = part.literal;
+        if (choice.startsWith(u'*'))
+            choice.remove(0, 1);
+        if (choice.endsWith(u'*'))
+            choice.chop(1);
+        condition.choices << choice;
     }
-    condition.value = QVariant();
+}
+
+bool IsStoredChoiceCondition(const QString& text)
+{
+    QList<StoredChoicePart> parts;
+    QString joiner;
+    if (!ReadChoiceParts(text, &parts, &joiner))
+        return false;
+    if (parts.size() > 1) {
+        for (const StoredChoicePart& part : parts)
+            if (part.negated != (joiner == QLatin1String("AND") && parts.first().negated))
+                return false;
+        return true;
+    }
+    // One part is a choice condition when its value stands between stars;
+    // "equal to" and "not equal to" store the value alone.
+    const QString& v = parts.first().literal;
+    return v.size() >= 2 && v.startsWith(u'*') && v.endsWith(u'*');
 }
 
 bool IsFileRecordKind(int subType)
@@ -434,6 +456,14 @@ QString ListQueryBuilder::column(const QString& tableName, const QString& fieldN
 
 void ListQueryBuilder::checkValue(const ListCondition& c)
 {
+    // Values are refused where the engines could not compare them as given.
+    const QString what = QStringLiteral("The value of %1").arg(c.field->FieldDesc);
+    if (c.value.typeId() == QMetaType::QString)
+        if (const QString problem = SqlDialect::unsearchableText(c.value.toString(), what); !problem.isEmpty())
+            throw ListError(problem);
+    for (const QString& choice : c.choices)
+        if (const QString problem = SqlDialect::unsearchableText(choice, what); !problem.isEmpty())
+            throw ListError(problem);
     const int type = c.field->DataType();
     const ValueList list = c.field->GetValues();
     if (list.count() == 0)
@@ -450,15 +480,15 @@ void ListQueryBuilder::checkValue(const ListCondition& c)
         const qint64 code = v.toString().toLongLong(&ok);
         return ok && list.ids.contains(static_cast<qint32>(code));
     };
-    const QString what = c.field->FieldDesc;
+    const QString& desc = c.field->FieldDesc;
     if (type == FieldType::ListCode || type == FieldType::FixedListCode || type == FieldType::IconCode) {
         if (c.value.isValid() && !c.value.isNull() && !inList(c.value))
-            throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(c.value.toString(), what));
+            throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(c.value.toString(), desc));
     }
     if (type == FieldType::SingleChoice || type == FieldType::MultipleChoice) {
         for (const QString& choice : c.choices)
             if (!inList(choice))
-                throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(choice, what));
+                throw ListError(QStringLiteral("\"%1\" is not one of the values of %2.").arg(choice, desc));
     }
 }
 
@@ -565,22 +595,43 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     return QStringLiteral("(%1 %2 ?)").arg(col, op);
 }
 
-QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyColumn) const
+bool ListQueryBuilder::oncePerContact(const ListDefinition& def)
+{
+    if (def.contactsOnly)
+        return true;
+    const int flags = def.tableFlags;
+    return !(flags & (qtProjects | qtBilling | qtAccounts)) && !(flags & qtProducts) && (flags & (qtHistory | qtReminder));
+}
+
+QString ListQueryBuilder::perContactValue(const QString& tableName, const QString& fieldName, const char* aggregate) const
+{
+    const QString col = column(tableName, fieldName);
+    const QString q = qualifier(tableName);
+    const TableDef* table = m_schema.table(same(q, QLatin1String("library")) ? QStringLiteral("reflib") : q);
+    // PostgreSQL has no MIN or MAX of a Boolean; as a number it sorts the same on both engines.
+    const bool boolean = table && table->column(fieldName) && table->column(fieldName)->type == ColumnType::Boolean;
+    return QString::fromLatin1(aggregate) + u'(' + (boolean ? QStringLiteral("CAST(") + col + QStringLiteral(" AS INTEGER)") : col)
+           + u')';
+}
+
+QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyColumn, QString* groupBy) const
 {
     const int flags = def.tableFlags;
+    // A list that keeps each contact once groups its rows by contact: a
+    // contact's columns are its own, another table's show their first value.
+    const bool perContact = oncePerContact(def);
+    QStringList groups;
     QString select;
-    if (def.contactsOnly) {
-        select = QStringLiteral("SELECT DISTINCT clients.id AS clientsid");
+    if (perContact) {
+        select = QStringLiteral("SELECT clients.id AS clientsid");
         *keyColumn = QStringLiteral("clientsid");
+        groups << QStringLiteral("clients.id");
     } else if (flags & (qtProjects | qtBilling | qtAccounts)) {
         select = QStringLiteral("SELECT files.id AS filesid, clients.id AS clientsid");
         *keyColumn = QStringLiteral("filesid");
     } else if (flags & qtProducts) {
         select = QStringLiteral("SELECT products.id AS productsid");
         *keyColumn = QStringLiteral("productsid");
-    } else if (flags & (qtHistory | qtReminder)) {
-        select = QStringLiteral("SELECT DISTINCT clients.id AS clientsid");
-        *keyColumn = QStringLiteral("clientsid");
     } else if (flags & qtLibrary) {
         select = QStringLiteral("SELECT library.id AS libraryid");
         *keyColumn = QStringLiteral("libraryid");
@@ -588,6 +639,7 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
         select = QStringLiteral("SELECT clients.id AS clientsid");
         *keyColumn = QStringLiteral("clientsid");
     }
+    static const QSet<QString> contactTables = {QStringLiteral("clients"), QStringLiteral("clntudf"), QStringLiteral("clntudf2")};
     QSet<QString> aliases{*keyColumn, QStringLiteral("clientsid")};
     for (int i = 1; i <= def.outputFields.ItemCount(); ++i) {
         const auto field = def.outputFields.GetField(i);
@@ -598,20 +650,21 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
             map = m_dictionary.GetFieldMap(field->TableName.toLower());
         if (!map)
             throw ListError(QStringLiteral("The table \"%1\" of a list field is not in the field catalogue.").arg(field->TableName));
-        const QString col = column(field->TableName, field->FieldName);
+        QString col = column(field->TableName, field->FieldName);
         const QString alias = (map->TableName != map->TableAlias() ? QString() : map->TableAlias()) + field->FieldName;
         if (aliases.contains(alias.toLower()))
             continue;
         aliases.insert(alias.toLower());
+        if (perContact) {
+            if (contactTables.contains(qualifier(field->TableName).toLower()))
+                groups << col;
+            else
+                col = perContactValue(field->TableName, field->FieldName, "MIN");
+        }
         select += QStringLiteral(", ") + col + QStringLiteral(" AS ") + alias;
     }
-    // DISTINCT needs its sort columns among the selected ones.
-    if (select.startsWith(QLatin1String("SELECT DISTINCT"))) {
-        for (int slot = 0; slot < 3; ++slot)
-            if (!def.sort[slot].fieldName.isEmpty())
-                select += QStringLiteral(", ") + column(def.sort[slot].tableName, def.sort[slot].fieldName)
-                          + QStringLiteral(" AS sortkey%1").arg(slot);
-    }
+    if (groupBy)
+        *groupBy = perContact ? QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", ")) : QString();
 
     // A user-field table is joined only when the list names one of its
     // fields: each join costs a look-up per row.
@@ -656,12 +709,20 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
 
 QString ListQueryBuilder::orderBy(const ListDefinition& def) const
 {
+    // Grouped by contact, a contact sorts by its first value in the order
+    // asked: the least going up, the greatest going down.
+    const bool perContact = oncePerContact(def);
     QStringList items;
     for (int slot = 0; slot < 3; ++slot) {
         const ListSortField& s = def.sort[slot];
-        if (!s.fieldName.isEmpty())
-            items << column(s.tableName, s.fieldName) + (s.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        if (s.fieldName.isEmpty())
+            continue;
+        const QString key = perContact ? perContactValue(s.tableName, s.fieldName, s.descending ? "MAX" : "MIN")
+                                       : column(s.tableName, s.fieldName);
+        items << key + (s.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     }
+    if (perContact && !items.isEmpty())
+        items << QStringLiteral("clients.id");
     return items.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
 }
 
@@ -669,7 +730,8 @@ ListQuery ListQueryBuilder::render(const ListDefinition& def, const Visibility& 
 {
     ListQuery out;
     out.listType = def.contactsOnly ? ltContacts : ListTypeFromFlags(def.tableFlags);
-    const QString head = selectAndFrom(def, &out.keyColumn);
+    QString groupBy;
+    const QString head = selectAndFrom(def, &out.keyColumn, &groupBy);
     const int flags = def.tableFlags;
 
     QStringList where;
@@ -736,6 +798,7 @@ ListQuery ListQueryBuilder::render(const ListDefinition& def, const Visibility& 
     out.sql = head;
     if (!where.isEmpty())
         out.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    out.sql += groupBy;
     if (const QString order = orderBy(def); !order.isEmpty()) {
         out.orderAt = out.sql.size();
         out.sql += order;
@@ -748,7 +811,8 @@ ListQuery ListQueryBuilder::renderForIds(const ListDefinition& def, const QList<
 {
     ListQuery out;
     out.listType = def.contactsOnly ? ltContacts : ListTypeFromFlags(def.tableFlags);
-    const QString head = selectAndFrom(def, &out.keyColumn);
+    QString groupBy;
+    const QString head = selectAndFrom(def, &out.keyColumn, &groupBy);
     static const QSet<QString> known = {QStringLiteral("files.id"), QStringLiteral("clients.id"),
                                         QStringLiteral("products.id"), QStringLiteral("library.id")};
     if (!known.contains(idColumn))
@@ -759,7 +823,7 @@ ListQuery ListQueryBuilder::renderForIds(const ListDefinition& def, const QList<
         out.sql = head + QStringLiteral(" WHERE 1 = 0");
         return out;
     }
-    out.sql = head + QStringLiteral(" WHERE ") + IdListCondition(key, ids, out.params);
+    out.sql = head + QStringLiteral(" WHERE ") + IdListCondition(key, ids, out.params) + groupBy;
     return out;
 }
 

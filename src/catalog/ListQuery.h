@@ -142,6 +142,10 @@ QString BuildMultiChoiceCondition(const QString& qualifier, const QString& field
                                   const QStringList& choices);
 /// Reads the operator and the choices of a choice condition's stored text.
 void ParseMultiChoiceCondition(ListCondition& condition, const QString& text);
+/// True when the stored text of a condition is one that
+/// `BuildMultiChoiceCondition` writes ("any of", "all of", "none of"),
+/// judged outside its quoted values.
+bool IsStoredChoiceCondition(const QString& text);
 bool IsFileRecordKind(int subType);
 
 /// A value as the stored text writes it: a quoted text (quotes doubled),
@@ -184,7 +188,10 @@ public:
 private:
     QString column(const QString& tableName, const QString& fieldName) const;
     QString conditionSql(const ListCondition& c, QVariantList& params) const;
-    QString selectAndFrom(const ListDefinition& definition, QString* keyColumn) const;
+    /// The head and joins; `groupBy` gets the GROUP BY of a list that keeps each contact once.
+    QString selectAndFrom(const ListDefinition& definition, QString* keyColumn, QString* groupBy = nullptr) const;
+    static bool oncePerContact(const ListDefinition& definition);
+    QString perContactValue(const QString& tableName, const QString& fieldName, const char* aggregate) const;
     QString orderBy(const ListDefinition& definition) const;
 
     DataDictionary& m_dictionary;

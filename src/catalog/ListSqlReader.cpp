@@ -68,7 +68,147 @@ bool splitCondition(const QString& inner, StoredCondition& c)
     return true;
 }
 
+struct Token {
+    enum Kind { Word, Literal, Open, Close } kind = Word;
+    QString text;
+};
+
+// The words, quoted literals (doubled quotes single again) and parentheses
+// of a stored text. False for a literal that is never closed.
+bool tokenize(const QString& text, QList<Token>* tokens)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar ch = text.at(i);
+        if (ch.isSpace()) {
+            ++i;
+        } else if (ch == u'\'' || ch == u'"') {
+            QString value;
+            ++i;
+            bool closed = false;
+            while (i < text.size()) {
+                if (text.at(i) == ch) {
+                    if (i + 1 < text.size() && text.at(i + 1) == ch) {
+                        value += ch;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                value += text.at(i++);
+            }
+            if (!closed)
+                return false;
+            tokens->append({Token::Literal, value});
+        } else if (ch == u'(' || ch == u')') {
+            tokens->append({ch == u'(' ? Token::Open : Token::Close, QString(ch)});
+            ++i;
+        } else {
+            const qsizetype start = i;
+            while (i < text.size() && !text.at(i).isSpace() && text.at(i) != u'\'' && text.at(i) != u'"'
+                   && text.at(i) != u'(' && text.at(i) != u')')
+                ++i;
+            tokens->append({Token::Word, text.mid(start, i - start)});
+        }
+    }
+    return true;
+}
+
+bool isWord(const Token& t, const char* word)
+{
+    return t.kind == Token::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// `text` with the content of every quoted literal removed.
+QString withoutLiterals(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    QChar quote;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (!quote.isNull()) {
+            if (ch == quote) {
+                if (i + 1 < text.size() && text.at(i + 1) == quote) {
+                    ++i;
+                    continue;
+                }
+                out += ch;
+                quote = QChar();
+            }
+            continue;
+        }
+        if (ch == u'\'' || ch == u'"')
+            quote = ch;
+        out += ch;
+    }
+    return out;
+}
+
 } // namespace
+
+StoredListHead ReadListHead(const QString& sql)
+{
+    StoredListHead out;
+    QString text = withoutLiterals(sql);
+    if (const qsizetype semi = text.indexOf(u';'); semi >= 0)
+        text = text.left(semi);
+    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = where.match(text);
+    out.head = (m.hasMatch() ? text.left(m.capturedStart()) : text).toLower();
+    // The file kind stands in the joins or as the first condition after WHERE.
+    static const QRegularExpression inHead(QStringLiteral("\\bintype\\s*=\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression first(QStringLiteral("^\\s*\\(?\\s*(?:files\\.)?intype\\s*=\\s*(\\d+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (const auto k = inHead.match(out.head); k.hasMatch())
+        out.recordKind = k.captured(1).toInt();
+    else if (m.hasMatch())
+        if (const auto f = first.match(text.mid(m.capturedEnd())); f.hasMatch())
+            out.recordKind = f.captured(1).toInt();
+    return out;
+}
+
+bool ReadChoiceParts(const QString& text, QList<StoredChoicePart>* parts, QString* joiner)
+{
+    QList<Token> tokens;
+    if (!tokenize(text, &tokens))
+        return false;
+    parts->clear();
+    joiner->clear();
+    qsizetype i = 0;
+    const qsizetype n = tokens.size();
+    while (i < n) {
+        if (!parts->isEmpty()) {
+            const QString word = tokens.at(i).text.toUpper();
+            if (tokens.at(i).kind != Token::Word || (word != QLatin1String("AND") && word != QLatin1String("OR")))
+                return false;
+            if (!joiner->isEmpty() && *joiner != word)
+                return false;
+            *joiner = word;
+            ++i;
+        }
+        // column, [NOT] LIKE, literal
+        if (i >= n || tokens.at(i).kind != Token::Word || !tokens.at(i).text.contains(u'.'))
+            return false;
+        ++i;
+        StoredChoicePart part;
+        if (i < n && isWord(tokens.at(i), "NOT")) {
+            part.negated = true;
+            ++i;
+        }
+        if (i >= n || !isWord(tokens.at(i), "LIKE"))
+            return false;
+        ++i;
+        if (i >= n || tokens.at(i).kind != Token::Literal)
+            return false;
+        part.literal = tokens.at(i).text;
+        ++i;
+        parts->append(part);
+    }
+    return !parts->isEmpty();
+}
 
 StoredListSql ReadListSql(const QString& stored)
 {
@@ -80,9 +220,7 @@ StoredListSql ReadListSql(const QString& stored)
         return out;
 
     const qsizetype wherePos = indexOutside(text, QStringLiteral("WHERE"));
-    static const QRegularExpression intype(QStringLiteral("intype\\s*=\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = intype.match(wherePos >= 0 ? text.left(wherePos + 40) : text); m.hasMatch())
-        out.recordKind = m.captured(1).toInt();
+    out.recordKind = ReadListHead(text).recordKind;
 
     QString where = wherePos >= 0 ? text.mid(wherePos) : QString();
     if (const qsizetype u = indexOutside(where, QStringLiteral("union all")); u >= 0)

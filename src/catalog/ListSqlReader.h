@@ -31,6 +31,25 @@ struct StoredListSql {
     int recordKind = 0;  ///< the kind of file row named in the FROM part ("intype = n"), else 0
 };
 
+/// The kind of records a stored list text queries, read from its head and
+/// FROM part with quoted literals skipped, so that no value of a condition
+/// is taken for a table or a file kind.
+struct StoredListHead {
+    QString head;        ///< the text before WHERE, each quoted literal emptied, in lower case
+    int recordKind = 0;  ///< the kind of file row right after WHERE ("intype = n"), else 0
+};
+StoredListHead ReadListHead(const QString& sql);
+
+/// One part of a stored choice condition: "q.f LIKE '*choice*'" or "q.f NOT LIKE '*choice*'".
+struct StoredChoicePart {
+    bool negated = false;
+    QString literal;     ///< the quoted value read back, quotes single again
+};
+/// The parts of a stored choice condition and the word that joins them
+/// ("AND", "OR"; empty for one part), read with a tokenizer that keeps
+/// quoted literals whole. False when the text is not such a condition.
+bool ReadChoiceParts(const QString& text, QList<StoredChoicePart>* parts, QString* joiner);
+
 /// Reads a stored list text, the older forms included: a text cut at ";" or
 /// at "union all", unaliased heads, values holding quotes, parentheses and
 /// the words of the query, CDATE calls, two-word operators.

@@ -53,21 +53,24 @@ FieldMapsByAlias MapsByAlias(DataDictionary& dd, const FieldMap* accounts)
 
 int FlagsFromListSql(const QString& sql, bool* contactsOnly)
 {
-    const QString text = sql.left(sql.indexOf(QLatin1String(" WHERE "), 0, Qt::CaseInsensitive) + 40);
+    // Only the head and the FROM part name tables: values of the conditions
+    // may hold any word.
+    const StoredListHead stored = ReadListHead(sql);
+    const QString& text = stored.head;
     int flags = qtClients | qtClntUdf | qtClntUdf2;
-    if (text.contains(QLatin1String("reflib"), Qt::CaseInsensitive))
+    if (text.contains(QLatin1String("reflib")))
         flags = qtLibrary;
-    else if (text.contains(QLatin1String("products"), Qt::CaseInsensitive) && !text.contains(QLatin1String("clients"), Qt::CaseInsensitive))
+    else if (text.contains(QLatin1String("products")) && !text.contains(QLatin1String("clients")))
         flags = qtProducts | qtProdUdf;
-    else if (text.contains(QLatin1String("intype = 3"), Qt::CaseInsensitive))
+    else if (stored.recordKind == 3)
         flags = 0x65;
-    else if (text.contains(QLatin1String("intype = 1"), Qt::CaseInsensitive))
+    else if (stored.recordKind == 1)
         flags = 0xE3;
-    else if (text.contains(QLatin1String("intype = 2"), Qt::CaseInsensitive))
+    else if (stored.recordKind == 2)
         flags = 0x361;
-    else if (text.contains(QLatin1String("reminder"), Qt::CaseInsensitive))
+    else if (text.contains(QLatin1String("reminder")))
         flags = 0x71;
-    else if (text.contains(QLatin1String("history"), Qt::CaseInsensitive))
+    else if (text.contains(QLatin1String("history")))
         flags = 0x69;
     if (contactsOnly)
         *contactsOnly = (flags & (qtProjects | qtBilling | qtAccounts))
@@ -273,10 +276,7 @@ LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& ma
         c.binding = s.binding;
         const int type = field->DataType();
         const QString op = s.op.toUpper();
-        if ((type == FieldType::SingleChoice || type == FieldType::MultipleChoice)
-            && (s.text.contains(QLatin1String(" NOT LIKE "), Qt::CaseInsensitive)
-                || s.text.contains(QLatin1String(" OR "), Qt::CaseInsensitive)
-                || s.text.contains(QLatin1String(" AND "), Qt::CaseInsensitive))) {
+        if ((type == FieldType::SingleChoice || type == FieldType::MultipleChoice) && IsStoredChoiceCondition(s.text)) {
             ParseMultiChoiceCondition(c, s.text);
         } else if (op == QLatin1String("IS")) {
             c.op = s.valueText.contains(QLatin1String("NOT NULL"), Qt::CaseInsensitive) ? QStringLiteral("FULL")

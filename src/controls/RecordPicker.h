@@ -16,8 +16,10 @@ public:
     /// ids and names (entry 0 the first); 0 with a typed name in names[0]
     /// when a new record was asked for and `createNew` is false; -1 when
     /// cancelled. With `createNew`, a new record is made through quick entry.
+    /// `searchText` (what the user typed in the field) starts the search and
+    /// is quick entry's default name.
     virtual int PickRecord(QList<int>& ids, QStringList& names, int recordKind, bool offerNew, bool multiple,
-                           bool createNew) = 0;
+                           bool createNew, const QString& searchText) = 0;
     /// Quick entry of a contact (kind 0) or product (kind 4) with a default
     /// name; the new record's id, 0 when cancelled.
     virtual int QuickEntry(int recordKind, const QString& defaultName, QString& nameEntered) = 0;

@@ -8,6 +8,8 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace tavrell {
@@ -129,9 +131,9 @@ void UDFMaster::RegisterUDFControl(const QString& sParentTable, int& nPos, int l
     UdfList& l = m_lists[nPos - 1];
     const QList<UdfDefinition> rows = readDefinitions(sParentTable, lUser, rsOR);
 
-    // The saved display order names fields by their place in this list, so
-    // fields already cached keep their places; fields new to the list follow
-    // in the order they were created.
+    // Fields already cached keep their places (an older saved display order
+    // names fields by place); fields new to the list follow in the order
+    // they were created.
     QList<UdfDefinition> rebuilt;
     for (const UdfDefinition& old : l.Fields) {
         auto it = std::find_if(rows.begin(), rows.end(), [&](const UdfDefinition& r) { return sameField(r, old); });
@@ -234,6 +236,30 @@ void UDFMaster::GetOrder(int nIndex, const QString& sParent)
         return;
     QString rest = m_options.GetOption(orderTag(sParent), OrderSection, QString()).toString();
     UdfList& l = m_lists[nIndex - 1];
+
+    // The order is kept by column ("udf3=1,udf1=2"), so that it names the
+    // same fields at the next logon, when the list is read in another order.
+    // Fields it does not name follow in list order.
+    if (rest.contains(u'=')) {
+        QHash<QString, int> byColumn;
+        int last = 0;
+        for (const QString& entry : rest.split(u',')) {
+            const qsizetype eq = entry.indexOf(u'=');
+            bool ok = false;
+            const int n = eq > 0 ? entry.mid(eq + 1).trimmed().toInt(&ok) : 0;
+            if (!ok)
+                continue;
+            byColumn.insert(entry.left(eq).trimmed().toLower(), n);
+            last = std::max(last, n);
+        }
+        for (UdfDefinition& d : l.Fields) {
+            const auto saved = byColumn.constFind(d.Col.toLower());
+            d.Order = saved != byColumn.constEnd() ? *saved : ++last;
+        }
+        return;
+    }
+
+    // An older saved order: positions in the list as it was read then.
     for (int k = 1; k <= l.Count(); ++k) {
         int& order = l.Fields[k - 1].Order;
         order = k;
@@ -262,9 +288,9 @@ void UDFMaster::SaveOrder(int nIndex, const QString& sParent, bool bNew, int nDe
     QStringList parts;
     for (int k = 1; k <= l->Count(); ++k)
         if (k != nDeleteRow)
-            parts << QString::number(l->Fields[k - 1].Order);
+            parts << l->Fields[k - 1].Col + u'=' + QString::number(l->Fields[k - 1].Order);
     if (bNew)
-        parts << QString::number(l->Count() + 1);
+        parts << m_buffer.Col + u'=' + QString::number(l->Count() + 1);
     m_options.SaveOption(orderTag(sParent), OrderSection, parts.join(u','), false);
 }
 

@@ -2,6 +2,9 @@
 
 #include "foundation/DBase.h"
 #include "foundation/Rights.h"
+#include "foundation/Schema.h"
+
+#include <QSet>
 
 namespace tavrell {
 
@@ -34,6 +37,39 @@ void writeNewOfficeDefaults(DBase& db)
     db.Execute(QStringLiteral("INSERT INTO users (Name, Logon, Password, accLevel, type, Num) "
                               "VALUES (?, ?, NULL, 10, 0, 0)"),
                {QString::fromLatin1(PlaceholderUserName), QString()});
+    writeUserFieldSlots(db);
+}
+
+int writeUserFieldSlots(DBase& db)
+{
+    static const char* valueTables[] = {"clntudf", "clntudf2", "projudf", "acctudf", "produdf", "listudf"};
+    QSet<QString> present;
+    QSqlQuery rows = db.run(QStringLiteral("SELECT Parent, Col FROM udfs WHERE userid = 0"), {}, /*forwardOnly*/ true);
+    while (rows.next())
+        present.insert(rows.value(0).toString().toLower() + u'.' + rows.value(1).toString().toLower());
+    QStringList marks;
+    QVariantList values;
+    for (const char* name : valueTables) {
+        const QString table = QString::fromLatin1(name);
+        const TableDef* def = db.schema().table(table);
+        if (!def)
+            continue;
+        for (const ColumnDef& c : def->columns) {
+            if (c.name.compare(def->key, Qt::CaseInsensitive) == 0
+                || (c.type != ColumnType::Text && c.type != ColumnType::Memo) || present.contains(table + u'.' + c.name.toLower()))
+                continue;
+            marks << QStringLiteral("(?, ?, '', 0, 0, 1, 0)");
+            values << table << c.name;
+        }
+    }
+    if (marks.isEmpty())
+        return 0;
+    DBase::Transaction tx(db);
+    db.Execute(QStringLiteral("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES ")
+                   + marks.join(u','),
+               values);
+    tx.commit();
+    return int(marks.size());
 }
 
 } // namespace tavrell

@@ -54,6 +54,28 @@ QDateTime toDateTime(const QVariant& v)
 
 } // namespace
 
+QString SqlDialect::unsearchableText(const QString& text, const QString& what)
+{
+    if (text.size() > MaxSearchTextLength)
+        return QStringLiteral("%1 is too long: at most %2 characters can be searched for, and it has %3.")
+            .arg(what).arg(MaxSearchTextLength).arg(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isNull())
+            return QStringLiteral("%1 contains a null character, which cannot be searched for. Remove it and try again.")
+                .arg(what);
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (ch.isSurrogate())
+            return QStringLiteral("%1 contains an incomplete character (an unpaired surrogate), which cannot be "
+                                  "stored or searched for. Remove it and try again.")
+                .arg(what);
+    }
+    return {};
+}
+
 QString SqlDialect::likePattern(const QString& text, Match match)
 {
     return wrap(escapeLike(text), match);

@@ -30,6 +30,15 @@ public:
     /// A LIKE pattern from a user's wildcard text: "*" is any run of
     /// characters, "?" any one character, everything else literal.
     static QString wildcardPattern(const QString& userText, Match match = Match::Exact);
+    /// The longest text a search or a list condition compares with: longer
+    /// LIKE patterns are refused by SQLite as too complex.
+    static constexpr int MaxSearchTextLength = 4000;
+    /// Why neither engine can compare with `text` as the user gave it: a NUL
+    /// character (SQLite stops the pattern there, PostgreSQL refuses it), an
+    /// unpaired surrogate (changed on its way to either engine), or more than
+    /// `MaxSearchTextLength` characters; the message names `what`. Empty when
+    /// the text is fine.
+    static QString unsearchableText(const QString& text, const QString& what);
     /// "<column> LIKE ? ESCAPE '\'" — case-insensitive on both engines.
     static QString likeClause(const QString& column);
 

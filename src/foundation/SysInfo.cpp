@@ -4,6 +4,7 @@
 #include "foundation/Branding.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/OfficeDefaults.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 
@@ -38,6 +39,8 @@ bool LoadSysInfo(DBase& db, Session& session, std::unique_ptr<RecSet>& sysinfo)
                                        "can open this database."));
             return false;
         }
+        // An office made before its slot rows were written gets them now.
+        writeUserFieldSlots(db);
         // Replication does not exist yet, so no database carries the replica mark.
         session.IsReplicaDatabase = false;
         const auto text = [&](const char* column) { return sysinfo->Cols(QString::fromLatin1(column)).toString(); };

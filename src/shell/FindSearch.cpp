@@ -1,6 +1,7 @@
 #include "shell/FindSearch.h"
 
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 #include "shell/RecordAccess.h"
 #include "foundation/Kinds.h"
@@ -166,6 +167,8 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
                        const QString& filterText, const QString& text)
 {
     const int nType = int(kind);
+    if (const QString problem = SqlDialect::unsearchableText(text, QStringLiteral("The text to find")); !problem.isEmpty())
+        throw DbError(DbError::Kind::TypeMismatch, problem);
     const QString pattern = SqlDialect::wildcardPattern(text, SqlDialect::Match::BeginsWith);
     if (nType == 0) {
         const SearchColumn& col = entry(ContactColumns, searchBy);

@@ -554,6 +554,162 @@ TEST_P(ListStoreTest, SelectListPicksAndEditsMemberships)
     (void)accounts;
 }
 
+// The kind of a stored list comes from its FROM part: values of its
+// conditions that look like table words or file kinds change nothing.
+TEST_P(ListStoreTest, KindOfAStoredListIgnoresItsValues)
+{
+    const qint32 ana = addContact("Ana", 7, "Client", "history");
+    const qint32 bob = addContact("Bob", 7, "Client", "intype = 2");
+    const qint32 cy = addContact("Cy", 7, "Client", "reminder");
+    const qint32 dee = addContact("Dee", 7, "Client", "reflib");
+    const qint32 eve = addContact("Eve", 7, "Client", "products");
+    const QList<std::pair<QString, qint32>> cases{
+        {"history", ana}, {"intype = 2", bob}, {"reminder", cy}, {"reflib", dee}, {"products", eve}};
+    ListStore store(db(), t.dd, {{7}, false});
+    for (const auto& [value, who] : cases) {
+        ListDefinition def = contacts({t.condition("clients", "Field1", "LIKE", value)});
+        const ListRun run = store.RunListQuery(def);
+        const qint32 id = store.SaveListDefinition(0, value, def, 7, &run.query);
+        ASSERT_NE(id, 0) << value.toStdString();
+        const LoadedList back = store.LoadListCriteria(id, MapsByAlias(t.dd));
+        EXPECT_EQ(back.tableFlags, 0x61) << value.toStdString();
+        EXPECT_FALSE(back.contactsOnly) << value.toStdString();
+        EXPECT_EQ(store.RepopulateList(id, true), 1) << value.toStdString();
+        EXPECT_EQ(members(id), QList<qint32>{who}) << value.toStdString();
+    }
+    // And a file list keeps its kind whatever its values say.
+    const qint32 acc = addAccount(ana, "reflib");
+    ListDefinition accounts;
+    accounts.tableFlags = 0x361;
+    accounts.conditions = {t.condition("accounts", "accnum", "LIKE", "reflib")};
+    const ListRun run = store.RunListQuery(accounts);
+    const qint32 id = store.SaveListDefinition(0, "Accounts", accounts, 7, &run.query);
+    EXPECT_EQ(store.LoadListCriteria(id, MapsByAlias(t.dd)).tableFlags, 0x361);
+    EXPECT_EQ(store.RepopulateList(id, true), 1);
+    EXPECT_EQ(members(id), QList<qint32>{acc});
+}
+
+// Lists that keep each contact once stay one row per contact when sorted by
+// a field of the other table: count, rows and stored members agree.
+TEST_P(ListStoreTest, ContactsOnlyListsSortOncePerContact)
+{
+    const qint32 zed = addContact("Zed"), amy = addContact("Amy"), max = addContact("Max");
+    addAccount(zed, "A-1");
+    addAccount(zed, "A-9");
+    addAccount(amy, "A-5");
+    addAccount(max, "A-3");
+    addAccount(max, "A-4");
+    addAccount(max, "B-0");
+    db().Execute("INSERT INTO history (client_id, userid, pertains) VALUES (?, 7, 'b'), (?, 7, 'a'), (?, 7, 'c')",
+                 {zed, zed, amy});
+    ListStore store(db(), t.dd, {{7}, false});
+    struct Case { const char* name; int flags; bool contactsOnly; ListCondition condition; ListSortField sort;
+                  bool withColumn; QList<qint32> order; };
+    const QList<Case> cases{
+        {"accounts ascending", 0x361, true, t.condition("accounts", "accnum", "LIKE", "A-*"), {"accnum", "accounts", false}, false,
+         {zed, max, amy}},
+        {"accounts descending", 0x361, true, t.condition("accounts", "accnum", "LIKE", "A-*"), {"accnum", "accounts", true}, false,
+         {zed, amy, max}},
+        {"accounts with the column shown", 0x361, true, t.condition("accounts", "accnum", "LIKE", "A-*"),
+         {"accnum", "accounts", false}, true, {zed, max, amy}},
+        {"history by description", 0x69, false, t.condition("clients", "Surname", "FULL"), {"pertains", "history", false},
+         false, {zed, amy}},
+    };
+    for (const Case& c : cases) {
+        ListDefinition def;
+        def.tableFlags = c.flags;
+        def.contactsOnly = c.contactsOnly;
+        def.conditions = {c.condition};
+        def.sort[0] = c.sort;
+        if (c.withColumn) {
+            def.outputFields.AddField("Surname", "Last Name", FieldType::Text, {.table = "clients"});
+            def.outputFields.AddField("accnum", "Account Number", FieldType::Text, {.table = "accounts", .subType = 2});
+        }
+        const ListRun run = store.RunListQuery(def);
+        QList<qint32> rows;
+        auto rs = db().OpenRecordset(run.query.sql, run.query.params);
+        for (; !rs->eof(); rs->MoveNext())
+            rows << rs->Cols(run.query.keyColumn).toInt();
+        EXPECT_EQ(rows, c.order) << c.name << "\n" << run.query.sql.toStdString();
+        EXPECT_EQ(run.count, c.order.size()) << c.name;
+        const qint32 id = store.SaveListDefinition(0, c.name, def, 7, &run.query);
+        EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {id}).toInt(), c.order.size()) << c.name;
+        EXPECT_EQ(store.RepopulateList(id, true), c.order.size()) << c.name;
+    }
+}
+
+// Every choice condition the program stores reads back to the same
+// operator and choices, and finds the same members again.
+TEST_P(ListStoreTest, ChoiceConditionsReadBackAsStored)
+{
+    const QStringList values{"Stocks and Bonds", "Cash", "Gold*", "x NOT LIKE y", "O'Brien's", "A OR B", "(paren)",
+                             "semi;colon", "star*in*side", "WHERE 1=1", "udf3 LIKE 'z'", "100%_x", "Quote \"d\""};
+    QHash<QString, qint32> holder;
+    for (const QString& v : values)
+        holder.insert(v, addContact(v, 7, "Client", QVariant(), v));
+    const qint32 both = addContact("Both", 7, "Client", QVariant(), "Stocks and Bonds, Cash");
+    addContact("Neither", 7, "Client", QVariant(), "Silver");
+    ListStore store(db(), t.dd, {{7}, false});
+    struct Case { const char* name; QString op; QStringList choices; };
+    QList<Case> cases{
+        {"any of two with a keyword", "ANY", {"Stocks and Bonds", "Cash"}},
+        {"all of two with a keyword", "FULL", {"Stocks and Bonds", "Cash"}},
+        {"none of two with a keyword", "NONE", {"Stocks and Bonds", "Cash"}},
+        {"a star kept, then another", "ANY", {"Gold*", "Cash"}},
+        {"none of a NOT LIKE text", "NONE", {"x NOT LIKE y"}},
+        {"any of one", "ANY", {"Cash"}},
+    };
+    for (const QString& v : values)
+        cases.append({"any of a tricky value", "ANY", {v, "Cash"}});
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + " " + c.choices.join('|').toStdString();
+        ListCondition choice = t.condition("clntudf", "udf3", c.op);
+        choice.choices = c.choices;
+        ListDefinition def = contacts({t.condition("clients", "Surname", "FULL"), choice});
+        def.conditions[1].binding = "And";
+        const ListRun run = store.RunListQuery(def);
+        const qint32 id = store.SaveListDefinition(0, "Choices", def, 7, &run.query);
+        ASSERT_NE(id, 0) << name;
+        const LoadedList back = store.LoadListCriteria(id, MapsByAlias(t.dd));
+        ASSERT_EQ(back.conditions.size(), 2) << name;
+        EXPECT_EQ(back.conditions[1].op, c.op) << name;
+        EXPECT_EQ(back.conditions[1].choices, c.choices) << name;
+        EXPECT_EQ(back.conditions[1].binding, "And") << name;
+        const int before = db().scalar("SELECT Total FROM lists WHERE id = ?", {id}).toInt();
+        EXPECT_EQ(store.RepopulateList(id, true), before) << name;
+        if (c.op == "ANY")
+            EXPECT_GE(before, 1) << name;
+    }
+    (void)both;
+}
+
+// Values neither engine can compare with as given are refused with a message
+// instead of matching every contact or failing in the driver.
+TEST_P(ListStoreTest, ValuesTheEnginesCannotHoldAreRefused)
+{
+    addContact("Ana", 7, "Client", "plain", "Gold");
+    ListStore store(db(), t.dd, {{7}, false});
+    struct Case { const char* name; QString value; bool choice; const char* start; };
+    const QList<Case> cases = {
+        {"a null character", QString("x") + QChar(0) + "y", false, "The value of Company contains a null character"},
+        {"a null character in a choice", QString("Go") + QChar(0), true, "The value of Metals contains a null character"},
+        {"a lone surrogate", QString("x") + QChar(0xDBFF), false, "The value of Company contains an incomplete character"},
+        {"a megabyte", QString(1 << 20, u'%'), false, "The value of Company is too long"},
+    };
+    for (const Case& c : cases) {
+        ListCondition condition = c.choice ? t.condition("clntudf", "udf3", "ANY") : t.condition("clients", "Field1", "ANY", c.value);
+        if (c.choice)
+            condition.choices = {c.value};
+        ListDefinition def = contacts({condition});
+        try {
+            const ListRun run = store.RunListQuery(def);
+            ADD_FAILURE() << c.name << ": ran and found " << run.count;
+        } catch (const ListError& e) {
+            EXPECT_TRUE(e.text().startsWith(c.start)) << c.name << ": " << e.text().toStdString();
+        }
+    }
+}
+
 TAVRELL_BOTH_ENGINES(ListStoreTest);
 
 } // namespace

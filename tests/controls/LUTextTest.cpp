@@ -49,10 +49,12 @@ TEST(EmployeeEntriesTest, LeadingEntriesAndTheDefaultSelection)
 
 class FakePicker : public RecordPicker {
 public:
-    int PickRecord(QList<int>& ids, QStringList& names, int kind, bool offerNew, bool, bool createNew) override
+    int PickRecord(QList<int>& ids, QStringList& names, int kind, bool offerNew, bool, bool createNew,
+                   const QString& searchText) override
     {
         ++picks;
         lastKind = kind;
+        lastSearch = searchText;
         lastOfferNew = offerNew && createNew;
         if (pickId == 0)
             return -1;
@@ -60,16 +62,20 @@ public:
         names = {pickName};
         return 1;
     }
+    // Makes the contact as quick entry would, under the name the user gives it there.
     int QuickEntry(int kind, const QString& name, QString& entered) override
     {
         quickKind = kind;
         quickName = name;
-        entered = name;
-        return quickId;
+        entered = quickCreates.isEmpty() ? name : quickCreates;
+        if (!db || !quickCreate)
+            return 0;
+        return int(db->insertReturningKey("INSERT INTO clients (Name, userid, PersType) VALUES (?, 2, 'Prospect')", {entered}));
     }
-    int picks = 0, lastKind = -1, pickId = 0, quickId = 0, quickKind = -1;
-    bool lastOfferNew = false;
-    QString pickName, quickName;
+    int picks = 0, lastKind = -1, pickId = 0, quickKind = -1;
+    bool lastOfferNew = false, quickCreate = false;
+    QString pickName, quickName, quickCreates, lastSearch;
+    DBase* db = nullptr;
 };
 
 class LUTextTest : public DbTest, protected test::FocusForm<LUText> {
@@ -79,6 +85,7 @@ protected:
         DbTest::SetUp();
         setLookupScopeSource([] { return Office; });
         setRecordPicker(&picker);
+        picker.db = &db();
         ASSERT_TRUE(open(db()));
     }
     void TearDown() override
@@ -144,13 +151,41 @@ TEST_P(LUTextTest, AContactOfAnInvisibleEmployeeIsNotFound)
 
 TEST_P(LUTextTest, QuickEntryMakesTheMissingContact)
 {
-    picker.quickId = 77;
+    picker.quickCreate = true;
     ScriptedMessages messages;
     messages.answer(vbYes);
-    EXPECT_EQ(typeAndLeave("New Person"), QList<int>{77});
+    const QList<int> ids = typeAndLeave("New Person");
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_NE(ids.front(), 0);
     EXPECT_EQ(picker.quickKind, 0);
     EXPECT_EQ(picker.quickName, "New Person");
     EXPECT_EQ(field->txtField()->text(), "New Person");
+}
+
+// After quick entry the field names the contact made, not the letters typed.
+TEST_P(LUTextTest, QuickEntryShowsTheCreatedContactsName)
+{
+    picker.quickCreate = true;
+    picker.quickCreates = "John Smith";
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    const QList<int> ids = typeAndLeave("Sm");
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(picker.quickName, "Sm");
+    EXPECT_EQ(db().scalar("SELECT Name FROM clients WHERE id = ?", {ids.front()}).toString(), "John Smith");
+    EXPECT_EQ(field->id(), ids.front());
+    EXPECT_EQ(field->txtField()->text(), "John Smith");
+}
+
+// What the user typed goes into the Find dialog's search box.
+TEST_P(LUTextTest, TypedTextStartsTheFindDialogsSearch)
+{
+    picker.pickId = 0;
+    field->txtField()->setFocus();
+    QTest::keyClicks(field->txtField(), "Smi");
+    QTest::keyClick(field->txtField(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(picker.picks, 1);
+    EXPECT_EQ(picker.lastSearch, "Smi");
 }
 
 TEST_P(LUTextTest, ALowerCaseSymbolIsUpperCasedAndMatched)

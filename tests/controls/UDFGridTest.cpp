@@ -32,6 +32,10 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        // The suite lays its slots out itself, over none of the new office's.
+        if (IsSkipped())
+            return;
+        db().Execute("DELETE FROM udfs");
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_session.VisibleUsers = {{"Ann", Ann, 0, false}, {"Bob", Bob, 0, false}};
@@ -117,6 +121,52 @@ TEST_P(UDFGridTest, AValueIsWrittenAsItsSortableKeyWhenTheCellIsLeft)
     EXPECT_EQ(u.gridUDF()->Row(), 2);
     u.setId(41);
     EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), "$1,235") << "the field's own decimals after a reload";
+}
+
+// A text longer than the value column holds is refused with a message when
+// its cell is left by a key; the grid keeps working.
+TEST_P(UDFGridTest, ATooLongTextIsRefusedAndTheGridLives)
+{
+    db().Execute("UPDATE udfs SET Descrpn = 'Notes' WHERE Parent = 'projudf' AND Col = 'udf4'");
+    ScriptedMessages messages;
+    UDF& u = show(Ann, 41);
+    ASSERT_EQ(descriptions(), QStringList({"Budget", "Start", "Notes"}));
+    click(3);
+    ASSERT_TRUE(u.txtEdit()->isVisible());
+    QTest::keyClicks(u.txtEdit()->field(), QString(300, u'x'));
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().front(),
+              "A user field holds at most 255 characters; the 300 characters entered in \"Notes\" were not saved.");
+    EXPECT_EQ(stored(41, "udf4"), "");
+    EXPECT_EQ(u.gridUDF()->TextMatrix(3, 3), "");
+    EXPECT_EQ(u.gridUDF()->Row(), 2);
+
+    click(3);
+    QTest::keyClicks(u.txtEdit()->field(), QString(255, u'y'));
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
+    EXPECT_EQ(stored(41, "udf4"), QString(255, u'y'));
+    EXPECT_EQ(messages.texts().size(), 1);
+}
+
+// A write the database refuses is shown; the cell keeps the value it had.
+TEST_P(UDFGridTest, ARefusedWriteIsShownNotThrown)
+{
+    db().Execute("INSERT INTO projudf (id, udf1) VALUES (41, '00000000000000000007.000000000000')");
+    ScriptedMessages messages;
+    UDF& u = show(Ann, 41);
+    const QString before = u.gridUDF()->TextMatrix(1, 3);
+    click(1);
+    db().Execute("ALTER TABLE projudf RENAME TO projudf_gone");
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(u.txtEdit()->field(), "12");
+    QTest::keyClick(u.txtEdit()->field(), Qt::Key_Down);
+    db().Execute("ALTER TABLE projudf_gone RENAME TO projudf");
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), before);
+    EXPECT_EQ(u.gridUDF()->Row(), 2);
+    u.setId(41);
+    EXPECT_EQ(u.gridUDF()->TextMatrix(1, 3), before);
 }
 
 TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)

@@ -31,6 +31,10 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        // The suite lays its slots out itself, over none of the new office's.
+        if (IsSkipped())
+            return;
+        db().Execute("DELETE FROM udfs");
         m_options = std::make_unique<OptionsStore>(db());
         m_options->LoadOptions(Ann);
         m_master = std::make_unique<UDFMaster>(db(), *m_options, [this] { return m_user; });
@@ -118,7 +122,10 @@ TEST_P(UDFMasterTest, SavedOrderIsReadPieceByPiece)
                                {"all", "3,1,2,4", {3, 1, 2, 4}},
                                {"fewer numbers than fields", "2,1", {2, 1, 1, 1}},
                                {"surplus ignored", "4,3,2,1,9,9", {4, 3, 2, 1}},
-                               {"not a number", "x,1,3,2", {1, 1, 3, 2}}};
+                               {"not a number", "x,1,3,2", {1, 1, 3, 2}},
+                               {"by column", "udf3=1,udf1=2,udf4=3,udf2=4", {2, 4, 1, 3}},
+                               {"columns not named follow", "udf2=1,udf1=2", {2, 1, 3, 4}},
+                               {"by column, a bad entry skipped", "udf2=x,udf1=1", {1, 2, 3, 4}}};
     fourFields();
     m_master->LoadAllUDFs();
     for (const Case& c : cases) {
@@ -156,7 +163,7 @@ TEST_P(UDFMasterTest, NewFieldTakesTheSlotAndIsShownLast)
     b.Order = 5;
     b.Choices[0] = "x";
     m_master->AddUDF("projudf", &g, "udf5");
-    EXPECT_EQ(order("projudf"), "2,1,3,4,5");
+    EXPECT_EQ(order("projudf"), "udf1=2,udf2=1,udf3=3,udf4=4,udf5=5");
     EXPECT_EQ(g.descriptions(), QStringList({"f2", "f1", "f3", "f4", "Fifth"}));
     auto rs = db().OpenRecordset("SELECT * FROM udfs WHERE Col = ? AND Parent = ?", {"udf5", "projudf"});
     EXPECT_EQ(rs->RecordCount(), 1) << "the slot row itself carries a global field";
@@ -176,6 +183,28 @@ TEST_P(UDFMasterTest, ReusedSlotStillComesLastAfterRemoval)
     m_master->UdfBuffer().Order = 4;
     m_master->AddUDF("projudf", &g, "udf1");
     EXPECT_EQ(g.descriptions(), QStringList({"f2", "f3", "f4", "Again"}));
+}
+
+// The order is kept by column: after a field is removed and a new one takes
+// its freed slot, the next logon (a fresh cache reading the rows by id) still
+// shows the new field last.
+TEST_P(UDFMasterTest, ReusedSlotStaysLastAtTheNextLogon)
+{
+    fourFields();
+    RecordingGrid g;
+    m_master->FillUDFList("projudf", Ann, true, &g);
+    ASSERT_TRUE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
+    m_master->UdfBuffer() = UdfDefinition{};
+    m_master->UdfBuffer().Descrpn = "Again";
+    m_master->UdfBuffer().Order = 4;
+    m_master->AddUDF("projudf", &g, "udf2");
+    ASSERT_EQ(g.descriptions(), QStringList({"f1", "f3", "f4", "Again"}));
+
+    m_master = std::make_unique<UDFMaster>(db(), *m_options, [this] { return m_user; });
+    m_master->LoadAllUDFs();
+    RecordingGrid next;
+    m_master->FillUDFList("projudf", Ann, false, &next);
+    EXPECT_EQ(next.descriptions(), QStringList({"f1", "f3", "f4", "Again"}));
 }
 
 TEST_P(UDFMasterTest, MovingAFieldShiftsTheOnesBetween)
@@ -201,9 +230,11 @@ TEST_P(UDFMasterTest, MovingAFieldShiftsTheOnesBetween)
         EXPECT_EQ(orders("projudf"), c.expected);
         QStringList saved;
         for (int o : c.expected)
-            saved << QString::number(o);
+            saved << QString("udf%1=%2").arg(saved.size() + 1).arg(o);
         EXPECT_EQ(order("projudf"), saved.join(','));
         EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = ?", {c.col}).toString(), "moved");
+        if (IsSkipped())
+            return;
         db().Execute("DELETE FROM udfs");
     }
 }
@@ -215,7 +246,7 @@ TEST_P(UDFMasterTest, RemovingAGlobalFieldKeepsTheSlotAndClearsEveryValue)
     m_master->FillUDFList("projudf", Ann, true, &g);
     db().Execute("INSERT INTO projudf (id, udf2, udf3) VALUES (1, 'a', 'keep'), (2, 'b', 'keep')");
     ASSERT_TRUE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
-    EXPECT_EQ(order("projudf"), "1,2,3");
+    EXPECT_EQ(order("projudf"), "udf1=1,udf3=2,udf4=3");
     EXPECT_EQ(g.descriptions(), QStringList({"f1", "f3", "f4"}));
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = 'projudf' AND Col = 'udf2' AND Descrpn = ''").toInt(), 1);
     EXPECT_EQ(value("projudf", 1, "udf2"), "");

@@ -25,6 +25,10 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        // The suite lays its slots out itself, over none of the new office's.
+        if (IsSkipped())
+            return;
+        db().Execute("DELETE FROM udfs");
         m_session.VisibleUsers = {{"Ann", Ann, 0, false}};
         m_session.rights.setLevelRights(QString(245, u'1'));
         m_options = std::make_unique<OptionsStore>(db());
@@ -100,6 +104,20 @@ TEST_P(frmUDFTest, EntriesThatAreRefused)
         EXPECT_TRUE(m_form->isVisible());
         EXPECT_TRUE(m_form->bCanceled);
     }
+}
+
+// Finish is a click: a database error while checking the new field is shown
+// and the form stays open.
+TEST_P(frmUDFTest, ADatabaseErrorOnFinishIsShown)
+{
+    slot("projudf", "udf1", 1);
+    newField("Budget", 0, 1);
+    db().Execute("ALTER TABLE udfs RENAME TO udfs_gone");
+    finish();
+    db().Execute("ALTER TABLE udfs_gone RENAME TO udfs");
+    EXPECT_EQ(m_messages.texts().size(), 1);
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_TRUE(m_form->bCanceled);
 }
 
 TEST_P(frmUDFTest, NewCurrencyFieldHasNoDecimalsPage)

@@ -214,6 +214,30 @@ TEST_P(LogonTest, SysInfoFillsTheCompanyAndNewsDelay)
     EXPECT_TRUE(s.rights.Rights(76));
 }
 
+// A field can be created only on a slot row: a new office has one for every
+// column of the value tables, and an older office gets its missing ones when
+// it is opened, keeping the slots it has.
+TEST_P(LogonTest, EveryUserFieldColumnHasItsSlotRow)
+{
+    const char* tables[] = {"clntudf", "clntudf2", "projudf", "acctudf", "produdf", "listudf"};
+    for (const char* table : tables)
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND userid = 0 AND Descrpn = '' AND Class = 1",
+                              {QString::fromLatin1(table)}).toInt(), 20) << table;
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs").toInt(), 120);
+
+    db().Execute("DELETE FROM udfs WHERE Parent = 'projudf' AND Col <> 'udf3'");
+    db().Execute("UPDATE udfs SET Descrpn = 'Budget', Class = 2 WHERE Parent = 'projudf'");
+    db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES ('projudf', 'udf3', 'Mine', 0, 0, 2, 9)");
+    Session s;
+    std::unique_ptr<RecSet> rs;
+    ASSERT_TRUE(LoadSysInfo(db(), s, rs));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = 'projudf' AND userid = 0").toInt(), 20);
+    EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = 'udf3' AND userid = 0").toString(), "Budget");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs").toInt(), 121);
+    ASSERT_TRUE(LoadSysInfo(db(), s, rs));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs").toInt(), 121) << "a second opening adds nothing";
+}
+
 TEST_P(LogonTest, AnEmptySysInfoTableEndsTheProgram)
 {
     db().Execute("DELETE FROM sysinfo");

@@ -293,6 +293,27 @@ TEST_P(FindDialogTest, PickRecordResults)
     EXPECT_EQ(names, QStringList({"MSFT"}));
 }
 
+// Text typed in a lookup field opens the search with it, and New carries it
+// into quick entry's name.
+TEST_P(FindDialogTest, TypedTextIsSearchedAndBecomesQuickEntrysName)
+{
+    QList<int> ids;
+    QStringList names;
+    int count = 0;
+    whenModal<frmFindFile>([this](frmFindFile* d) {
+        EXPECT_EQ(d->txtSearchString->text(), "Smi");
+        QTRY_COMPARE(d->lstFound->count(), 1);
+        EXPECT_EQ(d->foundRows().size(), 1);
+        EXPECT_EQ(d->foundRows().front().id, smith);
+        QTest::mouseClick(d->cmdNew, Qt::LeftButton);
+        whenModal<frmQuickEntry>([](frmQuickEntry* q) {
+            EXPECT_EQ(q->txtName->text(), "Smi");
+            q->reject();
+        });
+    });
+    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 0, true, false, true, nullptr, "Smi"), -1);
+}
+
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
 {
     frmQuickEntry q(*ctx, SessionDefaults{});

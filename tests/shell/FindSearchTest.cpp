@@ -1,6 +1,7 @@
 #include "ShellTestData.h"
 #include "foundation/DBase.h"
 #include "shell/FindSearch.h"
+#include "foundation/DbError.h"
 #include "support/DbFixture.h"
 
 using namespace tavrell;
@@ -58,6 +59,29 @@ protected:
     int oneil = 0, hidden = 0, acct100 = 0, wip = 0, msft = 0;
 };
 TAVRELL_BOTH_ENGINES(FindSearchTest);
+
+// Texts neither engine can compare with as typed are refused with a message
+// that says why, before any SQL runs.
+TEST_P(FindSearchTest, TextsTheEnginesCannotHoldAreRefused)
+{
+    struct Case { const char* name; QString text; const char* start; };
+    const QList<Case> cases = {
+        {"a null character", QString("Sm") + QChar(0) + "xyz", "The text to find contains a null character"},
+        {"a lone high surrogate", QString("Sm") + QChar(0xD800), "The text to find contains an incomplete character"},
+        {"a lone low surrogate", QString(QChar(0xDC00)) + "Sm", "The text to find contains an incomplete character"},
+        {"a megabyte", QString(1 << 20, u'a'), "The text to find is too long"},
+    };
+    for (const Case& c : cases) {
+        try {
+            const QList<FoundRow> rows = find(0, 0, c.text);
+            ADD_FAILURE() << c.name << ": searched and found " << rows.size();
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.text().startsWith(c.start)) << c.name << ": " << e.text().toStdString();
+        }
+    }
+    const QString pair = QString("Sm") + QChar(0xD83D) + QChar(0xDE00);
+    EXPECT_NO_THROW(find(0, 0, pair)) << "a whole pair is a character like any other";
+}
 
 TEST_P(FindSearchTest, TypedCharactersAreTakenAsTheUserMeansThem)
 {

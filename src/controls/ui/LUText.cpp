@@ -62,6 +62,11 @@ void LUText::setForceCombo(bool force)
 void LUText::setId(int id)
 {
     m_id = id;
+    showRecord(id);
+}
+
+void LUText::showRecord(int id)
+{
     switch (m_type) {
     case 0:
         m_text->setText(GetContactName(m_db, lookupScope().visibility, id, &bClient));
@@ -233,8 +238,11 @@ int LUText::LookForName()
             RecordPicker* picker = recordPicker();
             QString entered;
             const int created = picker ? picker->QuickEntry(m_type, text, entered) : 0;
-            if (created != 0)
+            if (created != 0) {
+                // The field names the record made, not the few letters typed.
+                showRecord(created);
                 return created;
+            }
         }
         m_text->clear();
         return 0;
@@ -273,7 +281,9 @@ void LUText::pick()
     QList<int> ids;
     QStringList names;
     const bool offerNew = m_type == 0 || m_type == 4;
-    if (picker->PickRecord(ids, names, m_type, offerNew, false, offerNew) != 1 || ids.isEmpty())
+    // What the user typed is where the search starts.
+    const QString typed = m_typed ? m_text->text().trimmed() : QString();
+    if (picker->PickRecord(ids, names, m_type, offerNew, false, offerNew, typed) != 1 || ids.isEmpty())
         return;
     m_text->setText(names.value(0));
     m_typed = false;

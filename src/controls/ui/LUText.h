@@ -80,6 +80,8 @@ private:
     void pick();
     void selectEntry(int index);
     void left();
+    /// Shows the name of record `id` of the field's kind.
+    void showRecord(int id);
 
     DBase& m_db;
     QLineEdit* m_text;

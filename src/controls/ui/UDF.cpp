@@ -4,6 +4,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -31,6 +32,21 @@ constexpr int ScrollRoom = 20;       // 300 twips for the vertical scroll bar
 enum Column { ColName = 0, ColOrder = 1, ColDescription = 2, ColValue = 3 };
 
 } // namespace
+
+bool UDF::shown(const std::function<void()>& step)
+{
+    // The grid is driven from key, mouse and focus events: a database error
+    // is shown here, never left to end the program from the event loop.
+    try {
+        step();
+        return true;
+    } catch (const DbError& e) {
+        m_busy = false;
+        HourglassOff();
+        AppMsgBox(e.text(), vbExclamation);
+        return false;
+    }
+}
 
 UDF::UDF(UDFMaster& master, DBase& db, const Session& session, QWidget* parent)
     : QWidget(parent), m_master(master), m_db(db), m_session(session)
@@ -139,7 +155,7 @@ void UDF::setCurrentUserId(int userId)
     m_canAdd = userId == m_session.userId();
     m_busy = true;
     hideEdit();
-    m_master.FillUDFList(m_parentTable, userId, false, this);
+    shown([&] { m_master.FillUDFList(m_parentTable, userId, false, this); });
     m_busy = false;
 }
 
@@ -147,7 +163,7 @@ void UDF::RefillStruct()
 {
     m_busy = true;
     hideEdit();
-    m_master.FillUDFList(m_parentTable, m_currentUserId, false, this);
+    shown([this] { m_master.FillUDFList(m_parentTable, m_currentUserId, false, this); });
     m_busy = false;
 }
 
@@ -159,6 +175,11 @@ QString UDF::shownValue(const QVariant& stored, const UdfDefinition& d) const
 }
 
 void UDF::FillUDFValues()
+{
+    shown([this] { loadValues(); });
+}
+
+void UDF::loadValues()
 {
     if (!m_master.isValueTable(m_parentTable))
         return;
@@ -212,15 +233,34 @@ void UDF::SavePrevSel()
     const QString col = m_grid->TextMatrix(m_editRow, ColName);
     if (!m_master.isSlotColumn(m_parentTable, col))
         return;
-    QString shown = text;
+    QString cell = text;
     if (type == FieldType::Currency)
-        shown = FormatFieldValue(m_edit->text(), FieldType::Currency, 2);
+        cell = FormatFieldValue(m_edit->text(), FieldType::Currency, 2);
     else if (type == FieldType::Date)
-        shown = FormatFieldValue(m_edit->text(), FieldType::Date);
-    m_grid->setTextMatrix(m_editRow, ColValue, shown);
-    m_valueRow->Edit();
-    m_valueRow->setCols(col, ToSortKey(m_edit->text(), FieldTypeCode(type)));
-    m_valueRow->Update();
+        cell = FormatFieldValue(m_edit->text(), FieldType::Date);
+    const QString stored = ToSortKey(m_edit->text(), FieldTypeCode(type));
+    const TableDef* table = m_db.schema().table(m_parentTable);
+    const ColumnDef* column = table ? table->column(col) : nullptr;
+    if (column && column->size > 0 && stored.size() > column->size) {
+        AppMsgBox(QStringLiteral("A user field holds at most %1 characters; the %2 characters entered in \"%3\" were not saved.")
+                      .arg(column->size).arg(stored.size()).arg(m_grid->TextMatrix(m_editRow, ColDescription)),
+                  vbExclamation);
+        return;
+    }
+    const QString before = m_grid->TextMatrix(m_editRow, ColValue);
+    m_grid->setTextMatrix(m_editRow, ColValue, cell);
+    const int row = m_editRow;
+    if (!shown([&] {
+            m_valueRow->Edit();
+            try {
+                m_valueRow->setCols(col, stored);
+                m_valueRow->Update();
+            } catch (const DbError&) {
+                m_valueRow->CancelUpdate();
+                throw;
+            }
+        }))
+        m_grid->setTextMatrix(row, ColValue, before);
 }
 
 void UDF::menuState(bool valid)
@@ -316,7 +356,8 @@ void UDF::Add()
         return;
     HourglassOn();
     hideEdit();
-    m_master.AddUDF(m_parentTable, this, editor.sNextAvailableCol);
+    if (!shown([&] { m_master.AddUDF(m_parentTable, this, editor.sNextAvailableCol); }))
+        return;
     FillUDFValues();
     emit Changed();
     HourglassOff();
@@ -349,7 +390,8 @@ void UDF::Edit()
     if (editor.bCanceled)
         return;
     HourglassOn();
-    m_master.EditUDF(m_parentTable, col, this, false);
+    if (!shown([&] { m_master.EditUDF(m_parentTable, col, this, false); }))
+        return;
     FillUDFValues();
     emit Changed();
     HourglassOff();
@@ -376,7 +418,9 @@ void UDF::Delete()
         m_session.rights.ShowNoAccess(right);
         return;
     }
-    if (!m_master.DeleteUDF(m_parentTable, col, this, d.Class, d.UserId))
+    bool deleted = false;
+    shown([&] { deleted = m_master.DeleteUDF(m_parentTable, col, this, d.Class, d.UserId); });
+    if (!deleted)
         return;
     FillUDFValues();
     emit Changed();

@@ -88,6 +88,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Runs `step`; a database error it throws is shown, and false returned.
+    bool shown(const std::function<void()>& step);
+    void loadValues();
     void rowSelected(int row);
     void selectRow(int row);
     void placeEditBox(int row);

@@ -3,6 +3,7 @@
 #include "controls/UDFMaster.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -288,19 +289,26 @@ void frmUDF::finish()
             return;
         }
     }
-    if (!bEdit) {
-        if (CheckAvailability()) {
-            if (!m_next->isEnabled())
-                previousPage();
-            return;
+    // Finish is a button's handler: a database error is shown here.
+    try {
+        if (!bEdit) {
+            if (CheckAvailability()) {
+                if (!m_next->isEnabled())
+                    previousPage();
+                return;
+            }
+            if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM udfs WHERE Descrpn = ?"), {description}).toInt() > 0) {
+                AppMsgBox(QStringLiteral("You cannot have two user defined fields with the same name, including across "
+                                         "different user defined field categories.  Enter a different name a press "
+                                         "Finish when done"),
+                          vbExclamation);
+                return;
+            }
         }
-        if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM udfs WHERE Descrpn = ?"), {description}).toInt() > 0) {
-            AppMsgBox(QStringLiteral("You cannot have two user defined fields with the same name, including across "
-                                     "different user defined field categories.  Enter a different name a press "
-                                     "Finish when done"),
-                      vbExclamation);
-            return;
-        }
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(e.text(), vbExclamation);
+        return;
     }
     UdfDefinition& b = m_master.UdfBuffer();
     b.Descrpn = description;

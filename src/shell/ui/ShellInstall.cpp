@@ -26,12 +26,12 @@ namespace {
 class SessionRecordPicker : public RecordPicker {
 public:
     int PickRecord(QList<int>& ids, QStringList& names, int recordKind, bool offerNew, bool multiple,
-                   bool createNew) override
+                   bool createNew, const QString& searchText) override
     {
         int count = 0;
         try {
             return tavrell::PickRecord(ids, names, count, recordKind, offerNew, multiple, createNew,
-                                       QApplication::activeWindow());
+                                       QApplication::activeWindow(), searchText);
         } catch (const DbError& e) {
             AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
             return -1;

@@ -191,7 +191,12 @@ void frmFindFile::load()
 
     Timer1->setInterval(pauseMs(m_ctx.options.GetOption(PauseTag, Options2Section, QStringLiteral("1.0"))));
     m_loadAll = m_ctx.options.GetOption(LoadAllRecordsTag, OptionsSection, 1).toInt() == 1;
-    if (m_loadAll)
+    if (!sSearchText.isEmpty()) {
+        m_noChange = true;
+        txtSearchString->setText(sSearchText);
+        m_noChange = false;
+    }
+    if (m_loadAll || !sSearchText.isEmpty())
         Timer1->start();
     HourglassOff();
 }
@@ -450,7 +455,7 @@ FindContext sessionFindContext()
 }
 
 int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, int& count, int nType,
-               bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner)
+               bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner, const QString& searchText)
 {
     // Modal over the main window unless the caller names another owner.
     frmFindFile dialog(context, owner ? owner : QApplication::activeWindow());
@@ -458,6 +463,7 @@ int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, 
     dialog.bShowNew = bShowNew;
     dialog.bMultiSelect = bMultiSelect;
     dialog.bAllowCreateNew = bAllowCreateNew;
+    dialog.sSearchText = searchText;
     dialog.load();
     dialog.exec();
     QCoreApplication::processEvents();
@@ -471,8 +477,10 @@ int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, 
     }
     if (!bAllowCreateNew)
         return 0;
+    // Quick entry starts from what the user was looking for.
     QString name;
-    const int id = QuickEntry(context, nType, QString(), name, owner ? owner : QApplication::activeWindow());
+    const int id = QuickEntry(context, nType, dialog.txtSearchString->text().trimmed(), name,
+                              owner ? owner : QApplication::activeWindow());
     if (id == 0)
         return -1;
     count = 1;
@@ -482,7 +490,7 @@ int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, 
 }
 
 int PickRecord(QList<int>& ids, QStringList& names, int& count, int nType, bool bShowNew, bool bMultiSelect,
-               bool bAllowCreateNew, QWidget* owner)
+               bool bAllowCreateNew, QWidget* owner, const QString& searchText)
 {
     std::optional<FindContext> ctx;
     try {
@@ -491,7 +499,7 @@ int PickRecord(QList<int>& ids, QStringList& names, int& count, int nType, bool 
         AppMsgBox(e.text(), vbOKOnly);
         return -1;
     }
-    return PickRecord(*ctx, ids, names, count, nType, bShowNew, bMultiSelect, bAllowCreateNew, owner);
+    return PickRecord(*ctx, ids, names, count, nType, bShowNew, bMultiSelect, bAllowCreateNew, owner, searchText);
 }
 
 } // namespace tavrell

@@ -58,6 +58,9 @@ public:
     bool bMultiSelect = false;
     int nNumSelected = 0;
     bool bAllowCreateNew = false;
+    /// What the search box holds when the dialog opens (the text typed in a
+    /// lookup field); searched for at once.
+    QString sSearchText;
 
     /// Sets the dialog up for `nType` and its remembered criteria.
     void load();
@@ -124,7 +127,7 @@ private:
 /// 1 records chosen (or one created with New where `bAllowCreateNew`),
 /// 0 New pressed where the caller starts the record itself, -1 cancelled.
 int PickRecord(QList<int>& ids, QStringList& names, int& count, int nType, bool bShowNew, bool bMultiSelect,
-               bool bAllowCreateNew, QWidget* owner = nullptr);
+               bool bAllowCreateNew, QWidget* owner = nullptr, const QString& searchText = {});
 
 /// The session's database, options, recent lists, code lists and access;
 /// throws DbError when no user is logged on.
@@ -132,6 +135,7 @@ FindContext sessionFindContext();
 
 /// With a context of the caller's own (tests).
 int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, int& count, int nType,
-               bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner = nullptr);
+               bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner = nullptr,
+               const QString& searchText = {});
 
 } // namespace tavrell
