@@ -3,6 +3,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/Branding.h"
 #include "foundation/IniFile.h"
+#include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/FirstRunDialog.h"
@@ -44,9 +45,9 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     Label2Version = new QLabel(VersionText(), this);
 
     txtLogon = new QLineEdit(this);
-    txtLogon->setMaxLength(8);
+    txtLogon->setMaxLength(logonWidth());
     txtPassword = new QLineEdit(this);
-    txtPassword->setMaxLength(8);
+    txtPassword->setMaxLength(PasswordHash::MaxLength);
     txtPassword->setEchoMode(QLineEdit::Password);
     chkPassword = new QCheckBox(QStringLiteral("&Save Password"), this);
     lblSavePassword = new QLabel(this);
@@ -187,7 +188,7 @@ void LogonDialog::focusField(LogonField field)
 void LogonDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!txtPassword->text().isEmpty())
+    if (!txtLogon->text().isEmpty() || !txtPassword->text().isEmpty())
         focusField(LogonField::Password);
     HourglassOff();
 }
@@ -228,6 +229,7 @@ bool LogonDialog::offerNewOffice(const QString& path)
 
 void LogonDialog::cmdOK_Click()
 {
+    m_lastResult = LogonResult::Failed;
     const QString path = txtDatabase->text().trimmed();
     if (!m_connection && !path.isEmpty() && !QFileInfo::exists(path) && !txtLogon->text().isEmpty()
         && !offerNewOffice(path)) {
@@ -252,8 +254,13 @@ void LogonDialog::cmdOK_Click()
     request.isAdminIn = m_isAdminIn;
     request.connection = m_connection;
     const LogonResult result = DoLogon(m_db, m_session, request, this);
+    m_lastResult = result;
     switch (result) {
     case LogonResult::LoggedOn:
+        // The password has done its work: the box lets go of it and the
+        // request's copy is overwritten.
+        txtPassword->setText(QString());
+        PasswordHash::wipe(request.password);
         m_cancelled = false;
         hide();
         done(QDialog::Accepted);
@@ -273,13 +280,19 @@ void LogonDialog::cmdOK_Click()
 bool LogonDialog::ShowMe(const QStringList& commandLine)
 {
     HourglassOn();
-    if (commandLine.isEmpty()) {
+    CommandLineLogon given = ReadCommandLineLogon(commandLine);
+    if (!given.given()) {
         exec();
     } else {
-        const QString line = commandLine.join(u' ');
-        txtLogon->setText(GetCommandArg(line, QStringLiteral("-l")));
-        txtPassword->setText(GetCommandArg(line, QStringLiteral("-p")));
+        txtLogon->setText(given.logon);
+        txtPassword->setText(given.password);
         cmdOK_Click();
+        PasswordHash::wipe(given.password);
+        // A refused logon shows the dialog with what was given, for another try.
+        if (m_lastResult == LogonResult::Failed) {
+            HourglassOff();
+            exec();
+        }
     }
     HourglassOff();
     return !m_cancelled;

@@ -18,7 +18,7 @@ class Session;
 
 /// "Logon to Orlenna": logon, password and the database of the office. A
 /// logon can also come from the command line ("-l" logon, "-p" password),
-/// and then the dialog is never shown.
+/// and then the dialog is shown only when that logon is refused.
 class LogonDialog : public QDialog, public LogonView {
     Q_OBJECT
 public:
@@ -27,8 +27,10 @@ public:
     ~LogonDialog() override;
 
     /// Runs the logon: from `commandLine` (the program's arguments after its
-    /// name) when there is one, else in the dialog. True when a session was
-    /// established; false when the program is to end.
+    /// name) when it gives a logon or a password, else in the dialog; a
+    /// refused command-line logon goes on in the dialog, filled with what was
+    /// given. True when a session was established; false when the program is
+    /// to end (cancelled or refused).
     bool ShowMe(const QStringList& commandLine = {});
 
     void ShowDb() override;
@@ -68,6 +70,7 @@ private:
     bool m_isAdminIn;
     bool m_cancelled = true;
     bool m_endProgram = false;
+    LogonResult m_lastResult = LogonResult::Failed;
     std::optional<ConnectionSettings> m_connection;
 };
 
