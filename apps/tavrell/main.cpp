@@ -1,7 +1,9 @@
 #include "ControlsInstall.h"
 #include "activities/ui/ActivitiesInstall.h"
 #include "foundation/DBase.h"
+#include "foundation/Logon.h"
 #include "foundation/Options.h"
+#include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
 #include "shell/LogonSession.h"
@@ -12,11 +14,17 @@
 
 #include <QApplication>
 
+#include <utility>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrell"));
     QApplication::setApplicationVersion(QStringLiteral(TAVRELL_VERSION));
+    QStringList commandLine = QApplication::arguments().mid(1);
+    // Read: from now on other users of the computer see no password in the
+    // process list.
+    tavrell::HidePasswordArgument(argc, argv);
 
     tavrell::WidgetMessagePresenter presenter;
     tavrell::setMessagePresenter(&presenter);
@@ -35,13 +43,19 @@ int main(int argc, char** argv)
         tavrell::activities::installActivities(program);
 
         tavrell::StartupOptions options;
-        options.commandLine = QApplication::arguments().mid(1);
+        options.commandLine = std::exchange(commandLine, {});
         // The dialogs of the start close while no other window is shown yet:
         // only the main window's closing ends the program.
         QApplication::setQuitOnLastWindowClosed(false);
-        if (tavrell::StartTavrell(main, db, session, shellSession, options)) {
+        const bool started = tavrell::StartTavrell(main, db, session, shellSession, options);
+        for (QString& argument : options.commandLine)
+            tavrell::PasswordHash::wipe(argument);
+        if (started) {
             QApplication::setQuitOnLastWindowClosed(true);
             result = QApplication::exec();
+        } else {
+            // A logon that was refused or cancelled is no normal end.
+            result = 1;
         }
     }
     tavrell::setMessagePresenter(nullptr);

@@ -418,11 +418,19 @@ bool UDFMaster::DeleteUDF(const QString& sTable, const QString& col, UdfFieldGri
             m_db.Execute(QStringLiteral("UPDATE udfs SET Descrpn = '' WHERE Parent = ? AND Col = ?"), {sTable, col});
         clearValues(sTable, col, nClass, lUser);
         tx.commit();
-    } catch (const DbError&) {
-        AppMsgBox(QStringLiteral("Unable to modify user defined fields because the data is locked by another "
-                                 "process.  You can either close all other windows or restart %1 to free the process.")
-                      .arg(productName()),
-                  vbExclamation);
+    } catch (const DbError& e) {
+        // Say what happened: only a lock is another process's doing.
+        QString text;
+        if (e.kind() == DbError::Kind::Busy)
+            text = QStringLiteral("Unable to modify user defined fields because the data is locked by another "
+                                  "process.  You can either close all other windows or restart %1 to free the process.")
+                       .arg(productName());
+        else if (e.kind() == DbError::Kind::DiskFull)
+            text = QStringLiteral("Unable to modify user defined fields because the disk is full.  Nothing was "
+                                  "changed; free some space and try again.");
+        else
+            text = QStringLiteral("Unable to modify user defined fields.  Nothing was changed.\n\n") + e.text();
+        AppMsgBox(text, vbExclamation);
         return false;
     }
     if (d > 0) {

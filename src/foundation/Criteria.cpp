@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <vector>
 
 namespace tavrell {
@@ -30,8 +32,14 @@ struct Token {
 
 [[noreturn]] void fail(const QString& text, const QString& why)
 {
-    throw DbError(DbError::Kind::Other, QStringLiteral("Cannot read the search condition \"%1\": %2").arg(text, why));
+    constexpr int Shown = 200;
+    const QString shown = text.size() > Shown ? text.left(Shown) + QStringLiteral("...") : text;
+    throw DbError(DbError::Kind::Other, QStringLiteral("Cannot read the search condition \"%1\": %2").arg(shown, why));
 }
+
+// Parentheses and NOTs nest the parser, the evaluation and the release of the
+// tree; a bound keeps a hostile condition from exhausting the stack.
+constexpr int MaxNesting = 200;
 
 std::vector<Token> tokenize(const QString& s)
 {
@@ -168,29 +176,39 @@ private:
         return n;
     }
 
+    // A run of ORs (ANDs) is one node with every operand as a child, so a
+    // long list of alternatives adds no depth.
     NodeP parseOr()
     {
-        NodeP l = parseAnd();
+        std::vector<NodeP> kids{parseAnd()};
         while (isWord("or")) {
             take();
-            l = make(Node::Kind::Or, {l, parseAnd()});
+            kids.push_back(parseAnd());
         }
-        return l;
+        return kids.size() == 1 ? kids.front() : make(Node::Kind::Or, std::move(kids));
     }
     NodeP parseAnd()
     {
-        NodeP l = parseNot();
+        std::vector<NodeP> kids{parseNot()};
         while (isWord("and")) {
             take();
-            l = make(Node::Kind::And, {l, parseNot()});
+            kids.push_back(parseNot());
         }
-        return l;
+        return kids.size() == 1 ? kids.front() : make(Node::Kind::And, std::move(kids));
+    }
+    void enter()
+    {
+        if (++m_depth > MaxNesting)
+            fail(m_text, QStringLiteral("it is nested more than %1 levels deep").arg(MaxNesting));
     }
     NodeP parseNot()
     {
         if (isWord("not")) {
             take();
-            return make(Node::Kind::Not, {parseNot()});
+            enter();
+            NodeP inner = parseNot();
+            --m_depth;
+            return make(Node::Kind::Not, {inner});
         }
         return parsePredicate();
     }
@@ -200,8 +218,10 @@ private:
             // A parenthesised condition, unless it is a parenthesised operand
             // followed by a comparison; conditions are all the callers write.
             ++m_pos;
+            enter();
             NodeP inner = parseOr();
             expect(Token::T::RParen, "')'");
+            --m_depth;
             return inner;
         }
         NodeP left = parseOperand();
@@ -304,6 +324,7 @@ private:
     QString m_text;
     std::vector<Token> m_toks;
     size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 bool isNumeric(const QVariant& v)
@@ -380,8 +401,10 @@ QVariant valueOf(const Node& n, const Criteria::ValueOf& row)
 bool eval(const Node& n, const Criteria::ValueOf& row)
 {
     switch (n.kind) {
-    case Node::Kind::And: return eval(*n.kids[0], row) && eval(*n.kids[1], row);
-    case Node::Kind::Or: return eval(*n.kids[0], row) || eval(*n.kids[1], row);
+    case Node::Kind::And:
+        return std::all_of(n.kids.begin(), n.kids.end(), [&](const auto& k) { return eval(*k, row); });
+    case Node::Kind::Or:
+        return std::any_of(n.kids.begin(), n.kids.end(), [&](const auto& k) { return eval(*k, row); });
     case Node::Kind::Not: return !eval(*n.kids[0], row);
     case Node::Kind::IsNull: {
         const QVariant v = valueOf(*n.kids[0], row);

@@ -13,6 +13,12 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/vfs.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace tavrell {
@@ -144,22 +150,56 @@ void DBase::createDatabase(const ConnectionSettings& settings)
         throw DbError(DbError::Kind::Other,
                       QStringLiteral("The file '%1' already exists; a new office database is not written over it.")
                           .arg(settings.path));
-    QString error;
-    if (!open(settings, true, &error))
-        throw DbError(DbError::Kind::Other, error);
-    // A server database is named, not made: one that already holds tables
-    // (another office, or another program's data) is never written into.
-    if (settings.engine == Engine::PostgreSQL
-        && scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
-                   .toInt()
-            > 0) {
-        CloseDB();
-        throw DbError(DbError::Kind::Other,
-                      QStringLiteral("The database %1 already holds tables; a new office is created only in an empty "
-                                     "database.")
-                          .arg(settings.describe()));
+    if (settings.engine != Engine::SQLite) {
+        QString error;
+        if (!open(settings, true, &error))
+            throw DbError(DbError::Kind::Other, error);
+        // A server database is named, not made: one that already holds tables
+        // (another office, or another program's data) is never written into.
+        if (settings.engine == Engine::PostgreSQL
+            && scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
+                       .toInt()
+                > 0) {
+            CloseDB();
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("The database %1 already holds tables; a new office is created only in an empty "
+                                         "database.")
+                              .arg(settings.describe()));
+        }
+        createSchema();
+        return;
     }
-    createSchema();
+    // The office file holds every client's data and the password hashes: it
+    // is made readable by its owner only before SQLite writes to it, and
+    // SQLite gives its journals (-wal, -shm) the mode of the database file.
+    const QByteArray file = QFile::encodeName(settings.path);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int code = errno;
+        throw DbError(code == ENOSPC ? DbError::Kind::DiskFull : DbError::Kind::Other,
+                      QStringLiteral("The new office database '%1' could not be created: %2")
+                          .arg(settings.path, QString::fromLocal8Bit(std::strerror(code))));
+    }
+    ::close(fd);
+    try {
+        QString error;
+        if (!open(settings, true, &error))
+            throw DbError(DbError::Kind::Other, error);
+        createSchema();
+    } catch (const DbError& e) {
+        // What was begun goes, so that it does not block a new office at this
+        // path later.
+        CloseDB();
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(settings.path + QLatin1String(suffix));
+        // A refused open comes back as the engine's text only.
+        if (e.kind() == DbError::Kind::DiskFull || e.text().contains(QLatin1String("disk is full"), Qt::CaseInsensitive))
+            throw DbError(DbError::Kind::DiskFull,
+                          QStringLiteral("The disk is full: the new office database '%1' could not be written. "
+                                         "Nothing was left there; free some space and try again.")
+                              .arg(settings.path));
+        throw;
+    }
 }
 
 bool DBase::open(const ConnectionSettings& settings, bool create, QString* error)

@@ -21,6 +21,9 @@ DbError DbError::fromSql(const QSqlError& error, const QString& sql)
         || code == u"40P01" || code == u"55P03" || code == u"40001" || lower.contains(u"database is locked")
         || lower.contains(u"is busy"))
         kind = Kind::Busy;
+    else if (code == u"13" || code == u"53100" || lower.contains(u"disk is full")
+             || lower.contains(u"no space left on device"))
+        kind = Kind::DiskFull;
     else if (code == u"42P01" || code == u"42703" || code == u"42883" || lower.contains(u"no such table")
              || lower.contains(u"no such column") || lower.contains(u"has no column"))
         kind = Kind::MissingObject;

@@ -17,6 +17,7 @@ public:
         NoCurrentRow,  ///< a read or write with the cursor before the first or after the last row
         NotUpdatable,  ///< a write through a cursor that cannot write (no key, no base table)
         TypeMismatch,  ///< a value that cannot be stored in its column
+        DiskFull,      ///< the disk (or the server's) has no room for the write
         Other,
     };
 

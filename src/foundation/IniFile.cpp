@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <unistd.h>
+
 namespace tavrell {
 
 namespace {
@@ -111,13 +113,25 @@ bool IniFile::write(const QString& key, const QString& section, const QString& v
     }
 
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
+    const bool isNew = !QFileInfo::exists(m_path);
+    QByteArray content;
     for (const QString& l : std::as_const(all))
-        out << l << '\n';
-    out.flush();
+        content += l.toUtf8() + '\n';
+    // Every write is checked and the new text reaches the disk before it
+    // replaces the old file: a full disk keeps the old file whole (an
+    // unchecked buffered write would put an empty file in its place).
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // The settings name the office database and the logon: a new file is
+    // the user's own (an existing one keeps the permissions it was given).
+    if (isNew)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (f.write(content) != content.size() || !f.flush() || ::fsync(f.handle()) != 0) {
+        f.cancelWriting();
+        f.commit();
+        return false;
+    }
     return f.commit();
 }
 

@@ -18,7 +18,8 @@ namespace tavrell {
 
 namespace {
 
-// Passwords are at most 8 characters, so a saved one can never look like this.
+// Older versions, the only ones that saved a password in clear, kept at most
+// 8 characters, so a saved one can never look like this.
 const QString KeyringMarker = QStringLiteral("(in keyring)");
 
 QString keyringKey(const QString& section)
@@ -93,6 +94,31 @@ void loadVisibleUsers(DBase& db, Session& session, int id)
     }
 }
 
+/// Writes the session row and returns its logon time, which is the session's
+/// identity in `rts`: the user and the time to the second. A logon in the
+/// same second as the user's newest session takes the next free second, so
+/// the older session sees its row taken over and its log-off, which removes
+/// its own row by that time, never removes the newer one's.
+QDateTime registerSession(DBase& db, int userId, bool takeOver)
+{
+    DBase::Transaction tx(db);
+    // Logons of one user wait for each other here (SQLite: the transaction
+    // already holds the write lock).
+    if (db.engine() == Engine::PostgreSQL)
+        db.scalar(QStringLiteral("SELECT id FROM users WHERE id = ? FOR UPDATE"), {userId});
+    QDateTime lt = QDateTime::currentDateTime();
+    lt.setTime(QTime(lt.time().hour(), lt.time().minute(), lt.time().second()));
+    const QDateTime newest = SqlDialect::fromStorage(
+        db.scalar(QStringLiteral("SELECT max(lt) FROM rts WHERE uid = ?"), {userId}), ColumnType::Date).toDateTime();
+    if (newest.isValid() && newest >= lt)
+        lt = newest.addSecs(1);
+    if (takeOver)
+        db.Execute(QStringLiteral("DELETE FROM rts WHERE uid = ?"), {userId});
+    db.Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {lt, userId});
+    tx.commit();
+    return lt;
+}
+
 } // namespace
 
 LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, LogonView* view)
@@ -143,6 +169,7 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
 
         const bool sessionRow = !request.isAdminIn && !request.isDocsIn;
         if (sessionRow) {
+            bool takeOver = false;
             if (db.scalar(QStringLiteral("SELECT count(*) FROM rts WHERE uid = ?"), {id}).toInt() > 0) {
                 const int answer = AppMsgBox(QStringLiteral("The network shows you already logged on.  Do you wish "
                                                             "to continue, terminating the previous logon?"),
@@ -153,12 +180,9 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
                         view->cmdCancel_Click();
                     return LogonResult::Cancelled;
                 }
-                db.Execute(QStringLiteral("DELETE FROM rts WHERE uid = ?"), {id});
+                takeOver = true;
             }
-            QDateTime now = QDateTime::currentDateTime();
-            now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-            db.Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {now, id});
-            session.LogonTime = now;
+            session.LogonTime = registerSession(db, id, takeOver);
         } else {
             session.LogonTime = QDateTime();
         }
@@ -170,7 +194,6 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
         loadVisibleUsers(db, session, id);
 
         session.CurrentLogon = user->Cols(QStringLiteral("Logon")).toString();
-        session.CurrentPassword = request.password;
         user.reset();
         sysinfo.reset();
 
@@ -218,6 +241,71 @@ QString defaultDatabasePath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath(QStringLiteral("Tavrell/office.db"));
+}
+
+namespace {
+
+enum class LogonSwitch { None, Logon, Password };
+
+/// Walks the arguments as the logon reads them, calling `found(switch,
+/// index of the value, offset of the value in it)` for the first "-l" and
+/// the first "-p"; a value given as the next argument is not a switch itself.
+template <typename Text, typename Found>
+void scanLogonSwitches(int count, Text text, Found found)
+{
+    bool logonSeen = false;
+    bool passwordSeen = false;
+    for (int i = 0; i < count; ++i) {
+        const QString arg = text(i);
+        if (arg.size() < 2 || arg[0] != u'-')
+            continue;
+        const QChar letter = arg[1].toLower();
+        if (letter != u'l' && letter != u'p')
+            continue;
+        bool& seen = letter == u'l' ? logonSeen : passwordSeen;
+        const LogonSwitch which = letter == u'l' ? LogonSwitch::Logon : LogonSwitch::Password;
+        const bool joined = arg.size() > 2;
+        const int valueAt = joined ? i : i + 1;
+        if (!seen && valueAt < count)
+            found(which, valueAt, joined ? 2 : 0);
+        seen = true;
+        if (!joined)
+            ++i;
+    }
+}
+
+} // namespace
+
+CommandLineLogon ReadCommandLineLogon(const QStringList& arguments)
+{
+    CommandLineLogon given;
+    scanLogonSwitches(int(arguments.size()), [&](int i) { return arguments[i]; },
+                      [&](LogonSwitch which, int at, int offset) {
+                          (which == LogonSwitch::Logon ? given.logon : given.password) = arguments[at].mid(offset);
+                      });
+    return given;
+}
+
+void HidePasswordArgument(int argc, char** argv)
+{
+    // argv[0] is the program: its name is no switch.
+    if (argc < 2 || !argv)
+        return;
+    scanLogonSwitches(argc - 1, [&](int i) { return QString::fromLocal8Bit(argv[i + 1]); },
+                      [&](LogonSwitch which, int at, int offset) {
+                          if (which != LogonSwitch::Password)
+                              return;
+                          // As database clients do: the length shows, the password does not.
+                          for (char* c = argv[at + 1] + offset; *c; ++c)
+                              *c = 'x';
+                      });
+}
+
+int logonWidth()
+{
+    const TableDef* users = Schema::office().table(QStringLiteral("users"));
+    const ColumnDef* logon = users ? users->column(QStringLiteral("Logon")) : nullptr;
+    return logon && logon->size > 0 ? logon->size : 50;
 }
 
 QString GetCommandArg(const QString& commandLine, const QString& switchText)

@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tavrell {
@@ -66,6 +67,26 @@ bool canSavePassword();
 /// Where a new office database goes when the user names none: the user's
 /// data folder.
 QString defaultDatabasePath();
+
+/// The logon and the password given on the program's command line.
+struct CommandLineLogon {
+    QString logon;
+    QString password;
+    bool given() const { return !logon.isEmpty() || !password.isEmpty(); }
+};
+/// Reads "-l" (logon) and "-p" (password) from the program's arguments after
+/// its name. A switch takes its value joined ("-lann") or as the next
+/// argument ("-l ann"); switches are found without regard to case and only
+/// the first of each counts.
+CommandLineLogon ReadCommandLineLogon(const QStringList& arguments);
+/// Overwrites the value of the "-p" switch in the program's own arguments
+/// (`argv` as main() has it after QApplication took its own switches), so
+/// that other users of the computer no longer read the password in the
+/// process list (/proc/<pid>/cmdline). Call it as soon as the arguments are read.
+void HidePasswordArgument(int argc, char** argv);
+
+/// The longest logon: the width the logon is stored in.
+int logonWidth();
 
 /// The value of a command-line switch: "-c" and "-d" take the rest of the
 /// line, every other switch runs to the next blank. The switch is found

@@ -4,20 +4,20 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
+#include <QStringList>
+
 namespace tavrell {
 
 namespace {
 
-QString quoted(const QString& text)
-{
-    QString t = text;
-    t.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + t + u'\'';
-}
-
 QString valueColumn(int tag)
 {
     return QStringLiteral("value%1").arg(tag);
+}
+
+bool tagInRange(int tag)
+{
+    return tag >= 1 && tag <= 25;
 }
 
 } // namespace
@@ -26,65 +26,94 @@ OptionsStore::OptionsStore(DBase& db) : m_db(db) {}
 
 OptionsStore::~OptionsStore() = default;
 
+QString OptionsStore::rowKey(const QString& section, bool shared) const
+{
+    // Sections compare without regard to case, as the database does.
+    return QString::number(shared ? 0 : m_userId) + u'/' + section.toLower();
+}
+
 void OptionsStore::LoadOptions(int userId)
 {
     m_userId = userId;
-    m_cursor = m_db.OpenRecordset(
-        QStringLiteral("SELECT * FROM options WHERE userid = ? OR userid = 0 ORDER BY section, userid"), {userId});
-    if (!m_cursor->eof()) {
-        m_cursor->MoveLast();
-        m_cursor->MoveFirst();
+    m_rows.clear();
+    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM options WHERE userid = ? OR userid = 0"), {userId});
+    for (; !rs->eof(); rs->MoveNext()) {
+        Row row;
+        for (int tag = 1; tag <= 25; ++tag)
+            row[size_t(tag - 1)] = rs->Cols(valueColumn(tag)).toString();
+        const bool shared = rs->Cols(QStringLiteral("userid")).toInt() == 0;
+        m_rows.insert(rowKey(rs->Cols(QStringLiteral("section")).toString(), shared), row);
     }
+    m_loaded = true;
 }
 
 void OptionsStore::close()
 {
-    m_cursor.reset();
-}
-
-bool OptionsStore::findRow(const QString& section, bool shared) const
-{
-    return m_cursor->FindRecord(QStringLiteral("section = ") + quoted(section), QStringLiteral("section"), section,
-                                QStringLiteral("userid"), shared ? 0 : m_userId);
+    m_rows.clear();
+    m_loaded = false;
 }
 
 QVariant OptionsStore::GetOption(int tag, const QString& section, const QVariant& defaultValue, bool shared) const
 {
-    if (!m_cursor)
+    if (!m_loaded || !tagInRange(tag))
         return defaultValue;
-    if (!findRow(section, shared))
+    const auto it = m_rows.constFind(rowKey(section, shared));
+    if (it == m_rows.constEnd())
         return defaultValue;
-    const QVariant v = m_cursor->Cols(valueColumn(tag));
-    if (v.toString().isEmpty())
+    const QString& v = (*it)[size_t(tag - 1)];
+    if (v.isEmpty())
         return defaultValue;
     return v;
 }
 
 bool OptionsStore::SaveOption(int tag, const QString& section, const QVariant& value, bool shared)
 {
-    if (tag < 1 || tag > 25) {
-        AppMsgBox(QStringLiteral("Error in saving options.  Option tag out of bounds."), vbOKOnly);
-        return false;
-    }
-    if (!m_cursor)
-        return false;
-    try {
-        if (findRow(section, shared)) {
-            m_cursor->Edit();
-        } else {
-            m_cursor->AddNew();
-            m_cursor->setCols(QStringLiteral("userid"), shared ? 0 : m_userId);
-            m_cursor->setCols(QStringLiteral("section"), section);
+    return SaveOptions(section, {{tag, value}}, shared);
+}
+
+bool OptionsStore::SaveOptions(const QString& section, const QList<std::pair<int, QVariant>>& values, bool shared)
+{
+    for (const auto& [tag, value] : values) {
+        if (!tagInRange(tag)) {
+            AppMsgBox(QStringLiteral("Error in saving options.  Option tag out of bounds."), vbOKOnly);
+            return false;
         }
-        m_cursor->setCols(valueColumn(tag), value.toString());
-        m_cursor->Update();
-        return true;
+    }
+    if (!m_loaded || values.isEmpty())
+        return false;
+
+    QStringList columns{QStringLiteral("userid"), QStringLiteral("section")};
+    QStringList holders{QStringLiteral("?"), QStringLiteral("?")};
+    QStringList updates;
+    QVariantList params{shared ? 0 : m_userId, section};
+    for (const auto& [tag, value] : values) {
+        const QString column = valueColumn(tag);
+        columns << column;
+        holders << QStringLiteral("?");
+        updates << column + QStringLiteral(" = excluded.") + column;
+        params << m_db.dialect().toStorage(value.toString(), ColumnType::Memo);
+    }
+    const QString sql = QStringLiteral("INSERT INTO options (%1) VALUES (%2) ON CONFLICT (userid, section) DO UPDATE SET %3")
+                            .arg(columns.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")),
+                                 updates.join(QStringLiteral(", ")));
+    try {
+        if (m_db.transactionDepth() > 0) {
+            // On PostgreSQL a refused statement spoils the whole transaction;
+            // the savepoint keeps the caller's other writes.
+            DBase::Transaction savepoint(m_db);
+            m_db.Execute(sql, params);
+            savepoint.commit();
+        } else {
+            m_db.Execute(sql, params);
+        }
     } catch (const DbError&) {
-        // A locked row or a lost connection: the value is not stored, and the
-        // cursor is left without a pending change.
-        m_cursor->CancelUpdate();
+        // A locked database or a lost connection: the values are not stored.
         return false;
     }
+    Row& row = m_rows[rowKey(section, shared)];
+    for (const auto& [tag, value] : values)
+        row[size_t(tag - 1)] = value.toString();
+    return true;
 }
 
 OptionsStore& sessionOptions()

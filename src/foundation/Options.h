@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
-#include <memory>
+#include <array>
+#include <utility>
 
 namespace tavrell {
 
@@ -11,8 +14,15 @@ class RecSet;
 
 /// The options store: every setting of a user, and the few shared by the
 /// whole office (userid 0), in table `options`, one row per user and section
-/// with 25 text values. One cursor over the user's and the shared rows is
-/// kept for the session; values are read from it and written through it.
+/// with 25 text values. The user's and the shared rows are read once for the
+/// session; values are read from that copy.
+///
+/// A write goes straight to the database as one insert-or-update of the
+/// values it names, so a row another workstation (or another session of the
+/// same user) added meanwhile is updated instead of refusing the write: the
+/// last writer wins and values of other tags in the row stay as they are.
+/// Inside an open transaction each write runs in its own savepoint, so a
+/// refused write leaves the caller's transaction usable.
 ///
 /// A reader says by its `shared` flag which row it means: a value missing in
 /// the user's row is not taken from the shared row, nor the other way round.
@@ -23,7 +33,7 @@ public:
 
     /// Opens the cursor over `userId`'s rows and the shared rows.
     void LoadOptions(int userId);
-    bool isLoaded() const { return m_cursor != nullptr; }
+    bool isLoaded() const { return m_loaded; }
     void close();
 
     /// The stored text, or `defaultValue` when there is no row, no value, or "".
@@ -31,15 +41,20 @@ public:
     /// Writes value<tag> of the row, adding the row first. A tag outside 1..25
     /// is refused with a message. Returns false when nothing was stored.
     bool SaveOption(int tag, const QString& section, const QVariant& value, bool shared = false);
+    /// Writes several values of one row in one statement: all of them are
+    /// stored or none. Tags outside 1..25 are refused as by SaveOption.
+    bool SaveOptions(const QString& section, const QList<std::pair<int, QVariant>>& values, bool shared = false);
 
     int userId() const { return m_userId; }
     DBase& database() const { return m_db; }
 
 private:
-    bool findRow(const QString& section, bool shared) const;
+    using Row = std::array<QString, 25>;
+    QString rowKey(const QString& section, bool shared) const;
 
     DBase& m_db;
-    std::unique_ptr<RecSet> m_cursor;
+    QHash<QString, Row> m_rows;   // by rowKey
+    bool m_loaded = false;
     int m_userId = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace tavrell {
@@ -16,6 +17,16 @@ QString hash(const QString& password);
 bool isHash(const QString& stored);
 /// Compares a typed password with a stored hash.
 bool verify(const QString& stored, const QString& password);
+
+/// The longest password the program takes where one is set or typed. Only
+/// its hash is stored, so the length costs no room in the database.
+constexpr int MaxLength = 128;
+
+/// Overwrites a password's characters and empties the string. Only a copy
+/// no other string shares is overwritten (the others still read it); every
+/// holder wipes its own once it is done with it.
+void wipe(QString& secret);
+void wipe(QByteArray& secret);
 
 } // namespace PasswordHash
 

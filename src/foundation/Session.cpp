@@ -5,6 +5,8 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 
+#include <optional>
+
 namespace tavrell {
 
 Session& currentSession()
@@ -45,8 +47,14 @@ void Session::CheckSession(DBase& db)
         return;
     SessionCheckCount = 0;
     try {
+        // Inside the caller's transaction the check reads in a savepoint of its
+        // own: on PostgreSQL a failed read would spoil the caller's work.
+        std::optional<DBase::Transaction> savepoint;
+        if (db.transactionDepth() > 0)
+            savepoint.emplace(db);
         // This open runs the check again and counts as the first of the next 50.
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT lt FROM rts WHERE uid = ?"), {userId()});
+        // The user's newest session is the one that counts.
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT lt FROM rts WHERE uid = ? ORDER BY lt DESC"), {userId()});
         if (!rs->eof()) {
             const QDateTime lt = rs->Cols(QStringLiteral("lt")).toDateTime();
             if (lt.isValid() && lt.toSecsSinceEpoch() == LogonTime.toSecsSinceEpoch())

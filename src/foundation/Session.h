@@ -28,15 +28,13 @@ struct CompanyInfo {
 
 /// The values a logon sets once and the whole program reads: who is logged
 /// on, with which rights, and whose records they may see. The password is
-/// kept here in memory only, for the peers the program hands the logon to;
-/// it is never written anywhere.
+/// not kept: the logon wipes it once it has been checked.
 class Session {
 public:
     QString ServerName;
     int AccessLevel = 0;
     QDateTime LogonTime;        ///< invalid when no session row was written
     QString CurrentLogon;
-    QString CurrentPassword;
     QList<VisibleUser> VisibleUsers;  ///< entry 0 is the logged-on user
     RightsTable rights;
     CompanyInfo companyInfo;

@@ -34,12 +34,8 @@ WindowPlacement loadPlacement(const OptionsStore& options, int screenWidthTwips,
 
 bool savePlacement(OptionsStore& options, const WindowPlacement& p)
 {
-    bool ok = options.SaveOption(8, System, p.state);
-    ok = options.SaveOption(9, System, p.top) && ok;
-    ok = options.SaveOption(10, System, p.left) && ok;
-    ok = options.SaveOption(11, System, p.width) && ok;
-    ok = options.SaveOption(12, System, p.height) && ok;
-    return ok;
+    // One statement: a placement is stored whole or not at all.
+    return options.SaveOptions(System, {{8, p.state}, {9, p.top}, {10, p.left}, {11, p.width}, {12, p.height}});
 }
 
 WindowMode loadWindowMode(const OptionsStore& options)

@@ -59,16 +59,21 @@ void RecentLists::LoadRecentLists(const OptionsStore& options)
 
 bool RecentLists::SaveRecentLists(OptionsStore& options, bool bClear) const
 {
-    // Many small writes: one transaction makes them one write to disk. A value
-    // that could not be written keeps its old stored text; the others stand.
+    // One transaction makes the writes one write to disk; each section is one
+    // statement in its own savepoint, so a section that could not be written
+    // keeps its old stored text and the others stand.
     DBase::Transaction tx(options.database());
     bool ok = true;
     for (int k = 0; k < ListCount; ++k) {
+        QList<std::pair<int, QVariant>> ids;
+        QList<std::pair<int, QVariant>> names;
         for (int n = 1; n <= Entries; ++n) {
             const RecentEntry& e = m_lists[static_cast<size_t>(k)][static_cast<size_t>(n - 1)];
-            ok &= options.SaveOption(n, OptionSection::recentId(k), bClear ? QString() : QString::number(e.id));
-            ok &= options.SaveOption(n, OptionSection::recentName(k), bClear ? QString() : e.name);
+            ids.append({n, bClear ? QString() : QString::number(e.id)});
+            names.append({n, bClear ? QString() : e.name});
         }
+        ok &= options.SaveOptions(OptionSection::recentId(k), ids);
+        ok &= options.SaveOptions(OptionSection::recentName(k), names);
     }
     tx.commit();
     return ok;

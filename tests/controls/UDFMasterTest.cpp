@@ -4,6 +4,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
 using namespace tavrell;
@@ -306,7 +307,7 @@ TEST_P(UDFMasterTest, ProductValuesOfAPersonalFieldStayWhileAnotherUserKeepsOne)
     EXPECT_EQ(value("produdf", 1, "udf1"), "");
 }
 
-TEST_P(UDFMasterTest, RefusedRemovalChangesNothingAndSaysTheDataIsLocked)
+TEST_P(UDFMasterTest, RefusedRemovalChangesNothingAndSaysWhatHappened)
 {
     ScriptedMessages messages;
     fourFields();
@@ -318,7 +319,9 @@ TEST_P(UDFMasterTest, RefusedRemovalChangesNothingAndSaysTheDataIsLocked)
     EXPECT_FALSE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
     db().Execute("ALTER TABLE projudf_gone RENAME TO projudf");
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().front().startsWith("Unable to modify user defined fields because the data is locked"));
+    // A missing table is no lock of another process.
+    EXPECT_TRUE(messages.texts().front().startsWith("Unable to modify user defined fields")) << messages.texts().front().toStdString();
+    EXPECT_FALSE(messages.texts().front().contains("locked")) << messages.texts().front().toStdString();
     EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = 'udf2'").toString(), "f2");
     EXPECT_EQ(value("projudf", 1, "udf2"), "a");
     EXPECT_EQ(order("projudf"), "4,3,2,1");
@@ -351,3 +354,18 @@ TEST_P(UDFMasterTest, NamesFromUdfsAreCheckedAgainstTheSchema)
 TAVRELL_BOTH_ENGINES(UDFMasterTest);
 
 } // namespace
+
+TEST_P(UDFMasterTest, ARemovalTheDatabaseRefusesSaysWhatHappened)
+{
+    fourFields();
+    RecordingGrid g;
+    m_master->FillUDFList("projudf", Ann, true, &g);
+    refuseWrites(db(), "udfs", "NEW.Col = 'udf1'");
+    ScriptedMessages messages;
+    EXPECT_FALSE(m_master->DeleteUDF("projudf", "udf1", &g, 1, 0));
+    ASSERT_EQ(messages.texts().size(), 1);
+    const QString text = messages.texts().first();
+    EXPECT_FALSE(text.contains("locked by another process")) << text.toStdString();
+    EXPECT_TRUE(text.contains("write refused by the test")) << text.toStdString();
+    EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = 'udf1'").toString(), "f1");
+}

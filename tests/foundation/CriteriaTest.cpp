@@ -78,3 +78,32 @@ TEST(Criteria, ValuesNeverActAsConditions)
     EXPECT_FALSE(matches("name = 'x'' OR ''1''=''1'"));
     EXPECT_THROW(matches("nosuch = 1"), DbError);
 }
+
+TEST(Criteria, DeepNestingIsRefusedAndLongRunsAreRead)
+{
+    const auto repeated = [](const char* part, int times) { return QString::fromLatin1(part).repeated(times); };
+    struct Case { const char* name; QString criteria; bool refused; bool expected; };
+    const Case cases[] = {
+        {"20,000 parentheses", repeated("(", 20000) + "id = 12" + repeated(")", 20000), true, false},
+        {"100,000 NOTs", repeated("NOT ", 100000) + "id = 12", true, false},
+        {"nested ORs", repeated("(id = 1 OR ", 20000) + "id = 12" + repeated(")", 20000), true, false},
+        {"200 parentheses", repeated("(", 200) + "id = 12" + repeated(")", 200), false, true},
+        {"200 NOTs", repeated("NOT ", 200) + "id = 12", false, true},
+        {"30,000 ORs", repeated("id = 1 OR ", 30000) + "id = 12", false, true},
+        {"30,000 ANDs", repeated("id = 12 AND ", 30000) + "id = 1", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+            try {
+                matches(c.criteria);
+                ADD_FAILURE() << "not refused";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.text().contains("nested")) << e.text().toStdString();
+                EXPECT_LT(e.text().size(), 400);
+            }
+        } else {
+            EXPECT_EQ(matches(c.criteria), c.expected);
+        }
+    }
+}

@@ -20,11 +20,36 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace tavrell;
 using namespace tavrell::test;
+
+namespace {
+
+/// Runs `look` on the logon dialog once it is shown modally, then cancels it.
+void whenShown(std::function<void(LogonDialog&)> look)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, look] {
+        auto* d = qobject_cast<LogonDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        look(*d);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    timer->start();
+}
+
+} // namespace
 
 class LogonDialogTest : public InstalledDbTest {
 protected:
@@ -93,14 +118,32 @@ TEST_P(LogonDialogTest, ASavedPasswordIsFocusedAndEnterLogsOn)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
 }
 
-TEST_P(LogonDialogTest, TypingIsLimitedToEightCharacters)
+TEST_P(LogonDialogTest, LongPasswordsAreTypedWholeAndTheLogonToItsStoredWidth)
 {
     auto d = dialog();
     d->show();
-    QTest::keyClicks(d->txtLogon, "abcdefghi");
-    QTest::keyClicks(d->txtPassword, "123456789");
-    EXPECT_EQ(d->txtLogon->text(), "abcdefgh");
-    EXPECT_EQ(d->txtPassword->text(), "12345678");
+    const QString password = QString("correct horse battery staple ").repeated(3); // 87 characters
+    QTest::keyClicks(d->txtLogon, QString(60, u'a'));
+    QTest::keyClicks(d->txtPassword, password);
+    EXPECT_EQ(d->txtLogon->text(), QString(50, u'a')) << "the width users.Logon is stored in";
+    EXPECT_EQ(d->txtPassword->text(), password);
+
+    // A long password logs on as it was set.
+    db().Execute("UPDATE users SET Password = ? WHERE id = 1", {PasswordHash::hash(password)});
+    d->txtLogon->setText("ann");
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(session.loggedOn()) << messages.texts().join("|").toStdString();
+    EXPECT_EQ(d->txtPassword->text(), "") << "the box lets go of the password once it has done its work";
+}
+
+TEST_P(LogonDialogTest, AFilledLogonPutsTheFocusOnThePassword)
+{
+    WriteIniValue("LG", programSection(), "ann");
+    auto d = dialog();
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    EXPECT_EQ(d->txtPassword->text(), "");
+    EXPECT_EQ(d->focusWidget(), d->txtPassword);
 }
 
 TEST_P(LogonDialogTest, AWrongPasswordKeepsTheDialogOpenOnThePassword)
@@ -137,19 +180,42 @@ TEST_P(LogonDialogTest, CancelAndEscapeEndTheProgram)
 
 TEST_P(LogonDialogTest, CommandLineLogonShowsNoDialog)
 {
-    auto d = dialog();
-    EXPECT_TRUE(d->ShowMe({"-lANN", "-pSecret1"}));
-    EXPECT_FALSE(d->isVisible());
-    EXPECT_EQ(session.CurrentLogon, "ann");
-    EXPECT_TRUE(messages.texts().isEmpty());
+    for (const QStringList& given : {QStringList{"-lANN", "-pSecret1"}, QStringList{"-l", "ANN", "-p", "Secret1"}}) {
+        Session s;
+        LogonDialog d(db(), s);
+        d.setConnection(settings());
+        EXPECT_TRUE(d.ShowMe(given)) << given.join(' ').toStdString();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(s.CurrentLogon, "ann");
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
+        second().Execute("DELETE FROM rts");
+    }
 }
 
-TEST_P(LogonDialogTest, AFailedCommandLineLogonEndsTheProgram)
+TEST_P(LogonDialogTest, ARefusedCommandLineLogonShowsTheDialogWithWhatWasGiven)
 {
     auto d = dialog();
-    EXPECT_FALSE(d->ShowMe({"report.rtf"}));
-    EXPECT_EQ(messages.texts(), QStringList{"You must enter a logon."});
+    bool shown = false;
+    whenShown([&](LogonDialog& shownDialog) {
+        shown = true;
+        EXPECT_EQ(shownDialog.txtLogon->text(), "ann");
+        EXPECT_EQ(shownDialog.txtPassword->text(), "wrong");
+        EXPECT_EQ(shownDialog.focusWidget(), shownDialog.txtPassword);
+    });
+    EXPECT_FALSE(d->ShowMe({"-l", "ann", "-p", "wrong"})) << "cancelled in the dialog";
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(messages.texts(), QStringList{"You have entered an invalid password."});
     EXPECT_FALSE(session.loggedOn());
+}
+
+TEST_P(LogonDialogTest, ArgumentsWithoutALogonShowTheDialog)
+{
+    auto d = dialog();
+    bool shown = false;
+    whenShown([&](LogonDialog&) { shown = true; });
+    EXPECT_FALSE(d->ShowMe({"report.rtf"}));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
 }
 
 TEST_P(LogonDialogTest, AnOfficeOfADifferentVersionEndsTheProgram)
@@ -225,6 +291,44 @@ TEST(FirstRunDialogTest, PasswordsMustAgreeAndALogonIsNeeded)
     EXPECT_EQ(a.CompanyAddress1, "1 Main St");
 }
 
+TEST(FirstRunDialogTest, LongPasswordsAreTakenWholeAndTheLogonLimitIsShown)
+{
+    ScriptedMessages messages;
+    const QString password = QString("0123456789").repeated(7); // 70 characters
+    FirstRunDialog d;
+    d.preset("administrator", password);
+    d.show();
+    EXPECT_EQ(d.txtLogon->text(), "administrator") << "nothing cut without a word";
+    EXPECT_EQ(d.txtPassword->text(), password);
+    EXPECT_TRUE(d.lblLogonLimit->isVisible());
+    EXPECT_EQ(d.lblLogonLimit->text(), "At most 50 characters.");
+    QTest::keyClicks(d.txtName, "Bo Berg");
+
+    // Differing only after the eighth character is differing.
+    d.txtConfirm->setText(password.left(8) + "X" + password.mid(9));
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().last(), "The two passwords differ.");
+
+    d.txtConfirm->setText(password);
+    d.txtLogon->setText(QString(51, u'a'));
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().last(), "The logon can have at most 50 characters.");
+    EXPECT_EQ(d.focusWidget(), d.txtLogon);
+
+    d.txtPassword->setText(QString(129, u'p'));
+    d.txtConfirm->setText(QString(129, u'p'));
+    d.txtLogon->setText("administrator");
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().last(), "The password can have at most 128 characters.");
+
+    d.txtPassword->setText(password);
+    d.txtConfirm->setText(password);
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.answers().Logon, "administrator");
+    EXPECT_EQ(d.answers().Password, password);
+}
+
 TEST_P(LogonDialogTest, StartApplicationLogsOnAndTurnsTheSessionCheckOn)
 {
     if (GetParam() != Engine::SQLite)
@@ -236,7 +340,8 @@ TEST_P(LogonDialogTest, StartApplicationLogsOnAndTurnsTheSessionCheckOn)
     EXPECT_FALSE(session.SessionCheckOff);
 
     Session other;
-    EXPECT_FALSE(StartApplication(db(), other, {"-lann", "-pwrong"}));
+    whenShown([](LogonDialog&) {});
+    EXPECT_FALSE(StartApplication(db(), other, {"-lann", "-pwrong"})) << "refused, then cancelled in the dialog";
     EXPECT_TRUE(other.SessionCheckOff);
 }
 

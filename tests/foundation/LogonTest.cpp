@@ -9,7 +9,13 @@
 #include "foundation/SysInfo.h"
 #include "support/DbFixture.h"
 #include "support/Installation.h"
+#include "support/ProgramArguments.h"
 #include "support/ScriptedMessages.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -121,7 +127,6 @@ TEST_P(LogonTest, LogonIsFoundWhateverItsCase)
     Session s;
     ASSERT_EQ(logon("ANN", "Secret1", s), LogonResult::LoggedOn) << messages.texts().join("|").toStdString();
     EXPECT_EQ(s.CurrentLogon, "ann") << "the logon as stored";
-    EXPECT_EQ(s.CurrentPassword, "Secret1");
     EXPECT_EQ(s.AccessLevel, 10);
     EXPECT_EQ(db().currentUserId(), ann);
     EXPECT_EQ(ReadIniValue("LG", programSection()), "ANN") << "the logon as typed";
@@ -446,4 +451,112 @@ TEST(CommandLineTest, Switches)
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetCommandArg(c.line, c.sw), c.value) << c.name;
+}
+
+TEST_P(LogonTest, TwoLogonsInOneSecondAreTwoSessions)
+{
+    // Both logons within one second, as a double start or two workstations would.
+    while (QTime::currentTime().msec() > 200)
+        QThread::msleep(10);
+    Session older;
+    ASSERT_EQ(logon("ann", "Secret1", older), LogonResult::LoggedOn);
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    Session newer;
+    ASSERT_EQ(logon("ann", "Secret1", newer), LogonResult::LoggedOn);
+    EXPECT_NE(newer.LogonTime, older.LogonTime);
+
+    // The older session is told that it was taken over.
+    InitConfig(older);
+    older.SessionCheckCount = 50;
+    older.CheckSession(db());
+    EXPECT_TRUE(older.SessionTerminated);
+
+    // Its log-off removes its own row by its logon time: the newer one stays.
+    second().Execute("DELETE FROM rts WHERE uid = ? AND lt = ?", {ann, older.LogonTime});
+    auto rows = second().OpenRecordset("SELECT lt FROM rts WHERE uid = ?", {ann});
+    ASSERT_FALSE(rows->eof());
+    EXPECT_EQ(rows->Cols("lt").toDateTime(), newer.LogonTime);
+    rows->MoveNext();
+    EXPECT_TRUE(rows->eof());
+}
+
+TEST(CommandLineTest, LogonAndPasswordJoinedOrAfterABlank)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString logon, password;
+    } cases[] = {
+        {"joined", {"-lann", "-psecret"}, "ann", "secret"},
+        {"after a blank", {"-l", "ann", "-p", "secret"}, "ann", "secret"},
+        {"mixed", {"-l", "ann", "-psecret"}, "ann", "secret"},
+        {"upper-case switches", {"-L", "ANN", "-P", "Secret"}, "ANN", "Secret"},
+        {"a password with blanks", {"-l", "ann", "-p", "two words"}, "ann", "two words"},
+        {"a password that looks like a switch", {"-l", "ann", "-p", "-lbob"}, "ann", "-lbob"},
+        {"a logon with a dash", {"-l", "mary-pat", "-p", "pw"}, "mary-pat", "pw"},
+        {"first occurrence", {"-lann", "-lbob", "-pone", "-ptwo"}, "ann", "one"},
+        {"switch without a value", {"-l"}, "", ""},
+        {"no logon", {"report.rtf"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        const CommandLineLogon given = ReadCommandLineLogon(c.arguments);
+        EXPECT_EQ(given.logon, c.logon) << c.name;
+        EXPECT_EQ(given.password, c.password) << c.name;
+    }
+}
+
+TEST(CommandLineTest, APasswordIsBlankedInTheProgramsOwnArguments)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"after a blank", {"tavrell", "-l", "ann", "-p", "Secret1"}, {"tavrell", "-l", "ann", "-p", "xxxxxxx"}},
+        {"joined", {"tavrell", "-lann", "-PSecret1"}, {"tavrell", "-lann", "-Pxxxxxxx"}},
+        {"a logon like a switch", {"tavrell", "-l", "-pat", "-p", "pw"}, {"tavrell", "-l", "-pat", "-p", "xx"}},
+        {"no password", {"tavrell", "-lann"}, {"tavrell", "-lann"}},
+    };
+    for (Case& c : cases) {
+        std::vector<char*> argv;
+        for (std::string& a : c.arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        HidePasswordArgument(int(c.arguments.size()), argv.data());
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(std::string(argv[i]), c.expected[i]) << c.name << " argument " << i;
+    }
+}
+
+// Run in a child of the test program, with a password on its command line:
+// what other users of the computer read in /proc/<pid>/cmdline.
+TEST(CommandLineTest, AChildShowsNoPasswordInItsProcessList)
+{
+    if (qEnvironmentVariableIsSet("TAVRELL_CMDLINE_CHILD")) {
+        HidePasswordArgument(programArgc(), programArgv());
+        QFile cmdline("/proc/self/cmdline");
+        ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+        QByteArray seen = cmdline.readAll();
+        seen.replace('\0', ' ');
+        printf("CMDLINE[%s]\n", seen.constData());
+        return;
+    }
+    if (!QFile::exists("/proc/self/cmdline"))
+        GTEST_SKIP() << "no /proc on this system";
+    for (const QStringList& given : {QStringList{"-l", "ann", "-p", "Hush4Secret"}, QStringList{"-lann", "-pHush4Secret"}}) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TAVRELL_CMDLINE_CHILD", "1");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{"--gtest_filter=CommandLineTest.AChildShowsNoPasswordInItsProcessList"} + given);
+        ASSERT_TRUE(child.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        const qsizetype at = out.indexOf("CMDLINE[");
+        ASSERT_GE(at, 0) << out.toStdString();
+        const QString seen = out.mid(at, out.indexOf(']', at) - at);
+        EXPECT_FALSE(seen.contains("Hush4Secret")) << seen.toStdString();
+        EXPECT_TRUE(seen.contains("ann")) << seen.toStdString();
+    }
 }

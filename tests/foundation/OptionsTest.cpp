@@ -3,6 +3,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
 #include <QSet>
@@ -93,6 +94,71 @@ TEST_P(OptionsTest, LongValuesSurvive)
     OptionsStore later(db());
     later.LoadOptions(4);
     EXPECT_EQ(later.GetOption(1, "Reports").toString(), longValue);
+}
+
+TEST_P(OptionsTest, TwoWorkstationsLoseNoValueAndTheLastWriterWins)
+{
+    // Both load before either has written: each one's first write to a
+    // section meets the row the other added meanwhile.
+    OptionsStore first(db());
+    first.LoadOptions(4);
+    OptionsStore other(second());
+    other.LoadOptions(4);
+    const int sections = 10;
+    for (int i = 0; i < sections; ++i) {
+        const QString section = QStringLiteral("Shared%1").arg(i);
+        EXPECT_TRUE(first.SaveOption(1, section, "first", true)) << i;
+        EXPECT_TRUE(other.SaveOption(2, section, "other", true)) << i;
+        EXPECT_TRUE(first.SaveOption(3, section, "older", true)) << i;
+        EXPECT_TRUE(other.SaveOption(3, section, "newer", true)) << i;
+        EXPECT_TRUE(other.SaveOption(4, section, "mine")) << i;
+        EXPECT_TRUE(first.SaveOption(5, section, "mine too")) << i;
+    }
+    OptionsStore later(db());
+    later.LoadOptions(4);
+    for (int i = 0; i < sections; ++i) {
+        const QString section = QStringLiteral("Shared%1").arg(i);
+        EXPECT_EQ(later.GetOption(1, section, {}, true).toString(), "first") << i;
+        EXPECT_EQ(later.GetOption(2, section, {}, true).toString(), "other") << i;
+        EXPECT_EQ(later.GetOption(3, section, {}, true).toString(), "newer") << i;
+        EXPECT_EQ(later.GetOption(4, section).toString(), "mine") << i;
+        EXPECT_EQ(later.GetOption(5, section).toString(), "mine too") << i;
+    }
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM options").toInt(), 2 * sections);
+}
+
+TEST_P(OptionsTest, ARefusedWriteInsideATransactionKeepsTheOthers)
+{
+    refuseWrites(db(), "options", "NEW.section = 'Refused'");
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    {
+        DBase::Transaction tx(db());
+        EXPECT_TRUE(store.SaveOption(1, "Before", "b"));
+        EXPECT_FALSE(store.SaveOption(1, "Refused", "r"));
+        EXPECT_TRUE(store.SaveOption(1, "After", "a"));
+        tx.commit();
+    }
+    EXPECT_EQ(store.GetOption(1, "Refused", "none").toString(), "none");
+    OptionsStore later(db());
+    later.LoadOptions(4);
+    EXPECT_EQ(later.GetOption(1, "Before").toString(), "b");
+    EXPECT_EQ(later.GetOption(1, "After").toString(), "a");
+    EXPECT_EQ(later.GetOption(1, "Refused", "none").toString(), "none");
+}
+
+TEST_P(OptionsTest, SeveralValuesOfARowAreStoredWholeOrNotAtAll)
+{
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    ASSERT_TRUE(store.SaveOptions("System", {{8, 1}, {9, 2}, {10, 3}}));
+    refuseWrites(db(), "options", "NEW.value10 = '30'");
+    EXPECT_FALSE(store.SaveOptions("System", {{8, 10}, {9, 20}, {10, 30}}));
+    OptionsStore later(db());
+    later.LoadOptions(4);
+    EXPECT_EQ(later.GetOption(8, "System").toString(), "1");
+    EXPECT_EQ(later.GetOption(9, "System").toString(), "2");
+    EXPECT_EQ(later.GetOption(10, "System").toString(), "3");
 }
 
 TEST(OptionCatalogue, ListsEachValueOnceWithItsDefault)

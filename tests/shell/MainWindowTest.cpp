@@ -13,6 +13,7 @@
 #include "shell/ui/frmMain.h"
 #include "ShellTestViews.h"
 #include "support/DbFixture.h"
+#include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
@@ -428,6 +429,19 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     recent.LoadRecentLists(stored);
     EXPECT_EQ(recent.list(0)[0].id, 5);
     sessionRecentLists().RemoveFromRecent(5, 0);
+}
+
+TEST_P(MainWindowTest, AWindowPlacementIsStoredWholeOrNotAtAll)
+{
+    options->LoadOptions(session.id);
+    ASSERT_TRUE(MainWindowSettings::savePlacement(*options, {0, 100, 200, 3000, 4000}));
+    // The last of the five values cannot be written.
+    refuseWrites(db(), "options", "NEW.value12 = '4444'");
+    EXPECT_FALSE(MainWindowSettings::savePlacement(*options, {2, 111, 222, 3333, 4444}));
+    OptionsStore stored(db());
+    stored.LoadOptions(session.id);
+    const WindowPlacement p = MainWindowSettings::loadPlacement(stored, 1, 1);
+    EXPECT_EQ(QList<int>({p.state, p.top, p.left, p.width, p.height}), QList<int>({0, 100, 200, 3000, 4000}));
 }
 
 // Counts the checks the main window asks for.

@@ -101,3 +101,23 @@ TEST_P(RecentListsStoreTest, ListsSurviveTheSession)
     theirs.LoadRecentLists(other);
     EXPECT_TRUE(theirs.list(2)[0].isEmpty());
 }
+
+TEST_P(RecentListsStoreTest, ARowAnotherSessionAddedMeanwhileLosesNoList)
+{
+    OptionsStore options(db());
+    options.LoadOptions(3);
+    RecentLists r;
+    r.LoadRecentLists(options);
+    // The same user's other session writes its first recent contact now.
+    second().Execute("INSERT INTO options (userid, section, value1) VALUES (3, 'RecentID0', '99')");
+    for (int k = 0; k < RecentLists::ListCount; ++k)
+        r.AddToRecent(100 + k, QStringLiteral("Record %1").arg(k), k);
+    EXPECT_TRUE(r.SaveRecentLists(options, false));
+
+    OptionsStore next(db());
+    next.LoadOptions(3);
+    RecentLists loaded;
+    loaded.LoadRecentLists(next);
+    for (int k = 0; k < RecentLists::ListCount; ++k)
+        EXPECT_EQ(loaded.list(k)[0], (RecentEntry{100 + k, QStringLiteral("Record %1").arg(k)})) << "kind " << k;
+}

@@ -142,8 +142,17 @@ TEST_F(StartupTest, RefusedLogonEndsTheProgramWithoutAWindow)
     const QString path = createOffice();
     ProgramRun run;
     StartupOptions start;
-    start.commandLine = {"-lann", "-pwrong"};
+    start.commandLine = {"-l", "ann", "-p", "wrong"};
+    // The refused logon goes on in the dialog, filled with what was given; cancelled there.
+    bool shown = false;
+    onLogonDialog([&](LogonDialog& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.txtLogon->text(), "ann");
+        EXPECT_EQ(dialog.txtPassword->text(), "wrong");
+        dialog.cmdCancel->click();
+    });
     EXPECT_FALSE(run.start(start));
+    EXPECT_TRUE(shown);
     EXPECT_FALSE(run.main.isVisible());
     EXPECT_FALSE(messages.texts().isEmpty());
     EXPECT_EQ(sessionRows(path), 0);

@@ -1,5 +1,20 @@
+#include "support/ProgramArguments.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
+
+namespace tavrell::test {
+int& programArgc()
+{
+    static int argc = 0;
+    return argc;
+}
+char**& programArgv()
+{
+    static char** argv = nullptr;
+    return argv;
+}
+} // namespace tavrell::test
 
 // Every suite runs with a QApplication, so widget tests and logic tests share
 // one main; the platform is offscreen unless the environment says otherwise.
@@ -9,5 +24,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    tavrell::test::programArgc() = argc;
+    tavrell::test::programArgv() = argv;
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/Logon.h"
+#include "foundation/PasswordHash.h"
 #include "foundation/ui/WidgetHelpers.h"
 
 #include <QDialogButtonBox>
@@ -26,10 +27,15 @@ FirstRunDialog::FirstRunDialog(QWidget* parent) : QDialog(parent)
         return e;
     };
     txtName = field(QStringLiteral("&Your name"), 50);
-    txtLogon = field(QStringLiteral("&Logon"), 8);
-    txtPassword = field(QStringLiteral("&Password"), 8);
+    // Logon and passwords are checked when the form is accepted, not cut
+    // while typed or preset: a cut password would not be the one the user
+    // thinks they chose.
+    txtLogon = field(QStringLiteral("&Logon"), 0);
+    lblLogonLimit = new QLabel(QStringLiteral("At most %1 characters.").arg(logonWidth()), this);
+    form->addRow(QString(), lblLogonLimit);
+    txtPassword = field(QStringLiteral("&Password"), 0);
     txtPassword->setEchoMode(QLineEdit::Password);
-    txtConfirm = field(QStringLiteral("&Confirm password"), 8);
+    txtConfirm = field(QStringLiteral("&Confirm password"), 0);
     txtConfirm->setEchoMode(QLineEdit::Password);
     txtCompany = field(QStringLiteral("C&ompany"), 255);
     txtPhone = field(QStringLiteral("&Telephone"), 50);
@@ -84,6 +90,12 @@ void FirstRunDialog::accept()
     } else if (a.Logon.isEmpty() || a.Logon.contains(u'\'') || a.Logon.contains(u'"')) {
         wrong = txtLogon;
         text = QStringLiteral("Please enter a logon without quotes.");
+    } else if (a.Logon.size() > logonWidth()) {
+        wrong = txtLogon;
+        text = QStringLiteral("The logon can have at most %1 characters.").arg(logonWidth());
+    } else if (a.Password.size() > PasswordHash::MaxLength) {
+        wrong = txtPassword;
+        text = QStringLiteral("The password can have at most %1 characters.").arg(PasswordHash::MaxLength);
     } else if (a.Password != txtConfirm->text()) {
         wrong = txtConfirm;
         text = QStringLiteral("The two passwords differ.");

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -26,6 +27,7 @@ public:
     QLineEdit *txtName, *txtLogon, *txtPassword, *txtConfirm, *txtCompany, *txtPhone;
     QLineEdit *txtAddress[3];
     QPushButton *cmdOK, *cmdCancel;
+    QLabel* lblLogonLimit;
 
 private:
     void accept() override;

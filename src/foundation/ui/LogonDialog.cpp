@@ -4,6 +4,7 @@
 #include "foundation/Branding.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
+#include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/FirstRunDialog.h"
@@ -50,9 +51,9 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     Label2Version = new QLabel(VersionText(), this);
 
     txtLogon = new QLineEdit(this);
-    txtLogon->setMaxLength(8);
+    txtLogon->setMaxLength(logonWidth());
     txtPassword = new QLineEdit(this);
-    txtPassword->setMaxLength(8);
+    txtPassword->setMaxLength(PasswordHash::MaxLength);
     txtPassword->setEchoMode(QLineEdit::Password);
     chkPassword = new QCheckBox(QStringLiteral("&Save Password"), this);
     lblSavePassword = new QLabel(this);
@@ -280,7 +281,7 @@ void LogonDialog::focusField(LogonField field)
 void LogonDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!txtPassword->text().isEmpty())
+    if (!txtLogon->text().isEmpty() || !txtPassword->text().isEmpty())
         focusField(LogonField::Password);
     HourglassOff();
 }
@@ -366,6 +367,7 @@ bool LogonDialog::prepareServerOffice(const ConnectionSettings& server)
 
 void LogonDialog::cmdOK_Click()
 {
+    m_lastResult = LogonResult::Failed;
     std::optional<ConnectionSettings> office;
     QString path;
     if (serverChosen()) {
@@ -432,10 +434,15 @@ void LogonDialog::cmdOK_Click()
     request.isAdminIn = m_isAdminIn;
     request.connection = office;
     const LogonResult result = DoLogon(m_db, m_session, request, this);
+    m_lastResult = result;
     switch (result) {
     case LogonResult::LoggedOn:
         if (office && office->engine == Engine::PostgreSQL)
             writeSavedServerPassword(programSection(), *office, chkServerPassword->isChecked());
+        // The password has done its work: the box lets go of it and the
+        // request's copy is overwritten.
+        txtPassword->setText(QString());
+        PasswordHash::wipe(request.password);
         m_cancelled = false;
         hide();
         done(QDialog::Accepted);
@@ -455,13 +462,19 @@ void LogonDialog::cmdOK_Click()
 bool LogonDialog::ShowMe(const QStringList& commandLine)
 {
     HourglassOn();
-    if (commandLine.isEmpty()) {
+    CommandLineLogon given = ReadCommandLineLogon(commandLine);
+    if (!given.given()) {
         exec();
     } else {
-        const QString line = commandLine.join(u' ');
-        txtLogon->setText(GetCommandArg(line, QStringLiteral("-l")));
-        txtPassword->setText(GetCommandArg(line, QStringLiteral("-p")));
+        txtLogon->setText(given.logon);
+        txtPassword->setText(given.password);
         cmdOK_Click();
+        PasswordHash::wipe(given.password);
+        // A refused logon shows the dialog with what was given, for another try.
+        if (m_lastResult == LogonResult::Failed) {
+            HourglassOff();
+            exec();
+        }
     }
     HourglassOff();
     return !m_cancelled;

@@ -21,7 +21,7 @@ class Session;
 
 /// "Logon to Orlenna": logon, password and the database of the office. A
 /// logon can also come from the command line ("-l" logon, "-p" password),
-/// and then the dialog is never shown.
+/// and then the dialog is shown only when that logon is refused.
 ///
 /// The office is a database file or a database on a PostgreSQL server (host,
 /// port, database, user, and the server's password, typed or from the
@@ -35,8 +35,10 @@ public:
     ~LogonDialog() override;
 
     /// Runs the logon: from `commandLine` (the program's arguments after its
-    /// name) when there is one, else in the dialog. True when a session was
-    /// established; false when the program is to end.
+    /// name) when it gives a logon or a password, else in the dialog; a
+    /// refused command-line logon goes on in the dialog, filled with what was
+    /// given. True when a session was established; false when the program is
+    /// to end (cancelled or refused).
     bool ShowMe(const QStringList& commandLine = {});
 
     void ShowDb() override;
@@ -92,6 +94,7 @@ private:
     bool m_isAdminIn;
     bool m_cancelled = true;
     bool m_endProgram = false;
+    LogonResult m_lastResult = LogonResult::Failed;
     std::optional<ConnectionSettings> m_connection;
 };
 
