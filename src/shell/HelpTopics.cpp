@@ -60,8 +60,9 @@ void addShellHelpPages()
                 {HelpContext::MainWindow}});
     // The Find dialog has a context id per kind of record it finds.
     QList<int> find;
-    for (int kind = 0; FindSearch::helpContext(kind) != 0; ++kind)
-        find << FindSearch::helpContext(kind);
+    for (int kind = 0; isPickableKind(RecordKind(kind)); ++kind)
+        if (const int context = FindSearch::helpContext(RecordKind(kind)); context != 0)
+            find << context;
     topics.add({QStringLiteral("Finding records"), QUrl(QStringLiteral("qrc:/help/find.html")), find});
 }
 

@@ -565,7 +565,7 @@ TEST_P(ListStoreTest, KindOfAStoredListIgnoresItsValues)
     const qint32 eve = addContact("Eve", 7, "Client", "products");
     const QList<std::pair<QString, qint32>> cases{
         {"history", ana}, {"intype = 2", bob}, {"reminder", cy}, {"reflib", dee}, {"products", eve}};
-    ListStore store(db(), t.dd, {{7}, false});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
     for (const auto& [value, who] : cases) {
         ListDefinition def = contacts({t.condition("clients", "Field1", "LIKE", value)});
         const ListRun run = store.RunListQuery(def);
@@ -602,7 +602,7 @@ TEST_P(ListStoreTest, ContactsOnlyListsSortOncePerContact)
     addAccount(max, "B-0");
     db().Execute("INSERT INTO history (client_id, userid, pertains) VALUES (?, 7, 'b'), (?, 7, 'a'), (?, 7, 'c')",
                  {zed, zed, amy});
-    ListStore store(db(), t.dd, {{7}, false});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
     struct Case { const char* name; int flags; bool contactsOnly; ListCondition condition; ListSortField sort;
                   bool withColumn; QList<qint32> order; };
     const QList<Case> cases{
@@ -649,7 +649,7 @@ TEST_P(ListStoreTest, ChoiceConditionsReadBackAsStored)
         holder.insert(v, addContact(v, 7, "Client", QVariant(), v));
     const qint32 both = addContact("Both", 7, "Client", QVariant(), "Stocks and Bonds, Cash");
     addContact("Neither", 7, "Client", QVariant(), "Silver");
-    ListStore store(db(), t.dd, {{7}, false});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
     struct Case { const char* name; QString op; QStringList choices; };
     QList<Case> cases{
         {"any of two with a keyword", "ANY", {"Stocks and Bonds", "Cash"}},
@@ -688,7 +688,7 @@ TEST_P(ListStoreTest, ChoiceConditionsReadBackAsStored)
 TEST_P(ListStoreTest, ValuesTheEnginesCannotHoldAreRefused)
 {
     addContact("Ana", 7, "Client", "plain", "Gold");
-    ListStore store(db(), t.dd, {{7}, false});
+    ListStore store(db(), t.dd, Visibility::owners({7}));
     struct Case { const char* name; QString value; bool choice; const char* start; };
     const QList<Case> cases = {
         {"a null character", QString("x") + QChar(0) + "y", false, "The value of Company contains a null character"},

@@ -15,7 +15,8 @@
 #include "shell/BusinessCard.h"
 #include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
-#include "shell/RecordLookups.h"
+#include "controls/RecordLookups.h"
+#include "shell/OwnerFiles.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
