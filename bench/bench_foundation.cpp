@@ -168,14 +168,20 @@ void BM_Insert100kBulk(benchmark::State& state)
     const QList<QVariantList> rows = optionRows();
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        InsertOffice o(engineOf(state), round++);
-        if (!o.ready)
-            return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        {
+            state.PauseTiming();
+            InsertOffice o(engineOf(state), round++);
+            if (!o.ready) {
+                state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+                state.ResumeTiming();
+                break;
+            }
+            state.ResumeTiming();
+            o.db->bulkInsert(QStringLiteral("options"),
+                             {QStringLiteral("userid"), QStringLiteral("section"), QStringLiteral("value1")}, rows);
+            state.PauseTiming();
+        }
         state.ResumeTiming();
-        o.db->bulkInsert(QStringLiteral("options"), {QStringLiteral("userid"), QStringLiteral("section"), QStringLiteral("value1")},
-                         rows);
-        state.PauseTiming();
     }
     state.SetItemsProcessed(state.iterations() * InsertRows);
     state.SetLabel(OfficeData::engineName(engineOf(state)));
@@ -188,16 +194,22 @@ void BM_Insert100kRowByRow(benchmark::State& state)
     const QList<QVariantList> rows = optionRows();
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        InsertOffice o(engineOf(state), round++);
-        if (!o.ready)
-            return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        {
+            state.PauseTiming();
+            InsertOffice o(engineOf(state), round++);
+            if (!o.ready) {
+                state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+                state.ResumeTiming();
+                break;
+            }
+            state.ResumeTiming();
+            DBase::Transaction tx(*o.db);
+            for (const QVariantList& row : rows)
+                o.db->Execute(QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"), row);
+            tx.commit();
+            state.PauseTiming();
+        }
         state.ResumeTiming();
-        DBase::Transaction tx(*o.db);
-        for (const QVariantList& row : rows)
-            o.db->Execute(QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"), row);
-        tx.commit();
-        state.PauseTiming();
     }
     state.SetItemsProcessed(state.iterations() * InsertRows);
     state.SetLabel(OfficeData::engineName(engineOf(state)));

@@ -38,6 +38,10 @@ struct GridFixture {
         const QList<int> products = data.addProducts(db, 400);
         account = data.addAccountTransactions(db, products, Trades);
         data.addOfficeTrades(db, products, 49, OfficeTrades - Trades);
+        // A server's autovacuum has looked at an office's tables long before
+        // anyone opens a grid; a freshly loaded one has not yet.
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE trans"));
         gridServices().transTypeName = [](int code) { return QStringLiteral("Type %1").arg(code); };
     }
     ~GridFixture() { OfficeData::dropOffice(db); }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -144,7 +145,23 @@ public:
         std::vector<QString> text;
         std::vector<QVariant> any;
         std::vector<bool> null;
+        QSet<QString> seen;         // texts met so far, shared rather than held once per row
     };
+
+    // Codes, symbols, names and types repeat from row to row: one copy of
+    // each serves them all. Long or rarely repeating texts are held as read.
+    static QString shared(Column& c, QString text)
+    {
+        constexpr qsizetype MaxShared = 64;
+        constexpr qsizetype MaxDistinct = 4096;
+        if (text.size() > MaxShared)
+            return text;
+        if (auto it = c.seen.constFind(text); it != c.seen.constEnd())
+            return *it;
+        if (c.seen.size() < MaxDistinct)
+            c.seen.insert(text);
+        return text;
+    }
 
     explicit RowCache(const QList<FieldInfo>& fields)
     {
@@ -174,19 +191,18 @@ public:
         return Kind::Any;
     }
 
-    void reserve(size_t rows)
+    /// Gives back what the columns' growth left unused once every row is in.
+    void finish()
     {
         for (Column& c : m_columns) {
-            c.null.reserve(rows);
-            switch (c.kind) {
-            case Kind::Int32: c.i32.reserve(rows); break;
-            case Kind::Int64:
-            case Kind::Money:
-            case Kind::Date: c.i64.reserve(rows); break;
-            case Kind::Float: c.f64.reserve(rows); break;
-            case Kind::Text: c.text.reserve(rows); break;
-            case Kind::Any: c.any.reserve(rows); break;
-            }
+            c.i32.shrink_to_fit();
+            c.i64.shrink_to_fit();
+            c.f64.shrink_to_fit();
+            c.text.shrink_to_fit();
+            c.any.shrink_to_fit();
+            c.null.shrink_to_fit();
+            c.seen.clear();
+            c.seen.squeeze();
         }
     }
 
@@ -241,7 +257,7 @@ public:
             c.f64.push_back(isNull ? 0.0 : stored.toDouble());
             break;
         case Kind::Text:
-            c.text.push_back(isNull ? QString() : stored.toString());
+            c.text.push_back(isNull ? QString() : shared(c, stored.toString()));
             break;
         case Kind::Any:
             c.any.push_back(stored);
@@ -349,12 +365,11 @@ void RecSet::open()
         const int columns = static_cast<int>(m_fields.size());
         int rows = 0;
         while (q.next()) {
-            if ((rows & 1023) == 0)
-                m_cache->reserve(static_cast<size_t>(rows) + std::max(1024, rows));
             for (int i = 0; i < columns; ++i)
                 m_cache->append(i, q.value(i));
             ++rows;
         }
+        m_cache->finish();
         m_fetched = rows;
     });
 
