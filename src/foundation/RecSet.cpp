@@ -585,6 +585,9 @@ void RecSet::requireUpdatable() const
 
 const QVariant* RecSet::writtenValue(int row, const QString& name) const
 {
+    // Most rows were never written through the cursor: no key to make for them.
+    if (row < m_fetched && !m_overlay.contains(row))
+        return nullptr;
     const QString key = lower(name);
     if (row >= m_fetched) {
         const auto& values = m_appended.at(static_cast<size_t>(row - m_fetched));
