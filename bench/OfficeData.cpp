@@ -19,6 +19,76 @@ void OfficeData::createOffice(DBase& db, const QString& path)
     db.createDatabase(ConnectionSettings::sqlite(path));
 }
 
+bool OfficeData::createOffice(DBase& db, Engine engine, const QString& sqlitePath)
+{
+    if (engine == Engine::SQLite) {
+        createOffice(db, sqlitePath);
+        return true;
+    }
+    const QStringList parts = qEnvironmentVariable("TAVRELL_TEST_PG").split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() < 4)
+        return false;
+    ConnectionSettings s;
+    s.engine = Engine::PostgreSQL;
+    s.host = parts[0];
+    s.port = parts[1].toInt();
+    s.user = parts[2];
+    s.database = parts[3];
+    s.schema = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate(), 0, 16);
+    {
+        DBase admin;
+        ConnectionSettings plain = s;
+        plain.schema.clear();
+        if (!admin.DBInit(plain))
+            return false;
+        admin.Execute(QStringLiteral("CREATE SCHEMA %1").arg(s.schema));
+    }
+    db.createDatabase(s);
+    return true;
+}
+
+void OfficeData::dropOffice(DBase& db)
+{
+    if (db.engine() != Engine::PostgreSQL || !db.isOpen() || db.settings().schema.isEmpty())
+        return;
+    const QString schema = db.settings().schema;
+    db.CloseDB();
+    ConnectionSettings plain = db.settings();
+    DBase admin;
+    plain.schema.clear();
+    if (admin.DBInit(plain))
+        admin.Execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
+}
+
+void OfficeData::addOfficeTrades(DBase& db, const QList<int>& products, int accounts, int count) const
+{
+    QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0x0ff1ceu);
+    DBase::Transaction tx(db);
+    QList<int> ids;
+    for (int a = 0; a < accounts; ++a)
+        ids << int(db.insertReturningKey(QStringLiteral("INSERT INTO files (intype, ownerid, accnum) VALUES (?, ?, ?)"),
+                                         {2, 0, QStringLiteral("B-%1").arg(a)}));
+    const QStringList columns{QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans"),
+                              QStringLiteral("bsquant"), QStringLiteral("unitprice"), QStringLiteral("transdate"),
+                              QStringLiteral("dateentered"), QStringLiteral("qonhand"), QStringLiteral("qathome"),
+                              QStringLiteral("flags"), QStringLiteral("buyid")};
+    const QDate first(2016, 1, 4);
+    QList<QVariantList> rows;
+    for (int i = 0; i < count; ++i) {
+        const QDate day = first.addDays(rng.bounded(3650));
+        rows.append({ids[int(rng.bounded(quint32(ids.size())))], products[int(rng.bounded(quint32(products.size())))],
+                     int(rng.bounded(47)), double(rng.bounded(1, 100000)) / 100.0,
+                     QVariant::fromValue(Currency::fromRaw(qint64(rng.bounded(1, 5000000)))), QDateTime(day, QTime(0, 0)),
+                     QDateTime(day.addDays(1), QTime(0, 0)), double(rng.bounded(100000)) / 100.0, 0.0,
+                     int(rng.bounded(4)) == 0 ? 4 : 0, i % 5 == 0 ? 0 : i});
+        if (rows.size() == 50000 || i + 1 == count) {
+            db.bulkInsert(QStringLiteral("trans"), columns, rows);
+            rows.clear();
+        }
+    }
+    tx.commit();
+}
+
 void OfficeData::addOptions(DBase& db, int count) const
 {
     static const char* const sections[] = {"Options", "Options2", "Defaults", "Dialer", "Planner", "Reports", "IO", "System"};
@@ -57,28 +127,27 @@ int OfficeData::addAccountTransactions(DBase& db, const QList<int>& products, in
                                                 {QStringLiteral("Account Owner"), 1}));
     const int account = int(db.insertReturningKey(
         QStringLiteral("INSERT INTO files (intype, ownerid, accnum) VALUES (?, ?, ?)"), {2, owner, QStringLiteral("A-1")}));
-    QSqlQuery q(db.connection());
-    q.prepare(QStringLiteral("INSERT INTO trans (acc_id, prod_id, typeoftrans, bsquant, unitprice, transdate,"
-                             " dateentered, qonhand, qathome, flags, buyid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QStringList columns{QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans"),
+                              QStringLiteral("bsquant"), QStringLiteral("unitprice"), QStringLiteral("transdate"),
+                              QStringLiteral("dateentered"), QStringLiteral("qonhand"), QStringLiteral("qathome"),
+                              QStringLiteral("flags"), QStringLiteral("buyid")};
+    QList<QVariantList> rows;
     const QDate first(2016, 1, 4);
     for (int i = 0; i < count; ++i) {
         const QDate day = first.addDays(rng.bounded(3650));
-        const QVariantList values{account,
-                                  products[int(rng.bounded(quint32(products.size())))],
-                                  int(rng.bounded(47)),
-                                  double(rng.bounded(1, 100000)) / 100.0,
-                                  QVariant::fromValue(Currency::fromRaw(qint64(rng.bounded(1, 5000000)))),
-                                  QDateTime(day, QTime(0, 0)),
-                                  QDateTime(day.addDays(1), QTime(0, 0)),
-                                  double(rng.bounded(100000)) / 100.0,
-                                  0.0,
-                                  int(rng.bounded(4)) == 0 ? 4 : 0,
-                                  0};
-        for (const QVariant& v : values)
-            q.addBindValue(db.dialect().bindable(v));
-        if (!q.exec())
-            throw DbError::fromSql(q.lastError());
+        rows.append({account,
+                     products[int(rng.bounded(quint32(products.size())))],
+                     int(rng.bounded(47)),
+                     double(rng.bounded(1, 100000)) / 100.0,
+                     QVariant::fromValue(Currency::fromRaw(qint64(rng.bounded(1, 5000000)))),
+                     QDateTime(day, QTime(0, 0)),
+                     QDateTime(day.addDays(1), QTime(0, 0)),
+                     double(rng.bounded(100000)) / 100.0,
+                     0.0,
+                     int(rng.bounded(4)) == 0 ? 4 : 0,
+                     0});
     }
+    db.bulkInsert(QStringLiteral("trans"), columns, rows);
     tx.commit();
     return account;
 }
@@ -112,23 +181,23 @@ void OfficeData::addContacts(DBase& db, int count) const
 {
     QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0xC0DEu);
     DBase::Transaction tx(db);
-    QSqlQuery q(db.connection());
-    q.prepare(QStringLiteral("INSERT INTO clients (Name, Surname, FirstNme, Field1, PersType, userid, PHome, HCity) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    QList<QVariantList> rows;
     for (int i = 0; i < count; ++i) {
         // A number after some surnames keeps the spread of a real office's many distinct names.
         const QString surname = pick(rng, Surnames) + (rng.bounded(3) == 0 ? QString::number(rng.bounded(500)) : QString());
         const QString first = pick(rng, FirstNames);
-        q.addBindValue(first + u' ' + surname);
-        q.addBindValue(surname);
-        q.addBindValue(first);
-        q.addBindValue(rng.bounded(2) ? pick(rng, CompanyWords) + u' ' + pick(rng, CompanyKinds) : QString());
-        q.addBindValue(pick(rng, PersonTypes));
-        q.addBindValue(1 + int(rng.bounded(20)));
-        q.addBindValue(QStringLiteral("555-%1").arg(rng.bounded(10000), 4, 10, QLatin1Char('0')));
-        q.addBindValue(QStringLiteral("Springfield"));
-        if (!q.exec())
-            throw DbError::fromSql(q.lastError());
+        const QString company = rng.bounded(2) ? pick(rng, CompanyWords) + u' ' + pick(rng, CompanyKinds) : QString();
+        rows.append({first + u' ' + surname, surname, first, company, pick(rng, PersonTypes), 1 + int(rng.bounded(20)),
+                     QStringLiteral("555-%1").arg(rng.bounded(10000), 4, 10, QLatin1Char('0')),
+                     QStringLiteral("Springfield")});
+        if (rows.size() == 50000 || i + 1 == count) {
+            db.bulkInsert(QStringLiteral("clients"),
+                          {QStringLiteral("Name"), QStringLiteral("Surname"), QStringLiteral("FirstNme"),
+                           QStringLiteral("Field1"), QStringLiteral("PersType"), QStringLiteral("userid"),
+                           QStringLiteral("PHome"), QStringLiteral("HCity")},
+                          rows);
+            rows.clear();
+        }
     }
     tx.commit();
 }
@@ -138,17 +207,25 @@ void OfficeData::addHistory(DBase& db, int count) const
     QRandomGenerator rng(static_cast<quint32>(m_seed) ^ 0x4157u);
     const QDateTime start(QDate(2015, 1, 1), QTime(8, 0));
     DBase::Transaction tx(db);
-    QSqlQuery q(db.connection());
-    q.prepare(QStringLiteral("INSERT INTO history (addedon, addedby, lastedit, lastmodby) VALUES (?, ?, ?, ?)"));
+    static const char* const notes[] = {"Called about the review", "Sent the statement", "Meeting at the office",
+                                        "Left a message", "Rebalanced the account"};
+    const int contacts = std::max(1, db.scalar(QStringLiteral("SELECT COUNT(*) FROM clients")).toInt());
+    const int firstContact = db.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toInt();
+    QList<QVariantList> rows;
     for (int i = 0; i < count; ++i) {
         const QDateTime when = start.addSecs(qint64(rng.bounded(300000000)));
         const int user = 1 + int(rng.bounded(20));
-        q.addBindValue(db.dialect().toStorage(when, ColumnType::Date));
-        q.addBindValue(user);
-        q.addBindValue(db.dialect().toStorage(when, ColumnType::Date));
-        q.addBindValue(user);
-        if (!q.exec())
-            throw DbError::fromSql(q.lastError());
+        rows.append({firstContact + int(rng.bounded(quint32(contacts))), QString::fromLatin1(notes[rng.bounded(5)]),
+                     int(rng.bounded(8)), when, when, 15, user, when, user, when, user});
+        if (rows.size() == 50000 || i + 1 == count) {
+            db.bulkInsert(QStringLiteral("history"),
+                          {QStringLiteral("client_id"), QStringLiteral("theText"), QStringLiteral("Type"),
+                           QStringLiteral("theDay"), QStringLiteral("theTime"), QStringLiteral("duration"),
+                           QStringLiteral("userid"), QStringLiteral("addedon"), QStringLiteral("addedby"),
+                           QStringLiteral("lastedit"), QStringLiteral("lastmodby")},
+                          rows);
+            rows.clear();
+        }
     }
     tx.commit();
 }

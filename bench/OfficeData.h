@@ -17,6 +17,12 @@ public:
 
     /// A new SQLite office database at `path` (an existing file is replaced).
     static void createOffice(DBase& db, const QString& path);
+    /// A new office on `engine`: SQLite at `sqlitePath`, or on PostgreSQL a
+    /// fresh schema on the server TAVRELL_TEST_PG names ("host port user
+    /// database"), dropped by `dropOffice`. False when no server is named.
+    static bool createOffice(DBase& db, Engine engine, const QString& sqlitePath);
+    static void dropOffice(DBase& db);
+    static const char* engineName(Engine engine) { return engine == Engine::SQLite ? "SQLite" : "PostgreSQL"; }
 
     /// `count` option rows spread over 500 users, in one transaction.
     void addOptions(DBase& db, int count) const;
@@ -27,10 +33,14 @@ public:
     /// spread over ten years, newest first when sorted by date; returns the
     /// account's id.
     int addAccountTransactions(DBase& db, const QList<int>& products, int count) const;
+    /// `count` trades spread over `accounts` new accounts (after any the office
+    /// has), over the products, ten years of dates; bulk-inserted.
+    void addOfficeTrades(DBase& db, const QList<int>& products, int accounts, int count) const;
     /// `count` contacts with realistic surnames, first names and companies,
     /// owned by users 1 to 20, in one transaction.
     void addContacts(DBase& db, int count) const;
-    /// `count` contact-history rows (their audit columns) in one transaction.
+    /// `count` contact-history rows spread over the office's contacts (a note,
+    /// a type, a day and the audit columns), in one transaction.
     void addHistory(DBase& db, int count) const;
     /// The two rows of user-field values (clntudf, clntudf2) of every contact:
     /// a birthday key in udf1, a hobby in udf2 (single choice), metals in

@@ -1,14 +1,20 @@
-// The data layer's cost over plain Qt SQL: a cursor that can move both ways,
-// map Nulls and take writes should still read a million rows about as fast as
-// a forward-only query, and a transaction should take 100,000 inserts quickly.
+// The data layer on a trades-like table: a full read of 1,000,000 trades
+// (dates, money, text, Booleans) through the cursor should stay within 1.3x
+// of a forward-only typed read of the same rows, with its cache under 150 MB
+// per million rows; 100,000 rows should go in through the bulk insert in
+// under 0.5 s on SQLite and 1.5 s on PostgreSQL. Each figure runs next to
+// its yardstick (random interleaving), on SQLite and, with TAVRELL_TEST_PG
+// set, on PostgreSQL. Run with TZ unset, as users have it.
 #include "OfficeData.h"
+#include "foundation/Currency.h"
 #include "foundation/RecSet.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <memory>
 
 using namespace tavrell;
 using namespace tavrell::bench;
@@ -16,126 +22,220 @@ using namespace tavrell::bench;
 namespace {
 
 constexpr int ReadRows = 1000000;
+constexpr int InsertRows = 100000;
 
-struct ReadFixture {
+const QString TradesSql = QStringLiteral(
+    "SELECT trans.*, products.symbol, products.autoprice FROM trans JOIN products ON products.id = trans.prod_id");
+
+struct TradesOffice {
     QTemporaryDir dir;
     DBase db;
-    ReadFixture()
+    bool ready = false;
+    explicit TradesOffice(Engine engine)
     {
-        OfficeData::createOffice(db, dir.filePath(QStringLiteral("bench.db")));
-        OfficeData().addOptions(db, ReadRows);
+        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("trades.db")));
+        if (!ready)
+            return;
+        OfficeData data;
+        const QList<int> products = data.addProducts(db, 400);
+        db.Execute(QStringLiteral("UPDATE products SET autoprice = ") + SqlDialect::boolLiteral(true)
+                   + QStringLiteral(" WHERE prod_cat_sectype = 1"));
+        data.addOfficeTrades(db, products, 50, ReadRows);
     }
+    ~TradesOffice() { OfficeData::dropOffice(db); }
 };
 
-ReadFixture& readFixture()
+TradesOffice* office(Engine engine)
 {
-    static ReadFixture f;
-    return f;
+    static std::unique_ptr<TradesOffice> offices[2];
+    auto& o = offices[engine == Engine::SQLite ? 0 : 1];
+    if (!o)
+        o = std::make_unique<TradesOffice>(engine);
+    return o->ready ? o.get() : nullptr;
 }
 
-void BM_RecSetRead1M(benchmark::State& state)
+Engine engineOf(const benchmark::State& state)
 {
-    DBase& db = readFixture().db;
+    return state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
+}
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+// What a caller reads of each trade, by column name as callers write it.
+void BM_TradesReadThroughRecSet(benchmark::State& state)
+{
+    TradesOffice* o = office(engineOf(state));
+    if (!o)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    double mbPerMillion = 0;
     for (auto _ : state) {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT id, userid, section, value1 FROM options"));
+        const qint64 before = heapInUse();
+        auto rs = o->db.OpenRecordset(TradesSql);
+        const qint64 held = heapInUse() - before;
         qint64 sum = 0;
+        qint64 days = 0;
+        double qty = 0;
         qsizetype chars = 0;
+        int flags = 0;
         for (; !rs->eof(); rs->MoveNext()) {
-            sum += rs->Cols(QStringLiteral("userid")).toInt();
-            chars += rs->Cols(QStringLiteral("section")).toString().size();
-            chars += rs->Cols(QStringLiteral("value1")).toString().size();
+            sum += rs->Cols(QStringLiteral("acc_id")).toInt() + rs->Cols(QStringLiteral("prod_id")).toInt()
+                   + rs->Cols(QStringLiteral("typeoftrans")).toInt() + rs->Cols(QStringLiteral("flags")).toInt();
+            sum += rs->Cols(QStringLiteral("unitprice")).value<Currency>().raw();
+            qty += rs->Cols(QStringLiteral("bsquant")).toDouble() + rs->Cols(QStringLiteral("qonhand")).toDouble();
+            days += rs->Cols(QStringLiteral("transdate")).toDateTime().date().toJulianDay();
+            days += rs->Cols(QStringLiteral("dateentered")).toDateTime().date().toJulianDay();
+            chars += rs->Cols(QStringLiteral("symbol")).toString().size();
+            flags += rs->Cols(QStringLiteral("autoprice")).toBool() ? 1 : 0;
         }
+        mbPerMillion = double(held) / (1024.0 * 1024.0) * (1000000.0 / ReadRows);
         benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(days);
+        benchmark::DoNotOptimize(qty);
         benchmark::DoNotOptimize(chars);
+        benchmark::DoNotOptimize(flags);
     }
-    state.SetItemsProcessed(state.iterations() * ReadRows);
+    state.counters["MB_per_1M_rows"] = mbPerMillion;
+    state.SetLabel(OfficeData::engineName(engineOf(state)));
 }
-BENCHMARK(BM_RecSetRead1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A plain QSqlQuery over the same rows: forward-only is the yardstick; the
-// scrollable one is what the cursor reads through, so the difference between
-// the two is what keeping rows for moving back costs by itself.
-void readWithQuery(benchmark::State& state, bool forwardOnly)
+// The yardstick: a forward-only query over the same rows, each value taken
+// in its type once (dates through the same reading of the stored form).
+void BM_TradesReadForwardOnlyTyped(benchmark::State& state)
 {
-    DBase& db = readFixture().db;
+    TradesOffice* o = office(engineOf(state));
+    if (!o)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     for (auto _ : state) {
-        QSqlQuery q(db.connection());
-        q.setForwardOnly(forwardOnly);
-        q.exec(QStringLiteral("SELECT id, userid, section, value1 FROM options"));
+        QSqlQuery q(o->db.connection());
+        q.setForwardOnly(true);
+        q.exec(TradesSql);
+        const QSqlRecord r = q.record();
+        const int acc = r.indexOf(QStringLiteral("acc_id")), prod = r.indexOf(QStringLiteral("prod_id")),
+                  type = r.indexOf(QStringLiteral("typeoftrans")), fl = r.indexOf(QStringLiteral("flags")),
+                  price = r.indexOf(QStringLiteral("unitprice")), bs = r.indexOf(QStringLiteral("bsquant")),
+                  onhand = r.indexOf(QStringLiteral("qonhand")), td = r.indexOf(QStringLiteral("transdate")),
+                  de = r.indexOf(QStringLiteral("dateentered")), sym = r.indexOf(QStringLiteral("symbol")),
+                  ap = r.indexOf(QStringLiteral("autoprice"));
         qint64 sum = 0;
+        qint64 days = 0;
+        double qty = 0;
         qsizetype chars = 0;
+        int flags = 0;
         while (q.next()) {
-            sum += q.value(1).toInt();
-            chars += q.value(2).toString().size();
-            chars += q.value(3).toString().size();
+            sum += q.value(acc).toInt() + q.value(prod).toInt() + q.value(type).toInt() + q.value(fl).toInt();
+            sum += q.value(price).toLongLong();
+            qty += q.value(bs).toDouble() + q.value(onhand).toDouble();
+            days += SqlDialect::dateFromStorage(q.value(td)).date().toJulianDay();
+            days += SqlDialect::dateFromStorage(q.value(de)).date().toJulianDay();
+            chars += q.value(sym).toString().size();
+            flags += q.value(ap).toBool() ? 1 : 0;
         }
         benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(days);
+        benchmark::DoNotOptimize(qty);
         benchmark::DoNotOptimize(chars);
+        benchmark::DoNotOptimize(flags);
     }
-    state.SetItemsProcessed(state.iterations() * ReadRows);
+    state.SetLabel(OfficeData::engineName(engineOf(state)));
 }
 
-void BM_ForwardOnlyQueryRead1M(benchmark::State& state)
+QList<QVariantList> optionRows()
 {
-    readWithQuery(state, true);
+    QList<QVariantList> rows;
+    rows.reserve(InsertRows);
+    for (int i = 0; i < InsertRows; ++i)
+        rows.append({i % 500, QStringLiteral("Section %1").arg(i), QStringLiteral("value")});
+    return rows;
 }
-BENCHMARK(BM_ForwardOnlyQueryRead1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ScrollableQueryRead1M(benchmark::State& state)
-{
-    readWithQuery(state, false);
-}
-BENCHMARK(BM_ScrollableQueryRead1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_Insert100kInOneTransaction(benchmark::State& state)
-{
+struct InsertOffice {
     QTemporaryDir dir;
+    std::unique_ptr<DBase> db = std::make_unique<DBase>();
+    bool ready = false;
+    InsertOffice(Engine engine, int round)
+    {
+        ready = OfficeData::createOffice(*db, engine, dir.filePath(QStringLiteral("insert%1.db").arg(round)));
+    }
+    ~InsertOffice() { OfficeData::dropOffice(*db); }
+};
+
+void BM_Insert100kBulk(benchmark::State& state)
+{
+    const QList<QVariantList> rows = optionRows();
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        DBase db;
-        OfficeData::createOffice(db, dir.filePath(QStringLiteral("insert%1.db").arg(round++)));
-        state.ResumeTiming();
-        DBase::Transaction tx(db);
-        for (int i = 0; i < 100000; ++i)
-            db.Execute(QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"),
-                       {i % 500, QStringLiteral("Section %1").arg(i), QStringLiteral("value")});
-        tx.commit();
-    }
-    state.SetItemsProcessed(state.iterations() * 100000);
-}
-BENCHMARK(BM_Insert100kInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_Insert100kThroughRecSet(benchmark::State& state)
-{
-    QTemporaryDir dir;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        DBase db;
-        OfficeData::createOffice(db, dir.filePath(QStringLiteral("recset%1.db").arg(round++)));
-        state.ResumeTiming();
-        DBase::Transaction tx(db);
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM options WHERE id = 0"));
-        for (int i = 0; i < 100000; ++i) {
-            rs->AddNew();
-            rs->setCols(QStringLiteral("userid"), i % 500);
-            rs->setCols(QStringLiteral("section"), QStringLiteral("Section %1").arg(i));
-            rs->setCols(QStringLiteral("value1"), QStringLiteral("value"));
-            rs->Update();
+        {
+            state.PauseTiming();
+            InsertOffice o(engineOf(state), round++);
+            if (!o.ready) {
+                state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+                state.ResumeTiming();
+                break;
+            }
+            state.ResumeTiming();
+            o.db->bulkInsert(QStringLiteral("options"),
+                             {QStringLiteral("userid"), QStringLiteral("section"), QStringLiteral("value1")}, rows);
+            state.PauseTiming();
         }
-        tx.commit();
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * 100000);
+    state.SetItemsProcessed(state.iterations() * InsertRows);
+    state.SetLabel(OfficeData::engineName(engineOf(state)));
 }
-BENCHMARK(BM_Insert100kThroughRecSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The yardstick, and what every writer did before the bulk insert: one
+// statement per row, in one transaction.
+void BM_Insert100kRowByRow(benchmark::State& state)
+{
+    const QList<QVariantList> rows = optionRows();
+    int round = 0;
+    for (auto _ : state) {
+        {
+            state.PauseTiming();
+            InsertOffice o(engineOf(state), round++);
+            if (!o.ready) {
+                state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+                state.ResumeTiming();
+                break;
+            }
+            state.ResumeTiming();
+            DBase::Transaction tx(*o.db);
+            for (const QVariantList& row : rows)
+                o.db->Execute(QStringLiteral("INSERT INTO options (userid, section, value1) VALUES (?, ?, ?)"), row);
+            tx.commit();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * InsertRows);
+    state.SetLabel(OfficeData::engineName(engineOf(state)));
+}
+
+void engines(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ArgName("pg")->Arg(0)->Arg(1);
+}
+
+BENCHMARK(BM_TradesReadThroughRecSet)->Apply(engines);
+BENCHMARK(BM_TradesReadForwardOnlyTyped)->Apply(engines);
+BENCHMARK(BM_Insert100kBulk)->Apply(engines);
+BENCHMARK(BM_Insert100kRowByRow)->Apply(engines);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Each figure next to its yardstick: repetitions of all of them, shuffled.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

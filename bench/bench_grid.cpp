@@ -1,5 +1,6 @@
-// The record grid over an account with 20,000 trades: the first view (one
-// batch of 30 rows of the presorted query) should take under 150 ms, and a
+// The record grid over an account with 20,000 trades in an office of
+// 1,000,000 trades: the first view (the count and one batch of 30 rows of
+// the presorted query) should take under 100 ms on both engines, and a
 // header click, which loads all rows and sorts them, under a second.
 #include "OfficeData.h"
 #include "controls/GridServices.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 using namespace tavrell;
 using namespace tavrell::bench;
@@ -20,23 +22,38 @@ namespace {
 
 constexpr int Trades = 20000;
 
+constexpr int OfficeTrades = 1000000;
+
 struct GridFixture {
     QTemporaryDir dir;
     DBase db;
     int account = 0;
-    GridFixture()
+    bool ready = false;
+    explicit GridFixture(Engine engine)
     {
-        OfficeData::createOffice(db, dir.filePath(QStringLiteral("bench.db")));
+        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("bench.db")));
+        if (!ready)
+            return;
         OfficeData data;
-        account = data.addAccountTransactions(db, data.addProducts(db, 400), Trades);
+        const QList<int> products = data.addProducts(db, 400);
+        account = data.addAccountTransactions(db, products, Trades);
+        data.addOfficeTrades(db, products, 49, OfficeTrades - Trades);
+        // A server's autovacuum has looked at an office's tables long before
+        // anyone opens a grid; a freshly loaded one has not yet.
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE trans"));
         gridServices().transTypeName = [](int code) { return QStringLiteral("Type %1").arg(code); };
     }
+    ~GridFixture() { OfficeData::dropOffice(db); }
 };
 
-GridFixture& fixture()
+GridFixture* fixture(const benchmark::State& state)
 {
-    static GridFixture f;
-    return f;
+    static std::unique_ptr<GridFixture> fixtures[2];
+    auto& f = fixtures[state.range(0) == 0 ? 0 : 1];
+    if (!f)
+        f = std::make_unique<GridFixture>(state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL);
+    return f->ready ? f.get() : nullptr;
 }
 
 // The account view's transaction grid.
@@ -65,23 +82,31 @@ std::unique_ptr<genGrid> transactionGrid(DBase& db, ChangeStamps& stamps)
 
 void BM_GridFirstView(benchmark::State& state)
 {
-    GridFixture& f = fixture();
+    GridFixture* fx = fixture(state);
+    if (!fx)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    GridFixture& f = *fx;
     ChangeStamps stamps(f.db);
     for (auto _ : state) {
         auto grid = transactionGrid(f.db, stamps);
         grid->SetOwnerid(f.account);
         if (grid->model()->loadedCount() != 30)
             state.SkipWithError("the first batch was not loaded");
+        if (grid->model()->nNumFound() != Trades)
+            state.SkipWithError("the count is wrong");
         state.PauseTiming();
         grid.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_GridFirstView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFirstView)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
 void BM_GridHeaderSort(benchmark::State& state)
 {
-    GridFixture& f = fixture();
+    GridFixture* fx = fixture(state);
+    if (!fx)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    GridFixture& f = *fx;
     ChangeStamps stamps(f.db);
     for (auto _ : state) {
         state.PauseTiming();
@@ -99,7 +124,7 @@ void BM_GridHeaderSort(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_GridHeaderSort)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridHeaderSort)->Unit(benchmark::kMillisecond)->Iterations(5)->ArgName("pg")->Arg(0)->Arg(1);
 
 } // namespace
 

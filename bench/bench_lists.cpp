@@ -1,6 +1,7 @@
 // Marketing lists on an office of 50,000 contacts with their user fields:
-// building and running a list of three conditions takes well under half a
-// second, storing 50,000 members under one second, and merging two lists
+// building and running a list of three conditions takes under 200 ms (also
+// run at 500,000 contacts to show the growth, and with SQLite's default
+// 2 MB page cache beside the office's setting as the yardstick), storing 50,000 members under one second, and merging two lists
 // of 50,000 members that share half of them under one second.
 #include "OfficeData.h"
 #include "OfficeDictionary.h"
@@ -17,6 +18,7 @@ using namespace tavrell;
 namespace {
 
 constexpr int Contacts = 50000;
+#include <memory>
 
 /// One office for the whole program: 50,000 contacts and two lists of
 /// 50,000 members that share 25,000.
@@ -27,11 +29,11 @@ struct Office {
     DataDictionary& dd = dictionary.dd;
     qint32 listA = 0, listB = 0;
 
-    Office()
+    explicit Office(int contacts = Contacts)
     {
         bench::OfficeData::createOffice(db, dir.filePath(QStringLiteral("lists.db")));
         db.setCurrentUserId(1);
-        bench::OfficeData().addContacts(db, Contacts);
+        bench::OfficeData().addContacts(db, contacts);
         bench::OfficeData().addContactUserFields(db);
 
         listA = addList(QStringLiteral("A"), 1, Contacts);
@@ -69,18 +71,23 @@ struct Office {
     }
 };
 
-Office& office()
+Office& office(int contacts = Contacts)
 {
-    static Office o;
-    return o;
+    static std::unique_ptr<Office> offices[2];
+    auto& o = offices[contacts == Contacts ? 0 : 1];
+    if (!o)
+        o = std::make_unique<Office>(contacts);
+    return *o;
 }
 
 // An adviser who may see the contacts of all twenty owners, through the filter.
 const Visibility kViewer = Visibility::owners({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
 
-void BM_BuildAndRunThreeConditions(benchmark::State& state)
+void buildAndRun(benchmark::State& state, bool defaultPageCache)
 {
-    Office& o = office();
+    Office& o = office(int(state.range(0)));
+    if (defaultPageCache)
+        o.db.Execute(QStringLiteral("PRAGMA cache_size = -2000"));
     ListStore store(o.db, o.dd, kViewer);
     int count = 0;
     for (auto _ : state) {
@@ -91,9 +98,22 @@ void BM_BuildAndRunThreeConditions(benchmark::State& state)
         count = rows->RecordCount();
         benchmark::DoNotOptimize(count);
     }
+    if (defaultPageCache)
+        o.db.Execute(QStringLiteral("PRAGMA cache_size = -65536"));
     state.counters["rows"] = count;
 }
-BENCHMARK(BM_BuildAndRunThreeConditions)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAndRunThreeConditions(benchmark::State& state)
+{
+    buildAndRun(state, false);
+}
+BENCHMARK(BM_BuildAndRunThreeConditions)->Unit(benchmark::kMillisecond)->Arg(Contacts)->Arg(10 * Contacts);
+
+void BM_BuildAndRunThreeConditionsDefaultPageCache(benchmark::State& state)
+{
+    buildAndRun(state, true);
+}
+BENCHMARK(BM_BuildAndRunThreeConditionsDefaultPageCache)->Unit(benchmark::kMillisecond)->Arg(Contacts)->Arg(10 * Contacts);
 
 void BM_StoreFiftyThousandMembers(benchmark::State& state)
 {

@@ -1,14 +1,19 @@
-// One keystroke in the Find dialog: the begins-with search the dialog runs
-// one pause after the user stops typing, over 100,000 contacts, for a user
-// who sees five of the office's twenty employees. The same search again
-// with a million history rows in the database must cost no more.
+// One keystroke in the Find dialog, from the key to the painted list: the
+// begins-with search the dialog runs one pause after the user stops typing,
+// over 100,000 contacts with a million history rows, for a user who sees
+// five of the office's twenty employees, then the list cleared, filled in
+// one insertion and painted; under 20 ms on both engines. The yardstick
+// fills the list a row at a time, as the dialog did.
 #include "OfficeData.h"
 #include "foundation/Session.h"
 #include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
 
+#include <QApplication>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 using namespace tavrell;
 using namespace tavrell::bench;
@@ -23,66 +28,114 @@ struct FindFixture {
     DBase db;
     Session session;
     SessionRecordAccess access{session};
-    explicit FindFixture(bool withHistory)
+    bool ready = false;
+    explicit FindFixture(Engine engine)
     {
-        OfficeData::createOffice(db, dir.filePath(QStringLiteral("find.db")));
+        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("find.db")));
+        if (!ready)
+            return;
         OfficeData data;
         data.addContacts(db, Contacts);
-        if (withHistory)
-            data.addHistory(db, HistoryRows);
+        data.addHistory(db, HistoryRows);
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("ANALYZE"));
         for (int id : {3, 7, 11, 15, 19})
             session.VisibleUsers.append(VisibleUser{QStringLiteral("User %1").arg(id), id, 0, false});
     }
+    ~FindFixture() { OfficeData::dropOffice(db); }
 };
 
-FindFixture& fixture(bool withHistory)
+FindFixture* fixture(const benchmark::State& state)
 {
-    static FindFixture plain(false);
-    if (!withHistory)
-        return plain;
-    static FindFixture history(true);
-    return history;
+    static std::unique_ptr<FindFixture> fixtures[2];
+    auto& f = fixtures[state.range(2) == 0 ? 0 : 1];
+    if (!f)
+        f = std::make_unique<FindFixture>(state.range(2) == 0 ? Engine::SQLite : Engine::PostgreSQL);
+    return f->ready ? f.get() : nullptr;
 }
 
 // The last is the empty box of "Load All Records in Find Windows".
 const char* const Typed[] = {"S", "Smi", "O'N", "Sm*th", ""};
 
-void runSearch(benchmark::State& state, bool withHistory)
+QListWidget& list()
 {
-    FindFixture& f = fixture(withHistory);
+    static QListWidget* l = [] {
+        auto* w = new QListWidget;
+        w->setUniformItemSizes(true);
+        w->resize(400, 300);
+        w->show();
+        return w;
+    }();
+    return *l;
+}
+
+void runKeystroke(benchmark::State& state, bool rowByRow)
+{
+    FindFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     const QString text = QString::fromLatin1(Typed[state.range(1)]);
+    QListWidget& shown = list();
+    shown.setUniformItemSizes(!rowByRow);
     qsizetype rows = 0;
     for (auto _ : state) {
-        const QList<FoundRow> found = FindSearch::search(f.db, f.access, RecordKind::Contact, int(state.range(0)), 0, {}, text);
+        const QList<FoundRow> found = FindSearch::search(f->db, f->access, RecordKind::Contact, int(state.range(0)), 0, {}, text);
+        shown.clear();
+        if (rowByRow) {
+            for (const FoundRow& row : found)
+                shown.addItem(row.line());
+        } else {
+            QStringList lines;
+            lines.reserve(found.size());
+            for (const FoundRow& row : found)
+                lines << row.line();
+            shown.addItems(lines);
+        }
+        if (!found.isEmpty())
+            shown.setCurrentRow(0);
+        shown.repaint();
         rows = found.size();
-        benchmark::DoNotOptimize(found);
     }
     state.counters["rows"] = double(rows);
-    state.SetLabel(QStringLiteral("by %1, [%2]").arg(state.range(0)).arg(text).toStdString());
+    state.SetLabel(QStringLiteral("%1 by %2, [%3]")
+                       .arg(QString::fromLatin1(OfficeData::engineName(state.range(2) == 0 ? Engine::SQLite : Engine::PostgreSQL)))
+                       .arg(state.range(0))
+                       .arg(text)
+                       .toStdString());
 }
 
-void BM_FindContactKeystroke(benchmark::State& state)
+void BM_FindKeystrokeToPaintedList(benchmark::State& state)
 {
-    runSearch(state, false);
+    runKeystroke(state, false);
 }
 
-void BM_FindContactKeystrokeWithHistory(benchmark::State& state)
+void BM_FindKeystrokeRowByRowFill(benchmark::State& state)
 {
-    runSearch(state, true);
+    runKeystroke(state, true);
 }
 
 void keystrokes(benchmark::internal::Benchmark* b)
 {
-    b->Unit(benchmark::kMillisecond);
-    for (int typed = 0; typed < 5; ++typed)
-        b->Args({0, typed});
-    b->Args({1, 0});  // full name, one letter
-    b->Args({2, 0});  // company, one letter
+    b->Unit(benchmark::kMillisecond)->ArgNames({"by", "typed", "pg"});
+    for (int pg = 0; pg < 2; ++pg) {
+        for (int typed = 0; typed < 5; ++typed)
+            b->Args({0, typed, pg});
+        b->Args({1, 0, pg});  // full name, one letter
+        b->Args({2, 0, pg});  // company, one letter
+    }
 }
 
-BENCHMARK(BM_FindContactKeystroke)->Apply(keystrokes);
-BENCHMARK(BM_FindContactKeystrokeWithHistory)->Apply(keystrokes);
+BENCHMARK(BM_FindKeystrokeToPaintedList)->Apply(keystrokes);
+BENCHMARK(BM_FindKeystrokeRowByRowFill)->Apply(keystrokes);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

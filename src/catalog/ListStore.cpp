@@ -214,14 +214,13 @@ qint32 ListStore::SaveListDefinition(qint32 listId, const QString& name, ListDef
         }
 
         DeleteListFields(id);
-        const QString insert = QStringLiteral("INSERT INTO listflds (ListId, lstfdtyp, idx, TablName, FldName, SubType, "
-                                              "flddesc, fldtype, opsym, ") + kValue
-                               + QStringLiteral(", Binding, StartDate, EndDate) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        // The definition's rows go in set-wise, in this transaction.
+        QList<QVariantList> rows;
         const FieldMap& out = def.outputFields;
         for (int i = 1; i <= out.ItemCount(); ++i) {
             const auto f = out.GetField(i);
-            m_db.Execute(insert, {id, 1, i, f->TableName, f->FieldName, f->SubType, f->FieldDesc, f->DataType(),
-                                  QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+            rows.append({id, 1, i, f->TableName, f->FieldName, f->SubType, f->FieldDesc, f->DataType(),
+                         QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
         }
         for (const ListCondition& c : def.conditions) {
             const auto& f = c.field;
@@ -229,13 +228,19 @@ qint32 ListStore::SaveListDefinition(qint32 listId, const QString& name, ListDef
             if (same(f->FieldDesc, QLatin1String("Holdings")) && f->DataType() == FieldType::HoldingsCondition) {
                 const bool period = GetOperatorCode(c.op) == hcHeldBetweenDates;
                 values << c.op << c.valueId << c.binding
-                       << (period ? m_db.dialect().toStorage(c.startDate.startOfDay(), ColumnType::Date) : QVariant())
-                       << (period ? m_db.dialect().toStorage(c.endDate.startOfDay(), ColumnType::Date) : QVariant());
+                       << (period ? QVariant(c.startDate.startOfDay()) : QVariant())
+                       << (period ? QVariant(c.endDate.startOfDay()) : QVariant());
             } else {
                 values << QVariant() << QVariant() << QVariant() << QVariant() << QVariant();
             }
-            m_db.Execute(insert, values);
+            rows.append(values);
         }
+        m_db.bulkInsert(QStringLiteral("listflds"),
+                        {QStringLiteral("ListId"), QStringLiteral("lstfdtyp"), QStringLiteral("idx"), QStringLiteral("TablName"),
+                         QStringLiteral("FldName"), QStringLiteral("SubType"), QStringLiteral("flddesc"),
+                         QStringLiteral("fldtype"), QStringLiteral("opsym"), QStringLiteral("Value"),
+                         QStringLiteral("Binding"), QStringLiteral("StartDate"), QStringLiteral("EndDate")},
+                        rows);
         t.commit();
         return id;
     } catch (const DbError& e) {

@@ -74,19 +74,52 @@ int RecordGridModel::FillGrid(bool requery, int startRow, bool getAll)
         clearRows();
         m_filler.reset();
     }
+    const bool batched = m_config.useBatching && m_config.batchSize > 0 && !getAll;
     if (requery || !m_rs) {
         const Visibility seen = visibility();
-        const GridQuery q = BuildGridQuery(m_config, m_ownerId, seen, m_db);
+        m_query = BuildGridQuery(m_config, m_ownerId, seen, m_db);
         closeCursor();
-        m_rs = m_db.OpenRecordset(q.sql, q.params);
+        m_cursorLimit = -1;
+        if (batched) {
+            // The count comes from the database, so a grid of many thousand
+            // rows reads only the batch it shows.
+            QString counted = m_query.sql;
+            if (const int order = counted.lastIndexOf(QLatin1String(" ORDER BY "), -1, Qt::CaseInsensitive);
+                order > 0 && counted.indexOf(u')', order) < 0)
+                counted.truncate(order);
+            m_numFound = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + counted + QStringLiteral(") counted"),
+                                     m_query.params).toInt();
+        }
         m_filler.setVisibility(seen);
     }
     m_filler.setOwnerId(m_ownerId);
 
-    m_rs->MoveLast();
-    const int n = m_rs->RecordCount();
+    int n = 0;
+    if (batched) {
+        n = m_numFound;
+        // The cursor holds the rows shown so far; a later batch past them
+        // reads again with room to spare, so scrolling to the end reads each
+        // row a bounded number of times.
+        const int needed = std::min(n, startRow + m_config.batchSize);
+        if (!m_rs || (m_cursorLimit >= 0 && needed > m_cursorLimit)) {
+            const int limit = std::max(needed, m_cursorLimit < 0 ? 0 : 2 * m_cursorLimit);
+            closeCursor();
+            QVariantList params = m_query.params;
+            params << limit;
+            m_rs = m_db.OpenRecordset(m_query.sql + QStringLiteral(" LIMIT ?"), params);
+            m_cursorLimit = limit;
+        }
+    } else {
+        if (!m_rs || m_cursorLimit >= 0) {
+            closeCursor();
+            m_rs = m_db.OpenRecordset(m_query.sql, m_query.params);
+            m_cursorLimit = -1;
+        }
+        m_rs->MoveLast();
+        n = m_rs->RecordCount();
+    }
     int end = n;
-    if (n > 0 && m_config.useBatching && m_config.batchSize > 0 && !getAll && n > m_config.batchSize)
+    if (n > 0 && batched && n > m_config.batchSize)
         end = std::min(n, startRow + m_config.batchSize);
     m_numFound = n;
 

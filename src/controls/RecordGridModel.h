@@ -100,6 +100,8 @@ private:
     GridConfig m_config;
     GridCellFiller m_filler;
     std::unique_ptr<RecSet> m_rs;
+    GridQuery m_query;                  // the grid's query as last built
+    int m_cursorLimit = -1;             // the rows m_rs was asked for; -1 for all
     std::vector<GridRow> m_rows;
     int m_fillers = 0;
     int m_loaded = 0;

@@ -60,6 +60,36 @@ bool onNetworkShare(const QString& path)
 #endif
 }
 
+// Every SQLite connection of the program is set up by these, in this order:
+// the settings an office file needs, in one place. The page cache (64 MB)
+// holds the contact and history pages that lists and searches walk; SQLite's
+// default of 2 MB makes a 500,000-contact list many times slower than a
+// 50,000-contact one. Memory-mapped reads spare a copy per page.
+const char* const SqliteSettings[] = {
+    "PRAGMA foreign_keys = ON",
+    "PRAGMA journal_mode = WAL",
+    "PRAGMA synchronous = NORMAL",
+    "PRAGMA cache_size = -65536",
+    "PRAGMA temp_store = MEMORY",
+    "PRAGMA mmap_size = 268435456",
+};
+
+// Local dates are made and read by the C library, which looks at the time
+// zone again for every conversion while TZ is unset (a file status check
+// each time). Naming the system's zone file once gives the same zone, read
+// once for the whole program.
+void settleLocalTimeZone()
+{
+#ifdef Q_OS_LINUX
+    static const bool settled = [] {
+        if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+            qputenv("TZ", ":/etc/localtime");
+        return true;
+    }();
+    Q_UNUSED(settled);
+#endif
+}
+
 bool validSchemaName(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
@@ -89,6 +119,7 @@ DBase::DBase() : m_connectionName(nextConnectionName())
     // DBase kept in a static (the session's), so it is still there when that
     // DBase closes its connection at program exit.
     (void)QSqlDatabase::contains(m_connectionName);
+    settleLocalTimeZone();
 }
 
 DBase::~DBase()
@@ -297,13 +328,16 @@ void DBase::prepareSession()
         // Reading the catalogue first proves this is a database we can read,
         // before anything is written to the file.
         run(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, true);
-        run(QStringLiteral("PRAGMA foreign_keys = ON"), {}, true);
-        QSqlQuery q = run(QStringLiteral("PRAGMA journal_mode = WAL"), {}, true);
-        run(QStringLiteral("PRAGMA synchronous = NORMAL"), {}, true);
+        for (const char* setting : SqliteSettings)
+            run(QString::fromLatin1(setting), {}, true);
     } else {
         if (!m_settings.schema.isEmpty())
             run(QStringLiteral("SET search_path TO %1, public").arg(m_settings.schema), {}, true);
         run(QStringLiteral("SET client_min_messages TO WARNING"), {}, true);
+        // Statements are prepared once and run again with other values; a
+        // plan made for any value cannot use an index for "LIKE ?", so each
+        // run is planned for its values (the typed searches need that).
+        run(QStringLiteral("SET plan_cache_mode TO force_custom_plan"), {}, true);
     }
 }
 
@@ -316,7 +350,8 @@ void DBase::createSchema()
     for (const TableDef& t : schema().tables()) {
         Execute(m_dialect.createTableSql(t));
         for (const IndexDef& i : t.indexes)
-            Execute(m_dialect.createIndexSql(t, i));
+            if (const QString sql = m_dialect.createIndexSql(t, i); !sql.isEmpty())
+                Execute(sql);
     }
     writeNewOfficeDefaults(*this);
     tx.commit();
@@ -362,6 +397,78 @@ QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwar
     if (!q.exec())
         throw DbError::fromSql(q.lastError(), sql);
     return q;
+}
+
+void DBase::readRows(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& read)
+{
+    QSqlQuery& q = runCached(sql, params);
+    try {
+        read(q);
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    const QSqlError error = q.lastError();
+    q.finish();
+    if (error.type() != QSqlError::NoError)
+        throw DbError::fromSql(error, sql);
+}
+
+int DBase::bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    const TableDef* t = schema().table(table);
+    if (!t)
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a table of the database.").arg(table));
+    QList<ColumnType> types;
+    QStringList names;
+    for (const QString& c : columns) {
+        const ColumnDef* col = t->column(c);
+        if (!col)
+            throw DbError(DbError::Kind::MissingObject,
+                          QStringLiteral("'%1' is not a column of table %2.").arg(c, t->name));
+        types << col->type;
+        names << SqlDialect::identifier(col->name);
+    }
+    if (rows.isEmpty() || columns.isEmpty())
+        return 0;
+    const int width = int(columns.size());
+    for (const QVariantList& row : rows)
+        if (row.size() != width)
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("A row for table %1 has %2 values for %3 columns.").arg(t->name).arg(row.size()).arg(width));
+
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->name, names.join(QStringLiteral(", ")));
+    const QString oneRow = u'(' + QStringList(width, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+    // Rows per statement on PostgreSQL: few round trips, and well inside the
+    // server's limit of 65,535 bound values.
+    const int perStatement = engine() == Engine::PostgreSQL ? std::max(1, std::min(500, 30000 / width)) : 1;
+
+    Transaction tx(*this);
+    QSqlQuery q(m_connection);
+    int preparedFor = 0;
+    QVariantList values;
+    for (qsizetype first = 0; first < rows.size(); first += perStatement) {
+        const int n = int(std::min<qsizetype>(perStatement, rows.size() - first));
+        if (n != preparedFor) {
+            q = QSqlQuery(m_connection);
+            q.setForwardOnly(true);
+            const QString sql = head + QStringList(n, oneRow).join(QStringLiteral(", "));
+            if (!q.prepare(sql))
+                throw DbError::fromSql(q.lastError(), sql);
+            preparedFor = n;
+        }
+        int at = 0;
+        for (int r = 0; r < n; ++r) {
+            const QVariantList& row = rows[first + r];
+            for (int c = 0; c < width; ++c)
+                q.bindValue(at++, m_dialect.toStorage(row[c], types[c]));
+        }
+        if (!q.exec())
+            throw DbError::fromSql(q.lastError(), head);
+    }
+    q.finish();
+    tx.commit();
+    return int(rows.size());
 }
 
 std::unique_ptr<RecSet> DBase::OpenRecordset(const QString& sql, const QVariantList& params)

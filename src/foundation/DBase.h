@@ -85,6 +85,14 @@ public:
     /// Runs an INSERT and returns the key the database gave the new row.
     qint64 insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key = QStringLiteral("id"));
 
+    /// Inserts many rows set-wise, in one transaction (a savepoint inside an
+    /// open one): `rows` hold the values of `columns` in order, converted to
+    /// each column's stored form. On PostgreSQL the rows go in multi-row
+    /// statements; on SQLite through one prepared statement run per row.
+    /// The table and column names are checked against the schema. Returns
+    /// the number of rows inserted; throws DbError and inserts none on failure.
+    int bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
+
     /// After rows were written with explicit keys into a table whose key the
     /// database assigns, moves the key generator past them (PostgreSQL keeps a
     /// sequence that explicit keys do not advance; SQLite needs nothing).
@@ -133,6 +141,12 @@ public:
 
     /// Prepares and runs `sql` with `params` bound; throws DbError.
     QSqlQuery run(const QString& sql, const QVariantList& params, bool forwardOnly);
+    /// Runs a SELECT through a forward-only statement the connection keeps
+    /// prepared for reuse and hands it to `read`, which reads the rows it
+    /// wants; the statement is reset afterwards, also when `read` throws, so
+    /// it holds nothing open (on SQLite, no read snapshot). Throws DbError,
+    /// also for an error met while stepping through the rows.
+    void readRows(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& read);
 
 private:
     /// A prepared statement kept for reuse (action statements and scalars are

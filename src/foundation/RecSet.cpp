@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -125,6 +126,192 @@ Q_DECLARE_METATYPE(tavrell::BlobInDatabase)
 
 namespace tavrell {
 
+
+/// The rows a cursor read, column by column: each value converted once from
+/// its stored form into the compact form of its column's type (32-bit
+/// integers and Booleans, 64-bit money and dates, doubles, texts), with a
+/// bit per value for Null. Columns whose type the schema does not give keep
+/// the driver's value as it came.
+class RecSet::RowCache {
+public:
+    enum class Kind { Int32, Int64, Money, Date, Float, Text, Any };
+
+    struct Column {
+        Kind kind = Kind::Any;
+        ColumnType type = ColumnType::Text;
+        std::vector<qint32> i32;
+        std::vector<qint64> i64;    // money in ten-thousandths; dates as msecs of local wall-clock since the Julian epoch
+        std::vector<double> f64;
+        std::vector<QString> text;
+        std::vector<QVariant> any;
+        std::vector<bool> null;
+        QSet<QString> seen;         // texts met so far, shared rather than held once per row
+    };
+
+    // Codes, symbols, names and types repeat from row to row: one copy of
+    // each serves them all. Long or rarely repeating texts are held as read.
+    static QString shared(Column& c, QString text)
+    {
+        constexpr qsizetype MaxShared = 64;
+        constexpr qsizetype MaxDistinct = 4096;
+        if (text.size() > MaxShared)
+            return text;
+        if (auto it = c.seen.constFind(text); it != c.seen.constEnd())
+            return *it;
+        if (c.seen.size() < MaxDistinct)
+            c.seen.insert(text);
+        return text;
+    }
+
+    explicit RowCache(const QList<FieldInfo>& fields)
+    {
+        m_columns.resize(static_cast<size_t>(fields.size()));
+        for (int i = 0; i < fields.size(); ++i) {
+            Column& c = m_columns[static_cast<size_t>(i)];
+            c.type = fields[i].type;
+            c.kind = fields[i].typeKnown ? kindOf(fields[i].type) : Kind::Any;
+        }
+    }
+
+    static Kind kindOf(ColumnType type)
+    {
+        switch (type) {
+        case ColumnType::AutoId:
+        case ColumnType::Long:
+        case ColumnType::Integer:
+        case ColumnType::Byte:
+        case ColumnType::Boolean: return Kind::Int32;
+        case ColumnType::Currency: return Kind::Money;
+        case ColumnType::Date: return Kind::Date;
+        case ColumnType::Double: return Kind::Float;
+        case ColumnType::Text:
+        case ColumnType::Memo: return Kind::Text;
+        case ColumnType::Binary: return Kind::Any;
+        }
+        return Kind::Any;
+    }
+
+    /// Gives back what the columns' growth left unused once every row is in.
+    void finish()
+    {
+        for (Column& c : m_columns) {
+            c.i32.shrink_to_fit();
+            c.i64.shrink_to_fit();
+            c.f64.shrink_to_fit();
+            c.text.shrink_to_fit();
+            c.any.shrink_to_fit();
+            c.null.shrink_to_fit();
+            c.seen.clear();
+            c.seen.squeeze();
+        }
+    }
+
+    void append(int column, const QVariant& stored)
+    {
+        Column& c = m_columns[static_cast<size_t>(column)];
+        // A stored value that does not convert reads as Null, as it would
+        // through SqlDialect::fromStorage.
+        bool isNull = stored.isNull();
+        switch (c.kind) {
+        case Kind::Int32: {
+            qint32 v = 0;
+            if (!isNull) {
+                if (c.type == ColumnType::Boolean)
+                    v = SqlDialect::fromStorage(stored, ColumnType::Boolean).toBool() ? 1 : 0;
+                else
+                    v = static_cast<qint32>(stored.toLongLong());
+            }
+            c.i32.push_back(v);
+            break;
+        }
+        case Kind::Int64:
+            c.i64.push_back(isNull ? 0 : stored.toLongLong());
+            break;
+        case Kind::Money: {
+            qint64 v = 0;
+            if (!isNull) {
+                if (stored.typeId() == QMetaType::QString) {
+                    const auto m = Currency::parse(stored.toString());
+                    isNull = !m;
+                    v = m ? m->raw() : 0;
+                } else {
+                    v = stored.toLongLong();
+                }
+            }
+            c.i64.push_back(v);
+            break;
+        }
+        case Kind::Date: {
+            qint64 v = 0;
+            if (!isNull) {
+                QDate date;
+                QTime time;
+                isNull = !SqlDialect::dateFromStorage(stored, &date, &time);
+                if (!isNull)
+                    v = date.toJulianDay() * MSecsPerDay + time.msecsSinceStartOfDay();
+            }
+            c.i64.push_back(v);
+            break;
+        }
+        case Kind::Float:
+            c.f64.push_back(isNull ? 0.0 : stored.toDouble());
+            break;
+        case Kind::Text:
+            c.text.push_back(isNull ? QString() : shared(c, stored.toString()));
+            break;
+        case Kind::Any:
+            c.any.push_back(stored);
+            break;
+        }
+        c.null.push_back(isNull);
+    }
+
+    /// The value as callers see it: Null kept, otherwise typed as the column.
+    QVariant value(int row, int column, const FieldInfo& field) const
+    {
+        const Column& c = m_columns[static_cast<size_t>(column)];
+        const size_t r = static_cast<size_t>(row);
+        if (c.null[r])
+            return QVariant();
+        switch (c.kind) {
+        case Kind::Int32:
+            return c.type == ColumnType::Boolean ? QVariant(c.i32[r] != 0) : QVariant(c.i32[r]);
+        case Kind::Int64: return QVariant(c.i64[r]);
+        case Kind::Money: return QVariant::fromValue(Currency::fromRaw(c.i64[r]));
+        case Kind::Date: {
+            const qint64 v = c.i64[r];
+            return QDateTime(QDate::fromJulianDay(v / MSecsPerDay), QTime::fromMSecsSinceStartOfDay(int(v % MSecsPerDay)));
+        }
+        case Kind::Float: return QVariant(c.f64[r]);
+        case Kind::Text: return QVariant(c.text[r]);
+        case Kind::Any:
+            // A computed column typed after the cursor opened (setColumnType).
+            if (field.typeKnown)
+                return SqlDialect::fromStorage(c.any[r], field.type);
+            return c.any[r];
+        }
+        return QVariant();
+    }
+
+    qint64 bytes() const
+    {
+        qint64 total = 0;
+        for (const Column& c : m_columns) {
+            total += qint64(c.i32.capacity() * sizeof(qint32) + c.i64.capacity() * sizeof(qint64)
+                            + c.f64.capacity() * sizeof(double) + c.text.capacity() * sizeof(QString)
+                            + c.any.capacity() * sizeof(QVariant) + c.null.capacity() / 8);
+            for (const QString& s : c.text)
+                if (!s.isNull() && !s.isEmpty())
+                    total += qint64(sizeof(QArrayData)) + qint64((s.capacity() + 1) * sizeof(QChar));
+        }
+        return total;
+    }
+
+private:
+    static constexpr qint64 MSecsPerDay = 86400000;
+    std::vector<Column> m_columns;
+};
+
 RecSet::RecSet(DBase& db, const QString& sql, const QVariantList& params) : m_db(db), m_params(params)
 {
     const QString trimmed = sql.trimmed();
@@ -146,16 +333,19 @@ void RecSet::CloseRS()
 {
     if (m_closed)
         return;
-    m_query.finish();
-    m_query = QSqlQuery();
+    m_cache.reset();
     m_closed = true;
+}
+
+qint64 RecSet::cacheBytes() const
+{
+    return m_cache ? m_cache->bytes() : 0;
 }
 
 void RecSet::open()
 {
-    m_query = m_db.run(m_sql, m_params, /*forwardOnly*/ false);
     m_fetched = 0;
-    m_complete = false;
+    m_cache.reset();
     m_appended.clear();
     m_overlay.clear();
     m_deleted.clear();
@@ -165,7 +355,24 @@ void RecSet::open()
     m_pendingFiles.clear();
     m_reached = 0;
     m_maxReached = -1;
-    resolveColumns();
+
+    // Every row is read here, through a forward-only statement the
+    // connection keeps prepared, and the statement is reset before returning:
+    // nothing of it stays open between the caller's actions.
+    m_db.readRows(m_sql, m_params, [this](QSqlQuery& q) {
+        resolveColumns(q.record());
+        m_cache = std::make_unique<RowCache>(m_fields);
+        const int columns = static_cast<int>(m_fields.size());
+        int rows = 0;
+        while (q.next()) {
+            for (int i = 0; i < columns; ++i)
+                m_cache->append(i, q.value(i));
+            ++rows;
+        }
+        m_cache->finish();
+        m_fetched = rows;
+    });
+
     m_cur = nextLive(0);
     if (m_cur == After)
         m_cur = Before;
@@ -173,13 +380,12 @@ void RecSet::open()
         noteReached(m_cur);
 }
 
-void RecSet::resolveColumns()
+void RecSet::resolveColumns(const QSqlRecord& record)
 {
-    m_record = m_query.record();
     m_fields.clear();
-    for (int i = 0; i < m_record.count(); ++i) {
+    for (int i = 0; i < record.count(); ++i) {
         FieldInfo f;
-        f.name = m_record.fieldName(i);
+        f.name = record.fieldName(i);
         f.type = columnType(f.name, &f.typeKnown);
         if (f.typeKnown && f.type == ColumnType::Text) {
             for (const TableDef* t : m_tables)
@@ -204,7 +410,13 @@ ColumnType RecSet::columnType(const QString& name, bool* known) const
 void RecSet::setColumnType(const QString& name, ColumnType type)
 {
     m_typeHints.insert(lower(name), type);
-    resolveColumns();
+    // The cache keeps such a column as the driver gave it; reads type it from here on.
+    for (FieldInfo& f : m_fields) {
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0) {
+            f.type = type;
+            f.typeKnown = true;
+        }
+    }
 }
 
 int RecSet::columnIndex(const QString& name) const
@@ -238,35 +450,12 @@ int RecSet::FieldSize(const QString& sField) const
 
 bool RecSet::rowExists(int row) const
 {
-    if (row < 0)
-        return false;
-    if (row < m_fetched)
-        return true;
-    if (!m_complete) {
-        if (m_query.seek(row)) {
-            m_fetched = row + 1;
-            return true;
-        }
-        queryRows();
-        if (row < m_fetched)
-            return true;
-    }
-    return row < m_fetched + static_cast<int>(m_appended.size());
-}
-
-int RecSet::queryRows() const
-{
-    if (!m_complete) {
-        if (m_query.isActive() && m_query.last())
-            m_fetched = std::max(m_fetched, m_query.at() + 1);
-        m_complete = true;
-    }
-    return m_fetched;
+    return row >= 0 && row < m_fetched + static_cast<int>(m_appended.size());
 }
 
 int RecSet::physicalEnd() const
 {
-    return queryRows() + static_cast<int>(m_appended.size());
+    return m_fetched + static_cast<int>(m_appended.size());
 }
 
 int RecSet::nextLive(int from) const
@@ -394,25 +583,36 @@ void RecSet::requireUpdatable() const
 
 // ---- values ---------------------------------------------------------------
 
-QVariant RecSet::storedValue(int row, const QString& name) const
+const QVariant* RecSet::writtenValue(int row, const QString& name) const
 {
+    // Most rows were never written through the cursor: no key to make for them.
+    if (row < m_fetched && !m_overlay.contains(row))
+        return nullptr;
     const QString key = lower(name);
-    if (row >= m_fetched && m_complete) {
+    if (row >= m_fetched) {
         const auto& values = m_appended.at(static_cast<size_t>(row - m_fetched));
         if (auto it = values.constFind(key); it != values.constEnd())
-            return *it;
-        if (columnIndex(name) >= 0 || (m_table && m_table->hasColumn(name)))
+            return &*it;
+        return nullptr;
+    }
+    if (auto o = m_overlay.constFind(row); o != m_overlay.constEnd())
+        if (auto it = o->constFind(key); it != o->constEnd())
+            return &*it;
+    return nullptr;
+}
+
+QVariant RecSet::rowValue(int row, const QString& name) const
+{
+    if (const QVariant* written = writtenValue(row, name))
+        return typedValue(*written, name);
+    const int idx = columnIndex(name);
+    if (row >= m_fetched) {
+        if (idx >= 0 || (m_table && m_table->hasColumn(name)))
             return QVariant();
-    } else {
-        if (auto o = m_overlay.constFind(row); o != m_overlay.constEnd())
-            if (auto it = o->constFind(key); it != o->constEnd())
-                return *it;
-        const int idx = columnIndex(name);
-        if (idx >= 0) {
-            if (m_query.at() != row && !m_query.seek(row))
-                noCurrent();
-            return m_query.value(idx);
-        }
+    } else if (idx >= 0) {
+        if (!m_cache)
+            noCurrent();
+        return m_cache->value(row, idx, m_fields[idx]);
     }
     throw DbError(DbError::Kind::MissingObject, QStringLiteral("The column '%1' is not in this cursor.").arg(name), m_sql);
 }
@@ -430,7 +630,9 @@ QVariant RecSet::currentStored(const QString& name) const
         }
     }
     requireCurrent();
-    return storedValue(m_cur, name);
+    if (const QVariant* written = writtenValue(m_cur, name))
+        return *written;
+    return rowValue(m_cur, name);
 }
 
 QVariant RecSet::typedValue(const QVariant& stored, const QString& name) const
@@ -450,22 +652,14 @@ QVariant RecSet::typedValue(const QVariant& stored, const QString& name) const
 
 QVariant RecSet::ColsWithNull(const QString& name) const
 {
-    // The common case, a selected column of a row nobody wrote through this
-    // cursor, reads straight from the query: reports walk many thousands.
-    if (m_mode == Mode::None && m_cur >= 0 && m_cur < m_fetched && !m_overlay.contains(m_cur)
-        && !(m_cur < static_cast<int>(m_deleted.size()) && m_deleted[m_cur])) {
-        const int idx = columnIndex(name);
-        if (idx >= 0) {
-            if (m_query.at() != m_cur && !m_query.seek(m_cur))
-                noCurrent();
-            const QVariant raw = m_query.value(idx);
-            const FieldInfo& f = m_fields[idx];
-            if (!f.typeKnown)
-                return raw.isNull() ? QVariant() : raw;
-            return SqlDialect::fromStorage(raw, f.type);
-        }
+    if (m_mode != Mode::None) {
+        if (auto it = m_pending.constFind(lower(name)); it != m_pending.constEnd())
+            return typedValue(*it, name);
+        if (m_mode == Mode::AddNew)
+            return typedValue(currentStored(name), name);
     }
-    return typedValue(currentStored(name), name);
+    requireCurrent();
+    return rowValue(m_cur, name);
 }
 
 QVariant RecSet::Cols(const QString& name) const
@@ -522,7 +716,7 @@ QVariant RecSet::keyOfCurrent() const
     requireCurrent();
     QVariant key;
     try {
-        key = storedValue(m_cur, m_table->key);
+        key = rowValue(m_cur, m_table->key);
     } catch (const DbError&) {
         throw DbError(DbError::Kind::NotUpdatable,
                       QStringLiteral("This cursor cannot be updated: it does not read the key %1 of table %2.")
@@ -578,10 +772,6 @@ void RecSet::Update()
     if (m_mode == Mode::None)
         throw DbError(DbError::Kind::Other, QStringLiteral("Update or CancelUpdate without AddNew or Edit."), m_sql);
     requireUpdatable();
-    // Finish reading before writing, so the open statement cannot meet the
-    // rows this write moves.
-    queryRows();
-
     const bool sqlite = m_db.engine() == Engine::SQLite;
     QStringList cols;
     QStringList holders;
@@ -715,7 +905,6 @@ void RecSet::Delete()
 {
     requireCurrent();
     const QVariant key = keyOfCurrent();
-    queryRows();
     m_mode = Mode::None;
     m_db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table->name, m_table->key), {key});
     m_deleted.resize(std::max(m_deleted.size(), static_cast<size_t>(physicalEnd())), false);
@@ -726,7 +915,6 @@ void RecSet::ReQuery()
 {
     if (m_closed)
         throw DbError(DbError::Kind::Other, QStringLiteral("The cursor is closed."), m_sql);
-    m_query.finish();
     open();
 }
 
@@ -745,7 +933,7 @@ bool RecSet::FindFirst(const QString& criteria)
 {
     const Criteria c = Criteria::parse(criteria);
     for (int r = nextLive(0); r != After; r = nextLive(r + 1)) {
-        if (c.matches([&](const QString& name) { return typedValue(storedValue(r, name), name); })) {
+        if (c.matches([&](const QString& name) { return rowValue(r, name); })) {
             m_mode = Mode::None;
             m_cur = r;
             noteReached(r);
@@ -762,7 +950,7 @@ bool RecSet::FindNext(const QString& criteria)
     const Criteria c = Criteria::parse(criteria);
     if (m_cur != After) {
         for (int r = nextLive(m_cur == Before ? 0 : m_cur + 1); r != After; r = nextLive(r + 1)) {
-            if (c.matches([&](const QString& name) { return typedValue(storedValue(r, name), name); })) {
+            if (c.matches([&](const QString& name) { return rowValue(r, name); })) {
                 m_mode = Mode::None;
                 m_cur = r;
                 noteReached(r);

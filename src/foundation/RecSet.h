@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 namespace tavrell {
@@ -34,8 +35,12 @@ struct FieldInfo {
 /// them. A row added through the cursor stays at its end, so the classic
 /// "AddNew, Update, MoveLast, read id" idiom works; `newKey()` gives the same id.
 ///
-/// The cursor selects rows once; `ReQuery` runs the query again and shows
-/// what other connections wrote meanwhile. Positions are zero-based.
+/// The cursor selects rows once: it reads them through a forward-only
+/// statement into a compact cache of its own (each value typed once, columns
+/// by position) and releases the statement before it returns, so no open
+/// statement (and on SQLite no read snapshot) is kept between the caller's
+/// actions. `ReQuery` runs the query again and shows what other connections
+/// wrote meanwhile. Positions are zero-based.
 class RecSet {
 public:
     ~RecSet();
@@ -109,6 +114,9 @@ public:
 
     static constexpr int BlobPiece = 32768;
 
+    /// The bytes the cursor's row cache holds (for the benchmarks' memory figures).
+    qint64 cacheBytes() const;
+
 private:
     friend class DBase;
     RecSet(DBase& db, const QString& sql, const QVariantList& params);
@@ -116,18 +124,22 @@ private:
     enum class Mode { None, Edit, AddNew };
     static constexpr int Before = -1;
 
+    class RowCache;
+
     void open();
-    void resolveColumns();
+    void resolveColumns(const QSqlRecord& record);
     int columnIndex(const QString& name) const;
     const FieldInfo* fieldInfo(const QString& name) const;
     ColumnType columnType(const QString& name, bool* known) const;
-    /// The raw stored value of a physical row (no Null mapping), or throws.
-    QVariant storedValue(int row, const QString& name) const;
+    /// A value written through this cursor into a physical row, in its stored form; null when none.
+    const QVariant* writtenValue(int row, const QString& name) const;
+    /// The value of a physical row as callers see it (Null kept), or throws.
+    QVariant rowValue(int row, const QString& name) const;
+    /// The pending, written or read value of the current row; written values in stored form.
     QVariant currentStored(const QString& name) const;
     QVariant typedValue(const QVariant& stored, const QString& name) const;
     bool rowExists(int row) const;
-    int queryRows() const;         // completes the fetch
-    int physicalEnd() const;       // queryRows + appended
+    int physicalEnd() const;       // read rows + appended
     int nextLive(int from) const;  // first live physical row >= from, or -2 at the end
     int prevLive(int from) const;  // last live physical row <= from, or Before
     void noteReached(int row) const;
@@ -140,15 +152,13 @@ private:
     DBase& m_db;
     QString m_sql;
     QVariantList m_params;
-    mutable QSqlQuery m_query;
-    QSqlRecord m_record;
+    std::unique_ptr<RowCache> m_cache;
     QList<FieldInfo> m_fields;
     QHash<QString, ColumnType> m_typeHints;
     const TableDef* m_table = nullptr;
     QList<const TableDef*> m_tables;   // every schema table the statement names, in order
 
-    mutable int m_fetched = 0;         // query rows known to exist
-    mutable bool m_complete = false;   // the query has been read to its end
+    int m_fetched = 0;                 // rows the query read
     int m_cur = Before;                // physical row; Before, or -2 for after the end
     mutable int m_reached = 0;         // live rows reached so far
     mutable int m_maxReached = -1;

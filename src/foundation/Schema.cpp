@@ -58,6 +58,12 @@ public:
                               cols, unique});
         return *this;
     }
+    /// An index for typed prefix searches on one text column.
+    T& searchIndex(const QString& col)
+    {
+        m_def.indexes.append({QStringLiteral("ix_%1_%2_search").arg(m_def.name.toLower(), col.toLower()), {col}, false, true});
+        return *this;
+    }
     TableDef def() const { return m_def; }
     operator TableDef() const { return m_def; }
 
@@ -166,7 +172,8 @@ QList<TableDef> officeTables()
         clients.lng(QStringLiteral("userid")).audit()
             .index({QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Field1")})
             .index({QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Surname"), QStringLiteral("Field1")})
-            .index({QStringLiteral("Field1"), QStringLiteral("Surname"), QStringLiteral("userid"), QStringLiteral("Name")});
+            .index({QStringLiteral("Field1"), QStringLiteral("Surname"), QStringLiteral("userid"), QStringLiteral("Name")})
+            .searchIndex(QStringLiteral("Surname")).searchIndex(QStringLiteral("Name")).searchIndex(QStringLiteral("Field1"));
         t << clients;
     }
     t << T(QStringLiteral("defaddrs")).audit();
@@ -216,7 +223,8 @@ QList<TableDef> officeTables()
         files.audit()
             .index({QStringLiteral("intype"), QStringLiteral("accnum")})
             .index({QStringLiteral("intype"), QStringLiteral("title")})
-            .index({QStringLiteral("ownerid")});
+            .index({QStringLiteral("ownerid")})
+            .searchIndex(QStringLiteral("accnum")).searchIndex(QStringLiteral("title"));
         t << files;
     }
     {
@@ -285,7 +293,9 @@ QList<TableDef> officeTables()
             .date(QStringLiteral("mbk_projectedmaturity")).text(QStringLiteral("mbk_psa_type"), 50)
             .text(QStringLiteral("mbk_collateral"), 50).audit()
             .index({QStringLiteral("symbol")}).index({QStringLiteral("upper_secname")})
-            .index({QStringLiteral("cusip")});
+            .index({QStringLiteral("cusip")})
+            .searchIndex(QStringLiteral("symbol")).searchIndex(QStringLiteral("upper_secname"))
+            .searchIndex(QStringLiteral("cusip"));
         t << products;
     }
     t << T(QStringLiteral("price")).lng(QStringLiteral("prod_id")).date(QStringLiteral("price_date"))
@@ -302,7 +312,13 @@ QList<TableDef> officeTables()
              .date(QStringLiteral("transdate")).date(QStringLiteral("dateentered"))
              .dbl(QStringLiteral("qonhand")).dbl(QStringLiteral("qathome")).lng(QStringLiteral("flags"))
              .lng(QStringLiteral("buyid")).audit()
-             .index({QStringLiteral("prod_id")}).index({QStringLiteral("acc_id")});
+             // An account's grid reads its trades newest first; the position
+             // engine reads an account's product by date, a product's trades
+             // across accounts by date, and a sale's lots by the buy they close.
+             .index({QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans")})
+             .index({QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("transdate")})
+             .index({QStringLiteral("prod_id"), QStringLiteral("transdate")})
+             .index({QStringLiteral("buyid")});
     {
         // Month-end values: bal_type 0 is the whole account, 1 to 5 its asset classes.
         T balance(QStringLiteral("balance"));

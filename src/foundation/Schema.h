@@ -33,6 +33,10 @@ struct IndexDef {
     QString name;
     QStringList columns;
     bool unique = false;
+    /// Serves the prefix searches users type on one text column (see
+    /// SqlDialect::searchClause). PostgreSQL gets an index on the column's
+    /// lower case; SQLite's LIKE already uses the table's NOCASE indexes.
+    bool search = false;
 };
 
 struct TableDef {

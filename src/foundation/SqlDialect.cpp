@@ -31,6 +31,49 @@ QString wrap(const QString& body, SqlDialect::Match match)
     return body;
 }
 
+// "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or with "T" between: the forms this
+// system stores. Anything else is left to the general parser.
+bool parseStoredDate(QStringView s, QDate* outDate, QTime* outTime)
+{
+    auto digits = [&](qsizetype at, int count, int* value) {
+        int v = 0;
+        for (int i = 0; i < count; ++i) {
+            const char16_t c = s[at + i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *value = v;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (s.size() != 10 && s.size() != 19)
+        return false;
+    if (!digits(0, 4, &y) || s[4] != u'-' || !digits(5, 2, &mo) || s[7] != u'-' || !digits(8, 2, &d))
+        return false;
+    if (s.size() == 19
+        && (!(s[10] == u' ' || s[10] == u'T') || !digits(11, 2, &h) || s[13] != u':' || !digits(14, 2, &mi)
+            || s[16] != u':' || !digits(17, 2, &sec)))
+        return false;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *outDate = date;
+    *outTime = time;
+    return true;
+}
+
+bool parseStoredDate(QStringView s, QDateTime* out)
+{
+    QDate date;
+    QTime time;
+    if (!parseStoredDate(s, &date, &time))
+        return false;
+    *out = QDateTime(date, time);
+    return true;
+}
+
 QDateTime toDateTime(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -38,6 +81,8 @@ QDateTime toDateTime(const QVariant& v)
     case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
     case QMetaType::QString: {
         const QString s = v.toString().trimmed();
+        if (QDateTime fast; parseStoredDate(s, &fast))
+            return fast;
         QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
         if (!dt.isValid())
             dt = QDateTime::fromString(s, SqlDialect::storedDateFormat());
@@ -101,6 +146,18 @@ QString SqlDialect::wildcardPattern(const QString& userText, Match match)
 QString SqlDialect::likeClause(const QString& column)
 {
     return column + QStringLiteral(" LIKE ? ESCAPE '\\'");
+}
+
+QString SqlDialect::searchClause(const QString& column) const
+{
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral("lower(%1::text) LIKE ? ESCAPE '\\'").arg(column);
+    return likeClause(column);
+}
+
+QString SqlDialect::searchPattern(const QString& pattern) const
+{
+    return m_engine == Engine::PostgreSQL ? pattern.toLower() : pattern;
 }
 
 QString SqlDialect::dateLiteral(const QDate& date) const
@@ -240,6 +297,42 @@ QVariant SqlDialect::fromStorage(const QVariant& stored, ColumnType type)
     return stored;
 }
 
+QDateTime SqlDialect::dateFromStorage(const QVariant& stored)
+{
+    if (stored.isNull())
+        return {};
+    if (stored.typeId() == QMetaType::QString) {
+        // Skips the copy trimmed() would make for the common, untrimmed text.
+        const QString* s = static_cast<const QString*>(stored.constData());
+        if (QDateTime fast; parseStoredDate(*s, &fast))
+            return fast;
+    }
+    return toDateTime(stored);
+}
+
+bool SqlDialect::dateFromStorage(const QVariant& stored, QDate* date, QTime* time)
+{
+    if (stored.isNull())
+        return false;
+    if (stored.typeId() == QMetaType::QString) {
+        if (parseStoredDate(*static_cast<const QString*>(stored.constData()), date, time))
+            return true;
+    } else if (stored.typeId() == QMetaType::QDateTime) {
+        const QDateTime& dt = *static_cast<const QDateTime*>(stored.constData());
+        if (!dt.isValid())
+            return false;
+        *date = dt.date();
+        *time = dt.time();
+        return true;
+    }
+    const QDateTime dt = toDateTime(stored);
+    if (!dt.isValid())
+        return false;
+    *date = dt.date();
+    *time = dt.time();
+    return true;
+}
+
 QVariant SqlDialect::bindable(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
@@ -295,6 +388,12 @@ QString SqlDialect::createTableSql(const TableDef& table) const
 
 QString SqlDialect::createIndexSql(const TableDef& table, const IndexDef& index) const
 {
+    if (index.search) {
+        if (m_engine != Engine::PostgreSQL)
+            return {};
+        return QStringLiteral("CREATE INDEX %1 ON %2 ((lower(%3::text)) text_pattern_ops)")
+            .arg(index.name, table.name, identifier(index.columns.value(0)));
+    }
     QStringList cols;
     for (const QString& c : index.columns)
         cols << identifier(c);

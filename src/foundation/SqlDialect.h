@@ -42,6 +42,13 @@ public:
     /// "<column> LIKE ? ESCAPE '\'" — case-insensitive on both engines.
     static QString likeClause(const QString& column);
 
+    /// "<column> LIKE ? ESCAPE '\'" for the prefix searches users type, in
+    /// the form the schema's search indexes serve (on PostgreSQL the column's
+    /// lower case, which a LIKE on citext cannot use an index for). Bind the
+    /// pattern through `searchPattern`. Case-insensitive on both engines.
+    QString searchClause(const QString& column) const;
+    QString searchPattern(const QString& pattern) const;
+
     /// A constant date in SQL text, for fixed dates in code only.
     QString dateLiteral(const QDate& date) const;
 
@@ -58,12 +65,20 @@ public:
     /// The value as callers see it: QDateTime for dates, Currency for money,
     /// bool for Booleans, qint32/double/QString/QByteArray for the rest.
     static QVariant fromStorage(const QVariant& stored, ColumnType type);
+    /// A stored date (ISO text on SQLite, a timestamp on PostgreSQL) as a
+    /// local date and time; invalid for a Null or unreadable value. The usual
+    /// stored text is read without the general date parser.
+    static QDateTime dateFromStorage(const QVariant& stored);
+    /// The same reading without making a QDateTime: the wall-clock date and
+    /// time as stored, with no conversion to or from local time.
+    static bool dateFromStorage(const QVariant& stored, QDate* date, QTime* time);
     /// The storage form of a bare value bound without a known column type.
     QVariant bindable(const QVariant& value) const;
 
     /// Column type text for CREATE TABLE.
     QString columnSql(const ColumnDef& column, bool isKey) const;
     QString createTableSql(const TableDef& table) const;
+    /// Empty for an index this engine does not need (a search index on SQLite).
     QString createIndexSql(const TableDef& table, const IndexDef& index) const;
 
     /// The format dates are kept in on SQLite, to the second.

@@ -65,22 +65,23 @@ QString str(const char* s)
 QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& params, const QString& idColumn,
                          const SearchColumn& col, const QString& nameColumn)
 {
-    QSqlQuery q = db.run(sql, params, /*forwardOnly*/ true);
-    const QSqlRecord record = q.record();
-    const int id = record.indexOf(idColumn);
-    const int shown = record.indexOf(str(col.shown));
-    const int second = *col.second ? record.indexOf(str(col.second)) : -1;
-    const int name = record.indexOf(nameColumn);
     QList<FoundRow> rows;
-    while (q.next()) {
-        FoundRow row;
-        row.id = q.value(id).toInt();
-        row.shown = q.value(shown).toString();
-        if (second >= 0)
-            row.second = q.value(second).toString();
-        row.name = q.value(name).toString();
-        rows.append(std::move(row));
-    }
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        const QSqlRecord record = q.record();
+        const int id = record.indexOf(idColumn);
+        const int shown = record.indexOf(str(col.shown));
+        const int second = *col.second ? record.indexOf(str(col.second)) : -1;
+        const int name = record.indexOf(nameColumn);
+        while (q.next()) {
+            FoundRow row;
+            row.id = q.value(id).toInt();
+            row.shown = q.value(shown).toString();
+            if (second >= 0)
+                row.second = q.value(second).toString();
+            row.name = q.value(name).toString();
+            rows.append(std::move(row));
+        }
+    });
     return rows;
 }
 
@@ -173,8 +174,8 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
     if (nType == 0) {
         const SearchColumn& col = entry(ContactColumns, searchBy);
         QString sql = QStringLiteral("SELECT id, name, field1 FROM clients WHERE ")
-                      + SqlDialect::likeClause(str(col.match));
-        QVariantList params{pattern};
+                      + db.dialect().searchClause(str(col.match));
+        QVariantList params{db.dialect().searchPattern(pattern)};
         if (filterIndex > 0) {
             sql += QStringLiteral(" AND perstype = ?");
             params << filterText;
@@ -187,8 +188,8 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
         const SearchColumn& col = entry(FileColumns, searchBy);
         QString sql = QStringLiteral("SELECT accnum, title, files.id AS theid, surname, name, clients.field1 "
                                      "FROM files, clients WHERE intype = ? AND clients.id = files.ownerid AND ")
-                      + SqlDialect::likeClause(str(col.match));
-        QVariantList params{nType, pattern};
+                      + db.dialect().searchClause(str(col.match));
+        QVariantList params{nType, db.dialect().searchPattern(pattern)};
         if (filterIndex > 0 && nType == 1) {
             sql += QStringLiteral(" AND status = ?");
             params << filterText;
@@ -205,9 +206,9 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
         const SearchColumn& col = entry(ProductColumns, searchBy);
         const bool byName = searchBy == 1;
         const QString sql = QStringLiteral("SELECT id, symbol, secname, cusip FROM products WHERE ")
-                            + SqlDialect::likeClause(str(col.match)) + QStringLiteral(" ORDER BY ")
+                            + db.dialect().searchClause(str(col.match)) + QStringLiteral(" ORDER BY ")
                             + str(col.orderBy);
-        return readRows(db, sql, {byName ? pattern.toUpper() : pattern}, QStringLiteral("id"), col,
+        return readRows(db, sql, {db.dialect().searchPattern(byName ? pattern.toUpper() : pattern)}, QStringLiteral("id"), col,
                         QStringLiteral("symbol"));
     }
     return {};

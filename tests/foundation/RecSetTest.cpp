@@ -330,6 +330,36 @@ TEST_P(RecSetTest, ReQueryShowsWhatAnotherConnectionWrote)
     EXPECT_EQ(rs->Cols("name").toString(), "from elsewhere");
 }
 
+// A cursor the user has read only part of holds nothing open: the same
+// connection still sees what other workstations wrote since, and its own
+// writes are not refused as "database is locked".
+TEST_P(RecSetTest, CursorReadPartWayHoldsNoSnapshotAndNoLock)
+{
+    for (int i = 1; i <= 300; ++i)
+        addProbe(QStringLiteral("row %1").arg(i), i);
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY qty");
+    rs->MoveNext();
+    rs->MoveNext();
+    ASSERT_EQ(rs->Cols("qty").toInt(), 3);
+
+    second().Execute("DELETE FROM probe WHERE qty = ?", {300});
+    second().Execute("INSERT INTO probe (name, qty) VALUES (?, ?)", {"from elsewhere", 1000});
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM probe WHERE qty = ?", {300}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM probe WHERE qty = ?", {1000}).toInt(), 1);
+    auto other = db().OpenRecordset("SELECT * FROM probe WHERE qty >= ? ORDER BY qty", {299});
+    other->MoveLast();
+    EXPECT_EQ(other->RecordCount(), 2);
+    EXPECT_EQ(other->Cols("qty").toInt(), 1000);
+
+    EXPECT_NO_THROW(db().Execute("UPDATE probe SET name = ? WHERE qty = ?", {"changed here", 5}));
+    EXPECT_NO_THROW(second().Execute("UPDATE probe SET name = ? WHERE qty = ?", {"changed there", 6}));
+    // The part-way cursor still shows the rows it read, and moves on.
+    EXPECT_EQ(rs->Cols("qty").toInt(), 3);
+    rs->MoveNext();
+    EXPECT_EQ(rs->Cols("qty").toInt(), 4);
+    EXPECT_EQ(rs->AbsolutePosition(), 3);
+}
+
 TEST_P(RecSetTest, FindFirstFindNextAndFindRecord)
 {
     db().Execute("INSERT INTO options (userid, section, value1) VALUES (0, 'Reports', 'shared')");

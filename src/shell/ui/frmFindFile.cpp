@@ -139,6 +139,8 @@ frmFindFile::frmFindFile(FindContext context, QWidget* parent) : QDialog(parent)
     connect(cmdCard, &QPushButton::clicked, this, &frmFindFile::cardClicked);
     connect(SSTab1, &QTabWidget::currentChanged, this, &frmFindFile::tabChanged);
     for (QListWidget* list : {lstFound, lstFoundMulti, lstRecent}) {
+        // Every line is one line of text: the list need not measure each.
+        list->setUniformItemSizes(true);
         connect(list, &QListWidget::itemClicked, this, [this] { enableChoice(true); });
         connect(list, &QListWidget::itemDoubleClicked, this, &frmFindFile::doubleClicked);
     }
@@ -274,9 +276,13 @@ void frmFindFile::runSearch()
         AppMsgBox(e.text(), vbOKOnly);
         m_found.clear();
     }
-    QListWidget* list = activeList();
+    // One insertion for the whole result: the list lays itself out once,
+    // not once per row.
+    QStringList lines;
+    lines.reserve(m_found.size());
     for (const FoundRow& row : m_found)
-        list->addItem(row.line());
+        lines << row.line();
+    activeList()->addItems(lines);
     txtSearchString->setEnabled(true);
     txtSearchString->setFocus();
     if (m_found.isEmpty()) {
