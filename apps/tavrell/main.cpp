@@ -11,6 +11,7 @@
 #include "shell/ui/frmMessage.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/frmMain.h"
+#include "trading/TradingInstall.h"
 
 #include <QApplication>
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     tavrell::Session& session = tavrell::currentSession();
     tavrell::LogonSession shellSession(session);
     tavrell::shellServices().loadAllUDFs = [] { tavrell::UDFMaster1().LoadAllUDFs(); };
+    tavrell::trading::installTrading();
     int result = 0;
     {
         tavrell::frmMain main(db, tavrell::sessionOptions());
