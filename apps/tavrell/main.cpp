@@ -11,6 +11,7 @@
 #include "shell/ui/ShellInstall.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/frmMain.h"
+#include "trading/ui/TradingInstall.h"
 
 #include <QApplication>
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
         tavrell::installControls(program);
         tavrell::installShell(program);
         tavrell::activities::installActivities(program);
+        tavrell::trading::installTrading(program);
 
         tavrell::StartupOptions options;
         options.commandLine = std::exchange(commandLine, {});

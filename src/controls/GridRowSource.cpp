@@ -7,6 +7,7 @@
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
+#include "foundation/TransFlags.h"
 #include "foundation/UserFilter.h"
 
 namespace tavrell {
@@ -119,18 +120,6 @@ GridQuery BalanceClassQuery(const GridConfig& c, int ownerId, const QVariant& en
     return {QStringLiteral("SELECT * FROM balance WHERE %1 = ? AND bal_type <> 0 AND end_date = ? ORDER BY bal_type")
                 .arg(SqlDialect::identifier(c.ownerColumn)),
             {ownerId, endDate}};
-}
-
-QString GetTransFlagsText(qint64 flags)
-{
-    QStringList parts;
-    if (flags & 4)
-        parts << QStringLiteral("Mod");
-    if (flags & 64)
-        parts << QStringLiteral("Dist");
-    if (flags & 128)
-        parts << QStringLiteral("Reinvest");
-    return parts.join(u'/');
 }
 
 QString BalanceTypeName(int type)
@@ -296,7 +285,7 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     case K::FileRelation:
         return fileRelation(rs);
     case K::TransFlags:
-        return GetTransFlagsText(value().toLongLong());
+        return GetTransFlagsText(value().toInt());
     case K::BalanceType:
         return BalanceTypeName(value().toInt());
     case K::YesNo: {

@@ -68,8 +68,6 @@ struct GridRow {
     bool inserted = false; ///< shown by an expansion, not read from the cursor
 };
 
-/// "Mod", "Dist" and "Reinvest" for the set flags 4, 64 and 128, joined by "/".
-QString GetTransFlagsText(qint64 flags);
 /// The month-end value types 0 to 5; "" for others.
 QString BalanceTypeName(int type);
 

@@ -10,6 +10,7 @@ namespace {
 
 const QString IndustrySectors = QStringLiteral("indsecs");
 const QString ProductTypes = QStringLiteral("prodtypes");
+const QString FirstRatings = QStringLiteral("rating1");
 
 void resetToUnspecified(ChoiceList& list)
 {
@@ -83,6 +84,8 @@ const ChoiceList& ChoiceCache::LoadChoices(const QString& tag, bool reload)
         m_productTypes = *s;
     else if (tag == IndustrySectors)
         m_industrySectors = *s;
+    else if (tag == FirstRatings)
+        m_firstRatings = *s;
     return *s;
 }
 
@@ -132,6 +135,7 @@ void ChoiceCache::clear()
     m_slots.clear();
     m_productTypes = {};
     m_industrySectors = {};
+    m_firstRatings = {};
     m_reads = 0;
 }
 

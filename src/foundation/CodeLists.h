@@ -64,9 +64,12 @@ public:
     /// The slot of a cached tag, from 1 in load order; -1 when not cached.
     int FindChoiceTag(const QString& tag) const;
 
-    /// The product types and the industry-sector outline as last loaded.
+    /// The published copies the portfolio lookups read: the product types,
+    /// the industry-sector outline and the first rating scale ("rating1") as
+    /// last loaded. A copy is empty until its tag is first loaded.
     const ChoiceList& productTypes() const { return m_productTypes; }
     const ChoiceList& industrySectors() const { return m_industrySectors; }
+    const ChoiceList& firstRatingScale() const { return m_firstRatings; }
 
     /// Who may see the editing entries: right 80, "Modify Setup Configuration".
     /// The session's cache asks the logon session; without a check nobody does.
@@ -86,6 +89,7 @@ private:
     QList<ChoiceList> m_slots;
     ChoiceList m_productTypes;
     ChoiceList m_industrySectors;
+    ChoiceList m_firstRatings;
     std::function<bool(int)> m_hasRight;
     int m_reads = 0;
 };

@@ -211,6 +211,7 @@ QList<TableDef> officeTables()
         // The columns of the project, account and billing-account fields.
         files.text(QStringLiteral("Name2"), 255).date(QStringLiteral("DateOpen")).date(QStringLiteral("DateClose"))
             .memo(QStringLiteral("Notes")).text(QStringLiteral("field1"), 255).lng(QStringLiteral("investobj"))
+            .lng(QStringLiteral("cash_fund"))
             .boolean(QStringLiteral("Performance")).boolean(QStringLiteral("closedcash")).boolean(QStringLiteral("ffrep"));
         for (const char* c : {"fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2"})
             files.money(QString::fromLatin1(c));
@@ -330,7 +331,13 @@ QList<TableDef> officeTables()
         balance.audit().index({QStringLiteral("accid")});
         t << balance;
     }
-    t << T(QStringLiteral("modeling"));
+    // Model portfolios: one row per target of a user's model of an investment
+    // objective (modeltag, the objective's code as text). Field is the item's
+    // key at level FieldType: an asset class name, a product type or sector
+    // code, a product id.
+    t << T(QStringLiteral("modeling")).lng(QStringLiteral("userid")).text(QStringLiteral("modeltag"), 50)
+             .text(QStringLiteral("Field"), 255).integer(QStringLiteral("FieldType")).dbl(QStringLiteral("Value"))
+             .index({QStringLiteral("userid"), QStringLiteral("modeltag")});
 
     // Billing.
     // Charges of a billing account: iid is the invoice that billed them (0:

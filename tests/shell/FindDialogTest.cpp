@@ -56,6 +56,14 @@ protected:
         ctx->projectStatuses = {"Active", "Closed", "In Planning", "In Progress", "Completed", "Cancelled"};
         ctx->showCard = [this](int id) { cardShown = id; };
     }
+    void TearDown() override
+    {
+        // The stores hold cursors on the test database: they go before it closes.
+        ctx.reset();
+        choices.reset();
+        options.reset();
+        DbTest::TearDown();
+    }
     std::unique_ptr<frmFindFile> open(int kind, bool multi = false)
     {
         auto dialog = std::make_unique<frmFindFile>(*ctx);

@@ -1,0 +1,14 @@
+#include "trading/PortfolioNames.h"
+
+#include "catalog/DataDictionary.h"
+#include "trading/PortfolioCodes.h"
+
+namespace tavrell::trading {
+
+void addPortfolioNames(DictionarySources& sources)
+{
+    sources.assetClassNames = assetClassNames();
+    sources.transTypeNames = transTypeNames();
+}
+
+} // namespace tavrell::trading

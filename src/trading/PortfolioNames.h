@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tavrell {
+struct DictionarySources;
+}
+
+namespace tavrell::trading {
+
+/// The asset class and transaction type names the data dictionary offers as
+/// value lists; whoever builds the session's dictionary calls this on its sources.
+void addPortfolioNames(DictionarySources& sources);
+
+} // namespace tavrell::trading

@@ -1,0 +1,22 @@
+#include "trading/ui/TradingInstall.h"
+
+#include "controls/GridServices.h"
+#include "shell/SessionStartSteps.h"
+#include "shell/ui/ProgramContext.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/PortfolioLookups.h"
+
+namespace tavrell::trading {
+
+void installTrading(ProgramContext& program)
+{
+    // After the recent lists, before the timers: nothing the user sees first
+    // waits for the code lists.
+    program.sessionStart().add(QStringLiteral("portfolio code tables"), SessionStartRank::RecentLists + 50, [] {
+        LoadProductTypes();
+        LoadIndustrySectors();
+    });
+    gridServices().transTypeName = [](int code) { return transTypeName(TransType(code)); };
+}
+
+} // namespace tavrell::trading
