@@ -177,7 +177,7 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
                 if (answer != vbYes) {
                     HourglassOff();
                     if (view)
-                        view->cmdCancel_Click();
+                        view->cancelLogon();
                     return LogonResult::Cancelled;
                 }
                 takeOver = true;

@@ -36,7 +36,7 @@ public:
     virtual ~LogonView() = default;
     virtual void ShowDb() = 0;
     /// Cancels the dialog: the program ends.
-    virtual void cmdCancel_Click() = 0;
+    virtual void cancelLogon() = 0;
     /// Puts the focus on a field after a refused logon (its text selected).
     virtual void focusField(LogonField field) = 0;
 };

@@ -30,7 +30,7 @@ const QString AlreadyLoggedOn =
 class RecordingView : public LogonView {
 public:
     void ShowDb() override { ++showDb; }
-    void cmdCancel_Click() override { ++cancelled; }
+    void cancelLogon() override { ++cancelled; }
     void focusField(LogonField f) override { focus = f; }
     int showDb = 0;
     int cancelled = 0;

@@ -242,7 +242,7 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
 {
     frmMain& w = start();
     ASSERT_EQ(w.windowMode(), WindowMode::Single);
-    w.mnFile_Click(1);
+    w.openArea(1);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
     frmChild* contacts = w.dispatcher().ChildByKind(1);
     ASSERT_NE(contacts, nullptr);
@@ -255,7 +255,7 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
 
     // The same area again: the open window asks for another record.
     view->log.clear();
-    w.mnFile_Click(1);
+    w.openArea(1);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(view->log.join("|"), "Find 0");
 
@@ -266,11 +266,11 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
     EXPECT_EQ(view->log.join("|"), "Find 0|Find 42 in-load");
 
     // Another area gets its own window; going back only brings the first forward.
-    w.mnFile_Click(3);
+    w.openArea(3);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(w.dispatcher().GetActiveViewType(), 3);
     view->log.clear();
-    w.mnFile_Click(1);
+    w.openArea(1);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(w.dispatcher().GetActiveViewType(), 1);
     EXPECT_EQ(view->log.join("|"), "GoTB|tbActivate");
@@ -287,8 +287,8 @@ TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
     frmMain& w = start();
     w.tabWindow()->setCurrentIndex(1);
     ASSERT_EQ(w.windowMode(), WindowMode::Multiple);
-    w.mnFile_Click(1);
-    w.mnFile_Click(1);
+    w.openArea(1);
+    w.openArea(1);
     const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 2);
     EXPECT_FALSE(windows[0]->isMaximized());
@@ -309,14 +309,14 @@ TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
 TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)
 {
     frmMain& w = start();
-    w.mnFile_Click(1);
+    w.openArea(1);
     frmChild* first = w.dispatcher().ChildByKind(1);
     ASSERT_TRUE(w.dispatcher().KindOpen(1));
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w.dispatcher().KindOpen(1));
     EXPECT_TRUE(w.tbActions()->actions().isEmpty());
-    w.mnFile_Click(1);
+    w.openArea(1);
     EXPECT_TRUE(w.dispatcher().KindOpen(1));
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
 }
@@ -324,7 +324,7 @@ TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)
 TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
 {
     frmMain& w = start();
-    w.mnFile_Click(1);
+    w.openArea(1);
     TestView* view = activeView();
     ASSERT_NE(view, nullptr);
     view->log.clear();
@@ -349,7 +349,7 @@ TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
     view->log.clear();
     w.Update();
     EXPECT_EQ(view->log.join("|"), "tbActivate");
-    w.mnFile_Click(3);
+    w.openArea(3);
     activeView()->log.clear();
     w.Update();
     EXPECT_TRUE(activeView()->log.isEmpty());
@@ -358,7 +358,7 @@ TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
 TEST_P(MainWindowTest, AViewsUnhandledErrorIsShownAndItsWindowKept)
 {
     frmMain& w = start();
-    w.mnFile_Click(1);
+    w.openArea(1);
     frmChild* child = w.dispatcher().ChildByKind(1);
     auto* view = dynamic_cast<TestView*>(child->u);
     child->tbClick("Fail");
@@ -374,8 +374,8 @@ TEST_P(MainWindowTest, AViewsUnhandledErrorIsShownAndItsWindowKept)
 TEST_P(MainWindowTest, CloseAllWindowsStopsAtTheFirstRefusal)
 {
     frmMain& w = start();
-    w.mnFile_Click(1);
-    w.mnFile_Click(3);
+    w.openArea(1);
+    w.openArea(3);
     dynamic_cast<TestView*>(w.dispatcher().ChildByKind(1)->u)->refuseUnload = true;
     EXPECT_FALSE(w.dispatcher().CloseAllWindows());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -389,7 +389,7 @@ TEST_P(MainWindowTest, ViewRefusingToCloseCancelsTheExit)
 {
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
     frmMain& w = start();
-    w.mnFile_Click(1);
+    w.openArea(1);
     dynamic_cast<TestView*>(w.dispatcher().ChildByKind(1)->u)->refuseUnload = true;
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
@@ -408,7 +408,7 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id + 1});
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
     frmMain& w = start();
-    w.mnFile_Click(1);
+    w.openArea(1);
     sessionRecentLists().AddToRecent(5, "Ann", 0);
     ASSERT_EQ(countRts(session.id), 2);
     w.fileItem(103)->trigger(); // File, Exit
@@ -469,7 +469,7 @@ TEST_P(MainWindowTest, AlarmTimerChecksOnEverySecondTick)
     EXPECT_EQ(w.tmrAlarms()->interval(), 15000);
     const int expected[] = {1, 2, 2, 3, 3, 4};
     for (int tick = 0; tick < 6; ++tick) {
-        w.tmrAlarms_Timer();
+        w.tickAlarms();
         EXPECT_EQ(checks, expected[tick]) << "tick " << tick + 1;
     }
 }
@@ -537,9 +537,9 @@ TEST_P(MainWindowTest, MessagePollingFollowsTheOptions)
         EXPECT_EQ(polls, c.active ? 1 : 0); // polled once at once
         if (c.active) {
             EXPECT_EQ(w.MessageTimer()->interval(), c.interval);
-            w.mnFile_Click(1);
+            w.openArea(1);
             activeView()->log.clear();
-            w.MessageTimer_Timer();
+            w.pollMessages();
             EXPECT_EQ(activeView()->log.join("|"), "tbActivate"); // refreshed after showing messages
         }
         main.reset();
@@ -570,8 +570,8 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
         session.rights = c.rights;
         frmMain& w = start();
         EXPECT_FALSE(w.picMainToolBar()->isEnabled());
-        w.Form_Activate();
-        w.Form_Activate(); // only the first activation opens anything
+        w.openStartViewOnce();
+        w.openStartViewOnce(); // only the first activation opens anything
         EXPECT_TRUE(w.picMainToolBar()->isEnabled());
         EXPECT_EQ(w.dispatcher().GetActiveViewType(), c.opened);
         EXPECT_EQ(w.mdiArea()->subWindowList().size(), c.opened < 0 ? 0 : 1);
@@ -586,14 +586,14 @@ TEST_P(MainWindowTest, AlarmGoToBeforeTheFirstActivationKeepsTheStartViewClosed)
     alarms.contact = 12;
     setAlarmChecker(&alarms);
     frmMain& w = start();
-    w.Form_Activate();
+    w.openStartViewOnce();
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
 
 TEST_P(MainWindowTest, WindowModeTabIsStoredAndAppliedToTheActiveWindow)
 {
     frmMain& w = start();
-    w.mnFile_Click(1);
+    w.openArea(1);
     QMdiSubWindow* child = w.mdiArea()->currentSubWindow();
     ASSERT_TRUE(child->isMaximized());
     w.tabWindow()->setCurrentIndex(1);
@@ -652,7 +652,7 @@ TEST_P(MainWindowTest, PrintOnlyReportOpensOneWindowPerItem)
     frmMain& w = start();
     ASSERT_TRUE(w.fileItem(9)->isVisible());
     w.tabWindow()->setCurrentIndex(1);
-    w.mnFile_Click(9);
+    w.openArea(9);
     const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -672,7 +672,7 @@ TEST_P(MainWindowTest, PrintOnlyReportOpensOneWindowPerItem)
     w.mdiArea()->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     w.tabWindow()->setCurrentIndex(0);
-    w.mnFile_Click(9);
+    w.openArea(9);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
     auto* view = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(9)->u);
     EXPECT_EQ(view->log.count("ClearOld"), 2);
@@ -729,20 +729,20 @@ TEST_P(MainWindowTest, WindowMenuClosesThroughTheViews)
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 2);
     auto* accounts = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(3)->u);
     accounts->refuseUnload = true;
-    w.mnWindow_Click(5); // Close Active Window: the view refuses
+    w.runWindowCommand(5); // Close Active Window: the view refuses
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
     accounts->refuseUnload = false;
-    w.mnWindow_Click(5);
+    w.runWindowCommand(5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
-    w.mnWindow_Click(0); // tiling never fails, whatever is open
-    w.mnWindow_Click(1);
-    w.mnWindow_Click(2);
-    w.mnWindow_Click(6); // Close All Windows
+    w.runWindowCommand(0); // tiling never fails, whatever is open
+    w.runWindowCommand(1);
+    w.runWindowCommand(2);
+    w.runWindowCommand(6); // Close All Windows
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
-    w.mnWindow_Click(5); // nothing left to close
+    w.runWindowCommand(5); // nothing left to close
 }
 
 TEST_P(MainWindowTest, DocumentsRunTheirServiceWithoutAWindow)

@@ -151,8 +151,8 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     layout->setSizeConstraint(QLayout::SetFixedSize);
     frameDT->setVisible(false);
 
-    connect(cmdOK, &QPushButton::clicked, this, &LogonDialog::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &LogonDialog::cmdCancel_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &LogonDialog::tryLogon);
+    connect(cmdCancel, &QPushButton::clicked, this, &LogonDialog::cancelLogon);
     connect(cmdDatabases, &QPushButton::clicked, this, [this] { databaseShown() ? HideDb() : ShowDb(); });
     connect(optServer, &QRadioButton::toggled, this, [this](bool server) { chooseServer(server); });
     connect(optServer, &QRadioButton::clicked, txtServer, qOverload<>(&QWidget::setFocus));
@@ -257,7 +257,7 @@ void LogonDialog::HideDb()
     frameDT->setVisible(false);
 }
 
-void LogonDialog::cmdCancel_Click()
+void LogonDialog::cancelLogon()
 {
     m_cancelled = true;
     hide();
@@ -266,7 +266,7 @@ void LogonDialog::cmdCancel_Click()
 
 void LogonDialog::reject()
 {
-    cmdCancel_Click();
+    cancelLogon();
 }
 
 void LogonDialog::focusField(LogonField field)
@@ -365,7 +365,7 @@ bool LogonDialog::prepareServerOffice(const ConnectionSettings& server)
     return false;
 }
 
-void LogonDialog::cmdOK_Click()
+void LogonDialog::tryLogon()
 {
     m_lastResult = LogonResult::Failed;
     std::optional<ConnectionSettings> office;
@@ -449,7 +449,7 @@ void LogonDialog::cmdOK_Click()
         break;
     case LogonResult::EndProgram:
         m_endProgram = true;
-        cmdCancel_Click();
+        cancelLogon();
         break;
     case LogonResult::Cancelled:
         break;
@@ -468,7 +468,7 @@ bool LogonDialog::ShowMe(const QStringList& commandLine)
     } else {
         txtLogon->setText(given.logon);
         txtPassword->setText(given.password);
-        cmdOK_Click();
+        tryLogon();
         PasswordHash::wipe(given.password);
         // A refused logon shows the dialog with what was given, for another try.
         if (m_lastResult == LogonResult::Failed) {

@@ -44,7 +44,7 @@ public:
     void ShowDb() override;
     void HideDb();
     bool databaseShown() const;
-    void cmdCancel_Click() override;
+    void cancelLogon() override;
     void focusField(LogonField field) override;
     bool cancelled() const { return m_cancelled; }
     /// Whether the last logon ended the program (a database that does not fit).
@@ -79,7 +79,7 @@ protected:
     void reject() override;
 
 private:
-    void cmdOK_Click();
+    void tryLogon();
     /// A database path that names no file, or a server database that holds
     /// no tables: offers to create a new office there.
     bool offerNewOffice(const ConnectionSettings& office);

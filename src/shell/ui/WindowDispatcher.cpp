@@ -326,7 +326,7 @@ bool WindowDispatcher::CloseAllWindows()
         if (!child || child->isClosing())
             continue;
         int cancel = 0;
-        child->Form_Unload(cancel);
+        child->queryClose(cancel);
         if (cancel != 0)
             return false;
         child->ShutDown();

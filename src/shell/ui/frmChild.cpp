@@ -181,15 +181,15 @@ void frmChild::ReportMenuClick(const QString& sMenuTag)
         RunReported([&] { u->tbReport(sMenuTag); });
 }
 
-void frmChild::Form_Unload(int& Cancel)
+void frmChild::queryClose(int& cancel)
 {
     if (m_closing)
         return;
     if (m_loaded && u) {
         // A view that fails to answer keeps its window: nothing unsaved is lost.
-        if (!RunReported([&] { Cancel = u->StopUnload(); }))
-            Cancel = 1;
-        if (Cancel != 0)
+        if (!RunReported([&] { cancel = u->StopUnload(); }))
+            cancel = 1;
+        if (cancel != 0)
             return;
     }
     m_closing = true;
@@ -203,7 +203,7 @@ void frmChild::Form_Unload(int& Cancel)
 void frmChild::closeEvent(QCloseEvent* event)
 {
     int cancel = 0;
-    Form_Unload(cancel);
+    queryClose(cancel);
     if (cancel != 0) {
         event->ignore();
         return;

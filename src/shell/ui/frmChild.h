@@ -49,7 +49,7 @@ public:
     void ReportMenuClick(const QString& sMenuTag);
     /// Asks the view whether the window may close; sets `Cancel` non-zero when
     /// it refuses. Once closing has begun, later requests pass straight through.
-    void Form_Unload(int& Cancel);
+    void queryClose(int& cancel);
     void ShutDown();
     /// Lets the view refresh what changed.
     void Update();

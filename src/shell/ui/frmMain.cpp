@@ -175,7 +175,7 @@ void frmMain::buildLayout()
     m_tabWindow->setObjectName(QStringLiteral("tabWindow"));
     m_tabWindow->addTab(QStringLiteral("Single Window View Mode"));
     m_tabWindow->addTab(QStringLiteral("Multiple Window View Mode"));
-    connect(m_tabWindow, &QTabBar::currentChanged, this, &frmMain::tabWindow_Click);
+    connect(m_tabWindow, &QTabBar::currentChanged, this, &frmMain::changeWindowMode);
     statusBar()->addWidget(m_tabWindow);
     statusBar()->addWidget(new QLabel(QStringLiteral("Press \"F1\" for Help"), this), 1);
     m_statusTime = new QLabel(this);
@@ -199,11 +199,11 @@ void frmMain::buildLayout()
     m_tmrAlarms = new QTimer(this);
     m_tmrAlarms->setObjectName(QStringLiteral("tmrAlarms"));
     m_tmrAlarms->setInterval(AlarmTicker::IntervalMs);
-    connect(m_tmrAlarms, &QTimer::timeout, this, &frmMain::tmrAlarms_Timer);
+    connect(m_tmrAlarms, &QTimer::timeout, this, &frmMain::tickAlarms);
     m_messageTimer = new QTimer(this);
     m_messageTimer->setObjectName(QStringLiteral("MessageTimer"));
     m_messageTimer->setInterval(30000);
-    connect(m_messageTimer, &QTimer::timeout, this, &frmMain::MessageTimer_Timer);
+    connect(m_messageTimer, &QTimer::timeout, this, &frmMain::pollMessages);
 }
 
 void frmMain::buildWindowMenu()
@@ -218,7 +218,7 @@ void frmMain::buildWindowMenu()
         }
         QAction* item = captions[i] == QLatin1String("-") ? m_mnWindow->addSeparator() : m_mnWindow->addAction(captions[i]);
         if (!item->isSeparator())
-            connect(item, &QAction::triggered, this, [this, i] { mnWindow_Click(i); });
+            connect(item, &QAction::triggered, this, [this, i] { runWindowCommand(i); });
         m_windowItems << item;
     }
     // The list of open windows follows the fixed items.
@@ -253,11 +253,11 @@ void frmMain::buildHelpMenu()
         }
         QAction* item = m_mnHelp->addAction(captions[i]);
         item->setObjectName(QStringLiteral("mnHelp%1").arg(i));
-        connect(item, &QAction::triggered, this, [this, i] { mnHelp_Click(i); });
+        connect(item, &QAction::triggered, this, [this, i] { runHelpCommand(i); });
     }
 }
 
-void frmMain::mnHelp_Click(int index)
+void frmMain::runHelpCommand(int index)
 {
     switch (index) {
     case 0:
@@ -320,7 +320,7 @@ void frmMain::buildFileMenu()
         action->setVisible(item.visible);
         action->setData(item.kind);
         if (!action->isSeparator())
-            connect(action, &QAction::triggered, this, [this, kind = item.kind] { mnFile_Click(kind); });
+            connect(action, &QAction::triggered, this, [this, kind = item.kind] { openArea(kind); });
         m_fileItems.insert(item.kind, action);
 
         if (!isAreaKind(item.kind) || item.buttonText.isEmpty())
@@ -330,7 +330,7 @@ void frmMain::buildFileMenu()
         button->setToolTip(item.buttonText);
         button->setData(item.kind);
         button->setVisible(item.button);
-        connect(button, &QAction::triggered, this, [this, kind = item.kind] { mnFile_Click(kind); });
+        connect(button, &QAction::triggered, this, [this, kind = item.kind] { openArea(kind); });
         m_areaButtons.insert(item.kind, button);
     }
     // The home button stands apart from the list of areas.
@@ -414,11 +414,11 @@ bool frmMain::event(QEvent* event)
 {
     const bool result = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate && m_session && !m_sessionEnded)
-        Form_Activate();
+        openStartViewOnce();
     return result;
 }
 
-void frmMain::Form_Activate()
+void frmMain::openStartViewOnce()
 {
     if (m_bNewRun) {
         m_bNewRun = false;
@@ -577,12 +577,12 @@ void frmMain::CheckMessages()
         m_activeChild->Update();
 }
 
-void frmMain::MessageTimer_Timer()
+void frmMain::pollMessages()
 {
     CheckMessages();
 }
 
-void frmMain::tmrAlarms_Timer()
+void frmMain::tickAlarms()
 {
     showTime();
     AlarmChecker* alarms = alarmChecker();
@@ -616,12 +616,12 @@ void frmMain::Update()
         m_activeChild->Update();
 }
 
-void frmMain::mnFile_Click(int index)
+void frmMain::openArea(int index)
 {
     m_dispatcher->OpenWindow({.kind = ViewKind(index)});
 }
 
-void frmMain::mnWindow_Click(int index)
+void frmMain::runWindowCommand(int index)
 {
     switch (index) {
     case 0:
@@ -664,7 +664,7 @@ void frmMain::tileWindows(bool horizontally)
     }
 }
 
-void frmMain::tabWindow_Click(int index)
+void frmMain::changeWindowMode(int index)
 {
     m_windowMode = index == 1 ? WindowMode::Multiple : WindowMode::Single;
     MainWindowSettings::saveWindowMode(m_options, m_windowMode);

@@ -45,7 +45,7 @@ public:
     /// Starts the session of `session` (not owned; it outlives the window).
     void MainStartSession(ShellSession& session);
     /// Run on the first activation: opens the start view, enables the left toolbar.
-    void Form_Activate();
+    void openStartViewOnce();
 
     // Commands and refreshes other parts of the program ask for.
     void HandleMessaging();
@@ -56,12 +56,12 @@ public:
     void RunAuto(int nIndex);
     /// Refreshes the active contact view.
     void Update();
-    void mnFile_Click(int index);
-    void mnWindow_Click(int index);
+    void openArea(int index);
+    void runWindowCommand(int index);
     /// The window-mode tab: 0 single window, 1 multiple windows.
-    void tabWindow_Click(int index);
-    void tmrAlarms_Timer();
-    void MessageTimer_Timer();
+    void changeWindowMode(int index);
+    void tickAlarms();
+    void pollMessages();
 
     WindowDispatcher& dispatcher() { return *m_dispatcher; }
     WindowMode windowMode() const { return m_windowMode; }
@@ -84,7 +84,7 @@ public:
     QMenu* toolsSetupMenu() const { return m_mnToolsSetup; }
     QMenu* windowMenu() const { return m_mnWindow; }
     QMenu* helpMenu() const { return m_mnHelp; }
-    void mnHelp_Click(int index);
+    void runHelpCommand(int index);
     /// The File item of an index (a ViewKind, 102 or 103).
     QAction* fileItem(int index) const { return m_fileItems.value(index); }
     /// The left-toolbar button of an area.
