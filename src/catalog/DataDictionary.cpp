@@ -324,4 +324,4 @@ void InitPriorities(QStringList& texts, QList<qint32>& ids)
     ids = {1, 2, 3, 4, 5};
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

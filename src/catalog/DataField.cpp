@@ -215,4 +215,4 @@ bool DataField::UsesValue(const QString& symbol) const
     return symbol != QLatin1String("FULL") && symbol != QLatin1String("NONE");
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -271,4 +271,4 @@ int FieldMap::GetFieldOperators(const QString& name, QStringList& descriptions, 
     return require(name).GetFieldOperators(descriptions, symbols);
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -115,4 +115,4 @@ int ApplyHoldingsCriterion(DBase& db, const ListQueryBuilder& builder, const Lis
     return static_cast<int>(accounts.size());
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

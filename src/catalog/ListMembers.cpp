@@ -148,4 +148,4 @@ std::unique_ptr<RecSet> LoadListContacts(DBase& db, qint32 listId, int listType,
     return db.OpenRecordset(sql, params);
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

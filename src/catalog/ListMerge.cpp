@@ -141,4 +141,4 @@ qint32 ListMerge::SplitListByStatus(qint32 listId, int mask)
     });
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -859,4 +859,4 @@ void JoinRegistry::ResetJoins()
         e.used = false;
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -85,4 +85,4 @@ void ListSelection::setStatus(qint32 listId, int status)
         m_changed();
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

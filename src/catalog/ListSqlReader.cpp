@@ -278,4 +278,4 @@ StoredListSql ReadListSql(const QString& stored)
     return out;
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

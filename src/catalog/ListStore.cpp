@@ -388,4 +388,4 @@ int ListStore::RepopulateList(qint32 listId, bool replace)
     return total;
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

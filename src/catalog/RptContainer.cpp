@@ -615,4 +615,4 @@ bool RptContainer::IsGroupField(const QString& field) const
     return m_grouping.at(requireColumn(field));
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

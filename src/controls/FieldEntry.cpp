@@ -88,4 +88,4 @@ QList<QTime> DaySlots(const QTime& start, const QTime& end, int slotMinutes)
     return slots_;
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

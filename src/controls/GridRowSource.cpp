@@ -310,4 +310,4 @@ QString GridCellFiller::cellText(const RecSet& rs, const GridColumn& col, int co
     }
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

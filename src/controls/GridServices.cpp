@@ -8,4 +8,4 @@ GridServices& gridServices()
     return services;
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -314,4 +314,4 @@ QVariant RecordGridModel::headerData(int section, Qt::Orientation orientation, i
     return m_config.columns[section].sHeader;
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

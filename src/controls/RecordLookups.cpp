@@ -125,4 +125,4 @@ QVariant GetFieldValue(const RecSet& rs, const QString& sField, const QString& s
     return {};
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

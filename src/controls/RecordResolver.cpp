@@ -101,4 +101,4 @@ EmployeeEntries BuildEmployeeEntries(const LookupScope& scope, int includeAll, i
     return e;
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

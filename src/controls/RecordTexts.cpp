@@ -56,4 +56,4 @@ QString ChoiceDescText(DBase& db, const QString& tag, int code)
     return QStringLiteral("Unspecified");
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -451,4 +451,4 @@ UDFMaster& UDFMaster1()
     return master;
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

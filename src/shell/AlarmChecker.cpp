@@ -16,4 +16,4 @@ AlarmChecker* alarmChecker()
     return installed;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -54,4 +54,4 @@ std::optional<BusinessCardData> ReadBusinessCard(DBase& db, const Visibility& vi
     return card;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

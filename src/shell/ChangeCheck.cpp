@@ -245,4 +245,4 @@ RecordProperties ReadRecordProperties(const RecSet& rs, const QString& dataType,
     return p;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

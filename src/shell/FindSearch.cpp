@@ -237,4 +237,4 @@ bool recordAvailable(DBase& db, const RecordAccess& access, RecordKind kind, int
 
 } // namespace FindSearch
 
-} // namespace tavrell
+} // namespace tavrell::shell

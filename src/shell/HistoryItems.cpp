@@ -127,4 +127,4 @@ int SavePrintFlag(DBase& db, const PrintFlag& flag)
     return int(rs->newKey());
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -87,4 +87,4 @@ QString messagingOffWarning()
                           "You can turn on messaging from the Tools|Options menu.");
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

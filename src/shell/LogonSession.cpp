@@ -29,4 +29,4 @@ bool LogonSession::isReplicaDatabase() const
     return m_session.IsReplicaDatabase;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -47,4 +47,4 @@ QList<OwnerFile> OwnerFiles(DBase& db, const RecordAccess& access, int ownerId, 
     return files;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

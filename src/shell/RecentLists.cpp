@@ -91,4 +91,4 @@ RecentLists& sessionRecentLists()
     return lists;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

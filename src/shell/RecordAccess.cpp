@@ -50,4 +50,4 @@ const RecordAccess& recordAccess()
     return session;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -101,4 +101,4 @@ void DeleteBillingAccount(int id)
     RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteBillingAccount(id);
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -17,4 +17,4 @@ void ReportParameters::SetItems(const QStringList& asNames, const QList<int>& al
         m_names << QString();
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -19,4 +19,4 @@ bool RunReported(const std::function<void()>& call, int style, const QString& ti
     return false;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

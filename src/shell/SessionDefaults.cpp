@@ -64,4 +64,4 @@ SessionDefaults& sessionDefaults()
     return defaults;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

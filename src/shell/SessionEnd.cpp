@@ -24,4 +24,4 @@ void EndSession(DBase& db, OptionsStore& options, int userId, const QDateTime& l
     db.CloseDB();
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

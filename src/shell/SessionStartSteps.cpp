@@ -51,4 +51,4 @@ SessionStartSteps& sessionStartSteps()
     return steps;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

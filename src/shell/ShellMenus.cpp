@@ -104,4 +104,4 @@ QList<ToolsMenuItem> BuildToolsMenu(const ShellSession& session, const std::func
     return items;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -8,4 +8,4 @@ ShellServices& shellServices()
     return services;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

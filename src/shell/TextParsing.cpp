@@ -185,4 +185,4 @@ void AddRowWithID(DBase& db, int id, const QString& table)
     db.Execute(QStringLiteral("INSERT INTO %1 (id) VALUES (?)").arg(t->name), {id});
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

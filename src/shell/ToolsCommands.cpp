@@ -70,4 +70,4 @@ void addShellToolsCommands()
     }
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

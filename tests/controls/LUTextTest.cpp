@@ -50,13 +50,12 @@ TEST(EmployeeEntriesTest, LeadingEntriesAndTheDefaultSelection)
 
 class FakePicker : public controls::RecordPicker {
 public:
-    int PickRecord(QList<int>& ids, QStringList& names, int kind, bool offerNew, bool, bool createNew,
-                   const QString& searchText) override
+    int PickRecord(const controls::PickRequest& request, QList<int>& ids, QStringList& names) override
     {
         ++picks;
-        lastKind = kind;
-        lastSearch = searchText;
-        lastOfferNew = offerNew && createNew;
+        lastKind = int(request.kind);
+        lastSearch = request.searchText;
+        lastOfferNew = request.showNew && request.allowCreateNew;
         if (pickId == 0)
             return -1;
         ids = {pickId};
@@ -64,9 +63,9 @@ public:
         return 1;
     }
     // Makes the contact as quick entry would, under the name the user gives it there.
-    int QuickEntry(int kind, const QString& name, QString& entered) override
+    int QuickEntry(RecordKind kind, const QString& name, QString& entered) override
     {
-        quickKind = kind;
+        quickKind = int(kind);
         quickName = name;
         entered = quickCreates.isEmpty() ? name : quickCreates;
         if (!db || !quickCreate)

@@ -258,11 +258,11 @@ TEST_P(FindDialogTest, PickRecordResults)
     int count = 9;
 
     whenModal<shell::frmFindFile>([](shell::frmFindFile* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
-    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, false, false, false), -1);
+    EXPECT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact}, ids, names, count), -1);
     EXPECT_EQ(count, 9);
 
     whenModal<shell::frmFindFile>([](shell::frmFindFile* d) { QTest::mouseClick(d->cmdNew, Qt::LeftButton); });
-    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, true, false, false), 0);
+    EXPECT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .showNew = true}, ids, names, count), 0);
     EXPECT_EQ(ids, QList<int>({77}));
 
     whenModal<shell::frmFindFile>([](shell::frmFindFile* d) {
@@ -270,7 +270,7 @@ TEST_P(FindDialogTest, PickRecordResults)
         QTest::mouseClick(d->cmdNew, Qt::LeftButton);
         whenModal<shell::frmQuickEntry>([](shell::frmQuickEntry* q) { q->reject(); });
     });
-    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, true, false, true), -1) << "quick entry cancelled";
+    EXPECT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .showNew = true, .allowCreateNew = true}, ids, names, count), -1) << "quick entry cancelled";
 
     whenModal<shell::frmFindFile>([](shell::frmFindFile* d) {
         QTest::mouseClick(d->cmdNew, Qt::LeftButton);
@@ -281,7 +281,7 @@ TEST_P(FindDialogTest, PickRecordResults)
             QTest::keyClick(q->txtName, Qt::Key_Return);
         });
     });
-    ASSERT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, true, false, true), 1);
+    ASSERT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .showNew = true, .allowCreateNew = true}, ids, names, count), 1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(names, QStringList({"Mr. John Q. Public"})) << "typed names are capitalised";
     auto rs = db().OpenRecordset("SELECT * FROM clients WHERE id = ?", {ids.front()});
@@ -298,7 +298,7 @@ TEST_P(FindDialogTest, PickRecordResults)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     });
-    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 4, false, false, false), 1) << "double click closes the dialog";
+    EXPECT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Product}, ids, names, count), 1) << "double click closes the dialog";
     EXPECT_EQ(names, QStringList({"MSFT"}));
 }
 
@@ -320,7 +320,7 @@ TEST_P(FindDialogTest, TypedTextIsSearchedAndBecomesQuickEntrysName)
             q->reject();
         });
     });
-    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, true, false, true, nullptr, "Smi"), -1);
+    EXPECT_EQ(shell::PickRecord(*ctx, {.kind = RecordKind::Contact, .showNew = true, .allowCreateNew = true, .searchText = "Smi"}, ids, names, count), -1);
 }
 
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)

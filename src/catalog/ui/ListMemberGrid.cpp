@@ -324,4 +324,4 @@ bool ListMemberGrid::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

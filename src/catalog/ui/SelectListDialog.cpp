@@ -197,4 +197,4 @@ void SelectListDialog::accept()
     QDialog::accept();
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

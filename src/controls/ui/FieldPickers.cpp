@@ -16,4 +16,4 @@ FieldPickers* fieldPickers()
     return g_pickers;
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -25,4 +25,4 @@ GridEditorFactory gridEditor(const QString& table)
     return editors().value(table.toLower());
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

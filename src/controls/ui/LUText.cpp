@@ -237,7 +237,7 @@ int LUText::LookForName()
         if (AppMsgBox(question, vbYesNo) == vbYes) {
             RecordPicker* picker = recordPicker();
             QString entered;
-            const int created = picker ? picker->QuickEntry(m_type, text, entered) : 0;
+            const int created = picker ? picker->QuickEntry(RecordKind(m_type), text, entered) : 0;
             if (created != 0) {
                 // The field names the record made, not the few letters typed.
                 showRecord(created);
@@ -283,7 +283,7 @@ void LUText::pick()
     const bool offerNew = m_type == 0 || m_type == 4;
     // What the user typed is where the search starts.
     const QString typed = m_typed ? m_text->text().trimmed() : QString();
-    if (picker->PickRecord(ids, names, m_type, offerNew, false, offerNew, typed) != 1 || ids.isEmpty())
+    if (picker->PickRecord({.kind = RecordKind(m_type), .showNew = offerNew, .allowCreateNew = offerNew, .searchText = typed}, ids, names) != 1 || ids.isEmpty())
         return;
     m_text->setText(names.value(0));
     m_typed = false;
@@ -320,4 +320,4 @@ bool LUText::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -37,4 +37,4 @@ LookupBoxFactory luTextLookupBoxes(DBase& db)
     };
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

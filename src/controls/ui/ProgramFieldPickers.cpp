@@ -22,4 +22,4 @@ void ProgramFieldPickers::openDocument(QWidget*, const QString& path)
     OpenDocument(path);
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

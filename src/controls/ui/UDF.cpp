@@ -545,4 +545,4 @@ bool UDF::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -292,4 +292,4 @@ void frmDate::changeEvent(QEvent* event)
     });
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

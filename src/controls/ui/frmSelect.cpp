@@ -162,4 +162,4 @@ void frmSelect::ok()
     accept();
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -323,4 +323,4 @@ void frmUDF::finish()
     accept();
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

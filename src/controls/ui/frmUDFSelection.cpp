@@ -96,4 +96,4 @@ std::optional<QString> PickUdfChoices(QWidget* parent, const QStringList& choice
     return dialog.GetSelections();
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

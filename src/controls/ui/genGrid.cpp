@@ -857,4 +857,4 @@ void genGrid::ExpandContractBalance()
     m_model->insertShownRows(row + 1, rows);
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -430,4 +430,4 @@ void vText::pickFile()
         pickers->openDocument(this, m_field->text().trimmed());
 }
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -20,4 +20,4 @@ void SetMenuItem(const QList<QAction*>& items, int index, const QString& caption
     item->setVisible(true);
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

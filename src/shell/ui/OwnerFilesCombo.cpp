@@ -12,4 +12,4 @@ void FillOwnerFiles(DBase& db, const RecordAccess& access, int ownerId, QComboBo
         combo->insertItem(0, file.text, file.id);
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -12,4 +12,4 @@ void FillPhoneLabelCombo(QComboBox* combo)
         combo->addItems(PhoneLabels());
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

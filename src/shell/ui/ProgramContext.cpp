@@ -41,4 +41,4 @@ void ProgramContext::setAlarmChecker(std::unique_ptr<AlarmChecker> checker)
     m_alarmChecker = std::move(checker);
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

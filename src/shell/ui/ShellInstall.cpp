@@ -25,19 +25,17 @@ namespace {
 // The Find dialog and quick entry of the logged-on session.
 class SessionRecordPicker : public controls::RecordPicker {
 public:
-    int PickRecord(QList<int>& ids, QStringList& names, int recordKind, bool offerNew, bool multiple,
-                   bool createNew, const QString& searchText) override
+    int PickRecord(const controls::PickRequest& request, QList<int>& ids, QStringList& names) override
     {
         int count = 0;
         try {
-            return tavrell::shell::PickRecord(ids, names, count, recordKind, offerNew, multiple, createNew,
-                                       QApplication::activeWindow(), searchText);
+            return tavrell::shell::PickRecord(request, ids, names, count);
         } catch (const DbError& e) {
             AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
             return -1;
         }
     }
-    int QuickEntry(int recordKind, const QString& defaultName, QString& nameEntered) override
+    int QuickEntry(RecordKind recordKind, const QString& defaultName, QString& nameEntered) override
     {
         try {
             return tavrell::shell::QuickEntry(sessionFindContext(), recordKind, defaultName, nameEntered,
@@ -72,4 +70,4 @@ void installShell(ProgramContext& program)
         {controls::luTextLookupBoxes(db), [&db](int id) { return controls::GetContactName(db, recordAccess().visibility(), id); }, {}});
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

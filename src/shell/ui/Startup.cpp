@@ -91,4 +91,4 @@ bool StartTavrell(frmMain& main, DBase& db, Session& session, ShellSession& shel
     return started;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -341,4 +341,4 @@ WindowDispatcher* windowDispatcher()
     return main ? &main->dispatcher() : nullptr;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

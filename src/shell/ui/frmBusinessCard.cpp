@@ -134,4 +134,4 @@ void ShowBusinessCard(int contactId, bool hideCall, QWidget* owner)
     ShowBusinessCard(DBase::Current(), contactId, hideCall, owner);
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -256,4 +256,4 @@ void frmChild::deactivate()
         RunReported([&] { u->tbDeActivate(); });
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -460,16 +460,17 @@ FindContext sessionFindContext()
     return ctx;
 }
 
-int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, int& count, int nType,
-               bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner, const QString& searchText)
+int PickRecord(const FindContext& context, const controls::PickRequest& request, QList<int>& ids, QStringList& names,
+               int& count)
 {
+    QWidget* owner = request.owner;
     // Modal over the main window unless the caller names another owner.
     frmFindFile dialog(context, owner ? owner : QApplication::activeWindow());
-    dialog.nType = nType;
-    dialog.bShowNew = bShowNew;
-    dialog.bMultiSelect = bMultiSelect;
-    dialog.bAllowCreateNew = bAllowCreateNew;
-    dialog.sSearchText = searchText;
+    dialog.nType = int(request.kind);
+    dialog.bShowNew = request.showNew;
+    dialog.bMultiSelect = request.multiSelect;
+    dialog.bAllowCreateNew = request.allowCreateNew;
+    dialog.sSearchText = request.searchText;
     dialog.load();
     dialog.exec();
     QCoreApplication::processEvents();
@@ -481,11 +482,11 @@ int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, 
         names = dialog.GetNames();
         return 1;
     }
-    if (!bAllowCreateNew)
+    if (!request.allowCreateNew)
         return 0;
     // Quick entry starts from what the user was looking for.
     QString name;
-    const int id = QuickEntry(context, nType, dialog.txtSearchString->text().trimmed(), name,
+    const int id = QuickEntry(context, request.kind, dialog.txtSearchString->text().trimmed(), name,
                               owner ? owner : QApplication::activeWindow());
     if (id == 0)
         return -1;
@@ -495,8 +496,7 @@ int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, 
     return 1;
 }
 
-int PickRecord(QList<int>& ids, QStringList& names, int& count, int nType, bool bShowNew, bool bMultiSelect,
-               bool bAllowCreateNew, QWidget* owner, const QString& searchText)
+int PickRecord(const controls::PickRequest& request, QList<int>& ids, QStringList& names, int& count)
 {
     std::optional<FindContext> ctx;
     try {
@@ -505,7 +505,7 @@ int PickRecord(QList<int>& ids, QStringList& names, int& count, int nType, bool 
         AppMsgBox(e.text(), vbOKOnly);
         return -1;
     }
-    return PickRecord(*ctx, ids, names, count, nType, bShowNew, bMultiSelect, bAllowCreateNew, owner, searchText);
+    return PickRecord(*ctx, request, ids, names, count);
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

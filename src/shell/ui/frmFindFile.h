@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/RecordPicker.h"
 #include "shell/FindSearch.h"
 
 #include <QDialog>
@@ -128,16 +129,14 @@ private:
 /// Runs one Find dialog over `owner` and hands back the chosen records:
 /// 1 records chosen (or one created with New where `bAllowCreateNew`),
 /// 0 New pressed where the caller starts the record itself, -1 cancelled.
-int PickRecord(QList<int>& ids, QStringList& names, int& count, int nType, bool bShowNew, bool bMultiSelect,
-               bool bAllowCreateNew, QWidget* owner = nullptr, const QString& searchText = {});
+int PickRecord(const controls::PickRequest& request, QList<int>& ids, QStringList& names, int& count);
 
 /// The session's database, options, recent lists, code lists and access;
 /// throws DbError when no user is logged on.
 FindContext sessionFindContext();
 
 /// With a context of the caller's own (tests).
-int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, int& count, int nType,
-               bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner = nullptr,
-               const QString& searchText = {});
+int PickRecord(const FindContext& context, const controls::PickRequest& request, QList<int>& ids, QStringList& names,
+               int& count);
 
 } // namespace tavrell::shell

@@ -676,4 +676,4 @@ void frmMain::changeWindowMode(int index)
     }
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -191,4 +191,4 @@ void installIntraOfficeMessages(MessageServices services)
     });
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -83,4 +83,4 @@ void FocusActiveView()
     }
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -156,10 +156,10 @@ void frmQuickEntry::ok()
     accept();
 }
 
-int QuickEntry(const FindContext& context, int nType, const QString& sDefault, QString& sName, QWidget* owner)
+int QuickEntry(const FindContext& context, RecordKind kind, const QString& sDefault, QString& sName, QWidget* owner)
 {
     frmQuickEntry form(context, sessionDefaults(), owner);
-    form.nType = nType;
+    form.nType = int(kind);
     form.sDefault = sDefault;
     form.load();
     form.exec();
@@ -167,4 +167,4 @@ int QuickEntry(const FindContext& context, int nType, const QString& sDefault, Q
     return form.id;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Kinds.h"
 #include "shell/SessionDefaults.h"
 
 #include <QDialog>
@@ -46,10 +47,10 @@ private:
     QWidget* m_productFrame = nullptr;
 };
 
-/// Shows the quick-entry form for nType 0 or 4 with `sDefault` in its name
+/// Shows the quick-entry form for a contact or a product with `sDefault` in its name
 /// or symbol box; returns the new record's id (0 when none was created) and
 /// its name or symbol in `sName`.
-int QuickEntry(const FindContext& context, int nType, const QString& sDefault, QString& sName,
+int QuickEntry(const FindContext& context, RecordKind kind, const QString& sDefault, QString& sName,
                QWidget* owner = nullptr);
 
 } // namespace tavrell::shell

@@ -107,4 +107,4 @@ void SetPrintFlag(DBase& db, const controls::LookupBoxFactory& lookupBox, int co
     dialog.exec();
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell
