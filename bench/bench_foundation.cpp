@@ -172,8 +172,8 @@ void BM_Insert100kBulk(benchmark::State& state)
             state.PauseTiming();
             InsertOffice o(engineOf(state), round++);
             if (!o.ready) {
+                // A skipped run must not touch the timer again.
                 state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-                state.ResumeTiming();
                 break;
             }
             state.ResumeTiming();
@@ -198,8 +198,8 @@ void BM_Insert100kRowByRow(benchmark::State& state)
             state.PauseTiming();
             InsertOffice o(engineOf(state), round++);
             if (!o.ready) {
+                // A skipped run must not touch the timer again.
                 state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-                state.ResumeTiming();
                 break;
             }
             state.ResumeTiming();

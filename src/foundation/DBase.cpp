@@ -439,9 +439,10 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
 
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->name, names.join(QStringLiteral(", ")));
     const QString oneRow = u'(' + QStringList(width, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
-    // Rows per statement on PostgreSQL: few round trips, and well inside the
-    // server's limit of 65,535 bound values.
-    const int perStatement = engine() == Engine::PostgreSQL ? std::max(1, std::min(500, 30000 / width)) : 1;
+    // Several rows per statement: fewer executions (and on PostgreSQL fewer
+    // round trips), well inside PostgreSQL's 65,535 bound values and the
+    // 32,766 of SQLite.
+    const int perStatement = std::max(1, std::min(engine() == Engine::PostgreSQL ? 500 : 100, 30000 / width));
 
     Transaction tx(*this);
     QSqlQuery q(m_connection);
