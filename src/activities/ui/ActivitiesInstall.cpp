@@ -2,6 +2,11 @@
 
 #include "activities/Alarms.h"
 #include "activities/ui/frmAlarm.h"
+#include "activities/ui/frmReminder.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "shell/ToolsCommands.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "shell/AlarmChecker.h"
@@ -80,6 +85,16 @@ void installActivities(ProgramContext& program)
     // already sees the stored alarms.
     program.sessionStart().add(QStringLiteral("alarms"), 100, [&alarms] { alarms.LoadAlarms(); });
     program.setAlarmChecker(std::make_unique<ActivityAlarmChecker>(alarms));
+
+    DBase& db = program.db();
+    program.toolsCommands().add(QStringLiteral("Reminder"), [&db, &alarms](QObject* mainWindow) {
+        const ActivityContext ctx{.db = db,
+                                  .session = currentSession(),
+                                  .stamps = sessionChangeStamps(),
+                                  .alarms = &alarms,
+                                  .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
+        ScheduleCommitment(ctx, 0, qobject_cast<QWidget*>(mainWindow));
+    });
 }
 
 } // namespace tavrell::activities
