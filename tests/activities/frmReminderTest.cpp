@@ -1,5 +1,6 @@
 #include "activities/ActivityAccess.h"
 #include "activities/ActivityEdit.h"
+#include "activities/ui/ActivityPickers.h"
 #include "activities/ui/frmReminder.h"
 #include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -847,12 +849,13 @@ TEST_P(ReminderEditorTest, ScheduleCommitmentAddsTheRow)
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->windowTitle(), "Schedule Commitment");
         EXPECT_EQ(editor->txtContact->txtField()->text(), "Ann O'Hara");
+        EXPECT_EQ(editor->txtDate->displayText(), "12/3/2026") << "today";
         editor->txtDate->setText("12/16/2026");
         editor->txtTheText->setPlainText("Call about the rollover");
         editor->txtDuration->setText("0:45");
         QTest::mouseClick(editor->cmdOK, Qt::LeftButton);
     });
-    const std::optional<ReminderRec> added = ScheduleCommitment(*m_ctx, 5);
+    const std::optional<ReminderRec> added = ScheduleCommitment(*m_ctx, {.contactId = 5});
     ASSERT_TRUE(added.has_value());
     EXPECT_NE(added->id, 0);
     auto rs = db().OpenRecordset("SELECT theText, client_id, duration, userid, IsTask FROM reminder WHERE id = ?",
@@ -865,6 +868,57 @@ TEST_P(ReminderEditorTest, ScheduleCommitmentAddsTheRow)
     EXPECT_TRUE(rs->Cols("IsTask").toBool());
 }
 
+TEST_P(ReminderEditorTest, EscapeCancelsAndEnterStaysInTheDescription)
+{
+    frmReminder& d = open(timed());
+    d.txtTheText->setFocus();
+    d.txtTheText->setPlainText("First line");
+    d.txtTheText->moveCursor(QTextCursor::End);
+    QTest::keyClick(d.txtTheText, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.txtTheText->toPlainText(), "First line\n");
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(d.bCanceled);
+}
+
 TAVRELL_BOTH_ENGINES(ReminderEditorTest);
+
+TEST(ActivityPickers, TypesAndPrioritiesInEveryPicker)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QComboBox&)> load;
+        QStringList texts;
+        QList<int> codes;
+        bool pictures;
+    };
+    const QStringList types = {"Travel", "Phone", "Mail", "E-Mail", "Fax", "Appointment", "Meeting", "Task", "Other"};
+    const QStringList priorities = {"Top", "High", "Normal", "Low", "Someday"};
+    const Case cases[] = {
+        {"types", [](QComboBox& c) { LoadTypeImageCombo(c, false); }, types, {0, 1, 2, 3, 4, 5, 6, 7, 8}, true},
+        {"types with All", [](QComboBox& c) { LoadTypeImageCombo(c, true); }, QStringList{"All"} + types,
+         {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8}, true},
+        {"priorities", [](QComboBox& c) { LoadPriorityCombo(c, false); }, priorities, {1, 2, 3, 4, 5}, true},
+        {"priorities with All", [](QComboBox& c) { LoadPriorityCombo(c, true); }, QStringList{"All"} + priorities,
+         {-1, 1, 2, 3, 4, 5}, true},
+        {"plain types", [](QComboBox& c) { LoadTypeCombo(c); }, types, {}, false},
+    };
+    for (const Case& c : cases) {
+        QComboBox combo;
+        c.load(combo);
+        QStringList texts;
+        QList<int> codes;
+        for (int i = 0; i < combo.count(); ++i) {
+            texts << combo.itemText(i);
+            if (!c.codes.isEmpty())
+                codes << combo.itemData(i).toInt();
+            if (c.pictures && combo.itemData(i).toInt() >= 0)
+                EXPECT_FALSE(combo.itemIcon(i).isNull()) << c.name << ": " << texts.last().toStdString();
+        }
+        EXPECT_EQ(texts, c.texts) << c.name;
+        EXPECT_EQ(codes, c.codes) << c.name;
+    }
+}
 
 } // namespace

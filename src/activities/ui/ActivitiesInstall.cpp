@@ -6,6 +6,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "shell/ShellRights.h"
 #include "shell/ToolsCommands.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
@@ -93,7 +94,13 @@ void installActivities(ProgramContext& program)
                                   .stamps = sessionChangeStamps(),
                                   .alarms = &alarms,
                                   .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
-        ScheduleCommitment(ctx, 0, qobject_cast<QWidget*>(mainWindow));
+        // The menu offers the command only with the planner right; the
+        // command asks again, whoever calls it.
+        if (!ctx.session.Rights(ShellRights::Planner)) {
+            ctx.session.rights.ShowNoAccess(ShellRights::Planner);
+            return;
+        }
+        ScheduleCommitment(ctx, {}, qobject_cast<QWidget*>(mainWindow));
     });
 }
 

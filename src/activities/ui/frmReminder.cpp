@@ -378,10 +378,13 @@ void frmReminder::buildRecurrence()
         g->addWidget(label(QStringLiteral("Recur every"), fraWeekly), 0, 0);
         g->addWidget(vtWeeklyNWeeks, 0, 1);
         g->addWidget(label(QStringLiteral("week(s) on"), fraWeekly), 0, 2);
+        auto* days = new QGridLayout;
         for (int k = 0; k < 7; ++k) {
             chkWeekdays[k] = new QCheckBox(weekdayNames()[k], fraWeekly);
-            g->addWidget(chkWeekdays[k], 1 + k / 4, k % 4);
+            days->addWidget(chkWeekdays[k], k / 4, k % 4);
         }
+        g->addLayout(days, 1, 0, 1, 4);
+        g->setColumnStretch(3, 1);
     }
     fraMonthly = new QGroupBox(QStringLiteral("Monthly"), fraRecurrence);
     {
@@ -1258,11 +1261,11 @@ bool frmReminder::ok()
     return true;
 }
 
-std::optional<ReminderRec> ScheduleCommitment(const ActivityContext& ctx, int contactId, QWidget* parent)
+std::optional<ReminderRec> ScheduleCommitment(const ActivityContext& ctx, NewActivity request, QWidget* parent)
 {
+    if (!request.day.isValid())
+        request.day = QDateTime(ctx.currentDay(), QTime(0, 0));
     frmReminder editor(ctx, parent);
-    NewActivity request;
-    request.contactId = contactId;
     return AddActivity(ctx, editor, request);
 }
 

@@ -197,10 +197,12 @@ private:
     QWidget* m_textHomeParent = nullptr;
 };
 
-/// Opens the activity editor on a new activity for the logged-on user
-/// (Tools "Schedule Commitment...", a contact's "Remind..."), with
-/// `contactId` filled in when not 0, and adds the row the user confirms.
+/// Opens the activity editor on a new activity of the logged-on user with
+/// the defaults of `request` (today when it names no day), and adds the row
+/// the user confirms: the Tools command "Schedule Commitment..." and a
+/// contact's "Remind..." (with the contact, type and text of its entry).
 /// Returns the saved record, or nothing when the user cancelled.
-std::optional<ReminderRec> ScheduleCommitment(const ActivityContext& ctx, int contactId = 0, QWidget* parent = nullptr);
+std::optional<ReminderRec> ScheduleCommitment(const ActivityContext& ctx, NewActivity request = {},
+                                              QWidget* parent = nullptr);
 
 } // namespace tavrell::activities
