@@ -723,6 +723,37 @@ TEST_P(ReminderEditorTest, AnotherProjectListsItsPhasesAndFillsInItsOwner)
     EXPECT_EQ(d.record().client_id, 77);
 }
 
+TEST_P(ReminderEditorTest, TheListPhasePicker)
+{
+    const int list = int(db().insertReturningKey("INSERT INTO lists (ListName, ListType, UserID) VALUES (?, 0, 1)",
+                                                 {"Spring mailing"}));
+    const int letters = int(db().insertReturningKey(
+        "INSERT INTO reminder (userid, theText, isphase, accid, listid, projpar, listpar, StartD) "
+        "VALUES (1, 'Letters', 2, 0, ?, 0, 0, ?)",
+        {list, QDateTime(QDate(2026, 3, 1), QTime(0, 0))}));
+    ReminderRec item = timed();
+    item.listid = list;
+    item.listpar = letters;
+    frmReminder& d = open(item);
+    EXPECT_EQ(d.txtList->text(), "Spring mailing");
+    EXPECT_EQ(entries(d.cmbListPhase), QStringList({"None", "Letters"}));
+    EXPECT_EQ(d.cmbListPhase->currentText(), "Letters");
+    ASSERT_TRUE(clickOk());
+    EXPECT_EQ(d.record().listid, list);
+    EXPECT_EQ(d.record().listpar, letters);
+
+    // Emptying the list box lets go of the list and its phase.
+    open(item);
+    d.txtList->setFocus();
+    d.txtList->selectAll();
+    QTest::keyClick(d.txtList, Qt::Key_Delete);
+    EXPECT_EQ(d.cmbListPhase->count(), 0);
+    EXPECT_FALSE(d.cmbListPhase->isEnabled());
+    ASSERT_TRUE(clickOk());
+    EXPECT_EQ(d.record().listid, 0);
+    EXPECT_EQ(d.record().listpar, 0);
+}
+
 TEST_P(ReminderEditorTest, APhaseSwitchedToAnActivityIsNoLongerAPhase)
 {
     const int project = addProject("P-1", 0);

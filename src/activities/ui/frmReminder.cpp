@@ -17,6 +17,7 @@
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/FileDialogs.h"
 #include "shell/ui/frmBusinessCard.h"
+#include "shell/ui/frmProperties.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -455,6 +456,7 @@ bool frmReminder::editActivity(ReminderRec& rec, WhereFrom whereFrom, bool readO
 {
     load(rec, whereFrom, readOnly);
     exec();
+    FocusActiveView();
     if (bCanceled)
         return false;
     rec = m_rec;
