@@ -2,6 +2,7 @@
 #include "activities/ActivityEdit.h"
 #include "activities/ui/ActivityPickers.h"
 #include "activities/ui/frmReminder.h"
+#include "catalog/ui/SelectListDialog.h"
 #include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/frmSelect.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -752,6 +754,30 @@ TEST_P(ReminderEditorTest, TheListPhasePicker)
     ASSERT_TRUE(clickOk());
     EXPECT_EQ(d.record().listid, 0);
     EXPECT_EQ(d.record().listpar, 0);
+}
+
+TEST_P(ReminderEditorTest, AListChosenInTheListPicker)
+{
+    const int list = int(db().insertReturningKey("INSERT INTO lists (ListName, ListType, UserID) VALUES (?, 0, 1)",
+                                                 {"Autumn seminar"}));
+    db().Execute("INSERT INTO reminder (userid, theText, isphase, accid, listid, projpar, listpar, StartD) "
+                 "VALUES (1, 'Invitations', 2, 0, ?, 0, 0, ?)",
+                 {list, QDateTime(QDate(2026, 9, 1), QTime(0, 0))});
+    frmReminder& d = open(timed());
+    EXPECT_FALSE(d.cmbListPhase->isEnabled());
+    QTimer::singleShot(0, [] {
+        auto* picker = qobject_cast<SelectListDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        ASSERT_EQ(picker->lstQueries[0]->count(), 1);
+        picker->lstQueries[0]->setCurrentRow(0);
+        QTest::mouseClick(picker->btnOkay, Qt::LeftButton);
+    });
+    QTest::mouseClick(d.cmdList, Qt::LeftButton);
+    EXPECT_EQ(d.txtList->text(), "Autumn seminar");
+    EXPECT_EQ(entries(d.cmbListPhase), QStringList({"None", "Invitations"}));
+    EXPECT_EQ(d.cmbListPhase->currentText(), "None");
+    ASSERT_TRUE(clickOk());
+    EXPECT_EQ(d.record().listid, list);
 }
 
 TEST_P(ReminderEditorTest, APhaseSwitchedToAnActivityIsNoLongerAPhase)

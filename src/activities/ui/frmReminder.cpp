@@ -21,7 +21,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -568,12 +567,6 @@ void frmReminder::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     HourglassOff();
     activateWindow();
-}
-
-void frmReminder::closeEvent(QCloseEvent* event)
-{
-    bCanceled = true;
-    QDialog::closeEvent(event);
 }
 
 void frmReminder::updateCaption(const QString& suffix)

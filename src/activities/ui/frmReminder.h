@@ -139,7 +139,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -191,10 +190,8 @@ private:
     bool m_loading = false;
     bool m_resettingEmployee = false;
     std::array<int, AlarmSlots> m_alarmChoice{};   ///< each picker's entry before a click
-    std::array<QString, AlarmSlots> m_customText{}; ///< each picker's custom entry text
     /// The phases of the plans read while the dialog is open, by kind and owner.
     QHash<QPair<int, int>, PhasePlan> m_plans;
-    QWidget* m_textHomeParent = nullptr;
 };
 
 /// Opens the activity editor on a new activity of the logged-on user with
