@@ -157,16 +157,18 @@ bool CheckForCustomAlarm(const QString& text, QDate& date, QTime& time)
     if (text.size() <= 10)
         return false;
     const QString rest = text.mid(customPrefix.size());
-    const qsizetype blank = rest.indexOf(u' ');
-    if (blank < 0)
-        return false;
-    const auto d = ReadDateTimeText(rest.left(blank).trimmed());
-    const auto t = ReadDateTimeText(rest.mid(blank + 1).trimmed());
-    if (!d || !t || !d->date().isValid() || d->date() == QDate(1899, 12, 30))
-        return false;
-    date = d->date();
-    time = t->time();
-    return true;
+    // The date ends at the first blank after which both parts read; a short
+    // date with blanks of its own ("17 Dec 2026") is read whole.
+    for (qsizetype blank = rest.indexOf(u' '); blank >= 0; blank = rest.indexOf(u' ', blank + 1)) {
+        const auto d = ReadDateTimeText(rest.left(blank).trimmed());
+        const auto t = ReadDateTimeText(rest.mid(blank + 1).trimmed());
+        if (!d || !t || !d->date().isValid() || d->date() == QDate(1899, 12, 30))
+            continue;
+        date = d->date();
+        time = t->time();
+        return true;
+    }
+    return false;
 }
 
 RecurrencePattern RecurrencePattern::of(const ReminderRec& rec)

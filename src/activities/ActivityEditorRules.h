@@ -67,7 +67,7 @@ AlarmPreset AlarmPresetOf(const QDateTime& base, const QDateTime& alarm);
 /// "Custom - " followed by the alarm's short date and its time.
 QString CustomAlarmText(const QDateTime& alarm);
 /// Reads a custom entry's text back: "Custom - ", a date, a blank and a
-/// time (which may hold a blank of its own). False when it does not read.
+/// time; either may hold blanks of its own. False when it does not read.
 bool CheckForCustomAlarm(const QString& text, QDate& date, QTime& time);
 
 /// The recurrence fields of a record as the editor loaded them.

@@ -145,6 +145,10 @@ TEST_F(AlarmPresetTest, CustomTextsReadBack)
     ASSERT_TRUE(CheckForCustomAlarm(text, day, time));
     EXPECT_EQ(QDateTime(day, time), alarm);
 
+    // Regions whose short date holds blanks.
+    ASSERT_TRUE(CheckForCustomAlarm("Custom - 17 Dec 2026 08:30 AM", day, time));
+    EXPECT_EQ(QDateTime(day, time), QDateTime(QDate(2026, 12, 17), QTime(8, 30)));
+
     struct Case {
         const char* name;
         QString text;

@@ -293,11 +293,15 @@ void frmReminder::buildAlarms()
         cmbAlarm[slot] = new QComboBox(page);
         cmbAlarm[slot]->addItems(alarmPresetTexts());
         cmbAlarm[slot]->setMaxVisibleItems(AlarmPresetCount);
+        // Wide enough for a custom entry's date and time.
+        cmbAlarm[slot]->setMinimumContentsLength(30);
+        cmbAlarm[slot]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         grid->addWidget(label(QStringLiteral("Alarm %1").arg(slot + 1), page), slot / 2, (slot % 2) * 2);
         grid->addWidget(cmbAlarm[slot], slot / 2, (slot % 2) * 2 + 1);
         connect(cmbAlarm[slot], &QComboBox::activated, this, [this, slot] { alarmChosen(slot); });
     }
     grid->setRowStretch(2, 1);
+    grid->setColumnStretch(4, 1);
     SSTab1->addTab(page, QStringLiteral("Alarms"));
 }
 
