@@ -6,6 +6,7 @@
 #include "foundation/DbError.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
+#include "shell/HistoryItems.h"
 
 #include <QSqlQuery>
 #include <limits>
@@ -270,10 +271,7 @@ int ReassignmentRefusal(const Session& session, int userId)
 {
     if (userId == 0)
         return session.Rights(ActivityRight::ModifyGlobal) ? -1 : ActivityRight::ModifyGlobal;
-    int kind = -1;
-    for (const VisibleUser& u : session.VisibleUsers)
-        if (u.ID == userId)
-            kind = u.UserType;
+    const int kind = GetUserType(session, userId);
     if (kind == int(UserKind::Workgroup) && !session.Rights(ActivityRight::ModifyWorkgroup))
         return ActivityRight::ModifyWorkgroup;
     if (kind == int(UserKind::Equipment) && !session.Rights(ActivityRight::ModifyEquipment))
