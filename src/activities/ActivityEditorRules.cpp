@@ -271,7 +271,7 @@ int ReassignmentRefusal(const Session& session, int userId)
 {
     if (userId == 0)
         return session.Rights(ActivityRight::ModifyGlobal) ? -1 : ActivityRight::ModifyGlobal;
-    const int kind = GetUserType(session, userId);
+    const int kind = shell::GetUserType(session, userId);
     if (kind == int(UserKind::Workgroup) && !session.Rights(ActivityRight::ModifyWorkgroup))
         return ActivityRight::ModifyWorkgroup;
     if (kind == int(UserKind::Equipment) && !session.Rights(ActivityRight::ModifyEquipment))

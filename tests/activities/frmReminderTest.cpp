@@ -56,8 +56,8 @@ protected:
         m_session.VisibleUsers = {{"Ann", 1, 0, false}, {"Team", 2, 1, true}, {"Bob", 3, 0, false},
                                   {"Projector", 4, 2, false}};
         grantAll();
-        setLookupScopeSource([this] {
-            LookupScope scope{{}, Visibility::of(m_session)};
+        controls::setLookupScopeSource([this] {
+            controls::LookupScope scope{{}, Visibility::of(m_session)};
             for (const VisibleUser& u : m_session.VisibleUsers)
                 scope.visibleUsers.append({u.Name, u.ID, u.UserType});
             return scope;
@@ -71,7 +71,7 @@ protected:
     void TearDown() override
     {
         m_dialog.reset();
-        setLookupScopeSource(nullptr);
+        controls::setLookupScopeSource(nullptr);
         if (!IsSkipped())
             QLocale::setDefault(m_locale);
         DbTest::TearDown();
@@ -142,7 +142,7 @@ protected:
     void answerCustomAlarm(const QString& day, const QString& time, bool cancel)
     {
         QTimer::singleShot(0, [=] {
-            auto* input = qobject_cast<frmSelect*>(QApplication::activeModalWidget());
+            auto* input = qobject_cast<controls::frmSelect*>(QApplication::activeModalWidget());
             ASSERT_NE(input, nullptr);
             EXPECT_EQ(input->windowTitle(), "Custom Alarm");
             EXPECT_EQ(input->Label1[0]->text(), "Date");
@@ -766,7 +766,7 @@ TEST_P(ReminderEditorTest, AListChosenInTheListPicker)
     frmReminder& d = open(timed());
     EXPECT_FALSE(d.cmbListPhase->isEnabled());
     QTimer::singleShot(0, [] {
-        auto* picker = qobject_cast<SelectListDialog*>(QApplication::activeModalWidget());
+        auto* picker = qobject_cast<catalog::SelectListDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(picker, nullptr);
         ASSERT_EQ(picker->lstQueries[0]->count(), 1);
         picker->lstQueries[0]->setCurrentRow(0);

@@ -1,7 +1,9 @@
 #pragma once
 
-namespace tavrell {
+namespace tavrell::shell {
 class ProgramContext;
+}
+namespace tavrell {
 }
 
 namespace tavrell::activities {
@@ -10,6 +12,6 @@ namespace tavrell::activities {
 /// start of the session and checked by the main window's alarm timer, and
 /// each due alarm is shown in `frmAlarm` over the main window; the Tools
 /// command "Reminder" opens the activity editor on a new activity.
-void installActivities(ProgramContext& program);
+void installActivities(shell::ProgramContext& program);
 
 } // namespace tavrell::activities

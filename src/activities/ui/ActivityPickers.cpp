@@ -29,7 +29,7 @@ void LoadPriorityCombo(QComboBox& combo, bool includeAll)
         combo.addItem(allText, -1);
     QStringList texts;
     QList<qint32> ids;
-    InitPriorities(texts, ids);
+    catalog::InitPriorities(texts, ids);
     for (int i = 0; i < texts.size(); ++i)
         combo.addItem(SharedImages::priorityIcon(ids[i]), texts[i], ids[i]);
 }

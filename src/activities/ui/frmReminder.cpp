@@ -46,17 +46,17 @@ enum Tab { ReferencesTab = 0, AlarmsTab = 1, CompletionTab = 2, RecurrenceTab = 
 enum RecurrenceOption { DailyOption = 0, WeeklyOption = 1, MonthlyOption = 2, YearlyOption = 3 };
 const QString fileFilter = QStringLiteral("All Files|*.*");
 
-vText* numberField(QWidget* parent)
+controls::vText* numberField(QWidget* parent)
 {
-    auto* field = new vText(parent);
+    auto* field = new controls::vText(parent);
     field->setTexttype(FieldType::Number);
     field->setMaximumWidth(70);
     return field;
 }
 
-vText* dateField(int type, QWidget* parent)
+controls::vText* dateField(int type, QWidget* parent)
 {
-    auto* field = new vText(parent);
+    auto* field = new controls::vText(parent);
     field->setTexttype(type);
     return field;
 }
@@ -85,7 +85,7 @@ void selectByItemData(QComboBox* combo, int value)
 }
 
 /// A number field's value; values beyond the stored 32 bits are held at its edge.
-int numberValue(const vText* field)
+int numberValue(const controls::vText* field)
 {
     const qint64 n = field->text().toLongLong();
     return int(std::clamp<qint64>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -205,7 +205,7 @@ void frmReminder::buildTopFrame()
     cmbPriority = new QComboBox(frame);
     LoadPriorityCombo(*cmbPriority, false);
     Label7 = label(QStringLiteral("Schedule For"), frame);
-    txtEmployee = new LUText(m_ctx.db, frame);
+    txtEmployee = new controls::LUText(m_ctx.db, frame);
     txtEmployee->setIncludeAll(1);
     txtEmployee->setSchedule(1);
     txtEmployee->setLookuptype(5);
@@ -237,7 +237,7 @@ void frmReminder::buildTopFrame()
     connect(optPhase, &QRadioButton::toggled, this, [this](bool on) { if (on) kindChosen(); });
     txtDuration->installEventFilter(this);
     connect(txtDuration, &QLineEdit::editingFinished, this, &frmReminder::durationLeft);
-    connect(txtEmployee, &LUText::Changed, this, &frmReminder::employeeChanged);
+    connect(txtEmployee, &controls::LUText::Changed, this, &frmReminder::employeeChanged);
     connect(cmdBrowse, &QToolButton::clicked, this, &frmReminder::browse);
 }
 
@@ -245,14 +245,14 @@ void frmReminder::buildReferences()
 {
     auto* page = new QWidget(SSTab1);
     auto* grid = new QGridLayout(page);
-    txtContact = new LUText(m_ctx.db, page);
+    txtContact = new controls::LUText(m_ctx.db, page);
     txtContact->setLookuptype(0);
     cmdBusinessCard = new QToolButton(page);
     cmdBusinessCard->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     cmdBusinessCard->setToolTip(QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
     cmdBusinessCard->setEnabled(false);
     Label3 = label(QLatin1String(Vocabulary::ProjectTerm), page);
-    txtProject = new LUText(m_ctx.db, page);
+    txtProject = new controls::LUText(m_ctx.db, page);
     txtProject->setLookuptype(1);
     cmbProjectPhase = new QComboBox(page);
     txtList = new QLineEdit(page);
@@ -278,9 +278,9 @@ void frmReminder::buildReferences()
     grid->setColumnStretch(4, 1);
     SSTab1->addTab(page, QStringLiteral("References"));
 
-    connect(txtContact, &LUText::Changed, this, &frmReminder::contactChanged);
+    connect(txtContact, &controls::LUText::Changed, this, &frmReminder::contactChanged);
     connect(cmdBusinessCard, &QToolButton::clicked, this, &frmReminder::showBusinessCard);
-    connect(txtProject, &LUText::Changed, this, &frmReminder::projectChanged);
+    connect(txtProject, &controls::LUText::Changed, this, &frmReminder::projectChanged);
     connect(cmdList, &QToolButton::clicked, this, &frmReminder::pickList);
     connect(txtList, &QLineEdit::textEdited, this, &frmReminder::listTextEdited);
 }
@@ -459,7 +459,7 @@ bool frmReminder::editActivity(ReminderRec& rec, WhereFrom whereFrom, bool readO
 {
     load(rec, whereFrom, readOnly);
     exec();
-    FocusActiveView();
+    shell::FocusActiveView();
     if (bCanceled)
         return false;
     rec = m_rec;
@@ -478,7 +478,7 @@ void frmReminder::load(const ReminderRec& rec, WhereFrom whereFrom, bool readOnl
     // A dialog opened again after a refused save starts editable.
     cmdOK->show();
     cmdCancel->setText(QStringLiteral("Cancel"));
-    for (vText* f : {txtDate, txtStartT, txtEndDT})
+    for (controls::vText* f : {txtDate, txtStartT, txtEndDT})
         f->setLocked(false);
     for (QLineEdit* f : {txtDuration, txtPercentCompleted, txtAttachment})
         f->setReadOnly(false);
@@ -718,7 +718,7 @@ void frmReminder::contactChanged(int id)
 void frmReminder::showBusinessCard()
 {
     if (txtContact->id() > 0)
-        ShowBusinessCard(m_ctx.db, txtContact->id(), false, this);
+        shell::ShowBusinessCard(m_ctx.db, txtContact->id(), false, this);
 }
 
 void frmReminder::projectChanged(int id)
@@ -742,7 +742,7 @@ void frmReminder::projectChanged(int id)
 
 void frmReminder::pickList()
 {
-    SelectListDialog picker(m_ctx.db, Visibility::of(m_ctx.session), {}, this);
+    catalog::SelectListDialog picker(m_ctx.db, Visibility::of(m_ctx.session), {}, this);
     picker.exec();
     if (picker.Cancel())
         return;
@@ -823,7 +823,7 @@ void frmReminder::alarmChosen(int slot)
         m_alarmChoice[slot] = entry;
         return;
     }
-    frmSelect input(this);
+    controls::frmSelect input(this);
     input.setWindowTitle(QStringLiteral("Custom Alarm"));
     input.NoVerifyData = true;
     input.txtEndDate->setTexttype(FieldType::Time);
@@ -1112,7 +1112,7 @@ void frmReminder::NoEdit()
 {
     cmdCancel->setText(QStringLiteral("&Close"));
     cmdOK->hide();
-    for (vText* f : {txtDate, txtStartT, txtEndDT})
+    for (controls::vText* f : {txtDate, txtStartT, txtEndDT})
         f->setLocked(true);
     txtTheText->setReadOnly(true);
     txtContact->setLocked(true);
@@ -1144,7 +1144,7 @@ bool frmReminder::ok()
     if (!m_editAllowed)
         return false;
     // A field the user is still in is checked as if it had been left.
-    for (vText* f : {txtDate, txtStartT, txtEndDT, vtREndDate})
+    for (controls::vText* f : {txtDate, txtStartT, txtEndDT, vtREndDate})
         f->Check();
     ReminderRec r = m_rec;
     const QVariant day = DateOrNull(txtDate->text());

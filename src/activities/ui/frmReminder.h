@@ -19,10 +19,10 @@ class QRadioButton;
 class QTabWidget;
 class QToolButton;
 
-namespace tavrell {
+namespace tavrell::controls {
 class LUText;
 class vText;
-} // namespace tavrell
+} // namespace tavrell::controls
 
 namespace tavrell::activities {
 
@@ -61,9 +61,9 @@ public:
     QRadioButton* optTimed;
     QRadioButton* optTask;
     QRadioButton* optPhase;
-    vText* txtDate;
-    vText* txtStartT;
-    vText* txtEndDT;
+    controls::vText* txtDate;
+    controls::vText* txtStartT;
+    controls::vText* txtEndDT;
     QLineEdit* txtDuration;
     std::array<QLabel*, 3> Label1{};  ///< 0 start time / estimate, 1 "End Time", 2 the date's label
     QLabel* lblMinutes;
@@ -73,9 +73,9 @@ public:
     QComboBox* cmbType;
     QComboBox* cmbPriority;
     QLabel* Label7;
-    LUText* txtEmployee;
+    controls::LUText* txtEmployee;
     QLabel* lblEndDate;
-    vText* vtREndDate;
+    controls::vText* vtREndDate;
     QLineEdit* txtAttachment;
     QToolButton* cmdBrowse;
     QGroupBox* framePhase;
@@ -85,10 +85,10 @@ public:
 
     QTabWidget* SSTab1;
     // References.
-    LUText* txtContact;
+    controls::LUText* txtContact;
     QToolButton* cmdBusinessCard;
     QLabel* Label3;
-    LUText* txtProject;
+    controls::LUText* txtProject;
     QComboBox* cmbProjectPhase;
     QLineEdit* txtList;
     QToolButton* cmdList;
@@ -110,20 +110,20 @@ public:
     QGroupBox* fraYearly;
     QRadioButton* optDailyNthDay;
     QRadioButton* optDailyWeekdays;
-    vText* vtDailyNDays;
-    vText* vtWeeklyNWeeks;
+    controls::vText* vtDailyNDays;
+    controls::vText* vtWeeklyNWeeks;
     std::array<QCheckBox*, 7> chkWeekdays{};
     QRadioButton* optMonthlyByDay;
     QComboBox* cmbMonthlyInstance;
     QComboBox* cmbMonthlyDayOfWeek;
-    vText* vtMontlyInterval;
+    controls::vText* vtMontlyInterval;
     QRadioButton* optMonthlyByDate;
-    vText* vtMonthlyDate;
-    vText* vtMonthlyDateInterval;
+    controls::vText* vtMonthlyDate;
+    controls::vText* vtMonthlyDateInterval;
     QRadioButton* optYearlyByDate;
     QComboBox* cmbYearlyMonthByDate;
-    vText* vtYearlyDayOfMonth;
-    vText* vtYearlyDateInterval;
+    controls::vText* vtYearlyDayOfMonth;
+    controls::vText* vtYearlyDateInterval;
     QRadioButton* optYearlyByDay;
     QComboBox* cmbYearlyInstance;
     QComboBox* cmbYearlyDayOfWeek;
