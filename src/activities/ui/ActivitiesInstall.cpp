@@ -2,6 +2,12 @@
 
 #include "activities/Alarms.h"
 #include "activities/ui/frmAlarm.h"
+#include "activities/ui/frmReminder.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "shell/ShellRights.h"
+#include "shell/ToolsCommands.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "shell/AlarmChecker.h"
@@ -80,6 +86,22 @@ void installActivities(shell::ProgramContext& program)
     // already sees the stored alarms.
     program.sessionStart().add(QStringLiteral("alarms"), 100, [&alarms] { alarms.LoadAlarms(); });
     program.setAlarmChecker(std::make_unique<ActivityAlarmChecker>(alarms));
+
+    DBase& db = program.db();
+    program.toolsCommands().add(QStringLiteral("Reminder"), [&db, &alarms](QObject* mainWindow) {
+        const ActivityContext ctx{.db = db,
+                                  .session = currentSession(),
+                                  .stamps = sessionChangeStamps(),
+                                  .alarms = &alarms,
+                                  .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
+        // The menu offers the command only with the planner right; the
+        // command asks again, whoever calls it.
+        if (!ctx.session.Rights(shell::ShellRights::Planner)) {
+            ctx.session.rights.ShowNoAccess(shell::ShellRights::Planner);
+            return;
+        }
+        ScheduleCommitment(ctx, {}, qobject_cast<QWidget*>(mainWindow));
+    });
 }
 
 } // namespace tavrell::activities

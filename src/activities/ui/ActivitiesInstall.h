@@ -10,7 +10,8 @@ namespace tavrell::activities {
 
 /// Wires the activities into the program: the alarm list is loaded at the
 /// start of the session and checked by the main window's alarm timer, and
-/// each due alarm is shown in `frmAlarm` over the main window.
+/// each due alarm is shown in `frmAlarm` over the main window; the Tools
+/// command "Reminder" opens the activity editor on a new activity.
 void installActivities(shell::ProgramContext& program);
 
 } // namespace tavrell::activities

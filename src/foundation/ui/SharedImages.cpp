@@ -40,4 +40,21 @@ QIcon activityTypeIcon(int code)
     return QApplication::style()->standardIcon(pictures[code]);
 }
 
+QIcon priorityIcon(int priority)
+{
+    static const QColor colours[] = {QColor(255, 0, 0), QColor(255, 255, 0), QColor(255, 255, 255),
+                                     QColor(192, 192, 192), QColor(0, 255, 255)};
+    if (priority < 1 || priority > int(std::size(colours)))
+        return {};
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(colours[priority - 1]);
+    p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 2, 2);
+    p.end();
+    return QIcon(pixmap);
+}
+
 } // namespace tavrell::SharedImages

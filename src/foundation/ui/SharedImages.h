@@ -7,7 +7,7 @@
 namespace tavrell {
 
 /// The pictures many windows share: the product logo and one picture per
-/// activity type, made once and kept for the session.
+/// activity type and priority, made once and kept for the session.
 namespace SharedImages {
 
 /// The accent colour of the main program's panels.
@@ -19,6 +19,9 @@ inline QColor adminAccentColour() { return QColor(120, 35, 15); }
 QPixmap logo(int size = 64);
 /// The picture of activity type `code`; a null icon outside 0..8.
 QIcon activityTypeIcon(int code);
+/// The picture of activity priority 1 (top) to 5 (someday), in the colour
+/// the activity grids give the priority; a null icon outside 1..5.
+QIcon priorityIcon(int priority);
 
 } // namespace SharedImages
 
