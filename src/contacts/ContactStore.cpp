@@ -6,6 +6,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Schema.h"
 #include "foundation/Visibility.h"
+#include "shell/HistoryItems.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/RecordDeletes.h"
@@ -207,6 +208,16 @@ SaveResult SaveContact(DBase& db, const RecordAccess& access, LoadedContact& loa
     record.PictureChanged = false;
     loaded.record = record;
     return {SaveOutcome::Saved};
+}
+
+int LogEmailSent(DBase& db, int userId, int contactId, const QString& address)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return int(db.insertReturningKey(
+        QStringLiteral("INSERT INTO history (client_id, Type, theText, theDay, theTime, userid) VALUES (?, ?, ?, ?, ?, ?)"),
+        {contactId, GetActivityTypeIndex(QStringLiteral("E-Mail")), QStringLiteral("Sent to ") + address + u'.',
+         QDateTime(now.date(), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), QTime(now.time().hour(), now.time().minute(), now.time().second())),
+         userId}));
 }
 
 DeleteResult DeleteContact(DBase& db, const RecordAccess& access, ChangeStamps& stamps, RecentLists& recent, int id)

@@ -65,6 +65,11 @@ struct SaveResult {
 /// Throws DbError when the write fails; nothing is then written.
 SaveResult SaveContact(DBase& db, const RecordAccess& access, LoadedContact& loaded, ClientRec& record);
 
+/// Writes the history row of an e-mail sent to a contact through a mail
+/// link: type "E-Mail", "Sent to " + address + ".", today and now, by
+/// `userId`. Returns its id. Throws DbError.
+int LogEmailSent(DBase& db, int userId, int contactId, const QString& address);
+
 enum class DeleteOutcome { Deleted, NoRight, NotFound };
 struct DeleteResult {
     DeleteOutcome outcome = DeleteOutcome::Deleted;

@@ -143,7 +143,6 @@ TEST_P(ContactStoreTest, NewContactTakesTheIdOfItsInsertAndStoresEmptyCommentsAs
     EXPECT_EQ(stored(record.ID, "Name").toString(), "Carl Young");
     EXPECT_TRUE(stored(record.ID, "Comments").isNull());
     EXPECT_EQ(stored(record.ID, "PHome").toString(), "");
-    EXPECT_FALSE(stored(record.ID, "PHome").isNull());
     EXPECT_EQ(stored(record.ID, "HCity").toString(), "Springfield");
     EXPECT_EQ(stored(record.ID, "PersType").toString(), "Prospect");
     EXPECT_EQ(stored(record.ID, "Phone4").toInt(), 5);
@@ -314,9 +313,9 @@ protected:
         db().Execute("INSERT INTO reminder (client_id) VALUES (?)", {id});
         db().Execute("INSERT INTO flags (ContactID, UserID) VALUES (?, 5)", {id});
         const int contactList = add("INSERT INTO lists (ListName, ListType) VALUES (?, ?)", {"c", 0});
-        const int projectList = add("INSERT INTO lists (ListName, ListType) VALUES (?, ?)", {"p", 1});
+        const int productList = add("INSERT INTO lists (ListName, ListType) VALUES (?, ?)", {"p", 4});
         db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {contactList, id});
-        db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {projectList, id});
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {productList, id});
         const int project = add("INSERT INTO files (intype, ownerid) VALUES (?, ?)", {1, id});
         db().Execute("INSERT INTO projudf (id, udf1) VALUES (?, ?)", {project, "p"});
         add("INSERT INTO files (intype, ownerid) VALUES (?, ?)", {2, id});

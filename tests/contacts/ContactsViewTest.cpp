@@ -3,6 +3,7 @@
 #include "controls/RecordResolver.h"
 #include "controls/UDFMaster.h"
 #include "controls/ui/LUText.h"
+#include "controls/ui/genGrid.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DocumentOpener.h"
@@ -326,7 +327,8 @@ TEST_P(ContactsViewTest, TheHistoryTabShowsTheContactsRows)
     view->Find(id, false, std::nullopt, false, 0);
     view->setCurrentPanel(Contacts::HistoryPanel);
     ASSERT_NE(view->ContactHistory1, nullptr);
-    EXPECT_EQ(view->ContactHistory1->model()->rowCount(), 3);
+    EXPECT_EQ(view->ContactHistory1->nNumFound(), 3);
+    EXPECT_EQ(view->ContactHistory1->model()->cellText(0, 5), "note 2");
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "foundation/Session.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
-#include "shell/HistoryItems.h"
 #include "shell/OwnerFiles.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
@@ -1127,9 +1126,7 @@ void Contacts::sendEmail(const QString& address)
     if (m_client.ID == 0)
         return;
     try {
-        auto history = m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM history WHERE id = ?"), {-1});
-        LogCorrespondence(*history, m_services.session, m_client.ID, QStringLiteral("E-Mail"),
-                          QStringLiteral("Sent to ") + address + u'.', {}, 0, {}, {});
+        LogEmailSent(m_services.db, recordAccess().userId(), m_client.ID, address);
         m_services.stamps.SetDataChanged(ChangeKind::ContactHistory);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
