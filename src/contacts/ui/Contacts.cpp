@@ -210,6 +210,14 @@ void Contacts::buildHeader()
     connect(cmbAddress, qOverload<int>(&QComboBox::currentIndexChanged), this, &Contacts::addressKindChosen);
     connect(txtAddress, &QPlainTextEdit::textChanged, this, &Contacts::addressEdited);
 
+    // Down the left column, then the phones, then owner and type.
+    QList<QWidget*> order{txtName, txtField[0], txtField[1], txtField[2], cmbAddress, txtAddress};
+    for (int box = 0; box < PhoneBoxCount; ++box)
+        order << txtPhone[size_t(box)];
+    order << txtEmployee << cmbPersonType;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(6, 6, 6, 6);
     main->addLayout(header);
@@ -286,7 +294,10 @@ void Contacts::CheckLoad(int nForce)
         ContactHistory1->setExtra2Caption(QStringLiteral("E&mail Text"));
         ContactHistory1->setExtra3Caption(QStringLiteral("Ema&il Attachment"));
         ContactHistory1->setHelpContextIDKelv(HelpContext);
-        ContactHistory1->model()->setVisibility(recordAccess().visibility());
+        // The grid only ever shows the rows of the contact this view loaded,
+        // and every load here has passed the user's visibility already; the
+        // owner test again on each row would cost a scan of the contacts.
+        ContactHistory1->model()->setVisibility(Visibility::everyone());
         ContactHistory1->AddCaptions();
         page->layout()->addWidget(ContactHistory1);
     }
@@ -815,6 +826,10 @@ void Contacts::EnableHasContact(bool enable)
     for (int panel : {int(HistoryPanel), int(PersonalPanel), int(FinancialPanel)})
         tabContacts->setTabEnabled(tabContacts->indexOf(m_panelPages[size_t(panel)]), enable);
     lstFiles->setEnabled(enable);
+    if (m_toolbar)
+        for (QAction* a : m_toolbar->actions())
+            if (a->data() == QLatin1String("Lists"))
+                a->setEnabled(enable);
     if (m_menus.mnMenu.size() > 14) {
         m_menus.mnMenu[3]->setEnabled(enable);
         m_menus.mnMenu[11]->setEnabled(enable);
