@@ -32,7 +32,7 @@ constexpr int OwnHistory = 5000;
 
 /// An adviser who sees the contacts of all twenty employees one by one (no
 /// right to see everyone), so that every read carries the owner condition.
-class BenchAccess : public RecordAccess {
+class BenchAccess : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
     bool hasRight(int right) const override { return right >= 10 && right <= 21; }
@@ -99,19 +99,19 @@ void BM_PickToContactWithHistory(benchmark::State& state)
     if (!fx)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     ContactsFixture& f = *fx;
-    setRecordAccess(&benchAccess());
-    setLookupScopeSource([] {
-        LookupScope scope;
+    shell::setRecordAccess(&benchAccess());
+    controls::setLookupScopeSource([] {
+        controls::LookupScope scope;
         for (int i = 1; i <= 20; ++i)
             scope.visibleUsers.append({QStringLiteral("Employee %1").arg(i), i, 0});
         scope.visibility = benchAccess().visibility();
         return scope;
     });
     ChangeStamps stamps(f.db);
-    RecentLists recent;
+    shell::RecentLists recent;
     Session session;
     OptionsStore options(f.db);
-    UDFMaster master(f.db, options, [] { return 1; });
+    controls::UDFMaster master(f.db, options, [] { return 1; });
     ChoiceCache choices(f.db);
     ContactsServices services{f.db, stamps, recent, session, master, choices, {}};
     const int id = f.contact;
@@ -128,8 +128,8 @@ void BM_PickToContactWithHistory(benchmark::State& state)
         if (view.client().ID != id || !view.ContactHistory1 || view.ContactHistory1->nNumFound() < OwnHistory)
             state.SkipWithError("the contact or its history was not shown");
     }
-    setLookupScopeSource(nullptr);
-    setRecordAccess(nullptr);
+    controls::setLookupScopeSource(nullptr);
+    shell::setRecordAccess(nullptr);
 }
 BENCHMARK(BM_PickToContactWithHistory)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 

@@ -31,7 +31,7 @@ int contactRight(ContactRight pair, const QString& persType)
     return persType == QLatin1String("Client") ? right : right + NonClientOffset;
 }
 
-int missingRightForChange(const RecordAccess& access, const ClientRec& before, const ClientRec& after)
+int missingRightForChange(const shell::RecordAccess& access, const ClientRec& before, const ClientRec& after)
 {
     const auto lacks = [&access](int right) { return !access.hasRight(right); };
     if (after.ID == 0) {

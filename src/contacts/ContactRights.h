@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace tavrell {
+namespace tavrell::shell {
 class RecordAccess;
 }
 
@@ -29,6 +29,6 @@ int contactRight(ContactRight pair, const QString& persType);
 /// (`before.ID` 0) needs the create right of its type; a saved one the name,
 /// owner and address-and-phone rights of the type it had for what changed
 /// in each group. Making a contact a client needs the client create right.
-int missingRightForChange(const RecordAccess& access, const ClientRec& before, const ClientRec& after);
+int missingRightForChange(const shell::RecordAccess& access, const ClientRec& before, const ClientRec& after);
 
 } // namespace tavrell::contacts

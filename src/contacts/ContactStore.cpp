@@ -133,7 +133,7 @@ std::optional<LoadedContact> LoadContact(DBase& db, int id, const Visibility& vi
         return std::nullopt;
     LoadedContact loaded;
     loaded.record = readRecord(*rs);
-    SnapshotRecord(loaded.snapshot, *rs);
+    shell::SnapshotRecord(loaded.snapshot, *rs);
     if (loaded.record.HasImage)
         loaded.record.Picture = db.scalar(QStringLiteral("SELECT Image FROM clients WHERE id = ?"), {id}).toByteArray();
     loaded.cursor = std::move(rs);
@@ -156,7 +156,7 @@ ClientRec NewContact(int userId, const NewContactDefaults& d)
     return r;
 }
 
-SaveResult SaveContact(DBase& db, const RecordAccess& access, LoadedContact& loaded, ClientRec& record)
+SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedContact& loaded, ClientRec& record)
 {
     if (record.Name.trimmed().isEmpty())
         return {SaveOutcome::BlankName};
@@ -182,7 +182,7 @@ SaveResult SaveContact(DBase& db, const RecordAccess& access, LoadedContact& loa
         std::shared_ptr<RecSet> rs = openRow(db, id, nullptr);
         loaded.snapshot.clear();
         if (!rs->eof())
-            SnapshotRecord(loaded.snapshot, *rs);
+            shell::SnapshotRecord(loaded.snapshot, *rs);
         loaded.cursor = std::move(rs);
         loaded.record = record;
         return {SaveOutcome::Saved};
@@ -190,7 +190,7 @@ SaveResult SaveContact(DBase& db, const RecordAccess& access, LoadedContact& loa
 
     RecSet& rs = *loaded.cursor;
     try {
-        const CheckedSave saved = SaveWithChangeCheck(db, loaded.snapshot, rs, [&](RecSet& row) {
+        const shell::CheckedSave saved = shell::SaveWithChangeCheck(db, loaded.snapshot, rs, [&](RecSet& row) {
             row.Edit();
             if (row.Cols(QStringLiteral("userid")).toInt() != record.UserID)
                 row.setCols(QStringLiteral("palmid"), QVariant());
@@ -198,7 +198,7 @@ SaveResult SaveContact(DBase& db, const RecordAccess& access, LoadedContact& loa
             row.Update();
             writePicture(db, record);
         });
-        if (saved == CheckedSave::Refused)
+        if (saved == shell::CheckedSave::Refused)
             return {SaveOutcome::KeptOthers};
     } catch (...) {
         if (rs.editPending())
@@ -215,12 +215,12 @@ int LogEmailSent(DBase& db, int userId, int contactId, const QString& address)
     const QDateTime now = QDateTime::currentDateTime();
     return int(db.insertReturningKey(
         QStringLiteral("INSERT INTO history (client_id, Type, theText, theDay, theTime, userid) VALUES (?, ?, ?, ?, ?, ?)"),
-        {contactId, GetActivityTypeIndex(QStringLiteral("E-Mail")), QStringLiteral("Sent to ") + address + u'.',
+        {contactId, shell::GetActivityTypeIndex(QStringLiteral("E-Mail")), QStringLiteral("Sent to ") + address + u'.',
          QDateTime(now.date(), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), QTime(now.time().hour(), now.time().minute(), now.time().second())),
          userId}));
 }
 
-DeleteResult DeleteContact(DBase& db, const RecordAccess& access, ChangeStamps& stamps, RecentLists& recent, int id)
+DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps, shell::RecentLists& recent, int id)
 {
     QString sql = QStringLiteral("SELECT PersType FROM clients WHERE id = ?");
     QVariantList params{id};
@@ -252,8 +252,8 @@ DeleteResult DeleteContact(DBase& db, const RecordAccess& access, ChangeStamps& 
         // they do it into scratch copies, and the session hears of it only
         // once everything has landed.
         ChangeStamps scratchStamps(db);
-        RecentLists scratchRecent;
-        RecordDeletes fileDeletes(db, scratchStamps, scratchRecent);
+        shell::RecentLists scratchRecent;
+        shell::RecordDeletes fileDeletes(db, scratchStamps, scratchRecent);
         for (const OwnedFile& f : files) {
             switch (f.kind) {
             case RecordKind::Project: fileDeletes.DeleteProjectRecord(f.id); break;

@@ -9,11 +9,14 @@
 namespace tavrell {
 class ChangeStamps;
 class DBase;
-class RecentLists;
-class RecordAccess;
 class RecSet;
 class Visibility;
 } // namespace tavrell
+
+namespace tavrell::shell {
+class RecentLists;
+class RecordAccess;
+} // namespace tavrell::shell
 
 namespace tavrell::contacts {
 
@@ -24,7 +27,7 @@ namespace tavrell::contacts {
 struct LoadedContact {
     ClientRec record;
     std::shared_ptr<RecSet> cursor;
-    RecordSnapshot snapshot;
+    shell::RecordSnapshot snapshot;
 };
 
 /// Reads contact `id` if the user may see it: nullopt when no such row is
@@ -63,7 +66,7 @@ struct SaveResult {
 /// allowed. A changed owner clears `palmid`; the picture is written only when
 /// it was picked since the load. On success `loaded` holds the saved row.
 /// Throws DbError when the write fails; nothing is then written.
-SaveResult SaveContact(DBase& db, const RecordAccess& access, LoadedContact& loaded, ClientRec& record);
+SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedContact& loaded, ClientRec& record);
 
 /// Writes the history row of an e-mail sent to a contact through a mail
 /// link: type "E-Mail", "Sent to " + address + ".", today and now, by
@@ -84,6 +87,6 @@ struct DeleteResult {
 /// recent lists are told only after the commit. A contact the user cannot
 /// see is NotFound. Throws DbError when a statement fails; nothing is then
 /// deleted.
-DeleteResult DeleteContact(DBase& db, const RecordAccess& access, ChangeStamps& stamps, RecentLists& recent, int id);
+DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps, shell::RecentLists& recent, int id);
 
 } // namespace tavrell::contacts

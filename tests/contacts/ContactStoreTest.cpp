@@ -342,7 +342,7 @@ protected:
         ChangeStamps stamps(db());
         return DeleteContact(db(), access, stamps, recent, id);
     }
-    RecentLists recent;
+    shell::RecentLists recent;
 };
 TAVRELL_BOTH_ENGINES(ContactDeleteTest);
 

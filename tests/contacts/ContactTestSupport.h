@@ -11,7 +11,7 @@ namespace tavrell::contacts::test {
 
 /// The logged-on user of a contacts test: user 5, who sees the contacts of
 /// users 5 and 6, with the rights the test gives.
-class ContactAccess : public RecordAccess {
+class ContactAccess : public shell::RecordAccess {
 public:
     int user = 5;
     QList<int> visible{5, 6};

@@ -47,10 +47,10 @@ protected:
     {
         DbTest::SetUp();
         access.grantContactRights();
-        setRecordAccess(&access);
+        shell::setRecordAccess(&access);
         setUrlOpener(&opener);
-        setLookupScopeSource([this] {
-            LookupScope scope;
+        controls::setLookupScopeSource([this] {
+            controls::LookupScope scope;
             for (int id : access.visible)
                 scope.visibleUsers.append({QStringLiteral("User %1").arg(id), id, 0});
             scope.visibility = access.visibility();
@@ -59,7 +59,7 @@ protected:
         session = access.session();
         stamps = std::make_unique<ChangeStamps>(db());
         options = std::make_unique<OptionsStore>(db());
-        master = std::make_unique<UDFMaster>(db(), *options, [] { return 5; });
+        master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
         choices = std::make_unique<ChoiceCache>(db());
         for (const char* type : {"Client", "Prospect"})
             db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('persontypes', ?, ?)",
@@ -81,9 +81,9 @@ protected:
     void TearDown() override
     {
         view.reset();
-        setLookupScopeSource(nullptr);
+        controls::setLookupScopeSource(nullptr);
         setUrlOpener(nullptr);
-        setRecordAccess(nullptr);
+        shell::setRecordAccess(nullptr);
         DbTest::TearDown();
     }
     QVariant stored(int id, const QString& column)
@@ -113,10 +113,10 @@ protected:
     ContactAccess access;
     RecordingOpener opener;
     Session session;
-    RecentLists recent;
+    shell::RecentLists recent;
     std::unique_ptr<ChangeStamps> stamps;
     std::unique_ptr<OptionsStore> options;
-    std::unique_ptr<UDFMaster> master;
+    std::unique_ptr<controls::UDFMaster> master;
     std::unique_ptr<ChoiceCache> choices;
     std::unique_ptr<Contacts> view;
     int pickId = 0;

@@ -101,7 +101,7 @@ Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent)
 
     m_filling = true;
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonType,
-                hasRight(ShellRights::ModifySetup));
+                hasRight(shell::ShellRights::ModifySetup));
     m_stampUdf = m_services.stamps.GetDataChanged(ChangeKind::ContactUserFields);
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     m_stampProjects = m_services.stamps.GetDataChanged(ChangeKind::Projects);
@@ -127,7 +127,7 @@ void Contacts::buildHeader()
     txtName->setMaxLength(NameWidth);
     nameLabel->setBuddy(txtName);
     auto* ownerLabel = new QLabel(QStringLiteral("&Owner"), this);
-    txtEmployee = new LUText(m_services.db, this);
+    txtEmployee = new controls::LUText(m_services.db, this);
     txtEmployee->setLookuptype(5);
     ownerLabel->setBuddy(txtEmployee);
     auto* typeLabel = new QLabel(QStringLiteral("T&ype"), this);
@@ -205,7 +205,7 @@ void Contacts::buildHeader()
 
     connect(txtName, &QLineEdit::textEdited, this, &Contacts::nameEdited);
     connect(txtName, &QLineEdit::editingFinished, this, &Contacts::nameLeft);
-    connect(txtEmployee, &LUText::Changed, this, &Contacts::ownerChanged);
+    connect(txtEmployee, &controls::LUText::Changed, this, &Contacts::ownerChanged);
     connect(cmbPersonType, qOverload<int>(&QComboBox::activated), this, &Contacts::personTypeChosen);
     connect(cmbAddress, qOverload<int>(&QComboBox::currentIndexChanged), this, &Contacts::addressKindChosen);
     connect(txtAddress, &QPlainTextEdit::textChanged, this, &Contacts::addressEdited);
@@ -276,7 +276,7 @@ void Contacts::CheckLoad(int nForce)
     if (!page)
         return;
     if (panel == HistoryPanel && !ContactHistory1) {
-        ContactHistory1 = new genGrid(m_services.db, m_services.stamps, page);
+        ContactHistory1 = new controls::genGrid(m_services.db, m_services.stamps, page);
         ContactHistory1->setObjectName(QStringLiteral("ContactHistory1"));
         ContactHistory1->InitGrid(3, QStringLiteral("history"), QStringLiteral("client_id"), true, true, true, true,
                                   QStringLiteral("&Open Attachment"), 2, false, true, true, true, 25);
@@ -302,7 +302,7 @@ void Contacts::CheckLoad(int nForce)
         page->layout()->addWidget(ContactHistory1);
     }
     if ((panel == PersonalPanel && !UDF1) || (panel == FinancialPanel && !UDF2)) {
-        auto* grid = new UDF(m_services.udfMaster, m_services.db, m_services.session, page);
+        auto* grid = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, page);
         grid->setObjectName(panel == PersonalPanel ? QStringLiteral("UDF1") : QStringLiteral("UDF2"));
         grid->setParentTable(panel == PersonalPanel ? QStringLiteral("clntudf") : QStringLiteral("clntudf2"));
         grid->setCurrentUserId(m_client.UserID);
@@ -316,9 +316,9 @@ void Contacts::CheckLoad(int nForce)
 
 void Contacts::tbLoad(int, const QVariant&, const QVariant&)
 {
-    const bool projects = hasRight(ShellRights::Projects);
-    const bool accounts = hasRight(ShellRights::Accounts);
-    const bool billing = hasRight(ShellRights::BillingAccounts);
+    const bool projects = hasRight(shell::ShellRights::Projects);
+    const bool accounts = hasRight(shell::ShellRights::Accounts);
+    const bool billing = hasRight(shell::ShellRights::BillingAccounts);
     const QString p = QStringLiteral("Projects");
     QString files;
     if (projects && accounts)
@@ -333,11 +333,11 @@ void Contacts::tbLoad(int, const QVariant&, const QVariant&)
         files = QStringLiteral(" &Accounts &&  Comments");
     tabContacts->setTabText(tabContacts->indexOf(m_panelPages[FilesPanel]), files);
     m_filling = true;
-    txtEmployee->setId(recordAccess().userId());
+    txtEmployee->setId(shell::recordAccess().userId());
     m_filling = false;
 }
 
-void Contacts::GoMenu(ActionMenus& menus)
+void Contacts::GoMenu(shell::ActionMenus& menus)
 {
     m_menus = menus;
     if (menus.mnActions1) {
@@ -357,11 +357,11 @@ void Contacts::GoMenu(ActionMenus& menus)
                  {11, "&List Membership...", "Lists"},          {13, "-", ""},            {14, "P&roperties...", "Properties"}};
     for (const auto& item : items)
         if (item.slot < menus.mnMenu.size())
-            SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
+            shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
     HandleScrollEnable();
 }
 
-void Contacts::GoReportsMenu(ReportMenus& menus)
+void Contacts::GoReportsMenu(shell::ReportMenus& menus)
 {
     // The contact reports come with the report selection; until then the
     // menu stays hidden rather than offering reports that cannot run.
@@ -474,7 +474,7 @@ void Contacts::Resetlists()
 {
     m_filling = true;
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
-                hasRight(ShellRights::ModifySetup));
+                hasRight(shell::ShellRights::ModifySetup));
     SelectComboText(cmbPersonType, m_client.PersType);
     m_filling = false;
 }
@@ -526,7 +526,7 @@ bool Contacts::ClientChange()
 {
     std::optional<LoadedContact> loaded;
     try {
-        loaded = LoadContact(m_services.db, m_client.ID, recordAccess().visibility());
+        loaded = LoadContact(m_services.db, m_client.ID, shell::recordAccess().visibility());
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
@@ -620,7 +620,7 @@ void Contacts::LoadExtras(int id, bool tabClick)
             break;
         case PersonalPanel:
         case FinancialPanel: {
-            UDF* grid = panel == PersonalPanel ? UDF1 : UDF2;
+            controls::UDF* grid = panel == PersonalPanel ? UDF1 : UDF2;
             grid->setHasAccess(hasRight(right(ContactRight::UserFields)));
             if (m_panelLoaded[size_t(panel)]) {
                 grid->CheckStatus();
@@ -645,7 +645,7 @@ void Contacts::LoadExtras(int id, bool tabClick)
 void Contacts::LoadFiles(int id)
 {
     lstFiles->clear();
-    for (const OwnerFile& file : OwnerFiles(m_services.db, recordAccess(), id)) {
+    for (const shell::OwnerFile& file : shell::OwnerFiles(m_services.db, shell::recordAccess(), id)) {
         auto* item = new QTreeWidgetItem(lstFiles, {file.text});
         item->setData(0, Qt::UserRole, file.id);
     }
@@ -679,7 +679,7 @@ bool Contacts::newContact()
         return false;
     ClearPanels();
     EnableHasContact(false);
-    m_client = NewContact(recordAccess().userId(), m_services.defaults);
+    m_client = NewContact(shell::recordAccess().userId(), m_services.defaults);
     m_loaded = LoadedContact{};
     m_loaded.record = m_client;
     picImage->setPixmap(silhouette());
@@ -714,7 +714,7 @@ bool Contacts::tbSave(bool bAsk)
     SaveResult result;
     try {
         HourglassOn();
-        result = SaveContact(m_services.db, recordAccess(), m_loaded, m_client);
+        result = SaveContact(m_services.db, shell::recordAccess(), m_loaded, m_client);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -770,7 +770,7 @@ void Contacts::tbDelete()
     DeleteResult result;
     try {
         HourglassOn();
-        result = DeleteContact(m_services.db, recordAccess(), m_services.stamps, m_services.recent, m_client.ID);
+        result = DeleteContact(m_services.db, shell::recordAccess(), m_services.stamps, m_services.recent, m_client.ID);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -944,7 +944,7 @@ void Contacts::tabChosen(int)
 
 bool Contacts::hasRight(int index) const
 {
-    return hasRecordAccess() && recordAccess().hasRight(index);
+    return shell::hasRecordAccess() && shell::recordAccess().hasRight(index);
 }
 
 int Contacts::right(ContactRight pair) const
@@ -960,8 +960,8 @@ void Contacts::nameEdited(const QString& text)
         return;
     m_changed = true;
     if (text != m_client.Name) {
-        NameRec name;
-        ParsePersonName(text, name);
+        shell::NameRec name;
+        shell::ParsePersonName(text, name);
         m_client.Name = text;
         m_client.Surname = name.Surname;
         m_client.Salute = name.Salute;
@@ -1078,8 +1078,8 @@ void Contacts::addressLeft()
     const QString text = txtAddress->toPlainText();
     if (text == m_shownAddress)
         return;
-    AddressRec parsed;
-    ParseAddressBlock(text, parsed);
+    shell::AddressRec parsed;
+    shell::ParseAddressBlock(text, parsed);
     ContactAddress& a = m_client.address(AddressKind(std::clamp(cmbAddress->currentIndex(), 0, AddressKindCount - 1)));
     a = ContactAddress{parsed.Address, parsed.Apt, parsed.City, parsed.State, parsed.Zip, parsed.Country};
     m_shownAddress = text;
@@ -1141,7 +1141,7 @@ void Contacts::sendEmail(const QString& address)
     if (m_client.ID == 0)
         return;
     try {
-        LogEmailSent(m_services.db, recordAccess().userId(), m_client.ID, address);
+        LogEmailSent(m_services.db, shell::recordAccess().userId(), m_client.ID, address);
         m_services.stamps.SetDataChanged(ChangeKind::ContactHistory);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);

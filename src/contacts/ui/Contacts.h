@@ -25,14 +25,20 @@ namespace tavrell {
 class ChangeStamps;
 class ChoiceCache;
 class DBase;
-class LUText;
-class RecentLists;
 class RecSet;
 class Session;
+} // namespace tavrell
+
+namespace tavrell::controls {
+class LUText;
 class UDF;
 class UDFMaster;
 class genGrid;
-} // namespace tavrell
+} // namespace tavrell::controls
+
+namespace tavrell::shell {
+class RecentLists;
+} // namespace tavrell::shell
 
 namespace tavrell::contacts {
 
@@ -40,9 +46,9 @@ namespace tavrell::contacts {
 struct ContactsServices {
     DBase& db;
     ChangeStamps& stamps;
-    RecentLists& recent;
+    shell::RecentLists& recent;
     const Session& session;
-    UDFMaster& udfMaster;
+    controls::UDFMaster& udfMaster;
     ChoiceCache& choices;
     NewContactDefaults defaults;
     /// Lets the user pick a contact: 1 chosen (`id` set), 0 New, -1 cancelled.
@@ -70,7 +76,7 @@ struct ContactsServices {
 /// applies the user's visibility; a contact that cannot be loaded leaves
 /// the view as it was. The child window drives it as `ChildView` and
 /// `RecordView`.
-class Contacts : public QWidget, public ChildView, public RecordView {
+class Contacts : public QWidget, public shell::ChildView, public shell::RecordView {
     Q_OBJECT
 public:
     /// The panels below the header, by their index.
@@ -83,8 +89,8 @@ public:
     // ChildView
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
-    void GoMenu(ActionMenus& menus) override;
-    void GoReportsMenu(ReportMenus& menus) override;
+    void GoMenu(shell::ActionMenus& menus) override;
+    void GoReportsMenu(shell::ReportMenus& menus) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
     void tbDeActivate() override {}
@@ -92,7 +98,7 @@ public:
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
     int StopUnload() override;
-    RecordView* recordView() override { return this; }
+    shell::RecordView* recordView() override { return this; }
 
     // RecordView
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
@@ -140,7 +146,7 @@ public:
 
     // The header controls, for the tests.
     QLineEdit* txtName = nullptr;
-    LUText* txtEmployee = nullptr;
+    controls::LUText* txtEmployee = nullptr;
     QComboBox* cmbPersonType = nullptr;
     std::array<QLineEdit*, 3> txtField{};
     QComboBox* cmbAddress = nullptr;
@@ -151,9 +157,9 @@ public:
     QLabel* picImage = nullptr;
     QTabWidget* tabContacts = nullptr;
     QTreeWidget* lstFiles = nullptr;
-    genGrid* ContactHistory1 = nullptr;
-    UDF* UDF1 = nullptr;
-    UDF* UDF2 = nullptr;
+    controls::genGrid* ContactHistory1 = nullptr;
+    controls::UDF* UDF1 = nullptr;
+    controls::UDF* UDF2 = nullptr;
 
 signals:
     /// The caption of the child window changed.
@@ -217,7 +223,7 @@ private:
     std::array<bool, PanelCount> m_panelLoaded{};
     std::array<bool, PanelCount> m_udfDefsChanged{};
     QVariant m_stampUdf, m_stampAccounts, m_stampProjects, m_stampBilling, m_stampSetup;
-    ActionMenus m_menus;
+    shell::ActionMenus m_menus;
     QToolBar* m_toolbar = nullptr;
 };
 

@@ -24,7 +24,7 @@ namespace {
 
 NewContactDefaults sessionNewContactDefaults()
 {
-    const SessionDefaults& d = sessionDefaults();
+    const shell::SessionDefaults& d = shell::sessionDefaults();
     NewContactDefaults defaults;
     defaults.personType = d.PersonType;
     defaults.addressInUse = addressKindOr(d.AddressToUse);
@@ -40,13 +40,13 @@ NewContactDefaults sessionNewContactDefaults()
 
 ContactsServices sessionServices()
 {
-    ContactsServices services{DBase::Current(), sessionChangeStamps(), sessionRecentLists(), currentSession(),
-                              UDFMaster1(), sessionChoices(), sessionNewContactDefaults()};
+    ContactsServices services{DBase::Current(), sessionChangeStamps(), shell::sessionRecentLists(), currentSession(),
+                              controls::UDFMaster1(), sessionChoices(), sessionNewContactDefaults()};
     services.pickContact = [](int& id, bool showNew, QWidget* owner) {
         QList<int> ids;
         QStringList names;
         int count = 0;
-        const int result = PickRecord(ids, names, count, int(RecordKind::Contact), showNew, false, false, owner);
+        const int result = shell::PickRecord(ids, names, count, int(RecordKind::Contact), showNew, false, false, owner);
         if (result == 1 && !ids.isEmpty())
             id = ids.first();
         return result == 1 && ids.isEmpty() ? -1 : result;
@@ -58,7 +58,7 @@ ContactsServices sessionServices()
             QStringLiteral("Picture Files (*.jpg *.bmp *.wmf *.ico *.png *.gif);;All Files (*)"));
     };
     services.listMembership = [](int id, const QString& name, QWidget* owner) {
-        SelectListDialog dialog(DBase::Current(), recordAccess().visibility(), [] { SetDataChanged(ChangeKind::Lists); },
+        catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(), [] { SetDataChanged(ChangeKind::Lists); },
                                 owner);
         dialog.theID = id;
         dialog.theName = name;
@@ -66,16 +66,16 @@ ContactsServices sessionServices()
         dialog.bOnly = true;
         dialog.exec();
     };
-    services.properties = [](RecSet& row, QWidget* owner) { ShowRecordProperties(row, QStringLiteral("Contact"), owner); };
+    services.properties = [](RecSet& row, QWidget* owner) { shell::ShowRecordProperties(row, QStringLiteral("Contact"), owner); };
     return services;
 }
 
 } // namespace
 
-void installContacts(ProgramContext& program)
+void installContacts(shell::ProgramContext& program)
 {
     program.views().add(int(ViewKind::Contacts),
-                        [](QWidget* parent) -> ChildView* { return new Contacts(sessionServices(), parent); });
+                        [](QWidget* parent) -> shell::ChildView* { return new Contacts(sessionServices(), parent); });
 }
 
 } // namespace tavrell::contacts

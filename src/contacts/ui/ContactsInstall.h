@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tavrell {
+namespace tavrell::shell {
 class ProgramContext;
 }
 
@@ -9,6 +9,6 @@ namespace tavrell::contacts {
 /// Wires the contacts into the program: registers the contact view for
 /// `ViewKind::Contacts`, so that the File menu, the left toolbar, Find, the
 /// recent lists and `OpenWindow` open it.
-void installContacts(ProgramContext& program);
+void installContacts(shell::ProgramContext& program);
 
 } // namespace tavrell::contacts
