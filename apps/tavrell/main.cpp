@@ -1,5 +1,6 @@
 #include "ControlsInstall.h"
 #include "activities/ui/ActivitiesInstall.h"
+#include "contacts/ui/ContactsInstall.h"
 #include "foundation/DBase.h"
 #include "foundation/Logon.h"
 #include "foundation/Options.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
         // commands and steps of the session start.
         tavrell::installControls(program);
         tavrell::shell::installShell(program);
+        tavrell::contacts::installContacts(program);
         tavrell::activities::installActivities(program);
         tavrell::trading::installTrading(program);
 

@@ -150,9 +150,9 @@ QList<TableDef> officeTables()
         // index holds what that search reads, so it never visits the rows.
         T clients(QStringLiteral("clients"));
         clients.text(QStringLiteral("Name"), 255).text(QStringLiteral("Surname"), 50)
-            .text(QStringLiteral("FirstNme"), 50).text(QStringLiteral("Middle"), 20)
+            .text(QStringLiteral("FirstNme"), 60).text(QStringLiteral("Middle"), 20)
             .text(QStringLiteral("Salute"), 10).text(QStringLiteral("Suffix"), 10)
-            .text(QStringLiteral("Dear"), 50).text(QStringLiteral("PersType"), 50)
+            .text(QStringLiteral("Dear"), 80).text(QStringLiteral("PersType"), 50)
             .text(QStringLiteral("Field1"), 255).integer(QStringLiteral("Addr_Use"));
         for (const char* block : {"H", "O", "T"}) {
             const QString b = QString::fromLatin1(block);
@@ -169,6 +169,10 @@ QList<TableDef> officeTables()
                                   "PCar2", "PAssist", "PCompany", "PVacation", "PTemp", "POther2"})
             clients.text(QString::fromLatin1(phone), 255);
         clients.memo(QStringLiteral("Comments")).text(QStringLiteral("Field2"), 255).text(QStringLiteral("Field3"), 255);
+        // The picture: the bytes of the file the user picked, meaningful
+        // only while HasImage is set. palmid names the contact in an outside
+        // address book; the system only ever clears it.
+        clients.boolean(QStringLiteral("HasImage")).binary(QStringLiteral("Image")).lng(QStringLiteral("palmid"));
         clients.lng(QStringLiteral("userid")).audit()
             .index({QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Field1")})
             .index({QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Surname"), QStringLiteral("Field1")})
@@ -178,10 +182,13 @@ QList<TableDef> officeTables()
     }
     t << T(QStringLiteral("defaddrs")).audit();
     // People related to a project or account (relation codes of the files'
-    // kind), and documents attached to one.
+    // kind, reltype Null), and contacts related to a contact (reltype
+    // "contact", the other contact in relationid); documents attached to one.
     t << T(QStringLiteral("relpple")).lng(QStringLiteral("accid")).lng(QStringLiteral("clientid"))
-             .integer(QStringLiteral("relation")).integer(QStringLiteral("reltype")).memo(QStringLiteral("thetext"))
-             .audit().index({QStringLiteral("accid")}).index({QStringLiteral("clientid")});
+             .integer(QStringLiteral("relation")).text(QStringLiteral("reltype"), 20).lng(QStringLiteral("relationid"))
+             .memo(QStringLiteral("thetext"))
+             .audit().index({QStringLiteral("accid")}).index({QStringLiteral("clientid")})
+             .index({QStringLiteral("relationid")});
     t << T(QStringLiteral("reldocs")).lng(QStringLiteral("accid")).text(QStringLiteral("attach"), 255)
              .memo(QStringLiteral("thetext")).audit().index({QStringLiteral("accid")});
     t << T(QStringLiteral("history")).lng(QStringLiteral("client_id")).memo(QStringLiteral("theText"))

@@ -1,0 +1,161 @@
+// The contact view in an office of 100,000 contacts and 1,000,000 history
+// rows: from a pick in the Find dialog to the view showing the contact with
+// its history tab (5,000 rows of its own) should take under 150 ms on both
+// engines. Yardstick in the same run: reading the contact's row alone.
+#include "OfficeData.h"
+#include "contacts/ContactStore.h"
+#include "contacts/ui/Contacts.h"
+#include "controls/RecordResolver.h"
+#include "controls/UDFMaster.h"
+#include "controls/ui/genGrid.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace tavrell;
+using namespace tavrell::bench;
+using namespace tavrell::contacts;
+
+namespace {
+
+constexpr int ContactCount = 100000;
+constexpr int OfficeHistory = 1000000;
+constexpr int OwnHistory = 5000;
+
+/// An adviser who sees the contacts of all twenty employees one by one (no
+/// right to see everyone), so that every read carries the owner condition.
+class BenchAccess : public shell::RecordAccess {
+public:
+    int userId() const override { return 1; }
+    bool hasRight(int right) const override { return right >= 10 && right <= 21; }
+    Visibility visibility() const override
+    {
+        QList<int> owners;
+        for (int i = 1; i <= 20; ++i)
+            owners << i;
+        return Visibility::owners(owners);
+    }
+    QString employeeName(int id) const override { return QStringLiteral("Employee %1").arg(id); }
+};
+
+struct ContactsFixture {
+    QTemporaryDir dir;
+    DBase db;
+    int contact = 0;
+    bool ready = false;
+    explicit ContactsFixture(Engine engine)
+    {
+        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("bench.db")));
+        if (!ready)
+            return;
+        OfficeData data;
+        data.addContacts(db, ContactCount);
+        data.addHistory(db, OfficeHistory - OwnHistory);
+        contact = db.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toInt() + ContactCount / 2;
+        const QDateTime start(QDate(2020, 1, 1), QTime(9, 0));
+        QList<QVariantList> rows;
+        for (int i = 0; i < OwnHistory; ++i) {
+            const QDateTime when = start.addSecs(qint64(i) * 3600 * 7);
+            rows.append({contact, QStringLiteral("Own note %1").arg(i), 1, when, when, 1});
+        }
+        DBase::Transaction tx(db);
+        db.bulkInsert(QStringLiteral("history"),
+                      {QStringLiteral("client_id"), QStringLiteral("theText"), QStringLiteral("Type"),
+                       QStringLiteral("theDay"), QStringLiteral("theTime"), QStringLiteral("userid")},
+                      rows);
+        tx.commit();
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
+    }
+    ~ContactsFixture() { OfficeData::dropOffice(db); }
+};
+
+ContactsFixture* fixture(const benchmark::State& state)
+{
+    static std::unique_ptr<ContactsFixture> fixtures[2];
+    auto& f = fixtures[state.range(0) == 0 ? 0 : 1];
+    if (!f)
+        f = std::make_unique<ContactsFixture>(state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL);
+    return f->ready ? f.get() : nullptr;
+}
+
+BenchAccess& benchAccess()
+{
+    static BenchAccess access;
+    return access;
+}
+
+void BM_PickToContactWithHistory(benchmark::State& state)
+{
+    ContactsFixture* fx = fixture(state);
+    if (!fx)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    ContactsFixture& f = *fx;
+    shell::setRecordAccess(&benchAccess());
+    controls::setLookupScopeSource([] {
+        controls::LookupScope scope;
+        for (int i = 1; i <= 20; ++i)
+            scope.visibleUsers.append({QStringLiteral("Employee %1").arg(i), i, 0});
+        scope.visibility = benchAccess().visibility();
+        return scope;
+    });
+    ChangeStamps stamps(f.db);
+    shell::RecentLists recent;
+    Session session;
+    OptionsStore options(f.db);
+    controls::UDFMaster master(f.db, options, [] { return 1; });
+    ChoiceCache choices(f.db);
+    ContactsServices services{f.db, stamps, recent, session, master, choices, {}};
+    const int id = f.contact;
+    services.pickContact = [id](int& picked, bool, QWidget*) {
+        picked = id;
+        return 1;
+    };
+    Contacts view(std::move(services));
+    view.resize(1000, 700);
+    view.show();
+    view.setCurrentPanel(Contacts::HistoryPanel);
+    for (auto _ : state) {
+        view.FindContact(0, false, true, false);
+        if (view.client().ID != id || !view.ContactHistory1 || view.ContactHistory1->nNumFound() < OwnHistory)
+            state.SkipWithError("the contact or its history was not shown");
+    }
+    controls::setLookupScopeSource(nullptr);
+    shell::setRecordAccess(nullptr);
+}
+BENCHMARK(BM_PickToContactWithHistory)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// Yardstick: the contact's row alone, as the view reads it.
+void BM_YardstickLoadContactRow(benchmark::State& state)
+{
+    ContactsFixture* fx = fixture(state);
+    if (!fx)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state) {
+        auto loaded = LoadContact(fx->db, fx->contact, benchAccess().visibility());
+        if (!loaded)
+            state.SkipWithError("the contact was not read");
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_YardstickLoadContactRow)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,291 @@
+#include "contacts/ContactStore.h"
+
+#include "contacts/ContactRights.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "foundation/Schema.h"
+#include "foundation/Visibility.h"
+#include "shell/HistoryItems.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
+#include "shell/RecordDeletes.h"
+
+namespace tavrell::contacts {
+
+namespace {
+
+const QString ImageColumn = QStringLiteral("Image");
+
+// Every column of clients but the picture, which is read once into memory
+// and never kept in the cursor or compared by the change check.
+const QString& rowSelect()
+{
+    static const QString sql = [] {
+        QStringList columns;
+        for (const ColumnDef& c : Schema::office().table(QStringLiteral("clients"))->columns)
+            if (c.name.compare(ImageColumn, Qt::CaseInsensitive) != 0)
+                columns << c.name;
+        return QStringLiteral("SELECT %1 FROM clients").arg(columns.join(QStringLiteral(", ")));
+    }();
+    return sql;
+}
+
+QString text(const RecSet& rs, const QString& column)
+{
+    return rs.Cols(column).toString();
+}
+
+ClientRec readRecord(const RecSet& rs)
+{
+    ClientRec r;
+    r.ID = rs.Cols(QStringLiteral("id")).toInt();
+    r.Name = text(rs, QStringLiteral("Name"));
+    r.UserID = rs.Cols(QStringLiteral("userid")).toInt();
+    r.Salute = text(rs, QStringLiteral("Salute"));
+    r.Middle = text(rs, QStringLiteral("Middle"));
+    r.Suffix = text(rs, QStringLiteral("Suffix"));
+    r.FirstNme = text(rs, QStringLiteral("FirstNme"));
+    r.Surname = text(rs, QStringLiteral("Surname"));
+    r.dear = text(rs, QStringLiteral("Dear"));
+    r.HasImage = rs.Cols(QStringLiteral("HasImage")).toBool();
+    r.Addr_Use = addressKindOr(rs.Cols(QStringLiteral("Addr_Use")).toInt());
+    const auto blocks = addressBlocks(r.Addr_Use);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const QString p = QString::fromLatin1(AddressBlockPrefixes[b]);
+        ContactAddress& a = r.address(blocks[b]);
+        a.Address = text(rs, p + QStringLiteral("Address"));
+        a.Apt = text(rs, p + QStringLiteral("Apt"));
+        a.City = text(rs, p + QStringLiteral("City"));
+        a.State = text(rs, p + QStringLiteral("State"));
+        a.Zip = text(rs, p + QStringLiteral("Zip"));
+        a.Country = text(rs, p + QStringLiteral("Country"));
+    }
+    const ClientRec defaults;
+    for (int box = 0; box < PhoneBoxCount; ++box)
+        r.PhoneBoxes[size_t(box)] = phoneKindOr(rs.Cols(QStringLiteral("Phone%1").arg(box + 1)).toInt(),
+                                                defaults.PhoneBoxes[size_t(box)]);
+    for (int k = 0; k < PhoneKindCount; ++k)
+        r.Phones[size_t(k)] = text(rs, phoneColumn(PhoneKind(k)));
+    r.PersType = text(rs, QStringLiteral("PersType"));
+    r.Field1 = text(rs, QStringLiteral("Field1"));
+    r.Field2 = text(rs, QStringLiteral("Field2"));
+    r.Field3 = text(rs, QStringLiteral("Field3"));
+    r.Comments = text(rs, QStringLiteral("Comments"));
+    return r;
+}
+
+void writeColumns(RecSet& rs, const ClientRec& r)
+{
+    rs.setCols(QStringLiteral("Name"), r.Name);
+    rs.setCols(QStringLiteral("userid"), r.UserID);
+    rs.setCols(QStringLiteral("FirstNme"), r.FirstNme);
+    rs.setCols(QStringLiteral("Middle"), r.Middle);
+    rs.setCols(QStringLiteral("Salute"), r.Salute);
+    rs.setCols(QStringLiteral("Suffix"), r.Suffix);
+    rs.setCols(QStringLiteral("Surname"), r.Surname);
+    rs.setCols(QStringLiteral("Dear"), r.dear);
+    rs.setCols(QStringLiteral("Addr_Use"), int(r.Addr_Use));
+    const auto blocks = addressBlocks(r.Addr_Use);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const QString p = QString::fromLatin1(AddressBlockPrefixes[b]);
+        const ContactAddress& a = r.address(blocks[b]);
+        rs.setCols(p + QStringLiteral("Address"), a.Address);
+        rs.setCols(p + QStringLiteral("Apt"), a.Apt);
+        rs.setCols(p + QStringLiteral("City"), a.City);
+        rs.setCols(p + QStringLiteral("State"), a.State);
+        rs.setCols(p + QStringLiteral("Zip"), a.Zip);
+        rs.setCols(p + QStringLiteral("Country"), a.Country);
+    }
+    for (int box = 0; box < PhoneBoxCount; ++box)
+        rs.setCols(QStringLiteral("Phone%1").arg(box + 1), int(r.PhoneBoxes[size_t(box)]));
+    for (int k = 0; k < PhoneKindCount; ++k)
+        rs.setCols(phoneColumn(PhoneKind(k)), r.Phones[size_t(k)]);
+    rs.setCols(QStringLiteral("Field1"), r.Field1);
+    rs.setCols(QStringLiteral("Field2"), r.Field2);
+    rs.setCols(QStringLiteral("Field3"), r.Field3);
+    rs.setCols(QStringLiteral("PersType"), r.PersType);
+    rs.setCols(QStringLiteral("Comments"), r.Comments.isEmpty() ? QVariant() : QVariant(r.Comments));
+    rs.setCols(QStringLiteral("HasImage"), r.HasImage);
+}
+
+void writePicture(DBase& db, const ClientRec& r)
+{
+    if (r.HasImage && r.PictureChanged)
+        db.Execute(QStringLiteral("UPDATE clients SET Image = ? WHERE id = ?"), {r.Picture, r.ID});
+}
+
+std::unique_ptr<RecSet> openRow(DBase& db, int id, const Visibility* visibility)
+{
+    QString sql = rowSelect() + QStringLiteral(" WHERE id = ?");
+    QVariantList params{id};
+    if (visibility)
+        Visibility::restrict(sql, params, visibility->condition(u"userid"));
+    return db.OpenRecordset(sql, params);
+}
+
+} // namespace
+
+std::optional<LoadedContact> LoadContact(DBase& db, int id, const Visibility& visibility)
+{
+    std::shared_ptr<RecSet> rs = openRow(db, id, &visibility);
+    if (rs->eof())
+        return std::nullopt;
+    LoadedContact loaded;
+    loaded.record = readRecord(*rs);
+    shell::SnapshotRecord(loaded.snapshot, *rs);
+    if (loaded.record.HasImage)
+        loaded.record.Picture = db.scalar(QStringLiteral("SELECT Image FROM clients WHERE id = ?"), {id}).toByteArray();
+    loaded.cursor = std::move(rs);
+    return loaded;
+}
+
+ClientRec NewContact(int userId, const NewContactDefaults& d)
+{
+    ClientRec r;
+    r.UserID = userId;
+    r.PersType = d.personType;
+    r.Addr_Use = d.addressInUse;
+    r.PhoneBoxes = d.phoneBoxes;
+    for (ContactAddress& a : r.Addresses) {
+        a.City = d.city;
+        a.State = d.state;
+        a.Zip = d.zip;
+        a.Country = d.country;
+    }
+    return r;
+}
+
+SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedContact& loaded, ClientRec& record)
+{
+    if (record.Name.trimmed().isEmpty())
+        return {SaveOutcome::BlankName};
+    if (const int right = missingRightForChange(access, loaded.record, record); right >= 0)
+        return {SaveOutcome::NoRight, right};
+
+    if (record.ID == 0) {
+        int id = 0;
+        {
+            DBase::Transaction tx(db);
+            auto rs = db.OpenRecordset(rowSelect() + QStringLiteral(" WHERE id = ?"), {-1});
+            rs->AddNew();
+            writeColumns(*rs, record);
+            rs->Update();
+            id = int(rs->newKey());
+            ClientRec written = record;
+            written.ID = id;
+            writePicture(db, written);
+            tx.commit();
+        }
+        record.ID = id;
+        record.PictureChanged = false;
+        std::shared_ptr<RecSet> rs = openRow(db, id, nullptr);
+        loaded.snapshot.clear();
+        if (!rs->eof())
+            shell::SnapshotRecord(loaded.snapshot, *rs);
+        loaded.cursor = std::move(rs);
+        loaded.record = record;
+        return {SaveOutcome::Saved};
+    }
+
+    RecSet& rs = *loaded.cursor;
+    try {
+        const shell::CheckedSave saved = shell::SaveWithChangeCheck(db, loaded.snapshot, rs, [&](RecSet& row) {
+            row.Edit();
+            if (row.Cols(QStringLiteral("userid")).toInt() != record.UserID)
+                row.setCols(QStringLiteral("palmid"), QVariant());
+            writeColumns(row, record);
+            row.Update();
+            writePicture(db, record);
+        });
+        if (saved == shell::CheckedSave::Refused)
+            return {SaveOutcome::KeptOthers};
+    } catch (...) {
+        if (rs.editPending())
+            rs.CancelUpdate();
+        throw;
+    }
+    record.PictureChanged = false;
+    loaded.record = record;
+    return {SaveOutcome::Saved};
+}
+
+int LogEmailSent(DBase& db, int userId, int contactId, const QString& address)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return int(db.insertReturningKey(
+        QStringLiteral("INSERT INTO history (client_id, Type, theText, theDay, theTime, userid) VALUES (?, ?, ?, ?, ?, ?)"),
+        {contactId, shell::GetActivityTypeIndex(QStringLiteral("E-Mail")), QStringLiteral("Sent to ") + address + u'.',
+         QDateTime(now.date(), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), QTime(now.time().hour(), now.time().minute(), now.time().second())),
+         userId}));
+}
+
+DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps, shell::RecentLists& recent, int id)
+{
+    QString sql = QStringLiteral("SELECT PersType FROM clients WHERE id = ?");
+    QVariantList params{id};
+    Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
+    auto row = db.OpenRecordset(sql, params);
+    if (row->eof())
+        return {DeleteOutcome::NotFound};
+    const int right = contactRight(ContactRight::CreateDelete, row->Cols(QStringLiteral("PersType")).toString());
+    if (!access.hasRight(right))
+        return {DeleteOutcome::NoRight, right};
+
+    struct OwnedFile {
+        int id;
+        RecordKind kind;
+    };
+    QList<OwnedFile> files;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT id, intype FROM files WHERE ownerid = ? ORDER BY id"), {id});
+        for (; !rs->eof(); rs->MoveNext()) {
+            const auto kind = RecordKind(rs->Cols(QStringLiteral("intype")).toInt());
+            if (isFileKind(kind))
+                files.append({rs->Cols(QStringLiteral("id")).toInt(), kind});
+        }
+    }
+
+    {
+        DBase::Transaction tx(db);
+        // The file cascades stamp and forget their records as they go; here
+        // they do it into scratch copies, and the session hears of it only
+        // once everything has landed.
+        ChangeStamps scratchStamps(db);
+        shell::RecentLists scratchRecent;
+        shell::RecordDeletes fileDeletes(db, scratchStamps, scratchRecent);
+        for (const OwnedFile& f : files) {
+            switch (f.kind) {
+            case RecordKind::Project: fileDeletes.DeleteProjectRecord(f.id); break;
+            case RecordKind::Account: fileDeletes.DeleteAccountRecord(f.id); break;
+            case RecordKind::BillingAccount: fileDeletes.DeleteBillingAccount(f.id); break;
+            default: break;
+            }
+        }
+        static const char* const steps[] = {
+            "DELETE FROM clntudf WHERE id = ?",
+            "DELETE FROM clntudf2 WHERE id = ?",
+            "DELETE FROM relpple WHERE clientid = ?",
+            "DELETE FROM relpple WHERE relationid = ? AND reltype = 'contact'",
+            "DELETE FROM history WHERE client_id = ?",
+            "DELETE FROM reminder WHERE client_id = ?",
+            "DELETE FROM flags WHERE ContactID = ?",
+        };
+        for (const char* step : steps)
+            db.Execute(QString::fromLatin1(step), {id});
+        db.Execute(QStringLiteral("DELETE FROM listmmbr WHERE LstMemID = ? AND ListID IN (SELECT id FROM lists WHERE ListType = ?)"),
+                   {id, int(RecordKind::Contact)});
+        db.Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {id});
+        tx.commit();
+    }
+
+    for (const OwnedFile& f : files)
+        recent.RemoveFromRecent(f.id, int(f.kind));
+    for (ChangeKind kind : {ChangeKind::Projects, ChangeKind::Accounts, ChangeKind::Billing, ChangeKind::Contacts,
+                            ChangeKind::Schedule, ChangeKind::Lists, ChangeKind::ContactHistory})
+        stamps.SetDataChanged(kind);
+    recent.RemoveFromRecent(id, int(RecordKind::Contact));
+    return {DeleteOutcome::Deleted};
+}
+
+} // namespace tavrell::contacts

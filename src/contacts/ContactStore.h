@@ -1,0 +1,92 @@
+#pragma once
+
+#include "contacts/ClientRec.h"
+#include "shell/ChangeCheck.h"
+
+#include <memory>
+#include <optional>
+
+namespace tavrell {
+class ChangeStamps;
+class DBase;
+class RecSet;
+class Visibility;
+} // namespace tavrell
+
+namespace tavrell::shell {
+class RecentLists;
+class RecordAccess;
+} // namespace tavrell::shell
+
+namespace tavrell::contacts {
+
+/// A contact as loaded for editing: the record, the cursor on its row of
+/// `clients` (every column but the picture) and the row as loaded, against
+/// which a save checks for other users' changes. A contact not saved yet has
+/// no cursor.
+struct LoadedContact {
+    ClientRec record;
+    std::shared_ptr<RecSet> cursor;
+    shell::RecordSnapshot snapshot;
+};
+
+/// Reads contact `id` if the user may see it: nullopt when no such row is
+/// visible (deleted, or another owner's). A stored `Addr_Use` or phone-box
+/// kind out of range reads as the default, so such a contact still opens.
+/// The picture is read into memory. Throws DbError when the read fails.
+std::optional<LoadedContact> LoadContact(DBase& db, int id, const Visibility& visibility);
+
+/// The record a new contact of `userId` starts from: the session's
+/// defaults (person type, address in use, phone-box kinds) and, for every
+/// address, the default city, state, zip and country.
+struct NewContactDefaults {
+    QString personType = QStringLiteral("Prospect");
+    AddressKind addressInUse = AddressKind::Office;
+    std::array<PhoneKind, PhoneBoxCount> phoneBoxes{PhoneKind::Home, PhoneKind::Office, PhoneKind::Fax, PhoneKind::EMail};
+    QString city, state, zip, country;
+};
+ClientRec NewContact(int userId, const NewContactDefaults& defaults);
+
+enum class SaveOutcome {
+    Saved,          ///< written; the loaded contact is the row as saved
+    KeptOthers,     ///< another user changed the row and the user kept those changes: reload
+    NoRight,        ///< the user lacks `SaveResult::right`; nothing written
+    BlankName,      ///< "You must enter a name to save."; nothing written
+};
+
+struct SaveResult {
+    SaveOutcome outcome = SaveOutcome::Saved;
+    int right = -1;  ///< the missing right, for NoRight
+};
+
+/// Writes `record` (edits of `loaded.record`) in one transaction: a new row
+/// when its `ID` is 0 (the id the insert gave is set in `record`), else
+/// through the loaded cursor with the change check against the loaded row.
+/// The rights for what changed are checked here, whatever the window
+/// allowed. A changed owner clears `palmid`; the picture is written only when
+/// it was picked since the load. On success `loaded` holds the saved row.
+/// Throws DbError when the write fails; nothing is then written.
+SaveResult SaveContact(DBase& db, const shell::RecordAccess& access, LoadedContact& loaded, ClientRec& record);
+
+/// Writes the history row of an e-mail sent to a contact through a mail
+/// link: type "E-Mail", "Sent to " + address + ".", today and now, by
+/// `userId`. Returns its id. Throws DbError.
+int LogEmailSent(DBase& db, int userId, int contactId, const QString& address);
+
+enum class DeleteOutcome { Deleted, NoRight, NotFound };
+struct DeleteResult {
+    DeleteOutcome outcome = DeleteOutcome::Deleted;
+    int right = -1;  ///< the missing right (10 or 16 by person type), for NoRight
+};
+
+/// Deletes a visible contact with everything that belongs to it, in one
+/// transaction: its projects, investment accounts and billing accounts with
+/// their own rows, its user-field values, relations (its own and those of
+/// other contacts pointing to it), history, activities, memberships of
+/// contact lists and print flags, then the row. The change stamps and the
+/// recent lists are told only after the commit. A contact the user cannot
+/// see is NotFound. Throws DbError when a statement fails; nothing is then
+/// deleted.
+DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps, shell::RecentLists& recent, int id);
+
+} // namespace tavrell::contacts

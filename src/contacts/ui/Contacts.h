@@ -1,0 +1,230 @@
+#pragma once
+
+#include "contacts/ClientRec.h"
+#include "contacts/ContactRights.h"
+#include "contacts/ContactStore.h"
+#include "shell/ui/ChildView.h"
+
+#include <QList>
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+
+namespace tavrell {
+class ChangeStamps;
+class ChoiceCache;
+class DBase;
+class RecSet;
+class Session;
+} // namespace tavrell
+
+namespace tavrell::controls {
+class LUText;
+class UDF;
+class UDFMaster;
+class genGrid;
+} // namespace tavrell::controls
+
+namespace tavrell::shell {
+class RecentLists;
+} // namespace tavrell::shell
+
+namespace tavrell::contacts {
+
+/// What the contact view works with, so that tests can hand it their own.
+struct ContactsServices {
+    DBase& db;
+    ChangeStamps& stamps;
+    shell::RecentLists& recent;
+    const Session& session;
+    controls::UDFMaster& udfMaster;
+    ChoiceCache& choices;
+    NewContactDefaults defaults;
+    /// Lets the user pick a contact: 1 chosen (`id` set), 0 New, -1 cancelled.
+    std::function<int(int& id, bool showNew, QWidget* owner)> pickContact;
+    /// Tells the user a right is missing.
+    std::function<void(int right)> showNoAccess;
+    /// Asks for a picture file; empty when cancelled.
+    std::function<QString(QWidget* owner)> browsePicture;
+    /// Dials a number for a person; unset: the program has no dialler.
+    std::function<void(const QString& person, const QString& number)> dial;
+    /// Shows the list membership of a contact (the marketing lists' dialog).
+    std::function<void(int id, const QString& name, QWidget* owner)> listMembership;
+    /// Shows the record properties of the cursor's row.
+    std::function<void(RecSet& row, QWidget* owner)> properties;
+};
+
+/// The contact view: one contact of `clients` at a time, with a header of
+/// the name, owner, person type, three free fields, the address in use and
+/// four phone or e-mail boxes, and below it the panels of its files and
+/// comments, its history and its two user-field grids.
+///
+/// Every edit goes into the view's `ClientRec` and the changed flag; only
+/// `tbSave` writes the row, through `SaveContact` with the change check and
+/// the rights. Every load by id (Find, the recent list, `OpenWindow`, Back)
+/// applies the user's visibility; a contact that cannot be loaded leaves
+/// the view as it was. The child window drives it as `ChildView` and
+/// `RecordView`.
+class Contacts : public QWidget, public shell::ChildView, public shell::RecordView {
+    Q_OBJECT
+public:
+    /// The panels below the header, by their index.
+    enum Panel { FilesPanel = 0, HistoryPanel = 1, CommitmentsPanel = 2, PersonalPanel = 3, FinancialPanel = 4 };
+    static constexpr int PanelCount = 5;
+
+    explicit Contacts(ContactsServices services, QWidget* parent = nullptr);
+    ~Contacts() override;
+
+    // ChildView
+    QWidget* widget() override { return this; }
+    void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
+    void GoMenu(shell::ActionMenus& menus) override;
+    void GoReportsMenu(shell::ReportMenus& menus) override;
+    void GoTB(QToolBar* tb) override;
+    void tbActivate() override;
+    void tbDeActivate() override {}
+    void tbClick(const QString& sKey) override;
+    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
+    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
+    int StopUnload() override;
+    shell::RecordView* recordView() override { return this; }
+
+    // RecordView
+    void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
+    void StopListMode() override;
+    void GotoRecordinScroll(int lID, int lListMemID = 0) override;
+    void Resetlists() override;
+    bool tbSave(bool bAsk) override;
+    void tbNew() override { newContact(); }
+    void tbDelete() override;
+    void tbList() override;
+    void tbProperties() override;
+
+    /// Finds contact `id` (0: asks with the Find dialog). Returns -1 when the
+    /// pick was cancelled, else 0.
+    int FindContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
+    /// Clears the view for a new contact; false when it did not (no right,
+    /// or the pending changes were not settled).
+    bool newContact();
+    /// Shows contact `id` without asking to save and without adding it to Back and Forward.
+    void GoToContact(int lPerson);
+    /// Loads the panels for contact `id`; unless `tabClick`, every panel reloads.
+    void LoadExtras(int id, bool tabClick);
+    /// Stores `text` in the phone slot whose label is exactly `caption`.
+    void SetPhoneByType(const QString& caption, const QString& text);
+    /// Shows the picture bytes; false when they are no picture (nothing changes).
+    bool ShowContactPicture(const QByteArray& bytes);
+    /// Asks for a picture file and takes it; a cancel keeps the picture.
+    void pickPicture();
+    /// Locks the header controls by the rights of the contact's person type.
+    void HandleAccess();
+    /// Appends a contact to the Back and Forward history and makes it current.
+    void AddToScroll(int id, const QString& name, bool bInLoad, int lListMemID);
+    /// Creates the control of a panel (-1: the current tab) when it does not exist yet.
+    void CheckLoad(int nForce);
+
+    const ClientRec& client() const { return m_client; }
+    bool clientChanged() const { return m_changed; }
+    int currentPanel() const;
+    void setCurrentPanel(int panel);
+    QString caption() const { return m_caption; }
+    bool canGoBack() const { return m_scrollPos > 0; }
+    bool canGoForward() const { return m_scrollPos + 1 < m_scroll.size(); }
+    void goBack();
+    void goForward();
+
+    // The header controls, for the tests.
+    QLineEdit* txtName = nullptr;
+    controls::LUText* txtEmployee = nullptr;
+    QComboBox* cmbPersonType = nullptr;
+    std::array<QLineEdit*, 3> txtField{};
+    QComboBox* cmbAddress = nullptr;
+    QPlainTextEdit* txtAddress = nullptr;
+    std::array<QLineEdit*, PhoneBoxCount> txtPhone{};
+    std::array<QToolButton*, PhoneBoxCount> tbPhones{};
+    QPlainTextEdit* txtComments = nullptr;
+    QLabel* picImage = nullptr;
+    QTabWidget* tabContacts = nullptr;
+    QTreeWidget* lstFiles = nullptr;
+    controls::genGrid* ContactHistory1 = nullptr;
+    controls::UDF* UDF1 = nullptr;
+    controls::UDF* UDF2 = nullptr;
+
+signals:
+    /// The caption of the child window changed.
+    void captionChanged(const QString& caption);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct ScrollEntry {
+        int id = 0;
+        QString name;
+        int listMemberId = 0;
+    };
+
+    void buildHeader();
+    void buildPanels();
+    /// Reads `m_client.ID` and shows it; false (the view unchanged) when it cannot be loaded.
+    bool ClientChange();
+    void AssignClient();
+    void LoadAddress();
+    void showPhoneBox(int box);
+    void setCaption(const QString& caption);
+    void ShowInfo();
+    void LoadFiles(int id);
+    void EnableHasContact(bool enable);
+    void ClearPanels();
+    void HandleScrollEnable();
+    void sendEmail(const QString& address);
+
+    // Change handlers of the header.
+    void nameEdited(const QString& text);
+    void nameLeft();
+    void ownerChanged(int id);
+    void personTypeChosen(int index);
+    void fieldEdited(int index, const QString& text);
+    void addressKindChosen(int index);
+    void addressEdited();
+    void addressLeft();
+    void phoneEdited(int box, const QString& text);
+    void phoneLeft(int box);
+    void phoneButtonClicked(int box);
+    void phoneKindChosen(int box, int kind);
+    void commentsEdited();
+    void tabChosen(int index);
+
+    bool hasRight(int right) const;
+    int right(ContactRight pair) const;
+
+    ContactsServices m_services;
+    ClientRec m_client;
+    LoadedContact m_loaded;
+    bool m_changed = false;
+    bool m_filling = false;
+    QString m_lastPersonType;
+    QString m_shownAddress;
+    QString m_caption;
+    QList<ScrollEntry> m_scroll;
+    int m_scrollPos = -1;
+    std::array<QWidget*, PanelCount> m_panelPages{};
+    std::array<bool, PanelCount> m_panelLoaded{};
+    std::array<bool, PanelCount> m_udfDefsChanged{};
+    QVariant m_stampUdf, m_stampAccounts, m_stampProjects, m_stampBilling, m_stampSetup;
+    shell::ActionMenus m_menus;
+    QToolBar* m_toolbar = nullptr;
+};
+
+} // namespace tavrell::contacts

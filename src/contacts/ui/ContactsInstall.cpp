@@ -1,0 +1,81 @@
+#include "contacts/ui/ContactsInstall.h"
+
+#include "catalog/ui/SelectListDialog.h"
+#include "contacts/ui/Contacts.h"
+#include "controls/UDFMaster.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
+#include "shell/SessionDefaults.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/frmFindFile.h"
+#include "shell/ui/frmProperties.h"
+
+#include <QFileDialog>
+
+namespace tavrell::contacts {
+
+namespace {
+
+NewContactDefaults sessionNewContactDefaults()
+{
+    const shell::SessionDefaults& d = shell::sessionDefaults();
+    NewContactDefaults defaults;
+    defaults.personType = d.PersonType;
+    defaults.addressInUse = addressKindOr(d.AddressToUse);
+    defaults.phoneBoxes = {phoneKindOr(d.PhoneLabel1, PhoneKind::Home), phoneKindOr(d.PhoneLabel2, PhoneKind::Office),
+                           phoneKindOr(d.PhoneLabel3, PhoneKind::Fax), phoneKindOr(d.PhoneLabel4, PhoneKind::EMail)};
+    const QString section = QStringLiteral("Defaults");
+    defaults.city = GetOption(1, section, QString()).toString();
+    defaults.state = GetOption(2, section, QString()).toString();
+    defaults.zip = GetOption(3, section, QString()).toString();
+    defaults.country = GetOption(4, section, QString()).toString();
+    return defaults;
+}
+
+ContactsServices sessionServices()
+{
+    ContactsServices services{DBase::Current(), sessionChangeStamps(), shell::sessionRecentLists(), currentSession(),
+                              controls::UDFMaster1(), sessionChoices(), sessionNewContactDefaults()};
+    services.pickContact = [](int& id, bool showNew, QWidget* owner) {
+        QList<int> ids;
+        QStringList names;
+        int count = 0;
+        const int result = shell::PickRecord(ids, names, count, int(RecordKind::Contact), showNew, false, false, owner);
+        if (result == 1 && !ids.isEmpty())
+            id = ids.first();
+        return result == 1 && ids.isEmpty() ? -1 : result;
+    };
+    services.showNoAccess = [](int right) { ShowNoAccess(right); };
+    services.browsePicture = [](QWidget* owner) {
+        return QFileDialog::getOpenFileName(
+            owner, QString(), QString(),
+            QStringLiteral("Picture Files (*.jpg *.bmp *.wmf *.ico *.png *.gif);;All Files (*)"));
+    };
+    services.listMembership = [](int id, const QString& name, QWidget* owner) {
+        catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(), [] { SetDataChanged(ChangeKind::Lists); },
+                                owner);
+        dialog.theID = id;
+        dialog.theName = name;
+        dialog.nListType = int(RecordKind::Contact);
+        dialog.bOnly = true;
+        dialog.exec();
+    };
+    services.properties = [](RecSet& row, QWidget* owner) { shell::ShowRecordProperties(row, QStringLiteral("Contact"), owner); };
+    return services;
+}
+
+} // namespace
+
+void installContacts(shell::ProgramContext& program)
+{
+    program.views().add(int(ViewKind::Contacts),
+                        [](QWidget* parent) -> shell::ChildView* { return new Contacts(sessionServices(), parent); });
+}
+
+} // namespace tavrell::contacts

@@ -1,0 +1,21 @@
+#include "ContactTestSupport.h"
+
+namespace tavrell::contacts::test {
+
+Session ContactAccess::session() const
+{
+    Session s;
+    for (int id : visible)
+        s.VisibleUsers.append({QStringLiteral("User %1").arg(id), id, 0, false});
+    return s;
+}
+
+int addContact(DBase& db, const QString& name, int owner, const QString& persType)
+{
+    return int(db.insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Name, Surname, userid, PersType, Addr_Use, Phone1, Phone2, Phone3, Phone4)"
+                       " VALUES (?, ?, ?, ?, 1, 0, 1, 2, 5)"),
+        {name, name.section(u' ', -1), owner, persType}));
+}
+
+} // namespace tavrell::contacts::test

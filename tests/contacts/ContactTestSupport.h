@@ -1,0 +1,36 @@
+#pragma once
+
+#include "contacts/ClientRec.h"
+#include "foundation/DBase.h"
+#include "foundation/Session.h"
+#include "shell/RecordAccess.h"
+
+#include <QSet>
+
+namespace tavrell::contacts::test {
+
+/// The logged-on user of a contacts test: user 5, who sees the contacts of
+/// users 5 and 6, with the rights the test gives.
+class ContactAccess : public shell::RecordAccess {
+public:
+    int user = 5;
+    QList<int> visible{5, 6};
+    QSet<int> rights;
+
+    int userId() const override { return user; }
+    bool hasRight(int right) const override { return rights.contains(right); }
+    Visibility visibility() const override { return Visibility::owners(visible); }
+    QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
+    /// Every contact right of both pairs.
+    void grantContactRights()
+    {
+        for (int r = 10; r <= 21; ++r)
+            rights.insert(r);
+    }
+    Session session() const;
+};
+
+/// Writes a contact row with bound values; returns its id.
+int addContact(DBase& db, const QString& name, int owner = 5, const QString& persType = QStringLiteral("Prospect"));
+
+} // namespace tavrell::contacts::test

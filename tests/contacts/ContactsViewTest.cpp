@@ -1,0 +1,334 @@
+#include "ContactTestSupport.h"
+#include "contacts/ui/Contacts.h"
+#include "controls/RecordResolver.h"
+#include "controls/UDFMaster.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/genGrid.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DocumentOpener.h"
+#include "foundation/Options.h"
+#include "shell/RecentLists.h"
+#include "support/DbFixture.h"
+#include "support/RefusedWrites.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tavrell;
+using namespace tavrell::contacts;
+using namespace tavrell::contacts::test;
+using namespace tavrell::test;
+
+namespace {
+
+class RecordingOpener : public UrlOpener {
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+class ContactsViewTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        access.grantContactRights();
+        shell::setRecordAccess(&access);
+        setUrlOpener(&opener);
+        controls::setLookupScopeSource([this] {
+            controls::LookupScope scope;
+            for (int id : access.visible)
+                scope.visibleUsers.append({QStringLiteral("User %1").arg(id), id, 0});
+            scope.visibility = access.visibility();
+            return scope;
+        });
+        session = access.session();
+        stamps = std::make_unique<ChangeStamps>(db());
+        options = std::make_unique<OptionsStore>(db());
+        master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
+        choices = std::make_unique<ChoiceCache>(db());
+        for (const char* type : {"Client", "Prospect"})
+            db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('persontypes', ?, ?)",
+                         {QString::fromLatin1(type), type[0] == 'C' ? 1 : 2});
+        ContactsServices services{db(), *stamps, recent, session, *master, *choices, {}};
+        services.pickContact = [this](int& id, bool, QWidget*) {
+            ++picks;
+            id = pickId;
+            return pickResult;
+        };
+        services.showNoAccess = [this](int right) { refused << right; };
+        services.browsePicture = [this](QWidget*) { return picturePath; };
+        services.dial = [this](const QString& person, const QString& number) { dialled << person + ": " + number; };
+        view = std::make_unique<Contacts>(std::move(services));
+        view->resize(900, 600);
+        ASSERT_TRUE(showActive(view.get()));
+        view->tbLoad(0, {}, {});
+    }
+    void TearDown() override
+    {
+        view.reset();
+        controls::setLookupScopeSource(nullptr);
+        setUrlOpener(nullptr);
+        shell::setRecordAccess(nullptr);
+        DbTest::TearDown();
+    }
+    QVariant stored(int id, const QString& column)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM clients WHERE id = ?").arg(column), {id});
+    }
+    /// Types into a box and leaves it, as a user does.
+    void typeInto(QWidget* box, const QString& text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+        view->txtField[2]->setFocus();
+        QApplication::processEvents();
+    }
+    QString writePicture(const QString& name, int side)
+    {
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = tempPath(name);
+        image.save(path, "PNG");
+        return path;
+    }
+
+    ScriptedMessages messages;
+    ContactAccess access;
+    RecordingOpener opener;
+    Session session;
+    shell::RecentLists recent;
+    std::unique_ptr<ChangeStamps> stamps;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<controls::UDFMaster> master;
+    std::unique_ptr<ChoiceCache> choices;
+    std::unique_ptr<Contacts> view;
+    int pickId = 0;
+    int pickResult = -1;
+    int picks = 0;
+    QList<int> refused;
+    QStringList dialled;
+    QString picturePath;
+};
+TAVRELL_BOTH_ENGINES(ContactsViewTest);
+
+TEST_P(ContactsViewTest, ShowsTheHeaderOfTheFoundContact)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Client");
+    db().Execute("UPDATE clients SET Field1 = ?, Addr_Use = 2, HAddress = ?, HCity = ?, HState = ?, HZip = ?,"
+                 " Phone1 = 6, EMail2 = ?, POffice = ? WHERE id = ?",
+                 {"Acme", "9 Elm St", "Springfield", "IL", "62701", "ann@example.org", "555-1234", id});
+    view->Find(id, false, std::nullopt, false, 0);
+
+    EXPECT_EQ(view->client().ID, id);
+    EXPECT_EQ(view->txtName->text(), "Ann Smith");
+    EXPECT_EQ(view->txtField[0]->text(), "Acme");
+    EXPECT_EQ(view->cmbAddress->currentText(), "Other");
+    EXPECT_EQ(view->txtAddress->toPlainText(), "9 Elm St\nSpringfield, IL 62701");
+    EXPECT_EQ(view->tbPhones[0]->text(), "E-mail 2");
+    EXPECT_EQ(view->txtPhone[0]->text(), "ann@example.org");
+    EXPECT_EQ(view->txtPhone[0]->maxLength(), 255);
+    EXPECT_EQ(view->tbPhones[1]->text(), "Office");
+    EXPECT_EQ(view->txtPhone[1]->text(), "555-1234");
+    EXPECT_EQ(view->txtPhone[1]->maxLength(), 30);
+    EXPECT_EQ(view->cmbPersonType->currentText(), "Client");
+    EXPECT_EQ(view->txtEmployee->id(), 5);
+    EXPECT_EQ(view->caption(), "Contact - Ann Smith");
+    EXPECT_FALSE(view->clientChanged());
+}
+
+TEST_P(ContactsViewTest, AnotherOwnersContactIsRefusedAndTheViewKeepsWhatItShowed)
+{
+    const int mine = addContact(db(), "Ann Smith", 5);
+    const int theirs = addContact(db(), "Bob Jones", 9);
+    view->Find(mine, false, std::nullopt, false, 0);
+    view->Find(theirs, false, std::nullopt, false, 0);
+    ASSERT_FALSE(messages.titles().isEmpty());
+    EXPECT_EQ(messages.titles().last(), "Can't Load Contact");
+    EXPECT_EQ(view->client().ID, mine);
+    EXPECT_EQ(view->txtName->text(), "Ann Smith");
+
+    // A save afterwards writes the contact shown, not the refused one.
+    typeInto(view->txtField[0], "Acme");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored(mine, "Field1").toString(), "Acme");
+    EXPECT_EQ(stored(theirs, "Field1").toString(), "");
+
+    // Back to a contact that became invisible meanwhile keeps the view too.
+    const int third = addContact(db(), "Cy Brown", 5);
+    view->Find(third, false, std::nullopt, false, 0);
+    db().Execute("UPDATE clients SET userid = 9 WHERE id = ?", {mine});
+    messages.clear();
+    view->goBack();
+    EXPECT_EQ(messages.titles().value(0), "Can't Load Contact");
+    EXPECT_EQ(view->client().ID, third);
+}
+
+TEST_P(ContactsViewTest, PhoneNumbersAreFormattedAsTextWhenLeft)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtPhone[1], "0551234");
+    EXPECT_EQ(view->txtPhone[1]->text(), "055-1234");
+    typeInto(view->txtPhone[3], "5551234");  // the e-mail box is left alone
+    EXPECT_EQ(view->txtPhone[3]->text(), "5551234");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored(id, "POffice").toString(), "055-1234");
+    EXPECT_EQ(stored(id, "EMail").toString(), "5551234");
+}
+
+TEST_P(ContactsViewTest, ABlankNameIsNotSaved)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtName, "   ");
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts().value(0), "You must enter a name to save.");
+    EXPECT_TRUE(view->clientChanged());
+    EXPECT_EQ(stored(id, "Name").toString(), "Ann Smith");
+}
+
+TEST_P(ContactsViewTest, AFailedSaveKeepsTheWindowAndTheEdits)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtField[0], "Acme");
+    refuseWrites(db(), "clients", "1 = 1");
+    messages.answer(vbYes);  // "Do you wish to save changes?"
+    EXPECT_NE(view->StopUnload(), 0);
+    EXPECT_TRUE(view->clientChanged());
+    EXPECT_EQ(view->client().Field1, "Acme");
+    EXPECT_EQ(stored(id, "Field1").toString(), "");
+}
+
+TEST_P(ContactsViewTest, TypingTheNameOfANewContactSavesIt)
+{
+    ASSERT_TRUE(view->newContact());
+    EXPECT_EQ(view->caption(), "Contact - New");
+    typeInto(view->txtName, "Dr. John A. Smith Jr.");
+    ASSERT_NE(view->client().ID, 0);
+    const int id = view->client().ID;
+    EXPECT_EQ(stored(id, "Surname").toString(), "Smith");
+    EXPECT_EQ(stored(id, "FirstNme").toString(), "John");
+    EXPECT_EQ(stored(id, "userid").toInt(), 5);
+    EXPECT_EQ(recent.list(0)[0].id, id);
+    EXPECT_EQ(view->caption(), "Contact - Dr. John A. Smith Jr.");
+}
+
+TEST_P(ContactsViewTest, APictureIsTakenOnlyWhenItIsOneAndACancelKeepsIt)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+
+    QFile text(tempPath("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("no picture here");
+    text.close();
+    picturePath = text.fileName();
+    QTest::mouseClick(view->picImage, Qt::LeftButton);
+    EXPECT_FALSE(view->client().HasImage);
+    EXPECT_FALSE(view->clientChanged());
+    EXPECT_EQ(messages.texts().size(), 1);
+
+    picturePath = writePicture("face.png", 40);
+    QTest::mouseClick(view->picImage, Qt::LeftButton);
+    EXPECT_TRUE(view->client().HasImage);
+    EXPECT_TRUE(view->clientChanged());
+
+    picturePath.clear();
+    QTest::mouseClick(view->picImage, Qt::LeftButton);
+    EXPECT_TRUE(view->client().HasImage);
+    ASSERT_TRUE(view->tbSave(false));
+    QFile saved(writePicture("face.png", 40));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored(id, "Image").toByteArray() == saved.readAll());
+    EXPECT_TRUE(stored(id, "HasImage").toBool());
+}
+
+TEST_P(ContactsViewTest, TheEmailButtonOpensTheLinkAndWritesTheHistoryRow)
+{
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET EMail = ? WHERE id = ?", {"ann@example.org", id});
+    view->Find(id, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->tbPhones[3]->text(), "E-mail");
+    QTest::mouseClick(view->tbPhones[3], Qt::LeftButton, {}, QPoint(8, view->tbPhones[3]->height() / 2));
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0].toString(), "mailto:ann@example.org");
+    EXPECT_EQ(db().scalar("SELECT theText FROM history WHERE client_id = ?", {id}).toString(), "Sent to ann@example.org.");
+
+    db().Execute("UPDATE clients SET PHome = ? WHERE id = ?", {"555-1234", id});
+    view->GoToContact(id);
+    QTest::mouseClick(view->tbPhones[0], Qt::LeftButton, {}, QPoint(8, view->tbPhones[0]->height() / 2));
+    EXPECT_EQ(dialled, QStringList{"Ann Smith: 555-1234"});
+}
+
+TEST_P(ContactsViewTest, AddressAndPhoneKindsNeedTheAddressRight)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    access.rights.remove(19);
+    view->Find(id, false, std::nullopt, false, 0);
+    EXPECT_TRUE(view->txtAddress->isReadOnly());
+    EXPECT_TRUE(view->txtPhone[0]->isReadOnly());
+    EXPECT_FALSE(view->cmbAddress->isEnabled());
+    EXPECT_FALSE(view->txtName->isReadOnly());
+    view->cmbAddress->setCurrentIndex(0);
+    EXPECT_EQ(view->client().Addr_Use, AddressKind::Office);
+    EXPECT_FALSE(view->clientChanged());
+    view->tbPhones[0]->menu()->actions()[3]->trigger();
+    EXPECT_EQ(refused, QList<int>{19});
+    EXPECT_EQ(view->client().PhoneBoxes[0], PhoneKind::Home);
+}
+
+TEST_P(ContactsViewTest, DeleteRemovesTheContactAndOffersFind)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    messages.answer(vbYes);
+    view->tbDelete();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM clients WHERE id = ?", {id}).toInt(), 0);
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(view->client().ID, 0);
+    EXPECT_FALSE(view->canGoBack());
+}
+
+TEST_P(ContactsViewTest, FindCancelledFromOpenWindowStartsANewContact)
+{
+    pickResult = -1;
+    view->Find(0, true, std::nullopt, false, 0);
+    EXPECT_EQ(view->caption(), "Contact - New");
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    EXPECT_EQ(view->FindContact(0, false, true, false), -1);
+    EXPECT_EQ(view->client().ID, id);
+}
+
+TEST_P(ContactsViewTest, TheHistoryTabShowsTheContactsRows)
+{
+    const int id = addContact(db(), "Ann Smith");
+    for (int i = 0; i < 3; ++i)
+        db().Execute("INSERT INTO history (client_id, theText, type, theDay, userid) VALUES (?, ?, 1, ?, 5)",
+                     {id, QStringLiteral("note %1").arg(i), QDateTime(QDate(2026, 5, 1 + i), QTime(0, 0))});
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    EXPECT_EQ(view->ContactHistory1->nNumFound(), 3);
+    EXPECT_EQ(view->ContactHistory1->model()->cellText(0, 5), "note 2");
+}
+
+} // namespace
