@@ -1,4 +1,5 @@
 #include "ControlsInstall.h"
+#include "DictionaryInstall.h"
 #include "activities/ui/ActivitiesInstall.h"
 #include "foundation/DBase.h"
 #include "foundation/Logon.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
         tavrell::installShell(program);
         tavrell::activities::installActivities(program);
         tavrell::trading::installTrading(program);
+        tavrell::installDataDictionary(program);
 
         tavrell::StartupOptions options;
         options.commandLine = std::exchange(commandLine, {});

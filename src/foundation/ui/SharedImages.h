@@ -19,6 +19,11 @@ inline QColor adminAccentColour() { return QColor(120, 35, 15); }
 QPixmap logo(int size = 64);
 /// The picture of activity type `code`; a null icon outside 0..8.
 QIcon activityTypeIcon(int code);
+/// The picture of list kind `kind` (0 contacts, 1 projects, 2 accounts,
+/// 3 billing accounts, 4 products); a null icon outside 0..4.
+QIcon listKindIcon(int kind);
+/// The number of list kinds listKindIcon has pictures for.
+inline constexpr int ListKindCount = 5;
 
 } // namespace SharedImages
 

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tavrell {
+
+class ProgramContext;
+
+/// Builds the session's data dictionary at logon, from the session's code
+/// lists, user-field definitions, terms, visible users and the portfolio
+/// code names, and rebuilds a user-field map whenever that table's field
+/// definitions change. The dictionary sits in the catalogue layer, below the
+/// subsystems that give it its sources; the program wires them together.
+void installDataDictionary(ProgramContext& program);
+
+} // namespace tavrell
