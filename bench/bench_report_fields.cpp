@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace tavrell;
+using namespace tavrell::catalog;
 using namespace tavrell::reports;
 
 namespace {

@@ -12,6 +12,8 @@
 
 namespace tavrell {
 
+using namespace catalog;
+
 namespace {
 
 class SessionChoices : public ChoiceListSource {
@@ -32,11 +34,11 @@ class SessionUserFields : public UserFieldSource {
 public:
     int GetNumUDFs(const QString& table, qint32 userId) const override
     {
-        return UDFMaster1().GetNumUDFs(table, userId);
+        return controls::UDFMaster1().GetNumUDFs(table, userId);
     }
     bool FillUDF(const QString& table, qint32 userId, int row, UserFieldDefinition& definition) const override
     {
-        const UdfDefinition* d = UDFMaster1().FillUDF(table, userId, row);
+        const controls::UdfDefinition* d = controls::UDFMaster1().FillUDF(table, userId, row);
         if (!d)
             return false;
         definition.column = d->Col;
@@ -85,13 +87,13 @@ DictionarySources sessionSources()
 
 } // namespace
 
-void installDataDictionary(ProgramContext& program)
+void installDataDictionary(shell::ProgramContext& program)
 {
     // After the user fields (Messages + 100) and the portfolio code tables
     // (RecentLists + 50), whose names the dictionary offers.
-    program.sessionStart().add(QStringLiteral("data dictionary"), SessionStartRank::RecentLists + 60,
+    program.sessionStart().add(QStringLiteral("data dictionary"), shell::SessionStartRank::RecentLists + 60,
                                [] { sessionDictionary().build(sessionSources()); });
-    UDFMaster& master = UDFMaster1();
+    controls::UDFMaster& master = controls::UDFMaster1();
     master.UDFChange = [earlier = std::move(master.UDFChange)](const QString& table) {
         if (earlier)
             earlier(table);

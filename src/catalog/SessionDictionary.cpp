@@ -2,7 +2,7 @@
 
 #include "catalog/DictionaryTables.h"
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 void SessionDictionary::build(DictionarySources sources)
 {
@@ -30,4 +30,4 @@ SessionDictionary& sessionDictionary()
     return dictionary;
 }
 
-} // namespace tavrell
+} // namespace tavrell::catalog

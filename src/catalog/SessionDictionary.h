@@ -2,7 +2,7 @@
 
 #include "catalog/DataDictionary.h"
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 /// The session's one data dictionary, which the list engine and the report
 /// catalogue read, with the sources it was built from. The program builds it
@@ -32,4 +32,4 @@ private:
 /// The program's dictionary.
 SessionDictionary& sessionDictionary();
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -9,7 +9,8 @@
 
 namespace tavrell::reports {
 
-using namespace catalogue;
+using namespace catalog;
+using namespace fieldmaps;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace tavrell {
+namespace tavrell::catalog {
 class DataDictionary;
 struct DictionarySources;
 }
@@ -33,28 +33,28 @@ namespace tavrell::reports {
 ///
 /// It also answers a result table's custom orders (`SortOrderSource`), so a
 /// report sorted by `phases.ID` follows plan order.
-class ReportFieldMaps : public SortOrderSource {
+class ReportFieldMaps : public catalog::SortOrderSource {
 public:
     /// Builds the catalogue unless it is built already from this dictionary
     /// as it stands. A build that fails (a source that cannot be read, a map
     /// operation refused) throws CatalogError or the source's error and
     /// registers nothing: the maps built before stay, and the next call
     /// builds again.
-    void build(DataDictionary& dictionary, const DictionarySources& sources);
+    void build(catalog::DataDictionary& dictionary, const catalog::DictionarySources& sources);
     bool isBuilt() const { return m_built; }
 
     int count() const { return static_cast<int>(m_maps.size()); }
     /// The keys in registration order.
     QStringList keys() const;
     /// The map of a key, compared without regard to case; nullptr when absent.
-    FieldMap* map(const QString& key) const;
+    catalog::FieldMap* map(const QString& key) const;
 
     bool sortOrder(const QString& alias, const QString& field, QList<qint32>& ids) const override;
 
 private:
-    std::vector<std::shared_ptr<FieldMap>> m_maps;
+    std::vector<std::shared_ptr<catalog::FieldMap>> m_maps;
     QHash<QString, int> m_byKey; ///< lower-case key -> position
-    const DataDictionary* m_dictionary = nullptr;
+    const catalog::DataDictionary* m_dictionary = nullptr;
     quint64 m_generation = 0;
     bool m_built = false;
 };

@@ -6,10 +6,11 @@
 // texts the designer offers; every field not marked otherwise has 2
 // decimals, no value list and no dependencies.
 
-namespace tavrell::reports::catalogue {
+namespace tavrell::reports::fieldmaps {
 
 namespace {
 
+using catalog::FieldMap;
 using enum Expression;
 namespace T = FieldType;
 
@@ -334,4 +335,4 @@ const char* budgetTargetColumn(int group, int kind)
     return budgetTargets[group][kind];
 }
 
-} // namespace tavrell::reports::catalogue
+} // namespace tavrell::reports::fieldmaps

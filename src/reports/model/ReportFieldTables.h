@@ -5,7 +5,7 @@
 #include <QtGlobal>
 #include <span>
 
-namespace tavrell {
+namespace tavrell::catalog {
 class FieldMap;
 }
 
@@ -13,7 +13,7 @@ class FieldMap;
 /// the order `ReportFieldMaps::build` registers them, and each map's own
 /// fields. The build is the small program that walks these tables
 /// (ReportFieldMaps.cpp); a new map is a new row here.
-namespace tavrell::reports::catalogue {
+namespace tavrell::reports::fieldmaps {
 
 enum FieldFlag : unsigned {
     Hidden = 1,      ///< not selected: a loader or the engine writes it
@@ -74,7 +74,7 @@ struct MapStep {
     const char* description = nullptr; ///< nullptr: the source's
     std::span<const char* const> removed{};
     std::span<const FieldRow> fields{};
-    void (*generated)(FieldMap& map) = nullptr; ///< rule-made fields after `fields`
+    void (*generated)(catalog::FieldMap& map) = nullptr; ///< rule-made fields after `fields`
 };
 
 /// The maps in registration order.
@@ -85,4 +85,4 @@ extern const std::span<const MapStep> CatalogueSteps;
 /// (0 all charges, 1 products and services, 2 expenses).
 const char* budgetTargetColumn(int group, int kind);
 
-} // namespace tavrell::reports::catalogue
+} // namespace tavrell::reports::fieldmaps
