@@ -1,4 +1,5 @@
 #include "ControlsInstall.h"
+#include "DictionaryInstall.h"
 #include "activities/ui/ActivitiesInstall.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "foundation/DBase.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
         tavrell::contacts::installContacts(program);
         tavrell::activities::installActivities(program);
         tavrell::trading::installTrading(program);
+        tavrell::installDataDictionary(program);
 
         tavrell::shell::StartupOptions options;
         options.commandLine = std::exchange(commandLine, {});

@@ -164,6 +164,8 @@ void buildFixedMap(FieldMap& map, const MapTable& table, const DictionarySources
 
 void DataDictionary::BuildFieldMaps(const DictionarySources& sources)
 {
+    // Counted first: a build that fails half-way has changed maps too.
+    ++m_generation;
     buildFixedMap(m_contact, ContactMap, sources);
     buildFixedMap(m_project, ProjectMap, sources);
     buildFixedMap(m_billing, BillingMap, sources);
@@ -196,6 +198,7 @@ void DataDictionary::RebuildUserFieldMap(const QString& table, const DictionaryS
 {
     for (const UserFieldMapRow& row : UserFieldMaps) {
         if (table == QLatin1String(row.tableName)) {
+            ++m_generation;
             AddUDFsToMap(*userFieldMap(table), table, composed(row.description, sources), sources);
             return;
         }

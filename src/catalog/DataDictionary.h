@@ -62,6 +62,7 @@ struct DictionarySources {
     std::shared_ptr<const ImageList> activityImages; ///< one picture per activity type
     QStringList assetClassNames;         ///< the five asset classes in code order
     QStringList transTypeNames;          ///< the transaction types, code 0 first
+    std::shared_ptr<const ImageList> listKindImages; ///< one picture per list kind (the report catalogue's)
 };
 
 /// The session's catalogue of every field that lists, reports, merges and
@@ -82,6 +83,10 @@ public:
     /// Rebuilds the user-field map of one user-field table (clntudf,
     /// clntudf2, projudf, acctudf, produdf), after its definitions changed.
     void RebuildUserFieldMap(const QString& table, const DictionarySources& sources);
+
+    /// Counts the builds and rebuilds: a holder of copies of the maps' fields
+    /// (the report catalogue) compares it to know that its copies are stale.
+    quint64 generation() const { return m_generation; }
 
     /// Refills `map` with the user fields of `table` that the current user sees.
     static void AddUDFsToMap(FieldMap& map, const QString& table, const QString& description,
@@ -112,6 +117,7 @@ private:
     FieldMap m_contact, m_project, m_billing, m_planner, m_history, m_account, m_product, m_position;
     FieldMap m_contactUdf, m_financialUdf, m_projectUdf, m_accountUdf, m_productUdf;
     FieldMap m_library;
+    quint64 m_generation = 0;
 };
 
 /// The text of a coded value in the named field's value list: the first

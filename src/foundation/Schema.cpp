@@ -354,10 +354,30 @@ QList<TableDef> officeTables()
              .lng(QStringLiteral("userid")).dbl(QStringLiteral("quantity")).money(QStringLiteral("cost"))
              .money(QStringLiteral("total")).integer(QStringLiteral("billable")).memo(QStringLiteral("descrip"))
              .audit().index({QStringLiteral("accid"), QStringLiteral("iid")});
-    t << T(QStringLiteral("invoice")).text(QStringLiteral("INumber"), 50).integer(QStringLiteral("type"))
-             .lng(QStringLiteral("accid")).audit().index({QStringLiteral("accid")});
-    // A payment applied to an invoice.
-    t << T(QStringLiteral("disburse")).lng(QStringLiteral("paymentid")).audit().index({QStringLiteral("paymentid")});
+    // A bill or another transaction of a billing account's receivable. Total
+    // is always positive: the type gives its sign. services, servtaxamt and
+    // the paid parts in disburse are what the fee-allocation reports divide.
+    {
+        T invoice(QStringLiteral("invoice"));
+        invoice.text(QStringLiteral("INumber"), 50).integer(QStringLiteral("type")).lng(QStringLiteral("accid"))
+            .date(QStringLiteral("Date")).money(QStringLiteral("Total")).money(QStringLiteral("services"))
+            .money(QStringLiteral("expenses")).money(QStringLiteral("interest")).dbl(QStringLiteral("SalesTax"))
+            .dbl(QStringLiteral("ServTax")).money(QStringLiteral("TaxSales")).money(QStringLiteral("TaxServ"))
+            .money(QStringLiteral("servtaxamt")).money(QStringLiteral("exptaxamt")).money(QStringLiteral("prevbal"))
+            .money(QStringLiteral("balatinv")).date(QStringLiteral("duedate")).text(QStringLiteral("Pertains"), 255)
+            .lng(QStringLiteral("userid")).text(QStringLiteral("thetext"), 255).text(QStringLiteral("howpaid"), 50)
+            .lng(QStringLiteral("tiein")).boolean(QStringLiteral("mailed")).integer(QStringLiteral("allochow"));
+        for (const char* c : {"alloc1", "alloc2", "alloc3"})
+            invoice.lng(QString::fromLatin1(c));
+        for (const char* c : {"percent1", "percent2", "percent3"})
+            invoice.dbl(QString::fromLatin1(c));
+        t << invoice.audit().index({QStringLiteral("accid")});
+    }
+    // A payment applied to an invoice: paymentid pays invoiceid.
+    t << T(QStringLiteral("disburse")).lng(QStringLiteral("paymentid")).lng(QStringLiteral("invoiceid"))
+             .date(QStringLiteral("datepaid")).money(QStringLiteral("servpaid")).money(QStringLiteral("exppaid"))
+             .money(QStringLiteral("intpaid")).audit()
+             .index({QStringLiteral("paymentid")}).index({QStringLiteral("invoiceid")});
     // tiein: the invoice row a fund movement mirrors, 0 for none.
     t << T(QStringLiteral("funds")).lng(QStringLiteral("tiein")).audit().index({QStringLiteral("tiein")});
     t << T(QStringLiteral("billcode")).audit();

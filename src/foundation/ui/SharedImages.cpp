@@ -57,4 +57,17 @@ QIcon priorityIcon(int priority)
     return QIcon(pixmap);
 }
 
+QIcon listKindIcon(int kind)
+{
+    // Contact, project, account, billing account, product.
+    static const QStyle::StandardPixmap pictures[] = {
+        QStyle::SP_DirHomeIcon, QStyle::SP_DirIcon, QStyle::SP_DriveHDIcon,
+        QStyle::SP_FileDialogListView, QStyle::SP_FileDialogContentsView,
+    };
+    static_assert(std::size(pictures) == ListKindCount);
+    if (kind < 0 || kind >= ListKindCount || !QApplication::style())
+        return {};
+    return QApplication::style()->standardIcon(pictures[kind]);
+}
+
 } // namespace tavrell::SharedImages

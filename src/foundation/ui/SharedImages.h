@@ -22,6 +22,11 @@ QIcon activityTypeIcon(int code);
 /// The picture of activity priority 1 (top) to 5 (someday), in the colour
 /// the activity grids give the priority; a null icon outside 1..5.
 QIcon priorityIcon(int priority);
+/// The picture of list kind `kind` (0 contacts, 1 projects, 2 accounts,
+/// 3 billing accounts, 4 products); a null icon outside 0..4.
+QIcon listKindIcon(int kind);
+/// The number of list kinds listKindIcon has pictures for.
+inline constexpr int ListKindCount = 5;
 
 } // namespace SharedImages
 
