@@ -46,7 +46,8 @@ ContactsServices sessionServices()
         QList<int> ids;
         QStringList names;
         int count = 0;
-        const int result = shell::PickRecord(ids, names, count, int(RecordKind::Contact), showNew, false, false, owner);
+        const int result =
+            shell::PickRecord({.kind = RecordKind::Contact, .showNew = showNew, .owner = owner}, ids, names, count);
         if (result == 1 && !ids.isEmpty())
             id = ids.first();
         return result == 1 && ids.isEmpty() ? -1 : result;
@@ -74,7 +75,7 @@ ContactsServices sessionServices()
 
 void installContacts(shell::ProgramContext& program)
 {
-    program.views().add(int(ViewKind::Contacts),
+    program.views().add(ViewKind::Contacts,
                         [](QWidget* parent) -> shell::ChildView* { return new Contacts(sessionServices(), parent); });
 }
 
