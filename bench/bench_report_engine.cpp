@@ -71,6 +71,7 @@ struct Office {
             data.AddField(QString::fromLatin1(column));
         db.readRows(QStringLiteral("SELECT userid, PersType, Field1, Name, PHome, id FROM clients"), {},
                     [this](QSqlQuery& q) {
+                      while (q.next()) {
                         data.AddNew();
                         const QString company = q.value(2).toString();
                         data.setCols(0, q.value(0));
@@ -81,6 +82,7 @@ struct Office {
                         data.setCols(5, q.value(4));
                         data.setCols(6, QVariant::fromValue(Currency::fromRaw(q.value(5).toLongLong() * 12345 % 50000000)));
                         data.setCols(7, q.value(5));
+                      }
                     });
         data.AddSortField(QStringLiteral("c.userid"), FieldType::Number);
         data.AddSortField(QStringLiteral("c.PersType"), FieldType::Text);

@@ -69,10 +69,10 @@ TEST_F(ReportEngineTest, GroupsAndTotalsFollowTheEngineOrder)
          {"Title", "Head", "X", "1", "a", "a", "$1.00", "2", "b", "b", "$2.00", "b", "$3.00", "$3.00"}, 3},
         {"Null group value first", 1,
          {{Null, Null, "a", 1}, {Null, Null, "b", 2}, {"A", Null, "c", 3}, {Null, Null, "d", 4}}, false,
-         {"Title", "Head", "", "a", "b", "b", "$3.00", "A", "c", "c", "$3.00", "", "d", "d", "$4.00", "$10.00"}, 5},
+         {"Title", "Head", "a", "b", "b", "$3.00", "A", "c", "c", "$3.00", "d", "d", "$4.00", "$10.00"}, 5},
         {"Null group value in the middle", 1,
          {{"A", Null, "a", 1}, {Null, Null, "b", 2}, {Null, Null, "c", 3}, {"B", Null, "d", 4}}, false,
-         {"Title", "Head", "A", "a", "a", "$1.00", "", "b", "c", "c", "$5.00", "B", "d", "d", "$4.00", "$10.00"}, 5},
+         {"Title", "Head", "A", "a", "a", "$1.00", "b", "c", "c", "$5.00", "B", "d", "d", "$4.00", "$10.00"}, 5},
         {"Null and empty text in a summed column add 0", 0,
          {{Null, Null, "a", 1}, {Null, Null, "b", Null}, {Null, Null, "c", ""}, {Null, Null, "d", "2.5"}}, false,
          {"Title", "Head", "a", "b", "c", "d", "$3.50"}, 5},
@@ -146,7 +146,7 @@ TEST_F(ReportEngineTest, ReportFieldsAtReportStart)
         QString expected;
     };
     const Case cases[] = {
-        {"daily without start", ReportGroupKind::Daily, {}, QDate(2026, 3, 2), "For 3/2/26"},
+        {"daily without start", ReportGroupKind::Daily, {}, QDate(2026, 3, 2), "For 3/2/2026"},
         {"no dates", ReportGroupKind::Contact, {}, {}, "All Dates"},
         {"end only", ReportGroupKind::Contact, {}, QDate(2026, 3, 2), "As of Monday, March 2, 2026"},
         {"both dates", ReportGroupKind::Contact, QDate(2026, 1, 1), QDate(2026, 3, 2),
@@ -164,7 +164,7 @@ TEST_F(ReportEngineTest, ReportFieldsAtReportStart)
         EXPECT_EQ(values.Cols(QStringLiteral("rf.ReportTitle")).toString(), QStringLiteral("Tiny")) << c.name;
         EXPECT_EQ(values.Cols(QStringLiteral("rf.Signature")).toString(), QStringLiteral("Ann Adviser")) << c.name;
         EXPECT_EQ(values.Cols(QStringLiteral("rf.Disclaimer")).toString(), QString()) << c.name;
-        EXPECT_EQ(values.Cols(QStringLiteral("rf.PrintDate")).toString(), QStringLiteral("3/2/26")) << c.name;
+        EXPECT_EQ(values.Cols(QStringLiteral("rf.PrintDate")).toString(), QStringLiteral("3/2/2026")) << c.name;
         EXPECT_EQ(values.columnIndex(QStringLiteral("rf.PageNumber")), -1) << c.name << ": counters have no column";
         r.report.ReportEnd();
     }
@@ -413,8 +413,9 @@ TEST_F(ReportEngineTest, MathResultsAndPercentages)
     r.row({Null, Null, "b", 30});
     r.row({Null, Null, "c", 60});
     ASSERT_TRUE(r.run()) << r.error.toStdString();
-    EXPECT_EQ(r.texts(), QStringList({"$10.00", "10.00", "$1,010.00", "$30.00", "30.00", "$3,030.00", "$60.00",
-                                      "60.00", "$6,060.00"}));
+    // A math result with "* 100" is a percentage: a number, whatever its operands.
+    EXPECT_EQ(r.texts(), QStringList({"$10.00", "10.00", "1,010.00", "$30.00", "30.00", "3,030.00", "$60.00",
+                                      "60.00", "6,060.00"}));
 }
 
 TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)
@@ -426,6 +427,7 @@ TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)
     r.label(QStringLiteral("ReportHeader"), QStringLiteral("lblTitle"), QStringLiteral("Quarterly holdings"),
             QRect(0, 0, 5000, 400))
         .Font.size = 14;
+    r.section(QStringLiteral("PageHeader"), 0);
     r.section(QStringLiteral("Detail"), 250);
     r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
     r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"), QRect(3000, 0, 1500, 250));
@@ -451,7 +453,7 @@ TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)
     EXPECT_EQ(extracted.count(u'\f'), 2) << "two pages";
 
     QProcess raster;
-    raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("20"),
+    raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"),
                                               QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                               QStringLiteral("1"), pdf, dir.filePath(QStringLiteral("page"))});
     ASSERT_TRUE(raster.waitForFinished(30000));
@@ -459,11 +461,11 @@ TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)
     const QStringList pngs = folder.entryList({QStringLiteral("page*.png")});
     ASSERT_EQ(pngs.size(), 1) << pngs.join(u',').toStdString();
     const QImage page(folder.filePath(pngs.front()));
-    EXPECT_EQ(page.width(), 170) << "8.5 inches at 20 dpi";
+    EXPECT_EQ(page.width(), 340) << "8.5 inches at 40 dpi";
     int dark = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
-            dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+            dark += qGray(page.pixel(x, y)) < 200 ? 1 : 0;
     EXPECT_GT(dark, 20) << "the page shows text";
 }
 

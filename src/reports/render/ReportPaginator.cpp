@@ -315,7 +315,8 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
                 instance.items.push_back(fill);
             }
             hasContent = !text.text.isEmpty() || text.counter != PageCounter::None;
-            instance.items.push_back(std::move(text));
+            if (hasContent)  // an empty field draws nothing
+                instance.items.push_back(std::move(text));
             if (!control.Hyperlink.isEmpty()) {
                 PageItem link;
                 link.kind = PageItemKind::Link;
