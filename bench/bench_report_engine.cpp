@@ -92,7 +92,7 @@ struct Office {
     }
     QTemporaryDir dir;
     DBase db;
-    RptContainer data;
+    catalog::RptContainer data;
 };
 
 Office& office()
@@ -103,7 +103,7 @@ Office& office()
 
 /// The report: title, page header, three group levels with totals, the detail, page numbers.
 struct ContactReport {
-    explicit ContactReport(RptContainer& data)
+    explicit ContactReport(catalog::RptContainer& data)
     {
         definition.setName(QStringLiteral("Contacts by employee"));
         report.SourceReport = &definition;

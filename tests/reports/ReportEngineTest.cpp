@@ -159,7 +159,7 @@ TEST_F(ReportEngineTest, ReportFieldsAtReportStart)
         r.report.runInfo.endDate = c.end;
         r.report.runInfo.employeeName = QStringLiteral("Ann Adviser");
         r.report.ReportStart();
-        const RptContainer& values = *r.report.ReportFieldData();
+        const catalog::RptContainer& values = *r.report.ReportFieldData();
         EXPECT_EQ(values.Cols(QStringLiteral("rf.ReportingDate")).toString(), c.expected) << c.name;
         EXPECT_EQ(values.Cols(QStringLiteral("rf.ReportTitle")).toString(), QStringLiteral("Tiny")) << c.name;
         EXPECT_EQ(values.Cols(QStringLiteral("rf.Signature")).toString(), QStringLiteral("Ann Adviser")) << c.name;

@@ -61,7 +61,7 @@ struct TinyReport {
     TinyFields fields;
     DBase db;
     reports::ReportDef def{db};
-    RptContainer data;
+    catalog::RptContainer data;
     reports::ActiveReport1 report{fields};
     QStringList trace;
     std::vector<reports::ReportPage> pages;

@@ -59,7 +59,7 @@ QString reportName(const ReportDef* definition)
 } // namespace
 
 ActiveReport1::ActiveReport1(const ReportFieldSource& fields)
-    : m_fields(fields), m_reportFieldData(std::make_unique<RptContainer>())
+    : m_fields(fields), m_reportFieldData(std::make_unique<catalog::RptContainer>())
 {
     const auto& names = sectionNames();
     for (int i = 0; i < SectionCount; ++i)
@@ -275,7 +275,7 @@ void ActiveReport1::ReportStart()
     HourglassOn();
     m_columnCache.clear();
 
-    RptContainer& values = *m_reportFieldData;
+    catalog::RptContainer& values = *m_reportFieldData;
     const QList<ReportFieldColumn> fields = m_fields.reportFields();
     for (const ReportFieldColumn& f : fields)
         if (f.type != PageCounterType)
@@ -826,7 +826,7 @@ QString ActiveReport1::mathResult(const ReportField& d, bool showZero)
     return FormatFieldValue(value, type, 2, showZero);
 }
 
-QVariant ActiveReport1::GetMaturityYearValue(const RptContainer& container, const QString& controlName)
+QVariant ActiveReport1::GetMaturityYearValue(const catalog::RptContainer& container, const QString& controlName)
 {
     if (controlName.left(9) != QStringLiteral("YearValue"))
         return {};

@@ -72,12 +72,12 @@ public:
     ActiveReport1(const ActiveReport1&) = delete;
     ActiveReport1& operator=(const ActiveReport1&) = delete;
 
-    RptContainer* ReportData = nullptr;       ///< the rows; not owned
+    catalog::RptContainer* ReportData = nullptr;       ///< the rows; not owned
     const ReportDef* SourceReport = nullptr;  ///< the definition run; not owned
     ReportRunInfo runInfo;
     PageSetup paper;
     /// One row of report-field values, filled at report start; released at report end.
-    RptContainer* ReportFieldData() const { return m_reportFieldData.get(); }
+    catalog::RptContainer* ReportFieldData() const { return m_reportFieldData.get(); }
 
     // The engine.
     EngineSection& section(int index) { return m_sections[size_t(index)]; }
@@ -119,7 +119,7 @@ public:
     /// The display text of a maturity-year value ("YearValue" or "YearValueSum"
     /// followed by the year): the row's quantity in that year, "" in another
     /// year, an empty value for any other control name.
-    static QVariant GetMaturityYearValue(const RptContainer& container, const QString& controlName);
+    static QVariant GetMaturityYearValue(const catalog::RptContainer& container, const QString& controlName);
 
 private:
     FieldCollection* headerCollection(int level) const;
@@ -146,7 +146,7 @@ private:
     std::array<EngineSection, SectionCount> m_sections;
     std::array<std::unique_ptr<FieldCollection>, SectionCount> m_collections;
     std::unique_ptr<FieldCollection> m_summaries;
-    std::unique_ptr<RptContainer> m_reportFieldData;
+    std::unique_ptr<catalog::RptContainer> m_reportFieldData;
     std::array<qint32, SectionCount> m_heights{};
     std::array<bool, 3> m_useGroup{};
     std::array<bool, 3> m_summaryInHeader{};
