@@ -15,6 +15,7 @@ packages=(
   postgresql postgresql-contrib
   xvfb xauth
   fonts-dejavu-core
+  poppler-utils
 )
 
 missing=()

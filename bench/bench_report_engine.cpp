@@ -1,0 +1,262 @@
+// The report engine on the seeded office's contacts: 5,000 rows in three
+// group levels (employee, person type, individual or company), about ninety
+// pages. Measures the layout with a PDF written to a file, the first page in
+// the viewer, and as yardstick one pass that formats every cell of the same
+// container, the least any renderer does.
+#include "OfficeData.h"
+
+#include "catalog/RptContainer.h"
+#include "foundation/Currency.h"
+#include "foundation/FieldFormat.h"
+#include "reports/model/ReportDef.h"
+#include "reports/render/ActiveReport1.h"
+#include "reports/render/PagePainter.h"
+#include "reports/render/ReportPaginator.h"
+#include "reports/render/ui/ReportViewer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+constexpr int Rows = 5000;
+
+class ContactFields : public ReportFieldSource {
+public:
+    ContactFields()
+    {
+        m_fields.insert(QStringLiteral("c.userid"), {FieldType::Number, 0});
+        m_fields.insert(QStringLiteral("c.PersType"), {FieldType::Text});
+        m_fields.insert(QStringLiteral("c.kind"), {FieldType::Text});
+        m_fields.insert(QStringLiteral("c.Name"), {FieldType::Text, -1, true, 0});
+        m_fields.insert(QStringLiteral("c.Field1"), {FieldType::Text});
+        m_fields.insert(QStringLiteral("c.PHome"), {FieldType::Text});
+        m_fields.insert(QStringLiteral("c.fee"), {FieldType::Currency, 2});
+        m_fields.insert(QStringLiteral("rf.ReportTitle"), {FieldType::Text});
+        m_fields.insert(QStringLiteral("rf.PageNumber"), {29});
+        m_fields.insert(QStringLiteral("rf.PageCount"), {29});
+    }
+    std::optional<ReportFieldInfo> field(const QString& alias, const QString& name) const override
+    {
+        const auto it = m_fields.constFind(alias + u'.' + name);
+        return it == m_fields.constEnd() ? std::nullopt : std::optional<ReportFieldInfo>(*it);
+    }
+    QList<ReportFieldColumn> reportFields() const override
+    {
+        return {{QStringLiteral("rf.ReportTitle"), 0}, {QStringLiteral("rf.PageNumber"), 29},
+                {QStringLiteral("rf.PageCount"), 29}};
+    }
+    QString codeText(const QString&, const QString&, const QVariant&) const override { return {}; }
+    QImage codeImage(const QString&, const QString&, int) const override { return {}; }
+
+private:
+    QHash<QString, ReportFieldInfo> m_fields;
+};
+
+/// The office, its contacts read into a sorted container once.
+struct Office {
+    Office()
+    {
+        bench::OfficeData::createOffice(db, dir.filePath(QStringLiteral("office.db")));
+        bench::OfficeData().addContacts(db, Rows);
+        for (const char* column : {"c.userid", "c.PersType", "c.kind", "c.Name", "c.Field1", "c.PHome", "c.fee", "c.id"})
+            data.AddField(QString::fromLatin1(column));
+        db.readRows(QStringLiteral("SELECT userid, PersType, Field1, Name, PHome, id FROM clients"), {},
+                    [this](QSqlQuery& q) {
+                      while (q.next()) {
+                        data.AddNew();
+                        const QString company = q.value(2).toString();
+                        data.setCols(0, q.value(0));
+                        data.setCols(1, q.value(1));
+                        data.setCols(2, company.isEmpty() ? QStringLiteral("Individual") : QStringLiteral("Company"));
+                        data.setCols(3, q.value(3));
+                        data.setCols(4, company);
+                        data.setCols(5, q.value(4));
+                        data.setCols(6, QVariant::fromValue(Currency::fromRaw(q.value(5).toLongLong() * 12345 % 50000000)));
+                        data.setCols(7, q.value(5));
+                      }
+                    });
+        data.AddSortField(QStringLiteral("c.userid"), FieldType::Number);
+        data.AddSortField(QStringLiteral("c.PersType"), FieldType::Text);
+        data.AddSortField(QStringLiteral("c.kind"), FieldType::Text);
+        data.AddSortField(QStringLiteral("c.Name"), FieldType::Text);
+        data.Sort();
+    }
+    QTemporaryDir dir;
+    DBase db;
+    catalog::RptContainer data;
+};
+
+Office& office()
+{
+    static Office o;
+    return o;
+}
+
+/// The report: title, page header, three group levels with totals, the detail, page numbers.
+struct ContactReport {
+    explicit ContactReport(catalog::RptContainer& data)
+    {
+        definition.setName(QStringLiteral("Contacts by employee"));
+        report.SourceReport = &definition;
+        report.ReportData = &data;
+        auto section = [this](const QString& name, qint32 height) {
+            report.AddSection(name);
+            report.SetSectionHeight(name, height);
+        };
+        auto field = [this](const QString& section, const QString& name, const QString& column, int left, int width,
+                            bool bold = false, bool reportField = false) {
+            EngineControl c;
+            c.Name = name;
+            c.box = QRect(left, 0, width, 200);
+            c.DataField = column;
+            c.CanGrow = true;
+            c.Font.bold = bold;
+            report.section(section)->addControl(c);
+            report.AddControl({.section = section, .control = name, .field = column, .reportField = reportField});
+        };
+        auto summary = [this](const QString& section, const QString& name, const QString& formula) {
+            EngineControl c;
+            c.Name = name;
+            c.box = QRect(7000, 0, 1800, 200);
+            c.Alignment = 1;
+            EngineControl& placed = report.section(section)->addControl(c);
+            const QString column = report.AddSummaryControl(section, formula, placed, true, FieldType::Currency);
+            report.AddControl({.section = section, .control = name, .field = column, .calculated = true});
+        };
+        section(QStringLiteral("ReportHeader"), 500);
+        field(QStringLiteral("ReportHeader"), QStringLiteral("txtTitle"), QStringLiteral("rf.ReportTitle"), 0, 6000, true,
+              true);
+        section(QStringLiteral("PageHeader"), 300);
+        const QStringList groups = {QStringLiteral("c.userid"), QStringLiteral("c.PersType"), QStringLiteral("c.kind")};
+        const int heights[] = {300, 250, 250};
+        for (int level = 1; level <= 3; ++level) {
+            const QString header = QStringLiteral("GroupHeader%1").arg(level);
+            const QString footer = QStringLiteral("GroupFooter%1").arg(level);
+            section(header, heights[level - 1]);
+            section(footer, heights[level - 1]);
+            report.AddControl({.section = header, .control = header, .field = groups[level - 1], .displayed = false,
+                               .groupField = true});
+            report.section(header)->GrpKeepTogether = 1;
+            field(header, QStringLiteral("txtGroup%1").arg(level), groups[level - 1], 200 * level, 3000, true);
+            summary(footer, QStringLiteral("sumGroup%1").arg(level),
+                    QStringLiteral("SUM({c.fee},{%1})").arg(groups[level - 1]));
+        }
+        section(QStringLiteral("Detail"), 200);
+        field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("c.Name"), 800, 2600);
+        field(QStringLiteral("Detail"), QStringLiteral("txtCompany"), QStringLiteral("c.Field1"), 3500, 2000);
+        field(QStringLiteral("Detail"), QStringLiteral("txtPhone"), QStringLiteral("c.PHome"), 5600, 1300);
+        field(QStringLiteral("Detail"), QStringLiteral("txtFee"), QStringLiteral("c.fee"), 7000, 1800);
+        summary(QStringLiteral("ReportFooter"), QStringLiteral("sumAll"), QStringLiteral("SUM({c.fee})"));
+        EngineControl page;
+        page.Name = QStringLiteral("txtPage");
+        page.box = QRect(7000, 0, 1800, 200);
+        page.counter = PageCounter::PageNumber;
+        report.section(Section::PageFooter).addControl(page);
+        report.SetSectionHeight(QStringLiteral("PageFooter"), 250);
+    }
+    ContactFields fields;
+    DBase db;
+    ReportDef definition{db};
+    ActiveReport1 report{fields};
+};
+
+void BM_ReportLayoutAndPdf(benchmark::State& state)
+{
+    Office& o = office();
+    QTemporaryDir dir;
+    size_t pages = 0;
+    size_t items = 0;
+    for (auto _ : state) {
+        ContactReport r(o.data);
+        ReportPaginator paginator(r.report);
+        if (!paginator.runToEnd()) {
+            state.SkipWithError(paginator.errorText().toStdString().c_str());
+            return;
+        }
+        QString error;
+        if (!PagePainter::writePdf(paginator.pages(), dir.filePath(QStringLiteral("contacts.pdf")), QString(), &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        pages = paginator.pages().size();
+        items = 0;
+        for (const ReportPage& page : paginator.pages())
+            items += page.items.size();
+    }
+    state.counters["rows"] = Rows;
+    state.counters["pages"] = double(pages);
+    state.counters["items"] = double(items);
+    state.counters["pageKB"] = double(items * sizeof(PageItem)) / 1024;
+}
+BENCHMARK(BM_ReportLayoutAndPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReportLayoutOnly(benchmark::State& state)
+{
+    Office& o = office();
+    for (auto _ : state) {
+        ContactReport r(o.data);
+        ReportPaginator paginator(r.report);
+        paginator.runToEnd();
+        benchmark::DoNotOptimize(paginator.pages().size());
+    }
+}
+BENCHMARK(BM_ReportLayoutOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReportViewerFirstPage(benchmark::State& state)
+{
+    Office& o = office();
+    for (auto _ : state) {
+        ContactReport r(o.data);
+        ReportViewer viewer;
+        viewer.resize(1000, 800);
+        viewer.show();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        bool shown = false;
+        QObject::connect(&viewer, &ReportViewer::firstPageShown, [&shown] { shown = true; });
+        viewer.setReport(std::make_unique<ReportPaginator>(r.report));
+        while (!shown)
+            QApplication::processEvents();
+        viewer.pageView()->repaint();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        viewer.setReport(nullptr);
+    }
+}
+BENCHMARK(BM_ReportViewerFirstPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Yardstick: format every cell of the container once.
+void BM_Yardstick_FormatEveryCell(benchmark::State& state)
+{
+    Office& o = office();
+    const FieldTypeCode types[] = {FieldType::Number, 0, 0, 0, 0, 0, FieldType::Currency, FieldType::Number};
+    for (auto _ : state) {
+        qsizetype length = 0;
+        for (o.data.MoveFirst(); !o.data.eof(); o.data.MoveNext())
+            for (int c = 0; c < o.data.FieldCount(); ++c)
+                length += FormatFieldValue(o.data.Cols(c), types[c], 2, true).size();
+        benchmark::DoNotOptimize(length);
+    }
+}
+BENCHMARK(BM_Yardstick_FormatEveryCell)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

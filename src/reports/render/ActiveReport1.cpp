@@ -1,0 +1,863 @@
+#include "reports/render/ActiveReport1.h"
+
+#include "catalog/CatalogError.h"
+#include "foundation/AppMsgBox.h"
+#include "reports/model/ReportDef.h"
+#include "reports/model/ReportError.h"
+#include "reports/model/ReportText.h"
+
+#include <cmath>
+
+namespace tavrell::reports {
+
+namespace {
+
+constexpr FieldTypeCode PageCounterType = 29;  // "PageNumber" and "PageCount": the engine fills them
+
+// The report kinds whose detail leaves zero numbers and zero dates blank.
+bool hidesZerosInDetail(ReportKind kind)
+{
+    switch (code(kind)) {
+    case 52: case 54: case 57: case 62: case 67: case 104: case 106:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The date that stands for "no date" in older data: day 0, which reads "12:00:00 AM".
+bool isZeroDate(const QVariant& value)
+{
+    const QDate zero(1899, 12, 30);
+    if (value.metaType().id() == QMetaType::QDate)
+        return value.toDate() == zero;
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime().date() == zero && value.toDateTime().time() == QTime(0, 0);
+    return false;
+}
+
+bool isCodeType(FieldTypeCode type)
+{
+    return type == FieldType::ListCode || type == FieldType::FixedListCode || type == FieldType::IconCode;
+}
+
+// Null is a group value of its own: two Nulls are the same group, a Null and a value are not.
+bool sameGroupValue(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return aNull == bNull;
+    return a == b;
+}
+
+QString reportName(const ReportDef* definition)
+{
+    return definition ? definition->Name() : QString();
+}
+
+} // namespace
+
+ActiveReport1::ActiveReport1(const ReportFieldSource& fields)
+    : m_fields(fields), m_reportFieldData(std::make_unique<catalog::RptContainer>())
+{
+    const auto& names = sectionNames();
+    for (int i = 0; i < SectionCount; ++i)
+        m_sections[size_t(i)].Name = names[size_t(i)];
+}
+
+ActiveReport1::~ActiveReport1() = default;
+
+EngineSection* ActiveReport1::section(const QString& name)
+{
+    const int i = sectionIndex(name);
+    return i < 0 ? nullptr : &m_sections[size_t(i)];
+}
+
+void ActiveReport1::SetSectionHeight(const QString& name, qint32 height)
+{
+    const int i = sectionIndex(name);
+    if (i >= 0)
+        m_heights[size_t(i)] = height;
+}
+
+qint32 ActiveReport1::sectionHeightSetting(const QString& name) const
+{
+    const int i = sectionIndex(name);
+    return i < 0 ? 0 : m_heights[size_t(i)];
+}
+
+void ActiveReport1::AddSection(const QString& name)
+{
+    auto create = [this](int index) { m_collections[size_t(index)] = std::make_unique<FieldCollection>(); };
+    const int i = sectionIndex(name);
+    switch (i) {
+    case Section::ReportHeader:
+        create(Section::ReportHeader);
+        create(Section::ReportFooter);
+        break;
+    case Section::PageHeader:
+        create(Section::PageHeader);
+        create(Section::PageFooter);
+        break;
+    case Section::GroupHeader1:
+    case Section::GroupHeader2:
+    case Section::GroupHeader3: {
+        const int level = i - Section::GroupHeader1 + 1;
+        create(i);
+        create(Section::footer(level));
+        m_useGroup[size_t(level - 1)] = true;
+        break;
+    }
+    case Section::Detail:
+        create(Section::Detail);
+        break;
+    default:
+        break;
+    }
+}
+
+FieldCollection* ActiveReport1::controls(const QString& sectionName) const
+{
+    const int i = sectionIndex(sectionName);
+    return i < 0 ? nullptr : m_collections[size_t(i)].get();
+}
+
+FieldCollection* ActiveReport1::headerCollection(int level) const
+{
+    return m_collections[size_t(Section::header(level))].get();
+}
+
+ReportFieldInfo ActiveReport1::fieldInfo(const QString& reference) const
+{
+    QString field;
+    QString alias;
+    SplitTableField(reference, field, alias);
+    const auto info = m_fields.field(alias, field);
+    if (!info)
+        throw ReportError(QStringLiteral("The report tables have no field %1.").arg(reference));
+    return *info;
+}
+
+void ActiveReport1::AddControl(const ControlEntry& entry)
+{
+    FieldCollection* collection = controls(entry.section);
+    if (!collection)
+        throw ReportError(QStringLiteral("The report has no section %1 for the control %2.").arg(entry.section, entry.control));
+    auto d = std::make_unique<ReportField>();
+    d->SectionName = entry.section;
+    d->ControlName = entry.control;
+    d->FieldName = entry.field;
+    d->IsSet = entry.isSet;
+    if (entry.displayed) {
+        if (entry.operation) {
+            d->FieldType = 0;
+        } else {
+            d->FieldType = fieldInfo(entry.field).type;
+            if (d->FieldType == PageCounterType)
+                return;
+        }
+    }
+    d->IsCalculated = entry.calculated;
+    d->IsGrouping = entry.groupField;
+    d->IsReportField = entry.reportField;
+    d->IsDisplayed = entry.displayed;
+    d->IsOperation = entry.operation;
+    if (entry.displayed) {
+        const EngineControl* control = section(entry.section)->control(entry.control);
+        if (!control)
+            throw ReportError(QStringLiteral("The section %1 has no control %2.").arg(entry.section, entry.control));
+        d->ForeColor = control->ForeColor;
+        d->Font = ReportFont{};
+        if (control->kind == EngineControlKind::Field)
+            d->Font = control->Font;
+    }
+    collection->add(std::move(d));
+}
+
+QString ActiveReport1::AddSummaryControl(const QString& sectionName, const QString& formula, EngineControl& control,
+                                         bool displayed, FieldTypeCode type)
+{
+    if (!m_summaries)
+        m_summaries = std::make_unique<FieldCollection>();
+    auto d = std::make_unique<ReportField>();
+    QString column;
+    QString group;
+    d->IsPercentage = ParseSummaryExpr(formula, column, group);
+    d->SectionName = group;
+    if (!group.isEmpty()) {
+        control.SummaryType = 3;
+        control.SummaryGroup = sectionName;
+        if (sectionName.contains(QStringLiteral("GroupHeader"))) {
+            const int level = sectionName.right(1).toInt();
+            if (level >= 1 && level <= 3)
+                m_summaryInHeader[size_t(level - 1)] = true;
+        }
+    } else if (sectionName == QStringLiteral("PageHeader") || sectionName == QStringLiteral("PageFooter")) {
+        control.SummaryType = 1;
+    }
+    if (type != -1)
+        d->FieldType = type;
+    d->ControlName = control.Name;
+    d->FieldName = column;
+    d->IsCalculated = true;
+    d->IsGrouping = false;
+    d->IsDisplayed = displayed;
+    m_summaries->add(std::move(d));
+    return column;
+}
+
+bool ActiveReport1::FindReportField(const QString& field, ReportField*& found, bool findSummary) const
+{
+    for (int i = 0; i < SectionCount; ++i) {
+        if (i >= Section::GroupHeader1 && i <= Section::GroupHeader3 && !usesGroup(i - Section::GroupHeader1 + 1))
+            continue;
+        if (i >= Section::GroupFooter3 && i <= Section::GroupFooter1 && !usesGroup(Section::GroupFooter1 - i + 1))
+            continue;
+        const FieldCollection* collection = m_collections[size_t(i)].get();
+        if (!collection)
+            continue;
+        for (const auto& d : *collection) {
+            if (d->FieldName == field && d->IsCalculated == findSummary) {
+                found = d.get();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ActiveReport1::FindSummaryField(const QString& field, const QString& group, bool isPercent,
+                                     ReportField*& found) const
+{
+    if (!m_summaries)
+        return false;
+    for (const auto& s : *m_summaries) {
+        if (s->FieldName == field && s->SectionName == group && s->IsPercentage == isPercent) {
+            found = s.get();
+            return true;
+        }
+    }
+    return false;
+}
+
+EngineControl* ActiveReport1::FindControl(const ReportField& field)
+{
+    for (EngineSection& sect : m_sections) {
+        for (EngineControl& control : sect.controls())
+            if (control.Name == field.ControlName)
+                return &control;
+    }
+    return nullptr;
+}
+
+void ActiveReport1::CopyControlProperties(const EngineControl& source, EngineControl& destination)
+{
+    destination.ForeColor = source.ForeColor;
+    destination.BackColor = source.BackColor;
+    destination.opaque = source.opaque;
+    destination.box.setWidth(source.box.width());
+    destination.box.setHeight(source.box.height());
+    destination.box.moveTop(source.box.top());
+    destination.Font = source.Font;
+    destination.Alignment = source.Alignment;
+    destination.CanGrow = source.CanGrow;
+    destination.lineWidth = source.lineWidth;
+    destination.DataField = source.DataField;
+}
+
+// ---- events -------------------------------------------------------------
+
+void ActiveReport1::ReportStart()
+{
+    if (!ReportData)
+        throw ReportError(QStringLiteral("The report %1 was started without data.").arg(reportName(SourceReport)));
+    HourglassOn();
+    m_columnCache.clear();
+
+    catalog::RptContainer& values = *m_reportFieldData;
+    const QList<ReportFieldColumn> fields = m_fields.reportFields();
+    for (const ReportFieldColumn& f : fields)
+        if (f.type != PageCounterType)
+            values.AddField(f.column, false, true);
+    values.AddNew();
+
+    const QDate today = runInfo.now.date();
+    QString reportingDate;
+    const bool daily = SourceReport && SourceReport->ReportGroup() == ReportGroupKind::Daily;
+    if (!runInfo.startDate.isValid()) {
+        if (daily)
+            reportingDate = QStringLiteral("For ") + FormatFieldValue(runInfo.endDate, FieldType::Date, -1, true);
+        else if (!runInfo.endDate.isValid())
+            reportingDate = QStringLiteral("All Dates");
+        else
+            reportingDate = QStringLiteral("As of ") + FormatFieldValue(runInfo.endDate, FieldType::LongDate, -1, true);
+    } else {
+        reportingDate = QStringLiteral("From ") + FormatFieldValue(runInfo.startDate, FieldType::LongDate, -1, true)
+                      + QStringLiteral(" To ") + FormatFieldValue(runInfo.endDate, FieldType::LongDate, -1, true);
+    }
+    const QVariant disclaimer = runInfo.disclaimer.isNull() ? QVariant(QString()) : runInfo.disclaimer;
+    const QList<std::pair<QString, QVariant>> written = {
+        {QStringLiteral("ReportTitle"), SourceReport ? SourceReport->Name() : QString()},
+        {QStringLiteral("ReportAuthor"), SourceReport ? SourceReport->Author : QString()},
+        {QStringLiteral("ReportComments"), SourceReport ? SourceReport->Comments : QString()},
+        {QStringLiteral("ReportDescription"), SourceReport ? SourceReport->Description : QString()},
+        {QStringLiteral("ReportingDate"), reportingDate},
+        {QStringLiteral("PrintDate"), FormatFieldValue(today, FieldType::Date, -1, true)},
+        {QStringLiteral("LongPrintDate"), FormatFieldValue(today, FieldType::LongDateReport, -1, true)},
+        {QStringLiteral("PrintTime"), FormatFieldValue(runInfo.now, FieldType::Time, -1, true)},
+        {QStringLiteral("Signature"), runInfo.employeeName},
+        {QStringLiteral("Disclaimer"), disclaimer},
+        {QStringLiteral("CompanyName"), runInfo.companyName},
+        {QStringLiteral("Address"), runInfo.address},
+        {QStringLiteral("PhoneNumber"), runInfo.phoneNumber},
+        {QStringLiteral("FaxNumber"), runInfo.faxNumber},
+        {QStringLiteral("EMail"), runInfo.email},
+        {QStringLiteral("WebAddress"), runInfo.webAddress},
+    };
+    for (const ReportFieldColumn& f : fields) {
+        const QString name = f.column.mid(f.column.indexOf(u'.') + 1);
+        for (const auto& [field, value] : written)
+            if (field == name && f.type != PageCounterType)
+                values.setCols(f.column, value);
+    }
+    values.MoveFirst();
+    ReportData->MoveFirst();
+
+    if (ReportData->RecordCount() == 0) {
+        ReportData->MoveLast();
+        ReportData->MoveNext();
+    } else {
+        ComputeGrandTotals();
+        CheckGroupBreak(true);
+        m_firstG3Format = true;
+        if (SourceReport && SourceReport->PortfolioDisplay == PortfolioDisplayKind::TotalsOnly) {
+            for (int level = 1; level <= 3; ++level)
+                section(Section::header(level)).totals = 0;
+            section(Section::Detail).Visible = false;
+        }
+        RestoreFieldStyles(m_collections[Section::Detail].get(), Section::Detail);
+    }
+    for (int i = 0; i < SectionCount; ++i)
+        m_sections[size_t(i)].Height = m_heights[size_t(i)];
+}
+
+void ActiveReport1::stepBack(bool& moved)
+{
+    moved = ReportData->AbsolutePosition() > 0;
+    if (moved)
+        ReportData->MovePrevious();
+}
+
+void ActiveReport1::stepForward(bool moved)
+{
+    if (moved)
+        ReportData->MoveNext();
+}
+
+void ActiveReport1::Format(int index)
+{
+    EngineSection& sect = section(index);
+    const bool hasRows = ReportData->RecordCount() > 0;
+    bool moved = false;
+    switch (index) {
+    case Section::ReportHeader:
+        sect.KeepTogether = true;
+        ApplySectionCanShrink(index);
+        FillReportControls(m_collections[size_t(index)].get(), index, false);
+        ReportData->MoveFirst();
+        if (!hasRows)
+            ReportData->MoveNext();
+        break;
+    case Section::PageHeader:
+        FillReportControls(m_collections[size_t(index)].get(), index, false);
+        break;
+    case Section::GroupHeader1:
+    case Section::GroupHeader2:
+    case Section::GroupHeader3: {
+        const int level = index - Section::GroupHeader1 + 1;
+        if (!hasRows) {
+            sect.Visible = false;
+            break;
+        }
+        if (usesGroup(level)) {
+            sect.KeepTogether = true;
+            ApplySectionCanShrink(index);
+            FillReportControls(m_collections[size_t(index)].get(), index, false);
+        } else {
+            sect.Visible = false;
+            if (level == 1)
+                sect.Height = 0;
+        }
+        if (level == 3) {
+            if (m_firstG3Format) {
+                m_firstG3Format = false;
+            } else {
+                AccumulateSummaries();
+                ReportData->MoveNext();
+            }
+        }
+        break;
+    }
+    case Section::Detail:
+        if (!hasRows) {
+            if (!sect.control(QStringLiteral("nodatafield"))) {
+                EngineControl label;
+                label.Name = QStringLiteral("nodatafield");
+                label.kind = EngineControlKind::Label;
+                label.box = QRect(0, 0, 5000, 300);
+                label.Font.size = 10;
+                label.Font.italic = true;
+                label.DataValue = QStringLiteral("No information to display");
+                sect.addControl(label);
+                sect.Height = std::max(sect.Height, label.box.height());
+            }
+            break;
+        }
+        if (ReportData->eof())
+            break;
+        FillReportControls(m_collections[Section::Detail].get(), index, false);
+        sect.NextRow();
+        if (!CheckGroupBreak(false)) {
+            AccumulateSummaries();
+            ReportData->MoveNext();
+        }
+        break;
+    case Section::GroupFooter3:
+    case Section::GroupFooter2:
+    case Section::GroupFooter1: {
+        const int level = Section::GroupFooter1 - index + 1;
+        if (!hasRows || !usesGroup(level)) {
+            sect.Visible = false;
+            break;
+        }
+        sect.KeepTogether = true;
+        ApplySectionCanShrink(index);
+        stepBack(moved);
+        FillReportControls(m_collections[size_t(index)].get(), index, false);
+        stepForward(moved);
+        if (level < 3 && !summaryInHeader(level))
+            CloseGroupSummaries(level);
+        break;
+    }
+    case Section::PageFooter:
+        stepBack(moved);
+        FillReportControls(m_collections[size_t(index)].get(), index, false);
+        stepForward(moved);
+        break;
+    case Section::ReportFooter:
+        if (!hasRows) {
+            sect.Visible = false;
+            break;
+        }
+        sect.KeepTogether = false;
+        ApplySectionCanShrink(index);
+        stepBack(moved);
+        FillReportControls(m_collections[size_t(index)].get(), index, false);
+        stepForward(moved);
+        break;
+    default:
+        break;
+    }
+}
+
+void ActiveReport1::BeforePrint(int index)
+{
+    if (index >= Section::GroupHeader1 && index <= Section::GroupHeader3) {
+        if (ReportData->RecordCount() == 0) {
+            section(index).Visible = false;
+            return;
+        }
+        bool moved = false;
+        stepBack(moved);
+        FillReportControls(m_collections[size_t(index)].get(), index, true);
+        stepForward(moved);
+    } else if (index == Section::Detail) {
+        section(index).KeepTogether = true;
+        ++m_detailCount;
+    }
+    // The charts of a section draw here once the report charts exist.
+}
+
+void ActiveReport1::AfterPrint(int index)
+{
+    if (index >= Section::GroupHeader1 && index <= Section::GroupHeader3) {
+        const int level = index - Section::GroupHeader1 + 1;
+        if (summaryInHeader(level))
+            CloseGroupSummaries(level);
+    } else if (index == Section::Detail) {
+        RestoreFieldStyles(m_collections[Section::Detail].get(), Section::Detail);
+    } else if (index == Section::GroupFooter3) {
+        if (!summaryInHeader(3))
+            CloseGroupSummaries(3);
+    }
+}
+
+void ActiveReport1::ReportEnd()
+{
+    m_reportFieldData.reset();
+    ReportData = nullptr;
+    SourceReport = nullptr;
+    HourglassOff();
+}
+
+// ---- group changes and summaries -----------------------------------------
+
+ReportField* ActiveReport1::FindGroupingField(const FieldCollection* collection) const
+{
+    if (collection)
+        for (const auto& d : *collection)
+            if (d->IsGrouping)
+                return d.get();
+    return nullptr;
+}
+
+bool ActiveReport1::CheckGroupBreak(bool force)
+{
+    bool changed = false;
+    for (int level = 1; level <= 3; ++level) {
+        const FieldCollection* collection = headerCollection(level);
+        if (!usesGroup(level) || !collection || collection->isEmpty())
+            continue;
+        const ReportField* g = FindGroupingField(collection);
+        if (!g)
+            throw ReportError(QStringLiteral("Group header %1 of the report %2 has no grouping field.")
+                                  .arg(level).arg(reportName(SourceReport)));
+        const QVariant v = cell(g->FieldName);
+        EngineSection& header = section(Section::header(level));
+        if (force || !sameGroupValue(v, header.groupValue())) {
+            header.setGroupValue(v);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+QVariant ActiveReport1::cell(const QString& column) const
+{
+    auto it = m_columnCache.constFind(column);
+    if (it == m_columnCache.constEnd()) {
+        const int index = ReportData->columnIndex(column);
+        if (index < 0)
+            return ReportData->Cols(column);  // throws the container's error naming the column
+        it = m_columnCache.insert(column, index);
+    }
+    return ReportData->Cols(*it);
+}
+
+bool ActiveReport1::onRow() const
+{
+    return !ReportData->eof();
+}
+
+ReportNumber ActiveReport1::summedValue(const ReportField& s) const
+{
+    if (s.FieldType == FieldType::QuantityAmount) {
+        const QVariant year = GetMaturityYearValue(*ReportData, s.ControlName);
+        if (const auto n = ReportNumber::fromText(year.toString()))
+            return *n;
+        throw ReportError(QStringLiteral("The maturity value %1 of %2 is not a number.").arg(year.toString(), s.ControlName));
+    }
+    const QVariant v = cell(s.FieldName);
+    if (const auto n = ReportNumber::fromCell(v))
+        return *n;
+    throw ReportError(QStringLiteral("The column %1 holds \"%2\" in row %3, which cannot be summed.")
+                          .arg(s.FieldName, VariantText(v))
+                          .arg(ReportData->AbsolutePosition() + 1));
+}
+
+void ActiveReport1::ComputeGrandTotals()
+{
+    if (!m_summaries)
+        return;
+    std::vector<ReportField*> totals;
+    for (const auto& s : *m_summaries) {
+        if (s->SectionName.isEmpty() || s->IsPercentage) {
+            s->GrandTotal = {};
+            totals.push_back(s.get());
+        }
+    }
+    if (totals.empty())
+        return;
+    // One pass serves every total; each sums the same rows as a pass of its own would.
+    const int first = ReportData->AbsolutePosition();
+    for (; !ReportData->eof(); ReportData->MoveNext())
+        for (ReportField* s : totals)
+            s->GrandTotal += summedValue(*s);
+    ReportData->Move(first, 0);
+}
+
+void ActiveReport1::AccumulateSummaries()
+{
+    if (!m_summaries || !onRow())
+        return;
+    for (const auto& s : *m_summaries)
+        if (s->IsDisplayed)
+            s->CalcValue += summedValue(*s);
+}
+
+QString ActiveReport1::groupLabel(const QString& column) const
+{
+    const QVariant v = cell(column);
+    QString field;
+    QString alias;
+    SplitTableField(column, field, alias);
+    const auto info = m_fields.field(alias, field);
+    if (info && isCodeType(info->type))
+        return m_fields.codeText(alias, field, v);
+    return VariantText(v);
+}
+
+void ActiveReport1::CloseGroupSummaries(int level)
+{
+    const FieldCollection* collection = headerCollection(level);
+    if (!usesGroup(level) || !collection || collection->isEmpty())
+        return;
+    const ReportField* g = FindGroupingField(collection);
+    if (!g || !m_summaries)
+        return;
+    for (const auto& s : *m_summaries) {
+        if (s->SectionName != g->FieldName)
+            continue;
+        bool moved = false;
+        stepBack(moved);
+        const QString label = ReportData->RecordCount() > 0 && onRow() ? groupLabel(g->FieldName) : QString();
+        stepForward(moved);
+        s->StoreValue(s->CalcValue.toDouble(), label);
+        s->CalcValue = {};
+    }
+}
+
+void ActiveReport1::ApplySectionCanShrink(int index)
+{
+    if (!SourceReport)
+        return;
+    const QString& name = sectionNames()[size_t(index)];
+    for (int i = 0; i < SourceReport->NumSections(); ++i)
+        if (SourceReport->Sections(i).Name == name)
+            section(index).CanShrink = SourceReport->Sections(i).CanShrink;
+}
+
+void ActiveReport1::RestoreFieldStyles(const FieldCollection* collection, int index)
+{
+    if (!collection)
+        return;
+    EngineSection& sect = section(index);
+    for (const auto& d : *collection) {
+        EngineControl* control = sect.control(d->ControlName);
+        if (!control || control->kind != EngineControlKind::Field || !d->Font)
+            continue;
+        control->ForeColor = d->ForeColor;
+        control->Font.bold = d->Font->bold;
+        control->Font.italic = d->Font->italic;
+        control->Font.underline = d->Font->underline;
+        control->Font.name = d->Font->name;
+        control->Font.size = d->Font->size;
+    }
+}
+
+// ---- filling ------------------------------------------------------------
+
+void ActiveReport1::FillReportControls(const FieldCollection* collection, int index, bool summariesOnly)
+{
+    if (!collection)
+        return;
+    EngineSection& sect = section(index);
+    const bool showZero = !(index == Section::Detail && SourceReport && hidesZerosInDetail(SourceReport->ReportType()));
+    for (const auto& d : *collection)
+        fillOne(*d, sect, index, summariesOnly, showZero);
+}
+
+void ActiveReport1::applySpecialLines(EngineControl& control)
+{
+    struct Line { const char* column; qint32 color; const ReportFont* font; };
+    const Line lines[] = {
+        {"IsWhatIf", SourceReport->WhatIfColor, &SourceReport->WhatIfFont},
+        {"IsMarketPrice", SourceReport->CurrentPriceColor, &SourceReport->CurrentPriceFont},
+        {"IsNonStreet", SourceReport->NonStreetColor, &SourceReport->NonStreetFont},
+    };
+    for (const Line& line : lines) {
+        const QString column = QString::fromLatin1(line.column);
+        if (ReportData->columnIndex(column) < 0 || !cell(column).toBool())
+            continue;
+        control.ForeColor = line.color;
+        control.Font = *line.font;
+    }
+}
+
+void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index, bool summariesOnly, bool showZero)
+{
+    EngineControl* control = sect.control(d.ControlName);
+    if (index == Section::Detail && SourceReport && SourceReport->ReportGroup() == ReportGroupKind::Portfolio
+        && control && control->kind == EngineControlKind::Field && onRow())
+        applySpecialLines(*control);
+    if (!d.IsDisplayed || d.IsSet)
+        return;
+    if (!control)
+        throw ReportError(QStringLiteral("The section %1 has no control %2.").arg(sect.Name, d.ControlName));
+
+    if (d.IsCalculated) {
+        const ReportField* s = m_summaries ? m_summaries->find(d.ControlName) : nullptr;
+        if (!s)
+            throw ReportError(QStringLiteral("The summary %1 is not registered.").arg(d.ControlName));
+        if (s->IsPercentage) {
+            double value = 0;
+            if (!s->GrandTotal.isZero()) {
+                if (s->SectionName.isEmpty()) {
+                    if (!onRow())
+                        return;
+                    const QVariant v = cell(d.FieldName);
+                    const auto n = ReportNumber::fromCell(v);
+                    if (!n)
+                        throw ReportError(QStringLiteral("The column %1 holds \"%2\", which is not a number.")
+                                              .arg(d.FieldName, VariantText(v)));
+                    value = n->toDouble() / s->GrandTotal.toDouble() * 100;
+                } else {
+                    value = s->CalcValue.toDouble() / s->GrandTotal.toDouble() * 100;
+                }
+            }
+            control->DataValue = FormatFieldValue(ReportNumber::fromDouble(value).toVariant(), FieldType::Number, 2, showZero);
+        } else {
+            const ReportNumber& value = s->SectionName.isEmpty() ? s->GrandTotal : s->CalcValue;
+            QString field;
+            QString alias;
+            SplitTableField(d.FieldName, field, alias);
+            const auto info = m_fields.field(alias, field);
+            control->DataValue = FormatFieldValue(value.toVariant(), d.FieldType, info ? info->decimals : -1, showZero);
+        }
+        return;
+    }
+    if (summariesOnly)
+        return;
+    if (d.IsReportField) {
+        const QVariant v = m_reportFieldData->Cols(d.FieldName);
+        control->DataValue = d.FieldType == FieldType::LongDateReport ? v.toString()
+                                                                      : FormatFieldValue(v, d.FieldType, -1, showZero);
+        return;
+    }
+    if (d.IsOperation) {
+        control->DataValue = mathResult(d, showZero);
+        return;
+    }
+    if (!onRow())
+        return;
+    QString field;
+    QString alias;
+    SplitTableField(d.FieldName, field, alias);
+    switch (d.FieldType) {
+    case FieldType::ListCode:
+    case FieldType::FixedListCode:
+        control->DataValue = m_fields.codeText(alias, field, cell(d.FieldName));
+        return;
+    case FieldType::IconCode: {
+        const QVariant v = cell(d.FieldName);
+        if (v.isValid() && !v.isNull() && !v.toString().isEmpty())
+            control->Picture = m_fields.codeImage(alias, field, v.toInt() + 1);
+        return;
+    }
+    case FieldType::QuantityAmount:
+        control->DataValue = GetMaturityYearValue(*ReportData, d.ControlName).toString();
+        return;
+    default:
+        break;
+    }
+    const QVariant v = cell(d.FieldName);
+    if (!showZero && d.FieldType == FieldType::Date && isZeroDate(v)) {
+        control->DataValue.clear();
+        return;
+    }
+    const auto info = m_fields.field(alias, field);
+    control->DataValue = FormatFieldValue(v, d.FieldType, info ? info->decimals : -1, showZero);
+    if (info && info->isLink)
+        control->Hyperlink = QString::number(info->recordType) + u':' + VariantText(cell(alias + QStringLiteral(".id")));
+}
+
+QString ActiveReport1::mathResult(const ReportField& d, bool showZero)
+{
+    const auto expr = ParseMathExpr(d.FieldName);
+    if (!expr)
+        throw ReportError(QStringLiteral("The math result %1 cannot be read: %2").arg(d.ControlName, d.FieldName));
+    struct Operand { ReportNumber value; FieldTypeCode type = 0; };
+    auto operand = [this](const QString& text) {
+        Operand result;
+        ReportField* desc = nullptr;
+        if (IsSummaryExpr(text)) {
+            QString column;
+            QString group;
+            const bool percent = ParseSummaryExpr(text, column, group);
+            FindSummaryField(column, group, percent, desc);
+            if (desc)
+                result.type = percent ? FieldType::Number : fieldInfo(column).type;
+        } else if (FindReportField(text, desc, false)) {
+            result.type = desc->FieldType;
+        }
+        const EngineControl* control = desc ? FindControl(*desc) : nullptr;
+        if (!control)
+            throw ReportError(QStringLiteral("The math operand %1 names no control of the report.").arg(text));
+        const auto n = ReportNumber::fromText(control->DataValue);
+        if (!n)
+            throw ReportError(QStringLiteral("The math operand %1 shows \"%2\", which is not a number.")
+                                  .arg(text, control->DataValue));
+        result.value = *n;
+        return result;
+    };
+    const Operand a = operand(expr->first);
+    const Operand b = operand(expr->second);
+    const FieldTypeCode type = expr->isPercent ? FieldType::Number
+                             : (a.type == FieldType::Currency || b.type == FieldType::Currency) ? FieldType::Currency
+                                                                                                : FieldType::Number;
+    const int m = expr->isPercent ? 100 : 1;
+    QVariant value;
+    switch (expr->op.unicode()) {
+    case u'+':
+        value = (a.value + b.value.times(m)).toVariant();
+        break;
+    case u'-':
+        value = (a.value - b.value.times(m)).toVariant();
+        break;
+    case u'*':
+        value = ReportNumber::fromDouble(a.value.toDouble() * b.value.toDouble() * m).toVariant();
+        break;
+    default:
+        value = b.value.isZero() ? ReportNumber{}.toVariant()
+                                 : ReportNumber::fromDouble(a.value.toDouble() / b.value.toDouble() * m).toVariant();
+        break;
+    }
+    return FormatFieldValue(value, type, 2, showZero);
+}
+
+QVariant ActiveReport1::GetMaturityYearValue(const catalog::RptContainer& container, const QString& controlName)
+{
+    if (controlName.left(9) != QStringLiteral("YearValue"))
+        return {};
+    const int year = controlName.right(4).toInt();
+    if (container.Cols(QStringLiteral("maturitypos.nMaturityYear")).toInt() == year)
+        return FormatFieldValue(container.Cols(QStringLiteral("maturitypos.fDispQuant")), FieldType::Currency, -1, true);
+    return QString();
+}
+
+PageSetup pageSetupOf(const ReportDef& definition)
+{
+    PageSetup paper;
+    switch (definition.PaperSize) {
+    case 5:  // Legal
+        paper.width = 12240;
+        paper.height = 20160;
+        break;
+    case 9:  // A4
+        paper.width = 11906;
+        paper.height = 16838;
+        break;
+    default:  // Letter, and the printer's default
+        break;
+    }
+    if (definition.Orientation == 2)
+        std::swap(paper.width, paper.height);
+    paper.leftMargin = InchesToTwips(definition.LeftMargin);
+    paper.rightMargin = InchesToTwips(definition.RightMargin);
+    paper.topMargin = InchesToTwips(definition.TopMargin);
+    paper.bottomMargin = InchesToTwips(definition.BottomMargin);
+    return paper;
+}
+
+} // namespace tavrell::reports

@@ -1,0 +1,135 @@
+#include "reports/render/PagePainter.h"
+
+#include "reports/render/TextMeasure.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace tavrell::reports {
+
+QColor reportColor(qint32 rgb)
+{
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+namespace {
+
+Qt::Alignment textAlignment(qint32 alignment)
+{
+    switch (alignment) {
+    case 1:
+        return Qt::AlignRight;
+    case 2:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+QPageLayout layoutOf(const PageSetup& paper)
+{
+    const QSizeF points(paper.width / 20.0, paper.height / 20.0);
+    const QPageSize size(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+} // namespace
+
+void PagePainter::paint(QPainter& painter, const ReportPage& page, double pixelsPerTwip)
+{
+    painter.save();
+    painter.scale(pixelsPerTwip, pixelsPerTwip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PageItem& item : page.items) {
+        switch (item.kind) {
+        case PageItemKind::Text: {
+            if (item.text.isEmpty())
+                break;
+            painter.save();
+            painter.setClipRect(item.box);
+            painter.setFont(pageFont(item.font));
+            painter.setPen(reportColor(item.color));
+            int flags = int(textAlignment(item.alignment)) | Qt::AlignTop;
+            if (item.wrap)
+                flags |= Qt::TextWordWrap;
+            painter.drawText(item.box, flags, item.text);
+            painter.restore();
+            break;
+        }
+        case PageItemKind::Line: {
+            QPen pen(reportColor(item.color));
+            pen.setWidthF(item.lineWidth);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(item.box.left(), item.box.top()),
+                             QPointF(item.box.left() + item.box.width(), item.box.top() + item.box.height()));
+            break;
+        }
+        case PageItemKind::Rectangle:
+            painter.fillRect(item.box, reportColor(item.color));
+            break;
+        case PageItemKind::Picture:
+        case PageItemKind::Chart:
+            if (!item.picture.isNull())
+                painter.drawImage(QRectF(item.box), item.picture);
+            break;
+        case PageItemKind::Link:
+            break;
+        }
+    }
+    painter.restore();
+}
+
+bool PagePainter::print(QPagedPaintDevice& device, const std::vector<ReportPage>& pages)
+{
+    if (pages.empty())
+        return true;
+    device.setPageLayout(layoutOf(pages.front().paper));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            if (pages[i].paper.width != pages[i - 1].paper.width || pages[i].paper.height != pages[i - 1].paper.height)
+                device.setPageLayout(layoutOf(pages[i].paper));
+            device.newPage();
+        }
+        const double pixelsPerTwip = painter.device()->logicalDpiX() / 1440.0;
+        PagePainter::paint(painter, pages[i], pixelsPerTwip);
+    }
+    return painter.end();
+}
+
+bool PagePainter::writePdf(const std::vector<ReportPage>& pages, const QString& path, const QString& title,
+                           QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // Report files hold office data: readable by their owner only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bool written = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1440);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Tavrell"));
+        written = print(writer, pages);
+    }
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = written ? file.errorString() : QStringLiteral("The PDF could not be drawn.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace tavrell::reports

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "reports/model/ReportFont.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+namespace tavrell::reports {
+
+/// What one positioned item of a page is.
+enum class PageItemKind : quint8 {
+    Text,       ///< text in a box: font, colour, alignment, clipped to the box, wrapped when it may grow
+    Line,       ///< a line from the box's top-left to its bottom-right corner
+    Rectangle,  ///< a filled rectangle (a control's opaque background)
+    Picture,    ///< an image scaled into the box
+    Chart,      ///< a chart drawn as a picture into the box
+    Link,       ///< an area that opens `text` ("kind:id") when clicked; not drawn
+};
+
+/// The counters the engine fills itself when the pages are known.
+enum class PageCounter : quint8 { None, PageNumber, PageCount };
+
+/// One positioned item of a rendered page. Lengths are twips from the top-left
+/// corner of the paper; colours are RGB with red in the low byte, as the
+/// report definitions keep them.
+struct PageItem {
+    PageItemKind kind = PageItemKind::Text;
+    QRect box;                ///< twips
+    QString text;             ///< the shown text, or the hyperlink of a link area
+    ReportFont font;
+    qint32 color = 0;         ///< text, line or fill colour
+    qint32 alignment = 0;     ///< 0 left, 1 right, 2 centre
+    bool wrap = false;        ///< the text wraps at the box's width
+    qint32 lineWidth = 15;    ///< twips, for lines
+    QImage picture;           ///< pictures and charts
+    PageCounter counter = PageCounter::None;
+
+    friend bool operator==(const PageItem& a, const PageItem& b)
+    {
+        return a.kind == b.kind && a.box == b.box && a.text == b.text && a.font == b.font && a.color == b.color
+            && a.alignment == b.alignment && a.wrap == b.wrap && a.lineWidth == b.lineWidth
+            && a.picture == b.picture && a.counter == b.counter;
+    }
+};
+
+/// The paper of a report: its size and margins, in twips.
+struct PageSetup {
+    qint32 width = 12240;    ///< US Letter, portrait
+    qint32 height = 15840;
+    qint32 leftMargin = 1440;
+    qint32 rightMargin = 1440;
+    qint32 topMargin = 1440;
+    qint32 bottomMargin = 1440;
+
+    qint32 printWidth() const { return width - leftMargin - rightMargin; }
+    qint32 bodyBottom() const { return height - bottomMargin; }
+};
+
+/// One rendered page: its paper and its items in drawing order. Every output
+/// (screen, printer, PDF and the exports) reads the same pages.
+struct ReportPage {
+    PageSetup paper;
+    std::vector<PageItem> items;
+};
+
+} // namespace tavrell::reports

@@ -1,0 +1,518 @@
+#include "reports/render/ReportPaginator.h"
+
+#include "foundation/AppMsgBox.h"
+#include "reports/model/ReportDef.h"
+#include "reports/render/ActiveReport1.h"
+#include "reports/render/TextMeasure.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace tavrell::reports {
+
+/// One printed instance of a section: its items relative to its top-left
+/// corner, or, for a header printed later, the controls as formatted.
+struct ReportPaginator::Instance {
+    int section = -1;
+    qint32 height = 0;
+    bool keepTogether = false;
+    std::vector<PageItem> items;
+    int deferredLevel = 0;                 ///< > 0: a group header whose printing waits for its group's end
+    std::vector<EngineControl> formatted;  ///< the controls as formatted, for a waiting header
+};
+
+namespace {
+
+bool isGroupHeader(int index)
+{
+    return index >= Section::GroupHeader1 && index <= Section::GroupHeader3;
+}
+
+} // namespace
+
+ReportPaginator::ReportPaginator(ActiveReport1& report)
+    : m_report(report), m_measure(std::make_unique<TextMeasure>())
+{
+}
+
+ReportPaginator::~ReportPaginator() = default;
+
+int ReportPaginator::completedPages() const
+{
+    return int(m_pages.size()) - (m_pageOpen ? 1 : 0);
+}
+
+bool ReportPaginator::run(int rows)
+{
+    int done = 0;
+    while (m_phase != Phase::Done && (done == 0 || done < rows)) {
+        step();
+        ++done;
+    }
+    return m_phase != Phase::Done;
+}
+
+bool ReportPaginator::runToEnd()
+{
+    while (m_phase != Phase::Done)
+        step();
+    return !failed();
+}
+
+void ReportPaginator::step()
+{
+    try {
+        switch (m_phase) {
+        case Phase::Start:
+            startReport();
+            break;
+        case Phase::Band:
+            bandStep();
+            break;
+        case Phase::Done:
+            break;
+        }
+    } catch (const std::exception& e) {
+        fail(QString::fromStdString(e.what()));
+    }
+}
+
+void ReportPaginator::fail(const QString& text)
+{
+    const QString name = m_report.SourceReport ? m_report.SourceReport->Name() : QString();
+    const QString where = m_currentSection >= 0
+                            ? QStringLiteral("in the section ") + sectionNames()[size_t(m_currentSection)]
+                            : QStringLiteral("at its start");
+    m_error = QStringLiteral("The report \"%1\" stopped %2: %3").arg(name, where, text);
+    // What was laid out stays: held instances are placed as they are, the open page is kept.
+    try {
+        for (Instance& instance : m_pending)
+            instance.deferredLevel = 0;
+        m_groupHold = 0;
+        flush(true);
+    } catch (const std::exception&) {
+    }
+    m_pageOpen = false;
+    for (ReportPage& page : m_pages)
+        for (PageItem& item : page.items)
+            if (item.counter == PageCounter::PageCount)
+                item.text = QString::number(m_pages.size());
+    m_phase = Phase::Done;
+    m_report.ReportEnd();
+    if (m_showErrors)
+        AppMsgBox(m_error, vbOKOnly | vbExclamation);
+}
+
+void ReportPaginator::raise(int index, ReportEvent event)
+{
+    m_currentSection = index;
+    const int row = m_report.ReportData ? m_report.ReportData->AbsolutePosition() : -1;
+    switch (event) {
+    case ReportEvent::Format:
+        m_report.Format(index);
+        break;
+    case ReportEvent::BeforePrint:
+        m_report.BeforePrint(index);
+        break;
+    case ReportEvent::AfterPrint:
+        m_report.AfterPrint(index);
+        break;
+    }
+    if (m_observer)
+        m_observer(index, event, row);
+}
+
+void ReportPaginator::startReport()
+{
+    m_currentSection = -1;
+    m_report.ReportStart();
+    for (int level = 1; level <= 3; ++level)
+        m_report.section(Section::header(level)).takeGroupChange();
+    process(Section::ReportHeader);
+    for (int level = 1; level <= 3; ++level)
+        header(level);
+    m_phase = Phase::Band;
+}
+
+void ReportPaginator::bandStep()
+{
+    EngineSection& detail = m_report.section(Section::Detail);
+    m_currentSection = Section::Detail;
+    raise(Section::Detail, ReportEvent::Format);
+    if (m_report.ReportData->RecordCount() == 0) {
+        // The detail of an empty report shows its label once.
+        if (detail.Visible)
+            printFormatted(Section::Detail);
+        endReport();
+        return;
+    }
+    if (!detail.takeRow()) {
+        endReport();
+        return;
+    }
+    int changed = 0;
+    for (int level = 1; level <= 3; ++level)
+        if (m_report.section(Section::header(level)).takeGroupChange() && changed == 0)
+            changed = level;
+    if (changed == 0) {
+        if (detail.Visible)
+            printFormatted(Section::Detail);
+        return;
+    }
+    // The row just formatted opens a new group: close the groups that end,
+    // open the new ones, then print the row under them.
+    const std::vector<EngineControl> formatted = detail.controls();
+    for (int level = 3; level >= changed; --level)
+        footer(level);
+    for (int level = changed; level <= 3; ++level)
+        header(level);
+    detail.controls() = formatted;
+    m_currentSection = Section::Detail;
+    if (detail.Visible)
+        printFormatted(Section::Detail);
+}
+
+void ReportPaginator::endReport()
+{
+    for (int level = 3; level >= 1; --level)
+        footer(level);
+    process(Section::ReportFooter);
+    flush(true);
+    if (!m_pageOpen && m_pages.empty())
+        openPage();
+    if (m_pageOpen)
+        closePage();
+    const QString count = QString::number(m_pages.size());
+    for (ReportPage& page : m_pages)
+        for (PageItem& item : page.items)
+            if (item.counter == PageCounter::PageCount)
+                item.text = count;
+    m_currentSection = -1;
+    m_phase = Phase::Done;
+    m_report.ReportEnd();
+}
+
+// ---- section instances ----------------------------------------------------
+
+std::optional<ReportPaginator::Instance> ReportPaginator::formatAndPrint(int index)
+{
+    m_currentSection = index;
+    raise(index, ReportEvent::Format);
+    if (!m_report.section(index).Visible)
+        return std::nullopt;
+    return printOnly(index);
+}
+
+std::optional<ReportPaginator::Instance> ReportPaginator::printOnly(int index)
+{
+    m_currentSection = index;
+    raise(index, ReportEvent::BeforePrint);
+    if (!m_report.section(index).Visible)
+        return std::nullopt;
+    Instance instance = layoutInstance(index);
+    raise(index, ReportEvent::AfterPrint);
+    return instance;
+}
+
+void ReportPaginator::printFormatted(int index)
+{
+    if (auto instance = printOnly(index))
+        add(std::move(*instance));
+}
+
+void ReportPaginator::process(int index)
+{
+    if (auto instance = formatAndPrint(index))
+        add(std::move(*instance));
+}
+
+void ReportPaginator::header(int level)
+{
+    const int index = Section::header(level);
+    EngineSection& sect = m_report.section(index);
+    m_currentSection = index;
+    raise(index, ReportEvent::Format);
+    if (!sect.Visible)
+        return;
+    if (sect.GrpKeepTogether == 2 && m_groupHold == 0)
+        m_groupHold = level;
+    if (m_report.usesGroup(level) && m_report.summaryInHeader(level)) {
+        // The header shows its own group's totals: it prints once the group has been formatted.
+        Instance waiting;
+        waiting.section = index;
+        waiting.deferredLevel = level;
+        waiting.formatted = sect.controls();
+        add(std::move(waiting));
+        return;
+    }
+    printFormatted(index);
+}
+
+void ReportPaginator::footer(int level)
+{
+    process(Section::footer(level));
+    resolveDeferred(level);
+    if (m_groupHold == level)
+        m_groupHold = 0;
+    flush();
+}
+
+void ReportPaginator::resolveDeferred(int level)
+{
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it) {
+        if (it->deferredLevel != level)
+            continue;
+        const int index = it->section;
+        m_report.section(index).controls() = it->formatted;
+        auto printed = printOnly(index);
+        it->deferredLevel = 0;
+        it->formatted.clear();
+        if (printed) {
+            it->height = printed->height;
+            it->keepTogether = printed->keepTogether;
+            it->items = std::move(printed->items);
+        }
+        return;
+    }
+}
+
+ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
+{
+    const EngineSection& sect = m_report.section(index);
+    Instance instance;
+    instance.section = index;
+    instance.keepTogether = sect.KeepTogether;
+    qint32 grownBottom = sect.Height;
+    qint32 contentBottom = 0;
+    for (const EngineControl& control : sect.controls()) {
+        if (!control.Visible)
+            continue;
+        QRect box = control.box;
+        bool hasContent = false;
+        switch (control.kind) {
+        case EngineControlKind::Field:
+        case EngineControlKind::Label: {
+            PageItem text;
+            text.kind = PageItemKind::Text;
+            text.counter = control.counter;
+            text.text = control.counter == PageCounter::None ? control.DataValue : QString();
+            text.font = control.Font;
+            text.color = control.ForeColor;
+            text.alignment = control.Alignment;
+            const bool grows = control.kind == EngineControlKind::Field && control.CanGrow;
+            text.wrap = grows || text.text.contains(u'\n');
+            if (grows && !text.text.isEmpty()) {
+                const qint32 needed = m_measure->wrappedHeight(text.text, control.Font, box.width());
+                if (needed > box.height())
+                    box.setHeight(needed);
+            }
+            text.box = box;
+            if (control.opaque) {
+                PageItem fill;
+                fill.kind = PageItemKind::Rectangle;
+                fill.box = box;
+                fill.color = control.BackColor;
+                instance.items.push_back(fill);
+            }
+            hasContent = !text.text.isEmpty() || text.counter != PageCounter::None;
+            if (hasContent)  // an empty field draws nothing
+                instance.items.push_back(std::move(text));
+            if (!control.Hyperlink.isEmpty()) {
+                PageItem link;
+                link.kind = PageItemKind::Link;
+                link.box = box;
+                link.text = control.Hyperlink;
+                instance.items.push_back(std::move(link));
+            }
+            break;
+        }
+        case EngineControlKind::Line: {
+            PageItem line;
+            line.kind = PageItemKind::Line;
+            line.box = box;
+            line.color = control.ForeColor;
+            line.lineWidth = control.lineWidth;
+            instance.items.push_back(std::move(line));
+            hasContent = true;
+            break;
+        }
+        case EngineControlKind::Picture:
+            if (!control.Picture.isNull()) {
+                PageItem picture;
+                picture.kind = PageItemKind::Picture;
+                picture.box = box;
+                picture.picture = control.Picture;
+                instance.items.push_back(std::move(picture));
+                hasContent = true;
+            }
+            break;
+        }
+        const qint32 bottom = std::max(box.top() + box.height(), box.top());
+        grownBottom = std::max(grownBottom, bottom);
+        if (hasContent)
+            contentBottom = std::max(contentBottom, bottom);
+    }
+    instance.height = sect.CanShrink ? std::min(grownBottom, contentBottom) : grownBottom;
+    return instance;
+}
+
+// ---- placement ------------------------------------------------------------
+
+void ReportPaginator::add(Instance instance)
+{
+    m_pending.push_back(std::move(instance));
+    flush();
+}
+
+void ReportPaginator::flush(bool force)
+{
+    if (m_pending.empty())
+        return;
+    if (!force) {
+        if (m_groupHold != 0)
+            return;
+        for (const Instance& instance : m_pending)
+            if (instance.deferredLevel != 0)
+                return;
+        const int last = m_pending.back().section;
+        if (isGroupHeader(last) && m_report.section(last).GrpKeepTogether >= 1)
+            return;  // a header waits for the first row of its group
+    }
+    std::vector<Instance> block = std::move(m_pending);
+    m_pending.clear();
+    placeBlock(block);
+}
+
+qint32 ReportPaginator::bodyBottom() const
+{
+    return m_report.paper.bodyBottom() - m_report.section(Section::PageFooter).Height;
+}
+
+void ReportPaginator::placeBlock(std::vector<Instance>& block)
+{
+    qint32 height = 0;
+    for (const Instance& instance : block)
+        height += instance.height;
+    if (block.size() > 1 && m_pageOpen && m_bodyStarted && m_y + height > bodyBottom()
+        && height <= bodyBottom() - m_bodyTop) {
+        closePage();
+    }
+    for (Instance& instance : block)
+        place(instance);
+}
+
+void ReportPaginator::place(Instance& instance)
+{
+    if (!m_pageOpen) {
+        if (instance.section == Section::ReportHeader && m_pages.empty()) {
+            // The report header comes first on the first page, above its page header.
+            startPage();
+            putFixed(instance.items, m_y);
+            m_y += instance.height;
+            pageHeader();
+            return;
+        }
+        openPage();
+    }
+    if (instance.height == 0 && instance.items.empty())
+        return;
+    const qint32 room = bodyBottom() - m_y;
+    if (instance.height > room && m_bodyStarted && instance.height <= bodyBottom() - m_bodyTop) {
+        closePage();
+        openPage();
+    }
+    putItems(instance.items, m_y, instance.height);
+    m_bodyStarted = true;
+}
+
+void ReportPaginator::putItems(std::vector<PageItem>& items, qint32 top, qint32 height)
+{
+    // Items below the body's bottom go on to the next page, keeping their
+    // distance from the cut; an item that no body could hold is clipped.
+    std::vector<PageItem> rest = std::move(items);
+    for (PageItem& item : rest)
+        item.box.translate(m_report.paper.leftMargin, 0);
+    qint32 offset = top;  // where the instance's top lies on the current page
+    while (true) {
+        const qint32 limit = bodyBottom();
+        const bool noRoom = limit - m_bodyTop <= 0;  // a page header that fills the page leaves no body
+        std::vector<PageItem> later;
+        ReportPage& page = m_pages.back();
+        const QString pageNumber = QString::number(m_pages.size());
+        for (PageItem& item : rest) {
+            const qint32 itemTop = std::max(offset + item.box.top(), m_bodyTop);
+            const qint32 itemBottom = itemTop + std::max(0, item.box.height());
+            const bool fits = itemBottom <= limit;
+            const bool clip = item.box.height() >= limit - m_bodyTop && itemTop < limit;
+            if (!fits && !clip && !noRoom) {
+                later.push_back(std::move(item));
+                continue;
+            }
+            item.box.moveTop(itemTop);
+            if (item.counter == PageCounter::PageNumber)
+                item.text = pageNumber;
+            page.items.push_back(std::move(item));
+        }
+        if (later.empty()) {
+            m_y = offset + height;
+            return;
+        }
+        const qint32 used = std::max(0, limit - offset);
+        closePage();
+        openPage();
+        offset = m_y - used;
+        rest = std::move(later);
+        for (PageItem& item : rest)
+            item.box.moveTop(std::max(item.box.top(), used));
+    }
+}
+
+void ReportPaginator::putFixed(std::vector<PageItem>& items, qint32 top)
+{
+    ReportPage& page = m_pages.back();
+    const QString pageNumber = QString::number(m_pages.size());
+    for (PageItem& item : items) {
+        item.box.translate(m_report.paper.leftMargin, top);
+        if (item.counter == PageCounter::PageNumber)
+            item.text = pageNumber;
+        page.items.push_back(std::move(item));
+    }
+}
+
+void ReportPaginator::startPage()
+{
+    ReportPage page;
+    page.paper = m_report.paper;
+    m_pages.push_back(std::move(page));
+    m_pageOpen = true;
+    m_bodyStarted = false;
+    m_y = m_report.paper.topMargin;
+    m_bodyTop = m_y;
+}
+
+void ReportPaginator::pageHeader()
+{
+    if (auto instance = formatAndPrint(Section::PageHeader)) {
+        putFixed(instance->items, m_y);
+        m_y += instance->height;
+    }
+    m_bodyTop = m_y;
+}
+
+void ReportPaginator::openPage()
+{
+    startPage();
+    pageHeader();
+}
+
+void ReportPaginator::closePage()
+{
+    if (!m_pageOpen)
+        return;
+    if (auto instance = formatAndPrint(Section::PageFooter)) {
+        putFixed(instance->items, m_report.paper.bodyBottom() - m_report.section(Section::PageFooter).Height);
+    }
+    m_pageOpen = false;
+}
+
+} // namespace tavrell::reports

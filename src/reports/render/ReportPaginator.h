@@ -1,0 +1,127 @@
+#pragma once
+
+#include "reports/render/EngineSection.h"
+#include "reports/render/ReportPage.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavrell::reports {
+
+class ActiveReport1;
+class TextMeasure;
+
+/// The section events the engine raises, in their order for one instance.
+enum class ReportEvent { Format, BeforePrint, AfterPrint };
+
+/// Runs an `ActiveReport1` over its `ReportData` and lays it out into pages.
+///
+/// It raises the report's events in the engine's order: report start; the
+/// report header; the page header at the top of every page; the group headers
+/// outer to inner; the detail once per formatting until a formatting takes no
+/// row; on a group change the footers from level 3 out to the outermost level
+/// that changed, then the headers from that level in to level 3, then the
+/// detail that opened the group; at the end the footers 3 to 1 and the report
+/// footer; the page footer at the foot of every page; for every section
+/// instance Format, BeforePrint, AfterPrint; report end last.
+///
+/// Layout: data fields that may grow are wrapped and grow downwards; a
+/// section that may shrink ends below its last control that shows anything;
+/// an instance whose layout switch is on moves whole to the next page when it
+/// does not fit; a group header kept with its group holds the whole group
+/// (or, kept with its first detail, the header and that detail) together; a
+/// header that shows its own group's summaries is printed once its group has
+/// been formatted. "PageNumber" is filled as pages are made, "PageCount" by a
+/// second pass once the last page is known.
+///
+/// Work comes in slices (`run`), so that a viewer can show the first page
+/// while the rest is made from its event loop. The first error stops the run:
+/// one message names the report and the section, and the pages made so far
+/// stay.
+class ReportPaginator {
+public:
+    /// The report must outlive the paginator.
+    explicit ReportPaginator(ActiveReport1& report);
+    ~ReportPaginator();
+    ReportPaginator(const ReportPaginator&) = delete;
+    ReportPaginator& operator=(const ReportPaginator&) = delete;
+
+    /// Formats up to `rows` more detail rows (at least one step). Returns true while work remains.
+    bool run(int rows);
+    /// Runs to the end; returns true when the report ended without error.
+    bool runToEnd();
+
+    bool finished() const { return m_phase == Phase::Done; }
+    bool failed() const { return !m_error.isEmpty(); }
+    /// The message of the error that stopped the run; empty otherwise.
+    const QString& errorText() const { return m_error; }
+    /// Whether a failure is shown with AppMsgBox (the default) or only kept in errorText().
+    void setShowErrors(bool show) { m_showErrors = show; }
+
+    /// Called after each section event with the section, the event and the
+    /// container row the cursor was on when the event was raised.
+    using EventObserver = std::function<void(int section, ReportEvent event, int row)>;
+    void setEventObserver(EventObserver observer) { m_observer = std::move(observer); }
+
+    /// Every page made so far; the last may still be filling until `completedPages`.
+    const std::vector<ReportPage>& pages() const { return m_pages; }
+    /// Pages whose layout is final ("PageCount" is filled once `finished`).
+    int completedPages() const;
+    std::vector<ReportPage> takePages() { return std::move(m_pages); }
+
+private:
+    enum class Phase { Start, Band, Done };
+    struct Instance;
+
+    void step();
+    void startReport();
+    void bandStep();
+    void endReport();
+    void fail(const QString& text);
+
+    void raise(int sectionIndex, ReportEvent event);
+
+    // Section instances.
+    void process(int sectionIndex);
+    std::optional<Instance> formatAndPrint(int sectionIndex);
+    std::optional<Instance> printOnly(int sectionIndex);
+    void printFormatted(int sectionIndex);
+    Instance layoutInstance(int sectionIndex) const;
+    void resolveDeferred(int level);
+    void footer(int level);
+    void header(int level);
+
+    // Placement.
+    void add(Instance instance);
+    void flush(bool force = false);
+    void placeBlock(std::vector<Instance>& block);
+    void place(Instance& instance);
+    void putItems(std::vector<PageItem>& items, qint32 top, qint32 height);
+    void putFixed(std::vector<PageItem>& items, qint32 top);
+    void startPage();
+    void pageHeader();
+    void openPage();
+    void closePage();
+    qint32 bodyBottom() const;
+
+    ActiveReport1& m_report;
+    std::unique_ptr<TextMeasure> m_measure;
+    Phase m_phase = Phase::Start;
+    int m_currentSection = -1;
+    QString m_error;
+    bool m_showErrors = true;
+    EventObserver m_observer;
+
+    std::vector<ReportPage> m_pages;
+    bool m_pageOpen = false;
+    bool m_bodyStarted = false;
+    qint32 m_y = 0;
+    qint32 m_bodyTop = 0;
+    std::vector<Instance> m_pending;
+    int m_groupHold = 0;
+};
+
+} // namespace tavrell::reports

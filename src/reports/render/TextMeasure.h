@@ -1,0 +1,30 @@
+#pragma once
+
+#include "reports/model/ReportFont.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+namespace tavrell::reports {
+
+/// The QFont of a report font on a page measured in twips: a pixel size of
+/// twenty per point, so that a painter scaled to the device draws it at its
+/// size on screen, printer and PDF alike.
+QFont pageFont(const ReportFont& font);
+
+/// Measures wrapped text in twips, caching the metrics of each font.
+/// Needs a QGuiApplication.
+class TextMeasure {
+public:
+    /// The height the text needs at `width` twips, wrapped at word boundaries.
+    qint32 wrappedHeight(const QString& text, const ReportFont& font, qint32 width);
+
+private:
+    const QFontMetricsF& metrics(const ReportFont& font);
+    QHash<QString, QFontMetricsF> m_metrics;
+};
+
+} // namespace tavrell::reports

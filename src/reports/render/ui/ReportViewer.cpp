@@ -1,0 +1,235 @@
+#include "reports/render/ui/ReportViewer.h"
+
+#include "reports/render/PagePainter.h"
+#include "reports/render/ReportPaginator.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tavrell::reports {
+
+namespace {
+// A slice of pagination keeps the window responsive: about one frame of work.
+constexpr qint64 sliceMilliseconds = 15;
+constexpr int rowsPerRun = 50;
+} // namespace
+
+/// The drawn page: the paper at the viewer's zoom, with its hyperlink areas.
+class ReportPageView : public QWidget {
+public:
+    explicit ReportPageView(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+    }
+
+    void setPage(const ReportPage* page, double pixelsPerTwip)
+    {
+        m_page = page;
+        m_scale = pixelsPerTwip;
+        const QSize size = page ? QSize(int(page->paper.width * m_scale) + 1, int(page->paper.height * m_scale) + 1)
+                                : QSize(0, 0);
+        setFixedSize(size);
+        update();
+    }
+
+    /// The link under a point of the widget, "" when none.
+    QString linkAt(const QPoint& point) const
+    {
+        if (!m_page || m_scale <= 0)
+            return {};
+        const QPoint twips(int(point.x() / m_scale), int(point.y() / m_scale));
+        for (auto it = m_page->items.rbegin(); it != m_page->items.rend(); ++it)
+            if (it->kind == PageItemKind::Link && it->box.contains(twips))
+                return it->text;
+        return {};
+    }
+
+    std::function<void(const QString&)> onLink;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        if (m_page)
+            PagePainter::paint(painter, *m_page, m_scale);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        setCursor(linkAt(event->position().toPoint()).isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QString link = linkAt(event->position().toPoint());
+        if (!link.isEmpty() && onLink)
+            onLink(link);
+    }
+
+private:
+    const ReportPage* m_page = nullptr;
+    double m_scale = 1.0 / 15;
+};
+
+ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent)
+{
+    auto makeButton = [this](const QString& text, const QString& tip) {
+        auto* button = new QToolButton(this);
+        button->setText(text);
+        button->setToolTip(tip);
+        return button;
+    };
+    m_first = makeButton(QStringLiteral("|<"), tr("First page"));
+    m_previous = makeButton(QStringLiteral("<"), tr("Previous page"));
+    m_next = makeButton(QStringLiteral(">"), tr("Next page"));
+    m_last = makeButton(QStringLiteral(">|"), tr("Last page"));
+    m_zoomBox = new QComboBox(this);
+    for (int percent : {25, 50, 75, 100, 125, 150, 200, 300, 400})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(percent), percent);
+    m_zoomBox->setCurrentIndex(m_zoomBox->findData(100));
+    m_caption = new QLabel(this);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_first);
+    bar->addWidget(m_previous);
+    bar->addWidget(m_next);
+    bar->addWidget(m_last);
+    bar->addWidget(m_zoomBox);
+    bar->addWidget(m_caption, 1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setAlignment(Qt::AlignHCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_view = new ReportPageView(m_scroll);
+    m_view->onLink = [this](const QString& link) { openLink(link); };
+    m_scroll->setWidget(m_view);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(m_scroll, 1);
+
+    connect(m_first, &QToolButton::clicked, this, [this] { showPage(0); });
+    connect(m_previous, &QToolButton::clicked, this, [this] { showPage(m_current - 1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { showPage(m_current + 1); });
+    connect(m_last, &QToolButton::clicked, this, [this] { showPage(int(pages().size()) - 1); });
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int index) { setZoom(m_zoomBox->itemData(index).toInt()); });
+    updateControls();
+}
+
+ReportViewer::~ReportViewer() = default;
+
+void ReportViewer::setReport(std::unique_ptr<ReportPaginator> paginator)
+{
+    m_paginator = std::move(paginator);
+    m_current = -1;
+    m_view->setPage(nullptr, 0);
+    updateControls();
+    if (m_paginator && !m_sliceQueued) {
+        m_sliceQueued = true;
+        QTimer::singleShot(0, this, [this] { paginateSlice(); });
+    }
+}
+
+const std::vector<ReportPage>& ReportViewer::pages() const
+{
+    return m_paginator ? m_paginator->pages() : m_none;
+}
+
+bool ReportViewer::paginating() const
+{
+    return m_paginator && !m_paginator->finished();
+}
+
+QWidget* ReportViewer::pageView() const
+{
+    return m_view;
+}
+
+void ReportViewer::paginateSlice()
+{
+    m_sliceQueued = false;
+    if (!m_paginator || m_paginator->finished())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // Until the first page shows, lay out just what it needs.
+    while (m_paginator->run(rowsPerRun)) {
+        if (m_current < 0 && m_paginator->completedPages() >= 1)
+            break;
+        if (clock.elapsed() >= sliceMilliseconds)
+            break;
+    }
+    const bool done = m_paginator->finished();
+    if (m_current < 0 && (m_paginator->completedPages() >= 1 || (done && !pages().empty()))) {
+        showPage(0);
+        emit firstPageShown();
+    }
+    if (done) {
+        m_view->update();
+        updateControls();
+        emit paginationFinished();
+        return;
+    }
+    updateControls();
+    m_sliceQueued = true;
+    QTimer::singleShot(0, this, [this] { paginateSlice(); });
+}
+
+void ReportViewer::showPage(int index)
+{
+    const int available = m_paginator ? (m_paginator->finished() ? int(pages().size()) : m_paginator->completedPages()) : 0;
+    if (index < 0 || index >= available)
+        return;
+    m_current = index;
+    const double pixelsPerTwip = logicalDpiX() / 1440.0 * m_zoom / 100.0;
+    m_view->setPage(&pages()[size_t(index)], pixelsPerTwip);
+    updateControls();
+}
+
+void ReportViewer::setZoom(int percent)
+{
+    m_zoom = std::clamp(percent, 10, 800);
+    const int at = m_zoomBox->findData(m_zoom);
+    if (at >= 0)
+        m_zoomBox->setCurrentIndex(at);
+    if (m_current >= 0)
+        showPage(m_current);
+}
+
+QString ReportViewer::pageCaption() const
+{
+    if (m_current < 0)
+        return {};
+    if (paginating())
+        return tr("Page %1").arg(m_current + 1);
+    return tr("Page %1 of %2").arg(m_current + 1).arg(pages().size());
+}
+
+void ReportViewer::updateControls()
+{
+    const int available = m_paginator ? (m_paginator->finished() ? int(pages().size()) : m_paginator->completedPages()) : 0;
+    m_first->setEnabled(m_current > 0);
+    m_previous->setEnabled(m_current > 0);
+    m_next->setEnabled(m_current >= 0 && m_current + 1 < available);
+    m_last->setEnabled(m_current >= 0 && m_current + 1 < available);
+    m_caption->setText(pageCaption());
+}
+
+void ReportViewer::openLink(const QString& link)
+{
+    emit hyperlinkClicked(link);
+}
+
+} // namespace tavrell::reports

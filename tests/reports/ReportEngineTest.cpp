@@ -1,0 +1,472 @@
+#include "TinyReport.h"
+
+#include "foundation/Currency.h"
+#include "reports/model/ReportError.h"
+#include "reports/render/PagePainter.h"
+#include "support/ScriptedMessages.h"
+#include "support/UsLocale.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+using tavrell::test::TinyReport;
+
+namespace {
+
+const QVariant Null;
+
+class ReportEngineTest : public test::UsLocaleTest {};
+
+// The layout every case of the table shares: a title, a page header, the
+// grouping column in each group header, the name in the detail, the last
+// name and the group's total in each group footer, the grand total in the
+// report footer.
+void buildGroupedLayout(TinyReport& r, int levels)
+{
+    r.section(QStringLiteral("ReportHeader"), 300);
+    r.label(QStringLiteral("ReportHeader"), QStringLiteral("lblTitle"), QStringLiteral("Title"));
+    r.section(QStringLiteral("PageHeader"), 300);
+    r.label(QStringLiteral("PageHeader"), QStringLiteral("lblHead"), QStringLiteral("Head"));
+    const QStringList columns = {QStringLiteral("t.g1"), QStringLiteral("t.g2")};
+    for (int level = 1; level <= levels; ++level) {
+        r.group(level, columns[level - 1]);
+        const QString n = QString::number(level);
+        r.field(QStringLiteral("GroupHeader") + n, QStringLiteral("txtGroup") + n, columns[level - 1]);
+        r.field(QStringLiteral("GroupFooter") + n, QStringLiteral("txtLast") + n, QStringLiteral("t.name"));
+        r.summary(QStringLiteral("GroupFooter") + n, QStringLiteral("sumGroup") + n,
+                  QStringLiteral("SUM({t.amount},{%1})").arg(columns[level - 1]));
+    }
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.summary(QStringLiteral("ReportFooter"), QStringLiteral("sumAll"), QStringLiteral("SUM({t.amount})"));
+}
+
+TEST_F(ReportEngineTest, GroupsAndTotalsFollowTheEngineOrder)
+{
+    struct Case {
+        const char* name;
+        int levels;
+        QList<QVariantList> rows;  // g1, g2, name, amount
+        bool totalsOnly;
+        QStringList expected;      // every text of the pages, in drawing order
+        int detailFormats;
+    };
+    const Case cases[] = {
+        {"three rows, no groups", 0,
+         {{Null, Null, "a", 1}, {Null, Null, "b", 2}, {Null, Null, "c", 3}}, false,
+         {"Title", "Head", "a", "b", "c", "$6.00"}, 4},
+        {"A A B at level 1", 1,
+         {{"A", Null, "a1", 1}, {"A", Null, "a2", 2}, {"B", Null, "b1", 3}}, false,
+         {"Title", "Head", "A", "a1", "a2", "a2", "$3.00", "B", "b1", "b1", "$3.00", "$6.00"}, 4},
+        {"level 2 changes inside level 1", 2,
+         {{"X", "1", "a", 1}, {"X", "2", "b", 2}}, false,
+         {"Title", "Head", "X", "1", "a", "a", "$1.00", "2", "b", "b", "$2.00", "b", "$3.00", "$3.00"}, 3},
+        {"Null group value first", 1,
+         {{Null, Null, "a", 1}, {Null, Null, "b", 2}, {"A", Null, "c", 3}, {Null, Null, "d", 4}}, false,
+         {"Title", "Head", "a", "b", "b", "$3.00", "A", "c", "c", "$3.00", "d", "d", "$4.00", "$10.00"}, 5},
+        {"Null group value in the middle", 1,
+         {{"A", Null, "a", 1}, {Null, Null, "b", 2}, {Null, Null, "c", 3}, {"B", Null, "d", 4}}, false,
+         {"Title", "Head", "A", "a", "a", "$1.00", "b", "c", "c", "$5.00", "B", "d", "d", "$4.00", "$10.00"}, 5},
+        {"Null and empty text in a summed column add 0", 0,
+         {{Null, Null, "a", 1}, {Null, Null, "b", Null}, {Null, Null, "c", ""}, {Null, Null, "d", "2.5"}}, false,
+         {"Title", "Head", "a", "b", "c", "d", "$3.50"}, 5},
+        {"Totals Only shows the same totals without rows", 1,
+         {{"A", Null, "a1", 1}, {"A", Null, "a2", 2}, {"B", Null, "b1", 3}}, true,
+         {"Title", "Head", "A", "a2", "$3.00", "B", "b1", "$3.00", "$6.00"}, 4},
+    };
+    for (const Case& c : cases) {
+        TinyReport r;
+        buildGroupedLayout(r, c.levels);
+        for (const QVariantList& row : c.rows)
+            r.row(row);
+        if (c.totalsOnly)
+            r.def.PortfolioDisplay = PortfolioDisplayKind::TotalsOnly;
+        EXPECT_TRUE(r.run()) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.texts(), c.expected) << c.name;
+        EXPECT_EQ(r.count(QStringLiteral("F Detail")), c.detailFormats) << c.name;
+    }
+}
+
+TEST_F(ReportEngineTest, ARowThatOpensAGroupWaitsForTheFootersAndHeaders)
+{
+    TinyReport r;
+    buildGroupedLayout(r, 1);
+    r.row({"A", Null, "a1", 1});
+    r.row({"A", Null, "a2", 2});
+    r.row({"B", Null, "b1", 3});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+
+    const int at = int(r.trace.indexOf(QStringLiteral("F Detail 2")));
+    ASSERT_GE(at, 0) << r.trace.join(u'\n').toStdString();
+    const QStringList expected = {
+        "F Detail 2",       "F GroupFooter3 2", "F GroupFooter2 2", "F GroupFooter1 2", "B GroupFooter1 2",
+        "A GroupFooter1 2", "F GroupHeader1 2", "B GroupHeader1 2", "A GroupHeader1 2", "F GroupHeader2 2",
+        "F GroupHeader3 2", "B Detail 3",       "A Detail 3",       "F Detail 3",
+    };
+    EXPECT_EQ(r.trace.mid(at, expected.size()), expected) << r.trace.join(u'\n').toStdString();
+    // Report start, header, page header and the group headers come first, in this order.
+    EXPECT_EQ(r.trace.mid(0, 6), QStringList({"F ReportHeader 0", "B ReportHeader 0", "A ReportHeader 0",
+                                              "F PageHeader 0", "B PageHeader 0", "A PageHeader 0"}));
+    // The summary recorded one value per group for the charts.
+    QList<double> values;
+    QStringList labels;
+    EXPECT_EQ(r.report.SummaryControls()->find(QStringLiteral("sumGroup1"))->GetStoredValues(values, labels), 2);
+    EXPECT_EQ(values, QList<double>({3.0, 3.0}));
+    EXPECT_EQ(labels, QStringList({"A", "B"}));
+}
+
+TEST_F(ReportEngineTest, AnEmptyContainerShowsItsLabelOnly)
+{
+    TinyReport r;
+    buildGroupedLayout(r, 1);
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(r.texts(), QStringList({"Title", "Head", "No information to display"}));
+    ASSERT_EQ(r.pages.size(), 1u);
+    const PageItem& label = r.pages[0].items.back();
+    EXPECT_TRUE(label.font.italic);
+    EXPECT_EQ(label.font.size, 10);
+    EXPECT_EQ(r.count(QStringLiteral("F Detail")), 1);
+    EXPECT_EQ(r.count(QStringLiteral("B GroupFooter1")), 0);
+    EXPECT_EQ(r.count(QStringLiteral("B ReportFooter")), 0);
+}
+
+TEST_F(ReportEngineTest, ReportFieldsAtReportStart)
+{
+    struct Case {
+        const char* name;
+        ReportGroupKind group;
+        QDate start;
+        QDate end;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"daily without start", ReportGroupKind::Daily, {}, QDate(2026, 3, 2), "For 3/2/2026"},
+        {"no dates", ReportGroupKind::Contact, {}, {}, "All Dates"},
+        {"end only", ReportGroupKind::Contact, {}, QDate(2026, 3, 2), "As of Monday, March 2, 2026"},
+        {"both dates", ReportGroupKind::Contact, QDate(2026, 1, 1), QDate(2026, 3, 2),
+         "From Thursday, January 1, 2026 To Monday, March 2, 2026"},
+    };
+    for (const Case& c : cases) {
+        TinyReport r;
+        r.def.setReportGroup(c.group);
+        r.report.runInfo.startDate = c.start;
+        r.report.runInfo.endDate = c.end;
+        r.report.runInfo.employeeName = QStringLiteral("Ann Adviser");
+        r.report.ReportStart();
+        const catalog::RptContainer& values = *r.report.ReportFieldData();
+        EXPECT_EQ(values.Cols(QStringLiteral("rf.ReportingDate")).toString(), c.expected) << c.name;
+        EXPECT_EQ(values.Cols(QStringLiteral("rf.ReportTitle")).toString(), QStringLiteral("Tiny")) << c.name;
+        EXPECT_EQ(values.Cols(QStringLiteral("rf.Signature")).toString(), QStringLiteral("Ann Adviser")) << c.name;
+        EXPECT_EQ(values.Cols(QStringLiteral("rf.Disclaimer")).toString(), QString()) << c.name;
+        EXPECT_EQ(values.Cols(QStringLiteral("rf.PrintDate")).toString(), QStringLiteral("3/2/2026")) << c.name;
+        EXPECT_EQ(values.columnIndex(QStringLiteral("rf.PageNumber")), -1) << c.name << ": counters have no column";
+        r.report.ReportEnd();
+    }
+}
+
+TEST_F(ReportEngineTest, APageFooterOnTheFirstRowReadsIt)
+{
+    TinyReport r;
+    r.section(QStringLiteral("PageHeader"), 300);
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("PageFooter"), QStringLiteral("txtFoot"), QStringLiteral("t.name"));
+    r.row({Null, Null, "first", 1});
+    r.row({Null, Null, "second", 2});
+    r.report.ReportStart();
+    r.report.Format(Section::PageFooter);
+    EXPECT_EQ(r.report.section(Section::PageFooter).control(QStringLiteral("txtFoot"))->DataValue, QStringLiteral("first"));
+    EXPECT_EQ(r.data.AbsolutePosition(), 0);
+}
+
+TEST_F(ReportEngineTest, AValueThatCannotBeSummedStopsTheRunWithOneMessage)
+{
+    test::ScriptedMessages messages;
+    TinyReport r;
+    buildGroupedLayout(r, 1);  // its grand total meets the bad value at report start
+    for (int i = 0; i < 40; ++i)
+        r.row({"A", Null, QStringLiteral("row %1").arg(i), 1});
+    r.row({"A", Null, "bad", "n/a"});
+    r.row({"A", Null, "after", 1});
+    auto paginator = r.paginator();
+    EXPECT_FALSE(paginator->runToEnd());
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'\n').toStdString();
+    const QString message = messages.texts().front();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"Tiny\"")) && message.contains(QStringLiteral("n/a")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("at its start"))) << message.toStdString();
+    EXPECT_TRUE(paginator->finished());
+}
+
+TEST_F(ReportEngineTest, AnErrorInTheDetailNamesItsSection)
+{
+    test::ScriptedMessages messages;
+    TinyReport r;
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.group(1, QStringLiteral("t.g1"));
+    r.summary(QStringLiteral("GroupFooter1"), QStringLiteral("sumGroup"), QStringLiteral("SUM({t.amount},{t.g1})"));
+    for (int i = 0; i < 5; ++i)
+        r.row({"A", Null, QStringLiteral("row %1").arg(i), 1});
+    r.row({"A", Null, "bad", "n/a"});
+    EXPECT_FALSE(r.run());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("section Detail"))) << messages.texts().front().toStdString();
+    EXPECT_TRUE(r.texts().contains(QStringLiteral("row 4"))) << r.texts().join(u',').toStdString();
+}
+
+TEST_F(ReportEngineTest, PagesAreListsOfPositionedItems)
+{
+    TinyReport r;
+    r.section(QStringLiteral("ReportHeader"), 400);
+    r.reportField(QStringLiteral("ReportHeader"), QStringLiteral("txtTitle"), QStringLiteral("rf.ReportTitle"),
+                  QRect(0, 0, 4000, 300));
+    r.section(QStringLiteral("PageHeader"), 300);
+    r.label(QStringLiteral("PageHeader"), QStringLiteral("lblName"), QStringLiteral("Name"));
+    EngineControl line;
+    line.Name = QStringLiteral("lnUnder");
+    line.kind = EngineControlKind::Line;
+    line.box = QRect(0, 280, 9000, 0);
+    r.report.section(QStringLiteral("PageHeader"))->addControl(line);
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"), QRect(3000, 0, 1500, 250))
+        .Alignment = 1;
+    r.reportField(QStringLiteral("PageFooter"), QStringLiteral("txtPage"), QStringLiteral("rf.PageNumber"));
+    r.reportField(QStringLiteral("PageFooter"), QStringLiteral("txtPages"), QStringLiteral("rf.PageCount"),
+                  QRect(2000, 0, 1000, 250));
+    r.report.SetSectionHeight(QStringLiteral("PageFooter"), 300);
+    r.row({Null, Null, "Ames", QVariant::fromValue(Currency::fromUnits(12))});
+    r.row({Null, Null, "Bell", QVariant::fromValue(Currency::fromRaw(12345))});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    ASSERT_EQ(r.pages.size(), 1u);
+
+    auto describe = [](const PageItem& item) {
+        const char* kinds[] = {"text", "line", "rect", "picture", "chart", "link"};
+        return QStringLiteral("%1 %2,%3 %4x%5 %6")
+            .arg(QLatin1String(kinds[int(item.kind)]))
+            .arg(item.box.left())
+            .arg(item.box.top())
+            .arg(item.box.width())
+            .arg(item.box.height())
+            .arg(item.text);
+    };
+    QStringList got;
+    for (const PageItem& item : r.pages[0].items)
+        got << describe(item);
+    const QStringList expected = {
+        "text 1440,1440 4000x300 Tiny",
+        "text 1440,1840 2000x250 Name",
+        "line 1440,2120 9000x0 ",
+        "text 1440,2140 2000x250 Ames",
+        "text 4440,2140 1500x250 $12.00",
+        "text 1440,2390 2000x250 Bell",
+        "text 4440,2390 1500x250 $1.23",
+        "text 1440,14100 2000x250 1",
+        "text 3440,14100 1000x250 1",
+    };
+    EXPECT_EQ(got, expected) << got.join(u'\n').toStdString();
+}
+
+TEST_F(ReportEngineTest, LongTextGrowsItsSectionAndRowsFlowOntoNewPages)
+{
+    TinyReport r;
+    r.section(QStringLiteral("PageHeader"), 0);
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"), QRect(0, 0, 1500, 250));
+    r.field(QStringLiteral("PageFooter"), QStringLiteral("txtFoot"), QStringLiteral("t.name"));
+    r.report.SetSectionHeight(QStringLiteral("PageFooter"), 250);
+    r.row({Null, Null, QStringLiteral("a long name that cannot stand on one short line of fifteen hundred twips"), 1});
+    for (int i = 0; i < 60; ++i)
+        r.row({Null, Null, QStringLiteral("row %1").arg(i), 1});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+
+    const auto& first = r.pages[0].items;
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_GT(first[0].box.height(), 250) << "the long name grows";
+    EXPECT_TRUE(first[0].wrap);
+    EXPECT_EQ(first[1].box.top(), first[0].box.top() + first[0].box.height()) << "the next row starts below it";
+    ASSERT_EQ(r.pages.size(), 2u);
+    const qint32 bodyBottom = 15840 - 1440 - 250;
+    for (const ReportPage& page : r.pages)
+        for (size_t i = 0; i + 1 < page.items.size(); ++i)
+            EXPECT_LE(page.items[i].box.top() + page.items[i].box.height(), bodyBottom) << page.items[i].text.toStdString();
+    EXPECT_EQ(r.pages[0].items.back().box.top(), bodyBottom) << "the page footer stands at the foot";
+}
+
+TEST_F(ReportEngineTest, AGroupKeptTogetherMovesWholeToTheNextPage)
+{
+    TinyReport r;
+    r.section(QStringLiteral("Detail"), 1000);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.group(1, QStringLiteral("t.g1"), 500);
+    r.field(QStringLiteral("GroupHeader1"), QStringLiteral("txtGroup"), QStringLiteral("t.g1"));
+    r.report.section(Section::GroupHeader1).GrpKeepTogether = 2;
+    for (int i = 0; i < 10; ++i)
+        r.row({"A", Null, QStringLiteral("a%1").arg(i), 1});
+    for (int i = 0; i < 5; ++i)
+        r.row({"B", Null, QStringLiteral("b%1").arg(i), 1});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    // Group A takes most of page 1; group B (header, five rows, footer: 6000 twips) does not fit below it.
+    ASSERT_EQ(r.pages.size(), 2u);
+    EXPECT_EQ(r.pages[1].items.front().text, QStringLiteral("B"));
+    EXPECT_EQ(r.pages[1].items.front().box.top(), 1440);
+}
+
+TEST_F(ReportEngineTest, AHeaderWithItsGroupsTotalPrintsThatTotal)
+{
+    TinyReport r;
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.group(1, QStringLiteral("t.g1"));
+    r.summary(QStringLiteral("GroupHeader1"), QStringLiteral("sumHead"), QStringLiteral("SUM({t.amount},{t.g1})"));
+    r.row({"A", Null, "a1", 1});
+    r.row({"A", Null, "a2", 2});
+    r.row({"B", Null, "b1", 4});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(r.texts(), QStringList({"$3.00", "a1", "a2", "$4.00", "b1"}));
+    EXPECT_TRUE(r.report.summaryInHeader(1));
+}
+
+TEST_F(ReportEngineTest, HyperlinksBecomeLinkAreas)
+{
+    TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtLink"), QStringLiteral("t.link"));
+    r.row({"Ames", 15});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    const auto& items = r.pages[0].items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].kind, PageItemKind::Link);
+    EXPECT_EQ(items[1].text, QStringLiteral("7:15"));
+    EXPECT_EQ(items[1].box, items[0].box);
+}
+
+TEST_F(ReportEngineTest, CatalogueOperations)
+{
+    TinyReport r;
+    r.report.SetSectionHeight(QStringLiteral("Footer"), 99);
+    r.report.SetSectionHeight(QStringLiteral("GroupFooter1"), 123);
+    EXPECT_EQ(r.report.sectionHeightSetting(QStringLiteral("GroupFooter1")), 123);
+    r.report.AddSection(QStringLiteral("GroupFooter2"));
+    EXPECT_FALSE(r.report.usesGroup(2));
+    EXPECT_EQ(r.report.controls(QStringLiteral("GroupFooter2")), nullptr);
+    r.report.AddSection(QStringLiteral("GroupHeader2"));
+    EXPECT_TRUE(r.report.usesGroup(2));
+    EXPECT_NE(r.report.controls(QStringLiteral("GroupFooter2")), nullptr);
+
+    r.section(QStringLiteral("PageHeader"), 300);
+    r.reportField(QStringLiteral("PageFooter"), QStringLiteral("txtPage"), QStringLiteral("rf.PageNumber"));
+    EXPECT_EQ(r.report.controls(QStringLiteral("PageFooter"))->count(), 0) << "page counters are the engine's";
+    r.report.AddControl({.section = QStringLiteral("PageFooter"), .control = QStringLiteral("hidden"),
+                         .field = QStringLiteral("rf.PageNumber"), .displayed = false});
+    EXPECT_EQ(r.report.controls(QStringLiteral("PageFooter"))->find(QStringLiteral("hidden"))->FieldType, 0);
+
+    EngineControl& inHeader = r.summary(QStringLiteral("GroupHeader2"), QStringLiteral("s1"),
+                                        QStringLiteral("SUM({t.amount},{t.g2})"));
+    EXPECT_EQ(inHeader.SummaryType, 3);
+    EXPECT_EQ(inHeader.SummaryGroup, QStringLiteral("GroupHeader2"));
+    EXPECT_TRUE(r.report.summaryInHeader(2));
+    EngineControl& onPage = r.summary(QStringLiteral("PageFooter"), QStringLiteral("s2"), QStringLiteral("SUM({t.amount})"));
+    EXPECT_EQ(onPage.SummaryType, 1);
+    r.summary(QStringLiteral("GroupHeader2"), QStringLiteral("p1"), QStringLiteral("PERCENT({t.amount},{t.g2})"));
+
+    ReportField* found = nullptr;
+    EXPECT_TRUE(r.report.FindSummaryField(QStringLiteral("t.amount"), QStringLiteral("t.g2"), false, found));
+    EXPECT_EQ(found->ControlName, QStringLiteral("s1"));
+    EXPECT_TRUE(r.report.FindSummaryField(QStringLiteral("t.amount"), QStringLiteral("t.g2"), true, found));
+    EXPECT_EQ(found->ControlName, QStringLiteral("p1"));
+    EXPECT_FALSE(r.report.FindSummaryField(QStringLiteral("t.amount"), QStringLiteral("t.g3"), false, found));
+    EXPECT_TRUE(r.report.FindReportField(QStringLiteral("t.amount"), found, true));
+    EXPECT_EQ(found->ControlName, QStringLiteral("s1")) << "group header 2 comes before the page footer";
+
+    EXPECT_THROW(r.report.AddControl({.section = QStringLiteral("Detail"), .control = QStringLiteral("x"),
+                                      .field = QStringLiteral("t.name")}),
+                 ReportError) << "no detail section was added";
+    EXPECT_THROW(r.field(QStringLiteral("PageHeader"), QStringLiteral("nope"), QStringLiteral("zz.nothing")), ReportError);
+
+    ReportField stored;
+    QList<double> values = {42};
+    QStringList labels;
+    EXPECT_EQ(stored.GetStoredValues(values, labels), 0);
+    EXPECT_EQ(values, QList<double>({42})) << "left untouched";
+}
+
+TEST_F(ReportEngineTest, MathResultsAndPercentages)
+{
+    TinyReport r;
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
+    r.summary(QStringLiteral("Detail"), QStringLiteral("pctRow"), QStringLiteral("PERCENT({t.amount})"));
+    EngineControl math;
+    math.Name = QStringLiteral("mathField1");
+    math.box = QRect(6000, 0, 1500, 250);
+    r.report.section(Section::Detail).addControl(math);
+    r.report.AddControl({.section = QStringLiteral("Detail"), .control = QStringLiteral("mathField1"),
+                         .field = QStringLiteral("(t.amount) + (t.amount) * 100"), .operation = true});
+    r.row({Null, Null, "a", 10});
+    r.row({Null, Null, "b", 30});
+    r.row({Null, Null, "c", 60});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    // A math result with "* 100" is a percentage: a number, whatever its operands.
+    EXPECT_EQ(r.texts(), QStringList({"$10.00", "10.00", "1,010.00", "$30.00", "30.00", "3,030.00", "$60.00",
+                                      "60.00", "6,060.00"}));
+}
+
+TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed (scripts/install-deps.sh installs it)";
+    TinyReport r;
+    r.section(QStringLiteral("ReportHeader"), 400);
+    r.label(QStringLiteral("ReportHeader"), QStringLiteral("lblTitle"), QStringLiteral("Quarterly holdings"),
+            QRect(0, 0, 5000, 400))
+        .Font.size = 14;
+    r.section(QStringLiteral("PageHeader"), 0);
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"), QRect(3000, 0, 1500, 250));
+    r.reportField(QStringLiteral("PageFooter"), QStringLiteral("txtPage"), QStringLiteral("rf.PageNumber"));
+    r.report.SetSectionHeight(QStringLiteral("PageFooter"), 250);
+    for (int i = 0; i < 80; ++i)
+        r.row({Null, Null, QStringLiteral("Client %1").arg(i), i});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    ASSERT_EQ(r.pages.size(), 2u);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    QString error;
+    ASSERT_TRUE(PagePainter::writePdf(r.pages, pdf, QStringLiteral("Tiny"), &error)) << error.toStdString();
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString extracted = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(extracted.contains(QStringLiteral("Quarterly holdings"))) << extracted.toStdString();
+    EXPECT_TRUE(extracted.contains(QStringLiteral("Client 79"))) << extracted.toStdString();
+    EXPECT_TRUE(extracted.contains(QStringLiteral("$12.00"))) << extracted.toStdString();
+    EXPECT_EQ(extracted.count(u'\f'), 2) << "two pages";
+
+    QProcess raster;
+    raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"),
+                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), pdf, dir.filePath(QStringLiteral("page"))});
+    ASSERT_TRUE(raster.waitForFinished(30000));
+    const QDir folder(dir.path());
+    const QStringList pngs = folder.entryList({QStringLiteral("page*.png")});
+    ASSERT_EQ(pngs.size(), 1) << pngs.join(u',').toStdString();
+    const QImage page(folder.filePath(pngs.front()));
+    EXPECT_EQ(page.width(), 340) << "8.5 inches at 40 dpi";
+    int dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 200 ? 1 : 0;
+    EXPECT_GT(dark, 20) << "the page shows text";
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "TinyReport.h"
+
+#include "reports/render/ui/ReportViewer.h"
+#include "support/UsLocale.h"
+#include "support/WidgetFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+using tavrell::test::TinyReport;
+
+namespace {
+
+class ReportViewerTest : public test::UsLocaleTest {
+protected:
+    // Four hundred linked rows: several pages.
+    void build(TinyReport& r)
+    {
+        r.section(QStringLiteral("PageHeader"), 300);
+        r.label(QStringLiteral("PageHeader"), QStringLiteral("lblHead"), QStringLiteral("Clients"));
+        r.section(QStringLiteral("Detail"), 250);
+        r.field(QStringLiteral("Detail"), QStringLiteral("txtLink"), QStringLiteral("t.link"));
+        r.reportField(QStringLiteral("PageFooter"), QStringLiteral("txtPage"), QStringLiteral("rf.PageNumber"));
+        r.report.SetSectionHeight(QStringLiteral("PageFooter"), 250);
+        for (int i = 1; i <= 400; ++i)
+            r.row({QStringLiteral("Client %1").arg(i), i});
+    }
+};
+
+TEST_F(ReportViewerTest, ShowsTheFirstPageThenCountsThePages)
+{
+    TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
+    build(r);
+    ReportViewer viewer;
+    viewer.resize(900, 700);
+    ASSERT_TRUE(test::showActive(&viewer));
+    QSignalSpy first(&viewer, &ReportViewer::firstPageShown);
+    QSignalSpy finished(&viewer, &ReportViewer::paginationFinished);
+    viewer.setReport(r.paginator());
+
+    ASSERT_TRUE(first.wait(5000));
+    EXPECT_EQ(viewer.currentPage(), 0);
+    EXPECT_EQ(viewer.zoom(), 100);
+    EXPECT_TRUE(viewer.paginating()) << "the rest is still being laid out";
+    EXPECT_EQ(viewer.pageCaption(), QStringLiteral("Page 1"));
+
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
+    const int pages = int(viewer.pages().size());
+    EXPECT_EQ(pages, 9);
+    EXPECT_EQ(viewer.pageCaption(), QStringLiteral("Page 1 of %1").arg(pages));
+
+    auto* next = viewer.findChildren<QToolButton*>().at(2);
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(viewer.pageCaption(), QStringLiteral("Page 2 of %1").arg(pages));
+    viewer.setZoom(200);
+    EXPECT_EQ(viewer.pageView()->width(), int(viewer.pages()[1].paper.width * viewer.logicalDpiX() / 1440.0 * 2) + 1);
+}
+
+TEST_F(ReportViewerTest, ClickingALinkEmitsIt)
+{
+    TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
+    build(r);
+    ReportViewer viewer;
+    viewer.resize(900, 700);
+    ASSERT_TRUE(test::showActive(&viewer));
+    QSignalSpy first(&viewer, &ReportViewer::firstPageShown);
+    QSignalSpy links(&viewer, &ReportViewer::hyperlinkClicked);
+    viewer.setReport(r.paginator());
+    ASSERT_TRUE(first.wait(5000));
+
+    // The second row's link area, in the view's pixels.
+    const PageItem* link = nullptr;
+    int seen = 0;
+    for (const PageItem& item : viewer.pages()[0].items)
+        if (item.kind == PageItemKind::Link && ++seen == 2)
+            link = &item;
+    ASSERT_NE(link, nullptr);
+    const double scale = viewer.logicalDpiX() / 1440.0;
+    const QPoint at(int((link->box.left() + 100) * scale), int((link->box.top() + 100) * scale));
+    QTest::mouseClick(viewer.pageView(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.front().front().toString(), QStringLiteral("7:2"));
+
+    QTest::mouseClick(viewer.pageView(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(links.count(), 1) << "the margin holds no link";
+}
+
+} // namespace
