@@ -12,9 +12,9 @@ namespace tavrell::billing {
 
 namespace {
 
-void requireRight(const RecordAccess& access)
+void requireRight(const shell::RecordAccess& access)
 {
-    if (!access.hasRight(ShellRights::ModifyBillingCodes))
+    if (!access.hasRight(shell::ShellRights::ModifyBillingCodes))
         throw BillingRefusal(
             QStringLiteral("You do not have the proper access for requested operation (Modify Billing Codes)."));
 }
@@ -59,7 +59,7 @@ std::optional<BillingCode> ReadBillingCode(DBase& db, int id)
     return out;
 }
 
-int SaveBillingCode(DBase& db, const RecordAccess& access, const BillingCode& code)
+int SaveBillingCode(DBase& db, const shell::RecordAccess& access, const BillingCode& code)
 {
     requireRight(access);
     const bool expense = code.type == ChargeType::Expense;
@@ -92,7 +92,7 @@ int SaveBillingCode(DBase& db, const RecordAccess& access, const BillingCode& co
     return id;
 }
 
-void DeleteBillingCode(DBase& db, const RecordAccess& access, int id)
+void DeleteBillingCode(DBase& db, const shell::RecordAccess& access, int id)
 {
     requireRight(access);
     DBase::Transaction tx(db);

@@ -5,7 +5,9 @@
 #include <optional>
 
 namespace tavrell {
+namespace shell {
 class RecordAccess;
+}
 }
 
 namespace tavrell::billing {
@@ -25,10 +27,10 @@ std::optional<BillingCode> ReadBillingCode(DBase& db, int id);
 /// Stores the code: a new row when `code.id` is 0 (the new id is returned),
 /// else the row with that id. An expense code is stored for any employee
 /// and any account, whatever `code` holds.
-int SaveBillingCode(DBase& db, const RecordAccess& access, const BillingCode& code);
+int SaveBillingCode(DBase& db, const shell::RecordAccess& access, const BillingCode& code);
 
 /// Deletes the code's row alone; the charges entered with it keep their code text.
-void DeleteBillingCode(DBase& db, const RecordAccess& access, int id);
+void DeleteBillingCode(DBase& db, const shell::RecordAccess& access, int id);
 
 /// "This billing code no longer exists."
 QString billingCodeGoneText();

@@ -14,9 +14,9 @@ namespace tavrell::billing {
 
 namespace {
 
-void requireRight(const RecordAccess& access)
+void requireRight(const shell::RecordAccess& access)
 {
-    if (!access.hasRight(ShellRights::ModifyBudgets))
+    if (!access.hasRight(shell::ShellRights::ModifyBudgets))
         throw BillingRefusal(
             QStringLiteral("You do not have the proper access for requested operation (Modify Budgets)."));
 }
@@ -141,7 +141,7 @@ BudgetAmounts BudgetActuals(DBase& db, const Budget& budget)
     return out;
 }
 
-int SaveBudget(DBase& db, const RecordAccess& access, const Budget& budget)
+int SaveBudget(DBase& db, const shell::RecordAccess& access, const Budget& budget)
 {
     requireRight(access);
     if (budget.kind == BudgetKind::BillingAccount && budget.parentId == 0)
@@ -183,7 +183,7 @@ int SaveBudget(DBase& db, const RecordAccess& access, const Budget& budget)
     return id;
 }
 
-void DeleteBudget(DBase& db, const RecordAccess& access, int id)
+void DeleteBudget(DBase& db, const shell::RecordAccess& access, int id)
 {
     requireRight(access);
     DBase::Transaction tx(db);

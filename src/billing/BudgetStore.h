@@ -11,7 +11,9 @@
 
 namespace tavrell {
 class DBase;
+namespace shell {
 class RecordAccess;
+}
 class Visibility;
 } // namespace tavrell
 
@@ -61,8 +63,8 @@ BudgetAmounts BudgetActuals(DBase& db, const Budget& budget);
 // end; DbError when the write fails.
 
 /// Stores the budget: a new row when `budget.id` is 0 (the new id is returned).
-int SaveBudget(DBase& db, const RecordAccess& access, const Budget& budget);
-void DeleteBudget(DBase& db, const RecordAccess& access, int id);
+int SaveBudget(DBase& db, const shell::RecordAccess& access, const Budget& budget);
+void DeleteBudget(DBase& db, const shell::RecordAccess& access, int id);
 
 /// "This budget no longer exists."
 QString budgetGoneText();

@@ -14,10 +14,10 @@ using namespace tavrell::test;
 
 namespace {
 
-class Access : public RecordAccess {
+class Access : public shell::RecordAccess {
 public:
     int user = 5;
-    QSet<int> rights{ShellRights::ModifyBillingCodes, ShellRights::ModifyBudgets};
+    QSet<int> rights{shell::ShellRights::ModifyBillingCodes, shell::ShellRights::ModifyBudgets};
     Visibility seen = Visibility::owners({5});
     int userId() const override { return user; }
     bool hasRight(int right) const override { return rights.contains(right); }
@@ -74,7 +74,7 @@ TEST_P(BillingStoreTest, WritesOfCodesAreRefusedWithoutTheRightOrTheRow)
     db().Execute("UPDATE charges SET code = ?", {"HOUR"});
 
     Access without = access;
-    without.rights.remove(ShellRights::ModifyBillingCodes);
+    without.rights.remove(shell::ShellRights::ModifyBillingCodes);
     BillingCode code = *ReadBillingCode(db(), id);
     code.code = "CHANGED";
     const QString noRight =
@@ -139,7 +139,7 @@ TEST_P(BillingStoreTest, BudgetWritesAreCheckedInTheOperation)
     b.end = QDate(2026, 3, 1);
     struct Case { const char* name; std::function<void()> write; QString expected; };
     Access without = access;
-    without.rights.remove(ShellRights::ModifyBudgets);
+    without.rights.remove(shell::ShellRights::ModifyBudgets);
     Budget noAccount;
     const Case cases[] = {
         {"start after end", [&] { SaveBudget(db(), access, b); },

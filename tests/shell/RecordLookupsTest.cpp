@@ -78,7 +78,7 @@ TEST_P(RecordLookupsTest, ContactUserIdIsTheOwnerOfAVisibleContact)
         {"id 0", Visibility::everyone(), 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GetContactUserID(db(), c.visibility, c.id), c.expected) << c.name;
+        EXPECT_EQ(controls::GetContactUserID(db(), c.visibility, c.id), c.expected) << c.name;
 }
 
 TEST_P(RecordLookupsTest, FileAccountNumberWithTypeAndSubtype)
