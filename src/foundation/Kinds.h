@@ -25,6 +25,7 @@ constexpr bool isFileKind(RecordKind kind) { return int(kind) >= 1 && int(kind) 
 /// The areas of the program. A kind is also the index of its File-menu item
 /// and of its left-toolbar button, so the numbers are fixed.
 enum class ViewKind : int {
+    None = -1,  ///< names no area
     Home = 0,
     Contacts = 1,
     Planner = 2,

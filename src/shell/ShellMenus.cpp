@@ -66,7 +66,7 @@ bool holds(When when, int right, const ShellSession& s)
 }
 } // namespace
 
-QList<FileMenuItem> BuildFileMenu(const ShellSession& session, const std::function<bool(int kind)>& available)
+QList<FileMenuItem> BuildFileMenu(const ShellSession& session, const std::function<bool(ViewKind kind)>& available)
 {
     QList<FileMenuItem> items;
     for (const ViewKindInfo& info : viewKinds()) {
@@ -74,7 +74,7 @@ QList<FileMenuItem> BuildFileMenu(const ShellSession& session, const std::functi
         item.kind = info.kind;
         item.caption = info.caption;
         item.buttonText = info.buttonText;
-        const bool closing = info.kind == int(ViewKind::Separator) || info.kind == int(ViewKind::Exit);
+        const bool closing = info.kind == ViewKind::Separator || info.kind == ViewKind::Exit;
         item.visible = closing || ((info.right < 0 || session.hasRight(info.right)) && available && available(info.kind));
         item.button = item.visible && !info.buttonText.isEmpty();
         items << item;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -11,7 +13,7 @@ class ShellSession;
 /// One File-menu item. Every index 0 to 10, 102 and 103 has an item, shown or
 /// not, so that an item's index always names its area.
 struct FileMenuItem {
-    int kind = 0;
+    ViewKind kind = ViewKind::Home;
     QString caption;
     QString buttonText;  ///< caption of the left-toolbar button
     bool visible = false;
@@ -20,7 +22,7 @@ struct FileMenuItem {
 
 /// The File menu for the session: an area is shown when the user holds its
 /// right and its subsystem can open it (`available`).
-QList<FileMenuItem> BuildFileMenu(const ShellSession& session, const std::function<bool(int kind)>& available);
+QList<FileMenuItem> BuildFileMenu(const ShellSession& session, const std::function<bool(ViewKind kind)>& available);
 
 enum class ToolsMenu { General, New, Setup };
 

@@ -10,24 +10,24 @@ namespace tavrell::shell {
 const QList<ViewKindInfo>& viewKinds()
 {
     static const QList<ViewKindInfo> kinds = {
-        {0, QStringLiteral("&Home"), {}, -1, QStringLiteral("TavrellApp.Home"), 164, 50, 250},
-        {1, QStringLiteral("&Contacts"), QStringLiteral("Contacts"), ShellRights::Contacts, QStringLiteral("TavrellApp.Contacts"), 157, 250, 400},
-        {2, QStringLiteral("Pla&nner"), QStringLiteral("Planner"), ShellRights::Planner, QStringLiteral("TavrellApp.Planner"), 162, 0, 350},
-        {3, QStringLiteral("&Accounts"), QStringLiteral("Accounts"), ShellRights::Accounts, QStringLiteral("TavrellApp.Accounts"), 156, 250, 250},
-        {4, QStringLiteral("&Billing Accounts"), QStringLiteral("Billing"), ShellRights::BillingAccounts, QStringLiteral("TavrellApp.Billing"), 158, 250, 0},
-        {5, QStringLiteral("&") + QLatin1String(Vocabulary::ProjectTermPlural), QLatin1String(Vocabulary::ProjectTermPlural), ShellRights::Projects, QStringLiteral("TavrellApp.Projects"), 159, 225, 250},
-        {6, QStringLiteral("&Documents"), QStringLiteral("Docs"), -1, {}, 0, 0, 0},
-        {7, QStringLiteral("Mar&keting"), QStringLiteral("Marketing"), ShellRights::Lists, QStringLiteral("TavrellApp.Lists"), 163, 0, 0},
-        {8, QStringLiteral("Prod&ucts"), QStringLiteral("Products"), ShellRights::Products, QStringLiteral("TavrellApp.Products"), 160, -100, 0},
-        {9, QStringLiteral("&Reports"), QStringLiteral("Reports"), ShellRights::Reports, QStringLiteral("TavrellApp.ReportParent"), 161, 0, 250},
-        {10, QStringLiteral("&Web Browser"), QStringLiteral("Browser"), -1, QStringLiteral("TavrellApp.WebBrowser"), 0, 0, 0},
-        {102, QStringLiteral("-"), {}, -1, {}, 0, 0, 0},
-        {103, QStringLiteral("E&xit"), {}, -1, {}, 0, 0, 0},
+        {ViewKind::Home, QStringLiteral("&Home"), {}, -1, QStringLiteral("TavrellApp.Home"), 164, 50, 250},
+        {ViewKind::Contacts, QStringLiteral("&Contacts"), QStringLiteral("Contacts"), ShellRights::Contacts, QStringLiteral("TavrellApp.Contacts"), 157, 250, 400},
+        {ViewKind::Planner, QStringLiteral("Pla&nner"), QStringLiteral("Planner"), ShellRights::Planner, QStringLiteral("TavrellApp.Planner"), 162, 0, 350},
+        {ViewKind::Accounts, QStringLiteral("&Accounts"), QStringLiteral("Accounts"), ShellRights::Accounts, QStringLiteral("TavrellApp.Accounts"), 156, 250, 250},
+        {ViewKind::Billing, QStringLiteral("&Billing Accounts"), QStringLiteral("Billing"), ShellRights::BillingAccounts, QStringLiteral("TavrellApp.Billing"), 158, 250, 0},
+        {ViewKind::Projects, QStringLiteral("&") + QLatin1String(Vocabulary::ProjectTermPlural), QLatin1String(Vocabulary::ProjectTermPlural), ShellRights::Projects, QStringLiteral("TavrellApp.Projects"), 159, 225, 250},
+        {ViewKind::Documents, QStringLiteral("&Documents"), QStringLiteral("Docs"), -1, {}, 0, 0, 0},
+        {ViewKind::Lists, QStringLiteral("Mar&keting"), QStringLiteral("Marketing"), ShellRights::Lists, QStringLiteral("TavrellApp.Lists"), 163, 0, 0},
+        {ViewKind::Products, QStringLiteral("Prod&ucts"), QStringLiteral("Products"), ShellRights::Products, QStringLiteral("TavrellApp.Products"), 160, -100, 0},
+        {ViewKind::Reports, QStringLiteral("&Reports"), QStringLiteral("Reports"), ShellRights::Reports, QStringLiteral("TavrellApp.ReportParent"), 161, 0, 250},
+        {ViewKind::WebBrowser, QStringLiteral("&Web Browser"), QStringLiteral("Browser"), -1, QStringLiteral("TavrellApp.WebBrowser"), 0, 0, 0},
+        {ViewKind::Separator, QStringLiteral("-"), {}, -1, {}, 0, 0, 0},
+        {ViewKind::Exit, QStringLiteral("E&xit"), {}, -1, {}, 0, 0, 0},
     };
     return kinds;
 }
 
-const ViewKindInfo& viewKindInfo(int kind)
+const ViewKindInfo& viewKindInfo(ViewKind kind)
 {
     static const ViewKindInfo none;
     for (const ViewKindInfo& info : viewKinds())
@@ -36,14 +36,14 @@ const ViewKindInfo& viewKindInfo(int kind)
     return none;
 }
 
-int requiredRight(int kind)
+int requiredRight(ViewKind kind)
 {
     return viewKindInfo(kind).right;
 }
 
-bool isAreaKind(int kind)
+bool isAreaKind(ViewKind kind)
 {
-    return kind >= 0 && kind <= 10;
+    return int(kind) >= 0 && int(kind) <= 10;
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -10,7 +10,7 @@ namespace tavrell::shell {
 /// What the shell knows of one area: its File-menu entry, its left-toolbar
 /// button, the right it needs and how its child window is sized.
 struct ViewKindInfo {
-    int kind = -1;
+    ViewKind kind = ViewKind::None;
     QString caption;      ///< File-menu caption, with its accelerator
     QString buttonText;   ///< left-toolbar caption; empty: no button
     int right = -1;       ///< right needed to open the area; -1: none
@@ -22,13 +22,13 @@ struct ViewKindInfo {
 
 /// Areas 0 to 10 and the two closing File items, in menu order.
 const QList<ViewKindInfo>& viewKinds();
-/// The area's entry; an entry with kind -1 for a number that names none.
-const ViewKindInfo& viewKindInfo(int kind);
+/// The area's entry; an entry of kind None for a number that names none.
+const ViewKindInfo& viewKindInfo(ViewKind kind);
 /// The right the area needs, -1 when none. Every area that has a right of
 /// its own needs it, wherever it is opened from.
-int requiredRight(int kind);
+int requiredRight(ViewKind kind);
 /// True for 0 to 10.
-bool isAreaKind(int kind);
+bool isAreaKind(ViewKind kind);
 
 /// Child windows of multiple-window mode start at this size plus the kind's extra (twips).
 inline constexpr int ChildBaseWidth = 8500;

@@ -54,7 +54,7 @@ TEST(HelpTopicsTest, AContextIdOpensThePageRegisteredForIt)
     shell::addShellHelpPages();
     const QUrl contacts("qrc:/help/test-contacts.html");
     const QUrl later("qrc:/help/test-contacts-2.html");
-    const int contactsContext = shell::viewKindInfo(int(ViewKind::Contacts)).helpContext;
+    const int contactsContext = shell::viewKindInfo(ViewKind::Contacts).helpContext;
     struct Case {
         const char* name;
         int context;
@@ -109,7 +109,7 @@ protected:
         for (int i = 0; i < 100; ++i)
             session.rights << i;
         options = std::make_unique<OptionsStore>(db());
-        shell::ViewRegistry::instance().add(1, [](QWidget* parent) { return new TestView(1, parent); });
+        shell::ViewRegistry::instance().add(ViewKind::Contacts, [](QWidget* parent) { return new TestView(1, parent); });
         main = std::make_unique<shell::frmMain>(db(), *options);
         main->MainStartSession(session);
         main->show();
@@ -120,7 +120,7 @@ protected:
     {
         closeHelp();
         main.reset();
-        shell::ViewRegistry::instance().remove(1);
+        shell::ViewRegistry::instance().remove(ViewKind::Contacts);
         options.reset();
         DbTest::TearDown();
     }
@@ -142,7 +142,7 @@ TEST_P(HelpWindowTest, F1OpensTheHelpAtTheActiveWindowsPage)
     EXPECT_TRUE(shell::HelpWindow::current()->isVisible());
 
     // The contacts area, once its page is registered, opens at that page.
-    const int contactsContext = shell::viewKindInfo(int(ViewKind::Contacts)).helpContext;
+    const int contactsContext = shell::viewKindInfo(ViewKind::Contacts).helpContext;
     shell::HelpTopics::instance().add({"Contacts", QUrl("qrc:/help/getting-started.html#contacts-test"), {contactsContext}});
     main->dispatcher().OpenWindow({.kind = ViewKind::Contacts});
     auto* child = qobject_cast<shell::frmChild*>(main->mdiArea()->currentSubWindow());

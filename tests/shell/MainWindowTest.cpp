@@ -89,14 +89,14 @@ protected:
         session.rights = allRights();
         options = std::make_unique<OptionsStore>(db());
         for (int kind : {1, 2, 3, 9})
-            shell::ViewRegistry::instance().add(kind, [kind](QWidget* parent) { return new TestView(kind, parent); });
+            shell::ViewRegistry::instance().add(ViewKind(kind), [kind](QWidget* parent) { return new TestView(kind, parent); });
     }
 
     void TearDown() override
     {
         main.reset();
         for (int kind : {0, 1, 2, 3, 9})
-            shell::ViewRegistry::instance().remove(kind);
+            shell::ViewRegistry::instance().remove(ViewKind(kind));
         for (const char* key : {"Reminder", "RefLib", "Options", "Setup"})
             shell::ToolsCommands::instance().remove(QString::fromLatin1(key));
         shell::shellServices() = shell::ShellServices();
@@ -243,9 +243,9 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
 {
     shell::frmMain& w = start();
     ASSERT_EQ(w.windowMode(), shell::WindowMode::Single);
-    w.openArea(1);
+    w.openArea(ViewKind::Contacts);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
-    shell::frmChild* contacts = w.dispatcher().ChildByKind(1);
+    shell::frmChild* contacts = w.dispatcher().ChildByKind(ViewKind::Contacts);
     ASSERT_NE(contacts, nullptr);
     EXPECT_TRUE(contacts->isMaximized());
     auto* view = dynamic_cast<TestView*>(contacts->u);
@@ -256,7 +256,7 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
 
     // The same area again: the open window asks for another record.
     view->log.clear();
-    w.openArea(1);
+    w.openArea(ViewKind::Contacts);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(view->log.join("|"), "Find 0");
 
@@ -267,11 +267,11 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
     EXPECT_EQ(view->log.join("|"), "Find 0|Find 42 in-load");
 
     // Another area gets its own window; going back only brings the first forward.
-    w.openArea(3);
+    w.openArea(ViewKind::Accounts);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(w.dispatcher().GetActiveViewType(), 3);
     view->log.clear();
-    w.openArea(1);
+    w.openArea(ViewKind::Contacts);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
     EXPECT_EQ(w.dispatcher().GetActiveViewType(), 1);
     EXPECT_EQ(view->log.join("|"), "GoTB|tbActivate");
@@ -288,15 +288,15 @@ TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
     shell::frmMain& w = start();
     w.tabWindow()->setCurrentIndex(1);
     ASSERT_EQ(w.windowMode(), shell::WindowMode::Multiple);
-    w.openArea(1);
-    w.openArea(1);
+    w.openArea(ViewKind::Contacts);
+    w.openArea(ViewKind::Contacts);
     const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 2);
     EXPECT_FALSE(windows[0]->isMaximized());
     // Each new window sits 150 twips right and 200 down from the active one.
     EXPECT_EQ(windows[1]->pos() - windows[0]->pos(), QPoint(10, 13));
     EXPECT_EQ(windows[0]->width(), (8500 + 250) / 15);
-    EXPECT_FALSE(w.dispatcher().KindOpen(1));
+    EXPECT_FALSE(w.dispatcher().KindOpen(ViewKind::Contacts));
     for (auto* window : windows) {
         auto* view = dynamic_cast<TestView*>(qobject_cast<shell::frmChild*>(window)->u);
         ASSERT_NE(view, nullptr);
@@ -310,22 +310,22 @@ TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
 TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)
 {
     shell::frmMain& w = start();
-    w.openArea(1);
-    shell::frmChild* first = w.dispatcher().ChildByKind(1);
-    ASSERT_TRUE(w.dispatcher().KindOpen(1));
+    w.openArea(ViewKind::Contacts);
+    shell::frmChild* first = w.dispatcher().ChildByKind(ViewKind::Contacts);
+    ASSERT_TRUE(w.dispatcher().KindOpen(ViewKind::Contacts));
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(w.dispatcher().KindOpen(1));
+    EXPECT_FALSE(w.dispatcher().KindOpen(ViewKind::Contacts));
     EXPECT_TRUE(w.tbActions()->actions().isEmpty());
-    w.openArea(1);
-    EXPECT_TRUE(w.dispatcher().KindOpen(1));
+    w.openArea(ViewKind::Contacts);
+    EXPECT_TRUE(w.dispatcher().KindOpen(ViewKind::Contacts));
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
 }
 
 TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
 {
     shell::frmMain& w = start();
-    w.openArea(1);
+    w.openArea(ViewKind::Contacts);
     TestView* view = activeView();
     ASSERT_NE(view, nullptr);
     view->log.clear();
@@ -350,7 +350,7 @@ TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
     view->log.clear();
     w.Update();
     EXPECT_EQ(view->log.join("|"), "tbActivate");
-    w.openArea(3);
+    w.openArea(ViewKind::Accounts);
     activeView()->log.clear();
     w.Update();
     EXPECT_TRUE(activeView()->log.isEmpty());
@@ -359,15 +359,15 @@ TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
 TEST_P(MainWindowTest, AViewsUnhandledErrorIsShownAndItsWindowKept)
 {
     shell::frmMain& w = start();
-    w.openArea(1);
-    shell::frmChild* child = w.dispatcher().ChildByKind(1);
+    w.openArea(ViewKind::Contacts);
+    shell::frmChild* child = w.dispatcher().ChildByKind(ViewKind::Contacts);
     auto* view = dynamic_cast<TestView*>(child->u);
     child->tbClick("Fail");
     EXPECT_EQ(messages.texts().join("|"), "The record is locked by another workstation.");
     // A view that fails to answer whether it may close keeps its window.
     view->failUnload = true;
     EXPECT_FALSE(child->close());
-    EXPECT_TRUE(w.dispatcher().KindOpen(1));
+    EXPECT_TRUE(w.dispatcher().KindOpen(ViewKind::Contacts));
     EXPECT_EQ(messages.texts().size(), 2);
     view->failUnload = false;
 }
@@ -375,23 +375,23 @@ TEST_P(MainWindowTest, AViewsUnhandledErrorIsShownAndItsWindowKept)
 TEST_P(MainWindowTest, CloseAllWindowsStopsAtTheFirstRefusal)
 {
     shell::frmMain& w = start();
-    w.openArea(1);
-    w.openArea(3);
-    dynamic_cast<TestView*>(w.dispatcher().ChildByKind(1)->u)->refuseUnload = true;
+    w.openArea(ViewKind::Contacts);
+    w.openArea(ViewKind::Accounts);
+    dynamic_cast<TestView*>(w.dispatcher().ChildByKind(ViewKind::Contacts)->u)->refuseUnload = true;
     EXPECT_FALSE(w.dispatcher().CloseAllWindows());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The accounts window (active, asked first) closed; the refusing one stayed.
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
-    EXPECT_TRUE(w.dispatcher().KindOpen(1));
-    EXPECT_FALSE(w.dispatcher().KindOpen(3));
+    EXPECT_TRUE(w.dispatcher().KindOpen(ViewKind::Contacts));
+    EXPECT_FALSE(w.dispatcher().KindOpen(ViewKind::Accounts));
 }
 
 TEST_P(MainWindowTest, ViewRefusingToCloseCancelsTheExit)
 {
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
     shell::frmMain& w = start();
-    w.openArea(1);
-    dynamic_cast<TestView*>(w.dispatcher().ChildByKind(1)->u)->refuseUnload = true;
+    w.openArea(ViewKind::Contacts);
+    dynamic_cast<TestView*>(w.dispatcher().ChildByKind(ViewKind::Contacts)->u)->refuseUnload = true;
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.sessionEnded());
@@ -409,7 +409,7 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id + 1});
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
     shell::frmMain& w = start();
-    w.openArea(1);
+    w.openArea(ViewKind::Contacts);
     shell::sessionRecentLists().AddToRecent(5, "Ann", 0);
     ASSERT_EQ(countRts(session.id), 2);
     w.fileItem(103)->trigger(); // File, Exit
@@ -538,7 +538,7 @@ TEST_P(MainWindowTest, MessagePollingFollowsTheOptions)
         EXPECT_EQ(polls, c.active ? 1 : 0); // polled once at once
         if (c.active) {
             EXPECT_EQ(w.MessageTimer()->interval(), c.interval);
-            w.openArea(1);
+            w.openArea(ViewKind::Contacts);
             activeView()->log.clear();
             w.pollMessages();
             EXPECT_EQ(activeView()->log.join("|"), "tbActivate"); // refreshed after showing messages
@@ -556,7 +556,7 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
         QSet<int> rights;
         int opened;              // -1: nothing
     };
-    shell::ViewRegistry::instance().add(0, [](QWidget* parent) { return new TestView(0, parent); });
+    shell::ViewRegistry::instance().add(ViewKind::Home, [](QWidget* parent) { return new TestView(0, parent); });
     const Case cases[] = {
         {"home by default", {}, {}, allRights(), 0},
         {"contacts asked for", "1", {}, allRights(), 1},
@@ -582,7 +582,7 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
 
 TEST_P(MainWindowTest, AlarmGoToBeforeTheFirstActivationKeepsTheStartViewClosed)
 {
-    shell::ViewRegistry::instance().add(0, [](QWidget* parent) { return new TestView(0, parent); });
+    shell::ViewRegistry::instance().add(ViewKind::Home, [](QWidget* parent) { return new TestView(0, parent); });
     CountingAlarms alarms;
     alarms.contact = 12;
     shell::setAlarmChecker(&alarms);
@@ -594,7 +594,7 @@ TEST_P(MainWindowTest, AlarmGoToBeforeTheFirstActivationKeepsTheStartViewClosed)
 TEST_P(MainWindowTest, WindowModeTabIsStoredAndAppliedToTheActiveWindow)
 {
     shell::frmMain& w = start();
-    w.openArea(1);
+    w.openArea(ViewKind::Contacts);
     QMdiSubWindow* child = w.mdiArea()->currentSubWindow();
     ASSERT_TRUE(child->isMaximized());
     w.tabWindow()->setCurrentIndex(1);
@@ -653,7 +653,7 @@ TEST_P(MainWindowTest, PrintOnlyReportOpensOneWindowPerItem)
     shell::frmMain& w = start();
     ASSERT_TRUE(w.fileItem(9)->isVisible());
     w.tabWindow()->setCurrentIndex(1);
-    w.openArea(9);
+    w.openArea(ViewKind::Reports);
     const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -673,9 +673,9 @@ TEST_P(MainWindowTest, PrintOnlyReportOpensOneWindowPerItem)
     w.mdiArea()->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     w.tabWindow()->setCurrentIndex(0);
-    w.openArea(9);
+    w.openArea(ViewKind::Reports);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
-    auto* view = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(9)->u);
+    auto* view = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(ViewKind::Reports)->u);
     EXPECT_EQ(view->log.count("ClearOld"), 2);
 }
 
@@ -725,10 +725,10 @@ TEST_P(MainWindowTest, BarsAndLeftToolbarLookFollowTheOptions)
 TEST_P(MainWindowTest, WindowMenuClosesThroughTheViews)
 {
     shell::frmMain& w = start();
-    w.areaButton(1)->trigger(); // the left toolbar's Contacts button
-    w.areaButton(3)->trigger();
+    w.areaButton(ViewKind::Contacts)->trigger(); // the left toolbar's Contacts button
+    w.areaButton(ViewKind::Accounts)->trigger();
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 2);
-    auto* accounts = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(3)->u);
+    auto* accounts = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(ViewKind::Accounts)->u);
     accounts->refuseUnload = true;
     w.runWindowCommand(5); // Close Active Window: the view refuses
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -86,12 +86,12 @@ protected:
         ASSERT_TRUE(brand.open(QIODevice::WriteOnly));
         brand.write("[BrandName]\nLongBrand=Acme\n");
         brand.close();
-        shell::ViewRegistry::instance().add(1, [](QWidget* parent) { return new TestView(1, parent); });
+        shell::ViewRegistry::instance().add(ViewKind::Contacts, [](QWidget* parent) { return new TestView(1, parent); });
     }
 
     void TearDown() override
     {
-        shell::ViewRegistry::instance().remove(1);
+        shell::ViewRegistry::instance().remove(ViewKind::Contacts);
         qputenv("XDG_DATA_HOME", oldData);
         installation.reset();
     }

@@ -23,7 +23,7 @@ namespace {
 bool contactsCanOpen(const QPointer<QWidget>& mainWindow)
 {
     shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
-    if (!dispatcher || !dispatcher->isAvailable(static_cast<int>(ViewKind::Contacts)))
+    if (!dispatcher || !dispatcher->isAvailable(ViewKind::Contacts))
         return false;
     // A dialog in front of the main window keeps its user where they are.
     if (QApplication::activeModalWidget())

@@ -10,27 +10,27 @@ ViewRegistry& ViewRegistry::instance()
     return registry;
 }
 
-void ViewRegistry::add(int kind, Factory factory)
+void ViewRegistry::add(ViewKind kind, Factory factory)
 {
-    m_factories.insert(kind, std::move(factory));
+    m_factories.insert(int(kind), std::move(factory));
 }
 
-void ViewRegistry::remove(int kind)
+void ViewRegistry::remove(ViewKind kind)
 {
-    m_factories.remove(kind);
+    m_factories.remove(int(kind));
 }
 
-bool ViewRegistry::has(int kind) const
+bool ViewRegistry::has(ViewKind kind) const
 {
-    return m_factories.contains(kind);
+    return m_factories.contains(int(kind));
 }
 
-ChildView* ViewRegistry::create(int kind, QWidget* parent) const
+ChildView* ViewRegistry::create(ViewKind kind, QWidget* parent) const
 {
-    const auto it = m_factories.constFind(kind);
+    const auto it = m_factories.constFind(int(kind));
     if (it == m_factories.constEnd() || !*it)
         return nullptr;
     return (*it)(parent);
 }
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 #include <QHash>
 #include <functional>
 
@@ -19,11 +21,11 @@ public:
 
     static ViewRegistry& instance();
 
-    void add(int kind, Factory factory);
-    void remove(int kind);
-    bool has(int kind) const;
+    void add(ViewKind kind, Factory factory);
+    void remove(ViewKind kind);
+    bool has(ViewKind kind) const;
     /// The new view, or nullptr when no view of that kind is built.
-    ChildView* create(int kind, QWidget* parent) const;
+    ChildView* create(ViewKind kind, QWidget* parent) const;
 
 private:
     QHash<int, Factory> m_factories;

@@ -29,10 +29,10 @@ int pixels(int twips)
 
 WindowDispatcher::WindowDispatcher(frmMain& main) : m_main(main) {}
 
-bool WindowDispatcher::isAvailable(int kind) const
+bool WindowDispatcher::isAvailable(ViewKind kind) const
 {
     const ShellServices& services = shellServices();
-    switch (ViewKind(kind)) {
+    switch (kind) {
     case ViewKind::Documents:
         return bool(services.openDocuments);
     case ViewKind::Reports:
@@ -53,17 +53,17 @@ bool WindowDispatcher::anyKindOpen() const
     return false;
 }
 
-bool WindowDispatcher::KindOpen(int kind) const
+bool WindowDispatcher::KindOpen(ViewKind kind) const
 {
     return isAreaKind(kind) && m_kindOpen[size_t(kind)] && m_childByKind[size_t(kind)];
 }
 
-frmChild* WindowDispatcher::ChildByKind(int kind) const
+frmChild* WindowDispatcher::ChildByKind(ViewKind kind) const
 {
     return isAreaKind(kind) ? m_childByKind[size_t(kind)].data() : nullptr;
 }
 
-void WindowDispatcher::kindClosed(int kind, frmChild* child)
+void WindowDispatcher::kindClosed(ViewKind kind, frmChild* child)
 {
     if (!isAreaKind(kind))
         return;
@@ -88,7 +88,7 @@ int WindowDispatcher::GetActiveViewType() const
     return child ? child->id() : -1;
 }
 
-frmChild* WindowDispatcher::newChild(int windowType, int nAuto, int lGoToID, const QVariant& Param1,
+frmChild* WindowDispatcher::newChild(ViewKind windowType, int nAuto, int lGoToID, const QVariant& Param1,
                                      const QVariant& Param2)
 {
     auto* child = new frmChild(m_main);
@@ -114,7 +114,7 @@ void WindowDispatcher::showNewChild(frmChild* child, bool maximised)
 
 void WindowDispatcher::OpenWindow(const OpenRequest& request)
 {
-    const int windowType = int(request.kind);
+    const ViewKind windowType = request.kind;
     const int lGoToID = request.goToId;
     const int nAuto = request.script;
     const QVariant& Param1 = request.param;
@@ -130,17 +130,17 @@ void WindowDispatcher::OpenWindow(const OpenRequest& request)
     }
     RunReported([&] {
         HourglassOn();
-        if (windowType == int(ViewKind::Reports)) {
+        if (windowType == ViewKind::Reports) {
             OpenReportWindow({}, false, nullptr, false, nullptr, -1);
             HourglassOff();
             return;
         }
-        if (windowType == int(ViewKind::Exit)) {
+        if (windowType == ViewKind::Exit) {
             HourglassOff();
             m_main.close();
             return;
         }
-        if (windowType == int(ViewKind::Documents)) {
+        if (windowType == ViewKind::Documents) {
             if (shellServices().openDocuments)
                 shellServices().openDocuments();
             HourglassOff();
@@ -175,7 +175,7 @@ void WindowDispatcher::OpenWindow(const OpenRequest& request)
 
         QMdiArea* area = m_main.mdiArea();
         if (single && alreadyOpen) {
-            if (GetActiveViewType() == windowType)
+            if (GetActiveViewType() == int(windowType))
                 child->Find(0, false, false, 0);
             else
                 area->setActiveSubWindow(child);
@@ -200,9 +200,9 @@ bool WindowDispatcher::OpenReportWindow(const QVariant& reportGroup, bool bDirec
                                         int lUserID)
 {
     const ShellSession* session = m_main.session();
-    if (!session || !isAvailable(int(ViewKind::Reports)))
+    if (!session || !isAvailable(ViewKind::Reports))
         return false;
-    const int right = requiredRight(int(ViewKind::Reports));
+    const int right = requiredRight(ViewKind::Reports);
     if (!session->hasRight(right)) {
         session->showNoAccess(right);
         return false;
@@ -238,20 +238,20 @@ bool WindowDispatcher::OpenReportWindow(const QVariant& reportGroup, bool bDirec
             Params->CurrentNumber = i;
 
             frmChild* child = nullptr;
-            if (single && KindOpen(int(k))) {
+            if (single && KindOpen(ViewKind::Reports)) {
                 child = m_childByKind[k];
                 othersOpen = alreadyOpen = true;
             } else {
                 if (single)
                     othersOpen = othersOpen || anyKindOpen();
-                child = newChild(int(k), -1, 0, {});
+                child = newChild(ViewKind::Reports, -1, 0, {});
                 if (single) {
                     m_childByKind[k] = child;
                     m_kindOpen[k] = true;
                 }
                 alreadyOpen = false;
             }
-            child->windowType = int(k);
+            child->windowType = ViewKind::Reports;
             child->nAuto = -1;
             child->GoToID = Params->ReportGroup;
             child->Param2 = QVariant::fromValue(params);

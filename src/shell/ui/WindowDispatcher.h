@@ -62,15 +62,15 @@ public:
 
     /// Whether the area can be opened at all in this program: a view or a
     /// service for it is built.
-    bool isAvailable(int kind) const;
+    bool isAvailable(ViewKind kind) const;
     /// A child window tells that it closes.
-    void kindClosed(int kind, frmChild* child);
-    bool KindOpen(int kind) const;
-    frmChild* ChildByKind(int kind) const;
+    void kindClosed(ViewKind kind, frmChild* child);
+    bool KindOpen(ViewKind kind) const;
+    frmChild* ChildByKind(ViewKind kind) const;
 
 private:
     frmChild* activeChild() const;
-    frmChild* newChild(int windowType, int nAuto, int lGoToID, const QVariant& Param1, const QVariant& Param2 = {});
+    frmChild* newChild(ViewKind windowType, int nAuto, int lGoToID, const QVariant& Param1, const QVariant& Param2 = {});
     bool anyKindOpen() const;
     /// Adds a new window to the workspace, lets it create its view, and shows it.
     void showNewChild(frmChild* child, bool maximised);

@@ -124,7 +124,7 @@ void frmChild::Init()
     m_loaded = true;
     u->widget()->setVisible(true);
 
-    if (m_kind == int(ViewKind::Reports)) {
+    if (m_kind == ViewKind::Reports) {
         u->tbLoad(GoToID, Param1, Param2);
         u->GoMenu(m_actionMenus);
     } else {

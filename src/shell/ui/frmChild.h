@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Kinds.h"
 #include "shell/ui/ChildView.h"
 
 #include <QMdiSubWindow>
@@ -29,14 +30,14 @@ public:
 
     // Set by the dispatcher before Init.
     ChildView* u = nullptr;  ///< the hosted view
-    int windowType = -1;     ///< the ViewKind to host
+    ViewKind windowType = ViewKind::None;  ///< the area to host
     int nAuto = -1;          ///< automation script to run once open; -1 for none
     int GoToID = 0;          ///< first argument of the view's tbLoad
     QVariant Param1;         ///< second argument of tbLoad
     QVariant Param2;         ///< third argument of tbLoad (the report window's parameters)
 
-    /// The hosted kind; -1 while the window is closing.
-    int id() const { return m_closing ? -1 : m_kind; }
+    /// The hosted kind's number; -1 while the window is closing.
+    int id() const { return m_closing ? -1 : int(m_kind); }
 
     /// Creates the view and hands it its menus; run once, when the window loads.
     void Init();
@@ -77,7 +78,7 @@ private:
     void forwardReport(QAction* action);
 
     frmMain& m_main;
-    int m_kind = -1;
+    ViewKind m_kind = ViewKind::None;
     bool m_closing = false;
     bool m_loaded = false;
     bool m_active = false;

@@ -115,7 +115,7 @@ frmMain::~frmMain()
     }
 }
 
-QIcon frmMain::areaIcon(int kind) const
+QIcon frmMain::areaIcon(ViewKind kind) const
 {
     static const QHash<int, QStyle::StandardPixmap> icons = {
         {0, QStyle::SP_DirHomeIcon},          {1, QStyle::SP_FileDialogContentsView},
@@ -125,7 +125,7 @@ QIcon frmMain::areaIcon(int kind) const
         {8, QStyle::SP_DriveCDIcon},          {9, QStyle::SP_FileDialogInfoView},
         {10, QStyle::SP_DriveNetIcon},
     };
-    return standardIcon(icons.value(kind, QStyle::SP_FileIcon));
+    return standardIcon(icons.value(int(kind), QStyle::SP_FileIcon));
 }
 
 void frmMain::buildLayout()
@@ -141,7 +141,7 @@ void frmMain::buildLayout()
     m_topToolBar->setMovable(false);
     m_imgHome = new QToolButton(m_topToolBar);
     m_imgHome->setObjectName(QStringLiteral("imgHome"));
-    m_imgHome->setIcon(areaIcon(0));
+    m_imgHome->setIcon(areaIcon(ViewKind::Home));
     m_imgHome->setText(QStringLiteral("Home"));
     m_imgHome->setToolTip(QStringLiteral("Home"));
     m_imgHome->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -314,24 +314,24 @@ void frmMain::buildFileMenu()
     m_leftToolBar->clear();
     m_fileItems.clear();
     m_areaButtons.clear();
-    const auto items = BuildFileMenu(*m_session, [this](int kind) { return m_dispatcher->isAvailable(kind); });
+    const auto items = BuildFileMenu(*m_session, [this](ViewKind kind) { return m_dispatcher->isAvailable(kind); });
     for (const FileMenuItem& item : items) {
-        QAction* action = item.kind == int(ViewKind::Separator) ? m_mnFile->addSeparator() : m_mnFile->addAction(item.caption);
+        QAction* action = item.kind == ViewKind::Separator ? m_mnFile->addSeparator() : m_mnFile->addAction(item.caption);
         action->setVisible(item.visible);
-        action->setData(item.kind);
+        action->setData(int(item.kind));
         if (!action->isSeparator())
             connect(action, &QAction::triggered, this, [this, kind = item.kind] { openArea(kind); });
-        m_fileItems.insert(item.kind, action);
+        m_fileItems.insert(int(item.kind), action);
 
         if (!isAreaKind(item.kind) || item.buttonText.isEmpty())
             continue;
         QAction* button = m_leftToolBar->addAction(areaIcon(item.kind), item.buttonText);
-        button->setObjectName(QStringLiteral("imgButton%1").arg(item.kind));
+        button->setObjectName(QStringLiteral("imgButton%1").arg(int(item.kind)));
         button->setToolTip(item.buttonText);
-        button->setData(item.kind);
+        button->setData(int(item.kind));
         button->setVisible(item.button);
         connect(button, &QAction::triggered, this, [this, kind = item.kind] { openArea(kind); });
-        m_areaButtons.insert(item.kind, button);
+        m_areaButtons.insert(int(item.kind), button);
     }
     // The home button stands apart from the list of areas.
     const bool home = m_fileItems.value(int(ViewKind::Home)) && m_fileItems.value(int(ViewKind::Home))->isVisible();
@@ -426,7 +426,7 @@ void frmMain::openStartViewOnce()
         const bool fromAlarm = alarms && alarms->contactOpenedFromAlarm() != 0;
         if (!fromAlarm) {
             const int view = MainWindowSettings::startView(m_options, m_session->hasRight(ShellRights::Contacts));
-            if (view >= 0 && m_dispatcher->isAvailable(view))
+            if (view >= 0 && m_dispatcher->isAvailable(ViewKind(view)))
                 m_dispatcher->OpenWindow({.kind = ViewKind(view)});
         }
         m_leftToolBar->setEnabled(true);
@@ -616,9 +616,9 @@ void frmMain::Update()
         m_activeChild->Update();
 }
 
-void frmMain::openArea(int index)
+void frmMain::openArea(ViewKind kind)
 {
-    m_dispatcher->OpenWindow({.kind = ViewKind(index)});
+    m_dispatcher->OpenWindow({.kind = kind});
 }
 
 void frmMain::runWindowCommand(int index)

@@ -58,7 +58,7 @@ public:
     void RunAuto(int nIndex);
     /// Refreshes the active contact view.
     void Update();
-    void openArea(int index);
+    void openArea(ViewKind kind);
     void runWindowCommand(int index);
     /// The window-mode tab: 0 single window, 1 multiple windows.
     void changeWindowMode(int index);
@@ -90,8 +90,8 @@ public:
     /// The File item of an index (a ViewKind, 102 or 103).
     QAction* fileItem(int index) const { return m_fileItems.value(index); }
     /// The left-toolbar button of an area.
-    QAction* areaButton(int kind) const { return m_areaButtons.value(kind); }
-    QIcon areaIcon(int kind) const;
+    QAction* areaButton(ViewKind kind) const { return m_areaButtons.value(int(kind)); }
+    QIcon areaIcon(ViewKind kind) const;
 
     /// A child window tells that it closes.
     void childClosing(frmChild* child);
