@@ -362,12 +362,12 @@ QList<TableDef> officeTables()
     {
         // Time, products and services, expenses and portfolio fees of an
         // account; iid is the invoice that billed them (0: not yet), which the
-        // Find dialog's "With WIP" filter reads. Quantity is hours, units or a
-        // base amount, exact to four decimals.
+        // Find dialog's "With WIP" filter reads. Quantity is hours or units
+        // (a base amount for a contingency) and stays as stored before.
         T charges(QStringLiteral("charges"));
         charges.lng(QStringLiteral("accid")).lng(QStringLiteral("iid"))
             .integer(QStringLiteral("Type")).date(QStringLiteral("date")).text(QStringLiteral("code"), 50)
-            .lng(QStringLiteral("userid")).money(QStringLiteral("quantity")).money(QStringLiteral("cost"))
+            .lng(QStringLiteral("userid")).dbl(QStringLiteral("quantity")).money(QStringLiteral("cost"))
             .money(QStringLiteral("total")).integer(QStringLiteral("billable")).memo(QStringLiteral("descrip"))
             .integer(QStringLiteral("ctype")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
             .audit()
