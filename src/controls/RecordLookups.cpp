@@ -101,6 +101,16 @@ QString GetFileAccNum(DBase& db, const Visibility& visibility, int id, int* type
     });
 }
 
+int GetContactUserID(DBase& db, const Visibility& visibility, int id)
+{
+    if (id == 0)
+        return 0;
+    QString sql = QStringLiteral("SELECT userid FROM clients WHERE id = ?");
+    QVariantList params{id};
+    Visibility::restrict(sql, params, visibility.condition(u"userid"));
+    return db.scalar(sql, params).toInt(); // no row: an invalid value, read as 0
+}
+
 QVariant GetFieldValue(const RecSet& rs, const QString& sField, const QString& sTable)
 {
     QStringList names;

@@ -29,6 +29,13 @@ QString GetInvoiceNumber(DBase& db, const Visibility& visibility, int id, int ty
 QString GetFileAccNum(DBase& db, const Visibility& visibility, int id, int* type = nullptr,
                       QString* subtype = nullptr);
 
+/// The employee who owns the contact (clients.userid), which the records of
+/// the contact take as theirs when they are loaded and saved; 0 for id 0, for
+/// a missing contact and for one the visibility hides. Unlike the text
+/// lookups above it throws DbError when the read fails, since a caller that
+/// took 0 would store a record without its owner.
+int GetContactUserID(DBase& db, const Visibility& visibility, int id);
+
 /// The value of a column of the cursor's current row, looked up as
 /// sTable + sField ("clientsid"), then sTable + "." + sField, then sField.
 /// Null reads as an empty text; no such column, no current row or any other

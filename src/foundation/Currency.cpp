@@ -66,6 +66,21 @@ Currency Currency::rounded(int decimals) const
     return fromRaw(q * unit);
 }
 
+Currency Currency::roundedHalfEven(int decimals) const
+{
+    if (decimals >= 4)
+        return *this;
+    if (decimals < 0)
+        decimals = 0;
+    const std::int64_t unit = pow10(4 - decimals);
+    std::int64_t q = m_raw / unit;       // truncated towards zero
+    const std::int64_t rest = m_raw % unit; // same sign as m_raw
+    const std::int64_t twice = 2 * (rest < 0 ? -rest : rest);
+    if (twice > unit || (twice == unit && q % 2 != 0))
+        q += m_raw < 0 ? -1 : 1;
+    return fromRaw(q * unit);
+}
+
 QString Currency::toString(int decimals) const
 {
     decimals = std::clamp(decimals, 0, 4);

@@ -13,7 +13,8 @@ namespace tavrell {
 /// Every amount the system keeps (prices, charges, balances) is a Currency.
 /// Arithmetic never goes through floating point unless a caller asks for a
 /// conversion, and conversions from double round half away from zero to the
-/// fourth decimal.
+/// fourth decimal. Rounding to fewer places is half away from zero too,
+/// except where a caller asks for `roundedHalfEven`.
 class Currency {
 public:
     static constexpr std::int64_t Scale = 10000;
@@ -34,6 +35,11 @@ public:
     QString toString(int decimals = 4) const;
     /// Rounded to `decimals` places (0 to 4), half away from zero.
     Currency rounded(int decimals) const;
+    /// Rounded to `decimals` places (0 to 4) with an exact half going to the
+    /// even digit (0.125 to 0.12, 0.375 to 0.38), so that rounding many amounts
+    /// does not drift upwards. Late interest and the amounts due of bills use
+    /// it; everything else rounds with `rounded`.
+    Currency roundedHalfEven(int decimals = 2) const;
 
     constexpr bool isZero() const { return m_raw == 0; }
 

@@ -47,6 +47,8 @@ public:
     T& boolean(const QString& n) { return col(n, ColumnType::Boolean); }
     T& dbl(const QString& n) { return col(n, ColumnType::Double); }
     T& money(const QString& n) { return col(n, ColumnType::Currency); }
+    /// A percentage (18 means 18 %), exact to four decimals: stored as money is.
+    T& percent(const QString& n) { return col(n, ColumnType::Currency); }
     T& date(const QString& n) { return col(n, ColumnType::Date); }
     T& binary(const QString& n) { return col(n, ColumnType::Binary); }
     /// All four audit columns.
@@ -70,6 +72,19 @@ public:
 private:
     TableDef m_def;
 };
+
+// How a bill's income is shared among up to three employees: allochow (0 by
+// the percentages, 1 by each one's share of the charges), percent1 to
+// percent3 and the employees alloc1 to alloc3. Billing accounts keep the
+// default of their new bills; each bill keeps its own.
+void allocation(T& table)
+{
+    table.integer(QStringLiteral("allochow"));
+    for (int n = 1; n <= 3; ++n)
+        table.percent(QStringLiteral("percent%1").arg(n));
+    for (int n = 1; n <= 3; ++n)
+        table.lng(QStringLiteral("alloc%1").arg(n));
+}
 
 QList<TableDef> officeTables()
 {
@@ -228,6 +243,8 @@ QList<TableDef> officeTables()
             files.dbl(QStringLiteral("risk%1").arg(n));
         for (int n = 1; n <= 4; ++n)
             files.lng(QStringLiteral("index%1").arg(n));
+        // A billing account's default income allocation of new bills.
+        allocation(files);
         files.audit()
             .index({QStringLiteral("intype"), QStringLiteral("accnum")})
             .index({QStringLiteral("intype"), QStringLiteral("title")})
@@ -346,45 +363,93 @@ QList<TableDef> officeTables()
              .text(QStringLiteral("Field"), 255).integer(QStringLiteral("FieldType")).dbl(QStringLiteral("Value"))
              .index({QStringLiteral("userid"), QStringLiteral("modeltag")});
 
-    // Billing.
-    // Charges of a billing account: iid is the invoice that billed them (0:
-    // not yet), which the Find dialog's "With WIP" filter reads.
-    t << T(QStringLiteral("charges")).lng(QStringLiteral("accid")).lng(QStringLiteral("iid"))
-             .integer(QStringLiteral("Type")).date(QStringLiteral("date")).text(QStringLiteral("code"), 50)
-             .lng(QStringLiteral("userid")).dbl(QStringLiteral("quantity")).money(QStringLiteral("cost"))
-             .money(QStringLiteral("total")).integer(QStringLiteral("billable")).memo(QStringLiteral("descrip"))
-             .audit().index({QStringLiteral("accid"), QStringLiteral("iid")});
-    // A bill or another transaction of a billing account's receivable. Total
-    // is always positive: the type gives its sign. services, servtaxamt and
-    // the paid parts in disburse are what the fee-allocation reports divide.
+    // Billing. Amounts, rates, fee bounds and balances are money; percentages
+    // (18 means 18 %) are kept exact to four decimals in the same stored form.
+    // Every row names its billing account (a files row of intype 3) in accid.
     {
-        T invoice(QStringLiteral("invoice"));
-        invoice.text(QStringLiteral("INumber"), 50).integer(QStringLiteral("type")).lng(QStringLiteral("accid"))
-            .date(QStringLiteral("Date")).money(QStringLiteral("Total")).money(QStringLiteral("services"))
-            .money(QStringLiteral("expenses")).money(QStringLiteral("interest")).dbl(QStringLiteral("SalesTax"))
-            .dbl(QStringLiteral("ServTax")).money(QStringLiteral("TaxSales")).money(QStringLiteral("TaxServ"))
-            .money(QStringLiteral("servtaxamt")).money(QStringLiteral("exptaxamt")).money(QStringLiteral("prevbal"))
-            .money(QStringLiteral("balatinv")).date(QStringLiteral("duedate")).text(QStringLiteral("Pertains"), 255)
-            .lng(QStringLiteral("userid")).text(QStringLiteral("thetext"), 255).text(QStringLiteral("howpaid"), 50)
-            .lng(QStringLiteral("tiein")).boolean(QStringLiteral("mailed")).integer(QStringLiteral("allochow"));
-        for (const char* c : {"alloc1", "alloc2", "alloc3"})
-            invoice.lng(QString::fromLatin1(c));
-        for (const char* c : {"percent1", "percent2", "percent3"})
-            invoice.dbl(QString::fromLatin1(c));
-        t << invoice.audit().index({QStringLiteral("accid")});
+        // Time, products and services, expenses and portfolio fees of an
+        // account; iid is the invoice that billed them (0: not yet), which the
+        // Find dialog's "With WIP" filter reads. Quantity is hours or units
+        // (a base amount for a contingency) and stays as stored before.
+        T charges(QStringLiteral("charges"));
+        charges.lng(QStringLiteral("accid")).lng(QStringLiteral("iid"))
+            .integer(QStringLiteral("Type")).date(QStringLiteral("date")).text(QStringLiteral("code"), 50)
+            .lng(QStringLiteral("userid")).dbl(QStringLiteral("quantity")).money(QStringLiteral("cost"))
+            .money(QStringLiteral("total")).integer(QStringLiteral("billable")).memo(QStringLiteral("descrip"))
+            .integer(QStringLiteral("ctype")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
+            .audit()
+            .index({QStringLiteral("accid"), QStringLiteral("iid")})
+            .index({QStringLiteral("userid"), QStringLiteral("date")});
+        t << charges;
     }
-    // A payment applied to an invoice: paymentid pays invoiceid.
+    {
+        // Bills and the other transactions of the receivable; Total is always
+        // positive and the type gives its sign. Tiein: the funds row a payment
+        // from the retainer mirrors.
+        T invoice(QStringLiteral("invoice"));
+        invoice.text(QStringLiteral("INumber"), 50).integer(QStringLiteral("type"))
+            .lng(QStringLiteral("accid")).date(QStringLiteral("date")).money(QStringLiteral("Total"));
+        for (const char* c : {"services", "expenses", "interest"})
+            invoice.money(QString::fromLatin1(c));
+        invoice.percent(QStringLiteral("SalesTax")).percent(QStringLiteral("servTax"));
+        for (const char* c : {"taxsales", "taxserv", "servtaxamt", "exptaxamt", "prevbal", "balatinv"})
+            invoice.money(QString::fromLatin1(c));
+        invoice.date(QStringLiteral("dueDate")).text(QStringLiteral("Pertains"), 255)
+            .lng(QStringLiteral("UserID")).text(QStringLiteral("theText"), 255).text(QStringLiteral("howpaid"), 50)
+            .lng(QStringLiteral("Tiein")).boolean(QStringLiteral("mailed"));
+        allocation(invoice);
+        invoice.audit()
+            .index({QStringLiteral("accid"), QStringLiteral("type"), QStringLiteral("date")})
+            .index({QStringLiteral("Tiein")});
+        t << invoice;
+    }
+    // A payment applied to an invoice: one row per payment and bill paid.
     t << T(QStringLiteral("disburse")).lng(QStringLiteral("paymentid")).lng(QStringLiteral("invoiceid"))
              .date(QStringLiteral("datepaid")).money(QStringLiteral("servpaid")).money(QStringLiteral("exppaid"))
              .money(QStringLiteral("intpaid")).audit()
              .index({QStringLiteral("paymentid")}).index({QStringLiteral("invoiceid")});
-    // tiein: the invoice row a fund movement mirrors, 0 for none.
-    t << T(QStringLiteral("funds")).lng(QStringLiteral("tiein")).audit().index({QStringLiteral("tiein")});
-    t << T(QStringLiteral("billcode")).audit();
-    t << T(QStringLiteral("billsetup")).lng(QStringLiteral("accid")).audit().index({QStringLiteral("accid")});
-    // type 0: a billing account's budget (parentid the account); other types belong to employees.
-    t << T(QStringLiteral("budgets")).lng(QStringLiteral("parentid")).integer(QStringLiteral("type")).audit()
-             .index({QStringLiteral("parentid")});
+    // The retainer ledger; tiein: the invoice row a payment to the receivable
+    // mirrors, 0 for none.
+    t << T(QStringLiteral("funds")).lng(QStringLiteral("accid")).date(QStringLiteral("theDate"))
+             .integer(QStringLiteral("type")).text(QStringLiteral("theText"), 255).money(QStringLiteral("amount"))
+             .lng(QStringLiteral("tiein")).audit()
+             .index({QStringLiteral("accid")}).index({QStringLiteral("tiein")});
+    // Billing codes; UserID and AccId 0 mean any employee and any account.
+    // Rate is an amount, or the percentage of a contingency code.
+    t << T(QStringLiteral("billcode")).integer(QStringLiteral("Type")).text(QStringLiteral("Code"), 50)
+             .money(QStringLiteral("Rate")).integer(QStringLiteral("ctype")).memo(QStringLiteral("Descrpn"))
+             .integer(QStringLiteral("BILLABLE")).lng(QStringLiteral("UserID")).lng(QStringLiteral("AccId"))
+             .audit().index({QStringLiteral("Type"), QStringLiteral("Code")});
+    {
+        // The billing arrangement: the default row (accid 0) and one row per
+        // account with its own. range1 to range6 bound the portfolio-fee tiers.
+        T setup(QStringLiteral("billsetup"));
+        setup.lng(QStringLiteral("accid")).boolean(QStringLiteral("itemize")).integer(QStringLiteral("billcode"))
+            .text(QStringLiteral("descrip"), 50).integer(QStringLiteral("times"))
+            .percent(QStringLiteral("SalesTax")).percent(QStringLiteral("servTax")).integer(QStringLiteral("due"))
+            .boolean(QStringLiteral("latefees")).percent(QStringLiteral("Apr")).integer(QStringLiteral("grace"))
+            .boolean(QStringLiteral("compound"));
+        for (int n = 1; n <= 6; ++n)
+            setup.money(QStringLiteral("range%1").arg(n));
+        for (int n = 1; n <= 7; ++n)
+            setup.percent(QStringLiteral("percent%1").arg(n));
+        setup.percent(QStringLiteral("discount")).integer(QStringLiteral("Cycle")).boolean(QStringLiteral("household"))
+            .audit().index({QStringLiteral("accid")});
+        t << setup;
+    }
+    {
+        // Targets of a billing account (type 0, parentid the account) or an
+        // employee (type 1, parentid the user): total, billable, non-billable
+        // and billed, over all charges, products and services, and expenses.
+        T budgets(QStringLiteral("budgets"));
+        budgets.lng(QStringLiteral("parentid")).integer(QStringLiteral("type"))
+            .date(QStringLiteral("Start")).date(QStringLiteral("End"));
+        for (const char* c : {"tottot", "bbletot", "nbtot", "bldtot", "totserv", "bbleserv", "nbserv", "bldserv",
+                              "totexp", "bbleexp", "nbexp", "bldexp"})
+            budgets.money(QString::fromLatin1(c));
+        budgets.audit().index({QStringLiteral("parentid")});
+        t << budgets;
+    }
 
     // Lists, reports, library, feeds.
     // Marketing lists: the list, its members (each record once per list) and

@@ -46,6 +46,29 @@ TEST(Currency, RoundsHalfAwayFromZero)
     EXPECT_EQ(Currency::fromRaw(12350).toString(2), "1.24");
 }
 
+TEST(Currency, RoundsHalfToEvenWhenAsked)
+{
+    struct Case { const char* name; const char* amount; int decimals; const char* expected; };
+    const Case cases[] = {
+        {"half, even digit below", "0.125", 2, "0.12"},
+        {"half, odd digit below", "0.375", 2, "0.38"},
+        {"negative half, even digit below", "-0.125", 2, "-0.12"},
+        {"negative half, odd digit below", "-0.375", 2, "-0.38"},
+        {"just over half", "0.1251", 2, "0.13"},
+        {"just under half", "0.1249", 2, "0.12"},
+        {"exact cents untouched", "12.34", 2, "12.34"},
+        {"whole units, 2.5", "2.5", 0, "2.00"},
+        {"whole units, 3.5", "3.5", 0, "4.00"},
+    };
+    for (const Case& c : cases) {
+        const auto amount = Currency::parse(QString::fromLatin1(c.amount));
+        ASSERT_TRUE(amount.has_value()) << c.name;
+        const Currency got = amount->roundedHalfEven(c.decimals);
+        EXPECT_EQ(got.toString(2), QString::fromLatin1(c.expected)) << c.name << ": got " << got.toString().toStdString();
+    }
+    EXPECT_EQ(Currency::fromRaw(1250).rounded(2).toString(2), "0.13") << "the everyday rounding stays half away from zero";
+}
+
 TEST(Currency, FromDoubleKeepsDecimalIntent)
 {
     EXPECT_EQ(Currency::fromDouble(0.1 + 0.2).raw(), 3000);

@@ -22,6 +22,11 @@ QVariant money(qint64 raw)
 
 constexpr qint64 unit = Currency::Scale;
 
+QVariant percent(qint64 whole)
+{
+    return money(whole * unit);
+}
+
 struct Applied {
     QVariant servpaid, exppaid, intpaid;
 };
@@ -93,18 +98,18 @@ protected:
 };
 
 const Case cases[] = {
-    {"shared out", money(1000 * unit), money(100 * unit), money(75000), QVariant(), {50.0, 30.0, QVariant()},
+    {"shared out", money(1000 * unit), money(100 * unit), money(75000), QVariant(), {percent(50), percent(30), QVariant()},
      {{money(400 * unit), money(50 * unit), QVariant()}, {money(200 * unit), QVariant(), money(10 * unit)}},
      600 * unit, 2700000, 1620000, 0, 1080000, 660 * unit, 75000},
-    {"no services", money(0), money(0), money(0), money(0), {50.0, 50.0, 0.0},
+    {"no services", money(0), money(0), money(0), money(0), {percent(50), percent(50), percent(0)},
      {{money(100 * unit), money(0), money(0)}},
      100 * unit, 0, 0, 0, 0, 100 * unit, 0},
-    {"no payment applied", money(500 * unit), money(0), QVariant(), QVariant(), {100.0, 0.0, 0.0}, {},
+    {"no payment applied", money(500 * unit), money(0), QVariant(), QVariant(), {percent(100), percent(0), percent(0)}, {},
      0, 0, 0, 0, 0, 0, 0},
     {"null amounts", QVariant(), QVariant(), QVariant(), money(20000), {QVariant(), QVariant(), QVariant()},
      {{QVariant(), QVariant(), QVariant()}},
      0, 0, 0, 0, 0, 0, 20000},
-    {"half away from zero", money(unit), money(0), money(0), money(0), {50.0, 0.0, 0.0}, {{money(1), money(0), money(0)}},
+    {"half away from zero", money(unit), money(0), money(0), money(0), {percent(50), percent(0), percent(0)}, {{money(1), money(0), money(0)}},
      1, 1, 0, 0, 0, 1, 0},
 };
 

@@ -64,6 +64,23 @@ TEST_P(RecordLookupsTest, InvoiceNumberOfTheAskedType)
     EXPECT_EQ(controls::GetInvoiceNumber(db(), Visibility::everyone(), 0), "");
 }
 
+TEST_P(RecordLookupsTest, ContactUserIdIsTheOwnerOfAVisibleContact)
+{
+    OfficeRows rows{db()};
+    const int mine = rows.contact("Ann Smith", "Smith", {}, 5);
+    const int theirs = rows.contact("Bo Lee", "Lee", {}, 9);
+    struct Case { const char* name; Visibility visibility; int id; int expected; };
+    const Case cases[] = {
+        {"own contact", Visibility::owners({5}), mine, 5},
+        {"everyone sees another's", Visibility::everyone(), theirs, 9},
+        {"hidden contact", Visibility::owners({5}), theirs, 0},
+        {"missing contact", Visibility::everyone(), theirs + 100, 0},
+        {"id 0", Visibility::everyone(), 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(controls::GetContactUserID(db(), c.visibility, c.id), c.expected) << c.name;
+}
+
 TEST_P(RecordLookupsTest, FileAccountNumberWithTypeAndSubtype)
 {
     OfficeRows rows{db()};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Currency.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -17,3 +19,7 @@ inline void PrintTo(const QVariant& v, std::ostream* os)
 {
     *os << (v.isNull() ? "Null" : v.typeName()) << ' ' << v.toString().toStdString();
 }
+
+namespace tavrell {
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.toString().toStdString(); }
+} // namespace tavrell

@@ -57,9 +57,10 @@ QString servicesPaidBeforeTax(const QString& alias)
 
 QString feeShare(const QString& alias, int slot)
 {
+    // Percentages are stored as money is, in ten-thousandths: 50 % is 500000.
     const QString percent = QStringLiteral("CAST(%1 AS NUMERIC)")
                                 .arg(zeroIfNull(alias + QStringLiteral(".percent") + QString::number(slot)));
-    return servicesShare(alias, percent + QStringLiteral(" * ") + servicesPaid(alias), QStringLiteral("100.0"));
+    return servicesShare(alias, percent + QStringLiteral(" * ") + servicesPaid(alias), QStringLiteral("1000000.0"));
 }
 
 QString unspecifiedFee(const QString& alias)

@@ -1,0 +1,160 @@
+#include "billing/BillingLookups.h"
+
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "foundation/Visibility.h"
+
+namespace tavrell::billing {
+
+namespace {
+
+int lookupId(DBase& db, QString sql, int id, const Visibility::Condition& visible)
+{
+    if (id == 0)
+        return 0;
+    QVariantList params{id};
+    Visibility::restrict(sql, params, visible);
+    return db.scalar(sql, params).toInt(); // no row: an invalid value, read as 0
+}
+
+Currency currencyOf(const QVariant& sum)
+{
+    // A sum over a money column comes back in its stored form, ten-thousandths.
+    return Currency::fromRaw(sum.isNull() ? 0 : sum.toLongLong());
+}
+
+} // namespace
+
+int GetFundsAccID(DBase& db, const Visibility& visibility, int fundsId)
+{
+    return lookupId(db, QStringLiteral("SELECT accid FROM funds WHERE id = ?"), fundsId,
+                    visibility.fileCondition(u"accid"));
+}
+
+int GetFileOwnerID(DBase& db, const Visibility& visibility, int fileId)
+{
+    return lookupId(db, QStringLiteral("SELECT ownerid FROM files WHERE id = ?"), fileId,
+                    visibility.fileCondition(u"id"));
+}
+
+int GetInvoiceAccID(DBase& db, const Visibility& visibility, int invoiceId)
+{
+    return lookupId(db, QStringLiteral("SELECT accid FROM invoice WHERE id = ?"), invoiceId,
+                    visibility.fileCondition(u"accid"));
+}
+
+Currency SumCharges(DBase& db, const ChargeSum& sum)
+{
+    QString sql = QStringLiteral("SELECT CAST(SUM(total) AS BIGINT) FROM charges WHERE ");
+    sql += sum.of == ChargeSum::Of::Account ? QStringLiteral("accid = ?") : QStringLiteral("userid = ?");
+    QVariantList params{sum.id};
+    // Charges are dated by day; a bound of days takes the whole of its last day.
+    if (sum.from.isValid()) {
+        sql += QStringLiteral(" AND date >= ?");
+        params << sum.from.startOfDay();
+    }
+    if (sum.to.isValid()) {
+        sql += QStringLiteral(" AND date < ?");
+        params << sum.to.addDays(1).startOfDay();
+    }
+    switch (sum.kind) {
+    case ChargeSum::Kind::ProductsAndServices:
+        sql += QStringLiteral(" AND type <> ?");
+        params << int(ChargeType::Expense);
+        break;
+    case ChargeSum::Kind::Expenses:
+        sql += QStringLiteral(" AND type = ?");
+        params << int(ChargeType::Expense);
+        break;
+    case ChargeSum::Kind::All:
+        break;
+    }
+    switch (sum.status) {
+    case ChargeSum::Status::Billable:
+        sql += QStringLiteral(" AND billable = ?");
+        params << int(BillableStatus::Billable);
+        break;
+    case ChargeSum::Status::NotBillable:
+        sql += QStringLiteral(" AND billable <> ?");
+        params << int(BillableStatus::Billable);
+        break;
+    case ChargeSum::Status::Billed:
+        sql += QStringLiteral(" AND iid <> 0");
+        break;
+    case ChargeSum::Status::All:
+        break;
+    }
+    return currencyOf(db.scalar(sql, params));
+}
+
+QList<BillingCode> ReadBillingCodes(DBase& db, const Visibility& visibility, const BillingCodeFilter& filter)
+{
+    // The account number is joined only for accounts the user may see.
+    QString sql = QStringLiteral("SELECT b.id, b.Code, b.Type, b.Rate, b.ctype, b.Descrpn, b.BILLABLE, b.UserID, "
+                                 "b.AccId, f.accnum FROM billcode b LEFT JOIN files f ON f.id = b.AccId");
+    QVariantList params;
+    Visibility::restrict(sql, params, visibility.fileCondition(u"f.id"));
+    sql += filter.expenses ? QStringLiteral(" WHERE b.Type = ?") : QStringLiteral(" WHERE b.Type <> ?");
+    params << int(ChargeType::Expense);
+    if (filter.userId != 0) {
+        sql += filter.orAnyUser ? QStringLiteral(" AND (b.UserID = ? OR b.UserID = 0)") : QStringLiteral(" AND b.UserID = ?");
+        params << filter.userId;
+    } else {
+        Visibility::restrict(sql, params, visibility.condition(u"b.UserID", Visibility::SharedRows::Shown));
+    }
+    if (filter.accountId != 0) {
+        sql += filter.orAnyAccount ? QStringLiteral(" AND (b.AccId = ? OR b.AccId = 0)") : QStringLiteral(" AND b.AccId = ?");
+        params << filter.accountId;
+    }
+    sql += QStringLiteral(" ORDER BY b.Code, b.id");
+
+    QList<BillingCode> codes;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        const SqlDialect& d = db.dialect();
+        while (q.next()) {
+            BillingCode c;
+            c.id = q.value(0).toInt();
+            c.code = q.value(1).toString();
+            c.type = ChargeType(q.value(2).toInt());
+            c.rate = d.fromStorage(q.value(3), ColumnType::Currency).value<Currency>();
+            c.taxType = ChargeTaxType(q.value(4).toInt());
+            c.description = q.value(5).toString();
+            c.billable = BillableStatus(q.value(6).toInt());
+            c.userId = q.value(7).toInt();
+            c.accountId = q.value(8).toInt();
+            c.accountNumber = q.value(9).toString();
+            codes << c;
+        }
+    });
+    return codes;
+}
+
+int GetPrevInvoiceID(DBase& db, int accountId, int invoiceId, const QDate& date)
+{
+    // The latest by date, not the highest id: an invoice entered late with an
+    // earlier date must not become the previous one of the bills after it.
+    QString sql = QStringLiteral("SELECT id FROM invoice WHERE type = ? AND accid = ?");
+    QVariantList params{int(InvoiceType::Invoice), accountId};
+    if (invoiceId != 0) {
+        sql += QStringLiteral(" AND id <> ?");
+        params << invoiceId;
+    }
+    if (date.isValid()) {
+        sql += QStringLiteral(" AND date < ?");
+        params << date.addDays(1).startOfDay();
+    }
+    // An undated invoice comes last on both engines (PostgreSQL sorts a Null first when descending).
+    sql += QStringLiteral(" ORDER BY CASE WHEN date IS NULL THEN 0 ELSE 1 END DESC, date DESC, id DESC LIMIT 1");
+    return db.scalar(sql, params).toInt();
+}
+
+std::unique_ptr<RecSet> OpenPrevInvoice(DBase& db, int accountId, int invoiceId, const QDate& date)
+{
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"),
+                               {GetPrevInvoiceID(db, accountId, invoiceId, date)});
+    if (!rs->eof())
+        rs->MoveFirst();
+    return rs;
+}
+
+} // namespace tavrell::billing

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "foundation/Currency.h"
+
+#include <QDate>
+#include <QString>
+
+namespace tavrell {
+class DBase;
+}
+
+namespace tavrell::billing {
+
+// Writes of billing rows that keep the account's balances and the tied
+// retainer payment in step with them (see BillingBalances.h). Each runs in
+// one transaction, so that all of it lands or none, and throws DbError when
+// a statement fails.
+
+/// A payment from the retainer to the receivable, recorded on both sides: a
+/// ledger row of type Payment to Recv. and a bills row of type Payment from
+/// Retainer on the same account, date, amount and memo, each naming the
+/// other (funds.tiein, invoice.Tiein).
+struct TiedPayment {
+    int fundsId = 0;
+    int invoiceId = 0;
+};
+
+/// Records a payment of `amount` from the account's retainer to its
+/// receivable, lowering both balances by it.
+TiedPayment AddRetainerPayment(DBase& db, int accountId, const QDate& date, Currency amount, const QString& memo);
+
+/// What becomes of the charges of a deleted bill.
+enum class BillCharges { ReturnToPending, Delete };
+
+/// Deletes a row of the bills grid (table `invoice`) with what hangs on it:
+/// the charges of a bill (kept as pending or deleted), the payments applied
+/// to it or by it, and the retainer side of a Payment from Retainer; each
+/// balance the rows moved moves back. Returns false, and changes nothing,
+/// when the row no longer exists (another workstation deleted it).
+bool DeleteInvoiceRow(DBase& db, int invoiceId, BillCharges charges);
+
+/// Deletes a row of the retainer ledger (table `funds`), with the bills side
+/// of a Payment to Recv. and that side's applications; each balance the
+/// rows moved moves back. Returns false, and changes nothing, when the row
+/// no longer exists.
+bool DeleteFundsRow(DBase& db, int fundsId);
+
+} // namespace tavrell::billing

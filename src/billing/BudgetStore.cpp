@@ -1,0 +1,195 @@
+#include "billing/BudgetStore.h"
+
+#include "billing/BillingRefusal.h"
+#include "foundation/DBase.h"
+#include "foundation/Visibility.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace tavrell::billing {
+
+namespace {
+
+void requireRight(const shell::RecordAccess& access)
+{
+    if (!access.hasRight(shell::ShellRights::ModifyBudgets))
+        throw BillingRefusal(
+            QStringLiteral("You do not have the proper access for requested operation (Modify Budgets)."));
+}
+
+QString selectBudgets()
+{
+    return QStringLiteral("SELECT b.id, b.type, b.parentid, b.Start, b.%1, %2, f.accnum FROM budgets b "
+                          "LEFT JOIN files f ON f.id = b.parentid AND b.type = ?")
+        .arg(SqlDialect::identifier(QStringLiteral("End")),
+             [] {
+                 QStringList targets;
+                 for (const char* c : budgetTargetColumns())
+                     targets << QStringLiteral("b.") + QString::fromLatin1(c);
+                 return targets.join(QStringLiteral(", "));
+             }());
+}
+
+QList<Budget> readBudgetRows(DBase& db, const QString& sql, const QVariantList& params)
+{
+    QList<Budget> out;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            Budget b;
+            b.id = q.value(0).toInt();
+            b.kind = q.value(1).toInt() == int(BudgetKind::Employee) ? BudgetKind::Employee : BudgetKind::BillingAccount;
+            b.parentId = q.value(2).toInt();
+            b.start = SqlDialect::dateFromStorage(q.value(3)).date();
+            b.end = SqlDialect::dateFromStorage(q.value(4)).date();
+            for (int i = 0; i < BudgetFigures; ++i)
+                b.targets[i] = SqlDialect::fromStorage(q.value(5 + i), ColumnType::Currency).value<Currency>();
+            b.accountNumber = q.value(5 + BudgetFigures).toString();
+            out << b;
+        }
+    });
+    return out;
+}
+
+} // namespace
+
+const std::array<const char*, BudgetFigures>& budgetTargetColumns()
+{
+    static const std::array<const char*, BudgetFigures> columns{"tottot",  "bbletot",  "nbtot",  "bldtot",
+                                                                "totserv", "bbleserv", "nbserv", "bldserv",
+                                                                "totexp",  "bbleexp",  "nbexp",  "bldexp"};
+    return columns;
+}
+
+QString budgetGoneText()
+{
+    return QStringLiteral("This budget no longer exists.");
+}
+
+QList<Budget> ReadBudgets(DBase& db, const Visibility& visibility, const BudgetFilter& filter)
+{
+    QString sql = selectBudgets();
+    QVariantList params{int(BudgetKind::BillingAccount)};
+    switch (filter.show) {
+    case BudgetFilter::Show::AccountBudgets:
+    case BudgetFilter::Show::EmployeeBudgets:
+        sql += QStringLiteral(" WHERE b.type = ? AND b.parentid = ?");
+        params << int(filter.show == BudgetFilter::Show::EmployeeBudgets ? BudgetKind::Employee
+                                                                          : BudgetKind::BillingAccount)
+               << filter.parentId;
+        break;
+    case BudgetFilter::Show::All:
+        sql += QStringLiteral(" WHERE 1 = 1");
+        break;
+    }
+    // Only budgets of billing accounts and employees the user may see.
+    const Visibility::Condition account = visibility.fileCondition(u"b.parentid");
+    const Visibility::Condition employee = visibility.condition(u"b.parentid");
+    if (!account.all() || !employee.all()) {
+        sql += QStringLiteral(" AND ((b.type = ? AND %1) OR (b.type <> ? AND %2))")
+                   .arg(account.all() ? QStringLiteral("1 = 1") : account.sql,
+                        employee.all() ? QStringLiteral("1 = 1") : employee.sql);
+        params << int(BudgetKind::BillingAccount);
+        params += account.params;
+        params << int(BudgetKind::BillingAccount);
+        params += employee.params;
+    }
+    sql += QStringLiteral(" ORDER BY b.id");
+    return readBudgetRows(db, sql, params);
+}
+
+std::optional<Budget> ReadBudget(DBase& db, int id)
+{
+    const QList<Budget> rows = readBudgetRows(db, selectBudgets() + QStringLiteral(" WHERE b.id = ?"),
+                                              {int(BudgetKind::BillingAccount), id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+BudgetAmounts BudgetActuals(DBase& db, const Budget& budget)
+{
+    // One conditional sum per figure: kind picks the charge types, status the rows among them.
+    static const char* const kinds[] = {"1 = 1", "type <> 3", "type = 3"};
+    static const char* const statuses[] = {"1 = 1", "billable = 0", "billable <> 0", "iid <> 0"};
+    QStringList sums;
+    for (const char* kind : kinds)
+        for (const char* status : statuses)
+            sums << QStringLiteral("CAST(SUM(CASE WHEN %1 AND %2 THEN total ELSE 0 END) AS BIGINT)")
+                        .arg(QString::fromLatin1(kind), QString::fromLatin1(status));
+    QString sql = QStringLiteral("SELECT %1 FROM charges WHERE ").arg(sums.join(QStringLiteral(", ")));
+    sql += budget.kind == BudgetKind::Employee ? QStringLiteral("userid = ?") : QStringLiteral("accid = ?");
+    QVariantList params{budget.parentId};
+    // Charges are dated by day; the end day counts whole.
+    if (budget.start.isValid()) {
+        sql += QStringLiteral(" AND date >= ?");
+        params << budget.start.startOfDay();
+    }
+    if (budget.end.isValid()) {
+        sql += QStringLiteral(" AND date < ?");
+        params << budget.end.addDays(1).startOfDay();
+    }
+    BudgetAmounts out{};
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        if (q.next())
+            for (int i = 0; i < BudgetFigures; ++i)
+                out[i] = Currency::fromRaw(q.value(i).toLongLong());
+    });
+    return out;
+}
+
+int SaveBudget(DBase& db, const shell::RecordAccess& access, const Budget& budget)
+{
+    requireRight(access);
+    if (budget.kind == BudgetKind::BillingAccount && budget.parentId == 0)
+        throw BillingRefusal(QStringLiteral("You must select an account."));
+    if (budget.start.isValid() && budget.end.isValid() && budget.start > budget.end)
+        throw BillingRefusal(QStringLiteral("The start of the date range must not lie after its end."));
+
+    QStringList columns{QStringLiteral("type"), QStringLiteral("parentid"), QStringLiteral("Start"),
+                        SqlDialect::identifier(QStringLiteral("End"))};
+    for (const char* c : budgetTargetColumns())
+        columns << QString::fromLatin1(c);
+    QVariantList values{int(budget.kind), budget.parentId,
+                        budget.start.isValid() ? QVariant(budget.start.startOfDay()) : QVariant(),
+                        budget.end.isValid() ? QVariant(budget.end.startOfDay()) : QVariant()};
+    for (const Currency& t : budget.targets)
+        values << QVariant::fromValue(t);
+    values << QDateTime::currentDateTime() << db.currentUserId();
+
+    DBase::Transaction tx(db);
+    int id = budget.id;
+    if (id == 0) {
+        QStringList marks;
+        for (qsizetype i = 0; i < columns.size() + 2; ++i)
+            marks << QStringLiteral("?");
+        id = int(db.insertReturningKey(QStringLiteral("INSERT INTO budgets (%1, addedon, addedby) VALUES (%2)")
+                                           .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                                       values));
+    } else {
+        QStringList sets;
+        for (const QString& c : columns)
+            sets << c + QStringLiteral(" = ?");
+        const int written = db.Execute(
+            QStringLiteral("UPDATE budgets SET %1, lastedit = ?, lastmodby = ? WHERE id = ?").arg(sets.join(QStringLiteral(", "))),
+            values + QVariantList{id});
+        if (written == 0)
+            throw BillingRefusal(budgetGoneText());
+    }
+    tx.commit();
+    return id;
+}
+
+void DeleteBudget(DBase& db, const shell::RecordAccess& access, int id)
+{
+    requireRight(access);
+    DBase::Transaction tx(db);
+    if (db.Execute(QStringLiteral("DELETE FROM budgets WHERE id = ?"), {id}) == 0)
+        throw BillingRefusal(budgetGoneText());
+    tx.commit();
+}
+
+} // namespace tavrell::billing

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "billing/BillingCodes.h"
+#include "foundation/Currency.h"
+#include "support/DbFixture.h"
+
+#include <QDate>
+
+namespace tavrell::test {
+
+/// Billing rows written with bound values, for the billing suites.
+class BillingTest : public DbTest {
+protected:
+    static Currency money(const char* amount) { return *Currency::parse(QString::fromLatin1(amount)); }
+    static QVariant bound(Currency c) { return QVariant::fromValue(c); }
+
+    /// A contact of `owner` and a billing account of it; returns the account.
+    int account(int owner = 5, const QString& number = QStringLiteral("B-1"));
+    int contactOf(int account);
+    int invoiceRow(int account, InvoiceType type, Currency total, const QDate& date = QDate(2026, 3, 1));
+    int fundsRow(int account, billing::FundsType type, Currency amount);
+    int charge(int account, billing::ChargeType type, Currency total, const QDate& date,
+               billing::BillableStatus billable = billing::BillableStatus::Billable, int invoice = 0, int user = 5);
+    int billingCode(const QString& code, billing::ChargeType type = billing::ChargeType::Hour, int user = 0,
+                    int account = 0);
+    Currency column(const QString& table, const QString& column, int id);
+    int count(const QString& table, const QString& where = QStringLiteral("1 = 1"), const QVariantList& params = {});
+};
+
+} // namespace tavrell::test
