@@ -77,7 +77,11 @@ TEST_P(TransactionRowsTest, FlagsAndRiskLetters)
     }
     // A result set without the column leaves the category as well.
     const qint32 id = addRow(TransType::Sale, 16);
-    auto rs = db().OpenRecordset("SELECT id, acc_id, typeoftrans, flags FROM trans WHERE id = ?", {id});
+    QStringList columns;
+    for (const ColumnDef& c : db().schema().table("trans")->columns)
+        if (c.name.compare("risk_cat", Qt::CaseInsensitive) != 0)
+            columns << SqlDialect::identifier(c.name);
+    auto rs = db().OpenRecordset(QStringLiteral("SELECT %1 FROM trans WHERE id = ?").arg(columns.join(", ")), {id});
     Transaction t;
     t.nRiskCat = 3;
     XferTransRecordToTransaction(*rs, t);
