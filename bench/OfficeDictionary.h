@@ -13,10 +13,10 @@ namespace tavrell::bench {
 /// multiple choice and a text).
 class OfficeDictionary {
 public:
-    struct Choices : ChoiceListSource {
-        ValueList GetChoiceArrays(const QString& tag) const override
+    struct Choices : catalog::ChoiceListSource {
+        catalog::ValueList GetChoiceArrays(const QString& tag) const override
         {
-            ValueList v{{QStringLiteral("Unspecified")}, {0}};
+            catalog::ValueList v{{QStringLiteral("Unspecified")}, {0}};
             if (tag == QLatin1String("persontypes")) {
                 v.texts << QStringLiteral("Client") << QStringLiteral("Prospect");
                 v.ids << 3 << 7;
@@ -24,8 +24,8 @@ public:
             return v;
         }
     };
-    struct UserFields : UserFieldSource {
-        QList<UserFieldDefinition> contact{
+    struct UserFields : catalog::UserFieldSource {
+        QList<catalog::UserFieldDefinition> contact{
             {QStringLiteral("udf1"), QStringLiteral("Birthday"), FieldType::Date},
             {QStringLiteral("udf2"), QStringLiteral("Hobby"), FieldType::SingleChoice},
             {QStringLiteral("udf3"), QStringLiteral("Metals"), FieldType::MultipleChoice},
@@ -35,7 +35,7 @@ public:
         {
             return table == QLatin1String("clntudf") ? int(contact.size()) : 0;
         }
-        bool FillUDF(const QString& table, qint32, int row, UserFieldDefinition& d) const override
+        bool FillUDF(const QString& table, qint32, int row, catalog::UserFieldDefinition& d) const override
         {
             if (table != QLatin1String("clntudf") || row < 1 || row > contact.size())
                 return false;
@@ -55,7 +55,7 @@ public:
         sources.financialTerm = QStringLiteral("Financial");
         sources.classTerm = QStringLiteral("Class");
         sources.activityTypeNames = {"Travel", "Phone", "Mail", "E-Mail", "Fax", "Appointment", "Meeting", "Task", "Other"};
-        sources.activityImages = std::make_shared<const ImageList>(9, QImage(16, 16, QImage::Format_ARGB32));
+        sources.activityImages = std::make_shared<const catalog::ImageList>(9, QImage(16, 16, QImage::Format_ARGB32));
         sources.assetClassNames = {"Equity", "Fixed", "Cash", "Direct", "Other"};
         for (int code = 0; code <= 46; ++code)
             sources.transTypeNames.append(QStringLiteral("Type %1").arg(code));
@@ -64,8 +64,8 @@ public:
 
     Choices choices;
     UserFields userFields;
-    DictionarySources sources;
-    DataDictionary dd;
+    catalog::DictionarySources sources;
+    catalog::DataDictionary dd;
 };
 
 } // namespace tavrell::bench

@@ -21,7 +21,7 @@ constexpr int Columns = 40;
 
 /// Fills a table with seeded, realistic report rows: names with many
 /// repeats, dates over ten years, amounts to the cent, quantities, codes.
-void fillPositions(RptContainer& rc, int rows, int columns)
+void fillPositions(catalog::RptContainer& rc, int rows, int columns)
 {
     rc.Reset();
     for (int c = 0; c < columns; ++c)
@@ -50,7 +50,7 @@ void fillPositions(RptContainer& rc, int rows, int columns)
 
 void BM_SortTextDateAmount(benchmark::State& state)
 {
-    RptContainer rc;
+    catalog::RptContainer rc;
     for (auto _ : state) {
         state.PauseTiming();
         fillPositions(rc, Rows, Columns);
@@ -66,7 +66,7 @@ BENCHMARK(BM_SortTextDateAmount)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SortConstantKey(benchmark::State& state)
 {
-    RptContainer rc;
+    catalog::RptContainer rc;
     for (auto _ : state) {
         state.PauseTiming();
         rc.Reset();

@@ -42,7 +42,7 @@ struct GridFixture {
         // anyone opens a grid; a freshly loaded one has not yet.
         if (engine == Engine::PostgreSQL)
             db.Execute(QStringLiteral("VACUUM ANALYZE trans"));
-        gridServices().transTypeName = [](int code) { return QStringLiteral("Type %1").arg(code); };
+        controls::gridServices().transTypeName = [](int code) { return QStringLiteral("Type %1").arg(code); };
     }
     ~GridFixture() { OfficeData::dropOffice(db); }
 };
@@ -57,9 +57,9 @@ GridFixture* fixture(const benchmark::State& state)
 }
 
 // The account view's transaction grid.
-std::unique_ptr<genGrid> transactionGrid(DBase& db, ChangeStamps& stamps)
+std::unique_ptr<controls::genGrid> transactionGrid(DBase& db, ChangeStamps& stamps)
 {
-    auto grid = std::make_unique<genGrid>(db, stamps);
+    auto grid = std::make_unique<controls::genGrid>(db, stamps);
     grid->InitGrid(9, QStringLiteral("trans"), QStringLiteral("acc_id"), true, true, true, false, QString(), 1, false,
                    true, true, true, 30);
     grid->AddCol(QString(), QStringLiteral("id"), 0, 1, 0, 2);

@@ -26,7 +26,7 @@ struct Office {
     QTemporaryDir dir;
     DBase db;
     bench::OfficeDictionary dictionary;
-    DataDictionary& dd = dictionary.dd;
+    catalog::DataDictionary& dd = dictionary.dd;
     qint32 listA = 0, listB = 0;
 
     explicit Office(int contacts = Contacts)
@@ -54,12 +54,12 @@ struct Office {
         return id;
     }
 
-    ListDefinition threeConditions()
+    catalog::ListDefinition threeConditions()
     {
         auto field = [this](const char* alias, const char* name) {
             return dd.GetFieldMap(QString::fromLatin1(alias))->GetField(QString::fromLatin1(name));
         };
-        ListDefinition def;
+        catalog::ListDefinition def;
         def.tableFlags = 0x61;
         def.conditions = {{field("clients", "PersType"), QStringLiteral("LIKE"), {}, QStringLiteral("Client")},
                           {field("clntudf", "udf2"), QStringLiteral("LIKE"), QStringLiteral("Or"), QStringLiteral("Golf")},
@@ -88,11 +88,11 @@ void buildAndRun(benchmark::State& state, bool defaultPageCache)
     Office& o = office(int(state.range(0)));
     if (defaultPageCache)
         o.db.Execute(QStringLiteral("PRAGMA cache_size = -2000"));
-    ListStore store(o.db, o.dd, kViewer);
+    catalog::ListStore store(o.db, o.dd, kViewer);
     int count = 0;
     for (auto _ : state) {
-        ListDefinition def = o.threeConditions();
-        const ListRun run = store.RunListQuery(def);
+        catalog::ListDefinition def = o.threeConditions();
+        const catalog::ListRun run = store.RunListQuery(def);
         auto rows = o.db.OpenRecordset(run.query.sql, run.query.params);
         rows->MoveLast();
         count = rows->RecordCount();
@@ -118,11 +118,11 @@ BENCHMARK(BM_BuildAndRunThreeConditionsDefaultPageCache)->Unit(benchmark::kMilli
 void BM_StoreFiftyThousandMembers(benchmark::State& state)
 {
     Office& o = office();
-    ListStore store(o.db, o.dd, kViewer);
-    ListDefinition def;
+    catalog::ListStore store(o.db, o.dd, kViewer);
+    catalog::ListDefinition def;
     def.tableFlags = 0x61;
     def.conditions = {{o.dd.ContactFieldMap().GetField(QStringLiteral("id")), QStringLiteral(">"), {}, 0}};
-    const ListRun run = store.RunListQuery(def);
+    const catalog::ListRun run = store.RunListQuery(def);
     const qint32 list = o.addList(QStringLiteral("Store"), 0, -1);
     int stored = 0;
     for (auto _ : state)
@@ -134,7 +134,7 @@ BENCHMARK(BM_StoreFiftyThousandMembers)->Unit(benchmark::kMillisecond);
 void BM_MergeTwoListsHalfOverlap(benchmark::State& state)
 {
     Office& o = office();
-    ListMerge merge(o.db, o.dd);
+    catalog::ListMerge merge(o.db, o.dd);
     int total = 0;
     for (auto _ : state) {
         const qint32 id = merge.MergeLists(o.listA, o.listB, QStringLiteral("Merged"));

@@ -27,7 +27,7 @@ struct FindFixture {
     QTemporaryDir dir;
     DBase db;
     Session session;
-    SessionRecordAccess access{session};
+    shell::SessionRecordAccess access{session};
     bool ready = false;
     explicit FindFixture(Engine engine)
     {
@@ -79,15 +79,15 @@ void runKeystroke(benchmark::State& state, bool rowByRow)
     shown.setUniformItemSizes(!rowByRow);
     qsizetype rows = 0;
     for (auto _ : state) {
-        const QList<FoundRow> found = FindSearch::search(f->db, f->access, RecordKind::Contact, int(state.range(0)), 0, {}, text);
+        const QList<shell::FoundRow> found = shell::FindSearch::search(f->db, f->access, RecordKind::Contact, int(state.range(0)), 0, {}, text);
         shown.clear();
         if (rowByRow) {
-            for (const FoundRow& row : found)
+            for (const shell::FoundRow& row : found)
                 shown.addItem(row.line());
         } else {
             QStringList lines;
             lines.reserve(found.size());
-            for (const FoundRow& row : found)
+            for (const shell::FoundRow& row : found)
                 lines << row.line();
             shown.addItems(lines);
         }

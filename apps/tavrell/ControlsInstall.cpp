@@ -8,13 +8,13 @@
 
 namespace tavrell {
 
-void installControls(ProgramContext& program)
+void installControls(shell::ProgramContext& program)
 {
-    static ProgramFieldPickers fieldPickersOfProgram;
-    setFieldPickers(&fieldPickersOfProgram);
+    static controls::ProgramFieldPickers fieldPickersOfProgram;
+    controls::setFieldPickers(&fieldPickersOfProgram);
     // After the message polling starts, before the recent lists load.
-    program.sessionStart().add(QStringLiteral("user-defined fields"), SessionStartRank::Messages + 100,
-                               [] { UDFMaster1().LoadAllUDFs(); });
+    program.sessionStart().add(QStringLiteral("user-defined fields"), shell::SessionStartRank::Messages + 100,
+                               [] { controls::UDFMaster1().LoadAllUDFs(); });
 }
 
 } // namespace tavrell

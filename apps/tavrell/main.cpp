@@ -32,24 +32,24 @@ int main(int argc, char** argv)
 
     tavrell::DBase& db = tavrell::DBase::Current();
     tavrell::Session& session = tavrell::currentSession();
-    tavrell::LogonSession shellSession(session);
+    tavrell::shell::LogonSession shellSession(session);
     int result = 0;
     {
-        tavrell::frmMain main(db, tavrell::sessionOptions());
-        tavrell::ProgramContext program(db, main);
+        tavrell::shell::frmMain main(db, tavrell::sessionOptions());
+        tavrell::shell::ProgramContext program(db, main);
         // Each subsystem wires itself in: its views, grid editors, Tools
         // commands and steps of the session start.
         tavrell::installControls(program);
-        tavrell::installShell(program);
+        tavrell::shell::installShell(program);
         tavrell::activities::installActivities(program);
         tavrell::trading::installTrading(program);
 
-        tavrell::StartupOptions options;
+        tavrell::shell::StartupOptions options;
         options.commandLine = std::exchange(commandLine, {});
         // The dialogs of the start close while no other window is shown yet:
         // only the main window's closing ends the program.
         QApplication::setQuitOnLastWindowClosed(false);
-        const bool started = tavrell::StartTavrell(main, db, session, shellSession, options);
+        const bool started = tavrell::shell::StartTavrell(main, db, session, shellSession, options);
         for (QString& argument : options.commandLine)
             tavrell::PasswordHash::wipe(argument);
         if (started) {

@@ -106,8 +106,8 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
         return EditOutcome::Unchanged;
     }
     const bool readOnly = !permission.allowed();
-    RecordSnapshot snapshot;
-    SnapshotRecord(snapshot, items);
+    shell::RecordSnapshot snapshot;
+    shell::SnapshotRecord(snapshot, items);
     for (;;) {
         if (!editor.editActivity(rec, whereFrom, readOnly) || readOnly)
             return EditOutcome::Unchanged;
@@ -117,7 +117,7 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
             continue;
         }
         try {
-            const CheckedSave saved = SaveWithChangeCheck(ctx.db, snapshot, items, [&](RecSet& rs) {
+            const shell::CheckedSave saved = shell::SaveWithChangeCheck(ctx.db, snapshot, items, [&](RecSet& rs) {
                 rs.Edit();
                 WriteReminderRec(rs, rec);
                 rs.Update();
@@ -126,7 +126,7 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
                 if (formerOwner != rec.userid)
                     ctx.stamps.SetScheduleChanged(formerOwner);
             });
-            if (saved == CheckedSave::Refused)
+            if (saved == shell::CheckedSave::Refused)
                 return EditOutcome::Reload;
         } catch (const DbError& e) {
             if (items.editPending())

@@ -100,14 +100,14 @@ QString ScheduleReportLookups::ownerName(int id) const
     return GetEmployeeName(m_session, id);
 }
 
-void FillScheduleReportRow(RptContainer& container, const ReminderRec& rec, const ScheduleReportLookups& lookups)
+void FillScheduleReportRow(catalog::RptContainer& container, const ReminderRec& rec, const ScheduleReportLookups& lookups)
 {
     auto put = [&](const char* column, const QVariant& value) {
         try {
             container.setCols(QStringLiteral("schedule.") + QString::fromLatin1(column), value);
-        } catch (const CatalogError& e) {
+        } catch (const catalog::CatalogError& e) {
             // A container made for a report without this column: go on with the next.
-            if (e.kind() != CatalogError::Kind::OutOfRange)
+            if (e.kind() != catalog::CatalogError::Kind::OutOfRange)
                 throw;
         }
     };
@@ -136,7 +136,7 @@ void FillScheduleReportRow(RptContainer& container, const ReminderRec& rec, cons
     put("userid", lookups.ownerName(rec.userid));
 }
 
-bool FillScheduleReportRows(DBase& db, const Session& session, RptContainer& container, const QList<ReminderRec>& items)
+bool FillScheduleReportRows(DBase& db, const Session& session, catalog::RptContainer& container, const QList<ReminderRec>& items)
 {
     try {
         const ScheduleReportLookups lookups(db, session, items);
@@ -147,7 +147,7 @@ bool FillScheduleReportRows(DBase& db, const Session& session, RptContainer& con
     } catch (const DbError& e) {
         AppMsgBox(e.text());
         return false;
-    } catch (const CatalogError& e) {
+    } catch (const catalog::CatalogError& e) {
         AppMsgBox(e.text());
         return false;
     }

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QString>
 
+namespace tavrell::catalog {
+class RptContainer;
+}
 namespace tavrell {
 class DBase;
-class RptContainer;
 class Session;
 } // namespace tavrell
 
@@ -47,12 +49,12 @@ private:
 /// Writes `rec` into the current row of `container` under the columns of
 /// the "schedule" report map; a column the container lacks is skipped. The
 /// project columns are written only for an activity with a project.
-void FillScheduleReportRow(RptContainer& container, const ReminderRec& rec, const ScheduleReportLookups& lookups);
+void FillScheduleReportRow(catalog::RptContainer& container, const ReminderRec& rec, const ScheduleReportLookups& lookups);
 
 /// Adds one row per activity of `items` to `container` and fills it, with the
 /// names read once for all of them. A failed read or write shows its text
 /// and ends the fill (false); the rows added so far stay.
-bool FillScheduleReportRows(DBase& db, const Session& session, RptContainer& container,
+bool FillScheduleReportRows(DBase& db, const Session& session, catalog::RptContainer& container,
                             const QList<ReminderRec>& items);
 
 } // namespace tavrell::activities

@@ -3,7 +3,7 @@
 #include <QString>
 #include <stdexcept>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 /// An error of the field catalogue or a result table, raised to the caller:
 /// a position or name outside a table, a key added twice, a value that a
@@ -29,4 +29,4 @@ private:
     QString m_text;
 };
 
-} // namespace tavrell
+} // namespace tavrell::catalog

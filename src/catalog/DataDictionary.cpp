@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 using namespace dictionary;
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <memory>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 /// One user whose records the logged-on user may see, as the dictionary
 /// needs it (the session's own list is `Session::VisibleUsers`; a second
@@ -129,4 +129,4 @@ QString GetRecordSourceSQL(int recordKind, const QString& fromText = {});
 /// The activity priorities: "Top", "High", "Normal", "Low", "Someday" with ids 1 to 5.
 void InitPriorities(QStringList& texts, QList<qint32>& ids);
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 namespace {
 

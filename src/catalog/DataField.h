@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <memory>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 /// One picture per coded value of a field, shared by every field that shows
 /// the same codes (the activity types of the planner and history maps).
@@ -123,10 +123,10 @@ struct SearchCriteria {
     QDate StartDate;
     QDate EndDate;
     /// The catalogued field the condition tests; shared, not copied.
-    std::shared_ptr<::tavrell::DataField> DataField;
+    std::shared_ptr<::tavrell::catalog::DataField> DataField;
 };
 
 /// True when `value` is a number, or a text that reads as one; `number` receives it.
 bool variantIsNumeric(const QVariant& value, double* number = nullptr);
 
-} // namespace tavrell
+} // namespace tavrell::catalog

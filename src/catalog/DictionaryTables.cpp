@@ -6,7 +6,7 @@
 // field pickers, merge field lists and report catalogues show them. Every
 // field not marked otherwise has 2 decimals and no value list.
 
-namespace tavrell::dictionary {
+namespace tavrell::catalog::dictionary {
 
 namespace {
 
@@ -292,4 +292,4 @@ const MapTable LibraryMap{{"library", nullptr, "Library Information", NotSet, No
 
 const std::span<const UserFieldMapRow> UserFieldMaps{userFieldMaps};
 
-} // namespace tavrell::dictionary
+} // namespace tavrell::catalog::dictionary

@@ -3,7 +3,7 @@
 #include <climits>
 #include <span>
 
-namespace tavrell::dictionary {
+namespace tavrell::catalog::dictionary {
 
 /// Where a field's value list comes from when the dictionary is built.
 enum class ValueSource {
@@ -77,4 +77,4 @@ struct UserFieldMapRow {
 };
 extern const std::span<const UserFieldMapRow> UserFieldMaps;
 
-} // namespace tavrell::dictionary
+} // namespace tavrell::catalog::dictionary

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 namespace {
 

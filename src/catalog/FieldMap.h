@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 class RptContainer;
 
@@ -115,4 +115,4 @@ private:
     std::vector<Entry> m_fields;
 };
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -6,7 +6,7 @@
 
 #include <QSet>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 int GetOperatorCode(const QString& symbol)
 {

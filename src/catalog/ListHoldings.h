@@ -7,8 +7,10 @@
 #include <memory>
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::catalog {
+
 class DataDictionary;
 
 /// The code of a holdings condition.
@@ -63,4 +65,4 @@ int ApplyHoldingsCriterion(DBase& db, const ListQueryBuilder& builder, const Lis
 /// The text shown when a list with a holdings condition cannot be run.
 QString holdingsUnavailableMessage();
 
-} // namespace tavrell
+} // namespace tavrell::catalog

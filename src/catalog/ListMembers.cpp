@@ -6,7 +6,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/SortKey.h"
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 QStringList InitListStatuses()
 {

@@ -10,9 +10,11 @@
 #include <memory>
 
 namespace tavrell {
-
 class DBase;
 class RecSet;
+}
+namespace tavrell::catalog {
+
 class DataDictionary;
 
 /// The status of a list member (column Status of listmmbr).
@@ -89,4 +91,4 @@ private:
 /// surname and name. nullptr for lists of products and library documents.
 std::unique_ptr<RecSet> LoadListContacts(DBase& db, qint32 listId, int listType, int mask, const Visibility& visibility);
 
-} // namespace tavrell
+} // namespace tavrell::catalog

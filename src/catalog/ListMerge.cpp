@@ -7,7 +7,7 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 ListMerge::ListMerge(DBase& db, DataDictionary& dictionary) : m_db(db), m_dictionary(dictionary)
 {

@@ -3,8 +3,10 @@
 #include <QString>
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::catalog {
+
 class DataDictionary;
 
 /// Making new lists from the members of others: merging two lists, splitting
@@ -38,4 +40,4 @@ private:
     DataDictionary& m_dictionary;
 };
 
-} // namespace tavrell
+} // namespace tavrell::catalog

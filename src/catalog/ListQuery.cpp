@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QTime>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 namespace {
 

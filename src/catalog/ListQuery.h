@@ -16,9 +16,11 @@
 #include <stdexcept>
 
 namespace tavrell {
+class Schema;
+}
+namespace tavrell::catalog {
 
 class DataDictionary;
-class Schema;
 
 /// The tables (field maps) a list query may use; the list wizard sets them
 /// from the kind of list and the fields the user picks.
@@ -222,4 +224,4 @@ private:
 /// True for "Holdings" conditions (a field described "Holdings" of a map of table files).
 bool IsHoldingsCondition(const ListCondition& condition, DataDictionary& dictionary);
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -3,7 +3,7 @@
 #include "catalog/ListMembers.h"
 #include "foundation/DBase.h"
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 ListSelection::ListSelection(DBase& db, Visibility visibility, std::function<void()> changed)
     : m_db(db), m_visibility(std::move(visibility)), m_changed(std::move(changed))

@@ -7,8 +7,10 @@
 #include <functional>
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::catalog {
+
 
 /// The logic of the Select List dialog. Pick mode (`theID` 0) offers the
 /// lists of one kind for the user to choose one; membership mode (`theID`
@@ -59,4 +61,4 @@ private:
     std::function<void()> m_changed;
 };
 
-} // namespace tavrell
+} // namespace tavrell::catalog

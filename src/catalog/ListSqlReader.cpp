@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 /// One condition as a stored list text holds it, split into its parts.
 struct StoredCondition {
@@ -55,4 +55,4 @@ bool ReadChoiceParts(const QString& text, QList<StoredChoicePart>* parts, QStrin
 /// the words of the query, CDATE calls, two-word operators.
 StoredListSql ReadListSql(const QString& sql);
 
-} // namespace tavrell
+} // namespace tavrell::catalog

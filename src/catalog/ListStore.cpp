@@ -6,7 +6,7 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <array>
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::catalog {
+
 class DataDictionary;
 
 /// Field maps keyed by their alias in lower case, as the list wizard offers
@@ -103,4 +105,4 @@ private:
     ListQueryBuilder m_builder;
 };
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -13,7 +13,7 @@
 #include <limits>
 #include <numeric>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 namespace {
 

@@ -9,8 +9,10 @@
 #include <vector>
 
 namespace tavrell {
-
 class RecSet;
+}
+namespace tavrell::catalog {
+
 
 /// One sort key of a result table.
 struct SortDescriptor {
@@ -161,4 +163,4 @@ private:
     std::vector<std::pair<QString, std::shared_ptr<RecSet>>> m_cursors;
 };
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QTime>
 #include <QVariant>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 /// What leaving a typed field does to its text, by field type. The validated
 /// text box runs these when the user leaves it; an entry that cannot be read
@@ -29,4 +29,4 @@ QString NormalizeYesNoEntry(const QString& text);
 /// `slotMinutes` minutes.
 QList<QTime> DaySlots(const QTime& start, const QTime& end, int slotMinutes);
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 /// How a record grid fills a cell from its row (`GridColumn::nDataType`).
 /// Codes without a rule of their own show the value as text.
@@ -53,4 +53,4 @@ struct GridColumn {
     int lDefWidth = 0;        ///< twips; 0 hides the column
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

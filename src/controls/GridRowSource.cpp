@@ -10,7 +10,7 @@
 #include "foundation/TransFlags.h"
 #include "foundation/UserFilter.h"
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include <QVariant>
 
 namespace tavrell {
-
 class DBase;
 class RecSet;
+}
+namespace tavrell::controls {
+
 
 /// A record grid's configuration as its host sets it up: the table and the
 /// owner column, the order of the rows, batches and the columns.
@@ -99,4 +101,4 @@ private:
     QHash<int, QString> m_contacts, m_products, m_accounts, m_projRelations, m_accRelations, m_employees;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -1,6 +1,6 @@
 #include "controls/GridServices.h"
 
-namespace tavrell {
+namespace tavrell::controls {
 
 GridServices& gridServices()
 {

@@ -8,8 +8,10 @@
 #include <optional>
 
 namespace tavrell {
-
 class RecSet;
+}
+namespace tavrell::controls {
+
 
 /// What the record grids ask of subsystems built beside them. Each
 /// subsystem fills its entries when it is built; an entry left empty is a
@@ -37,4 +39,4 @@ struct GridServices {
 
 GridServices& gridServices();
 
-} // namespace tavrell
+} // namespace tavrell::controls

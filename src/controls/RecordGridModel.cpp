@@ -8,7 +8,7 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 RecordGridModel::RecordGridModel(DBase& db, QObject* parent)
     : QAbstractTableModel(parent), m_db(db), m_filler(db, m_config)

@@ -11,9 +11,11 @@
 #include <vector>
 
 namespace tavrell {
-
 class DBase;
 class RecSet;
+}
+namespace tavrell::controls {
+
 
 /// The rows of a record grid: one model row per table row loaded, then the
 /// filler rows (key "0") that fill the view to its foot. Column 0 holds the
@@ -115,4 +117,4 @@ private:
     std::function<QVariant(int, int)> m_pictures;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -5,7 +5,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Visibility.h"
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

@@ -4,10 +4,12 @@
 #include <QVariant>
 
 namespace tavrell {
-
 class DBase;
 class RecSet;
 class Visibility;
+}
+namespace tavrell::controls {
+
 
 /// Small reads of one record by id, for the places that show a record they
 /// do not load themselves. The four text lookups give an empty text for id 0,
@@ -33,4 +35,4 @@ QString GetFileAccNum(DBase& db, const Visibility& visibility, int id, int* type
 /// error gives an invalid QVariant.
 QVariant GetFieldValue(const RecSet& rs, const QString& sField, const QString& sTable = {});
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 /// The Find dialog and quick entry as lookup fields use them. The program
 /// installs the implementation of the Find dialog; without one, lookup
@@ -29,4 +29,4 @@ public:
 void setRecordPicker(RecordPicker* picker);
 RecordPicker* recordPicker();
 
-} // namespace tavrell
+} // namespace tavrell::controls

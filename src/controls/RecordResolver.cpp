@@ -4,7 +4,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Session.h"
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

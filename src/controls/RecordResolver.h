@@ -7,8 +7,10 @@
 #include <functional>
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::controls {
+
 
 /// One user a lookup field may offer or whose records it may find.
 struct LookupUser {
@@ -46,4 +48,4 @@ struct EmployeeEntries {
 };
 EmployeeEntries BuildEmployeeEntries(const LookupScope& scope, int includeAll, int includeNone, int schedule);
 
-} // namespace tavrell
+} // namespace tavrell::controls

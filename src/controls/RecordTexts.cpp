@@ -3,7 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

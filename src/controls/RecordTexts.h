@@ -3,8 +3,10 @@
 #include <QString>
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::controls {
+
 
 /// Display texts that record grids and lookup fields show for an id, beside
 /// those of controls/RecordLookups.h (contacts, files). Each reads one row with
@@ -17,4 +19,4 @@ QString ProductInfoText(DBase& db, int productId, int* secType = nullptr, int* i
 /// The description of `code` in the code list `tag`; "Unspecified" when the list has no such code.
 QString ChoiceDescText(DBase& db, const QString& tag, int code);
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

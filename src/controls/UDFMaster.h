@@ -7,10 +7,12 @@
 #include <functional>
 
 namespace tavrell {
-
 class DBase;
 class OptionsStore;
 class RecSet;
+}
+namespace tavrell::controls {
+
 
 /// The class of a user-defined field: who may configure it, and whether it
 /// is one definition for everybody or each user's own.
@@ -124,4 +126,4 @@ private:
 /// The program's one master (the session's database, options and user).
 UDFMaster& UDFMaster1();
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -1,6 +1,6 @@
 #include "shell/AlarmChecker.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 AlarmChecker* installed = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tavrell {
+namespace tavrell::shell {
 
 /// What the main window asks of the alarms: a check on every second tick of
 /// its alarm timer, and at its first activation whether an alarm's "Go To"
@@ -20,4 +20,4 @@ public:
 void setAlarmChecker(AlarmChecker* checker);
 AlarmChecker* alarmChecker();
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -4,7 +4,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Visibility.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 bool BusinessCardData::hasEntries() const
 {

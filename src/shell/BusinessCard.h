@@ -5,9 +5,11 @@
 #include <optional>
 
 namespace tavrell {
-
 class DBase;
 class Visibility;
+}
+namespace tavrell::shell {
+
 
 /// What the business card shows of one contact.
 struct BusinessCardData {
@@ -32,4 +34,4 @@ std::optional<BusinessCardData> ReadBusinessCard(DBase& db, const Visibility& vi
 
 QString contactNotFoundMessage();
 
-} // namespace tavrell
+} // namespace tavrell::shell

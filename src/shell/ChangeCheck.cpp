@@ -10,7 +10,7 @@
 
 #include <QLocale>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 

@@ -6,9 +6,11 @@
 #include <functional>
 
 namespace tavrell {
-
 class DBase;
 class RecSet;
+}
+namespace tavrell::shell {
+
 class RecordAccess;
 
 /// 1 when a's calendar day is later than b's, -1 when earlier, 0 on the same
@@ -74,4 +76,4 @@ struct RecordProperties {
 /// cursor lacks reads as Null) and names the users through `access`.
 RecordProperties ReadRecordProperties(const RecSet& rs, const QString& dataType, const RecordAccess& access);
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 QString FoundRow::line() const
 {

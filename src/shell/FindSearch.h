@@ -7,8 +7,10 @@
 #include <QStringList>
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::shell {
+
 class RecordAccess;
 
 /// One row the Find dialog found.
@@ -62,4 +64,4 @@ QString recordUnavailableTitle();
 
 } // namespace FindSearch
 
-} // namespace tavrell
+} // namespace tavrell::shell

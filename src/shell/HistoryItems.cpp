@@ -8,7 +8,7 @@
 
 #include <QDateTime>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 

@@ -4,10 +4,12 @@
 #include <QVariant>
 
 namespace tavrell {
-
 class DBase;
 class RecSet;
 class Session;
+}
+namespace tavrell::shell {
+
 
 /// The kinds of row `AddHistoryItem` prepares.
 enum class HistoryRowKind : int { History = 0, RelatedDocument = 1, RelatedPerson = 2 };
@@ -58,4 +60,4 @@ QString CheckPrintFlag(const PrintFlag& flag);
 /// envelope-or-label flag stores no document even when one was typed.
 int SavePrintFlag(DBase& db, const PrintFlag& flag);
 
-} // namespace tavrell
+} // namespace tavrell::shell

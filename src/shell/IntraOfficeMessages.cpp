@@ -8,7 +8,7 @@
 
 #include <QList>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 IntraOfficeMessages::IntraOfficeMessages(DBase& db, const Session& session) : m_db(db), m_session(session)
 {

@@ -4,11 +4,13 @@
 #include <QString>
 
 namespace tavrell {
-
 class ChangeStamps;
 class DBase;
 class OptionsStore;
 class Session;
+}
+namespace tavrell::shell {
+
 
 /// The recipient ids of the "Send To" box besides real users.
 inline constexpr int SendToEveryone = 0;
@@ -71,4 +73,4 @@ private:
 /// The warning shown after sending while the sender's own polling is off.
 QString messagingOffWarning();
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -2,7 +2,7 @@
 
 #include "foundation/Session.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 int LogonSession::userId() const
 {

@@ -3,8 +3,10 @@
 #include "shell/ShellSession.h"
 
 namespace tavrell {
-
 class Session;
+}
+namespace tavrell::shell {
+
 
 /// The shell's view of the session a logon established.
 class LogonSession : public ShellSession {
@@ -21,4 +23,4 @@ private:
     const Session& m_session;
 };
 
-} // namespace tavrell
+} // namespace tavrell::shell

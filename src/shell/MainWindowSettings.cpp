@@ -2,7 +2,7 @@
 
 #include "foundation/Options.h"
 
-namespace tavrell::MainWindowSettings {
+namespace tavrell::shell::MainWindowSettings {
 
 namespace {
 const QString System = QStringLiteral("System");

@@ -3,8 +3,10 @@
 #include <QString>
 
 namespace tavrell {
-
 class OptionsStore;
+}
+namespace tavrell::shell {
+
 
 /// 0: one window per area, brought back when the area is opened again;
 /// 1: a new window for every request.
@@ -73,4 +75,4 @@ private:
     int m_count = 0;
 };
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -5,7 +5,7 @@
 #include "foundation/Visibility.h"
 #include "shell/RecordAccess.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 

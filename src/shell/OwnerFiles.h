@@ -4,8 +4,10 @@
 #include <QString>
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::shell {
+
 class RecordAccess;
 
 /// One entry of a contact's projects, investment accounts and billing accounts.
@@ -19,4 +21,4 @@ struct OwnerFile {
 QList<OwnerFile> OwnerFiles(DBase& db, const RecordAccess& access, int ownerId,
                             const QString& projectTerm = QStringLiteral("Project"));
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -4,7 +4,7 @@
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 

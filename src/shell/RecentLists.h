@@ -5,8 +5,10 @@
 #include <array>
 
 namespace tavrell {
-
 class OptionsStore;
+}
+namespace tavrell::shell {
+
 
 /// One entry of a recent list; id 0 marks an empty entry.
 struct RecentEntry {
@@ -42,4 +44,4 @@ private:
 /// The session's recent lists.
 RecentLists& sessionRecentLists();
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -4,7 +4,7 @@
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 RecordAccess* g_access = nullptr;

@@ -5,6 +5,9 @@
 #include <QString>
 
 namespace tavrell {
+class Session;
+}
+namespace tavrell::shell {
 
 /// What record code asks of the logged-on session: who is logged on, which
 /// rights they hold and whose records they may see. The program installs the
@@ -22,7 +25,6 @@ public:
     virtual QString employeeName(int userId) const = 0;
 };
 
-class Session;
 
 /// The access of a logon session: its rights, its visible users and the
 /// visibility made from them.
@@ -46,4 +48,4 @@ void setRecordAccess(RecordAccess* access);
 const RecordAccess& recordAccess();
 bool hasRecordAccess();
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -4,7 +4,7 @@
 #include "foundation/ChangeStamps.h"
 #include "shell/RecentLists.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 

@@ -1,9 +1,11 @@
 #pragma once
 
 namespace tavrell {
-
 class ChangeStamps;
 class DBase;
+}
+namespace tavrell::shell {
+
 class RecentLists;
 
 /// Deleting a project, investment account or billing account (rows of
@@ -38,4 +40,4 @@ void DeleteProjectRecord(int id);
 void DeleteAccountRecord(int id);
 void DeleteBillingAccount(int id);
 
-} // namespace tavrell
+} // namespace tavrell::shell

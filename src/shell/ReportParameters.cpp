@@ -1,6 +1,6 @@
 #include "shell/ReportParameters.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 int ReportParameters::GetItems(QStringList& asNames, QList<int>& alIDs) const
 {

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <memory>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 /// The parameters of one report run, as far as opening report windows needs
 /// them: the group, how it is run, and the chosen items (names and record ids).
@@ -25,6 +25,6 @@ private:
     QList<int> m_ids;
 };
 
-} // namespace tavrell
+} // namespace tavrell::shell
 
-Q_DECLARE_METATYPE(std::shared_ptr<tavrell::ReportParameters>)
+Q_DECLARE_METATYPE(std::shared_ptr<tavrell::shell::ReportParameters>)

@@ -2,7 +2,7 @@
 
 #include "foundation/DbError.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 bool RunReported(const std::function<void()>& call, int style, const QString& title)
 {

@@ -3,7 +3,7 @@
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 const QStringList& PhoneLabels()
 {

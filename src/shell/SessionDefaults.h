@@ -4,8 +4,10 @@
 #include <QStringList>
 
 namespace tavrell {
-
 class OptionsStore;
+}
+namespace tavrell::shell {
+
 
 /// The names of a contact's 22 phone and e-mail slots, by slot number.
 const QStringList& PhoneLabels();
@@ -31,4 +33,4 @@ struct SessionDefaults {
 /// The session's defaults.
 SessionDefaults& sessionDefaults();
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -4,7 +4,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 int DeleteSessionRow(DBase& db, int userId, const QDateTime& logonTime)
 {

@@ -3,9 +3,11 @@
 #include <QDateTime>
 
 namespace tavrell {
-
 class DBase;
 class OptionsStore;
+}
+namespace tavrell::shell {
+
 
 /// Removes this session's row from `rts`, so that other workstations and the
 /// administration utility see the user as logged off. Only the row of this
@@ -20,4 +22,4 @@ int DeleteSessionRow(DBase& db, int userId, const QDateTime& logonTime);
 /// remove the row is reported and the rest still runs.
 void EndSession(DBase& db, OptionsStore& options, int userId, const QDateTime& logonTime);
 
-} // namespace tavrell
+} // namespace tavrell::shell

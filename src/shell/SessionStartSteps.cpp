@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 void SessionStartSteps::add(const QString& name, int rank, Step step)
 {

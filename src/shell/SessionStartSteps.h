@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 /// The steps that subsystems add to the start of a session. The main window
 /// runs them once the user is logged on and its menus are built, in order of
@@ -53,4 +53,4 @@ constexpr int Last = std::numeric_limits<int>::max();
 /// The program's steps.
 SessionStartSteps& sessionStartSteps();
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -4,7 +4,7 @@
 #include "shell/ShellSession.h"
 #include "shell/ViewKind.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 enum class When { Always, Right, Posting, Replica, SetupLine };

@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 class ShellSession;
 
@@ -43,4 +43,4 @@ struct ToolsMenuItem {
 /// have nothing to separate.
 QList<ToolsMenuItem> BuildToolsMenu(const ShellSession& session, const std::function<bool(const QString& key)>& available);
 
-} // namespace tavrell
+} // namespace tavrell::shell

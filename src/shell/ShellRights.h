@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tavrell {
+namespace tavrell::shell {
 
 /// The rights the shell asks for, by their index in the rights table.
 namespace ShellRights {
@@ -21,4 +21,4 @@ inline constexpr int Posting = 81;  ///< a child of Accounts
 inline constexpr int Library = 84;
 } // namespace ShellRights
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -1,6 +1,6 @@
 #include "shell/ShellServices.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 ShellServices& shellServices()
 {

@@ -7,7 +7,7 @@
 
 class QObject;
 
-namespace tavrell {
+namespace tavrell::shell {
 
 class ReportParameters;
 
@@ -35,4 +35,4 @@ struct ShellServices {
 
 ShellServices& shellServices();
 
-} // namespace tavrell
+} // namespace tavrell::shell

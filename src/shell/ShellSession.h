@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 /// What the shell reads of the logged-on session: who is logged on, since
 /// when, and which rights they hold. The program hands the shell its logon
@@ -23,4 +23,4 @@ public:
     virtual bool isReplicaDatabase() const = 0;
 };
 
-} // namespace tavrell
+} // namespace tavrell::shell

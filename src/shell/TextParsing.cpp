@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include <QString>
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::shell {
+
 
 /// The name part of a contact, each field named after the `clients` column it fills.
 struct NameRec {
@@ -53,4 +55,4 @@ QDateTime DateRangeValue(const QDate& date, bool endOfDay);
 /// table name and for an id that already has its row.
 void AddRowWithID(DBase& db, int id, const QString& table);
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 ToolsCommands& ToolsCommands::instance()
 {

@@ -6,7 +6,7 @@
 
 class QObject;
 
-namespace tavrell {
+namespace tavrell::shell {
 
 /// The commands of the Tools menus and the tools toolbar, by key. A subsystem
 /// adds its commands when it is built; a key nobody added has no menu item,
@@ -39,4 +39,4 @@ void addShellToolsCommands();
 /// The desktop's calculator program, or empty when none is installed.
 QString systemCalculator();
 
-} // namespace tavrell
+} // namespace tavrell::shell

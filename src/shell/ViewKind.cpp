@@ -5,7 +5,7 @@
 
 #include <QList>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 const QList<ViewKindInfo>& viewKinds()
 {

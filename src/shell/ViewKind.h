@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 
 /// What the shell knows of one area: its File-menu entry, its left-toolbar
@@ -36,4 +36,4 @@ inline constexpr int ChildBaseHeight = 5450;
 /// Twips in one pixel at the classic 96 dots per inch, the unit stored window positions use.
 inline constexpr int TwipsPerPixel = 15;
 
-} // namespace tavrell
+} // namespace tavrell::shell

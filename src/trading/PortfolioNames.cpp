@@ -5,7 +5,7 @@
 
 namespace tavrell::trading {
 
-void addPortfolioNames(DictionarySources& sources)
+void addPortfolioNames(catalog::DictionarySources& sources)
 {
     sources.assetClassNames = assetClassNames();
     sources.transTypeNames = transTypeNames();

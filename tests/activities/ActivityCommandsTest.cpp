@@ -438,7 +438,7 @@ TEST_P(ActivityCommandsTest, ReportRowsLookUpNamesOnce)
     untimed.StartT = {};
     untimed.EndT = {};
     untimed.userid = 1;
-    RptContainer container;
+    catalog::RptContainer container;
     for (const char* c : {"schedule.StartD", "schedule.StartT", "schedule.EndT", "schedule.clientname",
                           "schedule.clientphone", "schedule.listname", "schedule.userid", "schedule.theText"})
         container.AddField(c);

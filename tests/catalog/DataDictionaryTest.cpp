@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrell;
+using namespace tavrell::catalog;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrell;
+using namespace tavrell::catalog;
 
 namespace {
 

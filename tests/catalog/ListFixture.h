@@ -15,10 +15,10 @@ namespace tavrell::test {
 class ListDictionary : public bench::OfficeDictionary {
 public:
     /// A condition on `field` of the map with alias `alias`.
-    ListCondition condition(const QString& alias, const QString& field, const QString& op, const QVariant& value = {},
+    catalog::ListCondition condition(const QString& alias, const QString& field, const QString& op, const QVariant& value = {},
                             const QString& binding = {})
     {
-        ListCondition c;
+        catalog::ListCondition c;
         c.field = dd.GetFieldMap(alias)->GetField(field);
         c.op = op;
         c.value = value;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrell;
+using namespace tavrell::catalog;
 
 namespace {
 

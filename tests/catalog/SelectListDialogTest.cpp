@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrell;
+using namespace tavrell::catalog;
 
 namespace {
 
@@ -20,13 +21,13 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        setLookupScopeSource([] {
-            return LookupScope{{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}}, Visibility::owners({7, 9})};
+        controls::setLookupScopeSource([] {
+            return controls::LookupScope{{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}}, Visibility::owners({7, 9})};
         });
     }
     void TearDown() override
     {
-        setLookupScopeSource(nullptr);
+        controls::setLookupScopeSource(nullptr);
         DbTest::TearDown();
     }
     qint32 addList(const QString& name, int type, qint32 owner = 7)
@@ -76,7 +77,7 @@ TEST_P(SelectListDialogTest, PickModeChoosesAListByDoubleClick)
 TEST_P(SelectListDialogTest, WithNobodyToChooseAllIsFilled)
 {
     addList("Alpha", 0);
-    setLookupScopeSource([] { return LookupScope{}; });
+    controls::setLookupScopeSource([] { return controls::LookupScope{}; });
     SelectListDialog dlg(db(), Visibility::owners({7}));
     dlg.load();
     dlg.show();

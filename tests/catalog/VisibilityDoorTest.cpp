@@ -25,13 +25,14 @@
 #include <gtest/gtest.h>
 
 using namespace tavrell;
+using namespace tavrell::catalog;
 
 namespace {
 
 constexpr int Me = 5, Colleague = 7, Stranger = 9;
 
 // The session's access, as the program hands it to the Find dialog.
-class AccessOf : public RecordAccess {
+class AccessOf : public shell::RecordAccess {
 public:
     explicit AccessOf(const Session& s) : m_session(s) {}
     int userId() const override { return m_session.userId(); }
@@ -95,7 +96,7 @@ protected:
     std::pair<QSet<int>, QStringList> grid(const Visibility& visibility, const QString& table, const QString& ownerColumn,
                                           int owner, int secondType = 0, const QString& secondColumn = "id")
     {
-        RecordGridModel model(db());
+        controls::RecordGridModel model(db());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
         model.config().table = table;
         model.config().ownerColumn = ownerColumn;
@@ -136,22 +137,22 @@ TEST_P(VisibilityDoorTest, FindLookupListGridAndLoadByIdSeeTheSameContacts)
         const AccessOf access(session);
 
         QSet<int> find;
-        for (const FoundRow& row : FindSearch::search(db(), access, RecordKind::Contact, 0, 0, {}, "Sable"))
+        for (const shell::FoundRow& row : shell::FindSearch::search(db(), access, RecordKind::Contact, 0, 0, {}, "Sable"))
             find << row.id;
 
         QSet<int> lookup, grids, byId, cards;
-        LookupScope scope{{}, visibility};
+        controls::LookupScope scope{{}, visibility};
         for (int id : {ann, bob, hal}) {
             const QString name = db().scalar("SELECT Name FROM clients WHERE id = ?", {id}).toString();
-            if (ResolveRecordName(db(), 0, name, scope) == id)
+            if (controls::ResolveRecordName(db(), 0, name, scope) == id)
                 lookup << id;
             db().Execute("INSERT INTO history (client_id, theText, userid) VALUES (?, 'Called', ?)", {id, Me});
             if (!grid(visibility, "history", "client_id", id).first.isEmpty())
                 grids << id;
             db().Execute("DELETE FROM history WHERE client_id = ?", {id});
-            if (FindSearch::recordAvailable(db(), access, RecordKind::Contact, id))
+            if (shell::FindSearch::recordAvailable(db(), access, RecordKind::Contact, id))
                 byId << id;
-            if (ReadBusinessCard(db(), visibility, id))
+            if (shell::ReadBusinessCard(db(), visibility, id))
                 cards << id;
         }
 
@@ -189,22 +190,22 @@ TEST_P(VisibilityDoorTest, ARestrictedUserMeetsNoHiddenContactAnywhere)
               QStringList{"Sable Hal"});
 
     // The business card of the hidden contact, asked for by id.
-    EXPECT_FALSE(ReadBusinessCard(db(), visibility, hal));
-    EXPECT_TRUE(ReadBusinessCard(db(), visibility, ann));
+    EXPECT_FALSE(shell::ReadBusinessCard(db(), visibility, hal));
+    EXPECT_TRUE(shell::ReadBusinessCard(db(), visibility, ann));
 
     // The lookups by id and by name.
-    EXPECT_EQ(GetContactName(db(), visibility, hal), "");
-    EXPECT_EQ(GetContactName(db(), visibility, bob), "Sable Bob");
+    EXPECT_EQ(controls::GetContactName(db(), visibility, hal), "");
+    EXPECT_EQ(controls::GetContactName(db(), visibility, bob), "Sable Bob");
     QString phones;
-    EXPECT_EQ(GetContactPhones(db(), visibility, hal, phones), "");
+    EXPECT_EQ(controls::GetContactPhones(db(), visibility, hal, phones), "");
     EXPECT_EQ(phones, "");
-    EXPECT_EQ(GetFileAccNum(db(), visibility, halAccount), "");
-    EXPECT_EQ(GetFileAccNum(db(), visibility, annAccount), "A-ANN");
-    EXPECT_EQ(ResolveRecordName(db(), 0, "Sable Hal", {{}, visibility}), 0);
-    EXPECT_EQ(ResolveRecordName(db(), 2, "A-HAL", {{}, visibility}), 0);
-    EXPECT_EQ(ResolveRecordName(db(), 2, "A-ANN", {{}, visibility}), annAccount);
+    EXPECT_EQ(controls::GetFileAccNum(db(), visibility, halAccount), "");
+    EXPECT_EQ(controls::GetFileAccNum(db(), visibility, annAccount), "A-ANN");
+    EXPECT_EQ(controls::ResolveRecordName(db(), 0, "Sable Hal", {{}, visibility}), 0);
+    EXPECT_EQ(controls::ResolveRecordName(db(), 2, "A-HAL", {{}, visibility}), 0);
+    EXPECT_EQ(controls::ResolveRecordName(db(), 2, "A-ANN", {{}, visibility}), annAccount);
     const AccessOf access(session);
-    EXPECT_TRUE(OwnerFiles(db(), access, hal).isEmpty());
+    EXPECT_TRUE(shell::OwnerFiles(db(), access, hal).isEmpty());
 
     // The lists of an employee the user cannot see.
     ListSelection selection(db(), visibility);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 using namespace tavrell::test;
 
 namespace {
@@ -18,7 +19,7 @@ class GridCommandsTest : public GridTest {
 protected:
     void TearDown() override
     {
-        gridServices() = GridServices();
+        controls::gridServices() = controls::GridServices();
         GridTest::TearDown();
     }
     void configureFiles()
@@ -52,7 +53,7 @@ TEST_P(GridCommandsTest, AContactsFilesShowTheirRelationAndOpenTheirViews)
     addFile("A-10", 2, 7); // neither owned nor related
     db().Execute("INSERT INTO relpple (accid, clientid, relation) VALUES (?, ?, ?)", {related, 42, 3});
     QList<std::pair<int, int>> opened;
-    gridServices().openWindow = [&](ViewKind view, int id) { opened.append({int(view), id}); };
+    controls::gridServices().openWindow = [&](ViewKind view, int id) { opened.append({int(view), id}); };
     configureFiles();
     grid->SetOwnerid(42);
     ASSERT_EQ(grid->model()->dataRowCount(), 3);
@@ -74,17 +75,17 @@ TEST_P(GridCommandsTest, RelatedPeopleOpenTheContactAndPassTheOwnerKind)
     const int row = int(db().insertReturningKey("INSERT INTO relpple (accid, clientid, relation) VALUES (?, ?, ?)",
                                                 {11, person, 0}));
     int ownerKind = -1;
-    registerGridEditor("relpple", [&ownerKind] {
-        struct Editor : GridRowEditor {
+    controls::registerGridEditor("relpple", [&ownerKind] {
+        struct Editor : controls::GridRowEditor {
             int* kind;
             explicit Editor(int* k) : kind(k) {}
-            bool ShowForm(const GridEditRequest& r) override { *kind = r.ownerKind; return false; }
+            bool ShowForm(const controls::GridEditRequest& r) override { *kind = r.ownerKind; return false; }
         };
         return std::make_unique<Editor>(&ownerKind);
     });
     int opened = 0, card = 0;
-    gridServices().openWindow = [&](ViewKind view, int id) { opened = view == ViewKind::Contacts ? id : -1; };
-    gridServices().showBusinessCard = [&](int id) { card = id; };
+    controls::gridServices().openWindow = [&](ViewKind view, int id) { opened = view == ViewKind::Contacts ? id : -1; };
+    controls::gridServices().showBusinessCard = [&](int id) { card = id; };
 
     grid->InitGrid(9, "relpple", "accid", true, true, true, true, "&Go to Person", 1, false);
     grid->AddCol("", "id", 0, 1, 0, 2);
@@ -99,7 +100,7 @@ TEST_P(GridCommandsTest, RelatedPeopleOpenTheContactAndPassTheOwnerKind)
     grid->Extra();
     grid->tbBusinessCard();
     grid->Edit();
-    registerGridEditor("relpple", {});
+    controls::registerGridEditor("relpple", {});
     EXPECT_EQ(opened, person);
     EXPECT_EQ(card, person);
     EXPECT_EQ(ownerKind, 2) << "an account's people";
@@ -118,13 +119,13 @@ TEST_P(GridCommandsTest, PropertiesNameTheKindOfData)
         {"charges", "accid", "Charge", "INSERT INTO charges (accid, iid) VALUES (?, 0)"},
         {"DocumentHistory", "DocId", nullptr, "INSERT INTO DocumentHistory (DocId) VALUES (?)"}};
     for (const Case& c : cases) {
-        grid = std::make_unique<genGrid>(db(), *stamps);
+        grid = std::make_unique<controls::genGrid>(db(), *stamps);
         grid->model()->setVisibility(Visibility::everyone());
         grid->InitGrid(1, c.table, c.owner, false, false, false, false, "", 1, false);
         grid->AddCol("", "id", 0, 1, 0, 2);
         const int id = int(db().insertReturningKey(c.insert, {5}));
         QString shown = "none";
-        gridServices().showRecordProperties = [&](RecSet& rs, const QString& text) {
+        controls::gridServices().showRecordProperties = [&](RecSet& rs, const QString& text) {
             shown = text + "/" + rs.Cols("id").toString();
         };
         grid->SetOwnerid(5);
@@ -141,7 +142,7 @@ TEST_P(GridCommandsTest, ATradeIsDeletedOnlyThroughTheTradeDeletion)
     const int trade = int(db().insertReturningKey("INSERT INTO trans (acc_id, transdate) VALUES (?, ?)",
                                                   {3, QDateTime(QDate(2026, 2, 2), QTime(0, 0))}));
     grid->SetOwnerid(3);
-    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    QSignalSpy changed(grid.get(), &controls::genGrid::Changed);
     const QVariant before = stamps->GetDataChanged(ChangeKind::Accounts);
 
     {   // nothing can delete a trade yet: it stays, and the user is told
@@ -152,7 +153,7 @@ TEST_P(GridCommandsTest, ATradeIsDeletedOnlyThroughTheTradeDeletion)
         EXPECT_EQ(messages.texts()[1], "Transactions cannot be deleted here.");
     }
     {   // the user declines the closing trades
-        gridServices().deleteTheTrade = [](RecSet&) { return false; };
+        controls::gridServices().deleteTheTrade = [](RecSet&) { return false; };
         ScriptedMessages messages;
         messages.answer(vbYes);
         grid->Delete();
@@ -162,7 +163,7 @@ TEST_P(GridCommandsTest, ATradeIsDeletedOnlyThroughTheTradeDeletion)
     EXPECT_EQ(stamps->GetDataChanged(ChangeKind::Accounts), before);
 
     int deleted = 0;
-    gridServices().deleteTheTrade = [&](RecSet& rs) {
+    controls::gridServices().deleteTheTrade = [&](RecSet& rs) {
         deleted = rs.Cols("id").toInt();
         rs.Delete();
         return true;

@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 using namespace tavrell::test;
 
 namespace {
@@ -29,12 +30,12 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
     DBase db; // the office schema; nothing is opened
     struct Case {
         const char* name;
-        GridConfig config;
+        controls::GridConfig config;
         const char* sql;
     };
-    auto config = [](const char* table, const char* owner, bool preSort, QList<GridColumn> cols = {},
+    auto config = [](const char* table, const char* owner, bool preSort, QList<controls::GridColumn> cols = {},
                      const char* more = "") {
-        GridConfig c;
+        controls::GridConfig c;
         c.table = table;
         c.ownerColumn = owner;
         c.preSort = preSort;
@@ -42,12 +43,12 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
         c.addedSortColumns = more;
         return c;
     };
-    const QList<GridColumn> history{{"", "id"}, {"Type", "type"}, {"When", "theday"}};
-    const QList<GridColumn> price{{"", "id"}, {"Date", "price_date"}};
-    GridConfig blotter = config("trans", "acc_id", false);
+    const QList<controls::GridColumn> history{{"", "id"}, {"Type", "type"}, {"When", "theday"}};
+    const QList<controls::GridColumn> price{{"", "id"}, {"Date", "price_date"}};
+    controls::GridConfig blotter = config("trans", "acc_id", false);
     blotter.specialFilter = " WHERE acc_id = ?";
     blotter.specialFilterParams = {7};
-    GridConfig history2 = config("history", "client_id", true, history, "thetime");
+    controls::GridConfig history2 = config("history", "client_id", true, history, "thetime");
     history2.sortColumn = 2;
     const Case cases[] = {
         {"history presorted", history2,
@@ -63,21 +64,21 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
         {"blotter", blotter, "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate, prod_id, typeoftrans"},
     };
     for (const Case& c : cases) {
-        const GridQuery q = BuildGridQuery(c.config, 42, Visibility::everyone(), db);
+        const controls::GridQuery q = controls::BuildGridQuery(c.config, 42, Visibility::everyone(), db);
         EXPECT_EQ(q.sql, QString::fromLatin1(c.sql)) << c.name;
     }
     const Visibility all = Visibility::everyone();
-    EXPECT_EQ(BuildGridQuery(blotter, 1, all, db).params, QVariantList{7});
-    EXPECT_THROW(BuildGridQuery(config("history", "client_id; DROP TABLE x", false), 1, all, db), DbError);
-    EXPECT_THROW(BuildGridQuery(config("history", "client_id", true, history, "thetime desc"), 1, all, db), DbError);
+    EXPECT_EQ(controls::BuildGridQuery(blotter, 1, all, db).params, QVariantList{7});
+    EXPECT_THROW(controls::BuildGridQuery(config("history", "client_id; DROP TABLE x", false), 1, all, db), DbError);
+    EXPECT_THROW(controls::BuildGridQuery(config("history", "client_id", true, history, "thetime desc"), 1, all, db), DbError);
 
     // A user who sees only employee 5: the owner condition is bound, after the host's own.
     const Visibility five = Visibility::owners({5});
-    const GridQuery restricted = BuildGridQuery(blotter, 1, five, db);
+    const controls::GridQuery restricted = controls::BuildGridQuery(blotter, 1, five, db);
     EXPECT_EQ(restricted.sql, "SELECT * FROM trans WHERE (acc_id = ?) AND acc_id IN (SELECT f.id FROM files f INNER JOIN "
                               "clients c ON c.id = f.ownerid WHERE c.userid IN (?)) ORDER BY transdate, prod_id, typeoftrans");
     EXPECT_EQ(restricted.params, (QVariantList{7, 5}));
-    EXPECT_EQ(BuildGridQuery(config("price", "prod_id", false), 1, five, db).sql, "SELECT * FROM price WHERE prod_id = ?")
+    EXPECT_EQ(controls::BuildGridQuery(config("price", "prod_id", false), 1, five, db).sql, "SELECT * FROM price WHERE prod_id = ?")
         << "prices belong to the whole office";
 }
 
@@ -130,7 +131,7 @@ TEST_P(RowSourceTest, ChargeCellsFollowTheChargeType)
     const int expense = int(db().insertReturningKey(insert, {5, 0, 3, "COPY", 2.0, money("1"), money("2.25"), 2}));
     const int other = int(db().insertReturningKey(insert, {5, 0, 1, "TIME", 1.5, money("100"), money("150"), 1}));
     db().Execute(insert, {5, 9, 1, "BILLED", 1.0, money("1"), money("1000"), 0}); // on an invoice: not shown
-    QSignalSpy total(grid.get(), &genGrid::Total);
+    QSignalSpy total(grid.get(), &controls::genGrid::Total);
     grid->SetOwnerid(5);
     ASSERT_EQ(grid->model()->dataRowCount(), 3);
     auto row = [&](int id) { return grid->model()->rowOfKey(QString::number(id)); };

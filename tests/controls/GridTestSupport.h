@@ -23,7 +23,7 @@ protected:
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         stamps = std::make_unique<ChangeStamps>(db());
-        grid = std::make_unique<genGrid>(db(), *stamps);
+        grid = std::make_unique<controls::genGrid>(db(), *stamps);
         // No user is logged on: the grids show every row unless a test restricts them.
         grid->model()->setVisibility(Visibility::everyone());
         grid->resize(640, 400);
@@ -84,7 +84,7 @@ protected:
     }
 
     std::unique_ptr<ChangeStamps> stamps;
-    std::unique_ptr<genGrid> grid;
+    std::unique_ptr<controls::genGrid> grid;
 
 private:
     QLocale m_locale;

@@ -16,11 +16,12 @@
 #include <QVBoxLayout>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 using namespace tavrell::test;
 
 namespace {
 
-const LookupScope Office{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}, {"Sales Team", 7, 1}}, Visibility::owners({1, 2})};
+const controls::LookupScope Office{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}, {"Sales Team", 7, 1}}, Visibility::owners({1, 2})};
 
 TEST(EmployeeEntriesTest, LeadingEntriesAndTheDefaultSelection)
 {
@@ -40,14 +41,14 @@ TEST(EmployeeEntriesTest, LeadingEntriesAndTheDefaultSelection)
         {"minus one adds nothing", -1, 0, 0, {"Ann Adams", "Bob Brown"}, {1, 2}, 1},
     };
     for (const Case& c : cases) {
-        const EmployeeEntries e = BuildEmployeeEntries(Office, c.all, c.none, c.schedule);
+        const controls::EmployeeEntries e = controls::BuildEmployeeEntries(Office, c.all, c.none, c.schedule);
         EXPECT_EQ(e.texts, c.texts) << c.name;
         EXPECT_EQ(e.ids, c.ids) << c.name;
         EXPECT_EQ(e.defaultIndex, c.selected) << c.name;
     }
 }
 
-class FakePicker : public RecordPicker {
+class FakePicker : public controls::RecordPicker {
 public:
     int PickRecord(QList<int>& ids, QStringList& names, int kind, bool offerNew, bool, bool createNew,
                    const QString& searchText) override
@@ -78,21 +79,21 @@ public:
     DBase* db = nullptr;
 };
 
-class LUTextTest : public DbTest, protected test::FocusForm<LUText> {
+class LUTextTest : public DbTest, protected test::FocusForm<controls::LUText> {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        setLookupScopeSource([] { return Office; });
-        setRecordPicker(&picker);
+        controls::setLookupScopeSource([] { return Office; });
+        controls::setRecordPicker(&picker);
         picker.db = &db();
         ASSERT_TRUE(open(db()));
     }
     void TearDown() override
     {
         close();
-        setRecordPicker(nullptr);
-        setLookupScopeSource({});
+        controls::setRecordPicker(nullptr);
+        controls::setLookupScopeSource({});
         DbTest::TearDown();
     }
     int addContact(const QString& name, int owner, const QString& type = "Prospect")
@@ -113,7 +114,7 @@ protected:
     // Types into the field as a user would and leaves it; returns the ids Changed gave.
     QList<int> typeAndLeave(const QString& text)
     {
-        QSignalSpy changed(field, &LUText::Changed);
+        QSignalSpy changed(field, &controls::LUText::Changed);
         field->txtField()->setFocus();
         QTest::keyClick(field->txtField(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field->txtField(), Qt::Key_Delete);
@@ -236,7 +237,7 @@ TEST_P(LUTextTest, ThePickerSetsTheRecordAndCtrlDownOpensIt)
 {
     picker.pickId = 5;
     picker.pickName = "Picked";
-    QSignalSpy changed(field, &LUText::Changed);
+    QSignalSpy changed(field, &controls::LUText::Changed);
     field->txtField()->setFocus();
     QTest::keyClick(field->txtField(), Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(picker.picks, 1);
@@ -266,7 +267,7 @@ TEST_P(LUTextTest, UnlockingEnablesTheButtonOfADisabledField)
 
 TEST_P(LUTextTest, EmployeeFieldsSelectTheCurrentUserForAnUnknownId)
 {
-    QSignalSpy changed(field, &LUText::Changed);
+    QSignalSpy changed(field, &controls::LUText::Changed);
     field->setLookuptype(5);
     EXPECT_TRUE(field->cmbField()->isVisibleTo(form.get()));
     EXPECT_FALSE(field->txtField()->isVisibleTo(form.get()));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 using namespace tavrell::test;
 
 namespace {
@@ -15,11 +16,11 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        setLookupScopeSource([] { return LookupScope{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}}, Visibility::owners({1, 2})}; });
+        controls::setLookupScopeSource([] { return controls::LookupScope{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}}, Visibility::owners({1, 2})}; });
     }
     void TearDown() override
     {
-        setLookupScopeSource({});
+        controls::setLookupScopeSource({});
         DbTest::TearDown();
     }
 };
@@ -29,17 +30,17 @@ protected:
 TEST_P(LookupBoxesTest, EmployeeBoxStartsAtNoneAndOffersEveryone)
 {
     QWidget parent;
-    auto box = luTextLookupBoxes(db())(LookupKind::Employee, &parent);
+    auto box = controls::luTextLookupBoxes(db())(controls::LookupKind::Employee, &parent);
     EXPECT_EQ(box->id(), -1);
-    auto* field = qobject_cast<LUText*>(box->widget());
+    auto* field = qobject_cast<controls::LUText*>(box->widget());
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->lookuptype(), 5);
     box->setId(0);
     EXPECT_EQ(box->id(), 0);
     box->setId(2);
     EXPECT_EQ(box->id(), 2);
-    auto contact = luTextLookupBoxes(db())(LookupKind::Contact, &parent);
-    EXPECT_EQ(qobject_cast<LUText*>(contact->widget())->lookuptype(), 0);
+    auto contact = controls::luTextLookupBoxes(db())(controls::LookupKind::Contact, &parent);
+    EXPECT_EQ(qobject_cast<controls::LUText*>(contact->widget())->lookuptype(), 0);
 }
 
 TAVRELL_BOTH_ENGINES(LookupBoxesTest);

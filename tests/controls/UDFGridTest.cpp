@@ -20,6 +20,7 @@
 #include <QTest>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 using namespace tavrell::test;
 
 namespace {
@@ -42,7 +43,7 @@ protected:
         m_session.rights.setLevelRights(QString(245, u'1'));
         m_options = std::make_unique<OptionsStore>(db());
         m_options->LoadOptions(Ann);
-        m_master = std::make_unique<UDFMaster>(db(), *m_options, [] { return Ann; });
+        m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [] { return Ann; });
         slot("udf1", 1, "Budget", 0, 2, 0);
         slot("udf2", 1, "Start", 0, 3);
         slot("udf3", 2);
@@ -63,9 +64,9 @@ protected:
         db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES ('projudf', ?, ?, ?, ?, ?, ?)",
                      {col, descr, type, decimals, cls, user});
     }
-    UDF& show(int owner, int id)
+    controls::UDF& show(int owner, int id)
     {
-        m_udf = std::make_unique<UDF>(*m_master, db(), m_session);
+        m_udf = std::make_unique<controls::UDF>(*m_master, db(), m_session);
         m_udf->setParentTable("projudf");
         m_udf->resize(500, 300);
         EXPECT_TRUE(test::showActive(m_udf.get()));
@@ -94,13 +95,13 @@ protected:
     QLocale m_locale;
     Session m_session;
     std::unique_ptr<OptionsStore> m_options;
-    std::unique_ptr<UDFMaster> m_master;
-    std::unique_ptr<UDF> m_udf;
+    std::unique_ptr<controls::UDFMaster> m_master;
+    std::unique_ptr<controls::UDF> m_udf;
 };
 
 TEST_P(UDFGridTest, ARecordWithoutValuesGetsItsRowAndShowsItsFields)
 {
-    UDF& u = show(Ann, 41);
+    controls::UDF& u = show(Ann, 41);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM projudf WHERE id = 41").toInt(), 1);
     EXPECT_EQ(descriptions(), QStringList({"Budget", "Start"}));
     EXPECT_EQ(u.gridUDF()->TextMatrix(0, 2), "User Field");
@@ -110,7 +111,7 @@ TEST_P(UDFGridTest, ARecordWithoutValuesGetsItsRowAndShowsItsFields)
 
 TEST_P(UDFGridTest, AValueIsWrittenAsItsSortableKeyWhenTheCellIsLeft)
 {
-    UDF& u = show(Ann, 41);
+    controls::UDF& u = show(Ann, 41);
     click(1);
     ASSERT_TRUE(u.txtEdit()->isVisible());
     EXPECT_EQ(u.txtEdit()->texttype(), 2);
@@ -129,7 +130,7 @@ TEST_P(UDFGridTest, ATooLongTextIsRefusedAndTheGridLives)
 {
     db().Execute("UPDATE udfs SET Descrpn = 'Notes' WHERE Parent = 'projudf' AND Col = 'udf4'");
     ScriptedMessages messages;
-    UDF& u = show(Ann, 41);
+    controls::UDF& u = show(Ann, 41);
     ASSERT_EQ(descriptions(), QStringList({"Budget", "Start", "Notes"}));
     click(3);
     ASSERT_TRUE(u.txtEdit()->isVisible());
@@ -154,7 +155,7 @@ TEST_P(UDFGridTest, ARefusedWriteIsShownNotThrown)
 {
     db().Execute("INSERT INTO projudf (id, udf1) VALUES (41, '00000000000000000007.000000000000')");
     ScriptedMessages messages;
-    UDF& u = show(Ann, 41);
+    controls::UDF& u = show(Ann, 41);
     const QString before = u.gridUDF()->TextMatrix(1, 3);
     click(1);
     db().Execute("ALTER TABLE projudf RENAME TO projudf_gone");
@@ -172,7 +173,7 @@ TEST_P(UDFGridTest, ARefusedWriteIsShownNotThrown)
 TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)
 {
     db().Execute("INSERT INTO projudf (id, udf2) VALUES (41, '2024/03/05')");
-    UDF& u = show(Ann, 41);
+    controls::UDF& u = show(Ann, 41);
     EXPECT_EQ(u.gridUDF()->TextMatrix(2, 3), "3/5/2024");
     // Another workstation changes the value after it was shown here.
     db().Execute("UPDATE projudf SET udf2 = '2025/01/01' WHERE id = 41");
@@ -183,7 +184,7 @@ TEST_P(UDFGridTest, LeavingAnUnchangedCellWritesNothing)
 
 TEST_P(UDFGridTest, UpOnTheFirstAndDownOnTheLastRowStay)
 {
-    UDF& u = show(Ann, 41);
+    controls::UDF& u = show(Ann, 41);
     click(1);
     QTest::keyClick(u.txtEdit()->field(), Qt::Key_Up);
     EXPECT_EQ(u.gridUDF()->Row(), 1);
@@ -195,9 +196,9 @@ TEST_P(UDFGridTest, UpOnTheFirstAndDownOnTheLastRowStay)
 TEST_P(UDFGridTest, AnotherUsersRecordShowsTheirFieldsAndOffersNoConfiguration)
 {
     m_udf = nullptr;
-    UDF& u = show(Bob, 42);
+    controls::UDF& u = show(Bob, 42);
     EXPECT_EQ(descriptions(), QStringList({"Budget", "Start", "Bob's own"}));
-    QSignalSpy valid(&u, &UDF::Valid);
+    QSignalSpy valid(&u, &controls::UDF::Valid);
     click(3);
     ASSERT_FALSE(valid.isEmpty());
     EXPECT_FALSE(valid.last().at(0).toBool());
@@ -212,7 +213,7 @@ TEST_P(UDFGridTest, AnotherUsersRecordShowsTheirFieldsAndOffersNoConfiguration)
 
 TEST_P(UDFGridTest, ATableWithoutFieldsShowsOnlyCaptions)
 {
-    m_udf = std::make_unique<UDF>(*m_master, db(), m_session);
+    m_udf = std::make_unique<controls::UDF>(*m_master, db(), m_session);
     m_udf->setParentTable("listudf");
     m_udf->show();
     m_udf->setCurrentUserId(Ann);
@@ -225,9 +226,9 @@ TEST_P(UDFGridTest, ATableWithoutFieldsShowsOnlyCaptions)
 
 TEST_P(UDFGridTest, NewFieldThroughTheEditorIsShownLast)
 {
-    UDF& u = show(Ann, 41);
-    QSignalSpy changed(&u, &UDF::Changed);
-    u.runEditor = [](frmUDF& f) {
+    controls::UDF& u = show(Ann, 41);
+    QSignalSpy changed(&u, &controls::UDF::Changed);
+    u.runEditor = [](controls::frmUDF& f) {
         EXPECT_FALSE(f.spinOrder()->isVisibleTo(&f));
         f.txtDescription()->setText("Region");
         f.show();
@@ -243,7 +244,7 @@ TEST_P(UDFGridTest, NewFieldThroughTheEditorIsShownLast)
 TEST_P(UDFGridTest, RemovingAsksFirst)
 {
     ScriptedMessages messages;
-    UDF& u = show(Ann, 41);
+    controls::UDF& u = show(Ann, 41);
     click(2);
     messages.answer(vbNo);
     u.Delete();
@@ -264,9 +265,9 @@ TEST_P(UDFGridTest, ConfigurationNeedsARight)
     QString rights(245, u'1');
     rights[77] = rights[78] = rights[79] = u'0';
     m_session.rights.setLevelRights(rights);
-    UDF& u = show(Ann, 41);
+    controls::UDF& u = show(Ann, 41);
     bool editorShown = false;
-    u.runEditor = [&](frmUDF&) {
+    u.runEditor = [&](controls::frmUDF&) {
         editorShown = true;
         return 0;
     };

@@ -8,6 +8,7 @@
 #include "support/ScriptedMessages.h"
 
 using namespace tavrell;
+using namespace tavrell::controls;
 using namespace tavrell::test;
 
 namespace {
@@ -15,16 +16,16 @@ namespace {
 constexpr int Ann = 7;
 constexpr int Bob = 8;
 
-struct RecordingGrid : UdfFieldGrid {
-    void setFieldRows(const QList<UdfGridRow>& r) override { rows = r; }
+struct RecordingGrid : controls::UdfFieldGrid {
+    void setFieldRows(const QList<controls::UdfGridRow>& r) override { rows = r; }
     QStringList descriptions() const
     {
         QStringList out;
-        for (const UdfGridRow& row : rows)
+        for (const controls::UdfGridRow& row : rows)
             out << row.descrpn;
         return out;
     }
-    QList<UdfGridRow> rows;
+    QList<controls::UdfGridRow> rows;
 };
 
 class UDFMasterTest : public DbTest {
@@ -38,7 +39,7 @@ protected:
         db().Execute("DELETE FROM udfs");
         m_options = std::make_unique<OptionsStore>(db());
         m_options->LoadOptions(Ann);
-        m_master = std::make_unique<UDFMaster>(db(), *m_options, [this] { return m_user; });
+        m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [this] { return m_user; });
     }
     void TearDown() override
     {
@@ -53,17 +54,17 @@ protected:
     }
     QString order(const QString& table)
     {
-        return m_options->GetOption(UDFMaster::orderTag(table), "UDFOrder", QString()).toString();
+        return m_options->GetOption(controls::UDFMaster::orderTag(table), "UDFOrder", QString()).toString();
     }
     void setOrder(const QString& table, const QString& value)
     {
-        m_options->SaveOption(UDFMaster::orderTag(table), "UDFOrder", value);
+        m_options->SaveOption(controls::UDFMaster::orderTag(table), "UDFOrder", value);
     }
     QList<int> orders(const QString& table, int user = Ann)
     {
         QList<int> out;
-        const UdfList* l = m_master->list(m_master->FindUDFPos(table, user));
-        for (const UdfDefinition& d : l->Fields)
+        const controls::UdfList* l = m_master->list(m_master->FindUDFPos(table, user));
+        for (const controls::UdfDefinition& d : l->Fields)
             out << d.Order;
         return out;
     }
@@ -82,7 +83,7 @@ protected:
 
     int m_user = Ann;
     std::unique_ptr<OptionsStore> m_options;
-    std::unique_ptr<UDFMaster> m_master;
+    std::unique_ptr<controls::UDFMaster> m_master;
 };
 
 TEST_P(UDFMasterTest, LoadAllSeesGlobalFieldsAndOnlyTheUsersOwnPersonalFields)
@@ -155,8 +156,8 @@ TEST_P(UDFMasterTest, NewFieldTakesTheSlotAndIsShownLast)
     setOrder("projudf", "2,1,3,4");
     RecordingGrid g;
     m_master->FillUDFList("projudf", Ann, true, &g);
-    UdfDefinition& b = m_master->UdfBuffer();
-    b = UdfDefinition{};
+    controls::UdfDefinition& b = m_master->UdfBuffer();
+    b = controls::UdfDefinition{};
     b.Descrpn = "Fifth";
     b.Type = 2;
     b.Decimals = 2;
@@ -179,7 +180,7 @@ TEST_P(UDFMasterTest, ReusedSlotStillComesLastAfterRemoval)
     RecordingGrid g;
     m_master->FillUDFList("projudf", Ann, true, &g);
     ASSERT_TRUE(m_master->DeleteUDF("projudf", "udf1", &g, 1, 0));
-    m_master->UdfBuffer() = UdfDefinition{};
+    m_master->UdfBuffer() = controls::UdfDefinition{};
     m_master->UdfBuffer().Descrpn = "Again";
     m_master->UdfBuffer().Order = 4;
     m_master->AddUDF("projudf", &g, "udf1");
@@ -195,13 +196,13 @@ TEST_P(UDFMasterTest, ReusedSlotStaysLastAtTheNextLogon)
     RecordingGrid g;
     m_master->FillUDFList("projudf", Ann, true, &g);
     ASSERT_TRUE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
-    m_master->UdfBuffer() = UdfDefinition{};
+    m_master->UdfBuffer() = controls::UdfDefinition{};
     m_master->UdfBuffer().Descrpn = "Again";
     m_master->UdfBuffer().Order = 4;
     m_master->AddUDF("projudf", &g, "udf2");
     ASSERT_EQ(g.descriptions(), QStringList({"f1", "f3", "f4", "Again"}));
 
-    m_master = std::make_unique<UDFMaster>(db(), *m_options, [this] { return m_user; });
+    m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [this] { return m_user; });
     m_master->LoadAllUDFs();
     RecordingGrid next;
     m_master->FillUDFList("projudf", Ann, false, &next);
@@ -221,7 +222,7 @@ TEST_P(UDFMasterTest, MovingAFieldShiftsTheOnesBetween)
         SCOPED_TRACE(c.name);
         fourFields();
         setOrder("projudf", "");
-        m_master = std::make_unique<UDFMaster>(db(), *m_options, [this] { return m_user; });
+        m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [this] { return m_user; });
         RecordingGrid g;
         m_master->FillUDFList("projudf", Ann, true, &g);
         m_master->FillMyUDF("projudf", c.col, Ann);

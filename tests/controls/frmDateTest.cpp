@@ -18,6 +18,7 @@
 #include <QTest>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 
 namespace {
 

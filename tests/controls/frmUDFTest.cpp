@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 using namespace tavrell::test;
 
 namespace {
@@ -33,7 +34,7 @@ protected:
         m_session.rights.setLevelRights(QString(245, u'1'));
         m_options = std::make_unique<OptionsStore>(db());
         m_options->LoadOptions(Ann);
-        m_master = std::make_unique<UDFMaster>(db(), *m_options, [this] { return m_session.userId(); });
+        m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [this] { return m_session.userId(); });
     }
     void TearDown() override
     {
@@ -47,9 +48,9 @@ protected:
         db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid) VALUES (?, ?, ?, 0, 0, ?, ?)",
                      {table, col, descr, cls, user});
     }
-    frmUDF& open(bool edit = false)
+    controls::frmUDF& open(bool edit = false)
     {
-        m_form = std::make_unique<frmUDF>(*m_master, db(), m_session);
+        m_form = std::make_unique<controls::frmUDF>(*m_master, db(), m_session);
         m_form->bEdit = edit;
         m_form->sParent = "projudf";
         m_form->LoadForm();
@@ -59,7 +60,7 @@ protected:
     void finish() { QTest::mouseClick(m_form->cmdFinish(), Qt::LeftButton); }
     void newField(const QString& description, int type, int cls)
     {
-        m_master->UdfBuffer() = UdfDefinition{};
+        m_master->UdfBuffer() = controls::UdfDefinition{};
         m_master->UdfBuffer().Class = 1;
         open();
         m_form->txtDescription()->setText(description);
@@ -70,8 +71,8 @@ protected:
     ScriptedMessages m_messages;
     Session m_session;
     std::unique_ptr<OptionsStore> m_options;
-    std::unique_ptr<UDFMaster> m_master;
-    std::unique_ptr<frmUDF> m_form;
+    std::unique_ptr<controls::UDFMaster> m_master;
+    std::unique_ptr<controls::frmUDF> m_form;
 };
 
 TEST_P(frmUDFTest, EntriesThatAreRefused)
@@ -186,7 +187,7 @@ TEST_P(frmUDFTest, ChangingKeepsTypeAndClassAndSkipsTheNameCheck)
 {
     slot("projudf", "udf1", 1, "Hobby");
     slot("projudf", "udf2", 1, "Sport");
-    m_master->UdfBuffer() = UdfDefinition{};
+    m_master->UdfBuffer() = controls::UdfDefinition{};
     m_master->UdfBuffer().Descrpn = "Sport";
     m_master->UdfBuffer().Class = 1;
     open(true);
@@ -216,7 +217,7 @@ TEST_P(frmUDFTest, ClassNeedsItsRight)
 
 TEST_P(frmUDFTest, CancelLeavesTheBufferAlone)
 {
-    m_master->UdfBuffer() = UdfDefinition{};
+    m_master->UdfBuffer() = controls::UdfDefinition{};
     m_master->UdfBuffer().Descrpn = "Kept";
     open();
     m_form->txtDescription()->setText("Typed");

@@ -14,6 +14,7 @@
 #include <QTest>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 using namespace tavrell::test;
 
 namespace {
@@ -50,13 +51,13 @@ protected:
 TAVRELL_BOTH_ENGINES(genGridTest);
 
 // Writes the row it is given and confirms, as an editing dialog does.
-class WritingEditor : public GridRowEditor {
+class WritingEditor : public controls::GridRowEditor {
 public:
     explicit WritingEditor(std::function<void(RecSet&)> write, bool confirm = true, int* calls = nullptr)
         : m_write(std::move(write)), m_confirm(confirm), m_calls(calls)
     {
     }
-    bool ShowForm(const GridEditRequest& r) override
+    bool ShowForm(const controls::GridEditRequest& r) override
     {
         if (m_calls)
             ++*m_calls;
@@ -76,8 +77,8 @@ private:
 };
 
 struct EditorRegistration {
-    EditorRegistration(const QString& table, GridEditorFactory f) : m_table(table) { registerGridEditor(table, f); }
-    ~EditorRegistration() { registerGridEditor(m_table, {}); }
+    EditorRegistration(const QString& table, controls::GridEditorFactory f) : m_table(table) { controls::registerGridEditor(table, f); }
+    ~EditorRegistration() { controls::registerGridEditor(m_table, {}); }
     QString m_table;
 };
 
@@ -153,7 +154,7 @@ TEST_P(genGridTest, TheFirstLoadSelectsTheFirstRowAndAReloadKeepsTheSelectedRow)
 {
     configureHistory(0);
     const QList<int> ids = addHistoryRows(3);
-    QSignalSpy valid(grid.get(), &genGrid::Valid);
+    QSignalSpy valid(grid.get(), &controls::genGrid::Valid);
     grid->SetOwnerid(42);
     EXPECT_EQ(grid->selectedKey(), QString::number(ids[0]));
     ASSERT_FALSE(valid.isEmpty());
@@ -174,7 +175,7 @@ TEST_P(genGridTest, AReloadAfterTheSelectedRowWasDeletedSelectsTheFirstRow)
     second().Execute("DELETE FROM history WHERE id = ?", {ids[1]});
 
     // Nothing stamped: CheckStatus does not reload, but reports the state again.
-    QSignalSpy valid(grid.get(), &genGrid::Valid);
+    QSignalSpy valid(grid.get(), &controls::genGrid::Valid);
     grid->CheckStatus();
     EXPECT_EQ(grid->model()->dataRowCount(), 3);
     EXPECT_EQ(valid.size(), 1);
@@ -191,7 +192,7 @@ TEST_P(genGridTest, DeleteAsksRemovesTheRowAndStampsOnlyOnSuccess)
     const QList<int> ids = addHistoryRows(3);
     grid->SetOwnerid(42);
     selectKey(QString::number(ids[1]));
-    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    QSignalSpy changed(grid.get(), &controls::genGrid::Changed);
     const QVariant before = stamps->GetDataChanged(ChangeKind::ContactHistory);
 
     ASSERT_TRUE(item("mnDelete")->isEnabled());
@@ -223,7 +224,7 @@ TEST_P(genGridTest, AFailedDeleteIsReportedAndNotStamped)
     const QList<int> ids = addHistoryRows(2);
     grid->SetOwnerid(42);
     selectKey(QString::number(ids[0]));
-    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    QSignalSpy changed(grid.get(), &controls::genGrid::Changed);
     const QVariant before = stamps->GetDataChanged(ChangeKind::ContactHistory);
     db().Execute("DROP TABLE history");
 
@@ -248,7 +249,7 @@ TEST_P(genGridTest, NewSelectsTheRowTheInsertMadeWhereverItSorts)
         });
     });
     grid->SetOwnerid(42);
-    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    QSignalSpy changed(grid.get(), &controls::genGrid::Changed);
     grid->Add();
     const int newId = db().scalar("SELECT id FROM history WHERE thetext = ?", {"Inserted"}).toInt();
     ASSERT_GT(newId, 0);
@@ -267,7 +268,7 @@ TEST_P(genGridTest, ACancelledNewWritesNothingAndStampsNothing)
     });
     grid->SetOwnerid(42);
     const QVariant before = stamps->GetDataChanged(ChangeKind::ContactHistory);
-    QSignalSpy changed(grid.get(), &genGrid::Changed);
+    QSignalSpy changed(grid.get(), &controls::genGrid::Changed);
     grid->Add();
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 2);
     EXPECT_EQ(changed.size(), 0);
@@ -305,7 +306,7 @@ TEST_P(genGridTest, WithoutAccessNoCommandChangesAnything)
     });
     grid->SetOwnerid(42);
     selectKey(QString::number(ids[0]));
-    QSignalSpy valid(grid.get(), &genGrid::Valid);
+    QSignalSpy valid(grid.get(), &controls::genGrid::Valid);
     grid->setHasAccess(false);
     EXPECT_EQ(valid.last(), (QVariantList{false, false, false}));
     EXPECT_FALSE(item("mnDelete")->isEnabled());
@@ -326,14 +327,14 @@ TEST_P(genGridTest, ARowWithAnAttachmentOffersTheExtraCommand)
     configureHistory(0);
     const int id = addHistory(42, "Letter", QDate(2026, 1, 5), "C:\\Letters\\smith.doc");
     QString opened;
-    gridServices().openDocument = [&](const QString& path) { opened = path; };
+    controls::gridServices().openDocument = [&](const QString& path) { opened = path; };
     grid->SetOwnerid(42);
     EXPECT_EQ(grid->selectedKey(), QString::number(id));
     EXPECT_EQ(cell(0, 4), "smith.doc");
     EXPECT_TRUE(item("mnExtra")->isEnabled());
     EXPECT_EQ(item("mnExtra")->text(), "&Open Attachment");
     grid->Extra();
-    gridServices().openDocument = nullptr;
+    controls::gridServices().openDocument = nullptr;
     EXPECT_EQ(opened, "C:\\Letters\\smith.doc");
 }
 
@@ -354,7 +355,7 @@ TEST_P(genGridTest, NoOwnerLeavesAnEmptyGridWithCaptions)
     configureHistory(0);
     addHistoryRows(2);
     grid->SetOwnerid(42);
-    QSignalSpy total(grid.get(), &genGrid::Total);
+    QSignalSpy total(grid.get(), &controls::genGrid::Total);
     grid->SetOwnerid(0);
     EXPECT_EQ(grid->model()->rowCount(), 0);
     ASSERT_EQ(total.size(), 1);

@@ -24,6 +24,7 @@
 #include <memory>
 
 using namespace tavrell;
+using namespace tavrell::controls;
 
 namespace {
 

@@ -306,11 +306,11 @@ TEST_P(ReportDefTest, SortLevelsWithGaps)
     test::ScriptedMessages messages;
     struct Case {
         const char* name;
-        QList<SortDescriptor> levels;
+        QList<catalog::SortDescriptor> levels;
         int storedSortRows;
         QStringList readBack;
     };
-    const SortDescriptor a{.SortField = QStringLiteral("a.x")}, b{.SortField = QStringLiteral("b.y")};
+    const catalog::SortDescriptor a{.SortField = QStringLiteral("a.x")}, b{.SortField = QStringLiteral("b.y")};
     const Case cases[] = {
         {"levels 1 and 3", {a, {}, b}, 2, {QStringLiteral("a.x"), QString(), QStringLiteral("b.y")}},
         {"only level 2", {{}, a, {}}, 1, {QString(), QStringLiteral("a.x")}},
@@ -327,7 +327,7 @@ TEST_P(ReportDefTest, SortLevelsWithGaps)
         auto loaded = load(db(), def.id());
         EXPECT_EQ(loaded->StartLoad(), 0) << c.name;
         QStringList fields;
-        for (const SortDescriptor& s : loaded->SortFields)
+        for (const catalog::SortDescriptor& s : loaded->SortFields)
             fields << s.SortField;
         EXPECT_EQ(fields, c.readBack) << c.name;
     }

@@ -135,7 +135,7 @@ TEST(ReportText, InchesAndTwips)
 
 TEST(ReportText, CopyFieldMapSharesTheFields)
 {
-    FieldMap source;
+    catalog::FieldMap source;
     source.TableName = QStringLiteral("clients");
     source.setTableAlias(QStringLiteral("c"));
     source.TableDesc = QStringLiteral("Contacts");
@@ -148,7 +148,7 @@ TEST(ReportText, CopyFieldMapSharesTheFields)
         source.AddField(QStringLiteral("f%1").arg(i), QStringLiteral("Field %1").arg(i), i % 3);
     source.DefaultField = source.GetField(1);
 
-    FieldMap target;
+    catalog::FieldMap target;
     CopyFieldMap(target, source);
     EXPECT_EQ(target.TableAlias(), QStringLiteral("c"));
     EXPECT_EQ(target.TableName, source.TableName);

@@ -3,6 +3,7 @@
 #include "support/DbFixture.h"
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -17,7 +18,7 @@ TEST_P(BusinessCardTest, EntriesFollowTheShownSlots)
     db().Execute("UPDATE clients SET Dear = ?, PHome = ?, POffice = ?, PFax = ?, Email = ?, "
                  "Phone1 = 0, Phone2 = 1, Phone3 = 2, Phone4 = 5, HCity = ? WHERE id = ?",
                  {"Ann", "111", "222", "333", "ann@example.com", "Reno", c});
-    const std::optional<BusinessCardData> card = ReadBusinessCard(db(), Visibility::everyone(), c);
+    const std::optional<shell::BusinessCardData> card = shell::ReadBusinessCard(db(), Visibility::everyone(), c);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->name, "Ann Smith");
     EXPECT_EQ(card->sSalute, "Ann");
@@ -34,14 +35,14 @@ TEST_P(BusinessCardTest, NoAddressNoPhonesAndOddSlots)
     OfficeRows rows{db()};
     const int c = rows.contact("Bare", "Bare");
     db().Execute("UPDATE clients SET Phone1 = 3, Phone2 = 3, Phone3 = 15, Phone4 = 21 WHERE id = ?", {c});
-    const std::optional<BusinessCardData> card = ReadBusinessCard(db(), Visibility::everyone(), c);
+    const std::optional<shell::BusinessCardData> card = shell::ReadBusinessCard(db(), Visibility::everyone(), c);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->address, "");
     EXPECT_FALSE(card->hasEntries());
     EXPECT_EQ(card->phoneLines, (std::array<QString, 4>{}));
     db().Execute("UPDATE clients SET PCell = ? WHERE id = ?", {"9", c});
-    EXPECT_EQ(ReadBusinessCard(db(), Visibility::everyone(), c)->phoneLines[1], "Cellular: 9") << "two slots of one kind show it twice";
-    EXPECT_FALSE(ReadBusinessCard(db(), Visibility::everyone(), c + 50));
+    EXPECT_EQ(shell::ReadBusinessCard(db(), Visibility::everyone(), c)->phoneLines[1], "Cellular: 9") << "two slots of one kind show it twice";
+    EXPECT_FALSE(shell::ReadBusinessCard(db(), Visibility::everyone(), c + 50));
 }
 
 } // namespace

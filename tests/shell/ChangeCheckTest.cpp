@@ -7,6 +7,7 @@
 #include <functional>
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -32,7 +33,7 @@ TEST(CompareDates, ByCalendarDayOnly)
         {"date text", QString("2026-03-05"), morning, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CompareDates(c.a, c.b), c.expected) << c.name;
+        EXPECT_EQ(shell::CompareDates(c.a, c.b), c.expected) << c.name;
 }
 
 class ChangeCheckTest : public DbTest {
@@ -53,12 +54,12 @@ protected:
             return;
         id = int(db().insertReturningKey("INSERT INTO cc_rows (txt, amount) VALUES (?, ?)", {"Smith", 100}));
         rs = db().OpenRecordset("SELECT * FROM cc_rows WHERE id = ?", {id});
-        SnapshotRecord(snapshot, *rs);
+        shell::SnapshotRecord(snapshot, *rs);
     }
     void otherUser(const QString& sql, const QVariantList& params) { second().Execute(sql, params + QVariantList{id}); }
     int id = 0;
     std::unique_ptr<RecSet> rs;
-    RecordSnapshot snapshot;
+    shell::RecordSnapshot snapshot;
     ScriptedMessages messages;
 };
 TAVRELL_BOTH_ENGINES(ChangeCheckTest);
@@ -82,12 +83,12 @@ TEST_P(ChangeCheckTest, WhatCountsAsAChangeByAnotherUser)
     for (const Case& c : cases) {
         db().Execute("UPDATE cc_rows SET txt = 'Smith', pic = NULL, due = NULL, amount = 100 WHERE id = ?", {id});
         rs->ReQuery();
-        SnapshotRecord(snapshot, *rs);
+        shell::SnapshotRecord(snapshot, *rs);
         otherUser(c.sql, c.params);
         messages.clear();
         messages.answer(vbNo);
         // The cursor still holds the old row: the check must read the row anew.
-        EXPECT_EQ(RecordChangedByOther(db(), snapshot, *rs), c.changed) << c.name;
+        EXPECT_EQ(shell::RecordChangedByOther(db(), snapshot, *rs), c.changed) << c.name;
         EXPECT_EQ(messages.titles().size(), c.changed ? 1 : 0) << c.name;
     }
 }
@@ -96,41 +97,41 @@ TEST_P(ChangeCheckTest, TextFilledSinceAnEmptySnapshotIsAChange)
 {
     db().Execute("UPDATE cc_rows SET txt = NULL WHERE id = ?", {id});
     rs->ReQuery();
-    SnapshotRecord(snapshot, *rs);
+    shell::SnapshotRecord(snapshot, *rs);
     EXPECT_EQ(snapshot[1], QVariant(QString("")));
     otherUser("UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"});
     messages.answer(vbNo);
-    EXPECT_TRUE(RecordChangedByOther(db(), snapshot, *rs));
+    EXPECT_TRUE(shell::RecordChangedByOther(db(), snapshot, *rs));
 }
 
 TEST_P(ChangeCheckTest, YesOverwritesNoReloads)
 {
     otherUser("UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"});
     messages.answer(vbYes);
-    EXPECT_FALSE(RecordChangedByOther(db(), snapshot, *rs));
+    EXPECT_FALSE(shell::RecordChangedByOther(db(), snapshot, *rs));
     ASSERT_EQ(messages.titles(), QStringList({"Changes Detected"}));
     EXPECT_TRUE(messages.texts().front().startsWith("The record you are trying to save has been modified by another "
                                                     "user since you began making changes.  If you save"));
     EXPECT_TRUE(messages.texts().front().contains("?\n\nNote:  It is recommended"));
     messages.answer(vbNo);
-    EXPECT_TRUE(RecordChangedByOther(db(), snapshot, *rs));
+    EXPECT_TRUE(shell::RecordChangedByOther(db(), snapshot, *rs));
 }
 
 TEST_P(ChangeCheckTest, ARowDeletedMeanwhileIsNotSaved)
 {
     otherUser("DELETE FROM cc_rows WHERE id = ?", {});
-    EXPECT_TRUE(RecordChangedByOther(db(), snapshot, *rs));
+    EXPECT_TRUE(shell::RecordChangedByOther(db(), snapshot, *rs));
     EXPECT_EQ(messages.texts().size(), 1);
 }
 
 TEST_P(ChangeCheckTest, CheckedSaveWritesAndTakesANewSnapshot)
 {
-    const CheckedSave result = SaveWithChangeCheck(db(), snapshot, *rs, [](RecSet& r) {
+    const shell::CheckedSave result = shell::SaveWithChangeCheck(db(), snapshot, *rs, [](RecSet& r) {
         r.Edit();
         r.setCols("txt", "Smythe");
         r.Update();
     });
-    EXPECT_EQ(result, CheckedSave::Saved);
+    EXPECT_EQ(result, shell::CheckedSave::Saved);
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_EQ(second().scalar("SELECT txt FROM cc_rows WHERE id = ?", {id}).toString(), "Smythe");
     EXPECT_EQ(snapshot[1].toString(), "Smythe");
@@ -142,7 +143,7 @@ TEST_P(ChangeCheckTest, CheckedSaveRefusedKeepsTheOtherUsersRow)
     otherUser("UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"});
     messages.answer(vbNo);
     bool wrote = false;
-    EXPECT_EQ(SaveWithChangeCheck(db(), snapshot, *rs, [&](RecSet&) { wrote = true; }), CheckedSave::Refused);
+    EXPECT_EQ(shell::SaveWithChangeCheck(db(), snapshot, *rs, [&](RecSet&) { wrote = true; }), shell::CheckedSave::Refused);
     EXPECT_FALSE(wrote);
     EXPECT_EQ(second().scalar("SELECT txt FROM cc_rows WHERE id = ?", {id}).toString(), "Jones");
 }
@@ -168,19 +169,19 @@ TEST_P(ChangeCheckTest, AChangeMadeWhileTheUserDecidesIsAskedAboutAgain)
     otherUser("UPDATE cc_rows SET txt = ? WHERE id = ?", {"Jones"});
     ChangeWhileAsking presenter;
     presenter.meanwhile = [&] { otherUser("UPDATE cc_rows SET amount = ? WHERE id = ?", {555}); };
-    const CheckedSave result = SaveWithChangeCheck(db(), snapshot, *rs, [](RecSet& r) {
+    const shell::CheckedSave result = shell::SaveWithChangeCheck(db(), snapshot, *rs, [](RecSet& r) {
         r.Edit();
         r.setCols("txt", "Mine");
         r.Update();
     });
-    EXPECT_EQ(result, CheckedSave::Saved);
+    EXPECT_EQ(result, shell::CheckedSave::Saved);
     EXPECT_EQ(presenter.asked, 2) << "the second change is not overwritten unasked";
     EXPECT_EQ(second().scalar("SELECT txt FROM cc_rows WHERE id = ?", {id}).toString(), "Mine");
 }
 
 TEST_P(ChangeCheckTest, AFailedWriteRollsBack)
 {
-    EXPECT_THROW(SaveWithChangeCheck(db(), snapshot, *rs,
+    EXPECT_THROW(shell::SaveWithChangeCheck(db(), snapshot, *rs,
                                      [](RecSet& r) {
                                          r.Edit();
                                          r.setCols("txt", "Lost");
@@ -208,7 +209,7 @@ TEST_P(PropertiesTest, AuditRowsAndOwner)
     rs->setCols("userid", 0);
     rs->Update();
     rs->MoveLast();
-    const RecordProperties p = ReadRecordProperties(*rs, "Contact", access);
+    const shell::RecordProperties p = shell::ReadRecordProperties(*rs, "Contact", access);
     EXPECT_EQ(p.createdBy, "Pat Adviser");
     EXPECT_EQ(p.lastModifiedBy, "Pat Adviser");
     EXPECT_EQ(p.owner, "All Users");
@@ -218,14 +219,14 @@ TEST_P(PropertiesTest, AuditRowsAndOwner)
 
     db().Execute("UPDATE clients SET addedby = 77 WHERE id = ?", {rs->newKey()});
     auto again = db().OpenRecordset("SELECT * FROM clients WHERE id = ?", {rs->newKey()});
-    EXPECT_EQ(ReadRecordProperties(*again, "Contact", access).createdBy, "") << "a user not among the visible ones";
+    EXPECT_EQ(shell::ReadRecordProperties(*again, "Contact", access).createdBy, "") << "a user not among the visible ones";
 }
 
 TEST_P(PropertiesTest, TableWithoutAuditColumns)
 {
     db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('x', 'y', 1, 0)");
     auto rs = db().OpenRecordset("SELECT * FROM choices");
-    const RecordProperties p = ReadRecordProperties(*rs, "", access);
+    const shell::RecordProperties p = shell::ReadRecordProperties(*rs, "", access);
     EXPECT_EQ(QStringList({p.created, p.createdBy, p.lastModified, p.lastModifiedBy}),
               QStringList({"Unknown", "Unknown", "Unknown", "Unknown"}));
     EXPECT_FALSE(p.showOwner);

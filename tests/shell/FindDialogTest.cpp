@@ -19,6 +19,7 @@
 #include <QTimer>
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -52,7 +53,7 @@ protected:
         options->LoadOptions(5);
         options->SaveOption(6, "Options2", "0.02");
         choices = std::make_unique<ChoiceCache>(db());
-        ctx = std::make_unique<FindContext>(FindContext{db(), *options, recent, *choices, access});
+        ctx = std::make_unique<shell::FindContext>(shell::FindContext{db(), *options, recent, *choices, access});
         ctx->projectStatuses = {"Active", "Closed", "In Planning", "In Progress", "Completed", "Cancelled"};
         ctx->showCard = [this](int id) { cardShown = id; };
     }
@@ -64,27 +65,27 @@ protected:
         options.reset();
         DbTest::TearDown();
     }
-    std::unique_ptr<frmFindFile> open(int kind, bool multi = false)
+    std::unique_ptr<shell::frmFindFile> open(int kind, bool multi = false)
     {
-        auto dialog = std::make_unique<frmFindFile>(*ctx);
+        auto dialog = std::make_unique<shell::frmFindFile>(*ctx);
         dialog->nType = kind;
         dialog->bMultiSelect = multi;
         dialog->load();
         EXPECT_TRUE(test::showActive(dialog.get()));
         return dialog;
     }
-    static void type(frmFindFile& d, const QString& text)
+    static void type(shell::frmFindFile& d, const QString& text)
     {
         d.txtSearchString->clear();
         QTest::keyClicks(d.txtSearchString, text);
     }
-    QListWidget* found(frmFindFile& d) { return d.bMultiSelect ? d.lstFoundMulti : d.lstFound; }
+    QListWidget* found(shell::frmFindFile& d) { return d.bMultiSelect ? d.lstFoundMulti : d.lstFound; }
 
     TestAccess access;
-    RecentLists recent;
+    shell::RecentLists recent;
     std::unique_ptr<OptionsStore> options;
     std::unique_ptr<ChoiceCache> choices;
-    std::unique_ptr<FindContext> ctx;
+    std::unique_ptr<shell::FindContext> ctx;
     ScriptedMessages messages;
     int oneil = 0, oneida = 0, smith = 0, other = 0, cardShown = 0;
 };
@@ -105,7 +106,7 @@ TEST_P(FindDialogTest, TypingSearchesAfterThePauseAndOkHandsBackTheRecord)
     EXPECT_FALSE(d->bCanceled);
     EXPECT_EQ(d->GetIDs(), QList<int>({oneil}));
     EXPECT_EQ(d->GetNames(), QStringList({"Kate O'Neil"}));
-    EXPECT_EQ(recent.list(0).front(), (RecentEntry{oneil, "Kate O'Neil"}));
+    EXPECT_EQ(recent.list(0).front(), (shell::RecentEntry{oneil, "Kate O'Neil"}));
 }
 
 TEST_P(FindDialogTest, QuotationMarkIsRefusedAndTheBoxEmptied)
@@ -256,31 +257,31 @@ TEST_P(FindDialogTest, PickRecordResults)
     QStringList names{"untouched"};
     int count = 9;
 
-    whenModal<frmFindFile>([](frmFindFile* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
-    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 0, false, false, false), -1);
+    whenModal<shell::frmFindFile>([](shell::frmFindFile* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
+    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, false, false, false), -1);
     EXPECT_EQ(count, 9);
 
-    whenModal<frmFindFile>([](frmFindFile* d) { QTest::mouseClick(d->cmdNew, Qt::LeftButton); });
-    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 0, true, false, false), 0);
+    whenModal<shell::frmFindFile>([](shell::frmFindFile* d) { QTest::mouseClick(d->cmdNew, Qt::LeftButton); });
+    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, true, false, false), 0);
     EXPECT_EQ(ids, QList<int>({77}));
 
-    whenModal<frmFindFile>([](frmFindFile* d) {
+    whenModal<shell::frmFindFile>([](shell::frmFindFile* d) {
         EXPECT_TRUE(d->cmdNew->isVisible());
         QTest::mouseClick(d->cmdNew, Qt::LeftButton);
-        whenModal<frmQuickEntry>([](frmQuickEntry* q) { q->reject(); });
+        whenModal<shell::frmQuickEntry>([](shell::frmQuickEntry* q) { q->reject(); });
     });
-    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 0, true, false, true), -1) << "quick entry cancelled";
+    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, true, false, true), -1) << "quick entry cancelled";
 
-    whenModal<frmFindFile>([](frmFindFile* d) {
+    whenModal<shell::frmFindFile>([](shell::frmFindFile* d) {
         QTest::mouseClick(d->cmdNew, Qt::LeftButton);
-        whenModal<frmQuickEntry>([](frmQuickEntry* q) {
+        whenModal<shell::frmQuickEntry>([](shell::frmQuickEntry* q) {
             EXPECT_EQ(q->windowTitle(), "Quick Contact Entry");
             EXPECT_EQ(q->txtName->text(), "");
             QTest::keyClicks(q->txtName, "mr. john q. public");
             QTest::keyClick(q->txtName, Qt::Key_Return);
         });
     });
-    ASSERT_EQ(PickRecord(*ctx, ids, names, count, 0, true, false, true), 1);
+    ASSERT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, true, false, true), 1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(names, QStringList({"Mr. John Q. Public"})) << "typed names are capitalised";
     auto rs = db().OpenRecordset("SELECT * FROM clients WHERE id = ?", {ids.front()});
@@ -290,14 +291,14 @@ TEST_P(FindDialogTest, PickRecordResults)
     EXPECT_EQ(rs->Cols("userid").toInt(), 5);
     EXPECT_TRUE(db().scalar("SELECT id FROM clntudf2 WHERE id = ?", {ids.front()}).isValid());
 
-    whenModal<frmFindFile>([](frmFindFile* d) {
+    whenModal<shell::frmFindFile>([](shell::frmFindFile* d) {
         QTRY_COMPARE(d->lstFound->count(), 1);
         QListWidget* list = d->lstFound;
         const QPoint row = list->visualItemRect(list->item(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     });
-    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 4, false, false, false), 1) << "double click closes the dialog";
+    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 4, false, false, false), 1) << "double click closes the dialog";
     EXPECT_EQ(names, QStringList({"MSFT"}));
 }
 
@@ -308,23 +309,23 @@ TEST_P(FindDialogTest, TypedTextIsSearchedAndBecomesQuickEntrysName)
     QList<int> ids;
     QStringList names;
     int count = 0;
-    whenModal<frmFindFile>([this](frmFindFile* d) {
+    whenModal<shell::frmFindFile>([this](shell::frmFindFile* d) {
         EXPECT_EQ(d->txtSearchString->text(), "Smi");
         QTRY_COMPARE(d->lstFound->count(), 1);
         EXPECT_EQ(d->foundRows().size(), 1);
         EXPECT_EQ(d->foundRows().front().id, smith);
         QTest::mouseClick(d->cmdNew, Qt::LeftButton);
-        whenModal<frmQuickEntry>([](frmQuickEntry* q) {
+        whenModal<shell::frmQuickEntry>([](shell::frmQuickEntry* q) {
             EXPECT_EQ(q->txtName->text(), "Smi");
             q->reject();
         });
     });
-    EXPECT_EQ(PickRecord(*ctx, ids, names, count, 0, true, false, true, nullptr, "Smi"), -1);
+    EXPECT_EQ(shell::PickRecord(*ctx, ids, names, count, 0, true, false, true, nullptr, "Smi"), -1);
 }
 
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
 {
-    frmQuickEntry q(*ctx, SessionDefaults{});
+    shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
     q.nType = 4;
     q.load();
     q.show();

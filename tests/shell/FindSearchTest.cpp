@@ -5,22 +5,23 @@
 #include "support/DbFixture.h"
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
 
-QStringList lines(const QList<FoundRow>& rows)
+QStringList lines(const QList<shell::FoundRow>& rows)
 {
     QStringList out;
-    for (const FoundRow& r : rows)
+    for (const shell::FoundRow& r : rows)
         out << r.line();
     return out;
 }
 
-QStringList names(const QList<FoundRow>& rows)
+QStringList names(const QList<shell::FoundRow>& rows)
 {
     QStringList out;
-    for (const FoundRow& r : rows)
+    for (const shell::FoundRow& r : rows)
         out << r.name;
     return out;
 }
@@ -51,9 +52,9 @@ protected:
         msft = rows.product("MSFT", "Microsoft Corp", "594918104");
         rows.product("MS", "Morgan Stanley", "617446448");
     }
-    QList<FoundRow> find(int kind, int by, const QString& text, int filter = 0, const QString& filterText = {})
+    QList<shell::FoundRow> find(int kind, int by, const QString& text, int filter = 0, const QString& filterText = {})
     {
-        return FindSearch::search(db(), access, RecordKind(kind), by, filter, filterText, text);
+        return shell::FindSearch::search(db(), access, RecordKind(kind), by, filter, filterText, text);
     }
     TestAccess access;
     int oneil = 0, hidden = 0, acct100 = 0, wip = 0, msft = 0;
@@ -73,7 +74,7 @@ TEST_P(FindSearchTest, TextsTheEnginesCannotHoldAreRefused)
     };
     for (const Case& c : cases) {
         try {
-            const QList<FoundRow> rows = find(0, 0, c.text);
+            const QList<shell::FoundRow> rows = find(0, 0, c.text);
             ADD_FAILURE() << c.name << ": searched and found " << rows.size();
         } catch (const DbError& e) {
             EXPECT_TRUE(e.text().startsWith(c.start)) << c.name << ": " << e.text().toStdString();
@@ -111,7 +112,7 @@ TEST_P(FindSearchTest, TypedCharactersAreTakenAsTheUserMeansThem)
 
 TEST_P(FindSearchTest, CompanySearchShowsTheNameInParenthesesAndHandsBackTheName)
 {
-    const QList<FoundRow> rows = find(0, 2, "acme");
+    const QList<shell::FoundRow> rows = find(0, 2, "acme");
     EXPECT_EQ(lines(rows), QStringList({"Acme   (Ann Smith)", "Acme   (Cy Smyth)"}));
     EXPECT_EQ(names(rows), QStringList({"Ann Smith", "Cy Smyth"}));
 }
@@ -175,24 +176,24 @@ TEST_P(FindSearchTest, AStoredSearchByThatIsNoEntryCountsAsTheFirst)
 
 TEST_P(FindSearchTest, RecentRecordMustExistBeOfTheKindAndBeVisible)
 {
-    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, RecordKind::Contact, oneil));
-    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, RecordKind::Contact, hidden)) << "another user's contact";
-    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, RecordKind::Account, acct100));
-    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, RecordKind::BillingAccount, acct100)) << "an account is no billing account";
-    EXPECT_TRUE(FindSearch::recordAvailable(db(), access, RecordKind::Product, msft));
+    EXPECT_TRUE(shell::FindSearch::recordAvailable(db(), access, RecordKind::Contact, oneil));
+    EXPECT_FALSE(shell::FindSearch::recordAvailable(db(), access, RecordKind::Contact, hidden)) << "another user's contact";
+    EXPECT_TRUE(shell::FindSearch::recordAvailable(db(), access, RecordKind::Account, acct100));
+    EXPECT_FALSE(shell::FindSearch::recordAvailable(db(), access, RecordKind::BillingAccount, acct100)) << "an account is no billing account";
+    EXPECT_TRUE(shell::FindSearch::recordAvailable(db(), access, RecordKind::Product, msft));
     db().Execute("DELETE FROM products WHERE id = ?", {msft});
-    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, RecordKind::Product, msft));
+    EXPECT_FALSE(shell::FindSearch::recordAvailable(db(), access, RecordKind::Product, msft));
     db().Execute("DELETE FROM files WHERE id = ?", {acct100});
-    EXPECT_FALSE(FindSearch::recordAvailable(db(), access, RecordKind::Account, acct100));
+    EXPECT_FALSE(shell::FindSearch::recordAvailable(db(), access, RecordKind::Account, acct100));
 }
 
 TEST(FindSearch, QuotationMarksAndLines)
 {
-    EXPECT_TRUE(FindSearch::hasQuotationMark("say \"hi"));
-    EXPECT_FALSE(FindSearch::hasQuotationMark("O'Neil"));
-    EXPECT_EQ((FoundRow{1, "Acme", "", "x"}).line(), "Acme");
-    EXPECT_EQ(FindSearch::caption(RecordKind::Project, "Matter"), "Find Matter");
-    EXPECT_EQ(FindSearch::searchByEntries(RecordKind::Project, "Project").first(), "Project Name/#");
+    EXPECT_TRUE(shell::FindSearch::hasQuotationMark("say \"hi"));
+    EXPECT_FALSE(shell::FindSearch::hasQuotationMark("O'Neil"));
+    EXPECT_EQ((shell::FoundRow{1, "Acme", "", "x"}).line(), "Acme");
+    EXPECT_EQ(shell::FindSearch::caption(RecordKind::Project, "Matter"), "Find Matter");
+    EXPECT_EQ(shell::FindSearch::searchByEntries(RecordKind::Project, "Project").first(), "Project Name/#");
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 
 using namespace tavrell;
 using namespace tavrell::shell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -37,10 +38,10 @@ namespace {
 /// Closes the help window a test opened, so the next test starts without one.
 void closeHelp()
 {
-    delete HelpWindow::current();
+    delete shell::HelpWindow::current();
 }
 
-QAction* helpItem(frmMain& main, int index)
+QAction* helpItem(shell::frmMain& main, int index)
 {
     return main.helpMenu()->findChild<QAction*>(QStringLiteral("mnHelp%1").arg(index));
 }
@@ -49,22 +50,22 @@ QAction* helpItem(frmMain& main, int index)
 
 TEST(HelpTopicsTest, AContextIdOpensThePageRegisteredForIt)
 {
-    HelpTopics& topics = HelpTopics::instance();
-    addShellHelpPages();
+    shell::HelpTopics& topics = shell::HelpTopics::instance();
+    shell::addShellHelpPages();
     const QUrl contacts("qrc:/help/test-contacts.html");
     const QUrl later("qrc:/help/test-contacts-2.html");
-    const int contactsContext = viewKindInfo(int(ViewKind::Contacts)).helpContext;
+    const int contactsContext = shell::viewKindInfo(int(ViewKind::Contacts)).helpContext;
     struct Case {
         const char* name;
         int context;
         QUrl expected;
     };
     const Case before[] = {
-        {"none", 0, HelpTopics::startPage()},
-        {"an area not built yet", contactsContext, HelpTopics::startPage()},
+        {"none", 0, shell::HelpTopics::startPage()},
+        {"an area not built yet", contactsContext, shell::HelpTopics::startPage()},
         {"logon dialog", LogonHelpContext, QUrl("qrc:/help/office.html")},
         {"first-run dialog", NewOfficeHelpContext, QUrl("qrc:/help/office.html")},
-        {"main window", HelpContext::MainWindow, QUrl("qrc:/help/main-window.html")},
+        {"main window", shell::HelpContext::MainWindow, QUrl("qrc:/help/main-window.html")},
         {"Find Contact", 122, QUrl("qrc:/help/find.html")},
         {"Find Product", 125, QUrl("qrc:/help/find.html")},
     };
@@ -77,7 +78,7 @@ TEST(HelpTopicsTest, AContextIdOpensThePageRegisteredForIt)
     EXPECT_EQ(topics.pageFor(contactsContext), later) << "the later page wins";
     topics.add({"Contacts renamed", later, {contactsContext}});
     EXPECT_EQ(std::count_if(topics.pages().cbegin(), topics.pages().cend(),
-                            [&](const HelpPage& p) { return p.source == later; }),
+                            [&](const shell::HelpPage& p) { return p.source == later; }),
               1)
         << "the same source is replaced, not added";
     EXPECT_TRUE(topics.contentsHtml().contains("Contacts renamed"));
@@ -86,8 +87,8 @@ TEST(HelpTopicsTest, AContextIdOpensThePageRegisteredForIt)
 
 TEST(HelpTopicsTest, EveryShellPageIsAResourceWithATitle)
 {
-    addShellHelpPages();
-    for (const HelpPage& page : HelpTopics::instance().pages()) {
+    shell::addShellHelpPages();
+    for (const shell::HelpPage& page : shell::HelpTopics::instance().pages()) {
         if (!page.source.toString().startsWith("qrc:/help/") || page.source.toString().contains("test-"))
             continue;
         QFile file(":" + page.source.path());
@@ -108,8 +109,8 @@ protected:
         for (int i = 0; i < 100; ++i)
             session.rights << i;
         options = std::make_unique<OptionsStore>(db());
-        ViewRegistry::instance().add(1, [](QWidget* parent) { return new TestView(1, parent); });
-        main = std::make_unique<frmMain>(db(), *options);
+        shell::ViewRegistry::instance().add(1, [](QWidget* parent) { return new TestView(1, parent); });
+        main = std::make_unique<shell::frmMain>(db(), *options);
         main->MainStartSession(session);
         main->show();
         main->activateWindow();
@@ -119,7 +120,7 @@ protected:
     {
         closeHelp();
         main.reset();
-        ViewRegistry::instance().remove(1);
+        shell::ViewRegistry::instance().remove(1);
         options.reset();
         DbTest::TearDown();
     }
@@ -127,7 +128,7 @@ protected:
     ScriptedMessages messages;
     FakeSession session;
     std::unique_ptr<OptionsStore> options;
-    std::unique_ptr<frmMain> main;
+    std::unique_ptr<shell::frmMain> main;
 };
 TAVRELL_BOTH_ENGINES(HelpWindowTest);
 
@@ -135,35 +136,35 @@ TEST_P(HelpWindowTest, F1OpensTheHelpAtTheActiveWindowsPage)
 {
     // No area open: the main window's own page.
     QTest::keyClick(main.get(), Qt::Key_F1);
-    ASSERT_TRUE(HelpWindow::current());
-    EXPECT_EQ(HelpWindow::current()->txtHelp->source(), QUrl("qrc:/help/main-window.html"));
-    EXPECT_EQ(HelpWindow::current()->windowTitle(), "Tavrell Help - The main window");
-    EXPECT_TRUE(HelpWindow::current()->isVisible());
+    ASSERT_TRUE(shell::HelpWindow::current());
+    EXPECT_EQ(shell::HelpWindow::current()->txtHelp->source(), QUrl("qrc:/help/main-window.html"));
+    EXPECT_EQ(shell::HelpWindow::current()->windowTitle(), "Tavrell Help - The main window");
+    EXPECT_TRUE(shell::HelpWindow::current()->isVisible());
 
     // The contacts area, once its page is registered, opens at that page.
-    const int contactsContext = viewKindInfo(int(ViewKind::Contacts)).helpContext;
-    HelpTopics::instance().add({"Contacts", QUrl("qrc:/help/getting-started.html#contacts-test"), {contactsContext}});
+    const int contactsContext = shell::viewKindInfo(int(ViewKind::Contacts)).helpContext;
+    shell::HelpTopics::instance().add({"Contacts", QUrl("qrc:/help/getting-started.html#contacts-test"), {contactsContext}});
     main->dispatcher().OpenWindow({.kind = ViewKind::Contacts});
-    auto* child = qobject_cast<frmChild*>(main->mdiArea()->currentSubWindow());
+    auto* child = qobject_cast<shell::frmChild*>(main->mdiArea()->currentSubWindow());
     ASSERT_TRUE(child);
     main->activateWindow();
     child->widget()->setFocus();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : child, Qt::Key_F1);
-    EXPECT_EQ(HelpWindow::current()->txtHelp->source(), QUrl("qrc:/help/getting-started.html#contacts-test"));
-    EXPECT_EQ(activeHelpContext(), contactsContext);
-    EXPECT_EQ(QApplication::topLevelWidgets().count(HelpWindow::current()), 1) << "one help window";
+    EXPECT_EQ(shell::HelpWindow::current()->txtHelp->source(), QUrl("qrc:/help/getting-started.html#contacts-test"));
+    EXPECT_EQ(shell::activeHelpContext(), contactsContext);
+    EXPECT_EQ(QApplication::topLevelWidgets().count(shell::HelpWindow::current()), 1) << "one help window";
 }
 
 TEST_P(HelpWindowTest, F1InADialogOpensItsPageAsOneOfTheDialogsWindows)
 {
     Session logonSession;
     LogonDialog dialog(db(), logonSession);
-    QPointer<HelpWindow> shown;
+    QPointer<shell::HelpWindow> shown;
     QUrl page;
     QWidget* owner = nullptr;
     QTimer::singleShot(0, [&] {
         QTest::keyClick(dialog.txtLogon, Qt::Key_F1);
-        shown = HelpWindow::current();
+        shown = shell::HelpWindow::current();
         if (shown) {
             page = shown->txtHelp->source();
             owner = shown->parentWidget();
@@ -187,27 +188,27 @@ TEST_P(HelpWindowTest, TheHelpMenuOpensTheStartPageTheTopicsAndAbout)
     EXPECT_EQ(main->menuBar()->actions().last(), main->helpMenu()->menuAction()) << "Help is the last menu";
 
     helpItem(*main, 0)->trigger();
-    ASSERT_TRUE(HelpWindow::current());
-    EXPECT_EQ(HelpWindow::current()->txtHelp->source(), HelpTopics::startPage());
-    EXPECT_TRUE(HelpWindow::current()->txtHelp->toPlainText().contains("The first start on a computer"));
+    ASSERT_TRUE(shell::HelpWindow::current());
+    EXPECT_EQ(shell::HelpWindow::current()->txtHelp->source(), shell::HelpTopics::startPage());
+    EXPECT_TRUE(shell::HelpWindow::current()->txtHelp->toPlainText().contains("The first start on a computer"));
 
     helpItem(*main, 1)->trigger();
-    HelpBrowser* browser = HelpWindow::current()->txtHelp;
-    EXPECT_EQ(browser->source(), HelpTopics::contentsPage());
+    shell::HelpBrowser* browser = shell::HelpWindow::current()->txtHelp;
+    EXPECT_EQ(browser->source(), shell::HelpTopics::contentsPage());
     EXPECT_TRUE(browser->toPlainText().contains("The office database and the logon"));
     // A topic's link opens it, and Back returns to the list.
     emit browser->anchorClicked(QUrl("qrc:/help/office.html"));
     EXPECT_EQ(browser->source(), QUrl("qrc:/help/office.html"));
     EXPECT_TRUE(browser->toPlainText().contains("A second workstation"));
-    EXPECT_TRUE(HelpWindow::current()->cmdBack->isEnabled());
-    HelpWindow::current()->cmdBack->trigger();
-    EXPECT_EQ(browser->source(), HelpTopics::contentsPage());
+    EXPECT_TRUE(shell::HelpWindow::current()->cmdBack->isEnabled());
+    shell::HelpWindow::current()->cmdBack->trigger();
+    EXPECT_EQ(browser->source(), shell::HelpTopics::contentsPage());
 
     QString database;
     QString engine;
     QString qt;
     QTimer::singleShot(0, [&] {
-        if (auto* about = qobject_cast<frmAbout*>(QApplication::activeModalWidget())) {
+        if (auto* about = qobject_cast<shell::frmAbout*>(QApplication::activeModalWidget())) {
             database = about->lblDatabase->text();
             engine = about->lblEngine->text();
             qt = about->lblQt->text();
@@ -226,7 +227,7 @@ TEST_P(HelpWindowTest, TheAboutBoxShowsTheProductTheUserAndTheOffice)
 {
     db().Execute("UPDATE users SET Name = 'Ann Lee' WHERE id = 1");
     db().Execute("UPDATE sysinfo SET CompanyName = 'Lee Advisers'");
-    frmAbout about(db(), 1);
+    shell::frmAbout about(db(), 1);
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_EQ(about.lblVersion->text(), LogonDialog::VersionText());
     EXPECT_EQ(about.lblUser->text(), "Ann Lee, Lee Advisers");

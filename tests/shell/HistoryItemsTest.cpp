@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -42,7 +43,7 @@ TEST_P(HistoryItemsTest, CorrespondenceKindsSetTypeAndText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         auto h = history();
-        const int id = LogCorrespondence(*h, session(), 12, c.kind, "letter", "", 6, 0, 0);
+        const int id = shell::LogCorrespondence(*h, session(), 12, c.kind, "letter", "", 6, 0, 0);
         auto r = row("history", id);
         EXPECT_EQ(r->Cols("client_id").toInt(), 12);
         EXPECT_EQ(r->Cols("userid").toInt(), 7);
@@ -55,7 +56,7 @@ TEST_P(HistoryItemsTest, UnknownKindWritesOnlyContactUserDayTimeAndAttachment)
 {
     auto h = history();
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const int id = LogCorrespondence(*h, session(), 12, "Fax", "letter", "/docs/a.pdf", 6, QVariant(), QString());
+    const int id = shell::LogCorrespondence(*h, session(), 12, "Fax", "letter", "/docs/a.pdf", 6, QVariant(), QString());
     auto r = row("history", id);
     EXPECT_EQ(r->Cols("theText").toString(), "");
     EXPECT_TRUE(r->ColsWithNull("Type").isNull());
@@ -70,7 +71,7 @@ TEST_P(HistoryItemsTest, GivenDayAndTimeAreKept)
     auto h = history();
     const QDateTime day(QDate(2024, 3, 5), QTime(0, 0));
     const QDateTime time(QDate(1899, 12, 30), QTime(14, 30));
-    const int id = LogCorrespondence(*h, session(), 1, "Mail", "x", "", 0, day, time);
+    const int id = shell::LogCorrespondence(*h, session(), 1, "Mail", "x", "", 0, day, time);
     auto r = row("history", id);
     EXPECT_EQ(r->ColsWithNull("theDay").toDateTime(), day);
     EXPECT_EQ(r->ColsWithNull("theTime").toDateTime().time(), QTime(14, 30));
@@ -78,20 +79,20 @@ TEST_P(HistoryItemsTest, GivenDayAndTimeAreKept)
 
 TEST(HistoryItems, ActivityTypeAndUserKindLookups)
 {
-    EXPECT_EQ(GetActivityTypeIndex("E-Mail"), 3);
-    EXPECT_EQ(GetActivityTypeIndex("e-mail"), 0);
-    EXPECT_EQ(GetActivityTypeIndex("Dinner"), 0);
+    EXPECT_EQ(shell::GetActivityTypeIndex("E-Mail"), 3);
+    EXPECT_EQ(shell::GetActivityTypeIndex("e-mail"), 0);
+    EXPECT_EQ(shell::GetActivityTypeIndex("Dinner"), 0);
     Session s;
     s.VisibleUsers = {{"Ann", 7, 0, false}, {"Sales", 9, 1, false}, {"Sales", 9, 3, false}};
-    EXPECT_EQ(GetUserType(s, 9), 3) << "the last entry with the id counts";
-    EXPECT_EQ(GetUserType(s, 0), 0);
-    EXPECT_EQ(GetUserType(s, 42), 0);
+    EXPECT_EQ(shell::GetUserType(s, 9), 3) << "the last entry with the id counts";
+    EXPECT_EQ(shell::GetUserType(s, 0), 0);
+    EXPECT_EQ(shell::GetUserType(s, 42), 0);
 }
 
-class ScriptedEditor : public HistoryEditor {
+class ScriptedEditor : public shell::HistoryEditor {
 public:
     explicit ScriptedEditor(bool ok) : m_ok(ok) {}
-    bool ShowForm(int inType, RecSet& rs, HistoryRowKind kind) override
+    bool ShowForm(int inType, RecSet& rs, shell::HistoryRowKind kind) override
     {
         shownInType = inType;
         shownKind = kind;
@@ -101,7 +102,7 @@ public:
         return m_ok;
     }
     int shownInType = -1;
-    HistoryRowKind shownKind = HistoryRowKind::History;
+    shell::HistoryRowKind shownKind = shell::HistoryRowKind::History;
     QString preparedText;
 
 private:
@@ -112,22 +113,22 @@ TEST_P(HistoryItemsTest, AddHistoryItemSavesWhatTheEditorConfirms)
 {
     struct Case {
         const char* name;
-        HistoryRowKind kind;
+        shell::HistoryRowKind kind;
         const char* table;
         const char* owner;
     };
-    const Case cases[] = {{"history", HistoryRowKind::History, "history", "client_id"},
-                          {"document", HistoryRowKind::RelatedDocument, "reldocs", "accid"},
-                          {"person", HistoryRowKind::RelatedPerson, "relpple", "accid"}};
+    const Case cases[] = {{"history", shell::HistoryRowKind::History, "history", "client_id"},
+                          {"document", shell::HistoryRowKind::RelatedDocument, "reldocs", "accid"},
+                          {"person", shell::HistoryRowKind::RelatedPerson, "relpple", "accid"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedEditor ok(true);
-        EXPECT_TRUE(AddHistoryItem(db(), ok, 1, 33, 5, "prepared", c.kind));
+        EXPECT_TRUE(shell::AddHistoryItem(db(), ok, 1, 33, 5, "prepared", c.kind));
         EXPECT_EQ(ok.preparedText, "prepared");
         EXPECT_EQ(ok.shownInType, 1);
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 33").arg(c.table, c.owner)).toInt(), 1);
         ScriptedEditor cancel(false);
-        EXPECT_FALSE(AddHistoryItem(db(), cancel, 1, 34, 5, "prepared", c.kind));
+        EXPECT_FALSE(shell::AddHistoryItem(db(), cancel, 1, 34, 5, "prepared", c.kind));
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 34").arg(c.table, c.owner)).toInt(), 0);
     }
     EXPECT_EQ(db().scalar("SELECT Type FROM history WHERE client_id = 33").toInt(), 5);
@@ -135,12 +136,12 @@ TEST_P(HistoryItemsTest, AddHistoryItemSavesWhatTheEditorConfirms)
 
 TEST_P(HistoryItemsTest, PrintFlags)
 {
-    PrintFlag missing{4, 12, true, "  ", "urgent"};
-    EXPECT_EQ(CheckPrintFlag(missing), "You must select a document.");
+    shell::PrintFlag missing{4, 12, true, "  ", "urgent"};
+    EXPECT_EQ(shell::CheckPrintFlag(missing), "You must select a document.");
 
-    PrintFlag label{4, 12, false, "/docs/typed-anyway.doc", "envelope only"};
-    EXPECT_EQ(CheckPrintFlag(label), "");
-    const int id = SavePrintFlag(db(), label);
+    shell::PrintFlag label{4, 12, false, "/docs/typed-anyway.doc", "envelope only"};
+    EXPECT_EQ(shell::CheckPrintFlag(label), "");
+    const int id = shell::SavePrintFlag(db(), label);
     auto r = row("flags", id);
     EXPECT_EQ(r->Cols("UserID").toInt(), 4);
     EXPECT_EQ(r->Cols("ContactID").toInt(), 12);
@@ -150,8 +151,8 @@ TEST_P(HistoryItemsTest, PrintFlags)
     EXPECT_FALSE(r->Cols("printedenv").toBool());
     EXPECT_FALSE(r->Cols("printedlabel").toBool());
 
-    PrintFlag doc{4, 12, true, "/docs/letter.doc", ""};
-    EXPECT_EQ(row("flags", SavePrintFlag(db(), doc))->Cols("Document").toString(), "/docs/letter.doc");
+    shell::PrintFlag doc{4, 12, true, "/docs/letter.doc", ""};
+    EXPECT_EQ(row("flags", shell::SavePrintFlag(db(), doc))->Cols("Document").toString(), "/docs/letter.doc");
 }
 
 TAVRELL_BOTH_ENGINES(HistoryItemsTest);

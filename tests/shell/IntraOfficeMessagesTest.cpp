@@ -8,6 +8,7 @@
 #include "support/DbFixture.h"
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -41,8 +42,8 @@ protected:
 
 TEST_P(IntraOfficeMessagesTest, EveryoneMeansEveryVisibleEmployeeButTheSender)
 {
-    IntraOfficeMessages m(db(), m_session);
-    EXPECT_EQ(m.SendMessage(SendToEveryone, 0, "hi"), 2);
+    shell::IntraOfficeMessages m(db(), m_session);
+    EXPECT_EQ(m.SendMessage(shell::SendToEveryone, 0, "hi"), 2);
     EXPECT_EQ(recipients(), QList<int>({3, 6}));
 }
 
@@ -50,14 +51,14 @@ TEST_P(IntraOfficeMessagesTest, AloneSenderSendsNothingAndNobodyIsRefused)
 {
     Session alone;
     alone.VisibleUsers = {{"Ann", 1, 0, false}, {"Team", 2, 1, false}};
-    EXPECT_EQ(IntraOfficeMessages(db(), alone).SendMessage(SendToEveryone, 0, "hi"), 0);
-    EXPECT_EQ(IntraOfficeMessages(db(), m_session).SendMessage(SendToNobody, 0, "hi"), -1);
+    EXPECT_EQ(shell::IntraOfficeMessages(db(), alone).SendMessage(shell::SendToEveryone, 0, "hi"), 0);
+    EXPECT_EQ(shell::IntraOfficeMessages(db(), m_session).SendMessage(shell::SendToNobody, 0, "hi"), -1);
     EXPECT_TRUE(recipients().isEmpty());
 }
 
 TEST_P(IntraOfficeMessagesTest, TextAndSenderWithApostrophesAreStoredAsTyped)
 {
-    IntraOfficeMessages m(db(), m_session);
+    shell::IntraOfficeMessages m(db(), m_session);
     const QString text = "Don't forget Mrs. O'Hara's file; DROP TABLE message; --";
     ASSERT_EQ(m.SendMessage(3, 44, text), 1);
     auto rs = db().OpenRecordset("SELECT * FROM message");
@@ -73,38 +74,38 @@ TEST_P(IntraOfficeMessagesTest, TextAndSenderWithApostrophesAreStoredAsTyped)
 TEST_P(IntraOfficeMessagesTest, SendToEveryoneIsAllOrNothing)
 {
     db().Execute("CREATE UNIQUE INDEX one_per_recipient ON message (whofrom)");
-    IntraOfficeMessages m(db(), m_session);
-    EXPECT_THROW(m.SendMessage(SendToEveryone, 0, "hi"), DbError);
+    shell::IntraOfficeMessages m(db(), m_session);
+    EXPECT_THROW(m.SendMessage(shell::SendToEveryone, 0, "hi"), DbError);
     EXPECT_TRUE(recipients().isEmpty());
 }
 
-class ScriptedReader : public ReceivedMessageView {
+class ScriptedReader : public shell::ReceivedMessageView {
 public:
-    explicit ScriptedReader(QList<MessageOutcome> answers) : m_answers(std::move(answers)) {}
-    MessageOutcome ShowReceivedMessage(const ReceivedMessage& message) override
+    explicit ScriptedReader(QList<shell::MessageOutcome> answers) : m_answers(std::move(answers)) {}
+    shell::MessageOutcome ShowReceivedMessage(const shell::ReceivedMessage& message) override
     {
         shown << message;
-        return m_answers.isEmpty() ? MessageOutcome::LeftUnread : m_answers.takeFirst();
+        return m_answers.isEmpty() ? shell::MessageOutcome::LeftUnread : m_answers.takeFirst();
     }
-    QList<ReceivedMessage> shown;
+    QList<shell::ReceivedMessage> shown;
 
 private:
-    QList<MessageOutcome> m_answers;
+    QList<shell::MessageOutcome> m_answers;
 };
 
 TEST_P(IntraOfficeMessagesTest, PollShowsUnreadOldestFirstAndStoresOutcomes)
 {
-    IntraOfficeMessages sender(db(), m_session);
+    shell::IntraOfficeMessages sender(db(), m_session);
     sender.SendMessage(3, 0, "first");
     sender.SendMessage(3, 12, "second");
     sender.SendMessage(3, 0, "third");
     sender.SendMessage(6, 0, "for Cy");
     const Session bob = recipientSession(3);
-    IntraOfficeMessages inbox(db(), bob);
+    shell::IntraOfficeMessages inbox(db(), bob);
     ChangeStamps stamps(db());
     const QVariant before = stamps.GetDataChanged(ChangeKind::Schedule);
 
-    ScriptedReader reader({MessageOutcome::Completed, MessageOutcome::Read, MessageOutcome::LeftUnread});
+    ScriptedReader reader({shell::MessageOutcome::Completed, shell::MessageOutcome::Read, shell::MessageOutcome::LeftUnread});
     EXPECT_EQ(inbox.CheckMessages(reader, stamps), 3);
     ASSERT_EQ(reader.shown.size(), 3);
     EXPECT_EQ(reader.shown[0].text, "first");
@@ -124,11 +125,11 @@ TEST_P(IntraOfficeMessagesTest, MessagingWarningUnlessPollingIsOn)
 {
     OptionsStore store(db());
     store.LoadOptions(1);
-    EXPECT_TRUE(IntraOfficeMessages::MessagingTurnedOff(store)) << "no option row";
+    EXPECT_TRUE(shell::IntraOfficeMessages::MessagingTurnedOff(store)) << "no option row";
     store.SaveOption(15, "Options", "0");
-    EXPECT_TRUE(IntraOfficeMessages::MessagingTurnedOff(store));
+    EXPECT_TRUE(shell::IntraOfficeMessages::MessagingTurnedOff(store));
     store.SaveOption(15, "Options", "1");
-    EXPECT_FALSE(IntraOfficeMessages::MessagingTurnedOff(store));
+    EXPECT_FALSE(shell::IntraOfficeMessages::MessagingTurnedOff(store));
 }
 
 TAVRELL_BOTH_ENGINES(IntraOfficeMessagesTest);

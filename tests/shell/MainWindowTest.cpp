@@ -27,6 +27,7 @@
 #include <QToolBar>
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -39,7 +40,7 @@ QSet<int> allRights()
     return rights;
 }
 
-QList<int> visibleFileItems(const frmMain& main)
+QList<int> visibleFileItems(const shell::frmMain& main)
 {
     QList<int> kinds;
     for (int kind = 0; kind <= 10; ++kind)
@@ -48,7 +49,7 @@ QList<int> visibleFileItems(const frmMain& main)
     return kinds;
 }
 
-QStringList visibleButtons(const frmMain& main)
+QStringList visibleButtons(const shell::frmMain& main)
 {
     QStringList texts;
     for (QAction* action : main.picMainToolBar()->actions())
@@ -88,26 +89,26 @@ protected:
         session.rights = allRights();
         options = std::make_unique<OptionsStore>(db());
         for (int kind : {1, 2, 3, 9})
-            ViewRegistry::instance().add(kind, [kind](QWidget* parent) { return new TestView(kind, parent); });
+            shell::ViewRegistry::instance().add(kind, [kind](QWidget* parent) { return new TestView(kind, parent); });
     }
 
     void TearDown() override
     {
         main.reset();
         for (int kind : {0, 1, 2, 3, 9})
-            ViewRegistry::instance().remove(kind);
+            shell::ViewRegistry::instance().remove(kind);
         for (const char* key : {"Reminder", "RefLib", "Options", "Setup"})
-            ToolsCommands::instance().remove(QString::fromLatin1(key));
-        shellServices() = ShellServices();
-        sessionStartSteps().clear();
-        setAlarmChecker(nullptr);
+            shell::ToolsCommands::instance().remove(QString::fromLatin1(key));
+        shell::shellServices() = shell::ShellServices();
+        shell::sessionStartSteps().clear();
+        shell::setAlarmChecker(nullptr);
         options.reset();
         DbTest::TearDown();
     }
 
-    frmMain& start()
+    shell::frmMain& start()
     {
-        main = std::make_unique<frmMain>(db(), *options);
+        main = std::make_unique<shell::frmMain>(db(), *options);
         main->MainStartSession(session);
         main->show();
         return *main;
@@ -116,7 +117,7 @@ protected:
     /// The view of the window the workspace shows as active.
     TestView* activeView() const
     {
-        auto* child = qobject_cast<frmChild*>(main->mdiArea()->currentSubWindow());
+        auto* child = qobject_cast<shell::frmChild*>(main->mdiArea()->currentSubWindow());
         return child ? dynamic_cast<TestView*>(child->u) : nullptr;
     }
 
@@ -128,7 +129,7 @@ protected:
     ScriptedMessages messages;
     FakeSession session;
     std::unique_ptr<OptionsStore> options;
-    std::unique_ptr<frmMain> main;
+    std::unique_ptr<shell::frmMain> main;
 };
 TAVRELL_BOTH_ENGINES(MainWindowTest);
 
@@ -151,7 +152,7 @@ TEST_P(MainWindowTest, FileMenuAndLeftToolbarFollowRightsAndBuiltViews)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.rights = c.rights;
-        frmMain& w = start();
+        shell::frmMain& w = start();
         EXPECT_EQ(str(visibleFileItems(w)), str(c.items));
         EXPECT_EQ(visibleButtons(w), c.buttons);
         EXPECT_EQ(w.picMainToolBar()->isVisible(), !c.buttons.isEmpty());
@@ -173,9 +174,9 @@ TEST_P(MainWindowTest, ToolsMenusShowOnlyBuiltCommandsByRights)
         NoProgramsOnPath() { qputenv("PATH", empty.path().toLocal8Bit()); }
         ~NoProgramsOnPath() { qputenv("PATH", path); }
     } noPrograms;
-    ToolsCommands::instance().remove(QStringLiteral("Calculator"));
+    shell::ToolsCommands::instance().remove(QStringLiteral("Calculator"));
     for (const char* key : {"Reminder", "RefLib", "Options", "Setup"})
-        ToolsCommands::instance().add(QString::fromLatin1(key), [](QObject*) {});
+        shell::ToolsCommands::instance().add(QString::fromLatin1(key), [](QObject*) {});
     struct Case {
         const char* name;
         QSet<int> rights;
@@ -187,11 +188,11 @@ TEST_P(MainWindowTest, ToolsMenusShowOnlyBuiltCommandsByRights)
         {"no planner, library or setup right", {0}, {}, {}, {"Options"}, 0},
     };
     // The calculator item and button are there when the machine has a calculator program.
-    const bool calculator = !systemCalculator().isEmpty();
+    const bool calculator = !shell::systemCalculator().isEmpty();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.rights = c.rights;
-        frmMain& w = start();
+        shell::frmMain& w = start();
         EXPECT_EQ(visibleItems(w.toolsMenu()), calculator ? c.general + QStringList{"Calculator"} : c.general);
         EXPECT_EQ(visibleItems(w.toolsNewMenu()), c.newItems);
         EXPECT_EQ(w.toolsNewMenu()->menuAction()->isVisible(), !c.newItems.isEmpty());
@@ -208,15 +209,15 @@ TEST_P(MainWindowTest, ToolsMenusShowOnlyBuiltCommandsByRights)
 TEST_P(MainWindowTest, ToolsItemRunsItsCommand)
 {
     QObject* owner = nullptr;
-    ToolsCommands::instance().add(QStringLiteral("Reminder"), [&](QObject* main) { owner = main; });
-    frmMain& w = start();
+    shell::ToolsCommands::instance().add(QStringLiteral("Reminder"), [&](QObject* main) { owner = main; });
+    shell::frmMain& w = start();
     QAction* item = w.toolsNewMenu()->actions().value(0);
     ASSERT_NE(item, nullptr);
     item->trigger();
     EXPECT_EQ(owner, &w);
     // Separators and unknown keys do nothing.
-    RunToolsCommand(QStringLiteral("-"), &w);
-    RunToolsCommand(QStringLiteral("reminder"), &w);
+    shell::RunToolsCommand(QStringLiteral("-"), &w);
+    shell::RunToolsCommand(QStringLiteral("reminder"), &w);
 }
 
 TEST_P(MainWindowTest, AreaWithoutTheRightOpensNothing)
@@ -228,7 +229,7 @@ TEST_P(MainWindowTest, AreaWithoutTheRightOpensNothing)
     };
     const Case cases[] = {{"contacts", 1, 0}, {"planner", 2, 4}, {"accounts", 3, 1}, {"reports", 9, 7}};
     session.rights = {};
-    frmMain& w = start();
+    shell::frmMain& w = start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         session.refused.clear();
@@ -240,11 +241,11 @@ TEST_P(MainWindowTest, AreaWithoutTheRightOpensNothing)
 
 TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
 {
-    frmMain& w = start();
-    ASSERT_EQ(w.windowMode(), WindowMode::Single);
+    shell::frmMain& w = start();
+    ASSERT_EQ(w.windowMode(), shell::WindowMode::Single);
     w.openArea(1);
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
-    frmChild* contacts = w.dispatcher().ChildByKind(1);
+    shell::frmChild* contacts = w.dispatcher().ChildByKind(1);
     ASSERT_NE(contacts, nullptr);
     EXPECT_TRUE(contacts->isMaximized());
     auto* view = dynamic_cast<TestView*>(contacts->u);
@@ -261,8 +262,8 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
 
     // A record to go to, on the active window: asked first, then loaded.
     view->log.clear();
-    ASSERT_EQ(windowDispatcher(), &w.dispatcher());
-    windowDispatcher()->OpenWindow({.kind = ViewKind::Contacts, .goToId = 42});
+    ASSERT_EQ(shell::windowDispatcher(), &w.dispatcher());
+    shell::windowDispatcher()->OpenWindow({.kind = ViewKind::Contacts, .goToId = 42});
     EXPECT_EQ(view->log.join("|"), "Find 0|Find 42 in-load");
 
     // Another area gets its own window; going back only brings the first forward.
@@ -284,9 +285,9 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
 
 TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
 {
-    frmMain& w = start();
+    shell::frmMain& w = start();
     w.tabWindow()->setCurrentIndex(1);
-    ASSERT_EQ(w.windowMode(), WindowMode::Multiple);
+    ASSERT_EQ(w.windowMode(), shell::WindowMode::Multiple);
     w.openArea(1);
     w.openArea(1);
     const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
@@ -297,7 +298,7 @@ TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
     EXPECT_EQ(windows[0]->width(), (8500 + 250) / 15);
     EXPECT_FALSE(w.dispatcher().KindOpen(1));
     for (auto* window : windows) {
-        auto* view = dynamic_cast<TestView*>(qobject_cast<frmChild*>(window)->u);
+        auto* view = dynamic_cast<TestView*>(qobject_cast<shell::frmChild*>(window)->u);
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(view->log.contains("Find 0 in-load"));
     }
@@ -308,9 +309,9 @@ TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
 
 TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)
 {
-    frmMain& w = start();
+    shell::frmMain& w = start();
     w.openArea(1);
-    frmChild* first = w.dispatcher().ChildByKind(1);
+    shell::frmChild* first = w.dispatcher().ChildByKind(1);
     ASSERT_TRUE(w.dispatcher().KindOpen(1));
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -323,7 +324,7 @@ TEST_P(MainWindowTest, ClosingAChildFreesItsAreaInBothModes)
 
 TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
 {
-    frmMain& w = start();
+    shell::frmMain& w = start();
     w.openArea(1);
     TestView* view = activeView();
     ASSERT_NE(view, nullptr);
@@ -357,9 +358,9 @@ TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
 
 TEST_P(MainWindowTest, AViewsUnhandledErrorIsShownAndItsWindowKept)
 {
-    frmMain& w = start();
+    shell::frmMain& w = start();
     w.openArea(1);
-    frmChild* child = w.dispatcher().ChildByKind(1);
+    shell::frmChild* child = w.dispatcher().ChildByKind(1);
     auto* view = dynamic_cast<TestView*>(child->u);
     child->tbClick("Fail");
     EXPECT_EQ(messages.texts().join("|"), "The record is locked by another workstation.");
@@ -373,7 +374,7 @@ TEST_P(MainWindowTest, AViewsUnhandledErrorIsShownAndItsWindowKept)
 
 TEST_P(MainWindowTest, CloseAllWindowsStopsAtTheFirstRefusal)
 {
-    frmMain& w = start();
+    shell::frmMain& w = start();
     w.openArea(1);
     w.openArea(3);
     dynamic_cast<TestView*>(w.dispatcher().ChildByKind(1)->u)->refuseUnload = true;
@@ -388,7 +389,7 @@ TEST_P(MainWindowTest, CloseAllWindowsStopsAtTheFirstRefusal)
 TEST_P(MainWindowTest, ViewRefusingToCloseCancelsTheExit)
 {
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
-    frmMain& w = start();
+    shell::frmMain& w = start();
     w.openArea(1);
     dynamic_cast<TestView*>(w.dispatcher().ChildByKind(1)->u)->refuseUnload = true;
     EXPECT_FALSE(w.close());
@@ -407,9 +408,9 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon.addSecs(-3600), session.id});
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id + 1});
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
-    frmMain& w = start();
+    shell::frmMain& w = start();
     w.openArea(1);
-    sessionRecentLists().AddToRecent(5, "Ann", 0);
+    shell::sessionRecentLists().AddToRecent(5, "Ann", 0);
     ASSERT_EQ(countRts(session.id), 2);
     w.fileItem(103)->trigger(); // File, Exit
     EXPECT_TRUE(w.sessionEnded());
@@ -425,27 +426,27 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     EXPECT_TRUE(stored.GetOption(8, "System").isValid());
     EXPECT_TRUE(stored.GetOption(11, "System").isValid());
     // So were the recent lists.
-    RecentLists recent;
+    shell::RecentLists recent;
     recent.LoadRecentLists(stored);
     EXPECT_EQ(recent.list(0)[0].id, 5);
-    sessionRecentLists().RemoveFromRecent(5, 0);
+    shell::sessionRecentLists().RemoveFromRecent(5, 0);
 }
 
 TEST_P(MainWindowTest, AWindowPlacementIsStoredWholeOrNotAtAll)
 {
     options->LoadOptions(session.id);
-    ASSERT_TRUE(MainWindowSettings::savePlacement(*options, {0, 100, 200, 3000, 4000}));
+    ASSERT_TRUE(shell::MainWindowSettings::savePlacement(*options, {0, 100, 200, 3000, 4000}));
     // The last of the five values cannot be written.
     refuseWrites(db(), "options", "NEW.value12 = '4444'");
-    EXPECT_FALSE(MainWindowSettings::savePlacement(*options, {2, 111, 222, 3333, 4444}));
+    EXPECT_FALSE(shell::MainWindowSettings::savePlacement(*options, {2, 111, 222, 3333, 4444}));
     OptionsStore stored(db());
     stored.LoadOptions(session.id);
-    const WindowPlacement p = MainWindowSettings::loadPlacement(stored, 1, 1);
+    const shell::WindowPlacement p = shell::MainWindowSettings::loadPlacement(stored, 1, 1);
     EXPECT_EQ(QList<int>({p.state, p.top, p.left, p.width, p.height}), QList<int>({0, 100, 200, 3000, 4000}));
 }
 
 // Counts the checks the main window asks for.
-struct CountingAlarms : AlarmChecker {
+struct CountingAlarms : shell::AlarmChecker {
     void checkAlarms() override { ++checks; }
     int contactOpenedFromAlarm() const override { return contact; }
     int checks = 0;
@@ -457,12 +458,12 @@ TEST_P(MainWindowTest, AlarmTimerChecksOnEverySecondTick)
     int loads = 0;
     CountingAlarms alarms;
     int& checks = alarms.checks;
-    sessionStartSteps().add(QStringLiteral("alarms"), 100, [&] {
+    shell::sessionStartSteps().add(QStringLiteral("alarms"), 100, [&] {
         ++loads;
         EXPECT_EQ(checks, 0) << "loaded before the first check";
     });
-    setAlarmChecker(&alarms);
-    frmMain& w = start();
+    shell::setAlarmChecker(&alarms);
+    shell::frmMain& w = start();
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(checks, 1); // the session start checks once itself
     EXPECT_TRUE(w.tmrAlarms()->isActive());
@@ -479,27 +480,27 @@ TEST_P(MainWindowTest, SessionStartRunsTheStepsByRankAroundTheShellsOwn)
     QStringList ran;
     options->LoadOptions(session.id);
     options->SaveOption(15, "Options", "1"); // message polling on: its first poll marks its place
-    shellServices().showUnreadMessages = [&](int) {
+    shell::shellServices().showUnreadMessages = [&](int) {
         ran << QStringLiteral("messages");
         return false;
     };
-    SessionStartSteps& steps = sessionStartSteps();
+    shell::SessionStartSteps& steps = shell::sessionStartSteps();
     const struct {
         const char* name;
         int rank;
     } added[] = {
-        {"field maps", SessionStartRank::Timers + 100},
-        {"user fields", SessionStartRank::Messages + 100},
+        {"field maps", shell::SessionStartRank::Timers + 100},
+        {"user fields", shell::SessionStartRank::Messages + 100},
         {"alarms", 100},
-        {"code tables", SessionStartRank::RecentLists + 100},
-        {"after user fields", SessionStartRank::Messages + 100},
+        {"code tables", shell::SessionStartRank::RecentLists + 100},
+        {"after user fields", shell::SessionStartRank::Messages + 100},
     };
     for (const auto& a : added)
         steps.add(QString::fromLatin1(a.name), a.rank, [&ran, name = a.name] { ran << QString::fromLatin1(name); });
     steps.add(QStringLiteral("alarms"), 100, [&ran] { ran << QStringLiteral("alarms again"); }); // replaces
     EXPECT_EQ(steps.names().join(u'|'), "alarms|user fields|after user fields|code tables|field maps");
 
-    frmMain& w = start();
+    shell::frmMain& w = start();
     EXPECT_EQ(ran.join(u'|'), "alarms again|messages|user fields|after user fields|code tables|field maps");
     EXPECT_TRUE(w.tmrAlarms()->isActive());
     steps.remove(QStringLiteral("code tables"));
@@ -521,7 +522,7 @@ TEST_P(MainWindowTest, MessagePollingFollowsTheOptions)
         {"unreadable interval", "1", "soon", true, 30000},
     };
     int polls = 0;
-    shellServices().showUnreadMessages = [&](int userId) {
+    shell::shellServices().showUnreadMessages = [&](int userId) {
         EXPECT_EQ(userId, session.id);
         ++polls;
         return true;
@@ -532,7 +533,7 @@ TEST_P(MainWindowTest, MessagePollingFollowsTheOptions)
         options->SaveOption(15, "Options", c.on);
         options->SaveOption(16, "Options", c.seconds);
         polls = 0;
-        frmMain& w = start();
+        shell::frmMain& w = start();
         EXPECT_EQ(w.MessageTimer()->isActive(), c.active);
         EXPECT_EQ(polls, c.active ? 1 : 0); // polled once at once
         if (c.active) {
@@ -555,7 +556,7 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
         QSet<int> rights;
         int opened;              // -1: nothing
     };
-    ViewRegistry::instance().add(0, [](QWidget* parent) { return new TestView(0, parent); });
+    shell::ViewRegistry::instance().add(0, [](QWidget* parent) { return new TestView(0, parent); });
     const Case cases[] = {
         {"home by default", {}, {}, allRights(), 0},
         {"contacts asked for", "1", {}, allRights(), 1},
@@ -568,7 +569,7 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
         options->SaveOption(8, "Options", c.contactsFirst);
         options->SaveOption(9, "Options", c.homeFirst);
         session.rights = c.rights;
-        frmMain& w = start();
+        shell::frmMain& w = start();
         EXPECT_FALSE(w.picMainToolBar()->isEnabled());
         w.openStartViewOnce();
         w.openStartViewOnce(); // only the first activation opens anything
@@ -581,18 +582,18 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
 
 TEST_P(MainWindowTest, AlarmGoToBeforeTheFirstActivationKeepsTheStartViewClosed)
 {
-    ViewRegistry::instance().add(0, [](QWidget* parent) { return new TestView(0, parent); });
+    shell::ViewRegistry::instance().add(0, [](QWidget* parent) { return new TestView(0, parent); });
     CountingAlarms alarms;
     alarms.contact = 12;
-    setAlarmChecker(&alarms);
-    frmMain& w = start();
+    shell::setAlarmChecker(&alarms);
+    shell::frmMain& w = start();
     w.openStartViewOnce();
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
 
 TEST_P(MainWindowTest, WindowModeTabIsStoredAndAppliedToTheActiveWindow)
 {
-    frmMain& w = start();
+    shell::frmMain& w = start();
     w.openArea(1);
     QMdiSubWindow* child = w.mdiArea()->currentSubWindow();
     ASSERT_TRUE(child->isMaximized());
@@ -606,8 +607,8 @@ TEST_P(MainWindowTest, WindowModeTabIsStoredAndAppliedToTheActiveWindow)
     // The next session starts in the stored mode.
     options->LoadOptions(session.id);
     options->SaveOption(20, "Options", 1);
-    frmMain& next = start();
-    EXPECT_EQ(next.windowMode(), WindowMode::Multiple);
+    shell::frmMain& next = start();
+    EXPECT_EQ(next.windowMode(), shell::WindowMode::Multiple);
     EXPECT_EQ(next.tabWindow()->currentIndex(), 1);
 }
 
@@ -622,14 +623,14 @@ TEST_P(MainWindowTest, GeometryComesBackFromTheLastExit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         options->LoadOptions(session.id);
-        WindowPlacement p;
+        shell::WindowPlacement p;
         p.state = c.state;
         p.top = 150;
         p.left = 300;
         p.width = 9000;
         p.height = 6000;
-        MainWindowSettings::savePlacement(*options, p);
-        main = std::make_unique<frmMain>(db(), *options);
+        shell::MainWindowSettings::savePlacement(*options, p);
+        main = std::make_unique<shell::frmMain>(db(), *options);
         main->MainStartSession(session);
         EXPECT_EQ(main->windowState().testFlag(Qt::WindowMaximized), c.maximised);
         if (!c.maximised) {
@@ -641,25 +642,25 @@ TEST_P(MainWindowTest, GeometryComesBackFromTheLastExit)
 
 TEST_P(MainWindowTest, PrintOnlyReportOpensOneWindowPerItem)
 {
-    shellServices().selectReports = [](QVariant&, bool, std::shared_ptr<ReportParameters>& params, QObject*, int,
+    shell::shellServices().selectReports = [](QVariant&, bool, std::shared_ptr<shell::ReportParameters>& params, QObject*, int,
                                        bool) {
-        params = std::make_shared<ReportParameters>();
+        params = std::make_shared<shell::ReportParameters>();
         params->ReportGroup = 5;
         params->PrintOnly = true;
         params->SetItems({"Ann", "Bob", "Cy"}, {11, 12, 13});
         return true;
     };
-    frmMain& w = start();
+    shell::frmMain& w = start();
     ASSERT_TRUE(w.fileItem(9)->isVisible());
     w.tabWindow()->setCurrentIndex(1);
     w.openArea(9);
     const auto windows = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(windows.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        auto* view = dynamic_cast<TestView*>(qobject_cast<frmChild*>(windows[i])->u);
+        auto* view = dynamic_cast<TestView*>(qobject_cast<shell::frmChild*>(windows[i])->u);
         // The report window loads before it takes its menus.
         EXPECT_EQ(view->log.mid(0, 2).join("|"), "tbLoad 5|GoMenu") << "window " << i;
-        const auto params = view->lastParam1.value<std::shared_ptr<ReportParameters>>();
+        const auto params = view->lastParam1.value<std::shared_ptr<shell::ReportParameters>>();
         ASSERT_TRUE(params);
         QStringList names;
         QList<int> ids;
@@ -682,7 +683,7 @@ TEST(PhoneLabelComboTest, AppendsTheTwentyTwoLabelsAfterExistingItems)
 {
     QComboBox combo;
     combo.addItem("first");
-    FillPhoneLabelCombo(&combo);
+    shell::FillPhoneLabelCombo(&combo);
     ASSERT_EQ(combo.count(), 23);
     EXPECT_EQ(combo.itemText(1), "Home");
     EXPECT_EQ(combo.itemText(6), "E-mail");
@@ -711,7 +712,7 @@ TEST_P(MainWindowTest, BarsAndLeftToolbarLookFollowTheOptions)
         options->SaveOption(5, "Options", c.top);
         options->SaveOption(6, "Options", c.left);
         options->SaveOption(7, "Options", c.status);
-        frmMain& w = start();
+        shell::frmMain& w = start();
         EXPECT_EQ(w.picTopToolBar()->isVisible(), c.topShown);
         EXPECT_EQ(w.picMainToolBar()->isVisible(), c.leftShown);
         EXPECT_EQ(w.statusBar()->isVisible(), c.statusShown);
@@ -723,7 +724,7 @@ TEST_P(MainWindowTest, BarsAndLeftToolbarLookFollowTheOptions)
 
 TEST_P(MainWindowTest, WindowMenuClosesThroughTheViews)
 {
-    frmMain& w = start();
+    shell::frmMain& w = start();
     w.areaButton(1)->trigger(); // the left toolbar's Contacts button
     w.areaButton(3)->trigger();
     ASSERT_EQ(w.mdiArea()->subWindowList().size(), 2);
@@ -748,13 +749,13 @@ TEST_P(MainWindowTest, WindowMenuClosesThroughTheViews)
 TEST_P(MainWindowTest, DocumentsRunTheirServiceWithoutAWindow)
 {
     {
-        frmMain& w = start();
+        shell::frmMain& w = start();
         EXPECT_FALSE(w.fileItem(6)->isVisible()); // no service: no entry
         main.reset();
     }
     int opened = 0;
-    shellServices().openDocuments = [&] { ++opened; };
-    frmMain& w = start();
+    shell::shellServices().openDocuments = [&] { ++opened; };
+    shell::frmMain& w = start();
     ASSERT_TRUE(w.fileItem(6)->isVisible());
     w.fileItem(6)->trigger();
     EXPECT_EQ(opened, 1);

@@ -20,12 +20,13 @@
 #include <QTest>
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
 
 // Stands in for the program's lookup field: the id is what was last set.
-class FakeLookup : public LookupBox {
+class FakeLookup : public controls::LookupBox {
 public:
     explicit FakeLookup(QWidget* parent) : m_box(new QLineEdit(parent)) {}
     QWidget* widget() override { return m_box; }
@@ -37,11 +38,11 @@ private:
     int m_id = -1;
 };
 
-LookupBoxFactory fakeLookups()
+controls::LookupBoxFactory fakeLookups()
 {
-    return [](LookupKind kind, QWidget* parent) {
+    return [](controls::LookupKind kind, QWidget* parent) {
         auto box = std::make_unique<FakeLookup>(parent);
-        box->setId(kind == LookupKind::Employee ? -1 : 0);
+        box->setId(kind == controls::LookupKind::Employee ? -1 : 0);
         return box;
     };
 }
@@ -60,7 +61,7 @@ protected:
         m_options.reset();
         DbTest::TearDown();
     }
-    MessageServices services()
+    shell::MessageServices services()
     {
         return {fakeLookups(), [](int id) { return QStringLiteral("Contact %1").arg(id); },
                 [this](int id) { m_openedContact = id; }};
@@ -75,7 +76,7 @@ protected:
 
 TEST_P(MessageDialogsTest, ComposingNeedsARecipientThenWarnsWhilePollingIsOff)
 {
-    frmMessage dialog(db(), m_session, *m_options, services());
+    shell::frmMessage dialog(db(), m_session, *m_options, services());
     int rounds = 0;
     dialog.runModal = [&](QDialog& d) {
         d.show();
@@ -86,7 +87,7 @@ TEST_P(MessageDialogsTest, ComposingNeedsARecipientThenWarnsWhilePollingIsOff)
         QTest::keyClicks(dialog.txtMessage(), "Call O'Hara");
         QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
         EXPECT_TRUE(d.isVisible()) << "no user chosen";
-        dialog.txtEmployee()->setId(SendToEveryone);
+        dialog.txtEmployee()->setId(shell::SendToEveryone);
         QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
         ++rounds;
         return d.result();
@@ -106,7 +107,7 @@ TEST_P(MessageDialogsTest, ComposingNeedsARecipientThenWarnsWhilePollingIsOff)
 TEST_P(MessageDialogsTest, NoWarningWhilePollingIsOn)
 {
     m_options->SaveOption(15, "Options", "1");
-    frmMessage dialog(db(), m_session, *m_options, services());
+    shell::frmMessage dialog(db(), m_session, *m_options, services());
     dialog.runModal = [&](QDialog& d) {
         d.show();
         dialog.txtEmployee()->setId(2);
@@ -120,12 +121,12 @@ TEST_P(MessageDialogsTest, NoWarningWhilePollingIsOn)
 
 TEST_P(MessageDialogsTest, ReceivedMessagesAreReadCompletedOrLeftForTheContact)
 {
-    IntraOfficeMessages(db(), m_session).SendMessage(2, 0, "one");
-    IntraOfficeMessages(db(), m_session).SendMessage(2, 44, "two");
-    IntraOfficeMessages(db(), m_session).SendMessage(2, 45, "three");
+    shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 0, "one");
+    shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 44, "two");
+    shell::IntraOfficeMessages(db(), m_session).SendMessage(2, 45, "three");
     Session bob;
     bob.VisibleUsers = {{"Bob", 2, 0, false}};
-    frmMessage dialog(db(), bob, *m_options, services());
+    shell::frmMessage dialog(db(), bob, *m_options, services());
     QStringList seen;
     dialog.runModal = [&](QDialog& d) {
         d.show();
@@ -149,7 +150,7 @@ TEST_P(MessageDialogsTest, ReceivedMessagesAreReadCompletedOrLeftForTheContact)
         return d.result();
     };
     ChangeStamps stamps(db());
-    EXPECT_EQ(IntraOfficeMessages(db(), bob).CheckMessages(dialog, stamps), 3);
+    EXPECT_EQ(shell::IntraOfficeMessages(db(), bob).CheckMessages(dialog, stamps), 3);
     EXPECT_EQ(seen, QStringList({"one|", "two|Contact 44", "three|Contact 45"}));
     EXPECT_EQ(m_openedContact, 45);
     EXPECT_EQ(messages(), 2);
@@ -158,7 +159,7 @@ TEST_P(MessageDialogsTest, ReceivedMessagesAreReadCompletedOrLeftForTheContact)
 
 TEST_P(MessageDialogsTest, FlagNeedsADocumentUnlessOnlyAnEnvelope)
 {
-    frmSetFlag dialog(db(), fakeLookups());
+    shell::frmSetFlag dialog(db(), fakeLookups());
     dialog.theID = 12;
     dialog.theName = "Mary Smith";
     dialog.LoadForm();
@@ -192,12 +193,12 @@ TAVRELL_BOTH_ENGINES(MessageDialogsTest);
 
 TEST(MessageServicesInstall, ComposingIsOfferedOnlyWithALookupBox)
 {
-    const auto saved = shellServices().showUnreadMessages;
-    installIntraOfficeMessages({});
-    EXPECT_TRUE(bool(shellServices().showUnreadMessages));
-    EXPECT_FALSE(ToolsCommands::instance().has("Message"));
-    installIntraOfficeMessages({fakeLookups(), {}, {}});
-    EXPECT_TRUE(ToolsCommands::instance().has("Message"));
-    ToolsCommands::instance().remove("Message");
-    shellServices().showUnreadMessages = saved;
+    const auto saved = shell::shellServices().showUnreadMessages;
+    shell::installIntraOfficeMessages({});
+    EXPECT_TRUE(bool(shell::shellServices().showUnreadMessages));
+    EXPECT_FALSE(shell::ToolsCommands::instance().has("Message"));
+    shell::installIntraOfficeMessages({fakeLookups(), {}, {}});
+    EXPECT_TRUE(shell::ToolsCommands::instance().has("Message"));
+    shell::ToolsCommands::instance().remove("Message");
+    shell::shellServices().showUnreadMessages = saved;
 }

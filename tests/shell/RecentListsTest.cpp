@@ -3,14 +3,15 @@
 #include "support/DbFixture.h"
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
 
-QList<int> ids(const RecentLists& r, int kind)
+QList<int> ids(const shell::RecentLists& r, int kind)
 {
     QList<int> out;
-    for (const RecentEntry& e : r.list(kind))
+    for (const shell::RecentEntry& e : r.list(kind))
         out << e.id;
     return out;
 }
@@ -19,7 +20,7 @@ QList<int> ids(const RecentLists& r, int kind)
 
 TEST(RecentLists, TwentyFirstRecordDropsTheOldest)
 {
-    RecentLists r;
+    shell::RecentLists r;
     for (int id = 1; id <= 21; ++id)
         r.AddToRecent(id, QString("c%1").arg(id), 0);
     EXPECT_EQ(r.list(0).front().id, 21);
@@ -29,7 +30,7 @@ TEST(RecentLists, TwentyFirstRecordDropsTheOldest)
 
 TEST(RecentLists, PickingAgainMovesToTheFrontUnderTheNewName)
 {
-    RecentLists r;
+    shell::RecentLists r;
     for (int id = 1; id <= 6; ++id)
         r.AddToRecent(id, QString("c%1").arg(id), 2);
     // Entry 5 (the fifth most recent) holds id 2.
@@ -41,7 +42,7 @@ TEST(RecentLists, PickingAgainMovesToTheFrontUnderTheNewName)
 
 TEST(RecentLists, RemovingLeavesAnEmptyEntryInPlace)
 {
-    RecentLists r;
+    shell::RecentLists r;
     r.AddToRecent(1, "a", 4);
     r.AddToRecent(2, "b", 4);
     r.AddToRecent(3, "c", 4);
@@ -54,7 +55,7 @@ TEST(RecentLists, RemovingLeavesAnEmptyEntryInPlace)
 
 TEST(RecentLists, OutOfRangeKindsAreIgnored)
 {
-    RecentLists r;
+    shell::RecentLists r;
     r.AddToRecent(1, "a", 6);
     r.AddToRecent(1, "a", -1);
     EXPECT_TRUE(r.list(6).front().isEmpty());
@@ -67,10 +68,10 @@ TEST_P(RecentListsStoreTest, ListsSurviveTheSession)
 {
     OptionsStore options(db());
     options.LoadOptions(3);
-    RecentLists r;
+    shell::RecentLists r;
     r.LoadRecentLists(options);
-    for (int k = 0; k < RecentLists::ListCount; ++k)
-        EXPECT_EQ(ids(r, k), QList<int>(RecentLists::Entries, 0)) << "kind " << k;
+    for (int k = 0; k < shell::RecentLists::ListCount; ++k)
+        EXPECT_EQ(ids(r, k), QList<int>(shell::RecentLists::Entries, 0)) << "kind " << k;
 
     r.AddToRecent(11, "O'Brien, Pat", 0);
     r.AddToRecent(12, "Smith", 0);
@@ -82,22 +83,22 @@ TEST_P(RecentListsStoreTest, ListsSurviveTheSession)
 
     OptionsStore next(db());
     next.LoadOptions(3);
-    RecentLists loaded;
+    shell::RecentLists loaded;
     loaded.LoadRecentLists(next);
-    EXPECT_EQ(loaded.list(0)[0], (RecentEntry{12, "Smith"}));
+    EXPECT_EQ(loaded.list(0)[0], (shell::RecentEntry{12, "Smith"}));
     EXPECT_TRUE(loaded.list(0)[1].isEmpty());
-    EXPECT_EQ(loaded.list(2)[0], (RecentEntry{7, "ACCT-7"}));
+    EXPECT_EQ(loaded.list(2)[0], (shell::RecentEntry{7, "ACCT-7"}));
 
     ASSERT_TRUE(loaded.SaveRecentLists(next, true));
     OptionsStore cleared(db());
     cleared.LoadOptions(3);
-    RecentLists none;
+    shell::RecentLists none;
     none.LoadRecentLists(cleared);
     EXPECT_TRUE(none.list(0)[0].isEmpty());
 
     OptionsStore other(db());
     other.LoadOptions(4);
-    RecentLists theirs;
+    shell::RecentLists theirs;
     theirs.LoadRecentLists(other);
     EXPECT_TRUE(theirs.list(2)[0].isEmpty());
 }
@@ -106,18 +107,18 @@ TEST_P(RecentListsStoreTest, ARowAnotherSessionAddedMeanwhileLosesNoList)
 {
     OptionsStore options(db());
     options.LoadOptions(3);
-    RecentLists r;
+    shell::RecentLists r;
     r.LoadRecentLists(options);
     // The same user's other session writes its first recent contact now.
     second().Execute("INSERT INTO options (userid, section, value1) VALUES (3, 'RecentID0', '99')");
-    for (int k = 0; k < RecentLists::ListCount; ++k)
+    for (int k = 0; k < shell::RecentLists::ListCount; ++k)
         r.AddToRecent(100 + k, QStringLiteral("Record %1").arg(k), k);
     EXPECT_TRUE(r.SaveRecentLists(options, false));
 
     OptionsStore next(db());
     next.LoadOptions(3);
-    RecentLists loaded;
+    shell::RecentLists loaded;
     loaded.LoadRecentLists(next);
-    for (int k = 0; k < RecentLists::ListCount; ++k)
-        EXPECT_EQ(loaded.list(k)[0], (RecentEntry{100 + k, QStringLiteral("Record %1").arg(k)})) << "kind " << k;
+    for (int k = 0; k < shell::RecentLists::ListCount; ++k)
+        EXPECT_EQ(loaded.list(k)[0], (shell::RecentEntry{100 + k, QStringLiteral("Record %1").arg(k)})) << "kind " << k;
 }

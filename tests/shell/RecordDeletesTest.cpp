@@ -6,6 +6,7 @@
 #include "support/DbFixture.h"
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -48,9 +49,9 @@ protected:
             m_stamps = std::make_unique<ChangeStamps>(db());
         return *m_stamps;
     }
-    RecordDeletes deletes() { return RecordDeletes(db(), stamps(), m_recent); }
+    shell::RecordDeletes deletes() { return shell::RecordDeletes(db(), stamps(), m_recent); }
 
-    RecentLists m_recent;
+    shell::RecentLists m_recent;
     std::unique_ptr<ChangeStamps> m_stamps;
 };
 

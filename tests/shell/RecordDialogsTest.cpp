@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -22,11 +23,11 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        setRecordAccess(&access);
+        shell::setRecordAccess(&access);
     }
     void TearDown() override
     {
-        setRecordAccess(nullptr);
+        shell::setRecordAccess(nullptr);
         DbTest::TearDown();
     }
     ScriptedMessages messages;
@@ -41,7 +42,7 @@ TEST_P(RecordDialogsTest, BusinessCardShowsTheContactAndItsEntries)
     db().Execute("UPDATE clients SET PHome = ?, Email = ?, Phone1 = 0, Phone2 = 5, Phone3 = 1, Phone4 = 0 WHERE id = ?",
                  {"111", "ann@example.com", c});
     bool checked = false;
-    whenModal<frmBusinessCard>([&](frmBusinessCard* card) {
+    whenModal<shell::frmBusinessCard>([&](shell::frmBusinessCard* card) {
         EXPECT_EQ(card->lblName->text(), "Ann Smith");
         EXPECT_EQ(card->lblCompany->text(), "Acme");
         EXPECT_EQ(card->lblPhone[0]->text(), "Home: 111");
@@ -54,29 +55,29 @@ TEST_P(RecordDialogsTest, BusinessCardShowsTheContactAndItsEntries)
         checked = true;
         QTest::mouseClick(card->cmdDone, Qt::LeftButton);
     });
-    ShowBusinessCard(db(), c, false);
+    shell::ShowBusinessCard(db(), c, false);
     EXPECT_TRUE(checked);
 
-    whenModal<frmBusinessCard>([](frmBusinessCard* card) {
+    whenModal<shell::frmBusinessCard>([](shell::frmBusinessCard* card) {
         EXPECT_FALSE(card->cmdCall->isVisible()) << "the Find dialog's card has no call button";
         card->reject();
     });
-    ShowBusinessCard(db(), c, true);
+    shell::ShowBusinessCard(db(), c, true);
 }
 
 TEST_P(RecordDialogsTest, CardOfAContactWithoutPhonesAndOfNoContact)
 {
     OfficeRows rows{db()};
     const int c = rows.contact("Bare", "Bare");
-    frmBusinessCard card;
-    const std::optional<BusinessCardData> data = ReadBusinessCard(db(), Visibility::everyone(), c);
+    shell::frmBusinessCard card;
+    const std::optional<shell::BusinessCardData> data = shell::ReadBusinessCard(db(), Visibility::everyone(), c);
     ASSERT_TRUE(data);
     card.fill(*data, false);
     EXPECT_FALSE(card.cmdCall->isEnabled());
     for (QLabel* line : card.lblPhone)
         EXPECT_EQ(line->text(), "");
 
-    ShowBusinessCard(db(), c + 100, false);
+    shell::ShowBusinessCard(db(), c + 100, false);
     EXPECT_EQ(messages.texts(), QStringList({"Error finding contact."}));
 }
 
@@ -87,8 +88,8 @@ TEST_P(RecordDialogsTest, PropertiesHideWhatTheRowDoesNotHave)
     db().setCurrentUserId(5);
     db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('x', 'y', 1, 0)");
     auto rs = db().OpenRecordset("SELECT * FROM choices");
-    frmProperties form;
-    form.fill(ReadRecordProperties(*rs, "", access));
+    shell::frmProperties form;
+    form.fill(shell::ReadRecordProperties(*rs, "", access));
     form.show();
     EXPECT_EQ(form.windowTitle(), "Properties");
     EXPECT_EQ(form.lblProp[0]->text(), "Unknown");
@@ -96,7 +97,7 @@ TEST_P(RecordDialogsTest, PropertiesHideWhatTheRowDoesNotHave)
     EXPECT_FALSE(form.Label1[5]->isVisible()) << "no data type given";
     EXPECT_TRUE(form.lblProp[4]->isVisible());
 
-    form.fill(ReadRecordProperties(*rs, "RefDocuments", access));
+    form.fill(shell::ReadRecordProperties(*rs, "RefDocuments", access));
     EXPECT_EQ(form.Label1[5]->text(), "Checked Out by:");
     EXPECT_EQ(form.lblProp[5]->text(), "Not checked out");
     EXPECT_FALSE(form.lblProp[4]->isVisible()) << "a document shows its DocID, which this row lacks";
@@ -115,7 +116,7 @@ namespace {
 
 TEST(FocusActiveView, GivesTheFocusToTheActiveChildWindow)
 {
-    FocusActiveView();  // no window at all: nothing happens
+    shell::FocusActiveView();  // no window at all: nothing happens
 
     QMainWindow main;
     auto* area = new QMdiArea(&main);
@@ -128,7 +129,7 @@ TEST(FocusActiveView, GivesTheFocusToTheActiveChildWindow)
     area->setActiveSubWindow(first);
     search->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }));
-    FocusActiveView();
+    shell::FocusActiveView();
     QTRY_VERIFY(first->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == first);
 }
 

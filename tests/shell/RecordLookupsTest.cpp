@@ -8,6 +8,7 @@
 #include <QComboBox>
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -24,14 +25,14 @@ TEST_P(RecordLookupsTest, ContactNameTellsAClientByExactPersonType)
     const int client = rows.contact("Ann Smith", "Smith", {}, 5, "Client");
     const int lower = rows.contact("Bo Lee", "Lee", {}, 5, "client");
     bool isClient = false;
-    EXPECT_EQ(GetContactName(db(), Visibility::everyone(), client, &isClient), "Ann Smith");
+    EXPECT_EQ(controls::GetContactName(db(), Visibility::everyone(), client, &isClient), "Ann Smith");
     EXPECT_TRUE(isClient);
-    EXPECT_EQ(GetContactName(db(), Visibility::everyone(), lower, &isClient), "Bo Lee");
+    EXPECT_EQ(controls::GetContactName(db(), Visibility::everyone(), lower, &isClient), "Bo Lee");
     EXPECT_FALSE(isClient);
     isClient = true;
-    EXPECT_EQ(GetContactName(db(), Visibility::everyone(), 999, &isClient), "");
+    EXPECT_EQ(controls::GetContactName(db(), Visibility::everyone(), 999, &isClient), "");
     EXPECT_TRUE(isClient) << "a missing contact leaves the flag alone";
-    EXPECT_EQ(GetContactName(db(), Visibility::everyone(), 0, &isClient), "");
+    EXPECT_EQ(controls::GetContactName(db(), Visibility::everyone(), 0, &isClient), "");
 }
 
 TEST_P(RecordLookupsTest, ContactPhonesAreLabelledLinesWithoutATrailingReturn)
@@ -44,23 +45,23 @@ TEST_P(RecordLookupsTest, ContactPhonesAreLabelledLinesWithoutATrailingReturn)
     const int none = rows.contact("No Phone", "Phone");
 
     QString text;
-    EXPECT_EQ(GetContactPhones(db(), Visibility::everyone(), cell, text), "Cell Only");
+    EXPECT_EQ(controls::GetContactPhones(db(), Visibility::everyone(), cell, text), "Cell Only");
     EXPECT_EQ(text, "Cellular: 555-1234");
     text.clear();
-    GetContactPhones(db(), Visibility::everyone(), two, text);
+    controls::GetContactPhones(db(), Visibility::everyone(), two, text);
     EXPECT_EQ(text, "Home: 1\rOther: 2");
     text.clear();
-    EXPECT_EQ(GetContactPhones(db(), Visibility::everyone(), none, text), "No Phone");
+    EXPECT_EQ(controls::GetContactPhones(db(), Visibility::everyone(), none, text), "No Phone");
     EXPECT_EQ(text, "");
 }
 
 TEST_P(RecordLookupsTest, InvoiceNumberOfTheAskedType)
 {
     const int id = int(db().insertReturningKey("INSERT INTO invoice (INumber, type) VALUES (?, ?)", {"INV-7", 2}));
-    EXPECT_EQ(GetInvoiceNumber(db(), Visibility::everyone(), id), "INV-7");
-    EXPECT_EQ(GetInvoiceNumber(db(), Visibility::everyone(), id, 2), "INV-7");
-    EXPECT_EQ(GetInvoiceNumber(db(), Visibility::everyone(), id, 1), "");
-    EXPECT_EQ(GetInvoiceNumber(db(), Visibility::everyone(), 0), "");
+    EXPECT_EQ(controls::GetInvoiceNumber(db(), Visibility::everyone(), id), "INV-7");
+    EXPECT_EQ(controls::GetInvoiceNumber(db(), Visibility::everyone(), id, 2), "INV-7");
+    EXPECT_EQ(controls::GetInvoiceNumber(db(), Visibility::everyone(), id, 1), "");
+    EXPECT_EQ(controls::GetInvoiceNumber(db(), Visibility::everyone(), 0), "");
 }
 
 TEST_P(RecordLookupsTest, FileAccountNumberWithTypeAndSubtype)
@@ -70,12 +71,12 @@ TEST_P(RecordLookupsTest, FileAccountNumberWithTypeAndSubtype)
     db().Execute("UPDATE files SET Type = ?, subType = ? WHERE id = ?", {4, "IRA", f});
     int type = -1;
     QString sub = "untouched";
-    EXPECT_EQ(GetFileAccNum(db(), Visibility::everyone(), f, &type, &sub), "A-9");
+    EXPECT_EQ(controls::GetFileAccNum(db(), Visibility::everyone(), f, &type, &sub), "A-9");
     EXPECT_EQ(type, 4);
     EXPECT_EQ(sub, "IRA");
     type = -1;
     sub = "untouched";
-    EXPECT_EQ(GetFileAccNum(db(), Visibility::everyone(), f + 100, &type, &sub), "");
+    EXPECT_EQ(controls::GetFileAccNum(db(), Visibility::everyone(), f + 100, &type, &sub), "");
     EXPECT_EQ(type, -1);
     EXPECT_EQ(sub, "untouched");
 }
@@ -91,20 +92,20 @@ TEST_P(RecordLookupsTest, OwnerFilesOfTheKindsTheUserMaySee)
     rows.file(2, "999", "other owner", owner + 1);
     access.rights = {1, 3};  // no billing accounts
     QStringList texts;
-    for (const OwnerFile& f : OwnerFiles(db(), access, owner))
+    for (const shell::OwnerFile& f : shell::OwnerFiles(db(), access, owner))
         texts << f.text;
     EXPECT_EQ(texts, QStringList({"Account: 100", "Project: 150", "Account: 200"}));
     QComboBox combo;
     combo.addItem("Other...", -5);
-    FillOwnerFiles(db(), access, owner, &combo);
+    shell::FillOwnerFiles(db(), access, owner, &combo);
     ASSERT_EQ(combo.count(), 4);
     EXPECT_EQ(combo.itemText(0), "Account: 200") << "the highest number on top";
     EXPECT_EQ(combo.itemText(2), "Account: 100");
     EXPECT_EQ(combo.itemText(3), "Other...") << "entries the combo held stay below";
     access.rights = {1, 2, 3};
-    EXPECT_EQ(OwnerFiles(db(), access, owner).size(), 4);
+    EXPECT_EQ(shell::OwnerFiles(db(), access, owner).size(), 4);
     access.rights = {};
-    EXPECT_TRUE(OwnerFiles(db(), access, owner).isEmpty());
+    EXPECT_TRUE(shell::OwnerFiles(db(), access, owner).isEmpty());
 }
 
 TEST_P(RecordLookupsTest, FieldValueUnderItsThreeNames)
@@ -112,15 +113,15 @@ TEST_P(RecordLookupsTest, FieldValueUnderItsThreeNames)
     OfficeRows rows{db()};
     const int c = rows.contact("Ann", "Ann", "Acme");
     auto rs = db().OpenRecordset("SELECT id AS clientsid, name, field1 FROM clients WHERE id = ?", {c});
-    EXPECT_EQ(GetFieldValue(*rs, "id", "clients").toInt(), c) << "table and field run together";
-    EXPECT_EQ(GetFieldValue(*rs, "name", "clients").toString(), "Ann") << "the field alone";
-    EXPECT_FALSE(GetFieldValue(*rs, "missing", "clients").isValid());
+    EXPECT_EQ(controls::GetFieldValue(*rs, "id", "clients").toInt(), c) << "table and field run together";
+    EXPECT_EQ(controls::GetFieldValue(*rs, "name", "clients").toString(), "Ann") << "the field alone";
+    EXPECT_FALSE(controls::GetFieldValue(*rs, "missing", "clients").isValid());
     db().Execute("UPDATE clients SET field1 = NULL WHERE id = ?", {c});
     auto nulls = db().OpenRecordset("SELECT field1, addedon FROM clients WHERE id = ?", {c});
-    EXPECT_EQ(GetFieldValue(*nulls, "field1"), QVariant(QString()));
-    EXPECT_EQ(GetFieldValue(*nulls, "addedon"), QVariant(QString())) << "a Null date reads as an empty text";
+    EXPECT_EQ(controls::GetFieldValue(*nulls, "field1"), QVariant(QString()));
+    EXPECT_EQ(controls::GetFieldValue(*nulls, "addedon"), QVariant(QString())) << "a Null date reads as an empty text";
     nulls->MoveNext();
-    EXPECT_FALSE(GetFieldValue(*nulls, "field1").isValid()) << "no current row";
+    EXPECT_FALSE(controls::GetFieldValue(*nulls, "field1").isValid()) << "no current row";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/DbFixture.h"
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 class SessionDefaultsTest : public DbTest {};
@@ -12,14 +13,14 @@ TEST_P(SessionDefaultsTest, UserWithoutDefaultsRowGetsTheFixedDefaults)
 {
     OptionsStore options(db());
     options.LoadOptions(3);
-    SessionDefaults d;
+    shell::SessionDefaults d;
     d.PersonType = "changed";
     d.LoadDefaults(options);
     EXPECT_EQ(d.AddressToUse, 1);
-    EXPECT_EQ(PhoneLabels().at(d.PhoneLabel1), "Home");
-    EXPECT_EQ(PhoneLabels().at(d.PhoneLabel2), "Office");
-    EXPECT_EQ(PhoneLabels().at(d.PhoneLabel3), "Fax");
-    EXPECT_EQ(PhoneLabels().at(d.PhoneLabel4), "E-mail");
+    EXPECT_EQ(shell::PhoneLabels().at(d.PhoneLabel1), "Home");
+    EXPECT_EQ(shell::PhoneLabels().at(d.PhoneLabel2), "Office");
+    EXPECT_EQ(shell::PhoneLabels().at(d.PhoneLabel3), "Fax");
+    EXPECT_EQ(shell::PhoneLabels().at(d.PhoneLabel4), "E-mail");
     EXPECT_EQ(d.PersonType, "Prospect");
     EXPECT_EQ(d.NewActivityType, 1);
     EXPECT_EQ(d.NewHistoryType, 1);
@@ -29,7 +30,7 @@ TEST_P(SessionDefaultsTest, SavedDefaultsComeBackNextSession)
 {
     OptionsStore options(db());
     options.LoadOptions(3);
-    SessionDefaults d;
+    shell::SessionDefaults d;
     d.AddressToUse = 2;
     d.PhoneLabel4 = 21;
     d.PersonType = "Client";
@@ -38,10 +39,10 @@ TEST_P(SessionDefaultsTest, SavedDefaultsComeBackNextSession)
 
     OptionsStore next(db());
     next.LoadOptions(3);
-    SessionDefaults loaded;
+    shell::SessionDefaults loaded;
     loaded.LoadDefaults(next);
     EXPECT_EQ(loaded.AddressToUse, 2);
-    EXPECT_EQ(PhoneLabels().at(loaded.PhoneLabel4), "Other 2");
+    EXPECT_EQ(shell::PhoneLabels().at(loaded.PhoneLabel4), "Other 2");
     EXPECT_EQ(loaded.PersonType, "Client");
     EXPECT_EQ(loaded.NewHistoryType, 4);
     EXPECT_EQ(loaded.PhoneLabel1, 0);
@@ -49,8 +50,8 @@ TEST_P(SessionDefaultsTest, SavedDefaultsComeBackNextSession)
 
 TEST(PhoneLabels, TwentyTwoSlotsInOrder)
 {
-    ASSERT_EQ(PhoneLabels().size(), 22);
-    EXPECT_EQ(PhoneLabels().first(), "Home");
-    EXPECT_EQ(PhoneLabels().at(13), "Fax 2");
-    EXPECT_EQ(PhoneLabels().last(), "Other 2");
+    ASSERT_EQ(shell::PhoneLabels().size(), 22);
+    EXPECT_EQ(shell::PhoneLabels().first(), "Home");
+    EXPECT_EQ(shell::PhoneLabels().at(13), "Fax 2");
+    EXPECT_EQ(shell::PhoneLabels().last(), "Other 2");
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrell;
+using namespace tavrell::shell;
 
 TEST(SetMenuItemTest, CaptionShowsTheItemAndEmptyCaptionOnlyHidesIt)
 {

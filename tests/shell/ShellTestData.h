@@ -16,13 +16,15 @@
 namespace tavrell {
 class Session;
 }
+namespace tavrell::shell {
+}
 
 namespace tavrell::test {
 
 /// A logged-on user for record code: the visible employees (the first is the
 /// user), the rights held and the employees' names. The filter and the
 /// names are the session's own, over a session of these employees.
-class TestAccess : public RecordAccess {
+class TestAccess : public shell::RecordAccess {
 public:
     int user = 5;
     QList<int> visible{5};

@@ -16,7 +16,7 @@
 namespace tavrell::test {
 
 /// A session with the rights a test gives it.
-class FakeSession : public ShellSession {
+class FakeSession : public shell::ShellSession {
 public:
     int id = 1;
     QDateTime logon;
@@ -34,7 +34,7 @@ public:
 /// A view that records every call of the host, in order, in `log`
 /// ("GoMenu", "tbLoad 0", "Find 0 in-load", ...), and refuses to close while
 /// `refuseUnload` is set.
-class TestView : public QWidget, public ChildView, public RecordView {
+class TestView : public QWidget, public shell::ChildView, public shell::RecordView {
 public:
     explicit TestView(int kind, QWidget* parent) : QWidget(parent), kind(kind) { views() << this; }
     ~TestView() override { views().removeAll(this); }
@@ -59,7 +59,7 @@ public:
         lastParam1 = Param1;
         (void)Param;
     }
-    void GoMenu(ActionMenus& menus) override
+    void GoMenu(shell::ActionMenus& menus) override
     {
         log << QStringLiteral("GoMenu");
         menus.mnActions1->setTitle(QStringLiteral("&Test"));
@@ -68,7 +68,7 @@ public:
         menus.mnMenu[0]->setData(QStringLiteral("New"));
         menus.mnMenu[0]->setVisible(true);
     }
-    void GoReportsMenu(ReportMenus&) override { log << QStringLiteral("GoReportsMenu"); }
+    void GoReportsMenu(shell::ReportMenus&) override { log << QStringLiteral("GoReportsMenu"); }
     void GoTB(QToolBar* tb) override
     {
         log << QStringLiteral("GoTB");
@@ -117,7 +117,7 @@ public:
         log << QStringLiteral("RunAuto %1%2").arg(nIndex).arg(bReset ? " reset" : "");
     }
     void ClearOld() override { log << QStringLiteral("ClearOld"); }
-    RecordView* recordView() override { return this; }
+    shell::RecordView* recordView() override { return this; }
 
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override
     {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 namespace {
@@ -62,12 +63,12 @@ void onLogonDialog(std::function<void(LogonDialog&)> step)
 /// What one run of the program holds.
 struct ProgramRun {
     Session session;
-    LogonSession shell{session};
+    shell::LogonSession shell{session};
     DBase db;
     OptionsStore options{db};
-    frmMain main{db, options};
+    shell::frmMain main{db, options};
 
-    bool start(const StartupOptions& start = {}) { return StartTavrell(main, db, session, shell, start); }
+    bool start(const shell::StartupOptions& start = {}) { return shell::StartTavrell(main, db, session, shell, start); }
 };
 
 /// A program run on an installation of its own (ini file, program folder
@@ -85,12 +86,12 @@ protected:
         ASSERT_TRUE(brand.open(QIODevice::WriteOnly));
         brand.write("[BrandName]\nLongBrand=Acme\n");
         brand.close();
-        ViewRegistry::instance().add(1, [](QWidget* parent) { return new TestView(1, parent); });
+        shell::ViewRegistry::instance().add(1, [](QWidget* parent) { return new TestView(1, parent); });
     }
 
     void TearDown() override
     {
-        ViewRegistry::instance().remove(1);
+        shell::ViewRegistry::instance().remove(1);
         qputenv("XDG_DATA_HOME", oldData);
         installation.reset();
     }
@@ -100,7 +101,7 @@ protected:
     {
         const QString path = dir.filePath("office.db");
         DBase setup;
-        CreateOffice(setup, path, firstEmployee());
+        shell::CreateOffice(setup, path, firstEmployee());
         return path;
     }
 
@@ -121,7 +122,7 @@ TEST_F(StartupTest, LogonFromTheCommandLineOpensTheMainWindow)
 {
     const QString path = createOffice();
     ProgramRun run;
-    StartupOptions start;
+    shell::StartupOptions start;
     start.commandLine = {"-lann", "-psecret"};
     ASSERT_TRUE(run.start(start)) << messages.texts().join(" / ").toStdString();
 
@@ -141,7 +142,7 @@ TEST_F(StartupTest, RefusedLogonEndsTheProgramWithoutAWindow)
 {
     const QString path = createOffice();
     ProgramRun run;
-    StartupOptions start;
+    shell::StartupOptions start;
     start.commandLine = {"-l", "ann", "-p", "wrong"};
     // The refused logon goes on in the dialog, filled with what was given; cancelled there.
     bool shown = false;
@@ -164,9 +165,9 @@ TEST_F(StartupTest, FirstStartCreatesTheOfficeAndLaterStartsAskForTheLogon)
     ASSERT_TRUE(path.startsWith(dir.path())) << path.toStdString();
     {
         ProgramRun run;
-        StartupOptions start;
+        shell::StartupOptions start;
         int asked = 0;
-        start.askFirstRun = [&](frmMain&) {
+        start.askFirstRun = [&](shell::frmMain&) {
             ++asked;
             return std::optional<FirstRunAnswers>(firstEmployee());
         };
@@ -211,8 +212,8 @@ TEST_F(StartupTest, AFirstStartWhereTheDataFolderCannotBeWrittenSaysSoAndAsksNot
     ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
     inTheWay.close();
     ProgramRun run;
-    StartupOptions start;
-    start.askFirstRun = [](frmMain&) {
+    shell::StartupOptions start;
+    start.askFirstRun = [](shell::frmMain&) {
         ADD_FAILURE() << "the employee's details are not asked for";
         return std::optional<FirstRunAnswers>();
     };

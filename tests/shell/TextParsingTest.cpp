@@ -3,6 +3,7 @@
 #include "support/DbFixture.h"
 
 using namespace tavrell;
+using namespace tavrell::shell;
 using namespace tavrell::test;
 
 TEST(ParsePersonName, SplitsTheNamesUsersType)
@@ -26,8 +27,8 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
         {"empty", "", "", "", "", "", ""},
     };
     for (const Case& c : cases) {
-        NameRec n;
-        ParsePersonName(c.text, n);
+        shell::NameRec n;
+        shell::ParsePersonName(c.text, n);
         EXPECT_EQ(n.Name, c.text) << c.name;
         EXPECT_EQ(n.Salute, c.salute) << c.name;
         EXPECT_EQ(n.FirstNme, c.first) << c.name;
@@ -40,12 +41,12 @@ TEST(ParsePersonName, SplitsTheNamesUsersType)
 
 TEST(ParsePersonName, LongSuffixAndMiddleMoveTheirOverflow)
 {
-    NameRec n;
-    ParsePersonName("Ann Lee Jr. Esq. PhD. CUST", n);
+    shell::NameRec n;
+    shell::ParsePersonName("Ann Lee Jr. Esq. PhD. CUST", n);
     EXPECT_EQ(n.Suffix, "PhD. CUST");
     EXPECT_EQ(n.Surname, "Lee Jr. Esq.");
 
-    ParsePersonName("Ann Bartholomew Christopher Dee Lee", n);
+    shell::ParsePersonName("Ann Bartholomew Christopher Dee Lee", n);
     EXPECT_EQ(n.Middle, "Christopher Dee");
     EXPECT_EQ(n.FirstNme, "Ann Bartholomew");
     EXPECT_EQ(n.Surname, "Lee");
@@ -62,7 +63,7 @@ TEST(SplitTextAt, KeepsWordOrderFromEitherEnd)
     };
     for (const Case& c : cases) {
         QString kept = "x", overflow = "y";
-        EXPECT_EQ(SplitTextAt(c.text, kept, overflow, c.width, c.fromStart), c.split) << c.name;
+        EXPECT_EQ(shell::SplitTextAt(c.text, kept, overflow, c.width, c.fromStart), c.split) << c.name;
         EXPECT_EQ(kept, c.kept) << c.name;
         EXPECT_EQ(overflow, c.overflow) << c.name;
     }
@@ -70,7 +71,7 @@ TEST(SplitTextAt, KeepsWordOrderFromEitherEnd)
 
 TEST(ParseAddressBlock, ReadsTheAddressBoxBack)
 {
-    struct Case { const char* name; QString text; AddressRec expected; };
+    struct Case { const char* name; QString text; shell::AddressRec expected; };
     const Case cases[] = {
         {"street and city line", "12 Main St\nSpringfield, IL 62701", {"12 Main St", "", "Springfield", "IL", "62701", ""}},
         {"second street line", "12 Main St\nSuite 4\nSpringfield, IL 62701", {"12 Main St", "Suite 4", "Springfield", "IL", "62701", ""}},
@@ -83,8 +84,8 @@ TEST(ParseAddressBlock, ReadsTheAddressBoxBack)
         {"fourth line only when no country yet", "1 Elm\nSalem, OR 97301\nUSA\nMars", {"1 Elm", "", "Salem", "OR", "97301", "USA"}},
     };
     for (const Case& c : cases) {
-        AddressRec a;
-        ParseAddressBlock(c.text, a);
+        shell::AddressRec a;
+        shell::ParseAddressBlock(c.text, a);
         EXPECT_EQ(a.Address, c.expected.Address) << c.name;
         EXPECT_EQ(a.Apt, c.expected.Apt) << c.name;
         EXPECT_EQ(a.City, c.expected.City) << c.name;
@@ -96,17 +97,17 @@ TEST(ParseAddressBlock, ReadsTheAddressBoxBack)
 
 TEST(ParseCityStateZip, LineWithoutACommaIsNoCityLine)
 {
-    AddressRec a;
-    EXPECT_FALSE(ParseCityStateZip("Springfield IL 62701", a));
+    shell::AddressRec a;
+    EXPECT_FALSE(shell::ParseCityStateZip("Springfield IL 62701", a));
     EXPECT_EQ(a.City, "");
-    EXPECT_TRUE(ParseCityStateZip("Springfield, IL 62701 9999", a));
+    EXPECT_TRUE(shell::ParseCityStateZip("Springfield, IL 62701 9999", a));
     EXPECT_EQ(a.Zip, "62701 9999");
 }
 
 TEST(DateRangeValue, FirstAndLastSecondOfTheDay)
 {
-    EXPECT_EQ(DateRangeValue(QDate(2007, 7, 4), false), QDateTime(QDate(2007, 7, 4), QTime(0, 0, 0)));
-    EXPECT_EQ(DateRangeValue(QDate(2007, 7, 4), true), QDateTime(QDate(2007, 7, 4), QTime(23, 59, 59)));
+    EXPECT_EQ(shell::DateRangeValue(QDate(2007, 7, 4), false), QDateTime(QDate(2007, 7, 4), QTime(0, 0, 0)));
+    EXPECT_EQ(shell::DateRangeValue(QDate(2007, 7, 4), true), QDateTime(QDate(2007, 7, 4), QTime(23, 59, 59)));
 }
 
 class AddRowWithIDTest : public DbTest {};
@@ -114,9 +115,9 @@ TAVRELL_BOTH_ENGINES(AddRowWithIDTest);
 
 TEST_P(AddRowWithIDTest, AddsTheValueRowOnceAndOnlyToValueTables)
 {
-    AddRowWithID(db(), 17, "clntudf");
+    shell::AddRowWithID(db(), 17, "clntudf");
     EXPECT_EQ(db().scalar("SELECT count(*) FROM clntudf WHERE id = 17").toInt(), 1);
-    EXPECT_THROW(AddRowWithID(db(), 17, "clntudf"), DbError);
-    EXPECT_THROW(AddRowWithID(db(), 18, "users"), DbError);
-    EXPECT_THROW(AddRowWithID(db(), 18, "clntudf; DROP TABLE users"), DbError);
+    EXPECT_THROW(shell::AddRowWithID(db(), 17, "clntudf"), DbError);
+    EXPECT_THROW(shell::AddRowWithID(db(), 18, "users"), DbError);
+    EXPECT_THROW(shell::AddRowWithID(db(), 18, "clntudf; DROP TABLE users"), DbError);
 }

@@ -108,7 +108,7 @@ TEST_P(PortfolioLookupsTest, CashFundOfAnAccount)
 
 TEST(PortfolioNamesTest, TheDictionaryGetsTheTransactionTypeAndAssetClassNames)
 {
-    DictionarySources sources;
+    catalog::DictionarySources sources;
     addPortfolioNames(sources);
     EXPECT_EQ(sources.transTypeNames.size(), TransTypeCount);
     EXPECT_EQ(sources.assetClassNames.value(2), "Cash");

@@ -22,7 +22,7 @@ namespace {
 
 bool contactsCanOpen(const QPointer<QWidget>& mainWindow)
 {
-    WindowDispatcher* dispatcher = windowDispatcher();
+    shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
     if (!dispatcher || !dispatcher->isAvailable(static_cast<int>(ViewKind::Contacts)))
         return false;
     // A dialog in front of the main window keeps its user where they are.
@@ -33,7 +33,7 @@ bool contactsCanOpen(const QPointer<QWidget>& mainWindow)
 }
 
 /// The main window's alarm timer reaches the session's alarms through this.
-class ActivityAlarmChecker final : public AlarmChecker {
+class ActivityAlarmChecker final : public shell::AlarmChecker {
 public:
     explicit ActivityAlarmChecker(Alarms& alarms) : m_alarms(alarms) {}
 
@@ -61,14 +61,14 @@ private:
 
 } // namespace
 
-void installActivities(ProgramContext& program)
+void installActivities(shell::ProgramContext& program)
 {
     Alarms& alarms = sessionAlarms();
     QWidget& mainWindow = program.mainWindow();
     const QPointer<QWidget> main(&mainWindow);
     AlarmWindowPresenter::Services services;
     services.goToContact = [](int contactId) {
-        if (WindowDispatcher* dispatcher = windowDispatcher())
+        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
             dispatcher->OpenWindow({.kind = ViewKind::Contacts, .goToId = contactId});
     };
     services.goToAllowed = [main] { return contactsCanOpen(main); };

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 namespace {
 constexpr int Twips = 15;  // twips in a pixel
@@ -40,7 +40,7 @@ void ListMemberModel::SetupMemberGrid(const FieldMap& outputFields)
 {
     beginResetModel();
     m_fields = outputFields;
-    m_columns = tavrell::SetupMemberGrid(outputFields);
+    m_columns = tavrell::catalog::SetupMemberGrid(outputFields);
     m_types = {-1, -1};
     for (int k = 1; k <= outputFields.ItemCount(); ++k)
         m_types << outputFields.GetField(k)->DataType();

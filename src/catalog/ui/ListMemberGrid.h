@@ -11,10 +11,12 @@
 class QTableView;
 
 namespace tavrell {
-
-class DataDictionary;
 class DBase;
 class RecSet;
+}
+namespace tavrell::catalog {
+
+class DataDictionary;
 
 /// The rows of a member grid: column 0 the member's id (hidden), column 1
 /// its status, then one column per output field. With a batch size the
@@ -132,4 +134,4 @@ private:
     int m_pressedColumn = -1;
 };
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -13,7 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-namespace tavrell {
+namespace tavrell::catalog {
 
 namespace {
 constexpr int IdRole = Qt::UserRole;
@@ -26,7 +26,7 @@ SelectListDialog::SelectListDialog(DBase& db, const Visibility& visibility, std:
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Employee"), this), 0, 0);
-    txtEmployee = new LUText(db, this);
+    txtEmployee = new controls::LUText(db, this);
     grid->addWidget(txtEmployee, 0, 1);
     lblSelect = new QLabel(QStringLiteral("Select List:"), this);
     grid->addWidget(lblSelect, 1, 0, 1, 2);
@@ -51,7 +51,7 @@ SelectListDialog::SelectListDialog(DBase& db, const Visibility& visibility, std:
 
     connect(btnOkay, &QPushButton::clicked, this, &SelectListDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(txtEmployee, &LUText::Changed, this, [this] { fill(); });
+    connect(txtEmployee, &controls::LUText::Changed, this, [this] { fill(); });
     for (QListWidget* list : lstQueries)
         connect(list, &QListWidget::currentItemChanged, this, [this] { itemClicked(); });
     connect(lstQueries[0], &QListWidget::itemDoubleClicked, this, [this] { accept(); });

@@ -12,11 +12,15 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
-namespace tavrell {
-
+namespace tavrell::controls {
 class LUText;
+}
+namespace tavrell {
 class DBase;
 class RecSet;
+}
+namespace tavrell::catalog {
+
 
 /// The dialog through which the program picks one marketing list (pick
 /// mode) or edits the lists a record belongs to (membership mode, when
@@ -48,7 +52,7 @@ public:
     int exec() override;
 
     // The controls, for the tests.
-    LUText* txtEmployee = nullptr;
+    controls::LUText* txtEmployee = nullptr;
     QLabel* lblSelect = nullptr;
     QListWidget* lstQueries[2] = {nullptr, nullptr};
     QLabel* txtStatus = nullptr;
@@ -73,4 +77,4 @@ private:
     qint32 m_listId = 0;
 };
 
-} // namespace tavrell
+} // namespace tavrell::catalog

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tavrell {
+namespace tavrell::controls {
 
 /// What the grids on the record views' tabs share, so that a view drives
 /// each grid the same way. A grid keeps the members that do not apply to it.
@@ -27,4 +27,4 @@ public:
     virtual void ShowMenu() {}
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -1,6 +1,6 @@
 #include "controls/ui/FieldPickers.h"
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 FieldPickers* g_pickers = nullptr;

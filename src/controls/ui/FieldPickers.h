@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace tavrell {
+namespace tavrell::controls {
 
 /// The pickers a validated field opens that live elsewhere in the program:
 /// the choice picker of choice fields, and the file dialog and document
@@ -29,4 +29,4 @@ public:
 void setFieldPickers(FieldPickers* pickers);
 FieldPickers* fieldPickers();
 
-} // namespace tavrell
+} // namespace tavrell::controls

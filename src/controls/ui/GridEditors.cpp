@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 QHash<QString, GridEditorFactory>& editors()

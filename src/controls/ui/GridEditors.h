@@ -7,8 +7,10 @@
 class QWidget;
 
 namespace tavrell {
-
 class RecSet;
+}
+namespace tavrell::controls {
+
 
 /// What a record grid hands the dialog that edits one of its rows.
 struct GridEditRequest {
@@ -39,4 +41,4 @@ void registerGridEditor(const QString& table, GridEditorFactory factory);
 /// The registered factory; empty when the table has none.
 GridEditorFactory gridEditor(const QString& table);
 
-} // namespace tavrell
+} // namespace tavrell::controls

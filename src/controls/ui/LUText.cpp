@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 constexpr int Twips = 15;

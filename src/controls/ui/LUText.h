@@ -8,8 +8,10 @@ class QLineEdit;
 class QToolButton;
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::controls {
+
 
 /// The lookup field through which a form names one record of a RecordKind
 /// (lookup types 0 contact, 1 project, 2 investment account, 3 billing
@@ -97,4 +99,4 @@ private:
     bool m_typed = false;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

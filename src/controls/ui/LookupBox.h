@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 /// What the message and flag dialogs need of the program's lookup field:
 /// a widget that names one record or employee by id. The program supplies
@@ -25,4 +25,4 @@ enum class LookupKind : int { Contact = 0, Employee = 5 };
 /// entries for every user (id 0) and for none (id -1).
 using LookupBoxFactory = std::function<std::unique_ptr<LookupBox>(LookupKind kind, QWidget* parent)>;
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -2,7 +2,7 @@
 
 #include "controls/ui/LUText.h"
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "foundation/DocumentOpener.h"
 #include "foundation/ui/FileDialogs.h"
 
-namespace tavrell {
+namespace tavrell::controls {
 
 std::optional<QString> ProgramFieldPickers::pickChoices(QWidget* parent, const QStringList& choices,
                                                         const QString& selected, bool singleOnly)

@@ -2,7 +2,7 @@
 
 #include "controls/ui/FieldPickers.h"
 
-namespace tavrell {
+namespace tavrell::controls {
 
 /// The pickers the program installs for validated fields: the choice
 /// picker `frmUDFSelection`, the file-open dialog and the document opener.
@@ -14,4 +14,4 @@ public:
     void openDocument(QWidget* parent, const QString& path) override;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -19,7 +19,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

@@ -10,11 +10,13 @@ class QAction;
 class QMenu;
 
 namespace tavrell {
-
 class DBase;
 class FlexGrid;
 class RecSet;
 class Session;
+}
+namespace tavrell::controls {
+
 class frmUDF;
 class vText;
 
@@ -120,4 +122,4 @@ private:
     std::unique_ptr<RecSet> m_valueRow;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

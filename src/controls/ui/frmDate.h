@@ -11,8 +11,10 @@ class QListWidget;
 class QPushButton;
 
 namespace tavrell {
-
 class OptionsStore;
+}
+namespace tavrell::controls {
+
 class vText;
 
 /// The dialog a date or time field's button opens. In date mode: a month
@@ -82,4 +84,4 @@ private:
     bool m_loaded = false;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

@@ -8,7 +8,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-namespace tavrell {
+namespace tavrell::controls {
 
 class vText;
 
@@ -57,4 +57,4 @@ private:
     bool m_loaded = false;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

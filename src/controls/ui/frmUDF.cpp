@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

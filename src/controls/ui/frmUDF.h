@@ -11,9 +11,11 @@ class QSpinBox;
 class QStackedWidget;
 
 namespace tavrell {
-
 class DBase;
 class Session;
+}
+namespace tavrell::controls {
+
 class UDFMaster;
 
 /// The small wizard in which a user defines a new user-defined field or
@@ -84,4 +86,4 @@ private:
     QPushButton* m_finish;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 constexpr int Twips = 15;

@@ -8,7 +8,7 @@
 class QCheckBox;
 class QPushButton;
 
-namespace tavrell {
+namespace tavrell::controls {
 
 /// The choice picker of single- and multiple-choice user fields: one check
 /// box per choice (at most 24); in single-choice mode ticking one clears the
@@ -51,4 +51,4 @@ private:
 std::optional<QString> PickUdfChoices(QWidget* parent, const QStringList& choices, const QString& selected,
                                       bool singleOnly);
 
-} // namespace tavrell
+} // namespace tavrell::controls

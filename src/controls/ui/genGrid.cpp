@@ -20,7 +20,7 @@
 #include <QTableView>
 #include <QToolTip>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

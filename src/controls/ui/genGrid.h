@@ -14,11 +14,13 @@ class QMenu;
 class QTableView;
 
 namespace tavrell {
-
 class ChangeStamps;
 class DBase;
 class DbError;
 class RecSet;
+}
+namespace tavrell::controls {
+
 
 /// The record grid: the rows of one table that belong to one owner record
 /// (a contact's history, an account's trades, a product's prices...), with
@@ -178,4 +180,4 @@ private:
     bool m_headerClick = false;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

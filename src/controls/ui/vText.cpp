@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace tavrell {
+namespace tavrell::controls {
 
 namespace {
 

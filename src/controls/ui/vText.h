@@ -10,7 +10,7 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 
-namespace tavrell {
+namespace tavrell::controls {
 
 /// The typed input field of every form: a one-line text box with a picker
 /// button for the types that have one. Its field type (`texttype`, a
@@ -125,4 +125,4 @@ private:
     bool m_wildcards = false;
 };
 
-} // namespace tavrell
+} // namespace tavrell::controls

@@ -221,7 +221,7 @@ QList<QVariantList> ReportDef::buildRows(qint32 reportId, const QList<ReportCont
                               .arg(m_sectionCount)
                               .arg(m_sections.size()));
     int levels = 0;
-    for (const SortDescriptor& s : SortFields)
+    for (const catalog::SortDescriptor& s : SortFields)
         levels += s.SortField.isEmpty() ? 0 : 1;
     if (SortFields.size() > 3 && levels > 0) {
         // Only levels 1 to 3 can be read back; a fourth would make the report unreadable.
@@ -259,7 +259,7 @@ QList<QVariantList> ReportDef::buildRows(qint32 reportId, const QList<ReportCont
         rows.append(row);
     }
     for (int i = 0; i < SortFields.size(); ++i) {
-        const SortDescriptor& s = SortFields[i];
+        const catalog::SortDescriptor& s = SortFields[i];
         if (s.SortField.isEmpty())
             continue;
         QVariantList row = newRow(ReportControlKind::SortLevel);
@@ -373,21 +373,21 @@ bool ReportDef::Save(bool isNew, const QList<ReportControl>& controls)
             auto header = m_db.OpenRecordset(headerSql, {m_id});
             if (header->eof())
                 throw ReportError(QStringLiteral("%1 has been deleted by another user.").arg(reportLabel()));
-            RecordSnapshot snapshot;
+            shell::RecordSnapshot snapshot;
             if (m_loadedHeader.isEmpty()) {
                 // Never loaded from its header row: there is no earlier version to compare with.
-                SnapshotRecord(snapshot, *header);
+                shell::SnapshotRecord(snapshot, *header);
             } else {
                 for (const FieldInfo& f : header->fields())
                     snapshot.append(m_loadedHeader.value(f.name.toLower()));
             }
-            const CheckedSave saved = SaveWithChangeCheck(m_db, snapshot, *header, [&](RecSet& rs) {
+            const shell::CheckedSave saved = shell::SaveWithChangeCheck(m_db, snapshot, *header, [&](RecSet& rs) {
                 rs.Edit();
                 writeHeader(rs);
                 rs.Update();
                 replaceRows(m_id, rows);
             });
-            if (saved == CheckedSave::Refused)
+            if (saved == shell::CheckedSave::Refused)
                 return false;
         }
         // The stored rows are read afresh by the next StartLoad; the written
@@ -501,7 +501,7 @@ int ReportDef::StartLoad()
         blank.Number = int(sections.size());
         sections.append(blank);
     }
-    std::array<SortDescriptor, 3> levels{};
+    std::array<catalog::SortDescriptor, 3> levels{};
     int highestLevel = 0;
     int controls = 0;
     for (const StoredRow& row : m_rows) {
@@ -529,7 +529,7 @@ int ReportDef::StartLoad()
                 throw ReportError(QStringLiteral("%1 cannot be read: it has a sort level %2; levels run from 1 to 3.")
                                       .arg(reportLabel())
                                       .arg(level));
-            SortDescriptor& d = levels[std::size_t(level - 1)];
+            catalog::SortDescriptor& d = levels[std::size_t(level - 1)];
             d.SortField = column(row, m_at[cText]).toString();
             d.SortType = column(row, m_at[cSectionID]).toInt();
             d.SortDirection = column(row, m_at[cBorders]).toBool();
@@ -715,7 +715,7 @@ const ReportSection& ReportDef::Sections(int index) const
 
 void ReportDef::Copy(const ReportDef& source)
 {
-    for (const SortDescriptor& s : source.SortFields)
+    for (const catalog::SortDescriptor& s : source.SortFields)
         SortFields.append({.SortField = s.SortField, .SortType = s.SortType, .SortDirection = s.SortDirection});
     for (const ReportSection& s : source.m_sections) {
         int index = -1;

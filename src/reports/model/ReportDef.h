@@ -49,7 +49,7 @@ public:
     ~ReportDef() override;
 
     // Public data, kept as the header row's columns say.
-    QList<SortDescriptor> SortFields;          ///< levels 1 to 3 in order; a level without a field is blank
+    QList<catalog::SortDescriptor> SortFields;          ///< levels 1 to 3 in order; a level without a field is blank
     ReportFont WhatIfFont;
     ReportFont NonStreetFont;
     ReportFont CurrentPriceFont;

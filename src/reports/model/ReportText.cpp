@@ -139,7 +139,7 @@ double TwipsToInches(qint32 twips)
     return twips / 1440.0;
 }
 
-void CopyFieldMap(FieldMap& target, const FieldMap& source)
+void CopyFieldMap(catalog::FieldMap& target, const catalog::FieldMap& source)
 {
     target.setTableAlias(source.TableAlias());
     target.TableName = source.TableName;

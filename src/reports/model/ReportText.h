@@ -7,8 +7,10 @@
 #include <QVariantList>
 #include <optional>
 
-namespace tavrell {
+namespace tavrell::catalog {
 class FieldMap;
+}
+namespace tavrell {
 class RecSet;
 } // namespace tavrell
 
@@ -70,7 +72,7 @@ double TwipsToInches(qint32 twips);
 /// (shared, not duplicated), each keyed by its name. DefaultField,
 /// JoinField and IsUDF are not copied. CatalogError when target already has
 /// a field of one of the names.
-void CopyFieldMap(FieldMap& target, const FieldMap& source);
+void CopyFieldMap(catalog::FieldMap& target, const catalog::FieldMap& source);
 
 /// One phase of a project or list plan.
 struct PlanRow {

@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 void SetMenuItem(const QList<QAction*>& items, int index, const QString& caption, const QString& key)
 {

@@ -13,7 +13,7 @@ class QMenu;
 class QToolBar;
 class QWidget;
 
-namespace tavrell {
+namespace tavrell::shell {
 
 class RecordView;
 
@@ -115,4 +115,4 @@ public:
     virtual void tbProperties() = 0;
 };
 
-} // namespace tavrell
+} // namespace tavrell::shell

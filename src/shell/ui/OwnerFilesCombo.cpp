@@ -4,7 +4,7 @@
 
 #include <QComboBox>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 void FillOwnerFiles(DBase& db, const RecordAccess& access, int ownerId, QComboBox* combo, const QString& projectTerm)
 {

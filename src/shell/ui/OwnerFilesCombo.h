@@ -5,8 +5,10 @@
 class QComboBox;
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::shell {
+
 class RecordAccess;
 
 /// Adds the contact's projects, investment accounts and billing accounts
@@ -16,4 +18,4 @@ class RecordAccess;
 void FillOwnerFiles(DBase& db, const RecordAccess& access, int ownerId, QComboBox* combo,
                     const QString& projectTerm = QStringLiteral("Project"));
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -4,7 +4,7 @@
 
 #include <QComboBox>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 void FillPhoneLabelCombo(QComboBox* combo)
 {

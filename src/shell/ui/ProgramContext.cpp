@@ -5,14 +5,14 @@
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ViewRegistry.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 ProgramContext::ProgramContext(DBase& db, frmMain& mainWindow) : m_db(db), m_mainWindow(mainWindow) {}
 
 ProgramContext::~ProgramContext()
 {
     if (m_alarmChecker && alarmChecker() == m_alarmChecker.get())
-        tavrell::setAlarmChecker(nullptr);
+        tavrell::shell::setAlarmChecker(nullptr);
 }
 
 ViewRegistry& ProgramContext::views() const
@@ -20,9 +20,9 @@ ViewRegistry& ProgramContext::views() const
     return ViewRegistry::instance();
 }
 
-void ProgramContext::addGridEditor(const QString& table, GridEditorFactory factory)
+void ProgramContext::addGridEditor(const QString& table, controls::GridEditorFactory factory)
 {
-    registerGridEditor(table, std::move(factory));
+    controls::registerGridEditor(table, std::move(factory));
 }
 
 ToolsCommands& ProgramContext::toolsCommands() const
@@ -37,7 +37,7 @@ SessionStartSteps& ProgramContext::sessionStart() const
 
 void ProgramContext::setAlarmChecker(std::unique_ptr<AlarmChecker> checker)
 {
-    tavrell::setAlarmChecker(checker.get());
+    tavrell::shell::setAlarmChecker(checker.get());
     m_alarmChecker = std::move(checker);
 }
 

@@ -6,9 +6,11 @@
 #include <memory>
 
 namespace tavrell {
+class DBase;
+}
+namespace tavrell::shell {
 
 class AlarmChecker;
-class DBase;
 class SessionStartSteps;
 class ToolsCommands;
 class ViewRegistry;
@@ -36,7 +38,7 @@ public:
     /// The views of the areas, by ViewKind.
     ViewRegistry& views() const;
     /// The editing dialog of a table's grid rows.
-    void addGridEditor(const QString& table, GridEditorFactory factory);
+    void addGridEditor(const QString& table, controls::GridEditorFactory factory);
     /// The commands of the Tools menu and toolbar, by key.
     ToolsCommands& toolsCommands() const;
     /// The named, ranked steps of the session start (see SessionStartRank).
@@ -50,4 +52,4 @@ private:
     std::unique_ptr<AlarmChecker> m_alarmChecker;
 };
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -18,19 +18,19 @@
 
 #include <QApplication>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 
 // The Find dialog and quick entry of the logged-on session.
-class SessionRecordPicker : public RecordPicker {
+class SessionRecordPicker : public controls::RecordPicker {
 public:
     int PickRecord(QList<int>& ids, QStringList& names, int recordKind, bool offerNew, bool multiple,
                    bool createNew, const QString& searchText) override
     {
         int count = 0;
         try {
-            return tavrell::PickRecord(ids, names, count, recordKind, offerNew, multiple, createNew,
+            return tavrell::shell::PickRecord(ids, names, count, recordKind, offerNew, multiple, createNew,
                                        QApplication::activeWindow(), searchText);
         } catch (const DbError& e) {
             AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
@@ -40,7 +40,7 @@ public:
     int QuickEntry(int recordKind, const QString& defaultName, QString& nameEntered) override
     {
         try {
-            return tavrell::QuickEntry(sessionFindContext(), recordKind, defaultName, nameEntered,
+            return tavrell::shell::QuickEntry(sessionFindContext(), recordKind, defaultName, nameEntered,
                                        QApplication::activeWindow());
         } catch (const DbError& e) {
             AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
@@ -54,9 +54,9 @@ public:
 void installShell(ProgramContext& program)
 {
     static SessionRecordPicker picker;
-    setRecordPicker(&picker);
+    controls::setRecordPicker(&picker);
 
-    GridServices& grid = gridServices();
+    controls::GridServices& grid = controls::gridServices();
     grid.openWindow = [](ViewKind viewKind, int id) {
         if (WindowDispatcher* dispatcher = windowDispatcher())
             dispatcher->OpenWindow({.kind = viewKind, .goToId = id});
@@ -69,7 +69,7 @@ void installShell(ProgramContext& program)
 
     DBase& db = program.db();
     installIntraOfficeMessages(
-        {luTextLookupBoxes(db), [&db](int id) { return GetContactName(db, recordAccess().visibility(), id); }, {}});
+        {controls::luTextLookupBoxes(db), [&db](int id) { return controls::GetContactName(db, recordAccess().visibility(), id); }, {}});
 }
 
 } // namespace tavrell

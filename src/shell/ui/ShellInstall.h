@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tavrell {
+namespace tavrell::shell {
 
 class ProgramContext;
 
@@ -11,4 +11,4 @@ class ProgramContext;
 /// (their dialogs choose people with the lookup field).
 void installShell(ProgramContext& program);
 
-} // namespace tavrell
+} // namespace tavrell::shell

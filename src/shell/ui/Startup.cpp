@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 void CreateOffice(DBase& db, const QString& path, const FirstRunAnswers& answers)
 {

@@ -5,12 +5,14 @@
 #include <optional>
 
 namespace tavrell {
-
 class DBase;
 class Session;
+struct FirstRunAnswers;
+}
+namespace tavrell::shell {
+
 class ShellSession;
 class frmMain;
-struct FirstRunAnswers;
 
 /// How the program starts; tests replace the first-run dialog.
 struct StartupOptions {
@@ -35,4 +37,4 @@ bool StartTavrell(frmMain& main, DBase& db, Session& session, ShellSession& shel
 /// Throws on failure; nothing is remembered then.
 void CreateOffice(DBase& db, const QString& path, const FirstRunAnswers& answers);
 
-} // namespace tavrell
+} // namespace tavrell::shell

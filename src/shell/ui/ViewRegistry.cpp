@@ -2,7 +2,7 @@
 
 #include "shell/ui/ChildView.h"
 
-namespace tavrell {
+namespace tavrell::shell {
 
 ViewRegistry& ViewRegistry::instance()
 {

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace tavrell {
+namespace tavrell::shell {
 
 class ChildView;
 
@@ -29,4 +29,4 @@ private:
     QHash<int, Factory> m_factories;
 };
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -16,7 +16,7 @@
 #include <QMenu>
 #include <QToolBar>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 const QString ErrorTitle = QStringLiteral("Error");

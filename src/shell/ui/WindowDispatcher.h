@@ -10,7 +10,7 @@
 
 class QObject;
 
-namespace tavrell {
+namespace tavrell::shell {
 
 class frmChild;
 class frmMain;
@@ -84,4 +84,4 @@ private:
 /// program that open areas; nullptr before the main window exists.
 WindowDispatcher* windowDispatcher();
 
-} // namespace tavrell
+} // namespace tavrell::shell

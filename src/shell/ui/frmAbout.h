@@ -7,6 +7,8 @@ class QLabel;
 namespace tavrell {
 class DBase;
 }
+namespace tavrell::shell {
+}
 
 namespace tavrell::shell {
 

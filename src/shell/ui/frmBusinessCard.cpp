@@ -13,7 +13,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 std::function<void(const QString&, const QString&)> g_dialer;

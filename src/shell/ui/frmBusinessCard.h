@@ -12,8 +12,10 @@ class QMenu;
 class QPushButton;
 
 namespace tavrell {
-
 class DBase;
+}
+namespace tavrell::shell {
+
 
 /// A contact shown as a small business card: name, person type, company,
 /// home address and four telephone or e-mail lines, with a "Call/Email..."
@@ -55,4 +57,4 @@ private:
 void ShowBusinessCard(int contactId, bool hideCall, QWidget* owner = nullptr);
 void ShowBusinessCard(DBase& db, int contactId, bool hideCall, QWidget* owner = nullptr);
 
-} // namespace tavrell
+} // namespace tavrell::shell

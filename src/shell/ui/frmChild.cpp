@@ -12,7 +12,7 @@
 #include <QMenu>
 #include <QToolBar>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 QList<QAction*> addItems(QMenu* menu, int count)

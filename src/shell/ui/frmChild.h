@@ -7,7 +7,7 @@
 
 class QToolBar;
 
-namespace tavrell {
+namespace tavrell::shell {
 
 class frmMain;
 
@@ -87,4 +87,4 @@ private:
     ReportMenus m_reportMenus;
 };
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -31,7 +31,7 @@
 
 #include <cmath>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 

@@ -17,10 +17,12 @@ class QTabWidget;
 class QTimer;
 
 namespace tavrell {
-
 class ChoiceCache;
 class DBase;
 class OptionsStore;
+}
+namespace tavrell::shell {
+
 class RecentLists;
 class RecordAccess;
 
@@ -138,4 +140,4 @@ int PickRecord(const FindContext& context, QList<int>& ids, QStringList& names, 
                bool bShowNew, bool bMultiSelect, bool bAllowCreateNew, QWidget* owner = nullptr,
                const QString& searchText = {});
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -39,7 +39,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 namespace {
 QIcon standardIcon(QStyle::StandardPixmap pixmap)

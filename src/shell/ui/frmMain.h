@@ -17,9 +17,11 @@ class QToolBar;
 class QToolButton;
 
 namespace tavrell {
-
 class DBase;
 class OptionsStore;
+}
+namespace tavrell::shell {
+
 class ShellSession;
 class WindowDispatcher;
 class frmChild;
@@ -144,4 +146,4 @@ private:
     QList<QPointer<QMenu>> m_shownViewMenus;
 };
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -23,7 +23,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 frmMessage::frmMessage(DBase& db, const Session& session, const OptionsStore& options, MessageServices services,
                        QWidget* parent)
@@ -47,8 +47,8 @@ frmMessage::frmMessage(DBase& db, const Session& session, const OptionsStore& op
     m_compose = new QGroupBox(QStringLiteral("Send To"));
     auto* composeForm = new QFormLayout(m_compose);
     if (m_services.lookupBox) {
-        m_employee = m_services.lookupBox(LookupKind::Employee, m_compose);
-        m_contact = m_services.lookupBox(LookupKind::Contact, m_compose);
+        m_employee = m_services.lookupBox(controls::LookupKind::Employee, m_compose);
+        m_contact = m_services.lookupBox(controls::LookupKind::Contact, m_compose);
     }
     if (m_employee)
         composeForm->addRow(QStringLiteral("Send To"), m_employee->widget());

@@ -15,15 +15,17 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace tavrell {
-
 class ChangeStamps;
 class DBase;
 class OptionsStore;
 class Session;
+}
+namespace tavrell::shell {
+
 
 /// What the message dialog uses of the rest of the program.
 struct MessageServices {
-    LookupBoxFactory lookupBox;
+    controls::LookupBoxFactory lookupBox;
     /// The contact's name for "Relates To".
     std::function<QString(int contactId)> contactName;
     /// Opens the contact in the Contacts window.
@@ -52,8 +54,8 @@ public:
     QLabel* lblFrom() const { return m_from; }
     QLineEdit* txtPerson() const { return m_person; }
     QPushButton* cmdPerson() const { return m_goTo; }
-    LookupBox* txtEmployee() const { return m_employee.get(); }
-    LookupBox* txtContact() const { return m_contact.get(); }
+    controls::LookupBox* txtEmployee() const { return m_employee.get(); }
+    controls::LookupBox* txtContact() const { return m_contact.get(); }
     QPlainTextEdit* txtMessage() const { return m_text; }
     QCheckBox* chkComplete() const { return m_complete; }
     QPushButton* cmdOK() const { return m_ok; }
@@ -78,8 +80,8 @@ private:
     QLabel* m_from;
     QLineEdit* m_person;
     QPushButton* m_goTo;
-    std::unique_ptr<LookupBox> m_employee;
-    std::unique_ptr<LookupBox> m_contact;
+    std::unique_ptr<controls::LookupBox> m_employee;
+    std::unique_ptr<controls::LookupBox> m_contact;
     QPlainTextEdit* m_text;
     QCheckBox* m_complete;
     QPushButton* m_ok;
@@ -97,4 +99,4 @@ void installIntraOfficeMessages(MessageServices services);
 bool ShowUnreadMessages(DBase& db, const Session& session, const OptionsStore& options, ChangeStamps& stamps,
                         MessageServices services, QWidget* owner = nullptr);
 
-} // namespace tavrell
+} // namespace tavrell::shell

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 frmProperties::frmProperties(QWidget* parent) : QDialog(parent)
 {

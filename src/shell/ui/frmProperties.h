@@ -10,9 +10,11 @@ class QPushButton;
 class QWidget;
 
 namespace tavrell {
+class RecSet;
+}
+namespace tavrell::shell {
 
 class RecordAccess;
-class RecSet;
 
 /// The "Properties" dialog: when a row was created and last changed, by
 /// whom, its internal id, its kind and its owner.
@@ -41,4 +43,4 @@ void ShowRecordProperties(const RecSet& rs, const QString& dataType, const Recor
 /// when there is none.
 void FocusActiveView();
 
-} // namespace tavrell
+} // namespace tavrell::shell

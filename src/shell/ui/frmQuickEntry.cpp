@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace tavrell {
+namespace tavrell::shell {
 
 frmQuickEntry::frmQuickEntry(const FindContext& context, const SessionDefaults& defaults, QWidget* parent)
     : QDialog(parent), m_ctx(context), m_defaults(defaults)

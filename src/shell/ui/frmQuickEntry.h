@@ -8,7 +8,7 @@ class QComboBox;
 class QLineEdit;
 class QWidget;
 
-namespace tavrell {
+namespace tavrell::shell {
 
 struct FindContext;
 
@@ -52,4 +52,4 @@ private:
 int QuickEntry(const FindContext& context, int nType, const QString& sDefault, QString& sName,
                QWidget* owner = nullptr);
 
-} // namespace tavrell
+} // namespace tavrell::shell

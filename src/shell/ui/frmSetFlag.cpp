@@ -14,9 +14,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace tavrell {
+namespace tavrell::shell {
 
-frmSetFlag::frmSetFlag(DBase& db, const LookupBoxFactory& lookupBox, QWidget* parent)
+frmSetFlag::frmSetFlag(DBase& db, const controls::LookupBoxFactory& lookupBox, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_db(db)
 {
@@ -31,7 +31,7 @@ frmSetFlag::frmSetFlag(DBase& db, const LookupBoxFactory& lookupBox, QWidget* pa
     pathRow->addWidget(m_browse);
     m_noDocument = new QRadioButton(QStringLiteral("No Document (Label or Envelope Only)"));
     if (lookupBox)
-        m_employee = lookupBox(LookupKind::Employee, frame);
+        m_employee = lookupBox(controls::LookupKind::Employee, frame);
     m_instructions = new QPlainTextEdit;
     auto* form = new QFormLayout(frame);
     form->addRow(m_document);
@@ -97,7 +97,7 @@ void frmSetFlag::ok()
     accept();
 }
 
-void SetPrintFlag(DBase& db, const LookupBoxFactory& lookupBox, int contactId, const QString& contactName,
+void SetPrintFlag(DBase& db, const controls::LookupBoxFactory& lookupBox, int contactId, const QString& contactName,
                   QWidget* owner)
 {
     frmSetFlag dialog(db, lookupBox, owner);

@@ -8,15 +8,15 @@
 
 namespace tavrell::trading {
 
-void installTrading(ProgramContext& program)
+void installTrading(shell::ProgramContext& program)
 {
     // After the recent lists, before the timers: nothing the user sees first
     // waits for the code lists.
-    program.sessionStart().add(QStringLiteral("portfolio code tables"), SessionStartRank::RecentLists + 50, [] {
+    program.sessionStart().add(QStringLiteral("portfolio code tables"), shell::SessionStartRank::RecentLists + 50, [] {
         LoadProductTypes();
         LoadIndustrySectors();
     });
-    gridServices().transTypeName = [](int code) { return transTypeName(TransType(code)); };
+    controls::gridServices().transTypeName = [](int code) { return transTypeName(TransType(code)); };
 }
 
 } // namespace tavrell::trading

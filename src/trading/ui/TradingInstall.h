@@ -1,7 +1,9 @@
 #pragma once
 
-namespace tavrell {
+namespace tavrell::shell {
 class ProgramContext;
+}
+namespace tavrell {
 }
 
 namespace tavrell::trading {
@@ -9,6 +11,6 @@ namespace tavrell::trading {
 /// Wires the portfolio code tables into the program: the session start loads
 /// the product-type and industry-sector lists, and the trade grids name
 /// their transaction types.
-void installTrading(ProgramContext& program);
+void installTrading(shell::ProgramContext& program);
 
 } // namespace tavrell::trading
