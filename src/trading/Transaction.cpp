@@ -167,7 +167,7 @@ QHash<QString, ColumnValue> columnValues()
 
 } // namespace
 
-void Transaction::CopyToRc(RptContainer& container, const QDate& end, const QDate& today) const
+void Transaction::CopyToRc(catalog::RptContainer& container, const QDate& end, const QDate& today) const
 {
     static const QHash<QString, ColumnValue> values = columnValues();
     const CopyContext context{*this, end, today};

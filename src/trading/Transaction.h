@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <array>
 
-namespace tavrell {
+namespace tavrell::catalog {
 class RptContainer;
 }
 
@@ -133,7 +133,7 @@ public:
     /// quantity held) and expperiod (how far away the expiration lies, seen
     /// from `today`, 0 when it lies before `end`). Throws CatalogError when
     /// the container has no current row.
-    void CopyToRc(RptContainer& container, const QDate& end, const QDate& today = QDate::currentDate()) const;
+    void CopyToRc(catalog::RptContainer& container, const QDate& end, const QDate& today = QDate::currentDate()) const;
 
     bool operator==(const Transaction&) const = default;
 };

@@ -5,6 +5,7 @@
 
 using namespace tavrell;
 using namespace tavrell::trading;
+using tavrell::catalog::RptContainer;
 
 namespace {
 
