@@ -194,6 +194,28 @@ QString SqlDialect::identifier(const QString& name)
     return isReserved(name) ? u'"' + name.toLower() + u'"' : name;
 }
 
+namespace {
+
+/// Money and prices are stored as counts of their smallest unit; a text or a
+/// double is read first, a whole number taken as whole units.
+template <typename Exact>
+QVariant exactStorage(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<Exact>())
+        return QVariant::fromValue<qlonglong>(value.value<Exact>().raw());
+    if (value.typeId() == QMetaType::QString) {
+        const auto parsed = Exact::parse(value.toString());
+        return parsed ? QVariant::fromValue<qlonglong>(parsed->raw()) : QVariant();
+    }
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return QVariant::fromValue<qlonglong>(Exact::fromDouble(value.toDouble()).raw());
+    bool ok = false;
+    const qlonglong units = value.toLongLong(&ok);
+    return ok ? QVariant::fromValue<qlonglong>(units * Exact::Scale) : QVariant();
+}
+
+} // namespace
+
 QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
 {
     if (!value.isValid() || value.isNull())
@@ -205,34 +227,12 @@ QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
             return QVariant();
         return dt.toString(storedDateFormat());
     }
-    case ColumnType::Currency: {
-        if (value.canConvert<Currency>() && value.userType() == qMetaTypeId<Currency>())
-            return QVariant::fromValue<qlonglong>(value.value<Currency>().raw());
-        if (value.typeId() == QMetaType::QString) {
-            const auto c = Currency::parse(value.toString());
-            return c ? QVariant::fromValue<qlonglong>(c->raw()) : QVariant();
-        }
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-            return QVariant::fromValue<qlonglong>(Currency::fromDouble(value.toDouble()).raw());
-        bool ok = false;
-        const qlonglong units = value.toLongLong(&ok);
-        return ok ? QVariant::fromValue<qlonglong>(units * Currency::Scale) : QVariant();
-    }
-    case ColumnType::Price: {
-        if (value.userType() == qMetaTypeId<Price>())
-            return QVariant::fromValue<qlonglong>(value.value<Price>().raw());
+    case ColumnType::Currency:
+        return exactStorage<Currency>(value);
+    case ColumnType::Price:
         if (value.userType() == qMetaTypeId<Currency>())
             return QVariant::fromValue<qlonglong>(Price::fromCurrency(value.value<Currency>()).raw());
-        if (value.typeId() == QMetaType::QString) {
-            const auto p = Price::parse(value.toString());
-            return p ? QVariant::fromValue<qlonglong>(p->raw()) : QVariant();
-        }
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-            return QVariant::fromValue<qlonglong>(Price::fromDouble(value.toDouble()).raw());
-        bool ok = false;
-        const qlonglong units = value.toLongLong(&ok);
-        return ok ? QVariant::fromValue<qlonglong>(units * Price::Scale) : QVariant();
-    }
+        return exactStorage<Price>(value);
     case ColumnType::Boolean: {
         if (value.typeId() == QMetaType::QString) {
             const QString s = value.toString().trimmed().toLower();
