@@ -84,7 +84,7 @@ void BM_TradesReadThroughRecSet(benchmark::State& state)
         for (; !rs->eof(); rs->MoveNext()) {
             sum += rs->Cols(QStringLiteral("acc_id")).toInt() + rs->Cols(QStringLiteral("prod_id")).toInt()
                    + rs->Cols(QStringLiteral("typeoftrans")).toInt() + rs->Cols(QStringLiteral("flags")).toInt();
-            sum += rs->Cols(QStringLiteral("unitprice")).value<Currency>().raw();
+            sum += rs->Cols(QStringLiteral("unitprice")).value<Price>().raw();
             qty += rs->Cols(QStringLiteral("bsquant")).toDouble() + rs->Cols(QStringLiteral("qonhand")).toDouble();
             days += rs->Cols(QStringLiteral("transdate")).toDateTime().date().toJulianDay();
             days += rs->Cols(QStringLiteral("dateentered")).toDateTime().date().toJulianDay();

@@ -270,6 +270,11 @@ QString GetMapValueText(const FieldMap& map, const QVariant& value, const QStrin
         number = amount.toDouble();
         numeric = true;
         text = amount.rounded(0) == amount ? QString::number(amount.raw() / Currency::Scale) : QString::number(number);
+    } else if (value.typeId() == qMetaTypeId<Price>()) {
+        const Price price = value.value<Price>();
+        number = price.toDouble();
+        numeric = true;
+        text = price.toPlain();
     } else {
         numeric = variantIsNumeric(value, &number);
         text = value.toString();

@@ -260,6 +260,8 @@ QString StoredValueText(const QVariant& value)
         return QStringLiteral("null");
     if (value.typeId() == qMetaTypeId<Currency>())
         return value.value<Currency>().toString();
+    if (value.typeId() == qMetaTypeId<Price>())
+        return value.value<Price>().toPlain();
     switch (value.typeId()) {
     case QMetaType::QDate:
         return QStringLiteral("CDATE('%1')").arg(value.toDate().toString(Qt::ISODate));

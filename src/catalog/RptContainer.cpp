@@ -116,6 +116,12 @@ std::optional<SortValue> numericValue(const QVariant& v)
     const int type = v.typeId();
     if (type == qMetaTypeId<Currency>())
         return exactNumber(v.value<Currency>().raw());
+    if (type == qMetaTypeId<Price>()) {
+        // Exact when the price has no more places than money; finer prices compare as doubles.
+        constexpr qint64 ratio = Price::Scale / Currency::Scale;
+        const Price p = v.value<Price>();
+        return p.raw() % ratio == 0 ? exactNumber(p.raw() / ratio) : numberFromDouble(p.toDouble());
+    }
     if (isIntegerType(type))
         return numberFromInteger(type == QMetaType::ULongLong ? static_cast<qint64>(v.toULongLong()) : v.toLongLong());
     if (type == QMetaType::Double || type == QMetaType::Float)

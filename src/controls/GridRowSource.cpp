@@ -162,6 +162,8 @@ Currency GridCellFiller::totalValue(const RecSet& rs) const
     const QVariant v = rs.Cols(m_config.columns[m_config.totalColumn].sdbCol);
     if (v.canConvert<Currency>() && v.metaType() == QMetaType::fromType<Currency>())
         return v.value<Currency>();
+    if (v.metaType() == QMetaType::fromType<Price>())
+        return v.value<Price>().toCurrency();
     return Currency::parse(VariantText(v)).value_or(Currency());
 }
 

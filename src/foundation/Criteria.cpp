@@ -335,7 +335,7 @@ bool isNumeric(const QVariant& v)
     case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
         return true;
     default:
-        return v.userType() == qMetaTypeId<Currency>();
+        return v.userType() == qMetaTypeId<Currency>() || v.userType() == qMetaTypeId<Price>();
     }
 }
 
@@ -346,6 +346,8 @@ long double asNumber(const QVariant& v, bool* ok)
     *ok = true;
     if (v.userType() == qMetaTypeId<Currency>())
         return static_cast<long double>(v.value<Currency>().raw()) / Currency::Scale;
+    if (v.userType() == qMetaTypeId<Price>())
+        return static_cast<long double>(v.value<Price>().raw()) / Price::Scale;
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? -1 : 0; // the classic True is -1
     if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)

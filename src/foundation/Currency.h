@@ -58,6 +58,46 @@ private:
     std::int64_t m_raw = 0;
 };
 
+/// An exact price per unit: a count of hundred-millionths in 64 bits.
+///
+/// Unit, carry and adjusted prices are quoted to more places than money:
+/// a bond's price per unit of par such as 0.98515625 needs eight. A price
+/// times a quantity is an amount, rounded once to a Currency. Conversions
+/// from double round half away from zero to the eighth decimal.
+class Price {
+public:
+    static constexpr std::int64_t Scale = 100000000;
+    static constexpr int Decimals = 8;
+
+    constexpr Price() = default;
+    static constexpr Price fromRaw(std::int64_t raw) { Price p; p.m_raw = raw; return p; }
+    static constexpr Price fromCurrency(Currency amount) { return fromRaw(amount.raw() * (Scale / Currency::Scale)); }
+    /// Rounds to the eighth decimal, half away from zero.
+    static Price fromDouble(double value);
+    /// Reads the forms `Currency::parse` reads with up to eight decimals; nullopt for anything
+    /// else, for more than eight decimals that are not zeros, or for a price out of range.
+    static std::optional<Price> parse(const QString& text);
+
+    constexpr std::int64_t raw() const { return m_raw; }
+    double toDouble() const { return static_cast<double>(m_raw) / Scale; }
+    /// Plain decimal text with `decimals` places (0 to 8), rounded half away from zero.
+    QString toString(int decimals = Decimals) const;
+    /// Shortest plain text that reads back as this price: "0.98515625", "12.5", "3".
+    QString toPlain() const;
+    /// Rounded to money's four decimals, half away from zero.
+    Currency toCurrency() const;
+    /// Multiplies by a quantity (or a factor) and rounds once to an amount.
+    Currency times(double quantity) const;
+
+    constexpr bool isZero() const { return m_raw == 0; }
+    constexpr Price operator-() const { return fromRaw(-m_raw); }
+    constexpr auto operator<=>(const Price&) const = default;
+
+private:
+    std::int64_t m_raw = 0;
+};
+
 } // namespace tavrell
 
 Q_DECLARE_METATYPE(tavrell::Currency)
+Q_DECLARE_METATYPE(tavrell::Price)

@@ -1,4 +1,6 @@
 #include "foundation/DBase.h"
+
+#include "foundation/SchemaUpgrade.h"
 #include "foundation/OfficeDefaults.h"
 
 #include "foundation/AppMsgBox.h"
@@ -307,6 +309,8 @@ bool DBase::open(const ConnectionSettings& settings, bool create, QString* error
     m_txDepth = 0;
     try {
         prepareSession();
+        if (!create)
+            upgradeOfficeSchema(*this);
     } catch (const DbError& e) {
         m_open = false;
         dropStatements();
@@ -347,6 +351,8 @@ void DBase::createSchema()
     if (engine() == Engine::PostgreSQL)
         if (!scalar(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'citext'")).isValid())
             Execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext SCHEMA public"));
+    if (const QString priceType = m_dialect.createPriceTypeSql(); !priceType.isEmpty())
+        Execute(priceType);
     for (const TableDef& t : schema().tables()) {
         Execute(m_dialect.createTableSql(t));
         for (const IndexDef& i : t.indexes)

@@ -161,6 +161,8 @@ std::optional<DecimalNumber> DecimalNumber::fromVariant(const QVariant& value, c
         return std::nullopt;
     if (value.metaType() == QMetaType::fromType<Currency>())
         return parse(value.value<Currency>().toString(4), QLocale::c());
+    if (value.metaType() == QMetaType::fromType<Price>())
+        return parse(value.value<Price>().toString(), QLocale::c());
     if (value.metaType() == QMetaType::fromType<DecimalNumber>())
         return value.value<DecimalNumber>();
     switch (value.typeId()) {

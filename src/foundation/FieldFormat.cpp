@@ -32,7 +32,7 @@ QString VariantText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    if (value.metaType() == QMetaType::fromType<Currency>())
+    if (value.metaType() == QMetaType::fromType<Currency>() || value.metaType() == QMetaType::fromType<Price>())
         return DecimalNumber::fromVariant(value)->toPlain();
     switch (value.typeId()) {
     case QMetaType::Bool:

@@ -111,6 +111,7 @@ QVariant nullFor(ColumnType type)
     case ColumnType::Byte: return QVariant(qint32(0));
     case ColumnType::Double: return QVariant(0.0);
     case ColumnType::Currency: return QVariant::fromValue(Currency());
+    case ColumnType::Price: return QVariant::fromValue(Price());
     case ColumnType::Boolean: return QVariant(false);
     case ColumnType::Date:
     case ColumnType::Binary: return QVariant();
@@ -134,13 +135,13 @@ namespace tavrell {
 /// the driver's value as it came.
 class RecSet::RowCache {
 public:
-    enum class Kind { Int32, Int64, Money, Date, Float, Text, Any };
+    enum class Kind { Int32, Int64, Money, Price, Date, Float, Text, Any };
 
     struct Column {
         Kind kind = Kind::Any;
         ColumnType type = ColumnType::Text;
         std::vector<qint32> i32;
-        std::vector<qint64> i64;    // money in ten-thousandths; dates as msecs of local wall-clock since the Julian epoch
+        std::vector<qint64> i64;    // money in ten-thousandths, prices in hundred-millionths; dates as msecs of local wall-clock since the Julian epoch
         std::vector<double> f64;
         std::vector<QString> text;
         std::vector<QVariant> any;
@@ -182,6 +183,7 @@ public:
         case ColumnType::Byte:
         case ColumnType::Boolean: return Kind::Int32;
         case ColumnType::Currency: return Kind::Money;
+        case ColumnType::Price: return Kind::Price;
         case ColumnType::Date: return Kind::Date;
         case ColumnType::Double: return Kind::Float;
         case ColumnType::Text:
@@ -227,13 +229,21 @@ public:
         case Kind::Int64:
             c.i64.push_back(isNull ? 0 : stored.toLongLong());
             break;
-        case Kind::Money: {
+        case Kind::Money:
+        case Kind::Price: {
             qint64 v = 0;
             if (!isNull) {
                 if (stored.typeId() == QMetaType::QString) {
-                    const auto m = Currency::parse(stored.toString());
-                    isNull = !m;
-                    v = m ? m->raw() : 0;
+                    // An engine that hands back the decimal text of an exact column.
+                    std::optional<qint64> raw;
+                    if (c.kind == Kind::Money) {
+                        if (const auto m = Currency::parse(stored.toString()))
+                            raw = m->raw();
+                    } else if (const auto p = Price::parse(stored.toString())) {
+                        raw = p->raw();
+                    }
+                    isNull = !raw;
+                    v = raw.value_or(0);
                 } else {
                     v = stored.toLongLong();
                 }
@@ -278,6 +288,7 @@ public:
             return c.type == ColumnType::Boolean ? QVariant(c.i32[r] != 0) : QVariant(c.i32[r]);
         case Kind::Int64: return QVariant(c.i64[r]);
         case Kind::Money: return QVariant::fromValue(Currency::fromRaw(c.i64[r]));
+        case Kind::Price: return QVariant::fromValue(Price::fromRaw(c.i64[r]));
         case Kind::Date: {
             const qint64 v = c.i64[r];
             return QDateTime(QDate::fromJulianDay(v / MSecsPerDay), QTime::fromMSecsSinceStartOfDay(int(v % MSecsPerDay)));

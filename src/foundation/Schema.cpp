@@ -49,6 +49,7 @@ public:
     T& money(const QString& n) { return col(n, ColumnType::Currency); }
     /// A percentage (18 means 18 %), exact to four decimals: stored as money is.
     T& percent(const QString& n) { return col(n, ColumnType::Currency); }
+    T& price(const QString& n) { return col(n, ColumnType::Price); }
     T& date(const QString& n) { return col(n, ColumnType::Date); }
     T& binary(const QString& n) { return col(n, ColumnType::Binary); }
     /// All four audit columns.
@@ -293,7 +294,7 @@ QList<TableDef> officeTables()
         products.date(QStringLiteral("expiration_date"))
             .text(QStringLiteral("secname2"), 255).text(QStringLiteral("secname3"), 255)
             .lng(QStringLiteral("suitability")).lng(QStringLiteral("ind_cat")).integer(QStringLiteral("risk_cat"))
-            .dbl(QStringLiteral("price")).dbl(QStringLiteral("factor")).date(QStringLiteral("price_date"))
+            .price(QStringLiteral("price")).dbl(QStringLiteral("factor")).date(QStringLiteral("price_date"))
             .boolean(QStringLiteral("autoprice"))
             .lng(QStringLiteral("rating1")).date(QStringLiteral("rating1_date"))
             .lng(QStringLiteral("rating2")).date(QStringLiteral("rating2_date"))
@@ -324,26 +325,45 @@ QList<TableDef> officeTables()
         t << products;
     }
     t << T(QStringLiteral("price")).lng(QStringLiteral("prod_id")).date(QStringLiteral("price_date"))
-             .money(QStringLiteral("price")).dbl(QStringLiteral("factor")).audit()
+             .price(QStringLiteral("price")).dbl(QStringLiteral("factor")).audit()
              .index({QStringLiteral("prod_id")});
     t << T(QStringLiteral("split")).lng(QStringLiteral("prod_id")).date(QStringLiteral("split_date"))
              .dbl(QStringLiteral("quantfactor")).dbl(QStringLiteral("basisfactor"))
              .boolean(QStringLiteral("rounding")).integer(QStringLiteral("decimals")).audit()
              .index({QStringLiteral("prod_id")});
-    // Quantities keep four decimals and more (factored bonds), so they stay
-    // doubles; prices are money.
-    t << T(QStringLiteral("trans")).lng(QStringLiteral("acc_id")).lng(QStringLiteral("prod_id"))
-             .integer(QStringLiteral("typeoftrans")).dbl(QStringLiteral("bsquant")).money(QStringLiteral("unitprice"))
-             .date(QStringLiteral("transdate")).date(QStringLiteral("dateentered"))
-             .dbl(QStringLiteral("qonhand")).dbl(QStringLiteral("qathome")).lng(QStringLiteral("flags"))
-             .lng(QStringLiteral("buyid")).audit()
-             // An account's grid reads its trades newest first; the position
-             // engine reads an account's product by date, a product's trades
-             // across accounts by date, and a sale's lots by the buy they close.
-             .index({QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans")})
-             .index({QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("transdate")})
-             .index({QStringLiteral("prod_id"), QStringLiteral("transdate")})
-             .index({QStringLiteral("buyid")});
+    {
+        // Quantities keep four decimals and more (factored bonds), factors and
+        // yields are ratios: all stay doubles. Prices per unit keep eight
+        // decimals (a bond's price per unit of par), fees are money.
+        T trans(QStringLiteral("trans"));
+        trans.lng(QStringLiteral("acc_id")).lng(QStringLiteral("prod_id"))
+            .integer(QStringLiteral("typeoftrans")).integer(QStringLiteral("sectype"))
+            .integer(QStringLiteral("AssetType")).integer(QStringLiteral("transsubcat"))
+            .integer(QStringLiteral("thecurrency")).lng(QStringLiteral("buyid"))
+            .date(QStringLiteral("transdate")).date(QStringLiteral("dateentered"))
+            .dbl(QStringLiteral("bsquant")).dbl(QStringLiteral("qonhand")).dbl(QStringLiteral("qathome"))
+            .price(QStringLiteral("unitprice")).money(QStringLiteral("otherexp")).money(QStringLiteral("miscfees"))
+            .money(QStringLiteral("secfees")).price(QStringLiteral("AllFeesPerShareAdj"))
+            .price(QStringLiteral("carryprice")).date(QStringLiteral("carrydate"))
+            .date(QStringLiteral("origfactordate")).date(QStringLiteral("currfactordate"))
+            .dbl(QStringLiteral("origmortfactor")).dbl(QStringLiteral("currmortfactor"))
+            .dbl(QStringLiteral("ytm")).dbl(QStringLiteral("ytc"))
+            .boolean(QStringLiteral("SolicitedTrade")).lng(QStringLiteral("SourceDest"))
+            .lng(QStringLiteral("flags")).text(QStringLiteral("risk_cat"), 1)
+            .price(QStringLiteral("UnitPriceAdj")).price(QStringLiteral("CarryPriceAdj"))
+            .money(QStringLiteral("noncommission")).integer(QStringLiteral("Country"))
+            .integer(QStringLiteral("whereheld")).audit()
+            // An account's grid reads its trades newest first (this index also
+            // serves lookups by account alone and by account and date); the
+            // position engine reads an account's product by date and type, a
+            // product's trades across accounts by date, and a lot's closes by
+            // the buy they close.
+            .index({QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans")})
+            .index({QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("transdate"), QStringLiteral("typeoftrans")})
+            .index({QStringLiteral("prod_id"), QStringLiteral("transdate")})
+            .index({QStringLiteral("buyid")});
+        t << trans;
+    }
     {
         // Month-end values: bal_type 0 is the whole account, 1 to 5 its asset classes.
         T balance(QStringLiteral("balance"));

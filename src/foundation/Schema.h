@@ -15,6 +15,7 @@ enum class ColumnType {
     Boolean,
     Double,
     Currency, ///< exact money, stored as ten-thousandths in a 64-bit integer
+    Price,    ///< exact price per unit, stored as hundred-millionths in a 64-bit integer
     Date,     ///< date and time to the second
     Text,     ///< text with a declared width, compared without regard to case
     Memo,     ///< long text, compared without regard to case

@@ -194,6 +194,28 @@ QString SqlDialect::identifier(const QString& name)
     return isReserved(name) ? u'"' + name.toLower() + u'"' : name;
 }
 
+namespace {
+
+/// Money and prices are stored as counts of their smallest unit; a text or a
+/// double is read first, a whole number taken as whole units.
+template <typename Exact>
+QVariant exactStorage(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<Exact>())
+        return QVariant::fromValue<qlonglong>(value.value<Exact>().raw());
+    if (value.typeId() == QMetaType::QString) {
+        const auto parsed = Exact::parse(value.toString());
+        return parsed ? QVariant::fromValue<qlonglong>(parsed->raw()) : QVariant();
+    }
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return QVariant::fromValue<qlonglong>(Exact::fromDouble(value.toDouble()).raw());
+    bool ok = false;
+    const qlonglong units = value.toLongLong(&ok);
+    return ok ? QVariant::fromValue<qlonglong>(units * Exact::Scale) : QVariant();
+}
+
+} // namespace
+
 QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
 {
     if (!value.isValid() || value.isNull())
@@ -205,19 +227,12 @@ QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
             return QVariant();
         return dt.toString(storedDateFormat());
     }
-    case ColumnType::Currency: {
-        if (value.canConvert<Currency>() && value.userType() == qMetaTypeId<Currency>())
-            return QVariant::fromValue<qlonglong>(value.value<Currency>().raw());
-        if (value.typeId() == QMetaType::QString) {
-            const auto c = Currency::parse(value.toString());
-            return c ? QVariant::fromValue<qlonglong>(c->raw()) : QVariant();
-        }
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-            return QVariant::fromValue<qlonglong>(Currency::fromDouble(value.toDouble()).raw());
-        bool ok = false;
-        const qlonglong units = value.toLongLong(&ok);
-        return ok ? QVariant::fromValue<qlonglong>(units * Currency::Scale) : QVariant();
-    }
+    case ColumnType::Currency:
+        return exactStorage<Currency>(value);
+    case ColumnType::Price:
+        if (value.userType() == qMetaTypeId<Currency>())
+            return QVariant::fromValue<qlonglong>(Price::fromCurrency(value.value<Currency>()).raw());
+        return exactStorage<Price>(value);
     case ColumnType::Boolean: {
         if (value.typeId() == QMetaType::QString) {
             const QString s = value.toString().trimmed().toLower();
@@ -243,6 +258,8 @@ QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
     case ColumnType::Double: {
         if (value.userType() == qMetaTypeId<Currency>())
             return value.value<Currency>().toDouble();
+        if (value.userType() == qMetaTypeId<Price>())
+            return value.value<Price>().toDouble();
         bool ok = false;
         const double d = value.toDouble(&ok);
         return ok ? QVariant(d) : QVariant();
@@ -251,6 +268,8 @@ QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
     case ColumnType::Memo:
         if (value.userType() == qMetaTypeId<Currency>())
             return value.value<Currency>().toString();
+        if (value.userType() == qMetaTypeId<Price>())
+            return value.value<Price>().toPlain();
         if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
             return toDateTime(value).toString(storedDateFormat());
         return value.toString();
@@ -275,6 +294,12 @@ QVariant SqlDialect::fromStorage(const QVariant& stored, ColumnType type)
             return c ? QVariant::fromValue(*c) : QVariant();
         }
         return QVariant::fromValue(Currency::fromRaw(stored.toLongLong()));
+    case ColumnType::Price:
+        if (stored.typeId() == QMetaType::QString) {
+            const auto p = Price::parse(stored.toString());
+            return p ? QVariant::fromValue(*p) : QVariant();
+        }
+        return QVariant::fromValue(Price::fromRaw(stored.toLongLong()));
     case ColumnType::Boolean:
         if (stored.typeId() == QMetaType::QString) {
             const QString s = stored.toString().toLower();
@@ -339,6 +364,8 @@ QVariant SqlDialect::bindable(const QVariant& value) const
         return QVariant();
     if (value.userType() == qMetaTypeId<Currency>())
         return QVariant::fromValue<qlonglong>(value.value<Currency>().raw());
+    if (value.userType() == qMetaTypeId<Price>())
+        return QVariant::fromValue<qlonglong>(value.value<Price>().raw());
     switch (value.typeId()) {
     case QMetaType::QDateTime:
     case QMetaType::QDate:
@@ -364,6 +391,10 @@ QString SqlDialect::columnSql(const ColumnDef& c, bool isKey) const
     case ColumnType::Boolean: type = pg ? QStringLiteral("boolean") : QStringLiteral("INTEGER"); break;
     case ColumnType::Double: type = pg ? QStringLiteral("double precision") : QStringLiteral("REAL"); break;
     case ColumnType::Currency: type = pg ? QStringLiteral("bigint") : QStringLiteral("INTEGER"); break;
+    // A 64-bit integer too, under its own declared name, so that an upgrade
+    // tells a price column from one an older office file kept as money or a
+    // double (see priceTypeName).
+    case ColumnType::Price: type = priceTypeName(); break;
     case ColumnType::Date: type = pg ? QStringLiteral("timestamp(0)") : QStringLiteral("TEXT"); break;
     case ColumnType::Text:
     case ColumnType::Memo: type = pg ? QStringLiteral("citext") : QStringLiteral("TEXT COLLATE NOCASE"); break;

@@ -62,7 +62,7 @@ public:
     /// The value as it is bound for a column of `type`; converts dates, money
     /// and Booleans to their stored forms. An invalid QVariant binds as Null.
     QVariant toStorage(const QVariant& value, ColumnType type) const;
-    /// The value as callers see it: QDateTime for dates, Currency for money,
+    /// The value as callers see it: QDateTime for dates, Currency for money, Price for prices,
     /// bool for Booleans, qint32/double/QString/QByteArray for the rest.
     static QVariant fromStorage(const QVariant& stored, ColumnType type);
     /// A stored date (ISO text on SQLite, a timestamp on PostgreSQL) as a
@@ -74,6 +74,21 @@ public:
     static bool dateFromStorage(const QVariant& stored, QDate* date, QTime* time);
     /// The storage form of a bare value bound without a known column type.
     QVariant bindable(const QVariant& value) const;
+
+    /// The declared type of a price column: on SQLite "BIGINT" (an older
+    /// office file declares its money columns "INTEGER" and its doubles
+    /// "REAL"), on PostgreSQL the domain "unit_price" over bigint, which
+    /// `createPriceType` makes.
+    QString priceTypeName() const
+    {
+        return m_engine == Engine::PostgreSQL ? QStringLiteral("unit_price") : QStringLiteral("BIGINT");
+    }
+    /// The statement that makes the price domain in the current schema;
+    /// empty where the engine needs none.
+    QString createPriceTypeSql() const
+    {
+        return m_engine == Engine::PostgreSQL ? QStringLiteral("CREATE DOMAIN unit_price AS bigint") : QString();
+    }
 
     /// Column type text for CREATE TABLE.
     QString columnSql(const ColumnDef& column, bool isKey) const;

@@ -34,6 +34,8 @@ bool sameValue(const QVariant& a, const QVariant& b, ColumnType type)
         return a.toDateTime() == b.toDateTime();
     case ColumnType::Currency:
         return a.value<Currency>().raw() == b.value<Currency>().raw();
+    case ColumnType::Price:
+        return a.value<Price>().raw() == b.value<Price>().raw();
     case ColumnType::Double:
         return a.toDouble() == b.toDouble();
     case ColumnType::Boolean:

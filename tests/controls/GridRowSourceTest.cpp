@@ -20,6 +20,12 @@ QVariant money(const char* text)
     return QVariant::fromValue(*Currency::parse(QString::fromLatin1(text)));
 }
 
+// A price per unit as the price history keeps it, with eight decimals.
+QVariant unitPrice(const char* text)
+{
+    return QVariant::fromValue(*Price::parse(QString::fromLatin1(text)));
+}
+
 QDateTime day(int y, int m, int d)
 {
     return QDateTime(QDate(y, m, d), QTime(0, 0));
@@ -94,7 +100,7 @@ TEST_P(RowSourceTest, PriceCellsAreFormattedByKind)
     grid->AddCol("Factor", "factor", 1250, 1, 6, 2, false, false, 6, true);
     grid->AddCol("Factored", "price", 1350, 20, 6, 2);
     db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, ?)",
-                 {7, day(2026, 3, 31), money("12.5"), 0.5});
+                 {7, day(2026, 3, 31), unitPrice("12.5"), 0.5});
     grid->SetOwnerid(7);
     ASSERT_EQ(grid->model()->dataRowCount(), 1);
     EXPECT_EQ(cell(0, 1), "3/31/2026");
@@ -110,7 +116,7 @@ TEST_P(RowSourceTest, AFactoredPriceIsExact)
     grid->AddCol("Factored", "price", 1350, 20, 6, 2);
     // Multiplied in floating point, 1.0005 x 0.001 falls just short of the half and shows 0.001000.
     db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, ?)",
-                 {7, day(2026, 3, 31), money("1.0005"), 0.001});
+                 {7, day(2026, 3, 31), unitPrice("1.0005"), 0.001});
     grid->SetOwnerid(7);
     ASSERT_EQ(grid->model()->dataRowCount(), 1);
     EXPECT_EQ(cell(0, 1), "0.001001");

@@ -87,3 +87,41 @@ TEST(Currency, ArithmeticIsExact)
     EXPECT_EQ(Currency::fromUnits(3).times(1.0 / 3.0).toString(), "1.0000");
     EXPECT_LT(*Currency::parse("-1"), Currency());
 }
+
+TEST(Price, KeepsEightDecimalsExactly)
+{
+    using tavrell::Price;
+    struct Case { const char* name; QString text; std::int64_t raw; QString printed; QString plain; };
+    const Case cases[] = {
+        {"a bond per unit of par", "0.98515625", 98515625, "0.98515625", "0.98515625"},
+        {"whole", "101", 10100000000LL, "101.00000000", "101"},
+        {"negative", "-0.00000001", -1, "-0.00000001", "-0.00000001"},
+        {"trailing zeros beyond eight places", "1.2300000000", 123000000, "1.23000000", "1.23"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = Price::parse(c.text);
+        ASSERT_TRUE(parsed.has_value()) << c.name;
+        EXPECT_EQ(parsed->raw(), c.raw) << c.name;
+        EXPECT_EQ(parsed->toString(), c.printed) << c.name;
+        EXPECT_EQ(parsed->toPlain(), c.plain) << c.name;
+    }
+    EXPECT_FALSE(Price::parse("0.123456789").has_value()) << "nine decimals";
+    EXPECT_EQ(Price::fromDouble(0.98515625).raw(), 98515625);
+    EXPECT_EQ(Price::fromDouble(0.1 + 0.2).raw(), 30000000) << "noise beyond the eighth place";
+    EXPECT_EQ(Price::fromCurrency(Currency::fromRaw(12345)).raw(), 123450000);
+}
+
+TEST(Price, AnAmountIsRoundedOnceToMoney)
+{
+    using tavrell::Price;
+    struct Case { const char* name; QString price; double quantity; std::int64_t amount; };
+    const Case cases[] = {
+        {"par of a bond", "0.98515625", 10000, 98515625},           // 9851.5625
+        {"half a ten-thousandth rounds away", "0.00005", 1, 1},
+        {"negative half rounds away", "-0.00005", 1, -1},
+        {"fractional quantity", "12.12345678", 2.5, 303086},        // 30.30864195
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Price::parse(c.price)->times(c.quantity).raw(), c.amount) << c.name;
+    EXPECT_EQ(Price::parse("1.23456789")->toCurrency().raw(), 12346);
+}

@@ -1,0 +1,143 @@
+#include "foundation/SchemaUpgrade.h"
+
+#include "foundation/Currency.h"
+#include "foundation/DBase.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace tavrell {
+
+namespace {
+
+/// The columns the database holds, by lower-case table and column name,
+/// with each column's declared type (on PostgreSQL its domain when it has one).
+using StoredColumns = QHash<QString, QHash<QString, QString>>;
+
+StoredColumns storedColumns(DBase& db)
+{
+    StoredColumns stored;
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    QSqlQuery q = db.run(pg ? QStringLiteral("SELECT table_name, column_name, coalesce(domain_name, data_type) "
+                                             "FROM information_schema.columns WHERE table_schema = current_schema()")
+                            : QStringLiteral("SELECT m.name, p.name, p.type FROM sqlite_master m, "
+                                             "pragma_table_info(m.name) p WHERE m.type = 'table'"),
+                         {}, true);
+    while (q.next())
+        stored[q.value(0).toString().toLower()].insert(q.value(1).toString().toLower(), q.value(2).toString());
+    return stored;
+}
+
+QSet<QString> storedIndexes(DBase& db)
+{
+    QSet<QString> names;
+    QSqlQuery q = db.run(db.engine() == Engine::PostgreSQL
+                             ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                             : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"),
+                         {}, true);
+    while (q.next())
+        names.insert(q.value(0).toString().toLower());
+    return names;
+}
+
+/// How many units of a price one stored unit of an older column is: money
+/// kept ten-thousandths, a double kept the price itself. 0 for a column that
+/// is a price already (or of a form nobody wrote, which is left as it is).
+qint64 legacyPriceFactor(const SqlDialect& dialect, const QString& declared)
+{
+    const QString type = declared.toLower();
+    if (type == dialect.priceTypeName().toLower())
+        return 0;
+    if (type == u"integer" || type == u"bigint")
+        return Price::Scale / Currency::Scale;
+    if (type == u"real" || type == u"double precision")
+        return Price::Scale;
+    return 0;
+}
+
+void convertPriceColumn(DBase& db, const TableDef& table, const ColumnDef& column, qint64 factor)
+{
+    const SqlDialect& dialect = db.dialect();
+    const QString name = SqlDialect::identifier(column.name);
+    if (db.engine() == Engine::PostgreSQL) {
+        db.Execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING round(%2 * %4)::bigint")
+                       .arg(table.name, name, dialect.priceTypeName())
+                       .arg(factor));
+        return;
+    }
+    // SQLite keeps a column's declared type for good: the values move to a
+    // new column that takes the old one's name.
+    const QString staged = column.name + QStringLiteral("_price");
+    db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table.name, staged, dialect.priceTypeName()));
+    db.Execute(QStringLiteral("UPDATE %1 SET %2 = CAST(round(%3 * %4) AS INTEGER)").arg(table.name, staged, name).arg(factor));
+    db.Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.name, name));
+    db.Execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table.name, staged, name));
+}
+
+bool priceTypeExists(DBase& db)
+{
+    if (db.engine() != Engine::PostgreSQL)
+        return true;
+    return db.run(QStringLiteral("SELECT 1 FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace "
+                                 "WHERE t.typname = 'unit_price' AND n.nspname = current_schema()"),
+                  {}, true)
+        .next();
+}
+
+} // namespace
+
+void upgradeOfficeSchema(DBase& db)
+{
+    const StoredColumns stored = storedColumns(db);
+    if (!stored.contains(QStringLiteral("sysinfo")))
+        return;
+    const SqlDialect& dialect = db.dialect();
+
+    // Everything to do is found first, so that a current database is only read.
+    struct Step {
+        const TableDef* table;
+        const ColumnDef* column;
+        qint64 factor; // 0: add the column
+    };
+    QList<Step> steps;
+    QList<QPair<const TableDef*, const IndexDef*>> indexes;
+    const QSet<QString> indexNames = storedIndexes(db);
+    for (const TableDef& t : db.schema().tables()) {
+        const auto columns = stored.constFind(t.name.toLower());
+        if (columns == stored.constEnd())
+            continue;
+        for (const ColumnDef& c : t.columns) {
+            const auto declared = columns->constFind(c.name.toLower());
+            if (declared == columns->constEnd())
+                steps.append({&t, &c, 0});
+            else if (c.type == ColumnType::Price)
+                if (const qint64 factor = legacyPriceFactor(dialect, *declared))
+                    steps.append({&t, &c, factor});
+        }
+        for (const IndexDef& i : t.indexes)
+            if (!indexNames.contains(i.name.toLower()) && !dialect.createIndexSql(t, i).isEmpty())
+                indexes.append({&t, &i});
+    }
+    if (steps.isEmpty() && indexes.isEmpty())
+        return;
+
+    DBase::Transaction tx(db);
+    bool priceType = priceTypeExists(db);
+    for (const Step& s : steps) {
+        if (s.column->type == ColumnType::Price && !priceType) {
+            db.Execute(dialect.createPriceTypeSql());
+            priceType = true;
+        }
+        if (s.factor == 0)
+            db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                           .arg(s.table->name, SqlDialect::identifier(s.column->name), dialect.columnSql(*s.column, false)));
+        else
+            convertPriceColumn(db, *s.table, *s.column, s.factor);
+    }
+    for (const auto& [table, index] : indexes)
+        db.Execute(dialect.createIndexSql(*table, *index));
+    tx.commit();
+}
+
+} // namespace tavrell

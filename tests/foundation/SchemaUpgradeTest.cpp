@@ -1,0 +1,81 @@
+#include "foundation/Currency.h"
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+class SchemaUpgradeTest : public DbTest {
+protected:
+    /// Gives a column the declared type an earlier build of the program gave it.
+    void declareAsBefore(const QString& table, const QString& column, const char* sqliteType, const char* pgType)
+    {
+        if (GetParam() == Engine::PostgreSQL) {
+            db().Execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(table, column, QLatin1String(pgType)));
+            return;
+        }
+        db().Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column));
+        db().Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, QLatin1String(sqliteType)));
+    }
+    /// Turns the new office database into one as an earlier build left it:
+    /// prices kept as money (trans, price) or as a double (products), a trans
+    /// table without its later columns and index.
+    void makeOlderFile()
+    {
+        for (const char* c : {"unitprice", "AllFeesPerShareAdj", "carryprice", "UnitPriceAdj", "CarryPriceAdj"})
+            declareAsBefore("trans", QString::fromLatin1(c), "INTEGER", "bigint");
+        declareAsBefore("price", "price", "INTEGER", "bigint");
+        declareAsBefore("products", "price", "REAL", "double precision");
+        if (GetParam() == Engine::PostgreSQL)
+            db().Execute("DROP DOMAIN unit_price");
+        db().Execute("DROP INDEX ix_trans_buyid");
+        db().Execute("ALTER TABLE trans DROP COLUMN sectype");
+        db().Execute("INSERT INTO trans (id, acc_id, unitprice, carryprice) VALUES (1, 5, 123456, 98515625)");
+        db().Execute("INSERT INTO price (id, prod_id, price) VALUES (1, 7, 12345)");
+        db().Execute("INSERT INTO products (id, symbol, price) VALUES (7, 'BND', 0.98515625)");
+    }
+    Price priceIn(DBase& office, const QString& sql)
+    {
+        auto rs = office.OpenRecordset(sql);
+        return rs->Cols(rs->fields().at(0).name).value<Price>();
+    }
+};
+TAVRELL_BOTH_ENGINES(SchemaUpgradeTest);
+
+TEST_P(SchemaUpgradeTest, AnOlderFileReadsItsPricesExactlyAfterOpening)
+{
+    makeOlderFile();
+    db().CloseDB();
+
+    DBase office;
+    ASSERT_TRUE(office.DBInit(settings()));
+    struct Case { const char* name; const char* sql; const char* price; };
+    const Case cases[] = {
+        {"a trade's money price", "SELECT unitprice FROM trans WHERE id = 1", "12.3456"},
+        {"a money price beyond four places was never stored", "SELECT carryprice FROM trans WHERE id = 1", "9851.5625"},
+        {"a price history row", "SELECT price FROM price WHERE id = 1", "1.2345"},
+        {"a product's double price", "SELECT price FROM products WHERE id = 7", "0.98515625"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(priceIn(office, c.sql).toPlain(), c.price) << c.name;
+
+    // The column the file lacked is there, and a bond price keeps its eight places.
+    office.Execute("UPDATE trans SET sectype = 3, unitprice = ? WHERE id = 1", {QVariant::fromValue(*Price::parse("0.98515625"))});
+    EXPECT_EQ(priceIn(office, "SELECT unitprice FROM trans WHERE id = 1").toString(), "0.98515625");
+    EXPECT_EQ(office.scalar("SELECT sectype FROM trans WHERE id = 1").toInt(), 3);
+    office.CloseDB();
+
+    // A current file is left as it is.
+    DBase again;
+    ASSERT_TRUE(again.DBInit(settings()));
+    EXPECT_EQ(priceIn(again, "SELECT unitprice FROM trans WHERE id = 1").toString(), "0.98515625");
+    EXPECT_EQ(priceIn(again, "SELECT price FROM price WHERE id = 1").toPlain(), "1.2345");
+    const QString indexes = again.engine() == Engine::PostgreSQL
+                                ? "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'ix_trans_buyid'"
+                                : "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_trans_buyid'";
+    EXPECT_EQ(again.scalar(indexes).toInt(), 1);
+}
+
+} // namespace
