@@ -722,6 +722,23 @@ TEST_P(MainWindowTest, BarsAndLeftToolbarLookFollowTheOptions)
     }
 }
 
+// Where the desktop never activates the new main window (focus-stealing
+// prevention, no window manager), its area buttons must work all the same.
+TEST_P(MainWindowTest, AClickOnAnAreaButtonOpensTheAreaWithoutActivation)
+{
+    main = std::make_unique<shell::frmMain>(db(), *options);
+    main->MainStartSession(session);
+    main->setAttribute(Qt::WA_ShowWithoutActivating);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    QCoreApplication::processEvents();
+    QWidget* button = main->picMainToolBar()->widgetForAction(main->areaButton(ViewKind::Accounts));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(main->dispatcher().KindOpen(ViewKind::Accounts));
+}
+
 TEST_P(MainWindowTest, WindowMenuClosesThroughTheViews)
 {
     shell::frmMain& w = start();

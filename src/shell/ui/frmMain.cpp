@@ -415,6 +415,14 @@ bool frmMain::event(QEvent* event)
     const bool result = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate && m_session && !m_sessionEnded)
         openStartViewOnce();
+    // A window that is shown but never activated (focus-stealing prevention,
+    // a desktop without a window manager) would otherwise keep its left
+    // toolbar disabled and never open the start view.
+    if (event->type() == QEvent::Show && m_bNewRun)
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_session && !m_sessionEnded)
+                openStartViewOnce();
+        }, Qt::QueuedConnection);
     return result;
 }
 
