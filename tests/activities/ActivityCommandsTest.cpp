@@ -49,6 +49,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Me, my workgroup, another employee, equipment, a workgroup I am not in.
         m_session.VisibleUsers = {{"Ann", 1, 0, false}, {"Team", 2, 1, true}, {"Bob", 3, 0, false},
                                   {"Projector", 4, 2, false}, {"Other team", 5, 1, false}};

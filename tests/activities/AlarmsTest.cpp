@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Me, my workgroup, another employee, a workgroup I am not in.
         m_session.VisibleUsers = {{"Ann", 1, 0, false}, {"Team", 2, 1, true}, {"Bob", 3, 0, false},
                                   {"Other team", 4, 1, false}};

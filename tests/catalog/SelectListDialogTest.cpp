@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         controls::setLookupScopeSource([] {
             return controls::LookupScope{{{"Pat", 7, 0}, {"Sam", 9, 0}, {"Front Desk", 12, 1}}, Visibility::owners({7, 9})};
         });

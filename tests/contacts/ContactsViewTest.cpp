@@ -46,6 +46,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         access.grantContactRights();
         shell::setRecordAccess(&access);
         setUrlOpener(&opener);

@@ -229,6 +229,8 @@ protected:
     void SetUp() override
     {
         GridTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         grid->InitGrid(9, "balance", "accid", false, false, false, true, "Expand/Contract", 1, false, true, true,
                        true, 30);
         grid->AddCol("", "id", 0, 1, 0, 2);

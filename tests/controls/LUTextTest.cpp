@@ -83,6 +83,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         controls::setLookupScopeSource([] { return Office; });
         controls::setRecordPicker(&picker);
         picker.db = &db();

@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         controls::setLookupScopeSource([] { return controls::LookupScope{{{"Ann Adams", 1, 0}, {"Bob Brown", 2, 0}}, Visibility::owners({1, 2})}; });
     }
     void TearDown() override

@@ -33,6 +33,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The suite lays its slots out itself, over none of the new office's.
         if (IsSkipped())
             return;

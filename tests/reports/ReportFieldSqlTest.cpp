@@ -57,6 +57,8 @@ protected:
     void SetUp() override
     {
         test::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         maps.build(office.dd, office.sources);
     }
 

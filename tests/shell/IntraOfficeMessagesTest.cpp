@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The sender first, then a workgroup, an employee, equipment, a branch and another employee.
         m_session.VisibleUsers = {{"O'Brien", 1, 0, false}, {"Team", 2, 1, false}, {"Bob", 3, 0, false},
                                   {"Room", 4, 2, false},    {"East", 5, 3, false}, {"Cy", 6, 0, false}};

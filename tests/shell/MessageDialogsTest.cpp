@@ -52,6 +52,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_session.VisibleUsers = {{"Ann", 1, 0, false}, {"Bob", 2, 0, false}, {"Team", 3, 1, false}};
         m_options = std::make_unique<OptionsStore>(db());
         m_options->LoadOptions(1);
