@@ -6,8 +6,23 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace tavrell::bench {
+
+/// The office a benchmark file builds once per engine and keeps for the whole
+/// run (building it takes far longer than any measurement). `engineArg` is the
+/// benchmark argument holding 0 for SQLite, 1 for PostgreSQL; nullptr when
+/// that engine's office could not be made (no PostgreSQL server).
+template <class Fixture>
+Fixture* sharedOffice(std::int64_t engineArg)
+{
+    static std::unique_ptr<Fixture> fixtures[2];
+    auto& f = fixtures[engineArg == 0 ? 0 : 1];
+    if (!f)
+        f = std::make_unique<Fixture>(engineArg == 0 ? Engine::SQLite : Engine::PostgreSQL);
+    return f->ready ? f.get() : nullptr;
+}
 
 /// Generates office data for the benchmarks: seeded and deterministic, so two
 /// runs measure the same rows. Grows with the tables the system defines.

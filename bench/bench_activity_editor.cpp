@@ -91,11 +91,7 @@ struct EditorFixture {
 
 EditorFixture* fixture(const benchmark::State& state)
 {
-    static std::unique_ptr<EditorFixture> fixtures[2];
-    auto& f = fixtures[state.range(0) == 0 ? 0 : 1];
-    if (!f)
-        f = std::make_unique<EditorFixture>(state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL);
-    return f->ready ? f.get() : nullptr;
+    return sharedOffice<EditorFixture>(state.range(0));
 }
 
 void openEditor(benchmark::State& state, const ReminderRec EditorFixture::*which, int expectedEntries)

@@ -80,11 +80,7 @@ struct ContactsFixture {
 
 ContactsFixture* fixture(const benchmark::State& state)
 {
-    static std::unique_ptr<ContactsFixture> fixtures[2];
-    auto& f = fixtures[state.range(0) == 0 ? 0 : 1];
-    if (!f)
-        f = std::make_unique<ContactsFixture>(state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL);
-    return f->ready ? f.get() : nullptr;
+    return sharedOffice<ContactsFixture>(state.range(0));
 }
 
 BenchAccess& benchAccess()

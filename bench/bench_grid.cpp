@@ -49,11 +49,7 @@ struct GridFixture {
 
 GridFixture* fixture(const benchmark::State& state)
 {
-    static std::unique_ptr<GridFixture> fixtures[2];
-    auto& f = fixtures[state.range(0) == 0 ? 0 : 1];
-    if (!f)
-        f = std::make_unique<GridFixture>(state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL);
-    return f->ready ? f.get() : nullptr;
+    return sharedOffice<GridFixture>(state.range(0));
 }
 
 // The account view's transaction grid.

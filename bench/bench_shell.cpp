@@ -47,11 +47,7 @@ struct FindFixture {
 
 FindFixture* fixture(const benchmark::State& state)
 {
-    static std::unique_ptr<FindFixture> fixtures[2];
-    auto& f = fixtures[state.range(2) == 0 ? 0 : 1];
-    if (!f)
-        f = std::make_unique<FindFixture>(state.range(2) == 0 ? Engine::SQLite : Engine::PostgreSQL);
-    return f->ready ? f.get() : nullptr;
+    return sharedOffice<FindFixture>(state.range(2));
 }
 
 // The last is the empty box of "Load All Records in Find Windows".
