@@ -4,6 +4,7 @@
 #include "foundation/OfficeDefaults.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 
 #include <QAtomicInt>
@@ -443,11 +444,18 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
             throw DbError(DbError::Kind::Other,
                           QStringLiteral("A row for table %1 has %2 values for %3 columns.").arg(t->name).arg(row.size()).arg(width));
 
+    if (engine() == Engine::PostgreSQL) {
+        Transaction tx(*this);
+        if (copyRowsIntoTable(m_connection, m_dialect, t->name, names, types, rows)) {
+            tx.commit();
+            return int(rows.size());
+        }
+    }
+
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->name, names.join(QStringLiteral(", ")));
     const QString oneRow = u'(' + QStringList(width, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
-    // Several rows per statement: fewer executions (and on PostgreSQL fewer
-    // round trips), well inside PostgreSQL's 65,535 bound values and the
-    // 32,766 of SQLite.
+    // Several rows per statement: fewer executions, well inside PostgreSQL's
+    // 65,535 bound values and the 32,766 of SQLite.
     const int perStatement = std::max(1, std::min(engine() == Engine::PostgreSQL ? 500 : 100, 30000 / width));
 
     Transaction tx(*this);

@@ -87,8 +87,8 @@ public:
 
     /// Inserts many rows set-wise, in one transaction (a savepoint inside an
     /// open one): `rows` hold the values of `columns` in order, converted to
-    /// each column's stored form. On PostgreSQL the rows go in multi-row
-    /// statements; on SQLite through one prepared statement run per row.
+    /// each column's stored form. On PostgreSQL the rows stream in through
+    /// COPY; on SQLite they go in multi-row statements.
     /// The table and column names are checked against the schema. Returns
     /// the number of rows inserted; throws DbError and inserts none on failure.
     int bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);

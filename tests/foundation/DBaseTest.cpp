@@ -222,3 +222,81 @@ TEST_P(DBaseTest, SubstrCutsLongTextOnBothEngines)
     EXPECT_EQ(db().scalar("SELECT substr(value1, 1, 255) FROM options WHERE userid = 1").toString(), QString("Zürich, Genève"));
     EXPECT_TRUE(db().scalar("SELECT substr(value1, 1, 3) FROM options WHERE userid = 2").isNull());
 }
+
+// The bulk path writes what a row-by-row insert would: every kind of value,
+// including the characters that separate values and rows in a bulk stream.
+TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)
+{
+    const QByteArray picture = QByteArray("\x00\x01\\\t\n\xff", 6).repeated(3);
+    const QDateTime when(QDate(2026, 3, 31), QTime(23, 59, 58));
+    const QStringList columns = {"symbol", "secname", "theText", "price", "factor", "dividend", "price_date",
+                                 "autoprice", "UserID"};
+    const QList<QVariantList> rows = {
+        {"TAB", "a\tb", "line\nnext\r\nend", QVariant::fromValue(Price::fromRaw(123456789)), 0.1, 
+         QVariant::fromValue(Currency::fromRaw(-12345)), when, true, 7},
+        {"SLASH", "back\\slash \\N not null", QString::fromUtf8("Zoë € 東京"), QVariant(), -1.5e-9,
+         QVariant::fromValue(Currency::fromRaw(0)), QVariant(), false, QVariant()},
+        {"EMPTY", "", QVariant(), QVariant::fromValue(Price::fromRaw(1)), 1e300, QVariant(), when, QVariant(), -1},
+    };
+    ASSERT_EQ(db().bulkInsert("products", columns, rows), 3);
+
+    auto rs = db().OpenRecordset("SELECT " + columns.join(", ") + " FROM products ORDER BY symbol");
+    QList<QVariantList> read;
+    for (; !rs->eof(); rs->MoveNext()) {
+        QVariantList row;
+        for (const QString& c : columns)
+            row << rs->Cols(c);
+        read << row;
+    }
+    ASSERT_EQ(read.size(), 3);
+    const QVariantList& empty = read[0];
+    const QVariantList& slash = read[1];
+    const QVariantList& tab = read[2];
+    EXPECT_EQ(tab[1].toString(), "a\tb");
+    EXPECT_EQ(tab[2].toString(), "line\nnext\r\nend");
+    EXPECT_EQ(tab[3].value<Price>(), Price::fromRaw(123456789));
+    EXPECT_DOUBLE_EQ(tab[4].toDouble(), 0.1);
+    EXPECT_EQ(tab[5].value<Currency>(), Currency::fromRaw(-12345));
+    EXPECT_EQ(tab[6].toDateTime(), when);
+    EXPECT_TRUE(tab[7].toBool());
+    EXPECT_EQ(tab[8].toInt(), 7);
+    EXPECT_EQ(slash[1].toString(), "back\\slash \\N not null") << "a written \\N is text, not Null";
+    EXPECT_EQ(slash[2].toString(), QString::fromUtf8("Zoë € 東京"));
+    EXPECT_TRUE(slash[3].isNull());
+    EXPECT_DOUBLE_EQ(slash[4].toDouble(), -1.5e-9);
+    EXPECT_TRUE(slash[6].isNull());
+    EXPECT_FALSE(slash[7].toBool());
+    EXPECT_TRUE(slash[8].isNull());
+    EXPECT_EQ(empty[1].toString(), "");
+    EXPECT_FALSE(empty[1].isNull()) << "an empty text stays empty, not Null";
+    EXPECT_TRUE(empty[2].isNull());
+    EXPECT_DOUBLE_EQ(empty[4].toDouble(), 1e300);
+    EXPECT_EQ(empty[8].toInt(), -1);
+
+    ASSERT_EQ(db().bulkInsert("clients", {"LastName", "HasImage", "Image"}, {{"Pictured", true, picture}}), 1);
+    EXPECT_EQ(db().scalar("SELECT Image FROM clients WHERE LastName = ?", {"Pictured"}).toByteArray(), picture);
+}
+
+// A refused row refuses the whole load, and the connection goes on working.
+TEST_P(DBaseTest, BulkInsertThatBreaksAKeyInsertsNothing)
+{
+    db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, "Taken"});
+    QList<QVariantList> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append({1, QStringLiteral("Section %1").arg(i)});
+    rows.append({1, "TAKEN"});
+    try {
+        db().bulkInsert("options", {"userid", "section"}, rows);
+        FAIL() << "the duplicate key was accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << e.text().toStdString();
+    }
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM options").toInt(), 1);
+    EXPECT_EQ(db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {2, "After"}), 1);
+
+    DBase::Transaction tx(db());
+    EXPECT_THROW(db().bulkInsert("options", {"userid", "section"}, {{2, "after"}}), DbError);
+    db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {3, "Inside"});
+    tx.commit();
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM options").toInt(), 3) << "the open transaction survives the refusal";
+}

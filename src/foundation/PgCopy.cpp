@@ -1,0 +1,152 @@
+#include "foundation/PgCopy.h"
+
+#include "foundation/DbError.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <cmath>
+#include <optional>
+#include <libpq-fe.h>
+
+namespace tavrell {
+
+namespace {
+
+// Sent in pieces of about this size: large enough that libpq's own buffering
+// does the rest, small enough that a large load never doubles in memory.
+constexpr qsizetype CopyChunk = 1 << 20;
+
+PGconn* pgConnection(QSqlDatabase& connection)
+{
+    if (!connection.driver())
+        return nullptr;
+    const QVariant handle = connection.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+DbError errorOf(PGconn* conn, const PGresult* result, const QString& sql)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
+    const QString text = QString::fromUtf8(message && *message ? message : PQerrorMessage(conn)).trimmed();
+    return DbError::fromSql(
+        QSqlError(QString(), text, QSqlError::StatementError, state ? QString::fromLatin1(state) : QString()), sql);
+}
+
+/// Reads every result the server still has, so the connection is ready for
+/// the next statement; the first error among them, if any.
+std::optional<DbError> drainResults(PGconn* conn, const QString& sql)
+{
+    std::optional<DbError> failure;
+    while (PGresult* result = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (!failure && status != PGRES_COMMAND_OK)
+            failure = errorOf(conn, result, sql);
+        PQclear(result);
+    }
+    return failure;
+}
+
+void appendEscaped(QByteArray& out, const QByteArray& utf8)
+{
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\': out.append("\\\\"); break;
+        case '\t': out.append("\\t"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        default: out.append(c);
+        }
+    }
+}
+
+} // namespace
+
+void appendCopyValue(QByteArray& out, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        out.append("\\N");
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        out.append(value.toBool() ? 't' : 'f');
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        out.append(QByteArray::number(value.toLongLong()));
+        return;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            out.append("NaN");
+        else if (std::isinf(d))
+            out.append(d > 0 ? "Infinity" : "-Infinity");
+        else
+            out.append(QByteArray::number(d, 'g', 17));
+        return;
+    }
+    case QMetaType::QByteArray:
+        // bytea's hex form; its leading backslash is itself escaped in COPY text.
+        out.append("\\\\x");
+        out.append(value.toByteArray().toHex());
+        return;
+    default:
+        appendEscaped(out, value.toString().toUtf8());
+    }
+}
+
+bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, const QString& table,
+                       const QStringList& columns, const QList<ColumnType>& types, const QList<QVariantList>& rows)
+{
+    PGconn* conn = pgConnection(connection);
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return false;
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", ")));
+    PGresult* start = PQexec(conn, sql.toUtf8().constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        const DbError error = errorOf(conn, start, sql);
+        PQclear(start);
+        drainResults(conn, sql);
+        throw error;
+    }
+    PQclear(start);
+
+    QByteArray buffer;
+    buffer.reserve(CopyChunk + 4096);
+    auto send = [&] {
+        if (buffer.isEmpty())
+            return true;
+        const bool sent = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+        buffer.clear();
+        return sent;
+    };
+    bool sent = true;
+    for (const QVariantList& row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                buffer.append('\t');
+            appendCopyValue(buffer, dialect.toStorage(row[c], types[c]));
+        }
+        buffer.append('\n');
+        if (buffer.size() >= CopyChunk && !(sent = send()))
+            break;
+    }
+    if (sent)
+        sent = send();
+    // A failed send ends the copy with an error, so the server keeps none of it.
+    const bool ended = PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent") == 1;
+    std::optional<DbError> failure = drainResults(conn, sql);
+    if (failure)
+        throw *failure;
+    if (!sent || !ended)
+        throw errorOf(conn, nullptr, sql);
+    return true;
+}
+
+} // namespace tavrell
