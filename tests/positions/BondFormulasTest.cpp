@@ -107,9 +107,9 @@ struct SheetCase {
     double tolerance;
 };
 
-// Cases worked in a spreadsheet with the same conventions (30/360 with
-// coupon dates on the 15th, actual/360 for discount paper): PRICE, YIELD,
-// YIELDDISC and YIELDMAT, kept here as figures.
+// The worked examples that spreadsheets document for PRICE, YIELD, YIELDDISC
+// and YIELDMAT, where their conventions match ours (30/360 with coupon dates
+// on the 15th, actual/360 for discount paper), kept here as figures.
 TEST(BondFormulas, AgreeWithTheSpreadsheetFunctions)
 {
     // Settlement 15 Feb 2008, 5.75 % semiannual, maturing 15 Nov 2017 (20
