@@ -4,6 +4,7 @@
 #include "trading/Transaction.h"
 
 #include <cmath>
+#include <optional>
 
 namespace tavrell::positions {
 
@@ -62,13 +63,11 @@ BondType durationBondType(SecurityType type)
     }
 }
 
-/// Payments a year of a frequency code as the duration counts them: 0 for
-/// None and One Time (read as 2 by the yield arithmetic), 2 for unknown codes.
-qint32 durationPayments(PaymentFrequency frequency)
+/// Payments a year of the regular frequency codes; nullopt for None, One
+/// Time and unknown codes, which the duration and the accrual read apart.
+std::optional<qint32> regularPayments(PaymentFrequency frequency)
 {
     switch (frequency) {
-    case PaymentFrequency::None:
-    case PaymentFrequency::OneTime: return 0;
     case PaymentFrequency::Weekly: return 52;
     case PaymentFrequency::Monthly: return 12;
     case PaymentFrequency::Quarterly: return 4;
@@ -76,26 +75,26 @@ qint32 durationPayments(PaymentFrequency frequency)
     case PaymentFrequency::Annual: return 1;
     case PaymentFrequency::BiWeekly: return 26;
     case PaymentFrequency::BiMonthly: return 6;
+    default: return std::nullopt;
     }
-    return 2;
 }
 
-/// Payments a year of a frequency code as the accrual counts them: 1 for
-/// One Time, 4 for unknown codes (None accrues nothing before it gets here).
+/// As the duration counts them: 0 for None and One Time (read as 2 by the
+/// yield arithmetic), 2 for unknown codes.
+qint32 durationPayments(PaymentFrequency frequency)
+{
+    if (frequency == PaymentFrequency::None || frequency == PaymentFrequency::OneTime)
+        return 0;
+    return regularPayments(frequency).value_or(2);
+}
+
+/// As the accrual counts them: 1 for One Time, 4 for unknown codes (None
+/// accrues nothing before it gets here).
 qint32 accrualPayments(PaymentFrequency frequency)
 {
-    switch (frequency) {
-    case PaymentFrequency::None:
-    case PaymentFrequency::OneTime: return 1;
-    case PaymentFrequency::Weekly: return 52;
-    case PaymentFrequency::Monthly: return 12;
-    case PaymentFrequency::Quarterly: return 4;
-    case PaymentFrequency::SemiAnnual: return 2;
-    case PaymentFrequency::Annual: return 1;
-    case PaymentFrequency::BiWeekly: return 26;
-    case PaymentFrequency::BiMonthly: return 6;
-    }
-    return 4;
+    if (frequency == PaymentFrequency::OneTime)
+        return 1;
+    return regularPayments(frequency).value_or(4);
 }
 
 /// The last weekly payment strictly before `valuation`, on the weekday of

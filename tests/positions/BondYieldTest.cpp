@@ -259,6 +259,19 @@ TEST(CalcBondYield, WeeklyAndBiWeeklyPayersFinish)
     }
 }
 
+TEST(CalcBondYield, EmptyDatesFinish)
+{
+    for (int code = 0; code < BondTypeCount; ++code) {
+        BondYieldRecord r;
+        r.nBondType = BondType(code);
+        r.fPrice = price("0.95");
+        r.fRate = 7;
+        CalcBondYield(r);
+        EXPECT_TRUE(std::isfinite(r.fYTM)) << bondTypeName(r.nBondType).toStdString() << ": " << results(r);
+        EXPECT_TRUE(std::isfinite(r.fYTC)) << bondTypeName(r.nBondType).toStdString() << ": " << results(r);
+    }
+}
+
 struct NoticeCase {
     const char* name;
     const char* price;

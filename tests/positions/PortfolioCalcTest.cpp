@@ -177,6 +177,17 @@ TEST(CalcProductDuration, EveryBondTypeAndFrequencyFinishes)
     }
 }
 
+TEST(CalcProductDuration, NoneAndOneTimeAreComputedSemiannually)
+{
+    DurationProduct semiannual = corporateBond();
+    const double expected = CalcProductDuration(semiannual, today);
+    for (PaymentFrequency frequency : {PaymentFrequency::None, PaymentFrequency::OneTime, PaymentFrequency(42)}) {
+        DurationProduct p = corporateBond();
+        p.paymentFrequency = frequency;
+        EXPECT_DOUBLE_EQ(CalcProductDuration(p, today), expected) << "frequency " << int(frequency);
+    }
+}
+
 // --- GetCouponDates ----------------------------------------------------------------
 
 TEST(GetCouponDates, ACouponOnTheSettlementDateEndsThePeriod)
