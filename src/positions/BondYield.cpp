@@ -45,9 +45,10 @@ constexpr int NoCallBeforeYear = 1981;
 struct CouponStep {
     int months = 0;
     int days = 0;
-    int perYear = 0; // more steps than a year holds: the bound of every search
+    int maxSteps = 0; // more steps than a year holds: the bound of every search
 };
 
+// `frequency` is above 0.
 CouponStep couponStep(qint32 frequency)
 {
     if (frequency == 26)
@@ -207,13 +208,13 @@ CouponDates couponPeriod(QDate settlement, QDate maturity, qint32 frequency, Cou
     QDate d(year, maturity.month(), std::min(maturity.day(), QDate(year, maturity.month(), 1).daysInMonth()));
     const int target = monthDay(settlement);
     if (monthDay(d) > target) {
-        for (int i = 0; i < step.perYear && d.year() >= year && monthDay(d) > target; ++i)
+        for (int i = 0; i < step.maxSteps && d.year() >= year && monthDay(d) > target; ++i)
             d = stepped(d, step, -1);
         return {d, stepped(d, step, 1)};
     }
     if (onCouponDay == CouponDay::StartsPeriod && monthDay(d) == target)
         d = stepped(d, step, 1);
-    for (int i = 0; i < step.perYear && d.year() <= year && monthDay(d) < target; ++i)
+    for (int i = 0; i < step.maxSteps && d.year() <= year && monthDay(d) < target; ++i)
         d = stepped(d, step, 1);
     return {stepped(d, step, -1), d};
 }
