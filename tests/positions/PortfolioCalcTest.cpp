@@ -13,7 +13,7 @@ using trading::TransType;
 
 namespace {
 
-Price price(const char* text) { return *Price::parse(QString::fromLatin1(text)); }
+Price priceOf(const char* text) { return *Price::parse(QString::fromLatin1(text)); }
 Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
 
 // --- ApplyTransToCash --------------------------------------------------------------
@@ -63,7 +63,7 @@ TEST(ApplyTransToCash, AppliesEachTypesCashEffect)
         t.nTypeOfTrans = static_cast<int>(c.type);
         t.fBuySellQuant = c.quantity;
         t.fQuanOnHand = c.onHand;
-        t.fUnitPrice = price(c.unitPrice);
+        t.fUnitPrice = priceOf(c.unitPrice);
         t.fCurrMortFactor = c.factor;
         t.fCommissions = money(c.commissions);
         t.fMiscFees = money(c.miscFees);
@@ -111,10 +111,10 @@ TEST(GetHoldingPeriodClass, ClassifiesBySaleDateAndDaysHeld)
 
 const QDate today(1999, 3, 1);
 
-DurationProduct corporateBond()
+DurationProduct corporateBondProduct()
 {
     return {SecurityType::CorporateBond, QDate(2009, 9, 15), money("0.07"), PaymentFrequency::SemiAnnual,
-            price("0.95")};
+            priceOf("0.95")};
 }
 
 struct DurationCase {
@@ -133,24 +133,24 @@ DurationProduct with(DurationProduct p, void (*change)(DurationProduct&))
 TEST(CalcProductDuration, GivesTheDurationOfBondProducts)
 {
     const DurationCase cases[] = {
-        {"7 % corporate bond", corporateBond(), 7.5402, 5e-5},
-        {"zero coupon, a year left", with(corporateBond(), [](DurationProduct& p) {
+        {"7 % corporate bond", corporateBondProduct(), 7.5402, 5e-5},
+        {"zero coupon, a year left", with(corporateBondProduct(), [](DurationProduct& p) {
              p.dividend = Currency();
              p.maturity = QDate(2000, 3, 1);
          }), 367.0 / 366.0, 1e-12},
-        {"zero coupon maturing today", with(corporateBond(), [](DurationProduct& p) {
+        {"zero coupon maturing today", with(corporateBondProduct(), [](DurationProduct& p) {
              p.dividend = Currency();
              p.maturity = today;
          }), 1.0 / 365.0, 1e-12},
-        {"common stock", with(corporateBond(), [](DurationProduct& p) { p.securityType = SecurityType::CommonStock; }),
+        {"common stock", with(corporateBondProduct(), [](DurationProduct& p) { p.securityType = SecurityType::CommonStock; }),
          0, 0},
-        {"money market", with(corporateBond(), [](DurationProduct& p) { p.securityType = SecurityType::MoneyMarket; }),
+        {"money market", with(corporateBondProduct(), [](DurationProduct& p) { p.securityType = SecurityType::MoneyMarket; }),
          0, 0},
-        {"no maturity", with(corporateBond(), [](DurationProduct& p) { p.maturity = QDate(); }), 0, 0},
-        {"the zero date", with(corporateBond(), [](DurationProduct& p) { p.maturity = QDate(1899, 12, 30); }), 0, 0},
-        {"matured yesterday", with(corporateBond(), [](DurationProduct& p) { p.maturity = QDate(1999, 2, 28); }), 0, 0},
-        {"price just above 2.0", with(corporateBond(), [](DurationProduct& p) { p.price = price("2.00000001"); }), 0, 0},
-        {"price 0", with(corporateBond(), [](DurationProduct& p) { p.price = Price(); }), 0, 0},
+        {"no maturity", with(corporateBondProduct(), [](DurationProduct& p) { p.maturity = QDate(); }), 0, 0},
+        {"the zero date", with(corporateBondProduct(), [](DurationProduct& p) { p.maturity = QDate(1899, 12, 30); }), 0, 0},
+        {"matured yesterday", with(corporateBondProduct(), [](DurationProduct& p) { p.maturity = QDate(1999, 2, 28); }), 0, 0},
+        {"price just above 2.0", with(corporateBondProduct(), [](DurationProduct& p) { p.price = priceOf("2.00000001"); }), 0, 0},
+        {"price 0", with(corporateBondProduct(), [](DurationProduct& p) { p.price = Price(); }), 0, 0},
     };
     for (const DurationCase& c : cases) {
         test::ScriptedMessages messages;
@@ -166,7 +166,7 @@ TEST(CalcProductDuration, EveryBondTypeAndFrequencyFinishes)
                                   SecurityType::CD, SecurityType::Mortgage};
     for (SecurityType type : types) {
         for (int code = -1; code <= 9; ++code) {
-            DurationProduct p = corporateBond();
+            DurationProduct p = corporateBondProduct();
             p.securityType = type;
             p.paymentFrequency = PaymentFrequency(code);
             const double got = CalcProductDuration(p, today);
@@ -179,10 +179,10 @@ TEST(CalcProductDuration, EveryBondTypeAndFrequencyFinishes)
 
 TEST(CalcProductDuration, NoneAndOneTimeAreComputedSemiannually)
 {
-    DurationProduct semiannual = corporateBond();
+    DurationProduct semiannual = corporateBondProduct();
     const double expected = CalcProductDuration(semiannual, today);
     for (PaymentFrequency frequency : {PaymentFrequency::None, PaymentFrequency::OneTime, PaymentFrequency(42)}) {
-        DurationProduct p = corporateBond();
+        DurationProduct p = corporateBondProduct();
         p.paymentFrequency = frequency;
         EXPECT_DOUBLE_EQ(CalcProductDuration(p, today), expected) << "frequency " << int(frequency);
     }
@@ -247,7 +247,7 @@ TEST(CalcAccruedIncome, AccruesSinceTheLastPayment)
     };
     for (const AccrualCase& c : cases) {
         const Price got = CalcAccruedIncome(c.paymentDate, c.valuation, money(c.amount), c.frequency, c.type);
-        EXPECT_EQ(got, price(c.expected)) << c.name << ": got " << got.toPlain().toStdString();
+        EXPECT_EQ(got, priceOf(c.expected)) << c.name << ": got " << got.toPlain().toStdString();
     }
 }
 
@@ -278,8 +278,8 @@ TEST(AmortizeToPar, AmortisesPremiumsInAStraightLine)
         {"no life", "1.05", start, start, {2005, 1, 1}, "1.05"},
     };
     for (const AmortizeCase& c : cases) {
-        const Price got = AmortizeToPar(price(c.price), c.start, c.redemption, c.valuation);
-        EXPECT_EQ(got, price(c.expected)) << c.name << ": got " << got.toPlain().toStdString();
+        const Price got = AmortizeToPar(priceOf(c.price), c.start, c.redemption, c.valuation);
+        EXPECT_EQ(got, priceOf(c.expected)) << c.name << ": got " << got.toPlain().toStdString();
     }
 }
 
