@@ -22,4 +22,5 @@ inline void PrintTo(const QVariant& v, std::ostream* os)
 
 namespace tavrell {
 inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.toString().toStdString(); }
+inline void PrintTo(const Price& p, std::ostream* os) { *os << p.toPlain().toStdString(); }
 } // namespace tavrell
