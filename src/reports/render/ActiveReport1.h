@@ -10,10 +10,15 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 #include <memory>
 #include <optional>
+
+namespace tavrell::shell {
+class ReportParameters;
+}
 
 namespace tavrell::reports {
 
@@ -76,6 +81,10 @@ public:
     const ReportDef* SourceReport = nullptr;  ///< the definition run; not owned
     ReportRunInfo runInfo;
     PageSetup paper;
+    QString Caption;           ///< the definition's name, as the layout sets it
+    qint32 PrintWidth = 0;     ///< twips; 0 until a layout sets it
+    /// Where the report's tables' fields are described.
+    const ReportFieldSource& fieldSource() const { return m_fields; }
     /// One row of report-field values, filled at report start; released at report end.
     catalog::RptContainer* ReportFieldData() const { return m_reportFieldData.get(); }
 
@@ -121,11 +130,21 @@ public:
     /// year, an empty value for any other control name.
     static QVariant GetMaturityYearValue(const catalog::RptContainer& container, const QString& controlName);
 
+    /// What a run leaves out and goes on without (a picture that cannot be
+    /// loaded, a math operand that names no control): each once, in the order
+    /// met. The paginator shows them in one message when the run ends.
+    void note(const QString& text);
+    const QStringList& notes() const { return m_notes; }
+
+    /// The run parameters, as the layout hands them on; not owned.
+    const shell::ReportParameters* QMRParameters = nullptr;
+
 private:
     FieldCollection* headerCollection(int level) const;
     void FillReportControls(const FieldCollection* collection, int sectionIndex, bool summariesOnly);
     void fillOne(const ReportField& d, EngineSection& sect, int sectionIndex, bool summariesOnly, bool showZero);
-    QString mathResult(const ReportField& d, bool showZero);
+    void mathResult(const ReportField& d, EngineControl& target, bool showZero);
+    static QVariant maturityYearAmount(const catalog::RptContainer& container, const QString& controlName);
     void applySpecialLines(EngineControl& control);
     void ComputeGrandTotals();
     void AccumulateSummaries();
@@ -153,6 +172,7 @@ private:
     bool m_firstG3Format = false;
     qint32 m_detailCount = 0;
     mutable QHash<QString, int> m_columnCache;
+    QStringList m_notes;
 };
 
 /// The paper of a definition: its paper size, orientation and margins.
