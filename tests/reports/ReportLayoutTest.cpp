@@ -516,6 +516,53 @@ TEST_P(ReportLayoutTest, WhatTheFilledControlsShow)
     }
 }
 
+TEST_P(ReportLayoutTest, PortfolioLinesAndIcons)
+{
+    Definition d{ReportGroupKind::Portfolio, 1, {sect("ReportHeader"), sect("PageHeader", 0), sect("Detail")},
+                 {ctl(Kind::DataField, 2, "a.g", "Line"), ctl(Kind::DataField, 2, "a.icon", "Icon", QRect(3000, 0, 200, 200))}};
+    d.controls[0].FontColor = 0x000001;
+    auto def = stored(d);
+    def->WhatIfColor = 0x0000FF;
+    def->WhatIfFont = {.name = QStringLiteral("Arial"), .size = 10, .bold = true};
+    def->NonStreetColor = 0x00FF00;
+    def->NonStreetFont = {.name = QStringLiteral("Courier New"), .size = 9, .italic = true};
+    ActiveReport1 report(m_fields);
+    report.SourceReport = def.get();
+    auto data = BuildReportLayout(*def, report);
+    struct Row { const char* line; bool whatIf; bool nonStreet; QVariant icon; };
+    const Row rows[] = {{"both marks", true, true, 0}, {"unmarked", false, false, 2}, {"what-if", true, false, Null}};
+    for (const Row& row : rows) {
+        data->AddNew();
+        data->setCols(QStringLiteral("a.g"), QString::fromLatin1(row.line));
+        data->setCols(QStringLiteral("IsWhatIf"), row.whatIf);
+        data->setCols(QStringLiteral("IsNonStreet"), row.nonStreet);
+        data->setCols(QStringLiteral("a.icon"), row.icon);
+    }
+    data->MoveFirst();
+    ReportPaginator paginator(report);
+    paginator.setShowErrors(false);
+    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+    struct Expected { QString text; qint32 color; QString font; QRgb picture; };
+    const QList<Expected> expected = {{"both marks", 0x00FF00, "Courier New", qRgb(0, 0, 1)},
+                                      {"unmarked", 0x000001, "Arial", qRgb(0, 0, 3)},
+                                      {"what-if", 0x0000FF, "Arial", qRgb(0, 0, 3)}};
+    QList<Expected> got;
+    for (const PageItem& item : paginator.pages().front().items) {
+        if (item.kind == PageItemKind::Text)
+            got.append({item.text, item.color, item.font.name, 0});
+        else if (item.kind == PageItemKind::Picture && !got.isEmpty())
+            got.back().picture = item.picture.pixel(0, 0);
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(got[i].text, expected[i].text);
+        EXPECT_EQ(got[i].color, expected[i].color) << expected[i].text.toStdString();
+        EXPECT_EQ(got[i].font, expected[i].font) << expected[i].text.toStdString();
+        EXPECT_EQ(got[i].picture, expected[i].picture)
+            << expected[i].text.toStdString() << ": code 0 is the first picture, an empty code keeps the last";
+    }
+}
+
 // Amounts stay exact on their way through math results, zero tests and the
 // maturity schedule's yearly sums, whatever the regional settings.
 TEST_P(ReportLayoutTest, AmountsStayExactInEveryLocale)

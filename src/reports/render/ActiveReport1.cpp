@@ -263,6 +263,9 @@ void ActiveReport1::CopyControlProperties(const EngineControl& source, EngineCon
     destination.Alignment = source.Alignment;
     destination.CanGrow = source.CanGrow;
     destination.lineWidth = source.lineWidth;
+    destination.BorderColor = source.BorderColor;
+    destination.BorderStyle = source.BorderStyle;
+    destination.Shadow = source.Shadow;
     destination.DataField = source.DataField;
 }
 
