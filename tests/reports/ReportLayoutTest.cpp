@@ -563,6 +563,61 @@ TEST_P(ReportLayoutTest, PortfolioLinesAndIcons)
     }
 }
 
+TEST_P(ReportLayoutTest, ChartsReceiveTheirPoints)
+{
+    struct Placer : ReportChartPlacer {
+        void placeChart(ActiveReport1&, const ReportControl& row, const std::shared_ptr<ReportChartData>& chart) const override
+        {
+            placed << row.DataDesc + QStringLiteral(" in ") + chart->SectionName + QStringLiteral(" bound to ") + chart->ReportControl;
+        }
+        mutable QStringList placed;
+    } placer;
+    const auto chart = [](int section, const char* data, const char* label, int companion, const char* desc) {
+        ReportControl c = ctl(Kind::Chart, section, QString::fromLatin1(data), QString::fromLatin1(desc));
+        c.ChartGroup = QString::fromLatin1(label);
+        c.CompanionSection = companion;
+        return c;
+    };
+    Definition d{ReportGroupKind::Contact, 1, groupedSections(),
+                 {ctl(Kind::DataField, 3, "a.amount", "Amount"), ctl(Kind::Summary, 4, "SUM({a.amount},{a.g})", "Group"),
+                  ctl(Kind::Summary, 4, "PERCENT({a.amount},{a.g})", "Share"), ctl(Kind::Summary, 5, "SUM({a.amount})", "All"),
+                  chart(4, "SUM({a.amount},{a.g})", "", 4, "By group"), chart(5, "SUM({a.amount})", "", 5, "Overall"),
+                  chart(5, "a.amount", "a.name", 3, "By name"), chart(5, "PERCENT({a.amount})", "", 5, "Unbound")}};
+    auto def = stored(d);
+    ActiveReport1 report(m_fields);
+    report.SourceReport = def.get();
+    auto data = BuildReportLayout(*def, report, {.charts = &placer});
+    EXPECT_EQ(placer.placed, QStringList({"By group in GroupFooter1 bound to dbField1", "Overall in ReportFooter bound to dbField3",
+                                          "By name in ReportFooter bound to dbField0", "Unbound in ReportFooter bound to "}));
+    EXPECT_TRUE(report.notes().isEmpty()) << report.notes().join(u'\n').toStdString();
+    const QList<QVariantList> rows = {{"A", "x", 1}, {"A", "y", 2}, {"B", "z", 3}};
+    for (const QVariantList& row : rows) {
+        data->AddNew();
+        data->setCols(QStringLiteral("a.g"), row[0]);
+        data->setCols(QStringLiteral("a.name"), row[1]);
+        data->setCols(QStringLiteral("a.amount"), QVariant::fromValue(Currency::fromUnits(row[2].toInt())));
+    }
+    data->MoveFirst();
+    ReportPaginator paginator(report);
+    paginator.setShowErrors(false);
+    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+
+    using Point = ReportChartData::Point;
+    const QList<QList<Point>> expected = {
+        {{3, "A"}, {3, "B"}},
+        {{6, "Grand Total"}},
+        {{1, "x"}, {2, "y"}, {3, "z"}},
+        {},
+    };
+    ASSERT_EQ(report.Charts().size(), size_t(expected.size()));
+    for (int i = 0; i < expected.size(); ++i) {
+        QStringList got;
+        for (const Point& p : report.Charts()[size_t(i)]->points())
+            got << QStringLiteral("%1 %2").arg(p.value).arg(p.label);
+        EXPECT_EQ(report.Charts()[size_t(i)]->points(), expected[i]) << "chart " << i << ": " << got.join(u',').toStdString();
+    }
+}
+
 // Amounts stay exact on their way through math results, zero tests and the
 // maturity schedule's yearly sums, whatever the regional settings.
 TEST_P(ReportLayoutTest, AmountsStayExactInEveryLocale)

@@ -668,8 +668,67 @@ void ActiveReport1::FillReportControls(const FieldCollection* collection, int in
         return;
     EngineSection& sect = section(index);
     const bool showZero = !(index == Section::Detail && SourceReport && hidesZerosInDetail(SourceReport->ReportType()));
-    for (const auto& d : *collection)
+    for (const auto& d : *collection) {
         fillOne(*d, sect, index, summariesOnly, showZero);
+        feedCharts(*d, sect);
+    }
+}
+
+void ActiveReport1::AddChart(std::shared_ptr<ReportChartData> chart, const QString& companionSection)
+{
+    if (chart->DataField.left(3) == QStringLiteral("SUM")) {
+        QString column;
+        QString group;
+        ParseSummaryExpr(chart->DataField, column, group);
+        ReportField* found = nullptr;
+        if (FindSummaryField(column, group, false, found))
+            chart->ReportControl = found->ControlName;
+    } else if (const FieldCollection* collection = controls(companionSection)) {
+        for (const auto& d : *collection) {
+            if (d->FieldName == chart->DataField) {
+                chart->ReportControl = d->ControlName;
+                break;
+            }
+        }
+    }
+    m_charts.push_back(std::move(chart));
+}
+
+QString ActiveReport1::pointLabel(const QString& column) const
+{
+    if (column.isEmpty() || !onRow())
+        return {};
+    const QVariant v = cell(column);
+    QString field;
+    QString alias;
+    SplitTableField(column, field, alias);
+    const auto info = m_fields.field(alias, field);
+    if (info && isCodeType(info->type))
+        return m_fields.codeText(alias, field, v);
+    return FormatFieldValue(v, info ? info->type : FieldType::Text, -1, true);
+}
+
+void ActiveReport1::feedCharts(const ReportField& d, EngineSection& sect)
+{
+    for (const auto& chart : m_charts) {
+        if (chart->ReportControl != d.ControlName)
+            continue;
+        const EngineControl* control = sect.control(d.ControlName);
+        if (!control)
+            continue;
+        // The point is the value the control holds; a zero it does not show is still 0.
+        const auto value = ReportNumber::fromCell(control->Value);
+        if (!value)
+            throw ReportError(QStringLiteral("The chart of %1 is bound to %2, which shows \"%3\": not a number.")
+                                  .arg(chart->DataField, d.ControlName, control->DataValue));
+        QString label;
+        const ReportField* s = d.IsCalculated && m_summaries ? m_summaries->find(d.ControlName) : nullptr;
+        if (s)
+            label = s->SectionName.isEmpty() ? QStringLiteral("Grand Total") : pointLabel(s->SectionName);
+        else
+            label = pointLabel(chart->LabelField);
+        chart->AddPoint(value->toDouble(), label, 0);
+    }
 }
 
 void ActiveReport1::applySpecialLines(EngineControl& control)

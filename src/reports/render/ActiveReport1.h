@@ -2,6 +2,7 @@
 
 #include "catalog/RptContainer.h"
 #include "reports/render/EngineSection.h"
+#include "reports/render/ReportChartData.h"
 #include "reports/render/ReportField.h"
 #include "reports/render/ReportFieldSource.h"
 #include "reports/render/ReportPage.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavrell::shell {
 class ReportParameters;
@@ -107,6 +109,12 @@ public:
     bool FindReportField(const QString& field, ReportField*& found, bool findSummary) const;
     bool FindSummaryField(const QString& field, const QString& group, bool isPercent, ReportField*& found) const;
     EngineControl* FindControl(const ReportField& field);
+    /// Binds a chart to the control whose values it receives (a SUM chart to
+    /// the report's non-percentage summary of that column and group, any
+    /// other to the first control of `companionSection` showing its field)
+    /// and appends it to the charts; a chart nothing matches stays unbound.
+    void AddChart(std::shared_ptr<ReportChartData> chart, const QString& companionSection);
+    const std::vector<std::shared_ptr<ReportChartData>>& Charts() const { return m_charts; }
     /// Gives `destination` the look and the data binding of `source`; not its
     /// name, left position or summary settings.
     static void CopyControlProperties(const EngineControl& source, EngineControl& destination);
@@ -146,6 +154,8 @@ private:
     void mathResult(const ReportField& d, EngineControl& target, bool showZero);
     static QVariant maturityYearAmount(const catalog::RptContainer& container, const QString& controlName);
     void applySpecialLines(EngineControl& control);
+    void feedCharts(const ReportField& d, EngineSection& sect);
+    QString pointLabel(const QString& column) const;
     void ComputeGrandTotals();
     void AccumulateSummaries();
     void CloseGroupSummaries(int level);
@@ -173,6 +183,7 @@ private:
     qint32 m_detailCount = 0;
     mutable QHash<QString, int> m_columnCache;
     QStringList m_notes;
+    std::vector<std::shared_ptr<ReportChartData>> m_charts;
 };
 
 /// The paper of a definition: its paper size, orientation and margins.

@@ -330,12 +330,17 @@ void LayoutBuilder::chart(const Row& row, const ReportLayoutRequest& request)
     if (!category.isEmpty())
         m_data.AddField(category, false, true);
 
+    auto data = std::make_shared<ReportChartData>();
+    data->DataField = c.Data;
+    data->LabelField = c.ChartGroup;
+    data->SectionName = row.section;
+    m_report.AddChart(data, engineSection(c.CompanionSection));
     if (!request.charts) {
         m_report.note(QStringLiteral("Charts cannot be drawn yet; the chart of %1 is left out.")
                           .arg(c.DataDesc.isEmpty() ? c.Data : c.DataDesc));
         return;
     }
-    request.charts->placeChart(m_report, row.section, c, engineSection(c.CompanionSection), hidden.Name);
+    request.charts->placeChart(m_report, c, data);
 }
 
 void LayoutBuilder::math(const Row& row)

@@ -16,19 +16,21 @@ class ReportParameters;
 namespace tavrell::reports {
 
 class ActiveReport1;
+class ReportChartData;
 class ReportDef;
 struct EngineControl;
 
-/// Places the charts of a report. The layout builder hands every chart row
-/// here once it has registered the chart's hidden field (named `hiddenControl`
-/// in `section`) and declared its columns; the placer creates the chart and
-/// binds it. Without a placer a report's charts are left out and the run says so.
+/// Draws the charts placed on reports. The layout builder registers each
+/// chart row's hidden field, declares its columns, binds its
+/// `ReportChartData` to the control that feeds it (`ActiveReport1::AddChart`)
+/// and then hands the row here, so that the chart drawn on the page shows
+/// those points. Without a placer the points are still collected, the chart
+/// is not drawn, and the run says so.
 class ReportChartPlacer {
 public:
     virtual ~ReportChartPlacer() = default;
-    /// `companionSection` is the engine section whose values the chart collects.
-    virtual void placeChart(ActiveReport1& report, const QString& section, const ReportControl& row,
-                            const QString& companionSection, const QString& hiddenControl) const = 0;
+    virtual void placeChart(ActiveReport1& report, const ReportControl& row,
+                            const std::shared_ptr<ReportChartData>& chart) const = 0;
 };
 
 /// What a report run hands the layout builder beside the definition.
@@ -57,8 +59,8 @@ struct ReportLayoutRequest {
 /// the report (`ActiveReport1::notes`) and the build goes on: a picture that
 /// cannot be loaded (pictures are read from local files only), a control of
 /// a group footer whose header the definition lacks, a summary over an
-/// unknown column, a math operand that names no control, a chart when no
-/// placer is given. Runs straight through without yielding to the event loop.
+/// unknown column, a math operand that names no control, the drawing of a
+/// chart when no placer is given. Runs straight through without yielding to the event loop.
 /// Throws ReportError for a definition whose stored text breaks its format
 /// and DbError when its rows cannot be read.
 std::shared_ptr<catalog::RptContainer> BuildReportLayout(ReportDef& definition, ActiveReport1& report,
