@@ -407,6 +407,70 @@ TEST_P(ReportLayoutTest, WhatTheBuilderPlaces)
     }
 }
 
+TEST_P(ReportLayoutTest, KeyColumnsAndSortKeysByGroup)
+{
+    const QStringList portfolio = {"IsWhatIf", "IsMarketPrice", "IsNonStreet", "accounts.id", "products.id"};
+    const QStringList holdingsSort = {"sTitleForSort", "holdings.lPurchaseID", "products.secname", "holdings.sDateBought"};
+    struct Case {
+        ReportGroupKind group;
+        int type;
+        QStringList columns;
+        QStringList sortKeys;
+    };
+    const Case cases[] = {
+        {ReportGroupKind::Internal, 1, {}, {}},
+        {ReportGroupKind::Contact, 1, {"clients.id"}, {}},
+        {ReportGroupKind::Project, 1, {"clients.id", "projects.id"}, {}},
+        {ReportGroupKind::Billing, 1, {"clients.id", "billing.id"}, {}},
+        {ReportGroupKind::Other, 1, {}, {}},
+        {ReportGroupKind::Account, 1, {"clients.id", "accounts.id"}, {}},
+        {ReportGroupKind::Portfolio, 1, portfolio, {}},
+        {ReportGroupKind::Portfolio, 54, portfolio + QStringList{"sTitleForSort"}, holdingsSort},
+        {ReportGroupKind::Portfolio, 67, portfolio + QStringList{"sTitleForSort"}, holdingsSort},
+        {ReportGroupKind::Portfolio, 107, portfolio + QStringList{"heldbefore.whenheld"}, {}},
+        {ReportGroupKind::Product, 1, {"products.id"}, {}},
+        {ReportGroupKind::Daily, 1, {}, {}},
+        {ReportGroupKind::TradeBlotter, 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto def = stored({c.group, c.type, {sect("Detail")}, {ctl(Kind::DataField, 0, "a.name", "Name")}});
+        ActiveReport1 report(m_fields);
+        report.SourceReport = def.get();
+        auto data = BuildReportLayout(*def, report);
+        QStringList columns;
+        for (int i = 0; i < data->FieldCount(); ++i)
+            columns << data->fields(i);
+        QStringList sortKeys;
+        for (int i = 1; i <= data->SortFieldCount(); ++i)
+            sortKeys << data->SortField(i).SortField;
+        const QString name = QStringLiteral("group %1 type %2").arg(code(c.group)).arg(c.type);
+        EXPECT_EQ(columns, c.columns + QStringList{"a.name"}) << name.toStdString();
+        EXPECT_EQ(sortKeys, c.sortKeys) << name.toStdString();
+    }
+}
+
+TEST_P(ReportLayoutTest, AnEarlierReportsContainerIsEmptiedAndReused)
+{
+    struct Case { const char* name; ReportGroupKind group; bool reused; };
+    const Case cases[] = {{"contact report", ReportGroupKind::Contact, true},
+                          {"portfolio report", ReportGroupKind::Portfolio, false}};
+    for (const Case& c : cases) {
+        auto earlier = std::make_shared<catalog::RptContainer>();
+        earlier->AddField(QStringLiteral("old.column"));
+        earlier->AddNew();
+        earlier->AddSortField(QStringLiteral("old.column"), FieldType::Text);
+        auto def = stored({c.group, 1, {sect("Detail")}, {ctl(Kind::DataField, 0, "a.name", "Name")}});
+        ActiveReport1 report(m_fields);
+        report.SourceReport = def.get();
+        auto data = BuildReportLayout(*def, report, {.sharedData = earlier});
+        EXPECT_EQ(data == earlier, c.reused) << c.name;
+        EXPECT_EQ(data->RecordCount(), 0) << c.name;
+        EXPECT_EQ(data->columnIndex(QStringLiteral("old.column")), -1) << c.name;
+        EXPECT_GE(data->columnIndex(QStringLiteral("a.name")), 0) << c.name;
+        EXPECT_EQ(data->SortFieldCount(), 0) << c.name;
+    }
+}
+
 TEST(ReportLayoutMath, ResolvingMathExpressions)
 {
     const QList<ReportControl> rows = {ctl(Kind::Summary, 0, "SUM({a.amount},{a.g})", "Sum of group"),
