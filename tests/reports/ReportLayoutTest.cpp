@@ -27,7 +27,7 @@ using namespace tavrell::reports;
 
 namespace {
 
-const QVariant Null;
+const QVariant NullCell;
 using Kind = ReportControlKind;
 
 /// Table "a" of every type the cases show, the maturity schedule's
@@ -525,14 +525,14 @@ TEST_P(ReportLayoutTest, WhatTheFilledControlsShow)
          {{"A", "x", 1, money(0)}}, {"A", "x", "link 0:1", "$0.00"}},
         {"the zero date in an ordinary detail", 1, ReportGroupKind::Contact,
          detail({ctl(Kind::DataField, 3, "a.when", "When")}),
-         {{"A", "x", 1, Null, Null, Null, zeroDate}}, {"A", "x", "link 0:1", "12/30/1899"}},
+         {{"A", "x", 1, NullCell, NullCell, NullCell, zeroDate}}, {"A", "x", "link 0:1", "12/30/1899"}},
         {"the zero date in a Maturity Schedule detail", 52, ReportGroupKind::Portfolio,
          detail({ctl(Kind::DataField, 3, "a.when", "When")}),
-         {{"A", "x", 1, Null, Null, Null, zeroDate}}, {"A", "x", "link 0:1"}},
-        {"dates and Null cells", 1, ReportGroupKind::Contact,
+         {{"A", "x", 1, NullCell, NullCell, NullCell, zeroDate}}, {"A", "x", "link 0:1"}},
+        {"dates and NullCell cells", 1, ReportGroupKind::Contact,
          detail({ctl(Kind::DataField, 3, "a.when", "When"), ctl(Kind::DataField, 3, "a.amount", "Amount"),
                  ctl(Kind::DataField, 3, "a.qty", "Qty")}),
-         {{"A", "x", 1, Null, Null, Null, QDate(2026, 3, 2)}, {"A", "y", 2, money(150), Null, 2.25, Null}},
+         {{"A", "x", 1, NullCell, NullCell, NullCell, QDate(2026, 3, 2)}, {"A", "y", 2, money(150), NullCell, 2.25, NullCell}},
          {"A", "x", "link 0:1", "3/2/2026", "y", "link 0:2", "$1.50", "2.2500"}},
         {"PERCENT in the detail: 10, 30, 60", 1, ReportGroupKind::Contact,
          detail({ctl(Kind::Summary, 3, "PERCENT({a.amount})", "Share")}),
@@ -550,25 +550,25 @@ TEST_P(ReportLayoutTest, WhatTheFilledControlsShow)
         {"math: (a) + (b) * 100 with 1 and 2", 1, ReportGroupKind::Contact,
          {ctl(Kind::DataField, 3, "a.qty", "A"), ctl(Kind::DataField, 3, "a.other", "B"),
           ctl(Kind::MathResult, 3, "(A) + (B)* 100")},
-         {{"A", "x", 1, Null, 2, 1}}, {"A", "1.0000", "$2.00", "201.00"}},
+         {{"A", "x", 1, NullCell, 2, 1}}, {"A", "1.0000", "$2.00", "201.00"}},
         {"math: (a) - (b), a an amount", 1, ReportGroupKind::Contact,
          {ctl(Kind::DataField, 3, "a.amount", "A"), ctl(Kind::DataField, 3, "a.qty", "B"), ctl(Kind::MathResult, 3, "(A) - (B)")},
-         {{"A", "x", 1, money(500), Null, 7}}, {"A", "$5.00", "7.0000", "($2.00)"}},
+         {{"A", "x", 1, money(500), NullCell, 7}}, {"A", "$5.00", "7.0000", "($2.00)"}},
         {"math: divided by zero shows 0.00", 1, ReportGroupKind::Contact,
          {ctl(Kind::DataField, 3, "a.qty", "A"), ctl(Kind::DataField, 3, "a.other", "B"), ctl(Kind::MathResult, 3, "(A) / (B)")},
-         {{"A", "x", 1, Null, money(0), 4}}, {"A", "4.0000", "$0.00", "$0.00"}},
+         {{"A", "x", 1, NullCell, money(0), 4}}, {"A", "4.0000", "$0.00", "$0.00"}},
         {"math: an operand that shows nothing counts 0", 1, ReportGroupKind::Contact,
          {ctl(Kind::DataField, 3, "a.qty", "A"), ctl(Kind::DataField, 3, "a.other", "B"), ctl(Kind::MathResult, 3, "(A) * (B)")},
-         {{"A", "x", 1, Null, Null, 4}}, {"A", "4.0000", "$0.00"}},
+         {{"A", "x", 1, NullCell, NullCell, 4}}, {"A", "4.0000", "$0.00"}},
         {"math: the product is exact", 1, ReportGroupKind::Contact,
          {ctl(Kind::DataField, 3, "a.qty", "A"), ctl(Kind::DataField, 3, "a.amount", "B"), ctl(Kind::MathResult, 3, "(A) * (B)")},
-         {{"A", "x", 1, money(123456789), Null, 3}}, {"A", "3.0000", "$1,234,567.89", "$3,703,703.67"}},
+         {{"A", "x", 1, money(123456789), NullCell, 3}}, {"A", "3.0000", "$1,234,567.89", "$3,703,703.67"}},
         {"codes of a list: in it, and not", 1, ReportGroupKind::Contact,
          {ctl(Kind::DataField, 3, "a.code", "Code")},
-         {{"A", "x", 1, Null, Null, Null, Null, 3}, {"A", "y", 2, Null, Null, Null, Null, 9}}, {"A", "code 3"}},
-        {"a Null group value and Null amounts", 1, ReportGroupKind::Contact,
+         {{"A", "x", 1, NullCell, NullCell, NullCell, NullCell, 3}, {"A", "y", 2, NullCell, NullCell, NullCell, NullCell, 9}}, {"A", "code 3"}},
+        {"a NullCell group value and NullCell amounts", 1, ReportGroupKind::Contact,
          {ctl(Kind::Summary, 4, "SUM({a.amount},{a.g})", "Total"), ctl(Kind::Summary, 5, "SUM({a.amount})", "All")},
-         {{Null, "x", 1, Null}, {Null, "y", 2, money(200)}, {"B", "z", 3, money(100)}},
+         {{NullCell, "x", 1, NullCell}, {NullCell, "y", 2, money(200)}, {"B", "z", 3, money(100)}},
          {"$2.00", "B", "$1.00", "$3.00"}},
     };
     for (const Case& c : cases) {
@@ -594,7 +594,7 @@ TEST_P(ReportLayoutTest, PortfolioLinesAndIcons)
     report.SourceReport = def.get();
     auto data = BuildReportLayout(*def, report);
     struct Row { const char* line; bool whatIf; bool nonStreet; QVariant icon; };
-    const Row rows[] = {{"both marks", true, true, 0}, {"unmarked", false, false, 2}, {"what-if", true, false, Null}};
+    const Row rows[] = {{"both marks", true, true, 0}, {"unmarked", false, false, 2}, {"what-if", true, false, NullCell}};
     for (const Row& row : rows) {
         data->AddNew();
         data->setCols(QStringLiteral("a.g"), QString::fromLatin1(row.line));
@@ -706,13 +706,13 @@ TEST_P(ReportLayoutTest, AmountsStayExactInEveryLocale)
         Definition sum{ReportGroupKind::Contact, 1, {sect("ReportHeader"), sect("PageHeader", 0), sect("Detail")},
                        {ctl(Kind::DataField, 2, "a.amount", "A"), ctl(Kind::DataField, 2, "a.other", "B"),
                         ctl(Kind::MathResult, 2, "(A) + (B)")}};
-        const Run added = run(sum, columns, {{Null, "x", 1, money(1234567891), money(1)}});
+        const Run added = run(sum, columns, {{NullCell, "x", 1, money(1234567891), money(1)}});
         EXPECT_EQ(added.texts, c.sum) << c.name << ": got " << added.texts.join(u'|').toStdString();
 
         Definition tiny{ReportGroupKind::Portfolio, 54, {sect("ReportHeader"), sect("PageHeader", 0), sect("Detail")},
                         {ctl(Kind::DataField, 2, "a.qty", "Q")}};
-        const Run shown = run(tiny, columns, {{Null, "x", 1, Null, Null, QVariant::fromValue(*DecimalNumber::parse("0.00004", QLocale::c()))},
-                                              {Null, "y", 2, Null, Null, 0}});
+        const Run shown = run(tiny, columns, {{NullCell, "x", 1, NullCell, NullCell, QVariant::fromValue(*DecimalNumber::parse("0.00004", QLocale::c()))},
+                                              {NullCell, "y", 2, NullCell, NullCell, 0}});
         EXPECT_EQ(shown.texts, c.tiny) << c.name << ": got " << shown.texts.join(u'|').toStdString();
     }
 
