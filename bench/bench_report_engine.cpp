@@ -2,15 +2,20 @@
 // group levels (employee, person type, individual or company), about ninety
 // pages. Measures the layout with a PDF written to a file, the first page in
 // the viewer, and as yardstick one pass that formats every cell of the same
-// container, the least any renderer does.
+// container, the least any renderer does. Reports built from stored
+// definitions: the build of a definition of 300 controls (goal: under 30 ms)
+// and the filling of a hundred pages of twenty controls a detail (goal: under
+// 2 s).
 #include "OfficeData.h"
 
 #include "catalog/RptContainer.h"
 #include "foundation/Currency.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/RecSet.h"
 #include "reports/model/ReportDef.h"
 #include "reports/render/ActiveReport1.h"
 #include "reports/render/PagePainter.h"
+#include "reports/render/ReportLayout.h"
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ui/ReportViewer.h"
 
@@ -40,9 +45,9 @@ public:
         m_fields.insert(QStringLiteral("c.Field1"), {FieldType::Text});
         m_fields.insert(QStringLiteral("c.PHome"), {FieldType::Text});
         m_fields.insert(QStringLiteral("c.fee"), {FieldType::Currency, 2});
-        m_fields.insert(QStringLiteral("rf.ReportTitle"), {FieldType::Text});
-        m_fields.insert(QStringLiteral("rf.PageNumber"), {29});
-        m_fields.insert(QStringLiteral("rf.PageCount"), {29});
+        m_fields.insert(QStringLiteral("reportfields.ReportTitle"), {FieldType::Text});
+        m_fields.insert(QStringLiteral("reportfields.PageNumber"), {29});
+        m_fields.insert(QStringLiteral("reportfields.PageCount"), {29});
     }
     std::optional<ReportFieldInfo> field(const QString& alias, const QString& name) const override
     {
@@ -51,8 +56,8 @@ public:
     }
     QList<ReportFieldColumn> reportFields() const override
     {
-        return {{QStringLiteral("rf.ReportTitle"), 0}, {QStringLiteral("rf.PageNumber"), 29},
-                {QStringLiteral("rf.PageCount"), 29}};
+        return {{QStringLiteral("reportfields.ReportTitle"), 0}, {QStringLiteral("reportfields.PageNumber"), 29},
+                {QStringLiteral("reportfields.PageCount"), 29}};
     }
     QString codeText(const QString&, const QString&, const QVariant&) const override { return {}; }
     QImage codeImage(const QString&, const QString&, int) const override { return {}; }
@@ -133,7 +138,7 @@ struct ContactReport {
             report.AddControl({.section = section, .control = name, .field = column, .calculated = true});
         };
         section(QStringLiteral("ReportHeader"), 500);
-        field(QStringLiteral("ReportHeader"), QStringLiteral("txtTitle"), QStringLiteral("rf.ReportTitle"), 0, 6000, true,
+        field(QStringLiteral("ReportHeader"), QStringLiteral("txtTitle"), QStringLiteral("reportfields.ReportTitle"), 0, 6000, true,
               true);
         section(QStringLiteral("PageHeader"), 300);
         const QStringList groups = {QStringLiteral("c.userid"), QStringLiteral("c.PersType"), QStringLiteral("c.kind")};
@@ -233,6 +238,175 @@ void BM_ReportViewerFirstPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReportViewerFirstPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// ---- reports built from stored definitions --------------------------------
+
+ReportControl placed(ReportControlKind kind, int section, const QString& data, const QString& desc, int left, int width)
+{
+    ReportControl c;
+    c.Name = QStringLiteral("c");
+    c.ControlType = kind;
+    c.ContainerIndex = section;
+    c.Data = data;
+    c.DataDesc = desc;
+    c.RelLeft = left;
+    c.Width = width;
+    c.Height = 200;
+    c.BackColor = 16777215;
+    c.FontName = QStringLiteral("Arial");
+    c.FontSize = 8;
+    return c;
+}
+
+ReportSection stored(const char* name, qint32 height, const QString& data = QStringLiteral("Section"),
+                     const QString& desc = {})
+{
+    ReportSection s;
+    s.Name = QString::fromLatin1(name);
+    s.Height = height;
+    s.Data = data;
+    s.DataDesc = desc;
+    s.BackColor = 16777215;
+    return s;
+}
+
+/// An office with two stored definitions: one of 300 controls over every
+/// section, and one whose detail shows twenty controls.
+struct StoredReports {
+    StoredReports()
+    {
+        bench::OfficeData::createOffice(db, dir.filePath(QStringLiteral("office.db")));
+        db.setCurrentUserId(1);
+        const QList<ReportSection> sections = {
+            stored("ReportHeader", 500), stored("PageHeader", 300),
+            stored("GroupHeader1", 300, QStringLiteral("c.userid"), QStringLiteral("Employee")), stored("Detail", 280),
+            stored("GroupFooter1", 300), stored("ReportFooter", 300), stored("PageFooter", 250)};
+        const QStringList columns = {QStringLiteral("c.Name"), QStringLiteral("c.Field1"), QStringLiteral("c.PHome"),
+                                     QStringLiteral("c.fee"), QStringLiteral("c.PersType")};
+        const QStringList descriptions = {QStringLiteral("Name"), QStringLiteral("Company"), QStringLiteral("Phone"),
+                                          QStringLiteral("Fee"), QStringLiteral("Type")};
+
+        QList<ReportControl> large;
+        for (int i = 0; i < 300; ++i) {
+            const int section = i % 7;
+            const int left = (i / 7) * 250;
+            switch (i % 6) {
+            case 0: large << placed(ReportControlKind::Label, section, QStringLiteral("Label %1").arg(i), {}, left, 240); break;
+            case 1:
+            case 2: large << placed(ReportControlKind::DataField, section, columns[i % 5], descriptions[i % 5], left, 240); break;
+            case 3: large << placed(ReportControlKind::Summary, section, QStringLiteral("SUM({c.fee},{c.userid})"),
+                                    QStringLiteral("Fee total"), left, 240); break;
+            case 4: large << placed(ReportControlKind::Line, section, {}, {}, left, 240); break;
+            default: large << placed(ReportControlKind::MathResult, section, QStringLiteral("(Fee total) / (Fee)* 100"),
+                                     {}, left, 240); break;
+            }
+        }
+        largeId = save(QStringLiteral("Three hundred controls"), sections, large);
+
+        QList<ReportControl> wide = {placed(ReportControlKind::ReportField, 0, QStringLiteral("ReportTitle"), QStringLiteral("Title"), 0, 6000),
+                                     placed(ReportControlKind::DataField, 2, QStringLiteral("c.userid"), QStringLiteral("Employee"), 0, 2000),
+                                     placed(ReportControlKind::Summary, 4, QStringLiteral("SUM({c.fee},{c.userid})"), QStringLiteral("Fee total"), 8000, 1500),
+                                     placed(ReportControlKind::Summary, 5, QStringLiteral("SUM({c.fee})"), QStringLiteral("All fees"), 8000, 1500),
+                                     placed(ReportControlKind::ReportField, 6, QStringLiteral("PageNumber"), QStringLiteral("Page"), 0, 1000)};
+        for (int i = 0; i < 20; ++i) {
+            const int left = i * 500;
+            if (i % 5 == 3)
+                wide << placed(ReportControlKind::Summary, 3, QStringLiteral("PERCENT({c.fee})"), QStringLiteral("Share"), left, 480);
+            else if (i % 5 == 4)
+                wide << placed(ReportControlKind::MathResult, 3, QStringLiteral("(Fee) + (Fee)"), {}, left, 480);
+            else
+                wide << placed(ReportControlKind::DataField, 3, columns[i % 5], descriptions[i % 5], left, 480);
+        }
+        wideId = save(QStringLiteral("Twenty controls a detail"), sections, wide);
+    }
+
+    qint32 save(const QString& name, const QList<ReportSection>& sections, const QList<ReportControl>& controls)
+    {
+        ReportDef def(db);
+        def.setName(name);
+        def.setUserID(QStringLiteral("1"));
+        def.setReportType(ReportKind{1});
+        def.setReportGroup(ReportGroupKind::Internal);
+        def.TopMargin = def.BottomMargin = def.LeftMargin = def.RightMargin = 0.5;
+        for (const ReportSection& s : sections) {
+            int at = -1;
+            def.AddSection(s, at);
+        }
+        def.Save(true, controls);
+        return def.id();
+    }
+
+    std::unique_ptr<ReportDef> load(qint32 id)
+    {
+        auto def = std::make_unique<ReportDef>(db);
+        auto header = db.OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id});
+        def->Load(*header);
+        def->StartLoad();  // reads the rows once; a run reuses them
+        return def;
+    }
+
+    QTemporaryDir dir;
+    DBase db;
+    qint32 largeId = 0;
+    qint32 wideId = 0;
+};
+
+StoredReports& storedReports()
+{
+    static StoredReports reports;
+    return reports;
+}
+
+void BM_BuildLayoutOf300Controls(benchmark::State& state)
+{
+    StoredReports& stored = storedReports();
+    auto def = stored.load(stored.largeId);
+    ContactFields fields;
+    int controls = 0;
+    for (auto _ : state) {
+        ActiveReport1 report(fields);
+        report.SourceReport = def.get();
+        auto data = BuildReportLayout(*def, report);
+        controls = 0;
+        for (int i = 0; i < SectionCount; ++i)
+            controls += int(report.section(i).controls().size());
+        benchmark::DoNotOptimize(data.get());
+    }
+    state.counters["controls"] = controls;
+}
+BENCHMARK(BM_BuildLayoutOf300Controls)->Unit(benchmark::kMillisecond);
+
+void BM_FillHundredPagesFromADefinition(benchmark::State& state)
+{
+    StoredReports& stored = storedReports();
+    auto def = stored.load(stored.wideId);
+    Office& o = office();
+    ContactFields fields;
+    size_t pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ActiveReport1 report(fields);
+        report.SourceReport = def.get();
+        auto data = BuildReportLayout(*def, report);
+        data->CopyFields(o.data);
+        for (o.data.MoveFirst(); !o.data.eof(); o.data.MoveNext()) {
+            data->AddNew();
+            data->CopyData(o.data);
+        }
+        data->MoveFirst();
+        state.ResumeTiming();
+        ReportPaginator paginator(report);
+        paginator.setShowErrors(false);
+        if (!paginator.runToEnd()) {
+            state.SkipWithError(paginator.errorText().toStdString().c_str());
+            return;
+        }
+        pages = paginator.pages().size();
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["rows"] = Rows;
+}
+BENCHMARK(BM_FillHundredPagesFromADefinition)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Yardstick: format every cell of the container once.
 void BM_Yardstick_FormatEveryCell(benchmark::State& state)

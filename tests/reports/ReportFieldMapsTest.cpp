@@ -1,7 +1,9 @@
 #include "OfficeDictionary.h"
 #include "catalog/CatalogError.h"
 #include "catalog/RptContainer.h"
+#include "reports/model/ReportError.h"
 #include "reports/model/ReportFieldMaps.h"
+#include "reports/render/CatalogueFieldSource.h"
 
 #include <gtest/gtest.h>
 
@@ -414,4 +416,38 @@ TEST_F(Catalogue, AQueryOfAMapBringsTheColumnsItsFieldsNeed)
     for (int i = 1; i <= report.ItemCount(); ++i)
         columns += report.GetField(i)->DataType() != FieldType::PageCounter;
     EXPECT_EQ(columns, 16);
+}
+
+TEST_F(Catalogue, AReportRunReadsItsFieldsThroughTheCatalogue)
+{
+    const CatalogueFieldSource source(maps);
+    struct Case { const char* alias; const char* name; bool known; };
+    const Case cases[] = {
+        {"reportfields", "PageNumber", true}, {"billtrans", "Type", true}, {"lists", "ListType", true},
+        {"BILLTRANS", "type", true}, {"billtrans", "nothing", false}, {"nothing", "Type", false}, {"billtrans", "", false},
+    };
+    for (const Case& c : cases) {
+        const auto info = source.field(QString::fromLatin1(c.alias), QString::fromLatin1(c.name));
+        ASSERT_EQ(info.has_value(), c.known) << c.alias << "." << c.name;
+        if (!info)
+            continue;
+        const FieldMap& m = map(c.alias);
+        const auto f = m.GetField(QString::fromLatin1(c.name));
+        EXPECT_EQ(info->type, f->DataType()) << c.alias << "." << c.name;
+        EXPECT_EQ(info->decimals, f->NumberDecimals) << c.alias << "." << c.name;
+        EXPECT_EQ(info->isLink, f->IsLink) << c.alias << "." << c.name;
+        EXPECT_EQ(info->recordType, m.RecordType) << c.alias << "." << c.name;
+    }
+    EXPECT_EQ(source.field("reportfields", "PageNumber")->type, FieldType::PageCounter);
+
+    const QList<ReportFieldColumn> fields = source.reportFields();
+    ASSERT_EQ(fields.size(), map("reportfields").ItemCount());
+    EXPECT_EQ(fields.front().column, QStringLiteral("reportfields.ReportTitle"));
+
+    EXPECT_EQ(source.codeText("billtrans", "Type", 10), QStringLiteral("Opening Balance"));
+    EXPECT_EQ(source.codeText("billtrans", "Type", 99), QString());
+    EXPECT_EQ(source.codeText("nothing", "Type", 1), QString());
+    EXPECT_EQ(source.codeImage("lists", "ListType", 1).size(), QSize(16, 16));
+    EXPECT_THROW(source.codeImage("lists", "ListType", 6), ReportError);
+    EXPECT_THROW(source.codeImage("billtrans", "Type", 1), ReportError) << "a field without pictures";
 }

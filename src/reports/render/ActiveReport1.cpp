@@ -263,6 +263,9 @@ void ActiveReport1::CopyControlProperties(const EngineControl& source, EngineCon
     destination.Alignment = source.Alignment;
     destination.CanGrow = source.CanGrow;
     destination.lineWidth = source.lineWidth;
+    destination.BorderColor = source.BorderColor;
+    destination.BorderStyle = source.BorderStyle;
+    destination.Shadow = source.Shadow;
     destination.DataField = source.DataField;
 }
 
@@ -553,10 +556,11 @@ bool ActiveReport1::onRow() const
 ReportNumber ActiveReport1::summedValue(const ReportField& s) const
 {
     if (s.FieldType == FieldType::QuantityAmount) {
-        const QVariant year = GetMaturityYearValue(*ReportData, s.ControlName);
-        if (const auto n = ReportNumber::fromText(year.toString()))
+        // The row's amount itself, not the text it shows: amounts add exactly in any locale.
+        const QVariant amount = maturityYearAmount(*ReportData, s.ControlName);
+        if (const auto n = ReportNumber::fromCell(amount))
             return *n;
-        throw ReportError(QStringLiteral("The maturity value %1 of %2 is not a number.").arg(year.toString(), s.ControlName));
+        throw ReportError(QStringLiteral("The maturity value %1 of %2 is not a number.").arg(VariantText(amount), s.ControlName));
     }
     const QVariant v = cell(s.FieldName);
     if (const auto n = ReportNumber::fromCell(v))
@@ -664,8 +668,67 @@ void ActiveReport1::FillReportControls(const FieldCollection* collection, int in
         return;
     EngineSection& sect = section(index);
     const bool showZero = !(index == Section::Detail && SourceReport && hidesZerosInDetail(SourceReport->ReportType()));
-    for (const auto& d : *collection)
+    for (const auto& d : *collection) {
         fillOne(*d, sect, index, summariesOnly, showZero);
+        feedCharts(*d, sect);
+    }
+}
+
+void ActiveReport1::AddChart(std::shared_ptr<ReportChartData> chart, const QString& companionSection)
+{
+    if (chart->DataField.left(3) == QStringLiteral("SUM")) {
+        QString column;
+        QString group;
+        ParseSummaryExpr(chart->DataField, column, group);
+        ReportField* found = nullptr;
+        if (FindSummaryField(column, group, false, found))
+            chart->ReportControl = found->ControlName;
+    } else if (const FieldCollection* collection = controls(companionSection)) {
+        for (const auto& d : *collection) {
+            if (d->FieldName == chart->DataField) {
+                chart->ReportControl = d->ControlName;
+                break;
+            }
+        }
+    }
+    m_charts.push_back(std::move(chart));
+}
+
+QString ActiveReport1::pointLabel(const QString& column) const
+{
+    if (column.isEmpty() || !onRow())
+        return {};
+    const QVariant v = cell(column);
+    QString field;
+    QString alias;
+    SplitTableField(column, field, alias);
+    const auto info = m_fields.field(alias, field);
+    if (info && isCodeType(info->type))
+        return m_fields.codeText(alias, field, v);
+    return FormatFieldValue(v, info ? info->type : FieldType::Text, -1, true);
+}
+
+void ActiveReport1::feedCharts(const ReportField& d, EngineSection& sect)
+{
+    for (const auto& chart : m_charts) {
+        if (chart->ReportControl != d.ControlName)
+            continue;
+        const EngineControl* control = sect.control(d.ControlName);
+        if (!control)
+            continue;
+        // The point is the value the control holds; a zero it does not show is still 0.
+        const auto value = ReportNumber::fromCell(control->Value);
+        if (!value)
+            throw ReportError(QStringLiteral("The chart of %1 is bound to %2, which shows \"%3\": not a number.")
+                                  .arg(chart->DataField, d.ControlName, control->DataValue));
+        QString label;
+        const ReportField* s = d.IsCalculated && m_summaries ? m_summaries->find(d.ControlName) : nullptr;
+        if (s)
+            label = s->SectionName.isEmpty() ? QStringLiteral("Grand Total") : pointLabel(s->SectionName);
+        else
+            label = pointLabel(chart->LabelField);
+        chart->AddPoint(value->toDouble(), label, 0);
+    }
 }
 
 void ActiveReport1::applySpecialLines(EngineControl& control)
@@ -695,6 +758,10 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
         return;
     if (!control)
         throw ReportError(QStringLiteral("The section %1 has no control %2.").arg(sect.Name, d.ControlName));
+    auto show = [control](const QString& text, const QVariant& value) {
+        control->DataValue = text;
+        control->Value = value;
+    };
 
     if (d.IsCalculated) {
         const ReportField* s = m_summaries ? m_summaries->find(d.ControlName) : nullptr;
@@ -716,14 +783,16 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
                     value = s->CalcValue.toDouble() / s->GrandTotal.toDouble() * 100;
                 }
             }
-            control->DataValue = FormatFieldValue(ReportNumber::fromDouble(value).toVariant(), FieldType::Number, 2, showZero);
+            const QVariant shown = ReportNumber::fromDouble(value).toVariant();
+            show(FormatFieldValue(shown, FieldType::Number, 2, showZero), shown);
         } else {
             const ReportNumber& value = s->SectionName.isEmpty() ? s->GrandTotal : s->CalcValue;
             QString field;
             QString alias;
             SplitTableField(d.FieldName, field, alias);
             const auto info = m_fields.field(alias, field);
-            control->DataValue = FormatFieldValue(value.toVariant(), d.FieldType, info ? info->decimals : -1, showZero);
+            show(FormatFieldValue(value.toVariant(), d.FieldType, info ? info->decimals : -1, showZero),
+                 value.toVariant());
         }
         return;
     }
@@ -731,12 +800,11 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
         return;
     if (d.IsReportField) {
         const QVariant v = m_reportFieldData->Cols(d.FieldName);
-        control->DataValue = d.FieldType == FieldType::LongDateReport ? v.toString()
-                                                                      : FormatFieldValue(v, d.FieldType, -1, showZero);
+        show(d.FieldType == FieldType::LongDateReport ? v.toString() : FormatFieldValue(v, d.FieldType, -1, showZero), v);
         return;
     }
     if (d.IsOperation) {
-        control->DataValue = mathResult(d, showZero);
+        mathResult(d, *control, showZero);
         return;
     }
     if (!onRow())
@@ -746,38 +814,46 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
     SplitTableField(d.FieldName, field, alias);
     switch (d.FieldType) {
     case FieldType::ListCode:
-    case FieldType::FixedListCode:
-        control->DataValue = m_fields.codeText(alias, field, cell(d.FieldName));
+    case FieldType::FixedListCode: {
+        const QString text = m_fields.codeText(alias, field, cell(d.FieldName));
+        show(text, text);
         return;
+    }
     case FieldType::IconCode: {
         const QVariant v = cell(d.FieldName);
         if (v.isValid() && !v.isNull() && !v.toString().isEmpty())
             control->Picture = m_fields.codeImage(alias, field, v.toInt() + 1);
         return;
     }
-    case FieldType::QuantityAmount:
-        control->DataValue = GetMaturityYearValue(*ReportData, d.ControlName).toString();
+    case FieldType::QuantityAmount: {
+        const QVariant amount = maturityYearAmount(*ReportData, d.ControlName);
+        show(GetMaturityYearValue(*ReportData, d.ControlName).toString(), amount);
         return;
+    }
     default:
         break;
     }
     const QVariant v = cell(d.FieldName);
     if (!showZero && d.FieldType == FieldType::Date && isZeroDate(v)) {
-        control->DataValue.clear();
+        show(QString(), v);
         return;
     }
     const auto info = m_fields.field(alias, field);
-    control->DataValue = FormatFieldValue(v, d.FieldType, info ? info->decimals : -1, showZero);
-    if (info && info->isLink)
-        control->Hyperlink = QString::number(info->recordType) + u':' + VariantText(cell(alias + QStringLiteral(".id")));
+    show(FormatFieldValue(v, d.FieldType, info ? info->decimals : -1, showZero), v);
+    // A row without its table's id column has nothing to open: no link rather than a stopped run.
+    const QString idColumn = alias + QStringLiteral(".id");
+    if (info && info->isLink && ReportData->columnIndex(idColumn) >= 0)
+        control->Hyperlink = QString::number(info->recordType) + u':' + VariantText(cell(idColumn));
 }
 
-QString ActiveReport1::mathResult(const ReportField& d, bool showZero)
+void ActiveReport1::mathResult(const ReportField& d, EngineControl& target, bool showZero)
 {
     const auto expr = ParseMathExpr(d.FieldName);
     if (!expr)
         throw ReportError(QStringLiteral("The math result %1 cannot be read: %2").arg(d.ControlName, d.FieldName));
-    struct Operand { ReportNumber value; FieldTypeCode type = 0; };
+    struct Operand { ReportNumber value; FieldTypeCode type = 0; bool found = false; };
+    // Operands are read from the values their controls hold, never from the
+    // text they show (currency symbols, grouping, the locale's decimal mark).
     auto operand = [this](const QString& text) {
         Operand result;
         ReportField* desc = nullptr;
@@ -793,8 +869,9 @@ QString ActiveReport1::mathResult(const ReportField& d, bool showZero)
         }
         const EngineControl* control = desc ? FindControl(*desc) : nullptr;
         if (!control)
-            throw ReportError(QStringLiteral("The math operand %1 names no control of the report.").arg(text));
-        const auto n = ReportNumber::fromText(control->DataValue);
+            return result;
+        result.found = true;
+        const auto n = ReportNumber::fromCell(control->Value);
         if (!n)
             throw ReportError(QStringLiteral("The math operand %1 shows \"%2\", which is not a number.")
                                   .arg(text, control->DataValue));
@@ -803,37 +880,59 @@ QString ActiveReport1::mathResult(const ReportField& d, bool showZero)
     };
     const Operand a = operand(expr->first);
     const Operand b = operand(expr->second);
+    if (!a.found || !b.found) {
+        note(QStringLiteral("The math result %1 names %2, which is no control of the report; it is left empty.")
+                 .arg(d.ControlName, !a.found ? expr->first : expr->second));
+        target.DataValue.clear();
+        target.Value = QVariant();
+        return;
+    }
     const FieldTypeCode type = expr->isPercent ? FieldType::Number
                              : (a.type == FieldType::Currency || b.type == FieldType::Currency) ? FieldType::Currency
                                                                                                 : FieldType::Number;
     const int m = expr->isPercent ? 100 : 1;
-    QVariant value;
+    ReportNumber value;
     switch (expr->op.unicode()) {
     case u'+':
-        value = (a.value + b.value.times(m)).toVariant();
+        value = a.value + b.value.times(m);
         break;
     case u'-':
-        value = (a.value - b.value.times(m)).toVariant();
+        value = a.value - b.value.times(m);
         break;
     case u'*':
-        value = ReportNumber::fromDouble(a.value.toDouble() * b.value.toDouble() * m).toVariant();
+        value = (a.value * b.value).times(m);
         break;
     default:
-        value = b.value.isZero() ? ReportNumber{}.toVariant()
-                                 : ReportNumber::fromDouble(a.value.toDouble() / b.value.toDouble() * m).toVariant();
+        // A division by zero shows 0, as a percentage of a zero total does.
+        value = a.value.dividedBy(b.value).value_or(ReportNumber{}).times(m);
         break;
     }
-    return FormatFieldValue(value, type, 2, showZero);
+    target.Value = value.toVariant();
+    target.DataValue = FormatFieldValue(target.Value, type, 2, showZero);
 }
 
-QVariant ActiveReport1::GetMaturityYearValue(const catalog::RptContainer& container, const QString& controlName)
+void ActiveReport1::note(const QString& text)
+{
+    if (!m_notes.contains(text))
+        m_notes.append(text);
+}
+
+QVariant ActiveReport1::maturityYearAmount(const catalog::RptContainer& container, const QString& controlName)
 {
     if (controlName.left(9) != QStringLiteral("YearValue"))
         return {};
     const int year = controlName.right(4).toInt();
     if (container.Cols(QStringLiteral("maturitypos.nMaturityYear")).toInt() == year)
-        return FormatFieldValue(container.Cols(QStringLiteral("maturitypos.fDispQuant")), FieldType::Currency, -1, true);
+        return container.Cols(QStringLiteral("maturitypos.fDispQuant"));
     return QString();
+}
+
+QVariant ActiveReport1::GetMaturityYearValue(const catalog::RptContainer& container, const QString& controlName)
+{
+    const QVariant amount = maturityYearAmount(container, controlName);
+    if (!amount.isValid() || amount.typeId() == QMetaType::QString)
+        return amount;
+    return FormatFieldValue(amount, FieldType::Currency, -1, true);
 }
 
 PageSetup pageSetupOf(const ReportDef& definition)

@@ -2,6 +2,7 @@
 
 #include "catalog/RptContainer.h"
 #include "reports/render/EngineSection.h"
+#include "reports/render/ReportChartData.h"
 #include "reports/render/ReportField.h"
 #include "reports/render/ReportFieldSource.h"
 #include "reports/render/ReportPage.h"
@@ -10,10 +11,16 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
+
+namespace tavrell::shell {
+class ReportParameters;
+}
 
 namespace tavrell::reports {
 
@@ -76,6 +83,10 @@ public:
     const ReportDef* SourceReport = nullptr;  ///< the definition run; not owned
     ReportRunInfo runInfo;
     PageSetup paper;
+    QString Caption;           ///< the definition's name, as the layout sets it
+    qint32 PrintWidth = 0;     ///< twips; 0 until a layout sets it
+    /// Where the report's tables' fields are described.
+    const ReportFieldSource& fieldSource() const { return m_fields; }
     /// One row of report-field values, filled at report start; released at report end.
     catalog::RptContainer* ReportFieldData() const { return m_reportFieldData.get(); }
 
@@ -98,6 +109,12 @@ public:
     bool FindReportField(const QString& field, ReportField*& found, bool findSummary) const;
     bool FindSummaryField(const QString& field, const QString& group, bool isPercent, ReportField*& found) const;
     EngineControl* FindControl(const ReportField& field);
+    /// Binds a chart to the control whose values it receives (a SUM chart to
+    /// the report's non-percentage summary of that column and group, any
+    /// other to the first control of `companionSection` showing its field)
+    /// and appends it to the charts; a chart nothing matches stays unbound.
+    void AddChart(std::shared_ptr<ReportChartData> chart, const QString& companionSection);
+    const std::vector<std::shared_ptr<ReportChartData>>& Charts() const { return m_charts; }
     /// Gives `destination` the look and the data binding of `source`; not its
     /// name, left position or summary settings.
     static void CopyControlProperties(const EngineControl& source, EngineControl& destination);
@@ -121,12 +138,24 @@ public:
     /// year, an empty value for any other control name.
     static QVariant GetMaturityYearValue(const catalog::RptContainer& container, const QString& controlName);
 
+    /// What a run leaves out and goes on without (a picture that cannot be
+    /// loaded, a math operand that names no control): each once, in the order
+    /// met. The paginator shows them in one message when the run ends.
+    void note(const QString& text);
+    const QStringList& notes() const { return m_notes; }
+
+    /// The run parameters, as the layout hands them on; not owned.
+    const shell::ReportParameters* QMRParameters = nullptr;
+
 private:
     FieldCollection* headerCollection(int level) const;
     void FillReportControls(const FieldCollection* collection, int sectionIndex, bool summariesOnly);
     void fillOne(const ReportField& d, EngineSection& sect, int sectionIndex, bool summariesOnly, bool showZero);
-    QString mathResult(const ReportField& d, bool showZero);
+    void mathResult(const ReportField& d, EngineControl& target, bool showZero);
+    static QVariant maturityYearAmount(const catalog::RptContainer& container, const QString& controlName);
     void applySpecialLines(EngineControl& control);
+    void feedCharts(const ReportField& d, EngineSection& sect);
+    QString pointLabel(const QString& column) const;
     void ComputeGrandTotals();
     void AccumulateSummaries();
     void CloseGroupSummaries(int level);
@@ -153,6 +182,8 @@ private:
     bool m_firstG3Format = false;
     qint32 m_detailCount = 0;
     mutable QHash<QString, int> m_columnCache;
+    QStringList m_notes;
+    std::vector<std::shared_ptr<ReportChartData>> m_charts;
 };
 
 /// The paper of a definition: its paper size, orientation and margins.

@@ -30,6 +30,9 @@ struct EngineControl {
     QRect box;
     QString DataField;        ///< the column a data field is bound to
     QString DataValue;        ///< a data field's text, or a label's caption
+    /// The value a data field shows, kept beside its text: math results read
+    /// their operands here, never back from the text. Invalid until filled.
+    QVariant Value;
     QString Hyperlink;
     QImage Picture;
     ReportFont Font;
@@ -40,6 +43,10 @@ struct EngineControl {
     bool CanGrow = false;     ///< a data field grows downwards to show all of its text
     bool Visible = true;
     qint32 lineWidth = 15;
+    qint32 BorderColor = 0;
+    /// Line styles of the bottom, top, left and right border sides; 0 draws no side.
+    std::array<qint32, 4> BorderStyle{};
+    bool Shadow = false;
     PageCounter counter = PageCounter::None;  ///< "PageNumber" or "PageCount", filled by the engine
     qint32 SummaryType = 0;   ///< 1 whole report, 3 per group, 4 page count
     QString SummaryGroup;
@@ -54,6 +61,7 @@ class EngineSection {
 public:
     QString Name;
     qint32 Height = 0;
+    qint32 BackColor = 0xFFFFFF;  ///< painted across the print width unless white
     bool Visible = true;
     bool CanShrink = false;
     bool KeepTogether = false;  ///< the layout switch: an instance is not split over two pages

@@ -78,6 +78,30 @@ ReportNumber ReportNumber::fromDouble(double value)
     return fromCell(QVariant(value)).value_or(ReportNumber{});
 }
 
+ReportNumber ReportNumber::operator*(const ReportNumber& other) const
+{
+    return fromDecimal(toDecimal().times(other.toDecimal())).value_or(ReportNumber{});
+}
+
+std::optional<ReportNumber> ReportNumber::dividedBy(const ReportNumber& divisor) const
+{
+    if (divisor.m_raw == 0)
+        return std::nullopt;
+    // Beyond 10^30 the scaled dividend leaves 128 bits; no report amount comes near it.
+    constexpr ReportInt128 limit = ReportInt128(1000000000000000LL) * ReportInt128(1000000000000000LL);
+    if (m_raw >= limit || m_raw <= -limit)
+        return fromDouble(toDouble() / divisor.toDouble());
+    const bool negative = (m_raw < 0) != (divisor.m_raw < 0);
+    const ReportInt128 dividend = (m_raw < 0 ? -m_raw : m_raw) * scale;
+    const ReportInt128 by = divisor.m_raw < 0 ? -divisor.m_raw : divisor.m_raw;
+    ReportInt128 quotient = dividend / by;
+    if ((dividend % by) * 2 >= by)
+        ++quotient;
+    ReportNumber n;
+    n.m_raw = negative ? -quotient : quotient;
+    return n;
+}
+
 double ReportNumber::toDouble() const
 {
     return static_cast<double>(static_cast<long double>(m_raw) / static_cast<long double>(scale));

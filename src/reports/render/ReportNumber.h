@@ -43,6 +43,12 @@ public:
     ReportNumber operator-(const ReportNumber& other) const { ReportNumber r = *this; return r -= other; }
     /// Multiplies by a whole factor (the "* 100" of a percentage), exactly.
     ReportNumber times(int factor) const { ReportNumber r; r.m_raw = m_raw * factor; return r; }
+    /// The product, rounded to eight decimals (half away from zero); no digit
+    /// passes through binary floating point.
+    ReportNumber operator*(const ReportNumber& other) const;
+    /// The quotient rounded to eight decimals (half away from zero); nullopt
+    /// for a zero divisor.
+    std::optional<ReportNumber> dividedBy(const ReportNumber& divisor) const;
     bool operator==(const ReportNumber&) const = default;
 
 private:

@@ -101,6 +101,7 @@ void ReportPaginator::fail(const QString& text)
     m_report.ReportEnd();
     if (m_showErrors)
         AppMsgBox(m_error, vbOKOnly | vbExclamation);
+    showNotes();
 }
 
 void ReportPaginator::raise(int index, ReportEvent event)
@@ -125,6 +126,7 @@ void ReportPaginator::raise(int index, ReportEvent event)
 void ReportPaginator::startReport()
 {
     m_currentSection = -1;
+    m_reportName = m_report.SourceReport ? m_report.SourceReport->Name() : QString();
     m_report.ReportStart();
     for (int level = 1; level <= 3; ++level)
         m_report.section(Section::header(level)).takeGroupChange();
@@ -190,6 +192,17 @@ void ReportPaginator::endReport()
     m_currentSection = -1;
     m_phase = Phase::Done;
     m_report.ReportEnd();
+    showNotes();
+}
+
+void ReportPaginator::showNotes()
+{
+    if (m_report.notes().isEmpty())
+        return;
+    m_notesText = QStringLiteral("The report \"%1\" left out what it could not show:\n").arg(m_reportName)
+                + m_report.notes().join(u'\n');
+    if (m_showErrors)
+        AppMsgBox(m_notesText, vbOKOnly | vbInformation);
 }
 
 // ---- section instances ----------------------------------------------------
@@ -347,13 +360,42 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
             }
             break;
         }
+        if (control.kind != EngineControlKind::Line)
+            addBorder(control, box, instance.items);
         const qint32 bottom = std::max(box.top() + box.height(), box.top());
         grownBottom = std::max(grownBottom, bottom);
         if (hasContent)
             contentBottom = std::max(contentBottom, bottom);
     }
     instance.height = sect.CanShrink ? std::min(grownBottom, contentBottom) : grownBottom;
+    if (sect.BackColor != 0xFFFFFF && instance.height > 0) {
+        PageItem fill;
+        fill.kind = PageItemKind::Rectangle;
+        fill.box = QRect(0, 0, m_report.PrintWidth > 0 ? m_report.PrintWidth : m_report.paper.printWidth(),
+                         instance.height);
+        fill.color = sect.BackColor;
+        instance.items.insert(instance.items.begin(), std::move(fill));
+    }
     return instance;
+}
+
+void ReportPaginator::addBorder(const EngineControl& control, const QRect& box, std::vector<PageItem>& items)
+{
+    const qint32 right = box.left() + box.width();
+    const qint32 bottom = box.top() + box.height();
+    // Bottom, top, left, right, as the styles are kept.
+    const QRect sides[4] = {QRect(box.left(), bottom, box.width(), 0), QRect(box.left(), box.top(), box.width(), 0),
+                            QRect(box.left(), box.top(), 0, box.height()), QRect(right, box.top(), 0, box.height())};
+    for (int i = 0; i < 4; ++i) {
+        if (control.BorderStyle[size_t(i)] == 0)
+            continue;
+        PageItem line;
+        line.kind = PageItemKind::Line;
+        line.box = sides[i];
+        line.color = control.BorderColor;
+        line.lineWidth = control.lineWidth;
+        items.push_back(std::move(line));
+    }
 }
 
 // ---- placement ------------------------------------------------------------

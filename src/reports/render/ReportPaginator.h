@@ -58,6 +58,8 @@ public:
     bool failed() const { return !m_error.isEmpty(); }
     /// The message of the error that stopped the run; empty otherwise.
     const QString& errorText() const { return m_error; }
+    /// What the run left out and went on without, in one text; empty when nothing was.
+    const QString& notesText() const { return m_notesText; }
     /// Whether a failure is shown with AppMsgBox (the default) or only kept in errorText().
     void setShowErrors(bool show) { m_showErrors = show; }
 
@@ -81,6 +83,8 @@ private:
     void bandStep();
     void endReport();
     void fail(const QString& text);
+    void showNotes();
+    static void addBorder(const EngineControl& control, const QRect& box, std::vector<PageItem>& items);
 
     void raise(int sectionIndex, ReportEvent event);
 
@@ -112,6 +116,8 @@ private:
     Phase m_phase = Phase::Start;
     int m_currentSection = -1;
     QString m_error;
+    QString m_notesText;
+    QString m_reportName;
     bool m_showErrors = true;
     EventObserver m_observer;
 
