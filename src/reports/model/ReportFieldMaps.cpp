@@ -208,7 +208,8 @@ QStringList ReportFieldMaps::keys() const
 
 FieldMap* ReportFieldMaps::map(const QString& key) const
 {
-    return sharedMap(key).get();
+    const auto it = m_byKey.constFind(key.toLower());
+    return it == m_byKey.cend() ? nullptr : m_maps[size_t(*it)].get();
 }
 
 std::shared_ptr<FieldMap> ReportFieldMaps::sharedMap(const QString& key) const
