@@ -184,13 +184,13 @@ TEST_P(ReportFieldSql, BalanceHistoryShowsTheInterestAndDividendsTheMonthEndSave
                   7, QDate(2026, 2, 28), money(260000 * unit), money(5)});
     const auto rows = select("balance", "balance.end_date");
     ASSERT_EQ(rows.size(), 2);
-    struct Case { const char* name; qint64 marketValue, interest; QVariant dividends; };
-    const Case cases[] = {
+    struct Month { const char* name; qint64 marketValue, interest; QVariant dividends; };
+    const Month months[] = {
         {"january", 250000 * unit, 1234500, qint64(67800)},
         {"february, no dividends", 260000 * unit, 5, QVariant()},
     };
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const Case& c = cases[i];
+        const Month& c = months[i];
         const auto& row = rows.at(i);
         EXPECT_EQ(row.value("balancemarket_val").toLongLong(), c.marketValue) << c.name;
         EXPECT_EQ(row.value("monthly_interest").toLongLong(), c.interest) << c.name;
