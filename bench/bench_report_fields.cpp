@@ -1,7 +1,9 @@
 // The session's data dictionary and the report field catalogue, as a logon
 // builds them, with 200 user fields defined across the five user-field
 // tables: goal under 50 ms for both together (the user waits for it at
-// logon). The catalogue alone is rebuilt whenever a user field is defined.
+// logon). The whole catalogue (65 maps) alone: goal under 20 ms, as the
+// report window and the report selection build it when they open; it is
+// also rebuilt whenever a user field is defined.
 // Yardstick in the same run: the dictionary without any user field.
 // No database is read: the sources are in memory, so there is one engine.
 #include "OfficeDictionary.h"
@@ -72,6 +74,26 @@ void BM_DictionaryAndCatalogue(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DictionaryAndCatalogue)->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_WholeCatalogue(benchmark::State& state)
+{
+    LogonSources session(int(state.range(0)));
+    DataDictionary dictionary;
+    dictionary.BuildFieldMaps(session.sources);
+    for (auto _ : state) {
+        ReportFieldMaps maps;
+        maps.build(dictionary, session.sources);
+        benchmark::DoNotOptimize(maps.count());
+    }
+    ReportFieldMaps maps;
+    maps.build(dictionary, session.sources);
+    int fields = 0;
+    for (const QString& key : maps.keys())
+        fields += maps.map(key)->ItemCount();
+    state.counters["maps"] = maps.count();
+    state.counters["fields"] = fields;
+}
+BENCHMARK(BM_WholeCatalogue)->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogueAfterAUserFieldChange(benchmark::State& state)
 {

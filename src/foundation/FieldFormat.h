@@ -26,6 +26,10 @@ inline constexpr FieldTypeCode Rate = 12;
 // Report codes whose values the report engine or its row filler makes.
 inline constexpr FieldTypeCode ContactName = 16;      ///< the name of a contact id
 inline constexpr FieldTypeCode EmployeeName = 21;     ///< the name of the row's userid; empty when none
+inline constexpr FieldTypeCode AccountNumber = 22;    ///< the account number of the row's acc_id
+inline constexpr FieldTypeCode TransactionFlags = 32; ///< the texts of the set flags of the row's flags
+inline constexpr FieldTypeCode AccountList = 65;      ///< the numbers and titles of the report's accounts
+inline constexpr FieldTypeCode ProductSymbol = 18;    ///< in reports, the symbol of a product id
 inline constexpr FieldTypeCode BillableText = 24;     ///< "Billable" or "Unbillable" from the row's billable
 inline constexpr FieldTypeCode PageCounter = 29;      ///< page number or page count, placed by the engine
 inline constexpr FieldTypeCode ReportText = 31;       ///< a report-wide text (company data, signature)

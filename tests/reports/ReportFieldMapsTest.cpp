@@ -1,8 +1,13 @@
 #include "OfficeDictionary.h"
 #include "catalog/CatalogError.h"
 #include "catalog/RptContainer.h"
+#include "foundation/Currency.h"
+#include "foundation/DecimalNumber.h"
+#include "reports/model/PortfolioFieldTables.h"
 #include "reports/model/ReportError.h"
 #include "reports/model/ReportFieldMaps.h"
+#include "reports/model/ReportFieldValues.h"
+#include "reports/model/ReportTypeMaps.h"
 #include "reports/render/CatalogueFieldSource.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +32,8 @@ public:
                 v = {{"Unspecified", "Estate"}, {0, 3}};
             else if (tag == QLatin1String("projsubtypes"))
                 v = {{"Unspecified", "Minor", "Major"}, {0, 1, 2}};
+            else if (tag == QLatin1String("accountrelations"))
+                v = {{"Unspecified", "Trustee", "Beneficiary"}, {0, 5, 6}};
             return v;
         }
     };
@@ -84,6 +91,7 @@ TEST_F(Catalogue, RegistersTheMapsInOrderWithTheirTablesAndCounts)
     const int contacts = office.dd.ContactFieldMap().ItemCount();
     const int planner = office.dd.PlannerFieldMap().ItemCount();
     const int invoice = 8 + 9;
+    const int positions = office.dd.PositionFieldMap().ItemCount();
     struct Case { const char* key; const char* table; const char* description; int fields; };
     const Case cases[] = {
         {"clients", "clients", "Contacts Information", contacts},
@@ -95,6 +103,31 @@ TEST_F(Catalogue, RegistersTheMapsInOrderWithTheirTablesAndCounts)
         {"history", "history", "History Information", office.dd.HistoryFieldMap().ItemCount()},
         {"reminder", "reminder", "Planner Information", planner},
         {"billing", "files", "Billing Account Information", office.dd.BillingFieldMap().ItemCount()},
+        {"products", "products", "Product Information", office.dd.ProductFieldMap().ItemCount() + 3},
+        {"produdf", "produdf", "Product User Fields", 0},
+        {"accounts", "files", "Account Information", office.dd.AccountFieldMap().ItemCount() + 2},
+        {"acctudf", "acctudf", "Account User Fields", 0},
+        {"openpos", "openpos", "Portfolio Information", positions},
+        {"perfmonthlyirr", "perfmonthlyirr", "Performance Information", 9},
+        {"perffees", "perffees", "Performance Information", 28},
+        {"assetperffees", "assetperffees", "Performance Information", 70},
+        {"perfsecy", "perfsecy", "Performance Information", 9},
+        {"grpperf", "grpperf", "Portfolio Information", 15},
+        {"model", "model", "Portfolio Model Information", 5},
+        {"xref", "xref", "Portfolio Information", 8},
+        {"heldbefore", "heldbefore", "Portfolio Information", positions + 1},
+        {"matexp", "matexp", "Portfolio Information", positions + 1},
+        {"srcanduse", "srcanduse", "Portfolio Information", 8},
+        {"managedassets", "managedassets", "Portfolio Information", 6},
+        {"sigflow", "sigflow", "Portfolio Information", 6},
+        {"assetalloc", "assetalloc", "Portfolio Information", 7},
+        {"valuechanges", "valuechanges", "Portfolio Information", 7},
+        {"relppleaccounts", "relpple", "Related Contacts", 4},
+        {"balance", "balance", "Balance History", 14},
+        {"trans", "trans", "Audit Trail", 10},
+        {"tradeblotter", "tradeblotter", "Trade Blotter", 11},
+        {"split", "split", "Split History", 6},
+        {"price", "price", "Price History", 5},
         {"reportfields", "reportfields", "Report Fields", 18},
         {"reldocs", "reldocs", "Related Documents", 3},
         {"relppleprojects", "relpple", "Related Contacts", 4},
@@ -116,7 +149,18 @@ TEST_F(Catalogue, RegistersTheMapsInOrderWithTheirTablesAndCounts)
         {"empfeeallocation", "invoice", "Invoice Information", invoice + 6},
         {"openinvoices", "invoice", "Invoice Information", invoice + 2},
         {"disburse", "disburse", "Payment Application Information", 6},
+        {"closedpos", "openpos", "Portfolio Information", positions + 6},
+        {"closedposamort", "openpos", "Portfolio Information", positions + 8},
+        {"holdings", "openpos", "Portfolio Information", positions - 2 + 6},
+        {"cashaccounting", "openpos", "Portfolio Information", positions - 2 + 8},
+        {"amortized", "openpos", "Portfolio Information", positions + 2},
+        {"activitypos", "openpos", "Portfolio Information", positions + 5},
+        {"cashaccount", "openpos", "Portfolio Information", positions + 2},
+        {"capitalpos", "", "Portfolio Information", 2},
+        {"incomepos", "", "Portfolio Information", 2},
+        {"maturitypos", "", "Portfolio Information", 2},
     };
+    ASSERT_EQ(int(std::size(cases)), 65);
     ASSERT_EQ(maps.count(), int(std::size(cases)));
     const QStringList keys = maps.keys();
     for (int i = 0; i < maps.count(); ++i) {
@@ -130,6 +174,7 @@ TEST_F(Catalogue, RegistersTheMapsInOrderWithTheirTablesAndCounts)
     }
     EXPECT_GT(contacts, 0);
     EXPECT_GT(planner, 0);
+    EXPECT_GT(positions, 0);
 }
 
 TEST_F(Catalogue, KeysAndFieldNamesCompareWithoutRegardToCase)
@@ -338,7 +383,7 @@ TEST_F(Catalogue, SecondBuildChangesNothing)
     FieldMap* before = maps.map("charges");
     maps.build(office.dd, office.sources);
     EXPECT_EQ(maps.map("charges"), before);
-    EXPECT_EQ(maps.count(), 30);
+    EXPECT_EQ(maps.count(), 65);
 }
 
 TEST_F(Catalogue, FollowsARebuildOfTheDictionary)
@@ -367,7 +412,7 @@ TEST_F(Catalogue, AFailedBuildRegistersNothingAndTheNextBuildsAgain)
     EXPECT_EQ(fresh.count(), 0);
     fresh.build(office.dd, office.sources);
     EXPECT_TRUE(fresh.isBuilt());
-    EXPECT_EQ(fresh.count(), 30);
+    EXPECT_EQ(fresh.count(), 65);
 
     // A catalogue that was built keeps its maps through a failed rebuild.
     FieldMap* kept = maps.map("charges");
@@ -450,4 +495,379 @@ TEST_F(Catalogue, AReportRunReadsItsFieldsThroughTheCatalogue)
     EXPECT_EQ(source.codeImage("lists", "ListType", 1).size(), QSize(16, 16));
     EXPECT_THROW(source.codeImage("lists", "ListType", 6), ReportError);
     EXPECT_THROW(source.codeImage("billtrans", "Type", 1), ReportError) << "a field without pictures";
+}
+
+// The second half: accounts, products, their detail tables and the maps of
+// the portfolio engines.
+
+TEST_F(Catalogue, SecondHalfFieldOrders)
+{
+    const QStringList product = names(office.dd.ProductFieldMap());
+    EXPECT_EQ(names(map("products")), product + QStringList({"asset_target", "risk_target", "udfs"}));
+    EXPECT_EQ(names(map("accounts")), names(office.dd.AccountFieldMap()) + QStringList({"allaccountdescrips", "udfs"}));
+
+    const QStringList trans = {"typeoftrans", "prod_id", "bsquant", "unitprice", "netprice",
+                               "transdate", "dateentered", "flags", "buyid", "id"};
+    EXPECT_EQ(names(map("trans")), trans);
+    EXPECT_EQ(names(map("tradeblotter")), QStringList{"acc_id"} + trans) << "its own field first";
+
+    const QStringList openpos = names(office.dd.PositionFieldMap());
+    EXPECT_EQ(names(map("openpos")), openpos);
+    EXPECT_EQ(names(map("heldbefore")), QStringList{"whenheld"} + openpos);
+    EXPECT_EQ(names(map("matexp")), QStringList{"expperiod"} + openpos);
+
+    const QStringList closed = {"sDateBought", "fPurchCost", "fGain", "fLoss", "fAnnSimpleApprec", "fAnnAppreciation"};
+    const QStringList amortized = {"fAdjBasisCost", "fAdjUnitCost"};
+    EXPECT_EQ(names(map("closedpos")), openpos + closed);
+    EXPECT_EQ(names(map("closedposamort")), openpos + closed + amortized);
+    EXPECT_EQ(names(map("amortized")), openpos + amortized);
+    QStringList lessTwo = openpos;
+    lessTwo.removeOne("fGainLoss");
+    lessTwo.removeOne("fMarketVal");
+    EXPECT_EQ(names(map("holdings")),
+              lessTwo + QStringList({"lPurchaseID", "sDateBought", "fSoldQuant", "fRealGL", "fMarketVal", "fPurchCost"}))
+        << "a replaced field leaves its place among the copied ones";
+    lessTwo = openpos;
+    lessTwo.removeOne("fGainLoss");
+    lessTwo.removeOne("fPercentGL");
+    EXPECT_EQ(names(map("cashaccounting")),
+              lessTwo + QStringList({"fSoldQuant", "fStartQuant", "fEndQuant", "fGainLoss", "fPercentGL", "fTaxCost",
+                                     "fTaxGL", "fPercentTaxGL"}));
+    EXPECT_EQ(names(map("maturitypos")), QStringList({"nMaturityYear", "fDispQuant"}));
+
+    const QStringList index = {"index1_sec", "index1_twr", "index1_ann", "index2_sec", "index2_twr", "index2_ann",
+                               "index3_sec", "index3_twr", "index3_ann", "index4_sec", "index4_twr", "index4_ann"};
+    const QStringList perffees = names(map("perffees"));
+    EXPECT_EQ(perffees.indexOf("years"), 13) << "fourteenth, before twr";
+    EXPECT_EQ(perffees.mid(16), index);
+    const QStringList asset = names(map("assetperffees"));
+    EXPECT_EQ(asset.mid(0, 3), QStringList({"start_value", "prior_acc_interest", "contributions"}));
+    EXPECT_EQ(asset.mid(13, 2), QStringList({"twr", "twr_ann"}));
+    EXPECT_EQ(asset.mid(15, 1), QStringList{"equity_start_value"});
+    EXPECT_EQ(asset.at(28), "equity_twr") << "no annualised return after the equity block";
+    EXPECT_EQ(asset.at(29), "fixed_start_value");
+    EXPECT_EQ(asset.at(56), "cash_twr");
+    EXPECT_EQ(asset.indexOf("years"), 57) << "the 58th field, after the cash block";
+    EXPECT_EQ(asset.mid(58), index);
+    EXPECT_EQ(asset.filter("twr_ann"), QStringList{"twr_ann"}) << "only the whole account is annualised";
+}
+
+TEST_F(Catalogue, SecondHalfFieldAttributes)
+{
+    struct Case {
+        const char* map;
+        const char* field;
+        const char* caption;
+        FieldTypeCode type;
+        int decimals;
+        bool hidden;
+        bool isDefault;
+        QStringList needs;
+        const char* table = nullptr;
+    };
+    const Case cases[] = {
+        {"closedposamort", "fAdjUnitCost", "Adjusted Unit Cost", FieldType::Currency, 4, false, false, {}, "closedposamort"},
+        {"amortized", "fAdjUnitCost", "Adjusted Unit Cost", FieldType::Currency, 4, false, false, {}, "amortized"},
+        {"closedposamort", "fAdjBasisCost", "Adjusted Basis Cost", FieldType::Currency, 2, false, false, {}},
+        {"closedposamort", "sDateBought", "Date Bought", FieldType::Date, 2, false, false, {}, "closedpos"},
+        {"trans", "buyid", "Buy ID", FieldType::Number, 0, false, false, {}, "trans"},
+        {"trans", "id", "Internal ID #", FieldType::Number, 0, false, false, {}},
+        {"trans", "prod_id", "Product", FieldType::ProductSymbol, 2, false, true, {}},
+        {"trans", "netprice", "Net", FieldType::NetPrice, 2, true, false, {}},
+        {"trans", "flags", "Flags", FieldType::TransactionFlags, 2, false, false, {}},
+        {"tradeblotter", "acc_id", "Account Number", FieldType::AccountNumber, 2, false, false, {}, "tradeblotter"},
+        {"tradeblotter", "id", "Internal ID #", FieldType::Number, 0, false, false, {}, "trans"},
+        {"perffees", "index1_sec", "Comparative Index 1", FieldType::ProductSymbol, 2, false, false, {}, "perffees"},
+        {"perffees", "index2_sec", "Comparative Index 2", FieldType::ProductSymbol, 2, true, false, {}},
+        {"perffees", "index4_sec", "Comparative Index 4", FieldType::ProductSymbol, 2, true, false, {}},
+        {"perffees", "index3_ann", "Comparative Index 3 Annualized", FieldType::Number, 3, false, false, {}},
+        {"assetperffees", "index1_sec", "Comparative Index 1", FieldType::ProductSymbol, 2, false, false, {}},
+        {"assetperffees", "index3_sec", "Comparative Index 3", FieldType::ProductSymbol, 2, true, false, {}},
+        {"perffees", "start_value", "Starting Value", FieldType::Currency, 2, false, false, {}},
+        {"assetperffees", "start_value", "Total Starting Value", FieldType::Currency, 2, false, false, {}},
+        {"perfsecy", "start_value", "Starting Market Value", FieldType::Currency, 2, false, false, {}},
+        {"srcanduse", "start_value", "Starting Value", FieldType::Currency, 2, false, false, {}},
+        {"valuechanges", "start_value", "Starting Values", FieldType::Currency, 2, false, false, {}},
+        {"perffees", "profit", "Total Profit", FieldType::Currency, 2, false, false, {}},
+        {"assetperffees", "profit", "Total Profit", FieldType::Currency, 2, false, false, {}},
+        {"assetperffees", "equity_profit", "Equity Profit", FieldType::Currency, 2, false, false, {}},
+        {"assetperffees", "fixed_twr", "Fixed Time Weighted Return", FieldType::Number, 3, false, false, {}},
+        {"assetperffees", "cash_twr", "Cash Time Weighted Return", FieldType::Number, 3, false, false, {}},
+        {"assetperffees", "twr_ann", "Total TWR Annualized", FieldType::Number, 3, false, false, {}},
+        {"assetperffees", "years", "Number of Years", FieldType::Text, 2, false, false, {}},
+        {"perfmonthlyirr", "period_irr", "Period IRR", FieldType::Number, 3, false, false, {}},
+        {"grpperf", "yearperf", "Year Performance", FieldType::Number, 2, false, false, {}},
+        {"grpperf", "numaccounts", "Number of Accounts", FieldType::Text, 2, false, false, {}},
+        {"xref", "fOrigPrice", "Unit Cost", FieldType::Currency, 3, false, false, {}},
+        {"xref", "fPercentGL", "Percent Gain/Loss", FieldType::Number, 2, false, false, {}},
+        {"xref", "whenheld", "When Held", FieldType::FixedListCode, 2, true, false, {}},
+        {"xref", "fSoldQuant", "Net Sale", FieldType::Currency, 2, true, false, {}},
+        {"heldbefore", "whenheld", "Holdings acquired by...", FieldType::Text, 2, true, false, {}, "heldbefore"},
+        {"matexp", "expperiod", "Duration to Expiration", FieldType::FixedListCode, 2, true, false, {}, "matexp"},
+        {"holdings", "fMarketVal", "Close Price", FieldType::Currency, 2, false, false, {}, "holdings"},
+        {"incomepos", "fMarketVal", "Value", FieldType::Currency, 2, false, false, {}, "incomepos"},
+        {"openpos", "fMarketVal", "Market Value", FieldType::Currency, 2, false, false, {}},
+        {"closedpos", "fMarketVal", "Market Value", FieldType::Currency, 2, false, false, {}},
+        {"cashaccounting", "fMarketVal", "Market Value", FieldType::Currency, 2, false, false, {}},
+        {"xref", "fMarketVal", "Current Value", FieldType::Currency, 2, false, false, {}},
+        {"holdings", "lPurchaseID", "Tax Lot ID", FieldType::Number, 0, false, false, {}},
+        {"cashaccounting", "fGainLoss", "Original Gain/Loss", FieldType::Currency, 2, false, false, {}},
+        {"maturitypos", "nMaturityYear", "Year", FieldType::YearNumber, 2, false, true, {}, "maturitypos"},
+        {"maturitypos", "fDispQuant", "Value", FieldType::QuantityAmount, 2, false, false, {"nMaturityYear"}},
+        {"capitalpos", "TransDate", "Date", FieldType::Date, 2, false, true, {}, "capitalpos"},
+        {"price", "nembra", "Nembra", FieldType::SixDecimals, 6, true, false, {"factor", "price"}, "price"},
+        {"price", "price_date", "Date", FieldType::Date, 2, false, true, {}},
+        {"split", "split_date", "Date", FieldType::Date, 2, false, true, {}, "split"},
+        {"balance", "end_date", "Date", FieldType::Date, 2, false, true, {}, "balance"},
+        {"balance", "monthly_interest", "Interest", FieldType::Currency, 2, false, false, {}},
+        {"products", "asset_target", "Asset Target", FieldType::Number, 2, true, false, {}, "products"},
+        {"products", "udfs", "Product User Fields", FieldType::Text, 2, false, false, {}, "products"},
+        {"accounts", "allaccountdescrips", "Number and Title List", FieldType::AccountList, 2, true, false, {}, "accounts"},
+        {"accounts", "udfs", "Account User Fields", FieldType::Text, 2, false, false, {}, "accounts"},
+        {"relppleaccounts", "clientid", "Contact", FieldType::ContactName, 2, false, true, {}, "relppleaccounts"},
+        {"model", "target", "Model Target", FieldType::Number, 2, false, false, {}, "model"},
+        {"sigflow", "transtype", "Net Transaction", FieldType::FixedListCode, 2, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        const auto f = field(c.map, c.field);
+        const std::string at = std::string(c.map) + "." + c.field;
+        EXPECT_EQ(f->FieldDesc, QString::fromLatin1(c.caption)) << at << ": " << f->FieldDesc.toStdString();
+        EXPECT_EQ(f->DataType(), c.type) << at;
+        EXPECT_EQ(f->NumberDecimals, c.decimals) << at;
+        EXPECT_EQ(f->Hidden, c.hidden) << at;
+        EXPECT_EQ(f->IsDefault, c.isDefault) << at;
+        EXPECT_EQ(dependencies(*f), c.needs) << at;
+        if (c.table) {
+            EXPECT_EQ(f->TableName, QString::fromLatin1(c.table)) << at;
+        }
+    }
+    EXPECT_TRUE(field("products", "udfs")->IsUDF);
+    EXPECT_TRUE(field("accounts", "udfs")->IsUDF);
+    EXPECT_EQ(map("trans").DefaultField, field("trans", "prod_id"));
+    EXPECT_EQ(map("maturitypos").DefaultField, field("maturitypos", "nMaturityYear"));
+}
+
+TEST_F(Catalogue, SecondHalfValueLists)
+{
+    struct Case { const char* map; const char* field; QStringList texts; QList<qint32> ids; };
+    const Case cases[] = {
+        {"xref", "whenheld", {"Currently Holds", "Formerly Held", "Never Held"}, {0, 1, 2}},
+        {"matexp", "expperiod",
+         {"Already Expired", "Within 3 Months", "Within 1 Year", "Within 3 Years", "Within 5 Years", "Within 10 Years",
+          "Over 10 Years", "No Valid Expiration Date"},
+         {0, 1, 2, 3, 4, 5, 6, -1}},
+        {"sigflow", "transtype",
+         {"Net In", "Net Out", "Incomplete Account Balance History", "No Account Balance History",
+          "There were no significant flows for this account"},
+         {0, 1, -1, -2, 2}},
+        {"relppleaccounts", "relation", {"Unspecified", "Trustee", "Beneficiary"}, {0, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        const ValueList v = field(c.map, c.field)->GetValues();
+        EXPECT_EQ(v.texts, c.texts) << c.map << "." << c.field;
+        EXPECT_EQ(v.ids, c.ids) << c.map << "." << c.field;
+    }
+
+    const ValueList types = field("trans", "typeoftrans")->GetValues();
+    ASSERT_EQ(types.count(), 47) << "every transaction type, 0 to 46";
+    EXPECT_EQ(types.texts.first(), "Type 0");
+    EXPECT_EQ(types.texts.last(), "Type 46");
+    for (int code = 0; code < 47; ++code)
+        EXPECT_EQ(types.ids.at(code), code);
+    EXPECT_EQ(field("tradeblotter", "typeoftrans")->GetValueByID(46), "Type 46");
+    EXPECT_EQ(field("heldbefore", "whenheld")->GetValues().count(), 0) << "a text there, not a code";
+}
+
+TEST_F(Catalogue, SecondHalfCopiesShareTheirFieldObjects)
+{
+    const FieldMap& trans = map("trans");
+    const FieldMap& blotter = map("tradeblotter");
+    for (int i = 1; i <= trans.ItemCount(); ++i)
+        EXPECT_EQ(blotter.GetField(i + 1), trans.GetField(i)) << "trans field " << i;
+
+    const FieldMap& openpos = map("openpos");
+    for (int i = 1; i <= openpos.ItemCount(); ++i) {
+        EXPECT_EQ(openpos.GetField(i), office.dd.PositionFieldMap().GetField(i)) << "dictionary field " << i;
+        for (const char* key : {"heldbefore", "matexp"})
+            EXPECT_EQ(map(key).GetField(i + 1), openpos.GetField(i)) << key << " field " << i;
+        for (const char* key : {"closedpos", "closedposamort", "amortized", "activitypos", "cashaccount"})
+            EXPECT_EQ(map(key).GetField(i), openpos.GetField(i)) << key << " field " << i;
+    }
+    for (const char* name : {"sDateBought", "fGain", "fAnnAppreciation"})
+        EXPECT_EQ(map("closedposamort").GetField(name), field("closedpos", name)) << name;
+    EXPECT_EQ(map("holdings").GetField("TransDate"), field("openpos", "TransDate"));
+    EXPECT_NE(field("holdings", "fMarketVal"), field("openpos", "fMarketVal")) << "replaced in the copy alone";
+    EXPECT_EQ(field("openpos", "fGainLoss")->FieldDesc, "Gain/Loss") << "the source keeps its captions";
+    EXPECT_EQ(map("openpos").GetField("sDateBought"), nullptr) << "the variants' fields are their own";
+
+    for (const char* key : {"products", "accounts"})
+        EXPECT_EQ(map(key).GetField(1), (key == std::string("products") ? office.dd.ProductFieldMap()
+                                                                        : office.dd.AccountFieldMap()).GetField(1))
+            << key;
+    EXPECT_EQ(map("accounts").Filter, office.dd.AccountFieldMap().Filter);
+    EXPECT_EQ(map("accounts").RecordType, office.dd.AccountFieldMap().RecordType);
+
+    // A value list set through the audit trail shows through the blotter.
+    map("trans").AddMapValues("flags", {{"Solicited"}, {1}});
+    EXPECT_EQ(blotter.GetMapValues("flags").texts, QStringList{"Solicited"});
+}
+
+TEST_F(Catalogue, TheEnginesColumnTablesAreTheMapsFields)
+{
+    using namespace fieldmaps;
+    struct Case { const char* map; std::span<const FieldRow> rows; };
+    const Case cases[] = {
+        {"closedpos", ClosedPositionFields},   {"closedposamort", AmortizedFields}, {"holdings", HoldingsFields},
+        {"cashaccounting", CashAccountingFields}, {"amortized", AmortizedFields}, {"activitypos", PositionActivityFields},
+        {"cashaccount", CashAccountFields},    {"capitalpos", CapitalGainFields},   {"incomepos", IncomeFields},
+        {"maturitypos", MaturityFields},       {"perfmonthlyirr", MonthlyIrrFields}, {"perffees", PerformanceFeeFields},
+        {"perfsecy", SecurityPerformanceFields}, {"grpperf", CompositePerformanceFields}, {"model", ModelFields},
+        {"xref", CrossReferenceFields},        {"heldbefore", HeldBeforeLead},     {"matexp", ExpirationLead},
+        {"srcanduse", SourcesAndUsesFields},   {"managedassets", ManagedAssetFields}, {"sigflow", SignificantFlowFields},
+        {"assetalloc", BlockTradingFields},    {"valuechanges", ValueChangeFields},
+    };
+    for (const Case& c : cases) {
+        for (const FieldRow& row : c.rows) {
+            const auto f = map(c.map).GetField(QString::fromLatin1(row.name));
+            ASSERT_NE(f, nullptr) << c.map << "." << row.name;
+            EXPECT_EQ(f->FieldDesc, QString::fromUtf8(row.caption)) << c.map << "." << row.name;
+        }
+    }
+    // The rule-made block: every block's every measure, by the prefix the engine reads.
+    for (const PerformanceBlock& block : PerformanceBlocks) {
+        for (const PerformanceMeasure& m : PerformanceMeasures) {
+            const QString name = QString::fromLatin1(block.prefix) + QString::fromLatin1(m.name);
+            EXPECT_NE(map("assetperffees").GetField(name), nullptr) << name.toStdString();
+            EXPECT_EQ(performanceSeries(name), block.balType) << name.toStdString();
+        }
+    }
+    struct Series { const char* name; int balType; };
+    const Series series[] = {{"twr", 0}, {"index1_twr", 0}, {"Equity_TWR", 1}, {"fixed_profit", 2}, {"cash_fees", 5},
+                             {"cashflow", 0}};
+    for (const Series& c : series)
+        EXPECT_EQ(performanceSeries(QString::fromLatin1(c.name)), c.balType) << c.name;
+}
+
+TEST_F(Catalogue, TheAuditTrailNeedsEveryTransactionTypeName)
+{
+    ReportFieldMaps fresh;
+    DictionarySources fewTypes = office.sources;
+    fewTypes.transTypeNames = fewTypes.transTypeNames.mid(0, 35);
+    try {
+        fresh.build(office.dd, fewTypes);
+        ADD_FAILURE() << "built with 35 transaction type names";
+    } catch (const CatalogError& e) {
+        EXPECT_EQ(e.kind(), CatalogError::Kind::NotAvailable) << e.text().toStdString();
+    }
+    EXPECT_FALSE(fresh.isBuilt());
+}
+
+TEST_F(Catalogue, APriceMapQueryBringsWhatNembraNeeds)
+{
+    RptContainer rc;
+    const QString select = map("price").AddFieldsFromMap(rc);
+    EXPECT_FALSE(select.contains("nembra")) << "no column: the row filler makes it";
+    for (const char* column : {"price.factor", "price.price"})
+        EXPECT_GE(rc.columnIndex(QString::fromLatin1(column)), 0) << column;
+}
+
+TEST(ReportFieldValues, PriceTimesFactorIsExactToSixDecimals)
+{
+    struct Case { const char* name; QVariant price; QVariant factor; const char* expected; };
+    const Case cases[] = {
+        {"a tenth", QVariant::fromValue(Price::fromRaw(1234567891)), 0.1, "1.234568"},
+        {"mortgage factor", QVariant::fromValue(Price::fromRaw(10050000000)), 0.987654, "99.259227"},
+        {"binary-unfriendly", QVariant::fromValue(Price::fromRaw(110000000)), 1.1, "1.21"},
+        {"half away from zero", QVariant::fromValue(Price::fromRaw(50)), 1.0, "0.000001"},
+        {"negative half", QVariant::fromValue(Price::fromRaw(-50)), 1.0, "-0.000001"},
+        {"below the sixth", QVariant::fromValue(Price::fromRaw(49)), 1.0, "0"},
+        {"money price", QVariant::fromValue(Currency::fromRaw(125000)), 3, "37.5"},
+    };
+    for (const Case& c : cases) {
+        const QVariant got = ReportFieldValues::priceTimesFactor(c.price, c.factor);
+        ASSERT_TRUE(got.canConvert<DecimalNumber>()) << c.name;
+        EXPECT_EQ(got.value<DecimalNumber>().toPlain(), QString::fromLatin1(c.expected)) << c.name;
+    }
+    EXPECT_FALSE(ReportFieldValues::priceTimesFactor(QVariant(), 1.0).isValid()) << "no price";
+    EXPECT_FALSE(ReportFieldValues::priceTimesFactor(QVariant::fromValue(Price::fromRaw(1)), QVariant()).isValid());
+    EXPECT_FALSE(ReportFieldValues::priceTimesFactor(QStringLiteral("n/a"), 1.0).isValid());
+}
+
+// The maps each report type offers.
+
+namespace {
+
+struct RecordingPicker : ReportFieldPicker {
+    std::vector<std::shared_ptr<const FieldMap>> offered;
+    void AddMap(std::shared_ptr<const FieldMap> map) override { offered.push_back(std::move(map)); }
+    QStringList keys() const
+    {
+        QStringList list;
+        for (const auto& m : offered)
+            list.append(m->TableAlias());
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(Catalogue, ReportTypesOfferTheirMapsInOrder)
+{
+    struct Case { const char* name; int type; QStringList keys; };
+    const Case cases[] = {
+        {"contact list", 0, {"clientswithaddresses", "clntudf", "clntudf2"}},
+        {"open positions", 3, {"clients", "accounts", "products", "openpos"}},
+        {"open positions, last of its row", 108, {"clients", "accounts", "products", "openpos"}},
+        {"monthly irr: no products", 6, {"clients", "accounts", "perfmonthlyirr"}},
+        {"employee budgets", 22, {"empbudgets"}},
+        {"schedule", 32, {"schedule"}},
+        {"schedule too", 33, {"schedule"}},
+        {"trade blotter", 60, {"tradeblotter"}},
+        {"invoice form", 27, {"clientswithaddresses", "billing", "activity", "invoice", "charges"}},
+        {"charges of invoices", 40, {"clients", "billing", "chargesinvoice", "charges"}},
+        {"holdings", 67, {"clients", "accounts", "products", "holdings"}},
+        {"model", 79, {"clients", "accounts", "products", "model"}},
+        {"performance by security", 74, {"clients", "accounts", "products", "perfsecy"}},
+        {"expiration", 110, {"clients", "accounts", "products", "matexp"}},
+        {"group composite", 111, {"clients", "accounts", "grpperf"}},
+        {"no row: 24", 24, {}},
+        {"no row: 39", 39, {}},
+        {"no row: 80", 80, {}},
+        {"no row: 99", 99, {}},
+        {"beyond the last", 112, {}},
+        {"negative", -1, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingPicker picker;
+        AddReportTypeMaps(maps, picker, ReportKind(c.type));
+        EXPECT_EQ(picker.keys(), c.keys) << c.name << ": " << picker.keys().join(u' ').toStdString();
+        EXPECT_EQ(ReportTypeMapKeys(ReportKind(c.type)), c.keys) << c.name;
+        for (const auto& m : picker.offered)
+            EXPECT_EQ(m.get(), maps.map(m->TableAlias())) << c.name << ": the catalogue's own map";
+    }
+}
+
+TEST_F(Catalogue, EveryReportTypesMapsAreInTheCatalogue)
+{
+    int offering = 0;
+    for (int type = 0; type <= 111; ++type) {
+        RecordingPicker picker;
+        EXPECT_NO_THROW(AddReportTypeMaps(maps, picker, ReportKind(type))) << "type " << type;
+        offering += !picker.offered.empty();
+    }
+    EXPECT_EQ(offering, 112 - 2 - 20) << "all but 24, 39 and 80 to 99";
+}
+
+TEST_F(Catalogue, AddingTwiceAppendsTwiceAndAnUnbuiltCatalogueAddsNothing)
+{
+    RecordingPicker picker;
+    AddReportTypeMaps(maps, picker, ReportKind(21));
+    AddReportTypeMaps(maps, picker, ReportKind(21));
+    EXPECT_EQ(picker.keys(), QStringList({"products", "price", "products", "price"}));
+
+    ReportFieldMaps unbuilt;
+    RecordingPicker none;
+    EXPECT_THROW(AddReportTypeMaps(unbuilt, none, ReportKind(3)), CatalogError);
+    EXPECT_TRUE(none.offered.empty());
+    EXPECT_NO_THROW(AddReportTypeMaps(unbuilt, none, ReportKind(24))) << "nothing to look up";
 }

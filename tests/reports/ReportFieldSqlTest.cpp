@@ -173,7 +173,32 @@ TEST_P(ReportFieldSql, EveryMapWithAnExpressionRunsOnItsTable)
         ++maps_run;
         EXPECT_NO_THROW(select(key.toLatin1().constData(), key + QStringLiteral(".id"))) << key.toStdString();
     }
-    EXPECT_EQ(maps_run, 5) << "invoice, feeallocation, empfeeallocation, openinvoices, disburse";
+    EXPECT_EQ(maps_run, 6) << "invoice, feeallocation, empfeeallocation, openinvoices, disburse, balance";
+}
+
+TEST_P(ReportFieldSql, BalanceHistoryShowsTheInterestAndDividendsTheMonthEndSaveWrites)
+{
+    db().Execute("INSERT INTO balance (accid, end_date, bal_type, market_val, interest_paid, dividends_paid) "
+                 "VALUES (?, ?, 0, ?, ?, ?), (?, ?, 1, ?, ?, NULL)",
+                 {7, QDate(2026, 1, 31), money(250000 * unit), money(1234500), money(67800),
+                  7, QDate(2026, 2, 28), money(260000 * unit), money(5)});
+    const auto rows = select("balance", "balance.end_date");
+    ASSERT_EQ(rows.size(), 2);
+    struct Month { const char* name; qint64 marketValue, interest; QVariant dividends; };
+    const Month months[] = {
+        {"january", 250000 * unit, 1234500, qint64(67800)},
+        {"february, no dividends", 260000 * unit, 5, QVariant()},
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Month& c = months[i];
+        const auto& row = rows.at(i);
+        EXPECT_EQ(row.value("balancemarket_val").toLongLong(), c.marketValue) << c.name;
+        EXPECT_EQ(row.value("monthly_interest").toLongLong(), c.interest) << c.name;
+        EXPECT_EQ(row.value("monthly_dividend").isNull(), c.dividends.isNull()) << c.name;
+        if (!c.dividends.isNull()) {
+            EXPECT_EQ(row.value("monthly_dividend").toLongLong(), c.dividends.toLongLong()) << c.name;
+        }
+    }
 }
 
 TAVRELL_BOTH_ENGINES(ReportFieldSql);

@@ -14,6 +14,9 @@ using namespace fieldmaps;
 
 namespace {
 
+/// The transaction type codes 0 to 46 that the audit trail names.
+constexpr int TransTypeNameCount = 47;
+
 /// One build in progress: the maps registered so far, by key.
 struct Registry {
     std::vector<std::shared_ptr<FieldMap>> maps;
@@ -64,6 +67,8 @@ private:
     {
         auto map = std::make_shared<FieldMap>();
         const QString key = QString::fromLatin1(step.key);
+        for (const FieldRow& row : step.leading)
+            addField(*map, row, key);
         switch (step.made) {
         case Made::DictionaryCopy:
             CopyFieldMap(*map, dictionaryMap(step.source));
@@ -95,10 +100,13 @@ private:
         return map;
     }
 
-    void addField(FieldMap& map, const FieldRow& row) const
+    /// `table` names the field's table where the map has no key yet.
+    void addField(FieldMap& map, const FieldRow& row, const QString& table = {}) const
     {
         const QString name = QString::fromLatin1(row.name);
         FieldOptions options;
+        options.table = table;
+        options.numberDecimals = row.decimals;
         options.hidden = (row.flags & Hidden) != 0;
         options.isUDF = (row.flags & IsUDF) != 0;
         options.customSort = (row.flags & CustomSort) != 0;
@@ -122,6 +130,17 @@ private:
                 throw CatalogError(CatalogError::Kind::NotAvailable,
                                    QStringLiteral("The report field catalogue needs the code lists"));
             map.AddMapValues(name, m_sources.choices->GetChoiceArrays(QString::fromLatin1(row.codeList)));
+        }
+        if (row.transTypeNames) {
+            if (m_sources.transTypeNames.size() < TransTypeNameCount)
+                throw CatalogError(CatalogError::Kind::NotAvailable,
+                                   QStringLiteral("The report field catalogue needs the %1 transaction type names")
+                                       .arg(TransTypeNameCount));
+            const QStringList texts = m_sources.transTypeNames.mid(0, TransTypeNameCount);
+            QList<qint32> ids;
+            for (qint32 code = 0; code < TransTypeNameCount; ++code)
+                ids.append(code);
+            map.AddMapValues(name, texts, TransTypeNameCount, ids);
         }
         if (row.listKindImages)
             map.AddMapImages(name, m_sources.listKindImages);
@@ -152,6 +171,8 @@ private:
         case Expression::UnspecifiedFee: return ReportFieldSql::unspecifiedFee(alias);
         case Expression::PaidToDate: return ReportFieldSql::paidToDate(alias);
         case Expression::TotalPaid: return ReportFieldSql::totalPaid();
+        case Expression::InterestPaid: return ReportFieldSql::interestPaid(alias);
+        case Expression::DividendsPaid: return ReportFieldSql::dividendsPaid(alias);
         }
         return {};
     }
@@ -189,6 +210,12 @@ FieldMap* ReportFieldMaps::map(const QString& key) const
 {
     const auto it = m_byKey.constFind(key.toLower());
     return it == m_byKey.cend() ? nullptr : m_maps[size_t(*it)].get();
+}
+
+std::shared_ptr<FieldMap> ReportFieldMaps::sharedMap(const QString& key) const
+{
+    const auto it = m_byKey.constFind(key.toLower());
+    return it == m_byKey.cend() ? nullptr : m_maps[size_t(*it)];
 }
 
 bool ReportFieldMaps::sortOrder(const QString& alias, const QString& field, QList<qint32>& ids) const

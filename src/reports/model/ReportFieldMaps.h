@@ -48,6 +48,8 @@ public:
     QStringList keys() const;
     /// The map of a key, compared without regard to case; nullptr when absent.
     catalog::FieldMap* map(const QString& key) const;
+    /// The same, for a holder that keeps the map beyond the next build.
+    std::shared_ptr<catalog::FieldMap> sharedMap(const QString& key) const;
 
     bool sortOrder(const QString& alias, const QString& field, QList<qint32>& ids) const override;
 

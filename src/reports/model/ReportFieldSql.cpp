@@ -71,4 +71,14 @@ QString unspecifiedFee(const QString& alias)
     return text;
 }
 
+QString interestPaid(const QString& alias)
+{
+    return alias + QStringLiteral(".interest_paid");
+}
+
+QString dividendsPaid(const QString& alias)
+{
+    return alias + QStringLiteral(".dividends_paid");
+}
+
 } // namespace tavrell::reports::ReportFieldSql

@@ -4,7 +4,7 @@
 
 namespace tavrell::reports {
 
-/// The SQL expressions of the billing report maps. Each runs on both
+/// The SQL expressions of the report maps. Each runs on both
 /// engines as one column of a query over its map's table under `alias`
 /// ("FROM invoice AS feeallocation"), and names no other computed column of
 /// that query: an expression that needs one writes it out.
@@ -31,6 +31,13 @@ QString servicesPaidBeforeTax(const QString& alias);
 QString feeShare(const QString& alias, int slot);
 /// The services paid before tax that the three shares leave over.
 QString unspecifiedFee(const QString& alias);
+
+/// The month's interest and dividends of a month-end row, which the
+/// balance-history map names `monthly_interest` and `monthly_dividend`
+/// while the month-end save writes them to `interest_paid` and
+/// `dividends_paid`.
+QString interestPaid(const QString& alias);
+QString dividendsPaid(const QString& alias);
 
 } // namespace ReportFieldSql
 

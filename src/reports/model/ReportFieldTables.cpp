@@ -1,6 +1,7 @@
 #include "reports/model/ReportFieldTables.h"
 
 #include "catalog/FieldMap.h"
+#include "reports/model/PortfolioFieldTables.h"
 
 // The maps of the report catalogue and their own fields. Captions are the
 // texts the designer offers; every field not marked otherwise has 2
@@ -286,12 +287,90 @@ void employeeBudgetFields(FieldMap& map)
     map.AddField(QStringLiteral("id"), QStringLiteral("Internal ID #"), T::Number);
 }
 
+// Products, investment accounts and their detail tables.
+
+constexpr FieldRow productFields[] = {
+    // Written per lot by the position engine, from the lot's targets.
+    {"asset_target", "Asset Target", T::Number, Hidden},
+    {"risk_target", "Risk Target", T::Number, Hidden},
+    {"udfs", "{desc:produdf}", T::Text, IsUDF},
+};
+
+constexpr FieldRow accountFields[] = {
+    {"allaccountdescrips", "Number and Title List", T::AccountList, Hidden},
+    {"udfs", "{desc:acctudf}", T::Text, IsUDF},
+};
+
+constexpr FieldRow accountRelationFields[] = {
+    {"clientid", "Contact", T::ContactName, IsDefault},
+    {"relation", "Relation", T::FixedListCode, 0, nullptr, None, {}, "accountrelations"},
+    {"thetext", "Description", T::Text},
+    {"id", "Internal ID #", T::Number},
+};
+
+// Reports name the month's interest and dividends monthly_interest and
+// monthly_dividend; the month-end save writes interest_paid and
+// dividends_paid, and the names are selected from those columns.
+constexpr FieldRow balanceFields[] = {
+    {"end_date", "Date", T::Date, IsDefault},
+    {"bal_type", "Type", T::Number},
+    {"cash_balance", "Free Cash", T::Currency},
+    {"market_val", "Market Val", T::Currency},
+    {"Contributions", "Contributions", T::Currency},
+    {"Withdrawals", "Withdrawals", T::Currency},
+    {"Fees", "Fees", T::Currency},
+    {"monthly_interest", "Interest", T::Currency, 0, nullptr, InterestPaid},
+    {"monthly_dividend", "Dividends", T::Currency, 0, nullptr, DividendsPaid},
+    {"accrued_div", "Accr. Dividends", T::Currency},
+    {"accrued_int", "Accr. Interest", T::Currency},
+    {"capital_gains", "Cap. Gains", T::Currency},
+    {"capital_returns", "Cap. Returns", T::Currency},
+    {"cap_base_correction", "Cap. Base Correction", T::Currency},
+};
+
+constexpr FieldRow auditTrailFields[] = {
+    {.name = "typeoftrans", .caption = "Type", .type = T::FixedListCode, .transTypeNames = true},
+    {"prod_id", "Product", T::ProductSymbol, IsDefault},
+    {"bsquant", "Quantity", T::Number},
+    {"unitprice", "Price", T::Currency},
+    {"netprice", "Net", T::NetPrice, Hidden},
+    {"transdate", "Date", T::Date},
+    {"dateentered", "Entered", T::Date},
+    {"flags", "Flags", T::TransactionFlags},
+    {.name = "buyid", .caption = "Buy ID", .type = T::Number, .decimals = 0},
+    {.name = "id", .caption = "Internal ID #", .type = T::Number, .decimals = 0},
+};
+
+constexpr FieldRow tradeBlotterLead[] = {
+    {"acc_id", "Account Number", T::AccountNumber},
+};
+
+constexpr FieldRow splitFields[] = {
+    {"split_date", "Date", T::Date, IsDefault},
+    {"quantfactor", "Ratio", T::Number},
+    {"basisfactor", "Factor", T::Number},
+    {"rounding", "Rounded", T::Number},
+    {"decimals", "Decimals", T::Number},
+    {"id", "Internal ID #", T::Number},
+};
+
+constexpr FieldRow priceFields[] = {
+    {"price_date", "Date", T::Date, IsDefault},
+    {"price", "Price", T::Currency},
+    {"factor", "Factor", T::Number},
+    // Price times factor, made per row (ReportFieldValues::priceTimesFactor): no column.
+    {.name = "nembra", .caption = "Nembra", .type = T::SixDecimals, .flags = Hidden, .needs = "factor price",
+     .decimals = 6},
+    {"id", "Internal ID #", T::Number},
+};
+
 using enum Made;
 
-// The position maps and the second half of the catalogue are not part of
-// this table yet; when they come, they take their places in it: the second
-// half after `billing`, the position maps after `disburse`.
-constexpr MapStep steps[] = {
+constexpr const char* performance = "Performance Information";
+constexpr const char* portfolio = "Portfolio Information";
+
+// Not constexpr: the portfolio tables live in PortfolioFieldTables.cpp.
+const MapStep steps[] = {
     {"clients", DictionaryCopy, "clients"},
     {"clientswithaddresses", DictionaryCopy, "clients", nullptr, nullptr, {}, clientsWithAddressesFields},
     {"clntudf", DictionaryCopy, "clntudf"},
@@ -301,6 +380,33 @@ constexpr MapStep steps[] = {
     {"history", DictionaryCopy, "history"},
     {"reminder", DictionaryCopy, "reminder"},
     {"billing", DictionaryCopy, "billing"},
+    // Accounts, products and the maps of the portfolio engines.
+    {"products", DictionaryCopy, "products", nullptr, nullptr, {}, productFields},
+    {"produdf", DictionaryCopy, "produdf"},
+    {"accounts", DictionaryCopy, "accounts", nullptr, nullptr, {}, accountFields},
+    {"acctudf", DictionaryCopy, "acctudf"},
+    {"openpos", DictionaryCopy, "openpos"},
+    {"perfmonthlyirr", New, nullptr, "perfmonthlyirr", performance, {}, MonthlyIrrFields},
+    {"perffees", New, nullptr, "perffees", performance, {}, PerformanceFeeFields, addIndexFields},
+    {"assetperffees", New, nullptr, "assetperffees", performance, {}, {}, assetPerformanceFields},
+    {"perfsecy", New, nullptr, "perfsecy", performance, {}, SecurityPerformanceFields},
+    {"grpperf", New, nullptr, "grpperf", portfolio, {}, CompositePerformanceFields},
+    {"model", New, nullptr, "model", "Portfolio Model Information", {}, ModelFields},
+    {"xref", New, nullptr, "xref", portfolio, {}, CrossReferenceFields},
+    {"heldbefore", ReportCopy, "openpos", "heldbefore", nullptr, {}, {}, nullptr, HeldBeforeLead},
+    {"matexp", ReportCopy, "openpos", "matexp", nullptr, {}, {}, nullptr, ExpirationLead},
+    {"srcanduse", New, nullptr, "srcanduse", portfolio, {}, SourcesAndUsesFields},
+    {"managedassets", New, nullptr, "managedassets", portfolio, {}, ManagedAssetFields},
+    {"sigflow", New, nullptr, "sigflow", portfolio, {}, SignificantFlowFields},
+    {"assetalloc", New, nullptr, "assetalloc", portfolio, {}, BlockTradingFields},
+    {"valuechanges", New, nullptr, "valuechanges", portfolio, {}, ValueChangeFields},
+    {"relppleaccounts", New, nullptr, "relpple", "Related Contacts", {}, accountRelationFields},
+    {"balance", New, nullptr, "balance", "Balance History", {}, balanceFields},
+    {"trans", New, nullptr, "trans", "Audit Trail", {}, auditTrailFields},
+    {"tradeblotter", ReportCopy, "trans", "tradeblotter", "Trade Blotter", {}, {}, nullptr, tradeBlotterLead},
+    {"split", New, nullptr, "split", "Split History", {}, splitFields},
+    {"price", New, nullptr, "price", "Price History", {}, priceFields},
+    // Contacts, projects, billing, schedules and budgets.
     {"reportfields", New, nullptr, "reportfields", "Report Fields", {}, reportFields},
     {"reldocs", New, nullptr, "reldocs", "Related Documents", {}, relatedDocumentFields},
     {"relppleprojects", New, nullptr, "relpple", "Related Contacts", {}, projectRelationFields},
@@ -322,6 +428,17 @@ constexpr MapStep steps[] = {
     {"empfeeallocation", ReportCopy, "invoice", nullptr, nullptr, {}, employeeFeeAllocationFields},
     {"openinvoices", ReportCopy, "invoice", nullptr, nullptr, {}, openInvoiceFields},
     {"disburse", New, nullptr, "disburse", "Payment Application Information", {}, paymentApplicationFields},
+    // The positions: variants of openpos (sharing its fields), then the chart rows.
+    {"closedpos", ReportCopy, "openpos", nullptr, nullptr, {}, ClosedPositionFields},
+    {"closedposamort", ReportCopy, "closedpos", nullptr, nullptr, {}, AmortizedFields},
+    {"holdings", ReportCopy, "openpos", nullptr, nullptr, HoldingsReplaced, HoldingsFields},
+    {"cashaccounting", ReportCopy, "openpos", nullptr, nullptr, CashAccountingReplaced, CashAccountingFields},
+    {"amortized", ReportCopy, "openpos", nullptr, nullptr, {}, AmortizedFields},
+    {"activitypos", ReportCopy, "openpos", nullptr, nullptr, {}, PositionActivityFields},
+    {"cashaccount", ReportCopy, "openpos", nullptr, nullptr, {}, CashAccountFields},
+    {"capitalpos", New, nullptr, nullptr, portfolio, {}, CapitalGainFields},
+    {"incomepos", New, nullptr, nullptr, portfolio, {}, IncomeFields},
+    {"maturitypos", New, nullptr, nullptr, portfolio, {}, MaturityFields},
 };
 
 } // namespace

@@ -39,6 +39,8 @@ enum class Expression : unsigned char {
     UnspecifiedFee,
     PaidToDate,
     TotalPaid,
+    InterestPaid,
+    DividendsPaid,
 };
 
 /// One field a map adds of its own, in the map's order. A caption may hold
@@ -54,6 +56,8 @@ struct FieldRow {
     std::span<const ValueEntry> values{};  ///< a value list written out
     const char* codeList = nullptr;        ///< a value list from this code list of choices
     bool listKindImages = false;           ///< the list-kind pictures, one per list kind
+    int decimals = 2;                      ///< places of numbers, totals and summaries
+    bool transTypeNames = false;           ///< a value list of the transaction type names, code 0 first
 };
 
 enum class Made : unsigned char {
@@ -64,8 +68,10 @@ enum class Made : unsigned char {
 
 /// One map of the catalogue. Copies share the field objects of their source;
 /// a copy whose key differs from its source's alias takes the key as its
-/// own alias. The fields it adds (its rows, then the rule-made ones) take
-/// the key as their table.
+/// own alias. The fields it adds (its leading rows, its rows, then the
+/// rule-made ones) take the key as their table. Removed fields go before
+/// the rows are added, so a row of a removed name replaces that field in
+/// this map alone.
 struct MapStep {
     const char* key;
     Made made;
@@ -75,6 +81,8 @@ struct MapStep {
     std::span<const char* const> removed{};
     std::span<const FieldRow> fields{};
     void (*generated)(catalog::FieldMap& map) = nullptr; ///< rule-made fields after `fields`
+    /// Fields a copy puts ahead of the copied ones, added before the copy.
+    std::span<const FieldRow> leading{};
 };
 
 /// The maps in registration order.
