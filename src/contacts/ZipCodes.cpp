@@ -141,6 +141,7 @@ int ZipCodeList::open(const ZipCondition& condition, int count)
 {
     m_condition = condition;
     m_rows.clear();
+    m_listed.clear();
     m_complete = false;
     m_started = false;
     m_lastZip.clear();
@@ -170,8 +171,17 @@ int ZipCodeList::readBatch(int count)
     }
     if (batch.size() < count)
         m_complete = true;
-    m_rows.append(batch);
-    return int(batch.size());
+    // A row edited since it was listed may sort again further on: it keeps
+    // its first place.
+    int added = 0;
+    for (const ZipRow& row : batch) {
+        if (m_listed.contains(row.id))
+            continue;
+        m_listed.insert(row.id);
+        m_rows.append(row);
+        ++added;
+    }
+    return added;
 }
 
 int ZipCodeList::indexOf(int id) const

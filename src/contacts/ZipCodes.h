@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <optional>
@@ -91,7 +92,8 @@ public:
     /// Starts over on `condition` (every row when it is empty) and reads up
     /// to `count` rows. Returns the number of rows listed. Throws DbError.
     int open(const ZipCondition& condition, int count = BatchSize);
-    /// Reads up to `count` further rows; none once the list is complete.
+    /// Reads up to `count` further rows; none once the list is complete. A
+    /// row already listed (edited since, so that it sorts again) is skipped.
     /// Returns how many were added. Throws DbError.
     int readBatch(int count = BatchSize);
 
@@ -111,6 +113,7 @@ private:
     DBase& m_db;
     ZipCondition m_condition;
     QList<ZipRow> m_rows;
+    QSet<int> m_listed;  ///< every row listed since the list opened
     bool m_complete = false;
     bool m_started = false;
     QString m_lastZip;  ///< the key of the last row read: (zip, id)

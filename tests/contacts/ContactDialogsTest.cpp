@@ -31,10 +31,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavrell;
 using namespace tavrell::contacts;
@@ -90,6 +92,7 @@ protected:
     }
     void TearDown() override
     {
+        guard.reset();
         view.reset();
         for (const char* table : {"history", "reldocs", "relpple"})
             controls::registerGridEditor(QString::fromLatin1(table), {});
@@ -132,15 +135,18 @@ protected:
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, text);
     }
-    /// Fails and closes any dialog that comes up where none should.
-    static void noDialogExpected()
+    /// Fails and closes any dialog that comes up where none should, until
+    /// the test ends.
+    void noDialogExpected()
     {
-        QTimer::singleShot(400, [] {
+        guard = std::make_unique<QTimer>();
+        QObject::connect(guard.get(), &QTimer::timeout, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 ADD_FAILURE() << "unexpected dialog " << modal->windowTitle().toStdString();
                 modal->close();
             }
         });
+        guard->start(100);
     }
 
     ScriptedMessages messages;
@@ -155,6 +161,7 @@ protected:
     std::unique_ptr<Contacts> view;
     QList<int> refused;
     QStringList reminders;
+    std::unique_ptr<QTimer> guard;
 };
 TAVRELL_BOTH_ENGINES(ContactDialogsTest);
 
@@ -182,6 +189,7 @@ TEST_P(ContactDialogsTest, NameDialogRebuildsTheFullNameWhenAskedAndSavesThePart
     whenModal<frmName>([](frmName* d) {
         EXPECT_TRUE(d->optPerson->isChecked());
         EXPECT_EQ(d->txtFirst->text(), "Ann");
+        QApplication::setActiveWindow(d);
         retype(d->txtTitle->lineEdit(), "Dr.");
         retype(d->txtFirst, "Anna");
         d->txtLast->setFocus();
@@ -521,13 +529,17 @@ TEST_P(ContactDialogsTest, TimedEntryShowsItsStartAndMinutesAndStoresTheDayAlone
     rs->AddNew();
     rs->setCols("client_id", id);
     frmContactHistory dialog(context());
-    whenModal<frmContactHistory>([](frmContactHistory* d) {
+    whenModal<frmContactHistory>([this](frmContactHistory* d) {
         EXPECT_EQ(d->txtTime->text().toDateTime().time(), QTime(9, 15));
         EXPECT_EQ(d->txtDuration->displayText(), "25");
-        d->txtDate->setText(QDateTime(QDate(2026, 3, 4), QTime(15, 30)));
+        d->txtDate->setText(QDate(2026, 3, 4));
         retype(d->txtDuration->field(), "-4");
         d->txtTheText->setPlainText("Timed call");
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed: " << messages.texts().join(" / ").toStdString();
+            d->reject();
+        }
     });
     HistoryDialogRequest request;
     request.rs = rs.get();

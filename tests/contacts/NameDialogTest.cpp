@@ -1,4 +1,5 @@
 #include "contacts/ClientRec.h"
+#include "contacts/HistoryRows.h"
 #include "contacts/PersonName.h"
 #include "contacts/ui/frmName.h"
 #include "support/WidgetFixture.h"
@@ -125,6 +126,24 @@ TEST(PersonNameTest, FullNameAndPresetFollowTheParts)
     EXPECT_EQ(c.Surname, "Acme");
     EXPECT_TRUE(c.FirstNme.isEmpty() && c.Salute.isEmpty());
     EXPECT_EQ(c.dear, "Dear Sirs");
+}
+
+TEST(HistoryRowsTest, DayTimeAndMinutesAreStoredByArithmetic)
+{
+    EXPECT_EQ(historyDay(QDateTime(QDate(2026, 3, 4), QTime(15, 30))), QVariant(QDateTime(QDate(2026, 3, 4), QTime(0, 0))))
+        << "a date with a time part is stored as the date alone";
+    EXPECT_TRUE(historyDay(QVariant()).isNull());
+    EXPECT_EQ(historyTime(QDateTime(QDate(2026, 3, 4), QTime(9, 15))), QVariant(QDateTime(QDate(1899, 12, 30), QTime(9, 15))));
+    EXPECT_TRUE(historyTime(QVariant()).isNull());
+    struct Case {
+        const char* name;
+        QVariant typed;
+        int minutes;
+    };
+    const Case cases[] = {{"empty", "", 0},           {"text", "abc", 0},         {"negative", "-4", 0},
+                          {"whole", "25", 25},        {"fraction", "25.9", 25},   {"beyond 32 bits", "99999999999", 2147483647}};
+    for (const Case& c : cases)
+        EXPECT_EQ(durationMinutes(c.typed), c.minutes) << c.name;
 }
 
 } // namespace

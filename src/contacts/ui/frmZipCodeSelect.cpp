@@ -358,7 +358,6 @@ void frmZipCodeSelect::savePanel()
                           vbOKOnly);
                 return;
             }
-            const int listed = int(lstZipCode->count());
             const int top = topIndex();
             const int index = m_list.indexOf(m_editedId);
             if (index >= 0)
@@ -388,6 +387,9 @@ void frmZipCodeSelect::setPanel(PanelMode mode)
     fraPanel->setVisible(open);
     for (QPushButton* b : {cmdOK, cmdCancel, cmdAdd, cmdEdit, cmdDelete})
         b->setEnabled(!open);
+    // Enter saves the panel while it is open, else takes the selected entry.
+    cmdPanelOK->setDefault(open);
+    cmdOK->setDefault(!open);
     if (open)
         txtFillZip->setFocus();
 }
