@@ -196,7 +196,13 @@ QList<TableDef> officeTables()
             .searchIndex(QStringLiteral("Surname")).searchIndex(QStringLiteral("Name")).searchIndex(QStringLiteral("Field1"));
         t << clients;
     }
-    t << T(QStringLiteral("defaddrs")).audit();
+    // Zip-code defaults: the place of each zip or postal code. A zip may
+    // stand in several rows (one zip, several towns). The address dialog
+    // lists them in zip order and searches zip, city and state as typed.
+    t << T(QStringLiteral("defaddrs")).text(QStringLiteral("zip"), 20).text(QStringLiteral("city"), 40)
+             .text(QStringLiteral("state"), 40).text(QStringLiteral("country"), 40).audit()
+             .index({QStringLiteral("zip"), QStringLiteral("id")})
+             .searchIndex(QStringLiteral("zip")).searchIndex(QStringLiteral("city")).searchIndex(QStringLiteral("state"));
     // People related to a project or account (relation codes of the files'
     // kind, reltype Null), and contacts related to a contact (reltype
     // "contact", the other contact in relationid); documents attached to one.

@@ -3,6 +3,8 @@
 #include "activities/Alarms.h"
 #include "activities/ui/frmAlarm.h"
 #include "activities/ui/frmReminder.h"
+#include "contacts/ui/ContactsInstall.h"
+#include "contacts/ui/frmContactHistory.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
@@ -101,6 +103,23 @@ void installActivities(shell::ProgramContext& program)
             return;
         }
         ScheduleCommitment(ctx, {}, qobject_cast<QWidget*>(mainWindow));
+    });
+    // A contact's history entry asks for an activity of its type and text.
+    contacts::setHistoryReminder([&db, &alarms](const contacts::HistoryReminder& reminder, QWidget* owner) {
+        const ActivityContext ctx{.db = db,
+                                  .session = currentSession(),
+                                  .stamps = sessionChangeStamps(),
+                                  .alarms = &alarms,
+                                  .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
+        if (!ctx.session.Rights(shell::ShellRights::Planner)) {
+            ctx.session.rights.ShowNoAccess(shell::ShellRights::Planner);
+            return false;
+        }
+        NewActivity request;
+        request.contactId = reminder.contactId;
+        request.type = reminder.type;
+        request.text = reminder.text;
+        return ScheduleCommitment(ctx, request, owner).has_value();
     });
 }
 

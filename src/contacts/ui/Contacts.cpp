@@ -1,5 +1,9 @@
 #include "contacts/ui/Contacts.h"
 
+#include "contacts/PersonName.h"
+#include "contacts/ui/ContactMail.h"
+#include "contacts/ui/frmAddress.h"
+#include "contacts/ui/frmName.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
@@ -18,6 +22,7 @@
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
 #include "shell/TextParsing.h"
+#include "shell/ui/frmChoices.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,6 +39,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -122,10 +128,10 @@ void Contacts::buildHeader()
     header->setHorizontalSpacing(8);
     header->setVerticalSpacing(4);
 
-    auto* nameLabel = new QLabel(QStringLiteral("&Name"), this);
+    cmdName = new QPushButton(QStringLiteral("&Name..."), this);
+    cmdName->setToolTip(QStringLiteral("Edit the parts of the name and the salutation"));
     txtName = new QLineEdit(this);
     txtName->setMaxLength(NameWidth);
-    nameLabel->setBuddy(txtName);
     auto* ownerLabel = new QLabel(QStringLiteral("&Owner"), this);
     txtEmployee = new controls::LUText(m_services.db, this);
     txtEmployee->setLookuptype(5);
@@ -133,7 +139,7 @@ void Contacts::buildHeader()
     auto* typeLabel = new QLabel(QStringLiteral("T&ype"), this);
     cmbPersonType = new QComboBox(this);
     typeLabel->setBuddy(cmbPersonType);
-    header->addWidget(nameLabel, 0, 0);
+    header->addWidget(cmdName, 0, 0);
     header->addWidget(txtName, 0, 1, 1, 3);
     header->addWidget(ownerLabel, 0, 4);
     header->addWidget(txtEmployee, 0, 5);
@@ -166,9 +172,9 @@ void Contacts::buildHeader()
     txtAddress->installEventFilter(this);
     auto* addressBox = new QVBoxLayout;
     auto* addressTop = new QHBoxLayout;
-    auto* addressLabel = new QLabel(QStringLiteral("A&ddress"), this);
-    addressLabel->setBuddy(cmbAddress);
-    addressTop->addWidget(addressLabel);
+    cmdAddress = new QPushButton(QStringLiteral("A&ddress..."), this);
+    cmdAddress->setToolTip(QStringLiteral("Edit the home, office and other addresses"));
+    addressTop->addWidget(cmdAddress);
     addressTop->addWidget(cmbAddress);
     addressTop->addStretch();
     addressBox->addLayout(addressTop);
@@ -203,6 +209,8 @@ void Contacts::buildHeader()
     header->setColumnStretch(3, 1);
     header->setColumnStretch(5, 2);
 
+    connect(cmdName, &QPushButton::clicked, this, &Contacts::editName);
+    connect(cmdAddress, &QPushButton::clicked, this, &Contacts::editAddresses);
     connect(txtName, &QLineEdit::textEdited, this, &Contacts::nameEdited);
     connect(txtName, &QLineEdit::editingFinished, this, &Contacts::nameLeft);
     connect(txtEmployee, &controls::LUText::Changed, this, &Contacts::ownerChanged);
@@ -983,6 +991,55 @@ void Contacts::nameLeft()
         tbSave(false);
 }
 
+void Contacts::editName()
+{
+    const int needed = right(ContactRight::Name);
+    if (!hasRight(needed)) {
+        m_services.showNoAccess(needed);
+        return;
+    }
+    frmName dialog(this);
+    dialog.setParts(namePartsOf(m_client));
+    dialog.exec();
+    if (dialog.bCanceled)
+        return;
+    const NameParts parts = dialog.parts();
+    bool rebuild = false;
+    if (parts.person)
+        rebuild = AppMsgBox(QStringLiteral("You have changed this contact's name.  Would you like to update the full "
+                                           "name to reflect those changes?"),
+                            vbYesNo | vbQuestion)
+                  == vbYes;
+    applyNameParts(m_client, parts, rebuild);
+    m_changed = true;
+    m_filling = true;
+    txtName->setText(m_client.Name);
+    m_filling = false;
+}
+
+void Contacts::editAddresses()
+{
+    HourglassOn();
+    const bool locked = !hasRight(right(ContactRight::AddressPhones));
+    frmAddress dialog(m_services.db, this);
+    for (int kind = 0; kind < AddressKindCount; ++kind)
+        dialog.setAddress(AddressKind(kind), m_client.address(AddressKind(kind)));
+    dialog.setLocked(locked);
+    dialog.nActiveTab = std::clamp(cmbAddress->currentIndex(), 0, AddressKindCount - 1);
+    dialog.exec();
+    HourglassOff();
+    if (dialog.bCanceled || !dialog.bAddressChanged || locked)
+        return;
+    for (int kind = 0; kind < AddressKindCount; ++kind) {
+        ContactAddress a = dialog.address(AddressKind(kind));
+        for (QString* part : {&a.Address, &a.Apt, &a.City, &a.State, &a.Zip, &a.Country})
+            *part = part->trimmed();
+        m_client.address(AddressKind(kind)) = a;
+    }
+    m_changed = true;
+    LoadAddress();
+}
+
 void Contacts::ownerChanged(int id)
 {
     if (m_filling)
@@ -1002,9 +1059,14 @@ void Contacts::personTypeChosen(int)
         SelectComboText(cmbPersonType, text);
         m_filling = false;
     };
+    if (action == ChoiceCache::EditChoicesData) {
+        shell::frmChoices editor(m_services.db, m_services.choices, this);
+        editor.ShowForm(QStringLiteral("Person Types"), QStringLiteral("persontypes"));
+        Resetlists();
+        restore(m_lastPersonType);
+        return;
+    }
     if (action < 0) {
-        // The separator and "Edit Choices..." keep the type; the code-list
-        // editor comes with the set-up.
         restore(m_lastPersonType);
         return;
     }
@@ -1133,19 +1195,8 @@ void Contacts::phoneButtonClicked(int box)
 
 void Contacts::sendEmail(const QString& address)
 {
-    const QUrl url(QStringLiteral("mailto:") + address);
-    if (!documentUrl(url.toString()).isValid() || !urlOpener().openUrl(url)) {
-        AppMsgBox(QStringLiteral("No e-mail program takes this address."), vbOKOnly | vbExclamation);
+    if (!SendEmail(m_services.db, m_services.stamps, shell::recordAccess().userId(), m_client.ID, address))
         return;
-    }
-    if (m_client.ID == 0)
-        return;
-    try {
-        LogEmailSent(m_services.db, shell::recordAccess().userId(), m_client.ID, address);
-        m_services.stamps.SetDataChanged(ChangeKind::ContactHistory);
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly);
-    }
     tbActivate();
 }
 

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -127,6 +128,10 @@ public:
     bool ShowContactPicture(const QByteArray& bytes);
     /// Asks for a picture file and takes it; a cancel keeps the picture.
     void pickPicture();
+    /// The name dialog on the contact's name parts; refused without the name right.
+    void editName();
+    /// The address dialog on the contact's three addresses, locked without the address right.
+    void editAddresses();
     /// Locks the header controls by the rights of the contact's person type.
     void HandleAccess();
     /// Appends a contact to the Back and Forward history and makes it current.
@@ -145,7 +150,9 @@ public:
     void goForward();
 
     // The header controls, for the tests.
+    QPushButton* cmdName = nullptr;
     QLineEdit* txtName = nullptr;
+    QPushButton* cmdAddress = nullptr;
     controls::LUText* txtEmployee = nullptr;
     QComboBox* cmbPersonType = nullptr;
     std::array<QLineEdit*, 3> txtField{};

@@ -1,7 +1,10 @@
 #include "contacts/ui/ContactsInstall.h"
 
 #include "catalog/ui/SelectListDialog.h"
+#include "contacts/ui/ContactMail.h"
 #include "contacts/ui/Contacts.h"
+#include "contacts/ui/frmContactHistory.h"
+#include "shell/ui/frmBusinessCard.h"
 #include "controls/UDFMaster.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
@@ -21,6 +24,19 @@
 namespace tavrell::contacts {
 
 namespace {
+
+std::function<bool(const HistoryReminder&, QWidget*)>& historyReminder()
+{
+    static std::function<bool(const HistoryReminder&, QWidget*)> reminder;
+    return reminder;
+}
+
+HistoryDialogContext sessionHistoryContext()
+{
+    HistoryDialogContext context{DBase::Current(), sessionChoices(), GetOption(12, QStringLiteral("Defaults"), 1).toInt()};
+    context.remind = historyReminder();
+    return context;
+}
 
 NewContactDefaults sessionNewContactDefaults()
 {
@@ -73,10 +89,22 @@ ContactsServices sessionServices()
 
 } // namespace
 
+void setHistoryReminder(std::function<bool(const HistoryReminder&, QWidget*)> reminder)
+{
+    historyReminder() = std::move(reminder);
+}
+
 void installContacts(shell::ProgramContext& program)
 {
     program.views().add(ViewKind::Contacts,
                         [](QWidget* parent) -> shell::ChildView* { return new Contacts(sessionServices(), parent); });
+    for (const char* table : {"history", "reldocs", "relpple"})
+        program.addGridEditor(QString::fromLatin1(table), [] {
+            return std::make_unique<ContactHistoryEditor>(sessionHistoryContext);
+        });
+    shell::frmBusinessCard::setMailer([](const QString& address, int contactId, const QString&) {
+        SendEmail(DBase::Current(), sessionChangeStamps(), shell::recordAccess().userId(), contactId, address);
+    });
 }
 
 } // namespace tavrell::contacts

@@ -17,6 +17,12 @@ namespace tavrell::shell {
 
 namespace {
 std::function<void(const QString&, const QString&)> g_dialer;
+std::function<void(const QString&, int, const QString&)> g_mailer;
+}
+
+void frmBusinessCard::setMailer(std::function<void(const QString&, int, const QString&)> mailer)
+{
+    g_mailer = std::move(mailer);
 }
 
 void frmBusinessCard::setDialer(std::function<void(const QString&, const QString&)> dialer)
@@ -92,7 +98,9 @@ void frmBusinessCard::menuChosen(int index)
     const QString caption = mnMenu[size_t(index)]->text();
     const qsizetype sep = caption.indexOf(QStringLiteral(": "));
     const QString value = sep < 0 ? caption : caption.mid(sep + 2);
-    if (caption.contains(QStringLiteral("E-mail"))) {
+    if (caption.contains(QStringLiteral("E-mail")) && g_mailer) {
+        g_mailer(value, ClientID, sSalute);
+    } else if (caption.contains(QStringLiteral("E-mail"))) {
         QUrl mail;
         mail.setScheme(QStringLiteral("mailto"));
         mail.setPath(value);

@@ -44,6 +44,10 @@ public:
     /// Dials a number for the card's contact; without one the desktop's
     /// handler of tel: links is asked.
     static void setDialer(std::function<void(const QString& person, const QString& number)> dialer);
+    /// Sends e-mail to an address of the card's contact, so that the mail is
+    /// logged in the contact's history; without one the desktop's handler of
+    /// mailto: links is asked and nothing is logged.
+    static void setMailer(std::function<void(const QString& address, int contactId, const QString& salute)> mailer);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,32 @@
+#include "contacts/ui/ContactMail.h"
+
+#include "contacts/ContactStore.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DbError.h"
+#include "foundation/DocumentOpener.h"
+#include "foundation/Kinds.h"
+
+#include <QUrl>
+
+namespace tavrell::contacts {
+
+bool SendEmail(DBase& db, ChangeStamps& stamps, int userId, int contactId, const QString& address)
+{
+    const QUrl url(QStringLiteral("mailto:") + address);
+    if (!documentUrl(url.toString()).isValid() || !urlOpener().openUrl(url)) {
+        AppMsgBox(QStringLiteral("No e-mail program takes this address."), vbOKOnly | vbExclamation);
+        return false;
+    }
+    if (contactId == 0)
+        return true;
+    try {
+        LogEmailSent(db, userId, contactId, address);
+        stamps.SetDataChanged(ChangeKind::ContactHistory);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+    return true;
+}
+
+} // namespace tavrell::contacts

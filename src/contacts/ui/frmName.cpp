@@ -1,0 +1,180 @@
+#include "contacts/ui/frmName.h"
+
+#include "foundation/ui/AutoCapitalize.h"
+#include "foundation/ui/WidgetHelpers.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tavrell::contacts {
+
+namespace {
+
+QComboBox* freeTextCombo(const QStringList& items, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    return box;
+}
+
+} // namespace
+
+frmName::frmName(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Name"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto* typeLabel = new QLabel(QStringLiteral("This Contact is a"), this);
+    optPerson = new QRadioButton(QStringLiteral("&Person"), this);
+    optOther = new QRadioButton(QStringLiteral("&Other"), this);
+    optPerson->setChecked(true);
+
+    auto* frame = new QGroupBox(QStringLiteral("Name Details"), this);
+    txtTitle = freeTextCombo({QStringLiteral("Mr."), QStringLiteral("Mrs."), QStringLiteral("Ms."), QStringLiteral("Dr."),
+                              QStringLiteral("Miss"), QStringLiteral("Prof."), QStringLiteral("Mr. & Mrs.")},
+                             frame);
+    txtFirst = new QLineEdit(frame);
+    txtFirst->setMaxLength(60);
+    txtMiddle = new QLineEdit(frame);
+    txtMiddle->setMaxLength(20);
+    txtLast = new QLineEdit(frame);
+    txtLast->setMaxLength(30);
+    txtSuffix = freeTextCombo({QStringLiteral("Jr."), QStringLiteral("Sr."), QStringLiteral("I"), QStringLiteral("II"),
+                               QStringLiteral("III")},
+                              frame);
+    txtDear = new QLineEdit(frame);
+    txtDear->setMaxLength(80);
+
+    auto* grid = new QGridLayout(frame);
+    const auto row = [&](int r, const QString& caption, QWidget* field, bool personOnly) {
+        auto* label = new QLabel(caption, frame);
+        label->setBuddy(field);
+        grid->addWidget(label, r, 0);
+        grid->addWidget(field, r, 1);
+        if (personOnly)
+            m_personOnly << label << field;
+        return label;
+    };
+    row(0, QStringLiteral("Title"), txtTitle, true);
+    row(1, QStringLiteral("First"), txtFirst, true);
+    row(2, QStringLiteral("Middle"), txtMiddle, true);
+    lblLast = row(3, QStringLiteral("Last"), txtLast, false);
+    row(4, QStringLiteral("Suffix"), txtSuffix, true);
+    row(5, QStringLiteral("Salutation"), txtDear, false);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(6, 1);
+
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(typeLabel);
+    typeRow->addWidget(optPerson);
+    typeRow->addWidget(optOther);
+    typeRow->addStretch();
+    layout->addLayout(typeRow);
+    layout->addWidget(frame);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+    setMinimumWidth(twipsToPixels(3870));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    for (QLineEdit* box : {txtFirst, txtMiddle, txtLast, txtDear})
+        connect(box, &QLineEdit::textChanged, this, [box] { AutoCapitalize(*box); });
+    connect(optPerson, &QRadioButton::toggled, this, &frmName::typeChosen);
+    txtLast->installEventFilter(this);
+    connect(cmdOK, &QPushButton::clicked, this, &frmName::accepted);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        bCanceled = true;
+        reject();
+    });
+}
+
+void frmName::setParts(const NameParts& parts)
+{
+    (parts.person ? optPerson : optOther)->setChecked(true);
+    typeChosen();
+    txtTitle->setEditText(parts.title);
+    txtFirst->setText(parts.first);
+    txtMiddle->setText(parts.middle);
+    txtLast->setText(parts.last);
+    txtSuffix->setEditText(parts.suffix);
+    txtDear->setText(parts.dear);
+}
+
+NameParts frmName::parts() const
+{
+    NameParts parts;
+    parts.person = optPerson->isChecked();
+    parts.title = txtTitle->currentText();
+    parts.first = txtFirst->text();
+    parts.middle = txtMiddle->text();
+    parts.last = txtLast->text();
+    parts.suffix = txtSuffix->currentText();
+    parts.dear = txtDear->text();
+    return parts;
+}
+
+void frmName::typeChosen()
+{
+    const bool person = optPerson->isChecked();
+    // The texts of the hidden fields stay, so switching back shows them again.
+    for (QWidget* w : m_personOnly)
+        w->setVisible(person);
+    lblLast->setText(person ? QStringLiteral("Last") : QStringLiteral("Name"));
+}
+
+void frmName::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        if (txtTitle->isVisible())
+            txtTitle->setFocus();
+        else
+            txtLast->setFocus();
+    });
+}
+
+bool frmName::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtLast && event->type() == QEvent::FocusOut)
+        lastLeft();
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmName::lastLeft()
+{
+    // A salutation the user has is never replaced.
+    if (!txtDear->text().isEmpty())
+        return;
+    txtDear->setText(proposedSalutation(txtTitle->currentText(), txtFirst->text(), txtLast->text()));
+}
+
+void frmName::accepted()
+{
+    if (txtTitle->currentText().size() > NameParts::TitleLength)
+        txtTitle->setEditText(txtTitle->currentText().left(NameParts::TitleLength));
+    if (txtSuffix->currentText().size() > NameParts::SuffixLength)
+        txtSuffix->setEditText(txtSuffix->currentText().left(NameParts::SuffixLength));
+    bCanceled = false;
+    accept();
+}
+
+} // namespace tavrell::contacts

@@ -1,0 +1,697 @@
+#include "ContactTestSupport.h"
+#include "contacts/ui/ContactMail.h"
+#include "contacts/ui/Contacts.h"
+#include "contacts/ui/frmAddress.h"
+#include "contacts/ui/frmContactHistory.h"
+#include "contacts/ui/frmName.h"
+#include "contacts/ui/frmZipCodeSelect.h"
+#include "controls/RecordResolver.h"
+#include "controls/UDFMaster.h"
+#include "controls/ui/GridEditors.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/genGrid.h"
+#include "controls/ui/vText.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DocumentOpener.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "shell/HistoryItems.h"
+#include "shell/RecentLists.h"
+#include "shell/ui/frmBusinessCard.h"
+#include "support/DbFixture.h"
+#include "support/ModalDialogs.h"
+#include "support/RefusedWrites.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavrell;
+using namespace tavrell::contacts;
+using namespace tavrell::contacts::test;
+using namespace tavrell::test;
+
+namespace {
+
+class NoOpener : public UrlOpener {
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+class ContactDialogsTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        access.grantContactRights();
+        access.rights.insert(4);
+        shell::setRecordAccess(&access);
+        setUrlOpener(&opener);
+        controls::setLookupScopeSource([this] {
+            controls::LookupScope scope;
+            for (int id : access.visible)
+                scope.visibleUsers.append({QStringLiteral("User %1").arg(id), id, 0});
+            scope.visibility = access.visibility();
+            return scope;
+        });
+        session = access.session();
+        stamps = std::make_unique<ChangeStamps>(db());
+        options = std::make_unique<OptionsStore>(db());
+        master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
+        choices = std::make_unique<ChoiceCache>(db());
+        choices->setRightsCheck([this](int right) { return access.rights.contains(right); });
+        for (const char* type : {"Client", "Prospect"})
+            db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('persontypes', ?, ?)",
+                         {QString::fromLatin1(type), type[0] == 'C' ? 1 : 2});
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('projrelations', 'Trustee', 4)");
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('accountrelations', 'Spouse', 7)");
+        db().setCurrentUserId(5);
+        for (const char* table : {"history", "reldocs", "relpple"})
+            controls::registerGridEditor(QString::fromLatin1(table), [this] {
+                return std::make_unique<ContactHistoryEditor>([this] { return context(); });
+            });
+    }
+    void TearDown() override
+    {
+        guard.reset();
+        view.reset();
+        for (const char* table : {"history", "reldocs", "relpple"})
+            controls::registerGridEditor(QString::fromLatin1(table), {});
+        controls::setLookupScopeSource(nullptr);
+        setUrlOpener(nullptr);
+        shell::setRecordAccess(nullptr);
+        DbTest::TearDown();
+    }
+    HistoryDialogContext context()
+    {
+        HistoryDialogContext c{db(), *choices, 3};
+        c.remind = [this](const HistoryReminder& r, QWidget*) {
+            reminders << QStringLiteral("%1/%2/%3").arg(r.contactId).arg(r.type).arg(r.text);
+            return true;
+        };
+        return c;
+    }
+    void openView()
+    {
+        ContactsServices services{db(), *stamps, recent, session, *master, *choices, {}};
+        services.showNoAccess = [this](int right) { refused << right; };
+        view = std::make_unique<Contacts>(std::move(services));
+        view->resize(900, 600);
+        ASSERT_TRUE(showActive(view.get()));
+        view->tbLoad(0, {}, {});
+    }
+    int addZip(const QString& zip, const QString& city, const QString& state, const QString& country = {})
+    {
+        return int(db().insertReturningKey("INSERT INTO defaddrs (zip, city, state, country) VALUES (?, ?, ?, ?)",
+                                           {zip, city, state, country}));
+    }
+    QVariant stored(const QString& table, int id, const QString& column)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(column, table), {id});
+    }
+    static void retype(QWidget* box, const QString& text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+    /// Fails and closes any dialog that comes up where none should, until
+    /// the test ends.
+    void noDialogExpected()
+    {
+        guard = std::make_unique<QTimer>();
+        QObject::connect(guard.get(), &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "unexpected dialog " << modal->windowTitle().toStdString();
+                modal->close();
+            }
+        });
+        guard->start(100);
+    }
+
+    ScriptedMessages messages;
+    ContactAccess access;
+    NoOpener opener;
+    Session session;
+    shell::RecentLists recent;
+    std::unique_ptr<ChangeStamps> stamps;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<controls::UDFMaster> master;
+    std::unique_ptr<ChoiceCache> choices;
+    std::unique_ptr<Contacts> view;
+    QList<int> refused;
+    QStringList reminders;
+    std::unique_ptr<QTimer> guard;
+};
+TAVRELL_BOTH_ENGINES(ContactDialogsTest);
+
+// ---- the name dialog from the view ---------------------------------------------------------------
+
+TEST_P(ContactDialogsTest, NameButtonIsRefusedWithoutTheNameRight)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Client");
+    access.rights.remove(11);
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    noDialogExpected();
+    QTest::mouseClick(view->cmdName, Qt::LeftButton);
+    EXPECT_EQ(refused, QList<int>{11});
+    EXPECT_FALSE(view->clientChanged());
+}
+
+TEST_P(ContactDialogsTest, NameDialogRebuildsTheFullNameWhenAskedAndSavesTheParts)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    db().Execute("UPDATE clients SET FirstNme = 'Ann' WHERE id = ?", {id});
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    messages.answer(vbYes);
+    whenModal<frmName>([](frmName* d) {
+        EXPECT_TRUE(d->optPerson->isChecked());
+        EXPECT_EQ(d->txtFirst->text(), "Ann");
+        QApplication::setActiveWindow(d);
+        retype(d->txtTitle->lineEdit(), "Dr.");
+        retype(d->txtFirst, "Anna");
+        d->txtLast->setFocus();
+        d->txtDear->setFocus();
+        QApplication::processEvents();
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdName, Qt::LeftButton);
+    EXPECT_EQ(view->txtName->text(), "Dr. Anna Smith");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("clients", id, "Name").toString(), "Dr. Anna Smith");
+    EXPECT_EQ(stored("clients", id, "Salute").toString(), "Dr.");
+    EXPECT_EQ(stored("clients", id, "FirstNme").toString(), "Anna");
+    EXPECT_EQ(stored("clients", id, "Dear").toString(), "Dr. Smith");
+}
+
+TEST_P(ContactDialogsTest, NameDialogAnsweredNoKeepsTheFullName)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    db().Execute("UPDATE clients SET FirstNme = 'Ann' WHERE id = ?", {id});
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    messages.answer(vbNo);
+    whenModal<frmName>([](frmName* d) {
+        retype(d->txtMiddle, "B.");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdName, Qt::LeftButton);
+    EXPECT_EQ(view->txtName->text(), "Ann Smith");
+    EXPECT_EQ(view->client().Middle, "B.");
+    EXPECT_TRUE(view->clientChanged());
+}
+
+TEST_P(ContactDialogsTest, ACancelledNameDialogChangesNothing)
+{
+    const int id = addContact(db(), "Acme Trust", 5, "Prospect");
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    whenModal<frmName>([](frmName* d) {
+        EXPECT_TRUE(d->optOther->isChecked()) << "a surname alone opens as Other";
+        retype(d->txtLast, "Other Name");
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdName, Qt::LeftButton);
+    EXPECT_FALSE(view->clientChanged());
+    EXPECT_EQ(view->txtName->text(), "Acme Trust");
+}
+
+// ---- the address dialog from the view ------------------------------------------------------------
+
+TEST_P(ContactDialogsTest, AddressDialogOpensOnTheAddressInUseAndItsEditsAreSaved)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    db().Execute("UPDATE clients SET HAddress = '9 Elm St', HCity = 'Springfield' WHERE id = ?", {id});
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    whenModal<frmAddress>([](frmAddress* d) {
+        EXPECT_EQ(d->SSTab1->currentIndex(), int(AddressKind::Office));
+        EXPECT_EQ(d->tabs[1].txtAddress->text(), "9 Elm St");
+        EXPECT_FALSE(d->bAddressChanged) << "the caller's values are no change";
+        retype(d->tabs[1].txtCity, "chicago ");
+        EXPECT_EQ(d->tabs[1].txtCity->text(), "Chicago ");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdAddress, Qt::LeftButton);
+    EXPECT_TRUE(view->clientChanged());
+    EXPECT_TRUE(view->txtAddress->toPlainText().contains("Chicago"));
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("clients", id, "HCity").toString(), "Chicago") << "stored trimmed";
+}
+
+TEST_P(ContactDialogsTest, AddressDialogIsLockedWithoutTheAddressRight)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    access.rights.remove(19);
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    whenModal<frmAddress>([](frmAddress* d) {
+        EXPECT_TRUE(d->tabs[0].txtCity->isReadOnly());
+        EXPECT_FALSE(d->cmdFill->isEnabled());
+        d->tabs[1].txtCity->setFocus();
+        QTest::keyClicks(d->tabs[1].txtCity, "X");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdAddress, Qt::LeftButton);
+    EXPECT_FALSE(view->clientChanged());
+}
+
+TEST_P(ContactDialogsTest, AddressCancelAsksOnlyAfterAChange)
+{
+    frmAddress dialog(db());
+    dialog.setAddress(AddressKind::Home, {"1 Main", "", "Town", "ST", "1", ""});
+    ASSERT_TRUE(showActive(&dialog));
+    QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_TRUE(dialog.bCanceled);
+
+    frmAddress changed(db());
+    ASSERT_TRUE(showActive(&changed));
+    retype(changed.tabs[0].txtAddress, "2 Main");
+    messages.answer(vbYes);
+    QTest::keyClick(&changed, Qt::Key_Escape);
+    EXPECT_EQ(messages.texts().value(0), "All Changes will be lost.\n\nSave the Changes?");
+    EXPECT_FALSE(changed.bCanceled) << "Yes is OK";
+    EXPECT_TRUE(changed.bAddressChanged);
+}
+
+// ---- Fill ----------------------------------------------------------------------------------------
+
+TEST_P(ContactDialogsTest, FillWithOneRowKeepsTheZipAndFillsThePlace)
+{
+    addZip("62701", "Springfield", "IL", "USA");
+    addZip("63366", "O'Fallon", "MO", "USA");
+    frmAddress dialog(db());
+    ASSERT_TRUE(showActive(&dialog));
+    const frmAddress::Tab& t = dialog.tabs[0];
+    retype(t.txtZip, "62701");
+    EXPECT_TRUE(dialog.cmdFill->isDefault()) << "Enter now fills";
+    noDialogExpected();
+    QTest::keyClick(t.txtZip, Qt::Key_Return);
+    EXPECT_EQ(t.txtCity->text() + "|" + t.txtState->text() + "|" + t.txtCountry->text(), "Springfield|IL|USA");
+    EXPECT_EQ(t.txtZip->text(), "62701");
+    EXPECT_TRUE(dialog.cmdOK->isDefault());
+    EXPECT_TRUE(dialog.bAddressChanged);
+
+    // By city and state the zip stays empty; an apostrophe is found like any letter.
+    const frmAddress::Tab& other = dialog.tabs[2];
+    dialog.SSTab1->setCurrentIndex(2);
+    retype(other.txtCity, "O'Fallon");
+    retype(other.txtState, "MO");
+    QTest::mouseClick(dialog.cmdFill, Qt::LeftButton);
+    EXPECT_EQ(other.txtCountry->text(), "USA");
+    EXPECT_TRUE(other.txtZip->text().isEmpty());
+    EXPECT_EQ(t.txtCity->text(), "Springfield") << "the other tabs keep their values";
+}
+
+TEST_P(ContactDialogsTest, FillWithSeveralRowsLetsTheUserChoose)
+{
+    addZip("62701", "Springfield", "IL");
+    addZip("62701", "Leland Grove", "IL");
+    addZip("62702", "Springfield", "IL");
+    addZip("7", "Elsewhere", "XX");
+    frmAddress dialog(db());
+    ASSERT_TRUE(showActive(&dialog));
+    retype(dialog.tabs[0].txtZip, "62701");
+    whenModal<frmZipCodeSelect>([](frmZipCodeSelect* d) {
+        QStringList shown;
+        for (int i = 0; i < d->lstZipCode->count(); ++i)
+            shown << d->lstZipCode->item(i)->text();
+        EXPECT_EQ(shown, (QStringList{"62701 - Springfield, IL", "62701 - Leland Grove, IL"}));
+        d->lstZipCode->setCurrentRow(1);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.cmdFill, Qt::LeftButton);
+    EXPECT_EQ(dialog.tabs[0].txtCity->text(), "Leland Grove");
+}
+
+TEST_P(ContactDialogsTest, FillWithNoRowOffersToAddItAndTakesTheSavedRow)
+{
+    addZip("11111", "Far", "ZZ");
+    frmAddress dialog(db());
+    ASSERT_TRUE(showActive(&dialog));
+    const frmAddress::Tab& t = dialog.tabs[0];
+    retype(t.txtZip, "99999");
+    retype(t.txtCity, "Newtown");
+    messages.answer(vbYes);
+    whenModal<frmZipCodeSelect>([](frmZipCodeSelect* d) {
+        QApplication::processEvents();
+        EXPECT_TRUE(d->panelOpen()) << "an empty list opens the add panel";
+        EXPECT_EQ(d->txtFillZip->text(), "99999");
+        EXPECT_EQ(d->txtFillCity->text(), "Newtown");
+        retype(d->txtFillState, " NT ");
+        QTest::mouseClick(d->cmdPanelOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.cmdFill, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().value(0), "\"99999\" does not exist.\n\nDo you want to add it?");
+    EXPECT_EQ(t.txtState->text(), "NT");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM defaddrs WHERE zip = '99999' AND state = 'NT'").toInt(), 1);
+}
+
+TEST_P(ContactDialogsTest, FillWithNoRowAnsweredNoChangesNothing)
+{
+    frmAddress dialog(db());
+    ASSERT_TRUE(showActive(&dialog));
+    const frmAddress::Tab& t = dialog.tabs[0];
+    retype(t.txtCity, "Nowhere");
+    retype(t.txtState, "NW");
+    messages.answer(vbNo);
+    noDialogExpected();
+    QTest::mouseClick(dialog.cmdFill, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().value(0), "\"Nowhere\" and \"NW\" do not exist.\n\nDo you want to add them?");
+    EXPECT_TRUE(t.txtZip->text().isEmpty());
+}
+
+TEST_P(ContactDialogsTest, FillWithASinglePrefixMatchTakesItWithoutTheList)
+{
+    addZip("63366", "O'Fallon", "MO", "USA");
+    addZip("1", "Elsewhere", "XX");
+    frmAddress dialog(db());
+    ASSERT_TRUE(showActive(&dialog));
+    retype(dialog.tabs[0].txtZip, "6336");
+    noDialogExpected();
+    QTest::mouseClick(dialog.cmdFill, Qt::LeftButton);
+    EXPECT_EQ(dialog.tabs[0].txtZip->text(), "63366");
+    EXPECT_EQ(dialog.tabs[0].txtCity->text(), "O'Fallon");
+
+    // Only a country typed: nothing to search by.
+    dialog.SSTab1->setCurrentIndex(1);
+    retype(dialog.tabs[1].txtCountry, "USA");
+    messages.clear();
+    QTest::mouseClick(dialog.cmdFill, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().value(0), "Either the City, State/Province, or Zip/Postal Code need at the least, "
+                                         "partial text entered so as to build a list.");
+}
+
+// ---- the zip-code list --------------------------------------------------------------------------
+
+TEST_P(ContactDialogsTest, ZipListReadsOnAsTheUserScrollsAndKeepsEachRowOnce)
+{
+    QList<QVariantList> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.append({QStringLiteral("5%1").arg(i, 4, 10, QChar(u'0')), QStringLiteral("Town %1").arg(i), "ST", ""});
+    db().bulkInsert("defaddrs", {"zip", "city", "state", "country"}, rows);
+    frmZipCodeSelect dialog(db());
+    ASSERT_EQ(dialog.Init_ZipList(BuildZipCondition(db().dialect(), "5", "", "", true)), 41);
+    ASSERT_TRUE(showActive(&dialog));
+    const auto scrollDown = [&] {
+        dialog.lstZipCode->verticalScrollBar()->setValue(dialog.lstZipCode->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        return dialog.lstZipCode->count();
+    };
+    // An edit before the end: one entry more than before, the edited one in its place.
+    dialog.lstZipCode->setCurrentRow(2);
+    QTest::mouseClick(dialog.cmdEdit, Qt::LeftButton);
+    ASSERT_TRUE(dialog.panelOpen());
+    retype(dialog.txtFillCity, "Renamed");
+    QTest::mouseClick(dialog.cmdPanelOK, Qt::LeftButton);
+    EXPECT_FALSE(dialog.panelOpen());
+    EXPECT_EQ(dialog.lstZipCode->count(), 42);
+    EXPECT_EQ(dialog.lstZipCode->item(2)->text(), "50002 - Renamed, ST");
+    EXPECT_EQ(scrollDown(), 83);
+    EXPECT_EQ(scrollDown(), 100);
+    EXPECT_EQ(scrollDown(), 100);
+    EXPECT_TRUE(dialog.list().complete());
+    QSet<int> ids;
+    for (int i = 0; i < dialog.lstZipCode->count(); ++i)
+        ids.insert(dialog.lstZipCode->item(i)->data(Qt::UserRole).toInt());
+    EXPECT_EQ(ids.size(), 100);
+}
+
+TEST_P(ContactDialogsTest, ZipListDeletesAndAsksBeforeASecondRowOfAZip)
+{
+    const int first = addZip("62701", "Springfield", "IL");
+    addZip("62702", "Springfield", "IL");
+    frmZipCodeSelect dialog(db());
+    ASSERT_EQ(dialog.Init_ZipList(BuildZipCondition(db().dialect(), "627", "", "", true)), 2);
+    ASSERT_TRUE(showActive(&dialog));
+    dialog.lstZipCode->setCurrentRow(0);
+    messages.answer(vbYes);
+    QTest::mouseClick(dialog.cmdDelete, Qt::LeftButton);
+    EXPECT_EQ(dialog.lstZipCode->count(), 1);
+    EXPECT_FALSE(stored("defaddrs", first, "zip").isValid());
+
+    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+    retype(dialog.txtFillZip, "62702");
+    retype(dialog.txtFillCity, "Leland Grove");
+    messages.clear();
+    messages.answer(vbNo);
+    QTest::mouseClick(dialog.cmdPanelOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts().value(0),
+              "62702 exists in the database as: \"Springfield, IL\".\n\nDo you still want to save this one?");
+    EXPECT_TRUE(dialog.panelOpen()) << "No keeps the panel and its values";
+    messages.answer(vbYes);
+    QTest::mouseClick(dialog.cmdPanelOK, Qt::LeftButton);
+    EXPECT_FALSE(dialog.panelOpen());
+    EXPECT_EQ(dialog.lstZipCode->count(), 2) << "the list is read again with the new row";
+}
+
+// ---- the history dialog -------------------------------------------------------------------------
+
+TEST_P(ContactDialogsTest, HistoryGridAddsAnEntryWithTheDefaultsOfANewOne)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    const QDate today = QDate::currentDate();
+    whenModal<frmContactHistory>([today](frmContactHistory* d) {
+        EXPECT_EQ(d->windowTitle(), "Add History");
+        EXPECT_EQ(d->txtDate->text().toDateTime().date(), today);
+        EXPECT_FALSE(d->txtTime->displayText().isEmpty());
+        EXPECT_EQ(d->cmbType->currentData().toInt(), 3) << "the user's default type";
+        EXPECT_EQ(d->txtEmployee->id(), 5);
+        EXPECT_TRUE(d->txtTheText->toPlainText().isEmpty());
+        EXPECT_TRUE(d->cmdRemind->isVisibleTo(d));
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible()) << "no description";
+        d->txtTheText->setFocus();
+        QTest::keyClicks(d->txtTheText, "Called about the fund");
+        QTest::mouseClick(d->cmdRemind, Qt::LeftButton);
+        d->txtTime->field()->clear();
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    view->ContactHistory1->Add();
+    EXPECT_EQ(messages.texts().value(0), "You must enter a description.");
+    EXPECT_EQ(reminders, QStringList{QStringLiteral("%1/3/Called about the fund").arg(id)});
+    auto rs = db().OpenRecordset("SELECT * FROM history WHERE client_id = ?", {id});
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->Cols("theText").toString(), "Called about the fund");
+    EXPECT_EQ(rs->Cols("theDay").toDateTime(), QDateTime(today, QTime(0, 0)));
+    EXPECT_TRUE(rs->ColsWithNull("theTime").isNull()) << "an empty time box stores Null";
+    EXPECT_EQ(rs->Cols("UserID").toInt(), 5);
+    EXPECT_EQ(rs->Cols("Type").toInt(), 3);
+    EXPECT_EQ(view->ContactHistory1->nNumFound(), 1);
+}
+
+TEST_P(ContactDialogsTest, AddHistoryItemKeepsTheCallersTypeAndText)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    ContactHistoryEditor editor([this] { return context(); });
+    whenModal<frmContactHistory>([](frmContactHistory* d) {
+        EXPECT_EQ(d->cmbType->currentData().toInt(), 5);
+        EXPECT_EQ(d->txtTheText->toPlainText(), "Letter sent");
+        EXPECT_TRUE(d->txtAttachment->text().isEmpty());
+        EXPECT_TRUE(d->cmbPertains->currentText().isEmpty());
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(shell::AddHistoryItem(db(), editor, 0, id, 5, "Letter sent", shell::HistoryRowKind::History));
+    EXPECT_EQ(db().scalar("SELECT Type FROM history WHERE client_id = ?", {id}).toInt(), 5);
+}
+
+TEST_P(ContactDialogsTest, TimedEntryShowsItsStartAndMinutesAndStoresTheDayAlone)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    auto rs = db().OpenRecordset("SELECT * FROM history WHERE id = -1");
+    rs->AddNew();
+    rs->setCols("client_id", id);
+    frmContactHistory dialog(context());
+    whenModal<frmContactHistory>([this](frmContactHistory* d) {
+        EXPECT_EQ(d->txtTime->text().toDateTime().time(), QTime(9, 15));
+        EXPECT_EQ(d->txtDuration->displayText(), "25");
+        d->txtDate->setText(QDate(2026, 3, 4));
+        retype(d->txtDuration->field(), "-4");
+        d->txtTheText->setPlainText("Timed call");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed: " << messages.texts().join(" / ").toStdString();
+            d->reject();
+        }
+    });
+    HistoryDialogRequest request;
+    request.rs = rs.get();
+    request.bNew = true;
+    request.nNumMinutes = 25;
+    request.StartTime = QDateTime(QDate::currentDate(), QTime(9, 15));
+    ASSERT_TRUE(dialog.ShowForm(request));
+    const int row = int(rs->newKey());
+    EXPECT_EQ(stored("history", row, "theDay").toDateTime(), QDateTime(QDate(2026, 3, 4), QTime(0, 0)));
+    EXPECT_EQ(stored("history", row, "Duration").toInt(), 0) << "minutes are 0 or more";
+}
+
+TEST_P(ContactDialogsTest, RelatedPeopleOfBothKinds)
+{
+    const int owner = addContact(db(), "Ann Smith", 5, "Prospect");
+    const int other = addContact(db(), "Bob Jones", 5, "Prospect");
+    struct Case {
+        const char* name;
+        int inType;
+        bool contacts;
+        int relation;  ///< -1: none chosen
+    };
+    const Case cases[] = {
+        {"project relation", 1, false, 4},
+        {"account relation, none chosen", 2, false, -1},
+        {"contact relation", 2, true, 7},
+    };
+    for (const Case& c : cases) {
+        auto rs = db().OpenRecordset("SELECT * FROM relpple WHERE id = -1");
+        rs->AddNew();
+        if (c.contacts)
+            rs->setCols("clientid", owner);
+        else
+            rs->setCols("accid", 77);
+        frmContactHistory dialog(context());
+        whenModal<frmContactHistory>([&c, other](frmContactHistory* d) {
+            EXPECT_EQ(d->windowTitle(), "Add Contact Relation") << c.name;
+            EXPECT_FALSE(d->cmdRemind->isVisibleTo(d)) << c.name;
+            EXPECT_EQ(d->cmbRelation->itemText(0), "Unspecified") << c.name;
+            EXPECT_EQ(d->cmbRelation->findText("Edit Choices..."), -1) << c.name << ": no set-up right";
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            d->txtContact->setId(other);
+            if (c.relation >= 0)
+                d->cmbRelation->setCurrentIndex(d->cmbRelation->findData(c.relation));
+            if (c.relation >= 0)
+                emit d->cmbRelation->activated(d->cmbRelation->currentIndex());
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        });
+        HistoryDialogRequest request;
+        request.rs = rs.get();
+        request.bNew = true;
+        request.mode = shell::HistoryRowKind::RelatedPerson;
+        request.nTheInType = c.inType;
+        request.bRelContacts = c.contacts;
+        ASSERT_TRUE(dialog.ShowForm(request)) << c.name;
+        const int row = int(rs->newKey());
+        EXPECT_EQ(stored("relpple", row, "relation").toInt(), std::max(0, c.relation)) << c.name;
+        if (c.contacts) {
+            EXPECT_EQ(stored("relpple", row, "clientid").toInt(), owner) << c.name;
+            EXPECT_EQ(stored("relpple", row, "relationid").toInt(), other) << c.name;
+            EXPECT_EQ(stored("relpple", row, "reltype").toString(), "contact") << c.name;
+        } else {
+            EXPECT_EQ(stored("relpple", row, "clientid").toInt(), other) << c.name;
+            EXPECT_TRUE(stored("relpple", row, "reltype").isNull()) << c.name;
+            EXPECT_TRUE(stored("relpple", row, "relationid").isNull()) << c.name;
+        }
+    }
+    EXPECT_EQ(messages.texts().value(0), "You must enter a contact.");
+}
+
+TEST_P(ContactDialogsTest, ARefusedChangeCheckEndsAsACancelAndWritesNothing)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    const int row = int(db().insertReturningKey(
+        "INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, 'mine', 1, ?, 5)",
+        {id, QDateTime(QDate(2026, 1, 5), QTime(0, 0))}));
+    auto rs = db().OpenRecordset("SELECT * FROM history WHERE client_id = ?", {id});
+    ContactHistoryEditor editor([this] { return context(); });
+    whenModal<frmContactHistory>([this, row](frmContactHistory* d) {
+        EXPECT_EQ(d->windowTitle(), "Edit History");
+        // No lock while the dialog is open: another workstation writes the row.
+        second().Execute("UPDATE history SET theText = 'theirs' WHERE id = ?", {row});
+        d->txtTheText->setPlainText("changed by me");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    messages.answer(vbNo);
+    EXPECT_FALSE(editor.ShowForm(controls::GridEditRequest{*rs, false, 0, nullptr}));
+    EXPECT_EQ(stored("history", row, "theText").toString(), "theirs");
+    EXPECT_FALSE(rs->editPending());
+}
+
+TEST_P(ContactDialogsTest, AFailedWriteShowsTheEnginesReasonAndKeepsTheDialog)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    const int row = int(db().insertReturningKey(
+        "INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, 'mine', 1, ?, 5)",
+        {id, QDateTime(QDate(2026, 1, 5), QTime(0, 0))}));
+    refuseWrites(db(), "history", "NEW.attach = 'refused'");
+    auto rs = db().OpenRecordset("SELECT * FROM history WHERE client_id = ?", {id});
+    ContactHistoryEditor editor([this] { return context(); });
+    whenModal<frmContactHistory>([](frmContactHistory* d) {
+        retype(d->txtAttachment, "refused");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible()) << "the dialog stays";
+        retype(d->txtAttachment, "fine.pdf");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(editor.ShowForm(controls::GridEditRequest{*rs, false, 0, nullptr}));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("write refused by the test")) << messages.texts().first().toStdString();
+    EXPECT_FALSE(messages.texts().first().contains("Another user"));
+    EXPECT_EQ(stored("history", row, "attach").toString(), "fine.pdf");
+}
+
+TEST_P(ContactDialogsTest, HistoryOfAContactNeedsTheHistoryRight)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Client");
+    access.rights.remove(14);
+    auto rs = db().OpenRecordset("SELECT * FROM history WHERE id = -1");
+    rs->AddNew();
+    rs->setCols("client_id", id);
+    ContactHistoryEditor editor([this] { return context(); });
+    whenModal<frmContactHistory>([](frmContactHistory* d) {
+        d->txtTheText->setPlainText("Not mine to write");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(editor.ShowForm(controls::GridEditRequest{*rs, true, 0, nullptr}));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 0);
+}
+
+// ---- mail from the business card ------------------------------------------------------------------
+
+TEST_P(ContactDialogsTest, MailFromTheCardIsLoggedInTheContactsHistory)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    shell::frmBusinessCard::setMailer([this](const QString& address, int contactId, const QString&) {
+        SendEmail(db(), *stamps, 5, contactId, address);
+    });
+    shell::BusinessCardData card;
+    card.ClientID = id;
+    card.name = "Ann Smith";
+    card.entries[5] = "E-mail: ann@example.org";
+    shell::frmBusinessCard form;
+    form.fill(card, false);
+    form.mnMenu[5]->trigger();
+    shell::frmBusinessCard::setMailer({});
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened.first().toString(), "mailto:ann@example.org");
+    EXPECT_EQ(db().scalar("SELECT theText FROM history WHERE client_id = ?", {id}).toString(),
+              "Sent to ann@example.org.");
+}
+
+} // namespace
