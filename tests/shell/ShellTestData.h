@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "shell/RecordAccess.h"
+#include "support/WhenModal.h"
 
 #include <QHash>
 #include <QList>
@@ -49,24 +50,5 @@ struct OfficeRows {
     int product(const QString& symbol, const QString& secname, const QString& cusip = {});
     void choice(const QString& tag, const QString& text, int idx, int map = 0);
 };
-
-// Runs `act` on the modal dialog of type T as soon as it is up. A step that
-// never comes closes whatever dialog waits, so a failing test cannot hang.
-template <typename T>
-inline void whenModal(std::function<void(T*)> act, int tries = 500)
-{
-    QTimer::singleShot(10, [act, tries] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = qobject_cast<T*>(modal)) {
-            act(dialog);
-        } else if (tries > 0) {
-            whenModal<T>(act, tries - 1);
-        } else {
-            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
-            if (modal)
-                modal->close();
-        }
-    });
-}
 
 } // namespace tavrell::test
