@@ -269,10 +269,19 @@ void frmBillList::FillList()
             for (const BillingCode& c : *rows)
                 appendCode(c);
     }
-    for (int column = 0; column < lst->columnCount(); ++column)
-        lst->resizeColumnToContents(column);
+    fitColumns();
     enableEditing();
     m_loading = wasLoading;
+}
+
+void frmBillList::fitColumns()
+{
+    // Wide enough for the heads and the values, also while the list is empty.
+    const int least = fontMetrics().averageCharWidth() * 14;
+    for (int column = 0; column + 1 < lst->columnCount(); ++column) {
+        lst->resizeColumnToContents(column);
+        lst->setColumnWidth(column, std::max(least, lst->columnWidth(column) + 12));
+    }
 }
 
 void frmBillList::enableEditing()
@@ -325,7 +334,6 @@ void frmBillList::addNew()
     if (!doOrSay([this] { m_budgetMode ? requireBudgetRight(m_access) : requireBillingCodeRight(m_access); }))
         return;
     const int chosen = std::max(0, txtAccount->id());
-    QTreeWidgetItem* added = nullptr;
     if (m_budgetMode) {
         Budget budget;
         budget.kind = nTypeFilter == int(Show::EmployeeBudgets) ? BudgetKind::Employee : BudgetKind::BillingAccount;
@@ -356,7 +364,8 @@ void frmBillList::addNew()
         appendCode(code);
     }
     // At the end, where the user sees it, until the next fill sorts it in.
-    added = lst->topLevelItem(lst->topLevelItemCount() - 1);
+    fitColumns();
+    QTreeWidgetItem* added = lst->topLevelItem(lst->topLevelItemCount() - 1);
     lst->setCurrentItem(added);
     lst->scrollToItem(added);
     enableEditing();

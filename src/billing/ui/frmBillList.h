@@ -102,6 +102,7 @@ private:
     void showLookup(int type, const QString& caption);
     void appendCode(const BillingCode& code);
     void appendBudget(const Budget& budget);
+    void fitColumns();
     /// Enables Edit and Delete when the list has rows and the user may modify them.
     void enableEditing();
     bool mayModify() const;

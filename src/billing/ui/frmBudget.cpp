@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -53,6 +52,7 @@ frmBudget::frmBudget(DBase& db, const shell::RecordAccess& access, QWidget* pare
     typeGrid->addWidget(cmbType, 0, 1);
     typeGrid->addWidget(lblWhom, 1, 0);
     typeGrid->addWidget(txtLookup, 1, 1);
+    typeGrid->setColumnStretch(1, 1);
 
     auto* rangeFrame = new QGroupBox(QStringLiteral("Date Range (Optional)"), this);
     auto* rangeGrid = new QGridLayout(rangeFrame);
@@ -80,7 +80,10 @@ frmBudget::frmBudget(DBase& db, const shell::RecordAccess& access, QWidget* pare
     for (int kind = 0; kind < 3; ++kind) {
         auto* head = new QLabel(kinds[kind], targetFrame);
         head->setAlignment(Qt::AlignCenter);
-        targets->addWidget(head, 0, 1 + 2 * kind, 1, 2);
+        targets->addWidget(head, 0, 1 + 3 * kind, 1, 2);
+        // A gap keeps each actual value with its own target.
+        if (kind < 2)
+            targets->setColumnMinimumWidth(3 + 3 * kind, 18);
     }
     for (int status = 0; status < 4; ++status) {
         targets->addWidget(new QLabel(statuses[status], targetFrame), 1 + status, 0);
@@ -93,16 +96,20 @@ frmBudget::frmBudget(DBase& db, const shell::RecordAccess& access, QWidget* pare
             lblActual[i] = new QLabel(targetFrame);
             lblActual[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             lblActual[i]->setMinimumWidth(90);
-            targets->addWidget(txtTarget[i], 1 + status, 1 + 2 * kind);
-            targets->addWidget(lblActual[i], 1 + status, 2 + 2 * kind);
+            targets->addWidget(txtTarget[i], 1 + status, 1 + 3 * kind);
+            targets->addWidget(lblActual[i], 1 + status, 2 + 3 * kind);
         }
     }
 
-    auto* buttons = new QDialogButtonBox(this);
-    cmdCalculate = buttons->addButton(QStringLiteral("C&alculate Current Values"), QDialogButtonBox::ActionRole);
-    cmdOK = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
-    cmdCancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    cmdCalculate = new QPushButton(QStringLiteral("C&alculate Current Values"), this);
+    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdOK->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdCalculate);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
 
     auto* top = new QHBoxLayout;
     top->addWidget(typeFrame, 1);
@@ -110,7 +117,7 @@ frmBudget::frmBudget(DBase& db, const shell::RecordAccess& access, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(targetFrame);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
     typeChosen(cmbType->currentIndex());
     connect(cmbType, &QComboBox::currentIndexChanged, this, &frmBudget::typeChosen);
