@@ -2,11 +2,14 @@
 #include "billing/ui/BillingInstall.h"
 #include "controls/ui/LUText.h"
 #include "foundation/Options.h"
+#include "shell/HelpTopics.h"
 #include "shell/RecordAccess.h"
+#include "shell/ui/HelpWindow.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmMain.h"
 
+#include <QFile>
 #include <QPushButton>
 
 using namespace tavrell;
@@ -76,6 +79,25 @@ TEST_P(BillingInstallTest, ToolsCommandsOpenTheUsersCodesAndBudgets)
         EXPECT_TRUE(shell::ToolsCommands::instance().run(QString::fromLatin1(c.key), main.get())) << c.key;
         EXPECT_TRUE(shown) << c.key;
     }
+}
+
+TEST_P(BillingInstallTest, F1OnTheWindowsOpensTheirHelpPages)
+{
+    struct Case { const char* name; int context; const char* page; const char* heading; };
+    const Case cases[] = {
+        {"billing codes", BillingCodesHelpContext, "qrc:/help/billing-codes.html", "<h1>Billing codes</h1>"},
+        {"budgets", BudgetsHelpContext, "qrc:/help/budgets.html", "<h1>Budgets</h1>"},
+    };
+    for (const Case& c : cases) {
+        const QUrl page = shell::HelpTopics::instance().pageFor(c.context);
+        EXPECT_EQ(page.toString(), QString::fromLatin1(c.page)) << c.name;
+        QFile file(u':' + page.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(file.readAll().contains(c.heading)) << c.name;
+    }
+    frmBillList& l = open(BillListRequest::budgets(BudgetFilter::Show::All, 0));
+    l.lst->setFocus();
+    EXPECT_EQ(shell::activeHelpContext(l.lst), BudgetsHelpContext);
 }
 
 } // namespace

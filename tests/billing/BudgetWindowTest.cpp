@@ -130,6 +130,19 @@ TEST_P(BudgetWindowTest, NewBudgetIsForTheListsChoice)
     }
 }
 
+TEST_P(BudgetWindowTest, NewBudgetUnderAllAfterAnEmployeeHasNoAccountYet)
+{
+    frmBillList& l = open(BillListRequest::budgets(Show::EmployeeBudgets, 6));
+    choose(l.cmbTypeFilter, "All");
+    inEditor(l.cmdAdd, [&](frmBudget* e) {
+        EXPECT_EQ(e->cmbType->currentText(), "Billing Account");
+        EXPECT_EQ(e->txtLookup->id(), 0) << "the employee's id is no account";
+        QTest::mouseClick(e->cmdOK, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(), QStringList{"You must select an account."});
+    });
+    EXPECT_EQ(count("budgets"), 0);
+}
+
 TEST_P(BudgetWindowTest, ChangingTheTypeClearsTheAccount)
 {
     budget(BudgetKind::BillingAccount, acc);
@@ -242,6 +255,15 @@ TEST_P(BudgetWindowTest, DeleteRemovesOneBudgetAndAGoneOneIsTold)
     EXPECT_EQ(messages->texts(), QStringList{"This budget no longer exists."});
     EXPECT_EQ(column(2), QStringList{"3/1/2026"}) << "refilled";
     EXPECT_EQ(count("budgets"), 1);
+
+    const int third = budget(BudgetKind::BillingAccount, other);
+    second().Execute("DELETE FROM budgets WHERE id <> ?", {third});
+    messages->clear();
+    clickRow("3/1/2026");
+    QTest::mouseClick(l.cmdDelete, Qt::LeftButton);
+    EXPECT_EQ(messages->texts(), QStringList{"This budget no longer exists."});
+    EXPECT_TRUE(column(2).isEmpty()) << "refilled";
+    EXPECT_TRUE(ReadBudget(db(), third).has_value()) << "the delete acted on no other row";
 }
 
 TEST_P(BudgetWindowTest, WithoutTheRightBudgetsAreReadOnly)

@@ -3,6 +3,7 @@
 #include "billing/ui/frmBillList.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "shell/HelpTopics.h"
 #include "shell/RecordAccess.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
@@ -28,6 +29,11 @@ void openList(DBase& db, QObject* mainWindow, BillListRequest (*request)(int use
 
 void installBilling(shell::ProgramContext& program)
 {
+    shell::HelpTopics& help = shell::HelpTopics::instance();
+    help.add({QStringLiteral("Billing codes"), QUrl(QStringLiteral("qrc:/help/billing-codes.html")),
+              {BillingCodesHelpContext}});
+    help.add({QStringLiteral("Budgets"), QUrl(QStringLiteral("qrc:/help/budgets.html")), {BudgetsHelpContext}});
+
     DBase& db = program.db();
     program.toolsCommands().add(QStringLiteral("BillingCodes"), [&db](QObject* mainWindow) {
         openList(db, mainWindow, [](int userId) {

@@ -7,6 +7,7 @@
 #include "controls/RecordLookups.h"
 #include "controls/ui/LUText.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
 
@@ -125,6 +126,7 @@ void frmBillList::load(const BillListRequest& request)
 {
     m_loading = true;
     m_budgetMode = request.budgetMode;
+    setHelpContext(this, m_budgetMode ? BudgetsHelpContext : BillingCodesHelpContext);
     {
         const QSignalBlocker quiet(cmbTypeFilter);
         cmbTypeFilter->clear();
@@ -337,7 +339,10 @@ void frmBillList::addNew()
     if (m_budgetMode) {
         Budget budget;
         budget.kind = nTypeFilter == int(Show::EmployeeBudgets) ? BudgetKind::Employee : BudgetKind::BillingAccount;
-        budget.parentId = chosen;
+        // The lookup's choice, hidden under "All", names an account only when
+        // it looks up accounts: an employee's id is no account.
+        const int lookupOfKind = budget.kind == BudgetKind::Employee ? EmployeeLookup : BillingAccountLookup;
+        budget.parentId = txtAccount->lookuptype() == lookupOfKind ? chosen : 0;
         frmBudget editor(m_db, m_access, this);
         if (!editor.ShowForm(budget))
             return;

@@ -23,6 +23,10 @@ class LUText;
 
 namespace tavrell::billing {
 
+/// The help context ids of the windows of billing codes and of budgets.
+inline constexpr int BillingCodesHelpContext = 106;
+inline constexpr int BudgetsHelpContext = 107;
+
 /// How `frmBillList` opens: the list of billing codes or of budgets, its
 /// filter and the account or employee given to the lookup.
 struct BillListRequest {

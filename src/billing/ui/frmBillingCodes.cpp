@@ -6,6 +6,8 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "billing/ui/frmBillList.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -31,6 +33,7 @@ constexpr int BillingAccountLookup = 3;
 frmBillingCodes::frmBillingCodes(DBase& db, const shell::RecordAccess& access, QWidget* parent)
     : QDialog(parent), m_db(db), m_access(access)
 {
+    setHelpContext(this, BillingCodesHelpContext);
     setWindowTitle(QStringLiteral("Billing Code"));
     auto* frame = new QGroupBox(QStringLiteral("Code Defaults"), this);
     auto* grid = new QGridLayout(frame);

@@ -4,6 +4,8 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "billing/ui/frmBillList.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,6 +39,7 @@ QDate dateOf(const controls::vText* field)
 frmBudget::frmBudget(DBase& db, const shell::RecordAccess& access, QWidget* parent)
     : QDialog(parent), m_db(db), m_access(access)
 {
+    setHelpContext(this, BudgetsHelpContext);
     setWindowTitle(QStringLiteral("Budget"));
 
     auto* typeFrame = new QGroupBox(QStringLiteral("Budget Type"), this);
