@@ -1,6 +1,7 @@
 #include "billing/ui/frmBillList.h"
 
 #include "billing/BillingCodeStore.h"
+#include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingMessages.h"
 #include "billing/ui/frmBillingCodes.h"
 #include "billing/ui/frmBudget.h"
@@ -26,8 +27,6 @@ namespace tavrell::billing {
 namespace {
 
 constexpr int NoLookup = -1;
-constexpr int BillingAccountLookup = 3;
-constexpr int EmployeeLookup = 5;
 
 constexpr int ProductAndServiceCodes = 0;
 constexpr int ExpenseCodes = 1;
@@ -35,12 +34,7 @@ constexpr int ExpenseCodes = 1;
 using Codes = BillListRequest::Codes;
 using Show = BudgetFilter::Show;
 
-QString amountText(Currency amount)
-{
-    return FormatFieldValue(QVariant::fromValue(amount), FieldType::Currency, -1, true);
-}
-
-QString dateText(const QDate& date)
+QString budgetDateText(const QDate& date)
 {
     return date.isValid() ? FormatFieldValue(QVariant(date.startOfDay()), FieldType::Date) : QString();
 }
@@ -306,8 +300,8 @@ void frmBillList::appendBudget(const Budget& budget)
     const bool employee = budget.kind == BudgetKind::Employee;
     auto* item = new QTreeWidgetItem(
         lst, {budgetKindTexts().value(int(budget.kind)),
-              employee ? m_access.employeeName(budget.parentId) : budget.accountNumber, dateText(budget.start),
-              dateText(budget.end)});
+              employee ? m_access.employeeName(budget.parentId) : budget.accountNumber, budgetDateText(budget.start),
+              budgetDateText(budget.end)});
     item->setData(0, Qt::UserRole, budget.id);
 }
 

@@ -2,6 +2,7 @@
 
 #include "billing/BillingCodeStore.h"
 #include "billing/BillingRefusal.h"
+#include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingMessages.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
@@ -24,9 +25,6 @@ namespace {
 
 constexpr int ProductOrService = 0;
 constexpr int ExpenseEntry = 1;
-
-constexpr int EmployeeLookup = 5;
-constexpr int BillingAccountLookup = 3;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "billing/ui/frmBudget.h"
 
+#include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingMessages.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
@@ -20,15 +21,7 @@ namespace tavrell::billing {
 
 namespace {
 
-constexpr int BillingAccountLookup = 3;
-constexpr int EmployeeLookup = 5;
-
-QString amountText(Currency amount)
-{
-    return FormatFieldValue(QVariant::fromValue(amount), FieldType::Currency, -1, true);
-}
-
-QDate dateOf(const controls::vText* field)
+QDate budgetDateOf(const controls::vText* field)
 {
     const QVariant value = field->text();
     return value.isNull() ? QDate() : value.toDateTime().date();
@@ -172,8 +165,8 @@ Budget frmBudget::budget() const
     Budget b = m_budget;
     b.kind = cmbType->currentIndex() == int(BudgetKind::Employee) ? BudgetKind::Employee : BudgetKind::BillingAccount;
     b.parentId = std::max(0, txtLookup->id());
-    b.start = dateOf(txtStartdate);
-    b.end = dateOf(txtEndDate);
+    b.start = budgetDateOf(txtStartdate);
+    b.end = budgetDateOf(txtEndDate);
     for (int i = 0; i < BudgetFigures; ++i)
         b.targets[i] = Currency::parse(txtTarget[i]->text().toString()).value_or(Currency());
     return b;
