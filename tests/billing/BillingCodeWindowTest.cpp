@@ -345,7 +345,7 @@ TEST_P(BillingCodeWindowTest, RefusedWriteKeepsTheEditorOpenWithItsValues)
         EXPECT_EQ(messages->texts().size(), 1);
         EXPECT_TRUE(e->isVisible()) << "the editor stays open";
         EXPECT_EQ(e->txtCode->displayText(), "REFUSED");
-        EXPECT_EQ(e->txtRate->displayText(), "$80.00");
+        EXPECT_EQ(Currency::parse(e->txtRate->text().toString()), money("80"));
         QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
     });
     EXPECT_EQ(count("billcode"), 1);

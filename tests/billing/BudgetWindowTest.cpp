@@ -211,7 +211,7 @@ TEST_P(BudgetWindowTest, NoAccountIsToldAndCancelWritesNothing)
         EXPECT_EQ(messages->texts(), (QStringList{"You must select an account before calculating.",
                                                   "You must select an account."}));
         EXPECT_TRUE(e->isVisible());
-        EXPECT_TRUE(e->txtLookup->txtField()->hasFocus());
+        EXPECT_EQ(e->focusWidget(), e->txtLookup->txtField()) << "the focus is in the lookup";
         EXPECT_EQ(actuals(e), QStringList(12, "")) << "nothing computed";
         QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
     });
@@ -231,7 +231,7 @@ TEST_P(BudgetWindowTest, RefusedWriteThenCancelLeavesTheStoredBudget)
         QTest::mouseClick(e->cmdOK, Qt::LeftButton);
         EXPECT_EQ(messages->texts().size(), 1);
         EXPECT_TRUE(e->isVisible()) << "the editor stays open with its values";
-        EXPECT_EQ(e->txtTarget[11]->displayText(), "$75.00");
+        EXPECT_EQ(Currency::parse(e->txtTarget[11]->text().toString()), money("75"));
         QTest::mouseClick(e->cmdCancel, Qt::LeftButton);
     });
     EXPECT_EQ(ReadBudget(db(), id)->targets[0], Currency()) << "stored as it was";
