@@ -1,6 +1,7 @@
 #include "ControlsInstall.h"
 #include "DictionaryInstall.h"
 #include "activities/ui/ActivitiesInstall.h"
+#include "billing/ui/BillingInstall.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "foundation/DBase.h"
 #include "foundation/Logon.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
         tavrell::contacts::installContacts(program);
         tavrell::activities::installActivities(program);
         tavrell::trading::installTrading(program);
+        tavrell::billing::installBilling(program);
         tavrell::installDataDictionary(program);
 
         tavrell::shell::StartupOptions options;

@@ -10,16 +10,12 @@
 
 namespace tavrell::billing {
 
-namespace {
-
 void requireBillingCodeRight(const shell::RecordAccess& access)
 {
     if (!access.hasRight(shell::ShellRights::ModifyBillingCodes))
         throw BillingRefusal(
             QStringLiteral("You do not have the proper access for requested operation (Modify Billing Codes)."));
 }
-
-} // namespace
 
 QString billingCodeGoneText()
 {

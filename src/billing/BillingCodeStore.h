@@ -24,6 +24,8 @@ BillingCode newBillingCode(bool expense);
 /// One code by id; nullopt when it no longer exists. Throws DbError.
 std::optional<BillingCode> ReadBillingCode(DBase& db, int id);
 
+/// Throws BillingRefusal when the user may not create, change or delete billing codes.
+void requireBillingCodeRight(const shell::RecordAccess& access);
 /// Stores the code: a new row when `code.id` is 0 (the new id is returned),
 /// else the row with that id. An expense code is stored for any employee
 /// and any account, whatever `code` holds.

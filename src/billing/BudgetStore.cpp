@@ -12,14 +12,14 @@
 
 namespace tavrell::billing {
 
-namespace {
-
 void requireBudgetRight(const shell::RecordAccess& access)
 {
     if (!access.hasRight(shell::ShellRights::ModifyBudgets))
         throw BillingRefusal(
             QStringLiteral("You do not have the proper access for requested operation (Modify Budgets)."));
 }
+
+namespace {
 
 QString selectBudgets()
 {

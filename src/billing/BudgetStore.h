@@ -62,6 +62,8 @@ BudgetAmounts BudgetActuals(DBase& db, const Budget& budget);
 // account budget without an account and days whose start lies after their
 // end; DbError when the write fails.
 
+/// Throws BillingRefusal when the user may not create, change or delete budgets.
+void requireBudgetRight(const shell::RecordAccess& access);
 /// Stores the budget: a new row when `budget.id` is 0 (the new id is returned).
 int SaveBudget(DBase& db, const shell::RecordAccess& access, const Budget& budget);
 void DeleteBudget(DBase& db, const shell::RecordAccess& access, int id);

@@ -14,16 +14,7 @@ using namespace tavrell::test;
 
 namespace {
 
-class Access : public shell::RecordAccess {
-public:
-    int user = 5;
-    QSet<int> rights{shell::ShellRights::ModifyBillingCodes, shell::ShellRights::ModifyBudgets};
-    Visibility seen = Visibility::owners({5});
-    int userId() const override { return user; }
-    bool hasRight(int right) const override { return rights.contains(right); }
-    Visibility visibility() const override { return seen; }
-    QString employeeName(int id) const override { return QStringLiteral("Employee %1").arg(id); }
-};
+using Access = BillingAccess;
 
 class BillingStoreTest : public BillingTest {
 protected:

@@ -2,11 +2,36 @@
 
 #include "billing/BillingCodes.h"
 #include "foundation/Currency.h"
+#include "foundation/Visibility.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
 #include "support/DbFixture.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 
 namespace tavrell::test {
+
+/// The logged-on user of the billing suites: user 5, with both rights to
+/// modify billing codes and budgets, seeing the records of user 5.
+class BillingAccess : public shell::RecordAccess {
+public:
+    int user = 5;
+    QSet<int> rights{shell::ShellRights::ModifyBillingCodes, shell::ShellRights::ModifyBudgets};
+    Visibility seen = Visibility::owners({5});
+    /// Names of employees; others are "Employee <id>".
+    QHash<int, QString> names;
+    int userId() const override { return user; }
+    bool hasRight(int right) const override { return rights.contains(right); }
+    Visibility visibility() const override { return seen; }
+    QString employeeName(int id) const override
+    {
+        if (id == 0)
+            return QStringLiteral("All Users");
+        return names.value(id, QStringLiteral("Employee %1").arg(id));
+    }
+};
 
 /// Billing rows written with bound values, for the billing suites.
 class BillingTest : public DbTest {

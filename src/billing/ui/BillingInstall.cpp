@@ -1,0 +1,50 @@
+#include "billing/ui/BillingInstall.h"
+
+#include "billing/ui/frmBillList.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "shell/HelpTopics.h"
+#include "shell/RecordAccess.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/ProgramContext.h"
+
+#include <QWidget>
+
+namespace tavrell::billing {
+
+namespace {
+
+void openList(DBase& db, QObject* mainWindow, BillListRequest (*request)(int userId))
+{
+    try {
+        const shell::RecordAccess& access = shell::recordAccess();
+        frmBillList list(db, access, qobject_cast<QWidget*>(mainWindow));
+        list.ShowForm(request(access.userId()));
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+}
+
+} // namespace
+
+void installBilling(shell::ProgramContext& program)
+{
+    shell::HelpTopics& help = shell::HelpTopics::instance();
+    help.add({QStringLiteral("Billing codes"), QUrl(QStringLiteral("qrc:/help/billing-codes.html")),
+              {BillingCodesHelpContext}});
+    help.add({QStringLiteral("Budgets"), QUrl(QStringLiteral("qrc:/help/budgets.html")), {BudgetsHelpContext}});
+
+    DBase& db = program.db();
+    program.toolsCommands().add(QStringLiteral("BillingCodes"), [&db](QObject* mainWindow) {
+        openList(db, mainWindow, [](int userId) {
+            return BillListRequest::codes(BillListRequest::Codes::Employee, userId);
+        });
+    });
+    program.toolsCommands().add(QStringLiteral("Budgets"), [&db](QObject* mainWindow) {
+        openList(db, mainWindow, [](int userId) {
+            return BillListRequest::budgets(BudgetFilter::Show::EmployeeBudgets, userId);
+        });
+    });
+}
+
+} // namespace tavrell::billing

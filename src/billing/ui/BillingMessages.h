@@ -1,0 +1,35 @@
+#pragma once
+
+#include "billing/BillingRefusal.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+
+#include <functional>
+#include <optional>
+
+namespace tavrell::billing {
+
+/// What the billing windows say when the database refused a write: another
+/// workstation held the row, else the engine's own words.
+QString refusedWriteText(const DbError& error);
+
+/// Runs a read or write of a billing window. A refusal of the operation or of the
+/// database is told to the user in a message box and gives nullopt, so that
+/// the window stays as it was, with what the user typed.
+template <class Write>
+auto runOrSay(Write&& write) -> std::optional<decltype(write())>
+{
+    try {
+        return write();
+    } catch (const BillingRefusal& refusal) {
+        AppMsgBox(refusal.text(), vbOKOnly | vbExclamation);
+    } catch (const DbError& error) {
+        AppMsgBox(refusedWriteText(error), vbOKOnly | vbExclamation);
+    }
+    return std::nullopt;
+}
+
+/// As runOrSay for a write that gives nothing back; true when it ran.
+bool doOrSay(const std::function<void()>& write);
+
+} // namespace tavrell::billing

@@ -1,0 +1,103 @@
+#include "BillingWindowTestSupport.h"
+#include "billing/ui/BillingInstall.h"
+#include "controls/ui/LUText.h"
+#include "foundation/Options.h"
+#include "shell/HelpTopics.h"
+#include "shell/RecordAccess.h"
+#include "shell/ui/HelpWindow.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/frmMain.h"
+
+#include <QFile>
+#include <QPushButton>
+
+using namespace tavrell;
+using namespace tavrell::billing;
+using namespace tavrell::test;
+
+namespace {
+
+class BillingInstallTest : public BillingWindowTest {
+protected:
+    void SetUp() override
+    {
+        BillingWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        shell::setRecordAccess(&access);
+        options = std::make_unique<OptionsStore>(db());
+        main = std::make_unique<shell::frmMain>(db(), *options);
+        program = std::make_unique<shell::ProgramContext>(db(), *main);
+        installBilling(*program);
+    }
+    void TearDown() override
+    {
+        for (const char* key : {"BillingCodes", "Budgets"})
+            shell::ToolsCommands::instance().remove(QString::fromLatin1(key));
+        program.reset();
+        main.reset();
+        options.reset();
+        shell::setRecordAccess(nullptr);
+        BillingWindowTest::TearDown();
+    }
+
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<shell::frmMain> main;
+    std::unique_ptr<shell::ProgramContext> program;
+};
+TAVRELL_BOTH_ENGINES(BillingInstallTest);
+
+TEST_P(BillingInstallTest, ToolsCommandsOpenTheUsersCodesAndBudgets)
+{
+    billingCode("ANNS", ChargeType::Hour, 5);
+    billingCode("BOBS", ChargeType::Hour, 6);
+    Budget mine;
+    mine.kind = BudgetKind::Employee;
+    mine.parentId = 5;
+    SaveBudget(db(), access, mine);
+
+    struct Case { const char* key; QString title; QString kind; QString firstCell; };
+    const Case cases[] = {
+        {"BillingCodes", "Billing Codes", "Product & Service Codes", "ANNS"},
+        {"Budgets", "Budgets", "Employee Budgets", "Employee"},
+    };
+    for (const Case& c : cases) {
+        bool shown = false;
+        whenModal<frmBillList>([&](frmBillList* l) {
+            shown = true;
+            EXPECT_EQ(l->windowTitle(), c.title) << c.key;
+            EXPECT_EQ(l->cmbTypeFilter->currentText(), c.kind) << c.key;
+            EXPECT_EQ(l->lblAccount->text(), "Employee") << c.key;
+            EXPECT_EQ(l->txtAccount->cmbField()->currentText(), "Ann Adviser") << c.key << ": the user's own";
+            EXPECT_EQ(l->lst->topLevelItemCount(), 1) << c.key;
+            if (l->lst->topLevelItemCount() > 0)
+                EXPECT_EQ(l->lst->topLevelItem(0)->text(0), c.firstCell) << c.key;
+            EXPECT_EQ(l->parentWidget(), main.get()) << c.key;
+            QTest::mouseClick(l->cmdOK, Qt::LeftButton);
+        });
+        EXPECT_TRUE(shell::ToolsCommands::instance().run(QString::fromLatin1(c.key), main.get())) << c.key;
+        EXPECT_TRUE(shown) << c.key;
+    }
+}
+
+TEST_P(BillingInstallTest, F1OnTheWindowsOpensTheirHelpPages)
+{
+    struct Case { const char* name; int context; const char* page; const char* heading; };
+    const Case cases[] = {
+        {"billing codes", BillingCodesHelpContext, "qrc:/help/billing-codes.html", "<h1>Billing codes</h1>"},
+        {"budgets", BudgetsHelpContext, "qrc:/help/budgets.html", "<h1>Budgets</h1>"},
+    };
+    for (const Case& c : cases) {
+        const QUrl page = shell::HelpTopics::instance().pageFor(c.context);
+        EXPECT_EQ(page.toString(), QString::fromLatin1(c.page)) << c.name;
+        QFile file(u':' + page.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(file.readAll().contains(c.heading)) << c.name;
+    }
+    frmBillList& l = open(BillListRequest::budgets(BudgetFilter::Show::All, 0));
+    l.lst->setFocus();
+    EXPECT_EQ(shell::activeHelpContext(l.lst), BudgetsHelpContext);
+}
+
+} // namespace
