@@ -5,6 +5,8 @@
 #include "shell/ui/ProgramContext.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/PortfolioLookups.h"
+#include "trading/TransAmounts.h"
+#include "foundation/DbError.h"
 
 namespace tavrell::trading {
 
@@ -17,6 +19,13 @@ void installTrading(shell::ProgramContext& program)
         LoadIndustrySectors();
     });
     controls::gridServices().transTypeName = [](int code) { return transTypeName(TransType(code)); };
+    controls::gridServices().transDisplayValue = [](const RecSet& rs, bool net) -> std::optional<QVariant> {
+        try {
+            return GetTransDisplayValue(rs, net);
+        } catch (const DbError&) {
+            return std::nullopt; // a cell that cannot be read stays empty
+        }
+    };
 }
 
 } // namespace tavrell::trading
