@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 namespace tavrell::trading {
@@ -271,6 +272,42 @@ void GetLotQuantityOnDate(DBase& db, Transaction& lot, const QDateTime& date, qi
 
 namespace {
 
+/// The columns a replay needs of lots and closes, read without a cursor.
+const QString ReplayColumns = QStringLiteral(
+    "id, acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, qathome, unitprice, carryprice, otherexp,"
+    " miscfees, secfees, flags, buyid, UnitPriceAdj, CarryPriceAdj");
+
+void readReplayRows(DBase& db, const QString& sql, const QVariantList& params,
+                    const std::function<void(const Transaction&, const Price&, const Price&)>& row)
+{
+    const auto price = [](const QVariant& v) { return SqlDialect::fromStorage(v, ColumnType::Price).value<Price>(); };
+    const auto money = [](const QVariant& v) { return SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>(); };
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            Transaction t;
+            t.lPurchaseID = q.value(0).toInt();
+            t.lAcctID = q.value(1).toInt();
+            t.lProdID = q.value(2).toInt();
+            t.nTypeOfTrans = q.value(3).toInt();
+            const QDateTime traded = SqlDialect::fromStorage(q.value(4), ColumnType::Date).toDateTime();
+            t.TransDate = traded.isValid() ? traded : transZeroDate();
+            t.fBuySellQuant = q.value(5).toDouble();
+            t.fQuanOnHand = q.value(6).toDouble();
+            t.fHeldAtHome = q.value(7).toDouble();
+            t.fUnitPrice = price(q.value(8));
+            t.fCarryPrice = price(q.value(9));
+            t.fCommissions = money(q.value(10));
+            t.fMiscFees = money(q.value(11));
+            t.fSecFees = money(q.value(12));
+            const qint32 flags = q.value(13).toInt();
+            t.bIsShortFlag = (flags & TransFlags::IsShort) != 0;
+            t.bHeldAtHomeFlag = (flags & TransFlags::HeldAtHome) != 0;
+            t.lBuyID = q.value(14).toInt();
+            row(t, price(q.value(15)), price(q.value(16)));
+        }
+    });
+}
+
 /// Replays the lots `lotCondition` selects and stores what changed.
 QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf)
 {
@@ -278,32 +315,21 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
     struct Stored { double onHand; Price adjUnit; Price adjCarry; };
     std::vector<Transaction> lots;
     std::vector<Stored> stored;
-    {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE %1 ORDER BY id").arg(lotCondition), params);
-        for (; !rs->eof(); rs->MoveNext()) {
-            Transaction t;
-            XferTransRecordToTransaction(*rs, t);
-            lots.push_back(t);
-            stored.push_back({t.fQuanOnHand, rs->Cols(QStringLiteral("UnitPriceAdj")).value<Price>(),
-                              rs->Cols(QStringLiteral("CarryPriceAdj")).value<Price>()});
-        }
-    }
+    readReplayRows(db, QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY id").arg(ReplayColumns, lotCondition),
+                   params, [&](const Transaction& t, const Price& adjUnit, const Price& adjCarry) {
+                       lots.push_back(t);
+                       stored.push_back({t.fQuanOnHand, adjUnit, adjCarry});
+                   });
     if (lots.empty())
         return result;
 
     // Every close of the selected lots, grouped by lot, in trade-date order.
     std::unordered_map<qint32, std::vector<Transaction>> closesOf;
-    {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %1)"
-                                                  " ORDER BY buyid, transdate, id")
-                                       .arg(lotCondition),
-                                   params);
-        for (; !rs->eof(); rs->MoveNext()) {
-            Transaction t;
-            XferTransRecordToTransaction(*rs, t);
-            closesOf[t.lBuyID].push_back(t);
-        }
-    }
+    readReplayRows(db,
+                   QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
+                                  " ORDER BY buyid, transdate, id")
+                       .arg(ReplayColumns, lotCondition),
+                   params, [&](const Transaction& t, const Price&, const Price&) { closesOf[t.lBuyID].push_back(t); });
     // The splits of the lots' products before the as-of time, oldest first.
     std::unordered_map<qint32, std::vector<SplitRow>> splitsOf;
     db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
