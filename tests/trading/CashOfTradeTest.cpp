@@ -147,6 +147,27 @@ TEST_P(CashOfTradeTest, DeletingAFundRowDeletesOneOfEqualRows)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+TEST_P(CashOfTradeTest, ARefusedDeleteIsToldAndKeepsTheRow)
+{
+    const Transaction sale = cashTrade(TransType::Sale, 500);
+    const qint32 fundRow = postFundRow(sale, 42);
+    ASSERT_NE(fundRow, 0);
+    if (db().engine() == Engine::SQLite) {
+        db().Execute("CREATE TRIGGER refuse_delete BEFORE DELETE ON trans BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    } else {
+        db().Execute("CREATE OR REPLACE FUNCTION refuse_delete() RETURNS trigger LANGUAGE plpgsql AS "
+                     "$$ BEGIN RAISE EXCEPTION 'refused'; END $$");
+        db().Execute("CREATE TRIGGER refuse_delete BEFORE DELETE ON trans FOR EACH ROW EXECUTE FUNCTION refuse_delete()");
+    }
+    ScriptedMessages messages;
+    EXPECT_EQ(delete_cash_transaction(db(), sale, 42), 0);
+    EXPECT_EQ(count(), 1);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("Unable to delete the corresponding 'Cash Fund' transaction. ("))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(messages.titles().first(), "Transaction Accessing (delete_cash_transaction)");
+}
+
 TEST_P(CashOfTradeTest, FundTooSmallToSell)
 {
     ScriptedMessages messages;
