@@ -4,6 +4,16 @@
 
 option(TAVRELL_PCH "Precompile the Qt and standard headers of every target" ON)
 
+# A clean build on two cores compiles each target as a few large units rather
+# than one per file. Off for day-to-day work, where an edit would recompile its
+# whole batch; the test command turns it on. Names in anonymous namespaces must
+# therefore be unique within a target.
+option(TAVRELL_UNITY_BUILD "Compile each target in batches of source files" OFF)
+if(TAVRELL_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
 # ccache: paths below the project are hashed relative to it, so a fresh clone
 # elsewhere (CI) hits what an earlier build left; precompiled headers need
 # the two sloppiness flags or ccache declines to cache.

@@ -12,8 +12,9 @@ bash "$root/scripts/install-deps.sh"
 # Optimised but without debug information: the tests run nearly as fast as on
 # a release build, and a clean build on a small machine takes a fraction of
 # the time. Benchmarks are built (so they keep compiling) but not run here.
+# Unity batches: a clean build on a small machine compiles far fewer units.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTAVRELL_UNITY_BUILD=ON
 cmake --build "$build" --parallel "$(nproc)"
 
 # shellcheck source=scripts/pg-test-server.sh

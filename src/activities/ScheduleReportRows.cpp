@@ -17,15 +17,15 @@ namespace tavrell::activities {
 
 namespace {
 
-constexpr int IdChunk = 500;
+constexpr int ReportIdChunk = 500;
 
 /// Runs `select` ("... WHERE id IN (%1)") over the distinct ids, in chunks.
 template <typename Fn>
 void readByIds(DBase& db, const QSet<int>& ids, const QString& select, Fn&& row)
 {
     const QList<int> all(ids.cbegin(), ids.cend());
-    for (qsizetype at = 0; at < all.size(); at += IdChunk) {
-        const QList<int> part = all.mid(at, IdChunk);
+    for (qsizetype at = 0; at < all.size(); at += ReportIdChunk) {
+        const QList<int> part = all.mid(at, ReportIdChunk);
         QStringList marks;
         QVariantList params;
         for (int id : part) {

@@ -12,7 +12,7 @@ namespace tavrell::billing {
 
 namespace {
 
-void requireRight(const shell::RecordAccess& access)
+void requireBillingCodeRight(const shell::RecordAccess& access)
 {
     if (!access.hasRight(shell::ShellRights::ModifyBillingCodes))
         throw BillingRefusal(
@@ -61,7 +61,7 @@ std::optional<BillingCode> ReadBillingCode(DBase& db, int id)
 
 int SaveBillingCode(DBase& db, const shell::RecordAccess& access, const BillingCode& code)
 {
-    requireRight(access);
+    requireBillingCodeRight(access);
     const bool expense = code.type == ChargeType::Expense;
     const QVariantList values{code.code,
                               int(code.type),
@@ -94,7 +94,7 @@ int SaveBillingCode(DBase& db, const shell::RecordAccess& access, const BillingC
 
 void DeleteBillingCode(DBase& db, const shell::RecordAccess& access, int id)
 {
-    requireRight(access);
+    requireBillingCodeRight(access);
     DBase::Transaction tx(db);
     if (db.Execute(QStringLiteral("DELETE FROM billcode WHERE id = ?"), {id}) == 0)
         throw BillingRefusal(billingCodeGoneText());

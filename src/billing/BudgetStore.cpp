@@ -14,7 +14,7 @@ namespace tavrell::billing {
 
 namespace {
 
-void requireRight(const shell::RecordAccess& access)
+void requireBudgetRight(const shell::RecordAccess& access)
 {
     if (!access.hasRight(shell::ShellRights::ModifyBudgets))
         throw BillingRefusal(
@@ -143,7 +143,7 @@ BudgetAmounts BudgetActuals(DBase& db, const Budget& budget)
 
 int SaveBudget(DBase& db, const shell::RecordAccess& access, const Budget& budget)
 {
-    requireRight(access);
+    requireBudgetRight(access);
     if (budget.kind == BudgetKind::BillingAccount && budget.parentId == 0)
         throw BillingRefusal(QStringLiteral("You must select an account."));
     if (budget.start.isValid() && budget.end.isValid() && budget.start > budget.end)
@@ -185,7 +185,7 @@ int SaveBudget(DBase& db, const shell::RecordAccess& access, const Budget& budge
 
 void DeleteBudget(DBase& db, const shell::RecordAccess& access, int id)
 {
-    requireRight(access);
+    requireBudgetRight(access);
     DBase::Transaction tx(db);
     if (db.Execute(QStringLiteral("DELETE FROM budgets WHERE id = ?"), {id}) == 0)
         throw BillingRefusal(budgetGoneText());

@@ -53,7 +53,7 @@ bool isChoice(int code)
     return code == FieldType::SingleChoice || code == FieldType::MultipleChoice;
 }
 
-[[noreturn]] void outOfRange(const QString& what)
+[[noreturn]] void fieldOutOfRange(const QString& what)
 {
     throw CatalogError(CatalogError::Kind::OutOfRange, QStringLiteral("Subscript out of range: ") + what);
 }
@@ -100,7 +100,7 @@ void DataField::setDataType(int code)
 void DataField::SetValues(const QStringList& texts, const QList<qint32>& ids, int count)
 {
     if (count < 0 || count > texts.size() || count > ids.size())
-        outOfRange(QStringLiteral("value list of %1 holds fewer than %2 entries").arg(FieldName).arg(count));
+        fieldOutOfRange(QStringLiteral("value list of %1 holds fewer than %2 entries").arg(FieldName).arg(count));
     m_values.texts = texts.mid(0, count);
     m_values.ids = ids.mid(0, count);
 }
@@ -117,7 +117,7 @@ void DataField::SetSortOrder(const QList<qint32>& ids, int count)
     if (count <= 0)
         return;
     if (count > ids.size())
-        outOfRange(QStringLiteral("sort order of %1 holds fewer than %2 ids").arg(FieldName).arg(count));
+        fieldOutOfRange(QStringLiteral("sort order of %1 holds fewer than %2 ids").arg(FieldName).arg(count));
     m_sortOrder = ids.mid(0, count);
 }
 
@@ -156,7 +156,7 @@ int DataField::GetFieldOperators(QStringList& descriptions, QStringList& symbols
         return NumberOperators;
     }
     if (!m_typeAssigned)
-        outOfRange(QStringLiteral("field %1 has no operator table").arg(FieldName));
+        fieldOutOfRange(QStringLiteral("field %1 has no operator table").arg(FieldName));
     int offered = 8;
     if (m_dataType == FieldType::Text)
         offered = 9;
@@ -187,7 +187,7 @@ QVariant DataField::lookUp(const QVariant& index, bool wantSymbol) const
     if (variantIsNumeric(index, &position)) {
         const double whole = std::round(position);
         if (whole < 0 || whole >= wanted.size())
-            outOfRange(QStringLiteral("operator %1 of field %2").arg(position).arg(FieldName));
+            fieldOutOfRange(QStringLiteral("operator %1 of field %2").arg(position).arg(FieldName));
         return wanted.at(static_cast<qsizetype>(whole));
     }
     const QString key = index.toString();

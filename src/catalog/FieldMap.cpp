@@ -9,7 +9,7 @@ namespace tavrell::catalog {
 
 namespace {
 
-[[noreturn]] void outOfRange(const QString& what)
+[[noreturn]] void mapOutOfRange(const QString& what)
 {
     throw CatalogError(CatalogError::Kind::OutOfRange, QStringLiteral("Subscript out of range: ") + what);
 }
@@ -108,7 +108,7 @@ DataField& FieldMap::require(const QVariant& fieldName) const
 {
     const auto field = GetField(fieldName);
     if (!field)
-        outOfRange(QStringLiteral("no field %1 in the map of %2").arg(fieldName.toString(), TableName));
+        mapOutOfRange(QStringLiteral("no field %1 in the map of %2").arg(fieldName.toString(), TableName));
     return *field;
 }
 
@@ -117,7 +117,7 @@ QString FieldMap::FieldName(const QVariant& descOrPosition) const
     int position = 0;
     if (isNumber(descOrPosition, &position)) {
         if (position < 1 || position > ItemCount())
-            outOfRange(QStringLiteral("field %1 of the map of %2").arg(position).arg(TableName));
+            mapOutOfRange(QStringLiteral("field %1 of the map of %2").arg(position).arg(TableName));
         return m_fields[static_cast<size_t>(position - 1)].field->FieldName;
     }
     const QString desc = descOrPosition.toString();
@@ -138,7 +138,7 @@ int FieldMap::GetSubType(const QVariant& descOrPosition) const
     int position = 0;
     if (isNumber(descOrPosition, &position)) {
         if (position < 1 || position > ItemCount())
-            outOfRange(QStringLiteral("field %1 of the map of %2").arg(position).arg(TableName));
+            mapOutOfRange(QStringLiteral("field %1 of the map of %2").arg(position).arg(TableName));
         return m_fields[static_cast<size_t>(position - 1)].field->SubType;
     }
     const QString desc = descOrPosition.toString();
@@ -157,7 +157,7 @@ int FieldMap::FieldType(const QVariant& fieldName) const
 void FieldMap::SetFieldType(int position, int type)
 {
     if (position < 1 || position > ItemCount())
-        outOfRange(QStringLiteral("field %1 of the map of %2").arg(position).arg(TableName));
+        mapOutOfRange(QStringLiteral("field %1 of the map of %2").arg(position).arg(TableName));
     m_fields[static_cast<size_t>(position - 1)].field->setDataType(type);
 }
 
@@ -257,7 +257,7 @@ void FieldMap::RemoveField(const QVariant& index)
     else
         at = keyPosition(index.toString());
     if (at < 0 || at >= ItemCount())
-        outOfRange(QStringLiteral("no field %1 in the map of %2").arg(index.toString(), TableName));
+        mapOutOfRange(QStringLiteral("no field %1 in the map of %2").arg(index.toString(), TableName));
     m_fields.erase(m_fields.begin() + at);
 }
 

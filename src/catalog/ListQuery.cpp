@@ -15,7 +15,7 @@ namespace tavrell::catalog {
 
 namespace {
 
-bool same(const QString& a, const QString& b)
+bool sameWord(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -50,7 +50,7 @@ int holdingsCodeOfSymbol(const QString& symbol)
 {
     static const char* symbols[] = {"=", "<>", "<", "<=", "><"};
     for (int code = 0; code < 5; ++code)
-        if (same(symbol, QLatin1String(symbols[code])))
+        if (sameWord(symbol, QLatin1String(symbols[code])))
             return code;
     return 0;
 }
@@ -177,7 +177,7 @@ int ListKindFlags(int listType)
 bool IsMultiChoiceOperator(int fieldType, const QString& op)
 {
     return (fieldType == FieldType::SingleChoice || fieldType == FieldType::MultipleChoice)
-           && (same(op, QLatin1String("ANY")) || same(op, QLatin1String("FULL")) || same(op, QLatin1String("NONE")));
+           && (sameWord(op, QLatin1String("ANY")) || sameWord(op, QLatin1String("FULL")) || sameWord(op, QLatin1String("NONE")));
 }
 
 QString BuildMultiChoiceCondition(const QString& qualifier, const QString& fieldName, const QString& op,
@@ -185,13 +185,13 @@ QString BuildMultiChoiceCondition(const QString& qualifier, const QString& field
 {
     const QString qf = qualifier + u'.' + fieldName;
     QString form, joiner;
-    if (same(op, QLatin1String("NONE"))) {
+    if (sameWord(op, QLatin1String("NONE"))) {
         form = QStringLiteral(" NOT LIKE ");
         joiner = QStringLiteral(" AND ");
-    } else if (same(op, QLatin1String("FULL"))) {
+    } else if (sameWord(op, QLatin1String("FULL"))) {
         form = QStringLiteral(" LIKE ");
         joiner = QStringLiteral(" AND ");
-    } else if (same(op, QLatin1String("ANY"))) {
+    } else if (sameWord(op, QLatin1String("ANY"))) {
         form = QStringLiteral(" LIKE ");
         joiner = QStringLiteral(" OR ");
     } else {
@@ -284,7 +284,7 @@ QString StoredValueText(const QVariant& value)
 QVariant ParseStoredValue(const QString& raw)
 {
     const QString text = raw.trimmed();
-    if (text.isEmpty() || same(text, QLatin1String("null")))
+    if (text.isEmpty() || sameWord(text, QLatin1String("null")))
         return QVariant();
     if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
         return text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
@@ -309,9 +309,9 @@ QVariant ParseStoredValue(const QString& raw)
         return readDate(m.captured(1));
     if (text.size() >= 2 && text.startsWith(u'#') && text.endsWith(u'#'))
         return readDate(text.mid(1, text.size() - 2));
-    if (same(text, QLatin1String("True")))
+    if (sameWord(text, QLatin1String("True")))
         return true;
-    if (same(text, QLatin1String("False")))
+    if (sameWord(text, QLatin1String("False")))
         return false;
     bool ok = false;
     const qlonglong whole = text.toLongLong(&ok);
@@ -325,15 +325,15 @@ QVariant ParseStoredValue(const QString& raw)
 
 bool IsHoldingsCondition(const ListCondition& c, DataDictionary& dictionary)
 {
-    if (!c.field || !same(c.field->FieldDesc, QLatin1String("Holdings")))
+    if (!c.field || !sameWord(c.field->FieldDesc, QLatin1String("Holdings")))
         return false;
     const FieldMap* map = dictionary.GetFieldMap(c.field->TableName);
     if (!map)
         map = dictionary.GetFieldMap(c.field->TableName.toLower());
     if (!map)
         return false;
-    const QString q = same(c.field->TableName, map->TableName) ? map->TableAlias() : map->TableName;
-    return same(q, QLatin1String("files"));
+    const QString q = sameWord(c.field->TableName, map->TableName) ? map->TableAlias() : map->TableName;
+    return sameWord(q, QLatin1String("files"));
 }
 
 // ---- the builder ----------------------------------------------------------
@@ -350,7 +350,7 @@ QString ListQueryBuilder::qualifier(const QString& tableName) const
         map = m_dictionary.GetFieldMap(tableName.toLower());
     if (!map)
         throw ListError(QStringLiteral("The table \"%1\" of a list field is not in the field catalogue.").arg(tableName));
-    return same(tableName, map->TableName) ? map->TableAlias() : map->TableName;
+    return sameWord(tableName, map->TableName) ? map->TableAlias() : map->TableName;
 }
 
 BuiltListSql ListQueryBuilder::BuildCriteriaSQL(ListDefinition& def) const
@@ -364,7 +364,7 @@ BuiltListSql ListQueryBuilder::BuildCriteriaSQL(ListDefinition& def) const
             throw ListError(QStringLiteral("A condition of the list names no field."));
         tables.insert(c.field->TableName.toLower());
         // A condition "equal to" nothing asks for the empty value.
-        if (same(c.op, QLatin1String("LIKE")) && (c.value.isNull() || !c.value.isValid()) && c.choices.isEmpty())
+        if (sameWord(c.op, QLatin1String("LIKE")) && (c.value.isNull() || !c.value.isValid()) && c.choices.isEmpty())
             c.op = QStringLiteral("=");
     }
     out.tableCount = static_cast<int>(tables.size());
@@ -376,7 +376,7 @@ BuiltListSql ListQueryBuilder::BuildCriteriaSQL(ListDefinition& def) const
         const QString qf = q + u'.' + c.field->FieldName;
         const int type = c.field->DataType();
         QString text;
-        if (same(c.field->FieldDesc, QLatin1String("Holdings")) && same(q, QLatin1String("files"))) {
+        if (sameWord(c.field->FieldDesc, QLatin1String("Holdings")) && sameWord(q, QLatin1String("files"))) {
             const QVariant desc = c.field->HasOperators() ? c.field->GetOperatorDescription(c.op) : QVariant();
             out.holdingsCode = desc.isValid() ? holdingsCodeOfDescription(desc.toString(), out.holdingsCode)
                                               : holdingsCodeOfSymbol(c.op);
@@ -384,17 +384,17 @@ BuiltListSql ListQueryBuilder::BuildCriteriaSQL(ListDefinition& def) const
         }
         if (IsMultiChoiceOperator(type, c.op)) {
             text = prefix + u'(' + BuildMultiChoiceCondition(q, c.field->FieldName, c.op, c.choices) + u')';
-        } else if (same(c.op, QLatin1String("NONE"))) {
+        } else if (sameWord(c.op, QLatin1String("NONE"))) {
             text = prefix + u'(' + qf + QStringLiteral(" IS NULL");
             if (type == FieldType::Text)
                 text += QStringLiteral(" OR ") + qf + QStringLiteral(" <= '!'");
             text += u')';
-        } else if (same(c.op, QLatin1String("FULL"))) {
+        } else if (sameWord(c.op, QLatin1String("FULL"))) {
             text = prefix + u'(' + qf + QStringLiteral(" IS NOT NULL");
             if (type == FieldType::Text)
                 text += QStringLiteral(" AND ") + qf + QStringLiteral(" >= '!'");
             text += u')';
-        } else if (same(c.op, QLatin1String("ANY")) && type == FieldType::Text) {
+        } else if (sameWord(c.op, QLatin1String("ANY")) && type == FieldType::Text) {
             const QString inner = quoted(u'*' + c.value.toString() + u'*');
             text = prefix + u'(' + qf + QStringLiteral(" LIKE ") + inner + u')';
         } else {
@@ -408,7 +408,7 @@ BuiltListSql ListQueryBuilder::BuildCriteriaSQL(ListDefinition& def) const
     QString select = GetSelectClause(def.tableFlags, def.contactsOnly);
     for (int i = 1; i <= def.outputFields.ItemCount(); ++i) {
         const auto field = def.outputFields.GetField(i);
-        if (same(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == FieldType::HoldingsCondition)
+        if (sameWord(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == FieldType::HoldingsCondition)
             continue;
         const QString expr = GetColumnExpression(def.outputFields, i, def.contactsOnly);
         if (!select.contains(expr, Qt::CaseInsensitive))
@@ -449,7 +449,7 @@ QString ListQueryBuilder::GetColumnExpression(const FieldMap& outputFields, int 
 QString ListQueryBuilder::column(const QString& tableName, const QString& fieldName) const
 {
     const QString q = qualifier(tableName);
-    const QString physical = same(q, QLatin1String("library")) ? QStringLiteral("reflib") : q;
+    const QString physical = sameWord(q, QLatin1String("library")) ? QStringLiteral("reflib") : q;
     const TableDef* table = m_schema.table(physical);
     if (!table || !table->hasColumn(fieldName))
         throw ListError(QStringLiteral("The field \"%1\" is not a column of %2.").arg(fieldName, physical));
@@ -499,7 +499,7 @@ QString ListQueryBuilder::conditionSql(const ListCondition& c, QVariantList& par
     checkValue(c);
     const QString col = column(c.field->TableName, c.field->FieldName);
     const QString q = qualifier(c.field->TableName);
-    const TableDef* table = m_schema.table(same(q, QLatin1String("library")) ? QStringLiteral("reflib") : q);
+    const TableDef* table = m_schema.table(sameWord(q, QLatin1String("library")) ? QStringLiteral("reflib") : q);
     const ColumnType colType = table->column(c.field->FieldName)->type;
     const bool textColumn = isTextColumn(colType);
     FieldMap* map = m_dictionary.GetFieldMap(c.field->TableName);
@@ -609,7 +609,7 @@ QString ListQueryBuilder::perContactValue(const QString& tableName, const QStrin
 {
     const QString col = column(tableName, fieldName);
     const QString q = qualifier(tableName);
-    const TableDef* table = m_schema.table(same(q, QLatin1String("library")) ? QStringLiteral("reflib") : q);
+    const TableDef* table = m_schema.table(sameWord(q, QLatin1String("library")) ? QStringLiteral("reflib") : q);
     // PostgreSQL has no MIN or MAX of a Boolean; as a number it sorts the same on both engines.
     const bool boolean = table && table->column(fieldName) && table->column(fieldName)->type == ColumnType::Boolean;
     return QString::fromLatin1(aggregate) + u'(' + (boolean ? QStringLiteral("CAST(") + col + QStringLiteral(" AS INTEGER)") : col)
@@ -645,7 +645,7 @@ QString ListQueryBuilder::selectAndFrom(const ListDefinition& def, QString* keyC
     QSet<QString> aliases{*keyColumn, QStringLiteral("clientsid")};
     for (int i = 1; i <= def.outputFields.ItemCount(); ++i) {
         const auto field = def.outputFields.GetField(i);
-        if (same(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == FieldType::HoldingsCondition)
+        if (sameWord(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == FieldType::HoldingsCondition)
             continue;
         FieldMap* map = m_dictionary.GetFieldMap(field->TableName);
         if (!map)
@@ -784,9 +784,9 @@ ListQuery ListQueryBuilder::render(const ListDefinition& def, const Visibility& 
         if (!tablesInFrom.contains(q))
             throw ListError(QStringLiteral("The field \"%1\" cannot be used in this kind of list.").arg(c.field->FieldDesc));
         if (written > 0) {
-            if (same(c.binding, QLatin1String("Or")))
+            if (sameWord(c.binding, QLatin1String("Or")))
                 conditions += QStringLiteral(" OR ");
-            else if (same(c.binding, QLatin1String("And")))
+            else if (sameWord(c.binding, QLatin1String("And")))
                 conditions += QStringLiteral(" AND ");
             else
                 throw ListError(QStringLiteral("A condition must be joined by And or Or."));
@@ -847,7 +847,7 @@ QString JoinRegistry::TakeJoin(const QString& first, const QString& second)
     for (Entry& e : m_entries) {
         if (e.used)
             continue;
-        if ((same(e.first, first) && same(e.second, second)) || (same(e.first, second) && same(e.second, first))) {
+        if ((sameWord(e.first, first) && sameWord(e.second, second)) || (sameWord(e.first, second) && sameWord(e.second, first))) {
             e.used = true;
             return e.clause;
         }

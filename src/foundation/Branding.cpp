@@ -9,7 +9,7 @@ namespace tavrell {
 namespace {
 QString g_brand = QStringLiteral(" ");
 QString g_product = QStringLiteral("Tavrell");
-QString g_title = QStringLiteral(" Tavrell");
+QString g_windowTitle = QStringLiteral(" Tavrell");
 } // namespace
 
 QString brandFilePath()
@@ -40,12 +40,12 @@ QString productName()
 
 void SetProductTitle()
 {
-    g_title = g_brand + g_product;
+    g_windowTitle = g_brand + g_product;
 }
 
 QString productTitle()
 {
-    return g_title;
+    return g_windowTitle;
 }
 
 } // namespace tavrell

@@ -18,10 +18,6 @@ namespace tavrell {
 
 namespace {
 
-// Older versions, the only ones that saved a password in clear, kept at most
-// 8 characters, so a saved one can never look like this.
-const QString KeyringMarker = QStringLiteral("(in keyring)");
-
 QString keyringKey(const QString& section)
 {
     return QStringLiteral("WP ") + section.trimmed();
@@ -216,7 +212,7 @@ std::optional<QString> readSavedPassword(const QString& section)
     const QString wp = ReadIniValue(QStringLiteral("WP"), section);
     if (wp.isEmpty())
         return std::nullopt;
-    if (wp == KeyringMarker)
+    if (wp == keyringMarker())
         return secretStore().load(keyringKey(section));
     // Left in clear by an older version; the next logon replaces it.
     return wp;
@@ -226,7 +222,7 @@ bool writeSavedPassword(const QString& section, const QString& password, bool sa
 {
     SecretStore& store = secretStore();
     if (save && store.available() && store.save(keyringKey(section), password))
-        return WriteIniValue(QStringLiteral("WP"), section, KeyringMarker);
+        return WriteIniValue(QStringLiteral("WP"), section, keyringMarker());
     WriteIniValue(QStringLiteral("WP"), section, QString());
     store.remove(keyringKey(section));
     return false;

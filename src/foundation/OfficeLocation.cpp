@@ -18,7 +18,6 @@ const QString PortKey = QStringLiteral("Port");
 const QString ServerDatabaseKey = QStringLiteral("ServerDatabase");
 const QString ServerUserKey = QStringLiteral("ServerUser");
 const QString ServerPasswordKey = QStringLiteral("ServerWP");
-const QString KeyringMarker = QStringLiteral("(in keyring)");
 
 /// One keyring entry per installation and server, so a password saved for
 /// one server is never offered to another.
@@ -69,7 +68,7 @@ void rememberOffice(const QString& section, const ConnectionSettings& office)
 
 std::optional<QString> readSavedServerPassword(const QString& section, const ConnectionSettings& server)
 {
-    if (ReadIniValue(ServerPasswordKey, section) != KeyringMarker)
+    if (ReadIniValue(ServerPasswordKey, section) != keyringMarker())
         return std::nullopt;
     return secretStore().load(serverKeyringKey(section, server));
 }
@@ -79,7 +78,7 @@ bool writeSavedServerPassword(const QString& section, const ConnectionSettings& 
     SecretStore& store = secretStore();
     const QString key = serverKeyringKey(section, server);
     if (save && !server.password.isEmpty() && store.available() && store.save(key, server.password))
-        return WriteIniValue(ServerPasswordKey, section, KeyringMarker);
+        return WriteIniValue(ServerPasswordKey, section, keyringMarker());
     WriteIniValue(ServerPasswordKey, section, QString());
     store.remove(key);
     return false;

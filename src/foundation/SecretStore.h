@@ -32,6 +32,11 @@ public:
     void remove(const QString&) override {}
 };
 
+/// What the ini file holds in place of a password kept in the keyring. Older
+/// versions, the only ones that saved a password in clear, kept at most 8
+/// characters, so a saved one can never look like this.
+inline QString keyringMarker() { return QStringLiteral("(in keyring)"); }
+
 /// The store the session uses; the desktop keyring unless one was installed.
 SecretStore& secretStore();
 /// Installs `store` (not owned); nullptr returns to the desktop keyring.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Kinds.h"
+#include "foundation/Twips.h"
 
 #include <QString>
 
@@ -33,7 +34,5 @@ bool isAreaKind(ViewKind kind);
 /// Child windows of multiple-window mode start at this size plus the kind's extra (twips).
 inline constexpr int ChildBaseWidth = 8500;
 inline constexpr int ChildBaseHeight = 5450;
-/// Twips in one pixel at the classic 96 dots per inch, the unit stored window positions use.
-inline constexpr int TwipsPerPixel = 15;
 
 } // namespace tavrell::shell

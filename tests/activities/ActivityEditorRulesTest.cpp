@@ -14,7 +14,7 @@ using namespace tavrell::test;
 namespace {
 
 const QDate Friday(2026, 12, 18);
-const QDate Zero(1899, 12, 30);
+const QDate RulesZero(1899, 12, 30);
 
 TEST(ActivityEditorRules, DurationTextsAfterLeavingTheBox)
 {
@@ -75,7 +75,7 @@ TEST_F(AlarmPresetTest, PresetsAndHowTheyReadBack)
 {
     ReminderRec timed;
     timed.StartD = Friday;
-    timed.StartT = QDateTime(Zero, QTime(9, 0));
+    timed.StartT = QDateTime(RulesZero, QTime(9, 0));
     const QDateTime base = AlarmBase(timed);
     ASSERT_EQ(base, QDateTime(Friday, QTime(9, 0)));
 
@@ -108,7 +108,7 @@ TEST_F(AlarmPresetTest, AlarmsOffThePresetsAreCustom)
 {
     ReminderRec timed;
     timed.StartD = Friday;
-    timed.StartT = QDateTime(Zero, QTime(9, 0));
+    timed.StartT = QDateTime(RulesZero, QTime(9, 0));
     const QDateTime base = AlarmBase(timed);
     struct Case {
         const char* name;

@@ -28,7 +28,7 @@ QStringList tree(const PhaseOrdering& o)
     return out;
 }
 
-struct Case {
+struct PhaseCase {
     const char* name;
     WhereFrom whereFrom;
     QList<ReminderRec> input;
@@ -39,7 +39,7 @@ struct Case {
 
 TEST(PhaseOrder, ArrangesDepthFirst)
 {
-    const Case cases[] = {
+    const PhaseCase cases[] = {
         {"top-level items keep input order; a phase's items follow it", WhereFrom::Project,
          {item(1, 0), item(2, 0, 1), item(3, 2), item(4, 0), item(5, 2)},
          {"1@0", "2@0", "3@1", "5@1", "4@0"}},
@@ -66,7 +66,7 @@ TEST(PhaseOrder, ArrangesDepthFirst)
          {"1@0", "2@1"}},
         {"empty", WhereFrom::Project, {}, {}},
     };
-    for (const Case& c : cases) {
+    for (const PhaseCase& c : cases) {
         const PhaseOrdering o = OrderByPhase(c.whereFrom, c.input);
         EXPECT_EQ(tree(o), c.expected) << c.name;
         EXPECT_EQ(o.items.size(), c.input.size()) << c.name << ": nothing dropped, nothing trailing";

@@ -48,9 +48,9 @@ ReminderRec with(ReminderRec rec, const std::function<void(ReminderRec&)>& chang
     return rec;
 }
 
-const QDate Today = d(2026, 6, 15);  // a Monday
+const QDate RecurrenceToday = d(2026, 6, 15);  // a Monday
 
-ExpandRequest window(QDate from, QDate to) { return {.from = from, .to = to, .today = Today}; }
+ExpandRequest window(QDate from, QDate to) { return {.from = from, .to = to, .today = RecurrenceToday}; }
 
 } // namespace
 
@@ -112,7 +112,7 @@ const Case recurrenceCases[] = {
      window(d(2025, 1, 1), d(2026, 12, 31)), {"2025-11-11", "2026-11-10"}},
     {"ended last month, tagged list: unfinished days up to the end, none after",
      with(series(RecurrenceType::Weekly, d(2026, 4, 27)), [](auto& r) { r.DayOfWeekMask = Mon; r.RHasEnd = true; r.REndDate = d(2026, 5, 11); }),
-     {.from = Today, .to = Today.addDays(6), .today = Today, .tagged = true},
+     {.from = RecurrenceToday, .to = RecurrenceToday.addDays(6), .today = RecurrenceToday, .tagged = true},
      {"2026-04-27", "2026-05-04", "2026-05-11"}},
     {"a whole series done: every occurrence done",
      with(series(RecurrenceType::Daily, d(2026, 3, 1)), [](auto& r) { r.status = 100; }),
@@ -121,19 +121,19 @@ const Case recurrenceCases[] = {
      with(series(RecurrenceType::Daily, d(2026, 3, 1)), [](auto& r) { r.RCompleted = {d(2026, 3, 2)}; }),
      window(d(2026, 3, 1), d(2026, 3, 3)), {"2026-03-01", "2026-03-02*", "2026-03-03"}},
     {"no window, past mode off: the series' first day and no more",
-     series(RecurrenceType::Daily, d(2025, 6, 1)), {.today = Today}, {"2025-06-01"}},
+     series(RecurrenceType::Daily, d(2025, 6, 1)), {.today = RecurrenceToday}, {"2025-06-01"}},
     {"no window: done days are passed on the way to the first open one",
      with(series(RecurrenceType::Daily, d(2025, 6, 1)), [](auto& r) { r.RCompleted = {d(2025, 6, 1), d(2025, 6, 2)}; }),
-     {.today = Today}, {"2025-06-01*", "2025-06-02*", "2025-06-03"}},
+     {.today = RecurrenceToday}, {"2025-06-01*", "2025-06-02*", "2025-06-03"}},
     {"past mode: the unfinished days before the window, then the window",
      with(series(RecurrenceType::Daily, d(2026, 6, 12)), [](auto& r) { r.IsTask = true; r.RCompleted = {d(2026, 6, 13)}; }),
-     {.from = Today, .to = Today, .today = Today, .oldTasks = true}, {"2026-06-12", "2026-06-14", "2026-06-15"}},
+     {.from = RecurrenceToday, .to = RecurrenceToday, .today = RecurrenceToday, .oldTasks = true}, {"2026-06-12", "2026-06-14", "2026-06-15"}},
     {"past mode asked for to-dos leaves a timed series alone",
      series(RecurrenceType::Daily, d(2026, 6, 12)),
-     {.from = Today, .to = Today, .today = Today, .oldTasks = true}, {"2026-06-15"}},
+     {.from = RecurrenceToday, .to = RecurrenceToday, .today = RecurrenceToday, .oldTasks = true}, {"2026-06-15"}},
     {"a timed series in past mode among to-dos only: today's window keeps its day out",
      series(RecurrenceType::Daily, d(2026, 6, 13)),
-     {.from = Today, .to = Today, .today = Today, .oldTimed = true, .tasksOnly = true}, {"2026-06-13", "2026-06-14"}},
+     {.from = RecurrenceToday, .to = RecurrenceToday, .today = RecurrenceToday, .oldTimed = true, .tasksOnly = true}, {"2026-06-13", "2026-06-14"}},
     {"end date before the window's end",
      with(series(RecurrenceType::Daily, d(2026, 3, 1)), [](auto& r) { r.RHasEnd = true; r.REndDate = d(2026, 3, 2); }),
      window(d(2026, 3, 1), d(2026, 3, 5)), {"2026-03-01", "2026-03-02"}},
@@ -185,10 +185,10 @@ TEST(Recurrence, HalfOpenWindows)
 {
     const ReminderRec daily = series(RecurrenceType::Daily, d(2026, 12, 28));
     // Without an end the window runs to the first of next year.
-    const auto open = ExpandRecurrence(daily, {.from = d(2026, 12, 30), .today = Today});
+    const auto open = ExpandRecurrence(daily, {.from = d(2026, 12, 30), .today = RecurrenceToday});
     EXPECT_EQ(days(open), QStringList({"2026-12-30", "2026-12-31", "2027-01-01"}));
     // Without a beginning it starts at the series start.
-    const auto upTo = ExpandRecurrence(daily, {.to = d(2026, 12, 29), .today = Today});
+    const auto upTo = ExpandRecurrence(daily, {.to = d(2026, 12, 29), .today = RecurrenceToday});
     EXPECT_EQ(days(upTo), QStringList({"2026-12-28", "2026-12-29"}));
 }
 

@@ -22,8 +22,8 @@ using namespace tavrell::test;
 
 namespace {
 
-const QDateTime Nine(QDate(2026, 3, 16), QTime(9, 0));
-const QDateTime Ten(QDate(2026, 3, 16), QTime(10, 0));
+const QDateTime NineOClock(QDate(2026, 3, 16), QTime(9, 0));
+const QDateTime TenOClock(QDate(2026, 3, 16), QTime(10, 0));
 
 class AlarmWindowTest : public DbTest {
 protected:
@@ -36,7 +36,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_session.VisibleUsers = {{"Ann", 1, 0, false}};
         m_alarms = std::make_unique<Alarms>(db(), m_session, nullptr, [this] { return m_now; });
-        m_now = Ten;
+        m_now = TenOClock;
         db().Execute("INSERT INTO clients (id, name) VALUES (?, ?)", {44, "Ann O'Hara"});
     }
     void TearDown() override
@@ -50,7 +50,7 @@ protected:
             "INSERT INTO reminder (userid, theText, client_id, StartD, StartT, EndT, Type, AlarmT) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
             {1, text, clientId, QDateTime(QDate(2026, 3, 16), QTime(0, 0)), QDateTime(QDate(1899, 12, 30), QTime(9, 30)),
-             QVariant(), 1, Nine}));
+             QVariant(), 1, NineOClock}));
     }
     /// Checks the alarms with the real window; `drive` plays the user.
     void check(const std::function<void(frmAlarm&)>& drive)
@@ -120,7 +120,7 @@ TEST_P(AlarmWindowTest, SnoozeForTheChosenTime)
         QTest::mouseClick(w.cmdOK(), Qt::LeftButton);
     });
     EXPECT_FALSE(entry(id).fired);
-    EXPECT_EQ(entry(id).alarmTime, Ten.addSecs(3600));
+    EXPECT_EQ(entry(id).alarmTime, TenOClock.addSecs(3600));
     EXPECT_FALSE(db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id})->ColsWithNull("AlarmT").isNull());
 }
 

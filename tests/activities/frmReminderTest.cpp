@@ -37,11 +37,11 @@ using namespace tavrell::test;
 
 namespace {
 
-const QDate Zero(1899, 12, 30);
+const QDate ReminderZero(1899, 12, 30);
 const QDate Wednesday(2026, 12, 16);
-const QDate Today(2026, 12, 3);
+const QDate ReminderToday(2026, 12, 3);
 
-QDateTime at(int hour, int minute = 0) { return QDateTime(Zero, QTime(hour, minute)); }
+QDateTime timeAt(int hour, int minute = 0) { return QDateTime(ReminderZero, QTime(hour, minute)); }
 
 class ReminderEditorTest : public DbTest {
 protected:
@@ -65,7 +65,7 @@ protected:
         db().setCurrentUserId(1);
         m_stamps = std::make_unique<ChangeStamps>(db());
         m_ctx = std::make_unique<ActivityContext>(
-            ActivityContext{.db = db(), .session = m_session, .stamps = *m_stamps, .today = Today});
+            ActivityContext{.db = db(), .session = m_session, .stamps = *m_stamps, .today = ReminderToday});
         m_dialog = std::make_unique<frmReminder>(*m_ctx);
     }
     void TearDown() override
@@ -89,9 +89,9 @@ protected:
         r.id = 0;
         r.userid = 1;
         r.StartD = Wednesday;
-        r.StartT = QDateTime(Zero, start);
+        r.StartT = QDateTime(ReminderZero, start);
         if (end.isValid())
-            r.EndT = QDateTime(Zero, end);
+            r.EndT = QDateTime(ReminderZero, end);
         r.Type = 1;
         r.Priority = 3;
         r.theText = "Review the portfolio";
@@ -293,7 +293,7 @@ TEST_P(ReminderEditorTest, TimedAndUntimedSaves)
     EXPECT_FALSE(d.record().EndT.isValid());
     EXPECT_EQ(d.record().duration, 0);
     EXPECT_FALSE(d.record().IsTask);
-    EXPECT_EQ(d.record().StartT, at(9));
+    EXPECT_EQ(d.record().StartT, timeAt(9));
 
     open(timed(QTime(9, 0), QTime(10, 45)));
     ASSERT_TRUE(clickOk());
@@ -887,7 +887,7 @@ TEST_P(ReminderEditorTest, ADeclinedConflictKeepsTheDialogOpen)
 {
     db().Execute("INSERT INTO reminder (userid, theText, StartD, StartT, EndT, IsTask, IsRecurring, isphase) "
                  "VALUES (1, 'Lunch', ?, ?, ?, ?, ?, 0)",
-                 {QDateTime(Wednesday, QTime(0, 0)), at(9, 30), at(10, 30), false, false});
+                 {QDateTime(Wednesday, QTime(0, 0)), timeAt(9, 30), timeAt(10, 30), false, false});
     frmReminder& d = open(timed());
     m_messages.answer(vbNo);
     EXPECT_FALSE(clickOk());

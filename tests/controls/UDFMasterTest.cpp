@@ -13,8 +13,8 @@ using namespace tavrell::test;
 
 namespace {
 
-constexpr int Ann = 7;
-constexpr int Bob = 8;
+constexpr int AnnId = 7;
+constexpr int BobId = 8;
 
 struct RecordingGrid : controls::UdfFieldGrid {
     void setFieldRows(const QList<controls::UdfGridRow>& r) override { rows = r; }
@@ -40,7 +40,7 @@ protected:
             return;
         db().Execute("DELETE FROM udfs");
         m_options = std::make_unique<OptionsStore>(db());
-        m_options->LoadOptions(Ann);
+        m_options->LoadOptions(AnnId);
         m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [this] { return m_user; });
     }
     void TearDown() override
@@ -62,7 +62,7 @@ protected:
     {
         m_options->SaveOption(controls::UDFMaster::orderTag(table), "UDFOrder", value);
     }
-    QList<int> orders(const QString& table, int user = Ann)
+    QList<int> orders(const QString& table, int user = AnnId)
     {
         QList<int> out;
         const controls::UdfList* l = m_master->list(m_master->FindUDFPos(table, user));
@@ -83,7 +83,7 @@ protected:
         return db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(col, table), {id}).toString();
     }
 
-    int m_user = Ann;
+    int m_user = AnnId;
     std::unique_ptr<OptionsStore> m_options;
     std::unique_ptr<controls::UDFMaster> m_master;
 };
@@ -92,26 +92,26 @@ TEST_P(UDFMasterTest, LoadAllSeesGlobalFieldsAndOnlyTheUsersOwnPersonalFields)
 {
     slot("clntudf", "udf1", 1, "Hobby");
     slot("clntudf", "udf2", 2);             // a blank personal slot
-    slot("clntudf", "udf2", 2, "Ann's", Ann);
-    slot("clntudf", "udf2", 2, "Bob's", Bob);
+    slot("clntudf", "udf2", 2, "Ann's", AnnId);
+    slot("clntudf", "udf2", 2, "Bob's", BobId);
     slot("clntudf", "udf3", 0, "Read only");
     slot("projudf", "udf1", 1, "Budget");
     slot("produdf", "udf1", 1);             // free slot
     m_master->LoadAllUDFs();
     EXPECT_EQ(m_master->UdfListCount(), 6);
-    EXPECT_EQ(m_master->GetNumUDFs("clntudf", Ann), 3);
-    EXPECT_EQ(m_master->GetNumUDFs("projudf", Ann), 1);
-    EXPECT_EQ(m_master->GetNumUDFs("produdf", Ann), 0);
-    m_master->FillMyUDF("clntudf", "udf2", Ann);
+    EXPECT_EQ(m_master->GetNumUDFs("clntudf", AnnId), 3);
+    EXPECT_EQ(m_master->GetNumUDFs("projudf", AnnId), 1);
+    EXPECT_EQ(m_master->GetNumUDFs("produdf", AnnId), 0);
+    m_master->FillMyUDF("clntudf", "udf2", AnnId);
     EXPECT_EQ(m_master->UdfBuffer().Descrpn, "Ann's");
-    EXPECT_EQ(m_master->UdfBuffer().UserId, Ann);
+    EXPECT_EQ(m_master->UdfBuffer().UserId, AnnId);
 
     RecordingGrid g;
-    m_master->FillUDFList("clntudf", Bob, false, &g);
+    m_master->FillUDFList("clntudf", BobId, false, &g);
     EXPECT_EQ(g.descriptions(), QStringList({"Hobby", "Bob's", "Read only"}));
 
     RecordingGrid empty;
-    m_master->FillUDFList("listudf", Ann, false, &empty);
+    m_master->FillUDFList("listudf", AnnId, false, &empty);
     EXPECT_TRUE(empty.rows.isEmpty());
 }
 
@@ -135,7 +135,7 @@ TEST_P(UDFMasterTest, SavedOrderIsReadPieceByPiece)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setOrder("projudf", c.saved);
-        m_master->GetOrder(m_master->FindUDFPos("projudf", Ann), "projudf");
+        m_master->GetOrder(m_master->FindUDFPos("projudf", AnnId), "projudf");
         EXPECT_EQ(orders("projudf"), c.expected);
     }
 }
@@ -147,7 +147,7 @@ TEST_P(UDFMasterTest, GridShowsFieldsInSavedOrder)
     slot("projudf", "udf3", 1, "third");
     setOrder("projudf", "3,1,2");
     RecordingGrid g;
-    m_master->FillUDFList("projudf", Ann, true, &g);
+    m_master->FillUDFList("projudf", AnnId, true, &g);
     EXPECT_EQ(g.descriptions(), QStringList({"second", "third", "first"}));
     EXPECT_EQ(g.rows.front().col, "udf2");
 }
@@ -157,7 +157,7 @@ TEST_P(UDFMasterTest, NewFieldTakesTheSlotAndIsShownLast)
     fourFields();
     setOrder("projudf", "2,1,3,4");
     RecordingGrid g;
-    m_master->FillUDFList("projudf", Ann, true, &g);
+    m_master->FillUDFList("projudf", AnnId, true, &g);
     controls::UdfDefinition& b = m_master->UdfBuffer();
     b = controls::UdfDefinition{};
     b.Descrpn = "Fifth";
@@ -180,7 +180,7 @@ TEST_P(UDFMasterTest, ReusedSlotStillComesLastAfterRemoval)
 {
     fourFields();
     RecordingGrid g;
-    m_master->FillUDFList("projudf", Ann, true, &g);
+    m_master->FillUDFList("projudf", AnnId, true, &g);
     ASSERT_TRUE(m_master->DeleteUDF("projudf", "udf1", &g, 1, 0));
     m_master->UdfBuffer() = controls::UdfDefinition{};
     m_master->UdfBuffer().Descrpn = "Again";
@@ -196,7 +196,7 @@ TEST_P(UDFMasterTest, ReusedSlotStaysLastAtTheNextLogon)
 {
     fourFields();
     RecordingGrid g;
-    m_master->FillUDFList("projudf", Ann, true, &g);
+    m_master->FillUDFList("projudf", AnnId, true, &g);
     ASSERT_TRUE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
     m_master->UdfBuffer() = controls::UdfDefinition{};
     m_master->UdfBuffer().Descrpn = "Again";
@@ -207,7 +207,7 @@ TEST_P(UDFMasterTest, ReusedSlotStaysLastAtTheNextLogon)
     m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [this] { return m_user; });
     m_master->LoadAllUDFs();
     RecordingGrid next;
-    m_master->FillUDFList("projudf", Ann, false, &next);
+    m_master->FillUDFList("projudf", AnnId, false, &next);
     EXPECT_EQ(next.descriptions(), QStringList({"f1", "f3", "f4", "Again"}));
 }
 
@@ -226,8 +226,8 @@ TEST_P(UDFMasterTest, MovingAFieldShiftsTheOnesBetween)
         setOrder("projudf", "");
         m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [this] { return m_user; });
         RecordingGrid g;
-        m_master->FillUDFList("projudf", Ann, true, &g);
-        m_master->FillMyUDF("projudf", c.col, Ann);
+        m_master->FillUDFList("projudf", AnnId, true, &g);
+        m_master->FillMyUDF("projudf", c.col, AnnId);
         m_master->UdfBuffer().Order = c.to;
         m_master->UdfBuffer().Descrpn = "moved";
         m_master->EditUDF("projudf", c.col, &g, false);
@@ -247,7 +247,7 @@ TEST_P(UDFMasterTest, RemovingAGlobalFieldKeepsTheSlotAndClearsEveryValue)
 {
     fourFields();
     RecordingGrid g;
-    m_master->FillUDFList("projudf", Ann, true, &g);
+    m_master->FillUDFList("projudf", AnnId, true, &g);
     db().Execute("INSERT INTO projudf (id, udf2, udf3) VALUES (1, 'a', 'keep'), (2, 'b', 'keep')");
     ASSERT_TRUE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
     EXPECT_EQ(order("projudf"), "udf1=1,udf3=2,udf4=3");
@@ -270,8 +270,8 @@ TEST_P(UDFMasterTest, RemovingAPersonalFieldLeavesOtherUsersValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         slot(c.table, "udf3", 2);
-        slot(c.table, "udf3", 2, QString("Ann's %1").arg(c.table), Ann);
-        slot(c.table, "udf3", 2, QString("Bob's %1").arg(c.table), Bob);
+        slot(c.table, "udf3", 2, QString("Ann's %1").arg(c.table), AnnId);
+        slot(c.table, "udf3", 2, QString("Bob's %1").arg(c.table), BobId);
         auto record = [&](int owner) {
             if (QString(c.owned) == "contact")
                 return contact(owner);
@@ -279,34 +279,34 @@ TEST_P(UDFMasterTest, RemovingAPersonalFieldLeavesOtherUsersValues)
                 return int(db().insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (1, ?)", {contact(owner)}));
             return int(db().insertReturningKey("INSERT INTO lists (ListName, UserID) VALUES ('l', ?)", {owner}));
         };
-        const int annsRecord = record(Ann), bobsRecord = record(Bob);
+        const int annsRecord = record(AnnId), bobsRecord = record(BobId);
         db().Execute(QStringLiteral("INSERT INTO %1 (id, udf3) VALUES (?, 'ann value'), (?, 'bob value')").arg(c.table),
                      {annsRecord, bobsRecord});
         RecordingGrid g;
-        m_master->FillUDFList(c.table, Ann, true, &g);
-        ASSERT_TRUE(m_master->DeleteUDF(c.table, "udf3", &g, 2, Ann));
+        m_master->FillUDFList(c.table, AnnId, true, &g);
+        ASSERT_TRUE(m_master->DeleteUDF(c.table, "udf3", &g, 2, AnnId));
         EXPECT_EQ(value(c.table, annsRecord, "udf3"), "");
         EXPECT_EQ(value(c.table, bobsRecord, "udf3"), "bob value");
-        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND userid = ?", {c.table, Bob}).toInt(), 1);
-        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND userid = ?", {c.table, Ann}).toInt(), 0);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND userid = ?", {c.table, BobId}).toInt(), 1);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND userid = ?", {c.table, AnnId}).toInt(), 0);
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM udfs WHERE Parent = ? AND userid = 0", {c.table}).toInt(), 1);
-        EXPECT_EQ(m_master->GetNumUDFs(c.table, Ann), 0);
+        EXPECT_EQ(m_master->GetNumUDFs(c.table, AnnId), 0);
     }
 }
 
 TEST_P(UDFMasterTest, ProductValuesOfAPersonalFieldStayWhileAnotherUserKeepsOne)
 {
     slot("produdf", "udf1", 2);
-    slot("produdf", "udf1", 2, "Ann's", Ann);
-    slot("produdf", "udf1", 2, "Bob's", Bob);
+    slot("produdf", "udf1", 2, "Ann's", AnnId);
+    slot("produdf", "udf1", 2, "Bob's", BobId);
     db().Execute("INSERT INTO produdf (id, udf1) VALUES (1, 'v')");
     RecordingGrid g;
-    m_master->FillUDFList("produdf", Ann, true, &g);
-    ASSERT_TRUE(m_master->DeleteUDF("produdf", "udf1", &g, 2, Ann));
+    m_master->FillUDFList("produdf", AnnId, true, &g);
+    ASSERT_TRUE(m_master->DeleteUDF("produdf", "udf1", &g, 2, AnnId));
     EXPECT_EQ(value("produdf", 1, "udf1"), "v");
-    m_user = Bob;
-    m_master->FillUDFList("produdf", Bob, true, &g);
-    ASSERT_TRUE(m_master->DeleteUDF("produdf", "udf1", &g, 2, Bob));
+    m_user = BobId;
+    m_master->FillUDFList("produdf", BobId, true, &g);
+    ASSERT_TRUE(m_master->DeleteUDF("produdf", "udf1", &g, 2, BobId));
     EXPECT_EQ(value("produdf", 1, "udf1"), "");
 }
 
@@ -316,7 +316,7 @@ TEST_P(UDFMasterTest, RefusedRemovalChangesNothingAndSaysWhatHappened)
     fourFields();
     setOrder("projudf", "4,3,2,1");
     RecordingGrid g;
-    m_master->FillUDFList("projudf", Ann, true, &g);
+    m_master->FillUDFList("projudf", AnnId, true, &g);
     db().Execute("INSERT INTO projudf (id, udf2) VALUES (1, 'a')");
     db().Execute("ALTER TABLE projudf RENAME TO projudf_gone");
     EXPECT_FALSE(m_master->DeleteUDF("projudf", "udf2", &g, 1, 0));
@@ -328,7 +328,7 @@ TEST_P(UDFMasterTest, RefusedRemovalChangesNothingAndSaysWhatHappened)
     EXPECT_EQ(db().scalar("SELECT Descrpn FROM udfs WHERE Parent = 'projudf' AND Col = 'udf2'").toString(), "f2");
     EXPECT_EQ(value("projudf", 1, "udf2"), "a");
     EXPECT_EQ(order("projudf"), "4,3,2,1");
-    EXPECT_EQ(m_master->GetNumUDFs("projudf", Ann), 4);
+    EXPECT_EQ(m_master->GetNumUDFs("projudf", AnnId), 4);
 }
 
 TEST_P(UDFMasterTest, NamesFromUdfsAreCheckedAgainstTheSchema)
@@ -362,7 +362,7 @@ TEST_P(UDFMasterTest, ARemovalTheDatabaseRefusesSaysWhatHappened)
 {
     fourFields();
     RecordingGrid g;
-    m_master->FillUDFList("projudf", Ann, true, &g);
+    m_master->FillUDFList("projudf", AnnId, true, &g);
     refuseWrites(db(), "udfs", "NEW.Col = 'udf1'");
     ScriptedMessages messages;
     EXPECT_FALSE(m_master->DeleteUDF("projudf", "udf1", &g, 1, 0));

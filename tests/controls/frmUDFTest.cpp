@@ -18,8 +18,8 @@ using namespace tavrell::test;
 
 namespace {
 
-constexpr int Ann = 7;
-constexpr int Bob = 8;
+constexpr int AnnUser = 7;
+constexpr int BobUser = 8;
 
 class frmUDFTest : public DbTest {
 protected:
@@ -32,10 +32,10 @@ protected:
         if (IsSkipped())
             return;
         db().Execute("DELETE FROM udfs");
-        m_session.VisibleUsers = {{"Ann", Ann, 0, false}};
+        m_session.VisibleUsers = {{"Ann", AnnUser, 0, false}};
         m_session.rights.setLevelRights(QString(245, u'1'));
         m_options = std::make_unique<OptionsStore>(db());
-        m_options->LoadOptions(Ann);
+        m_options->LoadOptions(AnnUser);
         m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [this] { return m_session.userId(); });
     }
     void TearDown() override
@@ -158,13 +158,13 @@ TEST_P(frmUDFTest, PersonalFieldTakesTheFirstColumnTheUserHasNotUsed)
 {
     for (const char* col : {"udf1", "udf2", "udf3"})
         slot("projudf", col, 2);
-    slot("projudf", "udf1", 2, "Ann one", Ann);
-    slot("projudf", "udf2", 2, "Ann two", Ann);
-    slot("projudf", "udf1", 2, "Bob one", Bob);
+    slot("projudf", "udf1", 2, "Ann one", AnnUser);
+    slot("projudf", "udf2", 2, "Ann two", AnnUser);
+    slot("projudf", "udf1", 2, "Bob one", BobUser);
     newField("Ann three", 0, 2);
     finish();
     EXPECT_EQ(m_form->sNextAvailableCol, "udf3");
-    EXPECT_EQ(m_master->UdfBuffer().UserId, Ann);
+    EXPECT_EQ(m_master->UdfBuffer().UserId, AnnUser);
 
     m_session.VisibleUsers = {{"Cy", 9, 0, false}};
     newField("Cy one", 0, 2);

@@ -25,7 +25,7 @@ int modeOf(const QString& path)
     return int(st.st_mode & 07777);
 }
 
-QByteArray readAll(const QString& path)
+QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -77,7 +77,7 @@ TEST_F(OfficeFilesTest, ASettingsWriteThatCannotLandKeepsTheOldFile)
     setIniFilePath(dir.filePath("ostavo.ini"));
     ASSERT_TRUE(WriteIniValue("Database", "/opt/tavrell/", "/data/office.db"));
     ASSERT_TRUE(WriteIniValue("LG", "/opt/tavrell/", "ann"));
-    const QByteArray before = readAll(iniFilePath());
+    const QByteArray before = readFile(iniFilePath());
     ASSERT_FALSE(before.isEmpty());
     bool written = true;
     {
@@ -85,7 +85,7 @@ TEST_F(OfficeFilesTest, ASettingsWriteThatCannotLandKeepsTheOldFile)
         written = WriteIniValue("Server", "/opt/tavrell/", QString(200, u's'));
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(readAll(iniFilePath()), before);
+    EXPECT_EQ(readFile(iniFilePath()), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ostavo.ini"}) << "no temporary file left";
 }
 

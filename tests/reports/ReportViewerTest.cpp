@@ -4,6 +4,8 @@
 #include "support/UsLocale.h"
 #include "support/WidgetFixture.h"
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -58,6 +60,34 @@ TEST_F(ReportViewerTest, ShowsTheFirstPageThenCountsThePages)
     EXPECT_EQ(viewer.pageCaption(), QStringLiteral("Page 2 of %1").arg(pages));
     viewer.setZoom(200);
     EXPECT_EQ(viewer.pageView()->width(), int(viewer.pages()[1].paper.width * viewer.logicalDpiX() / 1440.0 * 2) + 1);
+}
+
+// The page list grows (and moves) while the rest is laid out; the page on
+// screen must be drawn from where it lies now, not where it first was.
+TEST_F(ReportViewerTest, TheFirstPageStaysDrawnWhileTheRestIsLaidOut)
+{
+    TinyReport r({QStringLiteral("t.link"), QStringLiteral("t.id")});
+    build(r);
+    for (int i = 401; i <= 4000; ++i)
+        r.row({QStringLiteral("Client %1").arg(i), i});
+    ReportViewer viewer;
+    viewer.resize(900, 700);
+    ASSERT_TRUE(test::showActive(&viewer));
+    QSignalSpy first(&viewer, &ReportViewer::firstPageShown);
+    QSignalSpy finished(&viewer, &ReportViewer::paginationFinished);
+    viewer.setReport(r.paginator());
+    ASSERT_TRUE(first.wait(5000));
+
+    QImage duringLayout;
+    while (finished.isEmpty()) {
+        duringLayout = viewer.pageView()->grab().toImage();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(viewer.pages().size(), 50u);
+    const QImage afterLayout = viewer.pageView()->grab().toImage();
+    viewer.setZoom(100);
+    EXPECT_EQ(viewer.pageView()->grab().toImage(), afterLayout) << "page 1 is drawn as it is";
+    EXPECT_EQ(viewer.currentPage(), 0);
 }
 
 TEST_F(ReportViewerTest, ClickingALinkEmitsIt)

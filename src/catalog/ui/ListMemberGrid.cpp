@@ -1,4 +1,5 @@
 #include "catalog/ui/ListMemberGrid.h"
+#include "foundation/Twips.h"
 
 #include "foundation/FieldFormat.h"
 #include "foundation/AppMsgBox.h"
@@ -15,7 +16,6 @@
 namespace tavrell::catalog {
 
 namespace {
-constexpr int Twips = 15;  // twips in a pixel
 }
 
 ListMemberModel::ListMemberModel(DBase& db, DataDictionary& dictionary, QObject* parent)
@@ -228,7 +228,7 @@ void ListMemberGrid::SetupMemberGrid(const FieldMap& outputFields)
     m_model->SetupMemberGrid(outputFields);
     const QList<MemberColumn>& columns = m_model->columns();
     for (int c = 0; c < columns.size(); ++c) {
-        m_view->setColumnWidth(c, columns[c].width / Twips);
+        m_view->setColumnWidth(c, columns[c].width / TwipsPerPixel);
         m_view->setColumnHidden(c, columns[c].width == 0);
     }
     m_sortColumn = -1;

@@ -1,4 +1,5 @@
 #include "controls/ui/LUText.h"
+#include "foundation/Twips.h"
 
 #include "controls/RecordTexts.h"
 #include "controls/RecordLookups.h"
@@ -17,8 +18,7 @@
 namespace tavrell::controls {
 
 namespace {
-constexpr int Twips = 15;
-constexpr int ButtonWidth = 225 / Twips;
+constexpr int LookupButtonWidth = 225 / TwipsPerPixel;
 constexpr int Gap = 1; // 10 twips
 } // namespace
 
@@ -191,9 +191,9 @@ void LUText::DoButton()
     if (m_forceCombo) {
         m_combo->setGeometry(0, 0, w, h);
     } else {
-        const int textWidth = std::max(0, w - ButtonWidth - Gap);
+        const int textWidth = std::max(0, w - LookupButtonWidth - Gap);
         m_text->setGeometry(0, 0, textWidth, h);
-        m_button->setGeometry(textWidth + Gap, 0, ButtonWidth, h);
+        m_button->setGeometry(textWidth + Gap, 0, LookupButtonWidth, h);
     }
 }
 
@@ -205,7 +205,7 @@ void LUText::resizeEvent(QResizeEvent* event)
 
 QSize LUText::sizeHint() const
 {
-    return m_forceCombo ? m_combo->sizeHint() : QSize(m_text->sizeHint().width() + ButtonWidth, m_text->sizeHint().height());
+    return m_forceCombo ? m_combo->sizeHint() : QSize(m_text->sizeHint().width() + LookupButtonWidth, m_text->sizeHint().height());
 }
 
 int LUText::LookForName()

@@ -1,4 +1,5 @@
 #include "controls/ui/frmUDFSelection.h"
+#include "foundation/Twips.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -6,8 +7,7 @@
 namespace tavrell::controls {
 
 namespace {
-constexpr int Twips = 15;
-constexpr int px(int twips) { return (twips + Twips / 2) / Twips; }
+constexpr int px(int twips) { return (twips + TwipsPerPixel / 2) / TwipsPerPixel; }
 } // namespace
 
 frmUDFSelection::frmUDFSelection(QWidget* parent)

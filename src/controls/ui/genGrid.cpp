@@ -1,4 +1,5 @@
 #include "controls/ui/genGrid.h"
+#include "foundation/Twips.h"
 
 #include "controls/GridServices.h"
 #include "controls/ui/GridEditors.h"
@@ -24,9 +25,8 @@ namespace tavrell::controls {
 
 namespace {
 
-constexpr int Twips = 15;          // twips in a pixel
-constexpr int RowHeight = 300 / Twips;
-constexpr int HeaderHeight = 250 / Twips;
+constexpr int RowHeight = 300 / TwipsPerPixel;
+constexpr int HeaderHeight = 250 / TwipsPerPixel;
 
 std::function<QVariant(int, int)>& pictureProvider()
 {
@@ -173,7 +173,7 @@ void genGrid::AddCol(const QString& sHeader, const QString& sdbCol, int lDefWidt
         m_extraColumn = column;
     m_view->setColumnHidden(column, lDefWidth == 0);
     if (lDefWidth > 0)
-        m_view->setColumnWidth(column, std::min(lDefWidth, 30000) / Twips);
+        m_view->setColumnWidth(column, std::min(lDefWidth, 30000) / TwipsPerPixel);
 }
 
 void genGrid::AddCaptions()
@@ -438,7 +438,7 @@ void genGrid::sizeRows(bool multiLine)
                 m_view->setRowHeight(r, RowHeight);
         }
     } else {
-        m_view->setColumnWidth(column, 100000 / Twips);
+        m_view->setColumnWidth(column, 100000 / TwipsPerPixel);
         for (int r = 0; r < m_model->rowCount(); ++r)
             m_view->setRowHeight(r, RowHeight);
     }
@@ -465,8 +465,8 @@ void genGrid::setCondensed(bool condensed)
 void genGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (height() >= 400 / Twips)
-        m_view->setGeometry(0, 0, width(), height() - 400 / Twips);
+    if (height() >= 400 / TwipsPerPixel)
+        m_view->setGeometry(0, 0, width(), height() - 400 / TwipsPerPixel);
     if (m_rowsExpanded && CondensedCol > 0)
         sizeRows(true);
 }
@@ -480,7 +480,7 @@ void genGrid::showMenuAt(const QPoint& globalPos)
 
 void genGrid::ShowMenu()
 {
-    showMenuAt(m_view->mapToGlobal(QPoint(m_view->width() - 350 / Twips, 0)));
+    showMenuAt(m_view->mapToGlobal(QPoint(m_view->width() - 350 / TwipsPerPixel, 0)));
 }
 
 void genGrid::doubleClick()
@@ -557,7 +557,7 @@ bool genGrid::eventFilter(QObject* watched, QEvent* event)
                 const int column = TextTipColumn == -2 ? at.column() : TextTipColumn;
                 tip = m_model->cellText(at.row(), column);
                 if (TipOnTruncatedOnly
-                    && m_view->fontMetrics().horizontalAdvance(tip) + 50 / Twips <= m_view->columnWidth(column))
+                    && m_view->fontMetrics().horizontalAdvance(tip) + 50 / TwipsPerPixel <= m_view->columnWidth(column))
                     tip.clear();
             }
             if (tip.isEmpty())

@@ -21,10 +21,6 @@ namespace tavrell::shell {
 namespace {
 const QString ErrorTitle = QStringLiteral("Error");
 
-int pixels(int twips)
-{
-    return twips / TwipsPerPixel;
-}
 } // namespace
 
 WindowDispatcher::WindowDispatcher(frmMain& main) : m_main(main) {}
@@ -275,8 +271,8 @@ void WindowDispatcher::CascadeChildWindow(frmChild* window, int widthTwips, int 
     const frmChild* active = activeChild();
     QPoint at(0, 0);
     if (active && active != window && !active->isMinimized())
-        at = active->pos() + QPoint(pixels(150), pixels(200));
-    window->setGeometry(QRect(at, QSize(pixels(widthTwips), pixels(heightTwips))));
+        at = active->pos() + QPoint(pixelsFromTwips(150), pixelsFromTwips(200));
+    window->setGeometry(QRect(at, QSize(pixelsFromTwips(widthTwips), pixelsFromTwips(heightTwips))));
 }
 
 void WindowDispatcher::RefreshActionsToolbar(bool bNoGo, frmChild* child)

@@ -63,15 +63,6 @@ QIcon toolsIcon(const QString& key)
     return standardIcon(icons.value(key, QStyle::SP_FileIcon));
 }
 
-int twips(int pixels)
-{
-    return pixels * TwipsPerPixel;
-}
-
-int pixels(int twips)
-{
-    return twips / TwipsPerPixel;
-}
 
 frmMain* currentMain = nullptr;
 } // namespace
@@ -389,13 +380,13 @@ void frmMain::applyPlacement()
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const WindowPlacement p =
-        MainWindowSettings::loadPlacement(m_options, twips(available.width()), twips(available.height()));
+        MainWindowSettings::loadPlacement(m_options, twipsFromPixels(available.width()), twipsFromPixels(available.height()));
     if (p.fullScreen()) {
         setWindowState(Qt::WindowMaximized);
         return;
     }
     setWindowState(Qt::WindowNoState);
-    setGeometry(pixels(p.left), pixels(p.top), pixels(p.width), pixels(p.height));
+    setGeometry(pixelsFromTwips(p.left), pixelsFromTwips(p.top), pixelsFromTwips(p.width), pixelsFromTwips(p.height));
 }
 
 void frmMain::storePlacement()
@@ -403,10 +394,10 @@ void frmMain::storePlacement()
     WindowPlacement p;
     p.state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
     const QRect bounds = p.state == 0 ? geometry() : normalGeometry();
-    p.top = twips(bounds.top());
-    p.left = twips(bounds.left());
-    p.width = twips(bounds.width());
-    p.height = twips(bounds.height());
+    p.top = twipsFromPixels(bounds.top());
+    p.left = twipsFromPixels(bounds.left());
+    p.width = twipsFromPixels(bounds.width());
+    p.height = twipsFromPixels(bounds.height());
     MainWindowSettings::savePlacement(m_options, p);
 }
 
@@ -554,7 +545,7 @@ void frmMain::LTBackground()
         return;
     }
     m_leftToolBar->setProperty("look", look);
-    m_leftToolBar->setMinimumWidth(pixels(width));
+    m_leftToolBar->setMinimumWidth(pixelsFromTwips(width));
     m_leftToolBar->setStyleSheet(QStringLiteral("QToolBar#picMainToolBar { %1 } QToolBar#picMainToolBar QToolButton { color: %2; }")
                                      .arg(panel, labels));
 }

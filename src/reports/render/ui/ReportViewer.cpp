@@ -31,12 +31,17 @@ public:
         setMouseTracking(true);
     }
 
-    void setPage(const ReportPage* page, double pixelsPerTwip)
+    /// Shows page `index` of `pages`. The view keeps the list, not the page:
+    /// the list grows while the rest of the report is laid out, and a growing
+    /// vector moves its pages.
+    void setPage(const std::vector<ReportPage>* pages, int index, double pixelsPerTwip)
     {
-        m_page = page;
+        m_pages = pages;
+        m_index = index;
         m_scale = pixelsPerTwip;
-        const QSize size = page ? QSize(int(page->paper.width * m_scale) + 1, int(page->paper.height * m_scale) + 1)
-                                : QSize(0, 0);
+        const ReportPage* shown = page();
+        const QSize size = shown ? QSize(int(shown->paper.width * m_scale) + 1, int(shown->paper.height * m_scale) + 1)
+                                 : QSize(0, 0);
         setFixedSize(size);
         update();
     }
@@ -44,10 +49,11 @@ public:
     /// The link under a point of the widget, "" when none.
     QString linkAt(const QPoint& point) const
     {
-        if (!m_page || m_scale <= 0)
+        const ReportPage* shown = page();
+        if (!shown || m_scale <= 0)
             return {};
         const QPoint twips(int(point.x() / m_scale), int(point.y() / m_scale));
-        for (auto it = m_page->items.rbegin(); it != m_page->items.rend(); ++it)
+        for (auto it = shown->items.rbegin(); it != shown->items.rend(); ++it)
             if (it->kind == PageItemKind::Link && it->box.contains(twips))
                 return it->text;
         return {};
@@ -60,8 +66,8 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
-        if (m_page)
-            PagePainter::paint(painter, *m_page, m_scale);
+        if (const ReportPage* shown = page())
+            PagePainter::paint(painter, *shown, m_scale);
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -79,7 +85,13 @@ protected:
     }
 
 private:
-    const ReportPage* m_page = nullptr;
+    const ReportPage* page() const
+    {
+        return m_pages && m_index >= 0 && size_t(m_index) < m_pages->size() ? &(*m_pages)[size_t(m_index)] : nullptr;
+    }
+
+    const std::vector<ReportPage>* m_pages = nullptr;
+    int m_index = -1;
     double m_scale = 1.0 / 15;
 };
 
@@ -134,7 +146,7 @@ void ReportViewer::setReport(std::unique_ptr<ReportPaginator> paginator)
 {
     m_paginator = std::move(paginator);
     m_current = -1;
-    m_view->setPage(nullptr, 0);
+    m_view->setPage(nullptr, -1, 0);
     updateControls();
     if (m_paginator && !m_sliceQueued) {
         m_sliceQueued = true;
@@ -194,7 +206,7 @@ void ReportViewer::showPage(int index)
         return;
     m_current = index;
     const double pixelsPerTwip = logicalDpiX() / 1440.0 * m_zoom / 100.0;
-    m_view->setPage(&pages()[size_t(index)], pixelsPerTwip);
+    m_view->setPage(&pages(), index, pixelsPerTwip);
     updateControls();
 }
 
