@@ -335,8 +335,9 @@ QList<TableDef> officeTables()
              .index({QStringLiteral("prod_id")});
     t << T(QStringLiteral("split")).lng(QStringLiteral("prod_id")).date(QStringLiteral("split_date"))
              .dbl(QStringLiteral("quantfactor")).dbl(QStringLiteral("basisfactor"))
-             .boolean(QStringLiteral("rounding")).integer(QStringLiteral("decimals")).audit()
-             .index({QStringLiteral("prod_id")});
+             .boolean(QStringLiteral("rounding")).integer(QStringLiteral("decimals"))
+             .boolean(QStringLiteral("isnlk")).boolean(QStringLiteral("wasnlk")).audit()
+             .index({QStringLiteral("prod_id")}).index({QStringLiteral("prod_id"), QStringLiteral("split_date")});
     {
         // Quantities keep four decimals and more (factored bonds), factors and
         // yields are ratios: all stay doubles. Prices per unit keep eight

@@ -1,10 +1,12 @@
 #include "trading/ui/TradingInstall.h"
 
 #include "controls/GridServices.h"
+#include "foundation/DbError.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ui/ProgramContext.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/PortfolioLookups.h"
+#include "trading/TransAmounts.h"
 
 namespace tavrell::trading {
 
@@ -16,7 +18,19 @@ void installTrading(shell::ProgramContext& program)
         LoadProductTypes();
         LoadIndustrySectors();
     });
-    controls::gridServices().transTypeName = [](int code) { return transTypeName(TransType(code)); };
+    installTradeCells(controls::gridServices());
+}
+
+void installTradeCells(controls::GridServices& services, const ChoiceCache* choices)
+{
+    services.transTypeName = [](int code) { return transTypeName(TransType(code)); };
+    services.transDisplayValue = [choices](const RecSet& rs, bool net) -> std::optional<QVariant> {
+        try {
+            return GetTransDisplayValue(rs, net, choices ? *choices : sessionChoices());
+        } catch (const DbError&) {
+            return std::nullopt; // a cell that cannot be read stays empty
+        }
+    };
 }
 
 } // namespace tavrell::trading

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "foundation/Currency.h"
+#include "trading/PostingResult.h"
+#include "trading/Transaction.h"
+
+namespace tavrell {
+class DBase;
+class RecSet;
+}
+
+namespace tavrell::trading {
+
+/// The ids of the pseudo products "***CASH***" and "***DEBT***"; 0 until found.
+struct CashDebtIds {
+    qint32 cashProductId = 0;
+    qint32 debtProductId = 0;
+};
+/// The ids the program found, kept for the rest of its run.
+CashDebtIds& sessionCashDebtIds();
+
+/// What `LoadCashDebtIds` did not find.
+enum class CashDebtLookup : int { Found = 0, NoCash = 1, NoDebt = 2 };
+
+/// Looks up the pseudo products whose ids are still 0 (an id once found is
+/// not looked up again; a missing one is at the next call). NoDebt wins
+/// when both are missing. Throws DbError when a read fails.
+CashDebtLookup LoadCashDebtIds(DBase& db, CashDebtIds& ids = sessionCashDebtIds());
+
+/// The cash a trade moves, before its sign: its net value on the traded
+/// quantity without the option multiplier, fees added for paying types and
+/// taken off for receiving ones, at the carry price. Zero for the types
+/// that move no cash.
+Currency cashAmountOf(const Transaction& trade);
+
+/// The signed change of the account's cash, positive when cash comes in;
+/// `reverse` undoes the trade.
+Currency CalcCashChange(const Transaction& trade, bool reverse);
+
+/// Begins (AddNew, not stored) on `rsTrans` the trade of the account's cash
+/// fund that carries the cash of `trade`: a sale of the fund when the trade
+/// pays, a purchase when it receives, of the cash amount in units at 1.0.
+/// False, with nothing begun, when the cash amount is zero or the type moves
+/// no cash. Throws DbError from the cursor.
+bool MakeCashFundTrans(RecSet& rsTrans, const Transaction& trade, qint32 cashFundId);
+
+/// Deletes the fund row `MakeCashFundTrans` made for `trade`: one row of the
+/// account and fund with the fund row's type, the trade's date and exactly
+/// the cash amount, so that two equal trades of one day keep one fund row
+/// each. Returns the id of the deleted row (the lots a deleted fund sale had
+/// relieved are replayed from it by whoever deletes the trade), or 0 when
+/// there was none to delete or none was made. A refused statement shows
+/// "Unable to delete the corresponding 'Cash Fund' transaction. (...)",
+/// deletes nothing and returns 0.
+qint32 delete_cash_transaction(DBase& db, const Transaction& trade, qint32 cashFundId);
+
+/// After the fund sale of a trade could not be posted (LotTooSmall,
+/// NoOpenLots, ExceedsOpenLots): abandons the begun fund row, tells the user
+/// that the fund holds too little and returns CashFundTooSmall; any other
+/// result is returned as it is and nothing is shown.
+PostingResult nHandleCashPostingError(RecSet& rsTrans, PostingResult result, const Transaction& trade);
+
+} // namespace tavrell::trading

@@ -1,0 +1,406 @@
+#include "trading/LotReplay.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "foundation/SqlDialect.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/TransactionRows.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+namespace tavrell::trading {
+
+namespace {
+
+std::int64_t roundHalfAway(long double v)
+{
+    return static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
+}
+
+Price scaled(Price p, long double factor) { return Price::fromRaw(roundHalfAway(p.raw() * factor)); }
+Currency scaled(Currency c, long double factor) { return Currency::fromRaw(roundHalfAway(c.raw() * factor)); }
+Price minus(Price a, Price b) { return Price::fromRaw(a.raw() - b.raw()); }
+
+QDate dayOf(const QDateTime& dt) { return dt.date(); }
+
+const QString SplitColumns = QStringLiteral("id, prod_id, split_date, quantfactor, basisfactor, rounding, decimals");
+
+SplitRow splitOf(const QSqlQuery& q)
+{
+    SplitRow s;
+    s.id = q.value(0).toInt();
+    s.prodId = q.value(1).toInt();
+    s.splitDate = SqlDialect::fromStorage(q.value(2), ColumnType::Date).toDateTime();
+    s.quantFactor = q.value(3).toDouble();
+    s.basisFactor = q.value(4).toDouble();
+    s.rounding = q.value(5).toBool();
+    s.decimals = q.value(6).toInt();
+    return s;
+}
+
+void refuse(std::vector<qint32>* refused, const SplitRow& split)
+{
+    if (refused && std::find(refused->begin(), refused->end(), split.id) == refused->end())
+        refused->push_back(split.id);
+}
+
+/// The replay of one lot through the closes; `splits` ascending.
+void replayLot(Transaction& lot, const std::vector<Transaction>& closes, const QDateTime& asOf, bool reset,
+               const std::vector<SplitRow>& splits, std::vector<qint32>* refused)
+{
+    const QDate lotDay = dayOf(lot.TransDate);
+    if (lotDay > dayOf(asOf))
+        return;
+    if (reset) {
+        lot.fHeldAtHome = lot.nTypeOfTrans == int(TransType::DeliverInToClient) ? lot.fBuySellQuant : 0;
+        lot.fQuanOnHand = lot.fBuySellQuant;
+        lot.fAdjUnitPrice = lot.fUnitPrice;
+        lot.fAdjCarryPrice = lot.fCarryPrice;
+        lot.fAdjPerShareFees = Price::fromCurrency(lot.fMiscFees + lot.fCommissions + lot.fSecFees);
+    }
+    // Splits apply to a lot from the day after it was traded; the walk only
+    // moves forwards, so each close is taken in the units of its own day.
+    size_t next = 0;
+    const auto applyThrough = [&](const QDate* until) {
+        for (; next < splits.size(); ++next) {
+            const SplitRow& s = splits[next];
+            if (until && dayOf(s.splitDate) > *until)
+                return;
+            if (dayOf(s.splitDate) <= lotDay)
+                continue;
+            if (!s.isApplicable()) {
+                refuse(refused, s);
+                continue;
+            }
+            ApplySplitToTransaction(lot, s);
+        }
+    };
+    for (const Transaction& close : closes) {
+        const TransType type = TransType(close.nTypeOfTrans);
+        if (dayOf(close.TransDate) > dayOf(asOf))
+            continue;
+        if (close.lBuyID != lot.lPurchaseID && type != TransType::CapitalReturn)
+            continue;
+        const QDate closeDay = dayOf(close.TransDate);
+        applyThrough(&closeDay);
+        switch (type) {
+        case TransType::CapitalReturn:
+            if (close.bIsShortFlag == lot.bIsShortFlag) {
+                lot.fUnitPrice = minus(lot.fUnitPrice, close.fUnitPrice);
+                lot.fCarryPrice = minus(lot.fCarryPrice, close.fUnitPrice);
+                if (!splits.empty()) {
+                    lot.fAdjUnitPrice = minus(lot.fAdjUnitPrice, close.fUnitPrice);
+                    lot.fAdjCarryPrice = minus(lot.fAdjCarryPrice, close.fUnitPrice);
+                }
+            }
+            break;
+        case TransType::DeliverOutFromStreet:
+            lot.fHeldAtHome += close.fBuySellQuant;
+            break;
+        case TransType::DeliverInToStreet:
+            lot.fHeldAtHome -= close.fBuySellQuant;
+            break;
+        default:
+            lot.fQuanOnHand -= close.fBuySellQuant;
+            if (type == TransType::DeliverOutFromClient)
+                lot.fHeldAtHome -= close.fBuySellQuant;
+            break;
+        }
+    }
+    applyThrough(nullptr);
+}
+
+std::vector<SplitRow> before(const std::vector<SplitRow>& splits, const QDateTime& asOf)
+{
+    std::vector<SplitRow> out;
+    for (const SplitRow& s : splits)
+        if (s.splitDate < asOf)
+            out.push_back(s);
+    return out;
+}
+
+} // namespace
+
+double cutToDecimals(double value, int decimals)
+{
+    // Cut the shortest decimal text of the value, so that a value that reads
+    // as 1.15 is not cut to 1.14 because its double lies just below.
+    decimals = std::max(decimals, 0);
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0 || text.size() - point - 1 <= decimals)
+        return value;
+    const QString kept = text.left(decimals > 0 ? point + 1 + decimals : point);
+    const bool cutSomething = text.mid(point + 1 + decimals).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    double cut = kept.toDouble();
+    if (value < 0 && cutSomething)
+        cut -= std::pow(10.0, -decimals);
+    // Back through the text once more, so that the result is the nearest double to its decimals.
+    return QString::number(cut, 'f', decimals).toDouble();
+}
+
+std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime& date, bool after)
+{
+    std::vector<SplitRow> splits;
+    try {
+        const QString sql = after ? QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? AND split_date > ?"
+                                                   " ORDER BY split_date DESC, id DESC")
+                                  : QStringLiteral("SELECT %1 FROM split WHERE prod_id = ? AND split_date < ?"
+                                                   " ORDER BY split_date, id");
+        db.readRows(sql.arg(SplitColumns), {prodId, date}, [&](QSqlQuery& q) {
+            while (q.next())
+                splits.push_back(splitOf(q));
+        });
+    } catch (const DbError& e) {
+        AppMsgBox(QStringLiteral("Unable to Read a Product's Split Record. (%1)").arg(e.text()), vbOKOnly,
+                  QStringLiteral("Split Accessing (BuildSplitRecSet)"));
+        splits.clear();
+    }
+    return splits;
+}
+
+void ApplySplitToTransaction(Transaction& lot, const SplitRow& split)
+{
+    lot.fQuanOnHand *= split.quantFactor;
+    lot.fHeldAtHome *= split.quantFactor;
+    if (split.rounding) {
+        lot.fQuanOnHand = cutToDecimals(lot.fQuanOnHand, split.decimals);
+        lot.fHeldAtHome = cutToDecimals(lot.fHeldAtHome, split.decimals);
+    }
+    long double factor = split.basisFactor;
+    if (split.quantFactor != 0)
+        factor /= split.quantFactor;
+    lot.fAdjUnitPrice = scaled(lot.fAdjUnitPrice, factor);
+    lot.fAdjCarryPrice = scaled(lot.fAdjCarryPrice, factor);
+    lot.fAdjPerShareFees = scaled(lot.fAdjPerShareFees, factor);
+}
+
+void ApplySplitToLotRecord(Transaction& lot, const SplitRow& split)
+{
+    if (split.quantFactor != 0) {
+        lot.fBuySellQuant /= split.quantFactor;
+        lot.fQuanOnHand /= split.quantFactor;
+        lot.fHeldAtHome /= split.quantFactor;
+    }
+    if (split.rounding) {
+        lot.fBuySellQuant = cutToDecimals(lot.fBuySellQuant, split.decimals);
+        lot.fQuanOnHand = cutToDecimals(lot.fQuanOnHand, split.decimals);
+        lot.fHeldAtHome = cutToDecimals(lot.fHeldAtHome, split.decimals);
+    }
+    long double factor = split.quantFactor;
+    if (split.basisFactor != 0)
+        factor /= split.basisFactor;
+    for (Price* p : {&lot.fUnitPrice, &lot.fCarryPrice, &lot.fAdjUnitPrice, &lot.fAdjCarryPrice})
+        *p = scaled(*p, factor);
+    for (Currency* c : {&lot.fCommissions, &lot.fMiscFees, &lot.fSecFees})
+        *c = scaled(*c, factor);
+}
+
+void AdjustLotsForSplits(std::vector<Transaction>& lots, const std::vector<SplitRow>& splitsAfter,
+                         std::vector<qint32>* refused)
+{
+    for (Transaction& lot : lots)
+        for (const SplitRow& s : splitsAfter) {
+            if (dayOf(s.splitDate) <= dayOf(lot.TransDate) || lot.fQuanOnHand <= 0)
+                continue;
+            if (!s.isApplicable()) {
+                refuse(refused, s);
+                continue;
+            }
+            ApplySplitToLotRecord(lot, s);
+        }
+}
+
+void AdjustLotsForSplits(DBase& db, std::vector<Transaction>& lots, const QDateTime& date)
+{
+    if (lots.empty())
+        return;
+    AdjustLotsForSplits(lots, BuildSplitRecSet(db, lots.front().lProdID, date, /*after*/ true));
+}
+
+void RecalcLots(std::vector<Transaction>& lots, const std::vector<Transaction>& closes, const QDateTime& asOf,
+                bool reset, const std::vector<SplitRow>& splits, std::vector<qint32>* refused)
+{
+    const std::vector<SplitRow> effective = before(splits, asOf);
+    for (Transaction& lot : lots)
+        replayLot(lot, closes, asOf, reset, effective, refused);
+}
+
+void RecalcLots(DBase& db, std::vector<Transaction>& lots, const std::vector<Transaction>& closes,
+                const QDateTime& asOf, bool reset)
+{
+    if (lots.empty())
+        return;
+    RecalcLots(lots, closes, asOf, reset, BuildSplitRecSet(db, lots.front().lProdID, asOf, /*after*/ false));
+}
+
+void RecalcLotFromCloses(DBase& db, Transaction& lot, const std::vector<Transaction>& closes, const QDateTime& asOf,
+                         bool reset)
+{
+    std::vector<Transaction> one{lot};
+    RecalcLots(db, one, closes, asOf, reset);
+    lot.Copy(one.front());
+}
+
+void GetLotQuantityOnDate(DBase& db, Transaction& lot, const QDateTime& date, qint32 leaveOutId)
+{
+    QString sql = QStringLiteral("SELECT * FROM trans WHERE (buyid = ? OR (prod_id = ? AND acc_id = ? AND typeoftrans = ?))");
+    QVariantList params{lot.lPurchaseID, lot.lProdID, lot.lAcctID, int(TransType::CapitalReturn)};
+    if (leaveOutId != 0) {
+        sql += QStringLiteral(" AND id <> ?");
+        params << leaveOutId;
+    }
+    // Rows of one day in the order they were posted, so that a replay gives the same result every time.
+    sql += QStringLiteral(" AND transdate < ? ORDER BY acc_id, transdate, id");
+    params << date.date().addDays(1).startOfDay();
+    auto rs = db.OpenRecordset(sql, params);
+    std::vector<Transaction> closes;
+    if (!rs->eof()) {
+        rs->MoveLast();
+        nXferTransRecSetToTransaction(*rs, closes, TransSelection::Closes);
+    }
+    RecalcLotFromCloses(db, lot, closes, date, /*reset*/ true);
+}
+
+namespace {
+
+/// The columns a replay needs of lots and closes, read without a cursor.
+const QString ReplayColumns = QStringLiteral(
+    "id, acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, qathome, unitprice, carryprice, otherexp,"
+    " miscfees, secfees, flags, buyid, UnitPriceAdj, CarryPriceAdj");
+
+void readReplayRows(DBase& db, const QString& sql, const QVariantList& params,
+                    const std::function<void(const Transaction&, const Price&, const Price&)>& row)
+{
+    const auto price = [](const QVariant& v) { return SqlDialect::fromStorage(v, ColumnType::Price).value<Price>(); };
+    const auto money = [](const QVariant& v) { return SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>(); };
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            Transaction t;
+            t.lPurchaseID = q.value(0).toInt();
+            t.lAcctID = q.value(1).toInt();
+            t.lProdID = q.value(2).toInt();
+            t.nTypeOfTrans = q.value(3).toInt();
+            const QDateTime traded = SqlDialect::fromStorage(q.value(4), ColumnType::Date).toDateTime();
+            t.TransDate = traded.isValid() ? traded : transZeroDate();
+            t.fBuySellQuant = q.value(5).toDouble();
+            t.fQuanOnHand = q.value(6).toDouble();
+            t.fHeldAtHome = q.value(7).toDouble();
+            t.fUnitPrice = price(q.value(8));
+            t.fCarryPrice = price(q.value(9));
+            t.fCommissions = money(q.value(10));
+            t.fMiscFees = money(q.value(11));
+            t.fSecFees = money(q.value(12));
+            const qint32 flags = q.value(13).toInt();
+            t.bIsShortFlag = (flags & TransFlags::IsShort) != 0;
+            t.bHeldAtHomeFlag = (flags & TransFlags::HeldAtHome) != 0;
+            t.lBuyID = q.value(14).toInt();
+            row(t, price(q.value(15)), price(q.value(16)));
+        }
+    });
+}
+
+/// Replays the lots `lotCondition` selects and stores what changed.
+QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVariantList& params, const QDateTime& asOf)
+{
+    QuantityRecalc result;
+    struct Stored { double onHand; Price adjUnit; Price adjCarry; };
+    std::vector<Transaction> lots;
+    std::vector<Stored> stored;
+    readReplayRows(db, QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY id").arg(ReplayColumns, lotCondition),
+                   params, [&](const Transaction& t, const Price& adjUnit, const Price& adjCarry) {
+                       lots.push_back(t);
+                       stored.push_back({t.fQuanOnHand, adjUnit, adjCarry});
+                   });
+    if (lots.empty())
+        return result;
+
+    // Every close of the selected lots, grouped by lot, in trade-date order.
+    std::unordered_map<qint32, std::vector<Transaction>> closesOf;
+    readReplayRows(db,
+                   QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
+                                  " ORDER BY buyid, transdate, id")
+                       .arg(ReplayColumns, lotCondition),
+                   params, [&](const Transaction& t, const Price&, const Price&) { closesOf[t.lBuyID].push_back(t); });
+    // The splits of the lots' products before the as-of time, oldest first.
+    std::unordered_map<qint32, std::vector<SplitRow>> splitsOf;
+    db.readRows(QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN"
+                               " (SELECT prod_id FROM trans WHERE %2) ORDER BY prod_id, split_date, id")
+                    .arg(SplitColumns, lotCondition),
+                QVariantList{asOf} + params, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        const SplitRow s = splitOf(q);
+                        splitsOf[s.prodId].push_back(s);
+                    }
+                });
+
+    static const std::vector<Transaction> noCloses;
+    static const std::vector<SplitRow> noSplits;
+    DBase::Transaction tx(db);
+    for (size_t i = 0; i < lots.size(); ++i) {
+        Transaction& lot = lots[i];
+        const auto closes = closesOf.find(lot.lPurchaseID);
+        const auto splits = splitsOf.find(lot.lProdID);
+        replayLot(lot, closes == closesOf.end() ? noCloses : closes->second, asOf, /*reset*/ true,
+                  splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
+        ++result.lots;
+        const Stored& was = stored[i];
+        if (lot.fQuanOnHand == was.onHand && lot.fAdjUnitPrice == was.adjUnit && lot.fAdjCarryPrice == was.adjCarry)
+            continue;
+        QVariantList values{lot.fQuanOnHand, QVariant::fromValue(lot.fAdjUnitPrice),
+                            QVariant::fromValue(lot.fAdjCarryPrice), QDateTime::currentDateTime()};
+        QString sql = QStringLiteral("UPDATE trans SET qonhand = ?, UnitPriceAdj = ?, CarryPriceAdj = ?, lastedit = ?");
+        if (db.currentUserId() != 0) {
+            sql += QStringLiteral(", lastmodby = ?");
+            values << db.currentUserId();
+        }
+        db.Execute(sql + QStringLiteral(" WHERE id = ?"), values << lot.lPurchaseID);
+        ++result.rewritten;
+    }
+    tx.commit();
+    return result;
+}
+
+} // namespace
+
+QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId, const QDateTime& asOf)
+{
+    QString lotCondition = QStringLiteral("typeoftrans BETWEEN 0 AND 5");
+    QVariantList params;
+    if (prodId >= 0 && acctId >= 0 && (prodId > 0 || acctId > 0)) {
+        if (acctId > 0) {
+            lotCondition += QStringLiteral(" AND acc_id = ?");
+            params << acctId;
+        }
+        if (prodId > 0) {
+            lotCondition += QStringLiteral(" AND prod_id = ?");
+            params << prodId;
+        }
+        lotCondition += QStringLiteral(" AND qonhand > 0");
+    }
+    return recalcLotsWhere(db, lotCondition, params, asOf);
+}
+
+QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf)
+{
+    if (lotIds.isEmpty())
+        return {};
+    QStringList marks;
+    QVariantList params;
+    for (qint32 id : lotIds) {
+        marks << QStringLiteral("?");
+        params << id;
+    }
+    return recalcLotsWhere(db, QStringLiteral("typeoftrans BETWEEN 0 AND 5 AND id IN (%1)").arg(marks.join(u',')),
+                           params, asOf);
+}
+
+} // namespace tavrell::trading

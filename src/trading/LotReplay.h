@@ -1,0 +1,105 @@
+#pragma once
+
+#include "trading/Transaction.h"
+
+#include <QDateTime>
+#include <QList>
+#include <vector>
+
+namespace tavrell {
+class DBase;
+}
+
+namespace tavrell::trading {
+
+/// One row of table `split`: on split_date every unit of the product became
+/// quantFactor units, and the basis of each was multiplied by basisFactor.
+struct SplitRow {
+    qint32 id = 0;
+    qint32 prodId = 0;
+    QDateTime splitDate;
+    double quantFactor = 0;
+    double basisFactor = 0;
+    bool rounding = false; ///< cut quantities down to `decimals` places
+    int decimals = 0;
+
+    /// A ratio of 0 or less would multiply every lot of the product to
+    /// nothing or below: the replay leaves such a row out and reports it.
+    bool isApplicable() const { return quantFactor > 0; }
+};
+
+/// `value` cut down to `decimals` places (towards minus infinity), exact at
+/// those places: 1.15 cut to two places stays 1.15 although its nearest
+/// double lies just below.
+double cutToDecimals(double value, int decimals);
+
+/// The splits of a product dated after `date` (latest first) or before it
+/// (oldest first), the time of `date` included in the comparison. An error
+/// shows "Unable to Read a Product's Split Record. (...)" and gives none, so
+/// that the caller replays without splits.
+std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime& date, bool after);
+
+/// Applies one split forwards to a lot's current state: the quantities on
+/// hand and at home multiplied (and cut when the split says so), the
+/// adjusted prices and fees per unit divided by the ratio and multiplied by
+/// the basis factor. The traded figures stay.
+void ApplySplitToTransaction(Transaction& lot, const SplitRow& split);
+
+/// Takes one split back out of a lot's figures: traded, on-hand and at-home
+/// quantities divided by the ratio (and cut), prices and fees multiplied by
+/// it and divided by the basis factor.
+void ApplySplitToLotRecord(Transaction& lot, const SplitRow& split);
+
+/// Takes out of each lot, in the order given, the splits of `splitsAfter`
+/// (latest first, all after `date`) dated after the lot's trade date, while
+/// the lot still has a quantity on hand. Splits that are not applicable are
+/// left out and their ids added to `refused` when given.
+void AdjustLotsForSplits(std::vector<Transaction>& lots, const std::vector<SplitRow>& splitsAfter,
+                         std::vector<qint32>* refused = nullptr);
+/// The same with the splits of the first lot's product read from the database.
+void AdjustLotsForSplits(DBase& db, std::vector<Transaction>& lots, const QDateTime& date);
+
+/// Replays lots up to `asOf`: each lot dated on or before it starts, with
+/// `reset`, from its traded figures and takes, in the order given (ascending
+/// trade date), the closes dated on or before `asOf` that name it and every
+/// capital return, with the splits between them. `splits` are the product's
+/// splits in ascending date; those dated at or after `asOf` and those not
+/// applicable are passed over (the latter reported in `refused`). Lots dated
+/// after `asOf` keep every value.
+void RecalcLots(std::vector<Transaction>& lots, const std::vector<Transaction>& closes, const QDateTime& asOf,
+                bool reset, const std::vector<SplitRow>& splits, std::vector<qint32>* refused = nullptr);
+/// The same with the splits of the first lot's product before `asOf` read from the database.
+void RecalcLots(DBase& db, std::vector<Transaction>& lots, const std::vector<Transaction>& closes,
+                const QDateTime& asOf, bool reset);
+
+/// RecalcLots on one lot.
+void RecalcLotFromCloses(DBase& db, Transaction& lot, const std::vector<Transaction>& closes, const QDateTime& asOf,
+                         bool reset);
+
+/// Gives `lot` its position on `date`: replayed from its traded figures
+/// through the closes and street deliveries posted against it and the
+/// capital returns of its product in its account up to that date, leaving
+/// out the row `leaveOutId` (0 for none). Throws DbError when a read fails.
+void GetLotQuantityOnDate(DBase& db, Transaction& lot, const QDateTime& date, qint32 leaveOutId);
+
+/// What `RecalcQuantityOnHand` did.
+struct QuantityRecalc {
+    int lots = 0;      ///< lots replayed
+    int rewritten = 0; ///< rows whose stored values changed
+    std::vector<qint32> refusedSplits; ///< split rows of ratio 0 or less that were left out
+};
+
+/// Recomputes and stores qonhand, unitpriceadj and carrypriceadj of the
+/// open lots of a product, of an account, or of both (ids above 0); with
+/// both ids 0 (or either negative) of every opening row, also those with
+/// nothing on hand. Lots and their closes are read in ordered queries, only
+/// rows whose values change are written, all in one transaction: a failure
+/// changes no row. Throws DbError.
+QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId,
+                                    const QDateTime& asOf = QDateTime::currentDateTime());
+
+/// The same for the lots named by id, whatever they hold.
+QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,
+                                          const QDateTime& asOf = QDateTime::currentDateTime());
+
+} // namespace tavrell::trading

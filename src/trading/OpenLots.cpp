@@ -1,0 +1,371 @@
+#include "trading/OpenLots.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "trading/LotReplay.h"
+#include "trading/TransactionRows.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrell::trading {
+
+namespace {
+
+using T = TransType;
+
+QString codeList(const QList<TransType>& types)
+{
+    QStringList codes;
+    for (TransType t : types)
+        codes << QString::number(int(t));
+    return codes.join(u',');
+}
+
+/// The closes (and capital returns, street deliveries) that the lots a
+/// closing type relieves may have had: what replays those lots.
+QList<TransType> closesOfRelievedLots(TransType closing)
+{
+    switch (closing) {
+    case T::DeliverInToStreet: case T::DeliverOutFromStreet: case T::Sale: case T::DeliverOut:
+    case T::DeliverOutFromClient: case T::OptionExercise:
+        return {T::Sale, T::DeliverOut, T::CapitalReturn, T::OptionExercise, T::OptionExpire, T::DeliverInToStreet,
+                T::DeliverOutFromStreet, T::DeliverOutFromClient};
+    case T::ShortCover: case T::DeliverOutShort:
+        return {T::ShortCover, T::DeliverOutShort, T::CapitalReturn};
+    case T::OptionCover: case T::OptionAssignment:
+        return {T::DeliverOutShort, T::OptionAssignment, T::OptionExpire, T::OptionCover};
+    case T::OptionExpire:
+        return {T::Sale, T::DeliverOut, T::DeliverOutShort, T::OptionExercise, T::OptionAssignment, T::OptionExpire,
+                T::DeliverInToStreet, T::DeliverOutFromStreet, T::DeliverOutFromClient, T::OptionCover};
+    default:
+        return {};
+    }
+}
+
+/// The end of a close's day: rows "on or before" a date are those before the next day.
+QDateTime endOfDay(const QDateTime& date) { return date.date().addDays(1).startOfDay(); }
+
+bool isOpening(const Transaction& t) { return IsOpeningTrans(TransType(t.nTypeOfTrans)); }
+/// What relieves or changes a lot: closes, street deliveries, capital returns.
+bool isClose(const Transaction& t)
+{
+    return t.nTypeOfTrans >= int(T::DeliverInToStreet) && t.nTypeOfTrans <= int(T::CapitalReturn);
+}
+
+/// The rows of a query over trans that `keep` keeps, in the query's order.
+/// Throws DbError.
+std::vector<Transaction> loadRows(DBase& db, const QString& sql, const QVariantList& params,
+                                  bool (*keep)(const Transaction&))
+{
+    std::vector<Transaction> rows;
+    auto rs = db.OpenRecordset(sql, params);
+    for (; !rs->eof(); rs->MoveNext()) {
+        Transaction t;
+        XferTransRecordToTransaction(*rs, t);
+        if (keep(t))
+            rows.push_back(t);
+    }
+    return rows;
+}
+
+/// The lot list of the edit form; `replay` brings each lot up to date from
+/// its traded figures first.
+void listForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
+                 const QDateTime& closeDate, qint32 closeId, bool replay, const QDate& today)
+{
+    QString sql = QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ?");
+    QVariantList params{acctId, prodId};
+    const QList<TransType> lotTypes = relievedLotTypes(closingType);
+    if (!lotTypes.isEmpty()) {
+        sql += QStringLiteral(" AND ((typeoftrans IN (%1) AND transdate < ?) OR typeoftrans IN (%2))")
+                   .arg(codeList(lotTypes), codeList(closesOfRelievedLots(closingType)));
+        params << endOfDay(closeDate);
+    }
+    if (closeId > 0) {
+        sql += QStringLiteral(" AND id <> ?");
+        params << closeId;
+    }
+    sql += QStringLiteral(" ORDER BY transdate, id");
+    lots.clear();
+    std::vector<Transaction> closes;
+    for (const Transaction& t : loadRows(db, sql, params, [](const Transaction&) { return true; })) {
+        if (isOpening(t))
+            lots.push_back(t);
+        else if (isClose(t))
+            closes.push_back(t);
+    }
+    if (lots.empty())
+        return;
+    if (replay)
+        RecalcLots(db, lots, closes, today.addDays(1).startOfDay().addSecs(-1), /*reset*/ true);
+    if (closeDate.date() < today)
+        AdjustLotsForSplits(db, lots, closeDate);
+}
+
+void reportListError(const DbError& e, const char* routine)
+{
+    AppMsgBox(QStringLiteral("Error accessing Transactions. (%1)").arg(e.text()), vbOKOnly,
+              QStringLiteral("Transaction Accessing (%1)").arg(QLatin1String(routine)));
+}
+
+/// What is left after the held-at-home part went down: nothing below the
+/// tolerance, refused below zero.
+bool settleHeldAtHome(double& h)
+{
+    if (h < LotTolerance) {
+        if (h < 0 && h <= -LotTolerance)
+            return false;
+        h = 0;
+    }
+    return true;
+}
+
+/// Checks the lot after `close` took its quantity `b` (already applied).
+bool lotStillHolds(TransType type, double& q, double& h)
+{
+    switch (type) {
+    case T::DeliverOutFromClient:
+        if (q < LotTolerance) {
+            if (q < 0 || h < 0)
+                return false;
+            q = 0;
+        }
+        return settleHeldAtHome(h);
+    case T::DeliverInToStreet:
+        return settleHeldAtHome(h);
+    case T::DeliverOutFromStreet:
+        if (std::fabs(q - h) < LotTolerance) {
+            h = q;
+            return true;
+        }
+        return q >= h;
+    default:
+        if (q < LotTolerance) {
+            if (q < 0 || q < h)
+                return false;
+            q = 0;
+        }
+        return true;
+    }
+}
+
+void takeClose(TransType type, double b, double& q, double& h)
+{
+    switch (type) {
+    case T::DeliverOutFromClient:
+        q -= b;
+        h -= b;
+        break;
+    case T::DeliverInToStreet:
+        h -= b;
+        break;
+    case T::DeliverOutFromStreet:
+        h += b;
+        break;
+    default:
+        q -= b;
+        break;
+    }
+}
+
+} // namespace
+
+QList<TransType> relievedLotTypes(TransType closing)
+{
+    switch (closing) {
+    case T::DeliverInToStreet: case T::DeliverOutFromStreet: case T::Sale: case T::DeliverOut:
+    case T::DeliverOutFromClient: case T::OptionExercise:
+        return {T::Purchase, T::DeliverIn, T::DeliverInToClient};
+    case T::ShortCover: case T::DeliverOutShort:
+        return {T::ShortSale, T::DeliverInShort};
+    case T::OptionCover: case T::OptionAssignment:
+        return {T::DeliverInShort, T::OptionWrite};
+    case T::OptionExpire:
+        return {T::Purchase, T::DeliverIn, T::DeliverInShort, T::DeliverInToClient, T::OptionWrite};
+    default:
+        return {};
+    }
+}
+
+bool takesHeldAtHome(TransType closing)
+{
+    return closing == T::DeliverInToStreet || closing == T::DeliverOutFromClient;
+}
+
+bool BuildListOfOpens(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId, qint32 acctId,
+                      const QDateTime& closeDate, qint32 closeId, const QDate& today)
+{
+    if (closeId > 0)
+        return BuildListOfOpensForEdit(db, lots, closingType, prodId, acctId, closeDate, closeId, today);
+    lots.clear();
+    try {
+        QString sql = QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND prod_id = ?");
+        QVariantList params{acctId, prodId};
+        const QList<TransType> lotTypes = relievedLotTypes(closingType);
+        if (!lotTypes.isEmpty()) {
+            sql += QStringLiteral(" AND typeoftrans IN (%1) AND qonhand > 0 AND transdate < ?").arg(codeList(lotTypes));
+            params << endOfDay(closeDate);
+        }
+        lots = loadRows(db, sql + QStringLiteral(" ORDER BY transdate, id"), params, isOpening);
+        if (!lots.empty() && closeDate.date() < today)
+            AdjustLotsForSplits(db, lots, closeDate);
+    } catch (const DbError& e) {
+        reportListError(e, "BuildListOfOpens");
+        lots.clear();
+    }
+    return !lots.empty();
+}
+
+bool BuildListOfOpensForEdit(DBase& db, std::vector<Transaction>& lots, TransType closingType, qint32 prodId,
+                             qint32 acctId, const QDateTime& closeDate, qint32 closeId, const QDate& today)
+{
+    try {
+        listForEdit(db, lots, closingType, prodId, acctId, closeDate, closeId, closeId != 0, today);
+    } catch (const DbError& e) {
+        reportListError(e, "BuildListOfOpensForEdit");
+        lots.clear();
+    }
+    return !lots.empty();
+}
+
+PostingResult ApplyCloseToLot(DBase& db, Transaction& lot, const Transaction& close, const QDate& today)
+{
+    const TransType type = TransType(close.nTypeOfTrans);
+    bool fits = true;
+
+    QString sql = QStringLiteral("SELECT * FROM trans WHERE buyid = ?");
+    QVariantList params{lot.lPurchaseID};
+    if (close.lPurchaseID != 0) {
+        sql += QStringLiteral(" AND id <> ?");
+        params << close.lPurchaseID;
+    }
+    const std::vector<Transaction> earlier =
+        loadRows(db, sql + QStringLiteral(" AND transdate < ? ORDER BY transdate, id"),
+                 params << endOfDay(close.TransDate), isClose);
+    RecalcLotFromCloses(db, lot, earlier, close.TransDate, /*reset*/ true);
+
+    takeClose(type, close.fBuySellQuant, lot.fQuanOnHand, lot.fHeldAtHome);
+    fits = lotStillHolds(type, lot.fQuanOnHand, lot.fHeldAtHome);
+
+    if (fits && close.TransDate.date() < today) {
+        QString laterSql = QStringLiteral("SELECT * FROM trans WHERE buyid = ? AND transdate >= ?");
+        QVariantList laterParams{lot.lPurchaseID, endOfDay(close.TransDate)};
+        if (close.lPurchaseID != 0) {
+            laterSql += QStringLiteral(" AND id <> ?");
+            laterParams << close.lPurchaseID;
+        }
+        const std::vector<Transaction> later =
+            loadRows(db, laterSql + QStringLiteral(" ORDER BY transdate, id"), laterParams, isClose);
+        // The lot is carried on from the close's day: splits after that day apply, earlier ones are in already.
+        const QDateTime traded = lot.TransDate;
+        lot.TransDate = close.TransDate;
+        RecalcLotFromCloses(db, lot, later, today.addDays(1).startOfDay().addSecs(-1), /*reset*/ false);
+        lot.TransDate = traded;
+        fits = lotStillHolds(type, lot.fQuanOnHand, lot.fHeldAtHome);
+    }
+    return fits ? PostingResult::Done : PostingResult::LotTooSmall;
+}
+
+PostingResult ApplyClose(DBase& db, RecSet& rs, const QDate& today)
+{
+    Transaction close;
+    XferTransRecordToTransaction(rs, close);
+    const TransType type = TransType(close.nTypeOfTrans);
+    DBase::Transaction tx(db);
+
+    if (close.lBuyID != 0) {
+        auto lotRow = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = ?"), {close.lBuyID});
+        if (lotRow->eof())
+            return PostingResult::LotMissing;
+        Transaction lot;
+        XferTransRecordToTransaction(*lotRow, lot);
+        if (ApplyCloseToLot(db, lot, close, today) != PostingResult::Done)
+            return PostingResult::LotTooSmall;
+        lotRow->Edit();
+        lotRow->setCols(QStringLiteral("qonhand"), lot.fQuanOnHand);
+        lotRow->setCols(QStringLiteral("qathome"), lot.fHeldAtHome);
+        lotRow->setCols(QStringLiteral("UnitPriceAdj"), QVariant::fromValue(lot.fAdjUnitPrice));
+        lotRow->setCols(QStringLiteral("CarryPriceAdj"), QVariant::fromValue(lot.fAdjCarryPrice));
+        lotRow->setCols(QStringLiteral("AllFeesPerShareAdj"), QVariant::fromValue(lot.fAdjPerShareFees));
+        lotRow->Update();
+        rs.Update();
+        tx.commit();
+        rs.MoveLast();
+        return PostingResult::Done;
+    }
+
+    // The lots as they stand, without this close, on the close's day.
+    std::vector<Transaction> lots;
+    listForEdit(db, lots, type, close.lProdID, close.lAcctID, close.TransDate, close.lPurchaseID, /*replay*/ true, today);
+    if (lots.empty())
+        return PostingResult::NoOpenLots;
+
+    const bool atHome = takesHeldAtHome(type);
+    double available = 0;
+    for (const Transaction& lot : lots)
+        available += atHome ? lot.fHeldAtHome : lot.fQuanOnHand - lot.fHeldAtHome;
+    const double asked = close.fBuySellQuant;
+    if (asked > available + LotTolerance)
+        return PostingResult::ExceedsOpenLots;
+
+    const bool lifo = close.nSubTypeOfTrans == int(CloseMethod::Lifo);
+    if (lifo)
+        std::reverse(lots.begin(), lots.end());
+    double left = asked;
+    Currency commissionLeft = close.fCommissions;
+    Currency miscLeft = close.fMiscFees;
+    QList<qint32> relieved;
+    for (Transaction& lot : lots) {
+        if (left == 0)
+            break;
+        const double lotAvailable = atHome ? lot.fHeldAtHome : lot.fQuanOnHand - lot.fHeldAtHome;
+        if (lotAvailable <= LotTolerance)
+            continue;
+        const double taken = lotAvailable + 0.000001 >= left ? left : lotAvailable;
+        left -= taken;
+        if (left < LotTolerance)
+            left = 0;
+        // Each piece carries its share of the fees; the last takes what is left, so the pieces add up exactly.
+        const Currency commission = left == 0 ? commissionLeft : close.fCommissions.times(taken / asked);
+        const Currency misc = left == 0 ? miscLeft : close.fMiscFees.times(taken / asked);
+        commissionLeft -= commission;
+        miscLeft -= misc;
+        rs.setCols(QStringLiteral("buyid"), lot.lPurchaseID);
+        rs.setCols(QStringLiteral("bsquant"), taken);
+        rs.setCols(QStringLiteral("otherexp"), QVariant::fromValue(commission));
+        rs.setCols(QStringLiteral("miscfees"), QVariant::fromValue(misc));
+        rs.Update();
+        rs.MoveLast();
+        if (left != 0)
+            nXferContainerToTransRecSet(rs, close, /*addNew*/ true);
+
+        if (type == T::DeliverInToStreet || type == T::DeliverOutFromClient) {
+            lot.fHeldAtHome -= taken;
+            if (lot.fHeldAtHome <= LotTolerance)
+                lot.fHeldAtHome = 0;
+            if (lot.fHeldAtHome == 0 && lot.bHeldAtHomeFlag) {
+                lot.bHeldAtHomeFlag = false;
+                db.Execute(QStringLiteral("UPDATE trans SET flags = ? WHERE id = ?"),
+                           {transFlagsOf(lot, /*withWhatIf*/ false, false), lot.lPurchaseID});
+            }
+        } else if (type == T::DeliverOutFromStreet && !lot.bHeldAtHomeFlag) {
+            lot.bHeldAtHomeFlag = true;
+            db.Execute(QStringLiteral("UPDATE trans SET flags = ? WHERE id = ?"),
+                       {transFlagsOf(lot, /*withWhatIf*/ false, true), lot.lPurchaseID});
+        }
+        if (type != T::DeliverInToStreet && type != T::DeliverOutFromStreet)
+            relieved << lot.lPurchaseID;
+    }
+    // The relieved lots are replayed through every close, the new ones
+    // included, so that what they keep is in today's units also when the
+    // close was dated before a split.
+    if (!relieved.isEmpty())
+        RecalcQuantityOnHandOfLots(db, relieved);
+    tx.commit();
+    return PostingResult::Done;
+}
+
+} // namespace tavrell::trading

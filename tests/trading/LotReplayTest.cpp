@@ -1,0 +1,277 @@
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+#include "support/RefusedWrites.h"
+#include "trading/LotReplay.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/TransactionRows.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::trading;
+using namespace tavrell::test;
+
+namespace {
+
+QDateTime day(int month, int d) { return QDateTime(QDate(2024, month, d), QTime(0, 0)); }
+Price price(const char* text) { return *Price::parse(QString::fromLatin1(text)); }
+
+Transaction lotOf(double quantity, const char* unit, const QDateTime& traded, qint32 id = 1)
+{
+    Transaction t;
+    t.lPurchaseID = id;
+    t.lAcctID = 7;
+    t.lProdID = 3;
+    t.nTypeOfTrans = int(TransType::Purchase);
+    t.TransDate = traded;
+    t.fBuySellQuant = quantity;
+    t.fUnitPrice = price(unit);
+    t.fCarryPrice = price(unit);
+    return t;
+}
+
+Transaction closeOf(TransType type, double quantity, const QDateTime& date, qint32 lot = 1)
+{
+    Transaction t;
+    t.lBuyID = lot;
+    t.lAcctID = 7;
+    t.lProdID = 3;
+    t.nTypeOfTrans = int(type);
+    t.TransDate = date;
+    t.fBuySellQuant = quantity;
+    return t;
+}
+
+SplitRow splitOn(const QDateTime& date, double ratio, double basis = 1, bool rounding = false, int decimals = 0)
+{
+    return {.id = 90, .prodId = 3, .splitDate = date, .quantFactor = ratio, .basisFactor = basis,
+            .rounding = rounding, .decimals = decimals};
+}
+
+TEST(LotReplay, CutToDecimalsIsExactAtItsPlaces)
+{
+    struct Case { const char* name; double value; int decimals; double expected; };
+    const Case cases[] = {
+        {"1.15 stays at two places", 1.15, 2, 1.15},
+        {"151.5 to whole", 151.5, 0, 151},
+        {"2.675 at two", 2.675, 2, 2.67},
+        {"negative goes down", -1.151, 2, -1.16},
+        {"negative exact stays", -1.15, 2, -1.15},
+        {"fewer places than asked", 3.5, 4, 3.5},
+        {"0.3 at one place", 0.1 + 0.2, 1, 0.3},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(cutToDecimals(c.value, c.decimals), c.expected) << c.name;
+}
+
+TEST(LotReplay, SplitsAndClosesReplayed)
+{
+    const QDateTime asOf = day(12, 31);
+    Transaction shortLot = lotOf(100, "10.00", day(1, 10));
+    shortLot.bIsShortFlag = true;
+    Transaction capReturn = closeOf(TransType::CapitalReturn, 0, day(3, 1), 0);
+    capReturn.fUnitPrice = price("1.00");
+    Transaction atHome = lotOf(100, "10.00", day(1, 10));
+    atHome.nTypeOfTrans = int(TransType::DeliverInToClient);
+
+    struct Case {
+        const char* name;
+        Transaction lot;
+        std::vector<Transaction> closes;
+        std::vector<SplitRow> splits;
+        double onHand;
+        double heldAtHome;
+        const char* adjUnit;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"2-for-1, sale after", lotOf(100, "10.00", day(1, 10)), {closeOf(TransType::Sale, 30, day(3, 1))},
+         {splitOn(day(2, 1), 2)}, 170, 0, "5", "10"},
+        {"2-for-1, sale before", lotOf(100, "10.00", day(1, 10)), {closeOf(TransType::Sale, 30, day(1, 20))},
+         {splitOn(day(2, 1), 2)}, 140, 0, "5", "10"},
+        {"sale on the split's day is in the new units", lotOf(100, "10.00", day(1, 10)),
+         {closeOf(TransType::Sale, 30, day(2, 1))}, {splitOn(day(2, 1), 2)}, 170, 0, "5", "10"},
+        {"split on the lot's own day", lotOf(100, "10.00", day(2, 1)), {}, {splitOn(day(2, 1), 2)}, 100, 0, "10", "10"},
+        {"3-for-2 cut to whole units", lotOf(101, "3.00", day(1, 10)), {}, {splitOn(day(2, 1), 1.5, 1, true, 0)}, 151,
+         0, "2", "3"},
+        {"split at or after the as-of time", lotOf(100, "10.00", day(1, 10)), {}, {splitOn(asOf, 2)}, 100, 0, "10",
+         "10"},
+        {"capital return, flags agree", lotOf(100, "10.00", day(1, 10)), {capReturn}, {}, 100, 0, "10", "9"},
+        {"capital return, short lot", shortLot, {capReturn}, {}, 100, 0, "10", "10"},
+        {"capital return after a split", lotOf(100, "10.00", day(1, 10)), {capReturn}, {splitOn(day(2, 1), 2)}, 200, 0,
+         "4", "9"},
+        {"street delivery out and back", atHome,
+         {closeOf(TransType::DeliverInToStreet, 60, day(2, 1)), closeOf(TransType::DeliverOutFromStreet, 60, day(3, 1))},
+         {}, 100, 100, "10", "10"},
+        {"deliver out from client", atHome, {closeOf(TransType::DeliverOutFromClient, 40, day(2, 1))}, {}, 60, 60, "10",
+         "10"},
+        {"a close of another lot", lotOf(100, "10.00", day(1, 10)), {closeOf(TransType::Sale, 30, day(3, 1), 2)}, {},
+         100, 0, "10", "10"},
+        {"a close after the as-of date", lotOf(100, "10.00", day(1, 10)), {closeOf(TransType::Sale, 30, day(12, 31).addDays(1))},
+         {}, 100, 0, "10", "10"},
+        {"ratio 0 is left out", lotOf(100, "10.00", day(1, 10)), {}, {splitOn(day(2, 1), 0)}, 100, 0, "10", "10"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Transaction> lots{c.lot};
+        std::vector<qint32> refused;
+        RecalcLots(lots, c.closes, asOf, /*reset*/ true, c.splits, &refused);
+        const Transaction& got = lots.front();
+        EXPECT_DOUBLE_EQ(got.fQuanOnHand, c.onHand) << c.name;
+        EXPECT_DOUBLE_EQ(got.fHeldAtHome, c.heldAtHome) << c.name;
+        EXPECT_EQ(got.fAdjUnitPrice, price(c.adjUnit)) << c.name << ": got " << got.fAdjUnitPrice.toPlain().toStdString();
+        EXPECT_EQ(got.fUnitPrice, price(c.unit)) << c.name << ": got " << got.fUnitPrice.toPlain().toStdString();
+        EXPECT_EQ(got.fBuySellQuant, c.lot.fBuySellQuant) << c.name << ": the traded quantity stays";
+        const bool zeroRatio = !c.splits.empty() && !c.splits.front().isApplicable();
+        EXPECT_EQ(refused.size(), zeroRatio ? 1u : 0u) << c.name;
+    }
+
+    // A lot dated after the as-of date keeps every value, also with reset.
+    Transaction later = lotOf(100, "10.00", day(6, 1));
+    later.fQuanOnHand = 55;
+    later.fAdjUnitPrice = price("7");
+    std::vector<Transaction> lots{later};
+    RecalcLots(lots, {closeOf(TransType::Sale, 30, day(6, 2))}, day(5, 1), /*reset*/ true, {});
+    EXPECT_EQ(lots.front(), later);
+}
+
+TEST(LotReplay, SplitsTakenBackOut)
+{
+    Transaction lot = lotOf(200, "5.00", day(1, 10));
+    lot.fQuanOnHand = 200;
+    lot.fCommissions = Currency::fromUnits(4);
+    lot.fMiscFees = Currency::fromUnits(2);
+    lot.fSecFees = Currency::fromUnits(1);
+    ApplySplitToLotRecord(lot, splitOn(day(2, 1), 2));
+    EXPECT_DOUBLE_EQ(lot.fBuySellQuant, 100);
+    EXPECT_DOUBLE_EQ(lot.fQuanOnHand, 100);
+    EXPECT_EQ(lot.fUnitPrice, price("10"));
+    EXPECT_EQ(lot.fCarryPrice, price("10"));
+    EXPECT_EQ(lot.fCommissions, Currency::fromUnits(8));
+    EXPECT_EQ(lot.fMiscFees, Currency::fromUnits(4));
+    EXPECT_EQ(lot.fSecFees, Currency::fromUnits(2));
+
+    // Only splits after the lot's own day, and only while it holds something.
+    std::vector<Transaction> lots{lotOf(100, "10", day(1, 10), 1), lotOf(100, "10", day(3, 10), 2),
+                                  lotOf(100, "10", day(1, 10), 3)};
+    lots[0].fQuanOnHand = 400;
+    lots[1].fQuanOnHand = 200;
+    lots[2].fQuanOnHand = 0;
+    AdjustLotsForSplits(lots, {splitOn(day(4, 1), 2), splitOn(day(2, 1), 2)});
+    EXPECT_DOUBLE_EQ(lots[0].fQuanOnHand, 100) << "both splits out";
+    EXPECT_DOUBLE_EQ(lots[1].fQuanOnHand, 100) << "only the later one";
+    EXPECT_DOUBLE_EQ(lots[2].fBuySellQuant, 100) << "nothing on hand";
+}
+
+class LotReplayDbTest : public DbTest {
+protected:
+    qint32 addTrans(TransType type, const QDateTime& date, double quantity, double onHand, qint32 buyId = 0,
+                    const char* unit = "10", qint32 account = 7, qint32 product = 3, qint32 flags = 0)
+    {
+        return qint32(db().insertReturningKey(
+            "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, carryprice,"
+            " origmortfactor, currmortfactor, flags) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?)",
+            {account, product, int(type), date, quantity, onHand, buyId, QVariant::fromValue(price(unit)),
+             QVariant::fromValue(price(unit)), flags}));
+    }
+    void addSplit(const QDateTime& date, double ratio, qint32 product = 3)
+    {
+        db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) VALUES (?, ?, ?, 1, ?, 0)",
+                     {product, date, ratio, false});
+    }
+    double onHand(qint32 id) { return db().scalar("SELECT qonhand FROM trans WHERE id = ?", {id}).toDouble(); }
+    Transaction load(qint32 id)
+    {
+        auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {id});
+        Transaction t;
+        XferTransRecordToTransaction(*rs, t);
+        return t;
+    }
+};
+TAVRELL_BOTH_ENGINES(LotReplayDbTest);
+
+TEST_P(LotReplayDbTest, SplitsReadByDateWithBoundValues)
+{
+    addSplit(day(2, 1), 2);
+    addSplit(day(4, 1), 3);
+    addSplit(day(6, 1), 4);
+    addSplit(day(3, 1), 5, /*product*/ 4);
+    const auto after = BuildSplitRecSet(db(), 3, day(2, 1), /*after*/ true);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].quantFactor, 4) << "latest first";
+    EXPECT_EQ(after[1].splitDate, day(4, 1));
+    const auto before = BuildSplitRecSet(db(), 3, day(6, 1), /*after*/ false);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].quantFactor, 2) << "oldest first";
+    EXPECT_TRUE(BuildSplitRecSet(db(), 3, day(1, 1), false).empty());
+}
+
+TEST_P(LotReplayDbTest, LotQuantityOnADate)
+{
+    const qint32 lot = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    const qint32 sale = addTrans(TransType::Sale, day(2, 10), 30, 0, lot);
+    addTrans(TransType::Sale, day(5, 10), 20, 0, lot);
+    const qint32 capReturn = addTrans(TransType::CapitalReturn, day(3, 1), 0, 0, 0, "1.00");
+    addTrans(TransType::CapitalReturn, day(3, 1), 0, 0, 0, "2.00", /*account*/ 8);
+    addSplit(day(4, 1), 2);
+
+    struct Case { const char* name; QDateTime date; qint32 leaveOut; double onHand; const char* unit; };
+    const Case cases[] = {
+        {"before the first sale", day(2, 9), 0, 100, "10"},
+        {"on the sale's day", day(2, 10), 0, 70, "10"},
+        {"after the capital return", day(3, 2), 0, 70, "9"},
+        {"after the split", day(4, 2), 0, 140, "9"},
+        {"after the second sale", day(6, 1), 0, 120, "9"},
+        {"the first sale left out", day(6, 1), sale, 180, "9"},
+        {"the capital return left out", day(3, 2), capReturn, 70, "10"},
+    };
+    for (const Case& c : cases) {
+        Transaction t = load(lot);
+        GetLotQuantityOnDate(db(), t, c.date, c.leaveOut);
+        EXPECT_DOUBLE_EQ(t.fQuanOnHand, c.onHand) << c.name;
+        EXPECT_EQ(t.fUnitPrice, price(c.unit)) << c.name << ": got " << t.fUnitPrice.toPlain().toStdString();
+    }
+}
+
+TEST_P(LotReplayDbTest, QuantityOnHandRecomputedAndStored)
+{
+    const qint32 a = addTrans(TransType::Purchase, day(1, 10), 100, 100);
+    addTrans(TransType::Sale, day(3, 1), 30, 0, a);
+    const qint32 b = addTrans(TransType::Purchase, day(1, 20), 50, 50);
+    const qint32 empty = addTrans(TransType::Purchase, day(1, 5), 10, 0);
+    const qint32 otherAccount = addTrans(TransType::Purchase, day(1, 5), 10, 10, 0, "10", /*account*/ 8);
+    const qint32 otherProduct = addTrans(TransType::Purchase, day(1, 5), 10, 3, 0, "10", 7, /*product*/ 4);
+    addSplit(day(2, 1), 2);
+    addSplit(day(2, 15), 0); // a ratio that would wipe every lot out
+
+    QuantityRecalc r = RecalcQuantityOnHand(db(), 3, 0);
+    EXPECT_EQ(r.lots, 3) << "lots of the product with something on hand, both accounts";
+    EXPECT_DOUBLE_EQ(onHand(a), 170);
+    EXPECT_DOUBLE_EQ(onHand(b), 100);
+    EXPECT_DOUBLE_EQ(onHand(empty), 0) << "nothing on hand is left alone";
+    EXPECT_DOUBLE_EQ(onHand(otherAccount), 20);
+    EXPECT_EQ(r.refusedSplits.size(), 1u);
+    EXPECT_EQ(load(a).fUnitPrice, price("10"));
+    EXPECT_EQ(db().scalar("SELECT UnitPriceAdj FROM trans WHERE id = ?", {a}).toLongLong(), price("5").raw());
+
+    r = RecalcQuantityOnHand(db(), 3, 7);
+    EXPECT_EQ(r.lots, 2);
+    EXPECT_EQ(r.rewritten, 0) << "nothing changed, nothing written";
+
+    r = RecalcQuantityOnHand(db(), 0, 0);
+    EXPECT_EQ(r.lots, 5) << "every opening row";
+    EXPECT_DOUBLE_EQ(onHand(empty), 20);
+    EXPECT_DOUBLE_EQ(onHand(otherProduct), 10);
+    EXPECT_EQ(r.rewritten, 2);
+}
+
+TEST_P(LotReplayDbTest, AFailedRecomputationChangesNoRow)
+{
+    const qint32 a = addTrans(TransType::Purchase, day(1, 10), 100, 1);
+    const qint32 b = addTrans(TransType::Purchase, day(1, 20), 50, 1);
+    refuseWrites(db(), "trans", QStringLiteral("NEW.id = %1").arg(b));
+    EXPECT_THROW(RecalcQuantityOnHand(db(), 3, 0), DbError);
+    EXPECT_DOUBLE_EQ(onHand(a), 1) << "the lot written before the failure is rolled back";
+    EXPECT_DOUBLE_EQ(onHand(b), 1);
+}
+
+} // namespace

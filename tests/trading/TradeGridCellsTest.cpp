@@ -1,0 +1,58 @@
+#include "controls/GridServices.h"
+#include "controls/GridTestSupport.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/PortfolioLookups.h"
+#include "trading/ui/TradingInstall.h"
+
+#include <QAbstractItemModelTester>
+
+using namespace tavrell;
+using namespace tavrell::trading;
+using namespace tavrell::test;
+
+namespace {
+
+class TradeGridCellsTest : public GridTest {
+protected:
+    void TearDown() override
+    {
+        controls::gridServices().transTypeName = nullptr;
+        controls::gridServices().transDisplayValue = nullptr;
+        GridTest::TearDown();
+    }
+};
+TAVRELL_BOTH_ENGINES(TradeGridCellsTest);
+
+TEST_P(TradeGridCellsTest, NetValuesAndContractsInTheTradesGrid)
+{
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', 'Options', 7, ?)", {int(SecurityType::Option)});
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', 'Stocks', 3, ?)", {int(SecurityType::CommonStock)});
+    ChoiceCache choices(db());
+    LoadProductTypes(choices);
+    installTradeCells(controls::gridServices(), &choices);
+
+    grid->InitGrid(9, "trans", "acc_id", false, true, true, false, "", 1, false);
+    grid->AddCol("", "id", 0, 1, 0, 2);
+    grid->AddCol("Type", "typeoftrans", 1000, controls::GridColumnType::TransType, 0, 0);
+    grid->AddCol("Quantity", "bsquant", 900, controls::GridColumnType::Quantity, 6, 2);
+    grid->AddCol("Net", "unitprice", 1100, controls::GridColumnType::NetAmount, 6, 2);
+    QAbstractItemModelTester tester(grid->model());
+    const char* insert = "INSERT INTO trans (acc_id, typeoftrans, sectype, transdate, bsquant, unitprice, otherexp,"
+                         " origmortfactor, currmortfactor) VALUES (5, ?, ?, ?, 500, ?, ?, 1, 1)";
+    const auto price = QVariant::fromValue(*Price::parse(QStringLiteral("1.5")));
+    const auto fee = QVariant::fromValue(Currency::fromUnits(10));
+    db().Execute(insert, {int(TransType::Purchase), 7, QDateTime(QDate(2024, 3, 2), QTime()), price, fee});
+    db().Execute(insert, {int(TransType::Sale), 3, QDateTime(QDate(2024, 3, 1), QTime()), price, fee});
+    grid->SetOwnerid(5);
+    ASSERT_EQ(grid->model()->dataRowCount(), 2);
+    struct Case { int row; const char* type; const char* quantity; const char* net; };
+    // Oldest first: the stock sale, then the option purchase of 500 shares, shown as 5 contracts.
+    const Case cases[] = {{0, "Sale", "500", "$740.00"}, {1, "Purchase", "5", "$760.00"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(cell(c.row, 1), QString::fromLatin1(c.type)) << c.row;
+        EXPECT_EQ(cell(c.row, 2), QString::fromLatin1(c.quantity)) << c.row;
+        EXPECT_EQ(cell(c.row, 3), QString::fromLatin1(c.net)) << c.row;
+    }
+}
+
+} // namespace
