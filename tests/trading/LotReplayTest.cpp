@@ -5,6 +5,8 @@
 #include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
 
+#include "TradeTestValues.h"
+
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -13,8 +15,6 @@ using namespace tavrell::test;
 
 namespace {
 
-QDateTime day(int month, int d) { return QDateTime(QDate(2024, month, d), QTime(0, 0)); }
-Price price(const char* text) { return *Price::parse(QString::fromLatin1(text)); }
 
 Transaction lotOf(double quantity, const char* unit, const QDateTime& traded, qint32 id = 1)
 {

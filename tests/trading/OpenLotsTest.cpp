@@ -4,6 +4,8 @@
 #include "trading/OpenLots.h"
 #include "trading/TransactionRows.h"
 
+#include "TradeTestValues.h"
+
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -12,9 +14,7 @@ using namespace tavrell::test;
 
 namespace {
 
-QDateTime day(int month, int d) { return QDateTime(QDate(2024, month, d), QTime(0, 0)); }
 const QDate Today(2024, 12, 31);
-Price price(const char* text) { return *Price::parse(QString::fromLatin1(text)); }
 
 class OpenLotsTest : public DbTest {
 protected:

@@ -3,14 +3,16 @@
 #include "trading/PortfolioLookups.h"
 #include "trading/TransAmounts.h"
 
+#include "TradeTestValues.h"
+
 #include <gtest/gtest.h>
 
 using namespace tavrell;
 using namespace tavrell::trading;
+using namespace tavrell::test;
 
 namespace {
 
-Price price(const char* text) { return *Price::parse(QString::fromLatin1(text)); }
 Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
 
 /// A trade of `quantity` at `unit` with commissions, misc and SEC fees and factors of 1.
