@@ -507,6 +507,44 @@ TEST_P(ContactDialogsTest, HistoryGridAddsAnEntryWithTheDefaultsOfANewOne)
     EXPECT_EQ(view->ContactHistory1->nNumFound(), 1);
 }
 
+// After an edit the grid shows its columns and the edited row again.
+TEST_P(ContactDialogsTest, HistoryGridShowsTheEditedEntryAfterOk)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Prospect");
+    for (int i = 0; i < 2; ++i)
+        db().Execute("INSERT INTO history (client_id, theText, Type, theDay, UserID) VALUES (?, ?, 1, ?, 5)",
+                     {id, QStringLiteral("note %1").arg(i), QDateTime(QDate(2026, 5, 1 + i), QTime(0, 0))});
+    openView();
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    controls::genGrid* grid = view->ContactHistory1;
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->nNumFound(), 2);
+    const int columns = grid->model()->columnCount();
+    QStringList headers;
+    for (int c = 0; c < columns; ++c)
+        headers << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    grid->selectRow(0);
+    whenModal<frmContactHistory>([](frmContactHistory* d) {
+        EXPECT_EQ(d->txtTheText->toPlainText(), "note 1");
+        d->txtTheText->setFocus();
+        QTest::keyClick(d->txtTheText, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(d->txtTheText, " and more");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    grid->Edit();
+
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE theText = 'note 1 and more'").toInt(), 1);
+    ASSERT_EQ(grid->model()->columnCount(), columns);
+    QStringList after;
+    for (int c = 0; c < columns; ++c)
+        after << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(after, headers);
+    EXPECT_EQ(grid->nNumFound(), 2);
+    EXPECT_EQ(grid->model()->cellText(0, 5), "note 1 and more");
+    EXPECT_EQ(grid->model()->cellText(1, 5), "note 0");
+}
+
 TEST_P(ContactDialogsTest, AddHistoryItemKeepsTheCallersTypeAndText)
 {
     const int id = addContact(db(), "Ann Smith", 5, "Prospect");
