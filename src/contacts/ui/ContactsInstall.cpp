@@ -22,6 +22,12 @@ namespace tavrell::contacts {
 
 namespace {
 
+std::function<std::unique_ptr<ContactCommitments>(QWidget*)>& commitmentsMaker()
+{
+    static std::function<std::unique_ptr<ContactCommitments>(QWidget*)> maker;
+    return maker;
+}
+
 NewContactDefaults sessionNewContactDefaults()
 {
     const shell::SessionDefaults& d = shell::sessionDefaults();
@@ -68,6 +74,7 @@ ContactsServices sessionServices()
         dialog.exec();
     };
     services.properties = [](RecSet& row, QWidget* owner) { shell::ShowRecordProperties(row, QStringLiteral("Contact"), owner); };
+    services.makeCommitments = commitmentsMaker();
     return services;
 }
 
@@ -77,6 +84,11 @@ void installContacts(shell::ProgramContext& program)
 {
     program.views().add(ViewKind::Contacts,
                         [](QWidget* parent) -> shell::ChildView* { return new Contacts(sessionServices(), parent); });
+}
+
+void setContactCommitmentsMaker(std::function<std::unique_ptr<ContactCommitments>(QWidget* parent)> maker)
+{
+    commitmentsMaker() = std::move(maker);
 }
 
 } // namespace tavrell::contacts

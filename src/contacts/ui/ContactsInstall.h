@@ -1,5 +1,12 @@
 #pragma once
 
+#include "contacts/ui/ContactCommitments.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
 namespace tavrell::shell {
 class ProgramContext;
 }
@@ -10,5 +17,10 @@ namespace tavrell::contacts {
 /// `ViewKind::Contacts`, so that the File menu, the left toolbar, Find, the
 /// recent lists and `OpenWindow` open it.
 void installContacts(shell::ProgramContext& program);
+
+/// Hands the contact views made from now on the maker of their commitments
+/// list; the schedule's install calls it. Without one the view offers no
+/// commitments panel.
+void setContactCommitmentsMaker(std::function<std::unique_ptr<ContactCommitments>(QWidget* parent)> maker);
 
 } // namespace tavrell::contacts
