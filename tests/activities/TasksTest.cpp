@@ -1,4 +1,5 @@
 #include "activities/ActivityEdit.h"
+#include "activities/ui/ContactTasks.h"
 #include "activities/ui/TaskListModel.h"
 #include "activities/ui/Tasks.h"
 #include "foundation/ChangeStamps.h"
@@ -451,6 +452,29 @@ TEST_P(TasksTest, CheckStatusFollowsTheScheduleStamp)
     elsewhere.SetScheduleChanged(1);
     tasks->CheckStatus();
     EXPECT_EQ(tasks->model()->rowsLoaded(), 2);
+}
+
+TEST_P(TasksTest, TheContactViewsListShowsTheContactInBatchesOfFifteen)
+{
+    fillForty();
+    add({.text = "another contact's", .client = 8});
+    QWidget page;
+    TasksServices services{db(), m_session, *m_stamps};
+    services.today = Today;
+    std::unique_ptr<contacts::ContactCommitments> list = makeContactTasks(std::move(services), &page);
+    auto* tasks = qobject_cast<Tasks*>(list->widget());
+    ASSERT_NE(tasks, nullptr);
+    // As the contact view's panel holds it: laid out and shown.
+    page.resize(640, 300);
+    tasks->setGeometry(0, 0, 640, 300);
+    page.show();
+    QAbstractItemModelTester tester(tasks->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list->showContact(7);
+    EXPECT_EQ(tasks->model()->rowsLoaded(), 15);
+    EXPECT_EQ(tasks->model()->headerData(int(TaskColumn::Description), Qt::Horizontal).toString(), "What");
+    EXPECT_GE(tasks->NumItems(), 31) << "every activity of the contact, series occurrences included";
+    list->showContact(-1);
+    EXPECT_EQ(tasks->NumItems(), 0) << "no contact lists nothing";
 }
 
 TAVRELL_BOTH_ENGINES(TasksTest);

@@ -2,6 +2,7 @@
 
 #include "activities/Alarms.h"
 #include "activities/ui/frmAlarm.h"
+#include "activities/ui/ContactTasks.h"
 #include "activities/ui/Tasks.h"
 #include "activities/ui/frmReminder.h"
 #include "contacts/ui/ContactsInstall.h"
@@ -79,41 +80,6 @@ TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
     return services;
 }
 
-/// The contact view's commitments: a task list of the contact's activities,
-/// all types and priorities, in batches of 15.
-class ContactTasks final : public contacts::ContactCommitments {
-public:
-    ContactTasks(TasksServices services, QWidget* parent) : m_tasks(new Tasks(std::move(services), parent))
-    {
-        m_tasks->setBatchSize(15);
-    }
-
-    QWidget* widget() override { return m_tasks; }
-    void showContact(int id) override
-    {
-        m_tasks->setPerson(id);
-        m_tasks->ReFill(true);
-    }
-    void Add() override { m_tasks->Add(); }
-    void Edit() override { m_tasks->Edit(); }
-    void Delete() override { m_tasks->Delete(); }
-    void CheckStatus() override { m_tasks->CheckStatus(); }
-    void Clear() override { m_tasks->Clear(); }
-    void ClearSelected() override { m_tasks->ClearSelected(); }
-    void ReFill(bool requery, bool getAll) override { m_tasks->ReFill(requery, getAll); }
-    void AddCaptions() override { m_tasks->AddCaptions(); }
-    bool Enabled() const override { return m_tasks->Enabled(); }
-    void setEnabled(bool enabled) override { m_tasks->setEnabled(enabled); }
-    bool HasAccess() const override { return m_tasks->HasAccess(); }
-    int HelpContextIDKelv() const override { return m_tasks->HelpContextIDKelv(); }
-    void setHelpContextIDKelv(int id) override { m_tasks->setHelpContextIDKelv(id); }
-    bool Condensed() const override { return m_tasks->Condensed(); }
-    void setCondensed(bool condensed) override { m_tasks->setCondensed(condensed); }
-
-private:
-    Tasks* m_tasks; // owned by its parent widget
-};
-
 } // namespace
 
 void installActivities(shell::ProgramContext& program)
@@ -138,7 +104,7 @@ void installActivities(shell::ProgramContext& program)
 
     DBase& db = program.db();
     contacts::setContactCommitmentsMaker([&db, &alarms](QWidget* parent) -> std::unique_ptr<contacts::ContactCommitments> {
-        return std::make_unique<ContactTasks>(sessionTaskServices(db, alarms), parent);
+        return makeContactTasks(sessionTaskServices(db, alarms), parent);
     });
     program.toolsCommands().add(QStringLiteral("Reminder"), [&db, &alarms](QObject* mainWindow) {
         const ActivityContext ctx{.db = db,

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 
@@ -54,6 +55,17 @@ void TaskListModel::setHeaders(bool showsPerson)
     Announcing announcing(m_announcing);
     m_whatOnly = showsPerson;
     emit headerDataChanged(Qt::Horizontal, 0, TaskColumnCount - 1);
+}
+
+void TaskListModel::setSingleLine(bool single)
+{
+    if (single == m_singleLine)
+        return;
+    Announcing announcing(m_announcing);
+    m_singleLine = single;
+    if (m_shown > 0)
+        emit dataChanged(index(0, int(TaskColumn::Description)), index(m_shown - 1, int(TaskColumn::Description)),
+                         {Qt::DisplayRole});
 }
 
 void TaskListModel::setPadding(int padding)
@@ -112,7 +124,12 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
         case TaskColumn::Type: return {};
         case TaskColumn::When: return row.when;
         case TaskColumn::AssignedTo: return row.assignedTo;
-        case TaskColumn::Description: return row.description;
+        case TaskColumn::Description:
+            if (m_singleLine) {
+                const qsizetype end = row.description.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+                return end < 0 ? row.description : row.description.left(end);
+            }
+            return row.description;
         }
         return {};
     case Qt::ToolTipRole: return column == TaskColumn::Description ? QVariant(row.description) : QVariant();

@@ -42,6 +42,9 @@ public:
     /// "What" as the description's caption (a contact's own list), else "Who/What".
     void setHeaders(bool showsPerson);
     void setPadding(int padding);
+    /// Rows of one line show only the first line of a description (the
+    /// whole text is its tooltip); off in full view, where rows grow.
+    void setSingleLine(bool single);
 
     const TaskProgress& progress() const { return m_progress; }
     /// Activity rows loaded in the view (the row counter of the fill).
@@ -80,6 +83,7 @@ private:
     int m_batch = 0;
     int m_padding = 0;
     bool m_whatOnly = false;
+    bool m_singleLine = true;
 };
 
 } // namespace tavrell::activities

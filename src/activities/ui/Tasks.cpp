@@ -6,12 +6,14 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
+#include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
 #include "shell/ui/frmProperties.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +33,7 @@ constexpr int DateTimeWidth = 123;
 constexpr int AssignedWidth = 113;
 constexpr int AssignedPlanWidth = 127;
 constexpr int RowHeight = 20;
+constexpr int CellMargin = 12;
 
 /// Shows the wait cursor for a scope.
 struct WaitCursor {
@@ -175,12 +178,20 @@ void Tasks::applyColumns()
     QHeaderView* header = gridTasks->horizontalHeader();
     header->setVisible(!m_settings.condensed);
     header->resizeSection(int(TaskColumn::Type), TypeWidth);
-    const bool dateOnly = m_settings.tagged() || m_settings.condensed;
+    // The When column is as wide as the texts it shows in this locale: the
+    // day alone in a project's or list's list and condensed, else with the time.
+    const bool dateOnly = m_settings.project != 0 || m_settings.list != 0 || m_settings.condensed;
+    const QFontMetrics metrics(gridTasks->font());
+    QString widest = FormatShortDate(QDate(2000, 12, 28));
+    if (!dateOnly)
+        widest += QStringLiteral("  ") + FormatMediumTime(QTime(12, 59));
     gridTasks->setColumnHidden(int(TaskColumn::When), !m_settings.dateShown());
-    header->resizeSection(int(TaskColumn::When), dateOnly ? DateWidth : DateTimeWidth);
+    header->resizeSection(int(TaskColumn::When), std::max(dateOnly ? DateWidth : DateTimeWidth,
+                                                          metrics.horizontalAdvance(widest) + CellMargin));
     gridTasks->setColumnHidden(int(TaskColumn::AssignedTo), !m_settings.tagged());
     header->resizeSection(int(TaskColumn::AssignedTo),
                           m_settings.phaseTree() ? AssignedPlanWidth : AssignedWidth);
+    m_model->setSingleLine(!m_settings.fullView);
 }
 
 void Tasks::AddCaptions()
@@ -190,6 +201,7 @@ void Tasks::AddCaptions()
 
 void Tasks::sizeRows()
 {
+    m_model->setSingleLine(!m_settings.fullView);
     gridTasks->setWordWrap(m_settings.fullView);
     if (m_settings.fullView) {
         gridTasks->resizeRowsToContents();
