@@ -56,7 +56,7 @@ struct TaskListFixture {
                          task ? QVariant() : QVariant(QDateTime(zero.date(), at)), int(rng.bounded(9)),
                          1 + int(rng.bounded(5)), task, series, series ? 1 : 0, series ? 1 : 0,
                          series ? 1 << (day.dayOfWeek() % 7) : 0, false, int(rng.bounded(3)) * 50,
-                         30 * (1 + int(rng.bounded(4)))});
+                         30 * (1 + int(rng.bounded(4))), 0, 0, 0});
         }
         DBase::Transaction tx(db);
         db.bulkInsert(QStringLiteral("reminder"),
@@ -64,7 +64,8 @@ struct TaskListFixture {
                        QStringLiteral("StartD"), QStringLiteral("StartT"), QStringLiteral("Type"),
                        QStringLiteral("Priority"), QStringLiteral("IsTask"), QStringLiteral("IsRecurring"),
                        QStringLiteral("RecurrenceType"), QStringLiteral("Interval"), QStringLiteral("DayOfWeekMask"),
-                       QStringLiteral("RHasEnd"), QStringLiteral("status"), QStringLiteral("duration")},
+                       QStringLiteral("RHasEnd"), QStringLiteral("status"), QStringLiteral("duration"),
+                       QStringLiteral("isphase"), QStringLiteral("accid"), QStringLiteral("listid")},
                       rows);
         tx.commit();
         if (engine == Engine::PostgreSQL)
@@ -160,6 +161,7 @@ void BM_YardstickTaskListQuery(benchmark::State& state)
     for (auto _ : state) {
         const QList<ReminderRec> rows = ReadActivityRows(f->db, f->session, contactList().filter(), options, Today);
         benchmark::DoNotOptimize(rows.size());
+        state.counters["rows"] = double(rows.size());
     }
 }
 BENCHMARK(BM_YardstickTaskListQuery)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);

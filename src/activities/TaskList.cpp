@@ -160,6 +160,17 @@ TaskRow MakeTaskRow(const ReminderRec& rec, int level, const TaskListSettings& s
     TaskRow row;
     row.rec = rec;
     row.level = level;
+    WordTaskRow(row, settings, context);
+    return row;
+}
+
+void WordTaskRow(TaskRow& row, const TaskListSettings& settings, const TaskRowContext& context)
+{
+    if (row.worded)
+        return;
+    row.worded = true;
+    const ReminderRec& rec = row.rec;
+    const int level = row.level;
     row.phase = rec.isphase != 0;
     row.finished = rec.status == 100;
 
@@ -201,7 +212,12 @@ TaskRow MakeTaskRow(const ReminderRec& rec, int level, const TaskListSettings& s
     if (settings.phaseTree())
         text = IndentText(text, level);
     row.description = text;
-    return row;
+}
+
+void TaskFill::word(qsizetype from, qsizetype to)
+{
+    for (qsizetype i = std::max<qsizetype>(0, from); i < std::min(to, rows.size()); ++i)
+        WordTaskRow(rows[i], settings, context);
 }
 
 int CompareTaskRows(const TaskRow& a, const TaskRow& b, TaskColumn column, bool direction)
@@ -236,18 +252,20 @@ int CompareTaskRows(const TaskRow& a, const TaskRow& b, TaskColumn column, bool 
 TaskFill BuildTaskFill(QList<ReminderRec> items, const TaskListSettings& settings, const TaskRowContext& context)
 {
     TaskFill fill;
+    fill.settings = settings;
+    fill.context = context;
     fill.progress = CountTaskProgress(items);
     items.removeIf([](const ReminderRec& rec) { return rec.IsRecurring; });
     if (settings.phaseTree()) {
-        const PhaseOrdering plan = OrderByPhase(settings.whereFrom, items);
+        PhaseOrdering plan = OrderByPhase(settings.whereFrom, items);
         fill.rows.reserve(plan.items.size());
         for (qsizetype i = 0; i < plan.items.size(); ++i)
-            fill.rows.append(MakeTaskRow(plan.items[i], plan.levels[i], settings, context));
+            fill.rows.append(TaskRow{.rec = std::move(plan.items[i]), .level = plan.levels[i]});
     } else {
         OrderTasksByDate(items);
         fill.rows.reserve(items.size());
-        for (const ReminderRec& rec : std::as_const(items))
-            fill.rows.append(MakeTaskRow(rec, 0, settings, context));
+        for (ReminderRec& rec : items)
+            fill.rows.append(TaskRow{.rec = std::move(rec)});
     }
     return fill;
 }

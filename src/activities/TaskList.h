@@ -82,10 +82,13 @@ void OrderTasksByDate(QList<ReminderRec>& items);
 enum class TaskColumn { Type = 0, When = 1, AssignedTo = 2, Description = 3 };
 inline constexpr int TaskColumnCount = 4;
 
-/// How one activity row of a task list reads.
+/// How one activity row of a task list reads. A row is worded (its texts
+/// and marks made) only when it is first shown, so a long list costs the
+/// words of the rows in view.
 struct TaskRow {
     ReminderRec rec;
     int level = 0;           ///< depth in a phase tree
+    bool worded = false;     ///< the fields below are filled
     bool phase = false;
     bool pastDue = false;    ///< red
     bool dueToday = false;   ///< bold
@@ -104,6 +107,8 @@ struct TaskRowContext {
 
 /// The texts and marks of `rec` at depth `level` in a list with `settings`.
 TaskRow MakeTaskRow(const ReminderRec& rec, int level, const TaskListSettings& settings, const TaskRowContext& context);
+/// Fills the texts and marks of `row` (once).
+void WordTaskRow(TaskRow& row, const TaskListSettings& settings, const TaskRowContext& context);
 
 /// Compares two rows for a header sort on `column`: with `direction` true
 /// text columns run A to Z (without regard to case) while When and Type run
@@ -116,11 +121,16 @@ int CompareTaskRows(const TaskRow& a, const TaskRow& b, TaskColumn column, bool 
 /// list or as a phase tree for a plan; series rows left out; the progress of
 /// all of them.
 struct TaskFill {
-    QList<TaskRow> rows;
+    QList<TaskRow> rows;        ///< in order, not worded yet
     TaskProgress progress;
+    TaskListSettings settings;  ///< what the rows are worded by
+    TaskRowContext context;
+
+    /// Words rows `from` to `to` - 1 that are not worded yet.
+    void word(qsizetype from, qsizetype to);
 };
 
-/// Orders, counts and words `items` (as `ExpandActivities` gives them).
+/// Orders and counts `items` (as `ExpandActivities` gives them).
 TaskFill BuildTaskFill(QList<ReminderRec> items, const TaskListSettings& settings, const TaskRowContext& context);
 
 /// Reads one task list set-wise through `LoadActivities` (one query, series

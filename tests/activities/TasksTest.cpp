@@ -6,6 +6,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Session.h"
 #include "shell/ui/frmProperties.h"
+#include "ScriptedEditor.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -31,20 +32,6 @@ const QDate Today(2026, 3, 16); // a Monday
 const QDate Zero(1899, 12, 30);
 
 QDateTime at(int hour, int minute = 0) { return QDateTime(Zero, QTime(hour, minute)); }
-
-/// An editor that answers from a script and keeps what it was shown.
-class ScriptedEditor : public ActivityEditor {
-public:
-    bool editActivity(ReminderRec& rec, WhereFrom, bool) override
-    {
-        shown.append(rec);
-        if (steps.isEmpty())
-            return false;
-        return steps.takeFirst()(rec);
-    }
-    QList<std::function<bool(ReminderRec&)>> steps;
-    QList<ReminderRec> shown;
-};
 
 /// Hands the list the test's editor.
 class ForwardingEditor : public ActivityEditor {

@@ -35,10 +35,10 @@ void TaskListModel::setFill(TaskFill fill, int batchSize, int padding)
 {
     Announcing announcing(m_announcing);
     beginResetModel();
-    m_rows = std::move(fill.rows);
-    m_progress = fill.progress;
+    m_fill = std::move(fill);
     m_batch = batchSize;
-    m_shown = batchSize > 0 ? std::min(batchSize, int(m_rows.size())) : int(m_rows.size());
+    m_shown = batchSize > 0 ? std::min(batchSize, int(m_fill.rows.size())) : int(m_fill.rows.size());
+    m_fill.word(0, m_shown);
     m_padding = std::max(0, padding);
     endResetModel();
 }
@@ -88,7 +88,7 @@ void TaskListModel::setPadding(int padding)
 int TaskListModel::rowOfId(int id) const
 {
     for (int row = 0; row < m_shown; ++row)
-        if (m_rows.at(row).rec.displayKey() == id)
+        if (m_fill.rows.at(row).rec.displayKey() == id)
             return row;
     return -1;
 }
@@ -116,7 +116,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
         return {};
     if (!isActivityRow(index.row()))
         return role == IdRole || role == ContactRole || role == ProjectRole ? QVariant(0) : QVariant();
-    const TaskRow& row = m_rows.at(index.row());
+    const TaskRow& row = m_fill.rows.at(index.row());
     const auto column = TaskColumn(index.column());
     switch (role) {
     case Qt::DisplayRole:
@@ -184,17 +184,18 @@ QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int
 
 bool TaskListModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_announcing && m_shown < m_rows.size();
+    return !parent.isValid() && !m_announcing && m_shown < m_fill.rows.size();
 }
 
 void TaskListModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int take = m_batch > 0 ? std::min(m_batch, int(m_rows.size()) - m_shown) : int(m_rows.size()) - m_shown;
+    const int take = m_batch > 0 ? std::min(m_batch, int(m_fill.rows.size()) - m_shown) : int(m_fill.rows.size()) - m_shown;
     // The batch takes the place of padding rows: new activity rows go in
     // before them, and the padding stays as long as it was.
     Announcing announcing(m_announcing);
+    m_fill.word(m_shown, m_shown + take);
     beginInsertRows({}, m_shown, m_shown + take - 1);
     m_shown += take;
     endInsertRows();
@@ -205,8 +206,9 @@ void TaskListModel::fetchAll()
     if (!canFetchMore({}))
         return;
     Announcing announcing(m_announcing);
-    beginInsertRows({}, m_shown, int(m_rows.size()) - 1);
-    m_shown = int(m_rows.size());
+    m_fill.word(m_shown, m_fill.rows.size());
+    beginInsertRows({}, m_shown, int(m_fill.rows.size()) - 1);
+    m_shown = int(m_fill.rows.size());
     endInsertRows();
 }
 
@@ -217,18 +219,18 @@ void TaskListModel::sortRows(TaskColumn column, bool direction)
     std::vector<int> order(static_cast<size_t>(m_shown));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareTaskRows(m_rows.at(a), m_rows.at(b), column, direction) < 0;
+        return CompareTaskRows(m_fill.rows.at(a), m_fill.rows.at(b), column, direction) < 0;
     });
     QList<TaskRow> sorted;
-    sorted.reserve(m_rows.size());
+    sorted.reserve(m_fill.rows.size());
     std::vector<int> newRowOf(static_cast<size_t>(m_shown));
     for (int i = 0; i < m_shown; ++i) {
-        sorted.append(m_rows.at(order[size_t(i)]));
+        sorted.append(std::move(m_fill.rows[order[size_t(i)]]));
         newRowOf[size_t(order[size_t(i)])] = i;
     }
-    for (qsizetype i = m_shown; i < m_rows.size(); ++i)
-        sorted.append(m_rows.at(i));
-    m_rows = std::move(sorted);
+    for (qsizetype i = m_shown; i < m_fill.rows.size(); ++i)
+        sorted.append(std::move(m_fill.rows[i]));
+    m_fill.rows = std::move(sorted);
 
     QModelIndexList from = persistentIndexList();
     QModelIndexList to;

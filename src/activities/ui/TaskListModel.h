@@ -46,14 +46,14 @@ public:
     /// whole text is its tooltip); off in full view, where rows grow.
     void setSingleLine(bool single);
 
-    const TaskProgress& progress() const { return m_progress; }
+    const TaskProgress& progress() const { return m_fill.progress; }
     /// Activity rows loaded in the view (the row counter of the fill).
     int rowsLoaded() const { return m_shown; }
     /// Activity rows the fill holds, shown or not.
-    int rowsTotal() const { return int(m_rows.size()); }
+    int rowsTotal() const { return int(m_fill.rows.size()); }
     int batchSize() const { return m_batch; }
     bool isActivityRow(int row) const { return row >= 0 && row < m_shown; }
-    const TaskRow& taskRow(int row) const { return m_rows.at(row); }
+    const TaskRow& taskRow(int row) const { return m_fill.rows.at(row); }
     /// The first activity row whose display key is `id`; -1 when none.
     int rowOfId(int id) const;
 
@@ -77,8 +77,7 @@ private:
     };
 
     bool m_announcing = false;
-    QList<TaskRow> m_rows;
-    TaskProgress m_progress;
+    TaskFill m_fill;
     int m_shown = 0;
     int m_batch = 0;
     int m_padding = 0;
