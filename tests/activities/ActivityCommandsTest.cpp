@@ -11,6 +11,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/ChangeStamps.h"
+#include "ScriptedEditor.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -26,23 +27,6 @@ const QDate Today(2026, 3, 16); // a Monday
 const QDate Zero(1899, 12, 30);
 
 QDateTime at(int hour, int minute = 0) { return QDateTime(Zero, QTime(hour, minute)); }
-
-/// An editor that answers from a script and keeps what it was shown.
-class ScriptedEditor : public ActivityEditor {
-public:
-    bool editActivity(ReminderRec& rec, WhereFrom, bool readOnly) override
-    {
-        shown.append(rec);
-        readOnlyShown.append(readOnly);
-        if (steps.isEmpty())
-            return false;
-        auto step = steps.takeFirst();
-        return step(rec);
-    }
-    QList<std::function<bool(ReminderRec&)>> steps;
-    QList<ReminderRec> shown;
-    QList<bool> readOnlyShown;
-};
 
 class ActivityCommandsTest : public DbTest {
 protected:

@@ -9,6 +9,7 @@
 #include "foundation/DocumentOpener.h"
 #include "foundation/Options.h"
 #include "shell/RecentLists.h"
+#include "shell/ShellRights.h"
 #include "support/DbFixture.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
@@ -41,6 +42,26 @@ public:
     }
 };
 
+/// Stands for the schedule's list on the commitments panel and records what the view asks of it.
+class FakeCommitments : public ContactCommitments {
+public:
+    explicit FakeCommitments(QWidget* parent) : m_widget(new QWidget(parent)) {}
+    QWidget* widget() override { return m_widget; }
+    void showContact(int id) override { shown << id; }
+    void Add() override {}
+    void Edit() override {}
+    void Delete() override {}
+    void CheckStatus() override { ++checks; }
+    void Clear() override { ++clears; }
+
+    QList<int> shown;
+    int checks = 0;
+    int clears = 0;
+
+private:
+    QWidget* m_widget;
+};
+
 class ContactsViewTest : public DbTest {
 protected:
     void SetUp() override
@@ -66,6 +87,12 @@ protected:
         for (const char* type : {"Client", "Prospect"})
             db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('persontypes', ?, ?)",
                          {QString::fromLatin1(type), type[0] == 'C' ? 1 : 2});
+        makeView();
+    }
+    /// Makes the view afresh, with the rights `access` holds now.
+    void makeView()
+    {
+        view.reset();
         ContactsServices services{db(), *stamps, recent, session, *master, *choices, {}};
         services.pickContact = [this](int& id, bool, QWidget*) {
             ++picks;
@@ -75,6 +102,11 @@ protected:
         services.showNoAccess = [this](int right) { refused << right; };
         services.browsePicture = [this](QWidget*) { return picturePath; };
         services.dial = [this](const QString& person, const QString& number) { dialled << person + ": " + number; };
+        services.makeCommitments = [this](QWidget* parent) -> std::unique_ptr<ContactCommitments> {
+            auto list = std::make_unique<FakeCommitments>(parent);
+            commitments = list.get();
+            return list;
+        };
         view = std::make_unique<Contacts>(std::move(services));
         view->resize(900, 600);
         ASSERT_TRUE(showActive(view.get()));
@@ -127,6 +159,7 @@ protected:
     QList<int> refused;
     QStringList dialled;
     QString picturePath;
+    FakeCommitments* commitments = nullptr;
 };
 TAVRELL_BOTH_ENGINES(ContactsViewTest);
 
@@ -331,6 +364,35 @@ TEST_P(ContactsViewTest, TheHistoryTabShowsTheContactsRows)
     ASSERT_NE(view->ContactHistory1, nullptr);
     EXPECT_EQ(view->ContactHistory1->nNumFound(), 3);
     EXPECT_EQ(view->ContactHistory1->model()->cellText(0, 5), "note 2");
+}
+
+TEST_P(ContactsViewTest, TheCommitmentsPanelIsMadeOnFirstNeedAndFollowsTheSchedule)
+{
+    access.rights.insert(shell::ShellRights::Planner);
+    makeView();
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    EXPECT_EQ(view->commitments(), nullptr) << "nothing is made before the panel is shown";
+    EXPECT_EQ(view->tabContacts->tabText(2), " Commitm&ents");
+    EXPECT_TRUE(view->tabContacts->isTabVisible(2));
+    view->setCurrentPanel(Contacts::CommitmentsPanel);
+    ASSERT_NE(view->commitments(), nullptr);
+    EXPECT_EQ(commitments->shown, QList<int>{id});
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    view->setCurrentPanel(Contacts::CommitmentsPanel);
+    EXPECT_EQ(commitments->shown, QList<int>{id}) << "shown again, the list only checks the schedule stamp";
+    EXPECT_EQ(commitments->checks, 1);
+    view->tbNew();
+    EXPECT_GE(commitments->clears, 1) << "a new contact empties the list";
+}
+
+TEST_P(ContactsViewTest, WithoutThePlannerRightTheCommitmentsTabIsHidden)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    EXPECT_FALSE(view->tabContacts->isTabVisible(2));
+    view->setCurrentPanel(Contacts::CommitmentsPanel);
+    EXPECT_TRUE(!commitments || commitments->shown.isEmpty()) << "nothing is listed";
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "activities/Alarms.h"
 #include "activities/ui/frmAlarm.h"
+#include "activities/ui/ContactTasks.h"
+#include "activities/ui/Tasks.h"
 #include "activities/ui/frmReminder.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "contacts/ui/frmContactHistory.h"
+#include "foundation/Vocabulary.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
@@ -67,6 +70,17 @@ private:
     bool m_reported = false;
 };
 
+/// The task list of the logged-on user's session.
+TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
+{
+    TasksServices services{db, currentSession(), sessionChangeStamps()};
+    services.alarms = &alarms;
+    services.options = ActivityOptions::read(sessionOptions());
+    services.defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt();
+    services.projectTerm = QString::fromLatin1(Vocabulary::ProjectTerm);
+    return services;
+}
+
 } // namespace
 
 void installActivities(shell::ProgramContext& program)
@@ -90,6 +104,9 @@ void installActivities(shell::ProgramContext& program)
     program.setAlarmChecker(std::make_unique<ActivityAlarmChecker>(alarms));
 
     DBase& db = program.db();
+    contacts::setContactCommitmentsMaker([&db, &alarms](QWidget* parent) -> std::unique_ptr<contacts::ContactCommitments> {
+        return makeContactTasks(sessionTaskServices(db, alarms), parent);
+    });
     program.toolsCommands().add(QStringLiteral("Reminder"), [&db, &alarms](QObject* mainWindow) {
         const ActivityContext ctx{.db = db,
                                   .session = currentSession(),

@@ -269,6 +269,16 @@ void Contacts::buildPanels()
         m_panelPages[size_t(panel)] = page;
     }
     tabContacts->addTab(m_panelPages[HistoryPanel], QStringLiteral("&History"));
+    // The commitments belong to the schedule: offered only when the program
+    // keeps one, and seen only by users with the planner right.
+    if (m_services.makeCommitments) {
+        auto* page = new QWidget(tabContacts);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_panelPages[CommitmentsPanel] = page;
+        const int index = tabContacts->addTab(page, QStringLiteral(" Commitm&ents"));
+        tabContacts->setTabVisible(index, hasRight(shell::ShellRights::Planner));
+    }
     tabContacts->addTab(m_panelPages[PersonalPanel], QStringLiteral("&Personal"));
     tabContacts->addTab(m_panelPages[FinancialPanel], QStringLiteral("&Financial"));
     connect(tabContacts, &QTabWidget::currentChanged, this, &Contacts::tabChosen);
@@ -308,6 +318,13 @@ void Contacts::CheckLoad(int nForce)
         ContactHistory1->model()->setVisibility(Visibility::everyone());
         ContactHistory1->AddCaptions();
         page->layout()->addWidget(ContactHistory1);
+    }
+    if (panel == CommitmentsPanel && !Tasks1) {
+        Tasks1 = m_services.makeCommitments(page);
+        Tasks1->widget()->setObjectName(QStringLiteral("Tasks1"));
+        Tasks1->setHelpContextIDKelv(157);
+        Tasks1->widget()->setVisible(hasRight(shell::ShellRights::Planner));
+        page->layout()->addWidget(Tasks1->widget());
     }
     if ((panel == PersonalPanel && !UDF1) || (panel == FinancialPanel && !UDF2)) {
         auto* grid = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, page);
@@ -626,6 +643,16 @@ void Contacts::LoadExtras(int id, bool tabClick)
                 ContactHistory1->SetOwnerid(id);
             }
             break;
+        case CommitmentsPanel:
+            if (!Tasks1 || !hasRight(shell::ShellRights::Planner))
+                break;
+            if (m_panelLoaded[CommitmentsPanel]) {
+                Tasks1->CheckStatus();
+            } else {
+                m_panelLoaded[CommitmentsPanel] = true;
+                Tasks1->showContact(id);
+            }
+            break;
         case PersonalPanel:
         case FinancialPanel: {
             controls::UDF* grid = panel == PersonalPanel ? UDF1 : UDF2;
@@ -850,6 +877,8 @@ void Contacts::ClearPanels()
     lstFiles->clear();
     if (ContactHistory1)
         ContactHistory1->Clear();
+    if (Tasks1)
+        Tasks1->Clear();
     if (UDF1)
         UDF1->Clear();
     if (UDF2)

@@ -3,6 +3,7 @@
 #include "contacts/ClientRec.h"
 #include "contacts/ContactRights.h"
 #include "contacts/ContactStore.h"
+#include "contacts/ui/ContactCommitments.h"
 #include "shell/ui/ChildView.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -64,6 +66,9 @@ struct ContactsServices {
     std::function<void(int id, const QString& name, QWidget* owner)> listMembership;
     /// Shows the record properties of the cursor's row.
     std::function<void(RecSet& row, QWidget* owner)> properties;
+    /// Makes the list of the commitments panel; unset: the program keeps no
+    /// schedule and the panel is not offered.
+    std::function<std::unique_ptr<ContactCommitments>(QWidget* parent)> makeCommitments;
 };
 
 /// The contact view: one contact of `clients` at a time, with a header of
@@ -167,6 +172,8 @@ public:
     controls::genGrid* ContactHistory1 = nullptr;
     controls::UDF* UDF1 = nullptr;
     controls::UDF* UDF2 = nullptr;
+    /// The commitments list, once its panel was first shown (null before, and without a maker).
+    ContactCommitments* commitments() const { return Tasks1.get(); }
 
 signals:
     /// The caption of the child window changed.
@@ -230,6 +237,7 @@ private:
     std::array<bool, PanelCount> m_panelLoaded{};
     std::array<bool, PanelCount> m_udfDefsChanged{};
     QVariant m_stampUdf, m_stampAccounts, m_stampProjects, m_stampBilling, m_stampSetup;
+    std::unique_ptr<ContactCommitments> Tasks1;
     shell::ActionMenus m_menus;
     QToolBar* m_toolbar = nullptr;
 };

@@ -38,6 +38,12 @@ HistoryDialogContext sessionHistoryContext()
     return context;
 }
 
+std::function<std::unique_ptr<ContactCommitments>(QWidget*)>& commitmentsMaker()
+{
+    static std::function<std::unique_ptr<ContactCommitments>(QWidget*)> maker;
+    return maker;
+}
+
 NewContactDefaults sessionNewContactDefaults()
 {
     const shell::SessionDefaults& d = shell::sessionDefaults();
@@ -84,6 +90,7 @@ ContactsServices sessionServices()
         dialog.exec();
     };
     services.properties = [](RecSet& row, QWidget* owner) { shell::ShowRecordProperties(row, QStringLiteral("Contact"), owner); };
+    services.makeCommitments = commitmentsMaker();
     return services;
 }
 
@@ -105,6 +112,11 @@ void installContacts(shell::ProgramContext& program)
     shell::frmBusinessCard::setMailer([](const QString& address, int contactId, const QString&) {
         SendEmail(DBase::Current(), sessionChangeStamps(), shell::recordAccess().userId(), contactId, address);
     });
+}
+
+void setContactCommitmentsMaker(std::function<std::unique_ptr<ContactCommitments>(QWidget* parent)> maker)
+{
+    commitmentsMaker() = std::move(maker);
 }
 
 } // namespace tavrell::contacts

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "contacts/ui/ContactCommitments.h"
+
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -20,5 +23,10 @@ struct HistoryReminder;
 /// How a history entry's "Remind..." opens the activity editor; installed by
 /// the activities. Without it the history dialog shows no Remind button.
 void setHistoryReminder(std::function<bool(const HistoryReminder& reminder, QWidget* owner)> reminder);
+
+/// Hands the contact views made from now on the maker of their commitments
+/// list; the schedule's install calls it. Without one the view offers no
+/// commitments panel.
+void setContactCommitmentsMaker(std::function<std::unique_ptr<ContactCommitments>(QWidget* parent)> maker);
 
 } // namespace tavrell::contacts

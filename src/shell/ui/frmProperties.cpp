@@ -32,12 +32,37 @@ frmProperties::frmProperties(QWidget* parent) : QDialog(parent)
         grid->addWidget(lblProp[size_t(value)], r, 1);
         ++r;
     }
+    frameProgress = new QWidget(this);
+    auto* progress = new QGridLayout(frameProgress);
+    progress->addWidget(new QLabel(QStringLiteral("Scheduled Commitments"), frameProgress), 0, 1);
+    progress->addWidget(new QLabel(QStringLiteral("Scheduled Time"), frameProgress), 0, 2);
+    static constexpr const char* progressRows[] = {"Total", "Partially Complete", "Completed", "Incomplete"};
+    for (size_t i = 0; i < lblCommitments.size(); ++i) {
+        const int row = int(i) + 1;
+        progress->addWidget(new QLabel(QString::fromLatin1(progressRows[i]), frameProgress), row, 0);
+        lblCommitments[i] = new QLabel(frameProgress);
+        lblCommitments[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lblTime[i] = new QLabel(frameProgress);
+        lblTime[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        progress->addWidget(lblCommitments[i], row, 1);
+        progress->addWidget(lblTime[i], row, 2);
+    }
+    progress->setHorizontalSpacing(18);
+    frameProgress->hide();
     cmdClose = new QPushButton(QStringLiteral("&Close"), this);
     cmdClose->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frameProps);
+    layout->addWidget(frameProgress);
     layout->addWidget(cmdClose, 0, Qt::AlignRight);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmProperties::showProgress()
+{
+    frameProps->hide();
+    frameProgress->show();
+    setWindowTitle(QStringLiteral("Progress Summary"));
 }
 
 void frmProperties::fill(const RecordProperties& p)

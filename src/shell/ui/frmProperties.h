@@ -31,6 +31,16 @@ public:
     std::array<QLabel*, 7> lblProp{};
     QWidget* frameProps = nullptr;
     QPushButton* cmdClose = nullptr;
+
+    /// Turns the dialog into the "Progress Summary" of a list of commitments:
+    /// the properties are hidden and the progress table shown.
+    void showProgress();
+    /// The progress table, hidden unless shown: counts under "Scheduled
+    /// Commitments" and times under "Scheduled Time", rows 0 "Total",
+    /// 1 "Partially Complete", 2 "Completed", 3 "Incomplete".
+    QWidget* frameProgress = nullptr;
+    std::array<QLabel*, 4> lblCommitments{};
+    std::array<QLabel*, 4> lblTime{};
 };
 
 /// Shows the properties of the cursor's current row, modally; users are

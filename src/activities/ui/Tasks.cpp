@@ -1,0 +1,542 @@
+#include "activities/ui/Tasks.h"
+
+#include "activities/ActivityActions.h"
+#include "activities/ui/TaskListModel.h"
+#include "activities/ui/frmReminder.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/DateText.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "foundation/UserFilter.h"
+#include "shell/ui/frmProperties.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tavrell::activities {
+
+namespace {
+
+/// Column widths in pixels (the classic twips over 15).
+constexpr int TypeWidth = 30;
+constexpr int DateWidth = 65;
+constexpr int DateTimeWidth = 123;
+constexpr int AssignedWidth = 113;
+constexpr int AssignedPlanWidth = 127;
+constexpr int RowHeight = 20;
+constexpr int CellMargin = 12;
+
+/// Shows the wait cursor for a scope.
+struct WaitCursor {
+    WaitCursor() { HourglassOn(); }
+    ~WaitCursor() { HourglassOff(); }
+};
+
+} // namespace
+
+Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+{
+    m_model = new TaskListModel(this);
+    gridTasks = new QTableView(this);
+    gridTasks->setObjectName(QStringLiteral("gridTasks"));
+    gridTasks->setModel(m_model);
+    gridTasks->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridTasks->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    gridTasks->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridTasks->setWordWrap(false);
+    gridTasks->setShowGrid(true);
+    gridTasks->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(192,192,192); }"
+                                            "QHeaderView::section { background: rgb(128,128,128); color: white;"
+                                            " border: 1px solid rgb(192,192,192); padding: 2px; }"));
+    gridTasks->verticalHeader()->hide();
+    gridTasks->verticalHeader()->setDefaultSectionSize(RowHeight);
+    gridTasks->verticalHeader()->setMinimumSectionSize(RowHeight);
+    QHeaderView* header = gridTasks->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(true);
+    header->setFixedHeight(RowHeight - 3);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, &Tasks::headerClicked);
+    connect(gridTasks->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &Tasks::rowChanged);
+    connect(gridTasks, &QTableView::doubleClicked, this, &Tasks::doubleClicked);
+    connect(gridTasks->verticalScrollBar(), &QScrollBar::valueChanged, this, &Tasks::scrolled);
+    gridTasks->installEventFilter(this);
+    gridTasks->setMouseTracking(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(gridTasks);
+    setFocusProxy(gridTasks);
+    applyColumns();
+    AddCaptions();
+}
+
+Tasks::~Tasks() = default;
+
+QDate Tasks::today() const
+{
+    return m_services.today.isValid() ? m_services.today : QDate::currentDate();
+}
+
+ActivityContext Tasks::context() const
+{
+    return {.db = m_services.db,
+            .session = m_services.session,
+            .stamps = m_services.stamps,
+            .alarms = m_services.alarms,
+            .defaultType = m_services.defaultType,
+            .today = m_services.today};
+}
+
+TaskRowContext Tasks::rowContext() const
+{
+    TaskRowContext c;
+    c.today = today();
+    c.projectTerm = m_services.projectTerm;
+    const Session& session = m_services.session;
+    c.employeeName = [&session](int userId) { return GetEmployeeName(session, userId); };
+    return c;
+}
+
+int Tasks::NumItems() const
+{
+    return m_model->progress().numItems;
+}
+
+const TaskProgress& Tasks::progress() const
+{
+    return m_model->progress();
+}
+
+// ---- properties ----------------------------------------------------------------------------------
+
+void Tasks::setPerson(int id)
+{
+    m_settings.person = id;
+    applyColumns();
+    AddCaptions();
+}
+
+void Tasks::setProject(int id)
+{
+    m_settings.project = id;
+    applyColumns();
+}
+
+void Tasks::setList(int id)
+{
+    m_settings.list = id;
+    applyColumns();
+}
+
+void Tasks::setListType(int type)
+{
+    m_settings.listType = type;
+    applyColumns();
+}
+
+void Tasks::setShowDate(bool show)
+{
+    m_settings.showDate = show;
+    applyColumns();
+}
+
+void Tasks::setFullView(bool full)
+{
+    m_settings.fullView = full;
+    sizeRows();
+}
+
+void Tasks::setHasAccess(bool access)
+{
+    m_hasAccess = access;
+    rowChanged();
+}
+
+void Tasks::setCondensed(bool condensed)
+{
+    m_settings.condensed = condensed;
+    m_settings.fullView = !condensed;
+    gridTasks->setHorizontalScrollBarPolicy(condensed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    applyColumns();
+    if (NumItems() > 0)
+        ReFill(false);
+}
+
+void Tasks::applyColumns()
+{
+    QHeaderView* header = gridTasks->horizontalHeader();
+    header->setVisible(!m_settings.condensed);
+    header->resizeSection(int(TaskColumn::Type), TypeWidth);
+    // The When column is as wide as the texts it shows in this locale: the
+    // day alone in a project's or list's list and condensed, else with the time.
+    const bool dateOnly = m_settings.project != 0 || m_settings.list != 0 || m_settings.condensed;
+    const QFontMetrics metrics(gridTasks->font());
+    QString widest = FormatShortDate(QDate(2000, 12, 28));
+    if (!dateOnly)
+        widest += QStringLiteral("  ") + FormatMediumTime(QTime(12, 59));
+    gridTasks->setColumnHidden(int(TaskColumn::When), !m_settings.dateShown());
+    header->resizeSection(int(TaskColumn::When), std::max(dateOnly ? DateWidth : DateTimeWidth,
+                                                          metrics.horizontalAdvance(widest) + CellMargin));
+    gridTasks->setColumnHidden(int(TaskColumn::AssignedTo), !m_settings.tagged());
+    header->resizeSection(int(TaskColumn::AssignedTo),
+                          m_settings.phaseTree() ? AssignedPlanWidth : AssignedWidth);
+    m_model->setSingleLine(!m_settings.fullView);
+}
+
+void Tasks::AddCaptions()
+{
+    m_model->setHeaders(m_settings.person != 0);
+}
+
+void Tasks::sizeRows()
+{
+    m_model->setSingleLine(!m_settings.fullView);
+    gridTasks->setWordWrap(m_settings.fullView);
+    if (m_settings.fullView) {
+        gridTasks->resizeRowsToContents();
+        return;
+    }
+    QHeaderView* rows = gridTasks->verticalHeader();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (rows->sectionSize(row) != RowHeight)
+            rows->resizeSection(row, RowHeight);
+}
+
+int Tasks::paddingRows() const
+{
+    // Enough blank rows to fill the grid's height, plus five.
+    return std::max(0, gridTasks->viewport()->height() / RowHeight - m_model->rowsLoaded()) + 5;
+}
+
+void Tasks::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_model->rowCount() > 0)
+        m_model->setPadding(paddingRows());
+    if (m_settings.fullView)
+        sizeRows();
+}
+
+// ---- filling -------------------------------------------------------------------------------------
+
+void Tasks::ReFill(bool requery, bool getAll)
+{
+    const int current = selectedId();
+    if (current != 0)
+        m_selectedId = current;
+    WaitCursor wait;
+    m_filling = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_filling};
+    if (requery || !m_queried) {
+        m_loaded = LoadActivities(m_services.db, m_services.session, m_settings.filter(), m_services.options,
+                                  today(), m_services.alarms);
+        m_queried = true;
+    }
+    TaskFill fill = BuildTaskFill(m_loaded, m_settings, rowContext());
+    const int shownFirst = m_batchSize > 0 && !getAll ? std::min(m_batchSize, int(fill.rows.size()))
+                                                      : int(fill.rows.size());
+    const int padding = std::max(0, gridTasks->viewport()->height() / RowHeight - shownFirst) + 5;
+    m_model->setFill(std::move(fill), getAll ? 0 : m_batchSize, padding);
+    m_loadStamp = m_services.stamps.GetDataChanged(ChangeKind::Schedule);
+    AddCaptions();
+    sizeRows();
+    emit Valid(m_hasAccess, false, 0, 0, false);
+    gridTasks->scrollToTop();
+    const int row = m_model->rowOfId(m_selectedId);
+    selectRow(row >= 0 ? row : 0);
+    m_filling = false;
+    rowChanged();
+}
+
+void Tasks::CheckStatus()
+{
+    if (m_services.stamps.GetDataChanged(ChangeKind::Schedule) != m_loadStamp)
+        ReFill(true);
+    rowChanged();
+}
+
+void Tasks::Clear()
+{
+    m_model->clear();
+    m_loaded.clear();
+    m_queried = false;
+    emit Valid(m_hasAccess, false, 0, 0, false);
+}
+
+void Tasks::ClearSelected()
+{
+    gridTasks->selectionModel()->clear();
+    gridTasks->setCurrentIndex({});
+    rowChanged();
+}
+
+// ---- selection -----------------------------------------------------------------------------------
+
+int Tasks::selectedId() const
+{
+    const QModelIndex current = gridTasks->currentIndex();
+    if (!current.isValid() || !m_model->isActivityRow(current.row()))
+        return 0;
+    return m_model->data(current, TaskListModel::IdRole).toInt();
+}
+
+void Tasks::selectRow(int row)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    row = std::clamp(row, 0, rows - 1);
+    const QModelIndex index = m_model->index(row, int(TaskColumn::Description));
+    gridTasks->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                            | QItemSelectionModel::Rows);
+    gridTasks->scrollTo(index);
+}
+
+void Tasks::selectId(int id, int fallbackRow)
+{
+    const int row = m_model->rowOfId(id);
+    selectRow(row >= 0 ? row : fallbackRow);
+}
+
+void Tasks::rowChanged()
+{
+    if (m_filling)
+        return;
+    const QModelIndex current = gridTasks->currentIndex();
+    if (current.isValid() && m_model->isActivityRow(current.row())) {
+        const TaskRow& row = m_model->taskRow(current.row());
+        m_selectedId = row.rec.displayKey();
+        emit Valid(m_hasAccess, m_hasAccess, row.rec.client_id, row.rec.accid, !row.rec.attachment.isEmpty());
+    } else {
+        emit Valid(m_hasAccess, false, 0, 0, false);
+    }
+}
+
+QList<int> Tasks::selectedIds(bool* occurrence) const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : gridTasks->selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty() && gridTasks->currentIndex().isValid())
+        rows << gridTasks->currentIndex().row();
+    std::sort(rows.begin(), rows.end());
+    QList<int> ids;
+    *occurrence = false;
+    for (int row : std::as_const(rows)) {
+        if (!m_model->isActivityRow(row))
+            continue;
+        const TaskRow& task = m_model->taskRow(row);
+        if (!ids.contains(task.rec.displayKey()))
+            ids << task.rec.displayKey();
+        *occurrence = *occurrence || task.rec.SeriesID != 0;
+    }
+    return ids;
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+void Tasks::Add(const QVariant& day)
+{
+    if (!m_hasAccess)
+        return;
+    NewActivity request;
+    request.whereFrom = m_settings.whereFrom;
+    if (day.isValid() && !day.isNull())
+        request.day = day;
+    else if (m_settings.startday.isValid())
+        request.day = QDateTime(m_settings.startday, QTime(0, 0));
+    else
+        request.day = QDateTime(today(), QTime(0, 0));
+    request.contactId = m_settings.person;
+    request.userId = m_settings.userId;
+    request.projectId = m_settings.project;
+    request.listId = m_settings.list;
+    const ActivityContext ctx = context();
+    std::unique_ptr<ActivityEditor> editor = m_services.makeEditor ? m_services.makeEditor(ctx, this)
+                                                                   : std::make_unique<frmReminder>(ctx, this);
+    const std::optional<ReminderRec> saved = AddActivity(ctx, *editor, request);
+    if (!saved)
+        return;
+    ReFill(true);
+    emit Changed();
+    selectId(saved->id, 0);
+}
+
+void Tasks::Edit()
+{
+    if (!m_hasAccess)
+        return;
+    const QModelIndex current = gridTasks->currentIndex();
+    if (!current.isValid())
+        return;
+    const int rememberedRow = current.row();
+    if (!m_model->isActivityRow(rememberedRow)) {
+        Add(QVariant());
+        return;
+    }
+    const int id = m_model->taskRow(rememberedRow).rec.displayKey();
+    // The stored row (for an occurrence its series), read afresh for the change check.
+    std::unique_ptr<RecSet> row = m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {id});
+    if (row->eof()) {
+        ReFill(true);
+        return;
+    }
+    const ActivityContext ctx = context();
+    std::unique_ptr<ActivityEditor> editor = m_services.makeEditor ? m_services.makeEditor(ctx, this)
+                                                                   : std::make_unique<frmReminder>(ctx, this);
+    const EditOutcome outcome = EditActivity(ctx, *editor, *row, m_settings.whereFrom);
+    if (outcome == EditOutcome::Unchanged)
+        return;
+    ReFill(true);
+    if (outcome == EditOutcome::Saved)
+        emit Changed();
+    selectId(id, rememberedRow - 1);
+}
+
+void Tasks::Delete()
+{
+    if (!m_hasAccess)
+        return;
+    bool occurrence = false;
+    const QList<int> ids = selectedIds(&occurrence);
+    if (ids.isEmpty())
+        return;
+    if (AppMsgBox(QStringLiteral("Are you sure you wish to delete the selected commitment(s)?"), vbYesNo,
+                  QStringLiteral("Delete Commitment(s)?"))
+        != vbYes) {
+        shell::FocusActiveView();
+        return;
+    }
+    // An occurrence has no row of its own: its series goes with it.
+    if (occurrence
+        && AppMsgBox(QStringLiteral("The selection includes an occurrence of a recurring commitment. Deleting it "
+                                    "deletes the whole series with all of its occurrences. Continue?"),
+                     vbYesNo, QStringLiteral("Delete Recurring Commitment?"))
+               != vbYes) {
+        shell::FocusActiveView();
+        return;
+    }
+    const int rememberedRow = gridTasks->currentIndex().row();
+    WaitCursor wait;
+    DeleteActivities(context(), ids, m_settings.whereFrom);
+    // Whatever was deleted, the rows shown must go: always read the list again.
+    ReFill(true);
+    emit Changed();
+    shell::FocusActiveView();
+    selectRow(rememberedRow);
+}
+
+void Tasks::tbProgress()
+{
+    shell::frmProperties form(this);
+    form.showProgress();
+    const TaskProgress& p = progress();
+    const int counts[] = {p.numItems, p.partial, p.completed, p.incomplete()};
+    const qint32 minutes[] = {p.totalMinutes, p.partialMinutes, p.completedMinutes, p.incompleteMinutes()};
+    for (size_t i = 0; i < 4; ++i) {
+        form.lblCommitments[i]->setText(QString::number(counts[i]));
+        form.lblTime[i]->setText(MinutestoHours(minutes[i]));
+    }
+    form.exec();
+}
+
+// ---- the user's actions --------------------------------------------------------------------------
+
+void Tasks::userAction(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+}
+
+void Tasks::headerClicked(int section)
+{
+    if (m_settings.phaseTree() || m_settings.condensed)
+        return;
+    userAction([&] {
+        const int keep = m_selectedId;
+        // Every row takes part: the rest of the list is shown first.
+        m_model->fetchAll();
+        m_sortColumn = section;
+        m_sortDirection = !m_sortDirection;
+        m_model->sortRows(TaskColumn(section), m_sortDirection);
+        const bool byDate = section == int(TaskColumn::When) || section == int(TaskColumn::Type);
+        const bool rising = byDate ? !m_sortDirection : m_sortDirection;
+        gridTasks->horizontalHeader()->setSortIndicatorShown(true);
+        gridTasks->horizontalHeader()->setSortIndicator(section, rising ? Qt::AscendingOrder : Qt::DescendingOrder);
+        m_model->setPadding(paddingRows());
+        sizeRows();
+        selectId(keep, 0);
+    });
+}
+
+void Tasks::scrolled()
+{
+    if (m_filling || m_model->batchSize() <= 0 || !m_model->canFetchMore({}))
+        return;
+    // The next batch comes once the top row lies within one batch of the end of the loaded rows.
+    const int top = gridTasks->rowAt(0);
+    if (top >= m_model->rowsLoaded() - m_model->batchSize()) {
+        m_model->fetchMore({});
+        sizeRows();
+    }
+}
+
+void Tasks::doubleClicked()
+{
+    if (!m_hasAccess || m_model->rowCount() == 0)
+        return;
+    gridTasks->setEnabled(false);
+    userAction([this] { Edit(); });
+    gridTasks->setEnabled(true);
+    gridTasks->setFocus();
+}
+
+bool Tasks::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == gridTasks && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Delete:
+            userAction([this] { Delete(); });
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            doubleClicked();
+            return true;
+        case Qt::Key_Home:
+            if (m_model->rowCount() > 0) {
+                selectRow(0);
+                gridTasks->scrollToTop();
+            }
+            return true;
+        case Qt::Key_End:
+            if (m_model->rowCount() > 0) {
+                selectRow(m_model->rowCount() - 1);
+                gridTasks->scrollToBottom();
+            }
+            return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tavrell::activities

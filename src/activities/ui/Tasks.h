@@ -1,0 +1,163 @@
+#pragma once
+
+#include "activities/ActivityEdit.h"
+#include "activities/ActivityQuery.h"
+#include "activities/TaskList.h"
+#include "controls/ui/DetailGrid.h"
+
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QTableView;
+
+namespace tavrell {
+class ChangeStamps;
+class DBase;
+class Session;
+} // namespace tavrell
+
+namespace tavrell::activities {
+
+class Alarms;
+class TaskListModel;
+
+/// What a task list works with, so tests can hand it their own.
+struct TasksServices {
+    DBase& db;
+    const Session& session;
+    ChangeStamps& stamps;
+    Alarms* alarms = nullptr;      ///< the user's alarms, rebuilt by each query; null: none kept
+    ActivityOptions options;       ///< whether completed activities are listed
+    int defaultType = 1;           ///< the type of new activities
+    QString projectTerm = QStringLiteral("Project");
+    QDate today;                   ///< invalid: the system's date
+    /// Makes the activity editor; unset: the program's editor window.
+    std::function<std::unique_ptr<ActivityEditor>(const ActivityContext& ctx, QWidget* parent)> makeEditor;
+};
+
+/// The task list: a list of activities (one row per activity or occurrence
+/// of a series) with the type picture coloured by priority, the day, the
+/// assigned employee and a description naming the contact, project and
+/// marketing list. Past-due items are red, today's bold, finished ones
+/// struck through.
+///
+/// A host sets the filters (`settings()`, `setPerson` and the like), then
+/// calls `ReFill(true)`; the filters take effect at the next fill. One query
+/// reads the whole list (series expanded in memory); long lists are shown in
+/// batches of `BatchSize` rows as the user scrolls, while `NumItems` and the
+/// progress totals count every loaded activity from the first batch on.
+/// A click on a column header shows every row and sorts by that column (not
+/// in a phase tree nor condensed). `CheckStatus` refills when the schedule
+/// stamp moved, so changes from other workstations show.
+///
+/// Every command checks `HasAccess` itself, whether it came from a key, a
+/// double-click or the host; the activity routines check the user's rights
+/// again on the activity. Failures of a host's call (`ReFill`, `CheckStatus`)
+/// throw DbError; those of the user's own actions are told.
+class Tasks : public QWidget, public controls::DetailGrid {
+    Q_OBJECT
+public:
+    explicit Tasks(TasksServices services, QWidget* parent = nullptr);
+    ~Tasks() override;
+
+    /// The public data and filters; they take effect at the next fill.
+    TaskListSettings& settings() { return m_settings; }
+    const TaskListSettings& settings() const { return m_settings; }
+    int Person() const { return m_settings.person; }
+    void setPerson(int id);
+    int Project() const { return m_settings.project; }
+    void setProject(int id);
+    int List() const { return m_settings.list; }
+    void setList(int id);
+    int ListType() const { return m_settings.listType; }
+    void setListType(int type);
+    void setShowDate(bool show);
+    bool FullView() const { return m_settings.fullView; }
+    void setFullView(bool full);
+    int BatchSize() const { return m_batchSize; }
+    void setBatchSize(int rows) { m_batchSize = rows; }
+    /// Loaded activities that are not phases, shown or not.
+    int NumItems() const;
+    const TaskProgress& progress() const;
+    void setHasAccess(bool access);
+
+    // DetailGrid
+    void Add() override { Add(QVariant()); }
+    void Edit() override;
+    void Delete() override;
+    void CheckStatus() override;
+    void Clear() override;
+    void ClearSelected() override;
+    /// A new fill: with `requery` the query runs anew, else the loaded
+    /// activities are shown again; `getAll` shows every row at once.
+    void ReFill(bool requery, bool getAll = false) override;
+    void AddCaptions() override;
+    bool Enabled() const override { return isEnabled(); }
+    void setEnabled(bool enabled) override { QWidget::setEnabled(enabled); }
+    bool HasAccess() const override { return m_hasAccess; }
+    int HelpContextIDKelv() const override { return m_helpContext; }
+    void setHelpContextIDKelv(int id) override { m_helpContext = id; }
+    bool Condensed() const override { return m_settings.condensed; }
+    void setCondensed(bool condensed) override;
+
+    /// Adds an activity on `day` (Null: `startday`, else today) and selects it.
+    void Add(const QVariant& day);
+    /// Shows the progress summary modally.
+    void tbProgress();
+
+    QTableView* GetGrid() const { return gridTasks; }
+    TaskListModel* model() const { return m_model; }
+    /// The display key of the current activity row; 0 for none.
+    int selectedId() const;
+
+    QTableView* gridTasks = nullptr;
+
+signals:
+    /// After an activity was added, edited or deleted here.
+    void Changed();
+    /// After a command wrote a contact-history entry.
+    void ChangedHistory();
+    /// The current row changed: the access flag, whether an activity is
+    /// selected (never without access), its contact and project, and whether
+    /// it has an attachment.
+    void Valid(bool nAccess, bool bSelected, int lPerson, int lProject, bool bAttached);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ActivityContext context() const;
+    TaskRowContext rowContext() const;
+    QDate today() const;
+    void applyColumns();
+    void sizeRows();
+    int paddingRows() const;
+    void selectRow(int row);
+    void selectId(int id, int fallbackRow);
+    void rowChanged();
+    void headerClicked(int section);
+    void scrolled();
+    void doubleClicked();
+    /// Runs a user's action; a database failure is told, not thrown.
+    void userAction(const std::function<void()>& action);
+    QList<int> selectedIds(bool* occurrence) const;
+
+    TasksServices m_services;
+    TaskListSettings m_settings;
+    TaskListModel* m_model = nullptr;
+    QList<ReminderRec> m_loaded;   ///< the activities of the last query, series expanded
+    bool m_queried = false;
+    int m_batchSize = 0;
+    bool m_hasAccess = true;
+    int m_helpContext = 0;
+    bool m_filling = false;
+    int m_sortColumn = int(TaskColumn::When);
+    bool m_sortDirection = false;
+    int m_selectedId = -1;
+    QVariant m_loadStamp;
+};
+
+} // namespace tavrell::activities

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "controls/ui/DetailGrid.h"
+
+class QWidget;
+
+namespace tavrell::contacts {
+
+/// The list of a contact's commitments on the contact view's commitments
+/// panel, as the view drives it. The program hands the view a maker of it
+/// (`ContactsServices::makeCommitments`); the list itself belongs to the
+/// schedule, which the view does not know.
+class ContactCommitments : public controls::DetailGrid {
+public:
+    /// The list's widget, placed on the panel by the view.
+    virtual QWidget* widget() = 0;
+    /// Lists the commitments of contact `id` (-1: none) and fills the list.
+    virtual void showContact(int id) = 0;
+};
+
+} // namespace tavrell::contacts

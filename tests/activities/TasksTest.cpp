@@ -1,0 +1,469 @@
+#include "activities/ActivityEdit.h"
+#include "activities/ui/ContactTasks.h"
+#include "activities/ui/TaskListModel.h"
+#include "activities/ui/Tasks.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/Session.h"
+#include "shell/ui/frmProperties.h"
+#include "ScriptedEditor.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::activities;
+using namespace tavrell::test;
+
+namespace {
+
+const QDate Today(2026, 3, 16); // a Monday
+const QDate Zero(1899, 12, 30);
+
+QDateTime at(int hour, int minute = 0) { return QDateTime(Zero, QTime(hour, minute)); }
+
+/// Hands the list the test's editor.
+class ForwardingEditor : public ActivityEditor {
+public:
+    explicit ForwardingEditor(ActivityEditor& target) : m_target(target) {}
+    bool editActivity(ReminderRec& rec, WhereFrom whereFrom, bool readOnly) override
+    {
+        return m_target.editActivity(rec, whereFrom, readOnly);
+    }
+
+private:
+    ActivityEditor& m_target;
+};
+
+struct ValidEvent {
+    bool access = false;
+    bool selected = false;
+    int person = 0;
+    int project = 0;
+};
+
+class TasksTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_session.VisibleUsers = {{"Ann", 1, 0, false}, {"Bob", 3, 0, false}};
+        m_session.rights.setLevelRights(QString(245, u'1'));
+        db().Execute("DELETE FROM users");
+        for (int id : {1, 3})
+            db().Execute("INSERT INTO users (id, Name, type) VALUES (?, ?, 0)", {id, QString("U%1").arg(id)});
+        db().syncKeyGenerator("users");
+        db().setCurrentUserId(1);
+        db().Execute("INSERT INTO clients (id, Name) VALUES (7, 'Smith')");
+        m_stamps = std::make_unique<ChangeStamps>(db());
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        DbTest::TearDown();
+    }
+
+    struct Row {
+        QDate day = Today;
+        QVariant start;
+        int status = 0;
+        int duration = 30;
+        QString text = "item";
+        int client = 7;
+        int userid = 1;
+    };
+    int add(const Row& r)
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO reminder (userid, StartD, StartT, EndT, IsTask, status, duration, theText, client_id, accid, "
+            "listid, isphase, projpar, listpar, IsRecurring, RHasEnd, Type, Priority) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, ?, ?, 1, 3)",
+            {r.userid, QDateTime(r.day, QTime(0, 0)), r.start, QVariant(), !r.start.isValid(), r.status, r.duration,
+             r.text, r.client, false, false}));
+    }
+    int weekly(const QDate& first, const QString& text)
+    {
+        const int id = add({.day = first, .start = at(8), .text = text});
+        db().Execute("UPDATE reminder SET IsRecurring = ?, RecurrenceType = 1, Interval = 1, DayOfWeekMask = ? "
+                     "WHERE id = ?",
+                     {true, 1 << (first.dayOfWeek() % 7), id});
+        return id;
+    }
+    /// 31 single activities and a weekly series with 9 occurrences in the window: 40 rows.
+    int fillForty()
+    {
+        for (int i = 0; i < 31; ++i)
+            add({.day = Today.addDays(i), .start = at(9 + i % 3), .text = QString("single %1").arg(i)});
+        return weekly(Today.addDays(3), "weekly");
+    }
+
+    Tasks* open(int batch = 0)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(640, 300);
+        TasksServices services{db(), m_session, *m_stamps};
+        services.today = Today;
+        services.makeEditor = [this](const ActivityContext&, QWidget*) {
+            return std::make_unique<ForwardingEditor>(m_editor);
+        };
+        auto* tasks = new Tasks(std::move(services), m_window.get());
+        tasks->setGeometry(0, 0, 640, 300);
+        tasks->setBatchSize(batch);
+        tasks->settings().startday = Today.addDays(-30);
+        tasks->settings().endday = Today.addDays(62);
+        tasks->settings().userId = 1;
+        QObject::connect(tasks, &Tasks::Valid, [this](bool a, bool s, int p, int j, bool) { m_valid = {a, s, p, j}; });
+        m_tester = std::make_unique<QAbstractItemModelTester>(tasks->model(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_window->show();
+        return tasks;
+    }
+
+    /// The rows shown, as display key and day.
+    static QStringList shownRows(const Tasks& tasks)
+    {
+        QStringList out;
+        const TaskListModel& m = *tasks.model();
+        for (int row = 0; row < m.rowsLoaded(); ++row)
+            out << QString("%1@%2").arg(m.taskRow(row).rec.displayKey()).arg(m.taskRow(row).rec.StartD.toString(Qt::ISODate));
+        return out;
+    }
+    static void clickHeader(Tasks& tasks, TaskColumn column)
+    {
+        QHeaderView* header = tasks.gridTasks->horizontalHeader();
+        const QPoint pos(header->sectionViewportPosition(int(column)) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, pos);
+    }
+    static void clickRow(Tasks& tasks, int row)
+    {
+        QTableView* grid = tasks.gridTasks;
+        const QRect cell = grid->visualRect(tasks.model()->index(row, int(TaskColumn::Description)));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    int count(const QString& where = "1 = 1")
+    {
+        return db().scalar(QString("SELECT COUNT(*) FROM reminder WHERE %1").arg(where)).toInt();
+    }
+
+    Session m_session;
+    std::unique_ptr<ChangeStamps> m_stamps;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    ScriptedMessages m_messages;
+    ScriptedEditor m_editor;
+    ValidEvent m_valid;
+};
+
+TEST_P(TasksTest, BatchesOfFifteenShowEachActivityOnce)
+{
+    const int series = fillForty();
+    Tasks* tasks = open(15);
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    EXPECT_EQ(tasks->model()->rowsLoaded(), 15);
+    EXPECT_EQ(tasks->NumItems(), 40) << "the totals count every loaded activity from the first batch on";
+    EXPECT_GT(tasks->model()->rowCount(), 15) << "padding rows follow the activities";
+    EXPECT_EQ(tasks->model()->data(tasks->model()->index(15, 0), TaskListModel::IdRole).toInt(), 0);
+
+    QList<int> steps;
+    QTableView* grid = tasks->gridTasks;
+    grid->setFocus();
+    for (int press = 0; press < 40 && tasks->model()->rowsLoaded() < 40; ++press) {
+        const int before = tasks->model()->rowsLoaded();
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        if (tasks->model()->rowsLoaded() != before)
+            steps << tasks->model()->rowsLoaded();
+        EXPECT_EQ(tasks->NumItems(), 40);
+    }
+    EXPECT_EQ(steps, (QList<int>{30, 40}));
+    const QStringList rows = shownRows(*tasks);
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), 40) << rows.join(' ').toStdString();
+    EXPECT_EQ(rows.filter(QString("%1@").arg(series)).size(), 9) << "one row per occurrence, none for the series";
+}
+
+TEST_P(TasksTest, FillIsOrderedByDayThenUntimedThenTime)
+{
+    const int ten = add({.start = at(10), .text = "ten"});
+    const int nine = add({.start = at(9), .text = "nine"});
+    const int untimed = add({.text = "untimed"});
+    const int yesterday = add({.day = Today.addDays(-1), .start = at(15), .text = "yesterday"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    for (int fill = 0; fill < 3; ++fill) {
+        tasks->ReFill(true);
+        QList<int> keys;
+        for (int row = 0; row < tasks->model()->rowsLoaded(); ++row)
+            keys << tasks->model()->taskRow(row).rec.displayKey();
+        EXPECT_EQ(keys, (QList<int>{yesterday, untimed, nine, ten})) << "fill " << fill;
+    }
+}
+
+TEST_P(TasksTest, WhatTheUserSeesOfARow)
+{
+    add({.day = Today.addDays(-1), .text = "late"});
+    add({.day = Today, .text = "now"});
+    add({.day = Today.addDays(1), .status = 100, .text = "done"});
+    db().Execute("UPDATE reminder SET status = 100 WHERE theText = 'done'");
+    Tasks* tasks = open();
+    tasks->settings().showCompleted = 1;
+    tasks->ReFill(true);
+    TaskListModel* m = tasks->model();
+    ASSERT_EQ(m->rowsLoaded(), 3);
+    const QModelIndex late = m->index(0, int(TaskColumn::Description));
+    const QModelIndex now = m->index(1, int(TaskColumn::Description));
+    const QModelIndex done = m->index(2, int(TaskColumn::Description));
+    EXPECT_EQ(late.data().toString(), "Smith - late");
+    EXPECT_EQ(late.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+    EXPECT_TRUE(now.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(done.data(Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_FALSE(done.data(Qt::ForegroundRole).isValid()) << "a finished item is not red";
+    EXPECT_EQ(m->headerData(int(TaskColumn::Description), Qt::Horizontal).toString(), "Who/What");
+    tasks->setPerson(7);
+    EXPECT_EQ(m->headerData(int(TaskColumn::Description), Qt::Horizontal).toString(), "What");
+}
+
+TEST_P(TasksTest, HeaderClickLoadsEverythingThenSorts)
+{
+    fillForty();
+    Tasks* tasks = open(15);
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    ASSERT_EQ(tasks->model()->rowsLoaded(), 15);
+    clickHeader(*tasks, TaskColumn::When);
+    ASSERT_EQ(tasks->model()->rowsLoaded(), 40) << "every remaining row is loaded before the sort";
+    const QDate first = tasks->model()->taskRow(0).rec.StartD;
+    const QDate last = tasks->model()->taskRow(39).rec.StartD;
+    EXPECT_GT(first, last) << "the first click shows the latest first";
+    clickHeader(*tasks, TaskColumn::When);
+    EXPECT_LT(tasks->model()->taskRow(0).rec.StartD, tasks->model()->taskRow(39).rec.StartD)
+        << "the second click shows the earliest first";
+    EXPECT_EQ(tasks->model()->data(tasks->model()->index(40, 0), TaskListModel::IdRole).toInt(), 0)
+        << "padding stays last";
+}
+
+TEST_P(TasksTest, SameDayTiesRunByIdAsNumber)
+{
+    // Ten rows on one day, untimed, so the ids decide: 9 must come before 10.
+    QList<int> ids;
+    for (int i = 0; i < 10; ++i)
+        ids << add({.text = "same"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    clickHeader(*tasks, TaskColumn::When); // true: falling
+    clickHeader(*tasks, TaskColumn::When); // false: rising
+    QList<int> keys;
+    for (int row = 0; row < tasks->model()->rowsLoaded(); ++row)
+        keys << tasks->model()->taskRow(row).rec.displayKey();
+    EXPECT_EQ(keys, ids);
+}
+
+TEST_P(TasksTest, NoSortInAPlanOrCondensed)
+{
+    add({.day = Today.addDays(2), .text = "b"});
+    add({.day = Today, .text = "a"});
+    Tasks* plan = open();
+    plan->settings().whereFrom = WhereFrom::Project;
+    plan->ReFill(true);
+    const int firstKey = plan->model()->taskRow(0).rec.displayKey();
+    clickHeader(*plan, TaskColumn::When);
+    EXPECT_EQ(plan->model()->taskRow(0).rec.displayKey(), firstKey);
+
+    Tasks* condensed = open();
+    condensed->setCondensed(true);
+    condensed->ReFill(true);
+    const int condensedFirst = condensed->model()->taskRow(0).rec.displayKey();
+    EXPECT_FALSE(condensed->gridTasks->horizontalHeader()->isVisible());
+    clickHeader(*condensed, TaskColumn::When);
+    EXPECT_EQ(condensed->model()->taskRow(0).rec.displayKey(), condensedFirst);
+}
+
+TEST_P(TasksTest, ProgressSummaryShowsCountsAndTimes)
+{
+    add({.status = 100, .duration = 60, .text = "done"});
+    add({.status = 50, .duration = 60, .text = "half"});
+    add({.duration = 60, .text = "open 1"});
+    add({.duration = 60, .text = "open 2"});
+    Tasks* tasks = open();
+    tasks->settings().showCompleted = 1;
+    tasks->ReFill(true);
+    QStringList counts;
+    QStringList times;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<shell::frmProperties*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        caption = form->windowTitle();
+        for (size_t i = 0; i < 4; ++i) {
+            counts << form->lblCommitments[i]->text();
+            times << form->lblTime[i]->text();
+        }
+        EXPECT_FALSE(form->frameProps->isVisible());
+        QTest::mouseClick(form->cmdClose, Qt::LeftButton);
+    });
+    tasks->tbProgress();
+    EXPECT_EQ(caption, "Progress Summary");
+    EXPECT_EQ(counts, (QStringList{"4", "1", "1", "2"}));
+    EXPECT_EQ(times, (QStringList{"4 Hr(s)  0 Min(s)", "0 Hr(s)  30 Min(s)", "1 Hr(s)  0 Min(s)", "2 Hr(s)  30 Min(s)"}));
+}
+
+TEST_P(TasksTest, WithoutAccessNothingChanges)
+{
+    add({.text = "keep"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    tasks->setHasAccess(false);
+    clickRow(*tasks, 0);
+    EXPECT_TRUE(m_valid.access == false && m_valid.selected == false) << "no selection is reported without access";
+    QTest::keyClick(tasks->gridTasks, Qt::Key_Delete);
+    EXPECT_TRUE(m_messages.texts().isEmpty()) << "the Delete key asks nothing without access";
+    EXPECT_EQ(count(), 1);
+    const QRect cell = tasks->gridTasks->visualRect(tasks->model()->index(0, int(TaskColumn::Description)));
+    QTest::mouseClick(tasks->gridTasks->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(tasks->gridTasks->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(m_editor.shown.isEmpty()) << "a double-click opens nothing";
+    tasks->Delete();
+    EXPECT_EQ(count(), 1) << "the command itself checks the access";
+}
+
+TEST_P(TasksTest, DeleteKeyAsksAndDeletes)
+{
+    add({.start = at(9), .text = "first"});
+    const int second = add({.start = at(10), .text = "second"});
+    add({.start = at(11), .text = "third"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    clickRow(*tasks, 1);
+    EXPECT_TRUE(m_valid.selected);
+    EXPECT_EQ(m_valid.person, 7);
+    m_messages.answer(vbNo);
+    QTest::keyClick(tasks->gridTasks, Qt::Key_Delete);
+    EXPECT_EQ(count(), 3) << "No keeps it";
+    m_messages.answer(vbYes);
+    int changed = 0;
+    QObject::connect(tasks, &Tasks::Changed, [&] { ++changed; });
+    QTest::keyClick(tasks->gridTasks, Qt::Key_Delete);
+    EXPECT_EQ(count(QString("id = %1").arg(second)), 0);
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(tasks->gridTasks->currentIndex().row(), 1) << "the same row index stays current";
+    EXPECT_EQ(m_messages.titles().first(), "Delete Commitment(s)?");
+}
+
+TEST_P(TasksTest, DeletingAnOccurrenceAsksBeforeTheSeriesGoes)
+{
+    const int series = weekly(Today.addDays(1), "weekly");
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    ASSERT_GT(tasks->model()->rowsLoaded(), 1);
+    clickRow(*tasks, 1);
+    m_messages.answer(vbYes);
+    m_messages.answer(vbNo);
+    QTest::keyClick(tasks->gridTasks, Qt::Key_Delete);
+    ASSERT_EQ(m_messages.texts().size(), 2);
+    EXPECT_TRUE(m_messages.texts()[1].contains("whole series"));
+    EXPECT_EQ(count(QString("id = %1").arg(series)), 1) << "No keeps the series";
+    m_messages.answer(vbYes);
+    m_messages.answer(vbYes);
+    QTest::keyClick(tasks->gridTasks, Qt::Key_Delete);
+    EXPECT_EQ(count(QString("id = %1").arg(series)), 0);
+    EXPECT_EQ(tasks->model()->rowsLoaded(), 0);
+}
+
+TEST_P(TasksTest, DoubleClickOnPaddingProposesTheWindowsFirstDay)
+{
+    add({.text = "one"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->settings().startday = QDate(2026, 3, 3);
+    tasks->ReFill(true);
+    m_editor.steps << [](ReminderRec& r) {
+        r.theText = "added";
+        return true;
+    };
+    const QRect pad = tasks->gridTasks->visualRect(tasks->model()->index(2, int(TaskColumn::Description)));
+    // A user's double-click: the first click, then the second.
+    QTest::mouseClick(tasks->gridTasks->viewport(), Qt::LeftButton, {}, pad.center());
+    QTest::mouseDClick(tasks->gridTasks->viewport(), Qt::LeftButton, {}, pad.center());
+    ASSERT_EQ(m_editor.shown.size(), 1);
+    EXPECT_EQ(m_editor.shown[0].StartD, QDate(2026, 3, 3));
+    EXPECT_EQ(m_editor.shown[0].client_id, 7);
+    EXPECT_EQ(count("theText = 'added'"), 1);
+    EXPECT_EQ(tasks->model()->taskRow(tasks->gridTasks->currentIndex().row()).rec.theText, "added")
+        << "the new activity is selected";
+}
+
+TEST_P(TasksTest, EnterEditsTheSelectedActivity)
+{
+    const int id = add({.text = "before"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    clickRow(*tasks, 0);
+    m_editor.steps << [](ReminderRec& r) {
+        r.theText = "after";
+        return true;
+    };
+    QTest::keyClick(tasks->gridTasks, Qt::Key_Return);
+    EXPECT_EQ(db().scalar("SELECT theText FROM reminder WHERE id = ?", {id}).toString(), "after");
+    EXPECT_EQ(tasks->model()->taskRow(0).rec.theText, "after");
+}
+
+TEST_P(TasksTest, CheckStatusFollowsTheScheduleStamp)
+{
+    add({.text = "one"});
+    Tasks* tasks = open();
+    tasks->setPerson(7);
+    tasks->ReFill(true);
+    tasks->CheckStatus();
+    EXPECT_EQ(tasks->model()->rowsLoaded(), 1);
+    // Another workstation adds an activity to this user's schedule.
+    add({.text = "two"});
+    ChangeStamps elsewhere(second());
+    elsewhere.SetScheduleChanged(1);
+    tasks->CheckStatus();
+    EXPECT_EQ(tasks->model()->rowsLoaded(), 2);
+}
+
+TEST_P(TasksTest, TheContactViewsListShowsTheContactInBatchesOfFifteen)
+{
+    fillForty();
+    add({.text = "another contact's", .client = 8});
+    QWidget page;
+    TasksServices services{db(), m_session, *m_stamps};
+    services.today = Today;
+    std::unique_ptr<contacts::ContactCommitments> list = makeContactTasks(std::move(services), &page);
+    auto* tasks = qobject_cast<Tasks*>(list->widget());
+    ASSERT_NE(tasks, nullptr);
+    // As the contact view's panel holds it: laid out and shown.
+    page.resize(640, 300);
+    tasks->setGeometry(0, 0, 640, 300);
+    page.show();
+    QAbstractItemModelTester tester(tasks->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list->showContact(7);
+    EXPECT_EQ(tasks->model()->rowsLoaded(), 15);
+    EXPECT_EQ(tasks->model()->headerData(int(TaskColumn::Description), Qt::Horizontal).toString(), "What");
+    EXPECT_GE(tasks->NumItems(), 31) << "every activity of the contact, series occurrences included";
+    list->showContact(-1);
+    EXPECT_EQ(tasks->NumItems(), 0) << "no contact lists nothing";
+}
+
+TAVRELL_BOTH_ENGINES(TasksTest);
+
+} // namespace
