@@ -15,6 +15,8 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include "ActivityTestDates.h"
+
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -23,10 +25,7 @@ using namespace tavrell::test;
 
 namespace {
 
-const QDate Today(2026, 3, 16); // a Monday
-const QDate Zero(1899, 12, 30);
 
-QDateTime at(int hour, int minute = 0) { return QDateTime(Zero, QTime(hour, minute)); }
 
 class ActivityCommandsTest : public DbTest {
 protected:

@@ -3,16 +3,17 @@
 
 #include <QLocale>
 #include <algorithm>
+#include "ActivityTestDates.h"
+
 #include <gtest/gtest.h>
 #include <random>
 
 using namespace tavrell;
 using namespace tavrell::activities;
+using namespace tavrell::test;
 
 namespace {
 
-const QDate Today(2026, 3, 16);
-const QDate Zero(1899, 12, 30);
 
 ReminderRec rec(int id, QDate day, QTime start = {}, int status = 0, int duration = 0)
 {

@@ -20,6 +20,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include "ActivityTestDates.h"
+
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -28,10 +30,7 @@ using namespace tavrell::test;
 
 namespace {
 
-const QDate Today(2026, 3, 16); // a Monday
-const QDate Zero(1899, 12, 30);
 
-QDateTime at(int hour, int minute = 0) { return QDateTime(Zero, QTime(hour, minute)); }
 
 /// Hands the list the test's editor.
 class ForwardingEditor : public ActivityEditor {
