@@ -1,4 +1,5 @@
 #include "trading/LotReplay.h"
+#include "trading/HalfAway.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
@@ -19,11 +20,6 @@
 namespace tavrell::trading {
 
 namespace {
-
-std::int64_t roundHalfAway(long double v)
-{
-    return static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
-}
 
 Price scaled(Price p, long double factor) { return Price::fromRaw(roundHalfAway(p.raw() * factor)); }
 Currency scaled(Currency c, long double factor) { return Currency::fromRaw(roundHalfAway(c.raw() * factor)); }

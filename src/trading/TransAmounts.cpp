@@ -1,4 +1,5 @@
 #include "trading/TransAmounts.h"
+#include "trading/HalfAway.h"
 
 #include "foundation/RecSet.h"
 #include "trading/PortfolioLookups.h"
@@ -15,11 +16,6 @@ namespace {
 // rounded once.
 constexpr long double PriceUnit = Price::Scale;
 constexpr long double PerCurrencyRaw = Price::Scale / Currency::Scale;
-
-std::int64_t roundHalfAway(long double v)
-{
-    return static_cast<std::int64_t>(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
-}
 
 Currency currencyOf(long double priceUnits)
 {

@@ -524,7 +524,9 @@ TEST_P(ContactDialogsTest, HistoryGridShowsTheEditedEntryAfterOk)
     QStringList headers;
     for (int c = 0; c < columns; ++c)
         headers << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    grid->selectRow(0);
+    QTableView* table = grid->view();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(grid->model()->index(0, 5)).center());
+    ASSERT_EQ(grid->selectedRow(), 0);
     whenModal<frmContactHistory>([](frmContactHistory* d) {
         EXPECT_EQ(d->txtTheText->toPlainText(), "note 1");
         d->txtTheText->setFocus();
