@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSet>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -542,6 +543,10 @@ TEST_P(ContactDialogsTest, HistoryGridShowsTheEditedEntryAfterOk)
     for (int c = 0; c < columns; ++c)
         after << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(after, headers);
+    EXPECT_TRUE(table->updatesEnabled()) << "the grid paints again";
+    EXPECT_TRUE(table->isEnabled());
+    EXPECT_TRUE(table->horizontalHeader()->updatesEnabled());
+    EXPECT_TRUE(table->viewport()->updatesEnabled());
     EXPECT_EQ(grid->nNumFound(), 2);
     EXPECT_EQ(grid->model()->cellText(0, 5), "note 1 and more");
     EXPECT_EQ(grid->model()->cellText(1, 5), "note 0");
