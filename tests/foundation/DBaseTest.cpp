@@ -245,7 +245,7 @@ TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)
     for (; !rs->eof(); rs->MoveNext()) {
         QVariantList row;
         for (const QString& c : columns)
-            row << rs->Cols(c);
+            row << rs->ColsWithNull(c);
         read << row;
     }
     ASSERT_EQ(read.size(), 3);
@@ -273,8 +273,8 @@ TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)
     EXPECT_DOUBLE_EQ(empty[4].toDouble(), 1e300);
     EXPECT_EQ(empty[8].toInt(), -1);
 
-    ASSERT_EQ(db().bulkInsert("clients", {"LastName", "HasImage", "Image"}, {{"Pictured", true, picture}}), 1);
-    EXPECT_EQ(db().scalar("SELECT Image FROM clients WHERE LastName = ?", {"Pictured"}).toByteArray(), picture);
+    ASSERT_EQ(db().bulkInsert("clients", {"Surname", "HasImage", "Image"}, {{"Pictured", true, picture}}), 1);
+    EXPECT_EQ(db().scalar("SELECT Image FROM clients WHERE Surname = ?", {"Pictured"}).toByteArray(), picture);
 }
 
 // A refused row refuses the whole load, and the connection goes on working.
