@@ -495,7 +495,16 @@ TEST_P(ContactDialogsTest, HistoryGridAddsAnEntryWithTheDefaultsOfANewOne)
         d->txtTime->field()->clear();
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
+    QTableView* table = view->ContactHistory1->view();
+    auto layout = [&] {
+        QStringList shown;
+        for (int c = 0; c < view->ContactHistory1->model()->columnCount(); ++c)
+            shown << (table->isColumnHidden(c) ? QStringLiteral("hidden") : QString::number(table->columnWidth(c)));
+        return shown;
+    };
+    const QStringList before = layout();
     view->ContactHistory1->Add();
+    EXPECT_EQ(layout(), before) << "the columns keep their widths and the hidden ones stay hidden";
     EXPECT_EQ(messages.texts().value(0), "You must enter a description.");
     EXPECT_EQ(reminders, QStringList{QStringLiteral("%1/3/Called about the fund").arg(id)});
     auto rs = db().OpenRecordset("SELECT * FROM history WHERE client_id = ?", {id});
@@ -521,11 +530,17 @@ TEST_P(ContactDialogsTest, HistoryGridShowsTheEditedEntryAfterOk)
     controls::genGrid* grid = view->ContactHistory1;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->nNumFound(), 2);
+    QTableView* table = grid->view();
     const int columns = grid->model()->columnCount();
+    auto layout = [&] {
+        QStringList shown;
+        for (int c = 0; c < columns; ++c)
+            shown << (table->isColumnHidden(c) ? QStringLiteral("hidden") : QString::number(table->columnWidth(c)));
+        return shown;
+    };
     QStringList headers;
     for (int c = 0; c < columns; ++c)
         headers << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    QTableView* table = grid->view();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(grid->model()->index(0, 5)).center());
     ASSERT_EQ(grid->selectedRow(), 0);
     whenModal<frmContactHistory>([](frmContactHistory* d) {
@@ -535,9 +550,11 @@ TEST_P(ContactDialogsTest, HistoryGridShowsTheEditedEntryAfterOk)
         QTest::keyClicks(d->txtTheText, " and more");
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
+    const QStringList before = layout();
     grid->Edit();
 
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE theText = 'note 1 and more'").toInt(), 1);
+    EXPECT_EQ(layout(), before) << "the columns keep their widths and the hidden ones stay hidden";
     ASSERT_EQ(grid->model()->columnCount(), columns);
     QStringList after;
     for (int c = 0; c < columns; ++c)
