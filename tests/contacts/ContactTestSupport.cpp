@@ -10,6 +10,15 @@ Session ContactAccess::session() const
     return s;
 }
 
+controls::LookupScope ContactAccess::lookupScope() const
+{
+    controls::LookupScope scope;
+    for (int id : visible)
+        scope.visibleUsers.append({QStringLiteral("User %1").arg(id), id, 0});
+    scope.visibility = visibility();
+    return scope;
+}
+
 int addContact(DBase& db, const QString& name, int owner, const QString& persType)
 {
     return int(db.insertReturningKey(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/ClientRec.h"
+#include "controls/RecordResolver.h"
 #include "foundation/DBase.h"
 #include "foundation/Session.h"
 #include "shell/RecordAccess.h"
@@ -28,6 +29,8 @@ public:
             rights.insert(r);
     }
     Session session() const;
+    /// What the lookup boxes offer this user: the visible users by name.
+    controls::LookupScope lookupScope() const;
 };
 
 /// Writes a contact row with bound values; returns its id.

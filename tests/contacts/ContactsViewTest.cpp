@@ -72,13 +72,7 @@ protected:
         access.grantContactRights();
         shell::setRecordAccess(&access);
         setUrlOpener(&opener);
-        controls::setLookupScopeSource([this] {
-            controls::LookupScope scope;
-            for (int id : access.visible)
-                scope.visibleUsers.append({QStringLiteral("User %1").arg(id), id, 0});
-            scope.visibility = access.visibility();
-            return scope;
-        });
+        controls::setLookupScopeSource([this] { return access.lookupScope(); });
         session = access.session();
         stamps = std::make_unique<ChangeStamps>(db());
         options = std::make_unique<OptionsStore>(db());
