@@ -340,7 +340,7 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
 
     static const std::vector<Transaction> noCloses;
     static const std::vector<SplitRow> noSplits;
-    DBase::Transaction tx(db);
+    std::vector<const Transaction*> changed;
     for (size_t i = 0; i < lots.size(); ++i) {
         Transaction& lot = lots[i];
         const auto closes = closesOf.find(lot.lPurchaseID);
@@ -349,18 +349,38 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
                   splits == splitsOf.end() ? noSplits : splits->second, &result.refusedSplits);
         ++result.lots;
         const Stored& was = stored[i];
-        if (lot.fQuanOnHand == was.onHand && lot.fAdjUnitPrice == was.adjUnit && lot.fAdjCarryPrice == was.adjCarry)
-            continue;
-        QVariantList values{lot.fQuanOnHand, QVariant::fromValue(lot.fAdjUnitPrice),
-                            QVariant::fromValue(lot.fAdjCarryPrice), QDateTime::currentDateTime()};
-        QString sql = QStringLiteral("UPDATE trans SET qonhand = ?, UnitPriceAdj = ?, CarryPriceAdj = ?, lastedit = ?");
-        if (db.currentUserId() != 0) {
-            sql += QStringLiteral(", lastmodby = ?");
-            values << db.currentUserId();
-        }
-        db.Execute(sql + QStringLiteral(" WHERE id = ?"), values << lot.lPurchaseID);
-        ++result.rewritten;
+        if (lot.fQuanOnHand != was.onHand || lot.fAdjUnitPrice != was.adjUnit || lot.fAdjCarryPrice != was.adjCarry)
+            changed.push_back(&lot);
     }
+
+    // The changed lots go back a few hundred at a time, each batch one
+    // statement joining a list of values by id.
+    const bool pg = db.engine() == Engine::PostgreSQL;
+    const QString oneRow = pg ? QStringLiteral("(CAST(? AS integer), CAST(? AS double precision), CAST(? AS bigint),"
+                                               " CAST(? AS bigint))")
+                              : QStringLiteral("(CAST(? AS INTEGER), CAST(? AS REAL), CAST(? AS INTEGER), CAST(? AS INTEGER))");
+    QString set = QStringLiteral("UPDATE trans SET qonhand = v.column2, UnitPriceAdj = v.column3,"
+                                 " CarryPriceAdj = v.column4, lastedit = ?");
+    QVariantList common{QDateTime::currentDateTime()};
+    if (db.currentUserId() != 0) {
+        set += QStringLiteral(", lastmodby = ?");
+        common << db.currentUserId();
+    }
+    constexpr size_t PerStatement = 500;
+    DBase::Transaction tx(db);
+    for (size_t first = 0; first < changed.size(); first += PerStatement) {
+        const size_t n = std::min(PerStatement, changed.size() - first);
+        QVariantList values = common;
+        for (size_t i = first; i < first + n; ++i) {
+            const Transaction& lot = *changed[i];
+            values << lot.lPurchaseID << lot.fQuanOnHand << QVariant::fromValue(lot.fAdjUnitPrice)
+                   << QVariant::fromValue(lot.fAdjCarryPrice);
+        }
+        db.Execute(set + QStringLiteral(" FROM (VALUES ") + QStringList(qsizetype(n), oneRow).join(u',')
+                       + QStringLiteral(") AS v WHERE trans.id = v.column1"),
+                   values);
+    }
+    result.rewritten = int(changed.size());
     tx.commit();
     return result;
 }
