@@ -98,6 +98,22 @@ bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count)
     return true;
 }
 
+void WriteActivityHistory(DBase& db, const ReminderRec& rec, const QDate& day)
+{
+    // An empty cursor to add through: nothing of the table is read.
+    auto history = db.OpenRecordset(QStringLiteral("SELECT * FROM history WHERE id = ?"), {-1});
+    history->AddNew();
+    history->setCols(QStringLiteral("client_id"), rec.client_id);
+    history->setCols(QStringLiteral("theDay"), day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant());
+    history->setCols(QStringLiteral("theTime"), rec.StartT.isValid() ? QVariant(rec.StartT) : QVariant());
+    history->setCols(QStringLiteral("Type"), rec.Type);
+    history->setCols(QStringLiteral("theText"), rec.theText);
+    history->setCols(QStringLiteral("userid"), rec.userid);
+    history->setCols(QStringLiteral("attach"), QString());
+    history->setCols(QStringLiteral("pertains"), QString());
+    history->Update();
+}
+
 bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay)
 {
     auto rs = openActivity(ctx.db, id);
@@ -115,17 +131,7 @@ bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QD
     bool deleted = false;
     {
         DBase::Transaction tx(ctx.db);
-        auto history = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM history WHERE id = ?"), {-1});
-        history->AddNew();
-        history->setCols(QStringLiteral("client_id"), rec.client_id);
-        history->setCols(QStringLiteral("theDay"), day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant());
-        history->setCols(QStringLiteral("theTime"), rec.StartT.isValid() ? QVariant(rec.StartT) : QVariant());
-        history->setCols(QStringLiteral("Type"), rec.Type);
-        history->setCols(QStringLiteral("theText"), rec.theText);
-        history->setCols(QStringLiteral("userid"), rec.userid);
-        history->setCols(QStringLiteral("attach"), QString());
-        history->setCols(QStringLiteral("pertains"), QString());
-        history->Update();
+        WriteActivityHistory(ctx.db, rec, day);
         if (remove && oneOccurrence) {
             MarkOccurrenceComplete(ctx.db, id, occurrenceDay);
         } else if (remove) {
@@ -140,6 +146,23 @@ bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QD
         ctx.stamps.SetDataChanged(ChangeKind::Schedule);
     ctx.stamps.SetDataChanged(ChangeKind::ContactHistory);
     return true;
+}
+
+std::optional<CycleStep> CycleStepOfKey(const QString& key)
+{
+    struct Named {
+        const char* key;
+        CycleStep step;
+    };
+    static constexpr Named steps[] = {
+        {"CycleOneDay", {DateUnit::Days, 1}},     {"CycleOneWeek", {DateUnit::Weeks, 1}},
+        {"CycleTwoWeeks", {DateUnit::Weeks, 2}},  {"CycleOneMonth", {DateUnit::Months, 1}},
+        {"CycleSixMonths", {DateUnit::Months, 6}}, {"CycleOneYear", {DateUnit::Years, 1}},
+    };
+    for (const Named& n : steps)
+        if (key == QLatin1String(n.key))
+            return n.step;
+    return std::nullopt;
 }
 
 QList<int> PhaseDescendants(DBase& db, const QList<int>& phaseIds, WhereFrom whereFrom)

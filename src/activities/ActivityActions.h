@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QList>
+#include <QString>
+#include <optional>
 
 namespace tavrell::activities {
 
@@ -16,6 +18,19 @@ namespace tavrell::activities {
 /// when the row was moved. Throws DbError when the read or the write fails;
 /// nothing is written then.
 bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count);
+
+/// Adds the contact-history row made from `rec`, dated `day`, inside the
+/// caller's transaction; stamps nothing. Throws DbError.
+void WriteActivityHistory(DBase& db, const ReminderRec& rec, const QDate& day);
+
+/// The planner's cycle commands ("CycleOneDay", "CycleOneWeek",
+/// "CycleTwoWeeks", "CycleOneMonth", "CycleSixMonths", "CycleOneYear") as the
+/// step each moves an activity by; nothing for any other key.
+struct CycleStep {
+    DateUnit unit = DateUnit::Days;
+    int count = 1;
+};
+std::optional<CycleStep> CycleStepOfKey(const QString& key);
 
 /// Writes a contact-history entry made from activity `id` and, with
 /// `remove`, takes the activity off the schedule: a single activity is

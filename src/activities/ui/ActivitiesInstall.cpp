@@ -5,6 +5,11 @@
 #include "activities/ui/ContactTasks.h"
 #include "activities/ui/Tasks.h"
 #include "activities/ui/frmReminder.h"
+#include "activities/ui/frmTimer.h"
+#include "contacts/ContactRights.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "shell/ui/frmFindFile.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "contacts/ui/frmContactHistory.h"
 #include "foundation/Vocabulary.h"
@@ -78,7 +83,54 @@ TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
     services.options = ActivityOptions::read(sessionOptions());
     services.defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt();
     services.projectTerm = QString::fromLatin1(Vocabulary::ProjectTerm);
+    services.offerHistory = GetOption(5, QStringLiteral("Options2"), 0).toInt() != 0;
+    services.menu.projectTerm = services.projectTerm;
+    services.menu.mailProgram = GetOption(21, QStringLiteral("Options"), 1).toInt() != 0;
+    const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
+    services.menu.contactsArea = dispatcher && dispatcher->isAvailable(ViewKind::Contacts);
+    services.menu.projectsArea = dispatcher && dispatcher->isAvailable(ViewKind::Projects);
     return services;
+}
+
+/// Asks for one contact with the Find dialog; 0 when none was chosen.
+int pickTimerContact(QWidget* owner)
+{
+    QList<int> ids;
+    QStringList names;
+    int count = 0;
+    const controls::PickRequest request{.kind = RecordKind::Contact, .owner = owner};
+    if (shell::PickRecord(request, ids, names, count) != 1 || ids.isEmpty())
+        return 0;
+    return ids.first();
+}
+
+/// Opens the history dialog on a new entry of the timed span, added through
+/// an empty cursor, after checking the user's history right for the contact.
+bool createTimedHistory(DBase& db, const TimedHistory& entry, QWidget* owner)
+{
+    const Session& session = currentSession();
+    const QString persType =
+        db.scalar(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {entry.contactId}).toString();
+    const int right = contacts::contactRight(contacts::ContactRight::History, persType);
+    if (!session.Rights(right)) {
+        session.rights.ShowNoAccess(right);
+        return false;
+    }
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM history WHERE id = ?"), {-1});
+    rs->AddNew();
+    rs->setCols(QStringLiteral("client_id"), entry.contactId);
+    contacts::frmContactHistory dialog(contacts::sessionHistoryContext(), owner);
+    contacts::HistoryDialogRequest request;
+    request.rs = rs.get();
+    request.bNew = true;
+    request.mode = shell::HistoryRowKind::History;
+    request.nNumMinutes = entry.minutes;
+    request.StartTime = entry.startTime;
+    request.vDate = entry.day;
+    const bool saved = dialog.ShowForm(request);
+    if (saved)
+        sessionChangeStamps().SetDataChanged(ChangeKind::ContactHistory);
+    return saved;
 }
 
 } // namespace
@@ -120,6 +172,27 @@ void installActivities(shell::ProgramContext& program)
             return;
         }
         ScheduleCommitment(ctx, {}, qobject_cast<QWidget*>(mainWindow));
+    });
+    // One session timer, modeless over the main window; a second call shows it again.
+    program.toolsCommands().add(QStringLiteral("SessionTimer"), [&db](QObject* mainWindow) {
+        static QPointer<frmTimer> timer;
+        auto* owner = qobject_cast<QWidget*>(mainWindow);
+        if (!timer) {
+            TimerServices services;
+            services.pickContact = pickTimerContact;
+            services.createHistory = [&db](const TimedHistory& entry, QWidget* parent) {
+                try {
+                    return createTimedHistory(db, entry, parent);
+                } catch (const DbError& e) {
+                    AppMsgBox(e.text(), vbOKOnly);
+                    return false;
+                }
+            };
+            timer = new frmTimer(std::move(services), owner);
+            timer->placeNear(owner);
+        }
+        timer->show();
+        timer->raise();
     });
     // A contact's history entry asks for an activity of its type and text.
     contacts::setHistoryReminder([&db, &alarms](const contacts::HistoryReminder& reminder, QWidget* owner) {

@@ -10,6 +10,10 @@ public:
     ContactTasks(TasksServices services, QWidget* parent) : m_tasks(new Tasks(std::move(services), parent))
     {
         m_tasks->setBatchSize(15);
+        QObject::connect(m_tasks, &Tasks::ChangedHistory, m_tasks, [this] {
+            if (historyChanged)
+                historyChanged();
+        });
     }
 
     QWidget* widget() override { return m_tasks; }

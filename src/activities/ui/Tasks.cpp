@@ -1,6 +1,7 @@
 #include "activities/ui/Tasks.h"
 
 #include "activities/ActivityActions.h"
+#include "activities/ActivityCompletion.h"
 #include "activities/ui/TaskListModel.h"
 #include "activities/ui/frmReminder.h"
 #include "foundation/AppMsgBox.h"
@@ -16,6 +17,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
@@ -71,6 +73,8 @@ Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_servi
     connect(gridTasks, &QTableView::doubleClicked, this, &Tasks::doubleClicked);
     connect(gridTasks->verticalScrollBar(), &QScrollBar::valueChanged, this, &Tasks::scrolled);
     gridTasks->installEventFilter(this);
+    gridTasks->viewport()->installEventFilter(this);
+    m_menu = new ActivityItemMenu(*this, m_services.menu, this);
     gridTasks->setMouseTracking(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -123,6 +127,7 @@ const TaskProgress& Tasks::progress() const
 void Tasks::setPerson(int id)
 {
     m_settings.person = id;
+    m_menu->hideContactItems(id != 0);
     applyColumns();
     AddCaptions();
 }
@@ -130,6 +135,7 @@ void Tasks::setPerson(int id)
 void Tasks::setProject(int id)
 {
     m_settings.project = id;
+    m_menu->hideProjectItem(id != 0);
     applyColumns();
 }
 
@@ -320,10 +326,36 @@ void Tasks::rowChanged()
     if (current.isValid() && m_model->isActivityRow(current.row())) {
         const TaskRow& row = m_model->taskRow(current.row());
         m_selectedId = row.rec.displayKey();
+        m_menu->update({.activityRow = true,
+                        .access = m_hasAccess,
+                        .contactId = row.rec.client_id,
+                        .projectId = row.rec.accid,
+                        .attachment = !row.rec.attachment.isEmpty()});
         emit Valid(m_hasAccess, m_hasAccess, row.rec.client_id, row.rec.accid, !row.rec.attachment.isEmpty());
     } else {
+        m_menu->update({.activityRow = false, .access = m_hasAccess});
         emit Valid(m_hasAccess, false, 0, 0, false);
     }
+}
+
+void Tasks::selectOccurrence(int id, const QDate& day, int fallbackRow)
+{
+    for (int row = 0; row < m_model->rowsLoaded(); ++row) {
+        const ReminderRec& rec = m_model->taskRow(row).rec;
+        if (rec.displayKey() == id && rec.StartD == day) {
+            selectRow(row);
+            return;
+        }
+    }
+    selectId(id, fallbackRow);
+}
+
+const TaskRow* Tasks::currentTask() const
+{
+    const QModelIndex current = gridTasks->currentIndex();
+    if (!current.isValid() || !m_model->isActivityRow(current.row()))
+        return nullptr;
+    return &m_model->taskRow(current.row());
 }
 
 QList<int> Tasks::selectedIds(bool* occurrence) const
@@ -440,6 +472,124 @@ void Tasks::Delete()
     selectRow(rememberedRow);
 }
 
+void Tasks::Completed()
+{
+    if (!m_hasAccess)
+        return;
+    const TaskRow* task = currentTask();
+    if (!task)
+        return;
+    WaitCursor wait;
+    const int rememberedRow = gridTasks->currentIndex().row();
+    // The occurrence's day is the row's own value, never read back from the When text.
+    const CompletionRequest request{.id = task->rec.displayKey(),
+                                    .occurrenceDay = task->rec.StartD,
+                                    .offerHistory = m_services.offerHistory && task->rec.client_id != 0};
+    CompletionOutcome outcome;
+    userAction([&] { outcome = CompleteActivity(context(), request); });
+    if (!outcome.saved)
+        return;
+    userAction([this] { ReFill(true); });
+    emit Changed();
+    selectOccurrence(request.id, request.occurrenceDay, rememberedRow);
+    if (outcome.historyMade)
+        emit ChangedHistory();
+}
+
+void Tasks::ChangeToCorrespondence(bool remove)
+{
+    if (!m_hasAccess)
+        return;
+    const TaskRow* task = currentTask();
+    if (!task || task->rec.client_id == 0)
+        return;
+    const int id = task->rec.displayKey();
+    const QDate day = task->rec.SeriesID != 0 ? task->rec.StartD : QDate();
+    bool made = false;
+    userAction([&] { made = ActivityToHistory(context(), id, remove, day); });
+    if (!made)
+        return;
+    userAction([this] { ReFill(true); });
+    emit Changed();
+    emit ChangedHistory();
+}
+
+void Tasks::Cycle(const CycleStep& step)
+{
+    if (!m_hasAccess)
+        return;
+    const TaskRow* task = currentTask();
+    if (!task)
+        return;
+    const int id = task->rec.displayKey();
+    bool moved = false;
+    userAction([&] { moved = CycleActivity(context(), id, step.unit, step.count); });
+    if (!moved)
+        return;
+    userAction([this] { ReFill(true); });
+    emit Changed();
+    selectId(id, 0);
+}
+
+bool Tasks::CycleCommand(const QString& key)
+{
+    const std::optional<CycleStep> step = CycleStepOfKey(key);
+    if (!step)
+        return false;
+    Cycle(*step);
+    return true;
+}
+
+void Tasks::tbBusinessCard()
+{
+    if (const TaskRow* task = currentTask())
+        userAction([&] { ItemCommand::BusinessCard(m_services.db, task->rec.client_id, this); });
+}
+
+void Tasks::tbGoToContact()
+{
+    if (const TaskRow* task = currentTask())
+        ItemCommand::GoToContact(task->rec.client_id);
+}
+
+void Tasks::tbGoToproject()
+{
+    if (const TaskRow* task = currentTask())
+        ItemCommand::GoToProject(task->rec.accid);
+}
+
+void Tasks::Attachment()
+{
+    if (const TaskRow* task = currentTask())
+        userAction([&] { ItemCommand::OpenAttachment(m_services.db, task->rec.displayKey()); });
+}
+
+void Tasks::EmailText()
+{
+    if (const TaskRow* task = currentTask())
+        userAction([&] { ItemCommand::Email(m_services.db, task->rec.displayKey(), false); });
+}
+
+void Tasks::EmailAttachment()
+{
+    const TaskRow* task = currentTask();
+    if (!task || !m_services.menu.mailProgram)
+        return;
+    userAction([&] { ItemCommand::Email(m_services.db, task->rec.displayKey(), true); });
+}
+
+void Tasks::ShowProperties()
+{
+    if (const TaskRow* task = currentTask())
+        userAction([&] { ItemCommand::ShowProperties(m_services.db, task->rec.displayKey(), this); });
+}
+
+void Tasks::ShowMenu()
+{
+    rowChanged();
+    m_menu->popup(gridTasks->mapToGlobal(QPoint(gridTasks->width(), 0)));
+}
+
 void Tasks::tbProgress()
 {
     shell::frmProperties form(this);
@@ -511,6 +661,22 @@ void Tasks::doubleClicked()
 
 bool Tasks::eventFilter(QObject* watched, QEvent* event)
 {
+    // The right button selects the row under the pointer; its release pops the item menu up.
+    if (watched == gridTasks->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::RightButton)
+            return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QModelIndex at = gridTasks->indexAt(mouse->position().toPoint());
+            if (at.isValid())
+                selectRow(at.row());
+        } else {
+            rowChanged();
+            m_menu->popup(gridTasks->viewport()->mapToGlobal(mouse->position().toPoint()));
+        }
+        return true;
+    }
     if (watched == gridTasks && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

@@ -3,6 +3,7 @@
 #include "activities/ActivityEdit.h"
 #include "activities/ActivityQuery.h"
 #include "activities/TaskList.h"
+#include "activities/ui/ActivityItemMenu.h"
 #include "controls/ui/DetailGrid.h"
 
 #include <QVariant>
@@ -22,6 +23,7 @@ namespace tavrell::activities {
 
 class Alarms;
 class TaskListModel;
+struct CycleStep;
 
 /// What a task list works with, so tests can hand it their own.
 struct TasksServices {
@@ -33,6 +35,9 @@ struct TasksServices {
     int defaultType = 1;           ///< the type of new activities
     QString projectTerm = QStringLiteral("Project");
     QDate today;                   ///< invalid: the system's date
+    /// "Options2" 5: completing an activity with a contact offers a history entry.
+    bool offerHistory = false;
+    ItemMenuSettings menu;         ///< how the item menu is made
     /// Makes the activity editor; unset: the program's editor window.
     std::function<std::unique_ptr<ActivityEditor>(const ActivityContext& ctx, QWidget* parent)> makeEditor;
 };
@@ -52,11 +57,15 @@ struct TasksServices {
 /// in a phase tree nor condensed). `CheckStatus` refills when the schedule
 /// stamp moved, so changes from other workstations show.
 ///
+/// The item menu (`ActivityItemMenu`) pops up when the right mouse button
+/// is released over the grid, on the row under the pointer; hosts call the
+/// same commands from their toolbars.
+///
 /// Every command checks `HasAccess` itself, whether it came from a key, a
 /// double-click or the host; the activity routines check the user's rights
 /// again on the activity. Failures of a host's call (`ReFill`, `CheckStatus`)
 /// throw DbError; those of the user's own actions are told.
-class Tasks : public QWidget, public controls::DetailGrid {
+class Tasks : public QWidget, public controls::DetailGrid, public ActivityItemCommands {
     Q_OBJECT
 public:
     explicit Tasks(TasksServices services, QWidget* parent = nullptr);
@@ -83,7 +92,7 @@ public:
     const TaskProgress& progress() const;
     void setHasAccess(bool access);
 
-    // DetailGrid
+    // DetailGrid and the item commands
     void Add() override { Add(QVariant()); }
     void Edit() override;
     void Delete() override;
@@ -104,6 +113,30 @@ public:
 
     /// Adds an activity on `day` (Null: `startday`, else today) and selects it.
     void Add(const QVariant& day);
+
+    /// Completes the selected activity or occurrence, or reopens it
+    /// (`CompleteActivity`); the list is read again and the row reselected.
+    void Completed() override;
+    /// Turns the selected activity into a contact-history entry; with
+    /// `remove` (the menu's way) the activity, or the occurrence, leaves the
+    /// schedule. Raises `Changed` and `ChangedHistory`.
+    void ChangeToCorrespondence(bool remove);
+    void ChangeToCorrespondence() override { ChangeToCorrespondence(true); }
+    /// Moves the selected activity forward by `step` and reselects it.
+    void Cycle(const CycleStep& step);
+    /// The planner's cycle command `key` ("CycleOneDay" ... "CycleOneYear");
+    /// false for another key.
+    bool CycleCommand(const QString& key);
+    void tbBusinessCard() override;
+    void tbGoToContact() override;
+    void tbGoToproject() override;
+    void Attachment() override;
+    void EmailText() override;
+    void EmailAttachment() override;
+    void ShowProperties() override;
+    /// Pops the item menu up at the grid's top right, for a host's button.
+    void ShowMenu();
+    ActivityItemMenu* itemMenu() const { return m_menu; }
     /// Shows the progress summary modally.
     void tbProgress();
 
@@ -137,6 +170,10 @@ private:
     int paddingRows() const;
     void selectRow(int row);
     void selectId(int id, int fallbackRow);
+    /// The row of the activity `id` on `day` (an occurrence), else of `id`, else `fallbackRow`.
+    void selectOccurrence(int id, const QDate& day, int fallbackRow);
+    /// The activity row under the cursor; null on a padding row or none.
+    const TaskRow* currentTask() const;
     void rowChanged();
     void headerClicked(int section);
     void scrolled();
@@ -148,6 +185,7 @@ private:
     TasksServices m_services;
     TaskListSettings m_settings;
     TaskListModel* m_model = nullptr;
+    ActivityItemMenu* m_menu = nullptr;
     QList<ReminderRec> m_loaded;   ///< the activities of the last query, series expanded
     bool m_queried = false;
     int m_batchSize = 0;

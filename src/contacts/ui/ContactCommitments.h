@@ -2,6 +2,8 @@
 
 #include "controls/ui/DetailGrid.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace tavrell::contacts {
@@ -16,6 +18,10 @@ public:
     virtual QWidget* widget() = 0;
     /// Lists the commitments of contact `id` (-1: none) and fills the list.
     virtual void showContact(int id) = 0;
+
+    /// Called after a command of the list wrote a contact-history entry;
+    /// the view refreshes its history panel on it.
+    std::function<void()> historyChanged;
 };
 
 } // namespace tavrell::contacts

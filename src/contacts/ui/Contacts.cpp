@@ -324,6 +324,10 @@ void Contacts::CheckLoad(int nForce)
         Tasks1->widget()->setObjectName(QStringLiteral("Tasks1"));
         Tasks1->setHelpContextIDKelv(157);
         Tasks1->widget()->setVisible(hasRight(shell::ShellRights::Planner));
+        Tasks1->historyChanged = [this] {
+            if (ContactHistory1 && m_panelLoaded[HistoryPanel])
+                ContactHistory1->CheckStatus();
+        };
         page->layout()->addWidget(Tasks1->widget());
     }
     if ((panel == PersonalPanel && !UDF1) || (panel == FinancialPanel && !UDF2)) {

@@ -31,13 +31,6 @@ std::function<bool(const HistoryReminder&, QWidget*)>& historyReminder()
     return reminder;
 }
 
-HistoryDialogContext sessionHistoryContext()
-{
-    HistoryDialogContext context{DBase::Current(), sessionChoices(), GetOption(12, QStringLiteral("Defaults"), 1).toInt()};
-    context.remind = historyReminder();
-    return context;
-}
-
 std::function<std::unique_ptr<ContactCommitments>(QWidget*)>& commitmentsMaker()
 {
     static std::function<std::unique_ptr<ContactCommitments>(QWidget*)> maker;
@@ -95,6 +88,13 @@ ContactsServices sessionServices()
 }
 
 } // namespace
+
+HistoryDialogContext sessionHistoryContext()
+{
+    HistoryDialogContext context{DBase::Current(), sessionChoices(), GetOption(12, QStringLiteral("Defaults"), 1).toInt()};
+    context.remind = historyReminder();
+    return context;
+}
 
 void setHistoryReminder(std::function<bool(const HistoryReminder&, QWidget*)> reminder)
 {

@@ -20,6 +20,11 @@ namespace tavrell::contacts {
 void installContacts(shell::ProgramContext& program);
 
 struct HistoryReminder;
+struct HistoryDialogContext;
+
+/// The history dialog's context for the logged-on user's session.
+HistoryDialogContext sessionHistoryContext();
+
 /// How a history entry's "Remind..." opens the activity editor; installed by
 /// the activities. Without it the history dialog shows no Remind button.
 void setHistoryReminder(std::function<bool(const HistoryReminder& reminder, QWidget* owner)> reminder);

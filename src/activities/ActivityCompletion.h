@@ -1,0 +1,64 @@
+#pragma once
+
+#include "activities/ActivityEdit.h"
+
+#include <QDate>
+#include <QString>
+
+namespace tavrell::activities {
+
+/// What the user asked to complete or reopen: the row of an activity grid.
+struct CompletionRequest {
+    int id = 0;               ///< the `reminder` row: the activity, or the series of an occurrence
+    QDate occurrenceDay;      ///< the occurrence's day as the grid holds it (not read back from its text)
+    /// Offer a history entry on completion: the "Options2" 5 setting is on
+    /// and the grid would let the user turn the row into history (it has a
+    /// contact, and the user has access to the list).
+    bool offerHistory = false;
+};
+
+/// What `CompleteActivity` did.
+struct CompletionOutcome {
+    bool saved = false;       ///< false: cancelled, refused, or the row is gone
+    bool finished = false;    ///< the occurrence or activity reads done now (struck through)
+    bool historyMade = false; ///< a contact-history row was written
+};
+
+/// The questions of completing, as the user sees them.
+namespace CompletionText {
+inline const QString CompleteTitle = QStringLiteral("Complete Recurring series?");
+inline const QString CompletePrompt = QStringLiteral(
+    "This is a recurring reminder, would you like to complete the entire series?\n"
+    "Click \"Yes\" to complete the entire series, click \"No\" to complete only this occurrence.");
+inline const QString ReopenTitle = QStringLiteral("Uncomplete Recurring series?");
+inline const QString ReopenPrompt = QStringLiteral(
+    "This is a recurring reminder, would you like to uncomplete the entire series?\n"
+    "Click \"Yes\" to uncomplete the entire series, click \"No\" to uncomplete only this occurrence.");
+inline const QString HistoryTitle = QStringLiteral("Create History?");
+inline const QString HistoryPrompt = QStringLiteral("Would you like to save a History Item for this commitment?");
+} // namespace CompletionText
+
+/// Completes an open activity or occurrence, or reopens a done one, as the
+/// activity grids' "Complete/Uncomplete" does:
+///
+/// - an open single activity is completed (status 100, alarms cleared,
+///   CompletedOn and CompletedBy set); a done one reopened (status 0,
+///   completion columns Null) without a question;
+/// - an open occurrence of a series asks "Complete Recurring series?": Yes
+///   completes the series as a whole, No marks only the occurrence's day;
+/// - a marked occurrence of an open series asks "Uncomplete Recurring
+///   series?": Yes clears every marked day, No unmarks only this one; a
+///   series done as a whole is reopened without a question.
+///
+/// Completing as a whole with `offerHistory` asks "Create History?" first;
+/// Yes writes the history row (dated on the occurrence's day) and the
+/// completion in one transaction. Cancel at any question changes nothing.
+/// The user's right to change the activity is checked here (the editor's
+/// rule), whoever calls. The in-memory alarms follow what was stored: a
+/// completion as a whole disarms the activity; an occurrence disarms only
+/// the alarms that fall on its day. Stamps the schedule (and the owner's
+/// ScheduleChanged), and contact history when an entry was made.
+/// Throws DbError when a read or write fails; nothing is written then.
+CompletionOutcome CompleteActivity(const ActivityContext& ctx, const CompletionRequest& request);
+
+} // namespace tavrell::activities

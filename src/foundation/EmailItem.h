@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+namespace tavrell {
+
+/// Starts the desktop's mail program (xdg-email) with its arguments; tests
+/// install one that records instead. False when it could not be started.
+using MailProgramLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
+
+/// Installs `launcher`; an empty one returns to starting the program itself.
+void setMailProgramLauncher(MailProgramLauncher launcher);
+
+/// The "mailto:?body=" link of `text` (trimmed, percent-encoded); invalid
+/// when the link would be longer than mail programs take (2055 characters).
+QUrl mailtoBodyUrl(const QString& text);
+
+/// Opens a new message in the user's mail program with `text` as its body,
+/// no subject and no recipient. Without `attach` the message is a
+/// "mailto:?body=" link; with it, xdg-email composes the message with the
+/// local file `path` attached (the path is passed as a file argument, never
+/// read as an option or a command). Failures are told: a text too long for a
+/// link, "File not found", and "Your system does not support this form of
+/// email." when no mail program takes the message.
+void EmailItem(const QString& text, bool attach, const QString& path);
+
+} // namespace tavrell

@@ -1,0 +1,353 @@
+#include "activities/ui/ActivityItemMenu.h"
+#include "activities/ui/TaskListModel.h"
+#include "activities/ui/Tasks.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/DocumentOpener.h"
+#include "foundation/EmailItem.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+#include "ActivityTestDates.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::activities;
+using namespace tavrell::test;
+
+namespace {
+
+/// Keeps the URLs the item commands hand to the desktop.
+class RecordingUrlOpener : public UrlOpener {
+public:
+    RecordingUrlOpener() { setUrlOpener(this); }
+    ~RecordingUrlOpener() override { setUrlOpener(nullptr); }
+    bool openUrl(const QUrl& url) override
+    {
+        urls << url;
+        return true;
+    }
+    QList<QUrl> urls;
+};
+
+class TaskItemCommandsTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_session.VisibleUsers = {{"Ann", 1, 0, false}};
+        m_session.rights.setLevelRights(QString(245, u'1'));
+        db().Execute("DELETE FROM users");
+        db().Execute("INSERT INTO users (id, Name, type) VALUES (1, 'Ann', 0)");
+        db().syncKeyGenerator("users");
+        db().setCurrentUserId(1);
+        db().Execute("INSERT INTO clients (id, Name) VALUES (7, 'Smith')");
+        m_stamps = std::make_unique<ChangeStamps>(db());
+        setMailProgramLauncher([this](const QString& program, const QStringList& args) {
+            m_mailPrograms << (QStringList{program} + args);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        setMailProgramLauncher({});
+        m_window.reset();
+        DbTest::TearDown();
+    }
+
+    struct Item {
+        QDate day = Today;
+        int client = 7;
+        int project = 0;
+        QString attachment;
+        QString text = "call back";
+        int status = 0;
+    };
+    int add(const Item& i)
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO reminder (userid, StartD, StartT, IsTask, status, duration, theText, client_id, accid, listid, "
+            "isphase, projpar, listpar, IsRecurring, RHasEnd, Type, Priority, attachment) "
+            "VALUES (1, ?, ?, ?, ?, 30, ?, ?, ?, 0, 0, 0, 0, ?, ?, 1, 3, ?)",
+            {QDateTime(i.day, QTime(0, 0)), at(9), false, i.status, i.text, i.client, i.project, false, false,
+             i.attachment}));
+    }
+    int weekly(const QDate& first)
+    {
+        const int id = add({.day = first, .text = "weekly"});
+        db().Execute("UPDATE reminder SET IsRecurring = ?, RecurrenceType = 1, Interval = 1, DayOfWeekMask = ? "
+                     "WHERE id = ?",
+                     {true, 1 << (first.dayOfWeek() % 7), id});
+        return id;
+    }
+    QVariant column(int id, const char* name)
+    {
+        return db().OpenRecordset("SELECT * FROM reminder WHERE id = ?", {id})->ColsWithNull(QString::fromLatin1(name));
+    }
+
+    Tasks* open(bool mailProgram = true)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(640, 300);
+        TasksServices services{db(), m_session, *m_stamps};
+        services.today = Today;
+        services.options.showCompletedOfContact = true;
+        services.options.hideCompletedTodos = false;
+        services.offerHistory = m_offerHistory;
+        services.menu.mailProgram = mailProgram;
+        auto* tasks = new Tasks(std::move(services), m_window.get());
+        tasks->setGeometry(0, 0, 640, 300);
+        tasks->settings().startday = Today.addDays(-30);
+        tasks->settings().endday = Today.addDays(62);
+        tasks->settings().userId = 1;
+        QObject::connect(tasks, &Tasks::Changed, [this] { ++m_changed; });
+        QObject::connect(tasks, &Tasks::ChangedHistory, [this] { ++m_changedHistory; });
+        m_tester = std::make_unique<QAbstractItemModelTester>(tasks->model(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_window->show();
+        tasks->ReFill(true);
+        return tasks;
+    }
+    /// Right-clicks row `row` as a user does: the press selects it, the release pops the menu up.
+    static QMenu* rightClick(Tasks& tasks, int row)
+    {
+        QTableView* grid = tasks.gridTasks;
+        const QRect cell = grid->visualRect(tasks.model()->index(row, int(TaskColumn::Description)));
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, cell.center());
+        QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, cell.center());
+        return tasks.itemMenu()->mnPopup;
+    }
+    static int rowOf(const Tasks& tasks, int id, const QDate& day)
+    {
+        for (int row = 0; row < tasks.model()->rowsLoaded(); ++row)
+            if (tasks.model()->taskRow(row).rec.displayKey() == id && tasks.model()->taskRow(row).rec.StartD == day)
+                return row;
+        return -1;
+    }
+    /// The enabled items of the menu, by name.
+    static QStringList enabledItems(const ActivityItemMenu& menu)
+    {
+        QStringList names;
+        for (QAction* action : menu.mnPopup->actions())
+            if (!action->isSeparator() && action->isVisible() && action->isEnabled())
+                names << action->objectName();
+        return names;
+    }
+
+    Session m_session;
+    std::unique_ptr<ChangeStamps> m_stamps;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    ScriptedMessages m_messages;
+    RecordingUrlOpener m_urls;
+    QList<QStringList> m_mailPrograms;
+    bool m_offerHistory = false;
+    int m_changed = 0;
+    int m_changedHistory = 0;
+};
+
+TEST_P(TaskItemCommandsTest, TheMenuIsEnabledByTheRowUnderThePointer)
+{
+    const QString file = tempPath("notes.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    const QStringList all{"mnAdd", "mnEdit", "mnCompleted", "mnDelete", "mnCorrespondence", "mnBusinessCard",
+                          "mnPerson", "mnProject", "mnAttachment", "mnEmailText", "mnEmailAttachment", "mnProperties"};
+    auto without = [&all](const QStringList& gone) {
+        QStringList rest = all;
+        for (const QString& name : gone)
+            rest.removeAll(name);
+        return rest;
+    };
+    struct Case {
+        const char* name;
+        Item item;
+        bool mailProgram;
+        bool access;
+        bool padding;           ///< click the padding row below the activity
+        QStringList enabled;
+    };
+    const Case cases[] = {
+        {"activity with contact, project and attachment", {.project = 4, .attachment = file}, true, true, false, all},
+        {"no contact", {.client = 0, .project = 4, .attachment = file}, true, true, false,
+         without({"mnCorrespondence", "mnBusinessCard", "mnPerson"})},
+        {"no project", {.attachment = file}, true, true, false, without({"mnProject"})},
+        {"no attachment", {.project = 4}, true, true, false, without({"mnAttachment", "mnEmailAttachment"})},
+        {"mailto links only", {.project = 4, .attachment = file}, false, true, false, without({"mnEmailAttachment"})},
+        {"no access", {.project = 4, .attachment = file}, true, false, false,
+         without({"mnAdd", "mnEdit", "mnCompleted", "mnDelete", "mnCorrespondence"})},
+        {"padding row", {.project = 4, .attachment = file}, true, true, true, {"mnAdd", "mnEmailText"}},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        add(c.item);
+        Tasks* tasks = open(c.mailProgram);
+        tasks->setHasAccess(c.access);
+        ASSERT_EQ(tasks->model()->rowsLoaded(), 1) << c.name;
+        QMenu* menu = rightClick(*tasks, c.padding ? 2 : 0);
+        EXPECT_TRUE(menu->isVisible()) << c.name << ": the release of the right button pops the menu up";
+        EXPECT_EQ(tasks->gridTasks->currentIndex().row(), c.padding ? 2 : 0) << c.name << ": the press selects the row";
+        EXPECT_EQ(enabledItems(*tasks->itemMenu()), c.enabled)
+            << c.name << ": " << enabledItems(*tasks->itemMenu()).join(' ').toStdString();
+        menu->hide();
+    }
+}
+
+TEST_P(TaskItemCommandsTest, CaptionsInOrderWithoutBillTime)
+{
+    add({});
+    Tasks* tasks = open();
+    QStringList captions;
+    for (QAction* action : tasks->itemMenu()->mnPopup->actions())
+        captions << (action->isSeparator() ? QString("-") : action->text());
+    EXPECT_EQ(captions, (QStringList{"&New...", "&Edit...", "&Complete/Uncomplete", "&Delete", "Change to Histo&ry", "-",
+                                     "&View Contact's Business Card...", "&Go To Contact", "G&o To Project",
+                                     "&Attachment", "-", "E&mail Text", "Ema&il Attachment", "-", "&Properties"}));
+    tasks->setPerson(7);
+    EXPECT_FALSE(tasks->itemMenu()->mnPerson->isVisible()) << "a contact's own list does not go to the contact";
+    EXPECT_FALSE(tasks->itemMenu()->mnBusinessCard->isVisible());
+    tasks->setProject(4);
+    EXPECT_FALSE(tasks->itemMenu()->mnProject->isVisible());
+}
+
+TEST_P(TaskItemCommandsTest, CompletingFromTheMenuWritesAndReloads)
+{
+    const int id = add({.status = 50});
+    Tasks* tasks = open();
+    QMenu* menu = rightClick(*tasks, 0);
+    QTest::keyClick(menu, Qt::Key_C);
+    EXPECT_EQ(column(id, "status").toInt(), 100);
+    EXPECT_EQ(m_changed, 1);
+    EXPECT_EQ(m_changedHistory, 0);
+    ASSERT_EQ(tasks->model()->rowsLoaded(), 1);
+    EXPECT_TRUE(tasks->model()->data(tasks->model()->index(0, int(TaskColumn::Description)), Qt::FontRole)
+                    .value<QFont>()
+                    .strikeOut())
+        << "a finished row is struck through";
+    EXPECT_EQ(tasks->selectedId(), id) << "the row stays selected";
+    tasks->Completed();
+    EXPECT_EQ(column(id, "status").toInt(), 0) << "the second time reopens it, at 0 percent";
+    EXPECT_EQ(m_changed, 2);
+}
+
+TEST_P(TaskItemCommandsTest, AnOccurrenceIsCompletedOnTheDayOfItsRow)
+{
+    const int series = weekly(Today);
+    Tasks* tasks = open();
+    const QDate nextWeek = Today.addDays(7);
+    const int row = rowOf(*tasks, series, nextWeek);
+    ASSERT_GE(row, 0);
+    rightClick(*tasks, row)->hide();
+    m_messages.answer(vbNo);
+    tasks->Completed();
+    EXPECT_EQ(m_messages.titles(), QStringList{"Complete Recurring series?"});
+    EXPECT_EQ(column(series, "RCompleted").toString(), nextWeek.toString(Qt::ISODate));
+    EXPECT_EQ(column(series, "status").toInt(), 0);
+    EXPECT_EQ(tasks->selectedId(), series);
+    EXPECT_EQ(tasks->model()->taskRow(tasks->gridTasks->currentIndex().row()).rec.StartD, nextWeek)
+        << "the same occurrence is selected again";
+    m_messages.answer(vbCancel);
+    tasks->Completed();
+    EXPECT_EQ(column(series, "RCompleted").toString(), nextWeek.toString(Qt::ISODate)) << "Cancel changes nothing";
+}
+
+TEST_P(TaskItemCommandsTest, CompletingWithTheHistoryOptionRaisesChangedHistory)
+{
+    m_offerHistory = true;
+    const int id = add({});
+    Tasks* tasks = open();
+    rightClick(*tasks, 0)->hide();
+    m_messages.answer(vbYes);
+    tasks->Completed();
+    EXPECT_EQ(m_messages.titles(), QStringList{"Create History?"});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history").toInt(), 1);
+    EXPECT_EQ(column(id, "status").toInt(), 100);
+    EXPECT_EQ(m_changedHistory, 1);
+
+    m_messages.clear();
+    tasks->setHasAccess(false);
+    tasks->Completed();
+    EXPECT_TRUE(m_messages.titles().isEmpty()) << "without access nothing is asked";
+    EXPECT_EQ(column(id, "status").toInt(), 100) << "and nothing is changed";
+}
+
+TEST_P(TaskItemCommandsTest, ChangeToHistoryRemovesTheActivity)
+{
+    const int id = add({});
+    Tasks* tasks = open();
+    QMenu* menu = rightClick(*tasks, 0);
+    tasks->itemMenu()->mnCorrespondence->trigger();
+    menu->hide();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE client_id = 7").toInt(), 1);
+    EXPECT_EQ(tasks->model()->rowsLoaded(), 0);
+    EXPECT_EQ(m_changed, 1);
+    EXPECT_EQ(m_changedHistory, 1);
+}
+
+TEST_P(TaskItemCommandsTest, CycleCommandsMoveTheSelectedActivity)
+{
+    struct Case {
+        const char* key;
+        QDate to;
+    };
+    const Case cases[] = {
+        {"CycleOneDay", Today.addDays(1)},    {"CycleOneWeek", Today.addDays(7)},
+        {"CycleTwoWeeks", Today.addDays(14)}, {"CycleOneMonth", Today.addMonths(1)},
+        {"CycleSixMonths", Today.addMonths(6)}, {"CycleOneYear", Today.addYears(1)},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const int id = add({});
+        Tasks* tasks = open();
+        tasks->settings().endday = Today.addYears(2);
+        rightClick(*tasks, 0)->hide();
+        EXPECT_TRUE(tasks->CycleCommand(QString::fromLatin1(c.key))) << c.key;
+        EXPECT_EQ(column(id, "StartD").toDateTime().date(), c.to) << c.key;
+    }
+    Tasks* tasks = open();
+    EXPECT_FALSE(tasks->CycleCommand("CycleForever"));
+}
+
+TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
+{
+    const QString file = tempPath("plan & notes.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    add({.attachment = file, .text = "  Call Bob & ask: 50% ok?  "});
+    Tasks* tasks = open();
+
+    QMenu* menu = rightClick(*tasks, 0);
+    tasks->itemMenu()->mnEmailText->trigger();
+    menu->hide();
+    ASSERT_EQ(m_urls.urls.size(), 1);
+    EXPECT_EQ(m_urls.urls[0].toEncoded().toStdString(), "mailto:?body=Call%20Bob%20%26%20ask%3A%2050%25%20ok%3F");
+
+    tasks->itemMenu()->mnAttachment->trigger();
+    ASSERT_EQ(m_urls.urls.size(), 2);
+    EXPECT_EQ(m_urls.urls[1], QUrl::fromLocalFile(file));
+
+    tasks->itemMenu()->mnEmailAttachment->trigger();
+    ASSERT_EQ(m_mailPrograms.size(), 1);
+    EXPECT_EQ(m_mailPrograms[0], (QStringList{"xdg-email", "--utf8", "--body", "Call Bob & ask: 50% ok?", "--attach",
+                                               QFileInfo(file).absoluteFilePath()}));
+
+    // On a padding row E-mail Text sends nothing.
+    rightClick(*tasks, 2)->hide();
+    tasks->itemMenu()->mnEmailText->trigger();
+    EXPECT_EQ(m_urls.urls.size(), 2);
+    EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('|').toStdString();
+}
+
+TAVRELL_BOTH_ENGINES(TaskItemCommandsTest);
+
+} // namespace
