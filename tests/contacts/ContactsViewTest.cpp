@@ -380,6 +380,26 @@ TEST_P(ContactsViewTest, TheCommitmentsPanelIsMadeOnFirstNeedAndFollowsTheSchedu
     EXPECT_GE(commitments->clears, 1) << "a new contact empties the list";
 }
 
+TEST_P(ContactsViewTest, HistoryWrittenFromTheCommitmentsRefreshesTheHistoryPanel)
+{
+    access.rights.insert(shell::ShellRights::Planner);
+    makeView();
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    EXPECT_EQ(view->ContactHistory1->nNumFound(), 0);
+    view->setCurrentPanel(Contacts::CommitmentsPanel);
+    ASSERT_NE(commitments, nullptr);
+    ASSERT_TRUE(commitments->historyChanged) << "the view listens for history made by the list";
+    // What "Change to History" of the list does: a history row, the history stamp, then the event.
+    db().Execute("INSERT INTO history (client_id, theText, type, theDay, userid) VALUES (?, 'from a call', 1, ?, 5)",
+                 {id, QDateTime(QDate(2026, 5, 1), QTime(0, 0))});
+    stamps->SetDataChanged(ChangeKind::ContactHistory);
+    commitments->historyChanged();
+    EXPECT_EQ(view->ContactHistory1->nNumFound(), 1) << "the history panel is read again at once";
+}
+
 TEST_P(ContactsViewTest, WithoutThePlannerRightTheCommitmentsTabIsHidden)
 {
     const int id = addContact(db(), "Ann Smith");
