@@ -58,18 +58,26 @@ void disarm(const ActivityContext& ctx, const QList<int>& ids)
 
 } // namespace
 
-bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count)
+std::unique_ptr<RecSet> OpenChangeableActivity(const ActivityContext& ctx, int id, ReminderRec& rec)
 {
     auto rs = openActivity(ctx.db, id);
     if (rs->eof())
-        return false;
-    ReminderRec rec;
+        return nullptr;
     ReadReminderRec(rec, *rs);
     const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
     if (!permission.allowed()) {
         ShowActivityRefusal(ctx.session, permission);
-        return false;
+        return nullptr;
     }
+    return rs;
+}
+
+bool CycleActivity(const ActivityContext& ctx, int id, DateUnit unit, int count)
+{
+    ReminderRec rec;
+    auto rs = OpenChangeableActivity(ctx, id, rec);
+    if (!rs)
+        return false;
     if (rec.IsRecurring) {
         AppMsgBox(QStringLiteral("A recurring activity cannot be moved this way.  Open it to change its pattern."));
         return false;
@@ -116,16 +124,10 @@ void WriteActivityHistory(DBase& db, const ReminderRec& rec, const QDate& day)
 
 bool ActivityToHistory(const ActivityContext& ctx, int id, bool remove, const QDate& occurrenceDay)
 {
-    auto rs = openActivity(ctx.db, id);
-    if (rs->eof())
-        return false;
     ReminderRec rec;
-    ReadReminderRec(rec, *rs);
-    const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
-    if (!permission.allowed()) {
-        ShowActivityRefusal(ctx.session, permission);
+    auto rs = OpenChangeableActivity(ctx, id, rec);
+    if (!rs)
         return false;
-    }
     const bool oneOccurrence = rec.IsRecurring && occurrenceDay.isValid();
     const QDate day = oneOccurrence ? occurrenceDay : rec.StartD;
     bool deleted = false;

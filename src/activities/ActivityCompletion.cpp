@@ -1,6 +1,5 @@
 #include "activities/ActivityCompletion.h"
 
-#include "activities/ActivityAccess.h"
 #include "activities/ActivityActions.h"
 #include "activities/Alarms.h"
 #include "activities/CompletedOccurrences.h"
@@ -63,16 +62,10 @@ void disarmOccurrenceAlarms(Alarms& alarms, const ReminderRec& rec, const QDate&
 CompletionOutcome CompleteActivity(const ActivityContext& ctx, const CompletionRequest& request)
 {
     CompletionOutcome outcome;
-    auto rs = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {request.id});
-    if (rs->eof())
-        return outcome;
     ReminderRec rec;
-    ReadReminderRec(rec, *rs);
-    const ActivityPermission permission = CheckActivityAccess(ctx.session, rec);
-    if (!permission.allowed()) {
-        ShowActivityRefusal(ctx.session, permission);
+    auto rs = OpenChangeableActivity(ctx, request.id, rec);
+    if (!rs)
         return outcome;
-    }
     const QDate day = rec.IsRecurring && request.occurrenceDay.isValid() ? request.occurrenceDay : rec.StartD;
     const bool open = rec.status < 100 && !(rec.IsRecurring && rec.RCompleted.contains(day));
 

@@ -9,6 +9,7 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "ActivityTestDates.h"
+#include "ActivityTestOffice.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_session.VisibleUsers = {{"Ann", 1, 0, false}};
-        m_session.rights.setLevelRights(QString(245, u'1'));
-        db().Execute("DELETE FROM users");
-        db().Execute("INSERT INTO users (id, Name, type) VALUES (1, 'Ann', 0)");
-        db().syncKeyGenerator("users");
-        db().setCurrentUserId(1);
-        db().Execute("INSERT INTO clients (id, Name) VALUES (7, 'Smith')");
+        SetUpActivityOffice(db(), m_session);
         m_stamps = std::make_unique<ChangeStamps>(db());
     }
 

@@ -7,12 +7,17 @@
 #include "foundation/EmailItem.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
+#include "shell/ui/frmProperties.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "ActivityTestDates.h"
+#include "ActivityTestOffice.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTableView>
@@ -46,13 +51,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_session.VisibleUsers = {{"Ann", 1, 0, false}};
-        m_session.rights.setLevelRights(QString(245, u'1'));
-        db().Execute("DELETE FROM users");
-        db().Execute("INSERT INTO users (id, Name, type) VALUES (1, 'Ann', 0)");
-        db().syncKeyGenerator("users");
-        db().setCurrentUserId(1);
-        db().Execute("INSERT INTO clients (id, Name) VALUES (7, 'Smith')");
+        SetUpActivityOffice(db(), m_session);
         m_stamps = std::make_unique<ChangeStamps>(db());
         setMailProgramLauncher([this](const QString& program, const QStringList& args) {
             m_mailPrograms << (QStringList{program} + args);
@@ -346,6 +345,25 @@ TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
     tasks->itemMenu()->mnEmailText->trigger();
     EXPECT_EQ(m_urls.urls.size(), 2);
     EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('|').toStdString();
+}
+
+TEST_P(TaskItemCommandsTest, PropertiesShowTheRowAsACommitment)
+{
+    const int id = add({});
+    Tasks* tasks = open();
+    rightClick(*tasks, 0)->hide();
+    QString dataType;
+    QString internalId;
+    QTimer::singleShot(0, [&] {
+        if (auto* form = qobject_cast<shell::frmProperties*>(QApplication::activeModalWidget())) {
+            dataType = form->lblProp[5]->text();
+            internalId = form->lblProp[4]->text();
+            form->close();
+        }
+    });
+    tasks->itemMenu()->mnProperties->trigger();
+    EXPECT_EQ(dataType, "Commitment");
+    EXPECT_EQ(internalId, QString::number(id));
 }
 
 TAVRELL_BOTH_ENGINES(TaskItemCommandsTest);

@@ -1,0 +1,102 @@
+#include "activities/MailTask.h"
+
+#include "activities/ActivityQuery.h"
+#include "activities/CompletedOccurrences.h"
+#include "activities/Recurrence.h"
+#include "activities/ReminderRec.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "foundation/SqlDialect.h"
+#include "shell/HistoryItems.h"
+
+#include <QSqlQuery>
+
+namespace tavrell::activities {
+
+namespace {
+
+QDate storedDay(const QVariant& value)
+{
+    return SqlDialect::fromStorage(value, ColumnType::Date).toDateTime().date();
+}
+
+} // namespace
+
+int AddMailTask(DBase& db, const Session& session, int contactId, const QString& text, const QDate& day)
+{
+    // An empty cursor to add through: nothing of the table is read.
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {-1});
+    rs->AddNew();
+    rs->setCols(QStringLiteral("client_id"), contactId);
+    rs->setCols(QStringLiteral("userid"), session.userId());
+    rs->setCols(QStringLiteral("StartD"), day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant());
+    rs->setCols(QStringLiteral("IsTask"), true);
+    rs->setCols(QStringLiteral("status"), 0);
+    rs->setCols(QStringLiteral("Priority"), 3);
+    rs->setCols(QStringLiteral("Type"), shell::GetActivityTypeIndex(QStringLiteral("Mail")));
+    rs->setCols(QStringLiteral("theText"), text);
+    for (const char* column : {"isphase", "projpar", "listpar", "listid"})
+        rs->setCols(QLatin1String(column), 0);
+    for (int slot = 0; slot < AlarmSlots; ++slot)
+        rs->setCols(alarmColumn(slot), QVariant());
+    rs->Update();
+    return int(rs->newKey());
+}
+
+QSet<QDate> BusyDays(DBase& db, const Session& session, int employeeId, const QDate& first, const QDate& last)
+{
+    QSet<QDate> busy;
+    if (!first.isValid() || !last.isValid() || last < first)
+        return busy;
+    const ReminderCondition owners = ScheduleOwnerCondition(session, employeeId, false, QStringLiteral("userid"));
+    const SqlDialect& dialect = db.dialect();
+    const QVariant from = dialect.bindable(QDateTime(first, QTime(0, 0)));
+    const QVariant to = dialect.bindable(QDateTime(last, QTime(0, 0)));
+    const QVariant no = dialect.bindable(false);
+    const QVariant yes = dialect.bindable(true);
+
+    QVariantList params = owners.params;
+    params << from << to << no;
+    db.readRows(QStringLiteral("SELECT DISTINCT StartD FROM reminder WHERE ") + owners.where
+                    + QStringLiteral(" AND StartD >= ? AND StartD <= ? AND status < 100 AND IsRecurring = ? "
+                                     "AND isphase = 0"),
+                params, [&](QSqlQuery& q) {
+                    while (q.next())
+                        busy.insert(storedDay(q.value(0)));
+                });
+
+    params = owners.params;
+    params << to << no << yes << from << yes;
+    db.readRows(QStringLiteral("SELECT StartD, RecurrenceType, Interval, Instance, DayOfMonth, MonthOfYear, "
+                               "DayOfWeekMask, RHasEnd, REndDate, RCompleted FROM reminder WHERE ")
+                    + owners.where
+                    + QStringLiteral(" AND StartD <= ? AND (RHasEnd = ? OR (RHasEnd = ? AND REndDate >= ?)) "
+                                     "AND status < 100 AND IsRecurring = ? AND isphase = 0"),
+                params, [&](QSqlQuery& q) {
+                    const ExpandRequest window{.from = first, .to = last, .today = first};
+                    while (q.next()) {
+                        ReminderRec series;
+                        series.IsRecurring = true;
+                        series.SeriesStart = storedDay(q.value(0));
+                        series.StartD = series.SeriesStart;
+                        series.RecurrenceType = q.value(1).toInt();
+                        series.Interval = q.value(2).toInt();
+                        series.Instance = q.value(3).toInt();
+                        series.DayOfMonth = q.value(4).toInt();
+                        series.MonthOfYear = q.value(5).toInt();
+                        series.DayOfWeekMask = q.value(6).toInt();
+                        series.RHasEnd = SqlDialect::fromStorage(q.value(7), ColumnType::Boolean).toBool();
+                        if (series.RHasEnd)
+                            series.REndDate = storedDay(q.value(8));
+                        series.RCompleted = ReadCompletedDays(q.value(9));
+                        for (const ReminderRec& occurrence : ExpandRecurrence(series, window))
+                            if (occurrence.StartD >= first && occurrence.StartD <= last
+                                && IsOccurrenceCompleted(occurrence, occurrence.StartD) != 100)
+                                busy.insert(occurrence.StartD);
+                    }
+                });
+    return busy;
+}
+
+} // namespace tavrell::activities
