@@ -55,6 +55,14 @@ TradesOffice* office(Engine engine)
     return o->ready ? o.get() : nullptr;
 }
 
+QSqlQuery forwardOnlyTrades(TradesOffice& o)
+{
+    QSqlQuery q(o.db.connection());
+    q.setForwardOnly(true);
+    q.exec(TradesSql);
+    return q;
+}
+
 Engine engineOf(const benchmark::State& state)
 {
     return state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
@@ -111,9 +119,7 @@ void BM_TradesReadForwardOnlyTyped(benchmark::State& state)
     if (!o)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     for (auto _ : state) {
-        QSqlQuery q(o->db.connection());
-        q.setForwardOnly(true);
-        q.exec(TradesSql);
+        QSqlQuery q = forwardOnlyTrades(*o);
         const QSqlRecord r = q.record();
         const int acc = r.indexOf(QStringLiteral("acc_id")), prod = r.indexOf(QStringLiteral("prod_id")),
                   type = r.indexOf(QStringLiteral("typeoftrans")), fl = r.indexOf(QStringLiteral("flags")),
@@ -152,9 +158,7 @@ void BM_TradesReadForwardOnlyEveryColumn(benchmark::State& state)
     if (!o)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     for (auto _ : state) {
-        QSqlQuery q(o->db.connection());
-        q.setForwardOnly(true);
-        q.exec(TradesSql);
+        QSqlQuery q = forwardOnlyTrades(*o);
         const QSqlRecord r = q.record();
         QList<ColumnType> types;
         for (int i = 0; i < r.count(); ++i) {
