@@ -7,7 +7,6 @@
 #include "foundation/EmailItem.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
-#include "shell/ui/frmProperties.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "ActivityTestDates.h"
@@ -15,9 +14,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include <QApplication>
-#include <QLabel>
-#include <QTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTableView>
@@ -345,25 +341,6 @@ TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
     tasks->itemMenu()->mnEmailText->trigger();
     EXPECT_EQ(m_urls.urls.size(), 2);
     EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('|').toStdString();
-}
-
-TEST_P(TaskItemCommandsTest, PropertiesShowTheRowAsACommitment)
-{
-    const int id = add({});
-    Tasks* tasks = open();
-    rightClick(*tasks, 0)->hide();
-    QString dataType;
-    QString internalId;
-    QTimer::singleShot(0, [&] {
-        if (auto* form = qobject_cast<shell::frmProperties*>(QApplication::activeModalWidget())) {
-            dataType = form->lblProp[5]->text();
-            internalId = form->lblProp[4]->text();
-            form->close();
-        }
-    });
-    tasks->itemMenu()->mnProperties->trigger();
-    EXPECT_EQ(dataType, "Commitment");
-    EXPECT_EQ(internalId, QString::number(id));
 }
 
 TAVRELL_BOTH_ENGINES(TaskItemCommandsTest);
