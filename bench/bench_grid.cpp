@@ -57,8 +57,7 @@ GridFixture* fixture(const benchmark::State& state)
 std::unique_ptr<controls::genGrid> transactionGrid(DBase& db, ChangeStamps& stamps)
 {
     auto grid = std::make_unique<controls::genGrid>(db, stamps);
-    grid->InitGrid(9, QStringLiteral("trans"), QStringLiteral("acc_id"), true, true, true, false, QString(), 1, false,
-                   true, true, true, 30);
+    grid->InitGrid({.stamps = ChangeKind::Accounts, .table = QStringLiteral("trans"), .ownerColumn = QStringLiteral("acc_id"), .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
     grid->AddCol(QString(), QStringLiteral("id"), 0, 1, 0, 2);
     grid->AddCol(QStringLiteral("Type"), QStringLiteral("typeoftrans"), 1250, 17, 0, 0);
     grid->AddCol(QStringLiteral("Product"), QStringLiteral("prod_id"), 1250, 18, 0, 0);
