@@ -443,6 +443,10 @@ PortfolioCounts PortfolioOfficeData::fill(DBase& db, const PortfolioShape& shape
     for (const char* table : {"users", "clients", "products", "split", "trans", "files"})
         db.syncKeyGenerator(QString::fromLatin1(table));
     tx.commit();
+    // Statistics, as an office in use has them: without them SQLite reads a
+    // shared money-market fund through its product index, every account's
+    // fund rows, where the account's own rows are wanted.
+    db.Execute(QStringLiteral("ANALYZE"));
     return counts;
 }
 

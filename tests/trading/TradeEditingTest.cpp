@@ -309,4 +309,19 @@ TEST_P(TradeEditingTest, EditingWithACashFundReplacesTheFundTrade)
     EXPECT_DOUBLE_EQ(onHand(lot), 20);
 }
 
+TEST_P(TradeEditingTest, ALotTurnedIntoADividendOfAnotherAccountTakesItsSalesCashFromTheOldOne)
+{
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    const qint32 from = office->account({});
+    const qint32 to = office->account({});
+    const qint32 lot = posted(from, TransType::Purchase, 100, "10", day(1, 5));
+    posted(from, TransType::Sale, 20, "12", day(2, 1));
+    EXPECT_EQ(edit(lot, [&](RecSet& rs) { rs.setCols("typeoftrans", int(TransType::DividendIncome)); rs.setCols("acc_id", to); }),
+              PostingResult::Done);
+    EXPECT_EQ(office->cash(from), Currency()) << office->cash(from).toString().toStdString();
+    EXPECT_EQ(office->cash(to), money("1000")) << office->cash(to).toString().toStdString();
+    EXPECT_EQ(office->rows(from, office->stock), 0);
+}
+
 } // namespace
