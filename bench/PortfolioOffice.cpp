@@ -35,7 +35,7 @@ const QStringList TransColumns{
     QStringLiteral("miscfees"), QStringLiteral("secfees"), QStringLiteral("origmortfactor"),
     QStringLiteral("currmortfactor"), QStringLiteral("flags")};
 
-struct ProductInfo {
+struct GeneratedProduct {
     qint32 id = 0;
     SecurityType type = SecurityType::CommonStock;
     std::vector<Price> monthEnd; ///< one per month of the period
@@ -272,13 +272,13 @@ PortfolioCounts PortfolioOfficeData::fill(DBase& db, const PortfolioShape& shape
     counts.contacts = contacts.flush();
 
     // Products: the spread of security types, then the fund and the pseudo products.
-    std::vector<ProductInfo> products;
+    std::vector<GeneratedProduct> products;
     RowSink productRows(db, QStringLiteral("products"),
                         {QStringLiteral("id"), QStringLiteral("symbol"), QStringLiteral("secname"),
                          QStringLiteral("prod_cat_sectype"), QStringLiteral("expiration_date"),
                          QStringLiteral("bnd_call_date"), QStringLiteral("factor"), QStringLiteral("opt_shares_per_contract")});
     for (int i = 1; i <= shape.products + 3; ++i) {
-        ProductInfo p;
+        GeneratedProduct p;
         p.id = i;
         QString symbol = QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0'));
         p.type = typeOfProduct(i);
@@ -324,7 +324,7 @@ PortfolioCounts PortfolioOfficeData::fill(DBase& db, const PortfolioShape& shape
 
     RowSink prices(db, QStringLiteral("price"),
                    {QStringLiteral("prod_id"), QStringLiteral("price_date"), QStringLiteral("price"), QStringLiteral("factor")});
-    for (const ProductInfo& p : products)
+    for (const GeneratedProduct& p : products)
         for (int m = 0; m < months; ++m) {
             const QDate monthEnd = first.addMonths(m + 1).addDays(-first.day());
             const double factor = p.type == SecurityType::Mortgage ? 1.0 - 0.5 * m / months : 1.0;
@@ -391,7 +391,7 @@ PortfolioCounts PortfolioOfficeData::fill(DBase& db, const PortfolioShape& shape
                 continue;
             }
             const qint32 prod = held[rng.bounded(quint32(held.size()))];
-            const ProductInfo& info = products[size_t(prod - 1)];
+            const GeneratedProduct& info = products[size_t(prod - 1)];
             const Price unit = info.monthEnd[size_t(monthOf(day))];
             const double lotSize = info.type == SecurityType::Option ? 100.0 * (1 + rng.bounded(20)) : 10 + rng.bounded(491);
             const Currency commission = Currency::fromUnits(rng.bounded(26));

@@ -28,7 +28,7 @@ bool isFundRefusal(PostingResult r)
     return r == PostingResult::LotTooSmall || r == PostingResult::NoOpenLots || r == PostingResult::ExceedsOpenLots;
 }
 
-QDateTime endOfDay(const QDate& today) { return today.addDays(1).startOfDay().addSecs(-1); }
+QDateTime endOfToday(const QDate& today) { return today.addDays(1).startOfDay().addSecs(-1); }
 
 std::vector<Transaction> readTrades(DBase& db, const QString& sql, const QVariantList& params)
 {
@@ -42,7 +42,7 @@ std::vector<Transaction> readTrades(DBase& db, const QString& sql, const QVarian
     return trades;
 }
 
-std::vector<Transaction> closesOf(DBase& db, qint32 lotId)
+std::vector<Transaction> closesOfLot(DBase& db, qint32 lotId)
 {
     return readTrades(db, QStringLiteral("SELECT * FROM trans WHERE buyid = ? ORDER BY transdate, id"), {lotId});
 }
@@ -58,7 +58,7 @@ void setLotColumns(RecSet& rs, const Transaction& lot)
 
 /// Replays lot `lotId` from its traded figures through its closes (without
 /// `leaveOut`) and the splits up to today, and stores what it holds.
-void replayLot(DBase& db, qint32 lotId, qint32 leaveOut, const QDate& today)
+void replayLotRow(DBase& db, qint32 lotId, qint32 leaveOut, const QDate& today)
 {
     if (lotId == 0)
         return;
@@ -77,7 +77,7 @@ void replayLot(DBase& db, qint32 lotId, qint32 leaveOut, const QDate& today)
     }
     if (lots.empty())
         return;
-    RecalcLots(db, lots, closes, endOfDay(today), /*reset*/ true);
+    RecalcLots(db, lots, closes, endOfToday(today), /*reset*/ true);
     const Transaction& lot = lots.front();
     db.Execute(QStringLiteral("UPDATE trans SET qonhand = ?, qathome = ?, UnitPriceAdj = ?, CarryPriceAdj = ?,"
                               " AllFeesPerShareAdj = ? WHERE id = ?"),
@@ -107,7 +107,7 @@ PostingResult changeCash(DBase& db, const PostingAccount& account, const Transac
     if (reverse) {
         // The fund row goes, and the fund lot a fund sale relieved gets its units back.
         const DeletedFundRow row = deleteCashFundRow(db, trade, account.cashFund);
-        replayLot(db, row.buyId, 0, today);
+        replayLotRow(db, row.buyId, 0, today);
         return PostingResult::Done;
     }
     auto fundRows = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
@@ -167,8 +167,17 @@ public:
 
     Outcome run()
     {
-        const auto newAccount = readPostingAccount(m_db, m_after.lAcctID);
-        const auto oldAccount = moved() ? readPostingAccount(m_db, m_before.lAcctID) : newAccount;
+        // Two accounts are locked in the order of their ids, so that two edits
+        // moving trades between them in opposite directions cannot deadlock.
+        std::optional<PostingAccount> newAccount;
+        std::optional<PostingAccount> oldAccount;
+        if (moved() && m_before.lAcctID < m_after.lAcctID)
+            oldAccount = readPostingAccount(m_db, m_before.lAcctID);
+        newAccount = readPostingAccount(m_db, m_after.lAcctID);
+        if (!moved())
+            oldAccount = newAccount;
+        else if (m_before.lAcctID > m_after.lAcctID)
+            oldAccount = readPostingAccount(m_db, m_before.lAcctID);
         if (!newAccount || !oldAccount)
             return {PostingResult::AccountMissing};
         m_accounts = {*oldAccount, *newAccount};
@@ -213,7 +222,7 @@ private:
     Outcome editLot()
     {
         const qint32 id = m_before.lPurchaseID;
-        const std::vector<Transaction> closes = closesOf(m_db, id);
+        const std::vector<Transaction> closes = closesOfLot(m_db, id);
         if (closes.empty()) {
             if (isUneditable(newType()))
                 return {PostingResult::EditNotSupported};
@@ -232,7 +241,7 @@ private:
         // The lot keeps its closes: it is stored as they leave it, in today's units.
         Transaction lot = m_after;
         lot.lPurchaseID = id;
-        RecalcLotFromCloses(m_db, lot, closes, endOfDay(m_today), /*reset*/ true);
+        RecalcLotFromCloses(m_db, lot, closes, endOfToday(m_today), /*reset*/ true);
         if (lot.fQuanOnHand <= -LotTolerance)
             return {PostingResult::EditLeavesClosesShort};
         if (lot.fQuanOnHand < 0)
@@ -269,7 +278,7 @@ private:
         if (r != PostingResult::Done)
             return {r};
         // The lot the close relieved is replayed as the closes now stand.
-        replayLot(m_db, m_before.lBuyID, 0, m_today);
+        replayLotRow(m_db, m_before.lBuyID, 0, m_today);
         return cashStep({PostingResult::Done, false, m_before.lPurchaseID});
     }
 
@@ -309,10 +318,10 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
             return false;
         if (isLotType(type)) {
             title = QStringLiteral("Transaction Deleting");
-            deleteCloses(db, *account, id, closesOf(db, id), today, ids, outcome);
+            deleteCloses(db, *account, id, closesOfLot(db, id), today, ids, outcome);
         } else if (isCloseType(type)) {
             title = QStringLiteral("Amending Open Transaction");
-            replayLot(db, trade.lBuyID, id, today);
+            replayLotRow(db, trade.lBuyID, id, today);
         }
         title = QStringLiteral("Account Accessing");
         changeCash(db, *account, trade, /*reverse*/ true, today, ids);

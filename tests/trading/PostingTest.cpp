@@ -16,33 +16,16 @@ using namespace tavrell::test;
 
 namespace {
 
-const QDateTime TradeDay = day(3, 15);
+const QDateTime PostedDay = day(3, 15);
 
-class PostingTest : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        office = std::make_unique<PostingOffice>(db());
-    }
-    void TearDown() override
-    {
-        office.reset();
-        DbTest::TearDown();
-    }
-    Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
-
-    std::unique_ptr<PostingOffice> office;
-};
+class PostingTest : public PostingDbTest {};
 TAVRELL_BOTH_ENGINES(PostingTest);
 
 TEST_P(PostingTest, WhatEachKindOfTradeStoresAndMoves)
 {
     ScriptedMessages messages;
     const QDateTime later = day(6, 1);
-    const QDateTime sameDayLater(TradeDay.date(), QTime(15, 0));
+    const QDateTime sameDayLater(PostedDay.date(), QTime(15, 0));
     struct Case {
         const char* name;
         AccountSetup account;
@@ -60,24 +43,24 @@ TEST_P(PostingTest, WhatEachKindOfTradeStoresAndMoves)
     const AccountSetup noClosedCash{.closedCash = false};
     const AccountSetup noPerformance{.performance = false};
     const Case cases[] = {
-        {"reinvestment", freeCash, false, TransType::Reinvestment, 10, PostingResult::Done, 1, 0, "-100", TradeDay},
-        {"purchase", freeCash, false, TransType::Purchase, 10, PostingResult::Done, 1, 0, "-100", TradeDay},
+        {"reinvestment", freeCash, false, TransType::Reinvestment, 10, PostingResult::Done, 1, 0, "-100", PostedDay},
+        {"purchase", freeCash, false, TransType::Purchase, 10, PostingResult::Done, 1, 0, "-100", PostedDay},
         {"sale of nothing", freeCash, false, TransType::Sale, 10, PostingResult::NoOpenLots, 0, 0, "0", {}},
-        {"purchase paid from the fund", inFund, false, TransType::Purchase, 10, PostingResult::Done, 1, 1, "0", TradeDay},
-        {"purchase of the account's own fund", inFund, true, TransType::Purchase, 100, PostingResult::Done, 1, 0, "0", TradeDay},
+        {"purchase paid from the fund", inFund, false, TransType::Purchase, 10, PostingResult::Done, 1, 1, "0", PostedDay},
+        {"purchase of the account's own fund", inFund, true, TransType::Purchase, 100, PostingResult::Done, 1, 0, "0", PostedDay},
         {"deliver in of the fund", inFund, true, TransType::DeliverIn, 100, PostingResult::Done, 2, 0, "0", {}},
         {"last trade older", AccountSetup{.lastTrade = later}, false, TransType::Purchase, 1, PostingResult::Done, 1, 0, "-10", later},
         {"last trade on the same day", AccountSetup{.lastTrade = sameDayLater}, false, TransType::Purchase, 1,
          PostingResult::Done, 1, 0, "-10", sameDayLater},
         {"last trade earlier", AccountSetup{.lastTrade = day(1, 2)}, false, TransType::Purchase, 1, PostingResult::Done, 1, 0,
-         "-10", TradeDay},
+         "-10", PostedDay},
         {"dividend without Performance", noPerformance, false, TransType::DividendIncome, 5, PostingResult::CashOnlyNotPosted,
          0, 0, "0", {}},
         {"dividend without Closed Cash", noClosedCash, false, TransType::DividendIncome, 5, PostingResult::Done, 1, 0, "0", {}},
         {"dividend to free cash", freeCash, false, TransType::DividendIncome, 5, PostingResult::Done, 1, 0, "50", {}},
         {"dividend into the fund", inFund, false, TransType::DividendIncome, 5, PostingResult::Done, 1, 1, "0", {}},
         {"purchase without Closed Cash keeps last trade moving", noClosedCash, false, TransType::Purchase, 10,
-         PostingResult::Done, 1, 0, "0", TradeDay},
+         PostingResult::Done, 1, 0, "0", PostedDay},
         {"split", freeCash, false, TransType::Split, 2, PostingResult::Done, 0, 0, "0", {}},
         {"deliver in to client", freeCash, false, TransType::DeliverInToClient, 10, PostingResult::Done, 1, 0, "-100", {}},
         {"capital return", freeCash, false, TransType::CapitalReturn, 10, PostingResult::Done, 1, 0, "100", {}},
@@ -86,12 +69,13 @@ TEST_P(PostingTest, WhatEachKindOfTradeStoresAndMoves)
         const qint32 acct = office->account(c.account);
         office->fundLot(acct, 1000, day(1, 2));
         const qint32 prod = c.ownFund ? office->fund : office->stock;
-        const PostingResult got = office->post(PostingOffice::trade(acct, prod, c.type, c.quantity, "10", TradeDay));
+        const PostingResult got = office->post(PostingOffice::trade(acct, prod, c.type, c.quantity, "10", PostedDay));
         const int fundRows = office->rows(acct, office->fund) - 1;
         EXPECT_EQ(got, c.result) << c.name;
         EXPECT_EQ(office->rows(acct, prod) - (c.ownFund ? 1 : 0), c.tradeRows) << c.name;
-        if (!c.ownFund)
+        if (!c.ownFund) {
             EXPECT_EQ(fundRows, c.fundRows) << c.name;
+        }
         EXPECT_EQ(office->cash(acct), money(c.cash)) << c.name << ": " << office->cash(acct).toString().toStdString();
         EXPECT_EQ(office->lastTrade(acct).toDateTime(), c.lastTradeAfter) << c.name;
     }
@@ -117,10 +101,10 @@ TEST_P(PostingTest, StoredLotColumns)
     };
     const Case cases[] = {
         {"reinvestment", TransType::Reinvestment, day(7, 1), 10, 0, "10", "8", 0, TransFlags::Reinvest},
-        {"purchase before a split", TransType::Purchase, TradeDay, 20, 0, "5", "4", 0, 0},
+        {"purchase before a split", TransType::Purchase, PostedDay, 20, 0, "5", "4", 0, 0},
         {"purchase after the split", TransType::Purchase, day(7, 1), 10, 0, "10", "8", 0, 0},
         {"purchase on the split's day", TransType::Purchase, day(6, 1), 10, 0, "10", "8", 0, 0},
-        {"deliver in to client before the split", TransType::DeliverInToClient, TradeDay, 20, 20, "5", "4", 4, 0},
+        {"deliver in to client before the split", TransType::DeliverInToClient, PostedDay, 20, 20, "5", "4", 4, 0},
     };
     for (const Case& c : cases) {
         Transaction t = PostingOffice::trade(acct, office->stock, c.type, 10, "10", c.date);
@@ -146,7 +130,7 @@ TEST_P(PostingTest, ASaleRelievesItsLotAndBringsCash)
     const qint32 acct = office->account({});
     ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 100, "10", day(1, 5))),
               PostingResult::Done);
-    ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Sale, 30, "12", TradeDay)),
+    ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Sale, 30, "12", PostedDay)),
               PostingResult::Done);
     EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE typeoftrans = 0").toDouble(), 70);
     EXPECT_EQ(office->cash(acct), money("-640")); // -1000 + 360
@@ -157,12 +141,12 @@ TEST_P(PostingTest, AFundTooSmallKeepsTheTradeAndSellsNothing)
     ScriptedMessages messages;
     const qint32 acct = office->account({.inFund = true});
     office->fundLot(acct, 50, day(1, 2));
-    EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "10", TradeDay)),
+    EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "10", PostedDay)),
               PostingResult::CashFundTooSmall);
     EXPECT_EQ(office->rows(acct, office->stock), 1) << "the trade stays";
     EXPECT_EQ(office->rows(acct, office->fund), 1) << "no fund sale";
     EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE prod_id = ?", {office->fund}).toDouble(), 50);
-    EXPECT_EQ(office->lastTrade(acct).toDateTime(), TradeDay);
+    EXPECT_EQ(office->lastTrade(acct).toDateTime(), PostedDay);
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_EQ(messages.texts().front(), "There is not enough of the 'Cash Fund' to sell to support this transaction. "
                                         "Original transaction has been posted.");
@@ -170,7 +154,7 @@ TEST_P(PostingTest, AFundTooSmallKeepsTheTradeAndSellsNothing)
 
 TEST_P(PostingTest, NothingStoredWithoutTheAccount)
 {
-    EXPECT_EQ(office->post(PostingOffice::trade(999, office->stock, TransType::Purchase, 10, "10", TradeDay)),
+    EXPECT_EQ(office->post(PostingOffice::trade(999, office->stock, TransType::Purchase, 10, "10", PostedDay)),
               PostingResult::AccountMissing);
     EXPECT_EQ(office->rows(), 0);
 }
@@ -181,7 +165,7 @@ TEST_P(PostingTest, AFailureAfterTheTradeRowLeavesTheDatabaseAsBefore)
     const qint32 acct = office->account({.inFund = true});
     office->fundLot(acct, 1000, day(1, 2));
     refuseWrites(db(), "trans", QStringLiteral("NEW.prod_id = %1").arg(office->fund));
-    EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "10", TradeDay)),
+    EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "10", PostedDay)),
               PostingResult::StoreFailed);
     EXPECT_EQ(office->rows(acct, office->stock), 0) << "the trade row went with the fund row";
     EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE prod_id = ?", {office->fund}).toDouble(), 1000);
@@ -192,7 +176,7 @@ TEST_P(PostingTest, AFailureAfterTheTradeRowLeavesTheDatabaseAsBefore)
 
     // The connection goes on working after the refusal.
     const qint32 other = office->account({});
-    EXPECT_EQ(office->post(PostingOffice::trade(other, office->stock, TransType::Purchase, 1, "10", TradeDay)),
+    EXPECT_EQ(office->post(PostingOffice::trade(other, office->stock, TransType::Purchase, 1, "10", PostedDay)),
               PostingResult::Done);
     EXPECT_EQ(office->cash(other), money("-10"));
 }
@@ -211,7 +195,7 @@ TEST_P(PostingTest, TwoWorkstationsPostingToOneAccountBothCount)
             return;
         }
         for (int i = 0; i < perWriter; ++i)
-            if (office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, quantity, "1", TradeDay), &conn)
+            if (office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, quantity, "1", PostedDay), &conn)
                 != PostingResult::Done)
                 ++failures;
     };
@@ -235,9 +219,9 @@ TEST_P(PostingTest, AnOfficeWithoutTheAccountColumnsGetsThemWhenOpened)
     ASSERT_TRUE(office.DBInit(settings()));
     PostingOffice posting(office);
     const qint32 acct = posting.account({});
-    EXPECT_EQ(posting.post(PostingOffice::trade(acct, posting.stock, TransType::Purchase, 1, "10", TradeDay)),
+    EXPECT_EQ(posting.post(PostingOffice::trade(acct, posting.stock, TransType::Purchase, 1, "10", PostedDay)),
               PostingResult::Done);
-    EXPECT_EQ(posting.lastTrade(acct).toDateTime(), TradeDay);
+    EXPECT_EQ(posting.lastTrade(acct).toDateTime(), PostedDay);
     EXPECT_EQ(office.scalar("SELECT COUNT(*) FROM files WHERE LongMarketVal IS NULL AND ShortMarketVal IS NULL"
                             " AND ValSaveDate IS NULL").toInt(), 1);
 }

@@ -2,10 +2,13 @@
 
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "support/DbFixture.h"
 #include "trading/Posting.h"
 #include "trading/TransactionRows.h"
 
 #include "TradeTestValues.h"
+
+#include <memory>
 
 namespace tavrell::test {
 
@@ -104,6 +107,26 @@ public:
 private:
     DBase& m_db;
     int m_accounts = 0;
+};
+
+/// A database test with a posting office on each engine.
+class PostingDbTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        office = std::make_unique<PostingOffice>(db());
+    }
+    void TearDown() override
+    {
+        office.reset();
+        DbTest::TearDown();
+    }
+    static Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+
+    std::unique_ptr<PostingOffice> office;
 };
 
 } // namespace tavrell::test

@@ -1,7 +1,7 @@
 // Posts trades in a loop until it is killed, for the test that kills a
 // posting process part-way and checks that every posting is whole or absent.
 // Arguments: sqlite <path> | postgres <host> <port> <user> <database> <schema>,
-// then <free-cash account> <fund account> <stock> <fund>. Prints one line per
+// then <free-cash account> <fund account> <stock> (and the fund, unused). Prints one line per
 // round posted.
 
 #include "foundation/DBase.h"
@@ -9,32 +9,16 @@
 #include "trading/Posting.h"
 #include "trading/TransactionRows.h"
 
+#include "PostingTestSupport.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <cstdio>
 
 using namespace tavrell;
 using namespace tavrell::trading;
+using tavrell::test::PostingOffice;
 
-namespace {
-
-Transaction workerTrade(qint32 acct, qint32 prod, TransType type, double quantity, qint64 units, const QDateTime& date)
-{
-    Transaction t;
-    t.lAcctID = acct;
-    t.lProdID = prod;
-    t.nTypeOfTrans = int(type);
-    t.fBuySellQuant = quantity;
-    t.fUnitPrice = Price::fromRaw(units * Price::Scale);
-    t.fCarryPrice = t.fUnitPrice;
-    t.fOrigMortFactor = t.fCurrMortFactor = 1.0;
-    t.TransDate = date;
-    t.sCarryDate = date;
-    t.DateEntered = date;
-    return t;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -61,7 +45,6 @@ int main(int argc, char** argv)
     const qint32 freeCash = args.value(0).toInt();
     const qint32 inFund = args.value(1).toInt();
     const qint32 stock = args.value(2).toInt();
-    const qint32 fund = args.value(3).toInt();
 
     DBase db;
     if (!db.DBInit(settings))
@@ -71,12 +54,12 @@ int main(int argc, char** argv)
     for (int round = 0;; ++round) {
         const QDateTime date = start.addDays(round % 300);
         const Transaction trades[] = {
-            workerTrade(freeCash, stock, TransType::Purchase, 10, 10, date),
-            workerTrade(freeCash, stock, TransType::Sale, round % 3 == 2 ? 25 : 0, 11, date),
-            workerTrade(inFund, stock, TransType::Purchase, 5, 10, date),
-            workerTrade(inFund, stock, TransType::Sale, round % 2 == 1 ? 5 : 0, 12, date),
-            workerTrade(inFund, stock, TransType::FundsIn, round % 4 == 3 ? 100 : 0, 1, date),
-            workerTrade(freeCash, stock, TransType::DividendIncome, round % 5 == 4 ? 7 : 0, 1, date),
+            PostingOffice::trade(freeCash, stock, TransType::Purchase, 10, "10", date),
+            PostingOffice::trade(freeCash, stock, TransType::Sale, round % 3 == 2 ? 25 : 0, "11", date),
+            PostingOffice::trade(inFund, stock, TransType::Purchase, 5, "10", date),
+            PostingOffice::trade(inFund, stock, TransType::Sale, round % 2 == 1 ? 5 : 0, "12", date),
+            PostingOffice::trade(inFund, stock, TransType::FundsIn, round % 4 == 3 ? 100 : 0, "1", date),
+            PostingOffice::trade(freeCash, stock, TransType::DividendIncome, round % 5 == 4 ? 7 : 0, "1", date),
         };
         for (const Transaction& t : trades) {
             if (t.fBuySellQuant == 0)

@@ -15,22 +15,8 @@ using namespace tavrell::test;
 
 namespace {
 
-class TradeEditingTest : public DbTest {
+class TradeEditingTest : public PostingDbTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        office = std::make_unique<PostingOffice>(db());
-    }
-    void TearDown() override
-    {
-        office.reset();
-        DbTest::TearDown();
-    }
-    Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
-
     /// Posts a trade and gives the id of its (last) row.
     qint32 posted(qint32 acct, TransType type, double quantity, const char* unit, const QDateTime& date,
                   qint32 prod = 0)
@@ -63,14 +49,8 @@ protected:
             ->Cols(QString::fromLatin1(name));
     }
 
-    std::unique_ptr<PostingOffice> office;
 };
 TAVRELL_BOTH_ENGINES(TradeEditingTest);
-
-// A purchase of 100 at 10 (cash -1000) with sales of 20 and 30 at 12 (+240, +360).
-struct LotWithSales {
-    qint32 account, lot, sale20, sale30;
-};
 
 TEST_P(TradeEditingTest, Deleting)
 {
@@ -100,12 +80,14 @@ TEST_P(TradeEditingTest, Deleting)
         const qint32 sale30 = posted(acct, TransType::Sale, 30, "12", day(3, 1));
         EXPECT_EQ(remove(QString::fromLatin1(c.deleted) == u"lot" ? lot : sale30), c.result) << c.name;
         EXPECT_EQ(office->rows(acct, office->stock), c.rowsLeft) << c.name;
-        if (c.rowsLeft > 0)
+        if (c.rowsLeft > 0) {
             EXPECT_DOUBLE_EQ(onHand(lot), c.lotKeeps) << c.name;
+        }
         EXPECT_EQ(office->cash(acct), money(c.cash)) << c.name << ": " << office->cash(acct).toString().toStdString();
         EXPECT_EQ(messages.texts().size(), c.questions) << c.name;
-        if (c.questions > 0)
+        if (c.questions > 0) {
             EXPECT_EQ(messages.titles().front(), "Transaction Deleting") << c.name;
+        }
     }
 }
 
