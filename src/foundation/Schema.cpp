@@ -254,8 +254,12 @@ QList<TableDef> officeTables()
             .memo(QStringLiteral("Notes")).text(QStringLiteral("field1"), 255).lng(QStringLiteral("investobj"))
             .lng(QStringLiteral("cash_fund"))
             .boolean(QStringLiteral("Performance")).boolean(QStringLiteral("closedcash")).boolean(QStringLiteral("ffrep"));
-        for (const char* c : {"fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2"})
+        for (const char* c : {"fundsbal", "market_val", "debtbal", "cashbal", "cashbal1", "cashbal2", "LongMarketVal",
+                              "ShortMarketVal"})
             files.money(QString::fromLatin1(c));
+        // An investment account's date of its latest market trade (moved by
+        // posting) and of its last value calculation.
+        files.date(QStringLiteral("last_trade")).date(QStringLiteral("ValSaveDate"));
         for (int n = 1; n <= 4; ++n)
             files.dbl(QStringLiteral("asset_class_target%1").arg(n));
         for (int n = 1; n <= 8; ++n)

@@ -7,6 +7,8 @@
 #include "trading/PortfolioCodes.h"
 #include "trading/TransAmounts.h"
 
+#include <QSqlQuery>
+
 namespace tavrell::trading {
 
 namespace {
@@ -109,28 +111,36 @@ bool MakeCashFundTrans(RecSet& rs, const Transaction& trade, qint32 cashFundId)
     return true;
 }
 
-qint32 delete_cash_transaction(DBase& db, const Transaction& trade, qint32 cashFundId)
+DeletedFundRow deleteCashFundRow(DBase& db, const Transaction& trade, qint32 cashFundId)
 {
     const Currency amount = cashAmountOf(trade);
     const auto type = fundTypeFor(trade);
     if (amount.isZero() || cashFundId == trade.lProdID || !type)
-        return 0;
+        return {};
+    // The fund row holds the amount as a quantity; anything within half
+    // a ten-thousandth of it is the same amount of money.
+    const double half = 0.5 / Currency::Scale;
+    const QDate day = trade.TransDate.date();
+    DBase::Transaction tx(db);
+    DeletedFundRow row;
+    db.readRows(QStringLiteral("SELECT id, buyid FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = ?"
+                               " AND transdate >= ? AND transdate < ? AND bsquant > ? AND bsquant < ? ORDER BY id DESC"),
+                {trade.lAcctID, cashFundId, int(*type), day.startOfDay(), day.addDays(1).startOfDay(),
+                 amount.toDouble() - half, amount.toDouble() + half},
+                [&row](QSqlQuery& q) {
+                    if (q.next())
+                        row = {q.value(0).toInt(), q.value(1).toInt()};
+                });
+    if (row.id != 0)
+        db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {row.id});
+    tx.commit();
+    return row;
+}
+
+qint32 delete_cash_transaction(DBase& db, const Transaction& trade, qint32 cashFundId)
+{
     try {
-        // The fund row holds the amount as a quantity; anything within half
-        // a ten-thousandth of it is the same amount of money.
-        const double half = 0.5 / Currency::Scale;
-        const QDate day = trade.TransDate.date();
-        DBase::Transaction tx(db);
-        const qint32 id = db.scalar(QStringLiteral("SELECT id FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = ?"
-                                                   " AND transdate >= ? AND transdate < ? AND bsquant > ? AND bsquant < ?"
-                                                   " ORDER BY id DESC"),
-                                    {trade.lAcctID, cashFundId, int(*type), day.startOfDay(), day.addDays(1).startOfDay(),
-                                     amount.toDouble() - half, amount.toDouble() + half})
-                               .toInt();
-        if (id != 0)
-            db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {id});
-        tx.commit();
-        return id;
+        return deleteCashFundRow(db, trade, cashFundId).id;
     } catch (const DbError& e) {
         AppMsgBox(QStringLiteral("Unable to delete the corresponding 'Cash Fund' transaction. (%1)").arg(e.text()),
                   vbOKOnly, QStringLiteral("Transaction Accessing (delete_cash_transaction)"));

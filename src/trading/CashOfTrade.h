@@ -54,6 +54,16 @@ bool MakeCashFundTrans(RecSet& rsTrans, const Transaction& trade, qint32 cashFun
 /// deletes nothing and returns 0.
 qint32 delete_cash_transaction(DBase& db, const Transaction& trade, qint32 cashFundId);
 
+/// The fund row `deleteCashFundRow` removed: its id and the fund lot it
+/// relieved (a fund sale), 0 each when there was none.
+struct DeletedFundRow {
+    qint32 id = 0;
+    qint32 buyId = 0;
+};
+/// delete_cash_transaction for callers inside a transaction of their own:
+/// throws DbError instead of telling the user.
+DeletedFundRow deleteCashFundRow(DBase& db, const Transaction& trade, qint32 cashFundId);
+
 /// After the fund sale of a trade could not be posted (LotTooSmall,
 /// NoOpenLots, ExceedsOpenLots): abandons the begun fund row, tells the user
 /// that the fund holds too little and returns CashFundTooSmall; any other

@@ -1,11 +1,13 @@
 #include "trading/ui/TradingInstall.h"
 
 #include "controls/GridServices.h"
+#include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ui/ProgramContext.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/PortfolioLookups.h"
+#include "trading/TradeEditing.h"
 #include "trading/TransAmounts.h"
 
 namespace tavrell::trading {
@@ -19,6 +21,11 @@ void installTrading(shell::ProgramContext& program)
         LoadIndustrySectors();
     });
     installTradeCells(controls::gridServices());
+    controls::gridServices().deleteTheTrade = [](RecSet& rs) {
+        DBase& db = DBase::Current();
+        LoadCashDebtIds(db); // the ids are looked up once; an account's "***CASH***" fund is free cash
+        return DeleteTheTrade(db, rs);
+    };
 }
 
 void installTradeCells(controls::GridServices& services, const ChoiceCache* choices)

@@ -1,0 +1,131 @@
+// Posting on the portfolio office (2,000 accounts, 3,000 products, a million
+// trading events, on both engines): a purchase and a FIFO sale of it on a free-cash account, and a
+// purchase on an account that pays from its cash fund (the fund sale is a
+// close by method over the fund's lots). Yardstick in the same run: the
+// trade row alone, stored through the cursor in a transaction.
+#include "OfficeData.h"
+#include "PortfolioOffice.h"
+#include "foundation/RecSet.h"
+#include "trading/Posting.h"
+#include "trading/TransactionRows.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace tavrell;
+using namespace tavrell::bench;
+using namespace tavrell::trading;
+
+namespace {
+
+constexpr qint32 FreeCashAccount = 1;
+constexpr qint32 FundAccount = 10; // every tenth account keeps its cash in the fund
+const QDate PostingDay(2024, 12, 31);
+
+struct PostingFixture {
+    QTemporaryDir dir;
+    DBase db;
+    CashDebtIds ids;
+    qint32 stock = 1; // product 1 + 10k is a common stock
+    bool ready = false;
+    explicit PostingFixture(Engine engine)
+    {
+        if (engine == Engine::SQLite) {
+            // Postings change the office: they run on a copy of the cached file.
+            DBase cached;
+            const QString path = PortfolioOfficeData().openCachedOffice(cached);
+            cached.CloseDB();
+            const QString copy = dir.filePath(QStringLiteral("portfolio.db"));
+            ready = QFile::copy(path, copy) && db.DBInit(copy);
+        } else {
+            ready = OfficeData::createOffice(db, engine, {});
+            if (ready) {
+                PortfolioOfficeData().fill(db);
+            }
+        }
+        if (ready)
+            LoadCashDebtIds(db, ids);
+    }
+    ~PostingFixture()
+    {
+        if (ready)
+            OfficeData::dropOffice(db);
+    }
+    Transaction trade(qint32 acct, TransType type, double quantity) const
+    {
+        Transaction t;
+        t.lAcctID = acct;
+        t.lProdID = stock;
+        t.nTypeOfTrans = int(type);
+        t.fBuySellQuant = quantity;
+        t.fUnitPrice = t.fCarryPrice = Price::fromRaw(25 * Price::Scale);
+        t.fOrigMortFactor = t.fCurrMortFactor = 1.0;
+        t.TransDate = t.sCarryDate = t.DateEntered = PostingDay.startOfDay();
+        return t;
+    }
+    PostingResult post(const Transaction& t)
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+        nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+        return PostTheTrade(db, *rs, PostingDay, ids);
+    }
+};
+
+PostingFixture* fixture(const benchmark::State& state)
+{
+    return sharedOffice<PostingFixture>(state.range(0));
+}
+
+void BM_PostPurchaseAndFifoSale(benchmark::State& state)
+{
+    PostingFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state) {
+        if (f->post(f->trade(FreeCashAccount, TransType::Purchase, 10)) != PostingResult::Done
+            || f->post(f->trade(FreeCashAccount, TransType::Sale, 10)) != PostingResult::Done)
+            return state.SkipWithError("a posting was refused");
+    }
+    state.counters["postings"] = benchmark::Counter(2.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PostPurchaseAndFifoSale)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+void BM_PostPurchaseFromTheCashFund(benchmark::State& state)
+{
+    PostingFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state)
+        if (f->post(f->trade(FundAccount, TransType::Purchase, 1)) != PostingResult::Done)
+            return state.SkipWithError("a posting was refused");
+}
+BENCHMARK(BM_PostPurchaseFromTheCashFund)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// Yardstick: the trade row alone, through the cursor, in a transaction.
+void BM_YardstickTradeRowAlone(benchmark::State& state)
+{
+    PostingFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state) {
+        DBase::Transaction tx(f->db);
+        auto rs = f->db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+        nXferContainerToTransRecSet(*rs, f->trade(FreeCashAccount, TransType::DividendIncome, 1), /*addNew*/ true);
+        rs->Update();
+        tx.commit();
+    }
+}
+BENCHMARK(BM_YardstickTradeRowAlone)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

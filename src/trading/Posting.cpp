@@ -1,0 +1,285 @@
+#include "trading/Posting.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "foundation/Schema.h"
+#include "trading/LotReplay.h"
+#include "trading/OpenLots.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/TransactionRows.h"
+
+namespace tavrell::trading {
+
+namespace {
+
+using T = TransType;
+
+bool between(int type, T first, T last) { return type >= int(first) && type <= int(last); }
+
+bool isMarketTrade(int type)
+{
+    switch (T(type)) {
+    case T::Purchase: case T::ShortSale: case T::OptionWrite: case T::Sale: case T::ShortCover:
+    case T::OptionCover: case T::Reinvestment:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Deliveries in and out, street deliveries and option events: they move cash but not the date of last trade.
+bool isDeliveryOrOptionEvent(int type)
+{
+    return between(type, T::DeliverIn, T::OptionExpire) && !isMarketTrade(type);
+}
+
+/// A Reinvestment is kept as a Purchase flagged Reinvest.
+void storeReinvestmentAsPurchase(RecSet& rs)
+{
+    if (rs.Cols(QStringLiteral("typeoftrans")).toInt() != int(T::Reinvestment))
+        return;
+    rs.setCols(QStringLiteral("typeoftrans"), int(T::Purchase));
+    rs.setCols(QStringLiteral("flags"), rs.Cols(QStringLiteral("flags")).toInt() | TransFlags::Reinvest);
+}
+
+/// A new lot: everything on hand, adjusted figures as traded, and, when it
+/// is dated before a split of its product, replayed through the splits.
+void openLot(DBase& db, RecSet& rs, const QDate& today)
+{
+    Transaction lot;
+    XferTransRecordToTransaction(rs, lot);
+    lot.fQuanOnHand = lot.fBuySellQuant;
+    lot.fAdjUnitPrice = lot.fUnitPrice;
+    lot.fAdjCarryPrice = lot.fCarryPrice;
+    // The whole of the fees, not per unit: what a lot keeps until a split divides it.
+    lot.fAdjPerShareFees = Price::fromCurrency(lot.fCommissions + lot.fMiscFees + lot.fSecFees);
+    lot.fHeldAtHome = lot.nTypeOfTrans == int(T::DeliverInToClient) ? lot.fQuanOnHand
+                                                                     : rs.Cols(QStringLiteral("qathome")).toDouble();
+    if (lot.TransDate.date() < today
+        && db.scalar(QStringLiteral("SELECT id FROM split WHERE prod_id = ? AND split_date >= ?"),
+                     {lot.lProdID, lot.TransDate.date().addDays(1).startOfDay()})
+               .isValid())
+        RecalcLotFromCloses(db, lot, {}, today.addDays(1).startOfDay().addSecs(-1), /*reset*/ false);
+    rs.setCols(QStringLiteral("qonhand"), lot.fQuanOnHand);
+    rs.setCols(QStringLiteral("qathome"), lot.fHeldAtHome);
+    rs.setCols(QStringLiteral("UnitPriceAdj"), QVariant::fromValue(lot.fAdjUnitPrice));
+    rs.setCols(QStringLiteral("CarryPriceAdj"), QVariant::fromValue(lot.fAdjCarryPrice));
+    rs.setCols(QStringLiteral("AllFeesPerShareAdj"), QVariant::fromValue(lot.fAdjPerShareFees));
+    rs.Update();
+    rs.MoveLast();
+}
+
+PostingResult storeRow(DBase& db, RecSet& rs, const QDate& today)
+{
+    storeReinvestmentAsPurchase(rs);
+    const int type = rs.Cols(QStringLiteral("typeoftrans")).toInt();
+    if (between(type, T::Purchase, T::OptionWrite)) {
+        openLot(db, rs, today);
+        return PostingResult::Done;
+    }
+    if (between(type, T::CapitalReturn, T::MarginInterestPaid)) {
+        rs.setCols(QStringLiteral("qonhand"), 0.0);
+        rs.setCols(QStringLiteral("qathome"), 0.0);
+        rs.Update();
+        rs.MoveLast();
+        return PostingResult::Done;
+    }
+    if (between(type, T::DeliverInToStreet, T::OptionExpire))
+        return ApplyClose(db, rs, today);
+    return PostingResult::Done;
+}
+
+/// The audit columns an edit of the account row stamps, as the cursor's Edit
+/// does: the assignments to append to a SET list, their values added to `params`.
+QString auditStamp(const DBase& db, QVariantList& params)
+{
+    params << QDateTime::currentDateTime();
+    if (db.currentUserId() == 0)
+        return QStringLiteral(", lastedit = ?");
+    params << db.currentUserId();
+    return QStringLiteral(", lastedit = ?, lastmodby = ?");
+}
+
+detail::PostingStop accountStop(const QString& accNum, const DbError& e)
+{
+    const QString account = accNum.isEmpty() ? QStringLiteral("Error accessing the Account")
+                                             : QStringLiteral("Error accessing the Account ") + accNum;
+    return {PostingResult::AccountFailed, QStringLiteral("%1. (%2)").arg(account, e.text()),
+            QStringLiteral("Account Accessing (PostTheTrade)")};
+}
+
+/// Moves the account's date of last trade to the trade's day when that is
+/// later (or the date is Null), where the database holds it.
+void moveLastTrade(DBase& db, qint32 acctId, const QDateTime& tradeDate)
+{
+    QVariantList params{tradeDate};
+    const QString stamp = auditStamp(db, params);
+    db.Execute(QStringLiteral("UPDATE files SET last_trade = ?%1 WHERE id = ? AND (last_trade IS NULL OR last_trade < ?)")
+                   .arg(stamp),
+               params << acctId << tradeDate.date().startOfDay());
+}
+
+struct Posted {
+    PostingResult result = PostingResult::Done;
+    bool fundShort = false; ///< the fund sale was refused: tell the user after the transaction
+};
+
+/// The cash of a trade already stored: free cash or the cash fund.
+Posted moveCash(DBase& db, RecSet& rs, const PostingAccount& account, const Transaction& trade, const QDate& today,
+                const CashDebtIds& ids, bool checkFund)
+{
+    if (account.keepsFreeCash(ids)) {
+        addFreeCash(db, account.id, CalcCashChange(trade, /*reverse*/ false));
+        return {};
+    }
+    const PostingResult r = detail::postCashFundTrade(db, rs, trade, account.cashFund, today);
+    const bool refused = r == PostingResult::LotTooSmall || r == PostingResult::NoOpenLots
+                         || r == PostingResult::ExceedsOpenLots;
+    return {r, refused && checkFund};
+}
+
+Posted postInTransaction(DBase& db, RecSet& rs, Transaction& trade, const QDate& today, const CashDebtIds& ids,
+                         QString& accNum)
+{
+    const int type = trade.nTypeOfTrans;
+    const std::optional<PostingAccount> found = readPostingAccount(db, trade.lAcctID);
+    if (!found)
+        return {PostingResult::AccountMissing};
+    const PostingAccount& account = *found;
+    accNum = account.accNum;
+
+    const bool market = isMarketTrade(type);
+    const bool cashOnly = between(type, T::FundsIn, T::MarginInterestPaid);
+    if (!market && !cashOnly && !isDeliveryOrOptionEvent(type) && type != int(T::CapitalReturn))
+        return {};
+    if (cashOnly && !account.performance)
+        return {PostingResult::CashOnlyNotPosted};
+
+    if (type == int(T::Reinvestment)) {
+        trade.nTypeOfTrans = int(T::Purchase);
+        trade.bReinvestFlag = true;
+    }
+    const PostingResult stored = detail::storeTradeRow(db, rs, today, &trade.lPurchaseID);
+    if (stored != PostingResult::Done)
+        return {stored};
+
+    try {
+        if (market)
+            moveLastTrade(db, account.id, trade.TransDate);
+        if (!account.closedCash || (market && trade.lProdID == account.cashFund))
+            return {};
+        return moveCash(db, rs, account, trade, today, ids, /*checkFund*/ type != int(T::CapitalReturn));
+    } catch (const DbError& e) {
+        throw accountStop(accNum, e);
+    }
+}
+
+} // namespace
+
+std::optional<PostingAccount> readPostingAccount(DBase& db, qint32 acctId)
+{
+    QString sql = QStringLiteral("SELECT id, accnum, performance, closedcash, cashbal, cash_fund, last_trade FROM files WHERE id = ?");
+    if (db.engine() == Engine::PostgreSQL && db.transactionDepth() > 0)
+        sql += QStringLiteral(" FOR UPDATE");
+    std::optional<PostingAccount> account;
+    db.readRows(sql, {acctId}, [&](QSqlQuery& q) {
+        if (!q.next())
+            return;
+        PostingAccount a;
+        a.id = q.value(0).toInt();
+        a.accNum = q.value(1).toString();
+        a.performance = SqlDialect::fromStorage(q.value(2), ColumnType::Boolean).toBool();
+        a.closedCash = SqlDialect::fromStorage(q.value(3), ColumnType::Boolean).toBool();
+        a.cashBal = SqlDialect::fromStorage(q.value(4), ColumnType::Currency).value<Currency>();
+        a.cashFund = q.value(5).toInt();
+        a.lastTrade = SqlDialect::dateFromStorage(q.value(6));
+        account = a;
+    });
+    return account;
+}
+
+void addFreeCash(DBase& db, qint32 acctId, Currency change)
+{
+    if (change.isZero())
+        return;
+    QVariantList params{QVariant::fromValue(change)};
+    const QString stamp = auditStamp(db, params);
+    db.Execute(QStringLiteral("UPDATE files SET cashbal = COALESCE(cashbal, 0) + ?%1 WHERE id = ?").arg(stamp),
+               params << acctId);
+}
+
+PostingResult PostTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds& ids)
+{
+    Transaction trade;
+    QString accNum;
+    Posted posted;
+    try {
+        DBase::Transaction tx(db);
+        try {
+            XferTransRecordToTransaction(rs, trade);
+            posted = postInTransaction(db, rs, trade, today, ids, accNum);
+        } catch (const DbError& e) {
+            throw accountStop(accNum, e);
+        }
+        const PostingResult r = posted.result;
+        if (r == PostingResult::Done || posted.fundShort)
+            tx.commit();
+    } catch (const detail::PostingStop& stop) {
+        return detail::report(stop);
+    } catch (const DbError& e) {
+        // The commit itself was refused: nothing of the posting is kept.
+        return detail::report(accountStop(accNum, e));
+    }
+    if (posted.fundShort)
+        return nHandleCashPostingError(rs, posted.result, trade);
+    return posted.result;
+}
+
+PostingResult post_trade(DBase& db, RecSet& rs, const QDate& today)
+{
+    try {
+        return detail::storeTradeRow(db, rs, today);
+    } catch (const detail::PostingStop& stop) {
+        return detail::report(stop);
+    }
+}
+
+namespace detail {
+
+PostingResult storeTradeRow(DBase& db, RecSet& rs, const QDate& today, qint32* storedId)
+{
+    try {
+        // A row in edit keeps its id; a begun one gets the key its insert returns.
+        const qint32 editedId = rs.Cols(QStringLiteral("id")).toInt();
+        DBase::Transaction tx(db);
+        const PostingResult r = storeRow(db, rs, today);
+        if (r == PostingResult::Done)
+            tx.commit();
+        if (storedId && r == PostingResult::Done)
+            *storedId = editedId != 0 ? editedId : qint32(rs.newKey());
+        return r;
+    } catch (const DbError& e) {
+        throw PostingStop{PostingResult::StoreFailed, QStringLiteral("Unable to Post a Trade. (%1)").arg(e.text()),
+                          QStringLiteral("Transaction Accessing (post_trade)")};
+    }
+}
+
+PostingResult postCashFundTrade(DBase& db, RecSet& rs, const Transaction& trade, qint32 cashFund, const QDate& today)
+{
+    if (!MakeCashFundTrans(rs, trade, cashFund))
+        return PostingResult::Done;
+    return storeTradeRow(db, rs, today);
+}
+
+PostingResult report(const PostingStop& stop)
+{
+    if (!stop.text.isEmpty())
+        AppMsgBox(stop.text, vbOKOnly, stop.title);
+    return stop.result;
+}
+
+} // namespace detail
+
+} // namespace tavrell::trading

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "foundation/Currency.h"
+#include "trading/CashOfTrade.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/PostingResult.h"
+#include "trading/Transaction.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace tavrell {
+class DBase;
+class RecSet;
+}
+
+namespace tavrell::trading {
+
+/// The columns of an investment account (a `files` row) that posting reads.
+struct PostingAccount {
+    qint32 id = 0;
+    QString accNum;
+    bool performance = false; ///< cash-only types are posted to the account only when set
+    bool closedCash = false;  ///< trades move the account's cash
+    Currency cashBal;         ///< free cash
+    qint32 cashFund = 0;      ///< the product holding the cash; 0 or "***CASH***" for free cash
+    QDateTime lastTrade;      ///< invalid when Null
+
+    /// Whether the cash is kept as free cash in `cashbal` rather than in a fund.
+    bool keepsFreeCash(const CashDebtIds& ids) const { return cashFund == 0 || cashFund == ids.cashProductId; }
+};
+
+/// Reads the account row; nullopt when there is none. Inside a transaction on
+/// PostgreSQL the row stays locked until the transaction ends (on SQLite the
+/// transaction holds the write lock already), so that two workstations
+/// posting to one account take their turns. Throws DbError.
+std::optional<PostingAccount> readPostingAccount(DBase& db, qint32 acctId);
+
+/// Adds `change` to the account's free cash where the database holds it
+/// (`cashbal = cashbal + change`), so that no concurrent posting's cash is
+/// lost, and stamps the row's audit columns. Throws DbError.
+void addFreeCash(DBase& db, qint32 acctId, Currency change);
+
+// The posting engine. Both entry points take a cursor over `trans` whose
+// current row is a trade begun (AddNew) or put in edit and filled, not yet
+// stored. Everything a posting writes (the trade row or rows, the lots it
+// relieves, the cash-fund trade and the account row) lands in one database
+// transaction or not at all; messages are shown after it has ended, so that
+// no lock is held while the user reads them. After a failure the cursor may
+// still list rows that were rolled back: re-query it.
+//
+// Results: Done (0) stored with its consequences, or a type the engine does
+// not post (39 to 46), nothing stored; CashOnlyNotPosted (1), LotTooSmall to
+// ExceedsOpenLots (100 to 103), AccountMissing (104): nothing stored;
+// AccountFailed (107) and StoreFailed (108): nothing stored, after the
+// engine's own message; CashFundTooSmall (150): the trade and its last-trade
+// date are stored, the fund could not be sold for it (the fund sale alone is
+// rolled back) and the user has been told.
+
+/// Posts the trade at the level of its account: finds the account, decides
+/// whether the trade may be stored, stores it with its lots (post_trade),
+/// moves the account's cash (free cash or a trade of its cash fund) and, for
+/// market trades, its date of last trade. A Reinvestment (38) is stored as a
+/// Purchase flagged Reinvest.
+PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate(),
+                           const CashDebtIds& ids = sessionCashDebtIds());
+
+/// Stores the trade row with its lot consequences and nothing else: a new
+/// lot (types 0 to 5, replayed through the product's later splits when it is
+/// back-dated), a cash-only row with nothing on hand (17 to 37), or the
+/// closing step for a close (6 to 16). Returns Done, LotTooSmall to
+/// ExceedsOpenLots or StoreFailed (after "Unable to Post a Trade. (...)").
+/// Runs in its own transaction (a savepoint inside the caller's).
+PostingResult post_trade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate());
+
+namespace detail {
+
+/// A step of posting that could not be carried out; the outermost operation
+/// shows `text` under `title` (when not empty) once its transaction ended.
+struct PostingStop {
+    PostingResult result;
+    QString text;
+    QString title;
+};
+
+/// post_trade inside the caller's transaction: throws PostingStop (108 with
+/// its message) instead of showing anything. `storedId` receives the stored
+/// row's id: the key its insert returned, or the id of a row in edit.
+PostingResult storeTradeRow(DBase& db, RecSet& rsTrans, const QDate& today, qint32* storedId = nullptr);
+
+/// The cash-fund trade for `trade`: begun, posted in a savepoint of its own
+/// and, when the fund cannot give what the trade needs, rolled back alone.
+/// Returns Done, a refusal of the fund sale (100 to 103: the caller tells the
+/// user through nHandleCashPostingError after its transaction) or throws.
+PostingResult postCashFundTrade(DBase& db, RecSet& rsTrans, const Transaction& trade, qint32 cashFund,
+                                const QDate& today);
+
+/// Shows a stop's message, if any, and returns its result.
+PostingResult report(const PostingStop& stop);
+
+} // namespace detail
+
+} // namespace tavrell::trading

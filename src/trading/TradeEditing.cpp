@@ -1,0 +1,426 @@
+#include "trading/TradeEditing.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "trading/LotReplay.h"
+#include "trading/OpenLots.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/TransactionRows.h"
+
+#include <vector>
+
+namespace tavrell::trading {
+
+namespace {
+
+using T = TransType;
+
+bool isLotType(int type) { return type >= int(T::Purchase) && type <= int(T::OptionWrite); }
+bool isCloseType(int type) { return type >= int(T::DeliverInToStreet) && type <= int(T::OptionExpire); }
+bool isCashType(int type) { return type >= int(T::FundsIn) && type <= int(T::MarginInterestPaid); }
+/// The types whose edit is not supported: capital returns and the global events.
+bool isUneditable(int type) { return type == int(T::CapitalReturn) || type >= int(T::Reinvestment); }
+
+bool isFundRefusal(PostingResult r)
+{
+    return r == PostingResult::LotTooSmall || r == PostingResult::NoOpenLots || r == PostingResult::ExceedsOpenLots;
+}
+
+QDateTime endOfToday(const QDate& today) { return today.addDays(1).startOfDay().addSecs(-1); }
+
+std::vector<Transaction> readTrades(DBase& db, const QString& sql, const QVariantList& params)
+{
+    std::vector<Transaction> trades;
+    auto rs = db.OpenRecordset(sql, params);
+    for (; !rs->eof(); rs->MoveNext()) {
+        Transaction t;
+        XferTransRecordToTransaction(*rs, t);
+        trades.push_back(t);
+    }
+    return trades;
+}
+
+std::vector<Transaction> closesOfLot(DBase& db, qint32 lotId)
+{
+    return readTrades(db, QStringLiteral("SELECT * FROM trans WHERE buyid = ? ORDER BY transdate, id"), {lotId});
+}
+
+void setLotColumns(RecSet& rs, const Transaction& lot)
+{
+    rs.setCols(QStringLiteral("qonhand"), lot.fQuanOnHand);
+    rs.setCols(QStringLiteral("qathome"), lot.fHeldAtHome);
+    rs.setCols(QStringLiteral("UnitPriceAdj"), QVariant::fromValue(lot.fAdjUnitPrice));
+    rs.setCols(QStringLiteral("CarryPriceAdj"), QVariant::fromValue(lot.fAdjCarryPrice));
+    rs.setCols(QStringLiteral("AllFeesPerShareAdj"), QVariant::fromValue(lot.fAdjPerShareFees));
+}
+
+/// Replays lot `lotId` from its traded figures through its closes (without
+/// `leaveOut`) and the splits up to today, and stores what it holds.
+void replayLotRow(DBase& db, qint32 lotId, qint32 leaveOut, const QDate& today)
+{
+    if (lotId == 0)
+        return;
+    std::vector<Transaction> lots;
+    std::vector<Transaction> closes;
+    for (const Transaction& t : readTrades(db,
+                                           QStringLiteral("SELECT * FROM trans WHERE id = ? OR (buyid = ? AND id <> ?)"
+                                                          " ORDER BY transdate, id"),
+                                           {lotId, lotId, leaveOut})) {
+        if (t.lPurchaseID == lotId) {
+            if (isLotType(t.nTypeOfTrans))
+                lots.push_back(t);
+        } else {
+            closes.push_back(t);
+        }
+    }
+    if (lots.empty())
+        return;
+    RecalcLots(db, lots, closes, endOfToday(today), /*reset*/ true);
+    const Transaction& lot = lots.front();
+    db.Execute(QStringLiteral("UPDATE trans SET qonhand = ?, qathome = ?, UnitPriceAdj = ?, CarryPriceAdj = ?,"
+                              " AllFeesPerShareAdj = ? WHERE id = ?"),
+               {lot.fQuanOnHand, lot.fHeldAtHome, QVariant::fromValue(lot.fAdjUnitPrice),
+                QVariant::fromValue(lot.fAdjCarryPrice), QVariant::fromValue(lot.fAdjPerShareFees), lotId});
+}
+
+/// What an edit or delete did, told once its transaction has ended.
+struct Outcome {
+    PostingResult result = PostingResult::Done;
+    bool fundShort = false;  ///< a fund sale was refused: the rest stands, the user is told
+    qint32 tradeId = 0;
+    bool keeps() const { return result == PostingResult::Done || fundShort; }
+};
+
+/// The cash of `trade` into the account, or out of it with `reverse`, inside
+/// the caller's transaction. Returns Done or the refusal of a fund sale.
+PostingResult changeCash(DBase& db, const PostingAccount& account, const Transaction& trade, bool reverse,
+                         const QDate& today, const CashDebtIds& ids)
+{
+    if (!account.closedCash)
+        return PostingResult::Done;
+    if (account.keepsFreeCash(ids)) {
+        addFreeCash(db, account.id, CalcCashChange(trade, reverse));
+        return PostingResult::Done;
+    }
+    if (reverse) {
+        // The fund row goes, and the fund lot a fund sale relieved gets its units back.
+        const DeletedFundRow row = deleteCashFundRow(db, trade, account.cashFund);
+        replayLotRow(db, row.buyId, 0, today);
+        return PostingResult::Done;
+    }
+    auto fundRows = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+    return detail::postCashFundTrade(db, *fundRows, trade, account.cashFund, today);
+}
+
+/// The cash of several trades out of (or into) one account: free cash in one
+/// update, fund rows one by one.
+PostingResult changeCashOfAll(DBase& db, const PostingAccount& account, const std::vector<Transaction>& trades,
+                              bool reverse, const QDate& today, const CashDebtIds& ids, Outcome& outcome)
+{
+    if (!account.closedCash || trades.empty())
+        return PostingResult::Done;
+    if (account.keepsFreeCash(ids)) {
+        Currency total;
+        for (const Transaction& t : trades)
+            total += CalcCashChange(t, reverse);
+        addFreeCash(db, account.id, total);
+        return PostingResult::Done;
+    }
+    for (const Transaction& t : trades) {
+        const PostingResult r = changeCash(db, account, t, reverse, today, ids);
+        if (isFundRefusal(r))
+            outcome.fundShort = true;
+        else if (r != PostingResult::Done)
+            return r;
+    }
+    return PostingResult::Done;
+}
+
+/// Deletes a lot's closes with their cash taken back from `account`.
+void deleteCloses(DBase& db, const PostingAccount& account, qint32 lotId, const std::vector<Transaction>& closes,
+                  const QDate& today, const CashDebtIds& ids, Outcome& outcome)
+{
+    changeCashOfAll(db, account, closes, /*reverse*/ true, today, ids, outcome);
+    db.Execute(QStringLiteral("DELETE FROM trans WHERE buyid = ?"), {lotId});
+}
+
+void tellFundShort(DBase& db, const Transaction& trade, qint32 tradeId)
+{
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = ?"), {tradeId});
+    nHandleCashPostingError(*rs, PostingResult::NoOpenLots, trade);
+}
+
+struct EditAccounts {
+    PostingAccount before; ///< the trade's account before the edit
+    PostingAccount after;  ///< its account after it
+};
+
+class TradeEdit {
+public:
+    TradeEdit(DBase& db, RecSet& rs, const Transaction& before, const Transaction& after, const QDate& today,
+              const CashDebtIds& ids)
+        : m_db(db), m_rs(rs), m_before(before), m_after(after), m_today(today), m_ids(ids)
+    {
+    }
+
+    Outcome run()
+    {
+        // Two accounts are locked in the order of their ids, so that two edits
+        // moving trades between them in opposite directions cannot deadlock.
+        std::optional<PostingAccount> newAccount;
+        std::optional<PostingAccount> oldAccount;
+        if (moved() && m_before.lAcctID < m_after.lAcctID)
+            oldAccount = readPostingAccount(m_db, m_before.lAcctID);
+        newAccount = readPostingAccount(m_db, m_after.lAcctID);
+        if (!moved())
+            oldAccount = newAccount;
+        else if (m_before.lAcctID > m_after.lAcctID)
+            oldAccount = readPostingAccount(m_db, m_before.lAcctID);
+        if (!newAccount || !oldAccount)
+            return {PostingResult::AccountMissing};
+        m_accounts = {*oldAccount, *newAccount};
+        const int oldType = m_before.nTypeOfTrans;
+        if (isLotType(oldType))
+            return editLot();
+        if (isCloseType(oldType))
+            return editClose();
+        if (isCashType(oldType)) {
+            if (m_after.nTypeOfTrans == oldType && !m_accounts.after.performance)
+                return {};
+            return store();
+        }
+        return {PostingResult::EditNotSupported};
+    }
+
+private:
+    bool moved() const { return m_after.lAcctID != m_before.lAcctID; }
+    int newType() const { return m_after.nTypeOfTrans; }
+
+    /// The old trade's cash taken back, the new one's applied.
+    Outcome cashStep(Outcome outcome)
+    {
+        changeCash(m_db, m_accounts.before, m_before, /*reverse*/ true, m_today, m_ids);
+        const PostingResult r = changeCash(m_db, m_accounts.after, m_after, /*reverse*/ false, m_today, m_ids);
+        if (isFundRefusal(r))
+            outcome.fundShort = true;
+        else
+            outcome.result = r;
+        return outcome;
+    }
+
+    /// Stores the row as a new trade of its type would be stored, then moves the cash.
+    Outcome store(Outcome outcome = {})
+    {
+        const PostingResult r = detail::storeTradeRow(m_db, m_rs, m_today, &outcome.tradeId);
+        if (r != PostingResult::Done)
+            return {r};
+        return cashStep(outcome);
+    }
+
+    Outcome editLot()
+    {
+        const qint32 id = m_before.lPurchaseID;
+        const std::vector<Transaction> closes = closesOfLot(m_db, id);
+        if (closes.empty()) {
+            if (isUneditable(newType()))
+                return {PostingResult::EditNotSupported};
+            if (isCloseType(newType()))
+                m_rs.setCols(QStringLiteral("qonhand"), 0.0);
+            return store();
+        }
+        if (!isLotType(newType())) {
+            // The user agreed to lose the closes: their cash leaves the account they were posted to.
+            Outcome outcome;
+            deleteCloses(m_db, m_accounts.before, id, closes, m_today, m_ids, outcome);
+            if (isCloseType(newType()))
+                m_rs.setCols(QStringLiteral("qonhand"), 0.0);
+            return store(outcome);
+        }
+        // The lot keeps its closes: it is stored as they leave it, in today's units.
+        Transaction lot = m_after;
+        lot.lPurchaseID = id;
+        RecalcLotFromCloses(m_db, lot, closes, endOfToday(m_today), /*reset*/ true);
+        if (lot.fQuanOnHand <= -LotTolerance)
+            return {PostingResult::EditLeavesClosesShort};
+        if (lot.fQuanOnHand < 0)
+            lot.fQuanOnHand = 0;
+        setLotColumns(m_rs, lot);
+        m_rs.Update();
+        Outcome outcome = cashStep({PostingResult::Done, false, id});
+        if (m_after.lProdID != m_before.lProdID || moved()) {
+            m_db.Execute(QStringLiteral("UPDATE trans SET prod_id = ?, acc_id = ? WHERE buyid = ?"),
+                         {m_after.lProdID, m_after.lAcctID, id});
+            if (moved()) {
+                std::vector<Transaction> moving = closes;
+                changeCashOfAll(m_db, m_accounts.before, moving, /*reverse*/ true, m_today, m_ids, outcome);
+                for (Transaction& close : moving) {
+                    close.lAcctID = m_after.lAcctID;
+                    close.lProdID = m_after.lProdID;
+                }
+                const PostingResult r =
+                    changeCashOfAll(m_db, m_accounts.after, moving, /*reverse*/ false, m_today, m_ids, outcome);
+                if (r != PostingResult::Done)
+                    outcome.result = r;
+            }
+        }
+        return outcome;
+    }
+
+    Outcome editClose()
+    {
+        if (isUneditable(newType()))
+            return {PostingResult::EditNotSupported};
+        if (!isCloseType(newType()))
+            m_rs.setCols(QStringLiteral("buyid"), 0);
+        const PostingResult r = detail::storeTradeRow(m_db, m_rs, m_today);
+        if (r != PostingResult::Done)
+            return {r};
+        // The lot the close relieved is replayed as the closes now stand.
+        replayLotRow(m_db, m_before.lBuyID, 0, m_today);
+        return cashStep({PostingResult::Done, false, m_before.lPurchaseID});
+    }
+
+    DBase& m_db;
+    RecSet& m_rs;
+    const Transaction& m_before;
+    const Transaction& m_after;
+    const QDate m_today;
+    const CashDebtIds& m_ids;
+    EditAccounts m_accounts;
+};
+
+} // namespace
+
+bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds& ids)
+{
+    QString title = QStringLiteral("Account Accessing");
+    Outcome outcome;
+    try {
+        const qint32 id = rs.Cols(QStringLiteral("id")).toInt();
+        const std::vector<Transaction> rows = readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {id});
+        if (rows.empty() || !readPostingAccount(db, rows.front().lAcctID))
+            return false;
+        const Transaction& trade = rows.front();
+        const int type = trade.nTypeOfTrans;
+        // Asked before anything is locked.
+        if (isLotType(type) && db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ?"), {id}).toInt() > 0
+            && AppMsgBox(QStringLiteral("This Open transaction has Close(s) posted against it.  They will be deleted as "
+                                        "well.\n\nContinue?"),
+                         vbYesNo | vbQuestion, QStringLiteral("Transaction Deleting"))
+                   != vbYes)
+            return false;
+
+        DBase::Transaction tx(db);
+        const auto account = readPostingAccount(db, trade.lAcctID);
+        if (!account)
+            return false;
+        if (isLotType(type)) {
+            title = QStringLiteral("Transaction Deleting");
+            deleteCloses(db, *account, id, closesOfLot(db, id), today, ids, outcome);
+        } else if (isCloseType(type)) {
+            title = QStringLiteral("Amending Open Transaction");
+            replayLotRow(db, trade.lBuyID, id, today);
+        }
+        title = QStringLiteral("Account Accessing");
+        changeCash(db, *account, trade, /*reverse*/ true, today, ids);
+        db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {id});
+        tx.commit();
+    } catch (const detail::PostingStop& stop) {
+        detail::report(stop);
+        return false;
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly, title);
+        return false;
+    }
+    return true;
+}
+
+PostingResult EditTheTrade(DBase& db, RecSet& rs, const Transaction& before, const QDate& today,
+                           const CashDebtIds& ids)
+{
+    Transaction after;
+    QString accNum;
+    try {
+        if (rs.Cols(QStringLiteral("typeoftrans")).toInt() == int(T::Reinvestment)) {
+            rs.setCols(QStringLiteral("typeoftrans"), int(T::Purchase));
+            rs.setCols(QStringLiteral("flags"), rs.Cols(QStringLiteral("flags")).toInt() | TransFlags::Reinvest);
+        }
+        XferTransRecordToTransaction(rs, after);
+        after.lPurchaseID = before.lPurchaseID;
+        if (isUneditable(before.nTypeOfTrans))
+            return PostingResult::EditNotSupported;
+        const auto account = readPostingAccount(db, after.lAcctID);
+        if (!account || (after.lAcctID != before.lAcctID && !readPostingAccount(db, before.lAcctID)))
+            return PostingResult::AccountMissing;
+        accNum = account->accNum;
+        // Asked before anything is locked.
+        if (isLotType(before.nTypeOfTrans) && !isLotType(after.nTypeOfTrans)) {
+            if (isUneditable(after.nTypeOfTrans))
+                return PostingResult::EditNotSupported;
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ?"), {before.lPurchaseID}).toInt() > 0
+                && AppMsgBox(QStringLiteral("The original 'Open' transaction has 'Closes' posted against it.  This "
+                                            "transaction change will require the deletion of all closes.\n\nContinue?"),
+                             vbYesNo | vbQuestion, QStringLiteral("Changed Transaction"))
+                       != vbYes)
+                return PostingResult::Done;
+        }
+    } catch (const DbError& e) {
+        return detail::report({PostingResult::AccountFailed,
+                               QStringLiteral("Error accessing the Account %1. (%2)").arg(accNum, e.text()),
+                               QStringLiteral("Account Accessing (EditTheTrade)")});
+    }
+
+    Outcome outcome;
+    try {
+        DBase::Transaction tx(db);
+        outcome = TradeEdit(db, rs, before, after, today, ids).run();
+        if (outcome.keeps())
+            tx.commit();
+    } catch (const detail::PostingStop& stop) {
+        return detail::report(stop);
+    } catch (const DbError& e) {
+        const bool lot = isLotType(before.nTypeOfTrans);
+        return detail::report(
+            {lot ? PostingResult::StoreFailed : PostingResult::AccountFailed,
+             lot ? QStringLiteral("Error accessing Closing Transactions. (%1)").arg(e.text())
+                 : QStringLiteral("Error accessing the Account %1. (%2)").arg(accNum, e.text()),
+             lot ? QStringLiteral("Transaction Accessing (EditTheTrade)") : QStringLiteral("Account Accessing (EditTheTrade)")});
+    }
+    if (outcome.fundShort) {
+        tellFundShort(db, after, outcome.tradeId ? outcome.tradeId : before.lPurchaseID);
+        return PostingResult::CashFundTooSmall;
+    }
+    return outcome.result;
+}
+
+PostingResult nChangeAccountCash(DBase& db, const PostingAccount& account, const Transaction& trade, bool reverse,
+                                 const QDate& today, const CashDebtIds& ids)
+{
+    const bool freeCash = account.keepsFreeCash(ids);
+    PostingResult r = PostingResult::Done;
+    try {
+        DBase::Transaction tx(db);
+        r = changeCash(db, account, trade, reverse, today, ids);
+        if (r == PostingResult::Done || isFundRefusal(r))
+            tx.commit();
+    } catch (const detail::PostingStop& stop) {
+        return detail::report(stop);
+    } catch (const DbError& e) {
+        return detail::report(
+            {PostingResult::StoreFailed,
+             freeCash ? QStringLiteral("Error accessing the Account %1 while trying to update its free cash. (%2)")
+                            .arg(account.accNum, e.text())
+                      : QStringLiteral("Error Posting to Cash Fund. (%1)").arg(e.text()),
+             freeCash ? QStringLiteral("Account Accessing (nChangeAccountCash)")
+                      : QStringLiteral("Transaction Accessing (nChangeAccountCash)")});
+    }
+    if (isFundRefusal(r)) {
+        tellFundShort(db, trade, trade.lPurchaseID);
+        return PostingResult::CashFundTooSmall;
+    }
+    return r;
+}
+
+} // namespace tavrell::trading

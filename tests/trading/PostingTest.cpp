@@ -1,0 +1,229 @@
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+#include "support/RefusedWrites.h"
+#include "support/ScriptedMessages.h"
+#include "trading/LotReplay.h"
+#include "trading/Posting.h"
+
+#include "PostingTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace tavrell;
+using namespace tavrell::trading;
+using namespace tavrell::test;
+
+namespace {
+
+const QDateTime PostedDay = day(3, 15);
+
+class PostingTest : public PostingDbTest {};
+TAVRELL_BOTH_ENGINES(PostingTest);
+
+TEST_P(PostingTest, WhatEachKindOfTradeStoresAndMoves)
+{
+    ScriptedMessages messages;
+    const QDateTime later = day(6, 1);
+    const QDateTime sameDayLater(PostedDay.date(), QTime(15, 0));
+    struct Case {
+        const char* name;
+        AccountSetup account;
+        bool ownFund; ///< the trade is in the account's cash fund
+        TransType type;
+        double quantity;
+        PostingResult result;
+        int tradeRows;   ///< rows of the traded product stored
+        int fundRows;    ///< rows of the fund beside the seeded lot
+        const char* cash;
+        QDateTime lastTradeAfter;
+    };
+    const AccountSetup freeCash;
+    const AccountSetup inFund{.inFund = true};
+    const AccountSetup noClosedCash{.closedCash = false};
+    const AccountSetup noPerformance{.performance = false};
+    const Case cases[] = {
+        {"reinvestment", freeCash, false, TransType::Reinvestment, 10, PostingResult::Done, 1, 0, "-100", PostedDay},
+        {"purchase", freeCash, false, TransType::Purchase, 10, PostingResult::Done, 1, 0, "-100", PostedDay},
+        {"sale of nothing", freeCash, false, TransType::Sale, 10, PostingResult::NoOpenLots, 0, 0, "0", {}},
+        {"purchase paid from the fund", inFund, false, TransType::Purchase, 10, PostingResult::Done, 1, 1, "0", PostedDay},
+        {"purchase of the account's own fund", inFund, true, TransType::Purchase, 100, PostingResult::Done, 1, 0, "0", PostedDay},
+        {"deliver in of the fund", inFund, true, TransType::DeliverIn, 100, PostingResult::Done, 2, 0, "0", {}},
+        {"last trade older", AccountSetup{.lastTrade = later}, false, TransType::Purchase, 1, PostingResult::Done, 1, 0, "-10", later},
+        {"last trade on the same day", AccountSetup{.lastTrade = sameDayLater}, false, TransType::Purchase, 1,
+         PostingResult::Done, 1, 0, "-10", sameDayLater},
+        {"last trade earlier", AccountSetup{.lastTrade = day(1, 2)}, false, TransType::Purchase, 1, PostingResult::Done, 1, 0,
+         "-10", PostedDay},
+        {"dividend without Performance", noPerformance, false, TransType::DividendIncome, 5, PostingResult::CashOnlyNotPosted,
+         0, 0, "0", {}},
+        {"dividend without Closed Cash", noClosedCash, false, TransType::DividendIncome, 5, PostingResult::Done, 1, 0, "0", {}},
+        {"dividend to free cash", freeCash, false, TransType::DividendIncome, 5, PostingResult::Done, 1, 0, "50", {}},
+        {"dividend into the fund", inFund, false, TransType::DividendIncome, 5, PostingResult::Done, 1, 1, "0", {}},
+        {"purchase without Closed Cash keeps last trade moving", noClosedCash, false, TransType::Purchase, 10,
+         PostingResult::Done, 1, 0, "0", PostedDay},
+        {"split", freeCash, false, TransType::Split, 2, PostingResult::Done, 0, 0, "0", {}},
+        {"deliver in to client", freeCash, false, TransType::DeliverInToClient, 10, PostingResult::Done, 1, 0, "-100", {}},
+        {"capital return", freeCash, false, TransType::CapitalReturn, 10, PostingResult::Done, 1, 0, "100", {}},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account(c.account);
+        office->fundLot(acct, 1000, day(1, 2));
+        const qint32 prod = c.ownFund ? office->fund : office->stock;
+        const PostingResult got = office->post(PostingOffice::trade(acct, prod, c.type, c.quantity, "10", PostedDay));
+        const int fundRows = office->rows(acct, office->fund) - 1;
+        EXPECT_EQ(got, c.result) << c.name;
+        EXPECT_EQ(office->rows(acct, prod) - (c.ownFund ? 1 : 0), c.tradeRows) << c.name;
+        if (!c.ownFund) {
+            EXPECT_EQ(fundRows, c.fundRows) << c.name;
+        }
+        EXPECT_EQ(office->cash(acct), money(c.cash)) << c.name << ": " << office->cash(acct).toString().toStdString();
+        EXPECT_EQ(office->lastTrade(acct).toDateTime(), c.lastTradeAfter) << c.name;
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+TEST_P(PostingTest, StoredLotColumns)
+{
+    const qint32 acct = office->account({});
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, decimals, rounding)"
+                 " VALUES (?, ?, 2, 1, 0, ?)",
+                 {office->stock, day(6, 1), false});
+    struct Case {
+        const char* name;
+        TransType type;
+        QDateTime date;
+        double onHand;
+        double atHome;
+        const char* adjustedPrice;
+        const char* fees;
+        int typeStored;
+        int flagsStored;
+    };
+    const Case cases[] = {
+        {"reinvestment", TransType::Reinvestment, day(7, 1), 10, 0, "10", "8", 0, TransFlags::Reinvest},
+        {"purchase before a split", TransType::Purchase, PostedDay, 20, 0, "5", "4", 0, 0},
+        {"purchase after the split", TransType::Purchase, day(7, 1), 10, 0, "10", "8", 0, 0},
+        {"purchase on the split's day", TransType::Purchase, day(6, 1), 10, 0, "10", "8", 0, 0},
+        {"deliver in to client before the split", TransType::DeliverInToClient, PostedDay, 20, 20, "5", "4", 4, 0},
+    };
+    for (const Case& c : cases) {
+        Transaction t = PostingOffice::trade(acct, office->stock, c.type, 10, "10", c.date);
+        t.fCommissions = money("5");
+        t.fMiscFees = money("2");
+        t.fSecFees = money("1");
+        ASSERT_EQ(office->post(t), PostingResult::Done) << c.name;
+        auto rs = db().OpenRecordset("SELECT * FROM trans ORDER BY id DESC");
+        EXPECT_DOUBLE_EQ(rs->Cols("qonhand").toDouble(), c.onHand) << c.name;
+        EXPECT_DOUBLE_EQ(rs->Cols("qathome").toDouble(), c.atHome) << c.name;
+        EXPECT_EQ(rs->Cols("UnitPriceAdj").value<Price>(), price(c.adjustedPrice)) << c.name;
+        EXPECT_EQ(rs->Cols("CarryPriceAdj").value<Price>(), price(c.adjustedPrice)) << c.name;
+        EXPECT_EQ(rs->Cols("AllFeesPerShareAdj").value<Price>(), price(c.fees)) << c.name;
+        EXPECT_EQ(rs->Cols("typeoftrans").toInt(), c.typeStored) << c.name;
+        EXPECT_EQ(rs->Cols("flags").toInt() & TransFlags::Reinvest, c.flagsStored) << c.name;
+    }
+    // What posting stored is what a recalculation of the product finds.
+    EXPECT_EQ(RecalcQuantityOnHand(db(), office->stock, 0, PostingToday.endOfDay()).rewritten, 0);
+}
+
+TEST_P(PostingTest, ASaleRelievesItsLotAndBringsCash)
+{
+    const qint32 acct = office->account({});
+    ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 100, "10", day(1, 5))),
+              PostingResult::Done);
+    ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Sale, 30, "12", PostedDay)),
+              PostingResult::Done);
+    EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE typeoftrans = 0").toDouble(), 70);
+    EXPECT_EQ(office->cash(acct), money("-640")); // -1000 + 360
+}
+
+TEST_P(PostingTest, AFundTooSmallKeepsTheTradeAndSellsNothing)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({.inFund = true});
+    office->fundLot(acct, 50, day(1, 2));
+    EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "10", PostedDay)),
+              PostingResult::CashFundTooSmall);
+    EXPECT_EQ(office->rows(acct, office->stock), 1) << "the trade stays";
+    EXPECT_EQ(office->rows(acct, office->fund), 1) << "no fund sale";
+    EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE prod_id = ?", {office->fund}).toDouble(), 50);
+    EXPECT_EQ(office->lastTrade(acct).toDateTime(), PostedDay);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().front(), "There is not enough of the 'Cash Fund' to sell to support this transaction. "
+                                        "Original transaction has been posted.");
+}
+
+TEST_P(PostingTest, NothingStoredWithoutTheAccount)
+{
+    EXPECT_EQ(office->post(PostingOffice::trade(999, office->stock, TransType::Purchase, 10, "10", PostedDay)),
+              PostingResult::AccountMissing);
+    EXPECT_EQ(office->rows(), 0);
+}
+
+TEST_P(PostingTest, AFailureAfterTheTradeRowLeavesTheDatabaseAsBefore)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({.inFund = true});
+    office->fundLot(acct, 1000, day(1, 2));
+    refuseWrites(db(), "trans", QStringLiteral("NEW.prod_id = %1").arg(office->fund));
+    EXPECT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "10", PostedDay)),
+              PostingResult::StoreFailed);
+    EXPECT_EQ(office->rows(acct, office->stock), 0) << "the trade row went with the fund row";
+    EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE prod_id = ?", {office->fund}).toDouble(), 1000);
+    EXPECT_FALSE(office->lastTrade(acct).isValid()) << office->lastTrade(acct).toString().toStdString();
+    ASSERT_EQ(messages.titles().size(), 1);
+    EXPECT_EQ(messages.titles().front(), "Transaction Accessing (post_trade)");
+    EXPECT_TRUE(messages.texts().front().startsWith("Unable to Post a Trade. (")) << messages.texts().front().toStdString();
+
+    // The connection goes on working after the refusal.
+    const qint32 other = office->account({});
+    EXPECT_EQ(office->post(PostingOffice::trade(other, office->stock, TransType::Purchase, 1, "10", PostedDay)),
+              PostingResult::Done);
+    EXPECT_EQ(office->cash(other), money("-10"));
+}
+
+TEST_P(PostingTest, TwoWorkstationsPostingToOneAccountBothCount)
+{
+    const qint32 acct = office->account({});
+    ConnectionSettings settings = this->settings();
+    settings.busyTimeoutMs = 20000;
+    constexpr int perWriter = 15;
+    std::atomic<int> failures{0};
+    const auto writer = [&](double quantity) {
+        DBase conn;
+        if (!conn.DBInit(settings)) {
+            ++failures;
+            return;
+        }
+        for (int i = 0; i < perWriter; ++i)
+            if (office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, quantity, "1", PostedDay), &conn)
+                != PostingResult::Done)
+                ++failures;
+    };
+    {
+        ScriptedMessages messages;
+        std::thread a(writer, 1.0), b(writer, 2.0);
+        a.join();
+        b.join();
+    }
+    ASSERT_EQ(failures.load(), 0);
+    EXPECT_EQ(office->cash(acct), Currency::fromUnits(-perWriter * 3));
+    EXPECT_EQ(office->rows(acct, office->stock), 2 * perWriter);
+}
+
+TEST_P(PostingTest, AnOfficeWithoutTheAccountColumnsGetsThemWhenOpened)
+{
+    for (const char* c : {"last_trade", "LongMarketVal", "ShortMarketVal", "ValSaveDate"})
+        db().Execute(QStringLiteral("ALTER TABLE files DROP COLUMN %1").arg(QLatin1String(c)));
+    db().CloseDB();
+    DBase office;
+    ASSERT_TRUE(office.DBInit(settings()));
+    PostingOffice posting(office);
+    const qint32 acct = posting.account({});
+    EXPECT_EQ(posting.post(PostingOffice::trade(acct, posting.stock, TransType::Purchase, 1, "10", PostedDay)),
+              PostingResult::Done);
+    EXPECT_EQ(posting.lastTrade(acct).toDateTime(), PostedDay);
+    EXPECT_EQ(office.scalar("SELECT COUNT(*) FROM files WHERE LongMarketVal IS NULL AND ShortMarketVal IS NULL"
+                            " AND ValSaveDate IS NULL").toInt(), 1);
+}
+
+} // namespace

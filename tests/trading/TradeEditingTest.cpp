@@ -1,0 +1,309 @@
+#include "foundation/RecSet.h"
+#include "support/DbFixture.h"
+#include "support/RefusedWrites.h"
+#include "support/ScriptedMessages.h"
+#include "trading/LotReplay.h"
+#include "trading/TradeEditing.h"
+
+#include "PostingTestSupport.h"
+
+#include <functional>
+
+using namespace tavrell;
+using namespace tavrell::trading;
+using namespace tavrell::test;
+
+namespace {
+
+class TradeEditingTest : public PostingDbTest {
+protected:
+    /// Posts a trade and gives the id of its (last) row.
+    qint32 posted(qint32 acct, TransType type, double quantity, const char* unit, const QDateTime& date,
+                  qint32 prod = 0)
+    {
+        Transaction t = PostingOffice::trade(acct, prod ? prod : office->stock, type, quantity, unit, date);
+        EXPECT_EQ(office->post(t), PostingResult::Done);
+        return db().scalar("SELECT MAX(id) FROM trans WHERE acc_id = ? AND typeoftrans = ?",
+                           {acct, int(type == TransType::Reinvestment ? TransType::Purchase : type)})
+            .toInt();
+    }
+    bool remove(qint32 id)
+    {
+        auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {id});
+        return DeleteTheTrade(db(), *rs, PostingToday, office->ids);
+    }
+    PostingResult edit(qint32 id, const std::function<void(RecSet&)>& change)
+    {
+        auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {id});
+        Transaction before;
+        XferTransRecordToTransaction(*rs, before);
+        rs->Edit();
+        change(*rs);
+        return EditTheTrade(db(), *rs, before, PostingToday, office->ids);
+    }
+    double onHand(qint32 id) { return db().scalar("SELECT qonhand FROM trans WHERE id = ?", {id}).toDouble(); }
+    bool exists(qint32 id) { return db().scalar("SELECT COUNT(*) FROM trans WHERE id = ?", {id}).toInt() == 1; }
+    QVariant column(qint32 id, const char* name)
+    {
+        return db().OpenRecordset(QStringLiteral("SELECT %1 FROM trans WHERE id = ?").arg(QLatin1String(name)), {id})
+            ->Cols(QString::fromLatin1(name));
+    }
+
+};
+TAVRELL_BOTH_ENGINES(TradeEditingTest);
+
+TEST_P(TradeEditingTest, Deleting)
+{
+    struct Case {
+        const char* name;
+        AccountSetup account;
+        const char* deleted; ///< "lot", "sale30"
+        int answer;          ///< to "Continue?"
+        bool result;
+        int rowsLeft;        ///< of the stock
+        double lotKeeps;
+        const char* cash;
+        int questions;
+    };
+    const Case cases[] = {
+        {"a purchase with two sales, Yes", {}, "lot", vbYes, true, 0, 0, "0", 1},
+        {"a purchase with two sales, No", {}, "lot", vbNo, false, 3, 50, "-400", 1},
+        {"the sale of 30 beside a sale of 20", {}, "sale30", vbYes, true, 2, 80, "-760", 0},
+        {"without Closed Cash", {.closedCash = false}, "sale30", vbYes, true, 2, 80, "0", 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        messages.answer(c.answer);
+        const qint32 acct = office->account(c.account);
+        const qint32 lot = posted(acct, TransType::Purchase, 100, "10", day(1, 5));
+        posted(acct, TransType::Sale, 20, "12", day(2, 1));
+        const qint32 sale30 = posted(acct, TransType::Sale, 30, "12", day(3, 1));
+        EXPECT_EQ(remove(QString::fromLatin1(c.deleted) == u"lot" ? lot : sale30), c.result) << c.name;
+        EXPECT_EQ(office->rows(acct, office->stock), c.rowsLeft) << c.name;
+        if (c.rowsLeft > 0) {
+            EXPECT_DOUBLE_EQ(onHand(lot), c.lotKeeps) << c.name;
+        }
+        EXPECT_EQ(office->cash(acct), money(c.cash)) << c.name << ": " << office->cash(acct).toString().toStdString();
+        EXPECT_EQ(messages.texts().size(), c.questions) << c.name;
+        if (c.questions > 0) {
+            EXPECT_EQ(messages.titles().front(), "Transaction Deleting") << c.name;
+        }
+    }
+}
+
+TEST_P(TradeEditingTest, DeletingWithACashFundRemovesTheFundTradeAndGivesItsUnitsBack)
+{
+    const qint32 acct = office->account({.inFund = true});
+    const qint32 fundLot = office->fundLot(acct, 1000, day(1, 2));
+    const qint32 lot = posted(acct, TransType::Purchase, 10, "10", day(2, 1));
+    ASSERT_DOUBLE_EQ(onHand(fundLot), 900);
+    EXPECT_TRUE(remove(lot));
+    EXPECT_EQ(office->rows(acct, office->fund), 1) << "the fund sale went with its trade";
+    EXPECT_DOUBLE_EQ(onHand(fundLot), 1000);
+
+    // A fund sale deleted directly gives its units back too.
+    posted(acct, TransType::Purchase, 5, "10", day(2, 2));
+    const qint32 fundSale = db().scalar("SELECT id FROM trans WHERE prod_id = ? AND typeoftrans = 8", {office->fund}).toInt();
+    ASSERT_DOUBLE_EQ(onHand(fundLot), 950);
+    EXPECT_TRUE(remove(fundSale));
+    EXPECT_DOUBLE_EQ(onHand(fundLot), 1000);
+}
+
+TEST_P(TradeEditingTest, DeletingWithoutTheAccountRowDeletesNothing)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({});
+    const qint32 lot = posted(acct, TransType::Purchase, 10, "10", day(2, 1));
+    db().Execute("DELETE FROM files WHERE id = ?", {acct});
+    EXPECT_FALSE(remove(lot));
+    EXPECT_TRUE(exists(lot));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(TradeEditingTest, AFailureInTheMiddleOfADeleteLeavesEveryRowAndTheCash)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({});
+    const qint32 lot = posted(acct, TransType::Purchase, 100, "10", day(1, 5));
+    posted(acct, TransType::Sale, 20, "12", day(2, 1));
+    const qint32 sale30 = posted(acct, TransType::Sale, 30, "12", day(3, 1));
+    // The lot is replayed first; the account's cash then cannot be written.
+    refuseWrites(db(), "files", QStringLiteral("NEW.id = %1").arg(acct));
+    EXPECT_FALSE(remove(sale30));
+    EXPECT_TRUE(exists(sale30));
+    EXPECT_DOUBLE_EQ(onHand(lot), 50);
+    EXPECT_EQ(office->cash(acct), money("-400"));
+    ASSERT_EQ(messages.titles().size(), 1);
+    EXPECT_EQ(messages.titles().front(), "Account Accessing");
+}
+
+TEST_P(TradeEditingTest, EditingALotWithSales)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RecSet&)> change;
+        PostingResult result;
+        double lotKeeps;
+        const char* cash;
+        const char* adjustedPrice;
+    };
+    const Case cases[] = {
+        {"price only", [](RecSet& rs) { rs.setCols("unitprice", QVariant::fromValue(price("11")));
+                                         rs.setCols("carryprice", QVariant::fromValue(price("11"))); },
+         PostingResult::Done, 50, "-500", "11"},
+        {"quantity below the sales", [](RecSet& rs) { rs.setCols("bsquant", 40.0); }, PostingResult::EditLeavesClosesShort,
+         50, "-400", "10"},
+        {"quantity above", [](RecSet& rs) { rs.setCols("bsquant", 120.0); }, PostingResult::Done, 70, "-600", "10"},
+        {"date moved later", [](RecSet& rs) { rs.setCols("transdate", day(1, 20)); }, PostingResult::Done, 50, "-400", "10"},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account({});
+        const qint32 lot = posted(acct, TransType::Purchase, 100, "10", day(1, 5));
+        posted(acct, TransType::Sale, 20, "12", day(2, 1));
+        posted(acct, TransType::Sale, 30, "12", day(3, 1));
+        EXPECT_EQ(edit(lot, c.change), c.result) << c.name;
+        EXPECT_DOUBLE_EQ(onHand(lot), c.lotKeeps) << c.name;
+        EXPECT_EQ(office->cash(acct), money(c.cash)) << c.name << ": " << office->cash(acct).toString().toStdString();
+        EXPECT_EQ(column(lot, "UnitPriceAdj").value<Price>(), price(c.adjustedPrice)) << c.name;
+    }
+    EXPECT_EQ(RecalcQuantityOnHand(db(), office->stock, 0, PostingToday.endOfDay()).rewritten, 0);
+}
+
+TEST_P(TradeEditingTest, ALotMovedToAnotherProductAndAccountTakesItsSalesAndTheirCash)
+{
+    const qint32 from = office->account({});
+    const qint32 to = office->account({});
+    const qint32 other = office->product("OTH");
+    const qint32 lot = posted(from, TransType::Purchase, 100, "10", day(1, 5));
+    posted(from, TransType::Sale, 20, "12", day(2, 1));
+    posted(from, TransType::Sale, 30, "12", day(3, 1));
+    EXPECT_EQ(edit(lot, [&](RecSet& rs) { rs.setCols("prod_id", other); rs.setCols("acc_id", to); }),
+              PostingResult::Done);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE buyid = ? AND prod_id = ? AND acc_id = ?", {lot, other, to})
+                  .toInt(),
+              2);
+    EXPECT_EQ(office->cash(from), Currency());
+    EXPECT_EQ(office->cash(to), money("-400"));
+    EXPECT_DOUBLE_EQ(onHand(lot), 50);
+}
+
+TEST_P(TradeEditingTest, APurchaseWithSalesTurnedIntoADividend)
+{
+    for (const int answer : {vbNo, vbYes}) {
+        ScriptedMessages messages;
+        messages.answer(answer);
+        const qint32 acct = office->account({});
+        const qint32 lot = posted(acct, TransType::Purchase, 100, "10", day(1, 5));
+        posted(acct, TransType::Sale, 20, "12", day(2, 1));
+        EXPECT_EQ(edit(lot, [](RecSet& rs) { rs.setCols("typeoftrans", int(TransType::DividendIncome)); }),
+                  PostingResult::Done);
+        ASSERT_EQ(messages.titles().size(), 1);
+        EXPECT_EQ(messages.titles().front(), "Changed Transaction");
+        if (answer == vbNo) {
+            EXPECT_EQ(office->rows(acct, office->stock), 2) << "No stores nothing";
+            EXPECT_EQ(office->cash(acct), money("-760"));
+        } else {
+            EXPECT_EQ(office->rows(acct, office->stock), 1) << "the sale went";
+            EXPECT_EQ(column(lot, "typeoftrans").toInt(), int(TransType::DividendIncome));
+            EXPECT_EQ(office->cash(acct), money("1000")) << office->cash(acct).toString().toStdString();
+        }
+    }
+}
+
+TEST_P(TradeEditingTest, EditingOtherTrades)
+{
+    ScriptedMessages messages;
+    struct Case {
+        const char* name;
+        AccountSetup account;
+        TransType type;
+        std::function<void(RecSet&)> change;
+        PostingResult result;
+        const char* cash;
+    };
+    const AccountSetup noPerformance{.performance = false};
+    const Case cases[] = {
+        {"dividend unchanged without Performance", noPerformance, TransType::DividendIncome,
+         [](RecSet& rs) { rs.setCols("bsquant", 8.0); }, PostingResult::Done, "50"},
+        {"dividend into interest without Performance", noPerformance, TransType::DividendIncome,
+         [](RecSet& rs) { rs.setCols("typeoftrans", int(TransType::InterestIncome)); rs.setCols("bsquant", 8.0); },
+         PostingResult::Done, "80"},
+        {"dividend amount with Performance", {}, TransType::DividendIncome, [](RecSet& rs) { rs.setCols("bsquant", 8.0); },
+         PostingResult::Done, "80"},
+        {"capital return", {}, TransType::CapitalReturn, [](RecSet& rs) { rs.setCols("bsquant", 8.0); },
+         PostingResult::EditNotSupported, "50"},
+        {"unknown account", {}, TransType::DividendIncome, [](RecSet& rs) { rs.setCols("acc_id", 999); },
+         PostingResult::AccountMissing, "50"},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = office->account({});
+        const qint32 id = posted(acct, c.type, 5, "10", day(2, 1));
+        db().Execute("UPDATE files SET performance = ? WHERE id = ?", {c.account.performance, acct});
+        EXPECT_EQ(edit(id, c.change), c.result) << c.name;
+        EXPECT_EQ(office->cash(acct), money(c.cash)) << c.name << ": " << office->cash(acct).toString().toStdString();
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+TEST_P(TradeEditingTest, AnEditWithoutItsAccountRowIsRefused)
+{
+    const qint32 acct = office->account({});
+    const qint32 id = posted(acct, TransType::DividendIncome, 5, "10", day(2, 1));
+    db().Execute("DELETE FROM files WHERE id = ?", {acct});
+    EXPECT_EQ(edit(id, [](RecSet& rs) { rs.setCols("bsquant", 8.0); }), PostingResult::AccountMissing);
+    EXPECT_DOUBLE_EQ(column(id, "bsquant").toDouble(), 5);
+}
+
+TEST_P(TradeEditingTest, ASaleEditedBeyondItsLotMovesNothing)
+{
+    const qint32 acct = office->account({});
+    const qint32 lot = posted(acct, TransType::Purchase, 100, "10", day(1, 5));
+    const qint32 sale = posted(acct, TransType::Sale, 30, "12", day(2, 1));
+    EXPECT_EQ(edit(sale, [](RecSet& rs) { rs.setCols("bsquant", 130.0); }), PostingResult::LotTooSmall);
+    EXPECT_EQ(office->cash(acct), money("-640"));
+    EXPECT_DOUBLE_EQ(onHand(lot), 70);
+    // A smaller sale is stored and its lot follows.
+    EXPECT_EQ(edit(sale, [](RecSet& rs) { rs.setCols("bsquant", 10.0); }), PostingResult::Done);
+    EXPECT_EQ(office->cash(acct), money("-880"));
+    EXPECT_DOUBLE_EQ(onHand(lot), 90);
+}
+
+TEST_P(TradeEditingTest, ASaleTurnedIntoADividendGivesItsLotBack)
+{
+    const qint32 acct = office->account({});
+    const qint32 lot = posted(acct, TransType::Purchase, 100, "10", day(1, 5));
+    const qint32 sale = posted(acct, TransType::Sale, 30, "12", day(2, 1));
+    EXPECT_EQ(edit(sale, [](RecSet& rs) { rs.setCols("typeoftrans", int(TransType::DividendIncome)); rs.setCols("bsquant", 5.0); }),
+              PostingResult::Done);
+    EXPECT_DOUBLE_EQ(onHand(lot), 100);
+    EXPECT_EQ(column(sale, "buyid").toInt(), 0);
+    EXPECT_EQ(office->cash(acct), money("-940"));
+}
+
+TEST_P(TradeEditingTest, EditingWithACashFundReplacesTheFundTrade)
+{
+    const qint32 acct = office->account({.inFund = true});
+    const qint32 fundLot = office->fundLot(acct, 1000, day(1, 2));
+    const qint32 lot = posted(acct, TransType::Purchase, 10, "10", day(2, 1));
+    EXPECT_EQ(edit(lot, [](RecSet& rs) { rs.setCols("bsquant", 20.0); }), PostingResult::Done);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND typeoftrans = 8", {office->fund}).toInt(), 1);
+    EXPECT_DOUBLE_EQ(onHand(fundLot), 800) << "the fund paid once, for the edited trade";
+    EXPECT_DOUBLE_EQ(onHand(lot), 20);
+}
+
+TEST_P(TradeEditingTest, ALotTurnedIntoADividendOfAnotherAccountTakesItsSalesCashFromTheOldOne)
+{
+    ScriptedMessages messages;
+    messages.answer(vbYes);
+    const qint32 from = office->account({});
+    const qint32 to = office->account({});
+    const qint32 lot = posted(from, TransType::Purchase, 100, "10", day(1, 5));
+    posted(from, TransType::Sale, 20, "12", day(2, 1));
+    EXPECT_EQ(edit(lot, [&](RecSet& rs) { rs.setCols("typeoftrans", int(TransType::DividendIncome)); rs.setCols("acc_id", to); }),
+              PostingResult::Done);
+    EXPECT_EQ(office->cash(from), Currency()) << office->cash(from).toString().toStdString();
+    EXPECT_EQ(office->cash(to), money("1000")) << office->cash(to).toString().toStdString();
+    EXPECT_EQ(office->rows(from, office->stock), 0);
+}
+
+} // namespace
