@@ -52,6 +52,7 @@ struct Product {
     qint32 prod_cat_sectype = 0; ///< the product type code (a "prodtypes" entry)
     qint32 prod_cat_asset = 0;   ///< trading::AssetClass
     qint32 suitability = 0;
+    qint32 risk_cat = 0; ///< risk category, 1 for "A"; 0 for none
     std::optional<Currency> dividend; ///< yearly income per unit; a coupon rate as a fraction of par
     QDate div_date;                   ///< a payment date: its month, and for one-time payments the date
     std::optional<qint32> div_freq;   ///< PaymentFrequency code, any stored value

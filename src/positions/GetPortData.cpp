@@ -58,7 +58,7 @@ Price storedFactor(const QVariant& value)
 const QString ProductColumns = QStringLiteral(
     "id, symbol, price, factor, price_date, beensplit, secname, prod_cat_sectype, prod_cat_asset, suitability, "
     "dividend, div_date, div_freq, expiration_date, bnd_call_date, tax_status_fed, tax_status_state, "
-    "tax_free_local");
+    "tax_free_local, risk_cat");
 
 Product productOf(const QSqlQuery& q)
 {
@@ -83,6 +83,7 @@ Product productOf(const QSqlQuery& q)
     p.tax_status_fed = q.value(15).toBool();
     p.tax_status_state = q.value(16).toBool();
     p.tax_free_local = q.value(17).toBool();
+    p.risk_cat = q.value(18).toInt();
     return p;
 }
 
@@ -120,6 +121,8 @@ void GetPortData::ResetPeriod(const QDate& start, const QDate& end)
     m_cashTotal = Currency();
     m_debtTotal = Currency();
     m_assetTargets = {};
+    m_whatIfLots.clear();
+    clearLots();
 }
 
 SetupResult GetPortData::SetUp(const SetupRequest& request)
@@ -175,6 +178,56 @@ SetupResult GetPortData::runSetUp(const SetupRequest& request)
     SetCashDebtTotals(cash, debt);
     ProjectCashDebtIncome();
     return SetupResult::SetUp;
+}
+
+SetupResult GetPortData::GetPortData2(const SetupRequest& request, bool readCash)
+{
+    try {
+        return runHistorySetUp(request, readCash);
+    } catch (const DbError& e) {
+        AppMsgBox(QStringLiteral("An error has occurred while preparing to create the report.\n(%1)").arg(e.text()),
+                  vbOKOnly);
+        return SetupResult::Error;
+    }
+}
+
+SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readCash)
+{
+    if (!request.start.isValid() || !request.end.isValid())
+        return SetupResult::BlankDate;
+    ResetPeriod(request.start, request.end);
+    if (!LoadAccounts(request))
+        return SetupResult::NoAccount;
+    m_accountsLoaded = true;
+    const SetupResult result = LoadProducts(false) ? SetupResult::SetUp : SetupResult::NoProduct;
+    const qint32 account = m_accounts.front().id;
+    m_openingCash = Currency();
+    m_openingCashKnown = readCash;
+    if (!readCash) {
+        const QDate monthEnd = m_start.addDays(-1);
+        m_db.readRows(QStringLiteral("SELECT cash_balance FROM balance WHERE accid = ? AND bal_type = 0 "
+                                     "AND end_date >= ? AND end_date < ? ORDER BY id"),
+                      {account, midnight(monthEnd), midnight(monthEnd.addDays(1))}, [&](QSqlQuery& q) {
+                          if (q.next()) {
+                              m_openingCash = SqlDialect::fromStorage(q.value(0), ColumnType::Currency).value<Currency>();
+                              m_openingCashKnown = true;
+                          }
+                      });
+    }
+    // Only the set-up's account: the others of the request are not this history's.
+    QString condition;
+    QVariantList params;
+    if (m_openingCashKnown) {
+        condition = QStringLiteral(" AND ((typeoftrans BETWEEN ? AND ? AND transdate < ?) OR (transdate >= ? AND transdate < ?))");
+        params << int(trading::TransType::Purchase) << int(trading::TransType::CapitalReturn) << midnight(m_start)
+               << midnight(m_start) << midnight(m_end.addDays(1));
+    } else {
+        condition = QStringLiteral(" AND transdate < ?");
+        params << midnight(m_end.addDays(1));
+    }
+    loadAccountLots(account, condition, params);
+    LoadSplits();
+    return result;
 }
 
 SetupResult GetPortData::GetPortDataQVH(const SetupRequest& request)

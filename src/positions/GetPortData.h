@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -24,6 +25,28 @@ class OptionsStore;
 }
 
 namespace tavrell::positions {
+
+/// The lot sets the working lots can hold.
+enum class LotSet : int {
+    None = 0,
+    Positions = 1,        ///< opening and closing trades (0 to 16) and capital returns
+    HoldingPositions = 9, ///< the same rows, held for the holdings selectors
+    AllTransactions = 3,  ///< every row of the accounts
+    ClosedLots = 8,       ///< closing trades of the range and every lot a close names
+    OpenLots = 6,         ///< opening trades with a stored quantity on hand
+};
+
+/// What a selector asks LoadTransactions for.
+enum class LotRequest : int {
+    CapitalReturns = 1,
+    CapitalGains = 2,
+    IncomeExpense = 3,
+    Positions = 4,
+    HoldingPositions = 5,
+    AllTransactions = 6,
+    ClosedLots = 7,
+    OpenLots = 8,
+};
 
 /// What a set-up is asked: the accounts, the period and whose accounts.
 struct SetupRequest {
@@ -78,6 +101,17 @@ public:
     /// "An error has occurred while preparing to create the report." and
     /// gives SetupResult::Error.
     SetupResult SetUp(const SetupRequest& request);
+    /// The set-up of one account for month-end history: period, the first
+    /// account of `request`, the products it traded, its opening cash (the
+    /// whole-account month-end cash before the start, unless `readCash` says
+    /// the caller gives it), its lots (with a known opening cash the trades
+    /// 0 to 17 before the period and everything in it; otherwise everything
+    /// up to the end) and the splits. No product: NoProduct, and the rest is
+    /// still loaded. Needs a start date.
+    SetupResult GetPortData2(const SetupRequest& request, bool readCash);
+    Currency openingCash() const { return m_openingCash; }
+    bool openingCashKnown() const { return m_openingCashKnown; }
+
     /// The light set-up of the advisor-group reports: period and accounts
     /// only; SetupResult::LightSetupFailed for a blank end or no account.
     SetupResult GetPortDataQVH(const SetupRequest& request);
@@ -161,6 +195,31 @@ public:
     /// The loaded splits of one product, by date.
     std::span<const trading::SplitRow> splitsOf(qint32 prodId) const;
 
+    // --- Lots ---------------------------------------------------------------
+
+    /// Makes the working lots hold the rows `request` needs, dated from
+    /// `start` (null: no lower bound) to the period end, on the carry date or
+    /// the trade date: served from the set held when it contains them,
+    /// otherwise cleared and read in one ordered query, or (capital returns,
+    /// gains, income) added to what is held. What-if trades follow the lots.
+    /// Returns false after a failure, which it reports ("Setting Transaction
+    /// values" or the database's error) and which leaves no set held.
+    bool LoadTransactions(LotRequest request, const QDate& start, bool useCarryDate);
+    /// Puts the lots as loaded back and the what-if trades behind them.
+    void RestoreLots();
+    /// Writes the what-if trades behind the saved lots.
+    void ReapplyWhatIfs();
+
+    const std::vector<trading::Transaction>& lots() const { return m_lots; }
+    qint32 lotCount() const { return qint32(m_lots.size()); }
+    LotSet lotSet() const { return m_lotSet; }
+    LotSet lotSetKind() const { return m_lotSetKind; }
+    bool capReturnsLoaded() const { return m_capReturnsLoaded; }
+    bool capGainsLoaded() const { return m_capGainsLoaded; }
+    bool incomeLoaded() const { return m_incomeLoaded; }
+    /// Adds a what-if trade (kept apart, written behind the lots).
+    void addWhatIfLot(const trading::Transaction& lot) { m_whatIfLots.push_back(lot); m_lots.push_back(lot); }
+
     // --- Lot valuation ---------------------------------------------------
 
     /// Values a lot at the period end with its loaded product (see
@@ -221,11 +280,25 @@ public:
     const MissingPriceList& missingPrices() const { return m_missingPrices; }
 
 private:
+    void clearLots();
+    /// Gives a lot read from trans its account and product positions, its
+    /// product's codes and the product's price of the end date. Throws when
+    /// the account or the product is not loaded.
+    void placeLot(trading::Transaction& lot) const;
+    /// Reads the rows of `sql` into lots after those held; false (reported) on a failure.
+    /// `sql` holds "%1" where the bound ids of a slice of the accounts go;
+    /// `paramsOf` gives a slice's values.
+    bool SetTransactionValues(const QString& sql, const std::function<QVariantList(const QVariantList&)>& paramsOf,
+                              const QList<qint32>& accounts);
+    /// Reads the lots of one account that `condition` (" AND ...", bound by `params`) selects.
+    bool loadAccountLots(qint32 account, const QString& condition, const QVariantList& params);
     trading::SecurityType baseTypeOf(const trading::Transaction& lot) const;
     SetupResult runSetUp(const SetupRequest& request);
+    SetupResult runHistorySetUp(const SetupRequest& request, bool readCash);
     /// The ids of the products the loaded accounts traded (up to the end unless it is today).
     QList<qint32> tradedProducts();
     QList<qint32> accountIds() const;
+    static QDateTime midnightOf(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
     /// Each loaded account's whole-account month-end cash of the end date.
     QHash<qint32, Currency> monthEndCash();
 
@@ -249,6 +322,22 @@ private:
     QList<qint32> m_reportRows;
     bool m_aggregatedCurrent = false;
     MissingPriceList m_missingPrices;
+
+    std::vector<trading::Transaction> m_lots;
+    std::vector<trading::Transaction> m_savedLots;
+    std::vector<trading::Transaction> m_whatIfLots;
+    LotSet m_lotSet = LotSet::None;
+    LotSet m_lotSetKind = LotSet::None;
+    /// The start of the range a position or all-transactions set was read
+    /// from; null when it holds every row up to the end.
+    QDate m_lotSetStart;
+    bool m_capReturnsLoaded = false;     ///< some capital returns are among the lots
+    bool m_allCapReturnsLoaded = false;  ///< every capital return up to the end is
+    bool m_capGainsLoaded = false;
+    bool m_incomeLoaded = false;
+
+    Currency m_openingCash;
+    bool m_openingCashKnown = false;
 
     IncomeRates m_rates;
     std::array<qint32, 4> m_assetTargets{};

@@ -206,4 +206,48 @@ TEST_P(EngineSetupTest, ProductsReloadAfterANewProduct)
     EXPECT_EQ(engine->priceState(), PriceState::EndDate);
 }
 
+TEST_P(EngineSetupTest, HistorySetUpOfOneAccount)
+{
+    const qint32 account = addAccount(5);
+    const qint32 stock = addProduct("STOCK");
+    const auto add = [&](trading::TransType type, const QDate& day) {
+        return qint32(db().insertReturningKey(
+            "INSERT INTO trans (acc_id, prod_id, transdate, carrydate, typeoftrans) VALUES (?, ?, ?, ?, ?)",
+            {account, stock, setupDay(day), setupDay(day), int(type)}));
+    };
+    const qint32 bought = add(trading::TransType::Purchase, QDate(2023, 6, 1));
+    const qint32 oldIncome = add(trading::TransType::DividendIncome, QDate(2023, 7, 1));
+    const qint32 inPeriod = add(trading::TransType::Sale, QDate(2024, 2, 1));
+    add(trading::TransType::Purchase, SetupEnd.addDays(1));
+    const auto lotIds = [](const GetPortData& engine) {
+        QList<qint32> ids;
+        for (const trading::Transaction& t : engine.lots())
+            ids << t.lPurchaseID;
+        return ids;
+    };
+
+    auto given = newEngine();
+    ASSERT_EQ(given->GetPortData2(request({account}, SetupEnd), true), SetupResult::SetUp);
+    EXPECT_TRUE(given->openingCashKnown());
+    EXPECT_EQ(given->openingCash(), Currency());
+    EXPECT_EQ(lotIds(*given), (QList<qint32>{bought, inPeriod})) << "trades 0 to 17 before the period only";
+
+    auto unknown = newEngine();
+    ASSERT_EQ(unknown->GetPortData2(request({account}, SetupEnd), false), SetupResult::SetUp);
+    EXPECT_FALSE(unknown->openingCashKnown());
+    EXPECT_EQ(lotIds(*unknown), (QList<qint32>{bought, oldIncome, inPeriod}));
+
+    addMonthEnd(account, QDate(2023, 12, 31), "321.5");
+    auto fromHistory = newEngine();
+    ASSERT_EQ(fromHistory->GetPortData2(request({account}, SetupEnd), false), SetupResult::SetUp);
+    EXPECT_TRUE(fromHistory->openingCashKnown());
+    EXPECT_EQ(fromHistory->openingCash(), setupMoney("321.5"));
+    EXPECT_EQ(lotIds(*fromHistory), (QList<qint32>{bought, inPeriod}));
+
+    auto blankStart = newEngine();
+    SetupRequest noStart = request({account}, SetupEnd);
+    noStart.start = QDate();
+    EXPECT_EQ(blankStart->GetPortData2(noStart, false), SetupResult::BlankDate);
+}
+
 } // namespace
