@@ -9,21 +9,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace tavrell::positions {
 
 frmMIA_Prices::frmMIA_Prices(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Missing Month End Prices"));
-    setFixedSize(pixelsFromTwips(5070), pixelsFromTwips(3465));
+    setMinimumSize(pixelsFromTwips(5070), pixelsFromTwips(3465));
 
     NotifyText1 = new QLabel(QStringLiteral("Below are the Products and their respective month end prices that "
                                             "are missing and preventing an accurate results."),
                              this);
     NotifyText1->setWordWrap(true);
-    NotifyText1->setGeometry(pixelsFromTwips(240), pixelsFromTwips(240), pixelsFromTwips(4575), pixelsFromTwips(495));
 
     // The list's own header stands for the old column heading label.
     List1 = new QTreeWidget(this);
@@ -33,13 +32,24 @@ frmMIA_Prices::frmMIA_Prices(QWidget* parent)
     List1->setRootIsDecorated(false);
     List1->setSortingEnabled(false);
     List1->header()->setStretchLastSection(true);
-    List1->setGeometry(pixelsFromTwips(240), pixelsFromTwips(960), pixelsFromTwips(3015), pixelsFromTwips(2250));
-    List1->setColumnWidth(0, pixelsFromTwips(1700));
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List1->setMinimumWidth(pixelsFromTwips(3015));
+    List1->setColumnWidth(0, pixelsFromTwips(1500));
 
     OKButton = new QPushButton(QStringLiteral("Close"), this);
-    OKButton->setGeometry(pixelsFromTwips(3600), pixelsFromTwips(2640), pixelsFromTwips(1215), pixelsFromTwips(375));
+    OKButton->setMinimumWidth(pixelsFromTwips(1215));
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKButton);
+    auto* row = new QHBoxLayout;
+    row->addWidget(List1, 1);
+    row->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(NotifyText1);
+    layout->addLayout(row, 1);
 }
 
 void frmMIA_Prices::setList(const MissingPriceList& list)
