@@ -14,6 +14,7 @@
 #include "shell/ui/ShellInstall.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/frmMain.h"
+#include "positions/ui/PositionsInstall.h"
 #include "trading/ui/TradingInstall.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
         tavrell::contacts::installContacts(program);
         tavrell::activities::installActivities(program);
         tavrell::trading::installTrading(program);
+        tavrell::positions::installPositions(program);
         tavrell::billing::installBilling(program);
         tavrell::installDataDictionary(program);
 

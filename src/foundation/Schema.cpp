@@ -321,6 +321,7 @@ QList<TableDef> officeTables()
             .lng(QStringLiteral("rating1")).date(QStringLiteral("rating1_date"))
             .lng(QStringLiteral("rating2")).date(QStringLiteral("rating2_date"))
             .money(QStringLiteral("dividend")).date(QStringLiteral("div_date")).integer(QStringLiteral("div_freq"))
+            .boolean(QStringLiteral("beensplit"))
             .memo(QStringLiteral("theText")).money(QStringLiteral("stk_current_dividend"))
             .boolean(QStringLiteral("tax_status_fed")).boolean(QStringLiteral("tax_status_state"))
             .boolean(QStringLiteral("tax_free_local"))
@@ -348,7 +349,7 @@ QList<TableDef> officeTables()
     }
     t << T(QStringLiteral("price")).lng(QStringLiteral("prod_id")).date(QStringLiteral("price_date"))
              .price(QStringLiteral("price")).dbl(QStringLiteral("factor")).audit()
-             .index({QStringLiteral("prod_id")});
+             .index({QStringLiteral("prod_id")}).index({QStringLiteral("price_date")});
     t << T(QStringLiteral("split")).lng(QStringLiteral("prod_id")).date(QStringLiteral("split_date"))
              .dbl(QStringLiteral("quantfactor")).dbl(QStringLiteral("basisfactor"))
              .boolean(QStringLiteral("rounding")).integer(QStringLiteral("decimals"))

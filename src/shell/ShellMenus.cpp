@@ -32,6 +32,7 @@ const ToolsRow toolsRows[] = {
     {ToolsMenu::New, "New &Payment/Transaction...", "Payment", When::Always, When::Right, ShellRights::ModifyInvoices, nullptr, nullptr},
     {ToolsMenu::General, "&Trade Blotter...", "TradeBlotter", When::Always, When::Posting, 0, nullptr, nullptr},
     {ToolsMenu::General, "&Month-End Saves...", "MonthSave", When::Always, When::Posting, 0, nullptr, nullptr},
+    {ToolsMenu::General, "Missing Month End &Prices...", "MissingPrices", When::Always, When::Right, ShellRights::Accounts, nullptr, nullptr},
     {ToolsMenu::General, "Account &Values Calculation", "AccountCalc", When::Always, When::Right, ShellRights::Accounts, nullptr, nullptr},
     {ToolsMenu::General, "&Global Postings...", "GlobalPost", When::Always, When::Posting, 0, nullptr, nullptr},
     {ToolsMenu::General, "Financia&l Calculators...", "FinancialCalculators", When::Always, When::Always, 0, nullptr, nullptr},

@@ -143,6 +143,16 @@ double cutToDecimals(double value, int decimals)
     return QString::number(cut, 'f', decimals).toDouble();
 }
 
+QString splitRowColumns()
+{
+    return SplitColumns;
+}
+
+SplitRow splitRowOf(const QSqlQuery& row)
+{
+    return splitOf(row);
+}
+
 std::vector<SplitRow> BuildSplitRecSet(DBase& db, qint32 prodId, const QDateTime& date, bool after)
 {
     std::vector<SplitRow> splits;

@@ -6,6 +6,8 @@
 #include <QList>
 #include <vector>
 
+class QSqlQuery;
+
 namespace tavrell {
 class DBase;
 }
@@ -27,6 +29,12 @@ struct SplitRow {
     /// nothing or below: the replay leaves such a row out and reports it.
     bool isApplicable() const { return quantFactor > 0; }
 };
+
+/// The columns of table `split` that `splitRowOf` reads, in its order, for
+/// readers that select split rows in their own query.
+QString splitRowColumns();
+/// The split of a query's current row, selected with `splitRowColumns()`.
+SplitRow splitRowOf(const QSqlQuery& row);
 
 /// `value` cut down to `decimals` places (towards minus infinity), exact at
 /// those places: 1.15 cut to two places stays 1.15 although its nearest

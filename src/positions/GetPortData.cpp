@@ -1,0 +1,629 @@
+#include "positions/GetPortData.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DbError.h"
+#include "foundation/Options.h"
+#include "foundation/DBase.h"
+#include "foundation/SqlDialect.h"
+#include "positions/LotValuation.h"
+#include "trading/PortfolioLookups.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace tavrell::positions {
+
+namespace {
+
+/// Ids reach SQL as bound values, this many to a statement: well inside
+/// both engines' limits on bound values, few statements for an office's
+/// products.
+constexpr qsizetype IdsPerStatement = 500;
+
+/// Runs `sql`, whose "%1" stands for a list of bound ids, for `ids` in
+/// slices, with `leading` bound before the ids of each slice.
+void readByIds(DBase& db, const QString& sql, const QList<qint32>& ids, const QVariantList& leading,
+               const std::function<void(QSqlQuery&)>& read)
+{
+    for (qsizetype from = 0; from < ids.size(); from += IdsPerStatement) {
+        const QList<qint32> slice = ids.mid(from, IdsPerStatement);
+        QVariantList params = leading;
+        for (qint32 id : slice)
+            params << id;
+        db.readRows(sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), params, read);
+    }
+}
+
+/// A stored date as a day; a blank date and the historical zero date
+/// (30 December 1899) are null.
+QDate storedDay(const QVariant& value)
+{
+    const QDate day = SqlDialect::dateFromStorage(value).date();
+    return day == QDate(1899, 12, 30) ? QDate() : day;
+}
+
+Price storedPrice(const QVariant& value)
+{
+    return SqlDialect::fromStorage(value, ColumnType::Price).value<Price>();
+}
+
+/// A mortgage factor as stored: a row that keeps none is not factored (1).
+Price storedFactor(const QVariant& value)
+{
+    return value.isNull() ? Price::fromRaw(Price::Scale) : Price::fromDouble(value.toDouble());
+}
+
+/// The products columns a Product holds, in the order productOf reads them.
+const QString ProductColumns = QStringLiteral(
+    "id, symbol, price, factor, price_date, beensplit, secname, prod_cat_sectype, prod_cat_asset, suitability, "
+    "dividend, div_date, div_freq, expiration_date, bnd_call_date, tax_status_fed, tax_status_state, "
+    "tax_free_local, risk_cat");
+
+Product productOf(const QSqlQuery& q)
+{
+    Product p;
+    p.id = q.value(0).toInt();
+    p.symbol = q.value(1).toString();
+    p.price = storedPrice(q.value(2));
+    p.factor = storedFactor(q.value(3));
+    p.price_date = storedDay(q.value(4));
+    p.beensplit = q.value(5).toBool();
+    p.secname = q.value(6).toString();
+    p.prod_cat_sectype = q.value(7).toInt();
+    p.prod_cat_asset = q.value(8).toInt();
+    p.suitability = q.value(9).toInt();
+    if (!q.value(10).isNull())
+        p.dividend = SqlDialect::fromStorage(q.value(10), ColumnType::Currency).value<Currency>();
+    p.div_date = storedDay(q.value(11));
+    if (!q.value(12).isNull())
+        p.div_freq = q.value(12).toInt();
+    p.expiration_date = storedDay(q.value(13));
+    p.bnd_call_date = storedDay(q.value(14));
+    p.tax_status_fed = q.value(15).toBool();
+    p.tax_status_state = q.value(16).toBool();
+    p.tax_free_local = q.value(17).toBool();
+    p.risk_cat = q.value(18).toInt();
+    return p;
+}
+
+QDateTime midnight(const QDate& day)
+{
+    return QDateTime(day, QTime(0, 0));
+}
+
+} // namespace
+
+GetPortData::GetPortData(DBase& db, const ChoiceCache& choices)
+    : m_db(db)
+    , m_choices(choices)
+{
+}
+
+GetPortData::GetPortData(DBase& db)
+    : GetPortData(db, sessionChoices())
+{
+}
+
+void GetPortData::ResetPeriod(const QDate& start, const QDate& end)
+{
+    m_endIsToday = false;
+    m_accountsLoaded = false;
+    m_splitsLoaded = false;
+    m_splits.clear();
+    m_priceState = PriceState::Own;
+    m_givenStart = start;
+    m_start = start.isValid() ? QDate(start.year(), start.month(), 1) : QDate();
+    m_end = end;
+    m_endIsToday = end.isValid() && end == QDate::currentDate();
+    m_missingPrices = MissingPriceList();
+    m_aggregatedCurrent = false;
+    m_cashTotal = Currency();
+    m_debtTotal = Currency();
+    m_assetTargets = {};
+    m_whatIfLots.clear();
+    clearLots();
+}
+
+SetupResult GetPortData::SetUp(const SetupRequest& request)
+{
+    SetupResult result = SetupResult::Error;
+    try {
+        result = runSetUp(request);
+    } catch (const DbError& e) {
+        AppMsgBox(QStringLiteral("An error has occurred while preparing to create the report.\n(%1)").arg(e.text()),
+                  vbOKOnly);
+    } catch (const RateSettingError& e) {
+        AppMsgBox(QStringLiteral("An error has occurred while preparing to create the report.\n(%1)").arg(e.text()),
+                  vbOKOnly);
+    }
+    SaveCashDebtPositions();
+    return result;
+}
+
+SetupResult GetPortData::runSetUp(const SetupRequest& request)
+{
+    if (!request.end.isValid())
+        return SetupResult::BlankDate;
+    ResetPeriod(request.start, request.end);
+    if (!LoadAccounts(request))
+        return SetupResult::NoAccount;
+    m_accountsLoaded = true;
+    if (!LoadProducts(false))
+        return SetupResult::NoProduct;
+    if (request.options) {
+        LoadRates(*request.options);
+    } else {
+        m_rates = IncomeRates();
+    }
+    LoadPricesForDate();
+    const Account& first = m_accounts.front();
+    for (size_t i = 0; i < m_assetTargets.size(); ++i)
+        m_assetTargets[i] = qint32(first.asset_class_target[i]);
+    SetCashDebtPositions();
+
+    Currency cash;
+    Currency debt;
+    const QHash<qint32, Currency> monthEnd = m_endIsToday ? QHash<qint32, Currency>() : monthEndCash();
+    for (Account& a : m_accounts) {
+        if (m_endIsToday) {
+            cash += a.cashbal;
+            debt += a.debtbal;
+            a.market_val = a.cashbal - a.debtbal;
+        } else {
+            a.market_val = monthEnd.value(a.id);
+            cash += a.market_val;
+        }
+    }
+    SetCashDebtTotals(cash, debt);
+    ProjectCashDebtIncome();
+    return SetupResult::SetUp;
+}
+
+SetupResult GetPortData::GetPortData2(const SetupRequest& request, bool readCash)
+{
+    try {
+        return runHistorySetUp(request, readCash);
+    } catch (const DbError& e) {
+        AppMsgBox(QStringLiteral("An error has occurred while preparing to create the report.\n(%1)").arg(e.text()),
+                  vbOKOnly);
+        return SetupResult::Error;
+    }
+}
+
+SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readCash)
+{
+    if (!request.start.isValid() || !request.end.isValid())
+        return SetupResult::BlankDate;
+    ResetPeriod(request.start, request.end);
+    if (!LoadAccounts(request))
+        return SetupResult::NoAccount;
+    m_accountsLoaded = true;
+    const SetupResult result = LoadProducts(false) ? SetupResult::SetUp : SetupResult::NoProduct;
+    const qint32 account = m_accounts.front().id;
+    m_openingCash = Currency();
+    m_openingCashKnown = readCash;
+    if (!readCash) {
+        const QDate monthEnd = m_start.addDays(-1);
+        m_db.readRows(QStringLiteral("SELECT cash_balance FROM balance WHERE accid = ? AND bal_type = 0 "
+                                     "AND end_date >= ? AND end_date < ? ORDER BY id"),
+                      {account, midnight(monthEnd), midnight(monthEnd.addDays(1))}, [&](QSqlQuery& q) {
+                          if (q.next()) {
+                              m_openingCash = SqlDialect::fromStorage(q.value(0), ColumnType::Currency).value<Currency>();
+                              m_openingCashKnown = true;
+                          }
+                      });
+    }
+    // Only the set-up's account: the others of the request are not this history's.
+    QString condition;
+    QVariantList params;
+    if (m_openingCashKnown) {
+        condition = QStringLiteral(" AND ((typeoftrans BETWEEN ? AND ? AND transdate < ?) OR (transdate >= ? AND transdate < ?))");
+        params << int(trading::TransType::Purchase) << int(trading::TransType::CapitalReturn) << midnight(m_start)
+               << midnight(m_start) << midnight(m_end.addDays(1));
+    } else {
+        condition = QStringLiteral(" AND transdate < ?");
+        params << midnight(m_end.addDays(1));
+    }
+    loadAccountLots(account, condition, params);
+    LoadSplits();
+    return result;
+}
+
+SetupResult GetPortData::GetPortDataQVH(const SetupRequest& request)
+{
+    if (!request.end.isValid())
+        return SetupResult::LightSetupFailed;
+    ResetPeriod(request.start, request.end);
+    if (!LoadAccounts(request))
+        return SetupResult::LightSetupFailed;
+    m_accountsLoaded = true;
+    return SetupResult::SetUp;
+}
+
+bool GetPortData::LoadAccounts(const SetupRequest& request)
+{
+    std::vector<Account> loaded;
+    try {
+        QString sql = QStringLiteral(
+            "SELECT accounts.id, accounts.market_val, accounts.cashbal, accounts.debtbal, "
+            "accounts.asset_class_target1, accounts.asset_class_target2, accounts.asset_class_target3, "
+            "accounts.asset_class_target4, accounts.DateOpen "
+            "FROM files accounts INNER JOIN clients ON clients.id = accounts.ownerid WHERE accounts.intype = 2");
+        QVariantList params;
+        if (request.userId != 0) {
+            sql += QStringLiteral(" AND clients.userid = ?");
+            params << request.userId;
+        }
+        Visibility::restrict(sql, params, request.visibility.condition(u"clients.userid"));
+        const auto read = [&](QSqlQuery& q) {
+            while (q.next()) {
+                Account a;
+                a.id = q.value(0).toInt();
+                a.market_val = SqlDialect::fromStorage(q.value(1), ColumnType::Currency).value<Currency>();
+                a.cashbal = SqlDialect::fromStorage(q.value(2), ColumnType::Currency).value<Currency>();
+                a.debtbal = SqlDialect::fromStorage(q.value(3), ColumnType::Currency).value<Currency>();
+                for (int i = 0; i < 4; ++i)
+                    a.asset_class_target[size_t(i)] = q.value(4 + i).toDouble();
+                a.DateOpen = storedDay(q.value(8));
+                loaded.push_back(a);
+            }
+        };
+        if (request.accounts.isEmpty()) {
+            m_db.readRows(sql + QStringLiteral(" ORDER BY accounts.id"), params, read);
+        } else {
+            QList<qint32> ids = request.accounts;
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            readByIds(m_db, sql + QStringLiteral(" AND accounts.id IN (%1) ORDER BY accounts.id"), ids, params, read);
+        }
+    } catch (const DbError& e) {
+        AppMsgBox(QStringLiteral("An error has occurred while accessing the account information\n(%1)").arg(e.text()),
+                  vbOKOnly);
+        return false;
+    }
+    for (Account& a : loaded) {
+        if (m_accountIndex.contains(a.id))
+            continue; // set up again on the same engine: the account is held already
+        m_accountIndex.insert(a.id, qint32(m_accounts.size()));
+        m_accounts.push_back(a);
+    }
+    return !m_accounts.empty();
+}
+
+const Account* GetPortData::account(qint32 id) const
+{
+    const qint32 at = accountIndex(id);
+    return at < 0 ? nullptr : &m_accounts[size_t(at)];
+}
+
+QList<qint32> GetPortData::accountIds() const
+{
+    QList<qint32> ids;
+    ids.reserve(qsizetype(m_accounts.size()));
+    for (const Account& a : m_accounts)
+        ids << a.id;
+    return ids;
+}
+
+QList<qint32> GetPortData::tradedProducts()
+{
+    QString sql = QStringLiteral("SELECT DISTINCT prod_id FROM trans WHERE ");
+    QVariantList leading;
+    if (!m_endIsToday) {
+        sql += QStringLiteral("carrydate < ? AND ");
+        leading << midnight(m_end.addDays(1));
+    }
+    sql += QStringLiteral("acc_id IN (%1)");
+    QSet<qint32> seen;
+    QList<qint32> ids;
+    readByIds(m_db, sql, accountIds(), leading, [&](QSqlQuery& q) {
+        while (q.next()) {
+            const qint32 id = q.value(0).toInt();
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
+            }
+        }
+    });
+    return ids;
+}
+
+QHash<qint32, Currency> GetPortData::monthEndCash()
+{
+    QHash<qint32, Currency> cash;
+    readByIds(m_db,
+              QStringLiteral("SELECT accid, cash_balance FROM balance WHERE end_date >= ? AND end_date < ? "
+                             "AND bal_type = 0 AND accid IN (%1) ORDER BY accid, id"),
+              accountIds(), {midnight(m_end), midnight(m_end.addDays(1))}, [&](QSqlQuery& q) {
+                  while (q.next()) {
+                      const qint32 id = q.value(0).toInt();
+                      if (!cash.contains(id)) // the first row of an account counts
+                          cash.insert(id, SqlDialect::fromStorage(q.value(1), ColumnType::Currency).value<Currency>());
+                  }
+              });
+    return cash;
+}
+
+bool GetPortData::LoadProducts(bool reload, const QList<qint32>& extraProductIds)
+{
+    QList<qint32> ids;
+    if (reload) {
+        for (const Product& p : m_products)
+            ids << p.id;
+        ids += extraProductIds;
+        CloseProducts();
+        m_priceState = PriceState::Own;
+    }
+    if (!productsLoaded())
+        OpenProducts(reload ? ids : tradedProducts());
+    if (reload) {
+        LoadPricesForDate();
+        LoadSplits();
+    }
+    return productsLoaded();
+}
+
+int GetPortData::OpenProducts(const QList<qint32>& ids)
+{
+    QList<qint32> wanted;
+    for (qint32 id : ids)
+        if (!m_productIndex.contains(id))
+            wanted << id;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    int loaded = 0;
+    readByIds(m_db, QStringLiteral("SELECT %1 FROM products WHERE id IN (%2) ORDER BY id").arg(ProductColumns, u"%1"),
+              wanted, {}, [&](QSqlQuery& q) {
+                  while (q.next()) {
+                      Product p = productOf(q);
+                      m_productIndex.insert(p.id, qint32(m_products.size()));
+                      m_products.push_back(std::move(p));
+                      ++loaded;
+                  }
+              });
+    return loaded;
+}
+
+void GetPortData::CloseProducts()
+{
+    m_products.clear();
+    m_productIndex.clear();
+}
+
+const Product* GetPortData::product(qint32 id) const
+{
+    const qint32 at = productIndex(id);
+    return at < 0 ? nullptr : &m_products[size_t(at)];
+}
+
+void GetPortData::LoadPricesForDate(const QDate& date)
+{
+    if (m_endIsToday || m_products.empty())
+        return;
+    if (!date.isValid() && m_priceState == PriceState::EndDate)
+        return;
+    if (date.isValid() && m_priceState == PriceState::OtherDate)
+        return;
+
+    bool anyPriced = false;
+    for (Product& p : m_products) {
+        if (isPseudoProduct(p.symbol))
+            continue;
+        p.price = Price();
+        p.factor = Price::fromRaw(Price::Scale);
+        p.price_date = QDate();
+        anyPriced = true;
+    }
+    if (!anyPriced)
+        return;
+    const QDate day = date.isValid() ? date : m_end;
+    m_priceState = date.isValid() ? PriceState::OtherDate : PriceState::EndDate;
+
+    // Every price row of the day, matched to the loaded products in memory:
+    // one query however many products are loaded. Rows of one product come
+    // by id, so the highest id counts whatever order the engine reads in.
+    m_db.readRows(QStringLiteral("SELECT prod_id, price, factor, price_date FROM price "
+                                 "WHERE price_date >= ? AND price_date < ? ORDER BY prod_id, id"),
+                  {midnight(day), midnight(day.addDays(1))}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          const qint32 at = productIndex(q.value(0).toInt());
+                          if (at < 0)
+                              continue;
+                          Product& p = m_products[size_t(at)];
+                          if (isPseudoProduct(p.symbol))
+                              continue;
+                          p.price = storedPrice(q.value(1));
+                          p.factor = storedFactor(q.value(2));
+                          p.price_date = storedDay(q.value(3));
+                      }
+                  });
+}
+
+void GetPortData::LoadCurrentPrices()
+{
+    QList<qint32> ids;
+    for (const Product& p : m_products)
+        if (!isPseudoProduct(p.symbol))
+            ids << p.id;
+    readByIds(m_db, QStringLiteral("SELECT id, price, price_date, factor FROM products WHERE id IN (%1)"), ids, {},
+              [&](QSqlQuery& q) {
+                  while (q.next()) {
+                      const qint32 at = productIndex(q.value(0).toInt());
+                      if (at < 0)
+                          continue;
+                      Product& p = m_products[size_t(at)];
+                      p.price = storedPrice(q.value(1));
+                      p.price_date = storedDay(q.value(2));
+                      p.factor = storedFactor(q.value(3));
+                  }
+              });
+}
+
+void GetPortData::LoadSplits()
+{
+    QList<qint32> ids;
+    for (const Product& p : m_products)
+        if (p.beensplit && !isPseudoProduct(p.symbol))
+            ids << p.id;
+    if (ids.isEmpty()) {
+        m_splitsLoaded = false;
+        return;
+    }
+    std::vector<trading::SplitRow> splits;
+    readByIds(m_db,
+              QStringLiteral("SELECT %1 FROM split WHERE split_date < ? AND prod_id IN (%2)")
+                  .arg(trading::splitRowColumns(), QStringLiteral("%1")),
+              ids, {midnight(m_end)}, [&](QSqlQuery& q) {
+                  while (q.next())
+                      splits.push_back(trading::splitRowOf(q));
+              });
+    std::sort(splits.begin(), splits.end(), [](const trading::SplitRow& a, const trading::SplitRow& b) {
+        return std::tie(a.prodId, a.splitDate, a.id) < std::tie(b.prodId, b.splitDate, b.id);
+    });
+    m_splits = std::move(splits);
+    m_splitsLoaded = !m_splits.empty();
+}
+
+std::span<const trading::SplitRow> GetPortData::splitsOf(qint32 prodId) const
+{
+    const auto first = std::lower_bound(m_splits.begin(), m_splits.end(), prodId,
+                                        [](const trading::SplitRow& s, qint32 id) { return s.prodId < id; });
+    auto last = first;
+    while (last != m_splits.end() && last->prodId == prodId)
+        ++last;
+    return {first, last};
+}
+
+qint32 GetPortData::AddReportRow(qint32 purchaseId)
+{
+    m_aggregatedCurrent = false;
+    m_reportRows.append(purchaseId);
+    return reportRowCount();
+}
+
+trading::SecurityType GetPortData::baseTypeOf(const trading::Transaction& lot) const
+{
+    return trading::GetBaseSecyType(lot.nSecyType, m_choices);
+}
+
+void GetPortData::ValueLot(trading::Transaction& lot) const
+{
+    positions::ValueLot(lot, product(lot.lProdID), baseTypeOf(lot), m_end);
+}
+
+void GetPortData::CalcFixedIncomeYTM(trading::Transaction& lot) const
+{
+    if (const Product* p = product(lot.lProdID))
+        positions::CalcFixedIncomeYTM(lot, *p, baseTypeOf(lot), m_end);
+    else
+        lot.fFixedCurrYTM = 0;
+}
+
+void GetPortData::ProjectMonthlyIncome(trading::Transaction& lot) const
+{
+    if (const Product* p = product(lot.lProdID))
+        positions::ProjectMonthlyIncome(lot, *p, m_end);
+}
+
+void GetPortData::LoadRates(const OptionsStore& options)
+{
+    IncomeRates rates;
+    LoadMarginTiers(options, rates);
+    LoadIncomeRates(options, rates);
+    m_rates = rates;
+}
+
+void GetPortData::SetCashDebtPositions()
+{
+    const QString symbols[2] = {QStringLiteral("***CASH***"), QStringLiteral("***DEBT***")};
+    std::array<std::optional<Product>, 2> rows;
+    m_db.readRows(QStringLiteral("SELECT %1 FROM products WHERE symbol = ? OR symbol = ? ORDER BY id").arg(ProductColumns),
+                  {symbols[0], symbols[1]}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          Product p = productOf(q);
+                          // Exact: the engine's comparison of pseudo symbols is case-sensitive.
+                          for (size_t i = 0; i < 2; ++i)
+                              if (p.symbol == symbols[i] && !rows[i])
+                                  rows[i] = p;
+                      }
+                  });
+    const QDateTime endDay(m_end, QTime(0, 0));
+    std::array<trading::Transaction, 2> built;
+    for (size_t i = 0; i < 2; ++i) {
+        Product p;
+        if (rows[i]) {
+            p.id = rows[i]->id;
+            p.price = rows[i]->price;
+            p.factor = rows[i]->factor;
+            p.prod_cat_sectype = rows[i]->prod_cat_sectype;
+            p.suitability = rows[i]->suitability;
+        } else {
+            p.id = qint32(2000000000 + i);
+            p.price = Price::fromRaw(Price::Scale);
+            p.factor = Price::fromRaw(Price::Scale);
+            p.prod_cat_sectype = int(trading::SecurityType::Other);
+        }
+        p.prod_cat_asset = int(trading::AssetClass::Cash);
+        p.symbol = i == 0 ? QStringLiteral("Cash") : QStringLiteral("Debt");
+        p.secname = i == 0 ? QStringLiteral("Cash Balance") : QStringLiteral("Debt Balance");
+        m_cashDebtProducts[i] = p;
+
+        trading::Transaction& t = built[i];
+        t.lProdID = p.id;
+        t.nProdIndex = qint32(i); // into the cash and debt products, not the loaded ones
+        t.nAcctIndex = 0;
+        t.nTypeOfTrans = int(trading::TransType::FundsIn);
+        t.TransDate = t.DateEntered = t.sCarryDate = t.sOrigFactorDate = t.sCurrFactorDate = endDay;
+        t.fUnitPrice = t.fCurrPrice = p.price;
+        t.fCarryPrice = Price::fromRaw(Price::Scale);
+        t.fOrigMortFactor = t.fCurrMortFactor = 1;
+        t.nSecyType = p.prod_cat_sectype;
+        t.nAssetClass = int(trading::AssetClass::Cash);
+        t.fAssetTarget = m_assetTargets[2];
+        t.nRiskCat = 0;
+        positions::ValueLot(t, nullptr, baseTypeOf(t), m_end);
+        t.fQuanOnHand = t.fCurrPrice.isZero() ? t.fMarketVal.toDouble()
+                                              : t.fMarketVal.toDouble() / t.fCurrPrice.toDouble();
+    }
+    m_cashDebt = built;
+}
+
+void GetPortData::SetCashDebtTotals(Currency cash, Currency debt)
+{
+    m_cashTotal = cash;
+    m_debtTotal = debt;
+    if (!m_cashDebt)
+        return;
+    const Currency values[2] = {cash, -debt};
+    for (size_t i = 0; i < 2; ++i) {
+        trading::Transaction& t = (*m_cashDebt)[i];
+        t.fMarketVal = values[i];
+        t.fDispQuant = t.fCurrPrice.isZero() ? values[i].toDouble() : values[i].toDouble() / t.fCurrPrice.toDouble();
+        t.fBasisCost = values[i];
+    }
+}
+
+void GetPortData::ProjectCashDebtIncome()
+{
+    if (!m_cashDebt)
+        return;
+    trading::Transaction& cash = (*m_cashDebt)[0];
+    trading::Transaction& debt = (*m_cashDebt)[1];
+    const Currency monthly[2] = {cash.fMarketVal.times(m_rates.moneyFundRate / 1200),
+                                 CalcMarginInterest(debt.fMarketVal)};
+    for (size_t i = 0; i < 2; ++i) {
+        trading::Transaction& t = (*m_cashDebt)[i];
+        for (int m = 0; m < 12; ++m)
+            SetMonthIncome(t, m, monthly[i]);
+        SetMonthIncome(t, 12, monthly[i] * 12);
+    }
+}
+
+void GetPortData::SaveCashDebtPositions()
+{
+    if (m_cashDebt)
+        m_savedCashDebt = m_cashDebt;
+}
+
+} // namespace tavrell::positions

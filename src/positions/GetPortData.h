@@ -1,0 +1,351 @@
+#pragma once
+
+#include "foundation/Currency.h"
+#include "foundation/Visibility.h"
+#include "positions/EngineRecords.h"
+#include "positions/IncomeRates.h"
+#include "positions/MissingPriceList.h"
+#include "trading/LotReplay.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/Transaction.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tavrell {
+class ChoiceCache;
+class DBase;
+class OptionsStore;
+}
+
+namespace tavrell::positions {
+
+/// The lot sets the working lots can hold.
+enum class LotSet : int {
+    None = 0,
+    Positions = 1,        ///< opening and closing trades (0 to 16) and capital returns
+    HoldingPositions = 9, ///< the same rows, held for the holdings selectors
+    AllTransactions = 3,  ///< every row of the accounts
+    ClosedLots = 8,       ///< closing trades of the range and every lot a close names
+    OpenLots = 6,         ///< opening trades with a stored quantity on hand
+};
+
+/// What a selector asks LoadTransactions for.
+enum class LotRequest : int {
+    CapitalReturns = 1,
+    CapitalGains = 2,
+    IncomeExpense = 3,
+    Positions = 4,
+    HoldingPositions = 5,
+    AllTransactions = 6,
+    ClosedLots = 7,
+    OpenLots = 8,
+};
+
+/// What a set-up is asked: the accounts, the period and whose accounts.
+struct SetupRequest {
+    /// Account ids; empty for every investment account the user may see.
+    QList<qint32> accounts;
+    QDate start; ///< null for no lower bound
+    QDate end;
+    /// The employee whose contacts' accounts are loaded; 0 for every employee the user may see.
+    qint32 userId = 0;
+    /// Whose accounts the user may see: an account whose contact is not visible is never loaded.
+    Visibility visibility;
+    /// The office's shared settings the rates are read from; defaults when null.
+    const OptionsStore* options = nullptr;
+};
+
+/// Which prices the engine's products hold.
+enum class PriceState : int {
+    Own = 0,        ///< their products rows' own prices (as loaded, or after a products reload)
+    EndDate = 1,    ///< the price rows of the period end
+    OtherDate = -1, ///< the price rows of another date; stay until a caller sets Own again
+};
+
+/// The position engine: the one object through which portfolio reports,
+/// account value calculations and month-end history learn what a set of
+/// investment accounts holds over a period.
+///
+/// Use: create one per caller, set it up (which fixes the accounts, the
+/// period and whether the end is today), then run selectors, each followed
+/// by its writer, and let it go. It reads the database and never writes to
+/// it. Single-threaded: an engine belongs to the caller that made it.
+///
+/// Products are held in the order they were loaded; a product's position in
+/// `products()` is the `nProdIndex` of its lots, so that order never
+/// changes while the products are loaded. Routines that read the database
+/// throw DbError; the selectors and set-ups that call them report it.
+class GetPortData {
+public:
+    /// An engine on `db`; product types resolve to security types through `choices`.
+    explicit GetPortData(DBase& db, const ChoiceCache& choices);
+    explicit GetPortData(DBase& db);
+    GetPortData(const GetPortData&) = delete;
+    GetPortData& operator=(const GetPortData&) = delete;
+
+    // --- Set-ups ----------------------------------------------------------
+
+    /// The full set-up of a report or an account value calculation: the
+    /// period, the accounts, the products they traded (up to the end unless
+    /// it is today) with the end date's prices, the rates, the asset targets
+    /// of the first account, and the cash and debt positions (today's cash
+    /// and debt from the accounts; otherwise each account's whole-account
+    /// month-end cash of the end date, and no debt). A run-time error shows
+    /// "An error has occurred while preparing to create the report." and
+    /// gives SetupResult::Error.
+    SetupResult SetUp(const SetupRequest& request);
+    /// The set-up of one account for month-end history: period, the first
+    /// account of `request`, the products it traded, its opening cash (the
+    /// whole-account month-end cash before the start, unless `readCash` says
+    /// the caller gives it), its lots (with a known opening cash the trades
+    /// 0 to 17 before the period and everything in it; otherwise everything
+    /// up to the end) and the splits. No product: NoProduct, and the rest is
+    /// still loaded. Needs a start date.
+    SetupResult GetPortData2(const SetupRequest& request, bool readCash);
+    Currency openingCash() const { return m_openingCash; }
+    bool openingCashKnown() const { return m_openingCashKnown; }
+
+    /// The light set-up of the advisor-group reports: period and accounts
+    /// only; SetupResult::LightSetupFailed for a blank end or no account.
+    SetupResult GetPortDataQVH(const SetupRequest& request);
+
+    /// Loads the investment accounts of `request` that the user may see,
+    /// after those already loaded. A failure shows "An error has occurred
+    /// while accessing the account information" and loads none. Returns
+    /// whether any account is loaded.
+    bool LoadAccounts(const SetupRequest& request);
+    /// Loads the products the accounts traded (with `reload`, again the
+    /// products already loaded and `extraProductIds`, with the end date's
+    /// prices and the splits). Returns whether any product is loaded.
+    /// Throws DbError.
+    bool LoadProducts(bool reload, const QList<qint32>& extraProductIds = {});
+
+    bool accountsLoaded() const { return m_accountsLoaded; }
+    const std::vector<Account>& accounts() const { return m_accounts; }
+    /// The loaded account of `id`, or null.
+    const Account* account(qint32 id) const;
+    /// The position of the account of `id` in `accounts()`, or -1.
+    qint32 accountIndex(qint32 id) const { return m_accountIndex.value(id, -1); }
+
+    // --- Period ---------------------------------------------------------
+
+    /// Clears the period state and stores the dates: the start moves to the
+    /// first of its month (a null start stays null, no lower bound), the end
+    /// is today when it has today's date, the missing-prices list starts
+    /// empty and the price state is Own. Loaded products stay loaded.
+    void ResetPeriod(const QDate& start, const QDate& end);
+
+    const QDate& givenStart() const { return m_givenStart; }
+    const QDate& start() const { return m_start; }
+    const QDate& end() const { return m_end; }
+    bool endIsToday() const { return m_endIsToday; }
+
+    // --- Products ---------------------------------------------------------
+
+    /// Loads the products of `ids` (in ascending id order) after those
+    /// already loaded, skipping ids already held; each keeps its products
+    /// row's own price, factor and price date. Returns the number of
+    /// products loaded. Throws DbError.
+    int OpenProducts(const QList<qint32>& ids);
+    /// Lets every product go.
+    void CloseProducts();
+
+    bool productsLoaded() const { return !m_products.empty(); }
+    const std::vector<Product>& products() const { return m_products; }
+    /// The loaded product of `id`, or null.
+    const Product* product(qint32 id) const;
+    /// The position of the product of `id` in `products()`, or -1.
+    qint32 productIndex(qint32 id) const { return m_productIndex.value(id, -1); }
+
+    // --- Prices and splits --------------------------------------------------
+
+    /// Gives every loaded product except the pseudo products its price row
+    /// of `date` (a null date stands for the period end): price, factor and
+    /// price date; a product without a row on that very day gets price 0,
+    /// factor 1 and a null price date. Of two rows of one product on the
+    /// date, the one with the higher id counts. Does nothing when the end is
+    /// today, when no product is loaded, when the end date's prices are held
+    /// already and a null date is asked, or while another date's prices are
+    /// held and a date is given (see PriceState). One query per call.
+    /// Throws DbError.
+    void LoadPricesForDate(const QDate& date = {});
+    /// Gives every loaded product except the pseudo products the price,
+    /// factor and price date of its products row (a blank date stays null).
+    /// Leaves the price state as it is. Throws DbError.
+    void LoadCurrentPrices();
+    /// Reads the splits of the loaded products that have been split (not
+    /// the pseudo products) dated before the period end, ordered by product
+    /// and date. Without such a product nothing is read and no split is
+    /// held. Throws DbError.
+    void LoadSplits();
+
+    PriceState priceState() const { return m_priceState; }
+    /// Callers that price month by month set the state back to Own.
+    void setPriceState(PriceState state) { m_priceState = state; }
+    bool splitsLoaded() const { return m_splitsLoaded; }
+    /// The loaded splits, by product, date and id.
+    const std::vector<trading::SplitRow>& splits() const { return m_splits; }
+    /// The loaded splits of one product, by date.
+    std::span<const trading::SplitRow> splitsOf(qint32 prodId) const;
+
+    // --- Lots ---------------------------------------------------------------
+
+    /// Makes the working lots hold the rows `request` needs, dated from
+    /// `start` (null: no lower bound) to the period end, on the carry date or
+    /// the trade date: served from the set held when it contains them,
+    /// otherwise cleared and read in one ordered query, or (capital returns,
+    /// gains, income) added to what is held. What-if trades follow the lots.
+    /// Returns false after a failure, which it reports ("Setting Transaction
+    /// values" or the database's error) and which leaves no set held.
+    bool LoadTransactions(LotRequest request, const QDate& start, bool useCarryDate);
+    /// Puts the lots as loaded back and the what-if trades behind them.
+    void RestoreLots();
+    /// Writes the what-if trades behind the saved lots.
+    void ReapplyWhatIfs();
+
+    const std::vector<trading::Transaction>& lots() const { return m_lots; }
+    qint32 lotCount() const { return qint32(m_lots.size()); }
+    LotSet lotSet() const { return m_lotSet; }
+    LotSet lotSetKind() const { return m_lotSetKind; }
+    bool capReturnsLoaded() const { return m_capReturnsLoaded; }
+    bool capGainsLoaded() const { return m_capGainsLoaded; }
+    bool incomeLoaded() const { return m_incomeLoaded; }
+    /// Adds a what-if trade (kept apart, written behind the lots).
+    void addWhatIfLot(const trading::Transaction& lot) { m_whatIfLots.push_back(lot); m_lots.push_back(lot); }
+
+    // --- Lot valuation ---------------------------------------------------
+
+    /// Values a lot at the period end with its loaded product (see
+    /// positions/LotValuation.h); a lot whose product is not loaded (the cash
+    /// and debt positions) is taxable with yields of 0.
+    void ValueLot(trading::Transaction& lot) const;
+    /// The lot's yield to maturity at its current price (fixed income only).
+    void CalcFixedIncomeYTM(trading::Transaction& lot) const;
+    /// The lot's income over the next calendar months by its product's frequency.
+    void ProjectMonthlyIncome(trading::Transaction& lot) const;
+
+    // --- Cash and debt positions -------------------------------------------
+
+    /// Reads the money-fund and call money rates and the margin tiers from
+    /// the office's shared settings. Throws RateSettingError for a setting
+    /// that is not a number, DbError when the settings cannot be read.
+    void LoadRates(const OptionsStore& options);
+    const IncomeRates& rates() const { return m_rates; }
+
+    /// Builds the two pseudo products ("***CASH***" and "***DEBT***", or
+    /// ids 2000000000 and 2000000001 at price 1 and product type 20 when the
+    /// office has no such row) and the two positions anew, at a market value
+    /// of 0. Throws DbError.
+    void SetCashDebtPositions();
+    /// Gives the positions their values from the accounts' totals: the cash
+    /// +cash, the debt minus `debt` (a debt is kept positive).
+    void SetCashDebtTotals(Currency cash, Currency debt);
+    /// Projects a month's money-fund interest on the cash and margin
+    /// interest on the debt into every month of both positions.
+    void ProjectCashDebtIncome();
+    /// The monthly margin interest of a debt balance, with its sign.
+    Currency CalcMarginInterest(Currency balance) const { return positions::CalcMarginInterest(m_rates, balance); }
+    /// Keeps a copy of both positions (nothing while they do not exist).
+    void SaveCashDebtPositions();
+
+    bool hasCashDebtPositions() const { return m_cashDebt.has_value(); }
+    /// 0 the cash position, 1 the debt position; only while they exist.
+    const std::array<trading::Transaction, 2>& cashDebt() const { return *m_cashDebt; }
+    const std::array<Product, 2>& cashDebtProducts() const { return m_cashDebtProducts; }
+    const std::optional<std::array<trading::Transaction, 2>>& savedCashDebt() const { return m_savedCashDebt; }
+    Currency cashTotal() const { return m_cashTotal; }
+    Currency debtTotal() const { return m_debtTotal; }
+    /// The asset-class targets of the first loaded account (equity, fixed, cash, direct).
+    const std::array<qint32, 4>& assetTargets() const { return m_assetTargets; }
+
+    // --- Selection -------------------------------------------------------------
+
+    /// Appends a selected lot to the report rows; returns the new number of
+    /// rows. The aggregated rows no longer match the selection.
+    qint32 AddReportRow(qint32 purchaseId);
+    const QList<qint32>& reportRows() const { return m_reportRows; }
+    qint32 reportRowCount() const { return qint32(m_reportRows.size()); }
+    bool aggregatedCurrent() const { return m_aggregatedCurrent; }
+
+    /// The products found without a price on a date of this period. The
+    /// selectors add to it and hand it back; they never show it.
+    MissingPriceList& missingPrices() { return m_missingPrices; }
+    const MissingPriceList& missingPrices() const { return m_missingPrices; }
+
+private:
+    void clearLots();
+    /// Gives a lot read from trans its account and product positions, its
+    /// product's codes and the product's price of the end date. Throws when
+    /// the account or the product is not loaded.
+    void placeLot(trading::Transaction& lot) const;
+    /// Reads the rows of `sql` into lots after those held; false (reported) on a failure.
+    /// `sql` holds "%1" where the bound ids of a slice of the accounts go;
+    /// `paramsOf` gives a slice's values.
+    bool SetTransactionValues(const QString& sql, const std::function<QVariantList(const QVariantList&)>& paramsOf,
+                              const QList<qint32>& accounts);
+    /// Reads the lots of one account that `condition` (" AND ...", bound by `params`) selects.
+    bool loadAccountLots(qint32 account, const QString& condition, const QVariantList& params);
+    trading::SecurityType baseTypeOf(const trading::Transaction& lot) const;
+    SetupResult runSetUp(const SetupRequest& request);
+    SetupResult runHistorySetUp(const SetupRequest& request, bool readCash);
+    /// The ids of the products the loaded accounts traded (up to the end unless it is today).
+    QList<qint32> tradedProducts();
+    QList<qint32> accountIds() const;
+    static QDateTime midnightOf(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
+    /// Each loaded account's whole-account month-end cash of the end date.
+    QHash<qint32, Currency> monthEndCash();
+
+    DBase& m_db;
+    const ChoiceCache& m_choices;
+
+    bool m_endIsToday = false;
+    bool m_accountsLoaded = false;
+    std::vector<Account> m_accounts;
+    QHash<qint32, qint32> m_accountIndex; ///< account id to its position in m_accounts
+    PriceState m_priceState = PriceState::Own;
+    bool m_splitsLoaded = false;
+    QDate m_givenStart;
+    QDate m_start;
+    QDate m_end;
+
+    std::vector<Product> m_products;
+    QHash<qint32, qint32> m_productIndex; ///< product id to its position in m_products
+    std::vector<trading::SplitRow> m_splits;
+
+    QList<qint32> m_reportRows;
+    bool m_aggregatedCurrent = false;
+    MissingPriceList m_missingPrices;
+
+    std::vector<trading::Transaction> m_lots;
+    std::vector<trading::Transaction> m_savedLots;
+    std::vector<trading::Transaction> m_whatIfLots;
+    LotSet m_lotSet = LotSet::None;
+    LotSet m_lotSetKind = LotSet::None;
+    /// The start of the range a position or all-transactions set was read
+    /// from; null when it holds every row up to the end.
+    QDate m_lotSetStart;
+    bool m_capReturnsLoaded = false;     ///< some capital returns are among the lots
+    bool m_allCapReturnsLoaded = false;  ///< every capital return up to the end is
+    bool m_capGainsLoaded = false;
+    bool m_incomeLoaded = false;
+
+    Currency m_openingCash;
+    bool m_openingCashKnown = false;
+
+    IncomeRates m_rates;
+    std::array<qint32, 4> m_assetTargets{};
+    Currency m_cashTotal;
+    Currency m_debtTotal;
+    std::array<Product, 2> m_cashDebtProducts;
+    std::optional<std::array<trading::Transaction, 2>> m_cashDebt;
+    std::optional<std::array<trading::Transaction, 2>> m_savedCashDebt;
+};
+
+} // namespace tavrell::positions

@@ -1,0 +1,340 @@
+// The working lots of the position engine: which rows a request needs,
+// whether the set held serves it, and the rows read into lots.
+
+#include "positions/GetPortData.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/SqlDialect.h"
+#include "trading/PortfolioCodes.h"
+#include "trading/TransactionRows.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+namespace tavrell::positions {
+
+using trading::Transaction;
+
+namespace {
+
+/// The trans columns a lot is read from, in the order lotOf reads them.
+const QString LotColumns = QStringLiteral(
+    "id, acc_id, prod_id, typeoftrans, transsubcat, thecurrency, buyid, transdate, dateentered, bsquant, qonhand, "
+    "qathome, unitprice, UnitPriceAdj, AllFeesPerShareAdj, otherexp, miscfees, secfees, carryprice, CarryPriceAdj, "
+    "carrydate, origfactordate, currfactordate, origmortfactor, currmortfactor, ytm, ytc, flags");
+
+QDateTime lotDate(const QVariant& v)
+{
+    const QDateTime d = SqlDialect::dateFromStorage(v);
+    return d.isValid() ? d : trading::transZeroDate();
+}
+
+Price lotPrice(const QVariant& v)
+{
+    return SqlDialect::fromStorage(v, ColumnType::Price).value<Price>();
+}
+
+Currency lotMoney(const QVariant& v)
+{
+    return SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>();
+}
+
+Transaction lotOf(const QSqlQuery& q)
+{
+    Transaction t;
+    t.lPurchaseID = q.value(0).toInt();
+    t.lAcctID = q.value(1).toInt();
+    t.lProdID = q.value(2).toInt();
+    t.nTypeOfTrans = q.value(3).toInt();
+    t.nSubTypeOfTrans = q.value(4).toInt();
+    t.nCurrency = q.value(5).toInt();
+    t.lBuyID = q.value(6).toInt();
+    t.TransDate = lotDate(q.value(7));
+    t.DateEntered = lotDate(q.value(8));
+    t.fBuySellQuant = q.value(9).toDouble();
+    t.fQuanOnHand = q.value(10).toDouble();
+    t.fHeldAtHome = q.value(11).toDouble();
+    t.fUnitPrice = lotPrice(q.value(12));
+    t.fAdjUnitPrice = lotPrice(q.value(13));
+    t.fAdjPerShareFees = lotPrice(q.value(14));
+    t.fCommissions = lotMoney(q.value(15));
+    t.fMiscFees = lotMoney(q.value(16));
+    t.fSecFees = lotMoney(q.value(17));
+    t.fCarryPrice = lotPrice(q.value(18));
+    t.fAdjCarryPrice = lotPrice(q.value(19));
+    t.sCarryDate = lotDate(q.value(20));
+    t.sOrigFactorDate = lotDate(q.value(21));
+    t.sCurrFactorDate = lotDate(q.value(22));
+    t.fOrigMortFactor = q.value(23).toDouble();
+    t.fCurrMortFactor = q.value(24).toDouble();
+    t.fYTM = q.value(25).toDouble();
+    t.fYTC = q.value(26).toDouble();
+    const qint32 flags = q.value(27).toInt();
+    namespace F = trading::TransFlags;
+    t.bWhatIfFlag = flags & F::WhatIf;
+    t.bExFromPerfFlag = flags & F::ExFromPerf;
+    t.bRecIsModFlag = flags & F::RecIsMod;
+    t.bIsModelFlag = flags & F::IsModel;
+    t.bIsShortFlag = flags & F::IsShort;
+    t.bHeldAtHomeFlag = flags & F::HeldAtHome;
+    t.bFromDistFlag = flags & F::FromDist;
+    t.bReinvestFlag = flags & F::Reinvest;
+    return t;
+}
+
+/// Accounts to a lot query: bound values, well inside both engines' limits.
+constexpr qsizetype AccountsPerStatement = 500;
+
+/// A row that names an account or product the engine has not loaded.
+struct UnloadedRow {
+    QString text;
+};
+
+} // namespace
+
+void GetPortData::clearLots()
+{
+    m_lots.clear();
+    m_savedLots.clear();
+    m_lotSet = LotSet::None;
+    m_lotSetStart = QDate();
+    m_capReturnsLoaded = false;
+    m_allCapReturnsLoaded = false;
+    m_capGainsLoaded = false;
+    m_incomeLoaded = false;
+    m_aggregatedCurrent = false;
+}
+
+void GetPortData::RestoreLots()
+{
+    m_aggregatedCurrent = false;
+    m_lots = m_savedLots;
+    ReapplyWhatIfs();
+}
+
+void GetPortData::ReapplyWhatIfs()
+{
+    m_lots.resize(m_savedLots.size());
+    m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
+}
+
+bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool useCarryDate)
+{
+    using T = trading::TransType;
+    const bool fromStart = start.isValid();
+    const bool fullSet3 = m_lotSet == LotSet::AllTransactions && !m_lotSetStart.isValid();
+    const bool partialSet3 = m_lotSet == LotSet::AllTransactions && m_lotSetStart.isValid();
+    const bool positionSet = m_lotSet == LotSet::Positions || m_lotSet == LotSet::HoldingPositions;
+    // A position set read from a start date lacks the trades before it.
+    const bool partialPositions = positionSet && m_lotSetStart.isValid();
+
+    QString types;
+    QVariantList typeParams;
+    bool load = false;
+    switch (request) {
+    case LotRequest::CapitalReturns:
+    case LotRequest::CapitalGains:
+    case LotRequest::IncomeExpense: {
+        bool& loaded = request == LotRequest::CapitalReturns ? m_capReturnsLoaded
+                     : request == LotRequest::CapitalGains   ? m_capGainsLoaded
+                                                             : m_incomeLoaded;
+        if (loaded)
+            return true;
+        loaded = true;
+        if (request == LotRequest::CapitalReturns) {
+            m_allCapReturnsLoaded = m_allCapReturnsLoaded || !fromStart;
+            types = QStringLiteral(" AND typeoftrans = ?");
+            typeParams << int(T::CapitalReturn);
+        } else if (request == LotRequest::CapitalGains) {
+            types = QStringLiteral(" AND typeoftrans = ?");
+            typeParams << int(T::CapGainsDist);
+        } else {
+            types = QStringLiteral(" AND typeoftrans BETWEEN ? AND ?");
+            typeParams << int(T::DividendIncome) << int(T::MarginInterestPaid);
+        }
+        load = true;
+        break;
+    }
+    case LotRequest::Positions:
+    case LotRequest::HoldingPositions: {
+        const LotSet own = request == LotRequest::Positions ? LotSet::Positions : LotSet::HoldingPositions;
+        const LotSet other = own == LotSet::Positions ? LotSet::HoldingPositions : LotSet::Positions;
+        if (m_lotSet == LotSet::ClosedLots || m_lotSet == LotSet::OpenLots || partialSet3
+            || (positionSet && m_lotSetStart != start))
+            clearLots();
+        if (m_lotSet == other) {
+            RestoreLots();
+            m_lotSet = own;
+        }
+        m_lotSetKind = own;
+        if (m_lotSet == LotSet::None) {
+            load = true;
+            m_lotSet = own;
+            m_lotSetStart = start;
+            types = QStringLiteral(" AND typeoftrans BETWEEN ? AND ?");
+            typeParams << int(T::Purchase) << int(m_allCapReturnsLoaded ? T::OptionExpire : T::CapitalReturn);
+            m_capReturnsLoaded = true;
+            m_allCapReturnsLoaded = m_allCapReturnsLoaded || !fromStart;
+        }
+        break;
+    }
+    case LotRequest::AllTransactions:
+        if (fullSet3)
+            return true;
+        clearLots();
+        load = true;
+        m_lotSet = LotSet::AllTransactions;
+        m_lotSetKind = LotSet::AllTransactions;
+        m_lotSetStart = start;
+        break;
+    case LotRequest::ClosedLots:
+        if (m_lotSet == LotSet::OpenLots || partialSet3 || partialPositions)
+            clearLots();
+        if (m_lotSet != LotSet::None && m_lotSetKind == LotSet::HoldingPositions)
+            RestoreLots();
+        m_lotSetKind = LotSet::ClosedLots;
+        if (m_lotSet == LotSet::None) {
+            load = true;
+            m_lotSet = LotSet::ClosedLots;
+            m_lotSetStart = start;
+        }
+        break;
+    case LotRequest::OpenLots:
+        if (m_lotSet == LotSet::ClosedLots || partialSet3 || partialPositions)
+            clearLots();
+        if (m_lotSet == LotSet::HoldingPositions) {
+            RestoreLots();
+            m_lotSet = LotSet::Positions;
+        }
+        m_lotSetKind = LotSet::Positions;
+        if (m_lotSet == LotSet::None) {
+            load = true;
+            m_lotSet = LotSet::OpenLots;
+            m_lotSetStart = start;
+            types = QStringLiteral(" AND typeoftrans BETWEEN ? AND ? AND qonhand > 0.0");
+            typeParams << int(T::Purchase) << int(T::OptionWrite);
+        }
+        break;
+    }
+    if (!load)
+        return true;
+
+    const QString dateColumn = useCarryDate ? QStringLiteral("carrydate") : QStringLiteral("transdate");
+    QString dates;
+    QVariantList dateParams;
+    if (m_end.isValid()) {
+        if (fromStart) {
+            dates = QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(dateColumn);
+            dateParams << midnightOf(start);
+        } else {
+            dates = QStringLiteral(" AND %1 < ?").arg(dateColumn);
+        }
+        dateParams << midnightOf(m_end.addDays(1));
+    }
+    const QString order = useCarryDate ? QStringLiteral(" ORDER BY acc_id, prod_id, carrydate, typeoftrans, id")
+                                       : QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id");
+
+    // "%1" stands for the bound ids of a slice of the accounts; the slices
+    // go up by id, so the rows stay in account order from slice to slice.
+    QString sql;
+    std::function<QVariantList(const QVariantList&)> paramsOf;
+    if (request == LotRequest::ClosedLots) {
+        const bool allReturns = m_allCapReturnsLoaded;
+        m_capReturnsLoaded = true;
+        m_allCapReturnsLoaded = allReturns || !fromStart;
+        // The closing trades of the range, and every lot that a close in its
+        // account names, whatever its date.
+        sql = QStringLiteral("SELECT * FROM (SELECT %2 FROM trans WHERE acc_id IN (%1) AND typeoftrans BETWEEN ? AND ?%3"
+                             " UNION ALL SELECT %2 FROM trans a WHERE a.acc_id IN (%1) AND EXISTS (SELECT 1 FROM trans d"
+                             " WHERE d.buyid = a.id AND d.acc_id = a.acc_id AND d.typeoftrans BETWEEN ? AND ?"
+                             " AND d.buyid <> 0)) u")
+                  .arg(QStringLiteral("%1"), LotColumns, dates);
+        const int lastClose = int(allReturns ? T::OptionExpire : T::CapitalReturn);
+        paramsOf = [=](const QVariantList& ids) {
+            return QVariantList() << ids << int(T::Sale) << lastClose << dateParams << ids
+                                  << int(T::DeliverInToStreet) << int(T::OptionExpire);
+        };
+    } else {
+        sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3%4").arg(QStringLiteral("%1"), LotColumns, types, dates);
+        paramsOf = [=](const QVariantList& ids) { return QVariantList() << ids << typeParams << dateParams; };
+    }
+    return SetTransactionValues(sql + order, paramsOf, accountIds());
+}
+
+bool GetPortData::loadAccountLots(qint32 account, const QString& condition, const QVariantList& params)
+{
+    const QString sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3"
+                                       " ORDER BY acc_id, prod_id, transdate, typeoftrans, id")
+                            .arg(QStringLiteral("%1"), LotColumns, condition);
+    return SetTransactionValues(sql, [&](const QVariantList& ids) { return QVariantList() << ids << params; },
+                                {account});
+}
+
+void GetPortData::placeLot(Transaction& t) const
+{
+    t.nAcctIndex = accountIndex(t.lAcctID);
+    t.nProdIndex = productIndex(t.lProdID);
+    if (t.nAcctIndex < 0)
+        throw UnloadedRow{QStringLiteral("The account %1 of trade %2 is not loaded.").arg(t.lAcctID).arg(t.lPurchaseID)};
+    if (t.nProdIndex < 0)
+        throw UnloadedRow{QStringLiteral("The product %1 of trade %2 is not loaded.").arg(t.lProdID).arg(t.lPurchaseID)};
+    const Product& p = m_products[size_t(t.nProdIndex)];
+    t.nSecyType = p.prod_cat_sectype;
+    t.nAssetClass = p.prod_cat_asset;
+    t.nRiskCat = p.risk_cat >= 1 ? p.risk_cat - 1 : -1;
+    if (p.price_date.isValid()) {
+        t.fCurrMortFactor = p.factor.toDouble();
+        t.sCurrFactorDate = QDateTime(p.price_date, QTime(0, 0));
+        t.fCurrPrice = p.price;
+    }
+}
+
+bool GetPortData::SetTransactionValues(const QString& sql,
+                                       const std::function<QVariantList(const QVariantList&)>& paramsOf,
+                                       const QList<qint32>& accounts)
+{
+    QSet<qint32> held;
+    for (const Transaction& t : m_savedLots)
+        held.insert(t.lPurchaseID);
+    std::vector<Transaction> added;
+    try {
+        for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
+            const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
+            QVariantList ids;
+            for (qint32 id : slice)
+                ids << id;
+            m_db.readRows(sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), paramsOf(ids),
+                          [&](QSqlQuery& q) {
+                              while (q.next()) {
+                                  Transaction t = lotOf(q);
+                                  if (held.contains(t.lPurchaseID))
+                                      continue; // read before: it keeps its place
+                                  held.insert(t.lPurchaseID);
+                                  placeLot(t);
+                                  added.push_back(t);
+                              }
+                          });
+        }
+    } catch (const UnloadedRow& e) {
+        clearLots();
+        ReapplyWhatIfs();
+        AppMsgBox(QStringLiteral("Setting Transaction values\n(%1)").arg(e.text), vbOKOnly);
+        return false;
+    } catch (const DbError& e) {
+        clearLots();
+        ReapplyWhatIfs();
+        AppMsgBox(QStringLiteral("Setting Transaction values\n(%1)").arg(e.text()), vbOKOnly);
+        return false;
+    }
+    m_aggregatedCurrent = false;
+    // The loaded lots keep their places; the what-if trades follow the new ones.
+    m_lots.resize(m_savedLots.size());
+    m_savedLots.insert(m_savedLots.end(), added.begin(), added.end());
+    m_lots.insert(m_lots.end(), added.begin(), added.end());
+    m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
+    return true;
+}
+
+} // namespace tavrell::positions

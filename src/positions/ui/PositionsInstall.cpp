@@ -1,0 +1,20 @@
+#include "positions/ui/PositionsInstall.h"
+
+#include "positions/ui/MissingPricesCommand.h"
+#include "shell/RecordAccess.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/ProgramContext.h"
+
+#include <QWidget>
+
+namespace tavrell::positions {
+
+void installPositions(shell::ProgramContext& program)
+{
+    DBase& db = program.db();
+    program.toolsCommands().add(QStringLiteral("MissingPrices"), [&db](QObject* mainWindow) {
+        checkMonthEndPrices(db, shell::recordAccess().visibility(), qobject_cast<QWidget*>(mainWindow));
+    });
+}
+
+} // namespace tavrell::positions

@@ -1,0 +1,148 @@
+#include "positions/MissingPriceCheck.h"
+#include "positions/ui/MissingPricesCommand.h"
+#include "positions/ui/frmMIA_Prices.h"
+
+#include "foundation/DBase.h"
+#include "foundation/Visibility.h"
+#include "support/DbFixture.h"
+#include "support/ModalDialogs.h"
+#include "support/ScriptedMessages.h"
+
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tavrell;
+using namespace tavrell::positions;
+using namespace tavrell::test;
+
+namespace {
+
+const QDate CheckedDay(2024, 3, 31);
+
+QDateTime atMidnight(const QDate& day)
+{
+    return QDateTime(day, QTime(0, 0));
+}
+
+class MissingPricesTest : public DbTest {
+protected:
+    /// An investment account of a contact owned by `owner`.
+    qint32 addAccount(int owner)
+    {
+        const qint64 contact = db().insertReturningKey("INSERT INTO clients (userid) VALUES (?)", {owner});
+        return qint32(db().insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (2, ?)", {contact}));
+    }
+    qint32 addProduct(const QString& symbol)
+    {
+        return qint32(db().insertReturningKey("INSERT INTO products (symbol) VALUES (?)", {symbol}));
+    }
+    void addTrade(qint32 account, qint32 product, const QDate& day)
+    {
+        db().Execute("INSERT INTO trans (acc_id, prod_id, transdate, typeoftrans) VALUES (?, ?, ?, 0)",
+                     {account, product, atMidnight(day)});
+    }
+    void addPrice(qint32 product, const QDate& day)
+    {
+        db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                     {product, atMidnight(day), QVariant::fromValue(Price::fromRaw(Price::Scale))});
+    }
+    QStringList symbols(const MissingPriceList& list)
+    {
+        QStringList out;
+        for (const MissingPrice& line : list.lines())
+            out << line.symbol;
+        return out;
+    }
+};
+TAVRELL_BOTH_ENGINES(MissingPricesTest);
+
+TEST_P(MissingPricesTest, ProductsTradedWithoutAPriceOnTheDay)
+{
+    const qint32 mine = addAccount(5);
+    const qint32 theirs = addAccount(6);
+    const qint32 priced = addProduct("PRICED");
+    const qint32 unpriced = addProduct("UNPRICED");
+    const qint32 later = addProduct("LATER");
+    const qint32 hidden = addProduct("HIDDEN");
+    const qint32 cash = addProduct("***CASH***");
+    addTrade(mine, priced, QDate(2024, 1, 5));
+    addTrade(mine, unpriced, CheckedDay);
+    addTrade(mine, later, CheckedDay.addDays(1));
+    addTrade(mine, cash, QDate(2024, 1, 5));
+    addTrade(theirs, hidden, QDate(2024, 1, 5));
+    addPrice(priced, CheckedDay);
+    addPrice(unpriced, CheckedDay.addDays(-1));
+
+    struct Case { const char* name; Visibility visibility; QDate day; QStringList expected; };
+    const Case cases[] = {
+        {"every account", Visibility::everyone(), CheckedDay, {"UNPRICED", "HIDDEN"}},
+        {"own accounts only", Visibility::owners({5}), CheckedDay, {"UNPRICED"}},
+        {"day before", Visibility::everyone(), CheckedDay.addDays(-1), {"PRICED", "HIDDEN"}},
+        {"today", Visibility::everyone(), QDate::currentDate(), {}},
+    };
+    for (const Case& c : cases) {
+        const MissingPriceList got = missingPricesOn(db(), c.visibility, c.day);
+        EXPECT_EQ(symbols(got), c.expected) << c.name << ": got " << symbols(got).join(u',').toStdString();
+        for (const MissingPrice& line : got.lines())
+            EXPECT_EQ(line.date, c.day) << c.name;
+    }
+}
+
+TEST_P(MissingPricesTest, CommandShowsTheList)
+{
+    const qint32 account = addAccount(5);
+    addTrade(account, addProduct("IBM"), QDate(2024, 1, 5));
+    addTrade(account, addProduct("MSFT"), QDate(2024, 1, 5));
+    ScriptedMessages messages;
+
+    QStringList shown;
+    QList<qint32> ids;
+    QString title;
+    whenModal<MonthEndPriceDateDialog>([&](MonthEndPriceDateDialog* ask) {
+        ask->txtDate->setDate(CheckedDay);
+        whenModal<frmMIA_Prices>([&](frmMIA_Prices* window) {
+            title = window->windowTitle();
+            for (int i = 0; i < window->List1->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* item = window->List1->topLevelItem(i);
+                shown << item->text(0);
+                ids << item->data(0, Qt::UserRole).toInt();
+            }
+            QTest::mouseClick(window->OKButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(ask->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    checkMonthEndPrices(db(), Visibility::everyone(), nullptr);
+    EXPECT_EQ(title, QStringLiteral("Missing Month End Prices"));
+    EXPECT_EQ(shown, (QStringList{"IBM", "MSFT"}));
+    EXPECT_EQ(ids.size(), 2);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+
+    // Nothing missing: a message says so and the list does not appear.
+    whenModal<MonthEndPriceDateDialog>([&](MonthEndPriceDateDialog* ask) {
+        ask->txtDate->setDate(QDate(2023, 12, 31));
+        QTest::mouseClick(ask->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    checkMonthEndPrices(db(), Visibility::everyone(), nullptr);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().startsWith(QStringLiteral("No price is missing on")))
+        << messages.texts().front().toStdString();
+}
+
+TEST(MissingPricesWindow, EmptyListIsNotShown)
+{
+    EXPECT_FALSE(showMissingPrices(MissingPriceList(), nullptr));
+    frmMIA_Prices window;
+    MissingPriceList list;
+    list.AddMissingPrice(4, QStringLiteral("XYZ"), QDate(2024, 3, 31));
+    window.setList(list);
+    ASSERT_EQ(window.List1->topLevelItemCount(), 1);
+    EXPECT_EQ(window.List1->topLevelItem(0)->text(0), QStringLiteral("XYZ"));
+    EXPECT_FALSE(window.List1->topLevelItem(0)->text(1).isEmpty());
+    EXPECT_EQ(window.OKButton->text(), QStringLiteral("Close"));
+}
+
+} // namespace
