@@ -132,6 +132,7 @@ QString kindName(EngineControlKind kind)
     case EngineControlKind::Label: return QStringLiteral("label");
     case EngineControlKind::Line: return QStringLiteral("line");
     case EngineControlKind::Picture: return QStringLiteral("picture");
+    case EngineControlKind::Chart: return QStringLiteral("chart");
     }
     return {};
 }
