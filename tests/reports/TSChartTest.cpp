@@ -111,6 +111,17 @@ int inkPixels(const QImage& image, const QRect& area)
     return ink;
 }
 
+// With TAVRELL_CHART_SHOTS naming a folder, the drawn charts are saved there to be looked at.
+void saveShot(ChartControl& control, const char* name)
+{
+    const QByteArray dir = qgetenv("TAVRELL_CHART_SHOTS");
+    if (dir.isEmpty())
+        return;
+    control.show();
+    if (QTest::qWaitForWindowExposed(&control))
+        control.image().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+}
+
 class TSChartTest : public UsLocaleTest {};
 
 TEST_F(TSChartTest, EveryKindDrawsItsSeries)
@@ -262,6 +273,7 @@ TEST_F(TSChartTest, AGraphOverSeveralAccountsAsksWhichOne)
     EXPECT_EQ(tab.qchart()->title(), QStringLiteral("Market Value"));
     ASSERT_TRUE(tab.valueAxis());
     EXPECT_EQ(tab.valueAxis()->max(), 300);
+    saveShot(tab.control, "on-the-fly.png");
 }
 
 TEST_F(TSChartTest, OneItemOrNoItemKeyChartsAllRowsWithoutAsking)
@@ -359,6 +371,7 @@ TEST_F(TSChartTest, AssetDistributionDrawsPercentagesBesideTargets)
     for (QBarSet* set : qobject_cast<QAbstractBarSeries*>(tab.qchart()->series().front())->barSets())
         names << set->label();
     EXPECT_EQ(names, QStringList({"Percent of Assets", "Target"}));
+    saveShot(tab.control, "asset-distribution.png");
 }
 
 TEST_F(TSChartTest, PortfolioChartsKeepTheirColoursFromDrawToDraw)
@@ -390,6 +403,7 @@ TEST_F(TSChartTest, PortfolioChartsKeepTheirColoursFromDrawToDraw)
     EXPECT_EQ(sliceColours(), first) << "the same colours on every drawing";
     for (const QColor& c : first)
         EXPECT_NE(c, QColor(Qt::white));
+    saveShot(tab.control, "market-value-pie.png");
 }
 
 TEST_F(TSChartTest, KindsWithoutADefaultChartDrawEmptyWithTheirTitles)

@@ -33,6 +33,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace tavrell::reports {
@@ -42,6 +43,8 @@ namespace {
 constexpr qint32 lightGrey = 0xC0C0C0;
 constexpr qint32 white = 0xFFFFFF;
 constexpr int paletteSize = 12;
+constexpr int manyPoints = 12;
+constexpr int tooManyLabels = 100;
 
 QColor chartColor(qint32 rgb)
 {
@@ -84,6 +87,15 @@ ValueRange rangeOf(const ChartValues& values, const std::optional<double>& axisM
     if (r.high <= r.low)
         r.high = r.low + 1;
     return r;
+}
+
+double roundStep(double raw)
+{
+    if (raw <= 0)
+        return 1;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double n = raw / magnitude;
+    return (n <= 1 ? 1 : n <= 2 ? 2 : n <= 2.5 ? 2.5 : n <= 5 ? 5 : 10) * magnitude;
 }
 
 } // namespace
@@ -392,6 +404,11 @@ void TSChart::redraw()
     const ValueRange range = rangeOf(m_values, m_values.axisMax);
     auto* valueAxis = new QValueAxis;
     valueAxis->setRange(range.low, range.high);
+    // Round steps from 0, whatever the axis end: 0, 25, 50, 75, 100 on an axis to 105.
+    valueAxis->setTickType(QValueAxis::TicksDynamic);
+    valueAxis->setTickAnchor(0);
+    valueAxis->setTickInterval(roundStep((range.high - range.low) / 5));
+    valueAxis->setLabelFormat(QStringLiteral("%.10g"));
     const bool horizontal = drawing == ChartDrawing::HorizontalBar;
 
     if (drawing == ChartDrawing::Polar) {
@@ -423,6 +440,10 @@ void TSChart::redraw()
 
     auto* categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(categories);
+    // Many points: labels stand upright, and past what any axis can show they are left off.
+    if (points > manyPoints && !horizontal)
+        categoryAxis->setLabelsAngle(-90);
+    categoryAxis->setLabelsVisible(points <= tooManyLabels);
     categoryAxis->setTitleText(m_titles[3]);
     valueAxis->setTitleText(m_titles[0]);
     categoryAxis->setGridLineVisible(horizontal ? m_grid & 1 : m_grid & 2);
