@@ -126,8 +126,11 @@ TEST(ChartItemsTest, ItemsAreToldApartByTheirKeys)
         {"contacts have no key: one item", ReportItemKind::Contacts, {{1, 10, "a"}, {2, 11, "b"}}, {""}, {0}, {1}},
         {"no rows: one empty item", ReportItemKind::InvestmentAccounts, {}, {""}, {0}, {-1}},
     };
-    const ChartItemNamer namer = [](ReportItemKind, const QVariant& key) {
-        return key.toInt() >= 4 ? QStringLiteral("SAME") : QStringLiteral("ACC-%1").arg(key.toInt());
+    const ChartItemNamer namer = [](ReportItemKind, const QVariantList& keys) {
+        QStringList names;
+        for (const QVariant& key : keys)
+            names << (key.toInt() >= 4 ? QStringLiteral("SAME") : QStringLiteral("ACC-%1").arg(key.toInt()));
+        return names;
     };
     for (const Case& c : cases) {
         auto data = chartRows(columns, c.rows);

@@ -232,9 +232,12 @@ std::unique_ptr<catalog::RptContainer> threeAccounts()
                      {{4, 100, "IBM"}, {5, 200, "GE"}, {5, 300, "T"}, {6, 50, "F"}});
 }
 
-QString accountNumber(ReportItemKind, const QVariant& key)
+QStringList accountNumbers(ReportItemKind, const QVariantList& keys)
 {
-    return key.toInt() == 4 ? QStringLiteral("100-1") : QStringLiteral("200-7");
+    QStringList names;
+    for (const QVariant& key : keys)
+        names << (key.toInt() == 4 ? QStringLiteral("100-1") : QStringLiteral("200-7"));
+    return names;
 }
 
 TEST_F(TSChartTest, AGraphOverSeveralAccountsAsksWhichOne)
@@ -250,7 +253,7 @@ TEST_F(TSChartTest, AGraphOverSeveralAccountsAsksWhichOne)
     tab.chart.LabelField = QStringLiteral("t.name");
     tab.chart.ShowTitles = true;
     tab.chart.TopTitle = QStringLiteral("Market Value");
-    tab.chart.itemNamer = accountNumber;
+    tab.chart.itemNamer = accountNumbers;
 
     QStringList offered;
     whenModal<frmSelectItem>([&](frmSelectItem* dialog) {

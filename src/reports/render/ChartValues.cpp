@@ -73,10 +73,9 @@ std::vector<ChartItemRange> GetItemRanges(catalog::RptContainer& data, ReportIte
         data.MoveFirst();
         return items;
     }
-    const auto nameOf = [&](const QVariant& key) { return namer ? namer(kind, key) : VariantText(key); };
     data.MoveFirst();
     QVariant key = data.Cols(keyColumn);
-    items.push_back({0, 0, key, nameOf(key)});
+    items.push_back({0, 0, key, {}});
     for (int row = 1; row < rows; ++row) {
         data.MoveNext();
         const QVariant next = data.Cols(keyColumn);
@@ -84,10 +83,18 @@ std::vector<ChartItemRange> GetItemRanges(catalog::RptContainer& data, ReportIte
             continue;
         items.back().lastRow = row - 1;
         key = next;
-        items.push_back({row, row, key, nameOf(key)});
+        items.push_back({row, row, key, {}});
     }
     items.back().lastRow = rows - 1;
     data.MoveFirst();
+    QVariantList keys;
+    for (const ChartItemRange& item : items)
+        keys.append(item.key);
+    const QStringList names = namer ? namer(kind, keys) : QStringList();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QString name = names.value(qsizetype(i));
+        items[i].name = name.isEmpty() ? VariantText(items[i].key) : name;
+    }
     return items;
 }
 

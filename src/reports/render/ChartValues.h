@@ -45,9 +45,10 @@ struct ChartItemRange {
     QString name;  ///< what the item is called in the list the user picks from
 };
 
-/// Names the item whose key column holds `key` (an account number, a
-/// product symbol). The report window hands one that reads the names.
-using ChartItemNamer = std::function<QString(ReportItemKind kind, const QVariant& key)>;
+/// Names the items whose key columns hold `keys` (account numbers, product
+/// symbols), one name per key in their order, all in one call.
+/// `chartItemNames` reads them from the office.
+using ChartItemNamer = std::function<QStringList(ReportItemKind kind, const QVariantList& keys)>;
 
 /// The column that tells items of `kind` apart: "accounts.id", "billing.id",
 /// "products.id"; "" for kinds without one (their rows form one item).
@@ -57,8 +58,8 @@ QString chartItemKeyColumn(ReportItemKind kind);
 /// apart by their key column, so two neighbouring accounts that share a
 /// number stay two items; the name only labels the item in the list. Leaves
 /// the container on its first row. At least one item, for no rows too (then
-/// empty, lastRow -1). A namer is asked once per item; without one the
-/// name is the key as text. Throws CatalogError when the key column is not
+/// empty, lastRow -1). The namer is asked once for all items; without one
+/// (or for a key it leaves unnamed) the name is the key as text. Throws CatalogError when the key column is not
 /// in the container.
 std::vector<ChartItemRange> GetItemRanges(catalog::RptContainer& data, ReportItemKind kind,
                                           const ChartItemNamer& namer);

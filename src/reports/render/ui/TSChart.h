@@ -101,8 +101,8 @@ public:
     ReportKind ReportSubType{};
     qint32 ReportID = 0;
     int NumberSeries = 0;
-    /// Names an item of an on-the-fly graph (an account number, a product
-    /// symbol) by its key; unset: the key itself.
+    /// Names the items of an on-the-fly graph (account numbers, product
+    /// symbols), as `chartItemNames` reads them; unset: the keys themselves.
     ChartItemNamer itemNamer;
     /// Asks which item to chart; returns its index, nullopt for Cancel.
     /// Unset: the "Select Item" dialog, modal over the control.
