@@ -478,6 +478,48 @@ TEST_F(TSChartTest, AChartRendersToANonBlankImage)
         image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("columns.png")));
 }
 
+// A group footer's chart over a label field draws its own group's rows: the
+// row that opened the next group is already counted when the footer prints.
+TEST_F(TSChartTest, AGroupChartOverALabelFieldDrawsItsOwnGroup)
+{
+    struct Recorder : ReportChartPainter {
+        QPicture picture(const ReportChartData&, const ChartValues& values, QSize) const override
+        {
+            drawn << values.labels.join(u',');
+            QPicture p;
+            QPainter painter(&p);
+            painter.drawLine(0, 0, 10, 10);
+            return p;
+        }
+        mutable QStringList drawn;
+    };
+    TinyReport r;
+    r.section(QStringLiteral("ReportHeader"), 300);
+    r.group(1, QStringLiteral("t.g1"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
+    EngineControl shown;
+    shown.Name = QStringLiteral("chtPicture0");
+    shown.kind = EngineControlKind::Chart;
+    shown.box = QRect(0, 0, 3000, 200);
+    r.report.section(QStringLiteral("GroupFooter1"))->addControl(shown);
+    auto recorder = std::make_shared<Recorder>();
+    auto chart = std::make_shared<ReportChartData>();
+    chart->DataField = QStringLiteral("t.amount");
+    chart->LabelField = QStringLiteral("t.name");
+    chart->SectionName = QStringLiteral("GroupFooter1");
+    chart->ChartControl = shown.Name;
+    chart->painter = recorder;
+    r.report.AddChart(chart, QStringLiteral("Detail"));
+    ASSERT_EQ(chart->ReportControl, QStringLiteral("txtAmount"));
+    r.row({"A", QVariant(), "a1", 10});
+    r.row({"A", QVariant(), "a2", 20});
+    r.row({"B", QVariant(), "b1", 5});
+    r.row({"C", QVariant(), "c1", 7});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(recorder->drawn, QStringList({"a1,a2", "b1", "c1"})) << recorder->drawn.join(u'|').toStdString();
+}
+
 TEST_F(TSChartTest, AChartOnAReportIsDrawnIntoThePage)
 {
     TinyReport r;
