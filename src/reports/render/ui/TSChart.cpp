@@ -395,6 +395,8 @@ void TSChart::redraw()
             for (int p = 0; p < points; ++p) {
                 QPieSlice* slice = pie->append(m_values.labels.value(p), std::max(0.0, s.values[p]));
                 slice->setBrush(brushOf(p));
+                // Without a legend the slices name themselves.
+                slice->setLabelVisible(!ShowLegend());
             }
         }
         chart->addSeries(pie);
