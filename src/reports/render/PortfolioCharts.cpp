@@ -16,7 +16,7 @@ namespace tavrell::reports {
 
 namespace {
 
-using K = ReportChartKind;
+using ChartKind = ReportChartKind;
 
 /// How a kind's values are gathered.
 enum class PortfolioSource : quint8 {
@@ -41,25 +41,25 @@ struct PortfolioChartRow {
 };
 
 const PortfolioChartRow portfolioChartTable[] = {
-    {{3, 61, 63, 64, 65, 66}, "", "Graph of Market Value by Product Type", "", K::Pie, 1, PortfolioSource::MarketValue},
-    {{6}, "Period IRR", "Graph of Performance - Monthly IRR", "Period End Date", K::Columns, 1,
+    {{3, 61, 63, 64, 65, 66}, "", "Graph of Market Value by Product Type", "", ChartKind::Pie, 1, PortfolioSource::MarketValue},
+    {{6}, "Period IRR", "Graph of Performance - Monthly IRR", "Period End Date", ChartKind::Columns, 1,
      PortfolioSource::MonthlyIrr},
-    {{52}, "Thousands", "Graph of Maturity Schedule", "Year", K::Columns, 1, PortfolioSource::Maturity},
-    {{53}, "Thousands", "Graph of Gain/Loss with Dividend Reinvestment", "Product Type", K::Columns, 3,
+    {{52}, "Thousands", "Graph of Maturity Schedule", "Year", ChartKind::Columns, 1, PortfolioSource::Maturity},
+    {{53}, "Thousands", "Graph of Gain/Loss with Dividend Reinvestment", "Product Type", ChartKind::Columns, 3,
      PortfolioSource::CashAccounting},
-    {{55}, "", "Graph of Asset Distribution", "Asset Class", K::Columns, 2, PortfolioSource::Distribution},
-    {{56}, "", "Graph of Risk Distribution", "Risk Targets", K::Columns, 2, PortfolioSource::Distribution},
-    {{57}, "Thousands", "Graph of Monthly Income Schedule", "", K::Columns, 1, PortfolioSource::Months},
-    {{58, 59}, "Total", "Graph of Performance - Net of Fees|Graph of Performance - Gross of Fees", "", K::Columns, 1,
+    {{55}, "", "Graph of Asset Distribution", "Asset Class", ChartKind::Columns, 2, PortfolioSource::Distribution},
+    {{56}, "", "Graph of Risk Distribution", "Risk Targets", ChartKind::Columns, 2, PortfolioSource::Distribution},
+    {{57}, "Thousands", "Graph of Monthly Income Schedule", "", ChartKind::Columns, 1, PortfolioSource::Months},
+    {{58, 59}, "Total", "Graph of Performance - Net of Fees|Graph of Performance - Gross of Fees", "", ChartKind::Columns, 1,
      PortfolioSource::Performance},
-    {{70}, "Amount (Thousands)", "Graph of Capital Transactions", "Transaction Types", K::Columns, 1,
+    {{70}, "Amount (Thousands)", "Graph of Capital Transactions", "Transaction Types", ChartKind::Columns, 1,
      PortfolioSource::Capital},
     {{71, 72}, "Total",
      "Graph of Performance by Asset Class - Net of Fees|Graph of Performance by Asset Class - Gross of Fees", "",
-     K::Columns, 1, PortfolioSource::Performance},
-    {{76}, "", "Graph of Model by Asset Class", "Asset Class", K::Columns, 2, PortfolioSource::Distribution},
-    {{77}, "", "Graph of Model by Product Type", "Product Type", K::Columns, 2, PortfolioSource::Distribution},
-    {{78}, "", "Graph of Model by Security", "Product Type", K::Columns, 2, PortfolioSource::Distribution},
+     ChartKind::Columns, 1, PortfolioSource::Performance},
+    {{76}, "", "Graph of Model by Asset Class", "Asset Class", ChartKind::Columns, 2, PortfolioSource::Distribution},
+    {{77}, "", "Graph of Model by Product Type", "Product Type", ChartKind::Columns, 2, PortfolioSource::Distribution},
+    {{78}, "", "Graph of Model by Security", "Product Type", ChartKind::Columns, 2, PortfolioSource::Distribution},
 };
 
 const PortfolioChartRow* portfolioChartRow(ReportKind kind, int* position = nullptr)
@@ -159,7 +159,7 @@ int marketValues(const PortfolioChartInput& in, PortfolioValues& out)
                             out);
     out.retitle = PortfolioChartSetup{.leftTitle = QStringLiteral("Current Yield"),
                                       .topTitle = QStringLiteral("Graph of Current Yield by Product Type"),
-                                      .type = K::Columns};
+                                      .type = ChartKind::Columns};
     const ReportField& market =
         requiredSummary(in, QStringLiteral("SUM({openpos.fMarketVal},{products.prod_cat_sectype})"), SummaryNeed::Any);
     QList<double> marketValues;

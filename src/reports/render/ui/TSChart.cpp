@@ -41,7 +41,7 @@ namespace tavrell::reports {
 namespace {
 
 constexpr qint32 lightGrey = 0xC0C0C0;
-constexpr qint32 white = 0xFFFFFF;
+constexpr qint32 chartWhite = 0xFFFFFF;
 constexpr int paletteSize = 12;
 constexpr int manyPoints = 12;
 constexpr int tooManyLabels = 100;
@@ -222,7 +222,7 @@ bool TSChart::ShowChart(bool onTheFly, int point)
 {
     if (!onTheFly) {
         if (const std::optional<ChartValues> values = reportChartValues(*m_points, point))
-            ShowValues(*values, white);
+            ShowValues(*values, chartWhite);
         return true;
     }
     m_background = lightGrey;
