@@ -35,7 +35,7 @@ struct PortfolioChartRow {
     const char* left;
     const char* top;  ///< for a pair of kinds, the second kind's title follows after a '|'
     const char* bottom;
-    K type;
+    ChartKind type;
     int series;
     PortfolioSource source;
 };
