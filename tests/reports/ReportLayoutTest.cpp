@@ -11,6 +11,7 @@
 #include "reports/render/PagePainter.h"
 #include "reports/render/ReportLayout.h"
 #include "reports/render/ReportPaginator.h"
+#include "reports/render/ui/ReportChartDrawer.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
@@ -132,6 +133,7 @@ QString kindName(EngineControlKind kind)
     case EngineControlKind::Label: return QStringLiteral("label");
     case EngineControlKind::Line: return QStringLiteral("line");
     case EngineControlKind::Picture: return QStringLiteral("picture");
+    case EngineControlKind::Chart: return QStringLiteral("chart");
     }
     return {};
 }
@@ -680,6 +682,54 @@ TEST_P(ReportLayoutTest, ChartsReceiveTheirPoints)
             got << QStringLiteral("%1 %2").arg(p.value).arg(p.label);
         EXPECT_EQ(report.Charts()[size_t(i)]->points(), expected[i]) << "chart " << i << ": " << got.join(u',').toStdString();
     }
+}
+
+// With a drawer the chart row gets a chart control of its own size, and the
+// section's points are drawn into the page when the section prints.
+TEST_P(ReportLayoutTest, ChartsAreDrawnWhereTheirRowsStand)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportChartDrawer drawer;
+    ReportControl chartRow = ctl(Kind::Chart, 5, QStringLiteral("SUM({a.amount},{a.g})"), QStringLiteral("By group"),
+                                 QRect(500, 100, 4500, 2400));
+    chartRow.CompanionSection = 4;
+    chartRow.ShowDescriptions = true;
+    chartRow.ChartType = ReportChartKind::Pie;
+    QList<ReportSection> sections = groupedSections();
+    sections[5].Height = 2600;
+    Definition d{ReportGroupKind::Contact, 1, sections,
+                 {ctl(Kind::DataField, 3, "a.amount", "Amount"), ctl(Kind::Summary, 4, "SUM({a.amount},{a.g})", "Group"),
+                  chartRow}};
+    auto def = stored(d);
+    ActiveReport1 report(m_fields);
+    report.SourceReport = def.get();
+    auto data = BuildReportLayout(*def, report, {.charts = &drawer});
+    const EngineControl* shown = report.section(QStringLiteral("ReportFooter"))->control(QStringLiteral("chtPicture2"));
+    ASSERT_TRUE(shown) << "the chart control stands in the chart's section";
+    EXPECT_EQ(shown->kind, EngineControlKind::Chart);
+    EXPECT_EQ(shown->box, QRect(500, 100, 4500, 2400));
+    const QList<QVariantList> rows = {{"A", 1}, {"A", 2}, {"B", 3}};
+    for (const QVariantList& row : rows) {
+        data->AddNew();
+        data->setCols(QStringLiteral("a.g"), row[0]);
+        data->setCols(QStringLiteral("a.amount"), QVariant::fromValue(Currency::fromUnits(row[1].toInt())));
+    }
+    data->MoveFirst();
+    ReportPaginator paginator(report);
+    paginator.setShowErrors(false);
+    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+    int charts = 0;
+    for (const ReportPage& page : paginator.pages())
+        for (const PageItem& item : page.items)
+            if (item.kind == PageItemKind::Chart) {
+                ++charts;
+                EXPECT_EQ(item.box.size(), QSize(4500, 2400));
+                EXPECT_EQ(item.chart.boundingRect(), QRect(0, 0, 300, 160)) << "drawn at the box's size in pixels";
+            }
+    EXPECT_EQ(charts, 1);
+    EXPECT_TRUE(report.Charts().front()->points().isEmpty()) << "the report footer drew its points";
+    EXPECT_EQ(report.Charts().front()->MaxValue(), 3);
 }
 
 // Amounts stay exact on their way through math results, zero tests and the

@@ -5,6 +5,7 @@
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportError.h"
 #include "reports/model/ReportText.h"
+#include "reports/render/ChartValues.h"
 
 #include <cmath>
 
@@ -479,7 +480,35 @@ void ActiveReport1::BeforePrint(int index)
         section(index).KeepTogether = true;
         ++m_detailCount;
     }
-    // The charts of a section draw here once the report charts exist.
+    ShowSectionCharts(index);
+}
+
+void ActiveReport1::ShowSectionCharts(int index)
+{
+    EngineSection& sect = section(index);
+    for (const auto& chart : m_charts) {
+        if (!chart->painter || chart->SectionName != sect.Name)
+            continue;
+        EngineControl* shown = sect.control(chart->ChartControl);
+        if (!shown)
+            continue;
+        std::optional<ChartValues> values;
+        if (index == Section::Detail) {
+            values = reportChartValues(*chart, m_detailCount - 1);
+        } else if (!chart->LabelField.isEmpty() && ReportData && !ReportData->eof()) {
+            // The last point already belongs to the next group: it waits for that group's drawing.
+            double value = 0;
+            QString label;
+            const bool held = chart->RemoveLastPoint(value, label);
+            values = reportChartValues(*chart, -1);
+            if (held)
+                chart->AddPoint(value, label, 0);
+        } else {
+            values = reportChartValues(*chart, -1);
+        }
+        if (values)
+            shown->ChartPicture = chart->painter->picture(*chart, *values, shown->box.size());
+    }
 }
 
 void ActiveReport1::AfterPrint(int index)

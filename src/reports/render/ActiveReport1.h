@@ -155,6 +155,7 @@ private:
     static QVariant maturityYearAmount(const catalog::RptContainer& container, const QString& controlName);
     void applySpecialLines(EngineControl& control);
     void feedCharts(const ReportField& d, EngineSection& sect);
+    void ShowSectionCharts(int sectionIndex);
     QString pointLabel(const QString& column) const;
     void ComputeGrandTotals();
     void AccumulateSummaries();

@@ -41,6 +41,12 @@ QString CatalogueFieldSource::codeText(const QString& alias, const QString& name
     return catalog::GetMapValueText(*map, code, name);
 }
 
+QString CatalogueFieldSource::description(const QString& alias, const QString& name) const
+{
+    const catalog::FieldMap* map = m_maps.map(alias);
+    return map ? map->FieldDesc(QVariant(name)) : QString();
+}
+
 QImage CatalogueFieldSource::codeImage(const QString& alias, const QString& name, int position) const
 {
     const catalog::FieldMap* map = m_maps.map(alias);

@@ -21,6 +21,7 @@ public:
     QString codeText(const QString& alias, const QString& name, const QVariant& code) const override;
     /// Throws ReportError for a position outside the field's pictures.
     QImage codeImage(const QString& alias, const QString& name, int position) const override;
+    QString description(const QString& alias, const QString& name) const override;
 
 private:
     const ReportFieldMaps& m_maps;

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPicture>
 #include <QRect>
 #include <QString>
 #include <QVariant>
@@ -19,6 +20,7 @@ enum class EngineControlKind : quint8 {
     Label,    ///< fixed text
     Line,
     Picture,
+    Chart,    ///< a chart placed on the report: shows `ChartPicture`
 };
 
 /// One control of an engine section, as placed by the layout and changed by
@@ -35,6 +37,8 @@ struct EngineControl {
     QVariant Value;
     QString Hyperlink;
     QImage Picture;
+    /// A chart's last drawing, as vector commands at the box's size; empty until first drawn.
+    QPicture ChartPicture;
     ReportFont Font;
     qint32 ForeColor = 0;
     qint32 BackColor = 0xFFFFFF;

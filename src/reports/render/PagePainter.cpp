@@ -37,6 +37,21 @@ QPageLayout layoutOf(const PageSetup& paper)
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
 
+// A chart was recorded at its box's size in pixels; it is scaled into the box in twips.
+void drawChartPicture(QPainter& painter, const PageItem& item)
+{
+    const QRect bounds = item.chart.boundingRect();
+    if (item.chart.isNull() || bounds.width() <= 0 || bounds.height() <= 0)
+        return;
+    painter.save();
+    painter.setClipRect(item.box);
+    painter.translate(item.box.topLeft());
+    painter.scale(double(item.box.width()) / bounds.width(), double(item.box.height()) / bounds.height());
+    painter.translate(-bounds.topLeft());
+    painter.drawPicture(0, 0, item.chart);
+    painter.restore();
+}
+
 } // namespace
 
 void PagePainter::paint(QPainter& painter, const ReportPage& page, double pixelsPerTwip)
@@ -73,9 +88,11 @@ void PagePainter::paint(QPainter& painter, const ReportPage& page, double pixels
             painter.fillRect(item.box, reportColor(item.color));
             break;
         case PageItemKind::Picture:
-        case PageItemKind::Chart:
             if (!item.picture.isNull())
                 painter.drawImage(QRectF(item.box), item.picture);
+            break;
+        case PageItemKind::Chart:
+            drawChartPicture(painter, item);
             break;
         case PageItemKind::Link:
             break;

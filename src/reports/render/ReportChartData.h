@@ -1,9 +1,28 @@
 #pragma once
 
 #include <QList>
+#include <QPicture>
+#include <QSize>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace tavrell::reports {
+
+class ReportChartData;
+struct ChartValues;
+
+/// Draws the points of a chart placed on a report into a picture of the
+/// chart control's size. The ui side supplies it (through the layout's
+/// `ReportChartPlacer`); the engine keeps the picture as vector drawing
+/// commands, so the chart prints and exports sharp at any scale.
+class ReportChartPainter {
+public:
+    virtual ~ReportChartPainter() = default;
+    /// `size` is the control's box in twips. The picture's bounding
+    /// rectangle is the area it was drawn for; the page scales that into the box.
+    virtual QPicture picture(const ReportChartData& chart, const ChartValues& values, QSize size) const = 0;
+};
 
 /// The data side of a chart placed on a report: what it charts, the control
 /// of the running report it is bound to, and the points the filling hands it
@@ -12,7 +31,9 @@ namespace tavrell::reports {
 /// The layout builder makes one per chart row and binds it with
 /// `ActiveReport1::AddChart`; each time the bound control is filled the
 /// report adds one point, labelled with the group, "Grand Total" or the
-/// row's label field.
+/// row's label field. The largest value ever added (`MaxValue`) only grows:
+/// it is not lowered when points are taken off or drawn and cleared, so each
+/// later drawing of the chart in one run has a value axis at least as high.
 class ReportChartData {
 public:
     struct Point {
@@ -26,12 +47,46 @@ public:
     QString LabelField;     ///< the column whose values label the points; empty for a summary chart
     QString SectionName;    ///< the engine section the chart stands in
     QString ReportControl;  ///< the control whose values it receives; empty while unbound
+    QString ChartControl;   ///< the engine control that shows the drawn chart; empty when it is not drawn
+    /// Draws the chart when its section prints; null: the points are only collected.
+    std::shared_ptr<const ReportChartPainter> painter;
 
-    void AddPoint(double value, const QString& label, int series) { m_points.append({value, label, series}); }
+    /// Appends a point; every point belongs to the one series, `series` is kept only.
+    void AddPoint(double value, const QString& label, int series = 0)
+    {
+        m_points.append({value, label, series});
+        if (value > m_maxValue)
+            m_maxValue = value;
+    }
+    /// Takes the last point off and hands it back; false, arguments untouched, when there is none.
+    bool RemoveLastPoint(double& value, QString& label)
+    {
+        if (m_points.isEmpty())
+            return false;
+        value = m_points.last().value;
+        label = m_points.last().label;
+        m_points.removeLast();
+        return true;
+    }
+    /// The points in the order added; returns their number.
+    int GetPoints(QList<double>& values, QStringList& labels) const
+    {
+        values.clear();
+        labels.clear();
+        for (const Point& p : m_points) {
+            values.append(p.value);
+            labels.append(p.label);
+        }
+        return int(m_points.size());
+    }
     const QList<Point>& points() const { return m_points; }
+    void clearPoints() { m_points.clear(); }
+    /// The largest value added since the chart was made; 0 before any greater one.
+    double MaxValue() const { return m_maxValue; }
 
 private:
     QList<Point> m_points;
+    double m_maxValue = 0;
 };
 
 } // namespace tavrell::reports

@@ -39,6 +39,13 @@ public:
     /// The picture at `position` (from 1) of a coded field's image list (type 30).
     /// Throws ReportError for a position outside the list.
     virtual QImage codeImage(const QString& alias, const QString& name, int position) const = 0;
+    /// The field's description ("Time Weighted Return", "January"); "" when unknown.
+    virtual QString description(const QString& alias, const QString& name) const
+    {
+        Q_UNUSED(alias);
+        Q_UNUSED(name);
+        return {};
+    }
 };
 
 } // namespace tavrell::reports

@@ -341,6 +341,14 @@ void LayoutBuilder::chart(const Row& row, const ReportLayoutRequest& request)
         return;
     }
     request.charts->placeChart(m_report, c, data);
+    if (!data->painter)
+        return;
+    // The drawn chart stands where the row places it; the hidden field above only collects its values.
+    EngineControl shown;
+    shown.Name = controlName("chtPicture", row.index);
+    shown.kind = EngineControlKind::Chart;
+    place(row, shown);
+    data->ChartControl = shown.Name;
 }
 
 void LayoutBuilder::math(const Row& row)

@@ -23,9 +23,11 @@ struct EngineControl;
 /// Draws the charts placed on reports. The layout builder registers each
 /// chart row's hidden field, declares its columns, binds its
 /// `ReportChartData` to the control that feeds it (`ActiveReport1::AddChart`)
-/// and then hands the row here, so that the chart drawn on the page shows
-/// those points. Without a placer the points are still collected, the chart
-/// is not drawn, and the run says so.
+/// and then hands the row here. A placer that gives the chart a `painter`
+/// gets a chart control ("chtPicture" and the row's index) at the row's
+/// place, which shows the points drawn each time the chart's section prints.
+/// Without a placer the points are still collected, the chart is not drawn,
+/// and the run says so.
 class ReportChartPlacer {
 public:
     virtual ~ReportChartPlacer() = default;

@@ -3,10 +3,12 @@
 #include "reports/model/ReportFont.h"
 
 #include <QImage>
+#include <QPicture>
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <vector>
 
 namespace tavrell::reports {
@@ -36,14 +38,17 @@ struct PageItem {
     qint32 alignment = 0;     ///< 0 left, 1 right, 2 centre
     bool wrap = false;        ///< the text wraps at the box's width
     qint32 lineWidth = 15;    ///< twips, for lines
-    QImage picture;           ///< pictures and charts
+    QImage picture;           ///< pictures
+    /// Charts: drawing commands scaled into the box, so a chart prints sharp.
+    QPicture chart;
     PageCounter counter = PageCounter::None;
 
     friend bool operator==(const PageItem& a, const PageItem& b)
     {
         return a.kind == b.kind && a.box == b.box && a.text == b.text && a.font == b.font && a.color == b.color
             && a.alignment == b.alignment && a.wrap == b.wrap && a.lineWidth == b.lineWidth
-            && a.picture == b.picture && a.counter == b.counter;
+            && a.picture == b.picture && a.counter == b.counter && a.chart.size() == b.chart.size()
+            && std::equal(a.chart.data(), a.chart.data() + a.chart.size(), b.chart.data());
     }
 };
 

@@ -359,6 +359,16 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
                 hasContent = true;
             }
             break;
+        case EngineControlKind::Chart:
+            if (!control.ChartPicture.isNull()) {
+                PageItem chart;
+                chart.kind = PageItemKind::Chart;
+                chart.box = box;
+                chart.chart = control.ChartPicture;
+                instance.items.push_back(std::move(chart));
+                hasContent = true;
+            }
+            break;
         }
         if (control.kind != EngineControlKind::Line)
             addBorder(control, box, instance.items);

@@ -1,0 +1,578 @@
+#include "ChartFixtures.h"
+#include "TinyReport.h"
+
+#include "reports/render/PagePainter.h"
+#include "reports/render/ui/ChartControl.h"
+#include "reports/render/ui/ReportChartDrawer.h"
+#include "reports/render/ui/TSChart.h"
+#include "reports/render/ui/frmSelectItem.h"
+#include "support/ModalDialogs.h"
+#include "support/ScriptedMessages.h"
+#include "support/UsLocale.h"
+
+#include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLegend>
+#include <QListWidget>
+#include <QPieSeries>
+#include <QPainter>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+
+namespace tavrell::test {
+namespace {
+
+using namespace reports;
+using K = ReportChartKind;
+
+/// A chart control of a graph tab's size with its wrapper attached.
+struct GraphTab {
+    GraphTab()
+    {
+        control.resize(640, 420);
+        chart.setChart(&control);
+    }
+    QChart* qchart() const { return control.chart(); }
+    QList<QAbstractSeries::SeriesType> seriesTypes() const
+    {
+        QList<QAbstractSeries::SeriesType> types;
+        for (QAbstractSeries* s : qchart()->series())
+            types << s->type();
+        return types;
+    }
+    /// The bar sets' values, one list per set.
+    QList<QList<double>> barValues() const
+    {
+        QList<QList<double>> result;
+        for (QAbstractSeries* s : qchart()->series())
+            if (auto* bars = qobject_cast<QAbstractBarSeries*>(s))
+                for (QBarSet* set : bars->barSets()) {
+                    QList<double> values;
+                    for (int i = 0; i < set->count(); ++i)
+                        values << set->at(i);
+                    result << values;
+                }
+        return result;
+    }
+    /// The category labels as a user reads them.
+    QStringList categories() const
+    {
+        for (QAbstractAxis* axis : qchart()->axes())
+            if (auto* categoryAxis = qobject_cast<QBarCategoryAxis*>(axis)) {
+                QStringList shown;
+                for (QString c : categoryAxis->categories())
+                    shown << c.remove(QChar(0x200B));
+                return shown;
+            }
+        return {};
+    }
+    QValueAxis* valueAxis() const
+    {
+        for (QAbstractAxis* axis : qchart()->axes())
+            if (auto* value = qobject_cast<QValueAxis*>(axis))
+                return value;
+        return nullptr;
+    }
+    QPieSeries* pie() const
+    {
+        return qchart()->series().isEmpty() ? nullptr : qobject_cast<QPieSeries*>(qchart()->series().front());
+    }
+
+    ChartControl control;
+    TSChart chart;
+};
+
+ChartValues threePoints()
+{
+    ChartValues values;
+    values.labels = {"a", "b", "c"};
+    values.series.push_back({QStringLiteral("S"), {4, 1, 7}});
+    values.axisMax = 7;
+    return values;
+}
+
+int inkPixels(const QImage& image, const QRect& area)
+{
+    const QRgb background = image.pixel(area.topLeft());
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2)
+            if (image.pixel(x, y) != background)
+                ++ink;
+    return ink;
+}
+
+// With TAVRELL_CHART_SHOTS naming a folder, the drawn charts are saved there to be looked at.
+void saveShot(ChartControl& control, const char* name)
+{
+    const QByteArray dir = qgetenv("TAVRELL_CHART_SHOTS");
+    if (dir.isEmpty())
+        return;
+    control.show();
+    if (QTest::qWaitForWindowExposed(&control))
+        control.image().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+}
+
+class TSChartTest : public UsLocaleTest {};
+
+TEST_F(TSChartTest, EveryKindDrawsItsSeries)
+{
+    using T = QAbstractSeries::SeriesType;
+    struct Case { K kind; QList<T> types; bool polar; };
+    const Case cases[] = {
+        {K::Line, {T::SeriesTypeLine}, false},
+        {K::HorizontalBar, {T::SeriesTypeHorizontalBar}, false},
+        {K::FitToCurve, {T::SeriesTypeSpline}, false},
+        {K::Markers, {T::SeriesTypeScatter}, false},
+        {K::Pie, {T::SeriesTypePie}, false},
+        {K::Area, {T::SeriesTypeArea}, false},
+        {K::Pareto, {T::SeriesTypeBar, T::SeriesTypeLine}, false},
+        {K::Scatter, {T::SeriesTypeScatter}, false},
+        {K::HiLow, {T::SeriesTypeStackedBar}, false},
+        {K::Surface, {T::SeriesTypeArea}, false},
+        {K::Polar, {T::SeriesTypeLine}, true},
+        {K::Cubes, {T::SeriesTypeBar}, false},
+        {K::Doughnut, {T::SeriesTypePie}, false},
+        {K::Columns, {T::SeriesTypeBar}, false},
+    };
+    GraphTab tab;
+    for (const Case& c : cases) {
+        tab.chart.setChartType(c.kind);
+        tab.chart.ShowValues(threePoints(), 0xFFFFFF);
+        EXPECT_EQ(tab.chart.ChartType(), c.kind) << "kind " << code(c.kind);
+        EXPECT_EQ(tab.seriesTypes(), c.types) << "kind " << code(c.kind);
+        EXPECT_EQ(tab.control.isPolar(), c.polar) << "kind " << code(c.kind);
+    }
+    tab.chart.setChartType(K::Doughnut);
+    ASSERT_TRUE(tab.pie());
+    EXPECT_GT(tab.pie()->holeSize(), 0) << "a doughnut has a hole";
+    tab.chart.setChartType(K::Pareto);
+    EXPECT_EQ(tab.categories(), QStringList({"c", "a", "b"})) << "Pareto bars run largest first";
+    EXPECT_EQ(tab.barValues(), QList<QList<double>>({{7, 4, 1}}));
+}
+
+TEST_F(TSChartTest, TheTypeReplacesTheLegendFlag)
+{
+    GraphTab tab;
+    tab.chart.setShowLegend(true);
+    EXPECT_TRUE(tab.chart.ShowLegend());
+    EXPECT_TRUE(tab.qchart()->legend()->isVisible());
+    tab.chart.setChartType(K::Columns);
+    EXPECT_FALSE(tab.chart.ShowLegend()) << "setting the type replaces the whole type value";
+    EXPECT_FALSE(tab.qchart()->legend()->isVisible());
+    tab.chart.setShowLegend(true);
+    EXPECT_EQ(tab.chart.ChartType(), K::Columns) << "the legend flag leaves the type alone";
+}
+
+TEST_F(TSChartTest, APieKeepsItsColoursWhenThePrimaryColourIsSet)
+{
+    GraphTab tab;
+    tab.chart.setChartType(K::Pie);
+    const qint32 first = tab.chart.PrimaryColor();
+    tab.chart.setPrimaryColor(0x0000FF);
+    EXPECT_EQ(tab.chart.PrimaryColor(), first) << "a pie stores the primary colour but does not apply it";
+    tab.chart.setChartType(K::Columns);
+    tab.chart.setPrimaryColor(0x0000FF);
+    EXPECT_EQ(tab.chart.PrimaryColor(), 0x0000FF);
+    tab.chart.ShowValues(threePoints(), 0xFFFFFF);
+    auto* bars = qobject_cast<QAbstractBarSeries*>(tab.qchart()->series().front());
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(bars->barSets().front()->color(), QColor(Qt::red));
+}
+
+TEST_F(TSChartTest, SelectItemOpensOnTheFirstEntry)
+{
+    struct Case { const char* name; int row; bool doubleClick; bool cancel; int picked; };
+    const Case cases[] = {
+        {"OK without touching the list", -1, false, false, 0},
+        {"a double click picks at once", 1, true, false, 1},
+        {"Cancel", -1, false, true, -1},
+    };
+    for (const Case& c : cases) {
+        frmSelectItem dialog;
+        dialog.setRecordType(ReportItemKind::InvestmentAccounts);
+        dialog.SetItems({"100-1", "100-2", "100-3"});
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Account")) << c.name;
+        EXPECT_EQ(dialog.prompt(), QStringLiteral("Please select which Account's information to chart.")) << c.name;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << c.name;
+        EXPECT_EQ(dialog.list()->currentRow(), 0) << c.name;
+        if (c.doubleClick) {
+            QListWidgetItem* item = dialog.list()->item(c.row);
+            const QPoint at = dialog.list()->visualItemRect(item).center();
+            QTest::mouseClick(dialog.list()->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(dialog.list()->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            QTest::mouseClick(c.cancel ? dialog.cancelButton() : dialog.okButton(), Qt::LeftButton);
+        }
+        EXPECT_FALSE(dialog.isVisible()) << c.name;
+        EXPECT_EQ(dialog.Cancel(), c.cancel) << c.name;
+        if (!c.cancel) {
+            EXPECT_EQ(dialog.SelectItem(), c.picked) << c.name;
+        }
+    }
+    EXPECT_EQ(frmSelectItem::itemWord(ReportItemKind::Projects, QStringLiteral("Engagement")),
+              QStringLiteral("Engagement"));
+    EXPECT_EQ(frmSelectItem::itemWord(ReportItemKind::RetainerBook, QStringLiteral("Project")), QString());
+}
+
+// A portfolio report over three accounts; account 5 and 6 share a number.
+std::unique_ptr<catalog::RptContainer> threeAccounts()
+{
+    return chartRows({"accounts.id", "openpos.fMarketVal", "t.name"},
+                     {{4, 100, "IBM"}, {5, 200, "GE"}, {5, 300, "T"}, {6, 50, "F"}});
+}
+
+QStringList accountNumbers(ReportItemKind, const QVariantList& keys)
+{
+    QStringList names;
+    for (const QVariant& key : keys)
+        names << (key.toInt() == 4 ? QStringLiteral("100-1") : QStringLiteral("200-7"));
+    return names;
+}
+
+TEST_F(TSChartTest, AGraphOverSeveralAccountsAsksWhichOne)
+{
+    auto data = threeAccounts();
+    ChartFields fields;
+    GraphTab tab;
+    tab.chart.ReportData = data.get();
+    tab.chart.FieldSource = &fields;
+    tab.chart.ReportGroup = ReportGroupKind::Portfolio;
+    tab.chart.ReportSubType = ReportKind(3);
+    tab.chart.DataField = QStringLiteral("openpos.fMarketVal");
+    tab.chart.LabelField = QStringLiteral("t.name");
+    tab.chart.ShowTitles = true;
+    tab.chart.TopTitle = QStringLiteral("Market Value");
+    tab.chart.itemNamer = accountNumbers;
+
+    QStringList offered;
+    whenModal<frmSelectItem>([&](frmSelectItem* dialog) {
+        for (int i = 0; i < dialog->list()->count(); ++i)
+            offered << dialog->list()->item(i)->text();
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(tab.chart.ShowChart(true)) << "Cancel draws nothing";
+    EXPECT_EQ(offered, QStringList({"100-1", "200-7", "200-7"})) << "accounts sharing a number stay apart";
+    EXPECT_TRUE(tab.qchart()->series().isEmpty());
+    EXPECT_TRUE(tab.qchart()->title().isEmpty()) << "no titles after a Cancel";
+
+    whenModal<frmSelectItem>([](frmSelectItem* dialog) {
+        dialog->list()->setCurrentRow(1);
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(tab.chart.ShowChart(true));
+    EXPECT_EQ(tab.barValues(), QList<QList<double>>({{200, 300}})) << "only the second account's rows";
+    EXPECT_EQ(tab.categories(), QStringList({"GE", "T"}));
+    EXPECT_EQ(tab.qchart()->title(), QStringLiteral("Market Value"));
+    ASSERT_TRUE(tab.valueAxis());
+    EXPECT_EQ(tab.valueAxis()->max(), 300);
+    saveShot(tab.control, "on-the-fly.png");
+}
+
+TEST_F(TSChartTest, OneItemOrNoItemKeyChartsAllRowsWithoutAsking)
+{
+    struct Case { const char* name; ReportGroupKind group; int kind; QList<QVariantList> rows; QList<double> values; };
+    const Case cases[] = {
+        {"one account", ReportGroupKind::Portfolio, 3, {{4, 10, "x"}, {4, 20, "y"}}, {10, 20}},
+        {"contacts have no item key", ReportGroupKind::Contact, 0, {{4, 10, "x"}, {5, 20, "y"}}, {10, 20}},
+    };
+    for (const Case& c : cases) {
+        auto data = chartRows({"accounts.id", "openpos.fMarketVal", "t.name"}, c.rows);
+        GraphTab tab;
+        tab.chart.ReportData = data.get();
+        tab.chart.ReportGroup = c.group;
+        tab.chart.ReportSubType = ReportKind(c.kind);
+        tab.chart.DataField = QStringLiteral("openpos.fMarketVal");
+        tab.chart.LabelField = QStringLiteral("t.name");
+        bool asked = false;
+        tab.chart.chooseItem = [&](ReportItemKind, const QStringList&) {
+            asked = true;
+            return std::optional<int>(0);
+        };
+        EXPECT_TRUE(tab.chart.ShowChart(true)) << c.name;
+        EXPECT_FALSE(asked) << c.name;
+        EXPECT_EQ(tab.barValues(), QList<QList<double>>({c.values})) << c.name;
+        EXPECT_EQ(tab.chart.backgroundColor(), 0xC0C0C0) << c.name << ": a graph tab is light grey";
+    }
+}
+
+TEST_F(TSChartTest, SummaryGraphsDrawTheirGroupsOrTheGrandTotal)
+{
+    const auto summaries = chartSummaries({
+        {"sumAll", "t.amount", "", true, false, 60},
+        {"sumGroup", "t.amount", "t.g1", true, false, 60, {10, 50}, {"A", "B"}},
+    });
+    struct Case { const char* name; const char* expression; QStringList categories; int series; };
+    const Case cases[] = {
+        {"grand total", "SUM({t.amount})", {"Grand Total"}, 1},
+        {"by group", "SUM({t.amount},{t.g1})", {"A", "B"}, 1},
+        {"nothing matches", "SUM({t.none})", {}, 0},
+    };
+    for (const Case& c : cases) {
+        GraphTab tab;
+        tab.chart.SummaryData = summaries.get();
+        tab.chart.DataField = QString::fromLatin1(c.expression);
+        tab.chart.ShowTitles = true;
+        tab.chart.TopTitle = QStringLiteral("Amounts");
+        EXPECT_TRUE(tab.chart.ShowChart(true)) << c.name;
+        EXPECT_EQ(tab.categories(), c.categories) << c.name;
+        EXPECT_EQ(tab.barValues().size(), c.series) << c.name;
+        EXPECT_EQ(tab.qchart()->title(), QStringLiteral("Amounts")) << c.name << ": titles are applied";
+    }
+}
+
+TEST_F(TSChartTest, ReportChartsDrawThenEmptyTheirPoints)
+{
+    GraphTab tab;
+    tab.chart.AddPoint(3, QStringLiteral("x"));
+    tab.chart.AddPoint(8, QStringLiteral("y"));
+    tab.chart.AddPoint(5, QStringLiteral("z"));
+    EXPECT_TRUE(tab.chart.ShowChart(false, 7));
+    EXPECT_EQ(tab.barValues(), QList<QList<double>>({{5}})) << "beyond the list: the last point";
+    EXPECT_EQ(tab.valueAxis()->max(), 8) << "the axis ends at the largest value received";
+    EXPECT_TRUE(tab.chart.ShowChart(false, -1));
+    EXPECT_EQ(tab.barValues(), QList<QList<double>>({{3, 8, 5}}));
+    EXPECT_EQ(tab.chart.backgroundColor(), 0xFFFFFF);
+    QList<double> values;
+    QStringList labels;
+    EXPECT_EQ(tab.chart.GetPoints(values, labels), 0) << "drawing all points empties the list";
+    EXPECT_TRUE(tab.chart.ShowChart(false, -1)) << "nothing to draw is no failure";
+    EXPECT_EQ(tab.barValues(), QList<QList<double>>({{3, 8, 5}})) << "and leaves the chart as it was";
+}
+
+TEST_F(TSChartTest, AssetDistributionDrawsPercentagesBesideTargets)
+{
+    ChartFields fields;
+    fields.codes.insert(QStringLiteral("products.prod_cat_asset=1"), QStringLiteral("Equity"));
+    fields.codes.insert(QStringLiteral("products.prod_cat_asset=2"), QStringLiteral("Fixed"));
+    const auto summaries = chartSummaries({{"pctAsset", "openpos.fMarketVal", "products.prod_cat_asset", true, true,
+                                            100000, {75000, 25000}, {"Equity", "Fixed"}}});
+    auto data = chartRows({"products.prod_cat_asset", "products.asset_target"}, {{1, 70}, {2, 30}});
+    GraphTab tab;
+    tab.chart.SummaryData = summaries.get();
+    tab.chart.ReportData = data.get();
+    tab.chart.FieldSource = &fields;
+    tab.chart.ReportSubType = ReportKind(55);
+    EXPECT_TRUE(tab.chart.ShowPortfolioChart());
+    EXPECT_EQ(tab.barValues(), QList<QList<double>>({{75, 25}, {70, 30}}));
+    EXPECT_EQ(tab.categories(), QStringList({"Equity", "Fixed"}));
+    EXPECT_EQ(tab.valueAxis()->max(), 105);
+    EXPECT_EQ(tab.qchart()->title(), QStringLiteral("Graph of Asset Distribution"));
+    EXPECT_TRUE(tab.qchart()->legend()->isVisible());
+    EXPECT_TRUE(tab.chart.ThreeD()) << "kept and read back, though drawn flat";
+    QStringList names;
+    for (QBarSet* set : qobject_cast<QAbstractBarSeries*>(tab.qchart()->series().front())->barSets())
+        names << set->label();
+    EXPECT_EQ(names, QStringList({"Percent of Assets", "Target"}));
+    saveShot(tab.control, "asset-distribution.png");
+}
+
+TEST_F(TSChartTest, PortfolioChartsKeepTheirColoursFromDrawToDraw)
+{
+    const auto summaries = chartSummaries({{"pctType", "openpos.fMarketVal", "products.prod_cat_sectype", true, true,
+                                            100000, {60000, 40000, 5000}, {"Stock", "Bond", "Cash"}}});
+    GraphTab tab;
+    tab.chart.SummaryData = summaries.get();
+    tab.chart.ReportSubType = ReportKind(3);
+    const auto sliceColours = [&] {
+        QList<QColor> colours;
+        for (QPieSlice* slice : tab.pie()->slices())
+            colours << slice->brush().color();
+        return colours;
+    };
+    ASSERT_TRUE(tab.chart.ShowPortfolioChart());
+    ASSERT_TRUE(tab.pie());
+    EXPECT_EQ(tab.qchart()->title(), QStringLiteral("Graph of Market Value by Product Type"));
+    QStringList labels;
+    QList<double> values;
+    for (QPieSlice* slice : tab.pie()->slices()) {
+        labels << slice->label();
+        values << slice->value();
+    }
+    EXPECT_EQ(labels, QStringList({"Stock", "Bond", "Cash"}));
+    EXPECT_EQ(values, QList<double>({60000, 40000, 5000}));
+    const QList<QColor> first = sliceColours();
+    ASSERT_TRUE(tab.chart.ShowPortfolioChart());
+    EXPECT_EQ(sliceColours(), first) << "the same colours on every drawing";
+    for (const QColor& c : first)
+        EXPECT_NE(c, QColor(Qt::white));
+    saveShot(tab.control, "market-value-pie.png");
+}
+
+TEST_F(TSChartTest, KindsWithoutADefaultChartDrawEmptyWithTheirTitles)
+{
+    const auto summaries = chartSummaries({{"s", "openpos.fMarketVal", "products.prod_cat_sectype", true, false, 1,
+                                            {1}, {"x"}}});
+    GraphTab tab;
+    tab.chart.SummaryData = summaries.get();
+    tab.chart.ReportSubType = ReportKind(62);
+    tab.chart.TopTitle = QStringLiteral("Earlier title");
+    EXPECT_TRUE(tab.chart.ShowPortfolioChart());
+    EXPECT_TRUE(tab.barValues().isEmpty());
+    EXPECT_EQ(tab.qchart()->title(), QStringLiteral("Earlier title"));
+}
+
+TEST_F(TSChartTest, AFailedReadingIsShownAndThePointsKnownAreDrawn)
+{
+    ScriptedMessages messages;
+    auto data = chartRows({"perfmonthlyirr.period_irr", "perfmonthlyirr.end_date"}, {{1.0, "Jan"}, {"n/a", "Feb"}});
+    GraphTab tab;
+    tab.chart.ReportData = data.get();
+    tab.chart.ReportSubType = ReportKind(6);
+    EXPECT_TRUE(tab.chart.ShowPortfolioChart());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("n/a"))) << messages.texts().front().toStdString();
+    EXPECT_EQ(tab.barValues(), QList<QList<double>>({{1.0, 0.0}}));
+}
+
+TEST_F(TSChartTest, TheBarsChangeSeriesColoursAndPatterns)
+{
+    GraphTab tab;
+    tab.chart.setPaletteBar(true);
+    tab.chart.setPatternBar(true);
+    ChartValues values = threePoints();
+    values.series.push_back({QStringLiteral("T"), {1, 2, 3}});
+    tab.chart.ShowValues(values, 0xFFFFFF);
+    tab.control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
+    EXPECT_TRUE(tab.control.paletteBar()->isVisible());
+    EXPECT_TRUE(tab.control.toolBar()->isVisible());
+    auto* picker = tab.control.findChild<QComboBox*>(QStringLiteral("chartSeriesPicker"));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->count(), 2);
+    picker->setCurrentIndex(1);
+    tab.control.findChild<QAction*>(QStringLiteral("chartColor2"))->trigger();
+    tab.control.findChild<QAction*>(QStringLiteral("chartPattern5"))->trigger();
+    const QList<QBarSet*> sets = qobject_cast<QAbstractBarSeries*>(tab.qchart()->series().front())->barSets();
+    EXPECT_EQ(sets[1]->brush().color(), QColor(0xC0, 0, 0)) << "the second series takes the colour picked";
+    EXPECT_EQ(sets[1]->brush().style(), Qt::BDiagPattern);
+    EXPECT_EQ(sets[0]->brush().style(), Qt::SolidPattern);
+    tab.chart.setPaletteBar(false);
+    EXPECT_FALSE(tab.control.paletteBar()->isVisible());
+}
+
+TEST_F(TSChartTest, AChartRendersToANonBlankImage)
+{
+    GraphTab tab;
+    tab.chart.setChartType(K::Columns);
+    tab.chart.setShowLegend(true);
+    tab.chart.ShowTitles = true;
+    tab.chart.TopTitle = QStringLiteral("Market Value by Account");
+    tab.chart.LeftTitle = QStringLiteral("Thousands");
+    tab.chart.ShowValues(threePoints(), 0xC0C0C0);
+    tab.control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab.control));
+    const QImage image = tab.control.image();
+    EXPECT_GT(inkPixels(image, image.rect().adjusted(0, 0, -1, -1)), 2000);
+    if (const QByteArray dir = qgetenv("TAVRELL_CHART_SHOTS"); !dir.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("columns.png")));
+}
+
+// A group footer's chart over a label field draws its own group's rows: the
+// row that opened the next group is already counted when the footer prints.
+TEST_F(TSChartTest, AGroupChartOverALabelFieldDrawsItsOwnGroup)
+{
+    struct Recorder : ReportChartPainter {
+        QPicture picture(const ReportChartData&, const ChartValues& values, QSize) const override
+        {
+            drawn << values.labels.join(u',');
+            QPicture p;
+            QPainter painter(&p);
+            painter.drawLine(0, 0, 10, 10);
+            return p;
+        }
+        mutable QStringList drawn;
+    };
+    TinyReport r;
+    r.section(QStringLiteral("ReportHeader"), 300);
+    r.group(1, QStringLiteral("t.g1"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
+    EngineControl shown;
+    shown.Name = QStringLiteral("chtPicture0");
+    shown.kind = EngineControlKind::Chart;
+    shown.box = QRect(0, 0, 3000, 200);
+    r.report.section(QStringLiteral("GroupFooter1"))->addControl(shown);
+    auto recorder = std::make_shared<Recorder>();
+    auto chart = std::make_shared<ReportChartData>();
+    chart->DataField = QStringLiteral("t.amount");
+    chart->LabelField = QStringLiteral("t.name");
+    chart->SectionName = QStringLiteral("GroupFooter1");
+    chart->ChartControl = shown.Name;
+    chart->painter = recorder;
+    r.report.AddChart(chart, QStringLiteral("Detail"));
+    ASSERT_EQ(chart->ReportControl, QStringLiteral("txtAmount"));
+    r.row({"A", QVariant(), "a1", 10});
+    r.row({"A", QVariant(), "a2", 20});
+    r.row({"B", QVariant(), "b1", 5});
+    r.row({"C", QVariant(), "c1", 7});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(recorder->drawn, QStringList({"a1,a2", "b1", "c1"})) << recorder->drawn.join(u'|').toStdString();
+}
+
+TEST_F(TSChartTest, AChartOnAReportIsDrawnIntoThePage)
+{
+    TinyReport r;
+    r.section(QStringLiteral("ReportHeader"), 300);
+    r.group(1, QStringLiteral("t.g1"));
+    r.summary(QStringLiteral("GroupFooter1"), QStringLiteral("sumGroup1"), QStringLiteral("SUM({t.amount},{t.g1})"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.section(QStringLiteral("ReportFooter"), 3200);
+    EngineControl shown;
+    shown.Name = QStringLiteral("chtPicture0");
+    shown.kind = EngineControlKind::Chart;
+    shown.box = QRect(0, 100, 6000, 3000);
+    r.report.section(QStringLiteral("ReportFooter"))->addControl(shown);
+    auto chart = std::make_shared<ReportChartData>();
+    chart->DataField = QStringLiteral("SUM({t.amount},{t.g1})");
+    chart->SectionName = QStringLiteral("ReportFooter");
+    chart->ChartControl = shown.Name;
+    ReportControl row;
+    row.ChartType = K::Columns;
+    row.ShowDescriptions = true;
+    row.DataDesc = QStringLiteral("Amounts by group");
+    ReportChartDrawer().placeChart(r.report, row, chart);
+    r.report.AddChart(chart, QStringLiteral("GroupFooter1"));
+    ASSERT_EQ(chart->ReportControl, QStringLiteral("sumGroup1"));
+    r.row({"A", QVariant(), "a1", 10});
+    r.row({"A", QVariant(), "a2", 20});
+    r.row({"B", QVariant(), "b1", 5});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+
+    const PageItem* item = nullptr;
+    for (const ReportPage& page : r.pages)
+        for (const PageItem& i : page.items)
+            if (i.kind == PageItemKind::Chart)
+                item = &i;
+    ASSERT_TRUE(item) << "the chart is on the page";
+    EXPECT_EQ(item->chart.boundingRect(), QRect(0, 0, 400, 200)) << "drawn at the control's size";
+    EXPECT_TRUE(chart->points().isEmpty()) << "the drawn points are emptied";
+
+    // Drawn at twice the screen scale the chart stays a drawing, not an enlarged bitmap.
+    const ReportPage& page = r.pages.back();
+    QImage image(page.paper.width / 15 * 2, page.paper.height / 15 * 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PagePainter::paint(painter, page, 2.0 / 15);
+    }
+    const QRect box(item->box.left() * 2 / 15, item->box.top() * 2 / 15, item->box.width() * 2 / 15,
+                    item->box.height() * 2 / 15);
+    EXPECT_GT(inkPixels(image, box), 1000);
+    if (const QByteArray dir = qgetenv("TAVRELL_CHART_SHOTS"); !dir.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("report-page.png")));
+}
+
+} // namespace
+} // namespace tavrell::test
