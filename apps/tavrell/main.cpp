@@ -9,6 +9,7 @@
 #include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
+#include "records/ui/RecordsInstall.h"
 #include "shell/LogonSession.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ShellInstall.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
         tavrell::contacts::installContacts(program);
         tavrell::activities::installActivities(program);
         tavrell::trading::installTrading(program);
+        tavrell::records::installRecords(program);
         tavrell::billing::installBilling(program);
         tavrell::installDataDictionary(program);
 
