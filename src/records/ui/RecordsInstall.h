@@ -6,7 +6,7 @@ class ProgramContext;
 namespace tavrell::records {
 
 /// Wires the account and product records into the program: the editor of
-/// the price and split grids.
+/// the price and split grids and the product view (`ViewKind::Products`).
 void installRecords(shell::ProgramContext& program);
 
 } // namespace tavrell::records

@@ -207,4 +207,12 @@ bool PriceSplitEditor::ShowForm(const controls::GridEditRequest& request)
     return !dialog.bCanceled;
 }
 
+void PriceSplitEditor::DeleteRow(RecSet& rs)
+{
+    if (rs.baseTable().compare(QLatin1String("split"), Qt::CaseInsensitive) == 0)
+        DeleteSplitRow(m_db, rs);
+    else
+        rs.Delete();
+}
+
 } // namespace tavrell::records

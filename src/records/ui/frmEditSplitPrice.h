@@ -66,6 +66,8 @@ class PriceSplitEditor : public controls::GridRowEditor {
 public:
     explicit PriceSplitEditor(DBase& db) : m_db(db) {}
     bool ShowForm(const controls::GridEditRequest& request) override;
+    /// A split goes with the product's flag and lots (`DeleteSplitRow`).
+    void DeleteRow(RecSet& rs) override;
 
 private:
     DBase& m_db;
