@@ -148,7 +148,9 @@ void Products::buildHeader(QVBoxLayout* layout)
     cmbInvObj = new QComboBox(this);
     cmbIndCode = new QComboBox(this);
     const auto label = [this](const char* text) { return new QLabel(QString::fromLatin1(text), this); };
-    grid->addWidget(label("&Symbol"), 0, 0);
+    auto* symbolLabel = label("&Symbol");
+    symbolLabel->setBuddy(txtSymbol);
+    grid->addWidget(symbolLabel, 0, 0);
     grid->addWidget(txtSymbol, 0, 1);
     grid->addWidget(label("Update Sym"), 0, 2);
     grid->addWidget(txtUpdSymbol, 0, 3);
@@ -164,7 +166,9 @@ void Products::buildHeader(QVBoxLayout* layout)
     grid->addWidget(cmbAssetClass, 1, 7);
     grid->addWidget(label("Title 2"), 2, 0);
     grid->addWidget(txtTitle2, 2, 1, 1, 3);
-    grid->addWidget(label("&Invest. Obj."), 2, 4);
+    auto* objectiveLabel = label("&Invest. Obj.");
+    objectiveLabel->setBuddy(cmbInvObj);
+    grid->addWidget(objectiveLabel, 2, 4);
     grid->addWidget(cmbInvObj, 2, 5);
     grid->addWidget(label("Industry Code"), 2, 6);
     grid->addWidget(cmbIndCode, 2, 7);
@@ -318,6 +322,7 @@ void Products::buildTypeTab()
     layout->addWidget(frameFund, 1, 1);
     layout->addWidget(frameMortgage, 1, 2);
     layout->setRowStretch(2, 1);
+    layout->setColumnStretch(3, 1);
     tabProducts->addTab(page, QStringLiteral("&Type Specific"));
 
     for (QGroupBox* box : {frameStock, frameBond, frameTax, frameOptions, frameFund, frameMortgage}) {

@@ -31,7 +31,7 @@ controls::vText* numberBox(QWidget* parent, int decimals)
 QString lockedMessage()
 {
     return QStringLiteral("Cannot edit record.  Another user is currently editing this record.  "
-                          "Try again in a few monents.");
+                          "Try again in a few moments.");
 }
 
 } // namespace
