@@ -234,7 +234,7 @@ void Products::buildGeneralTab()
     for (int i = 0; i < 2; ++i) {
         cmbRating[i] = new QComboBox(risk);
         txtRatingDate[i] = typedBox(risk, FieldType::Date);
-        r->addRow(i == 0 ? QStringLiteral("Rating 1") : QStringLiteral("Rating 2"), cmbRating[i]);
+        r->addRow(m_services.ratingTitles.value(i, QStringLiteral("Rating %1").arg(i + 1)), cmbRating[i]);
         r->addRow(QStringLiteral("As of"), txtRatingDate[i]);
     }
     txtNotes = new QPlainTextEdit(page);
@@ -935,6 +935,19 @@ void Products::CheckLoad(int nForce)
         UDF1->setCurrentUserId(0);
         UDF1->setHasAccess(hasRight(UserFieldsRight));
         UDF1->AddCaptions();
+        connect(UDF1, &controls::UDF::Changed, this, [this] {
+            m_services.stamps.SetDataChanged(ChangeKind::Products);
+            m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
+            if (m_services.userFieldsChanged)
+                m_services.userFieldsChanged();
+        });
+        connect(UDF1, &controls::UDF::Valid, this, [this](bool valid, bool add) {
+            if (tabProducts->currentIndex() != UserFieldsTab)
+                return;
+            cmdAdd->setEnabled(add && ProductID != 0);
+            cmdEdit->setEnabled(valid);
+            cmdDelete->setEnabled(valid);
+        });
         page->layout()->addWidget(UDF1);
     }
     if ((tab == PriceTab && !PriceHistory1) || (tab == SplitTab && !SplitHistory1)) {

@@ -3,6 +3,7 @@
 #include "records/ProductStore.h"
 #include "shell/ui/ChildView.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <array>
@@ -49,6 +50,11 @@ struct ProductsServices {
     std::function<bool(int right)> hasRight;
     std::function<void(int right)> showNoAccess;
     std::function<void(RecSet& row, QWidget* owner)> properties;
+    /// The definitions of the products' user fields changed (the data
+    /// dictionary rebuilds its map of them).
+    std::function<void()> userFieldsChanged;
+    /// The captions of the two rating boxes (the office's set-up names them).
+    QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
 };
 
 /// The product view: one product of `products` at a time, a header of its

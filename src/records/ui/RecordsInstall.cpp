@@ -1,9 +1,11 @@
 #include "records/ui/RecordsInstall.h"
 
+#include "catalog/SessionDictionary.h"
 #include "controls/UDFMaster.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
+#include "foundation/Options.h"
 #include "foundation/Rights.h"
 #include "foundation/Session.h"
 #include "records/ui/Products.h"
@@ -38,6 +40,9 @@ ProductsServices sessionProductsServices()
     services.properties = [](RecSet& row, QWidget* owner) {
         shell::ShowRecordProperties(row, QStringLiteral("Product"), owner);
     };
+    services.ratingTitles = {GetOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 1")).toString(),
+                             GetOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 2")).toString()};
+    services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("produdf")); };
     return services;
 }
 
