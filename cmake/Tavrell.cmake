@@ -15,10 +15,10 @@ set(TAVRELL_LAYERS
   reports/model
   contacts
   activities
-  records
   trading
   positions
   performance
+  records
   billing
   reports/render
   reports/window

@@ -9,6 +9,7 @@
 #include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
+#include "records/ui/RecordsInstall.h"
 #include "shell/LogonSession.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ShellInstall.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
         tavrell::activities::installActivities(program);
         tavrell::trading::installTrading(program);
         tavrell::positions::installPositions(program);
+        tavrell::records::installRecords(program);
         tavrell::billing::installBilling(program);
         tavrell::installDataDictionary(program);
 

@@ -111,6 +111,21 @@ int GetContactUserID(DBase& db, const Visibility& visibility, int id)
     return db.scalar(sql, params).toInt(); // no row: an invalid value, read as 0
 }
 
+int ProductWithSymbol(DBase& db, const QString& symbol, int exceptId)
+{
+    const QString wanted = symbol.trimmed();
+    if (wanted.isEmpty())
+        return 0;
+    const QVariant id = db.scalar(QStringLiteral("SELECT MIN(id) FROM products WHERE symbol = ? AND id <> ?"),
+                                  {wanted, exceptId});
+    return id.isNull() ? 0 : id.toInt();
+}
+
+QString symbolInUseMessage(const QString& symbol)
+{
+    return QStringLiteral("The symbol %1 is already used by another product.").arg(symbol.trimmed());
+}
+
 QVariant GetFieldValue(const RecSet& rs, const QString& sField, const QString& sTable)
 {
     QStringList names;

@@ -36,6 +36,14 @@ QString GetFileAccNum(DBase& db, const Visibility& visibility, int id, int* type
 /// took 0 would store a record without its owner.
 int GetContactUserID(DBase& db, const Visibility& visibility, int id);
 
+/// The id of a product other than `exceptId` whose symbol is `symbol`
+/// (compared without regard to case, blanks around it ignored); 0 for none
+/// or an empty symbol. Products are found by their symbol (the pseudo
+/// products among them), so a symbol names one product. Throws DbError.
+int ProductWithSymbol(DBase& db, const QString& symbol, int exceptId = 0);
+/// "The symbol ... is already used by another product."
+QString symbolInUseMessage(const QString& symbol);
+
 /// The value of a column of the cursor's current row, looked up as
 /// sTable + sField ("clientsid"), then sTable + "." + sField, then sField.
 /// Null reads as an empty text; no such column, no current row or any other

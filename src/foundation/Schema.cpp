@@ -308,7 +308,8 @@ QList<TableDef> officeTables()
     {
         // upper_secname keeps the name in capitals for the Find dialog's name search.
         T products(QStringLiteral("products"));
-        products.text(QStringLiteral("symbol"), 50).text(QStringLiteral("secname"), 255)
+        products.text(QStringLiteral("symbol"), 50).text(QStringLiteral("update_symbol"), 50)
+            .text(QStringLiteral("secname"), 255)
             .text(QStringLiteral("upper_secname"), 255).text(QStringLiteral("cusip"), 50)
             .integer(QStringLiteral("prod_cat_asset")).integer(QStringLiteral("prod_cat_sectype"))
             .lng(QStringLiteral("UserID"));
@@ -317,11 +318,10 @@ QList<TableDef> officeTables()
             .text(QStringLiteral("secname2"), 255).text(QStringLiteral("secname3"), 255)
             .lng(QStringLiteral("suitability")).lng(QStringLiteral("ind_cat")).integer(QStringLiteral("risk_cat"))
             .price(QStringLiteral("price")).dbl(QStringLiteral("factor")).date(QStringLiteral("price_date"))
-            .boolean(QStringLiteral("autoprice"))
+            .boolean(QStringLiteral("autoprice")).boolean(QStringLiteral("beensplit"))
             .lng(QStringLiteral("rating1")).date(QStringLiteral("rating1_date"))
             .lng(QStringLiteral("rating2")).date(QStringLiteral("rating2_date"))
             .money(QStringLiteral("dividend")).date(QStringLiteral("div_date")).integer(QStringLiteral("div_freq"))
-            .boolean(QStringLiteral("beensplit"))
             .memo(QStringLiteral("theText")).money(QStringLiteral("stk_current_dividend"))
             .boolean(QStringLiteral("tax_status_fed")).boolean(QStringLiteral("tax_status_state"))
             .boolean(QStringLiteral("tax_free_local"))
@@ -349,12 +349,14 @@ QList<TableDef> officeTables()
     }
     t << T(QStringLiteral("price")).lng(QStringLiteral("prod_id")).date(QStringLiteral("price_date"))
              .price(QStringLiteral("price")).dbl(QStringLiteral("factor")).audit()
-             .index({QStringLiteral("prod_id")}).index({QStringLiteral("price_date")});
+             .index({QStringLiteral("prod_id")}).index({QStringLiteral("price_date")})
+             .index({QStringLiteral("prod_id"), QStringLiteral("price_date")});
     t << T(QStringLiteral("split")).lng(QStringLiteral("prod_id")).date(QStringLiteral("split_date"))
              .dbl(QStringLiteral("quantfactor")).dbl(QStringLiteral("basisfactor"))
              .boolean(QStringLiteral("rounding")).integer(QStringLiteral("decimals"))
              .boolean(QStringLiteral("isnlk")).boolean(QStringLiteral("wasnlk")).audit()
-             .index({QStringLiteral("prod_id")}).index({QStringLiteral("prod_id"), QStringLiteral("split_date")});
+             .index({QStringLiteral("prod_id")}).index({QStringLiteral("split_date")})
+             .index({QStringLiteral("prod_id"), QStringLiteral("split_date")});
     {
         // Quantities keep four decimals and more (factored bonds), factors and
         // yields are ratios: all stay doubles. Prices per unit keep eight

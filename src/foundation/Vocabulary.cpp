@@ -27,6 +27,15 @@ int activityTypeIndex(const QString& name)
     return int(activityTypes().indexOf(name));
 }
 
+const QStringList& assetClassNames()
+{
+    static const QStringList names{
+        QStringLiteral("Equity"), QStringLiteral("Fixed"), QStringLiteral("Cash"),
+        QStringLiteral("Direct"), QStringLiteral("Other"),
+    };
+    return names;
+}
+
 const QStringList& projectStatuses()
 {
     static const QStringList names{

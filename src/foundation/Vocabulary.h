@@ -23,6 +23,10 @@ QString activityTypeName(int code);
 /// The code of an activity type name (exact), or -1.
 int activityTypeIndex(const QString& name);
 
+/// "Equity", "Fixed", "Cash", "Direct", "Other": the asset classes
+/// (products.prod_cat_asset) in code order.
+const QStringList& assetClassNames();
+
 /// "Active", "Closed", "In Planning", "In Progress", "Completed", "Cancelled".
 const QStringList& projectStatuses();
 

@@ -12,6 +12,7 @@ namespace {
 constexpr int ProjectKind = 1;
 constexpr int AccountKind = 2;
 constexpr int BillingKind = 3;
+constexpr int ProductKind = 4;
 
 struct Step {
     const char* sql;
@@ -86,6 +87,29 @@ void RecordDeletes::DeleteBillingAccount(int id)
     m_recent.RemoveFromRecent(id, BillingKind);
 }
 
+bool RecordDeletes::DeleteProductRecord(int id)
+{
+    {
+        DBase::Transaction tx(m_db);
+        if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE prod_id = ?"), {id}).toLongLong() > 0)
+            return false;
+        // Model targets of the product level (3) name the product by its id as text.
+        m_db.Execute(QStringLiteral("DELETE FROM modeling WHERE FieldType = 3 AND Field = ?"), {QString::number(id)});
+        for (const Step& s : {Step{"DELETE FROM produdf WHERE id = ?"}, Step{"DELETE FROM price WHERE prod_id = ?"},
+                              Step{"DELETE FROM split WHERE prod_id = ?"}, ListMemberships,
+                              Step{"DELETE FROM products WHERE id = ?"}}) {
+            QVariantList params{id};
+            if (s.withListType)
+                params << ProductKind;
+            m_db.Execute(QString::fromLatin1(s.sql), params);
+        }
+        tx.commit();
+    }
+    m_stamps.SetDataChanged(ChangeKind::Products);
+    m_recent.RemoveFromRecent(id, ProductKind);
+    return true;
+}
+
 void DeleteProjectRecord(int id)
 {
     RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteProjectRecord(id);
@@ -99,6 +123,11 @@ void DeleteAccountRecord(int id)
 void DeleteBillingAccount(int id)
 {
     RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteBillingAccount(id);
+}
+
+bool DeleteProductRecord(int id)
+{
+    return RecordDeletes(DBase::Current(), sessionChangeStamps(), sessionRecentLists()).DeleteProductRecord(id);
 }
 
 } // namespace tavrell::shell

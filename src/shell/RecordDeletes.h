@@ -29,6 +29,12 @@ public:
     /// set-up, its own budgets and memberships in billing lists, then the account.
     void DeleteBillingAccount(int id);
 
+    /// The product's user-field values, prices, splits, model targets and
+    /// memberships in product lists, then the product. A product with rows
+    /// of `trans` is not deleted: the check runs inside the transaction, so
+    /// a trade posted meanwhile stops it too. False when it had trades.
+    bool DeleteProductRecord(int id);
+
 private:
     DBase& m_db;
     ChangeStamps& m_stamps;
@@ -39,5 +45,6 @@ private:
 void DeleteProjectRecord(int id);
 void DeleteAccountRecord(int id);
 void DeleteBillingAccount(int id);
+bool DeleteProductRecord(int id);
 
 } // namespace tavrell::shell

@@ -1,5 +1,7 @@
 #include "trading/PortfolioCodes.h"
 
+#include "foundation/Vocabulary.h"
+
 #include <cstdlib>
 
 namespace tavrell::trading {
@@ -69,8 +71,7 @@ const QStringList& securityTypeNames()
 
 const QStringList& assetClassNames()
 {
-    static const QStringList names = fromLatin1({"Equity", "Fixed", "Cash", "Direct", "Other"});
-    return names;
+    return Vocabulary::assetClassNames();
 }
 
 const QStringList& riskCategoryLetters()

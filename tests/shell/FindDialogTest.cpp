@@ -345,3 +345,25 @@ TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(FindDialogTest, QuickProductEntryRefusesASymbolAnotherProductHas)
+{
+    // The fixture's products include MSFT.
+    shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
+    q.nType = 4;
+    q.load();
+    q.show();
+    EXPECT_EQ(q.cmbAssetClass->count(), 5);
+    EXPECT_EQ(q.cmbAssetClass->itemText(2), "Cash");
+    const qint64 before = db().scalar("SELECT COUNT(*) FROM products").toLongLong();
+    QTest::keyClicks(q.txtSymbol, "msft");
+    QTest::keyClick(q.txtSymbol, Qt::Key_Return);
+    EXPECT_EQ(messages.texts(), QStringList({"The symbol MSFT is already used by another product."}));
+    EXPECT_EQ(q.id, 0);
+    EXPECT_TRUE(q.isVisible());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM products").toLongLong(), before);
+}
+
+} // namespace

@@ -1,8 +1,15 @@
 #include "controls/ui/GridEditors.h"
 
+#include "foundation/RecSet.h"
+
 #include <QHash>
 
 namespace tavrell::controls {
+
+void GridRowEditor::DeleteRow(RecSet& rs)
+{
+    rs.Delete();
+}
 
 namespace {
 QHash<QString, GridEditorFactory>& editors()

@@ -30,6 +30,10 @@ public:
     /// for an existing row). True when the user confirmed and the row was
     /// written (`Update`); false when cancelled, the row or edit still pending.
     virtual bool ShowForm(const GridEditRequest& request) = 0;
+    /// Deletes the cursor's current row, the grid having asked; an editor
+    /// whose rows carry other rows with them (a split and its lots) does it
+    /// in one transaction. Throws DbError.
+    virtual void DeleteRow(RecSet& rs);
 };
 
 using GridEditorFactory = std::function<std::unique_ptr<GridRowEditor>()>;

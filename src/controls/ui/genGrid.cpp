@@ -726,6 +726,9 @@ void genGrid::Delete()
                           QStringLiteral("Delete"));
             else
                 deleted = deleteTrade(*rs);
+        } else if (const GridEditorFactory factory = gridEditor(m_model->config().table)) {
+            factory()->DeleteRow(*rs);
+            deleted = true;
         } else {
             rs->Delete();
             deleted = true;

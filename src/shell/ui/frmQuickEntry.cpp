@@ -4,7 +4,9 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "controls/RecordLookups.h"
 #include "foundation/RecSet.h"
+#include "foundation/Vocabulary.h"
 #include "foundation/ui/AutoCapitalize.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "shell/RecordAccess.h"
@@ -76,8 +78,7 @@ void frmQuickEntry::load()
         LoadChoices(m_ctx.choices, QStringLiteral("prodtypes"), false, true, true, cmbProductTypes, false);
         cmbProductTypes->setCurrentIndex(0);
         cmbAssetClass->clear();
-        cmbAssetClass->addItems({QStringLiteral("Equity"), QStringLiteral("Fixed"), QStringLiteral("Cash"),
-                                 QStringLiteral("Direct"), QStringLiteral("Other")});
+        cmbAssetClass->addItems(Vocabulary::assetClassNames());
         cmbAssetClass->setCurrentIndex(0);
     }
 }
@@ -139,6 +140,17 @@ void frmQuickEntry::ok()
     if (nType == 4 && txtSymbol->text().isEmpty()) {
         AppMsgBox(QStringLiteral("You must enter a symbol."), vbOKOnly);
         return;
+    }
+    if (nType == 4) {
+        try {
+            if (controls::ProductWithSymbol(m_ctx.db, txtSymbol->text()) != 0) {
+                AppMsgBox(controls::symbolInUseMessage(txtSymbol->text().toUpper()), vbOKOnly);
+                return;
+            }
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+            return;
+        }
     }
     if (nType == 0 || nType == 4) {
         HourglassOn();

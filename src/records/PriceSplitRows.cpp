@@ -1,0 +1,200 @@
+#include "records/PriceSplitRows.h"
+
+#include "foundation/Currency.h"
+#include "foundation/DBase.h"
+#include "foundation/DateText.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/RecSet.h"
+#include "trading/LotReplay.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace tavrell::records {
+
+namespace {
+
+std::optional<DecimalNumber> numberOf(const QString& text)
+{
+    return DecimalNumber::parse(text.trimmed());
+}
+
+bool hasDate(const QVariant& value)
+{
+    return value.isValid() && !value.isNull() && value.toDateTime().isValid();
+}
+
+// The day alone: prices and splits are looked up by exact date.
+QVariant dayOf(const QVariant& value)
+{
+    if (!hasDate(value))
+        return QVariant();
+    return QDateTime(value.toDateTime().date(), QTime(0, 0));
+}
+
+double doubleOf(const QString& text)
+{
+    const auto n = numberOf(text);
+    return n ? n->toDouble() : 0.0;
+}
+
+QString plainOf(const QVariant& v)
+{
+    if (v.userType() == qMetaTypeId<Price>())
+        return v.value<Price>().toPlain();
+    const auto d = DecimalNumber::fromVariant(v);
+    return d ? d->toPlain() : QStringLiteral("0");
+}
+
+DecimalNumber zero()
+{
+    return DecimalNumber();
+}
+
+} // namespace
+
+RowInputProblem checkPriceRow(const PriceRowInput& input)
+{
+    if (!hasDate(input.date))
+        return {RowInputField::Date, QStringLiteral("You must enter a date.")};
+    const auto price = numberOf(input.price);
+    if (!price || price->isNegative())
+        return {RowInputField::Price, QStringLiteral("The price cannot be negative.")};
+    const auto factor = numberOf(input.factor);
+    if (!factor || factor->compare(zero()) <= 0)
+        return {RowInputField::Factor, QStringLiteral("The factor must be greater than 0.")};
+    return {};
+}
+
+RowInputProblem checkSplitRow(const SplitRowInput& input)
+{
+    if (!hasDate(input.date))
+        return {RowInputField::Date, QStringLiteral("You must enter a date.")};
+    const auto ratio = numberOf(input.ratio);
+    if (!ratio || ratio->compare(zero()) <= 0)
+        return {RowInputField::Ratio, QStringLiteral("The ratio must be greater than 0.")};
+    const auto basis = numberOf(input.basisFactor);
+    if (!basis || basis->isNegative())
+        return {RowInputField::BasisFactor, QStringLiteral("The basis factor cannot be below 0.")};
+    const auto decimals = numberOf(input.decimals);
+    const double places = decimals ? decimals->toDouble() : -1.0;
+    if (!decimals || places < 0 || places > 8 || places != std::floor(places))
+        return {RowInputField::Decimals, QStringLiteral("The decimals must be a whole number from 0 to 8.")};
+    return {};
+}
+
+qint32 priceRowOnDate(DBase& db, qint32 prodId, const QDate& day, qint32 exceptId)
+{
+    // A whole day, whatever time of day an older row may carry.
+    const QDateTime from(day, QTime(0, 0));
+    const QDateTime to(day.addDays(1), QTime(0, 0));
+    const QVariant id = db.scalar(QStringLiteral("SELECT MIN(id) FROM price WHERE prod_id = ? AND price_date >= ? "
+                                                 "AND price_date < ? AND id <> ?"),
+                                  {prodId, from, to, exceptId});
+    return id.isNull() ? 0 : qint32(id.toLongLong());
+}
+
+QString priceRowOnDateMessage(DBase& db, qint32 rowId)
+{
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT id, price_date, price FROM price WHERE id = ?"), {rowId});
+    QString day, price;
+    if (!rs->eof()) {
+        day = rs->Cols(QStringLiteral("price_date")).toDate().toString(QStringLiteral("M/d/yyyy"));
+        price = plainOf(rs->Cols(QStringLiteral("price")));
+    }
+    return QStringLiteral("This product already has a price on %1 (%2). Edit that row instead.").arg(day, price);
+}
+
+void writePriceRow(const PriceRowInput& input, RecSet& rs)
+{
+    rs.setCols(QStringLiteral("price_date"), dayOf(input.date));
+    const DecimalNumber price = numberOf(input.price).value_or(DecimalNumber());
+    rs.setCols(QStringLiteral("price"), QVariant::fromValue(Price::parse(price.toFixed(Price::Decimals)).value_or(Price())));
+    rs.setCols(QStringLiteral("factor"), doubleOf(input.factor));
+}
+
+void writeSplitRow(const SplitRowInput& input, RecSet& rs)
+{
+    rs.setCols(QStringLiteral("split_date"), dayOf(input.date));
+    rs.setCols(QStringLiteral("quantfactor"), doubleOf(input.ratio));
+    rs.setCols(QStringLiteral("basisfactor"), doubleOf(input.basisFactor));
+    rs.setCols(QStringLiteral("decimals"), int(std::lround(doubleOf(input.decimals))));
+    rs.setCols(QStringLiteral("rounding"), input.rounding);
+}
+
+PriceRowInput readPriceRow(const RecSet& rs)
+{
+    PriceRowInput input;
+    input.date = rs.ColsWithNull(QStringLiteral("price_date"));
+    input.price = plainOf(rs.Cols(QStringLiteral("price")));
+    input.factor = plainOf(rs.Cols(QStringLiteral("factor")));
+    return input;
+}
+
+SplitRowInput readSplitRow(const RecSet& rs)
+{
+    SplitRowInput input;
+    input.date = rs.ColsWithNull(QStringLiteral("split_date"));
+    input.ratio = plainOf(rs.Cols(QStringLiteral("quantfactor")));
+    input.basisFactor = plainOf(rs.Cols(QStringLiteral("basisfactor")));
+    input.decimals = plainOf(rs.Cols(QStringLiteral("decimals")));
+    // Any value but 0 rounds (the distribution posting stores a Boolean).
+    input.rounding = rs.Cols(QStringLiteral("rounding")).toInt() != 0;
+    return input;
+}
+
+void SplitHistoryChanged(DBase& db, qint32 prodId)
+{
+    DBase::Transaction tx(db);
+    const qint64 splits =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM split WHERE prod_id = ?"), {prodId}).toLongLong();
+    db.Execute(QStringLiteral("UPDATE products SET beensplit = ? WHERE id = ?"), {splits > 0, prodId});
+    trading::RecalcQuantityOnHand(db, prodId, 0);
+    tx.commit();
+}
+
+shell::CheckedSave SaveSplitRow(DBase& db, RecSet& rs, bool isNew, shell::RecordSnapshot& snapshot,
+                                const SplitRowInput& input)
+{
+    const auto write = [&db, &input](RecSet& row) {
+        if (!row.editPending())
+            row.Edit();
+        writeSplitRow(input, row);
+        const qint32 prodId = row.Cols(QStringLiteral("prod_id")).toInt();
+        row.Update();
+        SplitHistoryChanged(db, prodId);
+    };
+    if (!isNew)
+        return shell::SaveWithChangeCheck(db, snapshot, rs, write);
+    const qint32 prodId = rs.Cols(QStringLiteral("prod_id")).toInt();
+    try {
+        DBase::Transaction tx(db);
+        write(rs);
+        tx.commit();
+    } catch (...) {
+        // The insert was rolled back with the rest: the cursor forgets the
+        // row it appended and holds the new row pending again, so that the
+        // user can try once more or cancel.
+        if (!rs.editPending()) {
+            try {
+                rs.Delete();
+            } catch (...) {
+            }
+            rs.AddNew();
+            rs.setCols(QStringLiteral("prod_id"), prodId);
+        }
+        throw;
+    }
+    return shell::CheckedSave::Saved;
+}
+
+void DeleteSplitRow(DBase& db, RecSet& rs)
+{
+    const qint32 prodId = rs.Cols(QStringLiteral("prod_id")).toInt();
+    DBase::Transaction tx(db);
+    rs.Delete();
+    SplitHistoryChanged(db, prodId);
+    tx.commit();
+}
+
+} // namespace tavrell::records

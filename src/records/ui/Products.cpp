@@ -1,0 +1,1053 @@
+#include "records/ui/Products.h"
+
+#include "controls/ui/UDF.h"
+#include "controls/ui/genGrid.h"
+#include "controls/ui/vText.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "foundation/Visibility.h"
+#include "foundation/Vocabulary.h"
+#include "foundation/ui/ChoiceControls.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "records/PriceSplitRows.h"
+#include "shell/FindSearch.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordDeletes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tavrell::records {
+
+namespace {
+
+constexpr int HelpContext = 160;
+constexpr int CreateDeleteRight = 66;
+constexpr int SymbolRight = 67;
+constexpr int GeneralRight = 68;
+constexpr int PriceRight = 69;
+constexpr int SplitRight = 70;
+constexpr int UserFieldsRight = 71;
+constexpr int ProductKind = int(RecordKind::Product);
+
+// The slots of the last codes of the five code combo boxes.
+enum CodeSlot { TypeSlot = 0, ObjectiveSlot = 1, SectorSlot = 2, Rating1Slot = 3, Rating2Slot = 4 };
+
+controls::vText* typedBox(QWidget* parent, FieldTypeCode type, int decimals = 8)
+{
+    auto* box = new controls::vText(parent);
+    box->setTexttype(type);
+    box->setNumberDecimals(decimals);
+    return box;
+}
+
+QString textOf(const controls::vText* box)
+{
+    return box->text().toString();
+}
+
+} // namespace
+
+Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+{
+    auto* layout = new QVBoxLayout(this);
+    buildHeader(layout);
+    tabProducts = new QTabWidget(this);
+    layout->addWidget(tabProducts, 1);
+    buildGeneralTab();
+    buildTypeTab();
+    for (const char* caption : {"User &Fields", " Price &History", "   Sp&lit History"}) {
+        auto* page = new QWidget(tabProducts);
+        new QVBoxLayout(page);
+        tabProducts->addTab(page, QString::fromLatin1(caption));
+    }
+    cmdAdd = new QPushButton(QStringLiteral("&Add"), this);
+    cmdEdit = new QPushButton(QStringLiteral("&Edit"), this);
+    cmdDelete = new QPushButton(QStringLiteral("&Delete"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete}) {
+        buttons->addWidget(b);
+        b->hide();
+    }
+    layout->addLayout(buttons);
+
+    connect(tabProducts, &QTabWidget::currentChanged, this, &Products::tabChosen);
+    const auto onGrid = [this](void (controls::DetailGrid::*command)()) {
+        return [this, command] {
+            const int tab = tabProducts->currentIndex();
+            controls::DetailGrid* grid = tab == UserFieldsTab ? nullptr
+                                         : tab == PriceTab     ? static_cast<controls::DetailGrid*>(PriceHistory1)
+                                         : tab == SplitTab     ? SplitHistory1
+                                                               : nullptr;
+            if (grid)
+                (grid->*command)();
+            else if (tab == UserFieldsTab && UDF1) {
+                if (command == &controls::DetailGrid::Add)
+                    UDF1->Add();
+                else if (command == &controls::DetailGrid::Edit)
+                    UDF1->Edit();
+                else
+                    UDF1->Delete();
+            }
+        };
+    };
+    connect(cmdAdd, &QPushButton::clicked, this, onGrid(&controls::DetailGrid::Add));
+    connect(cmdEdit, &QPushButton::clicked, this, onGrid(&controls::DetailGrid::Edit));
+    connect(cmdDelete, &QPushButton::clicked, this, onGrid(&controls::DetailGrid::Delete));
+
+    m_stampSetup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
+    fillCodeLists();
+    m_loading = true;
+    showFields(ProductFields{});
+    txtFactor->setText(QStringLiteral("1"));
+    m_loading = false;
+    enableHasProduct(false);
+    setCaption(QStringLiteral("Products - New"));
+}
+
+Products::~Products() = default;
+
+void Products::buildHeader(QVBoxLayout* layout)
+{
+    auto* grid = new QGridLayout;
+    txtSymbol = new QLineEdit(this);
+    txtSymbol->setMaxLength(20);
+    txtUpdSymbol = new QLineEdit(this);
+    txtUpdSymbol->setMaxLength(20);
+    txtCusip = new QLineEdit(this);
+    txtCusip->setMaxLength(20);
+    txtExpDate = typedBox(this, FieldType::Date);
+    txtTitle = new QLineEdit(this);
+    txtTitle2 = new QLineEdit(this);
+    txtTitle3 = new QLineEdit(this);
+    cmbType = new QComboBox(this);
+    cmbAssetClass = new QComboBox(this);
+    cmbAssetClass->addItems(Vocabulary::assetClassNames());
+    cmbInvObj = new QComboBox(this);
+    cmbIndCode = new QComboBox(this);
+    const auto label = [this](const char* text) { return new QLabel(QString::fromLatin1(text), this); };
+    auto* symbolLabel = label("&Symbol");
+    symbolLabel->setBuddy(txtSymbol);
+    grid->addWidget(symbolLabel, 0, 0);
+    grid->addWidget(txtSymbol, 0, 1);
+    grid->addWidget(label("Update Sym"), 0, 2);
+    grid->addWidget(txtUpdSymbol, 0, 3);
+    grid->addWidget(label("Cusip"), 0, 4);
+    grid->addWidget(txtCusip, 0, 5);
+    grid->addWidget(label("Exp. Date"), 0, 6);
+    grid->addWidget(txtExpDate, 0, 7);
+    grid->addWidget(label("Title"), 1, 0);
+    grid->addWidget(txtTitle, 1, 1, 1, 3);
+    grid->addWidget(label("Type"), 1, 4);
+    grid->addWidget(cmbType, 1, 5);
+    grid->addWidget(label("Asset Class"), 1, 6);
+    grid->addWidget(cmbAssetClass, 1, 7);
+    grid->addWidget(label("Title 2"), 2, 0);
+    grid->addWidget(txtTitle2, 2, 1, 1, 3);
+    auto* objectiveLabel = label("&Invest. Obj.");
+    objectiveLabel->setBuddy(cmbInvObj);
+    grid->addWidget(objectiveLabel, 2, 4);
+    grid->addWidget(cmbInvObj, 2, 5);
+    grid->addWidget(label("Industry Code"), 2, 6);
+    grid->addWidget(cmbIndCode, 2, 7);
+    grid->addWidget(label("Title 3"), 3, 0);
+    grid->addWidget(txtTitle3, 3, 1, 1, 3);
+    layout->addLayout(grid);
+
+    connect(txtSymbol, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text != text.toUpper()) {
+            txtSymbol->setText(text.toUpper());
+            txtSymbol->setCursorPosition(int(txtSymbol->text().size()));
+            return;
+        }
+        markChanged();
+    });
+    for (QLineEdit* edit : {txtUpdSymbol, txtCusip, txtTitle, txtTitle2, txtTitle3})
+        connect(edit, &QLineEdit::textChanged, this, &Products::markChanged);
+    connect(txtExpDate, &controls::vText::Changed, this, &Products::markChanged);
+    connect(cmbAssetClass, qOverload<int>(&QComboBox::activated), this, &Products::markChanged);
+    connect(cmbType, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbType, m_lastCodes[TypeSlot]); });
+    connect(cmbInvObj, qOverload<int>(&QComboBox::activated), this,
+            [this] { codeChosen(cmbInvObj, m_lastCodes[ObjectiveSlot]); });
+    connect(cmbIndCode, qOverload<int>(&QComboBox::activated), this,
+            [this] { codeChosen(cmbIndCode, m_lastCodes[SectorSlot]); });
+}
+
+void Products::buildGeneralTab()
+{
+    auto* page = new QWidget(tabProducts);
+    auto* layout = new QGridLayout(page);
+
+    auto* dividend = new QGroupBox(QStringLiteral("Annual Dividend"), page);
+    auto* d = new QFormLayout(dividend);
+    cmbFrequency = new QComboBox(dividend);
+    cmbFrequency->addItems(paymentFrequencyNames());
+    txtAmount = typedBox(dividend, FieldType::Number, 4);
+    txtYield = new QLineEdit(dividend);
+    txtYield->setReadOnly(true);
+    txtPayOn = typedBox(dividend, FieldType::Date);
+    txtCurrentDividend = typedBox(dividend, FieldType::Number, 4);
+    d->addRow(QStringLiteral("Frequency"), cmbFrequency);
+    d->addRow(QStringLiteral("Amount"), txtAmount);
+    d->addRow(QStringLiteral("Yield %"), txtYield);
+    d->addRow(QStringLiteral("Pay on"), txtPayOn);
+    d->addRow(QStringLiteral("Current Dividend"), txtCurrentDividend);
+
+    auto* pricing = new QGroupBox(QStringLiteral("Pricing"), page);
+    auto* p = new QFormLayout(pricing);
+    txtUnitPrice = typedBox(pricing, FieldType::Number, 8);
+    txtFactor = typedBox(pricing, FieldType::Number, 8);
+    txtNembra = new QLineEdit(pricing);
+    txtNembra->setReadOnly(true);
+    txtAsOf = typedBox(pricing, FieldType::Date);
+    chkAutomatic = new QCheckBox(QStringLiteral("Automatic"), pricing);
+    p->addRow(QStringLiteral("Unit Price"), txtUnitPrice);
+    p->addRow(QStringLiteral("Factor"), txtFactor);
+    p->addRow(QStringLiteral("Nembra"), txtNembra);
+    p->addRow(QStringLiteral("As of"), txtAsOf);
+    p->addRow(QString(), chkAutomatic);
+
+    auto* risk = new QGroupBox(QStringLiteral("Risk Categories"), page);
+    auto* r = new QFormLayout(risk);
+    for (int i = 0; i < 2; ++i) {
+        cmbRating[i] = new QComboBox(risk);
+        txtRatingDate[i] = typedBox(risk, FieldType::Date);
+        r->addRow(m_services.ratingTitles.value(i, QStringLiteral("Rating %1").arg(i + 1)), cmbRating[i]);
+        r->addRow(QStringLiteral("As of"), txtRatingDate[i]);
+    }
+    txtNotes = new QPlainTextEdit(page);
+    layout->addWidget(dividend, 0, 0);
+    layout->addWidget(pricing, 0, 1);
+    layout->addWidget(risk, 0, 2);
+    layout->addWidget(txtNotes, 1, 0, 1, 3);
+    tabProducts->addTab(page, QStringLiteral("  Pro&duct"));
+
+    for (controls::vText* box : {txtAmount, txtPayOn, txtCurrentDividend, txtUnitPrice, txtFactor, txtAsOf,
+                                 txtRatingDate[0], txtRatingDate[1]})
+        connect(box, &controls::vText::Changed, this, &Products::markChanged);
+    for (controls::vText* box : {txtAmount, txtUnitPrice, txtFactor})
+        connect(box, &controls::vText::Changed, this, &Products::recompute);
+    connect(cmbFrequency, qOverload<int>(&QComboBox::activated), this, &Products::markChanged);
+    connect(chkAutomatic, &QCheckBox::toggled, this, &Products::markChanged);
+    connect(txtNotes, &QPlainTextEdit::textChanged, this, &Products::markChanged);
+    connect(cmbRating[0], qOverload<int>(&QComboBox::activated), this,
+            [this] { codeChosen(cmbRating[0], m_lastCodes[Rating1Slot]); });
+    connect(cmbRating[1], qOverload<int>(&QComboBox::activated), this,
+            [this] { codeChosen(cmbRating[1], m_lastCodes[Rating2Slot]); });
+}
+
+void Products::buildTypeTab()
+{
+    auto* page = new QWidget(tabProducts);
+    auto* layout = new QGridLayout(page);
+    const auto frame = [page](const char* caption) {
+        auto* box = new QGroupBox(QString::fromLatin1(caption), page);
+        new QFormLayout(box);
+        return box;
+    };
+    const auto row = [](QGroupBox* box, const char* caption, QWidget* field) {
+        static_cast<QFormLayout*>(box->layout())->addRow(QString::fromLatin1(caption), field);
+    };
+    frameStock = frame("Stock");
+    row(frameStock, "Beta", txtStockBeta = typedBox(frameStock, FieldType::Number, 4));
+    row(frameStock, "Exdividend Date", txtStockExDate = typedBox(frameStock, FieldType::Date));
+    row(frameStock, "Market Cap ($M)", txtStockMarketCap = typedBox(frameStock, FieldType::Number, 4));
+    row(frameStock, "P/E", txtStockPE = typedBox(frameStock, FieldType::Number, 4));
+
+    frameBond = frame("Fixed Income, Preferred Stock");
+    row(frameBond, "Issue Price", txtBondIssuePrice = typedBox(frameBond, FieldType::Number, 4));
+    row(frameBond, "Redemption Value", txtBondRedValue = typedBox(frameBond, FieldType::Number, 4));
+    row(frameBond, "Issue Date", txtBondIssueDate = typedBox(frameBond, FieldType::Date));
+    row(frameBond, "Call Price", txtBondCallPrice = typedBox(frameBond, FieldType::Number, 4));
+    row(frameBond, "Call Date", txtBondCallDate = typedBox(frameBond, FieldType::Date));
+    row(frameBond, "Par Call Date", txtBondParCallDate = typedBox(frameBond, FieldType::Date));
+    row(frameBond, "", chkBondPreRefunded = new QCheckBox(QStringLiteral("Pre-refunded"), frameBond));
+
+    frameTax = frame("Tax Exemption");
+    row(frameTax, "", chkTEFederal = new QCheckBox(QStringLiteral("Federal"), frameTax));
+    row(frameTax, "", chkTEState = new QCheckBox(QStringLiteral("State"), frameTax));
+    row(frameTax, "State", txtTEStateName = new QLineEdit(frameTax));
+    row(frameTax, "", chkTELocal = new QCheckBox(QStringLiteral("Local"), frameTax));
+    row(frameTax, "Local", txtTELocalName = new QLineEdit(frameTax));
+
+    frameOptions = frame("Options");
+    row(frameOptions, "Strike Price", txtOptStrikePrice = typedBox(frameOptions, FieldType::Number, 4));
+    row(frameOptions, "", optCall = new QRadioButton(QStringLiteral("Call"), frameOptions));
+    row(frameOptions, "", optPut = new QRadioButton(QStringLiteral("Put"), frameOptions));
+    row(frameOptions, "Stock Name", txtOptStockName = new QLineEdit(frameOptions));
+    row(frameOptions, "Stock Price", txtOptStockPrice = typedBox(frameOptions, FieldType::Number, 4));
+    row(frameOptions, "Shares/Contract", txtOptShares = typedBox(frameOptions, FieldType::Number, 0));
+
+    frameFund = frame("Fund Allocation %");
+    row(frameFund, "Equity", txtMTEquity = typedBox(frameFund, FieldType::Number, 4));
+    row(frameFund, "Fixed", txtMTFixed = typedBox(frameFund, FieldType::Number, 4));
+    row(frameFund, "Cash", txtMTCash = typedBox(frameFund, FieldType::Number, 4));
+    row(frameFund, "Direct", txtMTDirect = typedBox(frameFund, FieldType::Number, 4));
+    row(frameFund, "Other", txtMTOther = typedBox(frameFund, FieldType::Number, 4));
+
+    frameMortgage = frame("Mortgage Backed");
+    row(frameMortgage, "Issue Date", txtMBIssueDate = typedBox(frameMortgage, FieldType::Date));
+    row(frameMortgage, "Pool Number", txtMBPoolNumber = new QLineEdit(frameMortgage));
+    row(frameMortgage, "Average Life", txtMBAveLife = typedBox(frameMortgage, FieldType::Number, 4));
+    row(frameMortgage, "Projected Maturity", txtMBProjMaturity = typedBox(frameMortgage, FieldType::Date));
+    row(frameMortgage, "PSA Type", txtMBPSAType = new QLineEdit(frameMortgage));
+    row(frameMortgage, "Collateral", txtMBCollateral = new QLineEdit(frameMortgage));
+
+    layout->addWidget(frameStock, 0, 0);
+    layout->addWidget(frameBond, 0, 1);
+    layout->addWidget(frameTax, 0, 2);
+    layout->addWidget(frameOptions, 1, 0);
+    layout->addWidget(frameFund, 1, 1);
+    layout->addWidget(frameMortgage, 1, 2);
+    layout->setRowStretch(2, 1);
+    layout->setColumnStretch(3, 1);
+    tabProducts->addTab(page, QStringLiteral("&Type Specific"));
+
+    for (QGroupBox* box : {frameStock, frameBond, frameTax, frameOptions, frameFund, frameMortgage}) {
+        for (auto* v : box->findChildren<controls::vText*>())
+            connect(v, &controls::vText::Changed, this, &Products::markChanged);
+        for (auto* e : box->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            connect(e, &QLineEdit::textChanged, this, &Products::markChanged);
+        for (auto* c : box->findChildren<QCheckBox*>())
+            connect(c, &QCheckBox::toggled, this, &Products::markChanged);
+        for (auto* r : box->findChildren<QRadioButton*>())
+            connect(r, &QRadioButton::toggled, this, &Products::markChanged);
+    }
+}
+
+bool Products::hasRight(int right) const
+{
+    return m_services.hasRight && m_services.hasRight(right);
+}
+
+void Products::fillCodeLists()
+{
+    m_loading = true;
+    // "Edit Choices..." comes with the code-list editor of the set-up; until
+    // then the boxes list the codes alone.
+    const struct { QComboBox* box; const char* tag; } lists[] = {
+        {cmbInvObj, "invobj"}, {cmbType, "prodtypes"}, {cmbIndCode, "indsecs"},
+        {cmbRating[0], "rating1"}, {cmbRating[1], "rating2"},
+    };
+    for (const auto& l : lists)
+        LoadChoices(m_services.choices, QString::fromLatin1(l.tag), true, true, true, l.box, false);
+    m_loading = false;
+}
+
+void Products::Resetlists()
+{
+    fillCodeLists();
+    m_loading = true;
+    SelectByItemData(cmbType, m_lastCodes[TypeSlot]);
+    SelectByItemData(cmbInvObj, m_lastCodes[ObjectiveSlot]);
+    SelectByItemData(cmbIndCode, m_lastCodes[SectorSlot]);
+    SelectByItemData(cmbRating[0], m_lastCodes[Rating1Slot]);
+    SelectByItemData(cmbRating[1], m_lastCodes[Rating2Slot]);
+    m_loading = false;
+}
+
+void Products::markChanged()
+{
+    if (!m_loading)
+        m_changed = true;
+}
+
+void Products::codeChosen(QComboBox* combo, int& lastCode)
+{
+    if (m_loading)
+        return;
+    if (ChoiceComboAction(combo) != 2) {
+        // The separator and the editing entry are no codes: back to the last one.
+        m_loading = true;
+        SelectByItemData(combo, lastCode);
+        m_loading = false;
+        return;
+    }
+    lastCode = comboItemData(combo);
+    if (combo == cmbType)
+        SwitchProdType(lastCode);
+    m_changed = true;
+}
+
+void Products::recompute()
+{
+    const auto price = DecimalNumber::parse(textOf(txtUnitPrice)).value_or(DecimalNumber());
+    const auto factor = DecimalNumber::parse(textOf(txtFactor)).value_or(DecimalNumber());
+    txtNembra->setText(price.times(factor).toPlain());
+    if (price.isZero()) {
+        txtYield->setText(QStringLiteral("0"));
+        return;
+    }
+    const auto amount = DecimalNumber::parse(textOf(txtAmount)).value_or(DecimalNumber());
+    // A percentage for the eye, never stored.
+    txtYield->setText(QString::number(100.0 * amount.toDouble() / price.toDouble(), 'f', 2));
+}
+
+void Products::SwitchProdType(int nType)
+{
+    const ProductLayout layout = productLayout(nType, m_services.choices);
+    tabProducts->setTabText(TypeTab, cmbType->currentIndex() >= 0 ? cmbType->currentText().trimmed()
+                                                                  : QStringLiteral("&Type Specific"));
+    tabProducts->setTabVisible(TypeTab, layout.typeTab());
+    frameStock->setVisible(layout.stock());
+    frameBond->setVisible(layout.bond());
+    frameTax->setVisible(layout.taxExemption());
+    frameOptions->setVisible(layout.option());
+    frameFund->setVisible(layout.fund());
+    frameMortgage->setVisible(layout.mortgage());
+    if (layout.option())
+        txtOptShares->setText(QStringLiteral("100"));
+}
+
+void Products::showFields(const ProductFields& f)
+{
+    const bool was = m_loading;
+    m_loading = true;
+    txtSymbol->setText(f.symbol);
+    txtUpdSymbol->setText(f.updateSymbol);
+    txtCusip->setText(f.cusip);
+    txtExpDate->setText(f.expirationDate);
+    txtTitle->setText(f.title);
+    txtTitle2->setText(f.title2);
+    txtTitle3->setText(f.title3);
+    cmbAssetClass->setCurrentIndex(f.assetClass);
+    SelectByItemData(cmbType, f.productType);
+    SelectByItemData(cmbInvObj, f.investmentObjective);
+    SelectByItemData(cmbIndCode, f.industry);
+    SelectByItemData(cmbRating[0], f.rating1);
+    SelectByItemData(cmbRating[1], f.rating2);
+    m_lastCodes = {f.productType, f.investmentObjective, f.industry, f.rating1, f.rating2};
+    SwitchProdType(f.productType);
+    txtUnitPrice->setText(f.unitPrice);
+    txtFactor->setText(f.factor);
+    txtAsOf->setText(f.priceDate);
+    chkAutomatic->setChecked(f.automatic);
+    txtRatingDate[0]->setText(f.rating1Date);
+    txtRatingDate[1]->setText(f.rating2Date);
+    txtAmount->setText(f.dividend);
+    txtPayOn->setText(f.payOn);
+    txtNotes->setPlainText(f.notes);
+    cmbFrequency->setCurrentIndex(f.frequency);
+    const ProductLayout layout = productLayout(f.productType, m_services.choices);
+    if (layout.stock()) {
+        txtCurrentDividend->setText(f.currentDividend);
+        txtStockExDate->setText(f.exDividendDate);
+        txtStockBeta->setText(f.beta);
+        txtStockMarketCap->setText(f.marketCap);
+        txtStockPE->setText(f.priceEarnings);
+    }
+    if (layout.bond()) {
+        txtBondIssueDate->setText(f.bondIssueDate);
+        txtBondIssuePrice->setText(f.bondIssuePrice);
+        txtBondRedValue->setText(f.bondRedemptionValue);
+        chkBondPreRefunded->setChecked(f.bondPreRefunded);
+        txtBondCallPrice->setText(f.bondCallPrice);
+        txtBondCallDate->setText(f.bondCallDate);
+        txtBondParCallDate->setText(f.bondParCallDate);
+    }
+    if (layout.taxExemption()) {
+        chkTEFederal->setChecked(f.taxFederal);
+        chkTEState->setChecked(f.taxState);
+        chkTELocal->setChecked(f.taxLocal);
+        txtTEStateName->setText(f.taxStateName);
+        txtTELocalName->setText(f.taxLocalName);
+    }
+    if (layout.option()) {
+        (f.optionPut ? optPut : optCall)->setChecked(true);
+        txtOptStrikePrice->setText(f.strikePrice);
+        txtOptStockName->setText(f.underlying);
+        txtOptStockPrice->setText(f.stockPrice);
+        txtOptShares->setText(f.sharesPerContract);
+    }
+    if (layout.fund()) {
+        txtMTEquity->setText(f.fundEquity);
+        txtMTFixed->setText(f.fundFixed);
+        txtMTCash->setText(f.fundCash);
+        txtMTDirect->setText(f.fundDirect);
+        txtMTOther->setText(f.fundOther);
+    }
+    if (layout.mortgage()) {
+        txtMBAveLife->setText(f.averageLife);
+        txtMBPoolNumber->setText(f.poolNumber);
+        txtMBIssueDate->setText(f.mortgageIssueDate);
+        txtMBProjMaturity->setText(f.projectedMaturity);
+        txtMBPSAType->setText(f.psaType);
+        txtMBCollateral->setText(f.collateral);
+    }
+    recompute();
+    m_loading = was;
+}
+
+ProductFields Products::collectFields() const
+{
+    ProductFields f = m_product.fields;
+    f.symbol = txtSymbol->text();
+    f.updateSymbol = txtUpdSymbol->text();
+    f.cusip = txtCusip->text();
+    f.expirationDate = txtExpDate->text();
+    f.title = txtTitle->text();
+    f.title2 = txtTitle2->text();
+    f.title3 = txtTitle3->text();
+    f.assetClass = std::max(0, cmbAssetClass->currentIndex());
+    f.productType = comboItemData(cmbType);
+    f.investmentObjective = comboItemData(cmbInvObj);
+    f.industry = comboItemData(cmbIndCode);
+    f.unitPrice = textOf(txtUnitPrice);
+    f.factor = textOf(txtFactor);
+    f.priceDate = txtAsOf->text();
+    f.automatic = chkAutomatic->isChecked();
+    f.rating1Date = txtRatingDate[0]->text();
+    f.rating2Date = txtRatingDate[1]->text();
+    f.rating1 = comboItemData(cmbRating[0]);
+    f.rating2 = comboItemData(cmbRating[1]);
+    f.dividend = textOf(txtAmount);
+    f.payOn = txtPayOn->text();
+    f.notes = txtNotes->toPlainText();
+    f.frequency = std::max(0, cmbFrequency->currentIndex());
+    f.currentDividend = textOf(txtCurrentDividend);
+    f.exDividendDate = txtStockExDate->text();
+    f.beta = textOf(txtStockBeta);
+    f.marketCap = textOf(txtStockMarketCap);
+    f.priceEarnings = textOf(txtStockPE);
+    f.bondIssueDate = txtBondIssueDate->text();
+    f.bondIssuePrice = textOf(txtBondIssuePrice);
+    f.bondRedemptionValue = textOf(txtBondRedValue);
+    f.bondPreRefunded = chkBondPreRefunded->isChecked();
+    f.bondCallPrice = textOf(txtBondCallPrice);
+    f.bondCallDate = txtBondCallDate->text();
+    f.bondParCallDate = txtBondParCallDate->text();
+    f.taxFederal = chkTEFederal->isChecked();
+    f.taxState = chkTEState->isChecked();
+    f.taxLocal = chkTELocal->isChecked();
+    f.taxStateName = txtTEStateName->text();
+    f.taxLocalName = txtTELocalName->text();
+    f.optionPut = optPut->isChecked();
+    f.strikePrice = textOf(txtOptStrikePrice);
+    f.underlying = txtOptStockName->text();
+    f.stockPrice = textOf(txtOptStockPrice);
+    f.sharesPerContract = textOf(txtOptShares);
+    f.fundEquity = textOf(txtMTEquity);
+    f.fundFixed = textOf(txtMTFixed);
+    f.fundCash = textOf(txtMTCash);
+    f.fundDirect = textOf(txtMTDirect);
+    f.fundOther = textOf(txtMTOther);
+    f.averageLife = textOf(txtMBAveLife);
+    f.poolNumber = txtMBPoolNumber->text();
+    f.mortgageIssueDate = txtMBIssueDate->text();
+    f.projectedMaturity = txtMBProjMaturity->text();
+    f.psaType = txtMBPSAType->text();
+    f.collateral = txtMBCollateral->text();
+    return f;
+}
+
+// ---- the child window's members ---------------------------------------------------------------
+
+void Products::tbLoad(int, const QVariant&, const QVariant&)
+{
+    m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
+    txtSymbol->setReadOnly(!hasRight(SymbolRight));
+    const bool general = hasRight(GeneralRight);
+    for (QLineEdit* e : {txtUpdSymbol, txtCusip, txtTitle, txtTitle2, txtTitle3})
+        e->setReadOnly(!general);
+    txtNotes->setReadOnly(!general);
+    for (controls::vText* v : {txtExpDate, txtUnitPrice, txtFactor, txtAsOf, txtRatingDate[0], txtRatingDate[1],
+                               txtAmount, txtPayOn})
+        v->setLocked(!general);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmbAssetClass, cmbType, cmbInvObj, cmbIndCode, cmbRating[0],
+                                                      cmbRating[1], cmbFrequency, chkAutomatic})
+        w->setEnabled(general);
+}
+
+void Products::GoMenu(shell::ActionMenus& menus)
+{
+    m_menus = menus;
+    if (menus.mnActions1) {
+        menus.mnActions1->setTitle(QStringLiteral("&Product"));
+        menus.mnActions1->menuAction()->setVisible(true);
+    }
+    if (menus.mnActions2) {
+        menus.mnActions2->setTitle(QString());
+        menus.mnActions2->menuAction()->setVisible(false);
+    }
+    const struct { int slot; const char* caption; const char* key; } items[] = {
+        {0, "&New", "New"}, {1, "&Save", "Save"}, {2, "&Find...", "Find"}, {3, "&Delete", "Delete"},
+        {4, "-", ""}, {5, "&Back", "Prev"}, {6, "&Forward", "Next"}, {7, "-", ""},
+        {13, "-", ""}, {14, "Pr&operties...", "Properties"},
+    };
+    for (const auto& item : items)
+        if (item.slot < menus.mnMenu.size())
+            shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
+    enableHasProduct(ProductID != 0);
+}
+
+void Products::GoReportsMenu(shell::ReportMenus& menus)
+{
+    // The product reports come with the report selection.
+    if (menus.mnReports)
+        menus.mnReports->menuAction()->setVisible(false);
+}
+
+void Products::GoTB(QToolBar* tb)
+{
+    if (!tb)
+        return;
+    const auto add = [tb](const char* key, const char* text, const char* tip) {
+        QAction* a = tb->addAction(QString::fromLatin1(text));
+        a->setData(QString::fromLatin1(key));
+        a->setToolTip(QString::fromLatin1(tip));
+        return a;
+    };
+    tb->addSeparator();
+    add("Find", "Find", "Find Product");
+    add("Prev", "Back", "Back")->setEnabled(m_scrollPos > 0);
+    add("Next", "Forward", "Forward")->setEnabled(m_scrollPos + 1 < m_scroll.size());
+    tb->addSeparator();
+    add("New", "New", "Create New Product");
+    add("Save", "Save", "Save Product");
+    tb->addSeparator();
+}
+
+void Products::tbActivate()
+{
+    if (ProductID == 0)
+        return;
+    const QVariant products = m_services.stamps.GetDataChanged(ChangeKind::Products);
+    if (products != m_stampProducts) {
+        m_stampProducts = products;
+        m_loaded.fill(false);
+    }
+    const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
+    if (setup != m_stampSetup) {
+        m_stampSetup = setup;
+        Resetlists();
+    }
+    LoadExtras(ProductID, true);
+}
+
+void Products::tbClick(const QString& sKey)
+{
+    if (sKey == QLatin1String("Find"))
+        FindProduct(0, false, true, false);
+    else if (sKey == QLatin1String("New"))
+        newProduct();
+    else if (sKey == QLatin1String("Save"))
+        SaveProduct(false);
+    else if (sKey == QLatin1String("Delete"))
+        tbDelete();
+    else if (sKey == QLatin1String("Properties"))
+        tbProperties();
+    else if (sKey == QLatin1String("Prev") && m_scrollPos > 0)
+        GotoRecordinScroll(m_scroll[m_scrollPos - 1].first);
+    else if (sKey == QLatin1String("Next") && m_scrollPos + 1 < m_scroll.size())
+        GotoRecordinScroll(m_scroll[m_scrollPos + 1].first);
+}
+
+void Products::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
+{
+    tbClick(sTag.isEmpty() ? sKey : sTag);
+}
+
+void Products::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int)
+{
+    FindProduct(lID, bInLoad, bShowNew.value_or(true), bForceNew);
+}
+
+int Products::StopUnload()
+{
+    return SaveProduct(true) ? 0 : -1;
+}
+
+void Products::LoadList(int, int, int, const QString&, int)
+{
+    AppMsgBox(QStringLiteral("Loading a list into the product view is not available yet."), vbOKOnly);
+}
+
+void Products::GotoRecordinScroll(int lID, int)
+{
+    const int previous = ProductID;
+    if (!SaveProduct(true))
+        return;
+    ProductID = lID;
+    if (!ProductChange()) {
+        ProductID = previous;
+        return;
+    }
+    for (int i = 0; i < m_scroll.size(); ++i)
+        if (m_scroll[i].first == lID)
+            m_scrollPos = i;
+}
+
+void Products::tbProperties()
+{
+    if (ProductID != 0 && m_product.cursor && m_services.properties)
+        m_services.properties(*m_product.cursor, this);
+}
+
+// ---- finding, loading, saving ---------------------------------------------------------------
+
+bool Products::FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
+{
+    if (!SaveProduct(true))
+        return false;
+    if (bForceNew) {
+        newProduct();
+        return false;
+    }
+    int id = lID;
+    if (id == 0) {
+        const int result = m_services.pickProduct ? m_services.pickProduct(id, bShowNew, this) : -1;
+        if (result < 0) {
+            if (bInLoad)
+                newProduct();
+            return true;
+        }
+        if (result == 0) {
+            newProduct();
+            return false;
+        }
+    }
+    const int previous = ProductID;
+    ProductID = id;
+    if (!ProductChange()) {
+        ProductID = previous;
+        return false;
+    }
+    addToScroll(ProductID, txtSymbol->text());
+    return false;
+}
+
+void Products::addToScroll(int id, const QString& symbol)
+{
+    while (m_scroll.size() > m_scrollPos + 1)
+        m_scroll.removeLast();
+    m_scroll.append({id, symbol});
+    m_scrollPos = int(m_scroll.size()) - 1;
+}
+
+bool Products::ProductChange()
+{
+    std::optional<LoadedProduct> loaded;
+    try {
+        loaded = LoadProduct(m_services.db, ProductID, m_services.choices);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return false;
+    }
+    if (!loaded) {
+        // A stale link or list member: the view stays as it was.
+        AppMsgBox(shell::FindSearch::recordUnavailableMessage(), vbOKOnly | vbExclamation,
+                  shell::FindSearch::recordUnavailableTitle());
+        return false;
+    }
+    m_product = std::move(*loaded);
+    showFields(m_product.fields);
+    setCaption(QStringLiteral("Product - ") + m_product.fields.symbol + QStringLiteral(" - ") + m_product.fields.title);
+    m_services.recent.AddToRecent(ProductID, m_product.fields.symbol, ProductKind);
+    LoadExtras(ProductID, false);
+    enableHasProduct(true);
+    m_changed = false;
+    return true;
+}
+
+bool Products::newProduct()
+{
+    if (!hasRight(CreateDeleteRight)) {
+        if (m_services.showNoAccess)
+            m_services.showNoAccess(CreateDeleteRight);
+        return true;
+    }
+    if (!SaveProduct(true))
+        return true;
+    ProductID = 0;
+    ProductFields fresh;
+    // The type tab and "Current Dividend" keep what they showed.
+    const ProductFields shown = collectFields();
+    fresh.currentDividend = shown.currentDividend;
+    m_product = LoadedProduct{};
+    m_product.fields = fresh;
+    m_loading = true;
+    showFields(fresh);
+    txtFactor->setText(QStringLiteral("1"));
+    m_loading = false;
+    for (controls::genGrid* grid : {PriceHistory1, SplitHistory1})
+        if (grid)
+            grid->Clear();
+    enableHasProduct(false);
+    setCaption(QStringLiteral("Products - New"));
+    m_changed = false;
+    return false;
+}
+
+bool Products::SaveProduct(bool bAsk)
+{
+    if (!m_changed)
+        return true;
+    const ProductFields fields = collectFields();
+    if (fields.symbol.trimmed().isEmpty()) {
+        // Nothing could be stored without a symbol: keep the user and the edits.
+        AppMsgBox(QStringLiteral("You must enter a symbol."), vbOKOnly | vbExclamation);
+        txtSymbol->setFocus();
+        return false;
+    }
+    if (bAsk) {
+        const int answer = AppMsgBox(QStringLiteral("Product ") + fields.symbol
+                                         + QStringLiteral(" has changed.  Do you wish to save changes?"),
+                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
+        if (answer == vbCancel)
+            return false;
+        if (answer == vbNo) {
+            m_changed = false;
+            return true;
+        }
+    }
+    const bool isNew = ProductID == 0;
+    shell::CheckedSave outcome;
+    try {
+        HourglassOn();
+        outcome = records::SaveProduct(m_services.db, m_product, fields, m_services.choices);
+        HourglassOff();
+    } catch (const ProductRefusal& e) {
+        HourglassOff();
+        AppMsgBox(e.message(), vbOKOnly | vbExclamation);
+        return false;
+    } catch (const DbError& e) {
+        HourglassOff();
+        // The write failed: report it and keep the user with the edits.
+        AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+        return false;
+    }
+    m_changed = false;
+    if (outcome == shell::CheckedSave::Refused) {
+        ProductChange();
+        return true;
+    }
+    m_product.fields = fields;
+    m_services.stamps.SetDataChanged(ChangeKind::Products);
+    m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
+    if (isNew) {
+        ProductID = m_product.id;
+        m_services.recent.AddToRecent(ProductID, fields.symbol, ProductKind);
+        addToScroll(ProductID, fields.symbol);
+        enableHasProduct(true);
+        LoadExtras(ProductID, false);
+    }
+    setCaption(QStringLiteral("Product - ") + fields.symbol + QStringLiteral(" - ") + fields.title);
+    return true;
+}
+
+void Products::tbDelete()
+{
+    if (ProductID == 0)
+        return;
+    if (!hasRight(CreateDeleteRight)) {
+        if (m_services.showNoAccess)
+            m_services.showNoAccess(CreateDeleteRight);
+        return;
+    }
+    const QString symbol = txtSymbol->text();
+    if (AppMsgBox(QStringLiteral("Are you sure you want to delete ") + symbol
+                      + QStringLiteral("'s record and all associated information?"),
+                  vbYesNo | vbQuestion, QStringLiteral("Delete?"))
+        != vbYes)
+        return;
+    const QString title = m_product.fields.title;
+    bool deleted = false;
+    try {
+        HourglassOn();
+        deleted = shell::RecordDeletes(m_services.db, m_services.stamps, m_services.recent).DeleteProductRecord(ProductID);
+        HourglassOff();
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(QStringLiteral("The product could not be deleted.\n\n") + e.text(), vbOKOnly | vbExclamation);
+        return;
+    }
+    if (!deleted) {
+        const QString label = QStringLiteral("transactions");
+        AppMsgBox(QStringLiteral("\"") + title + QStringLiteral("\" cannot be deleted due to one or more existing ") + label
+                      + QStringLiteral(" records.\n\nDelete any affected ") + label + QStringLiteral(" records and try again."),
+                  vbOKOnly | vbInformation, QStringLiteral("Cannot delete ") + title);
+        return;
+    }
+    m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
+    m_changed = false;
+    ProductID = 0;
+    m_scroll.clear();
+    m_scrollPos = -1;
+    newProduct();
+    FindProduct(0, false, true, false);
+}
+
+// ---- tabs and grids ---------------------------------------------------------------------------
+
+void Products::enableHasProduct(bool enable)
+{
+    for (int tab : {UserFieldsTab, PriceTab, SplitTab})
+        tabProducts->setTabEnabled(tab, enable);
+    if (!enable)
+        for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete})
+            b->setEnabled(false);
+    if (m_menus.mnMenu.size() > 14) {
+        m_menus.mnMenu[3]->setEnabled(enable);
+        m_menus.mnMenu[14]->setEnabled(enable);
+    }
+}
+
+void Products::tabChosen(int index)
+{
+    const bool grids = index >= UserFieldsTab;
+    for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete}) {
+        b->setVisible(grids);
+        b->setEnabled(grids && ProductID != 0);
+    }
+    LoadExtras(ProductID, true);
+}
+
+void Products::CheckLoad(int nForce)
+{
+    const int tab = nForce < 0 ? tabProducts->currentIndex() : nForce;
+    QWidget* page = tabProducts->widget(tab);
+    if (tab == UserFieldsTab && !UDF1) {
+        UDF1 = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, page);
+        UDF1->setObjectName(QStringLiteral("UDF1"));
+        UDF1->setParentTable(QStringLiteral("produdf"));
+        UDF1->setCurrentUserId(0);
+        UDF1->setHasAccess(hasRight(UserFieldsRight));
+        UDF1->AddCaptions();
+        connect(UDF1, &controls::UDF::Changed, this, [this] {
+            m_services.stamps.SetDataChanged(ChangeKind::Products);
+            m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
+            if (m_services.userFieldsChanged)
+                m_services.userFieldsChanged();
+        });
+        connect(UDF1, &controls::UDF::Valid, this, [this](bool valid, bool add) {
+            if (tabProducts->currentIndex() != UserFieldsTab)
+                return;
+            cmdAdd->setEnabled(add && ProductID != 0);
+            cmdEdit->setEnabled(valid);
+            cmdDelete->setEnabled(valid);
+        });
+        page->layout()->addWidget(UDF1);
+    }
+    if ((tab == PriceTab && !PriceHistory1) || (tab == SplitTab && !SplitHistory1)) {
+        const bool price = tab == PriceTab;
+        auto* grid = new controls::genGrid(m_services.db, m_services.stamps, page);
+        grid->setObjectName(price ? QStringLiteral("PriceHistory1") : QStringLiteral("SplitHistory1"));
+        grid->InitGrid(int(ChangeKind::Products), price ? QStringLiteral("price") : QStringLiteral("split"),
+                       QStringLiteral("prod_id"), true, true, true, false, QString(), 1, false, true, true, true, 30);
+        grid->AddCol({}, QStringLiteral("id"), 0, 1, 0, 2);
+        if (price) {
+            grid->AddCol(QStringLiteral("Date"), QStringLiteral("price_date"), 1250, 3, 0, 1);
+            grid->AddCol(QStringLiteral("Price"), QStringLiteral("price"), 1350, 2, 6, 4, false, false, 4);
+            grid->AddCol(QStringLiteral("Factor"), QStringLiteral("factor"), 1250, 1, 6, 2, false, false, 6, true);
+            grid->AddCol(QStringLiteral("Nembra"), QStringLiteral("price"), 1350, 20, 6, 2);
+        } else {
+            grid->AddCol(QStringLiteral("Date"), QStringLiteral("split_date"), 1250, 3, 0, 1);
+            grid->AddCol(QStringLiteral("Ratio"), QStringLiteral("quantfactor"), 1250, 1, 6, 2, false, false, 4, true);
+            grid->AddCol(QStringLiteral("Factor"), QStringLiteral("basisfactor"), 1250, 1, 6, 2, false, false, 4, true);
+            grid->AddCol(QStringLiteral("Rounded"), QStringLiteral("rounding"), 1250, 62, 6, 2);
+            grid->AddCol(QStringLiteral("Decimals"), QStringLiteral("decimals"), 1250, 1, 6, 2);
+        }
+        grid->setHelpContextIDKelv(HelpContext);
+        // Prices and splits belong to a product, which every user sees.
+        grid->model()->setVisibility(Visibility::everyone());
+        grid->setHasAccess(hasRight(price ? PriceRight : SplitRight));
+        grid->AddCaptions();
+        connect(grid, &controls::genGrid::Valid, this, [this](bool hasAccess, bool valid, bool) {
+            cmdAdd->setEnabled(hasAccess && ProductID != 0);
+            cmdEdit->setEnabled(valid);
+            cmdDelete->setEnabled(valid);
+        });
+        if (!price)
+            connect(grid, &controls::genGrid::Changed, this, &Products::splitHistoryChanged);
+        page->layout()->addWidget(grid);
+        (price ? PriceHistory1 : SplitHistory1) = grid;
+    }
+}
+
+void Products::LoadExtras(int id, bool tabClick)
+{
+    CheckLoad(-1);
+    if (!tabClick)
+        m_loaded.fill(false);
+    const int tab = tabProducts->currentIndex();
+    if (tab < UserFieldsTab || id == 0)
+        return;
+    if (m_loaded[tab]) {
+        if (tab == UserFieldsTab && UDF1)
+            UDF1->CheckStatus();
+        else if (tab == PriceTab && PriceHistory1)
+            PriceHistory1->CheckStatus();
+        else if (tab == SplitTab && SplitHistory1)
+            SplitHistory1->CheckStatus();
+        return;
+    }
+    try {
+        if (tab == UserFieldsTab && UDF1) {
+            UDF1->setCurrentUserId(m_services.session.userId());
+            UDF1->setId(id);
+        } else if (tab == PriceTab && PriceHistory1) {
+            PriceHistory1->SetOwnerid(id);
+        } else if (tab == SplitTab && SplitHistory1) {
+            SplitHistory1->SetOwnerid(id);
+        }
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return;
+    }
+    m_loaded[tab] = true;
+}
+
+void Products::splitHistoryChanged()
+{
+    // The split and the product's flag were stored together; the view only
+    // takes the flag over, also into the row it compares at the next save.
+    if (ProductID == 0 || !m_product.cursor)
+        return;
+    try {
+        const bool split =
+            m_services.db.scalar(QStringLiteral("SELECT beensplit FROM products WHERE id = ?"), {ProductID}).toBool();
+        m_product.fields.beenSplit = split;
+        const QList<FieldInfo> fields = m_product.cursor->fields();
+        for (int i = 0; i < fields.size() && i < m_product.snapshot.size(); ++i)
+            if (fields[i].name.compare(QLatin1String("beensplit"), Qt::CaseInsensitive) == 0)
+                m_product.snapshot[i] = split;
+    } catch (const DbError&) {
+        // The next save's change check reports what it finds.
+    }
+    SplitHistory1->bAddSuccess = SplitHistory1->bEditSuccess = SplitHistory1->bDeleteSuccess = false;
+}
+
+void Products::setCaption(const QString& text)
+{
+    m_caption = text;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            sub->setWindowTitle(text);
+            break;
+        }
+    emit captionChanged(text);
+}
+
+} // namespace tavrell::records

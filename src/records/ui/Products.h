@@ -1,0 +1,205 @@
+#pragma once
+
+#include "records/ProductStore.h"
+#include "shell/ui/ChildView.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolBar;
+
+namespace tavrell {
+class ChangeStamps;
+class ChoiceCache;
+class DBase;
+class RecSet;
+class Session;
+}
+namespace tavrell::controls {
+class UDF;
+class UDFMaster;
+class genGrid;
+class vText;
+}
+namespace tavrell::shell {
+class RecentLists;
+}
+namespace tavrell::records {
+
+/// What the product view works with, so that tests can hand it their own.
+struct ProductsServices {
+    DBase& db;
+    ChangeStamps& stamps;
+    shell::RecentLists& recent;
+    const Session& session;
+    controls::UDFMaster& udfMaster;
+    ChoiceCache& choices;
+    /// Lets the user pick a product: 1 chosen (`id` set), 0 New, -1 cancelled.
+    std::function<int(int& id, bool showNew, QWidget* owner)> pickProduct;
+    std::function<bool(int right)> hasRight;
+    std::function<void(int right)> showNoAccess;
+    std::function<void(RecSet& row, QWidget* owner)> properties;
+    /// The definitions of the products' user fields changed (the data
+    /// dictionary rebuilds its map of them).
+    std::function<void()> userFieldsChanged;
+    /// The captions of the two rating boxes (the office's set-up names them).
+    QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
+};
+
+/// The product view: one product of `products` at a time, a header of its
+/// identifying fields and codes, and five tabs: the general data, the fields
+/// of its security class, its user fields, its price history and its split
+/// history (the last three made when first shown). Every edit goes into the
+/// fields and the changed flag; only `tbSave` writes, through `SaveProduct`
+/// with the change check. A split added, edited or deleted in its tab is
+/// stored with the product's split flag and lots at once.
+class Products : public QWidget, public shell::ChildView, public shell::RecordView {
+    Q_OBJECT
+public:
+    enum Tab { GeneralTab = 0, TypeTab = 1, UserFieldsTab = 2, PriceTab = 3, SplitTab = 4 };
+
+    explicit Products(ProductsServices services, QWidget* parent = nullptr);
+    ~Products() override;
+
+    // ChildView
+    QWidget* widget() override { return this; }
+    void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
+    void GoMenu(shell::ActionMenus& menus) override;
+    void GoReportsMenu(shell::ReportMenus& menus) override;
+    void GoTB(QToolBar* tb) override;
+    void tbActivate() override;
+    void tbDeActivate() override {}
+    void tbClick(const QString& sKey) override;
+    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
+    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
+    int StopUnload() override;
+    shell::RecordView* recordView() override { return this; }
+
+    // RecordView
+    void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
+    void StopListMode() override {}
+    void GotoRecordinScroll(int lID, int lListMemID = 0) override;
+    void Resetlists() override;
+    bool tbSave(bool bAsk) override { return SaveProduct(bAsk); }
+    void tbNew() override { newProduct(); }
+    void tbDelete() override;
+    void tbList() override {}
+    void tbProperties() override;
+
+    /// Loads product `lID` (0: asks with the Find dialog). True only when the pick was cancelled.
+    bool FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
+    /// Clears the view for a new product; true when refused (no right, or the changes were not settled).
+    bool newProduct();
+    /// Saves when changed, asking first with `bAsk`; false keeps the user on the product.
+    bool SaveProduct(bool bAsk);
+    /// Loads `ProductID`; false (the view unchanged) when it cannot be loaded.
+    bool ProductChange();
+    /// Shows the frames of the type's security class.
+    void SwitchProdType(int nType);
+    /// Creates the grid of a tab (-1: the shown tab) when it does not exist yet.
+    void CheckLoad(int nForce);
+    /// Loads the grid of the shown tab; unless `tabClick`, every grid reloads.
+    void LoadExtras(int id, bool tabClick);
+
+    int ProductID = 0;
+    bool changed() const { return m_changed; }
+    const ProductFields& fields() const { return m_product.fields; }
+    QString caption() const { return m_caption; }
+
+    // Controls, for the tests.
+    QLineEdit* txtSymbol = nullptr;
+    QLineEdit* txtUpdSymbol = nullptr;
+    QLineEdit* txtCusip = nullptr;
+    controls::vText* txtExpDate = nullptr;
+    QLineEdit* txtTitle = nullptr;
+    QLineEdit* txtTitle2 = nullptr;
+    QLineEdit* txtTitle3 = nullptr;
+    QComboBox* cmbType = nullptr;
+    QComboBox* cmbAssetClass = nullptr;
+    QComboBox* cmbInvObj = nullptr;
+    QComboBox* cmbIndCode = nullptr;
+    QTabWidget* tabProducts = nullptr;
+    QComboBox* cmbFrequency = nullptr;
+    controls::vText* txtAmount = nullptr;
+    QLineEdit* txtYield = nullptr;
+    controls::vText* txtPayOn = nullptr;
+    controls::vText* txtCurrentDividend = nullptr;
+    controls::vText* txtUnitPrice = nullptr;
+    controls::vText* txtFactor = nullptr;
+    QLineEdit* txtNembra = nullptr;
+    controls::vText* txtAsOf = nullptr;
+    QCheckBox* chkAutomatic = nullptr;
+    std::array<QComboBox*, 2> cmbRating{};
+    std::array<controls::vText*, 2> txtRatingDate{};
+    QPlainTextEdit* txtNotes = nullptr;
+    QGroupBox* frameStock = nullptr;
+    QGroupBox* frameBond = nullptr;
+    QGroupBox* frameTax = nullptr;
+    QGroupBox* frameOptions = nullptr;
+    QGroupBox* frameFund = nullptr;
+    QGroupBox* frameMortgage = nullptr;
+    controls::vText *txtStockBeta = nullptr, *txtStockExDate = nullptr, *txtStockMarketCap = nullptr,
+                    *txtStockPE = nullptr;
+    controls::vText *txtBondIssuePrice = nullptr, *txtBondRedValue = nullptr, *txtBondIssueDate = nullptr,
+                    *txtBondCallPrice = nullptr, *txtBondCallDate = nullptr, *txtBondParCallDate = nullptr;
+    QCheckBox* chkBondPreRefunded = nullptr;
+    QCheckBox *chkTEFederal = nullptr, *chkTEState = nullptr, *chkTELocal = nullptr;
+    QLineEdit *txtTEStateName = nullptr, *txtTELocalName = nullptr;
+    controls::vText* txtOptStrikePrice = nullptr;
+    QRadioButton *optCall = nullptr, *optPut = nullptr;
+    QLineEdit* txtOptStockName = nullptr;
+    controls::vText *txtOptStockPrice = nullptr, *txtOptShares = nullptr;
+    controls::vText *txtMTEquity = nullptr, *txtMTFixed = nullptr, *txtMTCash = nullptr, *txtMTDirect = nullptr,
+                    *txtMTOther = nullptr;
+    controls::vText *txtMBIssueDate = nullptr, *txtMBAveLife = nullptr, *txtMBProjMaturity = nullptr;
+    QLineEdit *txtMBPoolNumber = nullptr, *txtMBPSAType = nullptr, *txtMBCollateral = nullptr;
+    QPushButton *cmdAdd = nullptr, *cmdEdit = nullptr, *cmdDelete = nullptr;
+    controls::UDF* UDF1 = nullptr;
+    controls::genGrid* PriceHistory1 = nullptr;
+    controls::genGrid* SplitHistory1 = nullptr;
+
+signals:
+    void captionChanged(const QString& caption);
+
+private:
+    void buildHeader(class QVBoxLayout* layout);
+    void buildGeneralTab();
+    void buildTypeTab();
+    void fillCodeLists();
+    void showFields(const ProductFields& f);
+    ProductFields collectFields() const;
+    void markChanged();
+    void codeChosen(QComboBox* combo, int& lastCode);
+    void recompute();
+    void setCaption(const QString& text);
+    void enableHasProduct(bool enable);
+    void tabChosen(int index);
+    void splitHistoryChanged();
+    bool hasRight(int right) const;
+    void addToScroll(int id, const QString& symbol);
+
+    ProductsServices m_services;
+    LoadedProduct m_product;
+    bool m_changed = false;
+    bool m_loading = false;
+    std::array<int, 5> m_lastCodes{};
+    std::array<bool, 5> m_loaded{};
+    QVariant m_stampProducts, m_stampSetup;
+    QString m_caption;
+    QList<std::pair<int, QString>> m_scroll;
+    int m_scrollPos = -1;
+    shell::ActionMenus m_menus;
+};
+
+} // namespace tavrell::records

@@ -1,0 +1,61 @@
+#include "records/ui/RecordsInstall.h"
+
+#include "catalog/SessionDictionary.h"
+#include "controls/UDFMaster.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/Rights.h"
+#include "foundation/Session.h"
+#include "records/ui/Products.h"
+#include "records/ui/frmEditSplitPrice.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/frmFindFile.h"
+#include "shell/ui/frmProperties.h"
+
+namespace tavrell::records {
+
+namespace {
+
+ProductsServices sessionProductsServices()
+{
+    ProductsServices services{DBase::Current(),      sessionChangeStamps(), shell::sessionRecentLists(),
+                              currentSession(),      controls::UDFMaster1(), sessionChoices()};
+    services.pickProduct = [](int& id, bool showNew, QWidget* owner) {
+        QList<int> ids;
+        QStringList names;
+        int count = 0;
+        const int result =
+            shell::PickRecord({.kind = RecordKind::Product, .showNew = showNew, .owner = owner}, ids, names, count);
+        if (result == 1 && !ids.isEmpty())
+            id = ids.first();
+        return result == 1 && ids.isEmpty() ? -1 : result;
+    };
+    services.hasRight = [](int right) { return shell::recordAccess().hasRight(right); };
+    services.showNoAccess = [](int right) { ShowNoAccess(right); };
+    services.properties = [](RecSet& row, QWidget* owner) {
+        shell::ShowRecordProperties(row, QStringLiteral("Product"), owner);
+    };
+    services.ratingTitles = {GetOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 1")).toString(),
+                             GetOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 2")).toString()};
+    services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("produdf")); };
+    return services;
+}
+
+} // namespace
+
+void installRecords(shell::ProgramContext& program)
+{
+    DBase& db = program.db();
+    const auto editor = [&db] { return std::make_unique<PriceSplitEditor>(db); };
+    program.addGridEditor(QStringLiteral("price"), editor);
+    program.addGridEditor(QStringLiteral("split"), editor);
+    program.views().add(ViewKind::Products,
+                        [](QWidget* parent) -> shell::ChildView* { return new Products(sessionProductsServices(), parent); });
+}
+
+} // namespace tavrell::records

@@ -1,0 +1,257 @@
+#include "controls/ui/vText.h"
+#include "foundation/Currency.h"
+#include "foundation/DbError.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/RecSet.h"
+#include "records/PriceSplitRows.h"
+#include "records/ui/frmEditSplitPrice.h"
+#include "support/DbFixture.h"
+#include "support/ModalDialogs.h"
+#include "support/RefusedWrites.h"
+#include "support/ScriptedMessages.h"
+#include "trading/PortfolioCodes.h"
+
+#include "RecordsTestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+using namespace tavrell;
+using namespace tavrell::records;
+using namespace tavrell::test;
+
+namespace {
+
+void typeInto(controls::vText* box, const QString& text)
+{
+    box->field()->selectAll();
+    QTest::keyClick(box->field(), Qt::Key_Delete);
+    QTest::keyClicks(box->field(), text);
+}
+
+class PriceSplitEditorTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        productId = qint32(db().insertReturningKey("INSERT INTO products (symbol, beensplit) VALUES ('XYZ', ?)", {false}));
+        lotId = qint32(db().insertReturningKey(
+            "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, carryprice,"
+            " origmortfactor, currmortfactor, flags) VALUES (7, ?, ?, ?, 100, 100, 0, ?, ?, 1, 1, 0)",
+            {productId, int(trading::TransType::Purchase), recordsDay(1, 10),
+             QVariant::fromValue(*Price::parse("10")), QVariant::fromValue(*Price::parse("10"))}));
+    }
+
+    std::unique_ptr<RecSet> rows(const char* table)
+    {
+        return db().OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE prod_id = ? ORDER BY id").arg(table),
+                                  {productId});
+    }
+    // Opens the editor as the grid does and runs `act` on it while it is up.
+    bool edit(RecSet& rs, bool isNew, std::function<void(frmEditSplitPrice*)> act)
+    {
+        if (isNew) {
+            rs.AddNew();
+            rs.setCols("prod_id", productId);
+        }
+        whenModal<frmEditSplitPrice>([this, act](frmEditSplitPrice* d) {
+            act(d);
+            // A dialog the case left open fails the case instead of hanging it.
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open; messages: " << messages.texts().join(" | ").toStdString();
+                d->reject();
+            }
+        });
+        PriceSplitEditor editor(db());
+        return editor.ShowForm({rs, isNew, 0, nullptr});
+    }
+    qint64 count(const char* table)
+    {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE prod_id = ?").arg(table), {productId}).toLongLong();
+    }
+    bool beenSplit() { return db().scalar("SELECT beensplit FROM products WHERE id = ?", {productId}).toBool(); }
+    double onHand() { return db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lotId}).toDouble(); }
+    qint32 addPrice(const QDateTime& day, const char* price)
+    {
+        return qint32(db().insertReturningKey("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                                              {productId, day, QVariant::fromValue(*Price::parse(price))}));
+    }
+
+    ScriptedMessages messages;
+    qint32 productId = 0;
+    qint32 lotId = 0;
+};
+TAVRELL_BOTH_ENGINES(PriceSplitEditorTest);
+
+TEST_P(PriceSplitEditorTest, ANewPriceConfirmedAtOnce)
+{
+    auto rs = rows("price");
+    QString caption;
+    EXPECT_TRUE(edit(*rs, true, [&](frmEditSplitPrice* d) {
+        caption = d->windowTitle();
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    }));
+    EXPECT_EQ(caption, "Add Price");
+    auto stored = rows("price");
+    ASSERT_FALSE(stored->eof());
+    EXPECT_EQ(stored->Cols("price_date").toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_EQ(stored->Cols("price").value<Price>(), Price());
+    EXPECT_DOUBLE_EQ(stored->Cols("factor").toDouble(), 1);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
+}
+
+TEST_P(PriceSplitEditorTest, ANewSplitRecomputesTheLotsWithIt)
+{
+    auto rs = rows("split");
+    QStringList seen;
+    EXPECT_TRUE(edit(*rs, true, [&](frmEditSplitPrice* d) {
+        seen << d->windowTitle() << (DecimalNumber::parse(d->txtRatio->displayText())->isZero() ? "0" : "not 0");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton); // ratio 0: refused
+        seen << QString::number(d->isVisible());
+        typeInto(d->txtRatio, "2");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    }));
+    EXPECT_EQ(seen, QStringList({"Record Split", "0", "1"}));
+    EXPECT_EQ(messages.texts(), QStringList{"The ratio must be greater than 0."});
+    auto stored = rows("split");
+    ASSERT_FALSE(stored->eof());
+    EXPECT_EQ(stored->Cols("split_date").toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_DOUBLE_EQ(stored->Cols("quantfactor").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(stored->Cols("basisfactor").toDouble(), 1);
+    EXPECT_EQ(stored->Cols("decimals").toInt(), 0);
+    EXPECT_TRUE(stored->Cols("rounding").toBool());
+    EXPECT_TRUE(beenSplit());
+    EXPECT_DOUBLE_EQ(onHand(), 200);
+
+    // The last split deleted: flag and lots go back.
+    stored->MoveFirst();
+    DeleteSplitRow(db(), *stored);
+    EXPECT_EQ(count("split"), 0);
+    EXPECT_FALSE(beenSplit());
+    EXPECT_DOUBLE_EQ(onHand(), 100);
+}
+
+TEST_P(PriceSplitEditorTest, TheCloseBoxCancels)
+{
+    auto rs = rows("split");
+    EXPECT_FALSE(edit(*rs, true, [](frmEditSplitPrice* d) { d->close(); }));
+    rs->CancelUpdate();
+    EXPECT_EQ(count("split"), 0);
+    EXPECT_FALSE(beenSplit());
+}
+
+TEST_P(PriceSplitEditorTest, LimitsAreRefusedEachWithItsMessage)
+{
+    struct Case { const char* name; int type; std::function<void(frmEditSplitPrice*)> input; const char* message; };
+    const Case cases[] = {
+        {"no date", 0, [](frmEditSplitPrice* d) { typeInto(d->txtDate, ""); }, "You must enter a date."},
+        {"negative price", 0, [](frmEditSplitPrice* d) { typeInto(d->txtPrice, "-1"); }, "The price cannot be negative."},
+        {"factor 0", 0, [](frmEditSplitPrice* d) { typeInto(d->txtFactor, "0"); }, "The factor must be greater than 0."},
+        {"negative ratio", 1, [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "-2"); }, "The ratio must be greater than 0."},
+        {"basis below 0", 1,
+         [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "2"); typeInto(d->txtBasisFactor, "-0.5"); },
+         "The basis factor cannot be below 0."},
+        {"decimals 9", 1, [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "2"); typeInto(d->txtDecimals, "9"); },
+         "The decimals must be a whole number from 0 to 8."},
+        {"decimals -1", 1, [](frmEditSplitPrice* d) { typeInto(d->txtRatio, "2"); typeInto(d->txtDecimals, "-1"); },
+         "The decimals must be a whole number from 0 to 8."},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        auto rs = rows(c.type == 1 ? "split" : "price");
+        bool stayed = false;
+        EXPECT_FALSE(edit(*rs, true, [&](frmEditSplitPrice* d) {
+            c.input(d);
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+            stayed = d->isVisible();
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        })) << c.name;
+        rs->CancelUpdate();
+        EXPECT_TRUE(stayed) << c.name;
+        EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+    }
+    EXPECT_EQ(count("price"), 0);
+    EXPECT_EQ(count("split"), 0);
+    EXPECT_DOUBLE_EQ(onHand(), 100);
+}
+
+TEST_P(PriceSplitEditorTest, ASecondPriceOfADayIsRefused)
+{
+    addPrice(QDateTime(QDate::currentDate(), QTime(0, 0)), "12.5");
+    auto rs = rows("price");
+    EXPECT_FALSE(edit(*rs, true, [](frmEditSplitPrice* d) {
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    }));
+    rs->CancelUpdate();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("This product already has a price on")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains("(12.5)")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(count("price"), 1);
+}
+
+TEST_P(PriceSplitEditorTest, ARowChangedByAnotherUserIsDeclined)
+{
+    const qint32 id = addPrice(recordsDay(5, 1), "10");
+    auto rs = rows("price");
+    messages.answer(vbNo);
+    EXPECT_TRUE(edit(*rs, false, [&](frmEditSplitPrice* d) {
+        second().Execute("UPDATE price SET price = ? WHERE id = ?", {QVariant::fromValue(*Price::parse("11")), id});
+        typeInto(d->txtPrice, "15");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    })) << "the change check closed the dialog: the grid reloads";
+    EXPECT_EQ(db().scalar("SELECT price FROM price WHERE id = ?", {id}).toLongLong(), Price::parse("11")->raw());
+    ASSERT_FALSE(messages.titles().isEmpty());
+    EXPECT_EQ(messages.titles()[0], "Changes Detected");
+}
+
+TEST_P(PriceSplitEditorTest, AFailedWriteShowsTheEnginesReason)
+{
+    refuseWrites(db(), "price", "1 = 1");
+    auto rs = rows("price");
+    bool stayed = false;
+    EXPECT_FALSE(edit(*rs, true, [&](frmEditSplitPrice* d) {
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        stayed = d->isVisible();
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains("write refused by the test")) << messages.texts()[0].toStdString();
+}
+
+TEST_P(PriceSplitEditorTest, AFailedRecomputationLeavesTheSplitUnsaved)
+{
+    refuseWrites(db(), "trans", "1 = 1");
+    auto rs = rows("split");
+    rs->AddNew();
+    rs->setCols("prod_id", productId);
+    SplitRowInput input;
+    input.date = recordsDay(2, 1);
+    input.ratio = "2";
+    shell::RecordSnapshot snapshot;
+    EXPECT_THROW(SaveSplitRow(db(), *rs, true, snapshot, input), DbError);
+    EXPECT_EQ(count("split"), 0);
+    EXPECT_FALSE(beenSplit());
+    EXPECT_DOUBLE_EQ(onHand(), 100);
+    EXPECT_TRUE(rs->editPending()) << "the new row is pending again, to retry or cancel";
+
+    // Through the dialog: the reason shown, the dialog kept.
+    rs->CancelUpdate();
+    bool stayed = false;
+    EXPECT_FALSE(edit(*rs, true, [&](frmEditSplitPrice* d) {
+        typeInto(d->txtRatio, "2");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        stayed = d->isVisible();
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(count("split"), 0);
+}
+
+} // namespace

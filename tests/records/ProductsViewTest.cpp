@@ -1,0 +1,319 @@
+#include "controls/UDFMaster.h"
+#include "controls/ui/GridEditors.h"
+#include "controls/ui/genGrid.h"
+#include "controls/ui/vText.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/Currency.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "records/ui/Products.h"
+#include "records/ui/frmEditSplitPrice.h"
+#include "shell/FindSearch.h"
+#include "shell/RecentLists.h"
+#include "support/DbFixture.h"
+#include "support/ModalDialogs.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+#include "trading/PortfolioCodes.h"
+
+#include "RecordsTestSupport.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::records;
+using namespace tavrell::test;
+
+namespace {
+
+using Codes = RecordsCodes;
+
+void typeText(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+void chooseCode(QComboBox* combo, int code)
+{
+    combo->setCurrentIndex(combo->findData(code));
+    emit combo->activated(combo->currentIndex());
+}
+
+class ProductsViewTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Codes::add(db());
+        session.VisibleUsers.append({QStringLiteral("User 5"), 5, 0, false});
+        stamps = std::make_unique<ChangeStamps>(db());
+        options = std::make_unique<OptionsStore>(db());
+        master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
+        choices = std::make_unique<ChoiceCache>(db());
+        controls::registerGridEditor("split", [this] { return std::make_unique<PriceSplitEditor>(db()); });
+        controls::registerGridEditor("price", [this] { return std::make_unique<PriceSplitEditor>(db()); });
+        for (int r : {66, 67, 68, 69, 70, 71})
+            rights.insert(r);
+        ProductsServices services{db(), *stamps, recent, session, *master, *choices};
+        services.pickProduct = [this](int& id, bool, QWidget*) {
+            id = pickId;
+            return pickResult;
+        };
+        services.hasRight = [this](int right) { return rights.contains(right); };
+        services.showNoAccess = [this](int right) { refused << right; };
+        view = std::make_unique<Products>(std::move(services));
+        view->resize(1000, 650);
+        ASSERT_TRUE(showActive(view.get()));
+        view->tbLoad(0, {}, {});
+    }
+    void TearDown() override
+    {
+        view.reset();
+        controls::registerGridEditor("split", {});
+        controls::registerGridEditor("price", {});
+        DbTest::TearDown();
+    }
+    int addProduct(const QString& symbol, int type = Codes::Stock, const char* price = "20")
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO products (symbol, secname, prod_cat_sectype, price, factor, beensplit) VALUES (?, ?, ?, ?, 1, ?)",
+            {symbol, symbol + " Corp", type, QVariant::fromValue(*Price::parse(price)), false}));
+    }
+    int addLot(int product)
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, carryprice,"
+            " origmortfactor, currmortfactor, flags) VALUES (7, ?, 0, ?, 100, 100, 0, ?, ?, 1, 1, 0)",
+            {product, recordsDay(1, 10), QVariant::fromValue(*Price::parse("10")),
+             QVariant::fromValue(*Price::parse("10"))}));
+    }
+    qint64 count(const QString& sql, int id) { return db().scalar(sql, {id}).toLongLong(); }
+    void open(int id)
+    {
+        view->Find(id, false, false, false, 0);
+        ASSERT_EQ(view->ProductID, id);
+    }
+
+    ScriptedMessages messages;
+    Session session;
+    shell::RecentLists recent;
+    std::unique_ptr<ChangeStamps> stamps;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<controls::UDFMaster> master;
+    std::unique_ptr<ChoiceCache> choices;
+    std::unique_ptr<Products> view;
+    QSet<int> rights;
+    QList<int> refused;
+    int pickId = 0;
+    int pickResult = -1;
+};
+TAVRELL_BOTH_ENGINES(ProductsViewTest);
+
+TEST_P(ProductsViewTest, AnEmptySymbolIsRefusedAndTheEditsStay)
+{
+    typeText(view->txtTitle, "Nameless");
+    EXPECT_TRUE(view->changed());
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{"You must enter a symbol."});
+    EXPECT_TRUE(view->changed());
+    EXPECT_EQ(view->txtTitle->text(), "Nameless");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM products").toLongLong(), 0);
+
+    // A symbol another product has is refused the same way.
+    addProduct("IBM");
+    typeText(view->txtSymbol, "ibm");
+    EXPECT_EQ(view->txtSymbol->text(), "IBM");
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts().last(), "The symbol IBM is already used by another product.");
+
+    typeText(view->txtSymbol, "xyz");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_NE(view->ProductID, 0);
+    EXPECT_EQ(view->caption(), "Product - XYZ - Nameless");
+    EXPECT_EQ(db().scalar("SELECT upper_secname FROM products WHERE id = ?", {view->ProductID}).toString(), "NAMELESS");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM produdf WHERE id = ?", view->ProductID), 1);
+}
+
+TEST_P(ProductsViewTest, TheFirstSplitAndTheLastDeletedKeepFlagAndLots)
+{
+    const int id = addProduct("XYZ");
+    const int lot = addLot(id);
+    open(id);
+    view->tabProducts->setCurrentIndex(Products::SplitTab);
+    ASSERT_NE(view->SplitHistory1, nullptr);
+    whenModal<frmEditSplitPrice>([](frmEditSplitPrice* d) {
+        d->txtRatio->field()->selectAll();
+        QTest::keyClicks(d->txtRatio->field(), "2");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->cmdAdd, Qt::LeftButton);
+    EXPECT_TRUE(db().scalar("SELECT beensplit FROM products WHERE id = ?", {id}).toBool());
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lot}).toDouble(), 200);
+    EXPECT_TRUE(view->fields().beenSplit);
+    EXPECT_FALSE(view->changed()) << "nothing left for a silent save";
+
+    // An edit afterwards saves without a change reported by "another user".
+    typeText(view->txtTitle, "Renamed");
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.titles().filter("Changes Detected").isEmpty()) << messages.texts().join("|").toStdString();
+    EXPECT_TRUE(db().scalar("SELECT beensplit FROM products WHERE id = ?", {id}).toBool());
+
+    view->SplitHistory1->view()->selectRow(0);
+    messages.answer(vbYes);
+    QTest::mouseClick(view->cmdDelete, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM split WHERE prod_id = ?", id), 0);
+    EXPECT_FALSE(db().scalar("SELECT beensplit FROM products WHERE id = ?", {id}).toBool());
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lot}).toDouble(), 100);
+    EXPECT_FALSE(view->fields().beenSplit);
+}
+
+TEST_P(ProductsViewTest, DeletingAProduct)
+{
+    const int traded = addProduct("TRD");
+    addLot(traded);
+    open(traded);
+    messages.answer(vbYes);
+    view->tbDelete();
+    EXPECT_EQ(messages.titles().last(), "Cannot delete TRD Corp");
+    EXPECT_EQ(messages.texts().last(), "\"TRD Corp\" cannot be deleted due to one or more existing transactions records.\n\n"
+                                       "Delete any affected transactions records and try again.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id = ?", traded), 1);
+
+    const int id = addProduct("DEL");
+    const auto dependants = [&] {
+        return QList<qint64>{
+            count("SELECT COUNT(*) FROM produdf WHERE id = ?", id), count("SELECT COUNT(*) FROM price WHERE prod_id = ?", id),
+            count("SELECT COUNT(*) FROM split WHERE prod_id = ?", id),
+            db().scalar("SELECT COUNT(*) FROM modeling WHERE FieldType = 3 AND Field = ?", {QString::number(id)}).toLongLong(),
+            count("SELECT COUNT(*) FROM listmmbr WHERE LstMemID = ?", id), count("SELECT COUNT(*) FROM products WHERE id = ?", id)};
+    };
+    db().Execute("INSERT INTO produdf (id) VALUES (?)", {id});
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                 {id, recordsDay(1, 2), QVariant::fromValue(*Price::parse("3"))});
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) VALUES (?, ?, 2, 1, ?, 0)",
+                 {id, recordsDay(1, 3), false});
+    db().Execute("INSERT INTO modeling (userid, modeltag, Field, FieldType, Value) VALUES (5, '1', ?, 3, 10)", {QString::number(id)});
+    const int list = int(db().insertReturningKey("INSERT INTO lists (ListName, ListType) VALUES ('Watch', 4)", {}));
+    db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {list, id});
+    ASSERT_EQ(dependants(), QList<qint64>({1, 1, 1, 1, 1, 1}));
+
+    // A failure half-way (the product row refuses its delete) leaves every row.
+    if (GetParam() == Engine::SQLite) {
+        db().Execute("CREATE TRIGGER keep_product BEFORE DELETE ON products BEGIN SELECT RAISE(ABORT, 'delete refused'); END");
+    } else {
+        db().Execute("CREATE OR REPLACE FUNCTION keep_product() RETURNS trigger LANGUAGE plpgsql AS "
+                     "$$ BEGIN RAISE EXCEPTION 'delete refused'; END $$");
+        db().Execute("CREATE TRIGGER keep_product BEFORE DELETE ON products FOR EACH ROW EXECUTE FUNCTION keep_product()");
+    }
+    open(id);
+    messages.answer(vbYes);
+    view->tbDelete();
+    EXPECT_TRUE(messages.texts().last().contains("delete refused")) << messages.texts().last().toStdString();
+    EXPECT_EQ(dependants(), QList<qint64>({1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(view->ProductID, id);
+
+    db().Execute(GetParam() == Engine::SQLite ? "DROP TRIGGER keep_product" : "DROP TRIGGER keep_product ON products");
+    messages.answer(vbYes);
+    pickResult = -1;
+    view->tbDelete();
+    EXPECT_EQ(dependants(), QList<qint64>({0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(view->ProductID, 0);
+    EXPECT_EQ(view->caption(), "Products - New");
+}
+
+TEST_P(ProductsViewTest, ComputedFieldsAndTheLayoutByType)
+{
+    const int id = addProduct("XYZ", Codes::Stock, "0");
+    open(id);
+    view->txtAmount->setText("2");
+    EXPECT_EQ(view->txtYield->text(), "0") << "unit price 0";
+    view->txtUnitPrice->setText("40");
+    EXPECT_EQ(view->txtYield->text(), "5.00");
+    view->txtFactor->setText("0.12345678");
+    EXPECT_EQ(view->txtNembra->text(), "4.9382712") << "price times factor, exact";
+
+    struct Case { const char* name; int type; bool tab, stock, bond, tax, option, fund, mortgage; };
+    const Case cases[] = {
+        {"stock", Codes::Stock, true, true, false, false, false, false, false},
+        {"preferred", Codes::Preferred, true, true, true, false, false, false, false},
+        {"bond", Codes::Bond, true, false, true, true, false, false, false},
+        {"option", Codes::Option, true, false, false, false, true, false, false},
+        {"fund", Codes::Fund, true, false, false, true, false, true, false},
+        {"mortgage", Codes::Mortgage, true, false, false, false, false, false, true},
+        {"type 10", Codes::Uit, true, false, false, true, false, false, false},
+        {"type 11", Codes::MoneyMarket, true, false, false, true, false, false, false},
+        {"no class", Codes::Other, false, false, false, false, false, false, false},
+    };
+    view->tabProducts->setCurrentIndex(Products::TypeTab);
+    for (const Case& c : cases) {
+        chooseCode(view->cmbType, c.type);
+        EXPECT_EQ(view->tabProducts->isTabVisible(Products::TypeTab), c.tab) << c.name;
+        EXPECT_EQ(!view->frameStock->isHidden(), c.stock) << c.name;
+        EXPECT_EQ(!view->frameBond->isHidden(), c.bond) << c.name;
+        EXPECT_EQ(!view->frameTax->isHidden(), c.tax) << c.name;
+        EXPECT_EQ(!view->frameOptions->isHidden(), c.option) << c.name;
+        EXPECT_EQ(!view->frameFund->isHidden(), c.fund) << c.name;
+        EXPECT_EQ(!view->frameMortgage->isHidden(), c.mortgage) << c.name;
+    }
+    chooseCode(view->cmbType, Codes::Option);
+    EXPECT_EQ(view->txtOptShares->text().toString(), "100");
+    view->txtOptShares->setText("50");
+    EXPECT_TRUE(view->tbSave(false));
+    open(addProduct("OTHER"));
+    open(id);
+    EXPECT_EQ(view->txtOptShares->text().toString(), "50") << "a loaded option shows its own";
+}
+
+TEST_P(ProductsViewTest, ChangesOfOthersAndStaleIds)
+{
+    const int id = addProduct("XYZ");
+    open(id);
+
+    // Another window adds a price: activation reloads the shown grid.
+    view->tabProducts->setCurrentIndex(Products::PriceTab);
+    ASSERT_NE(view->PriceHistory1, nullptr);
+    EXPECT_EQ(view->PriceHistory1->model()->nNumFound(), 0);
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                 {id, recordsDay(1, 2), QVariant::fromValue(*Price::parse("3.25"))});
+    stamps->SetDataChanged(ChangeKind::Products);
+    view->tbActivate();
+    EXPECT_EQ(view->PriceHistory1->model()->nNumFound(), 1);
+
+    // Another user changed the row: answering No reloads theirs.
+    second().Execute("UPDATE products SET secname = 'Theirs' WHERE id = ?", {id});
+    typeText(view->txtTitle, "Mine");
+    messages.answer(vbNo);
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages.titles().last(), "Changes Detected");
+    EXPECT_EQ(view->txtTitle->text(), "Theirs");
+    EXPECT_EQ(db().scalar("SELECT secname FROM products WHERE id = ?", {id}).toString(), "Theirs");
+
+    // A product that no longer exists: the message, and the view stays.
+    const int gone = addProduct("GONE");
+    db().Execute("DELETE FROM products WHERE id = ?", {gone});
+    view->Find(gone, false, false, false, 0);
+    EXPECT_EQ(messages.texts().last(), shell::FindSearch::recordUnavailableMessage());
+    EXPECT_EQ(view->ProductID, id);
+    EXPECT_EQ(view->txtSymbol->text(), "XYZ");
+}
+
+TEST_P(ProductsViewTest, NewAndDeleteNeedTheirRight)
+{
+    rights.remove(66);
+    EXPECT_TRUE(view->newProduct());
+    EXPECT_EQ(refused, QList<int>{66});
+}
+
+} // namespace
