@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* key : {"BillingCodes", "Budgets"})
+        for (const char* key : {"BillingCodes", "Budgets", "Payment"})
             shell::ToolsCommands::instance().remove(QString::fromLatin1(key));
         program.reset();
         main.reset();

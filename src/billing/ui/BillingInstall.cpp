@@ -1,6 +1,8 @@
 #include "billing/ui/BillingInstall.h"
 
 #include "billing/ui/frmBillList.h"
+#include "billing/ui/frmPayment.h"
+#include "foundation/ChangeStamps.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "shell/HelpTopics.h"
@@ -39,6 +41,13 @@ void installBilling(shell::ProgramContext& program)
         openList(db, mainWindow, [](int userId) {
             return BillListRequest::codes(BillListRequest::Codes::Employee, userId);
         });
+    });
+    program.toolsCommands().add(QStringLiteral("Payment"), [&db](QObject* mainWindow) {
+        try {
+            NewPayment(db, shell::recordAccess(), &sessionChangeStamps(), qobject_cast<QWidget*>(mainWindow));
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+        }
     });
     program.toolsCommands().add(QStringLiteral("Budgets"), [&db](QObject* mainWindow) {
         openList(db, mainWindow, [](int userId) {
