@@ -176,6 +176,44 @@ TEST_P(PaymentDialogTest, TypedApplicationsAreChecked)
     EXPECT_EQ(caption(), remainingCaption("0"));
 }
 
+TEST_P(PaymentDialogTest, TheAmountMayNotFallBelowWhatIsApplied)
+{
+    bill("80", "30", QDate(2026, 1, 5));
+    frmPayment& d = openDialog(false, 0, acc);
+    QApplication::setActiveWindow(&d); // so that leaving the field is a focus change
+    QLineEdit* amount = d.txtAmount->findChild<QLineEdit*>();
+    type(amount, QStringLiteral("60"));
+    QTest::mouseClick(d.cmdDisburseAll, Qt::LeftButton);
+    type(amount, QStringLiteral("50"));
+    d.txtMemo->setFocus();
+    ASSERT_FALSE(messages->texts().isEmpty());
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Amount entered is less than amount already applied.  "
+                                                       "Decrease applied amounts and then change the amount of "
+                                                       "payment."));
+    EXPECT_EQ(Currency::parse(d.txtAmount->text().toString()), money("60"));
+}
+
+TEST_P(PaymentDialogTest, AnEditedPaymentListsItsBillsWithTheirEarlierApplication)
+{
+    const int billA = bill("80", "30", QDate(2026, 1, 5));
+    PaymentEntry e;
+    e.accountId = acc;
+    e.date = QDateTime(QDate(2026, 3, 1), QTime());
+    e.amount = money("110");
+    e.application = {{billA, money("80"), money("30"), {}}};
+    const int id = SavePayment(db(), access, e).id;
+
+    frmPayment& d = openDialog(false, id);
+    ASSERT_EQ(d.Invoice1->nNum(), 1) << "the paid-up bill is listed for its own payment";
+    EXPECT_EQ(caption(), remainingCaption("0"));
+    clickBill(0);
+    EXPECT_EQ(Currency::parse(d.txtApply[0]->text().toString()), money("80"));
+    EXPECT_EQ(Currency::parse(d.txtApply[1]->text().toString()), money("30"));
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    ASSERT_FALSE(d.bCanceled) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(ReadApplication(db(), id), e.application) << "saved unchanged, the same rows again";
+}
+
 TEST_P(PaymentDialogTest, AnotherAccountClearsTheApplication)
 {
     bill("80", "30", QDate(2026, 1, 5));

@@ -35,6 +35,8 @@ void installBilling(shell::ProgramContext& program)
     help.add({QStringLiteral("Billing codes"), QUrl(QStringLiteral("qrc:/help/billing-codes.html")),
               {BillingCodesHelpContext}});
     help.add({QStringLiteral("Budgets"), QUrl(QStringLiteral("qrc:/help/budgets.html")), {BudgetsHelpContext}});
+    help.add({QStringLiteral("Payments and adjustments"), QUrl(QStringLiteral("qrc:/help/payments.html")),
+              {PaymentHelpContext, RetainerHelpContext}});
 
     DBase& db = program.db();
     program.toolsCommands().add(QStringLiteral("BillingCodes"), [&db](QObject* mainWindow) {

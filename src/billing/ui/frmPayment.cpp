@@ -33,9 +33,6 @@ namespace tavrell::billing {
 
 namespace {
 
-constexpr int RetainerHelpContext = 136;
-constexpr int PaymentHelpContext = 137;
-
 Currency amountOf(const controls::vText* field)
 {
     return Currency::parse(field->text().toString()).value_or(Currency());

@@ -31,6 +31,9 @@ namespace tavrell::billing {
 
 class Invoice;
 
+inline constexpr int RetainerHelpContext = 136;
+inline constexpr int PaymentHelpContext = 137;
+
 /// "Payment/Adjustment": records one transaction of a billing account. In
 /// payment mode a row of table `invoice` (Payment, Payment from Retainer,
 /// the adjustments, Refund, Finance Charge, Opening Balance); in retainer
