@@ -98,6 +98,7 @@ TEST_P(BillingInstallTest, ToolsPaymentRecordsANewPayment)
         EXPECT_EQ(d->windowTitle(), QStringLiteral("New Payment/Adjustment"));
         EXPECT_EQ(d->cmbType->currentText(), QStringLiteral("Payment"));
         EXPECT_EQ(d->txtMemo->toPlainText(), QStringLiteral("Thank You"));
+        EXPECT_EQ(d->txtDate->text().toDateTime().date(), QDate::currentDate()) << "dated today";
         d->txtAccount1->setId(acc);
         emit d->txtAccount1->Changed(acc);
         type(d->txtAmount->findChild<QLineEdit*>(), QStringLiteral("25"));

@@ -7,6 +7,8 @@
 
 #include <QDate>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QScrollBar>
 
 namespace tavrell::billing {
@@ -19,18 +21,40 @@ int listedRowHeight()
 void layOutBillingGrid(FlexGrid& grid, const QList<int>& widthsTwips)
 {
     grid.setCols(int(widthsTwips.size()));
-    for (int c = 0; c < widthsTwips.size(); ++c) {
-        const int w = widthsTwips[c];
-        // Width 1 keeps the id column in the grid but out of sight.
-        grid.setColumnHidden(c, w <= 1);
-        if (w > 1)
-            grid.setColumnWidth(c, pixelsFromTwips(std::min(w, 30000)));
-    }
+    for (int c = 0; c < widthsTwips.size(); ++c)
+        setBillingColumnWidth(grid, c, widthsTwips[c]);
     grid.horizontalHeader()->setStretchLastSection(true);
     grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.setSelectionMode(QAbstractItemView::SingleSelection);
     cutToHeader(grid);
+}
+
+void setBillingColumnWidth(FlexGrid& grid, int column, int twips)
+{
+    // Width 1 keeps the id column in the grid but out of sight.
+    grid.setColumnHidden(column, twips <= 1);
+    // The last column takes the rest of the width (it stretches).
+    if (twips > 1 && twips < RestOfWidth)
+        grid.setColumnWidth(column, pixelsFromTwips(twips));
+}
+
+void fitCaptions(FlexGrid& grid, int dateColumn)
+{
+    const QFontMetrics metrics(grid.horizontalHeader()->font());
+    const QFontMetrics cells(grid.font());
+    // The widest short date of the regional format, so that no date is cut.
+    const int dateWidth =
+        cells.horizontalAdvance(FormatFieldValue(QVariant(QDate(2000, 12, 28)), FieldType::Date)) + 12;
+    for (int c = 0; c + 1 < grid.Cols(); ++c) {
+        if (grid.isColumnHidden(c))
+            continue;
+        int needed = metrics.horizontalAdvance(grid.TextMatrix(0, c)) + 12;
+        if (c == dateColumn)
+            needed = std::max(needed, dateWidth);
+        if (grid.columnWidth(c) < needed)
+            grid.setColumnWidth(c, needed);
+    }
 }
 
 void cutToHeader(FlexGrid& grid)

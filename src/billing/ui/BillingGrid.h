@@ -21,6 +21,12 @@ int listedRowHeight();
 
 /// Sets the column widths (twips; 0 hides a column) and hides row 1.
 void layOutBillingGrid(FlexGrid& grid, const QList<int>& widthsTwips);
+/// The width of a column that takes the rest of the grid's width.
+inline constexpr int RestOfWidth = 100000;
+/// Sets one column's width in twips: 0 or 1 hides it, RestOfWidth stretches it.
+void setBillingColumnWidth(FlexGrid& grid, int column, int twips);
+/// Widens the columns whose caption, or in `dateColumn` a date, does not fit.
+void fitCaptions(FlexGrid& grid, int dateColumn);
 /// Cuts the grid to rows 0 and 1.
 void cutToHeader(FlexGrid& grid);
 /// Whether the id names a listed row (not empty, "0" or "-1").

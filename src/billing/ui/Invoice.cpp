@@ -24,8 +24,8 @@ namespace {
 
 enum InvoiceColumn { ColId, ColType, ColDate, ColTypeName, ColMemo, ColMailed, ColAmount, ColInterest, InvoiceColumns };
 
-const QList<int> NormalWidths{1, 0, 975, 1900, 2150, 700, 100000, 0};
-const QList<int> DisbursementWidths{1, 0, 975, 0, 900, 1600, 1500, 100000};
+const QList<int> NormalWidths{1, 0, 975, 1900, 2150, 700, RestOfWidth, 0};
+const QList<int> DisbursementWidths{1, 0, 975, 0, 900, 1600, 1500, RestOfWidth};
 
 QIcon mailPicture()
 {
@@ -70,10 +70,9 @@ void Invoice::setIsDisbursement(bool disbursement)
     m_disbursement = disbursement;
     if (disbursement) {
         // The normal widths are not restored when the mode is set back.
+        setBillingColumnWidth(*gridInvoices, ColTypeName, 0);
         for (int c = ColMemo; c < InvoiceColumns; ++c)
-            gridInvoices->setColumnWidth(c, pixelsFromTwips(std::min(DisbursementWidths[c], 30000)));
-        gridInvoices->setColumnHidden(ColTypeName, true);
-        gridInvoices->setColumnHidden(ColInterest, false);
+            setBillingColumnWidth(*gridInvoices, c, DisbursementWidths[c]);
         gridInvoices->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
     AddCaptions();
@@ -88,6 +87,7 @@ void Invoice::AddCaptions()
                       QStringLiteral("Memo/Bill #"), QStringLiteral("Billed"), QStringLiteral("Amount"), QString()};
     for (int c = 0; c < InvoiceColumns; ++c)
         gridInvoices->setTextMatrix(0, c, captions[c]);
+    fitCaptions(*gridInvoices, ColDate);
 }
 
 void Invoice::Clear()

@@ -28,7 +28,7 @@ namespace {
 
 enum LedgerColumn { LedgerId, LedgerDate, LedgerType, LedgerMemo, LedgerDebit, LedgerCredit, LedgerBalance, LedgerColumns };
 
-const QList<int> LedgerWidths{1, 975, 1400, 2600, 850, 850, 100000};
+const QList<int> LedgerWidths{1, 975, 1400, 2600, 850, 850, RestOfWidth};
 
 // Restores the cursor however the command ends.
 struct WaitCursor {
@@ -80,6 +80,7 @@ void Ledger::AddCaptions()
                                QStringLiteral("Balance")};
     for (int c = 0; c < LedgerColumns; ++c)
         gridLedger->setTextMatrix(0, c, captions[c]);
+    fitCaptions(*gridLedger, LedgerDate);
 }
 
 void Ledger::Clear()

@@ -77,7 +77,7 @@ frmPayment::frmPayment(DBase& db, const shell::RecordAccess& access, ChangeStamp
     frameDisbursement = new QGroupBox(QStringLiteral("Apply to Invoices..."), this);
     Invoice1 = new Invoice(db, access, stamps, frameDisbursement);
     Invoice1->setIsDisbursement(true);
-    Invoice1->setMinimumHeight(pixelsFromTwips(1800));
+    Invoice1->setMinimumHeight(pixelsFromTwips(2400));
     auto* panel = new QGridLayout(frameDisbursement);
     panel->addWidget(Invoice1, 0, 0, 1, 4);
     const QStringList applyCaptions{QStringLiteral("Amount Applied to Services"), QStringLiteral("Expenses"),
@@ -176,7 +176,7 @@ bool frmPayment::load(const PaymentEntry& given)
     lblPaidWith->setVisible(!e.retainer);
     txtPaidWith->setVisible(!e.retainer);
     typeChosen();
-    txtDate->setText(e.date.isValid() ? QVariant(e.date) : QVariant());
+    txtDate->setText(e.date.isValid() ? QVariant(e.date.date()) : QVariant());
     txtAmount->setText(e.amount.toString(2));
     txtMemo->setPlainText(e.memo);
     txtPaidWith->setText(e.paidWith);
@@ -218,7 +218,9 @@ void frmPayment::refillBills()
     m_selected = -1;
     Invoice1->ReFill(false, true);
     m_application.reset(Invoice1->rows());
-    billSelected(false, -1);
+    // The first bill is current after the refill; tell it again now that
+    // the application matches the listed bills.
+    Invoice1->CheckStatus();
 }
 
 int frmPayment::chosenType() const
