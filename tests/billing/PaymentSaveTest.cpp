@@ -5,6 +5,9 @@
 #include "foundation/DbError.h"
 #include "support/RefusedWrites.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace tavrell;
 using namespace tavrell::billing;
 using namespace tavrell::test;
@@ -184,6 +187,46 @@ TEST_P(PaymentSaveTest, AnApplicationBeyondWhatTheBillOwesNowIsRefused)
     PaymentEntry more = entry(false, int(InvoiceType::Payment), "10");
     more.application = {{billA, money("20"), {}, {}}};
     EXPECT_THROW(save(more), BillingRefusal) << "more than the payment";
+}
+
+// Two workstations save a payment of the last 100 that one bill owes at the
+// same moment: one is saved, the other refused, and the bill is paid once.
+TEST_P(PaymentSaveTest, TwoWorkstationsApplyingToTheLastOpenAmountPayItOnce)
+{
+    const int billA = bill("100", "0", QDate(2026, 1, 5));
+    PaymentEntry e = entry(false, int(InvoiceType::Payment), "100");
+    e.application = {{billA, money("100"), {}, {}}};
+    ConnectionSettings settings = this->settings();
+    settings.busyTimeoutMs = 10000;
+    std::atomic<int> saved{0}, refused{0}, failed{0}, ready{0};
+    auto workstation = [&] {
+        DBase conn;
+        if (!conn.DBInit(settings)) {
+            ++failed;
+            return;
+        }
+        conn.setCurrentUserId(5);
+        ++ready;
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        try {
+            SavePayment(conn, access, e);
+            ++saved;
+        } catch (const BillingRefusal&) {
+            ++refused;
+        } catch (const DbError&) {
+            ++failed;
+        }
+    };
+    std::thread a(workstation), b(workstation);
+    a.join();
+    b.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(saved.load(), 1);
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(count("disburse", "invoiceid = ?", {billA}), 1);
+    EXPECT_EQ(count("invoice", "type = ?", {int(InvoiceType::Payment)}), 1);
+    EXPECT_EQ(stored(acc).receivable, money("-100"));
 }
 
 TEST_P(PaymentSaveTest, EditingAPaymentKeepsItsOwnApplicationWithinTheDue)

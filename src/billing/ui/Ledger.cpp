@@ -1,9 +1,9 @@
 #include "billing/ui/Ledger.h"
 
+#include "billing/BillingRefusal.h"
 #include "billing/BillingRows.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingGrid.h"
-#include "billing/ui/BillingMessages.h"
 #include "billing/ui/frmPayment.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
@@ -254,14 +254,22 @@ void Ledger::Delete()
     if (AppMsgBox(QStringLiteral("Are you sure you want to delete this retainer transaction?"), vbYesNo,
                   QStringLiteral("Delete?")) != vbYes)
         return;
-    std::optional<bool> deleted;
-    {
+    bool deleted = false;
+    try {
         WaitCursor wait;
-        deleted = runOrSay([&] { return DeleteLedgerEntry(m_db, m_access, id); });
+        deleted = DeleteLedgerEntry(m_db, m_access, id);
+    } catch (const BillingRefusal& refusal) {
+        AppMsgBox(refusal.text(), vbOKOnly | vbExclamation);
+        return;
+    } catch (const DbError& error) {
+        // Nothing was deleted; say why.
+        AppMsgBox(error.kind() == DbError::Kind::Busy
+                      ? QStringLiteral("Cannot delete record.  Another user is currently editing this record.")
+                      : error.text(),
+                  vbOKOnly);
+        return;
     }
     if (!deleted)
-        return;
-    if (!*deleted)
         AppMsgBox(QStringLiteral("This retainer transaction no longer exists."), vbOKOnly | vbExclamation);
     if (m_stamps)
         m_stamps->SetDataChanged(ChangeKind::Billing);
