@@ -1,6 +1,7 @@
 #include "billing/BillingRows.h"
 
 #include "billing/BillingBalances.h"
+#include "billing/BillingRights.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
@@ -32,17 +33,6 @@ QList<Removed> removeRows(DBase& db, const QString& deleteSql, const QString& am
     return rows;
 }
 
-int addRow(DBase& db, const QString& table, const QList<std::pair<const char*, QVariant>>& values)
-{
-    // Through a cursor, so that the audit columns are stamped.
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE id = 0").arg(table));
-    rs->AddNew();
-    for (const auto& [column, value] : values)
-        rs->setCols(QString::fromLatin1(column), value);
-    rs->Update();
-    return int(rs->newKey());
-}
-
 void undoRetainer(DBase& db, const Removed& row)
 {
     addToRetainer(db, row.accountId, -retainerChange(FundsType(row.type), row.amount));
@@ -55,15 +45,26 @@ void undoReceivable(DBase& db, const Removed& row)
 
 } // namespace
 
+int addBillingRow(DBase& db, const QString& table, const QList<std::pair<const char*, QVariant>>& values)
+{
+    // Through a cursor, so that the audit columns are stamped.
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE id = 0").arg(table));
+    rs->AddNew();
+    for (const auto& [column, value] : values)
+        rs->setCols(QString::fromLatin1(column), value);
+    rs->Update();
+    return int(rs->newKey());
+}
+
 TiedPayment AddRetainerPayment(DBase& db, int accountId, const QDate& date, Currency amount, const QString& memo)
 {
     DBase::Transaction tx(db);
     TiedPayment out;
     const QVariant money = QVariant::fromValue(amount);
-    out.fundsId = addRow(db, QStringLiteral("funds"),
+    out.fundsId = addBillingRow(db, QStringLiteral("funds"),
                          {{"accid", accountId}, {"theDate", date}, {"type", int(FundsType::PaymentToReceivable)},
                           {"theText", memo}, {"amount", money}, {"tiein", 0}});
-    out.invoiceId = addRow(db, QStringLiteral("invoice"),
+    out.invoiceId = addBillingRow(db, QStringLiteral("invoice"),
                            {{"accid", accountId}, {"date", date}, {"dueDate", date},
                             {"type", int(InvoiceType::PaymentFromRetainer)}, {"Total", money}, {"theText", memo},
                             {"Tiein", out.fundsId}, {"UserID", db.currentUserId()}});
@@ -110,17 +111,25 @@ bool DeleteFundsRow(DBase& db, int fundsId)
         return false;
     const Removed& row = rows.first();
     undoRetainer(db, row);
-    if (FundsType(row.type) == FundsType::PaymentToReceivable) {
-        db.Execute(QStringLiteral("DELETE FROM disburse WHERE paymentid IN "
-                                  "(SELECT id FROM invoice WHERE tiein = ? AND type = ?)"),
-                   {fundsId, int(InvoiceType::PaymentFromRetainer)});
-        for (const Removed& mirror : removeRows(db, QStringLiteral("DELETE FROM invoice WHERE tiein = ? AND type = ?"),
-                                                QStringLiteral("Total"),
-                                                {fundsId, int(InvoiceType::PaymentFromRetainer)}))
+    if (FundsType(row.type) == FundsType::PaymentToReceivable && row.tiein != 0) {
+        // The mirror is the one row the entry names, on its own account; a
+        // match on the mirror's pointer back could take other rows with it.
+        for (const Removed& mirror :
+             removeRows(db, QStringLiteral("DELETE FROM invoice WHERE id = ? AND type = ? AND accid = ?"),
+                        QStringLiteral("Total"),
+                        {row.tiein, int(InvoiceType::PaymentFromRetainer), row.accountId})) {
+            db.Execute(QStringLiteral("DELETE FROM disburse WHERE paymentid = ?"), {row.tiein});
             undoReceivable(db, mirror);
+        }
     }
     tx.commit();
     return true;
+}
+
+bool DeleteLedgerEntry(DBase& db, const shell::RecordAccess& access, int fundsId)
+{
+    requireRetainerRight(access);
+    return DeleteFundsRow(db, fundsId);
 }
 
 } // namespace tavrell::billing

@@ -3,10 +3,16 @@
 #include "foundation/Currency.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <QVariant>
+#include <utility>
 
 namespace tavrell {
 class DBase;
+}
+namespace tavrell::shell {
+class RecordAccess;
 }
 
 namespace tavrell::billing {
@@ -15,6 +21,11 @@ namespace tavrell::billing {
 // retainer payment in step with them (see BillingBalances.h). Each runs in
 // one transaction, so that all of it lands or none, and throws DbError when
 // a statement fails.
+
+/// Adds one row to a billing table through a cursor, so that the audit
+/// columns are stamped; returns its id. The table and columns are the
+/// caller's own constants.
+int addBillingRow(DBase& db, const QString& table, const QList<std::pair<const char*, QVariant>>& values);
 
 /// A payment from the retainer to the receivable, recorded on both sides: a
 /// ledger row of type Payment to Recv. and a bills row of type Payment from
@@ -44,5 +55,10 @@ bool DeleteInvoiceRow(DBase& db, int invoiceId, BillCharges charges);
 /// rows moved moves back. Returns false, and changes nothing, when the row
 /// no longer exists.
 bool DeleteFundsRow(DBase& db, int fundsId);
+
+/// The ledger's delete: DeleteFundsRow for a user with the right to modify
+/// retainer transactions. Throws BillingRefusal without it, DbError when a
+/// statement fails (and then nothing changed).
+bool DeleteLedgerEntry(DBase& db, const shell::RecordAccess& access, int fundsId);
 
 } // namespace tavrell::billing

@@ -14,6 +14,7 @@ inline constexpr int Products = 6;
 inline constexpr int Reports = 7;
 inline constexpr int ModifyCharges = 39;
 inline constexpr int ModifyInvoices = 40;
+inline constexpr int ModifyRetainer = 41;
 inline constexpr int ModifyBudgets = 42;
 inline constexpr int ModifyBillingCodes = 43;
 inline constexpr int ModifySetup = 80;

@@ -1,6 +1,10 @@
 #include "BillingWindowTestSupport.h"
 #include "billing/ui/BillingInstall.h"
+#include "billing/PaymentStore.h"
+#include "billing/ui/frmPayment.h"
 #include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "foundation/ChangeStamps.h"
 #include "foundation/Options.h"
 #include "shell/HelpTopics.h"
 #include "shell/RecordAccess.h"
@@ -10,6 +14,8 @@
 #include "shell/ui/frmMain.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using namespace tavrell;
@@ -33,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* key : {"BillingCodes", "Budgets"})
+        for (const char* key : {"BillingCodes", "Budgets", "Payment"})
             shell::ToolsCommands::instance().remove(QString::fromLatin1(key));
         program.reset();
         main.reset();
@@ -81,12 +87,42 @@ TEST_P(BillingInstallTest, ToolsCommandsOpenTheUsersCodesAndBudgets)
     }
 }
 
+TEST_P(BillingInstallTest, ToolsPaymentRecordsANewPayment)
+{
+    access.rights << shell::ShellRights::ModifyInvoices;
+    const int acc = account();
+    const QVariant stamp = sessionChangeStamps().GetDataChanged(ChangeKind::Billing);
+    bool shown = false;
+    whenModal<frmPayment>([&](frmPayment* d) {
+        shown = true;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("New Payment/Adjustment"));
+        EXPECT_EQ(d->cmbType->currentText(), QStringLiteral("Payment"));
+        EXPECT_EQ(d->txtMemo->toPlainText(), QStringLiteral("Thank You"));
+        EXPECT_EQ(d->txtDate->text().toDateTime().date(), QDate::currentDate()) << "dated today";
+        d->txtAccount1->setId(acc);
+        emit d->txtAccount1->Changed(acc);
+        type(d->txtAmount->findChild<QLineEdit*>(), QStringLiteral("25"));
+        QTest::mouseClick(d->btnOkay, Qt::LeftButton);
+    });
+    EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("Payment"), main.get()));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(count("invoice", "accid = ? AND type = ?", {acc, int(InvoiceType::Payment)}), 1);
+    EXPECT_EQ(BillingTest::column("files", "balance", acc), money("-25"));
+    EXPECT_NE(sessionChangeStamps().GetDataChanged(ChangeKind::Billing), stamp) << "the billing change is stamped";
+
+    whenModal<frmPayment>([&](frmPayment* d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
+    EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("Payment"), main.get()));
+    EXPECT_EQ(count("invoice"), 1) << "a cancelled payment leaves nothing";
+}
+
 TEST_P(BillingInstallTest, F1OnTheWindowsOpensTheirHelpPages)
 {
     struct Case { const char* name; int context; const char* page; const char* heading; };
     const Case cases[] = {
         {"billing codes", BillingCodesHelpContext, "qrc:/help/billing-codes.html", "<h1>Billing codes</h1>"},
         {"budgets", BudgetsHelpContext, "qrc:/help/budgets.html", "<h1>Budgets</h1>"},
+        {"payments", PaymentHelpContext, "qrc:/help/payments.html", "<h1>Payments and adjustments</h1>"},
+        {"retainer", RetainerHelpContext, "qrc:/help/payments.html", "<h1>Payments and adjustments</h1>"},
     };
     for (const Case& c : cases) {
         const QUrl page = shell::HelpTopics::instance().pageFor(c.context);

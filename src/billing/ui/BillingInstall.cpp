@@ -1,6 +1,8 @@
 #include "billing/ui/BillingInstall.h"
 
 #include "billing/ui/frmBillList.h"
+#include "billing/ui/frmPayment.h"
+#include "foundation/ChangeStamps.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "shell/HelpTopics.h"
@@ -33,12 +35,21 @@ void installBilling(shell::ProgramContext& program)
     help.add({QStringLiteral("Billing codes"), QUrl(QStringLiteral("qrc:/help/billing-codes.html")),
               {BillingCodesHelpContext}});
     help.add({QStringLiteral("Budgets"), QUrl(QStringLiteral("qrc:/help/budgets.html")), {BudgetsHelpContext}});
+    help.add({QStringLiteral("Payments and adjustments"), QUrl(QStringLiteral("qrc:/help/payments.html")),
+              {PaymentHelpContext, RetainerHelpContext}});
 
     DBase& db = program.db();
     program.toolsCommands().add(QStringLiteral("BillingCodes"), [&db](QObject* mainWindow) {
         openList(db, mainWindow, [](int userId) {
             return BillListRequest::codes(BillListRequest::Codes::Employee, userId);
         });
+    });
+    program.toolsCommands().add(QStringLiteral("Payment"), [&db](QObject* mainWindow) {
+        try {
+            NewPayment(db, shell::recordAccess(), &sessionChangeStamps(), qobject_cast<QWidget*>(mainWindow));
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+        }
     });
     program.toolsCommands().add(QStringLiteral("Budgets"), [&db](QObject* mainWindow) {
         openList(db, mainWindow, [](int userId) {

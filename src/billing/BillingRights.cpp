@@ -1,0 +1,30 @@
+#include "billing/BillingRights.h"
+
+#include "billing/BillingRefusal.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
+
+namespace tavrell::billing {
+
+namespace {
+
+void requireBillingRight(const shell::RecordAccess& access, int right, const char* name)
+{
+    if (!access.hasRight(right))
+        throw BillingRefusal(QStringLiteral("You do not have the proper access for requested operation (%1).")
+                                 .arg(QLatin1String(name)));
+}
+
+} // namespace
+
+void requireInvoiceRight(const shell::RecordAccess& access)
+{
+    requireBillingRight(access, shell::ShellRights::ModifyInvoices, "Modify Invoices and Transactions");
+}
+
+void requireRetainerRight(const shell::RecordAccess& access)
+{
+    requireBillingRight(access, shell::ShellRights::ModifyRetainer, "Modify Retainer Transactions");
+}
+
+} // namespace tavrell::billing

@@ -1,0 +1,118 @@
+#include "billing/ui/BillingGrid.h"
+
+#include "billing/ui/BillingFields.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/GridRows.h"
+#include "foundation/Twips.h"
+
+#include <QDate>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
+
+namespace tavrell::billing {
+
+int listedRowHeight()
+{
+    return pixelsFromTwips(250) + 1;
+}
+
+void layOutBillingGrid(FlexGrid& grid, const QList<int>& widthsTwips)
+{
+    grid.setCols(int(widthsTwips.size()));
+    for (int c = 0; c < widthsTwips.size(); ++c)
+        setBillingColumnWidth(grid, c, widthsTwips[c]);
+    grid.horizontalHeader()->setStretchLastSection(true);
+    grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.setSelectionMode(QAbstractItemView::SingleSelection);
+    cutToHeader(grid);
+}
+
+void setBillingColumnWidth(FlexGrid& grid, int column, int twips)
+{
+    // Width 1 keeps the id column in the grid but out of sight.
+    grid.setColumnHidden(column, twips <= 1);
+    // The last column takes the rest of the width (it stretches).
+    if (twips > 1 && twips < RestOfWidth)
+        grid.setColumnWidth(column, pixelsFromTwips(twips));
+}
+
+void fitCaptions(FlexGrid& grid, int dateColumn)
+{
+    const QFontMetrics metrics(grid.horizontalHeader()->font());
+    const QFontMetrics cells(grid.font());
+    // The widest short date of the regional format, so that no date is cut.
+    const int dateWidth =
+        cells.horizontalAdvance(FormatFieldValue(QVariant(QDate(2000, 12, 28)), FieldType::Date)) + 12;
+    for (int c = 0; c + 1 < grid.Cols(); ++c) {
+        if (grid.isColumnHidden(c))
+            continue;
+        int needed = metrics.horizontalAdvance(grid.TextMatrix(0, c)) + 12;
+        if (c == dateColumn)
+            needed = std::max(needed, dateWidth);
+        if (grid.columnWidth(c) < needed)
+            grid.setColumnWidth(c, needed);
+    }
+}
+
+void cutToHeader(FlexGrid& grid)
+{
+    grid.setRows(2);
+    grid.setRowHeight(1, 0);
+}
+
+bool isListedId(const QString& id)
+{
+    return !id.isEmpty() && id != FillerRowId && id != BalanceLineId;
+}
+
+int firstFillerRow(const FlexGrid& grid)
+{
+    for (int r = FirstListedRow; r < grid.Rows(); ++r)
+        if (grid.TextMatrix(r, 0) == FillerRowId)
+            return r;
+    return -1;
+}
+
+void scrollRowToTop(FlexGrid& grid, int row)
+{
+    // The scroll value counts the shown rows only, and row 1 is hidden.
+    grid.doItemsLayout();
+    int shown = 0;
+    for (int r = 1; r < row && r < grid.Rows(); ++r)
+        shown += grid.RowHeight(r) > 0 ? 1 : 0;
+    grid.verticalScrollBar()->setValue(shown);
+}
+
+void alignCell(FlexGrid& grid, int row, int column, Qt::Alignment horizontal)
+{
+    if (QTableWidgetItem* it = grid.item(row - 1, column))
+        it->setTextAlignment(horizontal | Qt::AlignTop);
+}
+
+void writeBalanceLine(FlexGrid& grid, int row, const QList<int>& idColumns, int dateColumn, int captionColumn,
+                      int amountColumn, Currency amount)
+{
+    for (int c : idColumns)
+        grid.setTextMatrix(row, c, BalanceLineId);
+    grid.setTextMatrix(row, dateColumn,
+                       FormatFieldValue(QVariant(QDate::currentDate()), FieldType::Date));
+    grid.setTextMatrix(row, captionColumn, QStringLiteral("Current Balance"));
+    grid.setTextMatrix(row, amountColumn, amountText(amount));
+    const QColor grey(192, 192, 192);
+    for (int c = dateColumn; c <= amountColumn; ++c) {
+        if (!grid.item(row - 1, c))
+            grid.setTextMatrix(row, c, QString());
+        grid.item(row - 1, c)->setBackground(grey);
+    }
+    QFont bold = grid.font();
+    bold.setBold(true);
+    grid.item(row - 1, amountColumn)->setFont(bold);
+    alignCell(grid, row, dateColumn, Qt::AlignRight);
+    alignCell(grid, row, captionColumn, Qt::AlignLeft);
+    alignCell(grid, row, amountColumn, Qt::AlignLeft);
+}
+
+} // namespace tavrell::billing

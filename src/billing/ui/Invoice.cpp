@@ -1,0 +1,311 @@
+#include "billing/ui/Invoice.h"
+
+#include "billing/ui/BillingFields.h"
+#include "billing/ui/BillingGrid.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DbError.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/GridRows.h"
+#include "foundation/Kinds.h"
+#include "foundation/Twips.h"
+#include "foundation/ui/FlexGrid.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace tavrell::billing {
+
+namespace {
+
+enum InvoiceColumn { ColId, ColType, ColDate, ColTypeName, ColMemo, ColMailed, ColAmount, ColInterest, InvoiceColumns };
+
+const QList<int> NormalWidths{1, 0, 975, 1900, 2150, 700, RestOfWidth, 0};
+const QList<int> DisbursementWidths{1, 0, 975, 0, 900, 1600, 1500, RestOfWidth};
+
+QIcon mailPicture()
+{
+    QPixmap pm(16, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(QColor(255, 255, 240));
+    p.drawRect(0, 0, 15, 11);
+    p.drawLine(0, 0, 8, 6);
+    p.drawLine(15, 0, 8, 6);
+    return QIcon(pm);
+}
+
+} // namespace
+
+Invoice::Invoice(DBase& db, const shell::RecordAccess& access, ChangeStamps* stamps, QWidget* parent)
+    : QWidget(parent), m_db(db), m_access(access), m_stamps(stamps)
+{
+    m_canModify = access.hasRight(shell::ShellRights::ModifyInvoices);
+    gridInvoices = new FlexGrid(this);
+    gridInvoices->setObjectName(QStringLiteral("gridInvoices"));
+    layOutBillingGrid(*gridInvoices, NormalWidths);
+    AddCaptions();
+    gridInvoices->installEventFilter(this);
+    gridInvoices->viewport()->installEventFilter(this);
+    connect(gridInvoices, &QTableWidget::currentCellChanged, this, [this] { rowChanged(); });
+    connect(gridInvoices, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (gridInvoices->Rows() > 2 && m_canModify && !m_disbursement) {
+            gridInvoices->setEnabled(false);
+            Edit();
+            gridInvoices->setEnabled(true);
+            gridInvoices->setFocus();
+        }
+    });
+}
+
+Invoice::~Invoice() = default;
+
+void Invoice::setIsDisbursement(bool disbursement)
+{
+    m_disbursement = disbursement;
+    if (disbursement) {
+        // The normal widths are not restored when the mode is set back.
+        setBillingColumnWidth(*gridInvoices, ColTypeName, 0);
+        for (int c = ColMemo; c < InvoiceColumns; ++c)
+            setBillingColumnWidth(*gridInvoices, c, DisbursementWidths[c]);
+        gridInvoices->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    AddCaptions();
+}
+
+void Invoice::AddCaptions()
+{
+    const QStringList captions = m_disbursement
+        ? QStringList{QString(), QString(), QStringLiteral("Date"), QStringLiteral("Type"), QStringLiteral("Bill #"),
+                      QStringLiteral("Services Balance"), QStringLiteral("Expenses Bal."), QStringLiteral("Interest Bal.")}
+        : QStringList{QString(), QString(), QStringLiteral("Date"), QStringLiteral("Type"),
+                      QStringLiteral("Memo/Bill #"), QStringLiteral("Billed"), QStringLiteral("Amount"), QString()};
+    for (int c = 0; c < InvoiceColumns; ++c)
+        gridInvoices->setTextMatrix(0, c, captions[c]);
+    fitCaptions(*gridInvoices, ColDate);
+}
+
+void Invoice::Clear()
+{
+    cutToHeader(*gridInvoices);
+}
+
+void Invoice::ClearSelected()
+{
+    gridInvoices->setRow(0);
+}
+
+int Invoice::FillGrid(bool requery)
+{
+    if (requery) {
+        // Read before anything is cut, so that a failing query leaves the grid as it was.
+        try {
+            m_rows = m_disbursement ? ReadOpenBills(m_db, m_accountId, m_paymentId) : ReadBills(m_db, m_accountId);
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+            return nNum();
+        }
+    }
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    cutToHeader(*gridInvoices);
+    m_balance = Currency();
+    gridInvoices->setRows(FirstListedRow + nNum());
+    for (int i = 0; i < nNum(); ++i)
+        listRow(FirstListedRow + i, m_rows[i]);
+    if (!m_disbursement)
+        PadGridRows(*gridInvoices, 1);
+    m_busy = wasBusy;
+    return nNum();
+}
+
+void Invoice::listRow(int r, const BillRow& row)
+{
+    FlexGrid& g = *gridInvoices;
+    g.setRowHeight(r, listedRowHeight());
+    g.setTextMatrix(r, ColId, QString::number(row.id));
+    g.setTextMatrix(r, ColType, QString::number(row.type));
+    g.setTextMatrix(r, ColDate, FormatFieldValue(QVariant(row.date), FieldType::Date));
+    alignCell(g, r, ColDate, Qt::AlignRight);
+    g.setTextMatrix(r, ColTypeName, InvoiceTypeName(row.type));
+    g.setTextMatrix(r, ColMemo, row.memo);
+    if (m_disbursement) {
+        g.setTextMatrix(r, ColMailed, amountText(row.servicesDue));
+        g.setTextMatrix(r, ColAmount, amountText(row.expensesDue));
+        g.setTextMatrix(r, ColInterest, amountText(row.interestDue));
+        return;
+    }
+    g.setTextMatrix(r, ColMailed, QString());
+    if (showsMailed(row)) {
+        g.item(r - 1, ColMailed)->setIcon(mailPicture());
+        g.item(r - 1, ColMailed)->setToolTip(QStringLiteral("Mailed"));
+    }
+    g.setTextMatrix(r, ColAmount, amountText(shownAmount(row)));
+    if (shownGrey(row.type))
+        g.item(r - 1, ColAmount)->setForeground(QColor(192, 192, 192));
+    m_balance += billsBalance({row});
+}
+
+void Invoice::writeBalance()
+{
+    const bool wasBusy = m_busy;
+    m_busy = true;
+    int row = firstFillerRow(*gridInvoices);
+    if (row < 0) {
+        row = gridInvoices->Rows();
+        gridInvoices->setRows(row + 1);
+        gridInvoices->setRowHeight(row, listedRowHeight());
+    }
+    writeBalanceLine(*gridInvoices, row, {ColId, ColType}, ColDate, ColMemo, ColAmount, m_balance);
+    emit Balance(m_balance);
+    m_busy = wasBusy;
+}
+
+void Invoice::ReFill(bool newClient, bool requery)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_currentId.isEmpty())
+        newClient = true;
+    if (newClient) {
+        gridInvoices->setTopRow(1);
+        m_currentId = FillerRowId;
+    } else {
+        m_currentId = gridInvoices->TextMatrix(gridInvoices->Row(), ColId);
+    }
+    gridInvoices->setUpdatesEnabled(false);
+    m_busy = true;
+    FillGrid(requery);
+    if (m_stamps)
+        m_loadStamp = m_stamps->GetDataChanged(ChangeKind::Billing);
+    m_busy = false;
+    AddCaptions();
+    emit Valid(m_canModify, false, QStringLiteral("False"), -1);
+    if (!m_disbursement) {
+        writeBalance();
+        ShadeGridRows(*gridInvoices, ColAmount, false);
+    }
+    gridInvoices->setUpdatesEnabled(true);
+    if (isListedId(m_currentId) || m_disbursement) {
+        m_currentId = BalanceLineId;
+        SelectRowByID(*gridInvoices, m_currentId, QString(), 0);
+        rowChanged();
+    } else if (nNum() > 0) {
+        gridInvoices->setRow(0);
+        scrollRowToTop(*gridInvoices, nNum() > 5 ? nNum() - 3 : nNum());
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void Invoice::CheckStatus()
+{
+    if (m_stamps && m_stamps->GetDataChanged(ChangeKind::Billing) != m_loadStamp)
+        ReFill(true, true);
+    rowChanged();
+}
+
+int Invoice::currentIndex() const
+{
+    const int row = gridInvoices->Row();
+    if (row < FirstListedRow || !isListedId(gridInvoices->TextMatrix(row, ColId)))
+        return -1;
+    return row - FirstListedRow;
+}
+
+void Invoice::rowChanged()
+{
+    if (m_busy)
+        return;
+    const int index = currentIndex();
+    if (index >= 0)
+        emit Valid(m_canModify, m_canModify, gridInvoices->TextMatrix(gridInvoices->Row(), ColType), index);
+    else
+        emit Valid(m_canModify, false, QStringLiteral("0"), -1);
+    if (gridInvoices->Row() >= FirstListedRow)
+        m_currentId = gridInvoices->TextMatrix(gridInvoices->Row(), ColId);
+}
+
+int Invoice::GetID(int index) const
+{
+    return gridInvoices->TextMatrix(index + FirstListedRow, ColId).toInt();
+}
+
+int Invoice::FindIndexByID(int id) const
+{
+    const QString key = QString::number(id);
+    for (int r = FirstListedRow; r < gridInvoices->Rows(); ++r)
+        if (gridInvoices->TextMatrix(r, ColId) == key)
+            return r - FirstListedRow;
+    return -1;
+}
+
+Currency Invoice::GetAmountDue(int index, int part) const
+{
+    if (index < 0 || index >= nNum())
+        return {};
+    const BillRow& row = m_rows[index];
+    switch (part) {
+    case 0: return row.servicesDue.roundedHalfEven(2);
+    case 1: return row.expensesDue.roundedHalfEven(2);
+    case 2: return row.interestDue.roundedHalfEven(2);
+    default: return {};
+    }
+}
+
+void Invoice::UpdateAmountsDue(int index, Currency services, Currency expenses, Currency interest)
+{
+    if (index < 0 || index >= nNum())
+        return;
+    BillRow& row = m_rows[index];
+    row.servicesDue += services;
+    row.expensesDue += expenses;
+    row.interestDue += interest;
+}
+
+void Invoice::ShowAmountsDue(int index, Currency services, Currency expenses, Currency interest)
+{
+    if (index < 0 || index >= nNum())
+        return;
+    const BillRow& row = m_rows[index];
+    const int r = index + FirstListedRow;
+    gridInvoices->setTextMatrix(r, ColMailed, amountText(row.servicesDue - services));
+    gridInvoices->setTextMatrix(r, ColAmount, amountText(row.expensesDue - expenses));
+    gridInvoices->setTextMatrix(r, ColInterest, amountText(row.interestDue - interest));
+}
+
+bool Invoice::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == gridInvoices->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::RightButton) {
+            gridInvoices->setFocus();
+            const int row = gridInvoices->rowAt(me->position().toPoint().y());
+            if (row >= 0) {
+                SelectGridRow(*gridInvoices, row + 1);
+                rowChanged();
+            }
+            return true;
+        }
+    }
+    if (watched == gridInvoices && event->type() == QEvent::KeyRelease && !m_disbursement) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Delete: Delete(); return true;
+        case Qt::Key_Home: SelectRowAtTop(*gridInvoices, FirstListedRow); rowChanged(); return true;
+        case Qt::Key_End: SelectLastRow(*gridInvoices, 0); rowChanged(); return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Invoice::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ResizeGrid(width(), height(), *gridInvoices);
+}
+
+} // namespace tavrell::billing

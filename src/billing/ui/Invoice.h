@@ -1,0 +1,132 @@
+#pragma once
+
+#include "billing/BillListing.h"
+#include "controls/ui/DetailGrid.h"
+#include "foundation/Currency.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace tavrell {
+class ChangeStamps;
+class DBase;
+class FlexGrid;
+} // namespace tavrell
+namespace tavrell::shell {
+class RecordAccess;
+}
+
+namespace tavrell::billing {
+
+/// The bills and transactions of one billing account, as a grid.
+///
+/// Normal mode lists every row of table `invoice` of the account by date
+/// with its signed amount (estimates, time sheets and sales grey, as they
+/// leave the balance alone), then the "Current Balance" line and filler
+/// rows, and reports the balance through `Balance`. The figure is for
+/// showing: the stored balance is written by `RecomputeBalances`, never from it.
+///
+/// Disbursement mode (the payment dialog) lists the invoices still owed
+/// something, and those the edited payment (`setPaymentId`) pays, each with
+/// its services, expenses and interest due. The dialog applies a payment
+/// through the amounts-due operations (`GetAmountDue`, `UpdateAmountsDue`,
+/// `ShowAmountsDue`), which work on the index of a listed row (grid row less 2).
+///
+/// A host sets the account and calls `ReFill(true, true)`; `CheckStatus`
+/// requeries when the billing stamp moved. A failing query is shown to the
+/// user and the grid keeps what it listed. The commands that write rows
+/// (new bill, new transaction, edit, remove) are not part of this grid yet:
+/// `Add`, `Edit` and `Delete` do nothing.
+class Invoice : public QWidget, public controls::DetailGrid {
+    Q_OBJECT
+public:
+    /// `stamps` may be null: then `CheckStatus` never requeries.
+    Invoice(DBase& db, const shell::RecordAccess& access, ChangeStamps* stamps, QWidget* parent = nullptr);
+    ~Invoice() override;
+
+    int AccountId() const { return m_accountId; }
+    void setAccountId(int id) { m_accountId = id; }
+    /// The payment whose application is edited (disbursement mode); 0 for none.
+    int PaymentId() const { return m_paymentId; }
+    void setPaymentId(int id) { m_paymentId = id; }
+    bool IsDisbursement() const { return m_disbursement; }
+    void setIsDisbursement(bool disbursement);
+    /// Rows the last fill listed.
+    int nNum() const { return int(m_rows.size()); }
+    const QList<BillRow>& rows() const { return m_rows; }
+    /// The balance the last fill summed (normal mode).
+    Currency balance() const { return m_balance; }
+
+    // DetailGrid
+    void Add() override {}
+    void Edit() override {}
+    void Delete() override {}
+    void CheckStatus() override;
+    void Clear() override;
+    void ClearSelected() override;
+    /// Reloads: with `newClient` nothing is kept selected and the latest rows
+    /// are scrolled into view; with `requery` the rows are read anew, else the
+    /// rows read last are listed again.
+    void ReFill(bool newClient, bool requery) override;
+    void AddCaptions() override;
+    bool Enabled() const override { return isEnabled(); }
+    void setEnabled(bool enabled) override { QWidget::setEnabled(enabled); }
+    bool HasAccess() const override { return m_canModify; }
+    int HelpContextIDKelv() const override { return m_helpContext; }
+    void setHelpContextIDKelv(int id) override { m_helpContext = id; }
+
+    /// Lists the rows (reading them anew with `requery`); returns nNum. A
+    /// failing query is shown and leaves the grid as it was.
+    int FillGrid(bool requery);
+    /// Writes the "Current Balance" line and raises `Balance` (normal mode).
+    void writeBalance();
+
+    // Amounts due (disbursement mode); `index` is a listed row's position.
+    int GetID(int index) const;
+    /// The index of the listed bill `id`; -1 when it is not listed.
+    int FindIndexByID(int id) const;
+    /// 0 services, 1 expenses, 2 interest due at `index`, rounded to the cent
+    /// with a half going to the even digit; 0 for any other part or index.
+    Currency GetAmountDue(int index, int part) const;
+    /// Adds to the amounts due at `index`; the display is not touched.
+    void UpdateAmountsDue(int index, Currency services, Currency expenses, Currency interest);
+    /// Shows the amounts due at `index` less the given ones; the stored amounts stay.
+    void ShowAmountsDue(int index, Currency services, Currency expenses, Currency interest);
+
+    FlexGrid* grid() const { return gridInvoices; }
+    /// The index of the current listed row; -1 when none is current.
+    int currentIndex() const;
+
+signals:
+    /// The current row changed: whether the user may add rows, whether a
+    /// listed row is current (and may be changed), its type code and index
+    /// (-1 for none).
+    void Valid(bool nAccess, bool bValid, const QString& type, int index);
+    /// The balance the grid summed (normal mode).
+    void Balance(Currency balance);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rowChanged();
+    void listRow(int gridRow, const BillRow& row);
+
+    DBase& m_db;
+    const shell::RecordAccess& m_access;
+    ChangeStamps* m_stamps;
+    FlexGrid* gridInvoices = nullptr;
+    QList<BillRow> m_rows;
+    int m_accountId = 0;
+    int m_paymentId = 0;
+    bool m_disbursement = false;
+    bool m_canModify = false;
+    bool m_busy = false;
+    QString m_currentId;
+    QVariant m_loadStamp;
+    Currency m_balance;
+    int m_helpContext = 0;
+};
+
+} // namespace tavrell::billing

@@ -1,0 +1,453 @@
+#include "BillingWindowTestSupport.h"
+#include "billing/BillingBalances.h"
+#include "billing/BillingRows.h"
+#include "billing/ui/BillingFields.h"
+#include "billing/ui/Invoice.h"
+#include "billing/ui/Ledger.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/ui/FlexGrid.h"
+#include "support/RefusedWrites.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+
+using namespace tavrell;
+using namespace tavrell::billing;
+using namespace tavrell::test;
+
+namespace {
+
+// Where a user clicks a grid row (rows counted as the grid counts them: 2 is
+// the first listed row): on its date.
+QPoint rowPoint(const FlexGrid& grid, int row)
+{
+    return {grid.columnViewportPosition(1) + 5, grid.rowViewportPosition(row - 1) + grid.rowHeight(row - 1) / 2};
+}
+
+void clickGridRow(FlexGrid& grid, int row, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(grid.viewport(), button, {}, rowPoint(grid, row));
+}
+
+// A press and release, then the double click, as the window system delivers them.
+void doubleClickGridRow(FlexGrid& grid, int row)
+{
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, rowPoint(grid, row));
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, rowPoint(grid, row));
+}
+
+QString today()
+{
+    return FormatFieldValue(QVariant(QDate::currentDate()), FieldType::Date);
+}
+
+class BillGridTest : public BillingWindowTest {
+protected:
+    void SetUp() override
+    {
+        BillingWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        access.rights << shell::ShellRights::ModifyInvoices << shell::ShellRights::ModifyRetainer;
+    }
+    void TearDown() override
+    {
+        modelTester.reset();
+        bills.reset();
+        ledger.reset();
+        BillingWindowTest::TearDown();
+    }
+    Invoice& openBills(int acc, bool disbursement = false, int payment = 0)
+    {
+        bills = std::make_unique<Invoice>(db(), access, nullptr);
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            bills->grid()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        bills->resize(700, 220);
+        bills->setIsDisbursement(disbursement);
+        bills->setAccountId(acc);
+        bills->setPaymentId(payment);
+        bills->show();
+        balances = std::make_unique<QSignalSpy>(bills.get(), &Invoice::Balance);
+        bills->ReFill(true, true);
+        return *bills;
+    }
+    Ledger& openLedger(int acc)
+    {
+        ledger = std::make_unique<Ledger>(db(), access, nullptr);
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            ledger->grid()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        ledger->resize(700, 220);
+        ledger->setAccountId(acc);
+        ledger->show();
+        balances = std::make_unique<QSignalSpy>(ledger.get(), &Ledger::Balance);
+        ledger->ReFill(true, true);
+        return *ledger;
+    }
+    int bill(int acc, const char* services, const char* expenses, const char* interest, const QDate& date)
+    {
+        const Currency s = money(services), e = money(expenses), i = money(interest);
+        return int(db().insertReturningKey(
+            QStringLiteral("INSERT INTO invoice (accid, type, INumber, Total, services, expenses, interest, date, "
+                           "Tiein) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+            {acc, int(InvoiceType::Invoice), QStringLiteral("10%1").arg(date.day()), bound(s + e + i), bound(s),
+             bound(e), bound(i), date}));
+    }
+    int entry(int acc, FundsType type, const char* amount, const QDate& date)
+    {
+        return int(db().insertReturningKey(
+            QStringLiteral("INSERT INTO funds (accid, type, amount, theDate, tiein, theText) VALUES (?, ?, ?, ?, 0, ?)"),
+            {acc, int(type), bound(money(amount)), date, QStringLiteral("memo")}));
+    }
+    static QString cell(const FlexGrid& g, int row, int col) { return g.TextMatrix(row, col); }
+    static QString amount(const char* a) { return amountText(*Currency::parse(QString::fromLatin1(a))); }
+    Currency lastBalance() const { return balances->last().at(0).value<Currency>(); }
+
+    std::unique_ptr<Invoice> bills;
+    std::unique_ptr<Ledger> ledger;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
+    std::unique_ptr<QSignalSpy> balances;
+};
+TAVRELL_BOTH_ENGINES(BillGridTest);
+
+// ---- the bills grid ----
+
+TEST_P(BillGridTest, AnAccountWithoutRowsShowsTheBalanceLineAndBlankRows)
+{
+    Invoice& g = openBills(account());
+    const FlexGrid& grid = *g.grid();
+    EXPECT_EQ(cell(grid, 0, 2), QStringLiteral("Date"));
+    EXPECT_EQ(cell(grid, 0, 6), QStringLiteral("Amount"));
+    EXPECT_EQ(grid.RowHeight(1), 0);
+    EXPECT_EQ(cell(grid, 2, 0), QStringLiteral("-1"));
+    EXPECT_EQ(cell(grid, 2, 2), today());
+    EXPECT_EQ(cell(grid, 2, 4), QStringLiteral("Current Balance"));
+    EXPECT_EQ(cell(grid, 2, 6), amount("0"));
+    EXPECT_GT(grid.Rows(), 4);
+    EXPECT_EQ(cell(grid, 3, 0), QStringLiteral("0"));
+    EXPECT_EQ(g.currentIndex(), -1);
+    ASSERT_EQ(balances->size(), 1);
+    EXPECT_EQ(lastBalance(), Currency());
+}
+
+TEST_P(BillGridTest, EstimatesAndSalesAreGreyAndLeaveTheBalanceAlone)
+{
+    const int acc = account();
+    invoiceRow(acc, InvoiceType::Estimate, money("100"), QDate(2026, 3, 1));
+    invoiceRow(acc, InvoiceType::Sale, money("100"), QDate(2026, 3, 2));
+    invoiceRow(acc, InvoiceType::Refund, money("100"), QDate(2026, 3, 3));
+    Invoice& g = openBills(acc);
+    const FlexGrid& grid = *g.grid();
+    struct Case { const char* name; int row; const char* shown; bool grey; };
+    const Case cases[] = {{"estimate", 2, "-100", true}, {"sale", 3, "100", true}, {"refund", 4, "-100", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(cell(grid, c.row, 6), amount(c.shown)) << c.name;
+        EXPECT_EQ(grid.item(c.row - 1, 6)->foreground().color() == QColor(192, 192, 192), c.grey) << c.name;
+    }
+    EXPECT_EQ(cell(grid, 5, 4), QStringLiteral("Current Balance"));
+    EXPECT_EQ(cell(grid, 5, 6), amount("-100"));
+    EXPECT_EQ(lastBalance(), money("-100"));
+}
+
+TEST_P(BillGridTest, AMailedInvoiceShowsTheMailPicture)
+{
+    const int acc = account();
+    const int mailed = invoiceRow(acc, InvoiceType::Invoice, money("10"));
+    invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 3, 2));
+    db().Execute(QStringLiteral("UPDATE invoice SET mailed = ? WHERE id = ?"), {true, mailed});
+    Invoice& g = openBills(acc);
+    EXPECT_FALSE(g.grid()->item(1, 5)->icon().isNull());
+    EXPECT_TRUE(g.grid()->item(2, 5)->icon().isNull());
+}
+
+TEST_P(BillGridTest, ARefillScrollsTheLatestRowsIntoView)
+{
+    struct Case { const char* name; int rows; int topRow; };
+    const Case cases[] = {{"eight rows", 8, 5}, {"three rows", 3, 3}};
+    for (const Case& c : cases) {
+        const int acc = account(5, QString::fromLatin1(c.name));
+        for (int i = 0; i < c.rows; ++i)
+            invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+        Invoice& g = openBills(acc);
+        EXPECT_EQ(g.grid()->TopRow(), c.topRow) << c.name;
+        EXPECT_EQ(g.currentIndex(), -1) << c.name;
+    }
+}
+
+TEST_P(BillGridTest, ARefillWithAListedRowCurrentMakesTheFirstRowCurrent)
+{
+    const int acc = account();
+    for (int i = 0; i < 3; ++i)
+        invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1).addDays(i));
+    Invoice& g = openBills(acc);
+    QSignalSpy valid(&g, &Invoice::Valid);
+    clickGridRow(*g.grid(), 4);
+    ASSERT_EQ(g.currentIndex(), 2);
+    ASSERT_FALSE(valid.isEmpty());
+    EXPECT_EQ(valid.last().at(1).toBool(), true);
+    EXPECT_EQ(valid.last().at(2).toString(), QStringLiteral("0"));
+    EXPECT_EQ(valid.last().at(3).toInt(), 2);
+    g.ReFill(false, false);
+    EXPECT_EQ(g.currentIndex(), 0);
+    EXPECT_EQ(valid.last().at(3).toInt(), 0);
+}
+
+TEST_P(BillGridTest, WithoutTheRightNoRowMayBeChanged)
+{
+    access.rights.remove(shell::ShellRights::ModifyInvoices);
+    const int acc = account();
+    invoiceRow(acc, InvoiceType::Invoice, money("10"));
+    Invoice& g = openBills(acc);
+    QSignalSpy valid(&g, &Invoice::Valid);
+    clickGridRow(*g.grid(), 2);
+    ASSERT_FALSE(valid.isEmpty());
+    EXPECT_FALSE(valid.last().at(0).toBool());
+    EXPECT_FALSE(valid.last().at(1).toBool());
+}
+
+TEST_P(BillGridTest, AFailingQueryIsShownAndTheRowsStay)
+{
+    const int acc = account();
+    invoiceRow(acc, InvoiceType::Invoice, money("10"));
+    Invoice& g = openBills(acc);
+    db().Execute(QStringLiteral("ALTER TABLE invoice RENAME TO invoice_away"));
+    g.ReFill(false, true);
+    EXPECT_EQ(messages->texts().size(), 1);
+    EXPECT_EQ(g.nNum(), 1);
+    EXPECT_EQ(cell(*g.grid(), 2, 6), amount("10"));
+    db().Execute(QStringLiteral("ALTER TABLE invoice_away RENAME TO invoice"));
+}
+
+TEST_P(BillGridTest, DisbursementModeListsWhatIsOwedPerBill)
+{
+    const int acc = account();
+    const int open = bill(acc, "100", "20", "5", QDate(2026, 1, 10));
+    const int paidUp = bill(acc, "50", "0", "0", QDate(2026, 1, 5));
+    const int payment = invoiceRow(acc, InvoiceType::Payment, money("50"));
+    db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, servpaid, exppaid, intpaid) "
+                                "VALUES (?, ?, ?, 0, 0)"),
+                 {payment, paidUp, bound(money("50"))});
+
+    Invoice& g = openBills(acc, true);
+    ASSERT_EQ(g.nNum(), 1) << "the paid-up bill is left out";
+    EXPECT_EQ(g.GetID(0), open);
+    EXPECT_EQ(cell(*g.grid(), 0, 5), QStringLiteral("Services Balance"));
+    EXPECT_EQ(cell(*g.grid(), 2, 5), amount("100"));
+    EXPECT_EQ(cell(*g.grid(), 2, 6), amount("20"));
+    EXPECT_EQ(cell(*g.grid(), 2, 7), amount("5"));
+    EXPECT_EQ(g.currentIndex(), 0) << "the first bill is current";
+    EXPECT_TRUE(g.grid()->isColumnHidden(3));
+
+    Invoice& own = openBills(acc, true, payment);
+    ASSERT_EQ(own.nNum(), 2) << "listed for its own payment";
+    EXPECT_EQ(own.FindIndexByID(paidUp), 0);
+    EXPECT_EQ(own.GetAmountDue(0, 0), Currency());
+    EXPECT_EQ(own.FindIndexByID(payment), -1) << "not listed";
+    EXPECT_EQ(own.GetAmountDue(1, 3), Currency()) << "no such part";
+    EXPECT_EQ(own.GetAmountDue(7, 0), Currency()) << "no such row";
+}
+
+TEST_P(BillGridTest, AmountsDueRoundHalvesToTheEvenCent)
+{
+    const int acc = account();
+    bill(acc, "0.125", "0.375", "10.005", QDate(2026, 1, 10));
+    Invoice& g = openBills(acc, true);
+    ASSERT_EQ(g.nNum(), 1);
+    EXPECT_EQ(g.GetAmountDue(0, 0), money("0.12"));
+    EXPECT_EQ(g.GetAmountDue(0, 1), money("0.38"));
+    EXPECT_EQ(g.GetAmountDue(0, 2), money("10"));
+}
+
+TEST_P(BillGridTest, ShowingAmountsDueLeavesThemAndUpdatingLeavesTheDisplay)
+{
+    const int acc = account();
+    bill(acc, "100", "20", "5", QDate(2026, 1, 10));
+    Invoice& g = openBills(acc, true);
+    g.ShowAmountsDue(0, money("100"), money("20"), money("5"));
+    for (int c : {5, 6, 7})
+        EXPECT_EQ(cell(*g.grid(), 2, c), amount("0")) << "column " << c;
+    EXPECT_EQ(g.GetAmountDue(0, 0), money("100"));
+    g.UpdateAmountsDue(0, money("-40"), money("0"), money("1"));
+    EXPECT_EQ(g.GetAmountDue(0, 0), money("60"));
+    EXPECT_EQ(g.GetAmountDue(0, 2), money("6"));
+    EXPECT_EQ(cell(*g.grid(), 2, 5), amount("0")) << "the display is not touched";
+}
+
+// ---- the retainer ledger ----
+
+TEST_P(BillGridTest, AnEmptyLedgerShowsAZeroBalanceLine)
+{
+    Ledger& l = openLedger(account());
+    const FlexGrid& grid = *l.grid();
+    EXPECT_EQ(cell(grid, 0, 4), QStringLiteral("Debit"));
+    EXPECT_EQ(cell(grid, 2, 0), QStringLiteral("-1"));
+    EXPECT_EQ(cell(grid, 2, 1), today());
+    EXPECT_EQ(cell(grid, 2, 3), QStringLiteral("Current Balance"));
+    EXPECT_EQ(cell(grid, 2, 6), amount("0"));
+    ASSERT_EQ(balances->size(), 1);
+    EXPECT_EQ(lastBalance(), Currency());
+}
+
+TEST_P(BillGridTest, TheLedgerRunsItsBalance)
+{
+    const int acc = account();
+    entry(acc, FundsType::Deposit, "100", QDate(2026, 3, 1));
+    entry(acc, FundsType::Deposit, "50", QDate(2026, 3, 2));
+    entry(acc, FundsType::Withdrawal, "30", QDate(2026, 3, 3));
+    Ledger& l = openLedger(acc);
+    const FlexGrid& grid = *l.grid();
+    EXPECT_EQ((QStringList{cell(grid, 2, 6), cell(grid, 3, 6), cell(grid, 4, 6)}),
+              (QStringList{amount("100"), amount("150"), amount("120")}));
+    EXPECT_EQ(cell(grid, 4, 4), amount("30")) << "a withdrawal is a debit";
+    EXPECT_EQ(cell(grid, 4, 5), QString());
+    EXPECT_EQ(cell(grid, 2, 5), amount("100"));
+    EXPECT_EQ(cell(grid, 5, 6), amount("120"));
+    EXPECT_EQ(lastBalance(), money("120"));
+}
+
+TEST_P(BillGridTest, LedgerRowsOfOneDateFollowTheirIds)
+{
+    const int acc = account();
+    const int a = entry(acc, FundsType::Deposit, "1", QDate(2026, 3, 1));
+    const int b = entry(acc, FundsType::Deposit, "2", QDate(2026, 3, 1));
+    Ledger& l = openLedger(acc);
+    EXPECT_EQ(cell(*l.grid(), 2, 0), QString::number(a));
+    EXPECT_EQ(cell(*l.grid(), 3, 0), QString::number(b));
+}
+
+TEST_P(BillGridTest, ReceiptsAreOfferedForDepositsOnly)
+{
+    const int acc = account();
+    entry(acc, FundsType::Withdrawal, "30", QDate(2026, 3, 1));
+    entry(acc, FundsType::Deposit, "100", QDate(2026, 3, 2));
+    Ledger& l = openLedger(acc);
+    QList<int> printed;
+    l.setReceiptPrinter([&](int id, bool) { printed << id; });
+    QSignalSpy valid(&l, &Ledger::Valid);
+    struct Case { const char* name; int row; bool enable; bool receipt; };
+    const Case cases[] = {{"withdrawal", 2, true, false},
+                          {"deposit", 3, true, true},
+                          {"summary line", 4, false, false},
+                          {"filler row", 5, false, false}};
+    for (const Case& c : cases) {
+        clickGridRow(*l.grid(), c.row);
+        ASSERT_FALSE(valid.isEmpty()) << c.name;
+        EXPECT_TRUE(valid.last().at(0).toBool()) << c.name;
+        EXPECT_EQ(valid.last().at(1).toBool(), c.enable) << c.name;
+        EXPECT_EQ(valid.last().at(2).toBool(), c.receipt) << c.name;
+        l.tbPrint();
+    }
+    EXPECT_EQ(printed, QList<int>{l.rows()[1].id}) << "the summary line prints nothing";
+}
+
+TEST_P(BillGridTest, ADoubleClickOnAFillerRowStartsANewEntry)
+{
+    const int acc = account();
+    entry(acc, FundsType::Deposit, "100", QDate(2026, 3, 1));
+    Ledger& l = openLedger(acc);
+    QList<int> asked;
+    int added = 0;
+    l.setEntryEditor([&](QWidget*, int account, int fundsId) {
+        asked << fundsId;
+        added = entry(account, FundsType::Deposit, "5", QDate(2026, 3, 9));
+        return added;
+    });
+    doubleClickGridRow(*l.grid(), 5);
+    EXPECT_EQ(asked, QList<int>{0});
+    EXPECT_EQ(l.selectedId(), added) << "the new entry is selected";
+    EXPECT_EQ(lastBalance(), money("105"));
+
+    const int first = l.rows()[0].id;
+    clickGridRow(*l.grid(), 2);
+    l.setEntryEditor([&](QWidget*, int, int fundsId) {
+        asked << fundsId;
+        db().Execute(QStringLiteral("UPDATE funds SET theDate = ? WHERE id = ?"), {QDate(2026, 4, 1), fundsId});
+        return fundsId;
+    });
+    l.Edit();
+    EXPECT_EQ(asked.last(), first);
+    EXPECT_EQ(l.selectedId(), first) << "the edited entry stays selected where it moved";
+    EXPECT_EQ(cell(*l.grid(), 3, 0), QString::number(first));
+}
+
+TEST_P(BillGridTest, WithoutTheRightTheLedgerChangesNothing)
+{
+    access.rights.remove(shell::ShellRights::ModifyRetainer);
+    const int acc = account();
+    const int deposit = entry(acc, FundsType::Deposit, "100", QDate(2026, 3, 1));
+    Ledger& l = openLedger(acc);
+    int asked = 0;
+    l.setEntryEditor([&](QWidget*, int, int) { return ++asked; });
+    clickGridRow(*l.grid(), 2);
+    const QList<QAction*> items = l.popup()->actions();
+    EXPECT_FALSE(items[0]->isEnabled()) << "New";
+    EXPECT_FALSE(items[1]->isEnabled()) << "Edit";
+    EXPECT_FALSE(items[2]->isEnabled()) << "Delete";
+    EXPECT_TRUE(items[4]->isEnabled()) << "Properties";
+    doubleClickGridRow(*l.grid(), 2);
+    EXPECT_EQ(asked, 0);
+    messages->answer(vbYes);
+    QTest::keyClick(l.grid(), Qt::Key_Delete);
+    EXPECT_EQ(count("funds", "id = ?", {deposit}), 1);
+    EXPECT_TRUE(messages->texts().isEmpty()) << "not even asked";
+}
+
+TEST_P(BillGridTest, DeletingAPaymentToReceivablesFromTheLedger)
+{
+    const int acc = account();
+    const int invoice = bill(acc, "100", "0", "0", QDate(2026, 1, 10));
+    const TiedPayment paid = AddRetainerPayment(db(), acc, QDate(2026, 3, 1), money("80"), QStringLiteral("to bill"));
+    db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, servpaid, exppaid, intpaid) "
+                                "VALUES (?, ?, ?, 0, 0)"),
+                 {paid.invoiceId, invoice, bound(money("80"))});
+    const Currency receivable = BillingTest::column("files", "balance", acc);
+    const Currency retainer = BillingTest::column("files", "fundsbal", acc);
+    Ledger& l = openLedger(acc);
+    clickGridRow(*l.grid(), 2);
+    messages->answer(vbYes);
+    QTest::keyClick(l.grid(), Qt::Key_Delete);
+    ASSERT_EQ(messages->texts(), QStringList{QStringLiteral("Are you sure you want to delete this retainer transaction?")});
+    EXPECT_EQ(messages->titles().first(), QStringLiteral("Delete?"));
+    EXPECT_EQ(count("funds"), 0);
+    EXPECT_EQ(count("invoice", "id = ?", {paid.invoiceId}), 0);
+    EXPECT_EQ(count("disburse"), 0);
+    EXPECT_EQ(BillingTest::column("files", "balance", acc), receivable + money("80"));
+    EXPECT_EQ(BillingTest::column("files", "fundsbal", acc), retainer + money("80"));
+    EXPECT_EQ(cell(*l.grid(), 2, 3), QStringLiteral("Current Balance"));
+}
+
+TEST_P(BillGridTest, DeletingADepositFromTheLedgerAndAnsweringNo)
+{
+    const int acc = account();
+    entry(acc, FundsType::Deposit, "100", QDate(2026, 3, 1));
+    RecomputeBalances(db(), acc);
+    Ledger& l = openLedger(acc);
+    clickGridRow(*l.grid(), 2);
+    messages->answer(vbNo);
+    l.Delete();
+    EXPECT_EQ(count("funds"), 1) << "No keeps it";
+    messages->answer(vbYes);
+    l.Delete();
+    EXPECT_EQ(count("funds"), 0);
+    EXPECT_EQ(BillingTest::column("files", "fundsbal", acc), Currency());
+    EXPECT_EQ(BillingTest::column("files", "balance", acc), Currency());
+    EXPECT_EQ(lastBalance(), Currency());
+}
+
+TEST_P(BillGridTest, AFailedLedgerDeleteSaysSoAndKeepsTheRows)
+{
+    const int acc = account();
+    const TiedPayment paid = AddRetainerPayment(db(), acc, QDate(2026, 3, 1), money("80"), QString());
+    Ledger& l = openLedger(acc);
+    refuseWrites(db(), QStringLiteral("files"), QStringLiteral("NEW.balance > -800000"));
+    clickGridRow(*l.grid(), 2);
+    messages->answer(vbYes);
+    l.Delete();
+    ASSERT_EQ(messages->texts().size(), 2);
+    EXPECT_TRUE(messages->texts()[1].contains(QStringLiteral("write refused by the test")))
+        << messages->texts()[1].toStdString();
+    EXPECT_EQ(count("funds", "id = ?", {paid.fundsId}), 1);
+    EXPECT_EQ(count("invoice", "id = ?", {paid.invoiceId}), 1);
+    EXPECT_EQ(l.rows().size(), 1);
+}
+
+} // namespace

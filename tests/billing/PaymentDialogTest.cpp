@@ -1,0 +1,246 @@
+#include "BillingWindowTestSupport.h"
+#include "billing/BillingBalances.h"
+#include "billing/ui/BillingFields.h"
+#include "billing/ui/Invoice.h"
+#include "billing/ui/frmPayment.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "foundation/ui/FlexGrid.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace tavrell;
+using namespace tavrell::billing;
+using namespace tavrell::test;
+
+namespace {
+
+class PaymentDialogTest : public BillingWindowTest {
+protected:
+    void SetUp() override
+    {
+        BillingWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        access.rights << shell::ShellRights::ModifyInvoices << shell::ShellRights::ModifyRetainer;
+        acc = account();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        BillingWindowTest::TearDown();
+    }
+    frmPayment& openDialog(bool retainer, int id = 0, int account = 0)
+    {
+        dialog = std::make_unique<frmPayment>(db(), access, nullptr);
+        PaymentEntry e;
+        e.retainer = retainer;
+        e.id = id;
+        e.accountId = account;
+        e.type = retainer ? int(FundsType::Deposit) : int(InvoiceType::Payment);
+        e.date = QDateTime(QDate(2026, 3, 10), QTime());
+        e.memo = retainer ? QString() : QStringLiteral("Thank You");
+        dialog->show();
+        EXPECT_TRUE(dialog->load(e));
+        return *dialog;
+    }
+    int bill(const char* services, const char* expenses, const QDate& date)
+    {
+        const Currency s = money(services), x = money(expenses);
+        return int(db().insertReturningKey(
+            QStringLiteral("INSERT INTO invoice (accid, type, INumber, Total, services, expenses, interest, date, "
+                           "Tiein) VALUES (?, ?, 'A', ?, ?, ?, ?, ?, 0)"),
+            {acc, int(InvoiceType::Invoice), bound(s + x), bound(s), bound(x), bound(Currency()), date}));
+    }
+    void clickBill(int index)
+    {
+        FlexGrid& g = *dialog->Invoice1->grid();
+        const QRect r = g.visualItemRect(g.item(index + 1, 2));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center());
+    }
+    QString caption() const { return dialog->frameDisbursement->title(); }
+    static QString remainingCaption(const char* a)
+    {
+        return QStringLiteral("Apply to Invoice(s) - ") + amountText(*Currency::parse(QString::fromLatin1(a))) +
+               QStringLiteral(" Remaining.");
+    }
+
+    int acc = 0;
+    std::unique_ptr<frmPayment> dialog;
+};
+TAVRELL_BOTH_ENGINES(PaymentDialogTest);
+
+TEST_P(PaymentDialogTest, TheTypeSetsTheMemoPaidWithAndThePanel)
+{
+    frmPayment& d = openDialog(false);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("New Payment/Adjustment"));
+    EXPECT_EQ(d.txtMemo->toPlainText(), QStringLiteral("Thank You"));
+    EXPECT_TRUE(d.frameDisbursement->isVisible());
+    struct Case { const char* type; const char* memo; bool paidWith; bool panel; };
+    const Case cases[] = {
+        {"Refund", "", true, false},
+        {"Payment", "Thank You", true, true},
+        {"Opening Balance", "Opening Balance", true, false},
+        {"Payment from Retainer", "Thank You", false, true},
+        {"Adjustment - Debit", "", true, false},
+    };
+    for (const Case& c : cases) {
+        choose(d.cmbType, QString::fromLatin1(c.type));
+        EXPECT_EQ(d.txtMemo->toPlainText(), QString::fromLatin1(c.memo)) << c.type;
+        EXPECT_EQ(d.txtPaidWith->isEnabled(), c.paidWith) << c.type;
+        EXPECT_EQ(d.frameDisbursement->isVisible(), c.panel) << c.type;
+    }
+
+    frmPayment& r = openDialog(true);
+    EXPECT_EQ(r.windowTitle(), QStringLiteral("New Retainer Transaction"));
+    EXPECT_FALSE(r.txtPaidWith->isVisible()) << "retainer mode has no Paid With";
+    EXPECT_FALSE(r.frameDisbursement->isVisible());
+    choose(r.cmbType, QStringLiteral("Payment to Receivables"));
+    EXPECT_TRUE(r.frameDisbursement->isVisible());
+}
+
+TEST_P(PaymentDialogTest, AnOpenedPaymentShowsItsStoredMemo)
+{
+    PaymentEntry e;
+    e.accountId = acc;
+    e.date = QDateTime(QDate(2026, 3, 1), QTime());
+    e.amount = money("25");
+    e.memo = QStringLiteral("check 101");
+    e.paidWith = QStringLiteral("Check");
+    const int id = SavePayment(db(), access, e).id;
+    frmPayment& d = openDialog(false, id);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Payment/Adjustment"));
+    EXPECT_EQ(d.txtMemo->toPlainText(), QStringLiteral("check 101"));
+    EXPECT_EQ(d.txtPaidWith->text(), QStringLiteral("Check"));
+    EXPECT_FALSE(d.cmbType->isEnabled());
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("40"));
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    EXPECT_FALSE(d.bCanceled);
+    EXPECT_EQ(BillingTest::column("files", "balance", acc), money("-40"));
+}
+
+TEST_P(PaymentDialogTest, TheDateIsCheckedBeforeTheAccount)
+{
+    frmPayment& d = openDialog(false);
+    type(d.txtDate->findChild<QLineEdit*>(), QString());
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("You must enter a date.")});
+    messages->clear();
+    type(d.txtDate->findChild<QLineEdit*>(), QStringLiteral("3/10/2026"));
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("You must select an account.")});
+    EXPECT_TRUE(d.bCanceled);
+    EXPECT_EQ(count("invoice"), 0);
+    QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    EXPECT_EQ(count("invoice"), 0) << "a cancelled new row leaves nothing";
+}
+
+TEST_P(PaymentDialogTest, AutoApplyAndSaveWritesTheApplication)
+{
+    const int billA = bill("80", "30", QDate(2026, 1, 5));
+    bill("50", "0", QDate(2026, 2, 5));
+    frmPayment& d = openDialog(false, 0, acc);
+    ASSERT_EQ(d.Invoice1->nNum(), 2);
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("100"));
+    EXPECT_EQ(caption(), remainingCaption("100"));
+    QTest::mouseClick(d.cmdDisburseAll, Qt::LeftButton);
+    EXPECT_EQ(caption(), remainingCaption("0"));
+    EXPECT_EQ(d.Invoice1->grid()->TextMatrix(2, 5), amountText(Currency()));
+    EXPECT_EQ(d.Invoice1->grid()->TextMatrix(2, 6), amountText(money("10")));
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    ASSERT_FALSE(d.bCanceled) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(ReadApplication(db(), d.saved.id),
+              (QList<BillApplication>{{billA, money("80"), money("20"), {}}}));
+}
+
+TEST_P(PaymentDialogTest, TypedApplicationsAreChecked)
+{
+    bill("80", "30", QDate(2026, 1, 5));
+    frmPayment& d = openDialog(false, 0, acc);
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("50"));
+    clickBill(0);
+    ASSERT_TRUE(d.cmdApply->isEnabled());
+    type(d.txtApply[0]->findChild<QLineEdit*>(), QStringLiteral("90"));
+    QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Services amount exceeds balance."));
+    type(d.txtApply[0]->findChild<QLineEdit*>(), QStringLiteral("40"));
+    type(d.txtApply[1]->findChild<QLineEdit*>(), QStringLiteral("20"));
+    QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Amounts exceeds remaining balance."));
+    EXPECT_EQ(caption(), remainingCaption("50"));
+    type(d.txtApply[1]->findChild<QLineEdit*>(), QStringLiteral("10"));
+    QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+    EXPECT_EQ(caption(), remainingCaption("0"));
+}
+
+TEST_P(PaymentDialogTest, TheAmountMayNotFallBelowWhatIsApplied)
+{
+    bill("80", "30", QDate(2026, 1, 5));
+    frmPayment& d = openDialog(false, 0, acc);
+    QApplication::setActiveWindow(&d); // so that leaving the field is a focus change
+    QLineEdit* amount = d.txtAmount->findChild<QLineEdit*>();
+    type(amount, QStringLiteral("60"));
+    QTest::mouseClick(d.cmdDisburseAll, Qt::LeftButton);
+    type(amount, QStringLiteral("50"));
+    d.txtMemo->setFocus();
+    ASSERT_FALSE(messages->texts().isEmpty());
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Amount entered is less than amount already applied.  "
+                                                       "Decrease applied amounts and then change the amount of "
+                                                       "payment."));
+    EXPECT_EQ(Currency::parse(d.txtAmount->text().toString()), money("60"));
+}
+
+TEST_P(PaymentDialogTest, AnEditedPaymentListsItsBillsWithTheirEarlierApplication)
+{
+    const int billA = bill("80", "30", QDate(2026, 1, 5));
+    PaymentEntry e;
+    e.accountId = acc;
+    e.date = QDateTime(QDate(2026, 3, 1), QTime());
+    e.amount = money("110");
+    e.application = {{billA, money("80"), money("30"), {}}};
+    const int id = SavePayment(db(), access, e).id;
+
+    frmPayment& d = openDialog(false, id);
+    ASSERT_EQ(d.Invoice1->nNum(), 1) << "the paid-up bill is listed for its own payment";
+    EXPECT_EQ(caption(), remainingCaption("0"));
+    clickBill(0);
+    EXPECT_EQ(Currency::parse(d.txtApply[0]->text().toString()), money("80"));
+    EXPECT_EQ(Currency::parse(d.txtApply[1]->text().toString()), money("30"));
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    ASSERT_FALSE(d.bCanceled) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(ReadApplication(db(), id), e.application) << "saved unchanged, the same rows again";
+}
+
+TEST_P(PaymentDialogTest, AnotherAccountClearsTheApplication)
+{
+    bill("80", "30", QDate(2026, 1, 5));
+    const int other = account(5, QStringLiteral("B-2"));
+    frmPayment& d = openDialog(false, 0, acc);
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("100"));
+    QTest::mouseClick(d.cmdDisburseAll, Qt::LeftButton);
+    ASSERT_EQ(caption(), remainingCaption("0"));
+    d.txtAccount1->setId(other);
+    emit d.txtAccount1->Changed(other);
+    EXPECT_EQ(d.Invoice1->nNum(), 0);
+    EXPECT_EQ(caption(), remainingCaption("100"));
+}
+
+TEST_P(PaymentDialogTest, ARefusedSaveShowsWhyAndKeepsTheEntries)
+{
+    access.rights.remove(shell::ShellRights::ModifyRetainer);
+    frmPayment& d = openDialog(true, 0, acc);
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("100"));
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    ASSERT_EQ(messages->texts().size(), 1);
+    EXPECT_EQ(messages->texts()[0],
+              QStringLiteral("You do not have the proper access for requested operation (Modify Retainer Transactions)."));
+    EXPECT_TRUE(d.bCanceled);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(Currency::parse(d.txtAmount->text().toString()), money("100"));
+    EXPECT_EQ(count("funds"), 0);
+}
+
+} // namespace
