@@ -87,6 +87,17 @@ TEST_P(ReportRunsTest, ViewMenuOfFourteenReportsListsTen)
     EXPECT_EQ(CountMenuItems(menus), 10);
 }
 
+TEST_P(ReportRunsTest, ReportWindowMenuOfThreeReports)
+{
+    const QList<qint32> ids = addReports(ReportGroupKind::Contact, 0, 3);
+    shell::ReportMenus menus = shell::ReportMenus::make(&m_host);
+    menus.separator->setVisible(true);
+    menus.moreReports->setVisible(true);
+    m_runs->FillReportsMenu(menus, ReportGroupKind::Contact, 0, true);
+    EXPECT_EQ(CountMenuItems(menus), 10) << "no slot is added";
+    EXPECT_EQ(visibleItems(menus), slotItems(0, 2, ids));
+}
+
 TEST_P(ReportRunsTest, ReportWindowMenuGrowsAndLaterHides)
 {
     const QList<qint32> many = addReports(ReportGroupKind::Billing, 7, 14);
