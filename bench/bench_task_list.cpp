@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,8 +151,8 @@ void BM_TaskListHeaderSort(benchmark::State& state)
 }
 BENCHMARK(BM_TaskListHeaderSort)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
-// Yardstick: the list's query alone, rows as stored, nothing expanded or shown.
-void BM_YardstickTaskListQuery(benchmark::State& state)
+// The rows of the list read into activities, before series are expanded.
+void BM_TaskListRead(benchmark::State& state)
 {
     TaskListFixture* f = fixture(state);
     if (!f)
@@ -162,6 +163,30 @@ void BM_YardstickTaskListQuery(benchmark::State& state)
         const QList<ReminderRec> rows = ReadActivityRows(f->db, f->session, contactList().filter(), options, Today);
         benchmark::DoNotOptimize(rows.size());
         state.counters["rows"] = double(rows.size());
+    }
+}
+BENCHMARK(BM_TaskListRead)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// Yardstick: the list's query alone, its rows stepped through with four
+// columns and nothing converted.
+void BM_YardstickTaskListQuery(benchmark::State& state)
+{
+    TaskListFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    ActivityOptions options;
+    options.showCompletedOfContact = true;
+    const ReminderCondition c =
+        BuildReminderWhere(f->session, f->db.dialect(), contactList().filter(), options, Today, QStringLiteral("r"));
+    const QString sql = QStringLiteral("SELECT r.id, r.StartD, r.StartT, r.theText FROM reminder r WHERE ") + c.where
+                        + c.orderBy;
+    for (auto _ : state) {
+        int rows = 0;
+        f->db.readRows(sql, c.params, [&](QSqlQuery& query) {
+            while (query.next())
+                ++rows;
+        });
+        state.counters["rows"] = double(rows);
     }
 }
 BENCHMARK(BM_YardstickTaskListQuery)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);

@@ -8,6 +8,8 @@
 #include "foundation/Session.h"
 #include "foundation/SqlDialect.h"
 
+#include <QSqlQuery>
+
 namespace tavrell::activities {
 
 namespace {
@@ -213,20 +215,21 @@ QList<ReminderRec> ReadActivityRows(DBase& db, const Session& session, const Act
                                     const ActivityOptions& options, const QDate& today)
 {
     const ReminderCondition c = BuildReminderWhere(session, db.dialect(), filter, options, today, QStringLiteral("r"));
-    // One query brings the names along, so each row has its own names.
-    const QString sql = QStringLiteral("SELECT r.*, rc.Name AS clientname, rf.accnum AS projectname, "
-                                       "rl.ListName AS listname FROM reminder r "
-                                       "LEFT JOIN clients rc ON rc.id = r.client_id "
-                                       "LEFT JOIN files rf ON rf.id = r.accid "
-                                       "LEFT JOIN lists rl ON rl.id = r.listid WHERE ")
+    // One query brings the names along, so each row has its own names; only
+    // the columns a list shows are read, forward-only, as a list may run to
+    // tens of thousands of activities.
+    QString columns;
+    for (const QString& column : ReminderListColumns())
+        columns += QStringLiteral("r.") + column + QStringLiteral(", ");
+    const QString sql = QStringLiteral("SELECT ") + columns
+                        + QStringLiteral("rc.Name AS clientname, rf.accnum AS projectname, "
+                                         "rl.ListName AS listname FROM reminder r "
+                                         "LEFT JOIN clients rc ON rc.id = r.client_id "
+                                         "LEFT JOIN files rf ON rf.id = r.accid "
+                                         "LEFT JOIN lists rl ON rl.id = r.listid WHERE ")
                         + c.where + c.orderBy;
-    auto rs = db.OpenRecordset(sql, c.params);
     QList<ReminderRec> rows;
-    for (; !rs->eof(); rs->MoveNext()) {
-        ReminderRec rec;
-        ReadReminderRec(rec, *rs, rs.get());
-        rows.append(std::move(rec));
-    }
+    db.readRows(sql, c.params, [&](QSqlQuery& query) { rows = ReadReminderRows(query, true); });
     return rows;
 }
 

@@ -4,8 +4,17 @@
 #include "foundation/DateText.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <unordered_map>
 
 namespace tavrell::activities {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -63,48 +72,136 @@ QVariant TimeOrNull(const QVariant& value)
     return orNull(timeOf(value));
 }
 
-void ReadReminderRec(ReminderRec& rec, const RecSet& items, const RecSet* names)
+namespace {
+
+// Fills `rec` from one row; `get` gives a column's typed value by name, Null
+// for Null. Shared by the cursor and the forward-only list read.
+template <typename Get>
+void fillReminderRec(ReminderRec& rec, const Get& get, bool withNames)
 {
-    auto integer = [&](const char* column) { return items.Cols(QString::fromLatin1(column)).toInt(); };
-    rec.client_id = integer("client_id");
-    rec.userid = integer("userid");
-    rec.id = integer("id");
-    rec.accid = integer("accid");
-    rec.listid = integer("listid");
-    rec.StartD = dayOf(items.ColsWithNull(QStringLiteral("StartD")));
-    rec.StartT = dateTimeOf(items.ColsWithNull(QStringLiteral("StartT")));
-    rec.EndT = timeOf(items.ColsWithNull(QStringLiteral("EndT")));
-    rec.Type = integer("Type");
-    rec.Priority = integer("Priority");
-    rec.status = integer("status");
+    auto integer = [&](QLatin1StringView column) { return get(column).toInt(); };
+    rec.client_id = integer("client_id"_L1);
+    rec.userid = integer("userid"_L1);
+    rec.id = integer("id"_L1);
+    rec.accid = integer("accid"_L1);
+    rec.listid = integer("listid"_L1);
+    rec.StartD = dayOf(get("StartD"_L1));
+    rec.StartT = dateTimeOf(get("StartT"_L1));
+    rec.EndT = timeOf(get("EndT"_L1));
+    rec.Type = integer("Type"_L1);
+    rec.Priority = integer("Priority"_L1);
+    rec.status = integer("status"_L1);
+    static const QLatin1StringView alarms[AlarmSlots] = {"AlarmT"_L1, "AlarmT2"_L1, "AlarmT3"_L1, "AlarmT4"_L1};
     for (int slot = 0; slot < AlarmSlots; ++slot)
-        rec.Alarm[slot] = dateTimeOf(items.ColsWithNull(alarmColumn(slot)));
-    rec.IsTask = items.Cols(QStringLiteral("IsTask")).toBool();
-    rec.theText = items.Cols(QStringLiteral("theText")).toString();
-    rec.isphase = integer("isphase");
-    rec.projpar = integer("projpar");
-    rec.listpar = integer("listpar");
-    rec.duration = integer("duration");
-    rec.attachment = items.Cols(QStringLiteral("attachment")).toString();
-    if (names) {
-        rec.ClientName = names->Cols(QStringLiteral("clientname")).toString();
-        rec.ProjectName = names->Cols(QStringLiteral("projectname")).toString();
-        rec.ListName = names->Cols(QStringLiteral("listname")).toString();
+        rec.Alarm[slot] = dateTimeOf(get(alarms[slot]));
+    rec.IsTask = get("IsTask"_L1).toBool();
+    rec.theText = get("theText"_L1).toString();
+    rec.isphase = integer("isphase"_L1);
+    rec.projpar = integer("projpar"_L1);
+    rec.listpar = integer("listpar"_L1);
+    rec.duration = integer("duration"_L1);
+    rec.attachment = get("attachment"_L1).toString();
+    if (withNames) {
+        rec.ClientName = get("clientname"_L1).toString();
+        rec.ProjectName = get("projectname"_L1).toString();
+        rec.ListName = get("listname"_L1).toString();
     }
-    rec.IsRecurring = items.Cols(QStringLiteral("IsRecurring")).toBool();
+    rec.IsRecurring = get("IsRecurring"_L1).toBool();
     if (!rec.IsRecurring)
         return;
-    rec.RecurrenceType = integer("RecurrenceType");
-    rec.Interval = integer("Interval");
-    rec.Instance = integer("Instance");
-    rec.DayOfMonth = integer("DayOfMonth");
-    rec.MonthOfYear = integer("MonthOfYear");
-    rec.DayOfWeekMask = integer("DayOfWeekMask");
-    rec.RHasEnd = items.Cols(QStringLiteral("RHasEnd")).toBool();
+    rec.RecurrenceType = integer("RecurrenceType"_L1);
+    rec.Interval = integer("Interval"_L1);
+    rec.Instance = integer("Instance"_L1);
+    rec.DayOfMonth = integer("DayOfMonth"_L1);
+    rec.MonthOfYear = integer("MonthOfYear"_L1);
+    rec.DayOfWeekMask = integer("DayOfWeekMask"_L1);
+    rec.RHasEnd = get("RHasEnd"_L1).toBool();
     if (rec.RHasEnd)
-        rec.REndDate = dayOf(items.ColsWithNull(QStringLiteral("REndDate")));
+        rec.REndDate = dayOf(get("REndDate"_L1));
     rec.SeriesStart = rec.StartD;
-    rec.RCompleted = ReadCompletedDays(items.ColsWithNull(QStringLiteral("RCompleted")));
+    rec.RCompleted = ReadCompletedDays(get("RCompleted"_L1));
+}
+
+} // namespace
+
+void ReadReminderRec(ReminderRec& rec, const RecSet& items, const RecSet* names)
+{
+    // The names come from their own cursor, which may be another one.
+    fillReminderRec(
+        rec,
+        [&](QLatin1StringView column) {
+            const QString name(column);
+            if (names && (column == "clientname"_L1 || column == "projectname"_L1 || column == "listname"_L1))
+                return names->ColsWithNull(name);
+            return items.ColsWithNull(name);
+        },
+        names != nullptr);
+}
+
+const QStringList& ReminderListColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("client_id"),  QStringLiteral("userid"),         QStringLiteral("id"),
+        QStringLiteral("accid"),      QStringLiteral("listid"),         QStringLiteral("StartD"),
+        QStringLiteral("StartT"),     QStringLiteral("EndT"),           QStringLiteral("Type"),
+        QStringLiteral("Priority"),   QStringLiteral("status"),         QStringLiteral("AlarmT"),
+        QStringLiteral("AlarmT2"),    QStringLiteral("AlarmT3"),        QStringLiteral("AlarmT4"),
+        QStringLiteral("IsTask"),     QStringLiteral("theText"),        QStringLiteral("isphase"),
+        QStringLiteral("projpar"),    QStringLiteral("listpar"),        QStringLiteral("duration"),
+        QStringLiteral("attachment"), QStringLiteral("IsRecurring"),    QStringLiteral("RecurrenceType"),
+        QStringLiteral("Interval"),   QStringLiteral("Instance"),       QStringLiteral("DayOfMonth"),
+        QStringLiteral("MonthOfYear"), QStringLiteral("DayOfWeekMask"), QStringLiteral("RHasEnd"),
+        QStringLiteral("REndDate"),   QStringLiteral("RCompleted")};
+    return columns;
+}
+
+QList<ReminderRec> ReadReminderRows(QSqlQuery& query, bool withNames)
+{
+    // Where each column sits and how it is stored is looked up once for the
+    // query, not once a row.
+    struct Slot {
+        int index = -1;
+        ColumnType type = ColumnType::Text;
+        bool typed = false;
+    };
+    const QSqlRecord record = query.record();
+    const TableDef* reminder = Schema::office().table(QStringLiteral("reminder"));
+    QHash<QString, Slot> places;
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i).toLower();
+        Slot slot{.index = i};
+        if (const ColumnDef* column = reminder ? reminder->column(name) : nullptr) {
+            slot.type = column->type;
+            slot.typed = true;
+        }
+        places.insert(name, slot);
+    }
+    // Each column is asked for by the same literal on every row, so after
+    // the first row its place is found by the literal's address.
+    std::unordered_map<const char*, Slot> byLiteral;
+    auto place = [&](QLatin1StringView column) -> const Slot& {
+        if (const auto known = byLiteral.find(column.data()); known != byLiteral.end())
+            return known->second;
+        const auto it = places.constFind(QString(column).toLower());
+        if (it == places.constEnd())
+            throw DbError(DbError::Kind::MissingObject,
+                          QStringLiteral("The column '%1' is not in this cursor.").arg(column), query.lastQuery());
+        return byLiteral.emplace(column.data(), *it).first->second;
+    };
+    QList<ReminderRec> rows;
+    while (query.next()) {
+        ReminderRec rec;
+        fillReminderRec(
+            rec,
+            [&](QLatin1StringView column) -> QVariant {
+                const Slot& slot = place(column);
+                const QVariant stored = query.value(slot.index);
+                return slot.typed ? SqlDialect::fromStorage(stored, slot.type) : (stored.isNull() ? QVariant() : stored);
+            },
+            withNames);
+        rows.append(std::move(rec));
+    }
+    return rows;
 }
 
 void WriteReminderRec(RecSet& items, const ReminderRec& rec)

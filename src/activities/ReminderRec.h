@@ -4,8 +4,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
+
+class QSqlQuery;
 
 namespace tavrell {
 class RecSet;
@@ -92,6 +95,14 @@ QVariant TimeOrNull(const QVariant& value);
 /// not a series leaves the pattern fields of `rec` as they were (only
 /// IsRecurring is cleared). Throws DbError when a column cannot be read.
 void ReadReminderRec(ReminderRec& rec, const RecSet& items, const RecSet* names = nullptr);
+
+/// The reminder columns `ReadReminderRows` needs, for a list's SELECT.
+const QStringList& ReminderListColumns();
+/// Reads every row of a forward-only `query` over `ReminderListColumns`
+/// (and, `withNames`, clientname, projectname and listname) in its order:
+/// the fast path of the activity lists, which read thousands of rows at a
+/// time. Throws DbError when a column is missing from the query.
+QList<ReminderRec> ReadReminderRows(QSqlQuery& query, bool withNames);
 
 /// Writes `rec` into the current row of `items`; the caller has called Edit
 /// or AddNew and calls Update afterwards. A series writes its pattern, start

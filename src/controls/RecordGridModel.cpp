@@ -307,6 +307,14 @@ QVariant RecordGridModel::data(const QModelIndex& index, int role) const
 
 QVariant RecordGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= 0 && section < columnCount()) {
+        // A caption centred over a column wider than any screen would be out
+        // of sight; it starts at the column's left edge instead.
+        constexpr int WiderThanAScreen = 20000;
+        if (m_config.columns[section].lDefWidth >= WiderThanAScreen)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        return {};
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section == m_overrideColumn)

@@ -545,10 +545,16 @@ TEST_P(ContactDialogsTest, HistoryGridShowsTheEditedEntryAfterOk)
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
     const QStringList before = layout();
-    grid->Edit();
+    const int scrolledTo = table->horizontalScrollBar()->value();
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(grid->model()->index(0, 5)).center());
+    QApplication::processEvents();
 
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM history WHERE theText = 'note 1 and more'").toInt(), 1);
     EXPECT_EQ(layout(), before) << "the columns keep their widths and the hidden ones stay hidden";
+    EXPECT_EQ(table->horizontalScrollBar()->value(), scrolledTo) << "the grid stays where the user had it";
+    const QRect when = table->visualRect(grid->model()->index(0, 2));
+    EXPECT_TRUE(table->viewport()->rect().intersects(when)) << "the date of the edited entry is in sight";
+    EXPECT_EQ(table->horizontalHeader()->sectionViewportPosition(1), 0) << "the first shown column starts at the left";
     ASSERT_EQ(grid->model()->columnCount(), columns);
     QStringList after;
     for (int c = 0; c < columns; ++c)

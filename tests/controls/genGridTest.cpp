@@ -406,6 +406,39 @@ TEST_P(genGridPointerTest, ToolTipsShowOnlyCutOffTexts)
     EXPECT_EQ(tipAt(shortName), "");
 }
 
+// The text column is far wider than the grid. Choosing a row by its text, and
+// choosing it again after the rows are read anew, leaves the columns where
+// they were; the scroll bar reaches the end of the text.
+TEST_P(genGridPointerTest, ClickingAWideCellKeepsTheColumnsInPlace)
+{
+    configureHistory(0);
+    const QList<int> ids = addHistoryRows(3);
+    grid->SetOwnerid(42);
+    QTableView* table = grid->view();
+    QCoreApplication::processEvents();
+    const QRect text = table->visualRect(grid->model()->index(1, 5));
+    ASSERT_GT(text.width(), table->viewport()->width()) << "the text column runs past the grid";
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(text.left() + 20, text.center().y()));
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[1]));
+    EXPECT_EQ(table->horizontalHeader()->sectionViewportPosition(1), 0) << "the Type column is still at the left";
+    EXPECT_EQ(grid->model()->headerData(5, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft,
+              Qt::AlignLeft)
+        << "the text column's caption is in sight at its left edge";
+
+    grid->ReFill(true, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->selectedKey(), QString::number(ids[1]));
+    EXPECT_EQ(table->horizontalHeader()->sectionViewportPosition(1), 0);
+    EXPECT_EQ(table->horizontalScrollBar()->value(), -table->horizontalHeader()->sectionViewportPosition(1))
+        << "the scroll bar and the columns agree";
+
+    QHeaderView* header = table->horizontalHeader();
+    table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+    EXPECT_LE(header->sectionViewportPosition(5) + header->sectionSize(5), table->viewport()->width())
+        << "the end of a long text can be scrolled into sight";
+    EXPECT_LT(header->sectionViewportPosition(5), 0);
+}
+
 TEST_P(genGridPointerTest, RightClickingTheHeaderKeepsTheSelectionAndShowsTheMenu)
 {
     configureHistory(0);

@@ -40,6 +40,22 @@ struct Hourglass {
     ~Hourglass() { HourglassOff(); }
 };
 
+// The grid selects whole rows, so bringing a row into sight is a vertical
+// matter: a click on a wide text cell, or a row chosen again after a refill,
+// leaves the columns where the user scrolled them instead of jumping to the
+// clicked cell's left edge.
+class RowTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override
+    {
+        const int across = horizontalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(across);
+    }
+};
+
 } // namespace
 
 void genGrid::setPictureProvider(std::function<QVariant(int, int)> provider)
@@ -49,7 +65,7 @@ void genGrid::setPictureProvider(std::function<QVariant(int, int)> provider)
 
 genGrid::genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent)
     : QWidget(parent), m_db(db), m_stamps(stamps), m_model(new RecordGridModel(db, this)),
-      m_view(new QTableView(this)), m_menu(new QMenu(QStringLiteral("Popup"), this))
+      m_view(new RowTableView(this)), m_menu(new QMenu(QStringLiteral("Popup"), this))
 {
     m_model->setPictures([](int kind, int value) -> QVariant {
         if (pictureProvider())
@@ -73,6 +89,9 @@ genGrid::genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent)
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setMinimumSectionSize(0);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // A text column may be far wider than the grid; whole-column steps would
+    // jump past it.
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->viewport()->installEventFilter(this);
     m_view->horizontalHeader()->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
