@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace tavrell;
+using namespace tavrell::bench;
 using namespace tavrell::reports;
 
 namespace {
