@@ -1,7 +1,8 @@
 // The data layer on a trades-like table: a full read of 1,000,000 trades
 // (dates, money, text, Booleans) through the cursor should stay within 1.3x
-// of a forward-only typed read of the same rows, with its cache under 150 MB
-// per million rows; 100,000 rows should go in through the bulk insert in
+// of a forward-only typed read of the same rows (two yardsticks: the values
+// a caller reads, and every column as a whole-row cursor holds), with its
+// cache under 150 MB per million rows; 100,000 rows should go in through the bulk insert in
 // under 0.5 s on SQLite and 1.5 s on PostgreSQL. Each figure runs next to
 // its yardstick (random interleaving), on SQLite and, with TAVRELL_TEST_PG
 // set, on PostgreSQL. Run with TZ unset, as users have it.
@@ -52,6 +53,14 @@ TradesOffice* office(Engine engine)
     if (!o)
         o = std::make_unique<TradesOffice>(engine);
     return o->ready ? o.get() : nullptr;
+}
+
+QSqlQuery forwardOnlyTrades(TradesOffice& o)
+{
+    QSqlQuery q(o.db.connection());
+    q.setForwardOnly(true);
+    q.exec(TradesSql);
+    return q;
 }
 
 Engine engineOf(const benchmark::State& state)
@@ -110,9 +119,7 @@ void BM_TradesReadForwardOnlyTyped(benchmark::State& state)
     if (!o)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     for (auto _ : state) {
-        QSqlQuery q(o->db.connection());
-        q.setForwardOnly(true);
-        q.exec(TradesSql);
+        QSqlQuery q = forwardOnlyTrades(*o);
         const QSqlRecord r = q.record();
         const int acc = r.indexOf(QStringLiteral("acc_id")), prod = r.indexOf(QStringLiteral("prod_id")),
                   type = r.indexOf(QStringLiteral("typeoftrans")), fl = r.indexOf(QStringLiteral("flags")),
@@ -139,6 +146,33 @@ void BM_TradesReadForwardOnlyTyped(benchmark::State& state)
         benchmark::DoNotOptimize(qty);
         benchmark::DoNotOptimize(chars);
         benchmark::DoNotOptimize(flags);
+    }
+    state.SetLabel(OfficeData::engineName(engineOf(state)));
+}
+
+// The second yardstick: the same forward-only query with every column of
+// every row taken in its type once, as a cursor that holds whole rows must.
+void BM_TradesReadForwardOnlyEveryColumn(benchmark::State& state)
+{
+    TradesOffice* o = office(engineOf(state));
+    if (!o)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state) {
+        QSqlQuery q = forwardOnlyTrades(*o);
+        const QSqlRecord r = q.record();
+        QList<ColumnType> types;
+        for (int i = 0; i < r.count(); ++i) {
+            const ColumnDef* column = o->db.schema().table(QStringLiteral("trans"))->column(r.fieldName(i));
+            if (!column)
+                column = o->db.schema().table(QStringLiteral("products"))->column(r.fieldName(i));
+            types.append(column ? column->type : ColumnType::Text);
+        }
+        qint64 values = 0;
+        while (q.next()) {
+            for (int i = 0; i < types.size(); ++i)
+                values += SqlDialect::fromStorage(q.value(i), types[i]).isValid() ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(values);
     }
     state.SetLabel(OfficeData::engineName(engineOf(state)));
 }
@@ -222,6 +256,7 @@ void engines(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_TradesReadThroughRecSet)->Apply(engines);
 BENCHMARK(BM_TradesReadForwardOnlyTyped)->Apply(engines);
+BENCHMARK(BM_TradesReadForwardOnlyEveryColumn)->Apply(engines);
 BENCHMARK(BM_Insert100kBulk)->Apply(engines);
 BENCHMARK(BM_Insert100kRowByRow)->Apply(engines);
 

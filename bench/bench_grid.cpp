@@ -6,6 +6,7 @@
 #include "controls/GridServices.h"
 #include "controls/ui/genGrid.h"
 #include "foundation/ChangeStamps.h"
+#include "foundation/Visibility.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -56,8 +57,7 @@ GridFixture* fixture(const benchmark::State& state)
 std::unique_ptr<controls::genGrid> transactionGrid(DBase& db, ChangeStamps& stamps)
 {
     auto grid = std::make_unique<controls::genGrid>(db, stamps);
-    grid->InitGrid(9, QStringLiteral("trans"), QStringLiteral("acc_id"), true, true, true, false, QString(), 1, false,
-                   true, true, true, 30);
+    grid->InitGrid({.stamps = ChangeKind::Accounts, .table = QStringLiteral("trans"), .ownerColumn = QStringLiteral("acc_id"), .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
     grid->AddCol(QString(), QStringLiteral("id"), 0, 1, 0, 2);
     grid->AddCol(QStringLiteral("Type"), QStringLiteral("typeoftrans"), 1250, 17, 0, 0);
     grid->AddCol(QStringLiteral("Product"), QStringLiteral("prod_id"), 1250, 18, 0, 0);
@@ -71,6 +71,8 @@ std::unique_ptr<controls::genGrid> transactionGrid(DBase& db, ChangeStamps& stam
     grid->AddCol(QStringLiteral("Flags"), QStringLiteral("flags"), 850, 32, 0, 0);
     grid->AddCol(QStringLiteral("Buy ID"), QStringLiteral("buyid"), 850, 1, 6, 2);
     grid->AddCol(QStringLiteral("ID"), QStringLiteral("id"), 850, 1, 6, 2);
+    // An adviser who sees five employees' contacts, the account's owner among them.
+    grid->model()->setVisibility(Visibility::owners({1, 3, 7, 11, 15}));
     grid->resize(900, 500);
     grid->show();
     return grid;
@@ -86,10 +88,12 @@ void BM_GridFirstView(benchmark::State& state)
     for (auto _ : state) {
         auto grid = transactionGrid(f.db, stamps);
         grid->SetOwnerid(f.account);
-        if (grid->model()->loadedCount() != 30)
-            state.SkipWithError("the first batch was not loaded");
-        if (grid->model()->nNumFound() != Trades)
-            state.SkipWithError("the count is wrong");
+        if (grid->model()->loadedCount() != 30 || grid->model()->nNumFound() != Trades) {
+            const std::string why = "the first view was wrong: " + std::to_string(grid->model()->loadedCount())
+                                    + " rows loaded, " + std::to_string(grid->model()->nNumFound()) + " found";
+            state.SkipWithError(why.c_str());
+            break;
+        }
         state.PauseTiming();
         grid.reset();
         state.ResumeTiming();
@@ -113,8 +117,10 @@ void BM_GridHeaderSort(benchmark::State& state)
         state.ResumeTiming();
         QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
-        if (grid->model()->dataRowCount() != Trades)
+        if (grid->model()->dataRowCount() != Trades) {
             state.SkipWithError("not every row was loaded");
+            break;
+        }
         state.PauseTiming();
         grid.reset();
         state.ResumeTiming();

@@ -37,8 +37,10 @@ struct FindFixture {
         OfficeData data;
         data.addContacts(db, Contacts);
         data.addHistory(db, HistoryRows);
+        // An office's tables are vacuumed and analysed by the server in the
+        // background; the fresh one is brought to that state at once.
         if (engine == Engine::PostgreSQL)
-            db.Execute(QStringLiteral("ANALYZE"));
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
         for (int id : {3, 7, 11, 15, 19})
             session.VisibleUsers.append(VisibleUser{QStringLiteral("User %1").arg(id), id, 0, false});
     }

@@ -4,6 +4,7 @@
 #include "foundation/DBase.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -12,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <bit>
 #include <sqlite3.h>
 
 namespace tavrell {
@@ -130,38 +132,56 @@ namespace tavrell {
 
 /// The rows a cursor read, column by column: each value converted once from
 /// its stored form into the compact form of its column's type (32-bit
-/// integers and Booleans, 64-bit money and dates, doubles, texts), with a
-/// bit per value for Null. Columns whose type the schema does not give keep
-/// the driver's value as it came.
+/// integers and Booleans, 64-bit money and dates, doubles, texts as indexes
+/// into the column's own pool), with a bit per value for Null. A column that
+/// holds one value in every row so far (an unused column, a flag nobody set)
+/// keeps that value once and grows only when another value comes. Columns
+/// whose type the schema does not give keep the driver's value as it came.
 class RecSet::RowCache {
 public:
     enum class Kind { Int32, Int64, Money, Price, Date, Float, Text, Any };
 
+    // One value in a kind-neutral form: integers, money, prices and dates as
+    // they are, doubles by their bits, texts by their index in the pool.
+    struct Cell {
+        qint64 bits = 0;
+        bool null = false;
+        bool operator==(const Cell&) const = default;
+    };
+
     struct Column {
         Kind kind = Kind::Any;
         ColumnType type = ColumnType::Text;
-        std::vector<qint32> i32;
+        bool uniform = true;        // every row so far holds `first`
+        qsizetype rows = 0;
+        Cell first;
+        std::vector<qint32> i32;    // integers and Booleans; texts: index in `pool`
         std::vector<qint64> i64;    // money in ten-thousandths, prices in hundred-millionths; dates as msecs of local wall-clock since the Julian epoch
         std::vector<double> f64;
-        std::vector<QString> text;
         std::vector<QVariant> any;
         std::vector<bool> null;
-        QSet<QString> seen;         // texts met so far, shared rather than held once per row
+        std::vector<QString> pool{QStringLiteral("")};  // index 0: the empty text
+        QHash<QString, qint32> seen;           // short texts met so far, shared rather than held once per row
     };
 
     // Codes, symbols, names and types repeat from row to row: one copy of
-    // each serves them all. Long or rarely repeating texts are held as read.
-    static QString shared(Column& c, QString text)
+    // each serves them all. Long texts, and the distinct texts past a few
+    // thousand, take their own entry.
+    static qint32 intern(Column& c, QString text)
     {
         constexpr qsizetype MaxShared = 64;
         constexpr qsizetype MaxDistinct = 4096;
-        if (text.size() > MaxShared)
-            return text;
-        if (auto it = c.seen.constFind(text); it != c.seen.constEnd())
-            return *it;
-        if (c.seen.size() < MaxDistinct)
-            c.seen.insert(text);
-        return text;
+        if (text.isEmpty())
+            return 0;
+        const bool share = text.size() <= MaxShared;
+        if (share)
+            if (auto it = c.seen.constFind(text); it != c.seen.constEnd())
+                return *it;
+        const auto at = static_cast<qint32>(c.pool.size());
+        if (share && c.seen.size() < MaxDistinct)
+            c.seen.insert(text, at);
+        c.pool.push_back(std::move(text));
+        return at;
     }
 
     explicit RowCache(const QList<FieldInfo>& fields)
@@ -171,6 +191,7 @@ public:
             Column& c = m_columns[static_cast<size_t>(i)];
             c.type = fields[i].type;
             c.kind = fields[i].typeKnown ? kindOf(fields[i].type) : Kind::Any;
+            c.uniform = c.kind != Kind::Any;
         }
     }
 
@@ -200,9 +221,9 @@ public:
             c.i32.shrink_to_fit();
             c.i64.shrink_to_fit();
             c.f64.shrink_to_fit();
-            c.text.shrink_to_fit();
             c.any.shrink_to_fit();
             c.null.shrink_to_fit();
+            c.pool.shrink_to_fit();
             c.seen.clear();
             c.seen.squeeze();
         }
@@ -211,69 +232,28 @@ public:
     void append(int column, const QVariant& stored)
     {
         Column& c = m_columns[static_cast<size_t>(column)];
-        // A stored value that does not convert reads as Null, as it would
-        // through SqlDialect::fromStorage.
-        bool isNull = stored.isNull();
-        switch (c.kind) {
-        case Kind::Int32: {
-            qint32 v = 0;
-            if (!isNull) {
-                if (c.type == ColumnType::Boolean)
-                    v = SqlDialect::fromStorage(stored, ColumnType::Boolean).toBool() ? 1 : 0;
-                else
-                    v = static_cast<qint32>(stored.toLongLong());
-            }
-            c.i32.push_back(v);
-            break;
-        }
-        case Kind::Int64:
-            c.i64.push_back(isNull ? 0 : stored.toLongLong());
-            break;
-        case Kind::Money:
-        case Kind::Price: {
-            qint64 v = 0;
-            if (!isNull) {
-                if (stored.typeId() == QMetaType::QString) {
-                    // An engine that hands back the decimal text of an exact column.
-                    std::optional<qint64> raw;
-                    if (c.kind == Kind::Money) {
-                        if (const auto m = Currency::parse(stored.toString()))
-                            raw = m->raw();
-                    } else if (const auto p = Price::parse(stored.toString())) {
-                        raw = p->raw();
-                    }
-                    isNull = !raw;
-                    v = raw.value_or(0);
-                } else {
-                    v = stored.toLongLong();
-                }
-            }
-            c.i64.push_back(v);
-            break;
-        }
-        case Kind::Date: {
-            qint64 v = 0;
-            if (!isNull) {
-                QDate date;
-                QTime time;
-                isNull = !SqlDialect::dateFromStorage(stored, &date, &time);
-                if (!isNull)
-                    v = date.toJulianDay() * MSecsPerDay + time.msecsSinceStartOfDay();
-            }
-            c.i64.push_back(v);
-            break;
-        }
-        case Kind::Float:
-            c.f64.push_back(isNull ? 0.0 : stored.toDouble());
-            break;
-        case Kind::Text:
-            c.text.push_back(isNull ? QString() : shared(c, stored.toString()));
-            break;
-        case Kind::Any:
+        if (c.kind == Kind::Any) {
             c.any.push_back(stored);
-            break;
+            c.null.push_back(stored.isNull());
+            ++c.rows;
+            return;
         }
-        c.null.push_back(isNull);
+        const Cell cell = convert(c, stored);
+        if (c.uniform) {
+            if (c.rows == 0)
+                c.first = cell;
+            if (cell == c.first) {
+                ++c.rows;
+                return;
+            }
+            // The first value that differs: the rows so far get their own
+            // entries, and the column grows row by row from here on.
+            c.uniform = false;
+            for (qsizetype r = 0; r < c.rows; ++r)
+                push(c, c.first);
+        }
+        push(c, cell);
+        ++c.rows;
     }
 
     /// The value as callers see it: Null kept, otherwise typed as the column.
@@ -281,25 +261,31 @@ public:
     {
         const Column& c = m_columns[static_cast<size_t>(column)];
         const size_t r = static_cast<size_t>(row);
-        if (c.null[r])
-            return QVariant();
-        switch (c.kind) {
-        case Kind::Int32:
-            return c.type == ColumnType::Boolean ? QVariant(c.i32[r] != 0) : QVariant(c.i32[r]);
-        case Kind::Int64: return QVariant(c.i64[r]);
-        case Kind::Money: return QVariant::fromValue(Currency::fromRaw(c.i64[r]));
-        case Kind::Price: return QVariant::fromValue(Price::fromRaw(c.i64[r]));
-        case Kind::Date: {
-            const qint64 v = c.i64[r];
-            return QDateTime(QDate::fromJulianDay(v / MSecsPerDay), QTime::fromMSecsSinceStartOfDay(int(v % MSecsPerDay)));
-        }
-        case Kind::Float: return QVariant(c.f64[r]);
-        case Kind::Text: return QVariant(c.text[r]);
-        case Kind::Any:
+        if (c.kind == Kind::Any) {
+            if (c.null[r])
+                return QVariant();
             // A computed column typed after the cursor opened (setColumnType).
             if (field.typeKnown)
                 return SqlDialect::fromStorage(c.any[r], field.type);
             return c.any[r];
+        }
+        const Cell cell = c.uniform ? c.first : cellAt(c, r);
+        if (cell.null)
+            return QVariant();
+        switch (c.kind) {
+        case Kind::Int32: {
+            const auto v = static_cast<qint32>(cell.bits);
+            return c.type == ColumnType::Boolean ? QVariant(v != 0) : QVariant(v);
+        }
+        case Kind::Int64: return QVariant(cell.bits);
+        case Kind::Money: return QVariant::fromValue(Currency::fromRaw(cell.bits));
+        case Kind::Price: return QVariant::fromValue(Price::fromRaw(cell.bits));
+        case Kind::Date:
+            return QDateTime(QDate::fromJulianDay(cell.bits / MSecsPerDay),
+                             QTime::fromMSecsSinceStartOfDay(int(cell.bits % MSecsPerDay)));
+        case Kind::Float: return QVariant(std::bit_cast<double>(cell.bits));
+        case Kind::Text: return QVariant(c.pool[static_cast<size_t>(cell.bits)]);
+        case Kind::Any: break;
         }
         return QVariant();
     }
@@ -309,9 +295,9 @@ public:
         qint64 total = 0;
         for (const Column& c : m_columns) {
             total += qint64(c.i32.capacity() * sizeof(qint32) + c.i64.capacity() * sizeof(qint64)
-                            + c.f64.capacity() * sizeof(double) + c.text.capacity() * sizeof(QString)
+                            + c.f64.capacity() * sizeof(double) + c.pool.capacity() * sizeof(QString)
                             + c.any.capacity() * sizeof(QVariant) + c.null.capacity() / 8);
-            for (const QString& s : c.text)
+            for (const QString& s : c.pool)
                 if (!s.isNull() && !s.isEmpty())
                     total += qint64(sizeof(QArrayData)) + qint64((s.capacity() + 1) * sizeof(QChar));
         }
@@ -320,6 +306,87 @@ public:
 
 private:
     static constexpr qint64 MSecsPerDay = 86400000;
+
+    // A stored value that does not convert reads as Null, as it would
+    // through SqlDialect::fromStorage.
+    static Cell convert(Column& c, const QVariant& stored)
+    {
+        Cell cell;
+        cell.null = stored.isNull();
+        if (cell.null)
+            return cell;
+        switch (c.kind) {
+        case Kind::Int32:
+            if (c.type == ColumnType::Boolean)
+                cell.bits = SqlDialect::fromStorage(stored, ColumnType::Boolean).toBool() ? 1 : 0;
+            else
+                cell.bits = static_cast<qint32>(stored.toLongLong());
+            break;
+        case Kind::Int64: cell.bits = stored.toLongLong(); break;
+        case Kind::Money:
+        case Kind::Price:
+            if (stored.typeId() == QMetaType::QString) {
+                // An engine that hands back the decimal text of an exact column.
+                std::optional<qint64> raw;
+                if (c.kind == Kind::Money) {
+                    if (const auto m = Currency::parse(stored.toString()))
+                        raw = m->raw();
+                } else if (const auto p = Price::parse(stored.toString())) {
+                    raw = p->raw();
+                }
+                cell.null = !raw;
+                cell.bits = raw.value_or(0);
+            } else {
+                cell.bits = stored.toLongLong();
+            }
+            break;
+        case Kind::Date: {
+            QDate date;
+            QTime time;
+            cell.null = !SqlDialect::dateFromStorage(stored, &date, &time);
+            if (!cell.null)
+                cell.bits = date.toJulianDay() * MSecsPerDay + time.msecsSinceStartOfDay();
+            break;
+        }
+        case Kind::Float: cell.bits = std::bit_cast<qint64>(stored.toDouble()); break;
+        case Kind::Text: cell.bits = intern(c, stored.toString()); break;
+        case Kind::Any: break;
+        }
+        return cell;
+    }
+
+    static void push(Column& c, const Cell& cell)
+    {
+        switch (c.kind) {
+        case Kind::Int32:
+        case Kind::Text: c.i32.push_back(static_cast<qint32>(cell.bits)); break;
+        case Kind::Int64:
+        case Kind::Money:
+        case Kind::Price:
+        case Kind::Date: c.i64.push_back(cell.bits); break;
+        case Kind::Float: c.f64.push_back(std::bit_cast<double>(cell.bits)); break;
+        case Kind::Any: break;
+        }
+        c.null.push_back(cell.null);
+    }
+
+    static Cell cellAt(const Column& c, size_t r)
+    {
+        Cell cell;
+        cell.null = c.null[r];
+        switch (c.kind) {
+        case Kind::Int32:
+        case Kind::Text: cell.bits = c.i32[r]; break;
+        case Kind::Int64:
+        case Kind::Money:
+        case Kind::Price:
+        case Kind::Date: cell.bits = c.i64[r]; break;
+        case Kind::Float: cell.bits = std::bit_cast<qint64>(c.f64[r]); break;
+        case Kind::Any: break;
+        }
+        return cell;
+    }
+
     std::vector<Column> m_columns;
 };
 

@@ -67,6 +67,14 @@ public:
         m_def.indexes.append({QStringLiteral("ix_%1_%2_search").arg(m_def.name.toLower(), col.toLower()), {col}, false, true});
         return *this;
     }
+    /// A prefix-search index that also carries the columns the search reads,
+    /// so a one-letter search over many rows never visits the table.
+    T& coveringSearchIndex(const QString& col, const QStringList& carried)
+    {
+        m_def.indexes.append({QStringLiteral("ix_%1_%2_find").arg(m_def.name.toLower(), col.toLower()),
+                              QStringList{col} + carried, false, true});
+        return *this;
+    }
     TableDef def() const { return m_def; }
     operator TableDef() const { return m_def; }
 
@@ -193,7 +201,11 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Field1")})
             .index({QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Surname"), QStringLiteral("Field1")})
             .index({QStringLiteral("Field1"), QStringLiteral("Surname"), QStringLiteral("userid"), QStringLiteral("Name")})
-            .searchIndex(QStringLiteral("Surname")).searchIndex(QStringLiteral("Name")).searchIndex(QStringLiteral("Field1"));
+            ;
+        const QStringList found = {QStringLiteral("userid"), QStringLiteral("id"), QStringLiteral("Surname"),
+                                   QStringLiteral("Name"), QStringLiteral("Field1"), QStringLiteral("PersType")};
+        for (const QString& searched : {QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("Field1")})
+            clients.coveringSearchIndex(searched, found);
         t << clients;
     }
     // Zip-code defaults: the place of each zip or postal code. A zip may

@@ -34,9 +34,10 @@ struct IndexDef {
     QString name;
     QStringList columns;
     bool unique = false;
-    /// Serves the prefix searches users type on one text column (see
+    /// Serves the prefix searches users type on the first column (see
     /// SqlDialect::searchClause). PostgreSQL gets an index on the column's
-    /// lower case; SQLite's LIKE already uses the table's NOCASE indexes.
+    /// lower case that carries any further columns along for index-only
+    /// reads; SQLite's LIKE already uses the table's NOCASE indexes.
     bool search = false;
 };
 

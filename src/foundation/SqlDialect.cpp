@@ -422,8 +422,13 @@ QString SqlDialect::createIndexSql(const TableDef& table, const IndexDef& index)
     if (index.search) {
         if (m_engine != Engine::PostgreSQL)
             return {};
-        return QStringLiteral("CREATE INDEX %1 ON %2 ((lower(%3::text)) text_pattern_ops)")
-            .arg(index.name, table.name, identifier(index.columns.value(0)));
+        QString carried;
+        for (qsizetype i = 1; i < index.columns.size(); ++i)
+            carried += (i == 1 ? QStringLiteral(" INCLUDE (") : QStringLiteral(", ")) + identifier(index.columns[i]);
+        if (!carried.isEmpty())
+            carried += u')';
+        return QStringLiteral("CREATE INDEX %1 ON %2 ((lower(%3::text)) text_pattern_ops)%4")
+            .arg(index.name, table.name, identifier(index.columns.value(0)), carried);
     }
     QStringList cols;
     for (const QString& c : index.columns)

@@ -24,7 +24,7 @@ protected:
     }
     void configureFiles()
     {
-        grid->InitGrid(4, "files", "ownerid", false, false, false, true, "&Go To", 1, true);
+        grid->InitGrid({.stamps = ChangeKind::Contacts, .table = "files", .ownerColumn = "ownerid", .useExtra = true, .extraCaption = "&Go To", .sortAscending = true});
         grid->AddCol("", "id", 0, 1, 0, 2);
         grid->AddCol("", "intype", 300, 25, 0, 3);
         grid->AddCol("Number", "accnum", 1500, 0, 0, 0);
@@ -87,7 +87,7 @@ TEST_P(GridCommandsTest, RelatedPeopleOpenTheContactAndPassTheOwnerKind)
     controls::gridServices().openWindow = [&](ViewKind view, int id) { opened = view == ViewKind::Contacts ? id : -1; };
     controls::gridServices().showBusinessCard = [&](int id) { card = id; };
 
-    grid->InitGrid(9, "relpple", "accid", true, true, true, true, "&Go to Person", 1, false);
+    grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "relpple", .ownerColumn = "accid", .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = "&Go to Person"});
     grid->AddCol("", "id", 0, 1, 0, 2);
     grid->AddCol("Relation", "relation", 2000, 27, 0, 0);
     grid->AddCol("Contact", "clientid", 2000, 16, 0, 0, true);
@@ -121,7 +121,7 @@ TEST_P(GridCommandsTest, PropertiesNameTheKindOfData)
     for (const Case& c : cases) {
         grid = std::make_unique<controls::genGrid>(db(), *stamps);
         grid->model()->setVisibility(Visibility::everyone());
-        grid->InitGrid(1, c.table, c.owner, false, false, false, false, "", 1, false);
+        grid->InitGrid({.stamps = ChangeKind::Billing, .table = c.table, .ownerColumn = c.owner});
         grid->AddCol("", "id", 0, 1, 0, 2);
         const int id = int(db().insertReturningKey(c.insert, {5}));
         QString shown = "none";
@@ -136,7 +136,7 @@ TEST_P(GridCommandsTest, PropertiesNameTheKindOfData)
 
 TEST_P(GridCommandsTest, ATradeIsDeletedOnlyThroughTheTradeDeletion)
 {
-    grid->InitGrid(9, "trans", "acc_id", true, true, true, false, "", 1, false, true, true, true, 30);
+    grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "trans", .ownerColumn = "acc_id", .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
     grid->AddCol("", "id", 0, 1, 0, 2);
     grid->AddCol("Date", "transdate", 1000, 3, 0, 1);
     const int trade = int(db().insertReturningKey("INSERT INTO trans (acc_id, transdate) VALUES (?, ?)",

@@ -93,7 +93,7 @@ TAVRELL_BOTH_ENGINES(RowSourceTest);
 
 TEST_P(RowSourceTest, PriceCellsAreFormattedByKind)
 {
-    grid->InitGrid(10, "price", "prod_id", true, true, true, false, "", 1, false, true, true, true, 30);
+    grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
     grid->AddCol("", "id", 0, 1, 0, 2);
     grid->AddCol("Date", "price_date", 1250, 3, 0, 1);
     grid->AddCol("Price", "price", 1350, 2, 6, 4, false, false, 4);
@@ -111,7 +111,7 @@ TEST_P(RowSourceTest, PriceCellsAreFormattedByKind)
 
 TEST_P(RowSourceTest, AFactoredPriceIsExact)
 {
-    grid->InitGrid(10, "price", "prod_id", true, true, true, false, "", 1, false, true, true, true, 30);
+    grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
     grid->AddCol("", "id", 0, 1, 0, 2);
     grid->AddCol("Factored", "price", 1350, 20, 6, 2);
     // Multiplied in floating point, 1.0005 x 0.001 falls just short of the half and shows 0.001000.
@@ -124,7 +124,7 @@ TEST_P(RowSourceTest, AFactoredPriceIsExact)
 
 TEST_P(RowSourceTest, ChargeCellsFollowTheChargeType)
 {
-    grid->InitGrid(1, "charges", "accid", true, true, true, false, "", 1, false);
+    grid->InitGrid({.stamps = ChangeKind::Billing, .table = "charges", .ownerColumn = "accid", .canNew = true, .canEdit = true, .canDelete = true});
     grid->AddCol("", "id", 0, 1, 0, 2);
     grid->AddCol("Billing Code", "code", 1000, 23, 0, 0);
     grid->AddCol("Quantity", "quantity", 800, 64, 6, 2, false, false, 2);
@@ -187,7 +187,7 @@ TEST_P(RowSourceTest, TheEmployeeColumnNamesOnlyVisibleUsers)
 
 TEST_P(RowSourceTest, SplitsShowYesOrNo)
 {
-    grid->InitGrid(10, "split", "prod_id", true, true, true, false, "", 1, false, true, true, true, 30);
+    grid->InitGrid({.stamps = ChangeKind::Products, .table = "split", .ownerColumn = "prod_id", .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
     grid->AddCol("", "id", 0, 1, 0, 2);
     grid->AddCol("Date", "split_date", 1250, 3, 0, 1);
     grid->AddCol("Ratio", "quantfactor", 1250, 1, 6, 2, false, false, 4, true);
@@ -204,7 +204,7 @@ TEST_P(RowSourceTest, SplitsShowYesOrNo)
 
 TEST_P(RowSourceTest, TheBlotterReadsItsOwnConditionAndAddsNoFillerRows)
 {
-    grid->InitGrid(9, "trans", "", false, true, true, false, "", 7, false);
+    grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "trans", .canEdit = true, .canDelete = true, .sortColumn = 7});
     grid->AddCol("", "id", 0, 1, 0, 2);
     grid->AddCol("Date", "transdate", 1000, 3, 0, 1);
     grid->AddCol("Flags", "flags", 850, 32, 0, 0);
@@ -231,8 +231,7 @@ protected:
         GridTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        grid->InitGrid(9, "balance", "accid", false, false, false, true, "Expand/Contract", 1, false, true, true,
-                       true, 30);
+        grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "balance", .ownerColumn = "accid", .useExtra = true, .extraCaption = "Expand/Contract", .preSort = true, .batches = true, .batchSize = 30});
         grid->AddCol("", "id", 0, 1, 0, 2);
         grid->AddCol("Date", "end_date", 1000, 3, 0, 1);
         grid->AddCol("Type", "bal_type", 850, 53, 0, 2);

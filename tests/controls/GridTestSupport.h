@@ -42,8 +42,7 @@ protected:
     /// The contact history grid as the contact view sets it up.
     void configureHistory(int batchSize = 25)
     {
-        grid->InitGrid(3, "history", "client_id", true, true, true, true, "&Open Attachment", 2, false, true, true,
-                       batchSize > 0, batchSize);
+        grid->InitGrid({.stamps = ChangeKind::ContactHistory, .table = "history", .ownerColumn = "client_id", .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = "&Open Attachment", .sortColumn = 2, .preSort = true, .batches = batchSize > 0, .batchSize = batchSize});
         grid->AddCol("", "id", 0, 1, 0, 2);
         grid->AddCol("Type", "type", 450, 13, 0, 3);
         grid->AddCol("When", "theday", 975, 3, 0, 1);

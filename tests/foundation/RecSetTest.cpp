@@ -108,6 +108,45 @@ TEST_P(RecSetTest, ValuesReadBackWithTheirTypes)
     EXPECT_EQ(back->Cols("due").toDateTime(), QDateTime(QDate(2007, 12, 25), QTime(9, 30, 15)));
 }
 
+// Columns that hold one value for a long run of rows, then others: every
+// row reads back its own value, Nulls and empty texts apart, whichever way
+// the cursor moves; a column that never changes costs next to nothing.
+TEST_P(RecSetTest, LongRunsOfOneValueReadBackRowByRow)
+{
+    const QDateTime due(QDate(2026, 3, 31), QTime(0, 0));
+    QList<QVariantList> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append({"same", 7, 0.5, QVariant::fromValue(Currency::fromUnits(1)), false, due, "fixed"});
+    rows.append({"other", 8, 0.25, QVariant::fromValue(Currency::fromUnits(2)), true, due.addDays(1), "fixed"});
+    rows.append({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), "fixed"});
+    rows.append({"", 7, 0.5, QVariant::fromValue(Currency::fromUnits(1)), false, due, "fixed"});
+    db().bulkInsert("probe", {"name", "qty", "ratio", "amount", "flag", "due", "notes"}, rows);
+
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY id");
+    rs->MoveLast();
+    ASSERT_EQ(rs->RecordCount(), 303);
+    auto expectRow = [&](int row) {
+        const QVariantList& want = rows[row];
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rs->ColsWithNull("name"), want[0].isNull() ? QVariant() : QVariant(want[0].toString()));
+        EXPECT_EQ(rs->ColsWithNull("qty"), want[1].isNull() ? QVariant() : QVariant(want[1].toInt()));
+        EXPECT_EQ(rs->ColsWithNull("ratio"), want[2].isNull() ? QVariant() : QVariant(want[2].toDouble()));
+        EXPECT_EQ(rs->ColsWithNull("amount").isNull(), want[3].isNull());
+        EXPECT_EQ(rs->Cols("amount").value<Currency>(), want[3].isNull() ? Currency() : want[3].value<Currency>());
+        EXPECT_EQ(rs->ColsWithNull("flag"), want[4].isNull() ? QVariant() : QVariant(want[4].toBool()));
+        EXPECT_EQ(rs->ColsWithNull("due"), want[5].isNull() ? QVariant() : QVariant(want[5].toDateTime()));
+        EXPECT_EQ(rs->Cols("notes").toString(), "fixed");
+    };
+    for (int row : {0, 299, 300, 301, 302}) {
+        rs->Move(row);
+        expectRow(row);
+    }
+    rs->MoveLast();
+    for (int row = 302; row >= 295; --row, rs->MovePrevious())
+        expectRow(row);
+    EXPECT_FALSE(rs->ColsWithNull("name").toString().isNull()) << "a stored empty text is not Null";
+}
+
 TEST_P(RecSetTest, UnknownColumnRaisesButColsNoErrGivesNull)
 {
     addProbe("a", 1);

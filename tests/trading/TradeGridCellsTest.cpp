@@ -31,7 +31,7 @@ TEST_P(TradeGridCellsTest, NetValuesAndContractsInTheTradesGrid)
     LoadProductTypes(choices);
     installTradeCells(controls::gridServices(), &choices);
 
-    grid->InitGrid(9, "trans", "acc_id", false, true, true, false, "", 1, false);
+    grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "trans", .ownerColumn = "acc_id", .canEdit = true, .canDelete = true});
     grid->AddCol("", "id", 0, 1, 0, 2);
     grid->AddCol("Type", "typeoftrans", 1000, controls::GridColumnType::TransType, 0, 0);
     grid->AddCol("Quantity", "bsquant", 900, controls::GridColumnType::Quantity, 6, 2);

@@ -296,8 +296,7 @@ void Contacts::CheckLoad(int nForce)
     if (panel == HistoryPanel && !ContactHistory1) {
         ContactHistory1 = new controls::genGrid(m_services.db, m_services.stamps, page);
         ContactHistory1->setObjectName(QStringLiteral("ContactHistory1"));
-        ContactHistory1->InitGrid(3, QStringLiteral("history"), QStringLiteral("client_id"), true, true, true, true,
-                                  QStringLiteral("&Open Attachment"), 2, false, true, true, true, 25);
+        ContactHistory1->InitGrid({.stamps = ChangeKind::ContactHistory, .table = QStringLiteral("history"), .ownerColumn = QStringLiteral("client_id"), .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = QStringLiteral("&Open Attachment"), .sortColumn = 2, .preSort = true, .batches = true, .batchSize = 25});
         ContactHistory1->AddCol({}, QStringLiteral("id"), 0, 1, 0, 2);
         ContactHistory1->AddCol(QStringLiteral("Type"), QStringLiteral("type"), 450, 13, 0, 3);
         ContactHistory1->AddCol(QStringLiteral("When"), QStringLiteral("theday"), 975, 3, 0, 1);

@@ -135,34 +135,31 @@ bool genGrid::isTable(const char* name) const
     return m_model->config().table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-void genGrid::InitGrid(int nWhichDataRecorder, const QString& sWhichTable, const QString& sWhichFilterCol,
-                       bool bCanNew, bool bCanEdit, bool bCanDelete, bool bUseExtra,
-                       const QString& sExtraMenuCaption, int SortByCol, bool SortAsc, bool bUseProperties,
-                       bool bDoPreSorting, bool bUseBatches, int nBatchSize)
+void genGrid::InitGrid(const GridSetup& setup)
 {
     GridConfig& c = m_model->config();
-    m_sortColumn = SortByCol;
-    m_sortAsc = SortAsc;
+    m_sortColumn = setup.sortColumn;
+    m_sortAsc = setup.sortAscending;
     m_access = true;
-    c.table = sWhichTable;
-    c.sortColumn = SortByCol;
-    c.sortAscending = SortAsc;
-    c.preSort = bDoPreSorting;
-    c.useBatching = bUseBatches;
-    c.batchSize = nBatchSize;
+    c.table = setup.table;
+    c.sortColumn = setup.sortColumn;
+    c.sortAscending = setup.sortAscending;
+    c.preSort = setup.preSort;
+    c.useBatching = setup.batches;
+    c.batchSize = setup.batchSize;
     mnBusinessCard->setVisible(isTable("relpple"));
-    if (!bUseProperties) {
+    if (!setup.useProperties) {
         mnProperties->setVisible(false);
         mnLine2->setVisible(false);
     }
-    c.ownerColumn = sWhichFilterCol;
-    m_kind = ChangeKind(nWhichDataRecorder);
-    mnAdd->setVisible(bCanNew);
-    mnEdit->setVisible(bCanEdit);
-    mnDelete->setVisible(bCanDelete);
-    if (bUseExtra) {
-        mnExtra->setText(sExtraMenuCaption);
-        if (!bCanNew && !bCanEdit && !bCanDelete)
+    c.ownerColumn = setup.ownerColumn;
+    m_kind = setup.stamps;
+    mnAdd->setVisible(setup.canNew);
+    mnEdit->setVisible(setup.canEdit);
+    mnDelete->setVisible(setup.canDelete);
+    if (setup.useExtra) {
+        mnExtra->setText(setup.extraCaption);
+        if (!setup.canNew && !setup.canEdit && !setup.canDelete)
             mnLine->setVisible(false);
     } else {
         mnLine->setVisible(false);

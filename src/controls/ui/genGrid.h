@@ -21,6 +21,23 @@ class RecSet;
 }
 namespace tavrell::controls {
 
+/// What a record grid shows and offers, given once before its columns.
+struct GridSetup {
+    ChangeKind stamps = ChangeKind::Schedule;  ///< the change stamp the grid follows and sets
+    QString table;
+    QString ownerColumn;                       ///< the column holding the owner's id; empty for none
+    bool canNew = false;
+    bool canEdit = false;
+    bool canDelete = false;
+    bool useExtra = false;                     ///< the Extra command, under `extraCaption`
+    QString extraCaption;
+    int sortColumn = 1;
+    bool sortAscending = false;
+    bool useProperties = true;
+    bool preSort = false;                      ///< the query sorts, not the grid
+    bool batches = false;                      ///< rows read `batchSize` at a time as the user scrolls
+    int batchSize = 0;
+};
 
 /// The record grid: the rows of one table that belong to one owner record
 /// (a contact's history, an account's trades, a product's prices...), with
@@ -41,10 +58,7 @@ public:
     explicit genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent = nullptr);
     ~genGrid() override;
 
-    void InitGrid(int nWhichDataRecorder, const QString& sWhichTable, const QString& sWhichFilterCol, bool bCanNew,
-                  bool bCanEdit, bool bCanDelete, bool bUseExtra, const QString& sExtraMenuCaption, int SortByCol = 1,
-                  bool SortAsc = false, bool bUseProperties = true, bool bDoPreSorting = false,
-                  bool bUseBatches = false, int nBatchSize = 0);
+    void InitGrid(const GridSetup& setup);
     void AddCol(const QString& sHeader, const QString& sdbCol, int lDefWidth, int nDataType, int nAlignment,
                 int nSortType, bool IsExtraCol = false, bool bTotal = false, int nNumDecimal = -1,
                 bool bShowZero = false);
