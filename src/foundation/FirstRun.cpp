@@ -7,6 +7,8 @@
 #include "foundation/OfficeDefaults.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +65,29 @@ void FirstRunSetup::apply(DBase& db, const FirstRunAnswers& a)
     sysinfo->setCols(QStringLiteral("Address"), address);
     sysinfo->Update();
     sysinfo->CloseRS();
+    copyFactoryReports(db);
     tx.commit();
+}
+
+void FirstRunSetup::copyFactoryReports(DBase& db)
+{
+    DBase::Transaction tx(db);
+    const std::pair<const char*, const char*> copies[] = {{"rptcntls", "rptcntlsdef"}, {"reports", "reportsdef"}};
+    for (const auto& [from, to] : copies) {
+        const TableDef* table = db.schema().table(QString::fromLatin1(from));
+        if (!table)
+            throw DbError(DbError::Kind::Other, QStringLiteral("The office database has no table %1.").arg(QLatin1String(from)));
+        QStringList columns;
+        for (const ColumnDef& c : table->columns)
+            columns << SqlDialect::identifier(c.name);
+        const QString list = columns.join(QStringLiteral(", "));
+        db.Execute(QStringLiteral("DELETE FROM ") + QLatin1String(to));
+        db.Execute(QStringLiteral("INSERT INTO ") + QLatin1String(to) + QStringLiteral(" (") + list
+                   + QStringLiteral(") SELECT ") + list + QStringLiteral(" FROM ") + QLatin1String(from));
+    }
+    tx.commit();
+    for (const char* to : {"reportsdef", "rptcntlsdef"})
+        db.syncKeyGenerator(QString::fromLatin1(to));
 }
 
 void FirstRunSetup::say(const QString& text) const
@@ -98,6 +122,7 @@ void FirstRunSetup::Check1stRun(DBase& db)
     say(QStringLiteral("Setting up first user..."));
     apply(db, *answers);
     say(QStringLiteral("Setting up company info..."));
+    say(QStringLiteral("Setting up default reports..."));
     say(QStringLiteral("Finished."));
     HourglassOff();
 }

@@ -41,8 +41,13 @@ public:
 
     /// Reads [Temp] of an installer's answer file; nullopt when it has no Logon.
     static std::optional<FirstRunAnswers> readTempFile(const QString& path);
-    /// Writes the answers into the placeholder user's row and the company row.
+    /// Writes the answers into the placeholder user's row and the company
+    /// row and makes the factory copies of the reports, in one transaction.
     static void apply(DBase& db, const FirstRunAnswers& answers);
+    /// Makes the factory copies of the office's report definitions:
+    /// `reportsdef` and `rptcntlsdef` become copies of `reports` and
+    /// `rptcntls`, keys included, in one transaction. Throws DbError.
+    static void copyFactoryReports(DBase& db);
     /// True while users row 1 is still the placeholder.
     static bool isDue(DBase& db);
 

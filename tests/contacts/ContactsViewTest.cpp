@@ -15,7 +15,9 @@
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -101,6 +103,16 @@ protected:
             commitments = list.get();
             return list;
         };
+        services.fillReportsMenu = [this](shell::ReportMenus& menus) {
+            shell::SetMenuItem(menus.mnShowReports, 0, QStringLiteral("Contact Information"), QStringLiteral("41"));
+            menus.mnReports->menuAction()->setVisible(true);
+        };
+        services.runReport = [this](qint32 reportId, int id, const QString& name) {
+            reportRuns << QStringLiteral("%1 for %2 %3").arg(reportId).arg(id).arg(name);
+        };
+        services.selectReports = [this](int id, const QString& name, QWidget*) {
+            reportRuns << QStringLiteral("select for %1 %2").arg(id).arg(name);
+        };
         view = std::make_unique<Contacts>(std::move(services));
         view->resize(900, 600);
         ASSERT_TRUE(showActive(view.get()));
@@ -152,6 +164,7 @@ protected:
     int picks = 0;
     QList<int> refused;
     QStringList dialled;
+    QStringList reportRuns;
     QString picturePath;
     FakeCommitments* commitments = nullptr;
 };
@@ -410,3 +423,23 @@ TEST_P(ContactsViewTest, WithoutThePlannerRightTheCommitmentsTabIsHidden)
 }
 
 } // namespace
+
+TEST_P(ContactsViewTest, TheReportsMenuRunsAReportForTheShownContact)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Client");
+    view->Find(id, false, std::nullopt, false, 0);
+    QWidget host;
+    shell::ReportMenus menus = shell::ReportMenus::make(&host);
+    view->GoReportsMenu(menus);
+    EXPECT_TRUE(menus.mnReports->menuAction()->isVisible());
+    QObject::connect(menus.mnReports, &QMenu::triggered, [this](QAction* a) { view->tbReport(a->data().toString()); });
+
+    menus.mnShowReports[0]->trigger();
+    menus.moreReports->trigger();
+    EXPECT_EQ(reportRuns, (QStringList{QStringLiteral("41 for %1 Ann Smith").arg(id),
+                                       QStringLiteral("select for %1 Ann Smith").arg(id)}));
+    QStringList names;
+    QList<int> ids;
+    EXPECT_EQ(view->GetReportIDs(names, ids), 1);
+    EXPECT_EQ(ids, QList<int>{id});
+}

@@ -391,10 +391,35 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
 
 void Contacts::GoReportsMenu(shell::ReportMenus& menus)
 {
-    // The contact reports come with the report selection; until then the
-    // menu stays hidden rather than offering reports that cannot run.
-    if (menus.mnReports)
+    if (m_services.fillReportsMenu)
+        m_services.fillReportsMenu(menus);
+    else if (menus.mnReports)
         menus.mnReports->menuAction()->setVisible(false);
+}
+
+void Contacts::tbReport(const QString& sMenuTag)
+{
+    // A report runs over the contact as stored: pending edits are not in it.
+    if (sMenuTag.isEmpty()) {
+        if (m_services.selectReports)
+            m_services.selectReports(m_client.ID, m_client.Name, this);
+        return;
+    }
+    bool ok = false;
+    const qint32 reportId = sMenuTag.toInt(&ok);
+    if (ok && m_services.runReport)
+        m_services.runReport(reportId, m_client.ID, m_client.Name);
+}
+
+int Contacts::GetReportIDs(QStringList& asNames, QList<int>& alIDs)
+{
+    asNames.clear();
+    alIDs.clear();
+    if (m_client.ID == 0)
+        return 0;
+    asNames << m_client.Name;
+    alIDs << m_client.ID;
+    return 1;
 }
 
 void Contacts::GoTB(QToolBar* tb)

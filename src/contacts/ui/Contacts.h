@@ -69,6 +69,13 @@ struct ContactsServices {
     /// Makes the list of the commitments panel; unset: the program keeps no
     /// schedule and the panel is not offered.
     std::function<std::unique_ptr<ContactCommitments>(QWidget* parent)> makeCommitments;
+    /// Lists the contact reports in the view's Reports menu; unset: the
+    /// program runs no reports and the menu stays hidden.
+    std::function<void(shell::ReportMenus& menus)> fillReportsMenu;
+    /// Runs contact report `reportId` for one contact.
+    std::function<void(qint32 reportId, int id, const QString& name)> runReport;
+    /// Opens the report selection on the contact reports for one contact.
+    std::function<void(int id, const QString& name, QWidget* owner)> selectReports;
 };
 
 /// The contact view: one contact of `clients` at a time, with a header of
@@ -102,6 +109,8 @@ public:
     void tbDeActivate() override {}
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
+    void tbReport(const QString& sMenuTag) override;
+    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
     int StopUnload() override;
     shell::RecordView* recordView() override { return this; }

@@ -11,6 +11,9 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "reports/model/ui/ReportRuns.h"
+#include "shell/ReportParameters.h"
+#include "shell/ui/WindowDispatcher.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/SessionDefaults.h"
@@ -84,6 +87,21 @@ ContactsServices sessionServices()
     };
     services.properties = [](RecSet& row, QWidget* owner) { shell::ShowRecordProperties(row, QStringLiteral("Contact"), owner); };
     services.makeCommitments = commitmentsMaker();
+    services.fillReportsMenu = [](shell::ReportMenus& menus) {
+        reports::ReportRuns().FillReportsMenu(menus, reports::ReportGroupKind::Contact, 0, false);
+    };
+    services.runReport = [](qint32 reportId, int id, const QString& name) {
+        reports::ReportRuns().RunReportForItems(reports::ReportGroupKind::Contact, {name}, {id}, reportId);
+    };
+    services.selectReports = [](int id, const QString& name, QWidget* owner) {
+        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher()) {
+            auto params = std::make_shared<shell::ReportParameters>();
+            params->ReportGroup = int(reports::ReportGroupKind::Contact);
+            if (id != 0)
+                params->SetItems({name}, {id});
+            dispatcher->OpenReportWindow(params->ReportGroup, false, params, true, owner, -1);
+        }
+    };
     return services;
 }
 

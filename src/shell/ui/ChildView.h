@@ -31,15 +31,25 @@ struct ActionMenus {
     QList<QAction*> mnSubMenuB2;  ///< 0 to 3, under mnMenu2 10
 };
 
-/// The hidden Reports menu a child window lends its view. A chosen item's
-/// tag comes back to the view's `tbReport`; the view may add items to the
-/// three group menus.
+/// The hidden Reports menu a child window lends its view: the report slots
+/// (0 to 9; the report window adds more), the three group menus, a
+/// separator and "&More Reports...". A chosen item's tag (its data: a report
+/// id as decimal text, empty for "&More Reports...") comes back to the
+/// view's `tbReport`; the view may add items to the three group menus.
 struct ReportMenus {
     QMenu* mnReports = nullptr;
-    QList<QAction*> mnShowReports;  ///< 0 to 9
+    QList<QAction*> mnShowReports;  ///< the report slots, 0 to 9 and any added
     QMenu* mnRptGroup1 = nullptr;
     QMenu* mnRptGroup2 = nullptr;
     QMenu* mnRptGroup3 = nullptr;
+    QAction* separator = nullptr;    ///< between the slots and "&More Reports..."
+    QAction* moreReports = nullptr;  ///< "&More Reports...", its tag empty
+
+    /// Adds a hidden report slot after the last one and returns it.
+    QAction* addReportSlot();
+    /// The Reports menu of a child window, every element hidden: slots 0 to
+    /// 9, the three group menus, the separator and "&More Reports...".
+    static ReportMenus make(QWidget* parent);
 };
 
 /// Fills item `index` of a view's menu: a caption makes the item unchecked,

@@ -70,18 +70,7 @@ void frmChild::buildMenus()
         connect(menu, &QMenu::triggered, this, &frmChild::forwardAction);
     }
 
-    m_reportMenus.mnReports = new QMenu(QStringLiteral("&Reports"), this);
-    m_reportMenus.mnShowReports = addItems(m_reportMenus.mnReports, 10);
-    m_reportMenus.mnRptGroup1 = m_reportMenus.mnReports->addMenu(QStringLiteral("RptPopup1"));
-    m_reportMenus.mnRptGroup2 = m_reportMenus.mnReports->addMenu(QStringLiteral("RptPopup2"));
-    m_reportMenus.mnRptGroup3 = m_reportMenus.mnReports->addMenu(QStringLiteral("RptPopup3"));
-    for (QMenu* group : {m_reportMenus.mnRptGroup1, m_reportMenus.mnRptGroup2, m_reportMenus.mnRptGroup3})
-        group->menuAction()->setVisible(false);
-    m_reportMenus.mnReports->addSeparator();
-    QAction* more = m_reportMenus.mnReports->addAction(QStringLiteral("&More Reports..."));
-    more->setVisible(false);
-    m_reportMenus.mnShowReports << more;
-    m_reportMenus.mnReports->menuAction()->setVisible(false);
+    m_reportMenus = ReportMenus::make(this);
     connect(m_reportMenus.mnReports, &QMenu::triggered, this, &frmChild::forwardReport);
 }
 

@@ -1,0 +1,182 @@
+#include "ReportGroupFixture.h"
+
+#include "foundation/DbError.h"
+#include "foundation/FirstRun.h"
+#include "foundation/RecSet.h"
+#include "reports/model/FactoryReports.h"
+#include "reports/model/ReportError.h"
+#include "reports/model/ui/frmReportRestore.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+class FactoryReportsTest : public test::ReportGroupTest {
+protected:
+    /// A factory report with `rows` control rows (one of them with Nulls).
+    qint32 addFactory(const QString& name, ReportGroupKind group, int type, int rows)
+    {
+        const qint32 id = addReport(name, group, type, 0, QStringLiteral("reportsdef"));
+        db().Execute(QStringLiteral("UPDATE reportsdef SET Author = NULL, TopMargin = 0.5, WhatIfFont = ? WHERE id = ?"),
+                     {QStringLiteral("Arial,10,1,255"), id});
+        for (int i = 0; i < rows; ++i)
+            db().Execute(QStringLiteral("INSERT INTO rptcntlsdef (RptID, ctltype, Name, text, Width) VALUES (?, ?, ?, ?, ?)"),
+                         {id, 2, QStringLiteral("ctl%1").arg(i), i == 0 ? QVariant() : QVariant(QStringLiteral("row %1").arg(i)),
+                          1440 + i});
+        return id;
+    }
+
+    int count(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toInt(); }
+
+    ReportRights rights() const { return ReportRights::of(m_session.rights); }
+};
+
+} // namespace
+
+TEST_P(FactoryReportsTest, ListsTheGroupsReportsTheUserMayUse)
+{
+    addFactory(QStringLiteral("Contact Information"), ReportGroupKind::Contact, 0, 0);
+    addFactory(QStringLiteral("History"), ReportGroupKind::Contact, 1, 0);
+    addFactory(QStringLiteral("Account kind in contacts"), ReportGroupKind::Contact, 15, 0);
+    addFactory(QStringLiteral("Project"), ReportGroupKind::Project, 10, 0);
+    withoutRight(AccountsRight);
+
+    QStringList names;
+    for (const FactoryReport& r : LoadReportsforRestore(db(), ReportGroupKind::Contact, rights()))
+        names << r.name + u'|' + r.description;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Contact Information|Contact Information described"),
+                                  QStringLiteral("History|History described")}));
+}
+
+TEST_P(FactoryReportsTest, RestoreCopiesHeaderAndRowsAsANewReport)
+{
+    const qint32 factory = addFactory(QStringLiteral("Holdings"), ReportGroupKind::Portfolio, 54, 3);
+    const qint32 first = RestoreFactoryReport(db(), factory, rights());
+    const qint32 second = RestoreFactoryReport(db(), factory, rights());
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second) << "a second restore adds a second report";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports WHERE Name = 'Holdings'")), 2);
+
+    auto header = db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {first});
+    ASSERT_FALSE(header->eof());
+    EXPECT_EQ(header->Cols(QStringLiteral("RptType")).toInt(), 54);
+    EXPECT_EQ(header->Cols(QStringLiteral("RptGroup")).toInt(), 6);
+    EXPECT_EQ(header->Cols(QStringLiteral("Description")).toString(), QStringLiteral("Holdings described"));
+    EXPECT_EQ(header->Cols(QStringLiteral("TopMargin")).toDouble(), 0.5);
+    EXPECT_EQ(header->Cols(QStringLiteral("WhatIfFont")).toString(), QStringLiteral("Arial,10,1,255"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports WHERE id = ? AND Author = ''"), {first}), 1)
+        << "a Null text of the header is copied as empty text";
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rptcntls WHERE RptID = ?"), {first}), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rptcntls WHERE RptID = ? AND text IS NULL"), {first}), 1)
+        << "the rows keep their Nulls";
+    EXPECT_EQ(count(QStringLiteral("SELECT SUM(Width) FROM rptcntls WHERE RptID = ?"), {second}), 1440 * 3 + 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rptcntlsdef WHERE RptID = ?"), {factory}), 3);
+}
+
+TEST_P(FactoryReportsTest, HeaderAloneMissingReportAndForbiddenType)
+{
+    const qint32 bare = addFactory(QStringLiteral("Bare"), ReportGroupKind::Contact, 0, 0);
+    const qint32 restored = RestoreFactoryReport(db(), bare, rights());
+    ASSERT_GT(restored, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rptcntls WHERE RptID = ?"), {restored}), 0);
+
+    EXPECT_EQ(RestoreFactoryReport(db(), 999999, rights()), 0);
+
+    const qint32 accounts = addFactory(QStringLiteral("Accounts"), ReportGroupKind::Account, 15, 1);
+    withoutRight(AccountsRight);
+    EXPECT_THROW(RestoreFactoryReport(db(), accounts, rights()), ReportError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports WHERE Name = 'Accounts'")), 0);
+}
+
+TEST_P(FactoryReportsTest, ARestoreThatFailsHalfWayLeavesNoHeader)
+{
+    const qint32 factory = addFactory(QStringLiteral("Invoice"), ReportGroupKind::Invoice, 27, 2);
+    db().Execute(QStringLiteral("DROP TABLE rptcntls"));
+    EXPECT_THROW(RestoreFactoryReport(db(), factory, rights()), DbError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports")), 0);
+}
+
+TEST_P(FactoryReportsTest, FirstRunMakesTheFactoryCopies)
+{
+    const qint32 id = addReport(QStringLiteral("Shipped"), ReportGroupKind::Contact, 0);
+    db().Execute(QStringLiteral("INSERT INTO rptcntls (RptID, ctltype, Name) VALUES (?, 3, 'Section 1')"), {id});
+    addReport(QStringLiteral("Stale copy"), ReportGroupKind::Contact, 0, 0, QStringLiteral("reportsdef"));
+
+    FirstRunSetup::copyFactoryReports(db());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reportsdef")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reportsdef WHERE id = ? AND Name = 'Shipped'"), {id}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rptcntlsdef WHERE RptID = ? AND Name = 'Section 1'"), {id}), 1);
+
+    // The copy restores as a new report beside the shipped one.
+    const qint32 restored = RestoreFactoryReport(db(), id, rights());
+    EXPECT_NE(restored, id);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM rptcntls WHERE RptID = ?"), {restored}), 1);
+}
+
+TEST_P(FactoryReportsTest, RestoreDialogCopiesTheSelectedReports)
+{
+    test::ScriptedMessages messages;
+    addFactory(QStringLiteral("Contact Information"), ReportGroupKind::Contact, 0, 2);
+    addFactory(QStringLiteral("History List"), ReportGroupKind::Contact, 1, 1);
+    addReport(QStringLiteral("Mine"), ReportGroupKind::Contact, 0, Me);
+    EXPECT_EQ(m_groups->LoadReportGroup(ReportGroupKind::Contact).Count(), 1);
+
+    frmReportRestore dialog(db(), m_session);
+    dialog.nGroup = ReportGroupKind::Contact;
+    dialog.LoadReportsforRestore();
+    test::showActive(&dialog);
+    QTreeWidget* list = dialog.reportList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("History List"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("History List described"));
+
+    // Nothing selected: asked, finished, nothing added.
+    messages.answer(vbYes);
+    QTest::mouseClick(dialog.restoreButton(), Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("You are about to restore the select report(s).  Continue?"),
+                                             QStringLiteral("Finished.")}));
+    EXPECT_FALSE(dialog.bModified);
+
+    // No: nothing happens.
+    messages.clear();
+    list->topLevelItem(1)->setSelected(true);
+    messages.answer(vbNo);
+    QTest::mouseClick(dialog.restoreButton(), Qt::LeftButton);
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_FALSE(dialog.bModified);
+
+    messages.clear();
+    const QRect row = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    messages.answer(vbYes);
+    QTest::mouseClick(dialog.restoreButton(), Qt::LeftButton);
+    EXPECT_EQ(messages.texts().value(1), QStringLiteral("Finished."));
+    EXPECT_TRUE(dialog.bModified);
+    EXPECT_FALSE(messages.busy());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports WHERE Name = 'History List'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports WHERE Name = 'Contact Information'")), 0);
+
+    // Without the right to global reports nothing is restored.
+    messages.clear();
+    withoutRight(frmReportRestore::GlobalReportsRight);
+    QTest::mouseClick(dialog.restoreButton(), Qt::LeftButton);
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM reports WHERE Name = 'History List'")), 1);
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(m_groups->LoadReportGroup(ReportGroupKind::Contact).Count(), 1) << "not reloaded yet";
+    EXPECT_EQ(m_groups->LoadReportGroup(ReportGroupKind::Contact, true).Count(), 2);
+}
+
+TAVRELL_BOTH_ENGINES(FactoryReportsTest);
