@@ -954,8 +954,15 @@ void Products::CheckLoad(int nForce)
         const bool price = tab == PriceTab;
         auto* grid = new controls::genGrid(m_services.db, m_services.stamps, page);
         grid->setObjectName(price ? QStringLiteral("PriceHistory1") : QStringLiteral("SplitHistory1"));
-        grid->InitGrid(int(ChangeKind::Products), price ? QStringLiteral("price") : QStringLiteral("split"),
-                       QStringLiteral("prod_id"), true, true, true, false, QString(), 1, false, true, true, true, 30);
+        grid->InitGrid({.stamps = ChangeKind::Products,
+                        .table = price ? QStringLiteral("price") : QStringLiteral("split"),
+                        .ownerColumn = QStringLiteral("prod_id"),
+                        .canNew = true,
+                        .canEdit = true,
+                        .canDelete = true,
+                        .preSort = true,
+                        .batches = true,
+                        .batchSize = 30});
         grid->AddCol({}, QStringLiteral("id"), 0, 1, 0, 2);
         if (price) {
             grid->AddCol(QStringLiteral("Date"), QStringLiteral("price_date"), 1250, 3, 0, 1);
