@@ -2,12 +2,14 @@
 
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioLookups.h"
 #include "trading/Posting.h"
 #include "trading/TransactionRows.h"
 
+#include <QSqlQuery>
 #include <cmath>
 
 namespace tavrell::trading {
@@ -22,7 +24,7 @@ Price priceOfQuotient(long double hundredMillionths)
 
 /// The engine stored the row: a fund too small for its cash leaves the row
 /// stored and has told the user.
-bool stored(PostingResult r)
+bool engineStored(PostingResult r)
 {
     return r == PostingResult::Done || r == PostingResult::CashFundTooSmall;
 }
@@ -115,7 +117,7 @@ PostingResult GlobalPostingRows::PostIncomeTrans(const QDate& date, Price amount
         const bool mortgage = m_product.securityType == SecurityType::Mortgage;
         rs.setCols(QStringLiteral("bsquant"), mortgage ? m_product.factor * side.quantity : side.quantity);
         const PostingResult r = post();
-        if (!stored(r))
+        if (!engineStored(r))
             return r;
     }
     return PostingResult::Done;
@@ -149,7 +151,7 @@ PostingResult GlobalPostingRows::PostReinvestTrans(const ReinvestTerms& terms, P
         rs.setCols(QStringLiteral("origmortfactor"), m_product.factor);
         rs.setCols(QStringLiteral("currmortfactor"), m_product.factor);
         const PostingResult r = post();
-        if (!stored(r))
+        if (!engineStored(r))
             return r;
     }
     return PostingResult::Done;
@@ -172,7 +174,7 @@ PostingResult GlobalPostingRows::PostClosingTrans(const Transaction& lot, const 
     rs.setCols(QStringLiteral("bsquant"), lot.fQuanOnHand);
     rs.setCols(QStringLiteral("qonhand"), 0.0);
     const PostingResult r = post();
-    return stored(r) ? PostingResult::Done : r;
+    return engineStored(r) ? PostingResult::Done : r;
 }
 
 void GlobalPostingRows::AddDistributionLots(const DistributionShare& share, RoundDown roundDown, const QDate& date,

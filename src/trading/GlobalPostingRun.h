@@ -3,6 +3,7 @@
 #include "foundation/Visibility.h"
 #include "trading/GlobalPostingRows.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>

@@ -34,7 +34,7 @@ protected:
 };
 TAVRELL_BOTH_ENGINES(GlobalPostingRowsTest);
 
-std::string describe(const std::vector<StoredRow>& rows)
+std::string describeRows(const std::vector<StoredRow>& rows)
 {
     std::string text;
     for (const StoredRow& r : rows)
@@ -86,7 +86,7 @@ TEST_P(GlobalPostingRowsTest, IncomeRowsPerSide)
         EXPECT_EQ(rows.PostIncomeTrans(day(3, 1).date(), price("0.25"), c.longType, c.shortType), PostingResult::Done)
             << c.name;
         const std::vector<StoredRow> got = storedRows(db(), office->stock, before);
-        ASSERT_EQ(got.size(), c.rows.size()) << c.name << describe(got);
+        ASSERT_EQ(got.size(), c.rows.size()) << c.name << describeRows(got);
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].acct, acct) << c.name;
             EXPECT_EQ(got[i].type, int(c.rows[i].type)) << c.name << " row " << i;
@@ -142,7 +142,7 @@ TEST_P(GlobalPostingRowsTest, ReinvestmentBuysWhatTheIncomePays)
         const ReinvestTerms terms{price(c.unitPrice), day(3, 2).date(), c.roundDown};
         EXPECT_EQ(rows.PostReinvestTrans(terms, price(c.amount)), PostingResult::Done) << c.name;
         const std::vector<StoredRow> got = storedRows(db(), office->stock, before);
-        ASSERT_EQ(got.size(), c.shares.size()) << c.name << describe(got);
+        ASSERT_EQ(got.size(), c.shares.size()) << c.name << describeRows(got);
         for (size_t i = 0; i < got.size(); ++i) {
             const bool isShort = c.longQty == 0 || i == 1;
             EXPECT_EQ(got[i].type, int(isShort ? TransType::ShortSale : TransType::Purchase)) << c.name;
@@ -151,9 +151,10 @@ TEST_P(GlobalPostingRowsTest, ReinvestmentBuysWhatTheIncomePays)
             EXPECT_DOUBLE_EQ(got[i].onHand, c.shares[i]) << c.name;
             EXPECT_EQ(got[i].unitPrice, price(c.unitPrice)) << c.name;
         }
-        if (!got.empty())
+        if (!got.empty()) {
             EXPECT_EQ(db().scalar("SELECT currmortfactor FROM trans WHERE id = ?", {before + 1}).toDouble(), 0.75)
                 << c.name;
+        }
     }
 }
 
@@ -187,7 +188,7 @@ TEST_P(GlobalPostingRowsTest, ClosingTypesAndFlags)
         auto rows = rowsFor(stockProduct(), holder);
         EXPECT_EQ(rows.PostClosingTrans(open, day(4, 1).date(), price(c.price)), PostingResult::Done) << c.name;
         const std::vector<StoredRow> got = storedRows(db(), office->stock, lotId);
-        ASSERT_EQ(got.size(), 1u) << c.name << describe(got);
+        ASSERT_EQ(got.size(), 1u) << c.name << describeRows(got);
         EXPECT_EQ(got[0].type, int(c.closeType)) << c.name;
         EXPECT_EQ(got[0].flags, c.flags) << c.name;
         EXPECT_EQ(got[0].buyId, lotId) << c.name;
@@ -239,7 +240,7 @@ TEST_P(GlobalPostingRowsTest, DistributionLotsKeepTheBasisOfWhatIsCut)
         auto rows = rowsFor(stockProduct(), holder);
         rows.AddDistributionLots({newProduct, c.sharesPerShare, 100}, c.roundDown, day(5, 1).date(), day(1, 10));
         const std::vector<StoredRow> got = storedRows(db(), newProduct, before);
-        ASSERT_EQ(got.size(), c.shares.size()) << c.name << describe(got);
+        ASSERT_EQ(got.size(), c.shares.size()) << c.name << describeRows(got);
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].type, i == 0 ? 1 : 3) << c.name;
             EXPECT_EQ(got[i].flags, i == 0 ? 64 : 80) << c.name;

@@ -4,6 +4,7 @@
 
 #include "GlobalPostingTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavrell;

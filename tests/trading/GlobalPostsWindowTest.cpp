@@ -1,6 +1,12 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
+#include "foundation/Options.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/frmMain.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
+#include "trading/ui/TradingInstall.h"
 #include "trading/GlobalPostingInputs.h"
 #include "trading/ui/frmGlobalPosts.h"
 
@@ -268,6 +274,27 @@ TEST_P(GlobalPostsWindowTest, TheDistributedProductLeadsItsBreakdown)
     w->LUTProducts[5]->setId(office->stock);
     EXPECT_EQ(w->LUTResultProd[0]->id(), office->stock);
     EXPECT_FALSE(w->LUTResultProd[0]->Enabled());
+}
+
+TEST_P(GlobalPostsWindowTest, TheToolsCommandOpensTheWindow)
+{
+    shell::setRecordAccess(&access);
+    {
+        OptionsStore options(db());
+        shell::frmMain main(db(), options);
+        shell::ProgramContext program(db(), main);
+        installTrading(program);
+        bool shown = false;
+        whenModal<frmGlobalPosts>([&shown](frmGlobalPosts* w) {
+            shown = true;
+            EXPECT_EQ(w->windowTitle(), "Global Postings");
+            QTest::mouseClick(w->btnClose, Qt::LeftButton);
+        });
+        EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("GlobalPost"), &main));
+        EXPECT_TRUE(shown);
+        shell::ToolsCommands::instance().remove(QStringLiteral("GlobalPost"));
+    }
+    shell::setRecordAccess(nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -145,7 +146,7 @@ private:
     QWidget* buildExpirationTab();
     QWidget* buildRedemptionTab();
     QWidget* buildDistributionTab();
-    void buildReinvestControls(int tab, QWidget* page, class QGridLayout* grid, int row);
+    void buildReinvestControls(int tab, QWidget* page, QGridLayout* grid, int row);
     QWidget* buildRounding(int index, QWidget* parent, const QString& roundCaption);
     void setDefaults();
     void tabChanged();
