@@ -133,7 +133,7 @@ TEST_P(GlobalPostsWindowTest, NewFactorMustLieFromZeroToOne)
         auto w = open();
         messages.clear();
         posted = 0;
-        w->vtxtNewFactor->setText(QString::fromLatin1(c.factor));
+        QTest::keyClicks(w->vtxtNewFactor->field(), QString::fromLatin1(c.factor));
         messages.answer(vbNo);
         QTest::mouseClick(w->btnStart, Qt::LeftButton);
         ASSERT_FALSE(messages.texts().isEmpty()) << c.factor;

@@ -45,11 +45,13 @@ controls::vText* dateField(QWidget* parent)
     return field;
 }
 
-controls::vText* numberField(QWidget* parent)
+/// Amounts, prices, factors and ratios are kept as typed: a number field
+/// would pad or round them to a fixed count of decimals, and the postings
+/// read them exactly (a price to eight decimals).
+controls::vText* valueField(QWidget* parent)
 {
     auto* field = new controls::vText(parent);
-    field->setTexttype(FieldType::Number);
-    field->setNumberDecimals(8);
+    field->setTexttype(FieldType::Text);
     return field;
 }
 
@@ -154,7 +156,7 @@ QWidget* frmGlobalPosts::buildIncomeTab(int tab, const QString& amountCaption, b
     auto* grid = new QGridLayout(page);
     LUTProducts[tab] = new controls::LUText(m_db, page);
     LUTProducts[tab]->setLookuptype(ProductLookup);
-    vtxtAmount[tab] = numberField(page);
+    vtxtAmount[tab] = valueField(page);
     vtxtRecordDate[tab] = dateField(page);
     vtxtDistributionDate[tab] = dateField(page);
     int row = 0;
@@ -210,7 +212,7 @@ QWidget* frmGlobalPosts::buildRounding(int index, QWidget* parent, const QString
 void frmGlobalPosts::buildReinvestControls(int tab, QWidget* page, QGridLayout* grid, int row)
 {
     chkReinvest[tab] = new QCheckBox(QStringLiteral("&Reinvestment"), page);
-    vtxtUnitPrice[tab] = numberField(page);
+    vtxtUnitPrice[tab] = valueField(page);
     lblUnitPrice[tab] = caption(QStringLiteral("&Unit Price"), vtxtUnitPrice[tab], page);
     grpRounding[tab] = new QGroupBox(page);
     auto* inside = new QVBoxLayout(grpRounding[tab]);
@@ -234,8 +236,7 @@ QWidget* frmGlobalPosts::buildFactorTab()
     auto* grid = new QGridLayout(page);
     LUTProducts[4] = new controls::LUText(m_db, page);
     LUTProducts[4]->setLookuptype(ProductLookup);
-    // The factor is read as typed, so that text is told apart from a 0.
-    vtxtNewFactor = new controls::vText(page);
+    vtxtNewFactor = valueField(page);
     vtxtFactorDate = dateField(page);
     grid->addWidget(caption(QStringLiteral("&Product"), LUTProducts[4], page), 0, 0);
     grid->addWidget(LUTProducts[4], 0, 1);
@@ -313,8 +314,8 @@ QWidget* frmGlobalPosts::buildDistributionTab()
     for (int k = 0; k < 6; ++k) {
         LUTResultProd[k] = new controls::LUText(m_db, breakdown);
         LUTResultProd[k]->setLookuptype(ProductLookup);
-        vtxtNumOfShares[k] = numberField(breakdown);
-        vtxtPrecentBasis[k] = numberField(breakdown);
+        vtxtNumOfShares[k] = valueField(breakdown);
+        vtxtPrecentBasis[k] = valueField(breakdown);
         rows->addWidget(LUTResultProd[k], k + 1, 0);
         rows->addWidget(vtxtNumOfShares[k], k + 1, 1);
         rows->addWidget(vtxtPrecentBasis[k], k + 1, 2);
@@ -322,6 +323,8 @@ QWidget* frmGlobalPosts::buildDistributionTab()
     grid->addWidget(breakdown, 3, 0, 1, 3);
     grid->setRowStretch(4, 1);
     grid->setColumnStretch(2, 1);
+    // Followed as the field shows a product, and again once it is left and resolved.
+    connect(LUTProducts[5], &controls::LUText::Change, this, &frmGlobalPosts::distributionProductLeft);
     connect(LUTProducts[5], &controls::LUText::Changed, this, &frmGlobalPosts::distributionProductLeft);
     return page;
 }
