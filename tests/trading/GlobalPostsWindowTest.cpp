@@ -219,6 +219,19 @@ TEST_P(GlobalPostsWindowTest, AnErrorIsReportedAndNothingStays)
     EXPECT_TRUE(messages.texts().last().endsWith("Nothing was posted."));
 }
 
+TEST_P(GlobalPostsWindowTest, WithoutTheRightToPostNothingIsPosted)
+{
+    offerDividends();
+    access.rights.remove(GlobalPostingRights::Posting);
+    auto w = open();
+    messages.answer(vbNo);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_EQ(postedHolders(), 0);
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[1].startsWith("You do not have the proper access for requested operation"))
+        << messages.texts()[1].toStdString();
+}
+
 TEST_P(GlobalPostsWindowTest, TabChangeResetsTheCloseButton)
 {
     offerDividends();

@@ -145,7 +145,7 @@ frmGlobalPosts::frmGlobalPosts(DBase& db, const shell::RecordAccess& access, QWi
         AppMsgBox(e.text(), vbOKOnly, Title);
     }
     setDefaults();
-    resize(640, 420);
+    resize(880, 440);
 }
 
 frmGlobalPosts::~frmGlobalPosts() = default;
@@ -198,6 +198,7 @@ QWidget* frmGlobalPosts::buildRounding(int index, QWidget* parent, const QString
     vtxtRoundDecimals[index]->setTexttype(FieldType::Number);
     vtxtRoundDecimals[index]->setText(0);
     vtxtRoundDecimals[index]->setFieldEnabled(false);
+    vtxtRoundDecimals[index]->setMaximumWidth(60);
     optNoRounding[index]->setChecked(true);
     line->addWidget(optNoRounding[index]);
     line->addWidget(optRounding[index]);
