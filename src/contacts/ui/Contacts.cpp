@@ -816,7 +816,7 @@ bool Contacts::tbSave(bool bAsk)
     m_changed = false;
     if (wasNew) {
         AddToScroll(m_client.ID, txtName->text(), false, 0);
-        m_services.recent.AddToRecent(m_client.ID, m_client.Name, int(RecordKind::Contact));
+        m_services.recent.AddToRecent(m_client.ID, m_client.Name, RecordKind::Contact);
         CheckLoad(PersonalPanel);
         CheckLoad(FinancialPanel);
         LoadExtras(m_client.ID, false);
