@@ -138,7 +138,7 @@ void Contacts::buildHeader()
     txtName->setMaxLength(NameWidth);
     auto* ownerLabel = new QLabel(QStringLiteral("&Owner"), this);
     txtEmployee = new controls::LUText(m_services.db, this);
-    txtEmployee->setLookuptype(5);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
     ownerLabel->setBuddy(txtEmployee);
     auto* typeLabel = new QLabel(QStringLiteral("T&ype"), this);
     cmbPersonType = new QComboBox(this);
