@@ -31,7 +31,6 @@ namespace tavrell::trading {
 
 namespace {
 
-constexpr int ProductLookup = 4;
 constexpr int QuarterlyIndex = 4;
 const QString Title = QStringLiteral("Global Postings");
 const QString CloseCaption = QStringLiteral("Close");
@@ -155,7 +154,7 @@ QWidget* frmGlobalPosts::buildIncomeTab(int tab, const QString& amountCaption, b
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
     LUTProducts[tab] = new controls::LUText(m_db, page);
-    LUTProducts[tab]->setLookuptype(ProductLookup);
+    LUTProducts[tab]->setLookuptype(controls::LookupKind::Product);
     vtxtAmount[tab] = valueField(page);
     vtxtRecordDate[tab] = dateField(page);
     vtxtDistributionDate[tab] = dateField(page);
@@ -236,7 +235,7 @@ QWidget* frmGlobalPosts::buildFactorTab()
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
     LUTProducts[4] = new controls::LUText(m_db, page);
-    LUTProducts[4]->setLookuptype(ProductLookup);
+    LUTProducts[4]->setLookuptype(controls::LookupKind::Product);
     vtxtNewFactor = valueField(page);
     vtxtFactorDate = dateField(page);
     grid->addWidget(caption(QStringLiteral("&Product"), LUTProducts[4], page), 0, 0);
@@ -299,7 +298,7 @@ QWidget* frmGlobalPosts::buildDistributionTab()
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
     LUTProducts[5] = new controls::LUText(m_db, page);
-    LUTProducts[5]->setLookuptype(ProductLookup);
+    LUTProducts[5]->setLookuptype(controls::LookupKind::Product);
     vtxtDistributionDate[4] = dateField(page);
     grid->addWidget(caption(QStringLiteral("&Original Product"), LUTProducts[5], page), 0, 0);
     grid->addWidget(LUTProducts[5], 0, 1);
@@ -314,7 +313,7 @@ QWidget* frmGlobalPosts::buildDistributionTab()
     rows->addWidget(new QLabel(QStringLiteral("Percent Basis"), breakdown), 0, 2);
     for (int k = 0; k < 6; ++k) {
         LUTResultProd[k] = new controls::LUText(m_db, breakdown);
-        LUTResultProd[k]->setLookuptype(ProductLookup);
+        LUTResultProd[k]->setLookuptype(controls::LookupKind::Product);
         vtxtNumOfShares[k] = valueField(breakdown);
         vtxtPrecentBasis[k] = valueField(breakdown);
         rows->addWidget(LUTResultProd[k], k + 1, 0);
