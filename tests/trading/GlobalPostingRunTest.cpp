@@ -185,6 +185,23 @@ TEST_P(GlobalPostingRunTest, DeclinedAndEmptyHoldersAreSkipped)
     EXPECT_EQ(host.asked, accountsOf({0, 1, 3})) << "a holder with nothing on the date is not asked about";
 }
 
+TEST_P(GlobalPostingRunTest, PostingsReadOnlyTheLotsOfVisibleHolders)
+{
+    const qint32 hidden = office->account({});
+    ownAccount(db(), hidden, 6, "Client");
+    for (qint32 acct : {holders[0].acctId, hidden})
+        ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 5, "10", day(2, 1))),
+                  PostingResult::Done);
+    GlobalPostingRun posting(db(), access, host, PostingToday, office->ids);
+    QString sql = QStringLiteral("SELECT DISTINCT t.acc_id FROM trans t WHERE t.prod_id = ?");
+    QVariantList params{office->stock};
+    Visibility::restrict(sql, params, posting.holderCondition(u"t.acc_id"));
+    QList<qint32> read;
+    for (auto rs = db().OpenRecordset(sql, params); !rs->eof(); rs->MoveNext())
+        read << rs->Cols("acc_id").toInt();
+    EXPECT_EQ(read, QList<qint32>{holders[0].acctId});
+}
+
 TEST_P(GlobalPostingRunTest, AccountNumberIsReadByBoundId)
 {
     EXPECT_EQ(readAccountNumber(db(), holders[0].acctId), std::optional<QString>(QStringLiteral("A-1")));
