@@ -160,6 +160,13 @@ function(tavrell_check_layers)
   endif()
 endfunction()
 
+# How ctest runs each suite: 0 gives one ctest test per GoogleTest test (what
+# `ctest -R <name>` wants while working); N > 0 runs each executable as N
+# GoogleTest shards. A process costs a Qt start-up, a tenth of a second of
+# CPU, which over a few thousand tests is minutes on a small machine: the
+# full run (scripts/test.sh) uses shards.
+set(TAVRELL_TEST_SHARDS 0 CACHE STRING "GoogleTest shards per test executable (0: one ctest test per test)")
+
 # tavrell_test_suite(<subsystem> SOURCES ... DEPENDS ...)
 # One GoogleTest executable per subsystem; every test runs offscreen.
 function(tavrell_test_suite subsystem)
@@ -170,7 +177,16 @@ function(tavrell_test_suite subsystem)
   target_link_libraries(${target} PRIVATE tavrell_testsupport ${ARG_DEPENDS}
                         GTest::gtest GTest::gmock)
   tavrell_build_speed(${target} TESTS)
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(TAVRELL_TEST_SHARDS GREATER 0)
+    math(EXPR last "${TAVRELL_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${subsystem}.shard${shard} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${subsystem}.shard${shard} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${TAVRELL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()
