@@ -95,7 +95,8 @@ PostingResult GlobalPostingRows::post()
 }
 
 PostingResult GlobalPostingRows::PostIncomeTrans(const QDate& date, Price amount, TransType longType,
-                                                 TransType shortType, HolderSides sides)
+                                                 TransType shortType, HolderSides sides,
+                                                 MortgageQuantity mortgageQuantity)
 {
     struct Side {
         double quantity;
@@ -114,7 +115,8 @@ PostingResult GlobalPostingRows::PostIncomeTrans(const QDate& date, Price amount
         rs.setCols(QStringLiteral("typeoftrans"), int(side.type));
         if (side.isShort)
             rs.setCols(QStringLiteral("flags"), TransFlags::IsShort);
-        const bool mortgage = m_product.securityType == SecurityType::Mortgage;
+        const bool mortgage = m_product.securityType == SecurityType::Mortgage
+                              && mortgageQuantity == MortgageQuantity::AtFactor;
         rs.setCols(QStringLiteral("bsquant"), mortgage ? m_product.factor * side.quantity : side.quantity);
         const PostingResult r = post();
         if (!engineStored(r))

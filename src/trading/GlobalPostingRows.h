@@ -42,6 +42,8 @@ struct HolderPosition {
     Currency shortBasis;
     Currency longRemainder;  ///< basis not carried into new lots (fractions rounded off)
     Currency shortRemainder;
+    qint32 productId = 0;  ///< postings of several products: the holder's product
+    qint32 lotId = 0;      ///< postings lot by lot: the lot
 
     bool holdsAnything() const { return longQty != 0 || shortQty != 0; }
 };
@@ -88,11 +90,17 @@ public:
     GlobalPostingRows(const GlobalPostingRows&) = delete;
     GlobalPostingRows& operator=(const GlobalPostingRows&) = delete;
 
+    /// How a mortgage's quantity enters an income row.
+    enum class MortgageQuantity {
+        AtFactor,  ///< income on the principal outstanding: quantity x the product's factor
+        Original,  ///< principal repaid by a new factor: the amount per unit already is the factor change
+    };
     /// The income of each side at `amount` per unit: long rows of `longType`,
     /// short rows of `shortType` flagged short, a Capital Return's short row
-    /// at the negated amount. A mortgage product's quantity is taken at its factor.
+    /// at the negated amount.
     PostingResult PostIncomeTrans(const QDate& date, Price amount, TransType longType, TransType shortType,
-                                  HolderSides sides = HolderSides::Both);
+                                  HolderSides sides = HolderSides::Both,
+                                  MortgageQuantity mortgage = MortgageQuantity::AtFactor);
     /// Reinvests each side's income at `amount` per unit: a Purchase (long)
     /// or Short Sale (short) flagged Reinvest of income / unit price shares,
     /// cut by the terms' rounding; nothing for a side left with no shares.

@@ -100,6 +100,25 @@ QHash<qint32, GlobalPostingRun::Permitted> GlobalPostingRun::permittedAccounts(c
 GlobalPostingOutcome GlobalPostingRun::post(const PostingProduct& product, QList<HolderPosition> holders,
                                             const HolderRows& rows)
 {
+    return postEach(holders, [&product](const HolderPosition&) { return &product; }, rows);
+}
+
+GlobalPostingOutcome GlobalPostingRun::post(const QHash<qint32, PostingProduct>& products,
+                                            QList<HolderPosition> holders, const HolderRows& rows)
+{
+    return postEach(
+        holders,
+        [&products](const HolderPosition& holder) {
+            const auto p = products.constFind(holder.productId);
+            return p == products.cend() ? nullptr : &*p;
+        },
+        rows);
+}
+
+GlobalPostingOutcome GlobalPostingRun::postEach(
+    QList<HolderPosition>& holders, const std::function<const PostingProduct*(const HolderPosition&)>& productOf,
+    const HolderRows& rows)
+{
     GlobalPostingOutcome outcome;
     if (!m_access.hasRight(GlobalPostingRights::Posting)) {
         outcome.end = GlobalPostingEnd::NotAllowed;
@@ -117,10 +136,11 @@ GlobalPostingOutcome GlobalPostingRun::post(const PostingProduct& product, QList
             }
             HolderPosition& holder = holders[i];
             const auto account = permitted.constFind(holder.acctId);
-            if (account != permitted.cend() && holder.holdsAnything()
-                && m_host.ConfirmAccount(holder, product.symbol)) {
+            const PostingProduct* product = productOf(holder);
+            if (product && account != permitted.cend() && holder.holdsAnything()
+                && m_host.ConfirmAccount(holder, product->symbol)) {
                 DBase::Transaction one(m_db);
-                GlobalPostingRows writer(m_db, product, holder, m_today, m_ids);
+                GlobalPostingRows writer(m_db, *product, holder, m_today, m_ids);
                 const PostingResult r = rows(writer, holder);
                 if (isRunError(r))
                     throw RunError{QStringLiteral("The account %1 could not be posted.").arg(account->accNum)};

@@ -91,6 +91,10 @@ public:
     /// Posts to each holder with a position, in the given order. Throws nothing:
     /// an error is the outcome's.
     GlobalPostingOutcome post(const PostingProduct& product, QList<HolderPosition> holders, const HolderRows& rows);
+    /// The same for holders of several products, each of the product its
+    /// `productId` names in `products` (a holder of another is passed over).
+    GlobalPostingOutcome post(const QHash<qint32, PostingProduct>& products, QList<HolderPosition> holders,
+                              const HolderRows& rows);
 
 private:
     struct Permitted {
@@ -98,6 +102,9 @@ private:
     };
     /// The holders' accounts the user may post to, read set-wise.
     QHash<qint32, Permitted> permittedAccounts(const QList<HolderPosition>& holders) const;
+    GlobalPostingOutcome postEach(QList<HolderPosition>& holders,
+                                  const std::function<const PostingProduct*(const HolderPosition&)>& productOf,
+                                  const HolderRows& rows);
 
     DBase& m_db;
     const shell::RecordAccess& m_access;

@@ -281,7 +281,7 @@ namespace {
 /// The columns a replay needs of lots and closes, read without a cursor.
 const QString ReplayColumns = QStringLiteral(
     "id, acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, qathome, unitprice, carryprice, otherexp,"
-    " miscfees, secfees, flags, buyid, UnitPriceAdj, CarryPriceAdj");
+    " miscfees, secfees, flags, buyid, UnitPriceAdj, CarryPriceAdj, currmortfactor");
 
 void readReplayRows(DBase& db, const QString& sql, const QVariantList& params,
                     const std::function<void(const Transaction&, const Price&, const Price&)>& row)
@@ -309,6 +309,7 @@ void readReplayRows(DBase& db, const QString& sql, const QVariantList& params,
             t.bIsShortFlag = (flags & TransFlags::IsShort) != 0;
             t.bHeldAtHomeFlag = (flags & TransFlags::HeldAtHome) != 0;
             t.lBuyID = q.value(14).toInt();
+            t.fCurrMortFactor = q.value(17).toDouble();
             row(t, price(q.value(15)), price(q.value(16)));
         }
     });
@@ -396,6 +397,72 @@ QuantityRecalc recalcLotsWhere(DBase& db, const QString& lotCondition, const QVa
 }
 
 } // namespace
+
+std::vector<Transaction> lotsOnDates(DBase& db, const QString& lotCondition, const QVariantList& params,
+                                     const std::function<QDate(const Transaction&)>& dateOf)
+{
+    std::vector<Transaction> lots;
+    readReplayRows(db,
+                   QStringLiteral("SELECT %1 FROM trans WHERE %2 ORDER BY acc_id, transdate, id").arg(ReplayColumns, lotCondition),
+                   params, [&](const Transaction& t, const Price&, const Price&) { lots.push_back(t); });
+    if (lots.empty())
+        return lots;
+
+    // The closes of the lots by lot, and the capital returns of their
+    // accounts in their products (a return names no lot), in trade order.
+    std::unordered_map<qint32, std::vector<Transaction>> closesOf;
+    readReplayRows(db,
+                   QStringLiteral("SELECT %1 FROM trans WHERE buyid IN (SELECT id FROM trans WHERE %2)"
+                                  " ORDER BY buyid, transdate, id")
+                       .arg(ReplayColumns, lotCondition),
+                   params, [&](const Transaction& t, const Price&, const Price&) { closesOf[t.lBuyID].push_back(t); });
+    const auto holding = [](qint32 acct, qint32 prod) { return (qint64(acct) << 32) | quint32(prod); };
+    std::unordered_map<qint64, std::vector<Transaction>> returnsOf;
+    readReplayRows(db,
+                   QStringLiteral("SELECT %1 FROM trans WHERE typeoftrans = ? AND prod_id IN"
+                                  " (SELECT prod_id FROM trans WHERE %2) ORDER BY acc_id, prod_id, transdate, id")
+                       .arg(ReplayColumns, lotCondition),
+                   QVariantList{int(TransType::CapitalReturn)} + params,
+                   [&](const Transaction& t, const Price&, const Price&) {
+                       returnsOf[holding(t.lAcctID, t.lProdID)].push_back(t);
+                   });
+    std::unordered_map<qint32, std::vector<SplitRow>> splitsOf;
+    db.readRows(QStringLiteral("SELECT %1 FROM split WHERE prod_id IN (SELECT prod_id FROM trans WHERE %2)"
+                               " ORDER BY prod_id, split_date, id")
+                    .arg(SplitColumns, lotCondition),
+                params, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        const SplitRow s = splitOf(q);
+                        splitsOf[s.prodId].push_back(s);
+                    }
+                });
+
+    static const std::vector<SplitRow> noSplits;
+    std::vector<Transaction> replayed;
+    for (Transaction& lot : lots) {
+        const QDate day = dateOf(lot);
+        if (!day.isValid() || dayOf(lot.TransDate) > day) {
+            // Bought after its date: it held nothing on it.
+            lot.fQuanOnHand = 0;
+            lot.fHeldAtHome = 0;
+            continue;
+        }
+        replayed.clear();
+        if (const auto closes = closesOf.find(lot.lPurchaseID); closes != closesOf.end())
+            replayed = closes->second;
+        if (const auto returns = returnsOf.find(holding(lot.lAcctID, lot.lProdID)); returns != returnsOf.end()) {
+            replayed.insert(replayed.end(), returns->second.begin(), returns->second.end());
+            std::stable_sort(replayed.begin(), replayed.end(), [](const Transaction& a, const Transaction& b) {
+                return a.TransDate != b.TransDate ? a.TransDate < b.TransDate : a.lPurchaseID < b.lPurchaseID;
+            });
+        }
+        const auto splits = splitsOf.find(lot.lProdID);
+        const QDateTime asOf = day.startOfDay();
+        replayLot(lot, replayed, asOf, /*reset*/ true,
+                  before(splits == splitsOf.end() ? noSplits : splits->second, asOf), nullptr);
+    }
+    return lots;
+}
 
 QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId, const QDateTime& asOf)
 {

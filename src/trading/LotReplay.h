@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QVariantList>
+#include <functional>
 #include <vector>
 
 class QSqlQuery;
@@ -89,6 +91,16 @@ void RecalcLotFromCloses(DBase& db, Transaction& lot, const std::vector<Transact
 /// capital returns of its product in its account up to that date, leaving
 /// out the row `leaveOutId` (0 for none). Throws DbError when a read fails.
 void GetLotQuantityOnDate(DBase& db, Transaction& lot, const QDateTime& date, qint32 leaveOutId);
+
+/// The opening lots `lotCondition` selects (a condition on table `trans`
+/// with its bound `params`), in the order account, trade date, id, each at
+/// its position on the day `dateOf` gives for it (a lot traded after that
+/// day holds nothing). Read set-wise: the lots, their closes, the capital
+/// returns of their accounts and the splits of their products, one query
+/// each, replayed in memory as `GetLotQuantityOnDate` replays one lot. The
+/// lots carry their current mortgage factor. Throws DbError.
+std::vector<Transaction> lotsOnDates(DBase& db, const QString& lotCondition, const QVariantList& params,
+                                     const std::function<QDate(const Transaction&)>& dateOf);
 
 /// What `RecalcQuantityOnHand` did.
 struct QuantityRecalc {

@@ -12,6 +12,7 @@
 #include "trading/PortfolioLookups.h"
 #include "trading/TradeEditing.h"
 #include "trading/TransAmounts.h"
+#include "trading/ui/GlobalIncomePostings.h"
 #include "trading/ui/frmGlobalPosts.h"
 
 #include <QWidget>
@@ -32,6 +33,7 @@ void installTrading(shell::ProgramContext& program)
         LoadCashDebtIds(db); // the ids are looked up once; an account's "***CASH***" fund is free cash
         return DeleteTheTrade(db, rs);
     };
+    addIncomePostings(GlobalPostings::instance());
     DBase& db = program.db();
     program.toolsCommands().add(QStringLiteral("GlobalPost"), [&db](QObject* mainWindow) {
         HourglassOn();

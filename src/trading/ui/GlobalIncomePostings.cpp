@@ -1,0 +1,321 @@
+#include "trading/ui/GlobalIncomePostings.h"
+
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "trading/GlobalIncome.h"
+#include "trading/GlobalPostingInputs.h"
+#include "trading/PortfolioLookups.h"
+#include "trading/ui/frmGlobalPosts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace tavrell::trading {
+
+namespace {
+
+const QString IncomeError = QStringLiteral("Error Globally Posting Interest, Dividends, or Capital Gains.");
+const QString CapitalReturnError = QStringLiteral("Error Globally Posting Capital Returns.");
+const QString RedemptionError = QStringLiteral("Error Globally Posting Bond Redemptions.");
+const QString ExpirationError = QStringLiteral("Error Globally Posting Option Expirations.");
+
+QDate dateIn(const controls::vText* field)
+{
+    return field->text().toDateTime().date();
+}
+
+/// The amount typed in a field; an empty or unreadable text is 0.
+Price amountIn(const controls::vText* field)
+{
+    return Price::parse(field->displayText().trimmed()).value_or(Price());
+}
+
+void showError(const QString& errorText, const DbError& e)
+{
+    AppMsgBox(errorText + QChar(10) + e.text(), vbOKOnly);
+}
+
+/// The product types, read afresh for the run.
+ChoiceCache productTypes(DBase& db)
+{
+    ChoiceCache choices(db);
+    LoadProductTypes(choices);
+    return choices;
+}
+
+struct IncomeTypes {
+    TransType longType;
+    TransType shortType;
+};
+
+/// Posts `amount` per unit to the holders of the product on `recordDate`;
+/// `reinvest` set: each holder is asked once more and reinvests.
+void postToHolders(frmGlobalPosts& window, const PostingProduct& product, const QDate& recordDate,
+                   const QDate& distributionDate, Price amount, IncomeTypes types,
+                   const std::optional<ReinvestTerms>& reinvest, const QString& errorText)
+{
+    GlobalPostingRun run = window.makeRun();
+    const std::vector<Transaction> lots = holdingLots(window.db(), product.id, recordDate, TransType::OptionWrite,
+                                                      run.holderCondition(u"acc_id"));
+    if (lots.empty())
+        return;
+    const GlobalPostingOutcome outcome =
+        run.post(product, holdersOf(lots), [&](GlobalPostingRows& rows, HolderPosition& holder) {
+            const PostingResult r = rows.PostIncomeTrans(distributionDate, amount, types.longType, types.shortType);
+            if (r != PostingResult::Done || !reinvest || !window.ConfirmAccount(holder, product.symbol))
+                return r;
+            return rows.PostReinvestTrans(*reinvest, amount);
+        });
+    window.reportOutcome(outcome, errorText);
+}
+
+bool checkIncomeDates(frmGlobalPosts& window, int tab)
+{
+    if (incomeDatesInOrder(dateIn(window.vtxtRecordDate[tab]), dateIn(window.vtxtDistributionDate[tab]),
+                           window.today()))
+        return true;
+    AppMsgBox(QStringLiteral("The Record Date must precede the distribution date and today's date while the "
+                             "distribution date must precede today's."),
+              vbOKOnly);
+    return false;
+}
+
+/// Closes each lot of `lots` at `price` on its product's date.
+void closeLots(frmGlobalPosts& window, const QList<ExpiringProduct>& products, const std::vector<Transaction>& lots,
+               Price price, const QString& errorText)
+{
+    QHash<qint32, PostingProduct> byId;
+    QHash<qint32, QDate> dateOf;
+    for (const ExpiringProduct& p : products) {
+        byId.insert(p.product.id, p.product);
+        dateOf.insert(p.product.id, p.date);
+    }
+    QHash<qint32, const Transaction*> lotOf;
+    QList<HolderPosition> perLot;
+    for (const Transaction& lot : lots) {
+        lotOf.insert(lot.lPurchaseID, &lot);
+        HolderPosition h{.acctId = lot.lAcctID, .productId = lot.lProdID, .lotId = lot.lPurchaseID};
+        (isShortLot(lot) ? h.shortQty : h.longQty) = lot.fQuanOnHand;
+        perLot.append(h);
+    }
+    GlobalPostingRun run = window.makeRun();
+    const GlobalPostingOutcome outcome = run.post(byId, perLot, [&](GlobalPostingRows& rows, HolderPosition& holder) {
+        const Transaction& lot = *lotOf.value(holder.lotId);
+        return rows.PostClosingTrans(lot, dateOf.value(lot.lProdID), price);
+    });
+    window.reportOutcome(outcome, errorText);
+}
+
+} // namespace
+
+void PostIncome(frmGlobalPosts& window, int tab)
+{
+    if (!checkIncomeDates(window, tab))
+        return;
+    try {
+        DBase& db = window.db();
+        ChoiceCache choices = productTypes(db);
+        const std::optional<PostingProduct> product = readPostingProduct(db, window.LUTProducts[tab]->id(), choices);
+        if (!product)
+            return;
+        Price amount = amountIn(window.vtxtAmount[tab]);
+        IncomeTypes types{TransType::DividendIncome, TransType::DividendShort};
+        if (tab == int(GlobalPostTab::Interest)) {
+            const std::optional<Price> perUnit =
+                interestPerUnit(amount, frequencyDivisor(window.cmbFrequency->currentText()), product->price);
+            if (!perUnit)
+                return; // "None": no interest is paid
+            amount = *perUnit;
+            types = {TransType::InterestIncome, TransType::InterestShort};
+        } else if (tab == int(GlobalPostTab::CapitalGains)) {
+            types = {TransType::CapGainsDist, TransType::CapGainsDist};
+        }
+        std::optional<ReinvestTerms> reinvest;
+        if (window.reinvests(tab))
+            reinvest = window.reinvestTerms(tab);
+        postToHolders(window, *product, dateIn(window.vtxtRecordDate[tab]), dateIn(window.vtxtDistributionDate[tab]),
+                      amount, types, reinvest, IncomeError);
+    } catch (const DbError& e) {
+        showError(IncomeError, e);
+    }
+}
+
+void PostCapitalReturn(frmGlobalPosts& window)
+{
+    const int tab = int(GlobalPostTab::CapitalReturn);
+    if (!checkIncomeDates(window, tab))
+        return;
+    try {
+        DBase& db = window.db();
+        ChoiceCache choices = productTypes(db);
+        const std::optional<PostingProduct> product = readPostingProduct(db, window.LUTProducts[tab]->id(), choices);
+        if (!product)
+            return;
+        if (product->securityType == SecurityType::Mortgage) {
+            // A mortgage's principal comes back through a new factor.
+            window.showTab(GlobalPostTab::NewFactor);
+            window.LUTProducts[int(GlobalPostTab::NewFactor)]->setId(product->id);
+            window.vtxtFactorDate->setText(window.vtxtRecordDate[tab]->text());
+            return;
+        }
+        postToHolders(window, *product, dateIn(window.vtxtRecordDate[tab]), dateIn(window.vtxtDistributionDate[tab]),
+                      amountIn(window.vtxtAmount[tab]), {TransType::CapitalReturn, TransType::CapitalReturn},
+                      std::nullopt, CapitalReturnError);
+    } catch (const DbError& e) {
+        showError(CapitalReturnError, e);
+    }
+}
+
+void PostNewFactor(frmGlobalPosts& window)
+{
+    const QDate factorDate = dateIn(window.vtxtFactorDate);
+    if (!factorDate.isValid() || factorDate > window.today()) {
+        AppMsgBox(QStringLiteral("The Factor Date must precede today's date."), vbOKOnly);
+        return;
+    }
+    const std::optional<double> newFactor = parseNewFactor(window.vtxtNewFactor->displayText());
+    if (!newFactor)
+        return; // Start has said so
+    try {
+        DBase& db = window.db();
+        ChoiceCache choices = productTypes(db);
+        std::optional<PostingProduct> product =
+            readPostingProduct(db, window.LUTProducts[int(GlobalPostTab::NewFactor)]->id(), choices);
+        if (!product)
+            return;
+        GlobalPostingRun run = window.makeRun();
+        const Visibility::Condition visible = run.holderCondition(u"acc_id");
+        // The factor on the product and the lots lands with the holders' returns or not at all.
+        DBase::Transaction factor(db);
+        // The lots as they were, with the factors they carried before this one.
+        const std::vector<Transaction> lots =
+            holdingLots(db, product->id, factorDate, TransType::DeliverInToClient, visible);
+        stampNewFactor(db, product->id, *newFactor, factorDate, visible);
+        product->factor = *newFactor;
+        GlobalPostingOutcome outcome;
+        if (!lots.empty()) {
+            outcome = run.post(*product, holdersOf(lots), [&](GlobalPostingRows& rows, HolderPosition& holder) {
+                // Each group of lots returns the principal of its own previous factor.
+                const HolderPosition whole = holder;
+                PostingResult r = PostingResult::Done;
+                for (const FactorGroup& group : factorGroupsOf(lots, holder.acctId)) {
+                    holder.longQty = group.longQty;
+                    holder.shortQty = group.shortQty;
+                    const Price perUnit = factorReturnPerUnit(group.previousFactor, *newFactor);
+                    if (perUnit.isZero() || !holder.holdsAnything())
+                        continue;
+                    r = rows.PostIncomeTrans(factorDate, perUnit, TransType::CapitalReturn, TransType::CapitalReturn,
+                                             HolderSides::Both, GlobalPostingRows::MortgageQuantity::Original);
+                    if (r != PostingResult::Done)
+                        break;
+                }
+                holder = whole;
+                return r;
+            });
+        }
+        if (outcome.end == GlobalPostingEnd::Finished || outcome.end == GlobalPostingEnd::Cancelled)
+            factor.commit();
+        window.reportOutcome(outcome, CapitalReturnError);
+    } catch (const DbError& e) {
+        showError(CapitalReturnError, e);
+    }
+}
+
+void PostRedemptions(frmGlobalPosts& window)
+{
+    const QDate startDate = dateIn(window.vtxtStartDate);
+    const QDate endDate = dateIn(window.vtxtEndDate);
+    if (!redemptionDatesInOrder(startDate, endDate, window.today())) {
+        AppMsgBox(QStringLiteral("The Start Date must precede the End date and today's date while the End date "
+                                 "must precede today's."),
+                  vbOKOnly);
+        return;
+    }
+    try {
+        DBase& db = window.db();
+        ChoiceCache choices = productTypes(db);
+        std::optional<QList<int>> typeCodes;
+        if (!window.chkOtherTypes->isChecked()) {
+            typeCodes = productTypeCodes(choices, {SecurityType::MuniBond, SecurityType::CorporateBond,
+                                                   SecurityType::Treasury, SecurityType::CD});
+            if (typeCodes->isEmpty()) {
+                AppMsgBox(QStringLiteral("There are no product types in the database that meet the requirements."),
+                          vbOKOnly);
+                return;
+            }
+        }
+        const QList<ExpiringProduct> products = productsExpiring(db, choices, startDate, endDate, typeCodes);
+        if (products.isEmpty()) {
+            AppMsgBox(QStringLiteral("There are no products in the database that meet the requirements."), vbOKOnly);
+            return;
+        }
+        GlobalPostingRun run = window.makeRun();
+        const std::vector<Transaction> lots =
+            expiringLots(db, products, {0, 1, 2, 3, 4}, run.holderCondition(u"acc_id"));
+        if (lots.empty()) {
+            AppMsgBox(QStringLiteral("There are no open positions in the database that meet the requirements."),
+                      vbOKOnly);
+            return;
+        }
+        closeLots(window, products, lots, Price::fromRaw(Price::Scale), RedemptionError);
+    } catch (const DbError& e) {
+        showError(RedemptionError, e);
+    }
+}
+
+void PostOptionExpirations(frmGlobalPosts& window)
+{
+    try {
+        DBase& db = window.db();
+        ChoiceCache choices = productTypes(db);
+        const QList<int> optionTypes = productTypeCodes(choices, {SecurityType::Option});
+        if (optionTypes.isEmpty()) {
+            AppMsgBox(QStringLiteral("There is no product type of 'Option' in the database."), vbOKOnly);
+            return;
+        }
+        const QList<PostingProduct> options = productsOfTypes(db, choices, optionTypes);
+        if (options.isEmpty()) {
+            AppMsgBox(QStringLiteral("There are no products in the database that have a product type of 'Option'."),
+                      vbOKOnly);
+            return;
+        }
+        const int monthIndex = window.cmbMonths->currentIndex();
+        const QDate expiration = OptionExpirationDate(monthIndex + 1, window.today());
+        QList<ExpiringProduct> expiring;
+        for (const PostingProduct& option : options)
+            if (IsOptionMonth(option.symbol, monthIndex))
+                expiring.append({option, expiration});
+        if (expiring.isEmpty()) {
+            AppMsgBox(QStringLiteral("There are no Options in the database that expire in the selected month."),
+                      vbOKOnly);
+            return;
+        }
+        GlobalPostingRun run = window.makeRun();
+        const std::vector<Transaction> lots =
+            expiringLots(db, expiring, {0, 1, 3, 4, 5}, run.holderCondition(u"acc_id"));
+        if (lots.empty()) {
+            AppMsgBox(QStringLiteral("There are no open positions of Options that expire in the selected month."),
+                      vbOKOnly);
+            return;
+        }
+        closeLots(window, expiring, lots, Price(), ExpirationError);
+    } catch (const DbError& e) {
+        showError(ExpirationError, e);
+    }
+}
+
+void addIncomePostings(GlobalPostings& postings)
+{
+    for (GlobalPostTab tab : {GlobalPostTab::Interest, GlobalPostTab::Dividends, GlobalPostTab::CapitalGains})
+        postings.add(tab, [tab](frmGlobalPosts& w) { PostIncome(w, int(tab)); });
+    postings.add(GlobalPostTab::CapitalReturn, PostCapitalReturn);
+    postings.add(GlobalPostTab::NewFactor, PostNewFactor);
+    postings.add(GlobalPostTab::BondRedemption, PostRedemptions);
+    postings.add(GlobalPostTab::OptionExpiration, PostOptionExpirations);
+}
+
+} // namespace tavrell::trading

@@ -1,0 +1,495 @@
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "support/ScriptedMessages.h"
+#include "trading/GlobalIncome.h"
+#include "trading/GlobalPostingInputs.h"
+#include "trading/ui/GlobalIncomePostings.h"
+#include "trading/ui/frmGlobalPosts.h"
+
+#include "GlobalPostingTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::trading;
+using namespace tavrell::test;
+
+namespace {
+
+/// The product types of the income suites.
+constexpr int StockType = 3, BondType = 5, OptionType = 6, MortgageType = 8, TreasuryType = 9;
+
+std::string incomeRowsText(const std::vector<StoredRow>& rows)
+{
+    std::string text;
+    for (const StoredRow& r : rows)
+        text += QStringLiteral(" [acct %1 type %2 flags %3 qty %4 price %5]")
+                    .arg(r.acct).arg(r.type).arg(r.flags).arg(r.quantity, 0, 'g', 12).arg(r.unitPrice.toPlain())
+                    .toStdString();
+    return text;
+}
+
+/// A row a posting is expected to write.
+struct IncomeRow {
+    int holder;  ///< index into the test's accounts
+    TransType type;
+    double quantity;
+    const char* unitPrice;
+};
+
+class GlobalIncomeTest : public PostingDbTest {
+protected:
+    void SetUp() override
+    {
+        PostingDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const struct { const char* text; int code; SecurityType type; } types[] = {
+            {"Stocks", StockType, SecurityType::CommonStock},   {"Bonds", BondType, SecurityType::CorporateBond},
+            {"Options", OptionType, SecurityType::Option},      {"Mortgages", MortgageType, SecurityType::Mortgage},
+            {"Treasuries", TreasuryType, SecurityType::Treasury},
+        };
+        for (const auto& t : types)
+            db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', ?, ?, ?)",
+                         {QString::fromLatin1(t.text), t.code, int(t.type)});
+        setProduct(office->stock, StockType, "100");
+        for (int i = 0; i < 3; ++i) {
+            accounts << office->account({});
+            ownAccount(db(), accounts.back(), 5, "Client");
+        }
+        addIncomePostings(postings);
+    }
+
+    void setProduct(qint32 id, int type, const char* unitPrice, const QDate& expires = {})
+    {
+        db().Execute("UPDATE products SET prod_cat_sectype = ?, price = ?, factor = 1, expiration_date = ? WHERE id = ?",
+                     {type, QVariant::fromValue(price(unitPrice)), expires.isValid() ? QVariant(expires.startOfDay()) : QVariant(), id});
+    }
+
+    qint32 lot(qint32 acct, qint32 prod, TransType type, double quantity, const QDate& date, double factor = 1.0)
+    {
+        Transaction t = PostingOffice::trade(acct, prod, type, quantity, "10", date.startOfDay());
+        t.bIsShortFlag = type == TransType::ShortSale || type == TransType::OptionWrite;
+        t.fOrigMortFactor = t.fCurrMortFactor = factor;
+        EXPECT_EQ(office->post(t), PostingResult::Done);
+        return lastTransId(db());
+    }
+
+    void sell(qint32 lotId, qint32 acct, qint32 prod, double quantity, const QDate& date)
+    {
+        Transaction t = PostingOffice::trade(acct, prod, TransType::Sale, quantity, "12", date.startOfDay());
+        t.lBuyID = lotId;
+        EXPECT_EQ(office->post(t), PostingResult::Done);
+    }
+
+    std::unique_ptr<frmGlobalPosts> open(GlobalPostTab tab)
+    {
+        auto w = std::make_unique<frmGlobalPosts>(db(), access, nullptr, postings, PostingToday);
+        w->show();
+        w->showTab(tab);
+        return w;
+    }
+
+    /// Fills an income tab (0 to 3) and starts it without confirming each account.
+    void fillIncome(frmGlobalPosts& w, int tab, qint32 prod, const char* amount, const QDate& record, const QDate& paid)
+    {
+        w.LUTProducts[tab]->setId(prod);
+        w.vtxtAmount[tab]->setText(QString::fromLatin1(amount));
+        w.vtxtRecordDate[tab]->setText(record.startOfDay());
+        w.vtxtDistributionDate[tab]->setText(paid.startOfDay());
+    }
+
+    void start(frmGlobalPosts& w, bool confirmEach = false)
+    {
+        messages.answer(confirmEach ? vbYes : vbNo);
+        QTest::mouseClick(w.btnStart, Qt::LeftButton);
+    }
+
+    void expectRows(qint32 prod, qint32 after, const std::vector<IncomeRow>& expected, const char* name)
+    {
+        std::vector<StoredRow> got = storedRows(db(), prod, after);
+        std::erase_if(got, [&](const StoredRow& r) { return r.acct == 0; });
+        ASSERT_EQ(got.size(), expected.size()) << name << incomeRowsText(got);
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].acct, accounts[expected[i].holder]) << name << " row " << i;
+            EXPECT_EQ(got[i].type, int(expected[i].type)) << name << " row " << i;
+            EXPECT_DOUBLE_EQ(got[i].quantity, expected[i].quantity) << name << " row " << i;
+            EXPECT_EQ(got[i].unitPrice, price(expected[i].unitPrice)) << name << " row " << i << incomeRowsText(got);
+        }
+    }
+
+    ScriptedMessages messages;
+    GlobalPostingAccess access;
+    GlobalPostings postings;
+    QList<qint32> accounts;
+};
+TAVRELL_BOTH_ENGINES(GlobalIncomeTest);
+
+const QDate RecordDay(2024, 6, 28);
+const QDate PaidDay(2024, 7, 15);
+
+TEST(GlobalIncomeAmounts, InterestPerUnitIsExact)
+{
+    struct Case {
+        const char* name;
+        const char* percent;
+        const char* frequency;
+        const char* unitPrice;
+        std::optional<const char*> perUnit;
+    };
+    const Case cases[] = {
+        {"none posts nothing", "5", "None", "98", std::nullopt},
+        {"annual 5 at 98", "5", "Annual", "98", "4.9"},
+        {"quarterly 6 at 100", "6", "Quarterly", "100", "1.5"},
+        {"monthly 7 at 101.37, rounded once", "7", "Monthly", "101.37", "0.59132500"},
+        {"weekly 3.3 at 1/3, half away", "3.3", "Weekly", "0.33333333", "0.00021154"},
+        {"a text that is no entry", "5", "Yearly", "100", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = interestPerUnit(price(c.percent), frequencyDivisor(QString::fromLatin1(c.frequency)),
+                                         price(c.unitPrice));
+        ASSERT_EQ(got.has_value(), c.perUnit.has_value()) << c.name;
+        if (got)
+            EXPECT_EQ(got->toPlain(), price(*c.perUnit).toPlain()) << c.name;
+    }
+}
+
+TEST_P(GlobalIncomeTest, DividendGoesToEachHolderAtItsPositionOnTheRecordDate)
+{
+    const qint32 stock = office->stock;
+    lot(accounts[0], stock, TransType::Purchase, 100, QDate(2024, 2, 1));
+    lot(accounts[0], stock, TransType::Purchase, 50, QDate(2024, 3, 1));
+    lot(accounts[1], stock, TransType::ShortSale, 30, QDate(2024, 2, 1));
+    const qint32 partly = lot(accounts[2], stock, TransType::Purchase, 40, QDate(2024, 2, 1));
+    sell(partly, accounts[2], stock, 10, QDate(2024, 4, 1));
+    lot(accounts[2], stock, TransType::Purchase, 500, QDate(2024, 7, 1)); // after the record date
+    sell(partly, accounts[2], stock, 5, QDate(2024, 7, 2));                 // so is this sale
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::Dividends);
+    fillIncome(*w, 1, stock, "0.25", RecordDay, PaidDay);
+    start(*w);
+    expectRows(stock, before,
+               {{0, TransType::DividendIncome, 150, "0.25"},
+                {1, TransType::DividendShort, 30, "0.25"},
+                {2, TransType::DividendIncome, 30, "0.25"}},
+               "dividend");
+    EXPECT_EQ(storedRows(db(), stock, before).back().flags & TransFlags::IsShort, 0);
+}
+
+TEST_P(GlobalIncomeTest, DatesOutOfOrderPostNothing)
+{
+    const QString message = QStringLiteral("The Record Date must precede the distribution date and today's date while "
+                                           "the distribution date must precede today's.");
+    struct Case {
+        const char* name;
+        QDate record;
+        QDate paid;
+        bool posts;
+    };
+    const Case cases[] = {
+        {"equal dates, today", PostingToday, PostingToday, true},
+        {"record after distribution", PaidDay, RecordDay, false},
+        {"distribution after today", RecordDay, PostingToday.addDays(1), false},
+        {"record before distribution", RecordDay, PaidDay, true},
+    };
+    lot(accounts[0], office->stock, TransType::Purchase, 10, QDate(2024, 2, 1));
+    for (int tab : {1, 3}) {
+        for (const Case& c : cases) {
+            const qint32 before = lastTransId(db());
+            messages.clear();
+            auto w = open(GlobalPostTab(tab));
+            fillIncome(*w, tab, office->stock, "0.5", c.record, c.paid);
+            start(*w);
+            EXPECT_EQ(messages.texts().contains(message), !c.posts) << c.name << " tab " << tab;
+            EXPECT_EQ(lastTransId(db()) > before, c.posts) << c.name << " tab " << tab;
+        }
+    }
+}
+
+TEST_P(GlobalIncomeTest, InterestByFrequencyAtTheProductsPrice)
+{
+    struct Case {
+        const char* name;
+        const char* percent;
+        const char* frequency;
+        const char* unitPrice;
+        bool reinvest;
+        std::vector<IncomeRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"none", "5", "None", "98", false, {}},
+        {"none with reinvestment", "5", "None", "98", true, {}},
+        {"annual 5 at 98", "5", "Annual", "98", false, {{0, TransType::InterestIncome, 20, "4.9"}}},
+        {"quarterly 6 at 100", "6", "Quarterly", "100", false, {{0, TransType::InterestIncome, 20, "1.5"}}},
+    };
+    lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
+    for (const Case& c : cases) {
+        setProduct(office->stock, StockType, c.unitPrice);
+        const qint32 before = lastTransId(db());
+        auto w = open(GlobalPostTab::Interest);
+        fillIncome(*w, 0, office->stock, c.percent, RecordDay, PaidDay);
+        w->cmbFrequency->setCurrentText(QString::fromLatin1(c.frequency));
+        w->chkReinvest[0]->setChecked(c.reinvest);
+        start(*w);
+        expectRows(office->stock, before, c.rows, c.name);
+    }
+}
+
+TEST_P(GlobalIncomeTest, ReinvestmentIsAskedASecondTime)
+{
+    struct Case {
+        const char* name;
+        int secondAnswer;
+        std::vector<IncomeRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"yes", vbYes, {{0, TransType::DividendIncome, 20, "2"}, {0, TransType::Purchase, 4, "10"}}},
+        {"no", vbNo, {{0, TransType::DividendIncome, 20, "2"}}},
+    };
+    const qint32 first = lot(accounts[0], office->stock, TransType::Purchase, 20, QDate(2024, 2, 1));
+    for (const Case& c : cases) {
+        const qint32 before = lastTransId(db());
+        auto w = open(GlobalPostTab::Dividends);
+        fillIncome(*w, 1, office->stock, "2", RecordDay, PaidDay);
+        w->chkReinvest[1]->setChecked(true);
+        w->vtxtUnitPrice[1]->setText(QStringLiteral("10"));
+        messages.clear();
+        messages.answer(vbYes); // confirm each account
+        messages.answer(vbYes);
+        messages.answer(c.secondAnswer);
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        EXPECT_EQ(messages.texts().size(), 3) << c.name;
+        expectRows(office->stock, before, c.rows, c.name);
+        // The next case starts from the same holding.
+        db().Execute("DELETE FROM trans WHERE id > ? AND prod_id = ? AND typeoftrans = 0", {first, office->stock});
+    }
+}
+
+TEST_P(GlobalIncomeTest, ReturnOfCapitalPostsTheLastAccountToo)
+{
+    lot(accounts[0], office->stock, TransType::Purchase, 10, QDate(2024, 2, 1));
+    lot(accounts[2], office->stock, TransType::ShortSale, 5, QDate(2024, 2, 1));
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::CapitalReturn);
+    fillIncome(*w, 3, office->stock, "1.25", RecordDay, PaidDay);
+    start(*w);
+    expectRows(office->stock, before,
+               {{0, TransType::CapitalReturn, 10, "1.25"}, {2, TransType::CapitalReturn, 5, "-1.25"}}, "return");
+}
+
+TEST_P(GlobalIncomeTest, ReturnOfCapitalOnAMortgageGoesToTheNewFactor)
+{
+    const qint32 mortgage = office->product("GNMA");
+    setProduct(mortgage, MortgageType, "1");
+    lot(accounts[0], mortgage, TransType::Purchase, 1000, QDate(2024, 2, 1));
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::CapitalReturn);
+    fillIncome(*w, 3, mortgage, "0.1", RecordDay, PaidDay);
+    start(*w);
+    EXPECT_EQ(lastTransId(db()), before);
+    EXPECT_EQ(w->currentTab(), GlobalPostTab::NewFactor);
+    EXPECT_EQ(w->LUTProducts[4]->id(), mortgage);
+    EXPECT_EQ(w->vtxtFactorDate->text().toDateTime().date(), RecordDay);
+}
+
+TEST_P(GlobalIncomeTest, NewFactorReturnsThePrincipalRepaid)
+{
+    const qint32 mortgage = office->product("GNMA");
+    setProduct(mortgage, MortgageType, "1");
+    db().Execute("UPDATE products SET factor = 0.9 WHERE id = ?", {mortgage});
+    lot(accounts[0], mortgage, TransType::Purchase, 1000, QDate(2024, 2, 1), 0.9);
+    lot(accounts[1], mortgage, TransType::Purchase, 400, QDate(2024, 2, 1), 0.9);
+    lot(accounts[1], mortgage, TransType::Purchase, 200, QDate(2024, 3, 1), 0.85);
+    const qint32 later = lot(accounts[2], mortgage, TransType::Purchase, 300, QDate(2024, 8, 1), 0.9);
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::NewFactor);
+    w->LUTProducts[4]->setId(mortgage);
+    w->vtxtNewFactor->setText(QStringLiteral("0.8"));
+    w->vtxtFactorDate->setText(RecordDay.startOfDay());
+    start(*w);
+    // The position times the factor change, not times the new factor as well.
+    expectRows(mortgage, before,
+               {{0, TransType::CapitalReturn, 1000, "0.1"},
+                {1, TransType::CapitalReturn, 400, "0.1"},
+                {1, TransType::CapitalReturn, 200, "0.05"}},
+               "new factor");
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {mortgage}).toDouble(), 0.8);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE prod_id = ? AND typeoftrans = 0 AND currmortfactor = 0.8",
+                          {mortgage})
+                  .toInt(),
+              3);
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT currmortfactor FROM trans WHERE id = ?", {later}).toDouble(), 0.9)
+        << "a lot bought after the factor date keeps its factor";
+}
+
+TEST_P(GlobalIncomeTest, NewFactorWithoutLotsChangesOnlyTheProduct)
+{
+    const qint32 mortgage = office->product("GNMA");
+    setProduct(mortgage, MortgageType, "1");
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::NewFactor);
+    w->LUTProducts[4]->setId(mortgage);
+    w->vtxtNewFactor->setText(QStringLiteral("0.7"));
+    w->vtxtFactorDate->setText(RecordDay.startOfDay());
+    start(*w);
+    EXPECT_EQ(lastTransId(db()), before);
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {mortgage}).toDouble(), 0.7);
+}
+
+class GlobalRedemptionTest : public GlobalIncomeTest {
+protected:
+    void SetUp() override
+    {
+        GlobalIncomeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        bond10 = office->product("B10");
+        bond20 = office->product("B20");
+        option = office->product("XYZHA"); // "H": August
+        setProduct(bond10, BondType, "1", QDate(2024, 8, 10));
+        setProduct(bond20, TreasuryType, "1", QDate(2024, 8, 20));
+        setProduct(option, OptionType, "1", QDate(2024, 8, 17));
+    }
+
+    void redeem(frmGlobalPosts& w, const QDate& from, const QDate& to, bool otherTypes, bool confirmEach = false)
+    {
+        w.vtxtStartDate->setText(from.startOfDay());
+        w.vtxtEndDate->setText(to.startOfDay());
+        w.chkOtherTypes->setChecked(otherTypes);
+        start(w, confirmEach);
+    }
+
+    /// The closing rows written after `after`: product, type, date, quantity, price.
+    std::vector<std::tuple<qint32, int, QDate, double, QString>> closings(qint32 after)
+    {
+        std::vector<std::tuple<qint32, int, QDate, double, QString>> rows;
+        auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id > ? AND buyid <> 0 ORDER BY id", {after});
+        for (; !rs->eof(); rs->MoveNext())
+            rows.emplace_back(rs->Cols("prod_id").toInt(), rs->Cols("typeoftrans").toInt(),
+                              rs->Cols("transdate").toDateTime().date(), rs->Cols("bsquant").toDouble(),
+                              rs->Cols("unitprice").value<Price>().toPlain());
+        return rows;
+    }
+
+    qint32 bond10 = 0, bond20 = 0, option = 0;
+};
+TAVRELL_BOTH_ENGINES(GlobalRedemptionTest);
+
+TEST_P(GlobalRedemptionTest, EachBondClosesAtParOnItsOwnDate)
+{
+    lot(accounts[0], bond10, TransType::Purchase, 1000, QDate(2024, 2, 1));
+    const qint32 partly = lot(accounts[1], bond20, TransType::Purchase, 500, QDate(2024, 2, 1));
+    sell(partly, accounts[1], bond20, 100, QDate(2024, 5, 1));
+    lot(accounts[1], option, TransType::Purchase, 3, QDate(2024, 2, 1));
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::BondRedemption);
+    redeem(*w, QDate(2024, 8, 1), QDate(2024, 8, 31), false);
+    using Row = std::tuple<qint32, int, QDate, double, QString>;
+    EXPECT_EQ(closings(before), (std::vector<Row>{{bond10, int(TransType::Sale), QDate(2024, 8, 10), 1000, "1"},
+                                                  {bond20, int(TransType::Sale), QDate(2024, 8, 20), 400, "1"}}));
+}
+
+TEST_P(GlobalRedemptionTest, BoxTickedClosesEveryProductType)
+{
+    lot(accounts[0], bond10, TransType::Purchase, 1000, QDate(2024, 2, 1));
+    lot(accounts[1], option, TransType::Purchase, 3, QDate(2024, 2, 1));
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::BondRedemption);
+    redeem(*w, QDate(2024, 8, 1), QDate(2024, 8, 31), true);
+    using Row = std::tuple<qint32, int, QDate, double, QString>;
+    EXPECT_EQ(closings(before), (std::vector<Row>{{bond10, int(TransType::Sale), QDate(2024, 8, 10), 1000, "1"},
+                                                  {option, int(TransType::Sale), QDate(2024, 8, 17), 3, "1"}}));
+}
+
+TEST_P(GlobalRedemptionTest, RefusalsAndTheirMessages)
+{
+    struct Case {
+        const char* name;
+        QDate from;
+        QDate to;
+        bool noBondTypes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"end date after today", QDate(2024, 8, 1), PostingToday.addDays(1), false,
+         "The Start Date must precede the End date and today's date while the End date must precede today's."},
+        {"start after end", QDate(2024, 8, 31), QDate(2024, 8, 1), false,
+         "The Start Date must precede the End date and today's date while the End date must precede today's."},
+        {"no product expires", QDate(2024, 1, 1), QDate(2024, 1, 31), false,
+         "There are no products in the database that meet the requirements."},
+        {"no open positions", QDate(2024, 8, 1), QDate(2024, 8, 31), false,
+         "There are no open positions in the database that meet the requirements."},
+        {"no bond product types", QDate(2024, 8, 1), QDate(2024, 8, 31), true,
+         "There are no product types in the database that meet the requirements."},
+    };
+    for (const Case& c : cases) {
+        if (c.noBondTypes)
+            db().Execute("DELETE FROM choices WHERE tag = 'prodtypes' AND Map IN (3, 4, 7, 8)");
+        messages.clear();
+        auto w = open(GlobalPostTab::BondRedemption);
+        redeem(*w, c.from, c.to, false);
+        EXPECT_TRUE(messages.texts().contains(QString::fromLatin1(c.message))) << c.name << ": "
+                                                                                 << messages.texts().join(" | ").toStdString();
+        EXPECT_EQ(lastTransId(db()), 0) << c.name;
+    }
+}
+
+TEST_P(GlobalRedemptionTest, AHolderIsAskedOncePerLot)
+{
+    lot(accounts[0], bond10, TransType::Purchase, 100, QDate(2024, 2, 1));
+    lot(accounts[0], bond10, TransType::Purchase, 200, QDate(2024, 3, 1));
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::BondRedemption);
+    messages.clear();
+    messages.answer(vbYes); // confirm each account
+    messages.answer(vbNo);
+    messages.answer(vbYes);
+    w->vtxtStartDate->setText(QDate(2024, 8, 1).startOfDay());
+    w->vtxtEndDate->setText(QDate(2024, 8, 31).startOfDay());
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 3) << messages.texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith("Account A-1 holds 100 units of B10.")) << messages.texts()[1].toStdString();
+    EXPECT_TRUE(messages.texts()[2].startsWith("Account A-1 holds 200 units of B10.")) << messages.texts()[2].toStdString();
+    using Row = std::tuple<qint32, int, QDate, double, QString>;
+    EXPECT_EQ(closings(before), (std::vector<Row>{{bond10, int(TransType::Sale), QDate(2024, 8, 10), 200, "1"}}));
+}
+
+TEST_P(GlobalRedemptionTest, OptionsOfTheMonthExpireAtZero)
+{
+    const qint32 september = office->product("XYZIA");
+    setProduct(september, OptionType, "1");
+    lot(accounts[0], option, TransType::OptionWrite, 2, QDate(2024, 2, 1));
+    lot(accounts[1], option, TransType::Purchase, 3, QDate(2024, 2, 1));
+    lot(accounts[1], september, TransType::Purchase, 4, QDate(2024, 2, 1));
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::OptionExpiration);
+    w->cmbMonths->setCurrentIndex(7);
+    messages.clear();
+    messages.answer(vbYes);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 3) << messages.texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith("Account A-1 holds 2 units of XYZHA SHORT.")) << messages.texts()[1].toStdString();
+    EXPECT_TRUE(messages.texts()[2].startsWith("Account A-2 holds 3 units of XYZHA.")) << messages.texts()[2].toStdString();
+    const QDate expires = OptionExpirationDate(8, PostingToday);
+    using Row = std::tuple<qint32, int, QDate, double, QString>;
+    EXPECT_EQ(closings(before), (std::vector<Row>{{option, int(TransType::OptionExpire), expires, 2, "0"},
+                                                  {option, int(TransType::OptionExpire), expires, 3, "0"}}));
+}
+
+TEST_P(GlobalRedemptionTest, NoOptionsOfTheMonth)
+{
+    auto w = open(GlobalPostTab::OptionExpiration);
+    w->cmbMonths->setCurrentIndex(0);
+    start(*w);
+    EXPECT_TRUE(messages.texts().contains("There are no Options in the database that expire in the selected month."));
+    w->cmbMonths->setCurrentIndex(7);
+    start(*w);
+    EXPECT_TRUE(messages.texts().contains("There are no open positions of Options that expire in the selected month."));
+}
+
+} // namespace
