@@ -1,11 +1,15 @@
 // Posting on the portfolio office (2,000 accounts, 3,000 products, a million
 // trading events, on both engines): a purchase and a FIFO sale of it on a free-cash account, and a
 // purchase on an account that pays from its cash fund (the fund sale is a
-// close by method over the fund's lots). Yardstick in the same run: the
+// close by method over the fund's lots); a dividend posted to every holder
+// of the most widely held product, and the read of its holders alone. Yardstick in the same run: the
 // trade row alone, stored through the cursor in a transaction.
 #include "OfficeData.h"
 #include "PortfolioOffice.h"
 #include "foundation/RecSet.h"
+#include "shell/RecordAccess.h"
+#include "trading/GlobalIncome.h"
+#include "trading/GlobalPostingRun.h"
 #include "trading/Posting.h"
 #include "trading/TransactionRows.h"
 
@@ -102,6 +106,73 @@ void BM_PostPurchaseFromTheCashFund(benchmark::State& state)
             return state.SkipWithError("a posting was refused");
 }
 BENCHMARK(BM_PostPurchaseFromTheCashFund)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+/// A user who sees every account and may post them all.
+class PostEverything : public shell::RecordAccess {
+public:
+    int userId() const override { return 1; }
+    bool hasRight(int) const override { return true; }
+    Visibility visibility() const override { return Visibility::everyone(); }
+    QString employeeName(int) const override { return {}; }
+};
+
+class AnswerYes : public GlobalPostingHost {
+public:
+    bool CancelRequested() override { return false; }
+    bool ConfirmAccount(const HolderPosition&, const QString&) override { return true; }
+    void setProgress(int, int) override {}
+};
+
+/// The product held by the most accounts, pseudo products left out.
+qint32 widelyHeld(DBase& db, const CashDebtIds& ids)
+{
+    return db.scalar(QStringLiteral("SELECT prod_id FROM trans WHERE typeoftrans BETWEEN 0 AND 5 AND prod_id NOT IN (?, ?)"
+                                    " GROUP BY prod_id ORDER BY COUNT(DISTINCT acc_id) DESC, prod_id LIMIT 1"),
+                     {ids.cashProductId, ids.debtProductId})
+        .toInt();
+}
+
+void BM_DividendHoldersRead(benchmark::State& state)
+{
+    PostingFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    const qint32 product = widelyHeld(f->db, f->ids);
+    qsizetype holders = 0;
+    for (auto _ : state)
+        holders = holdersOf(holdingLots(f->db, product, PostingDay, TransType::OptionWrite, {})).size();
+    state.counters["holders"] = double(holders);
+}
+BENCHMARK(BM_DividendHoldersRead)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+void BM_DividendToEveryHolder(benchmark::State& state)
+{
+    PostingFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    PostEverything access;
+    AnswerYes host;
+    PostingProduct product;
+    product.id = widelyHeld(f->db, f->ids);
+    product.symbol = QStringLiteral("WIDE");
+    qsizetype holders = 0;
+    for (auto _ : state) {
+        // Each pass is undone, so that every pass posts the same holders.
+        DBase::Transaction undone(f->db);
+        GlobalPostingRun run(f->db, access, host, PostingDay, f->ids);
+        const QList<HolderPosition> held =
+            holdersOf(holdingLots(f->db, product.id, PostingDay, TransType::OptionWrite, run.holderCondition(u"acc_id")));
+        holders = held.size();
+        const GlobalPostingOutcome outcome = run.post(product, held, [](GlobalPostingRows& rows, HolderPosition&) {
+            return rows.PostIncomeTrans(PostingDay, Price::fromRaw(Price::Scale / 4), TransType::DividendIncome,
+                                        TransType::DividendShort);
+        });
+        if (outcome.end != GlobalPostingEnd::Finished)
+            return state.SkipWithError("the dividend was not posted");
+    }
+    state.counters["holders"] = double(holders);
+}
+BENCHMARK(BM_DividendToEveryHolder)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
 // Yardstick: the trade row alone, through the cursor, in a transaction.
 void BM_YardstickTradeRowAlone(benchmark::State& state)

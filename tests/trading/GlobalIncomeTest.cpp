@@ -3,6 +3,7 @@
 #include "support/ScriptedMessages.h"
 #include "trading/GlobalIncome.h"
 #include "trading/GlobalPostingInputs.h"
+#include "trading/LotReplay.h"
 #include "trading/ui/GlobalIncomePostings.h"
 #include "trading/ui/frmGlobalPosts.h"
 
@@ -339,6 +340,45 @@ TEST_P(GlobalIncomeTest, NewFactorWithoutLotsChangesOnlyTheProduct)
     start(*w);
     EXPECT_EQ(lastTransId(db()), before);
     EXPECT_DOUBLE_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {mortgage}).toDouble(), 0.7);
+}
+
+TEST_P(GlobalIncomeTest, NewFactorLandsWithTheHoldersOrNotAtAll)
+{
+    const qint32 mortgage = office->product("GNMA");
+    setProduct(mortgage, MortgageType, "1");
+    const qint32 held = lot(accounts[0], mortgage, TransType::Purchase, 1000, QDate(2024, 2, 1));
+    access.rights.remove(GlobalPostingRights::Posting);
+    const qint32 before = lastTransId(db());
+    auto w = open(GlobalPostTab::NewFactor);
+    w->LUTProducts[4]->setId(mortgage);
+    w->vtxtNewFactor->setText(QStringLiteral("0.8"));
+    w->vtxtFactorDate->setText(RecordDay.startOfDay());
+    start(*w);
+    EXPECT_EQ(lastTransId(db()), before);
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {mortgage}).toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT currmortfactor FROM trans WHERE id = ?", {held}).toDouble(), 1.0);
+}
+
+TEST_P(GlobalIncomeTest, PositionsOnADateReplayLikeOneLotAtATime)
+{
+    const qint32 stock = office->stock;
+    const qint32 a = lot(accounts[0], stock, TransType::Purchase, 100, QDate(2024, 2, 1));
+    sell(a, accounts[0], stock, 30, QDate(2024, 3, 1));
+    lot(accounts[1], stock, TransType::ShortSale, 40, QDate(2024, 2, 1));
+    lot(accounts[1], stock, TransType::Purchase, 10, QDate(2024, 5, 1));
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) VALUES (?, ?, 2, 0.5, 0, 0)",
+                 {stock, QDateTime(QDate(2024, 4, 1), QTime(0, 0))});
+    const qint32 partlyAfter = lot(accounts[2], stock, TransType::Purchase, 60, QDate(2024, 3, 1));
+    sell(partlyAfter, accounts[2], stock, 20, QDate(2024, 6, 1));
+    for (const QDate& on : {QDate(2024, 3, 15), QDate(2024, 4, 1), QDate(2024, 5, 20), QDate(2024, 6, 1)}) {
+        const std::vector<Transaction> lots = holdingLots(db(), stock, on, TransType::OptionWrite, {});
+        ASSERT_FALSE(lots.empty());
+        for (Transaction one : lots) {
+            const double replayed = one.fQuanOnHand;
+            GetLotQuantityOnDate(db(), one, on.startOfDay(), 0);
+            EXPECT_DOUBLE_EQ(replayed, one.fQuanOnHand) << "lot " << one.lPurchaseID << " on " << on.toString().toStdString();
+        }
+    }
 }
 
 class GlobalRedemptionTest : public GlobalIncomeTest {
