@@ -438,7 +438,8 @@ std::vector<Transaction> lotsOnDates(DBase& db, const QString& lotCondition, con
                 });
 
     static const std::vector<SplitRow> noSplits;
-    std::vector<Transaction> replayed;
+    static const std::vector<Transaction> noCloses;
+    std::vector<Transaction> merged;
     for (Transaction& lot : lots) {
         const QDate day = dateOf(lot);
         if (!day.isValid() || dayOf(lot.TransDate) > day) {
@@ -447,18 +448,20 @@ std::vector<Transaction> lotsOnDates(DBase& db, const QString& lotCondition, con
             lot.fHeldAtHome = 0;
             continue;
         }
-        replayed.clear();
-        if (const auto closes = closesOf.find(lot.lPurchaseID); closes != closesOf.end())
-            replayed = closes->second;
+        const auto closes = closesOf.find(lot.lPurchaseID);
+        const std::vector<Transaction>* replayed = closes == closesOf.end() ? &noCloses : &closes->second;
         if (const auto returns = returnsOf.find(holding(lot.lAcctID, lot.lProdID)); returns != returnsOf.end()) {
-            replayed.insert(replayed.end(), returns->second.begin(), returns->second.end());
-            std::stable_sort(replayed.begin(), replayed.end(), [](const Transaction& a, const Transaction& b) {
+            // Only a holding with capital returns needs its own merged list.
+            merged = *replayed;
+            merged.insert(merged.end(), returns->second.begin(), returns->second.end());
+            std::stable_sort(merged.begin(), merged.end(), [](const Transaction& a, const Transaction& b) {
                 return a.TransDate != b.TransDate ? a.TransDate < b.TransDate : a.lPurchaseID < b.lPurchaseID;
             });
+            replayed = &merged;
         }
         const auto splits = splitsOf.find(lot.lProdID);
         const QDateTime asOf = day.startOfDay();
-        replayLot(lot, replayed, asOf, /*reset*/ true,
+        replayLot(lot, *replayed, asOf, /*reset*/ true,
                   before(splits == splitsOf.end() ? noSplits : splits->second, asOf), nullptr);
     }
     return lots;
