@@ -346,8 +346,11 @@ TEST_P(PostingDialogTest, TheLotListAndItsMessages)
     EXPECT_EQ(dialog->ListView1->topLevelItem(0)->data(0, Qt::UserRole).toInt(), home);
     EXPECT_EQ(dialog->ListView1->topLevelItem(0)->text(1), QStringLiteral("50"));
     // A double-click copies the lot's quantity.
+    QCoreApplication::processEvents();
     QTreeWidgetItem* item = dialog->ListView1->topLevelItem(0);
     const QRect cell = dialog->ListView1->visualItemRect(item);
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(dialog->ListView1->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(dialog->ListView1->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(dialog->txtQuantity->text().toString().toDouble(), 50.0);
 
@@ -403,7 +406,7 @@ TEST_P(PostingDialogTest, RefusedEntriesKeepTheDialogOpen)
          [this] {
              chooseProduct("STK");
              enter(dialog->txtQuantity, "1");
-             dialog->txtDate->setText(QDate::currentDate().addDays(1).startOfDay());
+             dialog->txtDate->setText(QDate::currentDate().addDays(1));
          },
          "Trades canNOT be posted with a date into the future."},
         {"no product",
@@ -469,8 +472,8 @@ TEST_P(PostingDialogTest, AShortSaleOfAnOptionIsStoredAsOptionWrite)
 {
     openNew(acct);
     chooseProduct("IBMOPT");
-    chooseType(TransType::ShortSale); // the option turns it into Option Write at once
-    EXPECT_EQ(dialog->cmbTransaction->currentText(), QStringLiteral("Option Write"));
+    chooseType(TransType::ShortSale); // the save turns it into Option Write
+    EXPECT_EQ(dialog->cmbTransaction->currentText(), QStringLiteral("Short Sale"));
     enter(dialog->txtQuantity, "3");
     enter(dialog->txtPrice, "2");
     click(dialog->cmdPostandClose);

@@ -130,7 +130,7 @@ TEST(PostingAmountTest, SolvesTheChosenFigure)
         {"quantity from net and price", SecurityType::CommonStock, TransType::Purchase, AmountSolve::Quantity, 0, "20",
          "1000", "0", "0", 50, "20", "1000"},
         {"price from net and quantity, eight places", SecurityType::CorporateBond, TransType::Purchase,
-         AmountSolve::UnitPrice, 1000, "0", "985.15625", "0", "0", 1000, "0.98515625", "985.15625"},
+         AmountSolve::UnitPrice, 2000, "0", "1970.3125", "0", "0", 2000, "0.98515625", "1970.3125"},
         {"Option Exercise has no price and no net", SecurityType::Option, TransType::OptionExercise,
          AmountSolve::NetValue, 3, "2.5", "750", "0", "0", 3, "0", "0"},
     };

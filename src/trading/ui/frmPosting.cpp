@@ -94,6 +94,12 @@ DateEntry dateIn(const controls::vText* box)
     return value.isNull() ? DateEntry::notADate() : DateEntry::of(value.toDateTime());
 }
 
+/// What a date box shows of a stored date: the day, nothing for the zero date.
+QVariant dayOf(const QDateTime& date)
+{
+    return date.isValid() && date != transZeroDate() ? QVariant(date.date()) : QVariant();
+}
+
 bool isOptionEvent(TransType type) { return type >= T::OptionExercise && type <= T::OptionExpire; }
 
 } // namespace
@@ -259,7 +265,7 @@ frmPosting::frmPosting(DBase& db, const shell::RecordAccess& access, const Choic
         connect(option, &QRadioButton::clicked, this, [this] { amountOptionChosen(); });
     for (QRadioButton* choice : {rbtnFifo, rbtnLifo, rbtnSelect})
         connect(choice, &QRadioButton::clicked, this, [this] { lotChoiceClicked(); });
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { lotDoubleClicked(); });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { lotDoubleClicked(item); });
     for (controls::vText* box : {txtQuantity, txtPrice, txtNetValue, txtCommission, txtFees, txtSECFees, txtCarryPrice,
                                  txtMortgageFactor, txtAccInterest, txtYTM, txtYTC})
         box->field()->installEventFilter(this);
@@ -381,7 +387,7 @@ void frmPosting::fillFromTrade()
 {
     m_loading = true;
     const Transaction& t = trTrans;
-    txtDate->setText(t.TransDate);
+    txtDate->setText(dayOf(t.TransDate));
     if (m_mode != WhatIf || t.lAcctID != 0)
         txtAccount->setId(t.lAcctID);
     txtProduct->setId(t.lProdID);
@@ -584,9 +590,9 @@ void frmPosting::lotChoiceClicked()
     ListOpenLots();
 }
 
-void frmPosting::lotDoubleClicked()
+void frmPosting::lotDoubleClicked(QTreeWidgetItem* item)
 {
-    if (QTreeWidgetItem* item = ListView1->currentItem())
+    if (item)
         txtQuantity->setText(item->text(1));
 }
 
@@ -643,7 +649,7 @@ void frmPosting::showEntries(const PostingEntries& e)
     show(txtFees, QVariant::fromValue(e.fees), 2, 4);
     show(txtSECFees, QVariant::fromValue(e.secFees), 2, 4);
     show(txtCarryPrice, QVariant::fromValue(e.carryPrice), 2, Price::Decimals);
-    txtCarryDate->setText(e.carryDate.empty ? QVariant() : QVariant(e.carryDate.value));
+    txtCarryDate->setText(e.carryDate.empty ? QVariant() : dayOf(e.carryDate.value));
     show(txtMortgageFactor, e.mortgageFactor, 1, 8);
     show(txtYTM, e.ytm, 2, 8);
     show(txtYTC, e.ytc, 2, 8);

@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tavrell {
 class ChoiceCache;
@@ -140,7 +141,7 @@ private:
     void ListOpenLots();
     void fallBackToFifo();
     void lotChoiceClicked();
-    void lotDoubleClicked();
+    void lotDoubleClicked(QTreeWidgetItem* item);
     void amountOptionChosen();
     void boxLeft(controls::vText* box);
     PostingEntries entries() const;
