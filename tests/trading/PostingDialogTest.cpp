@@ -5,7 +5,15 @@
 #include "foundation/RecSet.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+#include "controls/ui/GridEditors.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/Options.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/frmMain.h"
+#include "support/ModalDialogs.h"
 #include "support/RefusedWrites.h"
+#include "trading/ui/TradingInstall.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 #include "trading/PortfolioLookups.h"
@@ -757,6 +765,112 @@ TEST_P(PostingDialogTest, BuildingTheTrade)
     EXPECT_EQ(trade.fCarryPrice, Price());
     EXPECT_EQ(e.price, Price());
     EXPECT_EQ(trade.lBuyID, 12);
+}
+
+TEST_P(PostingDialogTest, AStoredTradeWhoseFundCannotBeSoldCountsAsSaved)
+{
+    // The account keeps its cash in the fund and holds 100 units of it.
+    const qint32 inFund = account(client, {.inFund = true});
+    office->fundLot(inFund, 100, daysAgo(60));
+    openNew(inFund);
+    chooseProduct("STK");
+    enter(dialog->txtQuantity, "50");
+    enter(dialog->txtPrice, "10");
+    click(dialog->cmdPostandClose);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().startsWith("There is not enough of the 'Cash Fund'"))
+        << messages.texts().front().toStdString();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->bCanceled);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ? AND prod_id = ?", {inFund, office->stock}).toInt(), 1);
+}
+
+TEST_P(PostingDialogTest, InterestOnAnAccountWithoutFlowsLeavesTheTradeSaved)
+{
+    const qint32 noFlows = account(client, {.performance = false});
+    openNew(noFlows);
+    chooseProduct("BOND");
+    enter(dialog->txtQuantity, "1000");
+    enter(dialog->txtPrice, "1");
+    enter(dialog->txtAccInterest, "12.50");
+    click(dialog->cmdPostandClose);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(tradeRows(int(TransType::Purchase)), 1);
+    EXPECT_EQ(tradeRows(int(TransType::InterestIncome)), 0);
+}
+
+/// The program as the trading subsystem installs itself into it.
+class TradingInstallTest : public PostingDialogTest {
+protected:
+    void SetUp() override
+    {
+        PostingDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        options = std::make_unique<OptionsStore>(db());
+        main = std::make_unique<shell::frmMain>(db(), *options);
+        program = std::make_unique<shell::ProgramContext>(db(), *main);
+        installTrading(*program);
+    }
+    void TearDown() override
+    {
+        shell::ToolsCommands::instance().remove(QStringLiteral("Post"));
+        controls::registerGridEditor(QStringLiteral("trans"), {});
+        program.reset();
+        main.reset();
+        options.reset();
+        PostingDialogTest::TearDown();
+    }
+
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<shell::frmMain> main;
+    std::unique_ptr<shell::ProgramContext> program;
+};
+TAVRELL_BOTH_ENGINES(TradingInstallTest);
+
+TEST_P(TradingInstallTest, ToolsPostSavesATradeAndStampsTheAccounts)
+{
+    const QVariant before = sessionChangeStamps().GetDataChanged(ChangeKind::Accounts);
+    whenModal<frmPosting>([](frmPosting* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
+    EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("Post"), main.get()));
+    EXPECT_EQ(sessionChangeStamps().GetDataChanged(ChangeKind::Accounts), before) << "cancelled: nothing stamped";
+
+    whenModal<frmPosting>([this](frmPosting* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Post Trade"));
+        EXPECT_TRUE(d->txtAccount->txtField()->text().isEmpty());
+        dialog.reset(d); // the helpers drive the dialog the command opened
+        chooseAccount(acct);
+        chooseProduct("STK");
+        enter(d->txtQuantity, "10");
+        enter(d->txtPrice, "4");
+        click(d->cmdPostandClose);
+        (void)dialog.release();
+    });
+    EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("Post"), main.get()));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ?", {acct}).toInt(), 1);
+    EXPECT_NE(sessionChangeStamps().GetDataChanged(ChangeKind::Accounts), before);
+}
+
+TEST_P(TradingInstallTest, TheTradesGridsOpenTheDialog)
+{
+    const controls::GridEditorFactory factory = controls::gridEditor(QStringLiteral("trans"));
+    ASSERT_TRUE(factory);
+    auto grid = db().OpenRecordset("SELECT * FROM trans WHERE acc_id = ?", {acct});
+    grid->AddNew();
+    grid->setCols("acc_id", acct);
+    whenModal<frmPosting>([this](frmPosting* d) {
+        EXPECT_EQ(d->txtAccount->txtField()->text(), QStringLiteral("A-1"));
+        dialog.reset(d);
+        chooseProduct("STK");
+        enter(d->txtQuantity, "3");
+        enter(d->txtPrice, "7");
+        click(d->cmdPostandClose);
+        (void)dialog.release();
+    });
+    EXPECT_TRUE(factory()->ShowForm({*grid, true, 2, nullptr}));
+    EXPECT_EQ(db().scalar("SELECT bsquant FROM trans WHERE acc_id = ?", {acct}).toDouble(), 3.0);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ void installTrading(shell::ProgramContext& program)
         return DeleteTheTrade(db, rs);
     };
     DBase& db = program.db();
-    controls::registerGridEditor(QStringLiteral("trans"), [&db] { return std::make_unique<TradeRowEditor>(db); });
+    program.addGridEditor(QStringLiteral("trans"), [&db] { return std::make_unique<TradeRowEditor>(db); });
     program.toolsCommands().add(QStringLiteral("Post"), [&db](QObject* mainWindow) {
         try {
             PostNewTransaction(db, shell::recordAccess(), 0, qobject_cast<QWidget*>(mainWindow));
