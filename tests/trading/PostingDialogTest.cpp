@@ -23,6 +23,7 @@
 #include "PostingTestSupport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -855,6 +856,7 @@ TEST_P(TradingInstallTest, ToolsPostSavesATradeAndStampsTheAccounts)
 
 TEST_P(TradingInstallTest, TheTradesGridsOpenTheDialog)
 {
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/posting.html"))) << "F1 in the dialog finds its page";
     const controls::GridEditorFactory factory = controls::gridEditor(QStringLiteral("trans"));
     ASSERT_TRUE(factory);
     auto grid = db().OpenRecordset("SELECT * FROM trans WHERE acc_id = ?", {acct});

@@ -5,6 +5,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "shell/HelpTopics.h"
 #include "shell/RecordAccess.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
@@ -53,6 +54,8 @@ void installTrading(shell::ProgramContext& program)
         LoadCashDebtIds(db); // the ids are looked up once; an account's "***CASH***" fund is free cash
         return DeleteTheTrade(db, rs);
     };
+    shell::HelpTopics::instance().add({QStringLiteral("Posting a trade"), QUrl(QStringLiteral("qrc:/help/posting.html")),
+                                       {PostingHelpContext}});
     DBase& db = program.db();
     program.addGridEditor(QStringLiteral("trans"), [&db] { return std::make_unique<TradeRowEditor>(db); });
     program.toolsCommands().add(QStringLiteral("Post"), [&db](QObject* mainWindow) {
