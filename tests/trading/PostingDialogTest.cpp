@@ -824,6 +824,23 @@ protected:
         PostingDialogTest::TearDown();
     }
 
+    /// Fills the modal dialog a command opened through the fixture's helpers
+    /// and saves; a dialog that stays open is closed, so that the test fails
+    /// rather than waits.
+    void drive(frmPosting* d, const std::function<void()>& fill)
+    {
+        QApplication::setActiveWindow(d);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        dialog.reset(d);
+        fill();
+        click(d->cmdPostandClose);
+        (void)dialog.release();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open: " << messages.texts().join('|').toStdString();
+            d->reject();
+        }
+    }
+
     std::unique_ptr<OptionsStore> options;
     std::unique_ptr<shell::frmMain> main;
     std::unique_ptr<shell::ProgramContext> program;
@@ -840,13 +857,12 @@ TEST_P(TradingInstallTest, ToolsPostSavesATradeAndStampsTheAccounts)
     whenModal<frmPosting>([this](frmPosting* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Post Trade"));
         EXPECT_TRUE(d->txtAccount->txtField()->text().isEmpty());
-        dialog.reset(d); // the helpers drive the dialog the command opened
-        chooseAccount(acct);
-        chooseProduct("STK");
-        enter(d->txtQuantity, "10");
-        enter(d->txtPrice, "4");
-        click(d->cmdPostandClose);
-        (void)dialog.release();
+        drive(d, [this, d] {
+            chooseAccount(acct);
+            chooseProduct("STK");
+            enter(d->txtQuantity, "10");
+            enter(d->txtPrice, "4");
+        });
     });
     EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("Post"), main.get()));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
@@ -864,12 +880,11 @@ TEST_P(TradingInstallTest, TheTradesGridsOpenTheDialog)
     grid->setCols("acc_id", acct);
     whenModal<frmPosting>([this](frmPosting* d) {
         EXPECT_EQ(d->txtAccount->txtField()->text(), QStringLiteral("A-1"));
-        dialog.reset(d);
-        chooseProduct("STK");
-        enter(d->txtQuantity, "3");
-        enter(d->txtPrice, "7");
-        click(d->cmdPostandClose);
-        (void)dialog.release();
+        drive(d, [this, d] {
+            chooseProduct("STK");
+            enter(d->txtQuantity, "3");
+            enter(d->txtPrice, "7");
+        });
     });
     EXPECT_TRUE(factory()->ShowForm({*grid, true, 2, nullptr}));
     EXPECT_EQ(db().scalar("SELECT bsquant FROM trans WHERE acc_id = ?", {acct}).toDouble(), 3.0);

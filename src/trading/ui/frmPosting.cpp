@@ -112,14 +112,14 @@ frmPosting::frmPosting(DBase& db, const shell::RecordAccess& access, const Choic
     setHelpContext(this, PostingHelpContext);
 
     txtAccount = new controls::LUText(db, this);
-    txtAccount->setLookuptype(int(RecordKind::Account));
+    txtAccount->setLookuptype(controls::LookupKind::Account);
     cmbAccount = new QComboBox(this);
     cmbAccount->hide();
     cmbTransaction = new QComboBox(this);
     FillTransTypeCombo(cmbTransaction);
     cmbTransaction->setMaxVisibleItems(20);
     txtProduct = new controls::LUText(db, this);
-    txtProduct->setLookuptype(int(RecordKind::Product));
+    txtProduct->setLookuptype(controls::LookupKind::Product);
     txtDate = new controls::vText(this);
     txtDate->setTexttype(FieldType::Date);
 
