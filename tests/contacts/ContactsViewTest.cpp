@@ -54,11 +54,16 @@ public:
     void Edit() override {}
     void Delete() override {}
     void CheckStatus() override { ++checks; }
+    void setBatchSize(int rows) override { batchSize = rows; }
+    bool Condensed() const override { return condensed; }
+    void setCondensed(bool c) override { condensed = c; }
     void Clear() override { ++clears; }
 
     QList<int> shown;
     int checks = 0;
     int clears = 0;
+    int batchSize = 15;
+    bool condensed = false;
 
 private:
     QWidget* m_widget;
@@ -80,6 +85,9 @@ protected:
         options = std::make_unique<OptionsStore>(db());
         master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
         choices = std::make_unique<ChoiceCache>(db());
+        options->LoadOptions(5);
+        // These tests work in the folder presentation, one panel at a time.
+        options->SaveOption(14, QStringLiteral("Defaults"), 1);
         for (const char* type : {"Client", "Prospect"})
             db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('persontypes', ?, ?)",
                          {QString::fromLatin1(type), type[0] == 'C' ? 1 : 2});
@@ -96,6 +104,7 @@ protected:
             return pickResult;
         };
         services.showNoAccess = [this](int right) { refused << right; };
+        services.options = options.get();
         services.browsePicture = [this](QWidget*) { return picturePath; };
         services.dial = [this](const QString& person, const QString& number) { dialled << person + ": " + number; };
         services.makeCommitments = [this](QWidget* parent) -> std::unique_ptr<ContactCommitments> {
