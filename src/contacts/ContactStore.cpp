@@ -301,6 +301,8 @@ ContactDates LoadContactDates(DBase& db, int id)
     db.readRows(QStringLiteral("SELECT (SELECT MAX(theDay) FROM history WHERE client_id = ?),"
                                " (SELECT MIN(StartD) FROM reminder WHERE status < 100 AND client_id = ?)"),
                 {id, id}, [&](QSqlQuery& q) {
+                    if (!q.next())
+                        return;
                     QTime time;
                     if (!q.value(0).isNull())
                         SqlDialect::dateFromStorage(q.value(0), &dates.lastHistory, &time);

@@ -63,45 +63,57 @@ QList<RelatedFileRow> LoadRelatedFiles(DBase& db, const shell::RecordAccess& acc
     Visibility::restrict(sql, params, visibility.contactCondition(u"f.ownerid"));
     sql += QStringLiteral(" ORDER BY f.intype DESC, f.accnum, f.id");
 
-    int previous = -1;
+    // Read first, then look the relation codes up: a code list read while
+    // the statement still steps would cut it off on PostgreSQL.
+    struct FileRead {
+        int id, intype, owner;
+        QString accnum, title;
+        QVariant relation;
+    };
+    QList<FileRead> files;
     db.readRows(sql, params, [&](QSqlQuery& q) {
-        const int intype = q.value(3).toInt();
-        if (intype < int(RelatedKind::Project) || intype > int(RelatedKind::BillingAccount))
-            return;
-        const auto kind = RelatedKind(intype);
-        if (intype != previous) {
-            rows.append({.heading = true, .kind = kind, .name = relatedGroupHeading(kind, projectTerm)});
-            previous = intype;
-        }
-        QString relation;
-        if (q.value(4).toInt() == contactId || kind == RelatedKind::BillingAccount)
-            relation = QStringLiteral("Client");
-        else if (q.value(5).isNull())
-            relation = ChoiceCache::unspecified();
-        else
-            relation = choices.GetChoiceDesc(relationCodeList(kind), q.value(5).toInt());
-        rows.append({.kind = kind, .id = q.value(0).toInt(), .name = q.value(1).toString(), .relation = relation,
-                     .title = q.value(2).toString()});
+        while (q.next())
+            files.append({q.value(0).toInt(), q.value(3).toInt(), q.value(4).toInt(), q.value(1).toString(),
+                          q.value(2).toString(), q.value(5)});
     });
-
     QString people = QStringLiteral(
         "SELECT r.id, c.name, r.thetext, r.relation FROM clients c JOIN relpple r ON r.relationid = c.id"
         " WHERE r.reltype = ? AND r.clientid = ?");
     QVariantList peopleParams{QStringLiteral("contact"), contactId};
     Visibility::restrict(people, peopleParams, visibility.condition(u"c.userid"));
     people += QStringLiteral(" ORDER BY c.surname, c.firstnme, r.id");
-    bool headed = false;
+    struct PersonRead {
+        int id;
+        QString name, note;
+        QVariant relation;
+    };
+    QList<PersonRead> persons;
     db.readRows(people, peopleParams, [&](QSqlQuery& q) {
-        if (!headed) {
-            rows.append({.heading = true, .kind = RelatedKind::Contact, .name = relatedGroupHeading(RelatedKind::Contact)});
-            headed = true;
-        }
-        const QString relation = q.value(3).isNull()
-                                     ? ChoiceCache::unspecified()
-                                     : choices.GetChoiceDesc(relationCodeList(RelatedKind::Contact), q.value(3).toInt());
-        rows.append({.kind = RelatedKind::Contact, .id = q.value(0).toInt(), .name = q.value(1).toString(),
-                     .relation = relation, .title = q.value(2).toString().left(RelationNoteLength)});
+        while (q.next())
+            persons.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3)});
     });
+
+    const auto describe = [&](RelatedKind kind, const QVariant& code) {
+        return code.isNull() ? ChoiceCache::unspecified() : choices.GetChoiceDesc(relationCodeList(kind), code.toInt());
+    };
+    int previous = -1;
+    for (const FileRead& f : files) {
+        if (f.intype < int(RelatedKind::Project) || f.intype > int(RelatedKind::BillingAccount))
+            continue;
+        const auto kind = RelatedKind(f.intype);
+        if (f.intype != previous) {
+            rows.append({.heading = true, .kind = kind, .name = relatedGroupHeading(kind, projectTerm)});
+            previous = f.intype;
+        }
+        const QString relation = f.owner == contactId || kind == RelatedKind::BillingAccount ? QStringLiteral("Client")
+                                                                                              : describe(kind, f.relation);
+        rows.append({.kind = kind, .id = f.id, .name = f.accnum, .relation = relation, .title = f.title});
+    }
+    if (!persons.isEmpty())
+        rows.append({.heading = true, .kind = RelatedKind::Contact, .name = relatedGroupHeading(RelatedKind::Contact)});
+    for (const PersonRead& p : persons)
+        rows.append({.kind = RelatedKind::Contact, .id = p.id, .name = p.name,
+                     .relation = describe(RelatedKind::Contact, p.relation), .title = p.note.left(RelationNoteLength)});
     return rows;
 }
 
