@@ -536,6 +536,9 @@ void Contacts::tabChosen(int)
 
 void Contacts::DoButtons()
 {
+    // The snapshot windows have buttons of their own.
+    if (m_snapShot)
+        return;
     const QStyle* s = style();
     cmdAttach->hide();
     cmdNew->setText(QStringLiteral("New"));
@@ -1094,14 +1097,25 @@ void Contacts::layoutSnapshot()
         const auto i = size_t(window);
         if (m_expandedWindow >= 0 && window != m_expandedWindow)
             continue;
-        if (!g.titles[i].isNull())
-            lblWindow[i]->setGeometry(toPixels(g.titles[i]));
-        if (!g.actions[i].isNull())
-            cmdAction[i]->setGeometry(toPixels(g.actions[i]));
+        // A title takes the room up to its buttons, and its window begins
+        // below it, whatever the font makes of the twips.
+        QRect title = toPixels(g.titles[i]);
+        const QRect action = toPixels(g.actions[i]);
+        if (!title.isNull() && !action.isNull())
+            title.setWidth(std::max(title.width(), action.left() - title.left() - 4));
+        if (!title.isNull())
+            lblWindow[i]->setGeometry(title);
+        if (!action.isNull())
+            cmdAction[i]->setGeometry(action);
         if (!g.expands[i].isNull())
             cmdExpand[i]->setGeometry(toPixels(g.expands[i]));
-        if (QWidget* content = windowContent(window); content && !g.windows[i].isNull())
-            content->setGeometry(toPixels(g.windows[i]));
+        if (QWidget* content = windowContent(window); content && !g.windows[i].isNull()) {
+            QRect area = toPixels(g.windows[i]);
+            const int below = title.isNull() ? area.top() : title.bottom() + 1;
+            if (area.top() < below && window != 3)
+                area.setTop(std::min(below, area.bottom() + 1));
+            content->setGeometry(area);
+        }
         lblWindow[i]->raise();
         cmdAction[i]->raise();
         cmdExpand[i]->raise();
