@@ -53,6 +53,7 @@
 
 namespace tavrell::contacts {
 
+
 namespace {
 
 constexpr int HelpContext = 157;
