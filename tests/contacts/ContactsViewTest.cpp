@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QPushButton>
+#include <QAbstractItemModelTester>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -506,6 +508,7 @@ TEST_P(ContactsViewTest, TheFilesPanelListsAndOpensTheRelatedFiles)
     const int account = addFile(db(), 2, "A-1", ann, "Retirement");
     const int project = addFile(db(), 1, "P-1", ann, "Estate plan");
     relateToContact(db(), ann, bob, 1, QStringLiteral("brother"));
+    QAbstractItemModelTester tester(view->lstFiles->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     view->Find(ann, false, std::nullopt, false, 0);
 
     EXPECT_EQ(fileLines(*view), (QStringList{"# Account(s)", "A-1|Client|Retirement", "# Project(s)",
@@ -756,4 +759,26 @@ TEST_P(ContactsViewTest, AChangedUserFieldDefinitionRebuildsTheMapsAndStamps)
     EXPECT_NE(stamps->GetDataChanged(ChangeKind::ContactUserFields), before);
     EXPECT_EQ(view->cmdEdit->text(), "Properties");
     EXPECT_FALSE(view->cmdEdit->isEnabled()) << "no field selected";
+}
+
+TEST_P(ContactsViewTest, ATitleTooWideForItsColumnShowsInATooltip)
+{
+    access.rights += {1, 2, 3};
+    const int ann = addContact(db(), "Ann Smith");
+    addFile(db(), 1, "P-1", ann, "Short");
+    addFile(db(), 1, "P-2", ann, QString(200, u'W'));
+    view->Find(ann, false, std::nullopt, false, 0);
+    const struct {
+        const char* name;
+        int row;
+        QString tip;
+    } cases[] = {{"fits", 1, {}}, {"too wide", 2, QString(200, u'W')}, {"a heading", 0, {}}};
+    for (const auto& c : cases) {
+        const QRect rect = view->lstFiles->visualItemRect(view->lstFiles->topLevelItem(c.row));
+        QTest::mouseMove(view->lstFiles->viewport(), rect.center());
+        QMouseEvent move(QEvent::MouseMove, QPointF(rect.center()), view->lstFiles->viewport()->mapToGlobal(QPointF(rect.center())),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->lstFiles->viewport(), &move);
+        EXPECT_EQ(view->lstFiles->toolTip(), c.tip) << c.name;
+    }
 }

@@ -358,6 +358,8 @@ void Contacts::CheckLoad(int nForce)
                 ContactHistory1->CheckStatus();
         };
         Tasks1->validChanged = [this](bool access, bool selected) {
+            if (m_snapShot || currentPanel() != CommitmentsPanel)
+                return;
             cmdNew->setEnabled(access);
             EnableEm(selected);
         };
