@@ -14,7 +14,6 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/DocumentOpener.h"
-#include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/ui/ChoiceControls.h"
@@ -253,14 +252,7 @@ void Contacts::tbLoad(int, const QVariant&, const QVariant&)
     m_filling = true;
     txtEmployee->setId(shell::recordAccess().userId());
     m_filling = false;
-    // The user's presentation: the snapshot unless the folder was chosen.
-    const QString section = QStringLiteral("Defaults");
-    m_showPicture = !m_services.options || m_services.options->GetOption(13, section, 0).toInt() == 0;
-    if (!m_services.options || m_services.options->GetOption(14, section, 0).toInt() == 0)
-        SwitchView(true, true);
-    else
-        setShowPicture(m_showPicture);
-    DoButtons();
+    restorePresentation();
 }
 
 void Contacts::GoMenu(shell::ActionMenus& menus)

@@ -303,6 +303,7 @@ private:
     void userFieldsValid(bool valid, bool mine);
     void userFieldsChanged();
     void filesSelectionChanged();
+    void restorePresentation();
     void storePresentation();
     /// Reads `m_client.ID` and shows it; false (the view unchanged) when it cannot be loaded.
     bool ClientChange();

@@ -48,8 +48,9 @@ constexpr int TwipsPerPixel = 15;
 /// Where the snapshot area begins in the view's twips (the header is above).
 constexpr int SnapshotAreaTop = 1410;
 constexpr int ExpandedCommitmentsBatch = 35;
-constexpr int SectionDefaults13Picture = 13;
-constexpr int SectionDefaults14Presentation = 14;
+/// "Defaults" values: 0 shows the picture beside the comments; 0 is the snapshot presentation.
+constexpr int PictureOption = 13;
+constexpr int PresentationOption = 14;
 const QString DefaultsSection = QStringLiteral("Defaults");
 
 // Roles of the related-files items.
@@ -1146,13 +1147,24 @@ void Contacts::layoutSnapshot()
         CompressFiles(m_expandedWindow < 0);
 }
 
+void Contacts::restorePresentation()
+{
+    // A user who never chose starts in the snapshot presentation, with the picture.
+    m_showPicture = !m_services.options || m_services.options->GetOption(PictureOption, DefaultsSection, 0).toInt() == 0;
+    if (!m_services.options || m_services.options->GetOption(PresentationOption, DefaultsSection, 0).toInt() == 0)
+        SwitchView(true, true);
+    else
+        setShowPicture(m_showPicture);
+    DoButtons();
+}
+
 void Contacts::storePresentation()
 {
     if (!m_services.options)
         return;
     try {
-        m_services.options->SaveOptions(DefaultsSection, {{SectionDefaults14Presentation, m_snapShot ? 0 : 1},
-                                                          {SectionDefaults13Picture, m_showPicture ? 0 : 1}});
+        m_services.options->SaveOptions(DefaultsSection, {{PresentationOption, m_snapShot ? 0 : 1},
+                                                          {PictureOption, m_showPicture ? 0 : 1}});
     } catch (const DbError&) {
         // A choice that could not be kept leaves the stored one; the view closes anyway.
     }
