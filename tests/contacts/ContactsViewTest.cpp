@@ -782,3 +782,26 @@ TEST_P(ContactsViewTest, ATitleTooWideForItsColumnShowsInATooltip)
         EXPECT_EQ(view->lstFiles->toolTip(), c.tip) << c.name;
     }
 }
+
+TEST_P(ContactsViewTest, TheHistoryShowsWhatWasDoneInBothPresentations)
+{
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("INSERT INTO history (client_id, theText, type, theDay, userid) VALUES (?, 'called', 1, ?, 5)",
+                 {id, QDateTime(QDate(2026, 5, 1), QTime(0, 0))});
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    const auto whatShown = [this] {
+        QTableView* table = view->ContactHistory1->view();
+        return !table->isColumnHidden(5) && table->columnWidth(5) > 0;
+    };
+    EXPECT_TRUE(whatShown()) << "the folder presentation shows the full grid";
+    EXPECT_FALSE(view->ContactHistory1->view()->wordWrap()) << "one line a row, as the grid starts";
+    view->SwitchView(true);
+    EXPECT_TRUE(view->ContactHistory1->Condensed());
+    EXPECT_TRUE(whatShown()) << "condensed, the text stays";
+    view->SwitchView(false);
+    EXPECT_FALSE(view->ContactHistory1->Condensed());
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    EXPECT_TRUE(whatShown());
+}

@@ -342,7 +342,9 @@ void Contacts::CheckLoad(int nForce)
         // owner test again on each row would cost a scan of the contacts.
         ContactHistory1->model()->setVisibility(Visibility::everyone());
         ContactHistory1->AddCaptions();
-        ContactHistory1->setCondensed(m_snapShot);
+        // A grid starts in full view; only the snapshot condenses it.
+        if (m_snapShot)
+            ContactHistory1->setCondensed(true);
         connect(ContactHistory1, &controls::genGrid::Valid, this, &Contacts::historyValid);
         connect(ContactHistory1, &controls::genGrid::Changed, this, &Contacts::historyChanged);
         connect(ContactHistory1, &controls::genGrid::Extra2, this, [this](RecSet* rs) { mailHistoryItem(rs, false); });
@@ -353,7 +355,9 @@ void Contacts::CheckLoad(int nForce)
         Tasks1 = m_services.makeCommitments(home);
         Tasks1->widget()->setObjectName(QStringLiteral("Tasks1"));
         Tasks1->setHelpContextIDKelv(PanelsHelpContext);
-        Tasks1->setCondensed(m_snapShot);
+        // A grid starts in full view; only the snapshot condenses it.
+        if (m_snapShot)
+            Tasks1->setCondensed(true);
         Tasks1->historyChanged = [this] {
             if (ContactHistory1 && m_panelLoaded[HistoryPanel])
                 ContactHistory1->CheckStatus();
@@ -373,7 +377,9 @@ void Contacts::CheckLoad(int nForce)
         grid->setParentTable(panel == PersonalPanel ? QStringLiteral("clntudf") : QStringLiteral("clntudf2"));
         grid->setCurrentUserId(m_client.UserID);
         grid->AddCaptions();
-        grid->setCondensed(m_snapShot);
+        // A grid starts in full view; only the snapshot condenses it.
+        if (m_snapShot)
+            grid->setCondensed(true);
         connect(grid, &controls::UDF::Valid, this, &Contacts::userFieldsValid);
         connect(grid, &controls::UDF::Changed, this, &Contacts::userFieldsChanged);
         (panel == PersonalPanel ? UDF1 : UDF2) = grid;
