@@ -1,6 +1,7 @@
 #include "activities/ui/Tasks.h"
 
 #include "activities/ActivityActions.h"
+#include "activities/ui/ActivityCharges.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/ui/TaskListModel.h"
 #include "activities/ui/frmReminder.h"
@@ -544,6 +545,14 @@ void Tasks::tbBusinessCard()
 {
     if (const TaskRow* task = currentTask())
         userAction([&] { ItemCommand::BusinessCard(m_services.db, task->rec.client_id, this); });
+}
+
+void Tasks::Bill()
+{
+    if (const TaskRow* task = currentTask())
+        userAction([&] {
+            BillActivityTime(m_services.db, Visibility::of(m_services.session), task->rec.displayKey(), this);
+        });
 }
 
 void Tasks::tbGoToContact()
