@@ -25,6 +25,13 @@ using namespace tavrell::test;
 
 namespace {
 
+/// What a caller passes with a new row.
+struct ChargePrefill {
+    bool forceAccount = false;
+    int minutes = 0;
+    QString description;
+};
+
 class ChargeEditorTest : public BillingWindowTest {
 protected:
     void SetUp() override
@@ -46,14 +53,8 @@ protected:
         BillingWindowTest::TearDown();
     }
     ChargeEditorContext context() { return {.db = db(), .access = access, .options = options.get()}; }
-    /// What a caller passes with a new row.
-    struct Prefill {
-        bool forceAccount = false;
-        int minutes = 0;
-        QString description;
-    };
     /// A new row on `account`, as NewCharge starts one, and the dialog shown on it.
-    frmEditCost& openNew(int account, const Prefill& prefill = {})
+    frmEditCost& openNew(int account, const ChargePrefill& prefill = {})
     {
         rs = db().OpenRecordset(QStringLiteral("SELECT * FROM charges WHERE id = ?"), {-1});
         rs->AddNew();
@@ -189,7 +190,7 @@ TEST_P(ChargeEditorTest, AStoredChargeKeepsItsHoursUntilATimeChanges)
     EXPECT_EQ(d.lblTotalCharge->text(), total("200"));
     QTest::mouseClick(d.cmdSaveandClose, Qt::LeftButton);
     EXPECT_FALSE(d.bCanceled);
-    EXPECT_EQ(column("charges", "Total", id), money("200"));
+    EXPECT_EQ(BillingTest::column("charges", "Total", id), money("200"));
     EXPECT_EQ(count("charges"), 1);
 }
 
@@ -250,7 +251,7 @@ TEST_P(ChargeEditorTest, TheChecksRefuseOrAskInOrder)
 TEST_P(ChargeEditorTest, FromABillDoNotBillIsRefusedAndNoChargeAccepted)
 {
     frmEditCost& d = openNew(acc, {.forceAccount = true});
-    EXPECT_FALSE(d.txtAccount->isEnabled());
+    EXPECT_FALSE(d.txtAccount->txtField()->isEnabled()) << "the bill's account is fixed";
     type(d.txtQuantity->field(), QStringLiteral("1"));
     type(d.txtRate->field(), QStringLiteral("80"));
     choose(d.cmbBillable, QStringLiteral("Do Not Bill"));
@@ -292,7 +293,7 @@ TEST_P(ChargeEditorTest, SaveStartsTheNextChargeAndCloseLeavesItUnwritten)
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.bCanceled);
     EXPECT_EQ(count("charges"), 1) << "the second, untouched row is never written";
-    EXPECT_EQ(column("charges", "Total", db().scalar("SELECT MAX(id) FROM charges").toInt()), money("100"));
+    EXPECT_EQ(BillingTest::column("charges", "Total", db().scalar("SELECT MAX(id) FROM charges").toInt()), money("100"));
 }
 
 TEST_P(ChargeEditorTest, APickedCodeFillsTheChargeButKeepsAPassedDescription)

@@ -13,6 +13,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
+#include "foundation/Visibility.h"
 #include "shell/ui/frmProperties.h"
 
 #include <QFontMetrics>
