@@ -40,6 +40,10 @@
 
 namespace tavrell::records {
 
+namespace GridColumnType = controls::GridColumnType;
+namespace GridAlignment = controls::GridAlignment;
+using controls::GridSortKind;
+
 namespace {
 
 constexpr int HelpContext = 160;
@@ -963,18 +967,35 @@ void Products::CheckLoad(int nForce)
                         .preSort = true,
                         .batches = true,
                         .batchSize = 30});
-        grid->AddCol({}, QStringLiteral("id"), 0, 1, 0, 2);
+        grid->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                      .sort = GridSortKind::Number});
         if (price) {
-            grid->AddCol(QStringLiteral("Date"), QStringLiteral("price_date"), 1250, 3, 0, 1);
-            grid->AddCol(QStringLiteral("Price"), QStringLiteral("price"), 1350, 2, 6, 4, false, false, 4);
-            grid->AddCol(QStringLiteral("Factor"), QStringLiteral("factor"), 1250, 1, 6, 2, false, false, 6, true);
-            grid->AddCol(QStringLiteral("Nembra"), QStringLiteral("price"), 1350, 20, 6, 2);
+            grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("price_date"), .width = 1250,
+                          .type = GridColumnType::Date, .sort = GridSortKind::Date});
+            grid->AddCol({.header = QStringLiteral("Price"), .column = QStringLiteral("price"), .width = 1350,
+                          .type = GridColumnType::Currency, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::PaddedNumber, .decimals = 4});
+            grid->AddCol({.header = QStringLiteral("Factor"), .column = QStringLiteral("factor"), .width = 1250,
+                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number, .decimals = 6, .showZero = true});
+            grid->AddCol({.header = QStringLiteral("Nembra"), .column = QStringLiteral("price"), .width = 1350,
+                          .type = GridColumnType::PriceFactor, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number});
         } else {
-            grid->AddCol(QStringLiteral("Date"), QStringLiteral("split_date"), 1250, 3, 0, 1);
-            grid->AddCol(QStringLiteral("Ratio"), QStringLiteral("quantfactor"), 1250, 1, 6, 2, false, false, 4, true);
-            grid->AddCol(QStringLiteral("Factor"), QStringLiteral("basisfactor"), 1250, 1, 6, 2, false, false, 4, true);
-            grid->AddCol(QStringLiteral("Rounded"), QStringLiteral("rounding"), 1250, 62, 6, 2);
-            grid->AddCol(QStringLiteral("Decimals"), QStringLiteral("decimals"), 1250, 1, 6, 2);
+            grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("split_date"), .width = 1250,
+                          .type = GridColumnType::Date, .sort = GridSortKind::Date});
+            grid->AddCol({.header = QStringLiteral("Ratio"), .column = QStringLiteral("quantfactor"), .width = 1250,
+                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number, .decimals = 4, .showZero = true});
+            grid->AddCol({.header = QStringLiteral("Factor"), .column = QStringLiteral("basisfactor"), .width = 1250,
+                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number, .decimals = 4, .showZero = true});
+            grid->AddCol({.header = QStringLiteral("Rounded"), .column = QStringLiteral("rounding"), .width = 1250,
+                          .type = GridColumnType::YesNo, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number});
+            grid->AddCol({.header = QStringLiteral("Decimals"), .column = QStringLiteral("decimals"), .width = 1250,
+                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number});
         }
         grid->setHelpContextIDKelv(HelpContext);
         // Prices and splits belong to a product, which every user sees.
