@@ -415,4 +415,71 @@ TEST_P(ChargeEditorTest, BillTimeAndTheTimersChargeOpenTheEditorOnTheTime)
     EXPECT_EQ(count("charges", "total = ?", {bound(money("36"))}), 1);
 }
 
+TEST_P(ChargeEditorTest, TheKindAndBillBySetTheLabelsAndTheCodesOffered)
+{
+    codeWith(QStringLiteral("Advice"), ChargeType::Hour, "120", QStringLiteral("Advice given"));
+    codeWith(QStringLiteral("Postage"), ChargeType::Expense, "2.5", QStringLiteral("Stamps"));
+    frmEditCost& d = openNew(acc);
+    EXPECT_TRUE(d.optChargeType[frmEditCost::ProductOrService]->isChecked());
+    EXPECT_FALSE(d.optChargeType[frmEditCost::PortfolioFee]->isVisible()) << "the fee is not offered";
+    struct Case { const char* name; const char* billBy; const char* rate; const char* quantity; bool times; };
+    const Case cases[] = {
+        {"hour", "Hour", "Rate", "Total Hours", true},
+        {"flat rate", "Flat Rate", "Rate", "Quantity", false},
+        {"contingency", "Contingency", "Percentage", "Settlement", false},
+    };
+    for (const Case& c : cases) {
+        choose(d.cmbTimeType, QString::fromLatin1(c.billBy));
+        EXPECT_EQ(d.lblRate->text(), QString::fromLatin1(c.rate)) << c.name;
+        EXPECT_EQ(d.lblAmount->text(), QString::fromLatin1(c.quantity)) << c.name;
+        EXPECT_EQ(d.txtStartT->isVisible(), c.times) << c.name;
+        EXPECT_EQ(d.chkRoundUp->isVisible(), c.times) << c.name;
+    }
+    QStringList codes;
+    for (int i = 0; i < d.cmbCode->count(); ++i)
+        codes << d.cmbCode->itemText(i);
+    EXPECT_EQ(codes, QStringList{QStringLiteral("Advice")});
+    choose(d.cmbWhichCodes, QStringLiteral("Account Rates"));
+    EXPECT_EQ(d.cmbCode->count(), 0) << "no code is the account's own";
+
+    QTest::mouseClick(d.optChargeType[frmEditCost::Expense], Qt::LeftButton);
+    EXPECT_EQ(d.cmbWhichCodes->count(), 1);
+    EXPECT_EQ(d.cmbWhichCodes->currentText(), QStringLiteral("Expense Codes"));
+    EXPECT_FALSE(d.cmbTimeType->isVisible());
+    EXPECT_EQ(d.lblRate->text(), QStringLiteral("Price"));
+    EXPECT_EQ(d.lblAmount->text(), QStringLiteral("Quantity"));
+    pick(d.cmbCode, QStringLiteral("Postage"));
+    type(d.txtQuantity->field(), QStringLiteral("3"));
+    QTest::mouseClick(d.cmdSaveandClose, Qt::LeftButton);
+    EXPECT_FALSE(d.bCanceled);
+    EXPECT_EQ(count("charges", "Type = ? AND total = ? AND Code = ?",
+                    {int(ChargeType::Expense), bound(money("7.5")), QStringLiteral("Postage")}),
+              1);
+}
+
+TEST_P(ChargeEditorTest, ThePendingChargesGridEditsAChargeAndDropsAnUnsavedRow)
+{
+    const int id = storedCharge("1", "40", "40");
+    rs = db().OpenRecordset(QStringLiteral("SELECT * FROM charges WHERE id = ?"), {id});
+    ChargeGridEditor editor([this] { return context(); });
+    whenModal<frmEditCost>([&](frmEditCost* d) {
+        type(d->txtQuantity->field(), QStringLiteral("3"));
+        QTest::mouseClick(d->cmdSaveandClose, Qt::LeftButton);
+    });
+    EXPECT_TRUE(editor.ShowForm({*rs, false, 0, nullptr}));
+    EXPECT_EQ(BillingTest::column("charges", "Total", id), money("120"));
+
+    rs->AddNew();
+    rs->setCols(QStringLiteral("AccId"), acc);
+    whenModal<frmEditCost>([&](frmEditCost* d) {
+        type(d->txtQuantity->field(), QStringLiteral("1"));
+        type(d->txtRate->field(), QStringLiteral("10"));
+        QTest::mouseClick(d->cmdSave, Qt::LeftButton);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(editor.ShowForm({*rs, true, 0, nullptr})) << "one charge was saved";
+    EXPECT_FALSE(rs->editPending()) << "the row Save started is dropped";
+    EXPECT_EQ(count("charges"), 2);
+}
+
 } // namespace
