@@ -433,7 +433,7 @@ TEST_P(ChargeEditorTest, TheKindAndBillBySetTheLabelsAndTheCodesOffered)
         EXPECT_EQ(d.lblRate->text(), QString::fromLatin1(c.rate)) << c.name;
         EXPECT_EQ(d.lblAmount->text(), QString::fromLatin1(c.quantity)) << c.name;
         EXPECT_EQ(d.txtStartT->isVisible(), c.times) << c.name;
-        EXPECT_EQ(d.chkRoundUp->isVisible(), c.times) << c.name;
+        EXPECT_EQ(!d.chkRoundUp->isHidden(), c.times) << c.name << ": on the Advanced tab";
     }
     QStringList codes;
     for (int i = 0; i < d.cmbCode->count(); ++i)
