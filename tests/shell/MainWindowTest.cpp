@@ -410,7 +410,7 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
     shell::frmMain& w = start();
     w.openArea(ViewKind::Contacts);
-    shell::sessionRecentLists().AddToRecent(5, "Ann", 0);
+    shell::sessionRecentLists().AddToRecent(5, "Ann", RecordKind::Contact);
     ASSERT_EQ(countRts(session.id), 2);
     w.fileItem(103)->trigger(); // File, Exit
     EXPECT_TRUE(w.sessionEnded());
@@ -428,8 +428,8 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     // So were the recent lists.
     shell::RecentLists recent;
     recent.LoadRecentLists(stored);
-    EXPECT_EQ(recent.list(0)[0].id, 5);
-    shell::sessionRecentLists().RemoveFromRecent(5, 0);
+    EXPECT_EQ(recent.list(RecordKind::Contact)[0].id, 5);
+    shell::sessionRecentLists().RemoveFromRecent(5, RecordKind::Contact);
 }
 
 TEST_P(MainWindowTest, AWindowPlacementIsStoredWholeOrNotAtAll)

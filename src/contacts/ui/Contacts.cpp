@@ -138,7 +138,7 @@ void Contacts::buildHeader()
     txtName->setMaxLength(NameWidth);
     auto* ownerLabel = new QLabel(QStringLiteral("&Owner"), this);
     txtEmployee = new controls::LUText(m_services.db, this);
-    txtEmployee->setLookuptype(5);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
     ownerLabel->setBuddy(txtEmployee);
     auto* typeLabel = new QLabel(QStringLiteral("T&ype"), this);
     cmbPersonType = new QComboBox(this);
@@ -816,7 +816,7 @@ bool Contacts::tbSave(bool bAsk)
     m_changed = false;
     if (wasNew) {
         AddToScroll(m_client.ID, txtName->text(), false, 0);
-        m_services.recent.AddToRecent(m_client.ID, m_client.Name, int(RecordKind::Contact));
+        m_services.recent.AddToRecent(m_client.ID, m_client.Name, RecordKind::Contact);
         CheckLoad(PersonalPanel);
         CheckLoad(FinancialPanel);
         LoadExtras(m_client.ID, false);

@@ -53,7 +53,6 @@ constexpr int GeneralRight = 68;
 constexpr int PriceRight = 69;
 constexpr int SplitRight = 70;
 constexpr int UserFieldsRight = 71;
-constexpr int ProductKind = int(RecordKind::Product);
 
 // The slots of the last codes of the five code combo boxes.
 enum CodeSlot { TypeSlot = 0, ObjectiveSlot = 1, SectorSlot = 2, Rating1Slot = 3, Rating2Slot = 4 };
@@ -768,7 +767,7 @@ bool Products::ProductChange()
     m_product = std::move(*loaded);
     showFields(m_product.fields);
     setCaption(QStringLiteral("Product - ") + m_product.fields.symbol + QStringLiteral(" - ") + m_product.fields.title);
-    m_services.recent.AddToRecent(ProductID, m_product.fields.symbol, ProductKind);
+    m_services.recent.AddToRecent(ProductID, m_product.fields.symbol, RecordKind::Product);
     LoadExtras(ProductID, false);
     enableHasProduct(true);
     m_changed = false;
@@ -852,7 +851,7 @@ bool Products::SaveProduct(bool bAsk)
     m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
     if (isNew) {
         ProductID = m_product.id;
-        m_services.recent.AddToRecent(ProductID, fields.symbol, ProductKind);
+        m_services.recent.AddToRecent(ProductID, fields.symbol, RecordKind::Product);
         addToScroll(ProductID, fields.symbol);
         enableHasProduct(true);
         LoadExtras(ProductID, false);

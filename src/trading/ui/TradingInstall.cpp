@@ -3,12 +3,18 @@
 #include "controls/GridServices.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/AppMsgBox.h"
+#include "shell/RecordAccess.h"
 #include "shell/SessionStartSteps.h"
+#include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/PortfolioLookups.h"
 #include "trading/TradeEditing.h"
 #include "trading/TransAmounts.h"
+#include "trading/ui/frmGlobalPosts.h"
+
+#include <QWidget>
 
 namespace tavrell::trading {
 
@@ -26,6 +32,16 @@ void installTrading(shell::ProgramContext& program)
         LoadCashDebtIds(db); // the ids are looked up once; an account's "***CASH***" fund is free cash
         return DeleteTheTrade(db, rs);
     };
+    DBase& db = program.db();
+    program.toolsCommands().add(QStringLiteral("GlobalPost"), [&db](QObject* mainWindow) {
+        HourglassOn();
+        try {
+            ShowGlobalPosts(db, shell::recordAccess(), qobject_cast<QWidget*>(mainWindow));
+        } catch (const DbError& e) {
+            HourglassOff();
+            AppMsgBox(e.text(), vbOKOnly);
+        }
+    });
 }
 
 void installTradeCells(controls::GridServices& services, const ChoiceCache* choices)

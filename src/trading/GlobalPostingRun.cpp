@@ -1,0 +1,145 @@
+#include "trading/GlobalPostingRun.h"
+
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "shell/RecordAccess.h"
+
+#include <QLocale>
+#include <QSqlQuery>
+
+namespace tavrell::trading {
+
+namespace {
+
+/// Ids bound into one IN list, well below either engine's limit of values.
+constexpr int HolderIdsPerQuery = 500;
+
+QString plainNumber(double value)
+{
+    return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+}
+
+/// The engine could not read or write: the run ends and nothing of it stays.
+bool isRunError(PostingResult r)
+{
+    return r == PostingResult::AccountFailed || r == PostingResult::StoreFailed;
+}
+
+struct RunError {
+    QString text;
+};
+
+} // namespace
+
+QString confirmAccountQuestion(const QString& accNum, double longQty, double shortQty, const QString& symbol)
+{
+    QString holds;
+    if (shortQty == 0)
+        holds = QStringLiteral("Account %1 holds %2 units of %3.").arg(accNum, plainNumber(longQty), symbol);
+    else if (longQty == 0)
+        holds = QStringLiteral("Account %1 holds %2 units of %3 SHORT.").arg(accNum, plainNumber(shortQty), symbol);
+    else
+        holds = QStringLiteral("Account %1 holds %2 units LONG and %3 units SHORT of %4.")
+                    .arg(accNum, plainNumber(longQty), plainNumber(shortQty), symbol);
+    return holds + QChar(10) + QStringLiteral("Do you want to post to this account?");
+}
+
+std::optional<QString> readAccountNumber(DBase& db, qint32 acctId)
+{
+    std::optional<QString> accNum;
+    db.readRows(QStringLiteral("SELECT accnum FROM files WHERE id = ?"), {acctId}, [&](QSqlQuery& q) {
+        if (q.next())
+            accNum = q.value(0).toString();
+    });
+    return accNum;
+}
+
+GlobalPostingRun::GlobalPostingRun(DBase& db, const shell::RecordAccess& access, GlobalPostingHost& host,
+                                   const QDate& today, const CashDebtIds& ids)
+    : m_db(db), m_access(access), m_host(host), m_today(today), m_ids(ids)
+{
+}
+
+Visibility::Condition GlobalPostingRun::holderCondition(QStringView acctColumn) const
+{
+    return m_access.visibility().fileCondition(acctColumn);
+}
+
+QHash<qint32, GlobalPostingRun::Permitted> GlobalPostingRun::permittedAccounts(const QList<HolderPosition>& holders) const
+{
+    QHash<qint32, Permitted> permitted;
+    const bool clients = m_access.hasRight(GlobalPostingRights::ClientTrades);
+    const bool others = m_access.hasRight(GlobalPostingRights::OtherTrades);
+    if (!clients && !others)
+        return permitted;
+    const Visibility::Condition visible = holderCondition(u"f.id");
+    for (qsizetype from = 0; from < holders.size(); from += HolderIdsPerQuery) {
+        const QList<HolderPosition> chunk = holders.mid(from, HolderIdsPerQuery);
+        QStringList marks;
+        QVariantList params;
+        for (const HolderPosition& h : chunk) {
+            marks << QStringLiteral("?");
+            params << h.acctId;
+        }
+        QString sql = QStringLiteral("SELECT f.id, f.accnum, c.PersType FROM files f LEFT JOIN clients c ON c.id = f.ownerid"
+                                     " WHERE f.id IN (%1)")
+                          .arg(marks.join(u','));
+        Visibility::restrict(sql, params, visible);
+        m_db.readRows(sql, params, [&](QSqlQuery& q) {
+            while (q.next()) {
+                // Exactly "Client", as the contact rights tell clients apart.
+                const bool client = q.value(2).toString() == QLatin1String("Client");
+                if (client ? clients : others)
+                    permitted.insert(q.value(0).toInt(), {q.value(1).toString()});
+            }
+        });
+    }
+    return permitted;
+}
+
+GlobalPostingOutcome GlobalPostingRun::post(const PostingProduct& product, QList<HolderPosition> holders,
+                                            const HolderRows& rows)
+{
+    GlobalPostingOutcome outcome;
+    if (!m_access.hasRight(GlobalPostingRights::Posting)) {
+        outcome.end = GlobalPostingEnd::NotAllowed;
+        return outcome;
+    }
+    try {
+        const QHash<qint32, Permitted> permitted = permittedAccounts(holders);
+        m_host.setProgress(0, int(holders.size()));
+        DBase::Transaction run(m_db);
+        for (qsizetype i = 0; i < holders.size(); ++i) {
+            if (m_host.CancelRequested()) {
+                run.commit();
+                outcome.end = GlobalPostingEnd::Cancelled;
+                return outcome;
+            }
+            HolderPosition& holder = holders[i];
+            const auto account = permitted.constFind(holder.acctId);
+            if (account != permitted.cend() && holder.holdsAnything()
+                && m_host.ConfirmAccount(holder, product.symbol)) {
+                DBase::Transaction one(m_db);
+                GlobalPostingRows writer(m_db, product, holder, m_today, m_ids);
+                const PostingResult r = rows(writer, holder);
+                if (isRunError(r))
+                    throw RunError{QStringLiteral("The account %1 could not be posted.").arg(account->accNum)};
+                if (r == PostingResult::Done) {
+                    one.commit();
+                    ++outcome.posted;
+                } else {
+                    outcome.refused.append({holder.acctId, account->accNum, r});
+                }
+            }
+            m_host.setProgress(int(i + 1), int(holders.size()));
+        }
+        run.commit();
+    } catch (const DbError& e) {
+        outcome = {GlobalPostingEnd::Failed, 0, {}, e.text()};
+    } catch (const RunError& e) {
+        outcome = {GlobalPostingEnd::Failed, 0, {}, e.text};
+    }
+    return outcome;
+}
+
+} // namespace tavrell::trading

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "foundation/Visibility.h"
+#include "trading/GlobalPostingRows.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tavrell::shell {
+class RecordAccess;
+}
+
+namespace tavrell::trading {
+
+/// The rights a global posting asks for.
+namespace GlobalPostingRights {
+inline constexpr int Posting = 81;            ///< posting trades at all
+inline constexpr int ClientTrades = 27;       ///< trades of accounts whose contact is a "Client"
+inline constexpr int OtherTrades = 34;        ///< trades of accounts of every other contact
+} // namespace GlobalPostingRights
+
+/// What the Global Postings window answers while a run goes on.
+class GlobalPostingHost {
+public:
+    virtual ~GlobalPostingHost() = default;
+    /// Lets a pending click on Cancel be handled; true when the user confirmed
+    /// stopping the run.
+    virtual bool CancelRequested() = 0;
+    /// Whether to post to this holder (the user may be asked).
+    virtual bool ConfirmAccount(const HolderPosition& holder, const QString& symbol) = 0;
+    virtual void setProgress(int value, int maximum) = 0;
+};
+
+/// "Account ... holds ... units of ...", then a line feed and "Do you want
+/// to post to this account?", quantities as plain numbers.
+QString confirmAccountQuestion(const QString& accNum, double longQty, double shortQty, const QString& symbol);
+
+/// The account number of a `files` row (bound id); nullopt when there is no
+/// such row. Throws DbError.
+std::optional<QString> readAccountNumber(DBase& db, qint32 acctId);
+
+/// How a run ended.
+enum class GlobalPostingEnd {
+    Finished,    ///< every holder was handled; the run is stored
+    Cancelled,   ///< the user stopped it; the holders posted before are stored
+    Failed,      ///< an error: nothing of the run is stored
+    NotAllowed,  ///< the user may not post: nothing was done
+};
+
+/// A holder the posting engine would not post to; none of its rows are stored.
+struct RefusedHolder {
+    qint32 acctId = 0;
+    QString accNum;
+    PostingResult result = PostingResult::Done;
+};
+
+struct GlobalPostingOutcome {
+    GlobalPostingEnd end = GlobalPostingEnd::Finished;
+    int posted = 0;                 ///< holders whose rows are stored
+    QList<RefusedHolder> refused;
+    QString error;                  ///< the error's description when Failed
+};
+
+/// One run of a global posting: posts one product's event to its holders.
+///
+/// The run is one database transaction and each holder a savepoint in it: a
+/// holder's rows land together or not at all. When the posting engine
+/// refuses a row, that holder alone is rolled back and named in the outcome;
+/// an error rolls the whole run back; a cancel the user confirms keeps the
+/// holders already posted and none after. Only holders the user may see,
+/// and whose trades the user may post (right 27 for a client's account, 34
+/// for any other), are posted; without right 81 nothing is.
+///
+/// Questions (the cancel check, the confirmation of each account) are asked
+/// while the transaction is open, between holders.
+class GlobalPostingRun {
+public:
+    /// Writes one holder's rows; returns the first refusal of the engine, or Done.
+    using HolderRows = std::function<PostingResult(GlobalPostingRows& rows, HolderPosition& holder)>;
+
+    GlobalPostingRun(DBase& db, const shell::RecordAccess& access, GlobalPostingHost& host,
+                     const QDate& today = QDate::currentDate(), const CashDebtIds& ids = sessionCashDebtIds());
+
+    /// The condition a posting adds to its lots query on the column holding
+    /// the account id, so that it reads only lots of visible accounts.
+    Visibility::Condition holderCondition(QStringView acctColumn) const;
+
+    /// Posts to each holder with a position, in the given order. Throws nothing:
+    /// an error is the outcome's.
+    GlobalPostingOutcome post(const PostingProduct& product, QList<HolderPosition> holders, const HolderRows& rows);
+
+private:
+    struct Permitted {
+        QString accNum;
+    };
+    /// The holders' accounts the user may post to, read set-wise.
+    QHash<qint32, Permitted> permittedAccounts(const QList<HolderPosition>& holders) const;
+
+    DBase& m_db;
+    const shell::RecordAccess& m_access;
+    GlobalPostingHost& m_host;
+    QDate m_today;
+    CashDebtIds m_ids;
+};
+
+} // namespace tavrell::trading

@@ -1,0 +1,313 @@
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "foundation/Options.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/frmMain.h"
+#include "support/ModalDialogs.h"
+#include "support/ScriptedMessages.h"
+#include "trading/ui/TradingInstall.h"
+#include "trading/GlobalPostingInputs.h"
+#include "trading/ui/frmGlobalPosts.h"
+
+#include "GlobalPostingTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::trading;
+using namespace tavrell::test;
+
+namespace {
+
+/// Tuesday the 17th: the default month of expiration is the month before.
+const QDate WindowToday(2024, 9, 17);
+
+class GlobalPostsWindowTest : public PostingDbTest {
+protected:
+    void SetUp() override
+    {
+        PostingDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        product.id = office->stock;
+        product.symbol = QStringLiteral("STK");
+        for (int i = 0; i < 3; ++i) {
+            const qint32 acct = office->account({});
+            ownAccount(db(), acct, 5, "Client");
+            holders.append({.acctId = acct, .longQty = 10.0 * (i + 1)});
+        }
+    }
+
+    std::unique_ptr<frmGlobalPosts> open()
+    {
+        auto window = std::make_unique<frmGlobalPosts>(db(), access, nullptr, postings, WindowToday);
+        window->show();
+        return window;
+    }
+
+    /// A dividend posting over the test's holders; `eachHolder` runs before each holder's rows.
+    void offerDividends(std::function<void(frmGlobalPosts&, int)> eachHolder = {})
+    {
+        postings.add(GlobalPostTab::Dividends, [this, eachHolder](frmGlobalPosts& w) {
+            int n = 0;
+            GlobalPostingRun run = w.makeRun();
+            const GlobalPostingOutcome outcome =
+                run.post(product, holders, [&](GlobalPostingRows& rows, HolderPosition&) {
+                    if (eachHolder)
+                        eachHolder(w, n++);
+                    return rows.PostIncomeTrans(WindowToday, price("0.5"), TransType::DividendIncome,
+                                                TransType::DividendShort);
+                });
+            w.reportOutcome(outcome, QStringLiteral("Error Globally Posting Dividends."));
+        });
+    }
+
+    int postedHolders()
+    {
+        return db().scalar("SELECT COUNT(DISTINCT acc_id) FROM trans WHERE prod_id = ?", {office->stock}).toInt();
+    }
+
+    ScriptedMessages messages;
+    GlobalPostingAccess access;
+    GlobalPostings postings;
+    PostingProduct product;
+    QList<HolderPosition> holders;
+};
+TAVRELL_BOTH_ENGINES(GlobalPostsWindowTest);
+
+TEST_P(GlobalPostsWindowTest, OpensWithItsDefaultsAndOnlyTheTabsThatCanPost)
+{
+    offerDividends();
+    postings.add(GlobalPostTab::NewFactor, [](frmGlobalPosts&) {});
+    auto w = open();
+    EXPECT_EQ(w->windowTitle(), "Global Postings");
+    std::vector<std::string> shown;
+    for (int i = 0; i < w->SSTab1->count(); ++i)
+        if (w->SSTab1->isTabVisible(i))
+            shown.push_back(w->SSTab1->tabText(i).toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Dividends", "New Mortgage Factor"}));
+    EXPECT_EQ(w->currentTab(), GlobalPostTab::Dividends);
+    EXPECT_EQ(w->vtxtRecordDate[1]->text().toDateTime().date(), WindowToday);
+    EXPECT_EQ(w->vtxtDistributionDate[1]->text().toDateTime().date(), WindowToday);
+    EXPECT_EQ(w->vtxtFactorDate->text().toDateTime().date(), WindowToday);
+    EXPECT_EQ(w->vtxtStartDate->text().toDateTime().date(), WindowToday.addDays(-14));
+    EXPECT_EQ(w->vtxtEndDate->text().toDateTime().date(), WindowToday);
+    EXPECT_EQ(w->cmbFrequency->currentText(), "Quarterly");
+    EXPECT_EQ(w->cmbMonths->currentText(), "August");
+    EXPECT_EQ(w->btnClose->text(), "Close");
+    EXPECT_TRUE(w->btnStart->isEnabled());
+    EXPECT_FALSE(w->lblNoPostings->isVisible());
+}
+
+TEST_P(GlobalPostsWindowTest, WithoutPostingsNothingCanBeStarted)
+{
+    auto w = open();
+    EXPECT_TRUE(w->lblNoPostings->isVisible());
+    EXPECT_FALSE(w->SSTab1->isVisible());
+    EXPECT_FALSE(w->btnStart->isEnabled());
+    QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_P(GlobalPostsWindowTest, NewFactorMustLieFromZeroToOne)
+{
+    int posted = 0;
+    postings.add(GlobalPostTab::NewFactor, [&posted](frmGlobalPosts&) { ++posted; });
+    struct Case {
+        const char* factor;
+        bool accepted;
+    };
+    const Case cases[] = {{"1.5", false}, {"-0.2", false}, {"text", false}, {"0", true}, {"1.0", true}};
+    for (const Case& c : cases) {
+        auto w = open();
+        messages.clear();
+        posted = 0;
+        QTest::keyClicks(w->vtxtNewFactor->field(), QString::fromLatin1(c.factor));
+        messages.answer(vbNo);
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        ASSERT_FALSE(messages.texts().isEmpty()) << c.factor;
+        EXPECT_EQ(messages.texts().first(), "Do you want to confirm each account?") << c.factor;
+        EXPECT_EQ(posted, c.accepted ? 1 : 0) << c.factor;
+        EXPECT_EQ(messages.texts().contains("The new mortgage factor must be a number from 0 to 1.0."), !c.accepted)
+            << c.factor;
+        EXPECT_EQ(w->btnClose->text(), "Done") << c.factor;
+    }
+}
+
+TEST_P(GlobalPostsWindowTest, EachAccountIsConfirmedWhenAsked)
+{
+    offerDividends();
+    auto w = open();
+    messages.answer(vbYes); // confirm each account
+    messages.answer(vbYes);
+    messages.answer(vbNo);  // the second holder is passed over
+    messages.answer(vbYes);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 4) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(messages.texts()[1], "Account A-1 holds 10 units of STK.\nDo you want to post to this account?");
+    EXPECT_EQ(messages.titles()[1], "Global Postings");
+    EXPECT_EQ(postedHolders(), 2);
+    EXPECT_EQ(w->ProgressBar1->value(), 3);
+    EXPECT_EQ(w->btnClose->text(), "Done");
+}
+
+TEST_P(GlobalPostsWindowTest, NoConfirmationPostsEveryHolder)
+{
+    offerDividends();
+    auto w = open();
+    messages.answer(vbNo);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"Do you want to confirm each account?"});
+    EXPECT_EQ(postedHolders(), 3);
+}
+
+TEST_P(GlobalPostsWindowTest, CancelAnsweredNoGoesOnAndYesStops)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        int posted;
+    };
+    const Case cases[] = {{"No", vbNo, 3}, {"Yes", vbYes, 2}};
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM trans");
+        postings = GlobalPostings();
+        // Cancel is pressed while the second holder is being posted.
+        offerDividends([](frmGlobalPosts& w, int holder) {
+            EXPECT_EQ(w.btnClose->text(), "Cancel");
+            if (holder == 1)
+                QTest::mouseClick(w.btnClose, Qt::LeftButton);
+        });
+        auto w = open();
+        messages.clear();
+        messages.answer(vbNo); // no confirmation
+        messages.answer(c.answer);
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        EXPECT_EQ(messages.texts().count("Process is NOT complete.  Are you sure you want to cancel it?"), 1) << c.name;
+        EXPECT_EQ(postedHolders(), c.posted) << c.name;
+        EXPECT_EQ(w->btnClose->text(), "Done") << c.name;
+        EXPECT_TRUE(w->isVisible()) << c.name << ": Cancel does not close the window";
+        QTest::mouseClick(w->btnClose, Qt::LeftButton);
+        EXPECT_FALSE(w->isVisible()) << c.name << ": Done does";
+    }
+}
+
+TEST_P(GlobalPostsWindowTest, AnErrorIsReportedAndNothingStays)
+{
+    offerDividends([this](frmGlobalPosts&, int holder) {
+        if (holder == 2)
+            db().Execute("SELECT * FROM no_such_table");
+    });
+    auto w = open();
+    messages.answer(vbNo);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_EQ(postedHolders(), 0);
+    ASSERT_FALSE(messages.texts().isEmpty());
+    EXPECT_TRUE(messages.texts().last().startsWith("Error Globally Posting Dividends.\n"))
+        << messages.texts().last().toStdString();
+    EXPECT_TRUE(messages.texts().last().endsWith("Nothing was posted."));
+}
+
+TEST_P(GlobalPostsWindowTest, WithoutTheRightToPostNothingIsPosted)
+{
+    offerDividends();
+    access.rights.remove(GlobalPostingRights::Posting);
+    auto w = open();
+    messages.answer(vbNo);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_EQ(postedHolders(), 0);
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[1].startsWith("You do not have the proper access for requested operation"))
+        << messages.texts()[1].toStdString();
+}
+
+TEST_P(GlobalPostsWindowTest, TabChangeResetsTheCloseButton)
+{
+    offerDividends();
+    postings.add(GlobalPostTab::NewFactor, [](frmGlobalPosts&) {});
+    auto w = open();
+    messages.answer(vbNo);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    ASSERT_EQ(w->btnClose->text(), "Done");
+    w->showTab(GlobalPostTab::NewFactor);
+    EXPECT_EQ(w->btnClose->text(), "Close");
+    EXPECT_EQ(w->ProgressBar1->value(), 0);
+}
+
+TEST_P(GlobalPostsWindowTest, ReinvestmentShowsItsPriceAndRounding)
+{
+    offerDividends();
+    auto w = open();
+    EXPECT_FALSE(w->vtxtUnitPrice[1]->isVisible());
+    EXPECT_FALSE(w->grpRounding[1]->isVisible());
+
+    // No product chosen: the price stays empty.
+    QTest::mouseClick(w->chkReinvest[1], Qt::LeftButton);
+    EXPECT_TRUE(w->vtxtUnitPrice[1]->isVisible());
+    EXPECT_TRUE(w->lblUnitPrice[1]->isVisible());
+    EXPECT_TRUE(w->grpRounding[1]->isVisible());
+    EXPECT_EQ(w->vtxtUnitPrice[1]->displayText(), "");
+    EXPECT_TRUE(w->optNoRounding[1]->isChecked());
+    EXPECT_FALSE(w->vtxtRoundDecimals[1]->Enabled());
+    EXPECT_EQ(w->roundDown(1), std::nullopt);
+
+    QTest::mouseClick(w->optRounding[1], Qt::LeftButton);
+    EXPECT_TRUE(w->vtxtRoundDecimals[1]->Enabled());
+    w->vtxtRoundDecimals[1]->setText(2);
+    EXPECT_EQ(w->roundDown(1), RoundDown(2));
+
+    QTest::mouseClick(w->chkReinvest[1], Qt::LeftButton);
+    EXPECT_FALSE(w->vtxtUnitPrice[1]->isVisible());
+
+    // With a product the box takes its price.
+    db().Execute("UPDATE products SET price = ? WHERE id = ?", {QVariant::fromValue(price("12.5")), office->stock});
+    w->LUTProducts[1]->setId(office->stock);
+    QTest::mouseClick(w->chkReinvest[1], Qt::LeftButton);
+    EXPECT_EQ(w->vtxtUnitPrice[1]->displayText(), "12.5");
+    EXPECT_TRUE(w->optNoRounding[1]->isChecked()) << "ticking again starts without rounding";
+    EXPECT_EQ(w->reinvestTerms(1).unitPrice, price("12.5"));
+    EXPECT_EQ(w->reinvestTerms(1).date, WindowToday);
+}
+
+TEST_P(GlobalPostsWindowTest, TheDistributedProductLeadsItsBreakdown)
+{
+    postings.add(GlobalPostTab::Distribution, [](frmGlobalPosts&) {});
+    auto w = open();
+    w->LUTProducts[5]->setId(office->stock);
+    EXPECT_EQ(w->LUTResultProd[0]->id(), office->stock);
+    EXPECT_FALSE(w->LUTResultProd[0]->Enabled());
+}
+
+TEST_P(GlobalPostsWindowTest, TheToolsCommandOpensTheWindow)
+{
+    shell::setRecordAccess(&access);
+    {
+        OptionsStore options(db());
+        shell::frmMain main(db(), options);
+        shell::ProgramContext program(db(), main);
+        installTrading(program);
+        bool shown = false;
+        whenModal<frmGlobalPosts>([&shown](frmGlobalPosts* w) {
+            shown = true;
+            EXPECT_EQ(w->windowTitle(), "Global Postings");
+            QTest::mouseClick(w->btnClose, Qt::LeftButton);
+        });
+        EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("GlobalPost"), &main));
+        EXPECT_TRUE(shown);
+        shell::ToolsCommands::instance().remove(QStringLiteral("GlobalPost"));
+    }
+    shell::setRecordAccess(nullptr);
+}
+
+} // namespace
