@@ -81,7 +81,7 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
     txtDate = new controls::vText(this);
     txtDate->setTexttype(FieldType::Date);
     txtAccount = new controls::LUText(db, this);
-    txtAccount->setLookuptype(BillingAccountLookup);
+    txtAccount->setLookuptype(controls::LookupKind::BillingAccount);
     lblTotalCharge = new QLabel(amountText(Currency()), this);
     QFont bold = lblTotalCharge->font();
     bold.setBold(true);
@@ -173,7 +173,7 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
     // The advanced tab.
     auto* advanced = new QWidget(SSTab1);
     txtEmployee = new controls::LUText(db, advanced);
-    txtEmployee->setLookuptype(EmployeeLookup);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
     cmbBillable = new QComboBox(advanced);
     cmbBillable->addItems(billableStatusTexts());
     cmbCType = new QComboBox(advanced);
