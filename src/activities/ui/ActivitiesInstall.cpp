@@ -1,6 +1,7 @@
 #include "activities/ui/ActivitiesInstall.h"
 
 #include "activities/Alarms.h"
+#include "activities/ui/ActivityCharges.h"
 #include "activities/ui/frmAlarm.h"
 #include "activities/ui/ContactTasks.h"
 #include "activities/ui/Tasks.h"
@@ -89,6 +90,7 @@ TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
     const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
     services.menu.contactsArea = dispatcher && dispatcher->isAvailable(ViewKind::Contacts);
     services.menu.projectsArea = dispatcher && dispatcher->isAvailable(ViewKind::Projects);
+    services.menu.billTime = hasChargeEntry() && services.session.Rights(shell::ShellRights::ModifyCharges);
     return services;
 }
 
@@ -188,6 +190,12 @@ void installActivities(shell::ProgramContext& program)
                     return false;
                 }
             };
+            // The charge editor, when the program has one and the user may
+            // enter charges.
+            if (hasChargeEntry() && currentSession().Rights(shell::ShellRights::ModifyCharges))
+                services.createCharge = [](const TimedCharge& charge, QWidget* parent) {
+                    return EnterCharge(charge, parent);
+                };
             timer = new frmTimer(std::move(services), owner);
             timer->placeNear(owner);
         }

@@ -1,6 +1,7 @@
 #include "activities/ui/Tasks.h"
 
 #include "activities/ActivityActions.h"
+#include "activities/ui/ActivityCharges.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/ui/TaskListModel.h"
 #include "activities/ui/frmReminder.h"
@@ -12,6 +13,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
+#include "foundation/Visibility.h"
 #include "shell/ui/frmProperties.h"
 
 #include <QFontMetrics>
@@ -544,6 +546,14 @@ void Tasks::tbBusinessCard()
 {
     if (const TaskRow* task = currentTask())
         userAction([&] { ItemCommand::BusinessCard(m_services.db, task->rec.client_id, this); });
+}
+
+void Tasks::Bill()
+{
+    if (const TaskRow* task = currentTask())
+        userAction([&] {
+            BillActivityTime(m_services.db, Visibility::of(m_services.session), task->rec.displayKey(), this);
+        });
 }
 
 void Tasks::tbGoToContact()

@@ -122,6 +122,8 @@ public:
     /// schedule. Raises `Changed` and `ChangedHistory`.
     void ChangeToCorrespondence(bool remove);
     void ChangeToCorrespondence() override { ChangeToCorrespondence(true); }
+    /// Bill Time: the charge editor on the selected activity's time.
+    void Bill() override;
     /// Moves the selected activity forward by `step` and reselects it.
     void Cycle(const CycleStep& step);
     /// The planner's cycle command `key` ("CycleOneDay" ... "CycleOneYear");
