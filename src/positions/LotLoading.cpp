@@ -96,6 +96,7 @@ struct UnloadedRow {
 
 void GetPortData::clearLots()
 {
+    lotsChanged();
     m_lots.clear();
     m_savedLots.clear();
     m_lotSet = LotSet::None;
@@ -116,6 +117,7 @@ void GetPortData::RestoreLots()
 
 void GetPortData::ReapplyWhatIfs()
 {
+    lotsChanged();
     m_lots.resize(m_savedLots.size());
     m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
 }
@@ -329,12 +331,40 @@ bool GetPortData::SetTransactionValues(const QString& sql,
         return false;
     }
     m_aggregatedCurrent = false;
+    lotsChanged();
     // The loaded lots keep their places; the what-if trades follow the new ones.
     m_lots.resize(m_savedLots.size());
     m_savedLots.insert(m_savedLots.end(), added.begin(), added.end());
     m_lots.insert(m_lots.end(), added.begin(), added.end());
     m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
     return true;
+}
+
+} // namespace tavrell::positions
+
+namespace tavrell::positions {
+
+const LotBook& GetPortData::lotBook() const
+{
+    if (!m_lotBook)
+        m_lotBook.emplace(m_lots, m_savedLots, m_whatIfLots,
+                          m_splitsLoaded ? std::span<const trading::SplitRow>(m_splits)
+                                         : std::span<const trading::SplitRow>());
+    return *m_lotBook;
+}
+
+Currency GetPortData::CalcLotPosition(Transaction& lot, LotPositionMode mode, const QDate& through)
+{
+    const Currency closed =
+        lotBook().positionLot(lot, mode, through, baseTypeOf(lot) == trading::SecurityType::Mortgage);
+    if (mode == LotPositionMode::Full)
+        ValueLot(lot);
+    return closed;
+}
+
+ClosedLotResult GetPortData::CalcClosedLot(Transaction& close, qint32 closeIndex)
+{
+    return lotBook().closedLot(close, closeIndex, [this](const Transaction& t) { return baseTypeOf(t); });
 }
 
 } // namespace tavrell::positions
