@@ -10,6 +10,7 @@
 #include "positions/GetPortData.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
@@ -21,8 +22,19 @@ namespace {
 
 const QDate MonthEnd(2024, 6, 30);
 
+struct PositionsFixture;
+
+/// The fixtures' offices are let go while Qt's connection registry still
+/// exists: the fixtures themselves live until after it.
+std::vector<PositionsFixture*>& openFixtures()
+{
+    static std::vector<PositionsFixture*> fixtures;
+    return fixtures;
+}
+
 struct PositionsFixture {
-    DBase db;
+    std::unique_ptr<DBase> office = std::make_unique<DBase>();
+    DBase& db = *office;
     std::unique_ptr<ChoiceCache> choices;
     bool ready = false;
     explicit PositionsFixture(Engine engine)
@@ -40,11 +52,22 @@ struct PositionsFixture {
         }
         if (ready)
             choices = std::make_unique<ChoiceCache>(db);
+        if (openFixtures().empty())
+            qAddPostRoutine(closeAll);
+        openFixtures().push_back(this);
     }
-    ~PositionsFixture()
+    void close()
     {
+        choices.reset();
         if (ready)
             OfficeData::dropOffice(db);
+        ready = false;
+        office.reset();
+    }
+    static void closeAll()
+    {
+        for (PositionsFixture* f : openFixtures())
+            f->close();
     }
 };
 
@@ -60,16 +83,25 @@ void BM_PositionsOfEveryAccountAtAMonthEnd(benchmark::State& state)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     qint64 lots = 0;
     qint64 positioned = 0;
+    double loadMs = 0;
+    double positionMs = 0;
     for (auto _ : state) {
+        QElapsedTimer phase;
+        phase.start();
         GetPortData engine(f->db, *f->choices);
         SetupRequest request;
         request.end = MonthEnd;
         request.visibility = Visibility::everyone();
         // The end date's prices and the splits come with the products' reload, as the selectors ask it.
-        if (engine.SetUp(request) != SetupResult::SetUp || !engine.LoadProducts(true)
-            || !engine.LoadTransactions(LotRequest::Positions, {}, false))
-            return state.SkipWithError("the engine could not be set up");
+        if (const SetupResult setUp = engine.SetUp(request); setUp != SetupResult::SetUp) {
+            static const std::string message = "the engine could not be set up: " + std::to_string(int(setUp));
+            return state.SkipWithError(message.c_str());
+        }
+        if (!engine.LoadProducts(true) || !engine.LoadTransactions(LotRequest::Positions, {}, false))
+            return state.SkipWithError("the products or the lots could not be loaded");
         lots = engine.lotCount();
+        loadMs += double(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
         positioned = 0;
         Currency closed;
         for (const trading::Transaction& lot : engine.lots()) {
@@ -80,9 +112,12 @@ void BM_PositionsOfEveryAccountAtAMonthEnd(benchmark::State& state)
             ++positioned;
         }
         benchmark::DoNotOptimize(closed);
+        positionMs += double(phase.nsecsElapsed()) / 1e6;
     }
     state.counters["lots"] = double(lots);
     state.counters["positioned"] = double(positioned);
+    state.counters["load_ms"] = loadMs / double(state.iterations());
+    state.counters["position_ms"] = positionMs / double(state.iterations());
     state.counters["rows/s"] = benchmark::Counter(double(lots) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PositionsOfEveryAccountAtAMonthEnd)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
