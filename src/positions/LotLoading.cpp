@@ -20,7 +20,7 @@ using trading::Transaction;
 
 namespace {
 
-/// The trans columns a lot is read from, in the order lotOf reads them.
+/// The trans columns a lot is read from, in the order readLot reads them.
 const QString LotColumns = QStringLiteral(
     "id, acc_id, prod_id, typeoftrans, transsubcat, thecurrency, buyid, transdate, dateentered, bsquant, qonhand, "
     "qathome, unitprice, UnitPriceAdj, AllFeesPerShareAdj, otherexp, miscfees, secfees, carryprice, CarryPriceAdj, "
@@ -59,9 +59,9 @@ Currency lotMoney(const QVariant& v)
     return SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>();
 }
 
-Transaction lotOf(const QSqlQuery& q, LotDates& lotDate)
+/// Reads the query's current row into `t`, a new lot.
+void readLot(Transaction& t, const QSqlQuery& q, LotDates& lotDate)
 {
-    Transaction t;
     t.lPurchaseID = q.value(0).toInt();
     t.lAcctID = q.value(1).toInt();
     t.lProdID = q.value(2).toInt();
@@ -99,7 +99,6 @@ Transaction lotOf(const QSqlQuery& q, LotDates& lotDate)
     t.bHeldAtHomeFlag = flags & F::HeldAtHome;
     t.bFromDistFlag = flags & F::FromDist;
     t.bReinvestFlag = flags & F::Reinvest;
-    return t;
 }
 
 /// Accounts to a lot query: bound values, well inside both engines' limits.
@@ -343,12 +342,15 @@ bool GetPortData::SetTransactionValues(const QString& sql,
         eachSlice(sql, [&](const QString& statement, const QVariantList& params) {
             m_db.readRows(statement, params, [&](QSqlQuery& q) {
                 while (q.next()) {
-                    Transaction t = lotOf(q, lotDate);
-                    if (held.contains(t.lPurchaseID))
-                        continue; // read before: it keeps its place
+                    // Read in place: a lot is large, and most rows are kept.
+                    Transaction& t = m_savedLots.emplace_back();
+                    readLot(t, q, lotDate);
+                    if (held.contains(t.lPurchaseID)) {
+                        m_savedLots.pop_back(); // read before: it keeps its place
+                        continue;
+                    }
                     held.insert(t.lPurchaseID);
                     placeLot(t);
-                    m_savedLots.push_back(std::move(t));
                 }
             });
         });
