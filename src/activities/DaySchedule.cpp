@@ -144,7 +144,7 @@ QList<ScheduleRow> BuildDaySchedule(QList<ReminderRec> records, const QDate& day
             row.time = minuteOf(rec.StartT);
             row.timeText = ScheduleTimeText(row.time);
             if (rec.EndT.isValid() && !rec.IsOpenSlot)
-                row.slots = TimeSlotCount(row.time, minuteOf(rec.EndT), settings.slotLength());
+                row.slotCount = TimeSlotCount(row.time, minuteOf(rec.EndT), settings.slotLength());
         }
         if (rec.displayKey() != 0)
             row.description = ScheduleDescription(rec, projectTerm);

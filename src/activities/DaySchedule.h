@@ -38,7 +38,7 @@ struct ScheduleSettings {
 struct ScheduleRow {
     ReminderRec rec;
     QTime time;          ///< the start or the slot's time; invalid for an untimed item
-    int slots = 1;       ///< the slots the activity covers, at least one: the row's height
+    int slotCount = 1;      ///< the slots the activity covers, at least one: the row's height
     QString timeText;    ///< "09:30"; empty for an untimed item
     QString description; ///< the "Who/What" text
 

@@ -10,6 +10,7 @@
 #include "foundation/Session.h"
 
 #include <QSet>
+#include <QStringList>
 #include <algorithm>
 #include <limits>
 
@@ -98,7 +99,8 @@ BlockMove MoveAsBlock(const QList<ReminderRec>& rows, int leadId, const QTime& t
     const auto lead = std::find_if(rows.cbegin(), rows.cend(), [leadId](const ReminderRec& r) { return r.id == leadId; });
     if (rows.isEmpty() || lead == rows.cend() || lead->IsTask || !lead->StartT.isValid() || !target.isValid())
         return result;
-    result.leadDay = rows.first().StartD;
+    // The lead's own day: a series listed first must not decide it.
+    result.leadDay = lead->StartD;
     for (const ReminderRec& r : rows) {
         if (r.IsTask || (!r.IsRecurring && !r.StartT.isValid()))
             return result;
@@ -133,8 +135,17 @@ MoveOutcome MoveActivities(const ActivityContext& ctx, const MoveRequest& reques
     if (rows.isEmpty())
         return outcome;
 
-    // The lead keeps the order of the drag; the others follow in row order.
-    const BlockMove block = request.time ? MoveAsBlock(rows, request.ids.first(), *request.time) : BlockMove{};
+    // The lead is the first dragged activity that can move: a series stays
+    // where it is, so it cannot set the distances of the others.
+    int leadId = 0;
+    for (int id : request.ids) {
+        const auto row = std::find_if(rows.cbegin(), rows.cend(), [id](const ReminderRec& r) { return r.id == id; });
+        if (row != rows.cend() && !row->IsRecurring) {
+            leadId = id;
+            break;
+        }
+    }
+    const BlockMove block = request.time && leadId != 0 ? MoveAsBlock(rows, leadId, *request.time) : BlockMove{};
     QList<ReminderRec> moving;
     QList<int> movingIds;
     for (const ReminderRec& rec : std::as_const(rows)) {

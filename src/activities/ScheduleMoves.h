@@ -20,7 +20,7 @@ std::optional<QList<int>> ParseActivityDragText(const QString& text);
 
 /// Where dropped activities go.
 struct MoveRequest {
-    QList<int> ids;           ///< in drag order: the first is the lead, the one under the pointer
+    QList<int> ids;           ///< in drag order: the first that is not a series leads
     QDate day;                ///< the target day
     std::optional<QTime> time;///< the target time; none: the day only (the month calendar)
 };
@@ -34,7 +34,7 @@ struct MoveOutcome {
 };
 
 /// Whether dropped activities keep their distances: the lead and every
-/// other row are timed and (series aside) on one day. `delta` is the
+/// other row are timed and (series aside) on the lead's day. `delta` is the
 /// minutes from the target time back to the lead's start.
 struct BlockMove {
     bool block = false;

@@ -71,7 +71,7 @@ TEST(DayScheduleTest, ActivitiesTakeTheirSlotsAndHeights)
         QTime start;
         QTime end;
         QStringList firstRows;
-        int slots;
+        int slotCount;
     };
     const Case cases[] = {
         {"8:15 to 8:45 sits between 8:00 and 9:00", {8, 15}, {8, 45}, {"08:00", "08:15#1", "09:00"}, 1},
@@ -86,7 +86,7 @@ TEST(DayScheduleTest, ActivitiesTakeTheirSlotsAndHeights)
         EXPECT_EQ(times.mid(0, c.firstRows.size()), c.firstRows) << c.name << ": " << times.join(' ').toStdString();
         for (const ScheduleRow& row : rows)
             if (row.isActivity()) {
-                EXPECT_EQ(row.slots, c.slots) << c.name;
+                EXPECT_EQ(row.slotCount, c.slotCount) << c.name;
                 EXPECT_EQ(row.timeText, ScheduleTimeText(c.start)) << c.name;
                 EXPECT_FALSE(row.timeText.contains(' ')) << c.name << ": " << row.timeText.toStdString();
             }
@@ -204,8 +204,9 @@ TEST(DayScheduleTest, DragTextIsReadStrictly)
     for (const Case& c : cases) {
         const std::optional<QList<int>> got = ParseActivityDragText(c.text);
         EXPECT_EQ(got.has_value(), c.expected.has_value()) << c.name;
-        if (got && c.expected)
+        if (got && c.expected) {
             EXPECT_EQ(*got, *c.expected) << c.name;
+        }
     }
     EXPECT_EQ(ActivityDragText({1207, 1311}), "1207,1311");
 }
@@ -244,8 +245,9 @@ TEST(DayScheduleTest, BlockMoveKeepsDistancesOnlyForTimedItemsOfOneDay)
     for (const Case& c : cases) {
         const BlockMove got = MoveAsBlock(c.rows, c.lead, QTime(14, 0));
         EXPECT_EQ(got.block, c.block) << c.name;
-        if (c.block)
+        if (c.block) {
             EXPECT_EQ(got.deltaMinutes, c.delta) << c.name;
+        }
     }
 }
 

@@ -179,7 +179,7 @@ TEST_P(ScheduleTest, NewOverSelectedSlotsProposesTheirTimes)
     s->ReFill(true);
     struct Case {
         const char* name;
-        QList<QTime> slots;
+        QList<QTime> chosen;
         QTime start, end;
     };
     const Case cases[] = {
@@ -189,8 +189,8 @@ TEST_P(ScheduleTest, NewOverSelectedSlotsProposesTheirTimes)
     };
     for (const Case& c : cases) {
         m_editor.shown.clear();
-        clickRow(*s, rowOfTime(*s, c.slots.first()));
-        for (const QTime& t : c.slots.mid(1))
+        clickRow(*s, rowOfTime(*s, c.chosen.first()));
+        for (const QTime& t : c.chosen.mid(1))
             clickRow(*s, rowOfTime(*s, t), Qt::ShiftModifier);
         s->Add();
         ASSERT_EQ(m_editor.shown.size(), 1) << c.name;

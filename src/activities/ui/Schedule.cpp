@@ -183,7 +183,7 @@ void Schedule::sizeRows()
 {
     QHeaderView* rows = gridTasks->verticalHeader();
     for (int row = 0; row < m_model->rowCount(); ++row)
-        rows->resizeSection(row, SlotHeight * m_model->scheduleRow(row).slots);
+        rows->resizeSection(row, SlotHeight * m_model->scheduleRow(row).slotCount);
 }
 
 void Schedule::CheckStatus()
@@ -227,6 +227,8 @@ void Schedule::selectRow(int row)
 
 void Schedule::selectId(int id, int fallbackRow)
 {
+    if (m_model->rowCount() == 0)
+        return;
     const int row = m_model->rowOfId(id);
     selectRow(row >= 0 ? row : std::clamp(fallbackRow, 0, m_model->rowCount() - 1));
 }

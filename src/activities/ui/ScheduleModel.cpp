@@ -107,7 +107,7 @@ QVariant ScheduleModel::data(const QModelIndex& index, int role) const
         QFont font;
         if (column == ScheduleColumn::Time) {
             font.setBold(!m_weekly);
-            if (m_weekly)
+            if (m_weekly && font.pointSizeF() > 0)
                 font.setPointSizeF(font.pointSizeF() * 0.85);
             return font;
         }
@@ -123,7 +123,7 @@ QVariant ScheduleModel::data(const QModelIndex& index, int role) const
     case AttachmentRole: return row.rec.attachment;
     case TimeRole: return row.time;
     case DayRole: return row.rec.StartD;
-    case SlotsRole: return row.slots;
+    case SlotsRole: return row.slotCount;
     case ConflictRole: return row.rec.HasConflict;
     default: return {};
     }
