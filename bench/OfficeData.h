@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,9 @@ namespace tavrell::bench {
 template <class Fixture>
 Fixture* sharedOffice(std::int64_t engineArg)
 {
+    // Qt's list of connections must outlive the offices, which close theirs
+    // when the program ends: made first, it is destroyed last.
+    [[maybe_unused]] static const bool connectionsFirst = (QSqlDatabase::connectionNames(), true);
     static std::unique_ptr<Fixture> fixtures[2];
     auto& f = fixtures[engineArg == 0 ? 0 : 1];
     if (!f)
