@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QFont>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
@@ -316,6 +317,60 @@ TEST_P(ScheduleTest, WeeklyColumnsAreFilledByTheirHost)
     EXPECT_TRUE(text(*s, 0, ScheduleColumn::Time).isEmpty());
     EXPECT_GE(s->model()->rowOfId(timed), 0);
     EXPECT_EQ(s->model()->rowCount(), 19 + 1) << "the timed item covers its slot; the other day's is not here";
+}
+
+TEST_P(ScheduleTest, TheMenuIsEnabledByTheRowUnderThePointer)
+{
+    const int withContact = add({.start = at(9), .client = 7});
+    const int plain = add({.start = at(11)});
+    db().Execute("UPDATE reminder SET Attachment = ? WHERE id = ?", {"/tmp/notes.txt", plain});
+    Schedule* s = open();
+    s->ReFill(true);
+    const auto enabledItems = [s] {
+        QStringList names;
+        for (QAction* action : s->itemMenu()->mnPopup->actions())
+            if (!action->isSeparator() && action->isVisible() && action->isEnabled())
+                names << action->objectName();
+        return names;
+    };
+    struct Case {
+        const char* name;
+        int row;
+        QStringList enabled;
+    };
+    const Case cases[] = {
+        {"an activity with a contact", s->model()->rowOfId(withContact),
+         {"mnAdd", "mnEdit", "mnCompleted", "mnDelete", "mnCorrespondence", "mnBusinessCard", "mnPerson",
+          "mnEmailText", "mnProperties"}},
+        {"an attachment without a contact", s->model()->rowOfId(plain),
+         {"mnAdd", "mnEdit", "mnCompleted", "mnDelete", "mnAttachment", "mnEmailText", "mnEmailAttachment",
+          "mnProperties"}},
+        {"an open slot", rowOfTime(*s, QTime(8, 0)), {"mnAdd", "mnEmailText"}},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = s->gridTasks->visualRect(s->model()->index(c.row, 2)).center();
+        QTest::mousePress(s->gridTasks->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(s->gridTasks->viewport(), Qt::RightButton, {}, at);
+        EXPECT_TRUE(s->itemMenu()->mnPopup->isVisible()) << c.name;
+        EXPECT_EQ(s->gridTasks->currentIndex().row(), c.row) << c.name << ": the press selects the row";
+        EXPECT_EQ(enabledItems(), c.enabled) << c.name << ": " << enabledItems().join(' ').toStdString();
+        s->itemMenu()->mnPopup->hide();
+    }
+}
+
+TEST_P(ScheduleTest, CompletingRedrawsTheRowWithoutAnnouncingIt)
+{
+    const int id = add({.start = at(9), .text = "call"});
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, s->model()->rowOfId(id));
+    s->Completed();
+    EXPECT_EQ(value(id, "status").toInt(), 100);
+    const int row = s->model()->rowOfId(id);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(s->model()->data(s->model()->index(row, 2), Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_EQ(s->selectedId(), id);
+    EXPECT_EQ(m_changed, 0);
 }
 
 TAVRELL_BOTH_ENGINES(ScheduleTest);
