@@ -235,4 +235,24 @@ TEST_P(PlannerTest, ToolbarCommandsGoToTheGridLastFocused)
     EXPECT_EQ(m_editor.shown.first().id, timed);
 }
 
+TEST_P(PlannerTest, AnUntimedItemDraggedOntoTheScheduleGetsItsTime)
+{
+    const int todo = add({.text = "call", .duration = 30});
+    Planner* p = open();
+    ASSERT_EQ(p->Tasks1->model()->rowsLoaded(), 1);
+    const QString text = p->Tasks1->dragText(0);
+    EXPECT_EQ(text, QString::number(todo));
+
+    int slot = -1;
+    for (int row = 0; row < p->Schedule1->model()->rowCount(); ++row)
+        if (p->Schedule1->model()->scheduleRow(row).time == QTime(13, 0))
+            slot = row;
+    ASSERT_GE(slot, 0);
+    EXPECT_TRUE(p->Schedule1->dropActivities(text, slot));
+    EXPECT_EQ(timeOf(todo, "StartT"), QTime(13, 0));
+    EXPECT_EQ(timeOf(todo, "EndT"), QTime(13, 30));
+    EXPECT_GE(p->Schedule1->model()->rowOfId(todo), 0) << "now on the schedule";
+    EXPECT_EQ(p->Tasks1->model()->rowsLoaded(), 0) << "and off the untimed list";
+}
+
 TAVRELL_BOTH_ENGINES(PlannerTest);
