@@ -141,6 +141,7 @@ TEST_P(ScheduleTest, RowsShowWhatTheUserNeedsToSee)
     EXPECT_EQ(rowOfTime(*s, QTime(8, 30)), -1) << "the hour covers the 8:30 slot";
     EXPECT_EQ(s->gridTasks->rowHeight(hourRow), 2 * Schedule::SlotHeight) << "two slots high";
     EXPECT_EQ(text(*s, hourRow, ScheduleColumn::WhoWhat), "Smith - hour");
+    EXPECT_EQ(text(*s, hourRow, ScheduleColumn::Time, Qt::ToolTipRole), "Smith - hour") << "the row's tooltip";
     EXPECT_EQ(m.data(m.index(hourRow, 1), Qt::BackgroundRole).value<QBrush>().color(), QColor(192, 192, 192));
     EXPECT_EQ(m.data(m.index(m.rowOfId(a), 1), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
     EXPECT_FALSE(m.data(m.index(m.rowOfId(b), 1), Qt::BackgroundRole).isValid()) << "priority 0 leaves it uncoloured";

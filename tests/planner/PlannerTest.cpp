@@ -129,6 +129,7 @@ TEST_P(PlannerTest, TheDailyTabShowsTheChosenEmployeesDay)
     EXPECT_TRUE(untimedIds.contains(todo));
     EXPECT_TRUE(untimedIds.contains(noStart)) << "a timed activity without a start time is listed with the untimed";
     EXPECT_FALSE(untimedIds.contains(timed));
+    EXPECT_TRUE(p->Tasks1->GetGrid()->isColumnHidden(int(TaskColumn::When))) << "the day is the calendar's";
 
     p->setEmployee(3);
     EXPECT_GE(p->Schedule1->model()->rowOfId(bobs), 0);

@@ -81,7 +81,8 @@ QVariant ScheduleModel::data(const QModelIndex& index, int role) const
             return row.description;
         return {};
     case Qt::ToolTipRole:
-        return column == ScheduleColumn::WhoWhat && !row.description.isEmpty() ? QVariant(row.description) : QVariant();
+        // The whole row tells what it holds, wherever the pointer rests.
+        return row.description.isEmpty() ? QVariant() : QVariant(row.description);
     case Qt::DecorationRole:
         if (column == ScheduleColumn::Type && row.isActivity())
             return SharedImages::activityTypeIcon(row.rec.Type);

@@ -58,7 +58,7 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     activities::TasksServices taskServices = m_services.tasks;
     Tasks1 = new activities::Tasks(std::move(taskServices), daily);
     Tasks1->setObjectName(QStringLiteral("Tasks1"));
-    Tasks1->settings().listType = 1;
+    Tasks1->setListType(1);
     Tasks1->setHelpContextIDKelv(DailyHelpContext);
 
     auto* left = new QVBoxLayout;
