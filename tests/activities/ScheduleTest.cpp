@@ -306,6 +306,7 @@ TEST_P(ScheduleTest, WeeklyColumnsAreFilledByTheirHost)
     add({.day = Today.addDays(2), .start = at(9), .text = "another day"});
     Schedule* s = open(true);
     EXPECT_FALSE(s->gridTasks->horizontalHeader()->isVisible());
+    EXPECT_EQ(s->gridTasks->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "no scroll bars without the focus";
     s->ReFill(true);
     EXPECT_EQ(m_refillWeekly, 1);
     EXPECT_EQ(s->model()->rowCount(), 0) << "weekly mode does not fill itself";
@@ -372,6 +373,19 @@ TEST_P(ScheduleTest, CompletingRedrawsTheRowWithoutAnnouncingIt)
     EXPECT_TRUE(s->model()->data(s->model()->index(row, 2), Qt::FontRole).value<QFont>().strikeOut());
     EXPECT_EQ(s->selectedId(), id);
     EXPECT_EQ(m_changed, 0);
+}
+
+TEST_P(ScheduleTest, HomeAndEndGoToTheFirstAndLastRows)
+{
+    const int id = add({.start = at(9)});
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, s->model()->rowOfId(id));
+    QTest::keyClick(s->gridTasks, Qt::Key_End);
+    EXPECT_EQ(s->gridTasks->currentIndex().row(), s->model()->rowCount() - 1);
+    QTest::keyClick(s->gridTasks, Qt::Key_Home);
+    EXPECT_EQ(s->gridTasks->currentIndex().row(), 0);
+    EXPECT_FALSE(m_valid.selected) << "the 8:00 slot holds no activity";
 }
 
 TAVRELL_BOTH_ENGINES(ScheduleTest);
