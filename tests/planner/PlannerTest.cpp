@@ -13,6 +13,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
@@ -234,6 +235,15 @@ TEST_P(PlannerTest, ToolbarCommandsGoToTheGridLastFocused)
     p->tbClick("Edit");
     ASSERT_EQ(m_editor.shown.size(), 1);
     EXPECT_EQ(m_editor.shown.first().id, timed);
+    EXPECT_TRUE(button("CycleOneDay")->isEnabled());
+    EXPECT_FALSE(button("Goto")->isEnabled()) << "the meeting names no contact";
+
+    // The cycle button's drop-down sends its item's tag.
+    QAction* week = button("CycleOneDay")->menu()->actions().at(1);
+    EXPECT_EQ(week->text(), "Cycle Forward One Week");
+    p->tbButtonMenuClick(1, week->data().toString(), week->property("tag").toString());
+    EXPECT_EQ(dayOf(timed), Today.addDays(7));
+    EXPECT_EQ(p->Schedule1->model()->rowOfId(timed), -1) << "gone from the day shown";
 }
 
 TEST_P(PlannerTest, AnUntimedItemDraggedOntoTheScheduleGetsItsTime)

@@ -91,6 +91,17 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
         userAction([this] { Schedule1->ReFill(true); });
         boldBusyDays();
     });
+    // The cycle button's drop-down: each item's tag is its command key.
+    m_cycleMenu = new QMenu(this);
+    const std::pair<const char*, const char*> cycles[] = {
+        {"Cycle Forward One Day", "CycleOneDay"},       {"Cycle Forward One Week", "CycleOneWeek"},
+        {"Cycle Forward Two Weeks", "CycleTwoWeeks"},   {"Cycle Forward One Month", "CycleOneMonth"},
+        {"Cycle Forward Six Months", "CycleSixMonths"}, {"Cycle Forward One Year", "CycleOneYear"}};
+    for (const auto& [text, key] : cycles) {
+        QAction* item = m_cycleMenu->addAction(QString::fromLatin1(text));
+        item->setData(QString::fromLatin1(key));
+        item->setProperty("tag", QString::fromLatin1(key));
+    }
     Schedule1->GetGrid()->installEventFilter(this);
     Tasks1->GetGrid()->installEventFilter(this);
     if (QTableView* days = activities::CalendarDayGrid(*Calendar1)) {
@@ -217,45 +228,60 @@ void Planner::GoTB(QToolBar* tb)
 {
     if (!tb)
         return;
-    const auto add = [tb](const char* key, const char* text, const char* tip) {
+    const auto add = [tb](const char* key, const char* text, const QString& tip) {
         QAction* a = tb->addAction(QString::fromLatin1(text));
         a->setData(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(tip));
+        a->setToolTip(tip);
         return a;
     };
-    m_selectionActions.clear();
+    m_commandActions.clear();
     tb->addSeparator();
-    add("New", "New", "New Commitment");
-    m_selectionActions << add("Edit", "Edit", "Edit Commitment") << add("Delete", "Delete", "Delete Commitment(s)")
-                       << add("Completed", "Complete", "Complete/Uncomplete");
-    m_historyAction = add("ChangeToCorrespondence", "History", "Change to History");
-    m_selectionActions << add("Properties", "Properties", "Properties");
+    add("New", "New", QStringLiteral("Schedule Commitment..."));
+    QAction* edit = add("Edit", "Edit", QStringLiteral("Edit"));
+    QAction* completed = add("Completed", "Complete", QStringLiteral("Toggle Completion"));
+    QAction* remove = add("Delete", "Delete", QStringLiteral("Delete"));
     tb->addSeparator();
+    QAction* cycle = add("CycleOneDay", "Cycle", QStringLiteral("Cycle Forward One Day"));
+    cycle->setMenu(m_cycleMenu);
+    tb->addSeparator();
+    QAction* card = add("BusinessCard", "Card", QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
+    QAction* person = add("Goto", "Contact", QStringLiteral("Go to Contact Associated with Commitment"));
+    QAction* project = add("GotoProject", "Project",
+                           QStringLiteral("Go to ") + m_services.schedule.projectTerm
+                               + QStringLiteral(" Associated with Commitment"));
+    QAction* history = add("ChangetoCorrespondence", "History", QStringLiteral("Change to History"));
+    tb->addSeparator();
+    m_commandActions = {{edit, Needs::Activity},  {completed, Needs::Activity}, {remove, Needs::Activity},
+                        {cycle, Needs::Activity}, {card, Needs::Contact},       {person, Needs::Contact},
+                        {project, Needs::Project}, {history, Needs::Contact}};
     const Validity& v = m_tasksLast ? m_tasksValid : m_scheduleValid;
-    enableCommands(v.selected, v.person);
+    enableCommands(v);
 }
 
-void Planner::enableCommands(bool selected, int person)
+void Planner::enableCommands(const Validity& v)
 {
-    for (const QPointer<QAction>& action : std::as_const(m_selectionActions))
-        if (action)
-            action->setEnabled(selected);
-    if (m_historyAction)
-        m_historyAction->setEnabled(selected && person != 0);
+    for (const auto& [action, needs] : std::as_const(m_commandActions)) {
+        if (!action)
+            continue;
+        const bool on = needs == Needs::Activity ? v.selected
+                        : needs == Needs::Contact ? v.selected && v.person != 0
+                                                  : v.selected && v.project != 0;
+        action->setEnabled(on);
+    }
 }
 
-void Planner::scheduleValid(bool selected, int person, int, bool)
+void Planner::scheduleValid(bool selected, int person, int project, bool)
 {
-    m_scheduleValid = {selected, person};
+    m_scheduleValid = {selected, person, project};
     if (!m_tasksLast)
-        enableCommands(selected, person);
+        enableCommands(m_scheduleValid);
 }
 
-void Planner::tasksValid(bool, bool selected, int person, int, bool)
+void Planner::tasksValid(bool, bool selected, int person, int project, bool)
 {
-    m_tasksValid = {selected, person};
+    m_tasksValid = {selected, person, project};
     if (m_tasksLast)
-        enableCommands(selected, person);
+        enableCommands(m_tasksValid);
 }
 
 activities::ActivityItemCommands& Planner::target()
@@ -276,10 +302,16 @@ void Planner::tbClick(const QString& sKey)
         userAction([&] { grid.Delete(); });
     else if (sKey == QLatin1String("Completed"))
         userAction([&] { grid.Completed(); });
-    else if (sKey == QLatin1String("ChangeToCorrespondence"))
+    else if (sKey == QLatin1String("ChangetoCorrespondence"))
         userAction([&] { grid.ChangeToCorrespondence(); });
-    else if (sKey == QLatin1String("Properties"))
-        userAction([&] { grid.ShowProperties(); });
+    else if (sKey == QLatin1String("BusinessCard"))
+        userAction([&] { grid.tbBusinessCard(); });
+    else if (sKey == QLatin1String("Goto"))
+        userAction([&] { grid.tbGoToContact(); });
+    else if (sKey == QLatin1String("GotoProject"))
+        userAction([&] { grid.tbGoToproject(); });
+    else if (sKey == QLatin1String("Attach"))
+        userAction([&] { grid.Attachment(); });
     else if (m_tasksLast)
         userAction([&] { Tasks1->CycleCommand(sKey); });
     else
@@ -303,11 +335,11 @@ bool Planner::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         if (watched == Schedule1->GetGrid()) {
             m_tasksLast = false;
-            enableCommands(m_scheduleValid.selected, m_scheduleValid.person);
+            enableCommands(m_scheduleValid);
             userAction([this] { Schedule1->CheckStatus(); });
         } else if (watched == Tasks1->GetGrid()) {
             m_tasksLast = true;
-            enableCommands(m_tasksValid.selected, m_tasksValid.person);
+            enableCommands(m_tasksValid);
         }
     }
     QTableView* days = activities::CalendarDayGrid(*Calendar1);

@@ -11,6 +11,7 @@
 class QAction;
 class QCalendarWidget;
 class QComboBox;
+class QMenu;
 class QTabWidget;
 
 namespace tavrell::planner {
@@ -74,18 +75,25 @@ private:
     void boldBusyDays();
     void scheduleValid(bool selected, int person, int project, bool attached);
     void tasksValid(bool access, bool selected, int person, int project, bool attached);
-    void enableCommands(bool selected, int person);
+    /// What the focused grid's current row offers the toolbar.
+    struct Validity {
+        bool selected = false;
+        int person = 0;
+        int project = 0;
+    };
+    void enableCommands(const Validity& validity);
     void userAction(const std::function<void()>& action);
+
+    /// What a toolbar button needs of the current row.
+    enum class Needs { Activity, Contact, Project };
 
     PlannerServices m_services;
     bool m_tasksLast = false;
     bool m_loading = false;
-    struct Validity {
-        bool selected = false;
-        int person = 0;
-    } m_scheduleValid, m_tasksValid;
-    QList<QPointer<QAction>> m_selectionActions;
-    QPointer<QAction> m_historyAction;
+    Validity m_scheduleValid;
+    Validity m_tasksValid;
+    QList<std::pair<QPointer<QAction>, Needs>> m_commandActions;
+    QMenu* m_cycleMenu = nullptr;
 };
 
 } // namespace tavrell::planner
