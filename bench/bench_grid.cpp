@@ -18,6 +18,9 @@
 
 using namespace tavrell;
 using namespace tavrell::bench;
+namespace GridColumnType = tavrell::controls::GridColumnType;
+namespace GridAlignment = tavrell::controls::GridAlignment;
+using tavrell::controls::GridSortKind;
 
 namespace {
 
@@ -58,19 +61,37 @@ std::unique_ptr<controls::genGrid> transactionGrid(DBase& db, ChangeStamps& stam
 {
     auto grid = std::make_unique<controls::genGrid>(db, stamps);
     grid->InitGrid({.stamps = ChangeKind::Accounts, .table = QStringLiteral("trans"), .ownerColumn = QStringLiteral("acc_id"), .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
-    grid->AddCol(QString(), QStringLiteral("id"), 0, 1, 0, 2);
-    grid->AddCol(QStringLiteral("Type"), QStringLiteral("typeoftrans"), 1250, 17, 0, 0);
-    grid->AddCol(QStringLiteral("Product"), QStringLiteral("prod_id"), 1250, 18, 0, 0);
-    grid->AddCol(QStringLiteral("Quantity"), QStringLiteral("bsquant"), 1150, 64, 6, 2, false, false, 4, true);
-    grid->AddCol(QStringLiteral("Price"), QStringLiteral("unitprice"), 850, 2, 6, 4, false, false, 4);
-    grid->AddCol(QStringLiteral("Net"), QStringLiteral("unitprice"), 1150, 19, 6, 4);
-    grid->AddCol(QStringLiteral("Date"), QStringLiteral("transdate"), 1000, 3, 0, 1);
-    grid->AddCol(QStringLiteral("Entered"), QStringLiteral("dateentered"), 1000, 3, 0, 1);
-    grid->AddCol(QStringLiteral("On Hand"), QStringLiteral("qonhand"), 1150, 1, 6, 2, false, false, 4);
-    grid->AddCol(QStringLiteral("At Home"), QStringLiteral("qathome"), 1150, 1, 6, 2, false, false, 4);
-    grid->AddCol(QStringLiteral("Flags"), QStringLiteral("flags"), 850, 32, 0, 0);
-    grid->AddCol(QStringLiteral("Buy ID"), QStringLiteral("buyid"), 850, 1, 6, 2);
-    grid->AddCol(QStringLiteral("ID"), QStringLiteral("id"), 850, 1, 6, 2);
+    grid->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                  .sort = GridSortKind::Number});
+    grid->AddCol({.header = QStringLiteral("Type"), .column = QStringLiteral("typeoftrans"), .width = 1250,
+                  .type = GridColumnType::TransType});
+    grid->AddCol({.header = QStringLiteral("Product"), .column = QStringLiteral("prod_id"), .width = 1250,
+                  .type = GridColumnType::Product});
+    grid->AddCol({.header = QStringLiteral("Quantity"), .column = QStringLiteral("bsquant"), .width = 1150,
+                  .type = GridColumnType::Quantity, .alignment = GridAlignment::Right, .sort = GridSortKind::Number,
+                  .decimals = 4, .showZero = true});
+    grid->AddCol({.header = QStringLiteral("Price"), .column = QStringLiteral("unitprice"), .width = 850,
+                  .type = GridColumnType::Currency, .alignment = GridAlignment::Right,
+                  .sort = GridSortKind::PaddedNumber, .decimals = 4});
+    grid->AddCol({.header = QStringLiteral("Net"), .column = QStringLiteral("unitprice"), .width = 1150,
+                  .type = GridColumnType::NetAmount, .alignment = GridAlignment::Right,
+                  .sort = GridSortKind::PaddedNumber});
+    grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("transdate"), .width = 1000,
+                  .type = GridColumnType::Date, .sort = GridSortKind::Date});
+    grid->AddCol({.header = QStringLiteral("Entered"), .column = QStringLiteral("dateentered"), .width = 1000,
+                  .type = GridColumnType::Date, .sort = GridSortKind::Date});
+    grid->AddCol({.header = QStringLiteral("On Hand"), .column = QStringLiteral("qonhand"), .width = 1150,
+                  .type = GridColumnType::Number, .alignment = GridAlignment::Right, .sort = GridSortKind::Number,
+                  .decimals = 4});
+    grid->AddCol({.header = QStringLiteral("At Home"), .column = QStringLiteral("qathome"), .width = 1150,
+                  .type = GridColumnType::Number, .alignment = GridAlignment::Right, .sort = GridSortKind::Number,
+                  .decimals = 4});
+    grid->AddCol({.header = QStringLiteral("Flags"), .column = QStringLiteral("flags"), .width = 850,
+                  .type = GridColumnType::TransFlags});
+    grid->AddCol({.header = QStringLiteral("Buy ID"), .column = QStringLiteral("buyid"), .width = 850,
+                  .type = GridColumnType::Number, .alignment = GridAlignment::Right, .sort = GridSortKind::Number});
+    grid->AddCol({.header = QStringLiteral("ID"), .column = QStringLiteral("id"), .width = 850,
+                  .type = GridColumnType::Number, .alignment = GridAlignment::Right, .sort = GridSortKind::Number});
     // An adviser who sees five employees' contacts, the account's owner among them.
     grid->model()->setVisibility(Visibility::owners({1, 3, 7, 11, 15}));
     grid->resize(900, 500);

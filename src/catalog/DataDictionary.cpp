@@ -230,13 +230,13 @@ void DataDictionary::AddUDFsToMap(FieldMap& map, const QString& table, const QSt
     }
 }
 
-FieldMap* DataDictionary::GetFieldMap(const QString& tableName, int recordKind)
+FieldMap* DataDictionary::GetFieldMap(const QString& tableName, RecordKind kind)
 {
     if (tableName == QLatin1String("files")) {
-        switch (recordKind) {
-        case 1: return &m_project;
-        case 2: return &m_account;
-        case 3: return &m_billing;
+        switch (kind) {
+        case RecordKind::Project: return &m_project;
+        case RecordKind::Account: return &m_account;
+        case RecordKind::BillingAccount: return &m_billing;
         default: return nullptr;
         }
     }
@@ -286,36 +286,36 @@ QString GetMapValueText(const FieldMap& map, const QVariant& value, const QStrin
     return {};
 }
 
-QString GetRecordSourceSQL(int recordKind, const QString& fromText)
+QString GetRecordSourceSQL(RecordKind kind, const QString& fromText)
 {
     const QString clientsJoin = QStringLiteral(
         "clients left join (clntudf left join clntudf2 on clntudf.id = clntudf2.id) on clients.id = clntudf.id");
     QString join;
     QString where;
-    switch (recordKind) {
-    case 0:
+    switch (kind) {
+    case RecordKind::Contact:
         join = clientsJoin;
         where = QStringLiteral(" WHERE clients.id in (");
         break;
-    case 1:
+    case RecordKind::Project:
         join = QStringLiteral(" projudf inner join (files left join (") + clientsJoin
              + QStringLiteral(") on clients.id = files.ownerid)  on files.id = projudf.id");
         where = QStringLiteral(" WHERE files.id in (");
         break;
-    case 2:
+    case RecordKind::Account:
         join = QStringLiteral(" acctudf inner join (files left join (") + clientsJoin
              + QStringLiteral(") on clients.id = files.ownerid)  on files.id = acctudf.id");
         where = QStringLiteral(" WHERE files.id in (");
         break;
-    case 3:
+    case RecordKind::BillingAccount:
         join = QStringLiteral("files left join (") + clientsJoin + QStringLiteral(") on clients.id = files.ownerid");
         where = QStringLiteral(" WHERE files.id in (");
         break;
-    case 4:
+    case RecordKind::Product:
         join = QStringLiteral("products left join produdf on products.id = produdf.id");
         where = QStringLiteral(" WHERE products.id in (");
         break;
-    case 6:
+    case RecordKind::Document:
         join = QStringLiteral("reflib as library");
         where = QStringLiteral(" WHERE library.id in (");
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/FieldMap.h"
+#include "foundation/Kinds.h"
 
 #include <QList>
 #include <QString>
@@ -93,8 +94,9 @@ public:
                              const DictionarySources& sources);
 
     /// The map of a table name or alias (exact case); for "files" the record
-    /// kind (1, 2, 3) decides. nullptr for any other name or kind.
-    FieldMap* GetFieldMap(const QString& tableName, int recordKind = 0);
+    /// kind (project, account or billing account) decides. nullptr for any
+    /// other name or kind.
+    FieldMap* GetFieldMap(const QString& tableName, RecordKind kind = RecordKind::Contact);
 
     FieldMap& ContactFieldMap() { return m_contact; }
     FieldMap& ProjectFieldMap() { return m_project; }
@@ -129,8 +131,8 @@ QString GetMapValueText(const FieldMap& map, const QVariant& value, const QStrin
 /// The FROM part and WHERE head of the query that reads records of a
 /// record kind by id ("... WHERE clients.id in ("); the caller appends the
 /// ids and ")". A non-empty `fromText` replaces the kind's join, FROM and
-/// all. "" for a kind outside 0 to 4 and 6.
-QString GetRecordSourceSQL(int recordKind, const QString& fromText = {});
+/// all. "" for a kind that has no such query.
+QString GetRecordSourceSQL(RecordKind kind, const QString& fromText = {});
 
 /// The activity priorities: "Top", "High", "Normal", "Low", "Someday" with ids 1 to 5.
 void InitPriorities(QStringList& texts, QList<qint32>& ids);

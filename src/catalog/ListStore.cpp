@@ -82,9 +82,9 @@ void ResolveFieldTypes(FieldMap& out, DataDictionary& dd, const FieldMapsByAlias
 {
     for (int i = 1; i <= out.ItemCount(); ++i) {
         const auto field = out.GetField(i);
-        FieldMap* own = dd.GetFieldMap(field->TableName, field->SubType);
+        FieldMap* own = dd.GetFieldMap(field->TableName, RecordKind(field->SubType));
         if (!own)
-            own = dd.GetFieldMap(field->TableName.toLower(), field->SubType);
+            own = dd.GetFieldMap(field->TableName.toLower(), RecordKind(field->SubType));
         const FieldMap* source = own ? maps.value(own->TableAlias().toLower(), own) : nullptr;
         if (!source || !source->GetField(field->FieldName))
             continue;
@@ -252,7 +252,7 @@ qint32 ListStore::SaveListDefinition(qint32 listId, const QString& name, ListDef
 FieldMap* ListStore::mapOf(const QString& qualifier, int listType, int recordKind) const
 {
     if (same(qualifier, QLatin1String("files")))
-        return m_dictionary.GetFieldMap(QStringLiteral("files"), IsFileRecordKind(listType) ? listType : recordKind);
+        return m_dictionary.GetFieldMap(QStringLiteral("files"), RecordKind(IsFileRecordKind(listType) ? listType : recordKind));
     FieldMap* map = m_dictionary.GetFieldMap(qualifier);
     return map ? map : m_dictionary.GetFieldMap(qualifier.toLower());
 }

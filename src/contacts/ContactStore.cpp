@@ -280,11 +280,11 @@ DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeS
     }
 
     for (const OwnedFile& f : files)
-        recent.RemoveFromRecent(f.id, int(f.kind));
+        recent.RemoveFromRecent(f.id, f.kind);
     for (ChangeKind kind : {ChangeKind::Projects, ChangeKind::Accounts, ChangeKind::Billing, ChangeKind::Contacts,
                             ChangeKind::Schedule, ChangeKind::Lists, ChangeKind::ContactHistory})
         stamps.SetDataChanged(kind);
-    recent.RemoveFromRecent(id, int(RecordKind::Contact));
+    recent.RemoveFromRecent(id, RecordKind::Contact);
     return {DeleteOutcome::Deleted};
 }
 

@@ -41,7 +41,29 @@ inline constexpr int RichText = 72;
 /// `CompareGridRows` (text, date, number, row data, padded number, time).
 using GridSortKind = ColumnKind;
 
-/// One column of a record grid, as the host adds it.
+/// Where a record grid's cell text sits (`GridColumn::nAlignment`).
+namespace GridAlignment {
+inline constexpr int Left = 0;
+inline constexpr int Right = 6;
+} // namespace GridAlignment
+
+/// One column a host adds to a record grid, named field by field:
+/// `grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("price_date"), .width = 1250,
+///                .type = GridColumnType::Date, .sort = GridSortKind::Date});`
+struct GridColumnRequest {
+    QString header;
+    QString column;                       ///< the table column the cell shows
+    int width = 0;                        ///< twips; 0 hides the column
+    int type = GridColumnType::Text;
+    int alignment = GridAlignment::Left;
+    GridSortKind sort = GridSortKind::Text;
+    bool extra = false;                   ///< the column the Extra command works on
+    bool total = false;                   ///< the column totalled under the grid
+    int decimals = -1;                    ///< -1: the type's default
+    bool showZero = false;
+};
+
+/// One column of a record grid, as the grid keeps it.
 struct GridColumn {
     QString sHeader;
     QString sdbCol;           ///< the table column the cell shows

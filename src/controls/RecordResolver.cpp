@@ -49,24 +49,24 @@ LookupScope lookupScope()
     return scope;
 }
 
-int ResolveRecordName(DBase& db, int lookupType, const QString& text, const LookupScope& scope)
+int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const LookupScope& scope)
 {
     QString sql;
     QVariantList params{text};
-    switch (lookupType) {
-    case 0:
+    switch (kind) {
+    case RecordKind::Contact:
         sql = QStringLiteral("SELECT id FROM clients WHERE name = ?");
         Visibility::restrict(sql, params, scope.visibility.condition(u"userid"));
         break;
-    case 1:
-    case 2:
-    case 3:
+    case RecordKind::Project:
+    case RecordKind::Account:
+    case RecordKind::BillingAccount:
         sql = QStringLiteral("SELECT f.id FROM files f INNER JOIN clients c ON f.ownerid = c.id"
                              " WHERE f.accnum = ? AND f.intype = ?");
-        params << lookupType;
+        params << int(kind);
         Visibility::restrict(sql, params, scope.visibility.condition(u"c.userid"));
         break;
-    case 4:
+    case RecordKind::Product:
         sql = QStringLiteral("SELECT id FROM products WHERE symbol = ?");
         params = {text.toUpper()};
         break;

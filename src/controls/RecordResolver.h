@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Kinds.h"
 #include "foundation/Visibility.h"
 
 #include <QList>
@@ -31,13 +32,12 @@ struct LookupScope {
 void setLookupScopeSource(std::function<LookupScope()> source);
 LookupScope lookupScope();
 
-/// The record that a typed name or number names: a contact's name (type 0)
-/// among the contacts of visible employees; the number of a project,
-/// investment account or billing account (types 1 to 3) whose owning
-/// contact belongs to a visible employee; a product symbol (type 4). The
-/// text is bound, never written into the statement. 0 when nothing matches.
-/// Throws DbError.
-int ResolveRecordName(DBase& db, int lookupType, const QString& text, const LookupScope& scope);
+/// The record that a typed name or number names: a contact's name among the
+/// contacts of visible employees; the number of a project, investment
+/// account or billing account whose owning contact belongs to a visible
+/// employee; a product symbol. The text is bound, never written into the
+/// statement. 0 when nothing matches (and for other kinds). Throws DbError.
+int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const LookupScope& scope);
 
 /// The entries of an employee drop-down: texts with their item data, and the
 /// entry selected by default (-1 for an empty list).

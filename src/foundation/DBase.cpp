@@ -191,7 +191,7 @@ void DBase::createDatabase(const ConnectionSettings& settings)
         // A server database is named, not made: one that already holds tables
         // (another office, or another program's data) is never written into.
         if (settings.engine == Engine::PostgreSQL
-            && scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
+            && scalar(m_dialect.countTablesSql())
                        .toInt()
                 > 0) {
             CloseDB();

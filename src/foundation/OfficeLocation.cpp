@@ -147,10 +147,7 @@ QString newOfficeFolderProblem(const QString& path)
 
 bool holdsNoTables(DBase& db)
 {
-    const QString sql = db.engine() == Engine::SQLite
-        ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")
-        : QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()");
-    return db.scalar(sql).toInt() == 0;
+    return db.scalar(db.dialect().countTablesSql()).toInt() == 0;
 }
 
 } // namespace tavrell

@@ -19,8 +19,16 @@ StoredColumns storedColumns(DBase& db)
 {
     StoredColumns stored;
     const bool pg = db.engine() == Engine::PostgreSQL;
-    QSqlQuery q = db.run(pg ? QStringLiteral("SELECT table_name, column_name, coalesce(domain_name, data_type) "
-                                             "FROM information_schema.columns WHERE table_schema = current_schema()")
+    // The system catalogs rather than information_schema: its views take tens
+    // of milliseconds on an office's hundred tables, at every log-on.
+    QSqlQuery q = db.run(pg ? QStringLiteral("SELECT c.relname, a.attname, "
+                                             "CASE WHEN t.typtype = 'd' THEN t.typname "
+                                             "ELSE format_type(a.atttypid, NULL) END "
+                                             "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                             "JOIN pg_type t ON t.oid = a.atttypid "
+                                             "WHERE c.relnamespace = (SELECT oid FROM pg_namespace "
+                                             "WHERE nspname = current_schema()) "
+                                             "AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped")
                             : QStringLiteral("SELECT m.name, p.name, p.type FROM sqlite_master m, "
                                              "pragma_table_info(m.name) p WHERE m.type = 'table'"),
                          {}, true);

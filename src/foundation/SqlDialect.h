@@ -90,6 +90,17 @@ public:
         return m_engine == Engine::PostgreSQL ? QStringLiteral("CREATE DOMAIN unit_price AS bigint") : QString();
     }
 
+    /// How many tables the office's schema (PostgreSQL: the current one) holds.
+    /// Read from the system catalogs: information_schema's views cost tens of
+    /// milliseconds on a server.
+    QString countTablesSql() const
+    {
+        return m_engine == Engine::PostgreSQL
+            ? QStringLiteral("SELECT count(*) FROM pg_class WHERE relkind IN ('r', 'p', 'v', 'm', 'f') "
+                             "AND relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())")
+            : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+    }
+
     /// Column type text for CREATE TABLE.
     QString columnSql(const ColumnDef& column, bool isKey) const;
     QString createTableSql(const TableDef& table) const;

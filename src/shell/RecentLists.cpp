@@ -8,14 +8,14 @@ namespace tavrell::shell {
 
 namespace {
 
-bool validKind(int kind)
+bool validKind(RecordKind kind)
 {
-    return kind >= 0 && kind < RecentLists::ListCount;
+    return int(kind) >= 0 && int(kind) < RecentLists::ListCount;
 }
 
 } // namespace
 
-void RecentLists::AddToRecent(int id, const QString& name, int kind)
+void RecentLists::AddToRecent(int id, const QString& name, RecordKind kind)
 {
     if (!validKind(kind))
         return;
@@ -33,7 +33,7 @@ void RecentLists::AddToRecent(int id, const QString& name, int kind)
     list = next;
 }
 
-void RecentLists::RemoveFromRecent(int id, int kind)
+void RecentLists::RemoveFromRecent(int id, RecordKind kind)
 {
     if (!validKind(kind))
         return;
@@ -79,7 +79,7 @@ bool RecentLists::SaveRecentLists(OptionsStore& options, bool bClear) const
     return ok;
 }
 
-const std::array<RecentEntry, RecentLists::Entries>& RecentLists::list(int kind) const
+const std::array<RecentEntry, RecentLists::Entries>& RecentLists::list(RecordKind kind) const
 {
     static const std::array<RecentEntry, Entries> none{};
     return validKind(kind) ? m_lists[static_cast<size_t>(kind)] : none;

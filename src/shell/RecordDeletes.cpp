@@ -8,24 +8,19 @@ namespace tavrell::shell {
 
 namespace {
 
-// Record kinds of the recent lists, and the list types of their memberships.
-constexpr int ProjectKind = 1;
-constexpr int AccountKind = 2;
-constexpr int BillingKind = 3;
-constexpr int ProductKind = 4;
-
 struct Step {
     const char* sql;
     bool withListType = false;
 };
 
-void run(DBase& db, int id, int listType, std::initializer_list<Step> steps)
+/// A record kind's number is also the list type of its list memberships.
+void run(DBase& db, int id, RecordKind kind, std::initializer_list<Step> steps)
 {
     DBase::Transaction tx(db);
     for (const Step& s : steps) {
         QVariantList params{id};
         if (s.withListType)
-            params << listType;
+            params << int(kind);
         db.Execute(QString::fromLatin1(s.sql), params);
     }
     tx.commit();
@@ -46,27 +41,27 @@ void RecordDeletes::DeleteProjectRecord(int id)
 {
     m_stamps.SetDataChanged(ChangeKind::Projects);
     m_stamps.SetDataChanged(ChangeKind::Schedule);
-    run(m_db, id, ProjectKind,
+    run(m_db, id, RecordKind::Project,
         {{"DELETE FROM reminder WHERE accid = ?"},
          {"DELETE FROM projudf WHERE id = ?"},
          {"DELETE FROM reldocs WHERE accid = ?"},
          {"DELETE FROM relpple WHERE accid = ?"},
          ListMemberships,
          FilesRow});
-    m_recent.RemoveFromRecent(id, ProjectKind);
+    m_recent.RemoveFromRecent(id, RecordKind::Project);
 }
 
 void RecordDeletes::DeleteAccountRecord(int id)
 {
     m_stamps.SetDataChanged(ChangeKind::Accounts);
-    run(m_db, id, AccountKind,
+    run(m_db, id, RecordKind::Account,
         {{"DELETE FROM acctudf WHERE id = ?"},
          {"DELETE FROM relpple WHERE accid = ?"},
          {"DELETE FROM balance WHERE accid = ?"},
          {"DELETE FROM trans WHERE acc_id = ?"},
          ListMemberships,
          FilesRow});
-    m_recent.RemoveFromRecent(id, AccountKind);
+    m_recent.RemoveFromRecent(id, RecordKind::Account);
 }
 
 void RecordDeletes::DeleteBillingAccount(int id)
@@ -74,7 +69,7 @@ void RecordDeletes::DeleteBillingAccount(int id)
     m_stamps.SetDataChanged(ChangeKind::Billing);
     // The first two select through the account's invoices, so they run
     // before the invoices go.
-    run(m_db, id, BillingKind,
+    run(m_db, id, RecordKind::BillingAccount,
         {{"DELETE FROM disburse WHERE paymentid IN (SELECT id FROM invoice WHERE accid = ?)"},
          {"UPDATE funds SET tiein = 0 WHERE tiein IN (SELECT id FROM invoice WHERE accid = ?)"},
          {"DELETE FROM relpple WHERE accid = ?"},
@@ -84,7 +79,7 @@ void RecordDeletes::DeleteBillingAccount(int id)
          {"DELETE FROM budgets WHERE parentid = ? AND type = 0"},
          ListMemberships,
          FilesRow});
-    m_recent.RemoveFromRecent(id, BillingKind);
+    m_recent.RemoveFromRecent(id, RecordKind::BillingAccount);
 }
 
 bool RecordDeletes::DeleteProductRecord(int id)
@@ -100,13 +95,13 @@ bool RecordDeletes::DeleteProductRecord(int id)
                               Step{"DELETE FROM products WHERE id = ?"}}) {
             QVariantList params{id};
             if (s.withListType)
-                params << ProductKind;
+                params << int(RecordKind::Product);
             m_db.Execute(QString::fromLatin1(s.sql), params);
         }
         tx.commit();
     }
     m_stamps.SetDataChanged(ChangeKind::Products);
-    m_recent.RemoveFromRecent(id, ProductKind);
+    m_recent.RemoveFromRecent(id, RecordKind::Product);
     return true;
 }
 

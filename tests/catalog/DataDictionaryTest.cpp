@@ -363,7 +363,7 @@ TEST_F(Dictionary, FindsMapsByTableNameOrAlias)
         {"listudf", 0, nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(dd.GetFieldMap(c.table, c.kind), c.expected) << c.table << " kind " << c.kind;
+        EXPECT_EQ(dd.GetFieldMap(c.table, RecordKind(c.kind)), c.expected) << c.table << " kind " << c.kind;
 }
 
 TEST(DataDictionary, MapsExistEmptyBeforeTheFirstBuild)
@@ -468,7 +468,7 @@ TEST(DataDictionary, RecordSourceSqlPerRecordKind)
         {"negative kind", -1, "", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GetRecordSourceSQL(c.kind, c.from), c.expected) << c.name;
+        EXPECT_EQ(GetRecordSourceSQL(RecordKind(c.kind), c.from), c.expected) << c.name;
 }
 
 TEST(DataDictionary, PrioritiesHaveNoCodeZero)

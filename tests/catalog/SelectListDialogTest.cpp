@@ -83,7 +83,7 @@ TEST_P(SelectListDialogTest, WithNobodyToChooseAllIsFilled)
     SelectListDialog dlg(db(), Visibility::owners({7}));
     dlg.load();
     dlg.show();
-    EXPECT_EQ(dlg.txtEmployee->lookuptype(), 5);
+    EXPECT_EQ(dlg.txtEmployee->lookuptype(), controls::LookupKind::Employee);
     EXPECT_EQ(dlg.txtEmployee->cmbField()->currentText(), "All");
     EXPECT_EQ(dlg.UserID(), 0);
     EXPECT_EQ(shownNames(dlg.lstQueries[0]), QStringList{"Alpha"});

@@ -144,7 +144,7 @@ TEST_P(VisibilityDoorTest, FindLookupListGridAndLoadByIdSeeTheSameContacts)
         controls::LookupScope scope{{}, visibility};
         for (int id : {ann, bob, hal}) {
             const QString name = db().scalar("SELECT Name FROM clients WHERE id = ?", {id}).toString();
-            if (controls::ResolveRecordName(db(), 0, name, scope) == id)
+            if (controls::ResolveRecordName(db(), RecordKind::Contact, name, scope) == id)
                 lookup << id;
             db().Execute("INSERT INTO history (client_id, theText, userid) VALUES (?, 'Called', ?)", {id, Me});
             if (!grid(visibility, "history", "client_id", id).first.isEmpty())
@@ -201,9 +201,9 @@ TEST_P(VisibilityDoorTest, ARestrictedUserMeetsNoHiddenContactAnywhere)
     EXPECT_EQ(phones, "");
     EXPECT_EQ(controls::GetFileAccNum(db(), visibility, halAccount), "");
     EXPECT_EQ(controls::GetFileAccNum(db(), visibility, annAccount), "A-ANN");
-    EXPECT_EQ(controls::ResolveRecordName(db(), 0, "Sable Hal", {{}, visibility}), 0);
-    EXPECT_EQ(controls::ResolveRecordName(db(), 2, "A-HAL", {{}, visibility}), 0);
-    EXPECT_EQ(controls::ResolveRecordName(db(), 2, "A-ANN", {{}, visibility}), annAccount);
+    EXPECT_EQ(controls::ResolveRecordName(db(), RecordKind::Contact, "Sable Hal", {{}, visibility}), 0);
+    EXPECT_EQ(controls::ResolveRecordName(db(), RecordKind::Account, "A-HAL", {{}, visibility}), 0);
+    EXPECT_EQ(controls::ResolveRecordName(db(), RecordKind::Account, "A-ANN", {{}, visibility}), annAccount);
     const AccessOf access(session);
     EXPECT_TRUE(shell::OwnerFiles(db(), access, hal).isEmpty());
 

@@ -354,14 +354,14 @@ TEST_P(ContactDeleteTest, TakesEverythingTheContactOwnsAndLeavesTheOthers)
     const int other = addContact(db(), "Bob Jones");
     ownedRows(id, other);
     db().Execute("INSERT INTO history (client_id, theText) VALUES (?, ?)", {other, "theirs"});
-    recent.AddToRecent(id, "Ann Smith", 0);
-    recent.AddToRecent(other, "Bob Jones", 0);
+    recent.AddToRecent(id, "Ann Smith", RecordKind::Contact);
+    recent.AddToRecent(other, "Bob Jones", RecordKind::Contact);
 
     EXPECT_EQ(remove(id).outcome, DeleteOutcome::Deleted);
     EXPECT_EQ(counts(id), (Counts{0, 0, 0, 0, 0, 0, 0, 1, 0}));
     EXPECT_EQ(count("clients", "id = ?", {other}), 1);
     EXPECT_EQ(count("history", "client_id = ?", {other}), 1);
-    EXPECT_EQ(recent.list(0)[0].id, other);
+    EXPECT_EQ(recent.list(RecordKind::Contact)[0].id, other);
 }
 
 TEST_P(ContactDeleteTest, AFailureDeletesNothing)

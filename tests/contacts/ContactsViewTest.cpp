@@ -269,7 +269,7 @@ TEST_P(ContactsViewTest, TypingTheNameOfANewContactSavesIt)
     EXPECT_EQ(stored(id, "Surname").toString(), "Smith");
     EXPECT_EQ(stored(id, "FirstNme").toString(), "John");
     EXPECT_EQ(stored(id, "userid").toInt(), 5);
-    EXPECT_EQ(recent.list(0)[0].id, id);
+    EXPECT_EQ(recent.list(RecordKind::Contact)[0].id, id);
     EXPECT_EQ(view->caption(), "Contact - Dr. John A. Smith Jr.");
 }
 

@@ -25,10 +25,11 @@ protected:
     void configureFiles()
     {
         grid->InitGrid({.stamps = ChangeKind::Contacts, .table = "files", .ownerColumn = "ownerid", .useExtra = true, .extraCaption = "&Go To", .sortAscending = true});
-        grid->AddCol("", "id", 0, 1, 0, 2);
-        grid->AddCol("", "intype", 300, 25, 0, 3);
-        grid->AddCol("Number", "accnum", 1500, 0, 0, 0);
-        grid->AddCol("Relation", "intype", 1500, 28, 0, 0);
+        grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+        grid->AddCol({.column = "intype", .width = 300, .type = GridColumnType::FileIcon,
+                      .sort = GridSortKind::RowData});
+        grid->AddCol({.header = "Number", .column = "accnum", .width = 1500});
+        grid->AddCol({.header = "Relation", .column = "intype", .width = 1500, .type = GridColumnType::FileRelation});
     }
     int addFile(const QString& number, int intype, int owner)
     {
@@ -88,9 +89,10 @@ TEST_P(GridCommandsTest, RelatedPeopleOpenTheContactAndPassTheOwnerKind)
     controls::gridServices().showBusinessCard = [&](int id) { card = id; };
 
     grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "relpple", .ownerColumn = "accid", .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = "&Go to Person"});
-    grid->AddCol("", "id", 0, 1, 0, 2);
-    grid->AddCol("Relation", "relation", 2000, 27, 0, 0);
-    grid->AddCol("Contact", "clientid", 2000, 16, 0, 0, true);
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Relation", .column = "relation", .width = 2000, .type = GridColumnType::AccountRelation});
+    grid->AddCol({.header = "Contact", .column = "clientid", .width = 2000, .type = GridColumnType::Contact,
+                  .extra = true});
     grid->SetOwnerid(11);
     ASSERT_EQ(grid->selectedKey(), QString::number(row));
     EXPECT_EQ(cell(0, 1), "Unspecified");
@@ -122,7 +124,7 @@ TEST_P(GridCommandsTest, PropertiesNameTheKindOfData)
         grid = std::make_unique<controls::genGrid>(db(), *stamps);
         grid->model()->setVisibility(Visibility::everyone());
         grid->InitGrid({.stamps = ChangeKind::Billing, .table = c.table, .ownerColumn = c.owner});
-        grid->AddCol("", "id", 0, 1, 0, 2);
+        grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
         const int id = int(db().insertReturningKey(c.insert, {5}));
         QString shown = "none";
         controls::gridServices().showRecordProperties = [&](RecSet& rs, const QString& text) {
@@ -137,8 +139,9 @@ TEST_P(GridCommandsTest, PropertiesNameTheKindOfData)
 TEST_P(GridCommandsTest, ATradeIsDeletedOnlyThroughTheTradeDeletion)
 {
     grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "trans", .ownerColumn = "acc_id", .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
-    grid->AddCol("", "id", 0, 1, 0, 2);
-    grid->AddCol("Date", "transdate", 1000, 3, 0, 1);
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Date", .column = "transdate", .width = 1000, .type = GridColumnType::Date,
+                  .sort = GridSortKind::Date});
     const int trade = int(db().insertReturningKey("INSERT INTO trans (acc_id, transdate) VALUES (?, ?)",
                                                   {3, QDateTime(QDate(2026, 2, 2), QTime(0, 0))}));
     grid->SetOwnerid(3);

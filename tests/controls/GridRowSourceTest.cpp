@@ -94,11 +94,15 @@ TAVRELL_BOTH_ENGINES(RowSourceTest);
 TEST_P(RowSourceTest, PriceCellsAreFormattedByKind)
 {
     grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
-    grid->AddCol("", "id", 0, 1, 0, 2);
-    grid->AddCol("Date", "price_date", 1250, 3, 0, 1);
-    grid->AddCol("Price", "price", 1350, 2, 6, 4, false, false, 4);
-    grid->AddCol("Factor", "factor", 1250, 1, 6, 2, false, false, 6, true);
-    grid->AddCol("Factored", "price", 1350, 20, 6, 2);
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Date", .column = "price_date", .width = 1250, .type = GridColumnType::Date,
+                  .sort = GridSortKind::Date});
+    grid->AddCol({.header = "Price", .column = "price", .width = 1350, .type = GridColumnType::Currency,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber, .decimals = 4});
+    grid->AddCol({.header = "Factor", .column = "factor", .width = 1250, .type = GridColumnType::Number,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::Number, .decimals = 6, .showZero = true});
+    grid->AddCol({.header = "Factored", .column = "price", .width = 1350, .type = GridColumnType::PriceFactor,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::Number});
     db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, ?)",
                  {7, day(2026, 3, 31), unitPrice("12.5"), 0.5});
     grid->SetOwnerid(7);
@@ -112,8 +116,9 @@ TEST_P(RowSourceTest, PriceCellsAreFormattedByKind)
 TEST_P(RowSourceTest, AFactoredPriceIsExact)
 {
     grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
-    grid->AddCol("", "id", 0, 1, 0, 2);
-    grid->AddCol("Factored", "price", 1350, 20, 6, 2);
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Factored", .column = "price", .width = 1350, .type = GridColumnType::PriceFactor,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::Number});
     // Multiplied in floating point, 1.0005 x 0.001 falls just short of the half and shows 0.001000.
     db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, ?)",
                  {7, day(2026, 3, 31), unitPrice("1.0005"), 0.001});
@@ -125,12 +130,15 @@ TEST_P(RowSourceTest, AFactoredPriceIsExact)
 TEST_P(RowSourceTest, ChargeCellsFollowTheChargeType)
 {
     grid->InitGrid({.stamps = ChangeKind::Billing, .table = "charges", .ownerColumn = "accid", .canNew = true, .canEdit = true, .canDelete = true});
-    grid->AddCol("", "id", 0, 1, 0, 2);
-    grid->AddCol("Billing Code", "code", 1000, 23, 0, 0);
-    grid->AddCol("Quantity", "quantity", 800, 64, 6, 2, false, false, 2);
-    grid->AddCol("Rate", "cost", 800, 12, 6, 4);
-    grid->AddCol("Total", "total", 950, 2, 6, 4, false, true);
-    grid->AddCol("$", "billable", 200, 24, 0, 0);
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Billing Code", .column = "code", .width = 1000, .type = GridColumnType::BillingCode});
+    grid->AddCol({.header = "Quantity", .column = "quantity", .width = 800, .type = GridColumnType::Quantity,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::Number, .decimals = 2});
+    grid->AddCol({.header = "Rate", .column = "cost", .width = 800, .type = GridColumnType::Rate,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber});
+    grid->AddCol({.header = "Total", .column = "total", .width = 950, .type = GridColumnType::Currency,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber, .total = true});
+    grid->AddCol({.header = "$", .column = "billable", .width = 200, .type = GridColumnType::BillableMark});
     const char* insert = "INSERT INTO charges (accid, iid, type, code, quantity, cost, total, billable)"
                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
     const int contingency = int(db().insertReturningKey(insert, {5, 0, 2, "CONT", 3.0, money("12.5"), money("10"), 0}));
@@ -188,10 +196,13 @@ TEST_P(RowSourceTest, TheEmployeeColumnNamesOnlyVisibleUsers)
 TEST_P(RowSourceTest, SplitsShowYesOrNo)
 {
     grid->InitGrid({.stamps = ChangeKind::Products, .table = "split", .ownerColumn = "prod_id", .canNew = true, .canEdit = true, .canDelete = true, .preSort = true, .batches = true, .batchSize = 30});
-    grid->AddCol("", "id", 0, 1, 0, 2);
-    grid->AddCol("Date", "split_date", 1250, 3, 0, 1);
-    grid->AddCol("Ratio", "quantfactor", 1250, 1, 6, 2, false, false, 4, true);
-    grid->AddCol("Rounded", "rounding", 1250, 62, 6, 2);
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Date", .column = "split_date", .width = 1250, .type = GridColumnType::Date,
+                  .sort = GridSortKind::Date});
+    grid->AddCol({.header = "Ratio", .column = "quantfactor", .width = 1250, .type = GridColumnType::Number,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::Number, .decimals = 4, .showZero = true});
+    grid->AddCol({.header = "Rounded", .column = "rounding", .width = 1250, .type = GridColumnType::YesNo,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::Number});
     db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, rounding) VALUES (?, ?, ?, ?)",
                  {3, day(2025, 5, 1), 2.0, true});
     db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, rounding) VALUES (?, ?, ?, ?)",
@@ -205,9 +216,10 @@ TEST_P(RowSourceTest, SplitsShowYesOrNo)
 TEST_P(RowSourceTest, TheBlotterReadsItsOwnConditionAndAddsNoFillerRows)
 {
     grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "trans", .canEdit = true, .canDelete = true, .sortColumn = 7});
-    grid->AddCol("", "id", 0, 1, 0, 2);
-    grid->AddCol("Date", "transdate", 1000, 3, 0, 1);
-    grid->AddCol("Flags", "flags", 850, 32, 0, 0);
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Date", .column = "transdate", .width = 1000, .type = GridColumnType::Date,
+                  .sort = GridSortKind::Date});
+    grid->AddCol({.header = "Flags", .column = "flags", .width = 850, .type = GridColumnType::TransFlags});
     const char* insert = "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, flags) VALUES (?, ?, ?, ?, ?)";
     db().Execute(insert, {1, 1, 0, day(2026, 2, 1), 4 | 128});
     db().Execute(insert, {2, 1, 0, day(2026, 1, 1), 64});
@@ -232,13 +244,16 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "balance", .ownerColumn = "accid", .useExtra = true, .extraCaption = "Expand/Contract", .preSort = true, .batches = true, .batchSize = 30});
-        grid->AddCol("", "id", 0, 1, 0, 2);
-        grid->AddCol("Date", "end_date", 1000, 3, 0, 1);
-        grid->AddCol("Type", "bal_type", 850, 53, 0, 2);
+        grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+        grid->AddCol({.header = "Date", .column = "end_date", .width = 1000, .type = GridColumnType::Date,
+                      .sort = GridSortKind::Date});
+        grid->AddCol({.header = "Type", .column = "bal_type", .width = 850, .type = GridColumnType::BalanceType,
+                      .sort = GridSortKind::Number});
         for (const char* c : {"cash_balance", "market_val", "Contributions", "Withdrawals", "Fees", "interest_paid",
                               "dividends_paid", "accrued_int", "accrued_div", "capital_gains", "capital_returns",
                               "cap_base_correction"})
-            grid->AddCol(c, c, 1150, 2, 6, 4);
+            grid->AddCol({.header = c, .column = c, .width = 1150, .type = GridColumnType::Currency,
+                          .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber});
     }
     int addBalance(const QDateTime& end, int type, const char* marketValue)
     {

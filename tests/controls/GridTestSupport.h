@@ -13,6 +13,10 @@
 
 namespace tavrell::test {
 
+namespace GridColumnType = controls::GridColumnType;
+namespace GridAlignment = controls::GridAlignment;
+using controls::GridSortKind;
+
 /// A record grid on a fresh office database, shown offscreen, with the
 /// regional settings of the United States.
 class GridTest : public DbTest {
@@ -43,13 +47,17 @@ protected:
     void configureHistory(int batchSize = 25)
     {
         grid->InitGrid({.stamps = ChangeKind::ContactHistory, .table = "history", .ownerColumn = "client_id", .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = "&Open Attachment", .sortColumn = 2, .preSort = true, .batches = batchSize > 0, .batchSize = batchSize});
-        grid->AddCol("", "id", 0, 1, 0, 2);
-        grid->AddCol("Type", "type", 450, 13, 0, 3);
-        grid->AddCol("When", "theday", 975, 3, 0, 1);
-        grid->AddCol("Who", "userid", 975, 21, 0, 0);
-        grid->AddCol("Attachment", "attach", 2500, 14, 0, 0, true);
-        grid->AddCol("Project/What", "thetext", 100000, 15, 0, 0);
-        grid->AddCol("", "id", 0, 1, 0, 2);
+        grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+        grid->AddCol({.header = "Type", .column = "type", .width = 450, .type = GridColumnType::ActivityIcon,
+                      .sort = GridSortKind::RowData});
+        grid->AddCol({.header = "When", .column = "theday", .width = 975, .type = GridColumnType::Date,
+                      .sort = GridSortKind::Date});
+        grid->AddCol({.header = "Who", .column = "userid", .width = 975, .type = GridColumnType::Employee});
+        grid->AddCol({.header = "Attachment", .column = "attach", .width = 2500, .type = GridColumnType::FileName,
+                      .extra = true});
+        grid->AddCol({.header = "Project/What", .column = "thetext", .width = 100000,
+                      .type = GridColumnType::HistoryText});
+        grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
         grid->setAddedSortColumns("thetime");
         grid->TextTipColumn = 5;
         grid->MultiLineCol = 5;

@@ -192,7 +192,7 @@ TEST_P(LUTextTest, TypedTextStartsTheFindDialogsSearch)
 
 TEST_P(LUTextTest, ALowerCaseSymbolIsUpperCasedAndMatched)
 {
-    field->setLookuptype(4);
+    field->setLookuptype(LookupKind::Product);
     const int id = addProduct("ABC", 5);
     ScriptedMessages messages;
     EXPECT_EQ(typeAndLeave("abc"), QList<int>{id});
@@ -212,10 +212,10 @@ TEST_P(LUTextTest, AProjectNumberResolvesOnlyToTheProject)
     const int owner = addContact("Owner", 1);
     const int project = addFile("1001", 1, owner);
     addFile("1001", 2, owner);
-    field->setLookuptype(1);
+    field->setLookuptype(LookupKind::Project);
     EXPECT_EQ(typeAndLeave("1001"), QList<int>{project});
 
-    field->setLookuptype(3);
+    field->setLookuptype(LookupKind::BillingAccount);
     ScriptedMessages messages;
     EXPECT_EQ(typeAndLeave("1001"), QList<int>{0});
     EXPECT_EQ(messages.texts(), QStringList{"Unknown account name/number."});
@@ -269,7 +269,7 @@ TEST_P(LUTextTest, UnlockingEnablesTheButtonOfADisabledField)
 TEST_P(LUTextTest, EmployeeFieldsSelectTheCurrentUserForAnUnknownId)
 {
     QSignalSpy changed(field, &controls::LUText::Changed);
-    field->setLookuptype(5);
+    field->setLookuptype(LookupKind::Employee);
     EXPECT_TRUE(field->cmbField()->isVisibleTo(form.get()));
     EXPECT_FALSE(field->txtField()->isVisibleTo(form.get()));
     EXPECT_EQ(field->id(), 1);
@@ -292,7 +292,7 @@ TEST_P(LUTextTest, EmployeeFieldsSelectTheCurrentUserForAnUnknownId)
 TEST_P(LUTextTest, DesignSettingsRoundTrip)
 {
     field->applyDesignSettings({{"nLookupType", 5}, {"IncludeAll", 1}, {"Schedule", 1}});
-    EXPECT_EQ(field->lookuptype(), 5);
+    EXPECT_EQ(field->lookuptype(), LookupKind::Employee);
     EXPECT_TRUE(field->forceCombo());
     EXPECT_EQ(field->cmbField()->itemText(0), "All Users");
     const QVariantMap saved = field->designSettings();

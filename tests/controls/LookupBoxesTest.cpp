@@ -36,13 +36,13 @@ TEST_P(LookupBoxesTest, EmployeeBoxStartsAtNoneAndOffersEveryone)
     EXPECT_EQ(box->id(), -1);
     auto* field = qobject_cast<controls::LUText*>(box->widget());
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->lookuptype(), 5);
+    EXPECT_EQ(field->lookuptype(), controls::LookupKind::Employee);
     box->setId(0);
     EXPECT_EQ(box->id(), 0);
     box->setId(2);
     EXPECT_EQ(box->id(), 2);
     auto contact = controls::luTextLookupBoxes(db())(controls::LookupKind::Contact, &parent);
-    EXPECT_EQ(qobject_cast<controls::LUText*>(contact->widget())->lookuptype(), 0);
+    EXPECT_EQ(qobject_cast<controls::LUText*>(contact->widget())->lookuptype(), controls::LookupKind::Contact);
 }
 
 TAVRELL_BOTH_ENGINES(LookupBoxesTest);

@@ -65,7 +65,7 @@ protected:
         options.reset();
         DbTest::TearDown();
     }
-    std::unique_ptr<shell::frmFindFile> open(int kind, bool multi = false)
+    std::unique_ptr<shell::frmFindFile> open(RecordKind kind, bool multi = false)
     {
         auto dialog = std::make_unique<shell::frmFindFile>(*ctx);
         dialog->nType = kind;
@@ -94,7 +94,7 @@ TAVRELL_BOTH_ENGINES(FindDialogTest);
 TEST_P(FindDialogTest, TypingSearchesAfterThePauseAndOkHandsBackTheRecord)
 {
     options->SaveOption(14, "Options", 0);
-    auto d = open(0);
+    auto d = open(RecordKind::Contact);
     EXPECT_EQ(d->windowTitle(), "Find Contact");
     EXPECT_FALSE(d->cmdOK->isEnabled());
     type(*d, "O'Neil");
@@ -106,12 +106,12 @@ TEST_P(FindDialogTest, TypingSearchesAfterThePauseAndOkHandsBackTheRecord)
     EXPECT_FALSE(d->bCanceled);
     EXPECT_EQ(d->GetIDs(), QList<int>({oneil}));
     EXPECT_EQ(d->GetNames(), QStringList({"Kate O'Neil"}));
-    EXPECT_EQ(recent.list(0).front(), (shell::RecentEntry{oneil, "Kate O'Neil"}));
+    EXPECT_EQ(recent.list(RecordKind::Contact).front(), (shell::RecentEntry{oneil, "Kate O'Neil"}));
 }
 
 TEST_P(FindDialogTest, QuotationMarkIsRefusedAndTheBoxEmptied)
 {
-    auto d = open(0);
+    auto d = open(RecordKind::Contact);
     type(*d, "Sm\"");
     QTRY_COMPARE(messages.texts(), QStringList({"Cannot use quotation marks in searches."}));
     EXPECT_EQ(d->txtSearchString->text(), "");
@@ -121,18 +121,18 @@ TEST_P(FindDialogTest, QuotationMarkIsRefusedAndTheBoxEmptied)
 
 TEST_P(FindDialogTest, LoadAllRecordsListsWhatTheUserMaySee)
 {
-    auto all = open(0);
+    auto all = open(RecordKind::Contact);
     QTRY_COMPARE(items(all->lstFound), QStringList({"Kate O'Neil", "Ted Oneida", "Ann Smith"}));
 
     options->SaveOption(14, "Options", 0);
-    auto none = open(0);
+    auto none = open(RecordKind::Contact);
     QTest::qWait(100);
     EXPECT_EQ(none->lstFound->count(), 0);
 }
 
 TEST_P(FindDialogTest, EmptyingTheBoxClearsTheListAtOnce)
 {
-    auto d = open(0);
+    auto d = open(RecordKind::Contact);
     type(*d, "Sm");
     QTRY_COMPARE(d->lstFound->count(), 1);
     d->txtSearchString->selectAll();
@@ -144,7 +144,7 @@ TEST_P(FindDialogTest, EmptyingTheBoxClearsTheListAtOnce)
 
 TEST_P(FindDialogTest, ArrowKeysMoveThroughTheList)
 {
-    auto d = open(0);
+    auto d = open(RecordKind::Contact);
     QTRY_COMPARE(d->lstFound->count(), 3);
     EXPECT_EQ(d->lstFound->currentRow(), 0);
     QTest::keyClick(d->txtSearchString, Qt::Key_Down);
@@ -160,7 +160,7 @@ TEST_P(FindDialogTest, ArrowKeysMoveThroughTheList)
 TEST_P(FindDialogTest, CriteriaAreRememberedForTheNextPick)
 {
     {
-        auto d = open(0);
+        auto d = open(RecordKind::Contact);
         d->cmbSearchType->setCurrentIndex(2);
         d->cmbFilter->setCurrentIndex(d->cmbFilter->count() - 1);
         EXPECT_EQ(d->cmbFilter->currentText(), "Prospect");
@@ -169,7 +169,7 @@ TEST_P(FindDialogTest, CriteriaAreRememberedForTheNextPick)
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
         EXPECT_EQ(d->GetNames(), QStringList({"Ann Smith"})) << "a company line hands back the contact's name";
     }
-    auto again = open(0);
+    auto again = open(RecordKind::Contact);
     EXPECT_EQ(again->cmbSearchType->currentIndex(), 2);
     EXPECT_EQ(again->cmbFilter->currentText(), "Prospect");
     EXPECT_EQ(again->cmbFilter->itemText(0), "All");
@@ -178,14 +178,14 @@ TEST_P(FindDialogTest, CriteriaAreRememberedForTheNextPick)
 
 TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
 {
-    recent.AddToRecent(other, "Hal Smith", 0);
-    recent.AddToRecent(oneida, "Ted Oneida", 0);
-    recent.AddToRecent(999, "Gone Person", 0);
-    recent.AddToRecent(smith, "Ann Smith", 0);
-    recent.RemoveFromRecent(999, 0);
+    recent.AddToRecent(other, "Hal Smith", RecordKind::Contact);
+    recent.AddToRecent(oneida, "Ted Oneida", RecordKind::Contact);
+    recent.AddToRecent(999, "Gone Person", RecordKind::Contact);
+    recent.AddToRecent(smith, "Ann Smith", RecordKind::Contact);
+    recent.RemoveFromRecent(999, RecordKind::Contact);
     db().Execute("DELETE FROM clients WHERE id = ?", {oneida});
 
-    auto d = open(0);
+    auto d = open(RecordKind::Contact);
     d->SSTab1->setCurrentIndex(1);
     EXPECT_EQ(items(d->lstRecent), QStringList({"Ann Smith", "Ted Oneida", "Hal Smith"}));
     EXPECT_EQ(d->lstRecent->currentRow(), 0);
@@ -207,7 +207,7 @@ TEST_P(FindDialogTest, RecentTabSkipsEmptyEntriesAndRefusesWhatIsGoneOrHidden)
 
 TEST_P(FindDialogTest, MultipleChoiceReturnsEveryChosenRowInListOrder)
 {
-    auto d = open(0, true);
+    auto d = open(RecordKind::Contact, true);
     QTRY_COMPARE(d->lstFoundMulti->count(), 3);
     EXPECT_FALSE(d->lstFound->isVisible());
     QListWidget* list = d->lstFoundMulti;
@@ -219,13 +219,13 @@ TEST_P(FindDialogTest, MultipleChoiceReturnsEveryChosenRowInListOrder)
     QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     EXPECT_EQ(d->nNumSelected, 3);
     EXPECT_EQ(d->GetIDs(), QList<int>({oneil, oneida, smith}));
-    EXPECT_TRUE(recent.list(0).front().isEmpty()) << "a multiple choice adds nothing to the recent list";
+    EXPECT_TRUE(recent.list(RecordKind::Contact).front().isEmpty()) << "a multiple choice adds nothing to the recent list";
 }
 
 TEST_P(FindDialogTest, ProductsByNameInLowerCaseAndAccountPrefix)
 {
     options->SaveOption(5, "Lookups", 1);
-    auto p = open(4);
+    auto p = open(RecordKind::Product);
     EXPECT_FALSE(p->cmbFilter->isVisible());
     EXPECT_FALSE(p->cmdCard->isVisible());
     type(*p, "micro");
@@ -233,7 +233,7 @@ TEST_P(FindDialogTest, ProductsByNameInLowerCaseAndAccountPrefix)
 
     options->SaveOption(7, "Options2", "ACC");
     options->SaveOption(14, "Options", 0);
-    auto a = open(2);
+    auto a = open(RecordKind::Account);
     EXPECT_EQ(a->txtSearchString->text(), "ACC");
     EXPECT_EQ(a->txtSearchString->cursorPosition(), 3);
     QTest::qWait(100);
@@ -244,7 +244,7 @@ TEST_P(FindDialogTest, ProductsByNameInLowerCaseAndAccountPrefix)
 
 TEST_P(FindDialogTest, CardButtonShowsTheChosenContact)
 {
-    auto d = open(0);
+    auto d = open(RecordKind::Contact);
     type(*d, "Smith");
     QTRY_COMPARE(d->lstFound->count(), 1);
     QTest::mouseClick(d->cmdCard, Qt::LeftButton);
@@ -326,7 +326,7 @@ TEST_P(FindDialogTest, TypedTextIsSearchedAndBecomesQuickEntrysName)
 TEST_P(FindDialogTest, QuickProductEntryRefusesAnEmptySymbolAndStoresCapitals)
 {
     shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
-    q.nType = 4;
+    q.nType = RecordKind::Product;
     q.load();
     q.show();
     QTest::keyClick(q.txtSymbol, Qt::Key_Return);
@@ -352,7 +352,7 @@ TEST_P(FindDialogTest, QuickProductEntryRefusesASymbolAnotherProductHas)
 {
     // The fixture's products include MSFT.
     shell::frmQuickEntry q(*ctx, shell::SessionDefaults{});
-    q.nType = 4;
+    q.nType = RecordKind::Product;
     q.load();
     q.show();
     EXPECT_EQ(q.cmbAssetClass->count(), 5);

@@ -269,11 +269,11 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
     // Another area gets its own window; going back only brings the first forward.
     w.openArea(ViewKind::Accounts);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
-    EXPECT_EQ(w.dispatcher().GetActiveViewType(), 3);
+    EXPECT_EQ(w.dispatcher().GetActiveViewType(), ViewKind::Accounts);
     view->log.clear();
     w.openArea(ViewKind::Contacts);
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
-    EXPECT_EQ(w.dispatcher().GetActiveViewType(), 1);
+    EXPECT_EQ(w.dispatcher().GetActiveViewType(), ViewKind::Contacts);
     EXPECT_EQ(view->log.join("|"), "GoTB|tbActivate");
 
     // A list for the open, active window (asked for a record first, as every request on it).
@@ -410,7 +410,7 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {session.logon, session.id});
     shell::frmMain& w = start();
     w.openArea(ViewKind::Contacts);
-    shell::sessionRecentLists().AddToRecent(5, "Ann", 0);
+    shell::sessionRecentLists().AddToRecent(5, "Ann", RecordKind::Contact);
     ASSERT_EQ(countRts(session.id), 2);
     w.fileItem(103)->trigger(); // File, Exit
     EXPECT_TRUE(w.sessionEnded());
@@ -428,8 +428,8 @@ TEST_P(MainWindowTest, NormalExitRemovesOnlyThisSessionsRow)
     // So were the recent lists.
     shell::RecentLists recent;
     recent.LoadRecentLists(stored);
-    EXPECT_EQ(recent.list(0)[0].id, 5);
-    shell::sessionRecentLists().RemoveFromRecent(5, 0);
+    EXPECT_EQ(recent.list(RecordKind::Contact)[0].id, 5);
+    shell::sessionRecentLists().RemoveFromRecent(5, RecordKind::Contact);
 }
 
 TEST_P(MainWindowTest, AWindowPlacementIsStoredWholeOrNotAtAll)
@@ -554,14 +554,14 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
         QVariant contactsFirst;  // Options 8
         QVariant homeFirst;      // Options 9
         QSet<int> rights;
-        int opened;              // -1: nothing
+        ViewKind opened;
     };
     shell::ViewRegistry::instance().add(ViewKind::Home, [](QWidget* parent) { return new TestView(0, parent); });
     const Case cases[] = {
-        {"home by default", {}, {}, allRights(), 0},
-        {"contacts asked for", "1", {}, allRights(), 1},
-        {"contacts asked for without the right", "1", {}, {4}, -1},
-        {"neither", "0", "0", allRights(), -1},
+        {"home by default", {}, {}, allRights(), ViewKind::Home},
+        {"contacts asked for", "1", {}, allRights(), ViewKind::Contacts},
+        {"contacts asked for without the right", "1", {}, {4}, ViewKind::None},
+        {"neither", "0", "0", allRights(), ViewKind::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -575,7 +575,7 @@ TEST_P(MainWindowTest, FirstActivationOpensTheStartView)
         w.openStartViewOnce(); // only the first activation opens anything
         EXPECT_TRUE(w.picMainToolBar()->isEnabled());
         EXPECT_EQ(w.dispatcher().GetActiveViewType(), c.opened);
-        EXPECT_EQ(w.mdiArea()->subWindowList().size(), c.opened < 0 ? 0 : 1);
+        EXPECT_EQ(w.mdiArea()->subWindowList().size(), c.opened == ViewKind::None ? 0 : 1);
         main.reset();
     }
 }

@@ -64,7 +64,7 @@ TEST_P(RecordDeletesTest, ProjectTakesItsActivitiesDocumentsPeopleValuesAndProje
     values("projudf", other);
     member(p, 1);
     member(p, 2); // an account of the same id in an account list stays
-    m_recent.AddToRecent(p, "project", 1);
+    m_recent.AddToRecent(p, "project", RecordKind::Project);
     const QVariant before = stamps().GetDataChanged(ChangeKind::Projects);
 
     deletes().DeleteProjectRecord(p);
@@ -81,7 +81,7 @@ TEST_P(RecordDeletesTest, ProjectTakesItsActivitiesDocumentsPeopleValuesAndProje
     EXPECT_EQ(count("projudf"), 1);
     EXPECT_EQ(count("files"), 1);
     EXPECT_NE(stamps().GetDataChanged(ChangeKind::Projects), before);
-    EXPECT_TRUE(m_recent.list(1).front().isEmpty());
+    EXPECT_TRUE(m_recent.list(RecordKind::Project).front().isEmpty());
 }
 
 TEST_P(RecordDeletesTest, AccountTakesTransactionsAndBalancesButLeavesDocumentsAndActivities)
@@ -162,7 +162,7 @@ TEST_P(RecordDeletesTest, FailureInTheMiddleDeletesNothing)
         ownedRows(id);
         values(c.intype == 1 ? "projudf" : "acctudf", id);
         member(id, c.intype);
-        m_recent.AddToRecent(id, c.name, c.intype);
+        m_recent.AddToRecent(id, c.name, RecordKind(c.intype));
         const int before = count("reminder") + count("reldocs") + count("balance") + count("invoice")
                            + count("disburse") + count("projudf") + count("acctudf") + count("listmmbr");
         db().Execute(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(c.dropped));
@@ -176,7 +176,7 @@ TEST_P(RecordDeletesTest, FailureInTheMiddleDeletesNothing)
         EXPECT_EQ(count("reminder") + count("reldocs") + count("balance") + count("invoice") + count("disburse")
                       + count("projudf") + count("acctudf") + count("listmmbr"),
                   before);
-        EXPECT_EQ(m_recent.list(c.intype).front().id, id);
+        EXPECT_EQ(m_recent.list(RecordKind(c.intype)).front().id, id);
     }
 }
 

@@ -32,10 +32,13 @@ TEST_P(TradeGridCellsTest, NetValuesAndContractsInTheTradesGrid)
     installTradeCells(controls::gridServices(), &choices);
 
     grid->InitGrid({.stamps = ChangeKind::Accounts, .table = "trans", .ownerColumn = "acc_id", .canEdit = true, .canDelete = true});
-    grid->AddCol("", "id", 0, 1, 0, 2);
-    grid->AddCol("Type", "typeoftrans", 1000, controls::GridColumnType::TransType, 0, 0);
-    grid->AddCol("Quantity", "bsquant", 900, controls::GridColumnType::Quantity, 6, 2);
-    grid->AddCol("Net", "unitprice", 1100, controls::GridColumnType::NetAmount, 6, 2);
+    grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Type", .column = "typeoftrans", .width = 1000,
+                  .type = controls::GridColumnType::TransType});
+    grid->AddCol({.header = "Quantity", .column = "bsquant", .width = 900, .type = controls::GridColumnType::Quantity,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::Number});
+    grid->AddCol({.header = "Net", .column = "unitprice", .width = 1100, .type = controls::GridColumnType::NetAmount,
+                  .alignment = GridAlignment::Right, .sort = GridSortKind::Number});
     QAbstractItemModelTester tester(grid->model());
     const char* insert = "INSERT INTO trans (acc_id, typeoftrans, sectype, transdate, bsquant, unitprice, otherexp,"
                          " origmortfactor, currmortfactor) VALUES (5, ?, ?, ?, 500, ?, ?, 1, 1)";

@@ -208,7 +208,7 @@ void frmReminder::buildTopFrame()
     txtEmployee = new controls::LUText(m_ctx.db, frame);
     txtEmployee->setIncludeAll(1);
     txtEmployee->setSchedule(1);
-    txtEmployee->setLookuptype(5);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
     txtEmployee->setMinimumWidth(160);
     grid->addWidget(lblType, 4, 0);
     grid->addWidget(cmbType, 4, 1);
@@ -246,14 +246,14 @@ void frmReminder::buildReferences()
     auto* page = new QWidget(SSTab1);
     auto* grid = new QGridLayout(page);
     txtContact = new controls::LUText(m_ctx.db, page);
-    txtContact->setLookuptype(0);
+    txtContact->setLookuptype(controls::LookupKind::Contact);
     cmdBusinessCard = new QToolButton(page);
     cmdBusinessCard->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     cmdBusinessCard->setToolTip(QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
     cmdBusinessCard->setEnabled(false);
     Label3 = label(QLatin1String(Vocabulary::ProjectTerm), page);
     txtProject = new controls::LUText(m_ctx.db, page);
-    txtProject->setLookuptype(1);
+    txtProject->setLookuptype(controls::LookupKind::Project);
     cmbProjectPhase = new QComboBox(page);
     txtList = new QLineEdit(page);
     cmdList = new QToolButton(page);

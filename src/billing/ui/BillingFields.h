@@ -10,10 +10,6 @@ namespace tavrell::billing {
 
 // What the billing windows share about their fields.
 
-/// The lookup types of `controls::LUText` the billing windows use.
-inline constexpr int BillingAccountLookup = 3;
-inline constexpr int EmployeeLookup = 5;
-
 /// An amount as the lists and the actual values show it: regional
 /// currency, zero shown as an amount.
 inline QString amountText(Currency amount)

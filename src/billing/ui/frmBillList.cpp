@@ -26,8 +26,6 @@ namespace tavrell::billing {
 
 namespace {
 
-constexpr int NoLookup = -1;
-
 constexpr int ProductAndServiceCodes = 0;
 constexpr int ExpenseCodes = 1;
 
@@ -171,9 +169,9 @@ bool frmBillList::expenses() const
     return !m_budgetMode && nTypeFilter == ExpenseCodes;
 }
 
-void frmBillList::showLookup(int type, const QString& caption)
+void frmBillList::showLookup(std::optional<controls::LookupKind> type, const QString& caption)
 {
-    const bool shown = type != NoLookup;
+    const bool shown = type.has_value();
     lblAccount->setVisible(shown);
     txtAccount->setVisible(shown);
     if (!shown)
@@ -181,9 +179,9 @@ void frmBillList::showLookup(int type, const QString& caption)
     lblAccount->setText(caption);
     const bool wasLoading = std::exchange(m_loading, true);
     // The former choice was of another table: an account id is no employee.
-    if (txtAccount->lookuptype() != type) {
-        txtAccount->setLookuptype(type);
-        if (type != EmployeeLookup)
+    if (txtAccount->lookuptype() != *type) {
+        txtAccount->setLookuptype(*type);
+        if (*type != controls::LookupKind::Employee)
             txtAccount->setId(0);
     }
     m_loading = wasLoading;
@@ -197,19 +195,19 @@ void frmBillList::kindChosen(int index)
     if (m_budgetMode) {
         switch (Show(index)) {
         case Show::AccountBudgets:
-            showLookup(BillingAccountLookup, QStringLiteral("Account"));
+            showLookup(controls::LookupKind::BillingAccount, QStringLiteral("Account"));
             break;
         case Show::EmployeeBudgets:
-            showLookup(EmployeeLookup, QStringLiteral("Employee"));
+            showLookup(controls::LookupKind::Employee, QStringLiteral("Employee"));
             break;
         case Show::All:
-            showLookup(NoLookup, {});
+            showLookup(std::nullopt, {});
             break;
         }
     } else if (index == ExpenseCodes) {
         lblFilter->hide();
         cmbFilter->hide();
-        showLookup(NoLookup, {});
+        showLookup(std::nullopt, {});
     } else {
         lblFilter->show();
         cmbFilter->show();
@@ -227,13 +225,13 @@ void frmBillList::filterChosen(int index)
         return;
     switch (Codes(index)) {
     case Codes::BillingAccount:
-        showLookup(BillingAccountLookup, QStringLiteral("Account"));
+        showLookup(controls::LookupKind::BillingAccount, QStringLiteral("Account"));
         break;
     case Codes::Employee:
-        showLookup(EmployeeLookup, QStringLiteral("Employee"));
+        showLookup(controls::LookupKind::Employee, QStringLiteral("Employee"));
         break;
     default:
-        showLookup(NoLookup, {});
+        showLookup(std::nullopt, {});
         break;
     }
     if (!m_loading)
@@ -335,7 +333,9 @@ void frmBillList::addNew()
         budget.kind = nTypeFilter == int(Show::EmployeeBudgets) ? BudgetKind::Employee : BudgetKind::BillingAccount;
         // The lookup's choice, hidden under "All", names an account only when
         // it looks up accounts: an employee's id is no account.
-        const int lookupOfKind = budget.kind == BudgetKind::Employee ? EmployeeLookup : BillingAccountLookup;
+        const controls::LookupKind lookupOfKind = budget.kind == BudgetKind::Employee
+            ? controls::LookupKind::Employee
+            : controls::LookupKind::BillingAccount;
         budget.parentId = txtAccount->lookuptype() == lookupOfKind ? chosen : 0;
         frmBudget editor(m_db, m_access, this);
         if (!editor.ShowForm(budget))

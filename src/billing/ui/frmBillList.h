@@ -2,8 +2,10 @@
 
 #include "billing/BillingLookups.h"
 #include "billing/BudgetStore.h"
+#include "controls/ui/LookupBox.h"
 
 #include <QDialog>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -103,7 +105,7 @@ private:
     void filterChosen(int index);
     /// The lookup of `type` (3 billing accounts, 5 employees) under `caption`,
     /// cleared; hidden for type -1.
-    void showLookup(int type, const QString& caption);
+    void showLookup(std::optional<controls::LookupKind> type, const QString& caption);
     void appendCode(const BillingCode& code);
     void appendBudget(const Budget& budget);
     void fitColumns();

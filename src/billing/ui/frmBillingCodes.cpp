@@ -48,12 +48,12 @@ frmBillingCodes::frmBillingCodes(DBase& db, const shell::RecordAccess& access, Q
     txtEmployee = new controls::LUText(db, frame);
     // "All" stands for a code that any employee may use.
     txtEmployee->setIncludeAll(1);
-    txtEmployee->setLookuptype(EmployeeLookup);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
     cmbBillable = new QComboBox(frame);
     cmbBillable->addItems(billableStatusTexts());
     lblAccount = new QLabel(QStringLiteral("Account"), frame);
     txtAccount = new controls::LUText(db, frame);
-    txtAccount->setLookuptype(BillingAccountLookup);
+    txtAccount->setLookuptype(controls::LookupKind::BillingAccount);
     lblTimeType = new QLabel(QStringLiteral("Bill by"), frame);
     cmbTimeType = new QComboBox(frame);
     cmbTimeType->addItems(chargeTypeTexts().mid(0, 3));

@@ -153,7 +153,7 @@ void frmBudget::load(const Budget& budget)
 void frmBudget::typeChosen(int index)
 {
     const bool employee = index == int(BudgetKind::Employee);
-    txtLookup->setLookuptype(employee ? EmployeeLookup : BillingAccountLookup);
+    txtLookup->setLookuptype(employee ? controls::LookupKind::Employee : controls::LookupKind::BillingAccount);
     lblWhom->setText(employee ? QStringLiteral("Employee") : QStringLiteral("Account"));
     // Another kind names another table: the former choice means nothing there.
     if (!employee)

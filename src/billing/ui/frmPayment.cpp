@@ -59,7 +59,7 @@ frmPayment::frmPayment(DBase& db, const shell::RecordAccess& access, ChangeStamp
     txtPaidWith = new QLineEdit(this);
     txtPaidWith->setMaxLength(50);
     txtAccount1 = new controls::LUText(db, this);
-    txtAccount1->setLookuptype(BillingAccountLookup);
+    txtAccount1->setLookuptype(controls::LookupKind::BillingAccount);
     txtMemo = new QPlainTextEdit(this);
     txtMemo->setTabChangesFocus(true);
     txtMemo->setFixedHeight(pixelsFromTwips(900));

@@ -89,7 +89,7 @@ void SelectListDialog::load()
     // lists; with nobody to choose, "All" stands and is filled here.
     m_filled = false;
     txtEmployee->setIncludeAll(1);
-    txtEmployee->setLookuptype(5);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
     if (!m_filled)
         fill();
     HourglassOff();

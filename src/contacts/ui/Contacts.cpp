@@ -50,6 +50,10 @@
 
 namespace tavrell::contacts {
 
+namespace GridColumnType = controls::GridColumnType;
+namespace GridAlignment = controls::GridAlignment;
+using controls::GridSortKind;
+
 namespace {
 
 constexpr int HelpContext = 157;
@@ -134,7 +138,7 @@ void Contacts::buildHeader()
     txtName->setMaxLength(NameWidth);
     auto* ownerLabel = new QLabel(QStringLiteral("&Owner"), this);
     txtEmployee = new controls::LUText(m_services.db, this);
-    txtEmployee->setLookuptype(5);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
     ownerLabel->setBuddy(txtEmployee);
     auto* typeLabel = new QLabel(QStringLiteral("T&ype"), this);
     cmbPersonType = new QComboBox(this);
@@ -297,13 +301,20 @@ void Contacts::CheckLoad(int nForce)
         ContactHistory1 = new controls::genGrid(m_services.db, m_services.stamps, page);
         ContactHistory1->setObjectName(QStringLiteral("ContactHistory1"));
         ContactHistory1->InitGrid({.stamps = ChangeKind::ContactHistory, .table = QStringLiteral("history"), .ownerColumn = QStringLiteral("client_id"), .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = QStringLiteral("&Open Attachment"), .sortColumn = 2, .preSort = true, .batches = true, .batchSize = 25});
-        ContactHistory1->AddCol({}, QStringLiteral("id"), 0, 1, 0, 2);
-        ContactHistory1->AddCol(QStringLiteral("Type"), QStringLiteral("type"), 450, 13, 0, 3);
-        ContactHistory1->AddCol(QStringLiteral("When"), QStringLiteral("theday"), 975, 3, 0, 1);
-        ContactHistory1->AddCol(QStringLiteral("Who"), QStringLiteral("userid"), 975, 21, 0, 0);
-        ContactHistory1->AddCol(QStringLiteral("Attachment"), QStringLiteral("attach"), 2500, 14, 0, 0, true);
-        ContactHistory1->AddCol(QStringLiteral("Project/What"), QStringLiteral("thetext"), 100000, 15, 0, 0);
-        ContactHistory1->AddCol({}, QStringLiteral("id"), 0, 1, 0, 2);
+        ContactHistory1->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                                 .sort = GridSortKind::Number});
+        ContactHistory1->AddCol({.header = QStringLiteral("Type"), .column = QStringLiteral("type"), .width = 450,
+                                 .type = GridColumnType::ActivityIcon, .sort = GridSortKind::RowData});
+        ContactHistory1->AddCol({.header = QStringLiteral("When"), .column = QStringLiteral("theday"), .width = 975,
+                                 .type = GridColumnType::Date, .sort = GridSortKind::Date});
+        ContactHistory1->AddCol({.header = QStringLiteral("Who"), .column = QStringLiteral("userid"), .width = 975,
+                                 .type = GridColumnType::Employee});
+        ContactHistory1->AddCol({.header = QStringLiteral("Attachment"), .column = QStringLiteral("attach"),
+                                 .width = 2500, .type = GridColumnType::FileName, .extra = true});
+        ContactHistory1->AddCol({.header = QStringLiteral("Project/What"), .column = QStringLiteral("thetext"),
+                                 .width = 100000, .type = GridColumnType::HistoryText});
+        ContactHistory1->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                                 .sort = GridSortKind::Number});
         ContactHistory1->setAddedSortColumns(QStringLiteral("thetime"));
         ContactHistory1->TextTipColumn = 5;
         ContactHistory1->MultiLineCol = 5;
@@ -805,7 +816,7 @@ bool Contacts::tbSave(bool bAsk)
     m_changed = false;
     if (wasNew) {
         AddToScroll(m_client.ID, txtName->text(), false, 0);
-        m_services.recent.AddToRecent(m_client.ID, m_client.Name, int(RecordKind::Contact));
+        m_services.recent.AddToRecent(m_client.ID, m_client.Name, RecordKind::Contact);
         CheckLoad(PersonalPanel);
         CheckLoad(FinancialPanel);
         LoadExtras(m_client.ID, false);

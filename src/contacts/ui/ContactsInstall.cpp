@@ -99,7 +99,8 @@ ContactsServices sessionServices()
             params->ReportGroup = int(reports::ReportGroupKind::Contact);
             if (id != 0)
                 params->SetItems({name}, {id});
-            dispatcher->OpenReportWindow(params->ReportGroup, false, params, true, owner, -1);
+            dispatcher->OpenReportWindow(
+                {.reportGroup = params->ReportGroup, .params = params, .fromView = true, .source = owner});
         }
     };
     return services;

@@ -74,7 +74,7 @@ frmContactHistory::frmContactHistory(HistoryDialogContext context, QWidget* pare
     cmbPertains->setEditable(true);
     cmbPertains->setInsertPolicy(QComboBox::NoInsert);
     txtEmployee = new controls::LUText(m_context.db, m_historyBlock);
-    txtEmployee->setLookuptype(5);
+    txtEmployee->setLookuptype(controls::LookupKind::Employee);
     auto* grid = new QGridLayout(m_historyBlock);
     grid->setContentsMargins(0, 0, 0, 0);
     const auto cell = [&](int row, int col, const QString& caption, QWidget* field) {
@@ -106,7 +106,7 @@ frmContactHistory::frmContactHistory(HistoryDialogContext context, QWidget* pare
     cmdBrowse->setAutoDefault(false);
     cmdBrowse->setFixedWidth(28);
     txtContact = new controls::LUText(m_context.db, m_attachmentRow);
-    txtContact->setLookuptype(0);
+    txtContact->setLookuptype(controls::LookupKind::Contact);
     lblAttachment->setBuddy(txtAttachment);
     auto* attachmentLayout = new QHBoxLayout(m_attachmentRow);
     attachmentLayout->setContentsMargins(0, 0, 0, 0);

@@ -43,13 +43,13 @@ LUText::LUText(DBase& db, QWidget* parent)
     DoButton();
 }
 
-void LUText::setLookuptype(int type)
+void LUText::setLookuptype(LookupKind type)
 {
     m_type = type;
     m_text->clear();
-    m_forceCombo = type == 5;
+    m_forceCombo = type == LookupKind::Employee;
     DoButton();
-    if (type == 5)
+    if (type == LookupKind::Employee)
         LoadEmployeeCombo();
 }
 
@@ -68,12 +68,12 @@ void LUText::setId(int id)
 void LUText::showRecord(int id)
 {
     switch (m_type) {
-    case 0:
+    case LookupKind::Contact:
         m_text->setText(GetContactName(m_db, lookupScope().visibility, id, &bClient));
         break;
-    case 1:
-    case 2:
-    case 3:
+    case LookupKind::Project:
+    case LookupKind::Account:
+    case LookupKind::BillingAccount:
         if (m_forceCombo) {
             const int at = m_combo->findData(id);
             m_combo->setCurrentIndex(at >= 0 ? at : 0);
@@ -82,10 +82,10 @@ void LUText::showRecord(int id)
             m_text->setText(GetFileAccNum(m_db, lookupScope().visibility, id));
         }
         break;
-    case 4:
+    case LookupKind::Product:
         m_text->setText(ProductInfoText(m_db, id, &nProductType));
         break;
-    case 5:
+    case LookupKind::Employee:
         selectEntry(GetEmployeeIndex(id));
         break;
     default:
@@ -120,23 +120,24 @@ void LUText::setLocked(bool locked)
 QVariantMap LUText::designSettings() const
 {
     return {{QStringLiteral("Schedule"), m_schedule},      {QStringLiteral("IncludeNone"), m_includeNone},
-            {QStringLiteral("IncludeAll"), m_includeAll},  {QStringLiteral("nLookupType"), m_type},
+            {QStringLiteral("IncludeAll"), m_includeAll},  {QStringLiteral("nLookupType"), int(m_type)},
             {QStringLiteral("Text"), m_text->text()},      {QStringLiteral("Enabled"), Enabled()},
             {QStringLiteral("Locked"), Locked()}};
 }
 
 void LUText::applyDesignSettings(const QVariantMap& s)
 {
-    m_type = s.value(QStringLiteral("nLookupType"), 0).toInt();
+    const int type = s.value(QStringLiteral("nLookupType"), 0).toInt();
+    m_type = type >= 0 && type <= int(LookupKind::Employee) ? LookupKind(type) : LookupKind::Contact;
     m_schedule = s.value(QStringLiteral("Schedule"), 0).toInt();
     m_includeNone = s.value(QStringLiteral("IncludeNone"), 0).toInt();
     m_includeAll = s.value(QStringLiteral("IncludeAll"), 0).toInt();
     setLocked(s.value(QStringLiteral("Locked"), false).toBool());
     setEnabled(s.value(QStringLiteral("Enabled"), true).toBool());
-    if (m_type == 5)
+    if (m_type == LookupKind::Employee)
         m_forceCombo = true;
     DoButton();
-    if (m_type == 5)
+    if (m_type == LookupKind::Employee)
         LoadEmployeeCombo();
 }
 
@@ -167,7 +168,7 @@ void LUText::selectEntry(int index)
 
 QString LUText::theName() const
 {
-    return m_type == 5 ? QString() : m_text->text();
+    return m_type == LookupKind::Employee ? QString() : m_text->text();
 }
 
 void LUText::CapNameVText()
@@ -210,13 +211,14 @@ QSize LUText::sizeHint() const
 
 int LUText::LookForName()
 {
-    if (m_type == 4)
+    if (m_type == LookupKind::Product)
         m_text->setText(m_text->text().toUpper());
     const QString text = m_text->text();
     int found = 0;
     HourglassOn();
     try {
-        found = ResolveRecordName(m_db, m_type, text, lookupScope());
+        if (m_type != LookupKind::Employee)
+            found = ResolveRecordName(m_db, recordKindOf(m_type), text, lookupScope());
     } catch (const DbError& e) {
         HourglassOff();
         AppMsgBox(QStringLiteral("The name could not be looked up.\n\n") + QString::fromUtf8(e.what()), vbExclamation);
@@ -224,20 +226,20 @@ int LUText::LookForName()
     }
     HourglassOff();
     if (found != 0) {
-        if (m_type == 4)
+        if (m_type == LookupKind::Product)
             ProductInfoText(m_db, found, &nProductType);
         return found;
     }
     switch (m_type) {
-    case 0:
-    case 4: {
-        const QString question = m_type == 0
+    case LookupKind::Contact:
+    case LookupKind::Product: {
+        const QString question = m_type == LookupKind::Contact
             ? QStringLiteral("Contact name not found.  Would you like to add this contact to your database?")
             : QStringLiteral("Product not found.  Would you like to add this product to your database?");
         if (AppMsgBox(question, vbYesNo) == vbYes) {
             RecordPicker* picker = recordPicker();
             QString entered;
-            const int created = picker ? picker->QuickEntry(RecordKind(m_type), text, entered) : 0;
+            const int created = picker ? picker->QuickEntry(recordKindOf(m_type), text, entered) : 0;
             if (created != 0) {
                 // The field names the record made, not the few letters typed.
                 showRecord(created);
@@ -247,12 +249,12 @@ int LUText::LookForName()
         m_text->clear();
         return 0;
     }
-    case 1:
+    case LookupKind::Project:
         AppMsgBox(QStringLiteral("Unknown ") + QLatin1String(Vocabulary::ProjectTerm) + QStringLiteral(" name/number."));
         m_text->clear();
         return 0;
-    case 2:
-    case 3:
+    case LookupKind::Account:
+    case LookupKind::BillingAccount:
         AppMsgBox(QStringLiteral("Unknown account name/number."));
         m_text->clear();
         return 0;
@@ -280,15 +282,15 @@ void LUText::pick()
         return;
     QList<int> ids;
     QStringList names;
-    const bool offerNew = m_type == 0 || m_type == 4;
+    const bool offerNew = m_type == LookupKind::Contact || m_type == LookupKind::Product;
     // What the user typed is where the search starts.
     const QString typed = m_typed ? m_text->text().trimmed() : QString();
-    if (picker->PickRecord({.kind = RecordKind(m_type), .showNew = offerNew, .allowCreateNew = offerNew, .searchText = typed}, ids, names) != 1 || ids.isEmpty())
+    if (picker->PickRecord({.kind = recordKindOf(m_type), .showNew = offerNew, .allowCreateNew = offerNew, .searchText = typed}, ids, names) != 1 || ids.isEmpty())
         return;
     m_text->setText(names.value(0));
     m_typed = false;
     m_id = ids.first();
-    if (m_type == 4)
+    if (m_type == LookupKind::Product)
         ProductInfoText(m_db, m_id, &nProductType);
     emit Changed(m_id);
 }

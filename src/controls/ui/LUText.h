@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ui/LookupBox.h"
+
 #include <QVariantMap>
 #include <QWidget>
 
@@ -13,9 +15,9 @@ class DBase;
 namespace tavrell::controls {
 
 
-/// The lookup field through which a form names one record of a RecordKind
-/// (lookup types 0 contact, 1 project, 2 investment account, 3 billing
-/// account, 4 product) or one employee (type 5). The host keeps only `id`.
+/// The lookup field through which a form names one record (a contact,
+/// project, investment account, billing account or product) or one employee:
+/// its `LookupKind`. The host keeps only `id`.
 ///
 /// The field shows the record's text, resolves a typed name or number when
 /// it is left (offering quick entry of a contact or product that is not
@@ -26,8 +28,8 @@ class LUText : public QWidget {
 public:
     explicit LUText(DBase& db, QWidget* parent = nullptr);
 
-    int lookuptype() const { return m_type; }
-    void setLookuptype(int type);
+    LookupKind lookuptype() const { return m_type; }
+    void setLookuptype(LookupKind type);
     int id() const { return m_id; }
     void setId(int id);
     void setForceCombo(bool force);
@@ -89,7 +91,7 @@ private:
     QLineEdit* m_text;
     QComboBox* m_combo;
     QToolButton* m_button;
-    int m_type = 0;
+    LookupKind m_type = LookupKind::Contact;
     int m_id = 0;
     bool m_forceCombo = false;
     int m_includeAll = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,8 +20,13 @@ public:
     virtual void setId(int id) = 0;
 };
 
-/// The kinds of lookup the dialogs ask for.
-enum class LookupKind : int { Contact = 0, Employee = 5 };
+/// What a lookup field names: a record of the first five record kinds (the
+/// same numbers as `RecordKind`) or an employee. The number is kept in a
+/// form's design settings ("nLookupType").
+enum class LookupKind : int { Contact = 0, Project = 1, Account = 2, BillingAccount = 3, Product = 4, Employee = 5 };
+
+/// The record kind a lookup of records names; only for kinds other than Employee.
+constexpr RecordKind recordKindOf(LookupKind kind) { return RecordKind(int(kind)); }
 
 /// Makes a lookup box of `kind` as a child of `parent`; for employees with
 /// entries for every user (id 0) and for none (id -1).

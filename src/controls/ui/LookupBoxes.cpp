@@ -14,7 +14,7 @@ public:
             m_field->setIncludeAll(1);
             m_field->setIncludeNone(1);
         }
-        m_field->setLookuptype(static_cast<int>(kind));
+        m_field->setLookuptype(kind);
         if (kind == LookupKind::Employee) {
             m_field->LoadEmployeeCombo();
             m_field->setId(-1);

@@ -168,28 +168,27 @@ void genGrid::InitGrid(const GridSetup& setup)
     MultiLineCol = -1;
 }
 
-void genGrid::AddCol(const QString& sHeader, const QString& sdbCol, int lDefWidth, int nDataType, int nAlignment,
-                     int nSortType, bool IsExtraCol, bool bTotal, int nNumDecimal, bool bShowZero)
+void genGrid::AddCol(const GridColumnRequest& request)
 {
     GridColumn col;
-    col.sHeader = sHeader;
-    col.sdbCol = sdbCol;
-    col.lDefWidth = lDefWidth;
-    col.nDataType = nDataType;
-    col.nAlignment = nAlignment;
-    col.nSortType = nSortType;
-    col.nNumDecimal = nNumDecimal;
-    col.bShowZero = bShowZero;
+    col.sHeader = request.header;
+    col.sdbCol = request.column;
+    col.lDefWidth = request.width;
+    col.nDataType = request.type;
+    col.nAlignment = request.alignment;
+    col.nSortType = static_cast<int>(request.sort);
+    col.nNumDecimal = request.decimals;
+    col.bShowZero = request.showZero;
     GridConfig& c = m_model->config();
     m_model->addColumn(col);
     const int column = static_cast<int>(c.columns.size()) - 1;
-    if (bTotal)
+    if (request.total)
         c.totalColumn = column;
-    if (IsExtraCol)
+    if (request.extra)
         m_extraColumn = column;
-    m_view->setColumnHidden(column, lDefWidth == 0);
-    if (lDefWidth > 0)
-        m_view->setColumnWidth(column, std::min(lDefWidth, 30000) / TwipsPerPixel);
+    m_view->setColumnHidden(column, request.width == 0);
+    if (request.width > 0)
+        m_view->setColumnWidth(column, std::min(request.width, 30000) / TwipsPerPixel);
 }
 
 void genGrid::AddCaptions()

@@ -59,9 +59,7 @@ public:
     ~genGrid() override;
 
     void InitGrid(const GridSetup& setup);
-    void AddCol(const QString& sHeader, const QString& sdbCol, int lDefWidth, int nDataType, int nAlignment,
-                int nSortType, bool IsExtraCol = false, bool bTotal = false, int nNumDecimal = -1,
-                bool bShowZero = false);
+    void AddCol(const GridColumnRequest& column);
     void AddCaptions() override;
 
     void setExtra2Caption(const QString& caption);

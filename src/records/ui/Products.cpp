@@ -40,6 +40,10 @@
 
 namespace tavrell::records {
 
+namespace GridColumnType = controls::GridColumnType;
+namespace GridAlignment = controls::GridAlignment;
+using controls::GridSortKind;
+
 namespace {
 
 constexpr int HelpContext = 160;
@@ -49,7 +53,6 @@ constexpr int GeneralRight = 68;
 constexpr int PriceRight = 69;
 constexpr int SplitRight = 70;
 constexpr int UserFieldsRight = 71;
-constexpr int ProductKind = int(RecordKind::Product);
 
 // The slots of the last codes of the five code combo boxes.
 enum CodeSlot { TypeSlot = 0, ObjectiveSlot = 1, SectorSlot = 2, Rating1Slot = 3, Rating2Slot = 4 };
@@ -764,7 +767,7 @@ bool Products::ProductChange()
     m_product = std::move(*loaded);
     showFields(m_product.fields);
     setCaption(QStringLiteral("Product - ") + m_product.fields.symbol + QStringLiteral(" - ") + m_product.fields.title);
-    m_services.recent.AddToRecent(ProductID, m_product.fields.symbol, ProductKind);
+    m_services.recent.AddToRecent(ProductID, m_product.fields.symbol, RecordKind::Product);
     LoadExtras(ProductID, false);
     enableHasProduct(true);
     m_changed = false;
@@ -848,7 +851,7 @@ bool Products::SaveProduct(bool bAsk)
     m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
     if (isNew) {
         ProductID = m_product.id;
-        m_services.recent.AddToRecent(ProductID, fields.symbol, ProductKind);
+        m_services.recent.AddToRecent(ProductID, fields.symbol, RecordKind::Product);
         addToScroll(ProductID, fields.symbol);
         enableHasProduct(true);
         LoadExtras(ProductID, false);
@@ -963,18 +966,35 @@ void Products::CheckLoad(int nForce)
                         .preSort = true,
                         .batches = true,
                         .batchSize = 30});
-        grid->AddCol({}, QStringLiteral("id"), 0, 1, 0, 2);
+        grid->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                      .sort = GridSortKind::Number});
         if (price) {
-            grid->AddCol(QStringLiteral("Date"), QStringLiteral("price_date"), 1250, 3, 0, 1);
-            grid->AddCol(QStringLiteral("Price"), QStringLiteral("price"), 1350, 2, 6, 4, false, false, 4);
-            grid->AddCol(QStringLiteral("Factor"), QStringLiteral("factor"), 1250, 1, 6, 2, false, false, 6, true);
-            grid->AddCol(QStringLiteral("Nembra"), QStringLiteral("price"), 1350, 20, 6, 2);
+            grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("price_date"), .width = 1250,
+                          .type = GridColumnType::Date, .sort = GridSortKind::Date});
+            grid->AddCol({.header = QStringLiteral("Price"), .column = QStringLiteral("price"), .width = 1350,
+                          .type = GridColumnType::Currency, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::PaddedNumber, .decimals = 4});
+            grid->AddCol({.header = QStringLiteral("Factor"), .column = QStringLiteral("factor"), .width = 1250,
+                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number, .decimals = 6, .showZero = true});
+            grid->AddCol({.header = QStringLiteral("Nembra"), .column = QStringLiteral("price"), .width = 1350,
+                          .type = GridColumnType::PriceFactor, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number});
         } else {
-            grid->AddCol(QStringLiteral("Date"), QStringLiteral("split_date"), 1250, 3, 0, 1);
-            grid->AddCol(QStringLiteral("Ratio"), QStringLiteral("quantfactor"), 1250, 1, 6, 2, false, false, 4, true);
-            grid->AddCol(QStringLiteral("Factor"), QStringLiteral("basisfactor"), 1250, 1, 6, 2, false, false, 4, true);
-            grid->AddCol(QStringLiteral("Rounded"), QStringLiteral("rounding"), 1250, 62, 6, 2);
-            grid->AddCol(QStringLiteral("Decimals"), QStringLiteral("decimals"), 1250, 1, 6, 2);
+            grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("split_date"), .width = 1250,
+                          .type = GridColumnType::Date, .sort = GridSortKind::Date});
+            grid->AddCol({.header = QStringLiteral("Ratio"), .column = QStringLiteral("quantfactor"), .width = 1250,
+                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number, .decimals = 4, .showZero = true});
+            grid->AddCol({.header = QStringLiteral("Factor"), .column = QStringLiteral("basisfactor"), .width = 1250,
+                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number, .decimals = 4, .showZero = true});
+            grid->AddCol({.header = QStringLiteral("Rounded"), .column = QStringLiteral("rounding"), .width = 1250,
+                          .type = GridColumnType::YesNo, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number});
+            grid->AddCol({.header = QStringLiteral("Decimals"), .column = QStringLiteral("decimals"), .width = 1250,
+                          .type = GridColumnType::Number, .alignment = GridAlignment::Right,
+                          .sort = GridSortKind::Number});
         }
         grid->setHelpContextIDKelv(HelpContext);
         // Prices and splits belong to a product, which every user sees.

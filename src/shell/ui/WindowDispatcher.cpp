@@ -78,10 +78,10 @@ frmChild* WindowDispatcher::activeChild() const
     return area ? qobject_cast<frmChild*>(area->currentSubWindow()) : nullptr;
 }
 
-int WindowDispatcher::GetActiveViewType() const
+ViewKind WindowDispatcher::GetActiveViewType() const
 {
     const frmChild* child = activeChild();
-    return child ? child->id() : -1;
+    return child ? child->kind() : ViewKind::None;
 }
 
 frmChild* WindowDispatcher::newChild(ViewKind windowType, int nAuto, int lGoToID, const QVariant& Param1,
@@ -127,7 +127,7 @@ void WindowDispatcher::OpenWindow(const OpenRequest& request)
     RunReported([&] {
         HourglassOn();
         if (windowType == ViewKind::Reports) {
-            OpenReportWindow({}, false, nullptr, false, nullptr, -1);
+            OpenReportWindow({});
             HourglassOff();
             return;
         }
@@ -171,7 +171,7 @@ void WindowDispatcher::OpenWindow(const OpenRequest& request)
 
         QMdiArea* area = m_main.mdiArea();
         if (single && alreadyOpen) {
-            if (GetActiveViewType() == int(windowType))
+            if (GetActiveViewType() == windowType)
                 child->Find(0, false, false, 0);
             else
                 area->setActiveSubWindow(child);
@@ -191,10 +191,9 @@ void WindowDispatcher::OpenWindow(const OpenRequest& request)
     }, vbOKOnly, ErrorTitle);
 }
 
-bool WindowDispatcher::OpenReportWindow(const QVariant& reportGroup, bool bDirect,
-                                        std::shared_ptr<ReportParameters> Params, bool bFromView, QObject* Source,
-                                        int lUserID)
+bool WindowDispatcher::OpenReportWindow(const ReportWindowRequest& request)
 {
+    std::shared_ptr<ReportParameters> Params = request.params;
     const ShellSession* session = m_main.session();
     if (!session || !isAvailable(ViewKind::Reports))
         return false;
@@ -203,11 +202,12 @@ bool WindowDispatcher::OpenReportWindow(const QVariant& reportGroup, bool bDirec
         session->showNoAccess(right);
         return false;
     }
-    if (!bDirect) {
-        QVariant group = reportGroup;
-        if (!shellServices().selectReports(group, bFromView, Params, Source, lUserID, true) || !Params)
+    if (!request.direct) {
+        QVariant group = request.reportGroup;
+        if (!shellServices().selectReports(group, request.fromView, Params, request.source, request.userId, true)
+            || !Params)
             return false;
-        return OpenReportWindow(Params->ReportGroup, true, Params, false, nullptr, -1);
+        return OpenReportWindow({.reportGroup = Params->ReportGroup, .direct = true, .params = Params});
     }
     if (!Params)
         return false;

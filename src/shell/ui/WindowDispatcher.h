@@ -32,6 +32,16 @@ struct OpenRequest {
     int filter = 0;       ///< the list's status filter
 };
 
+/// What `OpenReportWindow` opens.
+struct ReportWindowRequest {
+    QVariant reportGroup;
+    bool direct = false;                      ///< the parameters are filled; no report selection is shown
+    std::shared_ptr<ReportParameters> params;
+    bool fromView = false;                    ///< asked from a record view for its records
+    QObject* source = nullptr;                ///< the view asking, when fromView
+    int userId = -1;                          ///< the employee whose reports are offered; -1 the session's
+};
+
 /// The one way to open an area: the File menu, the toolbars, and any other
 /// part of the program call `OpenWindow` with a ViewKind (reports go through
 /// `OpenReportWindow`). It checks the user's right to the area, reuses the
@@ -44,10 +54,9 @@ public:
 
     /// Opens `request.kind`, e.g. `OpenWindow({.kind = ViewKind::Contacts, .goToId = id})`.
     void OpenWindow(const OpenRequest& request);
-    /// With bDirect the parameters are filled already; otherwise the report
-    /// selection fills them. True when report windows were opened.
-    bool OpenReportWindow(const QVariant& reportGroup, bool bDirect, std::shared_ptr<ReportParameters> Params,
-                          bool bFromView, QObject* Source, int lUserID);
+    /// Opens report windows, e.g. `OpenReportWindow({.reportGroup = group, .params = params, .fromView = true})`.
+    /// True when report windows were opened.
+    bool OpenReportWindow(const ReportWindowRequest& request);
 
     /// Places a new window of multiple-window mode (sizes in twips) below and
     /// right of the active one, or at the top left when there is none or it is minimised.
@@ -55,8 +64,8 @@ public:
     /// Clears the main window's actions toolbar and, unless bNoGo, lets the
     /// view of `child` (the active child when null) fill it.
     void RefreshActionsToolbar(bool bNoGo, frmChild* child = nullptr);
-    /// The kind of the active child window; -1 when there is none or it is closing.
-    int GetActiveViewType() const;
+    /// The kind of the active child window; None when there is none or it is closing.
+    ViewKind GetActiveViewType() const;
     /// Closes every child window, asking each view; false when one refused.
     bool CloseAllWindows();
 

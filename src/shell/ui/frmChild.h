@@ -36,8 +36,8 @@ public:
     QVariant Param1;         ///< second argument of tbLoad
     QVariant Param2;         ///< third argument of tbLoad (the report window's parameters)
 
-    /// The hosted kind's number; -1 while the window is closing.
-    int id() const { return m_closing ? -1 : int(m_kind); }
+    /// The hosted kind; None while the window is closing.
+    ViewKind kind() const { return m_closing ? ViewKind::None : m_kind; }
 
     /// Creates the view and hands it its menus; run once, when the window loads.
     void Init();

@@ -159,27 +159,27 @@ void frmFindFile::load()
     cmbFilter->clear();
     cmdNew->setVisible(bShowNew);
 
-    setWindowTitle(FindSearch::caption(RecordKind(nType), m_ctx.projectTerm));
+    setWindowTitle(FindSearch::caption(nType, m_ctx.projectTerm));
     // The help window reads the context id the same way as for child windows.
-    setProperty("helpContext", FindSearch::helpContext(RecordKind(nType)));
-    cmbSearchType->addItems(FindSearch::searchByEntries(RecordKind(nType), m_ctx.projectTerm));
-    cmdCard->setVisible(nType == int(RecordKind::Contact));
-    if (nType == int(RecordKind::Contact)) {
+    setProperty("helpContext", FindSearch::helpContext(nType));
+    cmbSearchType->addItems(FindSearch::searchByEntries(nType, m_ctx.projectTerm));
+    cmdCard->setVisible(nType == RecordKind::Contact);
+    if (nType == RecordKind::Contact) {
         LoadChoices(m_ctx.choices, QStringLiteral("persontypes"), false, true, true, cmbFilter, false);
         cmbFilter->insertItem(0, QStringLiteral("All"));
-    } else if (nType == int(RecordKind::Project)) {
+    } else if (nType == RecordKind::Project) {
         cmbFilter->addItem(QStringLiteral("All"));
         cmbFilter->addItems(m_ctx.projectStatuses);
-    } else if (nType == int(RecordKind::BillingAccount)) {
+    } else if (nType == RecordKind::BillingAccount) {
         cmbFilter->addItem(QStringLiteral("All"));
         cmbFilter->addItems(FindSearch::billingFilters());
     }
-    HideShowFilter(FindSearch::hasFilter(RecordKind(nType)));
-    if (const int tag = FindSearch::filterOptionTag(RecordKind(nType))) {
+    HideShowFilter(FindSearch::hasFilter(nType));
+    if (const int tag = FindSearch::filterOptionTag(nType)) {
         const int stored = m_ctx.options.GetOption(tag, SystemSection, 0).toInt();
         cmbFilter->setCurrentIndex(stored >= 0 && stored < cmbFilter->count() ? stored : 0);
     }
-    if (nType == int(RecordKind::Account)) {
+    if (nType == RecordKind::Account) {
         const QString prefix = m_ctx.options.GetOption(AccountPrefixTag, Options2Section, QString()).toString();
         if (!prefix.isEmpty()) {
             m_noChange = true;
@@ -187,7 +187,7 @@ void frmFindFile::load()
             m_noChange = false;
         }
     }
-    const int searchBy = m_ctx.options.GetOption(nType + 1, LookupsSection, 0).toInt();
+    const int searchBy = m_ctx.options.GetOption(int(nType) + 1, LookupsSection, 0).toInt();
     cmbSearchType->setCurrentIndex(searchBy >= 0 && searchBy < cmbSearchType->count() ? searchBy : 0);
     m_loading = false;
 
@@ -268,8 +268,8 @@ void frmFindFile::runSearch()
     clearFound();
     HourglassOn();
     try {
-        const int filter = FindSearch::hasFilter(RecordKind(nType)) ? std::max(0, cmbFilter->currentIndex()) : 0;
-        m_found = FindSearch::search(m_ctx.db, m_ctx.access, RecordKind(nType), cmbSearchType->currentIndex(), filter,
+        const int filter = FindSearch::hasFilter(nType) ? std::max(0, cmbFilter->currentIndex()) : 0;
+        m_found = FindSearch::search(m_ctx.db, m_ctx.access, nType, cmbSearchType->currentIndex(), filter,
                                      filter > 0 ? cmbFilter->currentText() : QString(), text);
     } catch (const DbError& e) {
         HourglassOff();
@@ -349,7 +349,7 @@ bool frmFindFile::OkMe(bool bHide)
         const int id = item->data(RecordIdRole).toInt();
         bool available = false;
         try {
-            available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, RecordKind(nType), id);
+            available = FindSearch::recordAvailable(m_ctx.db, m_ctx.access, nType, id);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
             return false;
@@ -372,8 +372,8 @@ bool frmFindFile::OkMe(bool bHide)
         }
     }
     bCanceled = false;
-    m_ctx.options.SaveOption(nType + 1, LookupsSection, cmbSearchType->currentIndex());
-    if (const int tag = FindSearch::filterOptionTag(RecordKind(nType)))
+    m_ctx.options.SaveOption(int(nType) + 1, LookupsSection, cmbSearchType->currentIndex());
+    if (const int tag = FindSearch::filterOptionTag(nType))
         m_ctx.options.SaveOption(tag, SystemSection, std::max(0, cmbFilter->currentIndex()));
     if (!bMultiSelect && !m_ids.isEmpty())
         m_ctx.recent.AddToRecent(m_ids.first(), m_names.first(), nType);
@@ -429,7 +429,7 @@ void frmFindFile::fillRecent()
     if (m_recentFilled)
         return;
     m_recentFilled = true;
-    if (!isPickableKind(RecordKind(nType)))
+    if (!isPickableKind(nType))
         return;
     const auto& entries = m_ctx.recent.list(nType);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -466,7 +466,7 @@ int PickRecord(const FindContext& context, const controls::PickRequest& request,
     QWidget* owner = request.owner;
     // Modal over the main window unless the caller names another owner.
     frmFindFile dialog(context, owner ? owner : QApplication::activeWindow());
-    dialog.nType = int(request.kind);
+    dialog.nType = request.kind;
     dialog.bShowNew = request.showNew;
     dialog.bMultiSelect = request.multiSelect;
     dialog.bAllowCreateNew = request.allowCreateNew;

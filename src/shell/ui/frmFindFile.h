@@ -56,7 +56,7 @@ public:
 
     bool bCanceled = true;
     bool bIsNew = false;
-    int nType = 0;
+    RecordKind nType = RecordKind::Contact;
     bool bShowNew = false;
     bool bMultiSelect = false;
     int nNumSelected = 0;

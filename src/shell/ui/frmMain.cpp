@@ -611,7 +611,7 @@ void frmMain::RunAuto(int nIndex)
 
 void frmMain::Update()
 {
-    if (m_activeChild && m_activeChild->id() == int(ViewKind::Contacts))
+    if (m_activeChild && m_activeChild->kind() == ViewKind::Contacts)
         m_activeChild->Update();
 }
 

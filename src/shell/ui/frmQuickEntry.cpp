@@ -64,15 +64,15 @@ frmQuickEntry::frmQuickEntry(const FindContext& context, const SessionDefaults& 
 
 void frmQuickEntry::load()
 {
-    m_contactFrame->setVisible(nType == 0);
-    m_productFrame->setVisible(nType == 4);
-    if (nType == 0) {
+    m_contactFrame->setVisible(nType == RecordKind::Contact);
+    m_productFrame->setVisible(nType == RecordKind::Product);
+    if (nType == RecordKind::Contact) {
         setWindowTitle(QStringLiteral("Quick Contact Entry"));
         txtName->setText(sDefault);
         LoadChoices(m_ctx.choices, QStringLiteral("persontypes"), false, true, true, cmbPersonTypes, false);
         const int match = cmbPersonTypes->findText(m_defaults.PersonType, Qt::MatchExactly);
         cmbPersonTypes->setCurrentIndex(std::max(0, match));
-    } else if (nType == 4) {
+    } else if (nType == RecordKind::Product) {
         setWindowTitle(QStringLiteral("Quick Product Entry"));
         txtSymbol->setText(sDefault);
         LoadChoices(m_ctx.choices, QStringLiteral("prodtypes"), false, true, true, cmbProductTypes, false);
@@ -133,15 +133,15 @@ int frmQuickEntry::addProduct()
 
 void frmQuickEntry::ok()
 {
-    if (nType == 0 && txtName->text().isEmpty()) {
+    if (nType == RecordKind::Contact && txtName->text().isEmpty()) {
         AppMsgBox(QStringLiteral("You must enter a name."), vbOKOnly);
         return;
     }
-    if (nType == 4 && txtSymbol->text().isEmpty()) {
+    if (nType == RecordKind::Product && txtSymbol->text().isEmpty()) {
         AppMsgBox(QStringLiteral("You must enter a symbol."), vbOKOnly);
         return;
     }
-    if (nType == 4) {
+    if (nType == RecordKind::Product) {
         try {
             if (controls::ProductWithSymbol(m_ctx.db, txtSymbol->text()) != 0) {
                 AppMsgBox(controls::symbolInUseMessage(txtSymbol->text().toUpper()), vbOKOnly);
@@ -152,11 +152,11 @@ void frmQuickEntry::ok()
             return;
         }
     }
-    if (nType == 0 || nType == 4) {
+    if (nType == RecordKind::Contact || nType == RecordKind::Product) {
         HourglassOn();
         try {
-            id = nType == 0 ? addContact() : addProduct();
-            sName = nType == 0 ? txtName->text() : txtSymbol->text().toUpper();
+            id = nType == RecordKind::Contact ? addContact() : addProduct();
+            sName = nType == RecordKind::Contact ? txtName->text() : txtSymbol->text().toUpper();
         } catch (const DbError& e) {
             HourglassOff();
             id = 0;
@@ -171,7 +171,7 @@ void frmQuickEntry::ok()
 int QuickEntry(const FindContext& context, RecordKind kind, const QString& sDefault, QString& sName, QWidget* owner)
 {
     frmQuickEntry form(context, sessionDefaults(), owner);
-    form.nType = int(kind);
+    form.nType = kind;
     form.sDefault = sDefault;
     form.load();
     form.exec();

@@ -13,7 +13,7 @@ namespace tavrell::shell {
 
 struct FindContext;
 
-/// The small form that creates a contact (nType 0) or a product (nType 4)
+/// The small form that creates a contact or a product (`nType`)
 /// from a few fields, as the Find dialog's New button does it where the
 /// caller allows. After it hides, `id` is the new record's id (0 when the
 /// user cancelled) and `sName` the contact's name as typed or the symbol.
@@ -22,7 +22,7 @@ class frmQuickEntry : public QDialog {
 public:
     frmQuickEntry(const FindContext& context, const SessionDefaults& defaults, QWidget* parent = nullptr);
 
-    int nType = 0;
+    RecordKind nType = RecordKind::Contact;
     QString sDefault;
     int id = 0;
     QString sName;

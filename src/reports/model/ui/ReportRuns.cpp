@@ -21,7 +21,8 @@ namespace {
 bool openInProgram(std::shared_ptr<shell::ReportParameters> params)
 {
     shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
-    return dispatcher && params && dispatcher->OpenReportWindow(params->ReportGroup, true, params, false, nullptr, -1);
+    return dispatcher && params
+        && dispatcher->OpenReportWindow({.reportGroup = params->ReportGroup, .direct = true, .params = params});
 }
 
 bool programHasReportWindow()
