@@ -1,6 +1,7 @@
 #include "activities/ui/Schedule.h"
 
 #include "activities/ActivityActions.h"
+#include "activities/ui/ActivityCharges.h"
 #include "activities/ActivityCompletion.h"
 #include "activities/ScheduleMoves.h"
 #include "activities/ui/ScheduleModel.h"
@@ -11,6 +12,7 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
+#include "foundation/Visibility.h"
 #include "shell/ShellRights.h"
 #include "shell/ui/frmProperties.h"
 
@@ -482,6 +484,14 @@ void Schedule::tbBusinessCard()
 {
     if (const ScheduleRow* row = currentRow(); row && HasAccess())
         userAction([&] { ItemCommand::BusinessCard(m_services.db, row->rec.client_id, this); });
+}
+
+void Schedule::Bill()
+{
+    if (const ScheduleRow* row = currentRow(); row && HasAccess()) {
+        const int id = row->rec.displayKey();
+        userAction([&] { BillActivityTime(m_services.db, Visibility::of(m_services.session), id, this); });
+    }
 }
 
 void Schedule::tbGoToContact()

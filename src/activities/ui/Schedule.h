@@ -100,6 +100,7 @@ public:
     /// the schedule without raising `Changed`.
     void Completed() override;
     void ChangeToCorrespondence() override;
+    void Bill() override;
     void Cycle(const CycleStep& step);
     bool CycleCommand(const QString& key);
     void tbBusinessCard() override;
