@@ -4,11 +4,23 @@
 
 #include <QDate>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 namespace tavrell::bench {
+
+/// Where `sharedOffice` keeps the offices of `Fixture`, one per engine.
+template <class Fixture>
+std::unique_ptr<Fixture>* sharedOfficeSlots()
+{
+    // Qt's list of connections must outlive the offices, which close theirs
+    // when they go: made first, it is destroyed last.
+    [[maybe_unused]] static const bool connectionsFirst = (QSqlDatabase::connectionNames(), true);
+    static std::unique_ptr<Fixture> fixtures[2];
+    return fixtures;
+}
 
 /// The office a benchmark file builds once per engine and keeps for the whole
 /// run (building it takes far longer than any measurement). `engineArg` is the
@@ -17,11 +29,20 @@ namespace tavrell::bench {
 template <class Fixture>
 Fixture* sharedOffice(std::int64_t engineArg)
 {
-    static std::unique_ptr<Fixture> fixtures[2];
-    auto& f = fixtures[engineArg == 0 ? 0 : 1];
+    auto& f = sharedOfficeSlots<Fixture>()[engineArg == 0 ? 0 : 1];
     if (!f)
         f = std::make_unique<Fixture>(engineArg == 0 ? Engine::SQLite : Engine::PostgreSQL);
     return f->ready ? f.get() : nullptr;
+}
+
+/// Drops the offices of `Fixture` while the application still runs: a
+/// PostgreSQL office is removed through a connection of its own, which
+/// needs the application's database drivers. Call it at the end of main.
+template <class Fixture>
+void dropSharedOffices()
+{
+    for (int i = 0; i < 2; ++i)
+        sharedOfficeSlots<Fixture>()[i].reset();
 }
 
 /// Generates office data for the benchmarks: seeded and deterministic, so two

@@ -29,7 +29,7 @@ constexpr int PortfolioBatch = 50000;
 const QStringList TransColumns{
     QStringLiteral("id"), QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans"),
     QStringLiteral("sectype"), QStringLiteral("transsubcat"), QStringLiteral("buyid"), QStringLiteral("transdate"),
-    QStringLiteral("dateentered"), QStringLiteral("bsquant"), QStringLiteral("qonhand"), QStringLiteral("qathome"),
+    QStringLiteral("dateentered"), QStringLiteral("carrydate"), QStringLiteral("bsquant"), QStringLiteral("qonhand"), QStringLiteral("qathome"),
     QStringLiteral("unitprice"), QStringLiteral("carryprice"), QStringLiteral("UnitPriceAdj"),
     QStringLiteral("CarryPriceAdj"), QStringLiteral("AllFeesPerShareAdj"), QStringLiteral("otherexp"),
     QStringLiteral("miscfees"), QStringLiteral("secfees"), QStringLiteral("origmortfactor"),
@@ -226,7 +226,7 @@ private:
 QVariantList storedRow(const Transaction& t)
 {
     return {t.lPurchaseID, t.lAcctID, t.lProdID, t.nTypeOfTrans, t.nSecyType, t.nSubTypeOfTrans, t.lBuyID, t.TransDate,
-            t.DateEntered, t.fBuySellQuant, t.fQuanOnHand, t.fHeldAtHome, QVariant::fromValue(t.fUnitPrice),
+            t.DateEntered, t.sCarryDate, t.fBuySellQuant, t.fQuanOnHand, t.fHeldAtHome, QVariant::fromValue(t.fUnitPrice),
             QVariant::fromValue(t.fCarryPrice), QVariant::fromValue(t.fAdjUnitPrice), QVariant::fromValue(t.fAdjCarryPrice),
             QVariant::fromValue(t.fAdjPerShareFees), QVariant::fromValue(t.fCommissions), QVariant::fromValue(t.fMiscFees),
             QVariant::fromValue(t.fSecFees), t.fOrigMortFactor, t.fCurrMortFactor,

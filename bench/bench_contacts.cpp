@@ -1,13 +1,18 @@
 // The contact view in an office of 100,000 contacts and 1,000,000 history
 // rows: from a pick in the Find dialog to the view showing the contact with
 // its history tab (5,000 rows of its own) should take under 150 ms on both
-// engines. Yardstick in the same run: reading the contact's row alone.
+// engines. The snapshot presentation of a busy contact (5,000 history rows,
+// 500 commitments, 50 related files) with every window filled should take
+// under 300 ms. Yardstick in the same run: reading the contact's row alone.
 #include "OfficeData.h"
+#include "activities/ui/ContactTasks.h"
 #include "contacts/ContactStore.h"
 #include "contacts/ui/Contacts.h"
 #include "controls/RecordResolver.h"
 #include "controls/UDFMaster.h"
 #include "controls/ui/genGrid.h"
+
+#include <QTreeWidget>
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/Options.h"
@@ -29,13 +34,17 @@ namespace {
 constexpr int ContactCount = 100000;
 constexpr int OfficeHistory = 1000000;
 constexpr int OwnHistory = 5000;
+constexpr int OwnCommitments = 500;
+constexpr int OwnFiles = 30;
+constexpr int RelatedFiles = 20;
 
 /// An adviser who sees the contacts of all twenty employees one by one (no
 /// right to see everyone), so that every read carries the owner condition.
 class BenchAccess : public shell::RecordAccess {
 public:
     int userId() const override { return 1; }
-    bool hasRight(int right) const override { return right >= 10 && right <= 21; }
+    /// The contact rights, the three kinds of files and the planner.
+    bool hasRight(int right) const override { return (right >= 10 && right <= 21) || (right >= 1 && right <= 4); }
     Visibility visibility() const override
     {
         QList<int> owners;
@@ -71,6 +80,23 @@ struct ContactsFixture {
                       {QStringLiteral("client_id"), QStringLiteral("theText"), QStringLiteral("Type"),
                        QStringLiteral("theDay"), QStringLiteral("theTime"), QStringLiteral("userid")},
                       rows);
+        QList<QVariantList> commitments;
+        for (int i = 0; i < OwnCommitments; ++i)
+            commitments.append({contact, QStringLiteral("Call back %1").arg(i), 1, 3, start.addDays(i % 200), 0, 1});
+        db.bulkInsert(QStringLiteral("reminder"),
+                      {QStringLiteral("client_id"), QStringLiteral("theText"), QStringLiteral("Type"),
+                       QStringLiteral("Priority"), QStringLiteral("StartD"), QStringLiteral("status"),
+                       QStringLiteral("userid")},
+                      commitments);
+        QList<QVariantList> files;
+        for (int i = 0; i < OwnFiles + RelatedFiles; ++i)
+            files.append({1 + i % 3, QStringLiteral("F-%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("File %1").arg(i),
+                          i < OwnFiles ? contact : contact + 1});
+        db.bulkInsert(QStringLiteral("files"),
+                      {QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("title"), QStringLiteral("ownerid")},
+                      files);
+        db.Execute(QStringLiteral("INSERT INTO relpple (clientid, accid, relation) SELECT ?, id, 1 FROM files WHERE ownerid = ?"),
+                   {contact, contact + 1});
         tx.commit();
         if (engine == Engine::PostgreSQL)
             db.Execute(QStringLiteral("VACUUM ANALYZE"));
@@ -128,6 +154,45 @@ void BM_PickToContactWithHistory(benchmark::State& state)
     shell::setRecordAccess(nullptr);
 }
 BENCHMARK(BM_PickToContactWithHistory)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+void BM_SnapshotOfABusyContact(benchmark::State& state)
+{
+    ContactsFixture* fx = fixture(state);
+    if (!fx)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    ContactsFixture& f = *fx;
+    shell::setRecordAccess(&benchAccess());
+    ChangeStamps stamps(f.db);
+    shell::RecentLists recent;
+    Session session;
+    session.VisibleUsers.append({QStringLiteral("Employee 1"), 1, 0, false});
+    OptionsStore options(f.db);
+    controls::UDFMaster master(f.db, options, [] { return 1; });
+    ChoiceCache choices(f.db);
+    ContactsServices services{f.db, stamps, recent, session, master, choices, {}};
+    const int id = f.contact;
+    services.pickContact = [id](int& picked, bool, QWidget*) {
+        picked = id;
+        return 1;
+    };
+    services.makeCommitments = [&](QWidget* parent) {
+        activities::TasksServices tasks{f.db, session, stamps};
+        return activities::makeContactTasks(std::move(tasks), parent);
+    };
+    Contacts view(std::move(services));
+    view.resize(1200, 800);
+    view.show();
+    view.tbLoad(0, {}, {});  // no kept choice: the snapshot presentation
+    for (auto _ : state) {
+        view.FindContact(0, false, true, false);
+        if (!view.isSnapShot() || view.client().ID != id || !view.ContactHistory1
+            || view.ContactHistory1->nNumFound() < OwnHistory
+            || view.lstFiles->topLevelItemCount() < OwnFiles + RelatedFiles)
+            state.SkipWithError("the snapshot of the contact was not shown");
+    }
+    shell::setRecordAccess(nullptr);
+}
+BENCHMARK(BM_SnapshotOfABusyContact)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
 // Yardstick: the contact's row alone, as the view reads it.
 void BM_YardstickLoadContactRow(benchmark::State& state)

@@ -9,6 +9,7 @@
 #include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
+#include "planner/ui/PlannerInstall.h"
 #include "records/ui/RecordsInstall.h"
 #include "shell/LogonSession.h"
 #include "shell/ui/ProgramContext.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
         tavrell::positions::installPositions(program);
         tavrell::records::installRecords(program);
         tavrell::billing::installBilling(program);
+        tavrell::planner::installPlanner(program);
         tavrell::installDataDictionary(program);
 
         tavrell::shell::StartupOptions options;

@@ -142,7 +142,8 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
     }
 }
 
-std::optional<ReminderRec> FindScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec)
+std::optional<ReminderRec> FindScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec,
+                                                const QList<int>& movingWith)
 {
     if (rec.userid == 0 || !rec.StartT.isValid() || !rec.StartD.isValid())
         return std::nullopt;
@@ -171,6 +172,8 @@ std::optional<ReminderRec> FindScheduleConflict(const ActivityContext& ctx, cons
     for (; !rs->eof(); rs->MoveNext()) {
         ReminderRec other;
         ReadReminderRec(other, *rs);
+        if (movingWith.contains(other.id))
+            continue;
         if (!overlaps(s, e, timeOfDay(other.StartT), timeOfDay(other.EndT)))
             continue;
         if (other.IsRecurring) {
@@ -184,9 +187,9 @@ std::optional<ReminderRec> FindScheduleConflict(const ActivityContext& ctx, cons
     return std::nullopt;
 }
 
-bool CheckScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec)
+bool CheckScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec, const QList<int>& movingWith)
 {
-    const std::optional<ReminderRec> found = FindScheduleConflict(ctx, rec);
+    const std::optional<ReminderRec> found = FindScheduleConflict(ctx, rec, movingWith);
     if (!found)
         return false;
     QString text = GetEmployeeName(ctx.session, rec.userid) + QStringLiteral(" already has an activity... ")

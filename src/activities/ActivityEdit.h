@@ -4,6 +4,7 @@
 #include "activities/ReminderRec.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -81,11 +82,13 @@ EditOutcome EditActivity(const ActivityContext& ctx, ActivityEditor& editor, Rec
 /// Warns when the timed activity `rec` overlaps another activity of its
 /// owner's schedule on its day, occurrences of series on that day included;
 /// times compare as times of day. True when a conflict was found and the
-/// user declined to book anyway. Throws DbError when the read fails.
-bool CheckScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec);
+/// user declined to book anyway. Activities in `movingWith` (moved together
+/// with `rec`) are not held against it. Throws DbError when the read fails.
+bool CheckScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec, const QList<int>& movingWith = {});
 
 /// The first activity of the owner's schedule that `rec` overlaps, or
 /// nothing; what CheckScheduleConflict asks about. Throws DbError.
-std::optional<ReminderRec> FindScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec);
+std::optional<ReminderRec> FindScheduleConflict(const ActivityContext& ctx, const ReminderRec& rec,
+                                                const QList<int>& movingWith = {});
 
 } // namespace tavrell::activities

@@ -131,12 +131,14 @@ ReminderCondition BuildReminderWhere(const Session& session, const SqlDialect& d
         t << startD << QStringLiteral(" >= ");
         t.bind(dayValue(QDate(1900, 1, 1)));
     }
+    // A timed activity whose start time is missing has no place among the
+    // times: it is listed with the untimed items.
     if (filter.taskKind == TaskKind::TimedOnly) {
         t << QStringLiteral(" AND ") << isTask << QStringLiteral(" = ");
-        t.bindBool(false);
+        t.bindBool(false) << QStringLiteral(" AND ") << t.col("StartT") << QStringLiteral(" IS NOT NULL");
     } else if (filter.taskKind == TaskKind::TodosOnly) {
-        t << QStringLiteral(" AND ") << isTask << QStringLiteral(" = ");
-        t.bindBool(true);
+        t << QStringLiteral(" AND (") << isTask << QStringLiteral(" = ");
+        t.bindBool(true) << QStringLiteral(" OR ") << t.col("StartT") << QStringLiteral(" IS NULL)");
     }
     if ((options.hideCompletedTodos && filter.contactId == 0 && !filter.showCompleted && plain)
         || (!options.showCompletedOfContact && filter.contactId > 0))

@@ -44,6 +44,19 @@ int AddMailTask(DBase& db, const Session& session, int contactId, const QString&
     return int(rs->newKey());
 }
 
+MonthViewWindow MonthViewWindow::of(int year, int month, Qt::DayOfWeek firstDayOfWeek)
+{
+    const QDate firstOfMonth(year, month, 1);
+    int column = (firstOfMonth.dayOfWeek() - int(firstDayOfWeek) + 7) % 7;
+    // A month that begins a week shows the whole week before it.
+    if (column == 0)
+        column = 7;
+    MonthViewWindow window;
+    window.first = firstOfMonth.addDays(-column);
+    window.last = window.first.addDays(Days - 1);
+    return window;
+}
+
 QSet<QDate> BusyDays(DBase& db, const Session& session, int employeeId, const QDate& first, const QDate& last)
 {
     QSet<QDate> busy;

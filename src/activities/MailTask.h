@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <Qt>
 
 namespace tavrell {
 class DBase;
@@ -24,6 +25,16 @@ int AddMailTask(DBase& db, const Session& session, int contactId, const QString&
 /// Completed activities and phases never count. Whose rows count follows
 /// the schedule's owner rule (equipment its own, a workgroup also the
 /// unassigned ones). Two queries, every value bound. Throws DbError.
+/// The days a one-month calendar shows for `month` of `year`: six weeks
+/// (42 days) from the week before the month's first day when that day opens
+/// a week, else from the week that holds it.
+struct MonthViewWindow {
+    QDate first;
+    QDate last;
+    static MonthViewWindow of(int year, int month, Qt::DayOfWeek firstDayOfWeek);
+    static constexpr int Days = 42;
+};
+
 QSet<QDate> BusyDays(DBase& db, const Session& session, int employeeId, const QDate& first, const QDate& last);
 
 } // namespace tavrell::activities

@@ -27,4 +27,9 @@ void requireRetainerRight(const shell::RecordAccess& access)
     requireBillingRight(access, shell::ShellRights::ModifyRetainer, "Modify Retainer Transactions");
 }
 
+void requireChargeRight(const shell::RecordAccess& access)
+{
+    requireBillingRight(access, shell::ShellRights::ModifyCharges, "Modify Charges/WIP");
+}
+
 } // namespace tavrell::billing

@@ -11,5 +11,7 @@ namespace tavrell::billing {
 /// (right 41). The writes call them themselves, whatever the window offered.
 void requireInvoiceRight(const shell::RecordAccess& access);
 void requireRetainerRight(const shell::RecordAccess& access);
+/// The same for charges: the right "Modify Charges/WIP" (39).
+void requireChargeRight(const shell::RecordAccess& access);
 
 } // namespace tavrell::billing

@@ -5,6 +5,9 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
+
+#include <QSqlQuery>
 #include "foundation/Visibility.h"
 #include "shell/HistoryItems.h"
 #include "shell/RecentLists.h"
@@ -286,6 +289,27 @@ DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeS
         stamps.SetDataChanged(kind);
     recent.RemoveFromRecent(id, RecordKind::Contact);
     return {DeleteOutcome::Deleted};
+}
+
+} // namespace tavrell::contacts
+
+namespace tavrell::contacts {
+
+ContactDates LoadContactDates(DBase& db, int id)
+{
+    ContactDates dates;
+    db.readRows(QStringLiteral("SELECT (SELECT MAX(theDay) FROM history WHERE client_id = ?),"
+                               " (SELECT MIN(StartD) FROM reminder WHERE status < 100 AND client_id = ?)"),
+                {id, id}, [&](QSqlQuery& q) {
+                    if (!q.next())
+                        return;
+                    QTime time;
+                    if (!q.value(0).isNull())
+                        SqlDialect::dateFromStorage(q.value(0), &dates.lastHistory, &time);
+                    if (!q.value(1).isNull())
+                        SqlDialect::dateFromStorage(q.value(1), &dates.nextCommitment, &time);
+                });
+    return dates;
 }
 
 } // namespace tavrell::contacts

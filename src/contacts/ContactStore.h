@@ -3,6 +3,7 @@
 #include "contacts/ClientRec.h"
 #include "shell/ChangeCheck.h"
 
+#include <QDate>
 #include <memory>
 #include <optional>
 
@@ -88,5 +89,20 @@ struct DeleteResult {
 /// see is NotFound. Throws DbError when a statement fails; nothing is then
 /// deleted.
 DeleteResult DeleteContact(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps, shell::RecentLists& recent, int id);
+
+} // namespace tavrell::contacts
+
+namespace tavrell::contacts {
+
+/// The dates the contact view's captions show: the day of the contact's
+/// latest history entry and the start of its earliest open commitment
+/// (status below 100); null when there is none.
+struct ContactDates {
+    QDate lastHistory;
+    QDate nextCommitment;
+};
+
+/// Reads the dates of contact `id` alone. Throws DbError when the read fails.
+ContactDates LoadContactDates(DBase& db, int id);
 
 } // namespace tavrell::contacts

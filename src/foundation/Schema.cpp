@@ -266,6 +266,8 @@ QList<TableDef> officeTables()
             files.dbl(QStringLiteral("risk%1").arg(n));
         for (int n = 1; n <= 4; ++n)
             files.lng(QStringLiteral("index%1").arg(n));
+        // A project's billing account (0: none), where its time is charged.
+        files.lng(QStringLiteral("billacc"));
         // A billing account's default income allocation of new bills.
         allocation(files);
         files.audit()

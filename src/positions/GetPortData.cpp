@@ -468,6 +468,7 @@ void GetPortData::LoadSplits()
             ids << p.id;
     if (ids.isEmpty()) {
         m_splitsLoaded = false;
+        lotsChanged();
         return;
     }
     std::vector<trading::SplitRow> splits;
@@ -483,6 +484,7 @@ void GetPortData::LoadSplits()
     });
     m_splits = std::move(splits);
     m_splitsLoaded = !m_splits.empty();
+    lotsChanged();
 }
 
 std::span<const trading::SplitRow> GetPortData::splitsOf(qint32 prodId) const

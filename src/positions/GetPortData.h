@@ -4,6 +4,7 @@
 #include "foundation/Visibility.h"
 #include "positions/EngineRecords.h"
 #include "positions/IncomeRates.h"
+#include "positions/LotBook.h"
 #include "positions/MissingPriceList.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
@@ -218,7 +219,35 @@ public:
     bool capGainsLoaded() const { return m_capGainsLoaded; }
     bool incomeLoaded() const { return m_incomeLoaded; }
     /// Adds a what-if trade (kept apart, written behind the lots).
-    void addWhatIfLot(const trading::Transaction& lot) { m_whatIfLots.push_back(lot); m_lots.push_back(lot); }
+    void addWhatIfLot(const trading::Transaction& lot)
+    {
+        m_whatIfLots.push_back(lot);
+        m_lots.push_back(lot);
+        lotsChanged();
+    }
+
+    // --- Lot position -------------------------------------------------------
+
+    /// Positions `lot` (an opening lot of `lots()`, or a copy of one) as of
+    /// `through` and returns the closed amount: the sum of the closes taken,
+    /// each price times quantity rounded once, added for sales and
+    /// deliveries out and taken off for covers. `Full` starts the lot again
+    /// from its trade values, takes the closes naming it (what-if closes
+    /// too, which mark it a what-if lot), the capital returns of its account
+    /// and product dated after it and its product's splits, in date order,
+    /// through `through`, closes it (`dtClosed`, nothing on hand) once it
+    /// holds at most 0.00001, and values it at the period end (ValueLot).
+    /// `SplitsOnly` resets and splits it and returns 0. A lot can be
+    /// positioned through one date after another: each call starts afresh.
+    Currency CalcLotPosition(trading::Transaction& lot, LotPositionMode mode, const QDate& through);
+    /// Works out the closing trade `close` (at `closeIndex` in `lots()`, or
+    /// -1 for anywhere) against the lot it names, as loaded: the lot's carry
+    /// date, the net proceeds, the cost of the part sold (with the splits
+    /// up to the sale and the capital returns the lot took in its account),
+    /// the gain or loss, the annualised simple appreciation and the holding
+    /// period (deliveries out in their own classes). The lot itself is not
+    /// changed. See ClosedLotResult for what the caller reports.
+    ClosedLotResult CalcClosedLot(trading::Transaction& close, qint32 closeIndex = -1);
 
     // --- Lot valuation ---------------------------------------------------
 
@@ -281,6 +310,9 @@ public:
 
 private:
     void clearLots();
+    /// The book of the working lots, built when first asked after they changed.
+    const LotBook& lotBook() const;
+    void lotsChanged() { m_lotBook.reset(); }
     /// Gives a lot read from trans its account and product positions, its
     /// product's codes and the product's price of the end date. Throws when
     /// the account or the product is not loaded.
@@ -326,6 +358,7 @@ private:
     std::vector<trading::Transaction> m_lots;
     std::vector<trading::Transaction> m_savedLots;
     std::vector<trading::Transaction> m_whatIfLots;
+    mutable std::optional<LotBook> m_lotBook;
     LotSet m_lotSet = LotSet::None;
     LotSet m_lotSetKind = LotSet::None;
     /// The start of the range a position or all-transactions set was read

@@ -10,6 +10,7 @@
 #include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -19,17 +20,34 @@ using trading::Transaction;
 
 namespace {
 
-/// The trans columns a lot is read from, in the order lotOf reads them.
+/// The trans columns a lot is read from, in the order readLot reads them.
 const QString LotColumns = QStringLiteral(
     "id, acc_id, prod_id, typeoftrans, transsubcat, thecurrency, buyid, transdate, dateentered, bsquant, qonhand, "
     "qathome, unitprice, UnitPriceAdj, AllFeesPerShareAdj, otherexp, miscfees, secfees, carryprice, CarryPriceAdj, "
     "carrydate, origfactordate, currfactordate, origmortfactor, currmortfactor, ytm, ytc, flags");
 
-QDateTime lotDate(const QVariant& v)
-{
-    const QDateTime d = SqlDialect::dateFromStorage(v);
-    return d.isValid() ? d : trading::transZeroDate();
-}
+/// The dates of the rows read: a lot set holds a few thousand distinct days
+/// over hundreds of thousands of rows, and each new local date-time costs a
+/// time-zone conversion, so midnights are made once per day.
+class LotDates {
+public:
+    QDateTime operator()(const QVariant& v)
+    {
+        QDate day;
+        QTime time;
+        if (!SqlDialect::dateFromStorage(v, &day, &time) || !day.isValid())
+            return trading::transZeroDate();
+        if (time != QTime(0, 0))
+            return QDateTime(day, time);
+        auto it = m_midnights.constFind(day.toJulianDay());
+        if (it == m_midnights.cend())
+            it = m_midnights.insert(day.toJulianDay(), QDateTime(day, QTime(0, 0)));
+        return *it;
+    }
+
+private:
+    QHash<qint64, QDateTime> m_midnights;
+};
 
 Price lotPrice(const QVariant& v)
 {
@@ -41,9 +59,9 @@ Currency lotMoney(const QVariant& v)
     return SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>();
 }
 
-Transaction lotOf(const QSqlQuery& q)
+/// Reads the query's current row into `t`, a new lot.
+void readLot(Transaction& t, const QSqlQuery& q, LotDates& lotDate)
 {
-    Transaction t;
     t.lPurchaseID = q.value(0).toInt();
     t.lAcctID = q.value(1).toInt();
     t.lProdID = q.value(2).toInt();
@@ -81,7 +99,6 @@ Transaction lotOf(const QSqlQuery& q)
     t.bHeldAtHomeFlag = flags & F::HeldAtHome;
     t.bFromDistFlag = flags & F::FromDist;
     t.bReinvestFlag = flags & F::Reinvest;
-    return t;
 }
 
 /// Accounts to a lot query: bound values, well inside both engines' limits.
@@ -96,6 +113,7 @@ struct UnloadedRow {
 
 void GetPortData::clearLots()
 {
+    lotsChanged();
     m_lots.clear();
     m_savedLots.clear();
     m_lotSet = LotSet::None;
@@ -116,6 +134,7 @@ void GetPortData::RestoreLots()
 
 void GetPortData::ReapplyWhatIfs()
 {
+    lotsChanged();
     m_lots.resize(m_savedLots.size());
     m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
 }
@@ -298,25 +317,43 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     QSet<qint32> held;
     for (const Transaction& t : m_savedLots)
         held.insert(t.lPurchaseID);
-    std::vector<Transaction> added;
+    // Rows are read straight behind the loaded lots; a failure clears the set.
+    const size_t loaded = m_savedLots.size();
+    LotDates lotDate;
     try {
-        for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
-            const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
-            QVariantList ids;
-            for (qint32 id : slice)
-                ids << id;
-            m_db.readRows(sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), paramsOf(ids),
-                          [&](QSqlQuery& q) {
-                              while (q.next()) {
-                                  Transaction t = lotOf(q);
-                                  if (held.contains(t.lPurchaseID))
-                                      continue; // read before: it keeps its place
-                                  held.insert(t.lPurchaseID);
-                                  placeLot(t);
-                                  added.push_back(t);
-                              }
-                          });
-        }
+        const auto eachSlice = [&](const QString& text, const std::function<void(const QString&, const QVariantList&)>& run) {
+            for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
+                const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
+                QVariantList ids;
+                for (qint32 id : slice)
+                    ids << id;
+                run(text.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), paramsOf(ids));
+            }
+        };
+        // A lot is large: counting first lets the rows land in one block
+        // rather than be moved from block to ever larger block.
+        const qsizetype orderAt = sql.lastIndexOf(QLatin1String(" ORDER BY "));
+        qint64 expected = 0;
+        eachSlice(QStringLiteral("SELECT COUNT(*) FROM (%1) c").arg(orderAt < 0 ? sql : sql.left(orderAt)),
+                  [&](const QString& statement, const QVariantList& params) {
+                      expected += m_db.scalar(statement, params).toLongLong();
+                  });
+        m_savedLots.reserve(loaded + size_t(expected));
+        eachSlice(sql, [&](const QString& statement, const QVariantList& params) {
+            m_db.readRows(statement, params, [&](QSqlQuery& q) {
+                while (q.next()) {
+                    // Read in place: a lot is large, and most rows are kept.
+                    Transaction& t = m_savedLots.emplace_back();
+                    readLot(t, q, lotDate);
+                    if (held.contains(t.lPurchaseID)) {
+                        m_savedLots.pop_back(); // read before: it keeps its place
+                        continue;
+                    }
+                    held.insert(t.lPurchaseID);
+                    placeLot(t);
+                }
+            });
+        });
     } catch (const UnloadedRow& e) {
         clearLots();
         ReapplyWhatIfs();
@@ -329,12 +366,40 @@ bool GetPortData::SetTransactionValues(const QString& sql,
         return false;
     }
     m_aggregatedCurrent = false;
+    lotsChanged();
     // The loaded lots keep their places; the what-if trades follow the new ones.
-    m_lots.resize(m_savedLots.size());
-    m_savedLots.insert(m_savedLots.end(), added.begin(), added.end());
-    m_lots.insert(m_lots.end(), added.begin(), added.end());
+    m_lots.resize(loaded);
+    m_lots.reserve(m_savedLots.size() + m_whatIfLots.size());
+    m_lots.insert(m_lots.end(), m_savedLots.begin() + qsizetype(loaded), m_savedLots.end());
     m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
     return true;
+}
+
+} // namespace tavrell::positions
+
+namespace tavrell::positions {
+
+const LotBook& GetPortData::lotBook() const
+{
+    if (!m_lotBook)
+        m_lotBook.emplace(m_lots, m_savedLots, m_whatIfLots,
+                          m_splitsLoaded ? std::span<const trading::SplitRow>(m_splits)
+                                         : std::span<const trading::SplitRow>());
+    return *m_lotBook;
+}
+
+Currency GetPortData::CalcLotPosition(Transaction& lot, LotPositionMode mode, const QDate& through)
+{
+    const Currency closed =
+        lotBook().positionLot(lot, mode, through, baseTypeOf(lot) == trading::SecurityType::Mortgage);
+    if (mode == LotPositionMode::Full)
+        ValueLot(lot);
+    return closed;
+}
+
+ClosedLotResult GetPortData::CalcClosedLot(Transaction& close, qint32 closeIndex)
+{
+    return lotBook().closedLot(close, closeIndex, [this](const Transaction& t) { return baseTypeOf(t); });
 }
 
 } // namespace tavrell::positions

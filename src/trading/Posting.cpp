@@ -212,20 +212,65 @@ void addFreeCash(DBase& db, qint32 acctId, Currency change)
 
 PostingResult PostTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds& ids)
 {
+    return PostTheTradeWithInterest(db, rs, Currency(), today, ids);
+}
+
+Transaction AccruedInterestTrade(const Transaction& trade, Currency accrued)
+{
+    Transaction interest = trade;
+    const int type = trade.nTypeOfTrans;
+    const bool paid = type == int(T::Purchase) || type == int(T::DeliverIn) || type == int(T::DeliverInToClient);
+    interest.lPurchaseID = 0;
+    interest.fBuySellQuant = (paid ? -accrued : accrued).toDouble();
+    interest.fQuanOnHand = 0;
+    interest.fHeldAtHome = 0;
+    interest.nTypeOfTrans = int(T::InterestIncome);
+    interest.fUnitPrice = Price::fromCurrency(Currency::fromUnits(1));
+    interest.fCarryPrice = interest.fUnitPrice;
+    interest.fCommissions = Currency();
+    interest.fMiscFees = Currency();
+    interest.fSecFees = Currency();
+    interest.lBuyID = 0;
+    interest.fOrigMortFactor = 1.0;
+    interest.fYTM = 0;
+    interest.fYTC = 0;
+    return interest;
+}
+
+PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, const QDate& today,
+                                       const CashDebtIds& ids)
+{
     Transaction trade;
+    Transaction interest;
     QString accNum;
     Posted posted;
+    Posted interestPosted;
     try {
         DBase::Transaction tx(db);
         try {
             XferTransRecordToTransaction(rs, trade);
             posted = postInTransaction(db, rs, trade, today, ids, accNum);
+            const bool stored = posted.result == PostingResult::Done || posted.fundShort;
+            if (stored && !accrued.isZero()) {
+                interest = AccruedInterestTrade(trade, accrued);
+                nXferContainerToTransRecSet(rs, interest, /*addNew*/ true);
+                interestPosted = postInTransaction(db, rs, interest, today, ids, accNum);
+                if (interestPosted.result == PostingResult::CashOnlyNotPosted) {
+                    // The account records no flows: the trade stands without its interest row.
+                    if (rs.editPending())
+                        rs.CancelUpdate();
+                    interestPosted = {};
+                }
+            }
         } catch (const DbError& e) {
             throw accountStop(accNum, e);
         }
-        const PostingResult r = posted.result;
-        if (r == PostingResult::Done || posted.fundShort)
+        const bool tradeKept = posted.result == PostingResult::Done || posted.fundShort;
+        const bool interestKept = interestPosted.result == PostingResult::Done || interestPosted.fundShort;
+        if (tradeKept && interestKept)
             tx.commit();
+        else if (tradeKept)
+            posted = interestPosted; // the interest row was refused: neither row is kept
     } catch (const detail::PostingStop& stop) {
         return detail::report(stop);
     } catch (const DbError& e) {
@@ -234,6 +279,8 @@ PostingResult PostTheTrade(DBase& db, RecSet& rs, const QDate& today, const Cash
     }
     if (posted.fundShort)
         return nHandleCashPostingError(rs, posted.result, trade);
+    if (interestPosted.fundShort)
+        return nHandleCashPostingError(rs, interestPosted.result, interest);
     return posted.result;
 }
 

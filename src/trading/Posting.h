@@ -67,6 +67,22 @@ void addFreeCash(DBase& db, qint32 acctId, Currency change);
 PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate(),
                            const CashDebtIds& ids = sessionCashDebtIds());
 
+/// PostTheTrade followed, when `accrued` is not 0, by the trade's accrued
+/// interest as a second row (AccruedInterestTrade) begun on the same cursor,
+/// both in one transaction: when the interest row is refused neither row is
+/// kept and its result is returned, so that posting again does not store the
+/// trade twice. An account that records no flows takes the trade without
+/// the interest row (Done). The result is the trade's otherwise.
+PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rsTrans, Currency accrued,
+                                       const QDate& today = QDate::currentDate(),
+                                       const CashDebtIds& ids = sessionCashDebtIds());
+
+/// The "Interest Income" row of a bond trade's accrued interest: the trade's
+/// values with the interest as its quantity at the price 1.0 (negated for a
+/// Purchase, Deliver In and Deliver In To Client, which pay it), nothing on
+/// hand, no fees, no lot named, factor 1.0 and no yields.
+Transaction AccruedInterestTrade(const Transaction& trade, Currency accrued);
+
 /// Stores the trade row with its lot consequences and nothing else: a new
 /// lot (types 0 to 5, replayed through the product's later splits when it is
 /// back-dated), a cash-only row with nothing on hand (17 to 37), or the

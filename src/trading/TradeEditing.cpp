@@ -8,7 +8,10 @@
 #include "trading/OpenLots.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
+#include "shell/ChangeCheck.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace tavrell::trading {
@@ -337,47 +340,69 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
     return true;
 }
 
-PostingResult EditTheTrade(DBase& db, RecSet& rs, const Transaction& before, const QDate& today,
-                           const CashDebtIds& ids)
-{
+namespace {
+
+/// What an edit needs before its transaction: the new trade read from the
+/// row, the account's number for messages, and the answer to "Continue?".
+struct EditStart {
     Transaction after;
     QString accNum;
+    std::optional<PostingResult> early; ///< set when the edit ends here
+};
+
+EditStart startEdit(DBase& db, RecSet& rs, const Transaction& before)
+{
+    EditStart start;
     try {
         if (rs.Cols(QStringLiteral("typeoftrans")).toInt() == int(T::Reinvestment)) {
             rs.setCols(QStringLiteral("typeoftrans"), int(T::Purchase));
             rs.setCols(QStringLiteral("flags"), rs.Cols(QStringLiteral("flags")).toInt() | TransFlags::Reinvest);
         }
-        XferTransRecordToTransaction(rs, after);
-        after.lPurchaseID = before.lPurchaseID;
-        if (isUneditable(before.nTypeOfTrans))
-            return PostingResult::EditNotSupported;
-        const auto account = readPostingAccount(db, after.lAcctID);
-        if (!account || (after.lAcctID != before.lAcctID && !readPostingAccount(db, before.lAcctID)))
-            return PostingResult::AccountMissing;
-        accNum = account->accNum;
+        XferTransRecordToTransaction(rs, start.after);
+        start.after.lPurchaseID = before.lPurchaseID;
+        if (isUneditable(before.nTypeOfTrans)) {
+            start.early = PostingResult::EditNotSupported;
+            return start;
+        }
+        const auto account = readPostingAccount(db, start.after.lAcctID);
+        if (!account || (start.after.lAcctID != before.lAcctID && !readPostingAccount(db, before.lAcctID))) {
+            start.early = PostingResult::AccountMissing;
+            return start;
+        }
+        start.accNum = account->accNum;
         // Asked before anything is locked.
-        if (isLotType(before.nTypeOfTrans) && !isLotType(after.nTypeOfTrans)) {
-            if (isUneditable(after.nTypeOfTrans))
-                return PostingResult::EditNotSupported;
+        if (isLotType(before.nTypeOfTrans) && !isLotType(start.after.nTypeOfTrans)) {
+            if (isUneditable(start.after.nTypeOfTrans)) {
+                start.early = PostingResult::EditNotSupported;
+                return start;
+            }
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ?"), {before.lPurchaseID}).toInt() > 0
                 && AppMsgBox(QStringLiteral("The original 'Open' transaction has 'Closes' posted against it.  This "
                                             "transaction change will require the deletion of all closes.\n\nContinue?"),
                              vbYesNo | vbQuestion, QStringLiteral("Changed Transaction"))
                        != vbYes)
-                return PostingResult::Done;
+                start.early = PostingResult::Done;
         }
     } catch (const DbError& e) {
-        return detail::report({PostingResult::AccountFailed,
-                               QStringLiteral("Error accessing the Account %1. (%2)").arg(accNum, e.text()),
-                               QStringLiteral("Account Accessing (EditTheTrade)")});
+        start.early = detail::report({PostingResult::AccountFailed,
+                                      QStringLiteral("Error accessing the Account %1. (%2)").arg(start.accNum, e.text()),
+                                      QStringLiteral("Account Accessing (EditTheTrade)")});
     }
+    return start;
+}
 
+/// Runs the edit through `inTransaction` (which opens the transaction and
+/// calls the step it is given) and tells the user what came of it.
+PostingResult finishEdit(DBase& db, const Transaction& before, const EditStart& start,
+                         const std::function<void(const std::function<Outcome()>&)>& inTransaction,
+                         RecSet& rs, const QDate& today, const CashDebtIds& ids)
+{
     Outcome outcome;
     try {
-        DBase::Transaction tx(db);
-        outcome = TradeEdit(db, rs, before, after, today, ids).run();
-        if (outcome.keeps())
-            tx.commit();
+        inTransaction([&] {
+            outcome = TradeEdit(db, rs, before, start.after, today, ids).run();
+            return outcome;
+        });
     } catch (const detail::PostingStop& stop) {
         return detail::report(stop);
     } catch (const DbError& e) {
@@ -385,14 +410,61 @@ PostingResult EditTheTrade(DBase& db, RecSet& rs, const Transaction& before, con
         return detail::report(
             {lot ? PostingResult::StoreFailed : PostingResult::AccountFailed,
              lot ? QStringLiteral("Error accessing Closing Transactions. (%1)").arg(e.text())
-                 : QStringLiteral("Error accessing the Account %1. (%2)").arg(accNum, e.text()),
+                 : QStringLiteral("Error accessing the Account %1. (%2)").arg(start.accNum, e.text()),
              lot ? QStringLiteral("Transaction Accessing (EditTheTrade)") : QStringLiteral("Account Accessing (EditTheTrade)")});
     }
     if (outcome.fundShort) {
-        tellFundShort(db, after, outcome.tradeId ? outcome.tradeId : before.lPurchaseID);
+        tellFundShort(db, start.after, outcome.tradeId ? outcome.tradeId : before.lPurchaseID);
         return PostingResult::CashFundTooSmall;
     }
     return outcome.result;
+}
+
+/// Thrown out of a checked save's write to roll back an edit that stored nothing.
+struct EditNotKept {};
+
+} // namespace
+
+PostingResult EditTheTrade(DBase& db, RecSet& rs, const Transaction& before, const QDate& today,
+                           const CashDebtIds& ids)
+{
+    const EditStart start = startEdit(db, rs, before);
+    if (start.early)
+        return *start.early;
+    return finishEdit(
+        db, before, start,
+        [&db](const std::function<Outcome()>& step) {
+            DBase::Transaction tx(db);
+            if (step().keeps())
+                tx.commit();
+        },
+        rs, today, ids);
+}
+
+CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rs, const Transaction& before, shell::RecordSnapshot& snapshot,
+                                const QDate& today, const CashDebtIds& ids)
+{
+    CheckedEdit edit;
+    const EditStart start = startEdit(db, rs, before);
+    if (start.early) {
+        edit.result = *start.early;
+        return edit;
+    }
+    edit.result = finishEdit(
+        db, before, start,
+        [&](const std::function<Outcome()>& step) {
+            try {
+                const shell::CheckedSave saved = shell::SaveWithChangeCheck(db, snapshot, rs, [&](RecSet&) {
+                    if (!step().keeps())
+                        throw EditNotKept{};
+                });
+                edit.declined = saved == shell::CheckedSave::Refused;
+            } catch (const EditNotKept&) {
+                // Nothing stored: the refusal is the step's result.
+            }
+        },
+        rs, today, ids);
+    return edit;
 }
 
 PostingResult nChangeAccountCash(DBase& db, const PostingAccount& account, const Transaction& trade, bool reverse,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ChangeCheck.h"
 #include "trading/CashOfTrade.h"
 #include "trading/Posting.h"
 #include "trading/PostingResult.h"
@@ -46,6 +47,21 @@ bool DeleteTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::curr
 /// is stored and the row is left in edit for the caller to end.
 PostingResult EditTheTrade(DBase& db, RecSet& rsTrans, const Transaction& before,
                            const QDate& today = QDate::currentDate(), const CashDebtIds& ids = sessionCashDebtIds());
+
+/// What the posting dialog's edit came to.
+struct CheckedEdit {
+    bool declined = false; ///< another user changed the row and the user chose not to overwrite it: nothing stored
+    PostingResult result = PostingResult::Done;
+};
+
+/// EditTheTrade with the guard against overwriting another user's change:
+/// the row is compared with `snapshot` (taken when the edit began) and the
+/// user asked before anything is locked, then compared again inside the
+/// edit's own transaction, which locks the row (SaveWithChangeCheck). After
+/// a stored edit the snapshot holds the row as written.
+CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rsTrans, const Transaction& before,
+                                shell::RecordSnapshot& snapshot, const QDate& today = QDate::currentDate(),
+                                const CashDebtIds& ids = sessionCashDebtIds());
 
 /// Moves the cash of `trade` into the account (or takes it back out with
 /// `reverse`) when the account has "Closed Cash": free cash by a relative

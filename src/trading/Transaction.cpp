@@ -12,7 +12,9 @@ namespace tavrell::trading {
 
 QDateTime transZeroDate()
 {
-    return QDateTime(ZeroDate(), QTime(0, 0));
+    // Every new Transaction holds it in a dozen fields: made once, not once per field.
+    static const QDateTime zero(ZeroDate(), QTime(0, 0));
+    return zero;
 }
 
 namespace {

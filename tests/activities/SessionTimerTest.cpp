@@ -92,9 +92,14 @@ TEST(SessionClockTest, TheEndTimeMarksOnlyTheFirstPause)
 
 class SessionTimerWindowTest : public ::testing::Test {
 protected:
-    frmTimer& open()
+    frmTimer& open(bool charge = false)
     {
         TimerServices services;
+        if (charge)
+            services.createCharge = [this](const TimedCharge& c, QWidget*) {
+                m_charges << c;
+                return true;
+            };
         services.clock = [this] { return m_now; };
         services.pickContact = [this](QWidget*) {
             ++m_picks;
@@ -122,6 +127,7 @@ protected:
     int m_pickedContact = 7;
     int m_picks = 0;
     QList<TimedHistory> m_entries;
+    QList<TimedCharge> m_charges;
     std::unique_ptr<frmTimer> m_timer;
 };
 
@@ -224,6 +230,38 @@ TEST_F(SessionTimerWindowTest, NoChargeButtonWithoutAChargeEditor)
         if (button->isVisible())
             tips << button->toolTip();
     EXPECT_EQ(tips, (QStringList{"Start Timer", "Pause Timer", "Reset Timer", "Create History..."}));
+}
+
+TEST_F(SessionTimerWindowTest, ChargePausesAndHandsOnTheTimedSpan)
+{
+    frmTimer& timer = open(true);
+    QStringList tips;
+    for (QToolButton* button : timer.findChildren<QToolButton*>())
+        if (button->isVisible())
+            tips << button->toolTip();
+    EXPECT_EQ(tips, (QStringList{"Start Timer", "Pause Timer", "Reset Timer", "Charge...", "Create History..."}));
+
+    struct Case { const char* name; int seconds; int minutes; };
+    const Case cases[] = {
+        {"under a minute counts as one", 20, 1},
+        {"half a minute more: to the even minute", 150, 2},
+        {"past 16 bits of minutes", 40000 * 60, 40000},
+    };
+    for (const Case& c : cases) {
+        m_charges.clear();
+        QTest::mouseClick(timer.cmdReset, Qt::LeftButton);
+        const QDateTime start = m_now;
+        QTest::mouseClick(timer.cmdStartTimer, Qt::LeftButton);
+        wait(c.seconds);
+        QTest::mouseClick(timer.cmdCharge, Qt::LeftButton);
+        EXPECT_FALSE(timer.TimerTimer->isActive()) << c.name << ": Charge pauses the clock";
+        ASSERT_EQ(m_charges.size(), 1) << c.name;
+        EXPECT_EQ(m_charges[0].minutes, c.minutes) << c.name;
+        EXPECT_EQ(m_charges[0].accountId, 0) << c.name;
+        EXPECT_EQ(m_charges[0].startTime, start) << c.name;
+        EXPECT_EQ(m_charges[0].endTime, m_now) << c.name;
+        EXPECT_TRUE(m_charges[0].description.isEmpty()) << c.name;
+    }
 }
 
 } // namespace

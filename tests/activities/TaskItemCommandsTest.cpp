@@ -1,3 +1,4 @@
+#include "activities/ui/ActivityCharges.h"
 #include "activities/ui/ActivityItemMenu.h"
 #include "activities/ui/TaskListModel.h"
 #include "activities/ui/Tasks.h"
@@ -101,6 +102,7 @@ protected:
         services.options.hideCompletedTodos = false;
         services.offerHistory = m_offerHistory;
         services.menu.mailProgram = mailProgram;
+        services.menu.billTime = m_billTime;
         auto* tasks = new Tasks(std::move(services), m_window.get());
         tasks->setGeometry(0, 0, 640, 300);
         tasks->settings().startday = Today.addDays(-30);
@@ -148,6 +150,7 @@ protected:
     RecordingUrlOpener m_urls;
     QList<QStringList> m_mailPrograms;
     bool m_offerHistory = false;
+    bool m_billTime = false;
     int m_changed = 0;
     int m_changedHistory = 0;
 };
@@ -344,5 +347,49 @@ TEST_P(TaskItemCommandsTest, MailAndAttachmentCommands)
 }
 
 TAVRELL_BOTH_ENGINES(TaskItemCommandsTest);
+
+TEST_P(TaskItemCommandsTest, BillTimeHandsTheActivitysTimeToTheChargeEditor)
+{
+    QList<TimedCharge> charges;
+    setChargeEntry([&charges](const TimedCharge& charge, QWidget*) {
+        charges << charge;
+        return true;
+    });
+    const auto billingAccount = [this](int owner) {
+        return int(db().insertReturningKey("INSERT INTO files (intype, accnum, ownerid) VALUES (3, 'B', ?)", {owner}));
+    };
+    const int only = billingAccount(7);
+    const int project = int(db().insertReturningKey("INSERT INTO files (intype, accnum, ownerid, billacc) "
+                                                    "VALUES (1, 'P', 7, ?)",
+                                                    {only}));
+    struct Case { const char* name; int project; bool second; int expected; };
+    const Case cases[] = {
+        {"the contact's only billing account", 0, false, only},
+        {"the project's billing account", project, true, only},
+        {"a contact with two billing accounts", 0, true, 0},
+    };
+    m_billTime = true;
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        if (c.second && db().scalar("SELECT COUNT(*) FROM files WHERE intype = 3").toInt() == 1)
+            billingAccount(7);
+        add({.project = c.project, .text = QString::fromLatin1(c.name)});
+        charges.clear();
+        Tasks* tasks = open();
+        QStringList captions;
+        for (QAction* action : tasks->itemMenu()->mnPopup->actions())
+            captions << action->text();
+        EXPECT_EQ(captions.indexOf("&Bill Time..."), captions.indexOf("Change to Histo&ry") + 1) << c.name;
+        QMenu* menu = rightClick(*tasks, 0);
+        QTest::keyClick(menu, Qt::Key_B);
+        ASSERT_EQ(charges.size(), 1) << c.name;
+        EXPECT_EQ(charges[0].accountId, c.expected) << c.name;
+        EXPECT_EQ(charges[0].minutes, 30) << c.name;
+        EXPECT_EQ(charges[0].description, QString::fromLatin1(c.name));
+        EXPECT_EQ(charges[0].date, Today) << c.name;
+        EXPECT_EQ(charges[0].startTime.time(), QTime(9, 0)) << c.name;
+    }
+    setChargeEntry(nullptr);
+}
 
 } // namespace

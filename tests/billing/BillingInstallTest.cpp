@@ -2,6 +2,9 @@
 #include "billing/ui/BillingInstall.h"
 #include "billing/PaymentStore.h"
 #include "billing/ui/frmPayment.h"
+#include "billing/ui/frmEditCost.h"
+#include "activities/ui/ActivityCharges.h"
+#include "controls/ui/GridEditors.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/ChangeStamps.h"
@@ -39,8 +42,10 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* key : {"BillingCodes", "Budgets", "Payment"})
+        for (const char* key : {"BillingCodes", "Budgets", "Payment", "NewCharge"})
             shell::ToolsCommands::instance().remove(QString::fromLatin1(key));
+        controls::registerGridEditor(QStringLiteral("charges"), {});
+        activities::setChargeEntry(nullptr);
         program.reset();
         main.reset();
         options.reset();
@@ -113,6 +118,32 @@ TEST_P(BillingInstallTest, ToolsPaymentRecordsANewPayment)
     whenModal<frmPayment>([&](frmPayment* d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
     EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("Payment"), main.get()));
     EXPECT_EQ(count("invoice"), 1) << "a cancelled payment leaves nothing";
+}
+
+TEST_P(BillingInstallTest, ToolsNewChargeOpensTheChargeEditorOnANewCharge)
+{
+    access.rights << shell::ShellRights::ModifyCharges;
+    const int acc = account();
+    QString title;
+    int shownAccount = -1;
+    whenModal<frmEditCost>([&](frmEditCost* d) {
+        title = d->windowTitle();
+        shownAccount = d->txtAccount->id();
+        d->txtAccount->setId(acc);
+        type(d->txtQuantity->field(), QStringLiteral("2"));
+        type(d->txtRate->field(), QStringLiteral("60"));
+        QTest::mouseClick(d->cmdSaveandClose, Qt::LeftButton);
+    });
+    EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("NewCharge"), main.get()));
+    EXPECT_EQ(title, QStringLiteral("New Charge"));
+    EXPECT_EQ(shownAccount, 0);
+    EXPECT_EQ(count("charges", "accid = ? AND total = ?", {acc, bound(money("120"))}), 1);
+    EXPECT_TRUE(bool(controls::gridEditor(QStringLiteral("charges")))) << "the pending charges grid edits charges";
+    EXPECT_TRUE(activities::hasChargeEntry()) << "Bill Time and the timer's Charge open it";
+
+    whenModal<frmEditCost>([&](frmEditCost* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
+    EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("NewCharge"), main.get()));
+    EXPECT_EQ(count("charges"), 1) << "a closed editor adds nothing";
 }
 
 TEST_P(BillingInstallTest, F1OnTheWindowsOpensTheirHelpPages)

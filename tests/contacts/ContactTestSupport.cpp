@@ -27,4 +27,23 @@ int addContact(DBase& db, const QString& name, int owner, const QString& persTyp
         {name, name.section(u' ', -1), owner, persType}));
 }
 
+int addFile(DBase& db, int intype, const QString& accnum, int owner, const QString& title)
+{
+    return int(db.insertReturningKey(QStringLiteral("INSERT INTO files (intype, accnum, title, ownerid) VALUES (?, ?, ?, ?)"),
+                                     {intype, accnum, title, owner}));
+}
+
+int relateToFile(DBase& db, int contact, int file, const QVariant& relation)
+{
+    return int(db.insertReturningKey(QStringLiteral("INSERT INTO relpple (clientid, accid, relation) VALUES (?, ?, ?)"),
+                                     {contact, file, relation}));
+}
+
+int relateToContact(DBase& db, int contact, const QVariant& other, int relation, const QString& note)
+{
+    return int(db.insertReturningKey(
+        QStringLiteral("INSERT INTO relpple (clientid, relationid, relation, reltype, thetext) VALUES (?, ?, ?, 'contact', ?)"),
+        {contact, other, relation, note}));
+}
+
 } // namespace tavrell::contacts::test

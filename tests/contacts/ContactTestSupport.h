@@ -36,4 +36,14 @@ public:
 /// Writes a contact row with bound values; returns its id.
 int addContact(DBase& db, const QString& name, int owner = 5, const QString& persType = QStringLiteral("Prospect"));
 
+/// Writes a project (1), investment account (2) or billing account (3) of
+/// contact `owner`; returns its id.
+int addFile(DBase& db, int intype, const QString& accnum, int owner, const QString& title = {});
+/// Relates contact `contact` to file `file` with relation code `relation`
+/// (Null for none); returns the relation row's id.
+int relateToFile(DBase& db, int contact, int file, const QVariant& relation);
+/// Relates contact `contact` to contact `other` (Null for a lost one) with a
+/// relation code and a note; returns the relation row's id.
+int relateToContact(DBase& db, int contact, const QVariant& other, int relation, const QString& note = {});
+
 } // namespace tavrell::contacts::test

@@ -14,6 +14,8 @@
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
+#include "controls/ui/UDF.h"
+#include "foundation/EmailItem.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +26,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <QAbstractItemModelTester>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -54,11 +61,16 @@ public:
     void Edit() override {}
     void Delete() override {}
     void CheckStatus() override { ++checks; }
+    void setBatchSize(int rows) override { batchSize = rows; }
+    bool Condensed() const override { return condensed; }
+    void setCondensed(bool c) override { condensed = c; }
     void Clear() override { ++clears; }
 
     QList<int> shown;
     int checks = 0;
     int clears = 0;
+    int batchSize = 15;
+    bool condensed = false;
 
 private:
     QWidget* m_widget;
@@ -80,6 +92,9 @@ protected:
         options = std::make_unique<OptionsStore>(db());
         master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
         choices = std::make_unique<ChoiceCache>(db());
+        options->LoadOptions(5);
+        // These tests work in the folder presentation, one panel at a time.
+        options->SaveOption(14, QStringLiteral("Defaults"), 1);
         for (const char* type : {"Client", "Prospect"})
             db().Execute("INSERT INTO choices (tag, Descrpn, idx) VALUES ('persontypes', ?, ?)",
                          {QString::fromLatin1(type), type[0] == 'C' ? 1 : 2});
@@ -96,6 +111,7 @@ protected:
             return pickResult;
         };
         services.showNoAccess = [this](int right) { refused << right; };
+        services.options = options.get();
         services.browsePicture = [this](QWidget*) { return picturePath; };
         services.dial = [this](const QString& person, const QString& number) { dialled << person + ": " + number; };
         services.makeCommitments = [this](QWidget* parent) -> std::unique_ptr<ContactCommitments> {
@@ -113,6 +129,18 @@ protected:
         services.selectReports = [this](int id, const QString& name, QWidget*) {
             reportRuns << QStringLiteral("select for %1 %2").arg(id).arg(name);
         };
+        services.openWindow = [this](const shell::OpenRequest& request) {
+            opened << request;
+            if (onOpen)
+                onOpen();
+        };
+        services.fileReports = [this](const QList<RelatedFileRow>& files, bool select, QWidget*) {
+            QStringList names;
+            for (const RelatedFileRow& f : files)
+                names << f.name;
+            reportRuns << (select ? QStringLiteral("select ") : QStringLiteral("default ")) + names.join(u',');
+        };
+        services.userFieldsChanged = [this] { ++mapRebuilds; };
         view = std::make_unique<Contacts>(std::move(services));
         view->resize(900, 600);
         ASSERT_TRUE(showActive(view.get()));
@@ -167,6 +195,9 @@ protected:
     QStringList reportRuns;
     QString picturePath;
     FakeCommitments* commitments = nullptr;
+    QList<shell::OpenRequest> opened;
+    std::function<void()> onOpen;
+    int mapRebuilds = 0;
 };
 TAVRELL_BOTH_ENGINES(ContactsViewTest);
 
@@ -442,4 +473,335 @@ TEST_P(ContactsViewTest, TheReportsMenuRunsAReportForTheShownContact)
     QList<int> ids;
     EXPECT_EQ(view->GetReportIDs(names, ids), 1);
     EXPECT_EQ(ids, QList<int>{id});
+}
+
+namespace {
+
+/// Clicks a row of the related-files list as a user does (with `modifiers` to add to the selection).
+void clickFile(Contacts& view, int row, Qt::KeyboardModifiers modifiers = {})
+{
+    QTreeWidgetItem* item = view.lstFiles->topLevelItem(row);
+    ASSERT_NE(item, nullptr) << "row " << row;
+    view.lstFiles->scrollToItem(item);
+    QTest::mouseClick(view.lstFiles->viewport(), Qt::LeftButton, modifiers,
+                      view.lstFiles->visualItemRect(item).center());
+}
+
+QStringList fileLines(const Contacts& view)
+{
+    QStringList lines;
+    for (int i = 0; i < view.lstFiles->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = view.lstFiles->topLevelItem(i);
+        lines << (item->font(0).bold() ? QStringLiteral("# ") + item->text(0)
+                                       : item->text(0) + u'|' + item->text(1) + u'|' + item->text(2));
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_P(ContactsViewTest, TheFilesPanelListsAndOpensTheRelatedFiles)
+{
+    access.rights += {1, 2, 3};
+    const int ann = addContact(db(), "Ann Smith");
+    const int bob = addContact(db(), "Bob Jones");
+    const int account = addFile(db(), 2, "A-1", ann, "Retirement");
+    const int project = addFile(db(), 1, "P-1", ann, "Estate plan");
+    relateToContact(db(), ann, bob, 1, QStringLiteral("brother"));
+    QAbstractItemModelTester tester(view->lstFiles->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    view->Find(ann, false, std::nullopt, false, 0);
+
+    EXPECT_EQ(fileLines(*view), (QStringList{"# Account(s)", "A-1|Client|Retirement", "# Project(s)",
+                                             "P-1|Client|Estate plan", "# Contacts", "Bob Jones|Unspecified|brother"}));
+    EXPECT_EQ(view->cmdEdit->text(), "Go To");
+    EXPECT_TRUE(view->cmdEdit->isEnabled()) << "the first file starts selected";
+
+    clickFile(*view, 3);
+    EXPECT_TRUE(view->cmdEdit->isEnabled());
+    EXPECT_TRUE(view->cmdRemove->isEnabled()) << "reports of one kind";
+    QTest::mouseClick(view->cmdEdit, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].kind, ViewKind::Projects);
+    EXPECT_EQ(opened[0].goToId, project);
+
+    clickFile(*view, 1, Qt::ControlModifier);
+    EXPECT_FALSE(view->cmdEdit->isEnabled()) << "two files";
+    EXPECT_FALSE(view->cmdRemove->isEnabled()) << "a project and an account";
+    EXPECT_FALSE(view->cmdSelectReports->isEnabled());
+
+    clickFile(*view, 0);
+    EXPECT_FALSE(view->cmdEdit->isEnabled()) << "a heading";
+    EXPECT_FALSE(view->cmdRemove->isEnabled());
+
+    clickFile(*view, 1);
+    QTest::mouseClick(view->cmdRemove, Qt::LeftButton);
+    QTest::mouseClick(view->cmdSelectReports, Qt::LeftButton);
+    EXPECT_EQ(reportRuns, (QStringList{"default A-1", "select A-1"}));
+    EXPECT_EQ(opened.size(), 1) << "no Go To meanwhile, account " << account;
+
+    // A related contact opens in this view.
+    clickFile(*view, 5);
+    QTreeWidgetItem* bobRow = view->lstFiles->topLevelItem(5);
+    QTest::mouseDClick(view->lstFiles->viewport(), Qt::LeftButton, {}, view->lstFiles->visualItemRect(bobRow).center());
+    EXPECT_EQ(view->client().ID, bob);
+    EXPECT_EQ(view->caption(), "Contact - Bob Jones");
+    EXPECT_TRUE(fileLines(*view).isEmpty()) << "Bob's own list: the relation is Ann's";
+}
+
+TEST_P(ContactsViewTest, ASecondClickWhileTheCommandRunsDoesNothing)
+{
+    access.rights += {1, 2, 3};
+    const int ann = addContact(db(), "Ann Smith");
+    addFile(db(), 1, "P-1", ann);
+    view->Find(ann, false, std::nullopt, false, 0);
+    clickFile(*view, 1);
+    onOpen = [this] { view->cmdEdit->click(); };
+    view->cmdEdit->click();
+    EXPECT_EQ(opened.size(), 1);
+    onOpen = nullptr;
+    view->cmdEdit->click();
+    EXPECT_EQ(opened.size(), 2) << "the button works again once the command ended";
+}
+
+TEST_P(ContactsViewTest, TheTabCaptionsCarryTheLastAndNextDates)
+{
+    access.rights.insert(shell::ShellRights::Planner);
+    makeView();
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    EXPECT_EQ(view->tabContacts->tabText(1), "&History");
+    db().Execute("INSERT INTO history (client_id, theDay) VALUES (?, ?)", {id, QDateTime(QDate(2026, 3, 5), QTime(0, 0))});
+    db().Execute("INSERT INTO reminder (client_id, StartD, status) VALUES (?, ?, 0)",
+                 {id, QDateTime(QDate(2026, 3, 9), QTime(0, 0))});
+    view->GoToContact(id);
+    const QLocale locale;
+    EXPECT_EQ(view->tabContacts->tabText(1), "&History " + locale.toString(QDate(2026, 3, 5), QLocale::ShortFormat));
+    EXPECT_EQ(view->tabContacts->tabText(2), " Commitm&ents " + locale.toString(QDate(2026, 3, 9), QLocale::ShortFormat));
+}
+
+TEST_P(ContactsViewTest, ATabsContentIsMadeOnceWhenFirstShown)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    EXPECT_EQ(view->ContactHistory1, nullptr);
+    EXPECT_EQ(view->UDF1, nullptr);
+    EXPECT_EQ(view->UDF2, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        view->setCurrentPanel(Contacts::HistoryPanel);
+        view->setCurrentPanel(Contacts::PersonalPanel);
+        view->setCurrentPanel(Contacts::FilesPanel);
+    }
+    EXPECT_EQ(view->findChildren<controls::genGrid*>(QStringLiteral("ContactHistory1")).size(), 1);
+    EXPECT_EQ(view->findChildren<controls::UDF*>(QStringLiteral("UDF1")).size(), 1);
+    EXPECT_EQ(view->UDF2, nullptr) << "never shown";
+    view->SwitchView(true);
+    view->SwitchView(false);
+    EXPECT_EQ(view->findChildren<controls::genGrid*>(QStringLiteral("ContactHistory1")).size(), 1);
+    EXPECT_EQ(view->findChildren<controls::UDF*>().size(), 2) << "the snapshot made the second user-field grid";
+}
+
+TEST_P(ContactsViewTest, TheSnapshotShowsSixWindowsAndExpandsOne)
+{
+    for (const bool planner : {false, true}) {
+        SCOPED_TRACE(planner ? "planner" : "no planner");
+        if (planner)
+            access.rights.insert(shell::ShellRights::Planner);
+        makeView();
+        const int id = addContact(db(), "Ann Smith");
+        view->Find(id, false, std::nullopt, false, 0);
+        view->SwitchView(true);
+        QApplication::processEvents();
+        EXPECT_FALSE(view->tabContacts->isVisible());
+        EXPECT_FALSE(view->cmdNew->isVisible());
+        for (int w = 0; w < 5; ++w)
+            EXPECT_TRUE(view->lblWindow[size_t(w)]->isVisible()) << "window " << w;
+        EXPECT_EQ(view->lblWindow[5]->isVisible(), planner);
+        ASSERT_NE(view->ContactHistory1, nullptr);
+        ASSERT_NE(view->UDF2, nullptr);
+        EXPECT_TRUE(view->ContactHistory1->isVisible());
+        EXPECT_TRUE(view->cmdRemove->isVisible()) << "the files' reports button";
+        // No two windows overlap.
+        const QList<QWidget*> windows{view->UDF1, view->UDF2, view->lstFiles, view->txtComments, view->ContactHistory1};
+        for (int a = 0; a < windows.size(); ++a)
+            for (int b = a + 1; b < windows.size(); ++b)
+                EXPECT_FALSE(windows[a]->geometry().intersects(windows[b]->geometry())) << a << " and " << b;
+
+        const int narrow = view->ContactHistory1->width();
+        QTest::mouseClick(view->cmdExpand[4], Qt::LeftButton);
+        EXPECT_EQ(view->expandedWindow(), 4);
+        EXPECT_FALSE(view->lblWindow[0]->isVisible());
+        EXPECT_FALSE(view->lstFiles->isVisible());
+        EXPECT_TRUE(view->ContactHistory1->isVisible());
+        EXPECT_GT(view->ContactHistory1->width(), narrow);
+        EXPECT_EQ(view->cmdExpand[4]->toolTip(), "Return to normal window view.");
+
+        QTest::keyClick(view->ContactHistory1->view(), Qt::Key_Escape);
+        EXPECT_EQ(view->expandedWindow(), -1) << "Esc returns";
+        EXPECT_TRUE(view->lblWindow[0]->isVisible());
+        EXPECT_TRUE(view->lstFiles->isVisible());
+        EXPECT_EQ(view->lblWindow[5]->isVisible(), planner);
+        EXPECT_EQ(view->cmdExpand[4]->toolTip(), "Expand window for full view.");
+
+        // Switching presentation while a window is expanded returns it first.
+        view->ExpandWindow(2);
+        view->SwitchView(false);
+        EXPECT_EQ(view->expandedWindow(), -1);
+        EXPECT_TRUE(view->tabContacts->isVisible());
+        EXPECT_EQ(view->currentPanel(), int(Contacts::FilesPanel));
+        EXPECT_TRUE(view->cmdNew->isVisible());
+    }
+}
+
+TEST_P(ContactsViewTest, ThePresentationAndThePictureAreKeptPerUser)
+{
+    view.reset();  // closing it keeps its folder presentation
+    options->SaveOption(14, QStringLiteral("Defaults"), 0);
+    makeView();
+    EXPECT_TRUE(view->isSnapShot());
+    EXPECT_TRUE(view->showsPicture());
+    view->Find(addContact(db(), "Ann Smith"), false, std::nullopt, false, 0);
+    QTest::mouseClick(view->cmdAction[3], Qt::LeftButton);
+    EXPECT_FALSE(view->showsPicture());
+    EXPECT_FALSE(view->picImage->isVisible());
+    view.reset();
+    OptionsStore stored(db());
+    stored.LoadOptions(5);
+    EXPECT_EQ(stored.GetOption(14, QStringLiteral("Defaults")).toInt(), 0);
+    EXPECT_EQ(stored.GetOption(13, QStringLiteral("Defaults")).toInt(), 1);
+
+    options->LoadOptions(5);
+    makeView();
+    EXPECT_TRUE(view->isSnapShot());
+    EXPECT_FALSE(view->showsPicture());
+    view->SwitchView(false);
+    view.reset();
+    stored.LoadOptions(5);
+    EXPECT_EQ(stored.GetOption(14, QStringLiteral("Defaults")).toInt(), 1);
+}
+
+TEST_P(ContactsViewTest, AnySizeOfWindowIsLaidOut)
+{
+    const int id = addContact(db(), "Ann Smith");
+    const struct {
+        const char* name;
+        bool snap;
+        int expanded;
+    } cases[] = {{"folder", false, -1}, {"snapshot", true, -1}, {"files expanded", true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeView();
+        view->Find(id, false, std::nullopt, false, 0);
+        view->SwitchView(c.snap);
+        if (c.expanded >= 0)
+            view->ExpandWindow(c.expanded);
+        EXPECT_EQ(view->minimumSize(), QSize(0, 0));
+        for (const QSize size : {QSize(30, 20), QSize(1, 1), QSize(1400, 900), QSize(500, 300)}) {
+            view->resize(size);
+            QApplication::processEvents();
+            EXPECT_EQ(view->size(), size) << "no minimum size";
+            QList<QWidget*> controls{view->txtName, view->txtAddress, view->tabContacts, view->lstFiles,
+                                     view->txtComments, view->picImage, view->cmdNew, view->cmdRemove};
+            for (QWidget* w : view->txtPhone)
+                controls << w;
+            for (QWidget* w : view->lblWindow)
+                controls << w;
+            // The snapshot windows are placed by the view itself; never at a negative size.
+            for (QWidget* w : c.snap ? controls : QList<QWidget*>{})
+                EXPECT_TRUE(w->width() >= 0 && w->height() >= 0)
+                    << w->metaObject()->className() << " " << w->width() << " x " << w->height();
+        }
+        EXPECT_GT(view->lstFiles->width(), 100) << "a usable size lays the list out again";
+    }
+}
+
+TEST_P(ContactsViewTest, HistoryEntriesAreMailed)
+{
+    QStringList launched;
+    setMailProgramLauncher([&launched](const QString& program, const QStringList& args) {
+        launched << program + u' ' + args.join(u' ');
+        return true;
+    });
+    const int id = addContact(db(), "Ann Smith");
+    QFile attachment(tempPath("letter.txt"));
+    ASSERT_TRUE(attachment.open(QIODevice::WriteOnly));
+    attachment.write("Dear Ann");
+    attachment.close();
+    db().Execute("INSERT INTO history (client_id, theText, type, theDay, userid, attach) VALUES (?, 'call notes', 1, ?, 5, ?)",
+                 {id, QDateTime(QDate(2026, 5, 1), QTime(0, 0)), attachment.fileName()});
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    QTableView* table = view->ContactHistory1->view();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 2)).center());
+    EXPECT_TRUE(view->cmdAttach->isVisible());
+    EXPECT_TRUE(view->cmdAttach->isEnabled()) << "the row has an attachment";
+    EXPECT_TRUE(view->cmdEdit->isEnabled());
+
+    view->ContactHistory1->runExtra2();
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0].toEncoded(), "mailto:?body=call%20notes");
+    view->ContactHistory1->runExtra3();
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_TRUE(launched[0].startsWith("xdg-email")) << launched[0].toStdString();
+    EXPECT_TRUE(launched[0].contains(attachment.fileName())) << launched[0].toStdString();
+    setMailProgramLauncher({});
+}
+
+TEST_P(ContactsViewTest, AChangedUserFieldDefinitionRebuildsTheMapsAndStamps)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::PersonalPanel);
+    ASSERT_NE(view->UDF1, nullptr);
+    const QVariant before = stamps->GetDataChanged(ChangeKind::ContactUserFields);
+    emit view->UDF1->Changed();
+    EXPECT_EQ(mapRebuilds, 1);
+    EXPECT_NE(stamps->GetDataChanged(ChangeKind::ContactUserFields), before);
+    EXPECT_EQ(view->cmdEdit->text(), "Properties");
+    EXPECT_FALSE(view->cmdEdit->isEnabled()) << "no field selected";
+}
+
+TEST_P(ContactsViewTest, ATitleTooWideForItsColumnShowsInATooltip)
+{
+    access.rights += {1, 2, 3};
+    const int ann = addContact(db(), "Ann Smith");
+    addFile(db(), 1, "P-1", ann, "Short");
+    addFile(db(), 1, "P-2", ann, QString(200, u'W'));
+    view->Find(ann, false, std::nullopt, false, 0);
+    const struct {
+        const char* name;
+        int row;
+        QString tip;
+    } cases[] = {{"fits", 1, {}}, {"too wide", 2, QString(200, u'W')}, {"a heading", 0, {}}};
+    for (const auto& c : cases) {
+        const QRect rect = view->lstFiles->visualItemRect(view->lstFiles->topLevelItem(c.row));
+        QTest::mouseMove(view->lstFiles->viewport(), rect.center());
+        QMouseEvent move(QEvent::MouseMove, QPointF(rect.center()), view->lstFiles->viewport()->mapToGlobal(QPointF(rect.center())),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->lstFiles->viewport(), &move);
+        EXPECT_EQ(view->lstFiles->toolTip(), c.tip) << c.name;
+    }
+}
+
+TEST_P(ContactsViewTest, TheHistoryShowsWhatWasDoneInBothPresentations)
+{
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("INSERT INTO history (client_id, theText, type, theDay, userid) VALUES (?, 'called', 1, ?, 5)",
+                 {id, QDateTime(QDate(2026, 5, 1), QTime(0, 0))});
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    const auto whatShown = [this] {
+        QTableView* table = view->ContactHistory1->view();
+        return !table->isColumnHidden(5) && table->columnWidth(5) > 0;
+    };
+    EXPECT_TRUE(whatShown()) << "the folder presentation shows the full grid";
+    EXPECT_FALSE(view->ContactHistory1->view()->wordWrap()) << "one line a row, as the grid starts";
+    view->SwitchView(true);
+    EXPECT_TRUE(view->ContactHistory1->Condensed());
+    EXPECT_TRUE(whatShown()) << "condensed, the text stays";
+    view->SwitchView(false);
+    EXPECT_FALSE(view->ContactHistory1->Condensed());
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    EXPECT_TRUE(whatShown());
 }

@@ -1,9 +1,12 @@
 #include "activities/ui/ActivitiesInstall.h"
 
 #include "activities/Alarms.h"
+#include "activities/ui/ActivityCharges.h"
 #include "activities/ui/frmAlarm.h"
 #include "activities/ui/ContactTasks.h"
+#include "activities/ui/Schedule.h"
 #include "activities/ui/Tasks.h"
+#include "foundation/DateMath.h"
 #include "activities/ui/frmReminder.h"
 #include "activities/ui/frmTimer.h"
 #include "contacts/ContactRights.h"
@@ -75,23 +78,6 @@ private:
     bool m_reported = false;
 };
 
-/// The task list of the logged-on user's session.
-TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
-{
-    TasksServices services{db, currentSession(), sessionChangeStamps()};
-    services.alarms = &alarms;
-    services.options = ActivityOptions::read(sessionOptions());
-    services.defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt();
-    services.projectTerm = QString::fromLatin1(Vocabulary::ProjectTerm);
-    services.offerHistory = GetOption(5, QStringLiteral("Options2"), 0).toInt() != 0;
-    services.menu.projectTerm = services.projectTerm;
-    services.menu.mailProgram = GetOption(21, QStringLiteral("Options"), 1).toInt() != 0;
-    const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
-    services.menu.contactsArea = dispatcher && dispatcher->isAvailable(ViewKind::Contacts);
-    services.menu.projectsArea = dispatcher && dispatcher->isAvailable(ViewKind::Projects);
-    return services;
-}
-
 /// Asks for one contact with the Find dialog; 0 when none was chosen.
 int pickTimerContact(QWidget* owner)
 {
@@ -134,6 +120,38 @@ bool createTimedHistory(DBase& db, const TimedHistory& entry, QWidget* owner)
 }
 
 } // namespace
+
+TasksServices sessionTaskServices(DBase& db, Alarms& alarms)
+{
+    TasksServices services{db, currentSession(), sessionChangeStamps()};
+    services.alarms = &alarms;
+    services.options = ActivityOptions::read(sessionOptions());
+    services.defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt();
+    services.projectTerm = QString::fromLatin1(Vocabulary::ProjectTerm);
+    services.offerHistory = GetOption(5, QStringLiteral("Options2"), 0).toInt() != 0;
+    services.menu.projectTerm = services.projectTerm;
+    services.menu.mailProgram = GetOption(21, QStringLiteral("Options"), 1).toInt() != 0;
+    const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
+    services.menu.contactsArea = dispatcher && dispatcher->isAvailable(ViewKind::Contacts);
+    services.menu.projectsArea = dispatcher && dispatcher->isAvailable(ViewKind::Projects);
+    services.menu.billTime = hasChargeEntry() && services.session.Rights(shell::ShellRights::ModifyCharges);
+    return services;
+}
+
+ScheduleServices sessionScheduleServices(DBase& db, Alarms& alarms)
+{
+    const TasksServices tasks = sessionTaskServices(db, alarms);
+    ScheduleServices services{db, currentSession(), sessionChangeStamps()};
+    services.alarms = &alarms;
+    services.settings = ScheduleSettings::read(sessionOptions());
+    // The slot length the session holds (the options dialog sets it).
+    services.settings.slotMinutes = SlotMinutes();
+    services.defaultType = tasks.defaultType;
+    services.projectTerm = tasks.projectTerm;
+    services.offerHistory = tasks.offerHistory;
+    services.menu = tasks.menu;
+    return services;
+}
 
 void installActivities(shell::ProgramContext& program)
 {
@@ -188,6 +206,12 @@ void installActivities(shell::ProgramContext& program)
                     return false;
                 }
             };
+            // The charge editor, when the program has one and the user may
+            // enter charges.
+            if (hasChargeEntry() && currentSession().Rights(shell::ShellRights::ModifyCharges))
+                services.createCharge = [](const TimedCharge& charge, QWidget* parent) {
+                    return EnterCharge(charge, parent);
+                };
             timer = new frmTimer(std::move(services), owner);
             timer->placeNear(owner);
         }

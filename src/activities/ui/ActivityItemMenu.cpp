@@ -31,6 +31,11 @@ ActivityItemMenu::ActivityItemMenu(ActivityItemCommands& commands, const ItemMen
     mnDelete = item("mnDelete", QStringLiteral("&Delete"), &ActivityItemCommands::Delete);
     mnCorrespondence = item("mnCorrespondence", QStringLiteral("Change to Histo&ry"),
                             &ActivityItemCommands::ChangeToCorrespondence);
+    mnBill = item("mnBill", QStringLiteral("&Bill Time..."), &ActivityItemCommands::Bill);
+    // Without a charge editor, or the right to enter charges, the item is
+    // not in the menu at all.
+    if (!settings.billTime)
+        mnPopup->removeAction(mnBill);
     mnPopup->addSeparator();
     mnBusinessCard = item("mnBusinessCard", QStringLiteral("&View Contact's Business Card..."),
                           &ActivityItemCommands::tbBusinessCard);
@@ -62,6 +67,7 @@ void ActivityItemMenu::update(const ItemMenuRow& row)
     mnCompleted->setEnabled(change);
     mnDelete->setEnabled(change);
     mnCorrespondence->setEnabled(change && row.contactId != 0);
+    mnBill->setEnabled(item);
     mnBusinessCard->setEnabled(item && row.contactId != 0);
     mnPerson->setEnabled(item && row.contactId != 0);
     mnProject->setEnabled(item && row.projectId != 0);

@@ -24,6 +24,8 @@ public:
     virtual void Completed() = 0;
     virtual void Delete() = 0;
     virtual void ChangeToCorrespondence() = 0;
+    /// Bill Time: a new charge of the activity's time.
+    virtual void Bill() = 0;
     virtual void tbBusinessCard() = 0;
     virtual void tbGoToContact() = 0;
     virtual void tbGoToproject() = 0;
@@ -52,13 +54,16 @@ struct ItemMenuSettings {
     /// without one its item is not offered.
     bool contactsArea = true;
     bool projectsArea = true;
+    /// Whether Bill Time is offered: the program has a charge editor and the
+    /// user holds "Modify Charges/WIP".
+    bool billTime = false;
 };
 
 /// The popup menu of an activity grid, shared by the task list and the day
 /// schedule: its items in order, their enabling by the selected row
 /// (`update`), and the grid's command each runs. A row that holds no
-/// activity leaves only New and E-mail Text enabled. Bill Time is not
-/// offered: the program has no charge editor.
+/// activity leaves only New and E-mail Text enabled. Bill Time is hidden
+/// unless the settings offer it.
 class ActivityItemMenu : public QObject {
     Q_OBJECT
 public:
@@ -81,6 +86,7 @@ public:
     QAction* mnCompleted = nullptr;
     QAction* mnDelete = nullptr;
     QAction* mnCorrespondence = nullptr;
+    QAction* mnBill = nullptr;
     QAction* mnBusinessCard = nullptr;
     QAction* mnPerson = nullptr;
     QAction* mnProject = nullptr;

@@ -14,6 +14,10 @@ public:
             if (historyChanged)
                 historyChanged();
         });
+        QObject::connect(m_tasks, &Tasks::Valid, m_tasks, [this](bool access, bool selected, int, int, bool) {
+            if (validChanged)
+                validChanged(access, selected);
+        });
     }
 
     QWidget* widget() override { return m_tasks; }
@@ -26,6 +30,8 @@ public:
     void Edit() override { m_tasks->Edit(); }
     void Delete() override { m_tasks->Delete(); }
     void CheckStatus() override { m_tasks->CheckStatus(); }
+    void ShowMenu() override { m_tasks->ShowMenu(); }
+    void setBatchSize(int rows) override { m_tasks->setBatchSize(rows); }
     void Clear() override { m_tasks->Clear(); }
     void ClearSelected() override { m_tasks->ClearSelected(); }
     void ReFill(bool requery, bool getAll) override { m_tasks->ReFill(requery, getAll); }

@@ -12,10 +12,7 @@
 
 namespace tavrell::activities {
 
-namespace {
-
-/// The Type cell's background by priority: 1 red, 2 yellow, 3 white, 4 silver, 5 cyan.
-QVariant priorityBackground(int priority)
+QVariant PriorityBackground(int priority)
 {
     switch (priority) {
     case 1: return QBrush(QColor(255, 0, 0));
@@ -26,8 +23,6 @@ QVariant priorityBackground(int priority)
     default: return {};
     }
 }
-
-} // namespace
 
 TaskListModel::TaskListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -140,7 +135,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         if (row.phase)
             return QGuiApplication::palette().brush(QPalette::ToolTipBase);
-        return column == TaskColumn::Type ? priorityBackground(row.rec.Priority) : QVariant();
+        return column == TaskColumn::Type ? PriorityBackground(row.rec.Priority) : QVariant();
     case Qt::ForegroundRole:
         if (row.phase)
             return QBrush(QColor(0, 0, 128));

@@ -6,6 +6,10 @@
 
 namespace tavrell::activities {
 
+/// The Type cell's background in both activity grids by priority: 1 red,
+/// 2 yellow, 3 white, 4 silver, 5 cyan; other values leave it uncoloured.
+QVariant PriorityBackground(int priority);
+
 /// The rows of a task list for a view: the activities of the last fill in
 /// batches as the view scrolls (`canFetchMore`/`fetchMore`, each activity
 /// shown once), followed by blank padding rows so a short list still looks

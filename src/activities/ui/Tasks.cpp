@@ -1,7 +1,9 @@
 #include "activities/ui/Tasks.h"
 
 #include "activities/ActivityActions.h"
+#include "activities/ui/ActivityCharges.h"
 #include "activities/ActivityCompletion.h"
+#include "activities/ScheduleMoves.h"
 #include "activities/ui/TaskListModel.h"
 #include "activities/ui/frmReminder.h"
 #include "foundation/AppMsgBox.h"
@@ -12,9 +14,13 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
+#include "foundation/Visibility.h"
 #include "shell/ui/frmProperties.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -546,6 +552,14 @@ void Tasks::tbBusinessCard()
         userAction([&] { ItemCommand::BusinessCard(m_services.db, task->rec.client_id, this); });
 }
 
+void Tasks::Bill()
+{
+    if (const TaskRow* task = currentTask())
+        userAction([&] {
+            BillActivityTime(m_services.db, Visibility::of(m_services.session), task->rec.displayKey(), this);
+        });
+}
+
 void Tasks::tbGoToContact()
 {
     if (const TaskRow* task = currentTask())
@@ -659,8 +673,43 @@ void Tasks::doubleClicked()
     gridTasks->setFocus();
 }
 
+QString Tasks::dragText(int leadRow) const
+{
+    QList<int> ids;
+    if (m_model->isActivityRow(leadRow))
+        ids << m_model->taskRow(leadRow).rec.displayKey();
+    bool occurrence = false;
+    for (int id : selectedIds(&occurrence))
+        if (!ids.contains(id))
+            ids << id;
+    return ActivityDragText(ids);
+}
+
 bool Tasks::eventFilter(QObject* watched, QEvent* event)
 {
+    // A left-button drag from an activity row carries the activities' ids
+    // as text, for the day schedule and the planner's calendar.
+    if (watched == gridTasks->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = gridTasks->indexAt(mouse->position().toPoint());
+        m_dragRow = mouse->button() == Qt::LeftButton && at.isValid() && m_model->isActivityRow(at.row()) ? at.row() : -1;
+        m_dragFrom = mouse->position().toPoint();
+    } else if (watched == gridTasks->viewport() && event->type() == QEvent::MouseMove && m_dragRow >= 0) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->buttons() & Qt::LeftButton)
+            && (mouse->position().toPoint() - m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+            const QString text = m_hasAccess ? dragText(m_dragRow) : QString();
+            m_dragRow = -1;
+            if (!text.isEmpty()) {
+                auto* drag = new QDrag(gridTasks);
+                auto* data = new QMimeData;
+                data->setText(text);
+                drag->setMimeData(data);
+                drag->exec(Qt::MoveAction, Qt::MoveAction);
+            }
+            return true;
+        }
+    }
     // The right button selects the row under the pointer; its release pops the item menu up.
     if (watched == gridTasks->viewport()
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {

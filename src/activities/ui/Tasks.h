@@ -6,6 +6,7 @@
 #include "activities/ui/ActivityItemMenu.h"
 #include "controls/ui/DetailGrid.h"
 
+#include <QPoint>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -122,6 +123,8 @@ public:
     /// schedule. Raises `Changed` and `ChangedHistory`.
     void ChangeToCorrespondence(bool remove);
     void ChangeToCorrespondence() override { ChangeToCorrespondence(true); }
+    /// Bill Time: the charge editor on the selected activity's time.
+    void Bill() override;
     /// Moves the selected activity forward by `step` and reselects it.
     void Cycle(const CycleStep& step);
     /// The planner's cycle command `key` ("CycleOneDay" ... "CycleOneYear");
@@ -134,6 +137,9 @@ public:
     void EmailText() override;
     void EmailAttachment() override;
     void ShowProperties() override;
+    /// The drag text of the selected activities, the one in row `leadRow`
+    /// first (ids joined by ","; an occurrence gives its series).
+    QString dragText(int leadRow) const;
     /// Pops the item menu up at the grid's top right, for a host's button.
     void ShowMenu();
     ActivityItemMenu* itemMenu() const { return m_menu; }
@@ -196,6 +202,8 @@ private:
     bool m_sortDirection = false;
     int m_selectedId = -1;
     QVariant m_loadStamp;
+    int m_dragRow = -1;
+    QPoint m_dragFrom;
 };
 
 } // namespace tavrell::activities

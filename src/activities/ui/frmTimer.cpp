@@ -37,6 +37,8 @@ frmTimer::frmTimer(TimerServices services, QWidget* parent)
     lblTimer->setStyleSheet(QStringLiteral("color: rgb(0, 0, 128);"));
     lblTimer->setAlignment(Qt::AlignCenter);
     lblTimer->setMinimumWidth(lblTimer->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")) + 8);
+    cmdCharge = timerButton(this, "cmdCharge", QStyle::SP_DialogSaveButton, QStringLiteral("Charge..."));
+    cmdCharge->setVisible(bool(m_services.createCharge));
     cmdAddHistory = timerButton(this, "cmdAddHistory", QStyle::SP_FileDialogContentsView,
                                 QStringLiteral("Create History..."));
     cmdAddHistory->setVisible(bool(m_services.createHistory));
@@ -46,7 +48,7 @@ frmTimer::frmTimer(TimerServices services, QWidget* parent)
     layout->setSpacing(2);
     for (QWidget* w : {static_cast<QWidget*>(cmdStartTimer), static_cast<QWidget*>(cmdStopTimer),
                        static_cast<QWidget*>(cmdReset), static_cast<QWidget*>(lblTimer),
-                       static_cast<QWidget*>(cmdAddHistory)})
+                       static_cast<QWidget*>(cmdCharge), static_cast<QWidget*>(cmdAddHistory)})
         layout->addWidget(w);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -56,6 +58,7 @@ frmTimer::frmTimer(TimerServices services, QWidget* parent)
     connect(cmdStartTimer, &QToolButton::clicked, this, &frmTimer::startTimer);
     connect(cmdStopTimer, &QToolButton::clicked, this, &frmTimer::pauseTimer);
     connect(cmdReset, &QToolButton::clicked, this, &frmTimer::resetTimer);
+    connect(cmdCharge, &QToolButton::clicked, this, &frmTimer::addCharge);
     connect(cmdAddHistory, &QToolButton::clicked, this, &frmTimer::addHistory);
 }
 
@@ -117,6 +120,20 @@ void frmTimer::addHistory()
     const QDateTime now = m_services.clock ? m_services.clock() : QDateTime::currentDateTime();
     entry.day = now.date();
     m_services.createHistory(entry, this);
+}
+
+void frmTimer::addCharge()
+{
+    if (m_clock.running())
+        pauseTimer();
+    if (!m_services.createCharge)
+        return;
+    // The user picks the billing account in the charge editor.
+    TimedCharge charge;
+    charge.minutes = m_clock.chargeMinutes();
+    charge.startTime = m_clock.sessionStart();
+    charge.endTime = m_clock.endTime();
+    m_services.createCharge(charge, this);
 }
 
 } // namespace tavrell::activities

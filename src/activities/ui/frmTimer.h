@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activities/ActivityCharge.h"
 #include "activities/SessionClock.h"
 
 #include <QDate>
@@ -29,13 +30,15 @@ struct TimerServices {
     std::function<int(QWidget* owner)> pickContact;
     /// Opens the history dialog on a new entry; true when it was saved.
     std::function<bool(const TimedHistory& entry, QWidget* owner)> createHistory;
+    /// Opens the charge editor on a new charge; empty: no Charge button
+    /// (no charge editor, or a user without "Modify Charges/WIP").
+    std::function<bool(const TimedCharge& charge, QWidget* owner)> createCharge;
 };
 
 /// The session timer: a small stopwatch window for timing work with a
-/// client (Start, Pause, Reset and the clock), whose "Create History..."
-/// turns the timed span into a contact-history entry. It ticks every second
-/// while the clock runs. There is no Charge button: the program has no
-/// charge editor.
+/// client (Start, Pause, Reset and the clock), whose "Charge..." turns the
+/// timed span into a new charge and "Create History..." into a
+/// contact-history entry. It ticks every second while the clock runs.
 class frmTimer : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +57,7 @@ public:
     QToolButton* cmdStopTimer = nullptr;
     QToolButton* cmdReset = nullptr;
     QLabel* lblTimer = nullptr;
+    QToolButton* cmdCharge = nullptr;
     QToolButton* cmdAddHistory = nullptr;
     QTimer* TimerTimer = nullptr;
 
@@ -62,6 +66,7 @@ private:
     void pauseTimer();
     void resetTimer();
     void addHistory();
+    void addCharge();
     void showState();
 
     TimerServices m_services;

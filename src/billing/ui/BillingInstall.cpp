@@ -1,6 +1,10 @@
 #include "billing/ui/BillingInstall.h"
 
+#include "activities/ui/ActivityCharges.h"
 #include "billing/ui/frmBillList.h"
+#include "billing/ui/frmEditCost.h"
+#include "controls/ui/GridEditors.h"
+#include "foundation/Options.h"
 #include "billing/ui/frmPayment.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/AppMsgBox.h"
@@ -27,6 +31,33 @@ void openList(DBase& db, QObject* mainWindow, BillListRequest (*request)(int use
     }
 }
 
+/// The charge editor's context in the logged-on user's session.
+ChargeEditorContext sessionChargeContext(DBase& db)
+{
+    return {.db = db,
+            .access = shell::recordAccess(),
+            .options = &sessionOptions(),
+            .stamps = &sessionChangeStamps(),
+            .historyType = GetOption(12, QStringLiteral("Defaults"), 0).toInt()};
+}
+
+bool newTimedCharge(DBase& db, const activities::TimedCharge& charge, QWidget* owner)
+{
+    try {
+        return NewCharge(sessionChargeContext(db),
+                         {.accountId = charge.accountId,
+                          .minutes = charge.minutes,
+                          .startTime = charge.startTime,
+                          .endTime = charge.endTime,
+                          .date = charge.date,
+                          .description = charge.description},
+                         owner);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return false;
+    }
+}
+
 } // namespace
 
 void installBilling(shell::ProgramContext& program)
@@ -50,6 +81,17 @@ void installBilling(shell::ProgramContext& program)
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
         }
+    });
+    program.toolsCommands().add(QStringLiteral("NewCharge"), [&db](QObject* mainWindow) {
+        newTimedCharge(db, {}, qobject_cast<QWidget*>(mainWindow));
+    });
+    // The pending charges of the billing-account view, and the activities'
+    // Bill Time and the session timer's Charge.
+    program.addGridEditor(QStringLiteral("charges"), [&db]() -> std::unique_ptr<controls::GridRowEditor> {
+        return std::make_unique<ChargeGridEditor>([&db] { return sessionChargeContext(db); });
+    });
+    activities::setChargeEntry([&db](const activities::TimedCharge& charge, QWidget* owner) {
+        return newTimedCharge(db, charge, owner);
     });
     program.toolsCommands().add(QStringLiteral("Budgets"), [&db](QObject* mainWindow) {
         openList(db, mainWindow, [](int userId) {

@@ -19,9 +19,15 @@ public:
     /// Lists the commitments of contact `id` (-1: none) and fills the list.
     virtual void showContact(int id) = 0;
 
+    /// How many rows the list reads at a time as the user scrolls.
+    virtual void setBatchSize(int rows) = 0;
+
     /// Called after a command of the list wrote a contact-history entry;
     /// the view refreshes its history panel on it.
     std::function<void()> historyChanged;
+    /// Called when the selection or the user's access changed: whether the
+    /// user may add commitments, and whether one is selected.
+    std::function<void(bool access, bool selected)> validChanged;
 };
 
 } // namespace tavrell::contacts

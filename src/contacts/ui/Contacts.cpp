@@ -2,6 +2,7 @@
 
 #include "contacts/PersonName.h"
 #include "contacts/ui/ContactMail.h"
+#include "contacts/ui/ContactPicture.h"
 #include "contacts/ui/frmAddress.h"
 #include "contacts/ui/frmName.h"
 #include "controls/ui/LUText.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -50,9 +52,6 @@
 
 namespace tavrell::contacts {
 
-namespace GridColumnType = controls::GridColumnType;
-namespace GridAlignment = controls::GridAlignment;
-using controls::GridSortKind;
 
 namespace {
 
@@ -60,7 +59,6 @@ constexpr int HelpContext = 157;
 constexpr int NameWidth = 80;
 constexpr int FieldWidth = 60;
 constexpr int PhoneWidth = 30;
-constexpr int PictureSize = 96;
 constexpr int ScrollEntriesShown = 16;
 
 QString contactCaption(const QString& name)
@@ -68,18 +66,6 @@ QString contactCaption(const QString& name)
     return QStringLiteral("Contact - ") + name;
 }
 
-QPixmap silhouette()
-{
-    QPixmap pix(PictureSize, PictureSize);
-    pix.fill(QColor(0xe8, 0xe8, 0xe8));
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xb0, 0xb0, 0xb0));
-    p.drawEllipse(QPointF(PictureSize / 2.0, PictureSize * 0.36), PictureSize * 0.18, PictureSize * 0.2);
-    p.drawEllipse(QPointF(PictureSize / 2.0, PictureSize * 1.0), PictureSize * 0.36, PictureSize * 0.34);
-    return pix;
-}
 
 QIcon phoneIcon(bool email)
 {
@@ -122,7 +108,10 @@ Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent)
     EnableHasContact(false);
 }
 
-Contacts::~Contacts() = default;
+Contacts::~Contacts()
+{
+    storePresentation();
+}
 
 // ---- building ------------------------------------------------------------------------------
 
@@ -232,124 +221,13 @@ void Contacts::buildHeader()
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(6, 6, 6, 6);
+    // The window may be made as small as the user likes: the layout squeezes
+    // what it can and clips the rest, it never refuses a size.
+    main->setSizeConstraint(QLayout::SetNoConstraint);
     main->addLayout(header);
 }
 
-void Contacts::buildPanels()
-{
-    tabContacts = new QTabWidget(this);
-    // Panel 0: the related files, the comments and the picture.
-    auto* files = new QWidget(tabContacts);
-    auto* filesLayout = new QHBoxLayout(files);
-    lstFiles = new QTreeWidget(files);
-    lstFiles->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Relation"), QStringLiteral("Title")});
-    lstFiles->setRootIsDecorated(false);
-    auto* commentsBox = new QVBoxLayout;
-    auto* commentsLabel = new QLabel(QStringLiteral("Co&mments"), files);
-    txtComments = new QPlainTextEdit(files);
-    commentsLabel->setBuddy(txtComments);
-    connect(txtComments, &QPlainTextEdit::textChanged, this, &Contacts::commentsEdited);
-    commentsBox->addWidget(commentsLabel);
-    commentsBox->addWidget(txtComments);
-    picImage = new QLabel(files);
-    picImage->setFixedSize(PictureSize, PictureSize);
-    picImage->setFrameShape(QFrame::Box);
-    picImage->setScaledContents(true);
-    picImage->setPixmap(silhouette());
-    picImage->setCursor(Qt::PointingHandCursor);
-    picImage->setToolTip(QStringLiteral("Click to choose a picture"));
-    picImage->installEventFilter(this);
-    filesLayout->addWidget(lstFiles, 3);
-    filesLayout->addLayout(commentsBox, 2);
-    filesLayout->addWidget(picImage, 0, Qt::AlignTop);
-    m_panelPages[FilesPanel] = files;
-    tabContacts->addTab(files, QStringLiteral(" &Accounts && Comments"));
 
-    // The history and the two user-field panels are made when first shown.
-    for (int panel : {int(HistoryPanel), int(PersonalPanel), int(FinancialPanel)}) {
-        auto* page = new QWidget(tabContacts);
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_panelPages[size_t(panel)] = page;
-    }
-    tabContacts->addTab(m_panelPages[HistoryPanel], QStringLiteral("&History"));
-    // The commitments belong to the schedule: offered only when the program
-    // keeps one, and seen only by users with the planner right.
-    if (m_services.makeCommitments) {
-        auto* page = new QWidget(tabContacts);
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_panelPages[CommitmentsPanel] = page;
-        const int index = tabContacts->addTab(page, QStringLiteral(" Commitm&ents"));
-        tabContacts->setTabVisible(index, hasRight(shell::ShellRights::Planner));
-    }
-    tabContacts->addTab(m_panelPages[PersonalPanel], QStringLiteral("&Personal"));
-    tabContacts->addTab(m_panelPages[FinancialPanel], QStringLiteral("&Financial"));
-    connect(tabContacts, &QTabWidget::currentChanged, this, &Contacts::tabChosen);
-    static_cast<QVBoxLayout*>(layout())->addWidget(tabContacts, 1);
-}
-
-void Contacts::CheckLoad(int nForce)
-{
-    const int panel = nForce < 0 ? currentPanel() : nForce;
-    if (panel < 0 || panel >= PanelCount)
-        return;
-    QWidget* page = m_panelPages[size_t(panel)];
-    if (!page)
-        return;
-    if (panel == HistoryPanel && !ContactHistory1) {
-        ContactHistory1 = new controls::genGrid(m_services.db, m_services.stamps, page);
-        ContactHistory1->setObjectName(QStringLiteral("ContactHistory1"));
-        ContactHistory1->InitGrid({.stamps = ChangeKind::ContactHistory, .table = QStringLiteral("history"), .ownerColumn = QStringLiteral("client_id"), .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = QStringLiteral("&Open Attachment"), .sortColumn = 2, .preSort = true, .batches = true, .batchSize = 25});
-        ContactHistory1->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
-                                 .sort = GridSortKind::Number});
-        ContactHistory1->AddCol({.header = QStringLiteral("Type"), .column = QStringLiteral("type"), .width = 450,
-                                 .type = GridColumnType::ActivityIcon, .sort = GridSortKind::RowData});
-        ContactHistory1->AddCol({.header = QStringLiteral("When"), .column = QStringLiteral("theday"), .width = 975,
-                                 .type = GridColumnType::Date, .sort = GridSortKind::Date});
-        ContactHistory1->AddCol({.header = QStringLiteral("Who"), .column = QStringLiteral("userid"), .width = 975,
-                                 .type = GridColumnType::Employee});
-        ContactHistory1->AddCol({.header = QStringLiteral("Attachment"), .column = QStringLiteral("attach"),
-                                 .width = 2500, .type = GridColumnType::FileName, .extra = true});
-        ContactHistory1->AddCol({.header = QStringLiteral("Project/What"), .column = QStringLiteral("thetext"),
-                                 .width = 100000, .type = GridColumnType::HistoryText});
-        ContactHistory1->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
-                                 .sort = GridSortKind::Number});
-        ContactHistory1->setAddedSortColumns(QStringLiteral("thetime"));
-        ContactHistory1->TextTipColumn = 5;
-        ContactHistory1->MultiLineCol = 5;
-        ContactHistory1->CondensedCol = 4;
-        ContactHistory1->setExtra2Caption(QStringLiteral("E&mail Text"));
-        ContactHistory1->setExtra3Caption(QStringLiteral("Ema&il Attachment"));
-        ContactHistory1->setHelpContextIDKelv(HelpContext);
-        // The grid only ever shows the rows of the contact this view loaded,
-        // and every load here has passed the user's visibility already; the
-        // owner test again on each row would cost a scan of the contacts.
-        ContactHistory1->model()->setVisibility(Visibility::everyone());
-        ContactHistory1->AddCaptions();
-        page->layout()->addWidget(ContactHistory1);
-    }
-    if (panel == CommitmentsPanel && !Tasks1) {
-        Tasks1 = m_services.makeCommitments(page);
-        Tasks1->widget()->setObjectName(QStringLiteral("Tasks1"));
-        Tasks1->setHelpContextIDKelv(157);
-        Tasks1->widget()->setVisible(hasRight(shell::ShellRights::Planner));
-        Tasks1->historyChanged = [this] {
-            if (ContactHistory1 && m_panelLoaded[HistoryPanel])
-                ContactHistory1->CheckStatus();
-        };
-        page->layout()->addWidget(Tasks1->widget());
-    }
-    if ((panel == PersonalPanel && !UDF1) || (panel == FinancialPanel && !UDF2)) {
-        auto* grid = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, page);
-        grid->setObjectName(panel == PersonalPanel ? QStringLiteral("UDF1") : QStringLiteral("UDF2"));
-        grid->setParentTable(panel == PersonalPanel ? QStringLiteral("clntudf") : QStringLiteral("clntudf2"));
-        grid->setCurrentUserId(m_client.UserID);
-        grid->AddCaptions();
-        page->layout()->addWidget(grid);
-        (panel == PersonalPanel ? UDF1 : UDF2) = grid;
-    }
-}
 
 // ---- the child window's members ---------------------------------------------------------------
 
@@ -374,6 +252,7 @@ void Contacts::tbLoad(int, const QVariant&, const QVariant&)
     m_filling = true;
     txtEmployee->setId(shell::recordAccess().userId());
     m_filling = false;
+    restorePresentation();
 }
 
 void Contacts::GoMenu(shell::ActionMenus& menus)
@@ -482,6 +361,25 @@ void Contacts::tbActivate()
 
 void Contacts::tbClick(const QString& sKey)
 {
+    const struct {
+        const char* key;
+        ViewKind kind;
+        int right;
+    } newFiles[] = {{"NewAccount", ViewKind::Accounts, shell::ShellRights::Accounts},
+                    {"NewProject", ViewKind::Projects, shell::ShellRights::Projects},
+                    {"NewBilling", ViewKind::Billing, shell::ShellRights::BillingAccounts}};
+    for (const auto& file : newFiles)
+        if (sKey == QLatin1String(file.key)) {
+            // A new file of the contact shown: it must be saved first.
+            if (m_client.ID == 0 || !tbSave(true) || !m_services.openWindow)
+                return;
+            if (!hasRight(file.right)) {
+                m_services.showNoAccess(file.right);
+                return;
+            }
+            m_services.openWindow({.kind = file.kind, .forceNew = true, .ownerId = m_client.ID});
+            return;
+        }
     if (sKey == QLatin1String("Find"))
         FindContact(0, false, true, false);
     else if (sKey == QLatin1String("New"))
@@ -602,7 +500,7 @@ bool Contacts::ClientChange()
     }
     if (!ShowContactPicture(loaded->record.HasImage ? loaded->record.Picture : QByteArray()) && loaded->record.HasImage) {
         // A stored picture that cannot be shown does not keep the contact out.
-        picImage->setPixmap(silhouette());
+        picImage->setPixmap(ContactPicture::silhouette());
     }
     m_loaded = std::move(*loaded);
     m_client = m_loaded.record;
@@ -657,89 +555,8 @@ void Contacts::showPhoneBox(int box)
     txtPhone[size_t(box)]->setMaxLength(isEmailKind(kind) ? 255 : PhoneWidth);
 }
 
-void Contacts::LoadExtras(int id, bool tabClick)
-{
-    CheckLoad(-1);
-    if (!tabClick)
-        m_panelLoaded.fill(false);
-    if (id == 0)
-        return;
-    const int panel = currentPanel();
-    try {
-        switch (panel) {
-        case FilesPanel:
-            if (!m_panelLoaded[FilesPanel]) {
-                m_panelLoaded[FilesPanel] = true;
-                LoadFiles(id);
-            }
-            break;
-        case HistoryPanel:
-            ContactHistory1->setHasAccess(hasRight(right(ContactRight::History)));
-            if (m_panelLoaded[HistoryPanel]) {
-                ContactHistory1->CheckStatus();
-            } else {
-                m_panelLoaded[HistoryPanel] = true;
-                ContactHistory1->SetOwnerid(id);
-            }
-            break;
-        case CommitmentsPanel:
-            if (!Tasks1 || !hasRight(shell::ShellRights::Planner))
-                break;
-            if (m_panelLoaded[CommitmentsPanel]) {
-                Tasks1->CheckStatus();
-            } else {
-                m_panelLoaded[CommitmentsPanel] = true;
-                Tasks1->showContact(id);
-            }
-            break;
-        case PersonalPanel:
-        case FinancialPanel: {
-            controls::UDF* grid = panel == PersonalPanel ? UDF1 : UDF2;
-            grid->setHasAccess(hasRight(right(ContactRight::UserFields)));
-            if (m_panelLoaded[size_t(panel)]) {
-                grid->CheckStatus();
-            } else {
-                if (m_udfDefsChanged[size_t(panel)]) {
-                    grid->RefillStruct();
-                    m_udfDefsChanged[size_t(panel)] = false;
-                }
-                m_panelLoaded[size_t(panel)] = true;
-                grid->setCurrentUserId(m_client.UserID);
-                grid->setId(id);
-            }
-            break;
-        }
-        default: break;
-        }
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly);
-    }
-}
 
-void Contacts::LoadFiles(int id)
-{
-    lstFiles->clear();
-    for (const shell::OwnerFile& file : shell::OwnerFiles(m_services.db, shell::recordAccess(), id)) {
-        auto* item = new QTreeWidgetItem(lstFiles, {file.text});
-        item->setData(0, Qt::UserRole, file.id);
-    }
-}
 
-void Contacts::ShowInfo()
-{
-    if (m_client.ID == 0)
-        return;
-    try {
-        const QVariant last = m_services.db.scalar(QStringLiteral("SELECT MAX(theDay) FROM history WHERE client_id = ?"),
-                                                   {m_client.ID});
-        QString text = QStringLiteral("&History");
-        if (last.isValid() && !last.isNull())
-            text += u' ' + QLocale().toString(last.toDate(), QLocale::ShortFormat);
-        tabContacts->setTabText(tabContacts->indexOf(m_panelPages[HistoryPanel]), text);
-    } catch (const DbError&) {
-        // The caption is a hint; a failed read leaves it plain.
-    }
-}
 
 // ---- new, save, delete ---------------------------------------------------------------------------
 
@@ -756,13 +573,13 @@ bool Contacts::newContact()
     m_client = NewContact(shell::recordAccess().userId(), m_services.defaults);
     m_loaded = LoadedContact{};
     m_loaded.record = m_client;
-    picImage->setPixmap(silhouette());
+    picImage->setPixmap(ContactPicture::silhouette());
     if (UDF1)
         UDF1->setCurrentUserId(m_client.UserID);
     if (UDF2)
         UDF2->setCurrentUserId(m_client.UserID);
     AssignClient();
-    tabContacts->setTabText(tabContacts->indexOf(m_panelPages[HistoryPanel]), QStringLiteral("&History"));
+    ShowInfo();
     txtName->setFocus();
     setCaption(QStringLiteral("Contact - New"));
     HandleAccess();
@@ -897,9 +714,24 @@ void Contacts::setCaption(const QString& text)
 
 void Contacts::EnableHasContact(bool enable)
 {
-    for (int panel : {int(HistoryPanel), int(PersonalPanel), int(FinancialPanel)})
-        tabContacts->setTabEnabled(tabContacts->indexOf(m_panelPages[size_t(panel)]), enable);
+    for (int panel : {int(HistoryPanel), int(CommitmentsPanel), int(PersonalPanel), int(FinancialPanel)})
+        if (m_panelPages[size_t(panel)])
+            tabContacts->setTabEnabled(tabContacts->indexOf(m_panelPages[size_t(panel)]), enable);
     lstFiles->setEnabled(enable);
+    // Without a contact the panels have nothing to act on.
+    for (QToolButton* button : cmdAction)
+        button->setEnabled(enable);
+    for (QToolButton* button : cmdExpand)
+        button->setEnabled(enable);
+    cmdNew->setEnabled(enable && cmdNew->isEnabled());
+    if (!enable) {
+        cmdEdit->setEnabled(false);
+        cmdRemove->setEnabled(false);
+        cmdSelectReports->setEnabled(false);
+        cmdAttach->setEnabled(false);
+    } else if (!m_snapShot) {
+        DoButtons();
+    }
     if (m_toolbar)
         for (QAction* a : m_toolbar->actions())
             if (a->data() == QLatin1String("Lists"))
@@ -911,19 +743,6 @@ void Contacts::EnableHasContact(bool enable)
     }
 }
 
-void Contacts::ClearPanels()
-{
-    lstFiles->clear();
-    if (ContactHistory1)
-        ContactHistory1->Clear();
-    if (Tasks1)
-        Tasks1->Clear();
-    if (UDF1)
-        UDF1->Clear();
-    if (UDF2)
-        UDF2->Clear();
-    m_panelLoaded.fill(false);
-}
 
 void Contacts::HandleAccess()
 {
@@ -998,25 +817,8 @@ void Contacts::goForward()
     HandleScrollEnable();
 }
 
-int Contacts::currentPanel() const
-{
-    QWidget* page = tabContacts->currentWidget();
-    for (int panel = 0; panel < PanelCount; ++panel)
-        if (m_panelPages[size_t(panel)] == page)
-            return panel;
-    return FilesPanel;
-}
 
-void Contacts::setCurrentPanel(int panel)
-{
-    if (panel >= 0 && panel < PanelCount && m_panelPages[size_t(panel)])
-        tabContacts->setCurrentWidget(m_panelPages[size_t(panel)]);
-}
 
-void Contacts::tabChosen(int)
-{
-    LoadExtras(m_client.ID, true);
-}
 
 bool Contacts::hasRight(int index) const
 {
@@ -1295,7 +1097,7 @@ bool Contacts::ShowContactPicture(const QByteArray& bytes)
 {
     QImage image;
     if (bytes.isEmpty() || !image.loadFromData(bytes)) {
-        picImage->setPixmap(silhouette());
+        picImage->setPixmap(ContactPicture::silhouette());
         return false;
     }
     picImage->setPixmap(QPixmap::fromImage(image));
@@ -1331,6 +1133,23 @@ void Contacts::pickPicture()
 
 bool Contacts::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_snapshot && event->type() == QEvent::Resize) {
+        layoutSnapshot();
+        return false;
+    }
+    if (watched == lstFiles->viewport() && event->type() == QEvent::MouseMove) {
+        // The title shows in a tooltip only when its column cuts it off.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QTreeWidgetItem* item = lstFiles->itemAt(at);
+        QString tip;
+        if (item && !item->isFirstColumnSpanned()) {
+            const QString title = item->text(2);
+            if (lstFiles->fontMetrics().horizontalAdvance(title) > lstFiles->columnWidth(2) - 8)
+                tip = title;
+        }
+        lstFiles->setToolTip(tip);
+        return false;
+    }
     if (watched == picImage && event->type() == QEvent::MouseButtonRelease) {
         pickPicture();
         return true;

@@ -3,8 +3,11 @@
 #include "contacts/ClientRec.h"
 #include "contacts/ContactRights.h"
 #include "contacts/ContactStore.h"
+#include "contacts/RelatedFiles.h"
 #include "contacts/ui/ContactCommitments.h"
+#include "foundation/Kinds.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/WindowDispatcher.h"
 
 #include <QList>
 #include <QVariant>
@@ -15,8 +18,12 @@
 #include <optional>
 
 class QComboBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QShortcut;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -28,6 +35,7 @@ namespace tavrell {
 class ChangeStamps;
 class ChoiceCache;
 class DBase;
+class OptionsStore;
 class RecSet;
 class Session;
 } // namespace tavrell
@@ -76,12 +84,31 @@ struct ContactsServices {
     std::function<void(qint32 reportId, int id, const QString& name)> runReport;
     /// Opens the report selection on the contact reports for one contact.
     std::function<void(int id, const QString& name, QWidget* owner)> selectReports;
+    /// Keeps the user's presentation and picture choice ("Defaults" 14 and
+    /// 13); null: the view opens in the snapshot presentation and keeps nothing.
+    OptionsStore* options = nullptr;
+    /// Opens an area: a related file's, or a new file of the contact (the
+    /// window dispatcher, which checks the user's right to the area).
+    std::function<void(const shell::OpenRequest& request)> openWindow;
+    /// Runs the reports of the selected related files, all of one kind: the
+    /// default reports, or with `select` the report selection. Unset: the
+    /// program runs no such reports and the buttons say so.
+    std::function<void(const QList<RelatedFileRow>& files, bool select, QWidget* owner)> fileReports;
+    /// Called after a user-field definition of contacts was added, changed or
+    /// removed: rebuilds the two contact user-field maps of the dictionary.
+    std::function<void()> userFieldsChanged;
 };
 
 /// The contact view: one contact of `clients` at a time, with a header of
 /// the name, owner, person type, three free fields, the address in use and
-/// four phone or e-mail boxes, and below it the panels of its files and
-/// comments, its history and its two user-field grids.
+/// four phone or e-mail boxes, and below it the panels of its related files
+/// and comments, its history, its commitments and its two user-field grids.
+///
+/// The panels are shown in one of two presentations, kept per user: the
+/// folder presentation, one panel at a time on a tab with a row of buttons
+/// acting on it, and the snapshot presentation, six small windows side by
+/// side (the comments get their own), each with a title, an action button
+/// and an expand button; Esc returns an expanded window.
 ///
 /// Every edit goes into the view's `ClientRec` and the changed flag; only
 /// `tbSave` writes the row, through `SaveContact` with the change check and
@@ -153,6 +180,38 @@ public:
     /// Creates the control of a panel (-1: the current tab) when it does not exist yet.
     void CheckLoad(int nForce);
 
+    /// Shows the snapshot (`snap`) or the folder presentation; `startUp`
+    /// only from the view's load, which leaves the commands' state alone.
+    void SwitchView(bool snap, bool startUp = false);
+    /// Expands snapshot window `window` (0 to 5) over the view.
+    void ExpandWindow(int window);
+    /// Returns expanded window `window` to the six windows.
+    void EndExpand(int window);
+    /// Shows or hides the snapshot windows but `skip` (-1: none); the
+    /// commitments only to users with the planner right.
+    void ShowAll(bool show, int skip);
+    bool isSnapShot() const { return m_snapShot; }
+    /// The expanded snapshot window, -1 for none.
+    int expandedWindow() const { return m_expandedWindow; }
+    bool showsPicture() const { return m_showPicture; }
+    /// Shows or hides the picture beside the comments and lays them out again.
+    void setShowPicture(bool show);
+
+    /// Sets the captions and the meaning of the buttons below the tabs for the current panel.
+    void DoButtons();
+    /// Enables Edit (and in the folder presentation Remove) for a valid selection.
+    void EnableEm(bool valid);
+    /// Re-evaluates the selection of the related-files list: Go To and the report buttons.
+    void CheckFilesStatus();
+    /// Opens the selected related file's area, or shows the selected related contact here.
+    void GotoFile();
+    /// The selected entries of the related-files list, in list order.
+    QList<RelatedFileRow> selectedFiles() const;
+    /// The report buttons: the selected files' default reports, or with `select` the report selection.
+    void GotoReports(bool select);
+    /// Headers and full column widths (folder) or no headers and shares of the width (snapshot).
+    void CompressFiles(bool compress);
+
     const ClientRec& client() const { return m_client; }
     bool clientChanged() const { return m_changed; }
     int currentPanel() const;
@@ -184,9 +243,27 @@ public:
     /// The commitments list, once its panel was first shown (null before, and without a maker).
     ContactCommitments* commitments() const { return Tasks1.get(); }
 
+    // The buttons below the tabs: act on the current panel.
+    QPushButton* cmdNew = nullptr;
+    QPushButton* cmdEdit = nullptr;
+    QPushButton* cmdRemove = nullptr;
+    QPushButton* cmdSelectReports = nullptr;
+    QPushButton* cmdAttach = nullptr;
+    // The snapshot windows' titles and buttons, by window.
+    static constexpr int WindowCount = 6;
+    std::array<QLabel*, WindowCount> lblWindow{};
+    std::array<QToolButton*, WindowCount> cmdAction{};
+    std::array<QToolButton*, WindowCount> cmdExpand{};
+    /// The related-files list's menu: "&Go To" and the "&New" files.
+    QMenu* mnPopup = nullptr;
+    QAction* mnGoto = nullptr;
+    QMenu* mnNewPopup = nullptr;
+
 signals:
     /// The caption of the child window changed.
     void captionChanged(const QString& caption);
+    /// The presentation changed (for the View menu and the toolbar's check button).
+    void presentationChanged(bool snapShot);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -200,6 +277,34 @@ private:
 
     void buildHeader();
     void buildPanels();
+    void buildButtons();
+    void buildSnapshot();
+    /// Fills one panel for contact `id` (or only checks its stamp when filled).
+    void fillPanel(int panel, int id);
+    /// The widget of a snapshot window's content (window 3: the comments); null before it exists.
+    QWidget* windowContent(int window) const;
+    /// Whether snapshot window `window` is offered to this user.
+    bool windowOffered(int window) const;
+    void placeInFolder();
+    void setPanelsCondensed(bool condensed);
+    void placeInSnapshot();
+    void layoutSnapshot();
+    void layoutFilesPage();
+    void runButton(int button, const std::function<void()>& command);
+    void newClicked();
+    void editClicked();
+    void removeClicked();
+    void attachClicked();
+    void actionClicked(int window);
+    void expandClicked(int window);
+    void historyValid(bool hasAccess, bool valid, bool extraValid);
+    void historyChanged();
+    void mailHistoryItem(RecSet* rs, bool attach);
+    void userFieldsValid(bool valid, bool mine);
+    void userFieldsChanged();
+    void filesSelectionChanged();
+    void restorePresentation();
+    void storePresentation();
     /// Reads `m_client.ID` and shows it; false (the view unchanged) when it cannot be loaded.
     bool ClientChange();
     void AssignClient();
@@ -247,6 +352,19 @@ private:
     std::array<bool, PanelCount> m_udfDefsChanged{};
     QVariant m_stampUdf, m_stampAccounts, m_stampProjects, m_stampBilling, m_stampSetup;
     std::unique_ptr<ContactCommitments> Tasks1;
+    QList<RelatedFileRow> m_files;
+    QWidget* m_folder = nullptr;
+    QWidget* m_snapshot = nullptr;
+    QHBoxLayout* m_buttonRow = nullptr;
+    QHBoxLayout* m_filesLayout = nullptr;
+    QVBoxLayout* m_commentsBox = nullptr;
+    QShortcut* m_escape = nullptr;
+    bool m_snapShot = false;
+    int m_expandedWindow = -1;
+    bool m_showPicture = true;
+    /// New, Attach, Edit, Remove: set while the button's command runs, so a
+    /// second click meanwhile does nothing.
+    std::array<bool, 4> m_buttonBusy{};
     shell::ActionMenus m_menus;
     QToolBar* m_toolbar = nullptr;
 };

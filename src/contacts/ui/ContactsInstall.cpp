@@ -1,5 +1,6 @@
 #include "contacts/ui/ContactsInstall.h"
 
+#include "catalog/SessionDictionary.h"
 #include "catalog/ui/SelectListDialog.h"
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/Contacts.h"
@@ -87,6 +88,15 @@ ContactsServices sessionServices()
     };
     services.properties = [](RecSet& row, QWidget* owner) { shell::ShowRecordProperties(row, QStringLiteral("Contact"), owner); };
     services.makeCommitments = commitmentsMaker();
+    services.options = &sessionOptions();
+    services.openWindow = [](const shell::OpenRequest& request) {
+        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
+            dispatcher->OpenWindow(request);
+    };
+    services.userFieldsChanged = [] {
+        catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("clntudf"));
+        catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("clntudf2"));
+    };
     services.fillReportsMenu = [](shell::ReportMenus& menus) {
         reports::ReportRuns().FillReportsMenu(menus, reports::ReportGroupKind::Contact, 0, false);
     };

@@ -3,6 +3,8 @@
 #include "foundation/Vocabulary.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <array>
 #include <QPainter>
 #include <QStyle>
 
@@ -35,9 +37,20 @@ QIcon activityTypeIcon(int code)
         QStyle::SP_DirHomeIcon,      QStyle::SP_DialogApplyButton,     QStyle::SP_FileDialogInfoView,
     };
     static_assert(std::size(pictures) == 9);
-    if (code < 0 || code >= Vocabulary::activityTypeCount() || !QApplication::style())
+    QStyle* style = QApplication::style();
+    if (code < 0 || code >= Vocabulary::activityTypeCount() || code >= int(std::size(pictures)) || !style)
         return {};
-    return QApplication::style()->standardIcon(pictures[code]);
+    // Grids ask for the picture of every row they paint; a standard icon is
+    // decoded anew each time it is made, so each is made once per style.
+    static QPointer<QStyle> madeFor;
+    static std::array<QIcon, std::size(pictures)> made;
+    if (madeFor != style) {
+        made = {};
+        madeFor = style;
+    }
+    if (made[size_t(code)].isNull())
+        made[size_t(code)] = style->standardIcon(pictures[code]);
+    return made[size_t(code)];
 }
 
 QIcon priorityIcon(int priority)

@@ -1,9 +1,11 @@
 #include "trading/ui/TradingInstall.h"
 
 #include "controls/GridServices.h"
+#include "controls/ui/GridEditors.h"
+#include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
-#include "foundation/AppMsgBox.h"
+#include "shell/HelpTopics.h"
 #include "shell/RecordAccess.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
@@ -14,10 +16,31 @@
 #include "trading/TransAmounts.h"
 #include "trading/ui/GlobalIncomePostings.h"
 #include "trading/ui/frmGlobalPosts.h"
+#include "trading/ui/frmPosting.h"
 
 #include <QWidget>
 
 namespace tavrell::trading {
+
+namespace {
+
+/// The trades grids' Add and Edit: the posting dialog on the grid's cursor.
+class TradeRowEditor : public controls::GridRowEditor {
+public:
+    explicit TradeRowEditor(DBase& db) : m_db(db) {}
+
+    bool ShowForm(const controls::GridEditRequest& request) override
+    {
+        frmPosting dialog(m_db, shell::recordAccess(), sessionChoices(), request.parent);
+        dialog.ShowForm(request.rs, request.isNew ? frmPosting::New : frmPosting::Edit);
+        return !dialog.bCanceled;
+    }
+
+private:
+    DBase& m_db;
+};
+
+} // namespace
 
 void installTrading(shell::ProgramContext& program)
 {
@@ -33,8 +56,18 @@ void installTrading(shell::ProgramContext& program)
         LoadCashDebtIds(db); // the ids are looked up once; an account's "***CASH***" fund is free cash
         return DeleteTheTrade(db, rs);
     };
+    shell::HelpTopics::instance().add({QStringLiteral("Posting a trade"), QUrl(QStringLiteral("qrc:/help/posting.html")),
+                                       {PostingHelpContext}});
     addIncomePostings(GlobalPostings::instance());
     DBase& db = program.db();
+    program.addGridEditor(QStringLiteral("trans"), [&db] { return std::make_unique<TradeRowEditor>(db); });
+    program.toolsCommands().add(QStringLiteral("Post"), [&db](QObject* mainWindow) {
+        try {
+            PostNewTransaction(db, shell::recordAccess(), 0, qobject_cast<QWidget*>(mainWindow));
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+        }
+    });
     program.toolsCommands().add(QStringLiteral("GlobalPost"), [&db](QObject* mainWindow) {
         HourglassOn();
         try {

@@ -1,0 +1,164 @@
+// Positions of every account of the portfolio office (2,000 accounts, 3,000
+// products, a million trading events, on both engines) at a past month end:
+// the engine's set-up, the positions request's lots and the full positioning
+// of every opening lot through its closes, capital returns and splits.
+// Yardstick in the same run: a forward-only read of the same trans rows in
+// the same order, every column touched.
+#include "OfficeData.h"
+#include "PortfolioOffice.h"
+#include "foundation/CodeLists.h"
+#include "positions/GetPortData.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+using namespace tavrell;
+using namespace tavrell::bench;
+using namespace tavrell::positions;
+
+namespace {
+
+const QDate MonthEnd(2024, 6, 30);
+
+struct PositionsFixture;
+
+/// The fixtures' offices are let go while Qt's connection registry still
+/// exists: the fixtures themselves live until after it.
+std::vector<PositionsFixture*>& openFixtures()
+{
+    static std::vector<PositionsFixture*> fixtures;
+    return fixtures;
+}
+
+struct PositionsFixture {
+    std::unique_ptr<DBase> office = std::make_unique<DBase>();
+    DBase& db = *office;
+    std::unique_ptr<ChoiceCache> choices;
+    bool ready = false;
+    explicit PositionsFixture(Engine engine)
+    {
+        if (engine == Engine::SQLite) {
+            // Positions only read: the cached office serves as it is.
+            PortfolioOfficeData().openCachedOffice(db);
+            ready = db.isOpen();
+        } else {
+            ready = OfficeData::createOffice(db, engine, {});
+            if (ready) {
+                PortfolioOfficeData().fill(db);
+                db.Execute(QStringLiteral("VACUUM ANALYZE"));
+            }
+        }
+        if (ready)
+            choices = std::make_unique<ChoiceCache>(db);
+        if (openFixtures().empty())
+            qAddPostRoutine(closeAll);
+        openFixtures().push_back(this);
+    }
+    void close()
+    {
+        choices.reset();
+        if (ready)
+            OfficeData::dropOffice(db);
+        ready = false;
+        office.reset();
+    }
+    static void closeAll()
+    {
+        for (PositionsFixture* f : openFixtures())
+            f->close();
+    }
+};
+
+PositionsFixture* fixture(const benchmark::State& state)
+{
+    return sharedOffice<PositionsFixture>(state.range(0));
+}
+
+void BM_PositionsOfEveryAccountAtAMonthEnd(benchmark::State& state)
+{
+    PositionsFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    qint64 lots = 0;
+    qint64 positioned = 0;
+    double loadMs = 0;
+    double positionMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer phase;
+        phase.start();
+        GetPortData engine(f->db, *f->choices);
+        SetupRequest request;
+        request.end = MonthEnd;
+        request.visibility = Visibility::everyone();
+        // The end date's prices and the splits come with the products' reload, as the selectors ask it.
+        if (const SetupResult setUp = engine.SetUp(request); setUp != SetupResult::SetUp) {
+            static const std::string message = "the engine could not be set up: " + std::to_string(int(setUp));
+            return state.SkipWithError(message.c_str());
+        }
+        if (!engine.LoadProducts(true) || !engine.LoadTransactions(LotRequest::Positions, {}, false))
+            return state.SkipWithError("the products or the lots could not be loaded");
+        lots = engine.lotCount();
+        loadMs += double(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
+        positioned = 0;
+        Currency closed;
+        for (const trading::Transaction& lot : engine.lots()) {
+            if (!trading::IsOpeningTrans(trading::TransType(lot.nTypeOfTrans)))
+                continue;
+            trading::Transaction position = lot;
+            closed += engine.CalcLotPosition(position, LotPositionMode::Full, MonthEnd);
+            ++positioned;
+        }
+        benchmark::DoNotOptimize(closed);
+        positionMs += double(phase.nsecsElapsed()) / 1e6;
+    }
+    state.counters["lots"] = double(lots);
+    state.counters["positioned"] = double(positioned);
+    state.counters["load_ms"] = loadMs / double(state.iterations());
+    state.counters["position_ms"] = positionMs / double(state.iterations());
+    state.counters["rows/s"] = benchmark::Counter(double(lots) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PositionsOfEveryAccountAtAMonthEnd)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// Yardstick: the same rows read forward only, in the engine's order.
+void BM_YardstickReadTheSameTransRows(benchmark::State& state)
+{
+    PositionsFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    const QString sql = QStringLiteral(
+        "SELECT id, acc_id, prod_id, typeoftrans, transsubcat, thecurrency, buyid, transdate, dateentered, bsquant, "
+        "qonhand, qathome, unitprice, UnitPriceAdj, AllFeesPerShareAdj, otherexp, miscfees, secfees, carryprice, "
+        "CarryPriceAdj, carrydate, origfactordate, currfactordate, origmortfactor, currmortfactor, ytm, ytc, flags "
+        "FROM trans WHERE typeoftrans BETWEEN ? AND ? AND transdate < ? "
+        "ORDER BY acc_id, prod_id, transdate, typeoftrans, id");
+    qint64 rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        f->db.readRows(sql,
+                       {int(trading::TransType::Purchase), int(trading::TransType::CapitalReturn),
+                        QDateTime(MonthEnd.addDays(1), QTime(0, 0))},
+                       [&](QSqlQuery& q) {
+                           while (q.next()) {
+                               for (int c = 0; c < 28; ++c)
+                                   benchmark::DoNotOptimize(q.value(c));
+                               ++rows;
+                           }
+                       });
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_YardstickReadTheSameTransRows)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,193 @@
+// The planner's day schedule in an office of 100,000 activities: one
+// employee's week holds 500 timed items and 50 weekly series. Filling the
+// five columns of the week (one query, each column laid out from it) should
+// take under 100 ms, one day's schedule under 20 ms, on both engines.
+// Yardstick in the same run: the week's query alone.
+#include "OfficeData.h"
+#include "activities/DaySchedule.h"
+#include "activities/ui/Schedule.h"
+#include "activities/ui/ScheduleModel.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/Session.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace tavrell;
+using namespace tavrell::activities;
+using namespace tavrell::bench;
+
+namespace {
+
+const QDate Monday(2026, 6, 15);
+constexpr int Employee = 1;
+constexpr int OfficeRows = 100000;
+constexpr int WeekItems = 500;
+constexpr int WeekSeries = 50;
+constexpr int EmployeeOtherRows = 5000; // the employee's activities outside the week
+
+struct ScheduleFixture {
+    QTemporaryDir dir;
+    DBase db;
+    Session session;
+    bool ready = false;
+    explicit ScheduleFixture(Engine engine)
+    {
+        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("bench.db")));
+        if (!ready)
+            return;
+        QRandomGenerator rng(20261217);
+        const QDate zero(1899, 12, 30);
+        QList<QVariantList> rows;
+        rows.reserve(OfficeRows);
+        const auto add = [&](int user, const QDate& day, bool task, bool series) {
+            const QTime start(8 + int(rng.bounded(9)), 15 * int(rng.bounded(4)));
+            const QTime end = start.addSecs(60 * 15 * (1 + int(rng.bounded(8))));
+            rows.append({user, int(rng.bounded(2000)), QStringLiteral("Activity %1").arg(rows.size()),
+                         QDateTime(day, QTime(0, 0)), task ? QVariant() : QVariant(QDateTime(zero, start)),
+                         task ? QVariant() : QVariant(QDateTime(zero, end)), int(rng.bounded(9)),
+                         1 + int(rng.bounded(5)), task, series, series ? 1 : 0, series ? 1 : 0,
+                         series ? 1 << (day.dayOfWeek() % 7) : 0, false, int(rng.bounded(3)) * 50, 0, 0, 0});
+        };
+        for (int i = 0; i < WeekItems; ++i)
+            add(Employee, Monday.addDays(i % 5), false, false);
+        for (int i = 0; i < WeekSeries; ++i)
+            add(Employee, Monday.addDays(-7 * (1 + int(rng.bounded(30))) + i % 5), false, true);
+        for (int i = 0; i < EmployeeOtherRows; ++i) {
+            int offset = int(rng.bounded(365)) - 182;
+            if (offset >= 0 && offset < 7)
+                offset += 7;
+            add(Employee, Monday.addDays(offset), rng.bounded(3) == 0, false);
+        }
+        while (rows.size() < OfficeRows)
+            add(2 + int(rng.bounded(40)), Monday.addDays(int(rng.bounded(365)) - 182), rng.bounded(3) == 0,
+                rng.bounded(20) == 0);
+        DBase::Transaction tx(db);
+        db.bulkInsert(QStringLiteral("reminder"),
+                      {QStringLiteral("userid"), QStringLiteral("client_id"), QStringLiteral("theText"),
+                       QStringLiteral("StartD"), QStringLiteral("StartT"), QStringLiteral("EndT"),
+                       QStringLiteral("Type"), QStringLiteral("Priority"), QStringLiteral("IsTask"),
+                       QStringLiteral("IsRecurring"), QStringLiteral("RecurrenceType"), QStringLiteral("Interval"),
+                       QStringLiteral("DayOfWeekMask"), QStringLiteral("RHasEnd"), QStringLiteral("status"),
+                       QStringLiteral("isphase"), QStringLiteral("accid"), QStringLiteral("listid")},
+                      rows);
+        tx.commit();
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
+        session.VisibleUsers = {VisibleUser{QStringLiteral("Ann"), Employee, 0, false}};
+        session.rights.setLevelRights(QString(245, u'1'));
+    }
+    ~ScheduleFixture() { OfficeData::dropOffice(db); }
+};
+
+ScheduleFixture* fixture(const benchmark::State& state)
+{
+    return sharedOffice<ScheduleFixture>(state.range(0));
+}
+
+/// The planner's week: five weekly columns over one query.
+struct ShownWeek {
+    ChangeStamps stamps;
+    QWidget window;
+    QList<Schedule*> days;
+    explicit ShownWeek(ScheduleFixture& f) : stamps(f.db)
+    {
+        for (int i = 0; i < 5; ++i) {
+            ScheduleServices services{f.db, f.session, stamps};
+            services.today = Monday;
+            auto* day = new Schedule(std::move(services), &window);
+            day->setGeometry(i * 200, 0, 200, 700);
+            day->setPartofWeekly(true);
+            day->setUserID(Employee);
+            days << day;
+        }
+        window.resize(1000, 700);
+        window.show();
+    }
+};
+
+void BM_ScheduleWeekFill(benchmark::State& state)
+{
+    ScheduleFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    ShownWeek week(*f);
+    int activities = 0;
+    for (auto _ : state) {
+        const QList<ReminderRec> rows =
+            ReadActivityRows(f->db, f->session, WeekScheduleFilter(Monday, Employee), ScheduleOptions(), Monday);
+        activities = 0;
+        for (int i = 0; i < 5; ++i) {
+            week.days[i]->setDay(Monday.addDays(i));
+            week.days[i]->RefillForWeekly(rows);
+            for (const ScheduleRow& row : week.days[i]->model()->rows())
+                activities += row.isActivity() ? 1 : 0;
+        }
+        QApplication::processEvents();
+    }
+    if (activities < WeekItems + WeekSeries)
+        state.SkipWithError("the week did not show its activities");
+    state.counters["shown"] = double(activities);
+}
+BENCHMARK(BM_ScheduleWeekFill)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+void BM_ScheduleDayFill(benchmark::State& state)
+{
+    ScheduleFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    ChangeStamps stamps(f->db);
+    QWidget window;
+    ScheduleServices services{f->db, f->session, stamps};
+    services.today = Monday;
+    auto* day = new Schedule(std::move(services), &window);
+    day->setGeometry(0, 0, 500, 700);
+    window.resize(500, 700);
+    window.show();
+    day->setUserID(Employee);
+    day->setDay(Monday.addDays(2));
+    for (auto _ : state) {
+        day->ReFill(true);
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = double(day->model()->rowCount());
+}
+BENCHMARK(BM_ScheduleDayFill)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// Yardstick: the week's query alone, its rows stepped through with four
+// columns and nothing converted.
+void BM_YardstickWeekQuery(benchmark::State& state)
+{
+    ScheduleFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    const ReminderCondition c = BuildReminderWhere(f->session, f->db.dialect(), WeekScheduleFilter(Monday, Employee),
+                                                   ScheduleOptions(), Monday, QStringLiteral("r"));
+    const QString sql = QStringLiteral("SELECT r.id, r.StartD, r.StartT, r.theText FROM reminder r WHERE ") + c.where
+                        + c.orderBy;
+    for (auto _ : state) {
+        int rows = 0;
+        f->db.readRows(sql, c.params, [&](QSqlQuery& query) {
+            while (query.next())
+                ++rows;
+        });
+        state.counters["rows"] = double(rows);
+    }
+}
+BENCHMARK(BM_YardstickWeekQuery)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    dropSharedOffices<ScheduleFixture>();
+    return 0;
+}

@@ -1,0 +1,196 @@
+#include "billing/ChargeEntry.h"
+
+#include "billing/BillingLookups.h"
+#include "billing/BillingRefusal.h"
+#include "billing/BillingRights.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "shell/FindSearch.h"
+#include "shell/HistoryItems.h"
+#include "shell/RecordAccess.h"
+
+namespace tavrell::billing {
+
+namespace {
+
+/// `value / divisor`, rounded half away from zero; divisor > 0.
+qint64 divideRounded(__int128 value, __int128 divisor)
+{
+    const __int128 half = divisor / 2;
+    const __int128 q = value >= 0 ? (value + half) / divisor : -((-value + half) / divisor);
+    return static_cast<qint64>(q);
+}
+
+QVariant timeOrNull(const QDateTime& time)
+{
+    return time.isValid() ? QVariant(time) : QVariant();
+}
+
+} // namespace
+
+const QStringList& roundStepTexts()
+{
+    static const QStringList texts{QStringLiteral("Minute"),     QStringLiteral("6 Minutes"),
+                                   QStringLiteral("15 Minutes"), QStringLiteral("20 Minutes"),
+                                   QStringLiteral("Half Hour"),  QStringLiteral("Hour")};
+    return texts;
+}
+
+int roundStepMinutes(RoundStep step)
+{
+    switch (step) {
+    case RoundStep::Minute: return 1;
+    case RoundStep::SixMinutes: return 6;
+    case RoundStep::FifteenMinutes: return 15;
+    case RoundStep::TwentyMinutes: return 20;
+    case RoundStep::HalfHour: return 30;
+    case RoundStep::Hour: return 60;
+    }
+    return 1;
+}
+
+std::optional<int> TotalHours(const QDateTime& start, const QDateTime& end)
+{
+    if (!start.isValid() || !end.isValid())
+        return std::nullopt;
+    // Each time counts to the minute, as the fields show them.
+    auto toMinute = [](const QDateTime& t) {
+        return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()), t.timeSpec());
+    };
+    return int(toMinute(start).secsTo(toMinute(end)) / 60);
+}
+
+int HandleRound(int minutes, RoundStep step, bool alwaysRoundUp)
+{
+    if (step == RoundStep::Minute)
+        return minutes;
+    const qint64 s = roundStepMinutes(step);
+    const qint64 m = minutes;
+    // Whole steps towards minus infinity, so the remainder is never negative.
+    qint64 n = m / s;
+    if (m % s != 0 && m < 0)
+        --n;
+    const qint64 remainder = m - n * s;
+    bool up = false;
+    if (alwaysRoundUp)
+        up = remainder > 0;
+    else
+        up = 2 * remainder >= s; // an exact half step rounds up
+    return int(s * (n + (up ? 1 : 0)));
+}
+
+Currency hoursOf(int minutes)
+{
+    // Hundredths of an hour: minutes * 100 / 60, half away from zero.
+    return Currency::fromRaw(divideRounded(__int128(minutes) * 100, 60) * 100);
+}
+
+Currency ChargeTotal(ChargeType billBy, Currency quantity, Currency rate)
+{
+    const __int128 q = quantity.rounded(2).raw();
+    const __int128 r = rate.rounded(2).raw();
+    // q * r is in hundred-millionths; a cent is 10^6 of them, or 10^8 when
+    // the rate is a percentage.
+    const __int128 perCent = billBy == ChargeType::Contingency ? 100000000 : 1000000;
+    return Currency::fromRaw(divideRounded(q * r, perCent) * 100);
+}
+
+bool isQuestion(ChargeCheck check)
+{
+    return check == ChargeCheck::NoQuantity || check == ChargeCheck::NoRate;
+}
+
+QString chargeCheckText(ChargeCheck check)
+{
+    switch (check) {
+    case ChargeCheck::NonBillableOnInvoice:
+        return QStringLiteral("You cannot create a non-billable charge directly for an invoice.  Set Status to "
+                              "Billable or No Charge.");
+    case ChargeCheck::NoAccount:
+        return QStringLiteral("You must select a billing account.");
+    case ChargeCheck::NoDate:
+        return QStringLiteral("You must enter a date.");
+    case ChargeCheck::NoQuantity:
+        return QStringLiteral("You have not entered a quantity.  Do you wish to save anyway?");
+    case ChargeCheck::NoRate:
+        return QStringLiteral("You have not specified a rate.  Do you wish to save anyway?");
+    }
+    return {};
+}
+
+QList<ChargeCheck> CheckCharge(const Charge& charge, bool onInvoice, bool fee)
+{
+    QList<ChargeCheck> found;
+    if (onInvoice && charge.billable == BillableStatus::DoNotBill)
+        found << ChargeCheck::NonBillableOnInvoice;
+    if (charge.accountId == 0)
+        found << ChargeCheck::NoAccount;
+    if (!charge.date.isValid())
+        found << ChargeCheck::NoDate;
+    if (!fee && charge.quantity.rounded(2).isZero())
+        found << ChargeCheck::NoQuantity;
+    if (!fee && charge.rate.rounded(2).isZero())
+        found << ChargeCheck::NoRate;
+    return found;
+}
+
+void SaveChargeFields(RecSet& rs, const Charge& charge)
+{
+    rs.setCols(QStringLiteral("AccId"), charge.accountId);
+    rs.setCols(QStringLiteral("Date"), charge.date.isValid() ? QVariant(charge.date.startOfDay()) : QVariant());
+    rs.setCols(QStringLiteral("cost"), QVariant::fromValue(charge.rate.rounded(2)));
+    rs.setCols(QStringLiteral("descrip"), charge.description);
+    rs.setCols(QStringLiteral("Quantity"), QVariant::fromValue(charge.quantity.rounded(2)));
+    rs.setCols(QStringLiteral("Total"), QVariant::fromValue(charge.total.rounded(2)));
+    rs.setCols(QStringLiteral("ctype"), int(charge.taxType));
+    rs.setCols(QStringLiteral("Code"), charge.code);
+    rs.setCols(QStringLiteral("StartT"), timeOrNull(charge.startTime));
+    rs.setCols(QStringLiteral("EndT"), timeOrNull(charge.endTime));
+    rs.setCols(QStringLiteral("UserID"), charge.userId);
+    rs.setCols(QStringLiteral("BILLABLE"), int(charge.billable));
+    rs.setCols(QStringLiteral("Type"), int(charge.type));
+}
+
+WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
+                          const std::optional<ChargeHistory>& history)
+{
+    requireChargeRight(access);
+    if (charge.accountId == 0)
+        throw BillingRefusal(chargeCheckText(ChargeCheck::NoAccount));
+    if (!shell::FindSearch::recordAvailable(db, access, RecordKind::BillingAccount, charge.accountId))
+        throw BillingRefusal(QStringLiteral("This billing account is not available."));
+
+    // A pending row is the caller's new one; any other is edited in place.
+    const bool isNew = rs.editPending();
+    WrittenCharge written;
+    DBase::Transaction tx(db);
+    if (history) {
+        // The entry is written first, inside the transaction: a charge that
+        // fails to land takes it back with it, and the row stays pending.
+        Session by;
+        by.VisibleUsers = {{QString(), access.userId(), 0, false}};
+        auto log = db.OpenRecordset(QStringLiteral("SELECT * FROM history WHERE id = ?"), {-1});
+        const int owner = GetFileOwnerID(db, access.visibility(), charge.accountId);
+        written.historyId = shell::LogCorrespondence(*log, by, owner, QStringLiteral("Charge"), charge.description,
+                                                     QString(), history->activityType,
+                                                     QVariant(charge.date.startOfDay()), timeOrNull(charge.startTime));
+    }
+    if (!isNew)
+        rs.Edit();
+    try {
+        SaveChargeFields(rs, charge);
+        rs.Update();
+    } catch (...) {
+        // A stored row goes back to being merely current, so that the next
+        // try edits it afresh; a new row stays pending for it.
+        if (!isNew)
+            rs.CancelUpdate();
+        throw;
+    }
+    tx.commit();
+    written.id = isNew ? int(rs.newKey()) : rs.Cols(QStringLiteral("id")).toInt();
+    return written;
+}
+
+} // namespace tavrell::billing

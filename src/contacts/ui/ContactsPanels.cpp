@@ -1,0 +1,1179 @@
+// The contact view's panels below the header: their creation on first need,
+// the buttons acting on them, the related-files list, and the folder and
+// snapshot presentations.
+
+#include "contacts/ui/ContactPicture.h"
+#include "contacts/ui/Contacts.h"
+#include "contacts/ui/SnapshotLayout.h"
+#include "controls/ui/UDF.h"
+#include "controls/ui/genGrid.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DbError.h"
+#include "foundation/EmailItem.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "foundation/Vocabulary.h"
+#include "foundation/ui/SharedImages.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tavrell::contacts {
+
+namespace GridColumnType = controls::GridColumnType;
+using controls::GridSortKind;
+
+namespace {
+
+constexpr int PanelsHelpContext = 157;
+/// Twips a pixel: the snapshot geometry is reckoned in twips of the view.
+constexpr int TwipsPerPixel = 15;
+/// Where the snapshot area begins in the view's twips (the header is above).
+constexpr int SnapshotAreaTop = 1410;
+constexpr int ExpandedCommitmentsBatch = 35;
+/// "Defaults" values: 0 shows the picture beside the comments; 0 is the snapshot presentation.
+constexpr int PictureOption = 13;
+constexpr int PresentationOption = 14;
+const QString DefaultsSection = QStringLiteral("Defaults");
+
+// Roles of the related-files items.
+constexpr int RowIndexRole = Qt::UserRole;
+
+enum Button { NewButton = 0, AttachButton = 1, EditButton = 2, RemoveButton = 3 };
+
+const char* const windowTitles[] = {"Personal User Fields", "Financial User Fields", "Related Files", "Comments",
+                                    "&History", "Commitm&ents"};
+/// The folder panel of each snapshot window.
+constexpr int windowPanel[] = {Contacts::PersonalPanel, Contacts::FinancialPanel, Contacts::FilesPanel,
+                               Contacts::FilesPanel, Contacts::HistoryPanel, Contacts::CommitmentsPanel};
+
+QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pix(16, 16);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(SharedImages::accentColour(), 1.5));
+    draw(p);
+    return QIcon(pix);
+}
+
+QIcon manageIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        for (int y : {4, 8, 12})
+            p.drawLine(QPointF(3, y), QPointF(13, y));
+    });
+}
+
+QIcon photoIcon()
+{
+    return drawnIcon([](QPainter& p) {
+        p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 1.5, 1.5);
+        p.drawEllipse(QPointF(8, 9), 2.5, 2.5);
+        p.drawLine(QPointF(5, 4.5), QPointF(6.5, 2.5));
+        p.drawLine(QPointF(6.5, 2.5), QPointF(9.5, 2.5));
+        p.drawLine(QPointF(9.5, 2.5), QPointF(11, 4.5));
+    });
+}
+
+QIcon expandIcon(bool compress)
+{
+    return drawnIcon([compress](QPainter& p) {
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        if (compress)
+            p.drawRect(QRectF(5.5, 5.5, 5, 5));
+        else
+            p.drawLine(QPointF(1.5, 4.5), QPointF(14.5, 4.5));
+    });
+}
+
+QToolButton* windowButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(11, 11));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QRect toPixels(const QRect& twips)
+{
+    if (twips.isNull())
+        return {};
+    return QRect(twips.left() / TwipsPerPixel, (twips.top() - SnapshotAreaTop) / TwipsPerPixel,
+                 std::max(0, twips.width() / TwipsPerPixel), std::max(0, twips.height() / TwipsPerPixel));
+}
+
+} // namespace
+
+// ---- building ------------------------------------------------------------------------------
+
+void Contacts::buildPanels()
+{
+    m_folder = new QWidget(this);
+    auto* folderLayout = new QVBoxLayout(m_folder);
+    folderLayout->setContentsMargins(0, 0, 0, 0);
+    folderLayout->setSpacing(4);
+    tabContacts = new QTabWidget(m_folder);
+    // Panel 0: the related files, the comments and the picture.
+    auto* files = new QWidget(tabContacts);
+    m_filesLayout = new QHBoxLayout(files);
+    lstFiles = new QTreeWidget(files);
+    lstFiles->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Relation"), QStringLiteral("Title")});
+    lstFiles->setRootIsDecorated(false);
+    lstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    lstFiles->setMouseTracking(true);
+    lstFiles->setObjectName(QStringLiteral("lstFiles"));
+    m_commentsBox = new QVBoxLayout;
+    auto* commentsLabel = new QLabel(QStringLiteral("Co&mments"), files);
+    txtComments = new QPlainTextEdit(files);
+    commentsLabel->setBuddy(txtComments);
+    connect(txtComments, &QPlainTextEdit::textChanged, this, &Contacts::commentsEdited);
+    m_commentsBox->addWidget(commentsLabel);
+    m_commentsBox->addWidget(txtComments);
+    picImage = new ContactPicture(files);
+    picImage->setPixmap(ContactPicture::silhouette());
+    picImage->setCursor(Qt::PointingHandCursor);
+    picImage->setToolTip(QStringLiteral("Click to choose a picture"));
+    picImage->installEventFilter(this);
+    layoutFilesPage();
+    m_panelPages[FilesPanel] = files;
+    tabContacts->addTab(files, QStringLiteral(" &Accounts && Comments"));
+
+    // The other panels are made when first shown.
+    for (int panel : {int(HistoryPanel), int(PersonalPanel), int(FinancialPanel)}) {
+        auto* page = new QWidget(tabContacts);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_panelPages[size_t(panel)] = page;
+    }
+    tabContacts->addTab(m_panelPages[HistoryPanel], QStringLiteral("&History"));
+    // The commitments belong to the schedule: offered only when the program
+    // keeps one, and seen only by users with the planner right.
+    if (m_services.makeCommitments) {
+        auto* page = new QWidget(tabContacts);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_panelPages[CommitmentsPanel] = page;
+        const int index = tabContacts->addTab(page, QStringLiteral(" Commitm&ents"));
+        tabContacts->setTabVisible(index, hasRight(shell::ShellRights::Planner));
+    }
+    tabContacts->addTab(m_panelPages[PersonalPanel], QStringLiteral("&Personal"));
+    tabContacts->addTab(m_panelPages[FinancialPanel], QStringLiteral("&") + QString::fromLatin1(Vocabulary::FinancialTerm));
+    connect(tabContacts, &QTabWidget::currentChanged, this, &Contacts::tabChosen);
+    folderLayout->addWidget(tabContacts, 1);
+    buildButtons();
+    folderLayout->addLayout(m_buttonRow);
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_folder, 1);
+
+    mnPopup = new QMenu(this);
+    mnGoto = mnPopup->addAction(QStringLiteral("&Go To"));
+    connect(mnGoto, &QAction::triggered, this, [this] {
+        if (cmdEdit->isEnabled())
+            cmdEdit->click();
+    });
+    mnNewPopup = mnPopup->addMenu(QStringLiteral("&New"));
+    const struct {
+        const char* caption;
+        const char* key;
+        int right;
+    } newItems[] = {{"New &Account...", "NewAccount", shell::ShellRights::Accounts},
+                    {"&New Project...", "NewProject", shell::ShellRights::Projects},
+                    {"New &Billing Account...", "NewBilling", shell::ShellRights::BillingAccounts}};
+    for (const auto& item : newItems) {
+        QAction* a = mnNewPopup->addAction(QString::fromLatin1(item.caption));
+        a->setData(QString::fromLatin1(item.key));
+        a->setVisible(hasRight(item.right));
+        const QString key = QString::fromLatin1(item.key);
+        connect(a, &QAction::triggered, this, [this, key] { tbClick(key); });
+    }
+    connect(lstFiles, &QTreeWidget::itemSelectionChanged, this, &Contacts::filesSelectionChanged);
+    connect(lstFiles, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (cmdEdit->isEnabled())
+            GotoFile();
+    });
+    connect(lstFiles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mnPopup->popup(lstFiles->viewport()->mapToGlobal(at)); });
+    lstFiles->viewport()->installEventFilter(this);
+
+    buildSnapshot();
+}
+
+void Contacts::buildButtons()
+{
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->setSpacing(6);
+    cmdNew = new QPushButton(QStringLiteral("New"), m_folder);
+    cmdEdit = new QPushButton(QStringLiteral("Edit"), m_folder);
+    cmdRemove = new QPushButton(QStringLiteral("Delete"), m_folder);
+    cmdSelectReports = new QPushButton(QStringLiteral(".."), m_folder);
+    cmdSelectReports->setToolTip(QStringLiteral("Select Reports"));
+    cmdSelectReports->setMaximumWidth(cmdSelectReports->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+    cmdAttach = new QPushButton(QStringLiteral("Open Attachment"), m_folder);
+    cmdAttach->setEnabled(false);
+    for (QPushButton* b : {cmdNew, cmdEdit, cmdRemove, cmdSelectReports, cmdAttach}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(0);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_buttonRow->addWidget(b);
+    }
+    m_buttonRow->addStretch(1);
+    cmdEdit->setEnabled(false);
+    cmdRemove->setEnabled(false);
+    connect(cmdNew, &QPushButton::clicked, this, [this] { runButton(NewButton, [this] { newClicked(); }); });
+    connect(cmdEdit, &QPushButton::clicked, this, [this] { runButton(EditButton, [this] { editClicked(); }); });
+    connect(cmdRemove, &QPushButton::clicked, this, [this] { runButton(RemoveButton, [this] { removeClicked(); }); });
+    connect(cmdAttach, &QPushButton::clicked, this, [this] { runButton(AttachButton, [this] { attachClicked(); }); });
+    connect(cmdSelectReports, &QPushButton::clicked, this, [this] { GotoReports(true); });
+}
+
+void Contacts::buildSnapshot()
+{
+    m_snapshot = new QWidget(this);
+    m_snapshot->setObjectName(QStringLiteral("snapshot"));
+    m_snapshot->hide();
+    m_snapshot->installEventFilter(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_snapshot, 1);
+    for (int i = 0; i < WindowCount; ++i) {
+        auto* title = new QLabel(QString::fromLatin1(windowTitles[i]), m_snapshot);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        lblWindow[size_t(i)] = title;
+        QToolButton* action = windowButton(m_snapshot);
+        action->setIcon(i == 3 ? photoIcon() : manageIcon());
+        action->setToolTip(i == 3 ? QStringLiteral("Show or hide the picture") : QStringLiteral("Commands"));
+        cmdAction[size_t(i)] = action;
+        QToolButton* expand = windowButton(m_snapshot);
+        expand->setIcon(expandIcon(false));
+        expand->setToolTip(QStringLiteral("Expand window for full view."));
+        cmdExpand[size_t(i)] = expand;
+        connect(action, &QToolButton::clicked, this, [this, i] { actionClicked(i); });
+        connect(expand, &QToolButton::clicked, this, [this, i] { expandClicked(i); });
+    }
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_snapshot);
+    m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+    m_escape->setEnabled(false);
+    connect(m_escape, &QShortcut::activated, this, [this] {
+        if (m_expandedWindow >= 0)
+            EndExpand(m_expandedWindow);
+    });
+}
+
+void Contacts::layoutFilesPage()
+{
+    // Empties the page's row and fills it again: the list, the comments and,
+    // when shown, the picture sharing the comments' width.
+    while (m_filesLayout->count() > 0)
+        m_filesLayout->takeAt(0);
+    lstFiles->setParent(m_panelPages[FilesPanel] ? m_panelPages[FilesPanel] : lstFiles->parentWidget());
+    m_filesLayout->addWidget(lstFiles, 3);
+    m_filesLayout->addLayout(m_commentsBox, 2);
+    m_filesLayout->addWidget(picImage, 2);
+    picImage->setVisible(m_showPicture);
+    lstFiles->show();
+}
+
+void Contacts::CheckLoad(int nForce)
+{
+    const int panel = nForce < 0 ? currentPanel() : nForce;
+    if (panel < 0 || panel >= PanelCount)
+        return;
+    QWidget* page = m_panelPages[size_t(panel)];
+    if (!page)
+        return;
+    // Made inside its tab page; the snapshot presentation moves it to its window.
+    QWidget* home = m_snapShot ? m_snapshot : page;
+    const auto place = [&](QWidget* content) {
+        if (m_snapShot) {
+            content->setParent(m_snapshot);
+            content->show();
+        } else {
+            page->layout()->addWidget(content);
+        }
+    };
+    if (panel == HistoryPanel && !ContactHistory1) {
+        ContactHistory1 = new controls::genGrid(m_services.db, m_services.stamps, home);
+        ContactHistory1->setObjectName(QStringLiteral("ContactHistory1"));
+        ContactHistory1->InitGrid({.stamps = ChangeKind::ContactHistory, .table = QStringLiteral("history"), .ownerColumn = QStringLiteral("client_id"), .canNew = true, .canEdit = true, .canDelete = true, .useExtra = true, .extraCaption = QStringLiteral("&Open Attachment"), .sortColumn = 2, .preSort = true, .batches = true, .batchSize = 25});
+        ContactHistory1->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                                 .sort = GridSortKind::Number});
+        ContactHistory1->AddCol({.header = QStringLiteral("Type"), .column = QStringLiteral("type"), .width = 450,
+                                 .type = GridColumnType::ActivityIcon, .sort = GridSortKind::RowData});
+        ContactHistory1->AddCol({.header = QStringLiteral("When"), .column = QStringLiteral("theday"), .width = 975,
+                                 .type = GridColumnType::Date, .sort = GridSortKind::Date});
+        ContactHistory1->AddCol({.header = QStringLiteral("Who"), .column = QStringLiteral("userid"), .width = 975,
+                                 .type = GridColumnType::Employee});
+        ContactHistory1->AddCol({.header = QStringLiteral("Attachment"), .column = QStringLiteral("attach"),
+                                 .width = 2500, .type = GridColumnType::FileName, .extra = true});
+        ContactHistory1->AddCol({.header = QString::fromLatin1(Vocabulary::ProjectTerm) + QStringLiteral("/What"),
+                                 .column = QStringLiteral("thetext"), .width = 100000,
+                                 .type = GridColumnType::HistoryText});
+        ContactHistory1->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                                 .sort = GridSortKind::Number});
+        ContactHistory1->setAddedSortColumns(QStringLiteral("thetime"));
+        ContactHistory1->TextTipColumn = 5;
+        ContactHistory1->MultiLineCol = 5;
+        ContactHistory1->CondensedCol = 4;
+        ContactHistory1->setExtra2Caption(QStringLiteral("E&mail Text"));
+        ContactHistory1->setExtra3Caption(QStringLiteral("Ema&il Attachment"));
+        ContactHistory1->setHelpContextIDKelv(PanelsHelpContext);
+        // The grid only ever shows the rows of the contact this view loaded,
+        // and every load here has passed the user's visibility already; the
+        // owner test again on each row would cost a scan of the contacts.
+        ContactHistory1->model()->setVisibility(Visibility::everyone());
+        ContactHistory1->AddCaptions();
+        // A grid starts in full view; only the snapshot condenses it.
+        if (m_snapShot)
+            ContactHistory1->setCondensed(true);
+        connect(ContactHistory1, &controls::genGrid::Valid, this, &Contacts::historyValid);
+        connect(ContactHistory1, &controls::genGrid::Changed, this, &Contacts::historyChanged);
+        connect(ContactHistory1, &controls::genGrid::Extra2, this, [this](RecSet* rs) { mailHistoryItem(rs, false); });
+        connect(ContactHistory1, &controls::genGrid::Extra3, this, [this](RecSet* rs) { mailHistoryItem(rs, true); });
+        place(ContactHistory1);
+    }
+    if (panel == CommitmentsPanel && !Tasks1) {
+        Tasks1 = m_services.makeCommitments(home);
+        Tasks1->widget()->setObjectName(QStringLiteral("Tasks1"));
+        Tasks1->setHelpContextIDKelv(PanelsHelpContext);
+        // A grid starts in full view; only the snapshot condenses it.
+        if (m_snapShot)
+            Tasks1->setCondensed(true);
+        Tasks1->historyChanged = [this] {
+            if (ContactHistory1 && m_panelLoaded[HistoryPanel])
+                ContactHistory1->CheckStatus();
+        };
+        Tasks1->validChanged = [this](bool access, bool selected) {
+            if (m_snapShot || currentPanel() != CommitmentsPanel)
+                return;
+            cmdNew->setEnabled(access);
+            EnableEm(selected);
+        };
+        place(Tasks1->widget());
+        Tasks1->widget()->setVisible(hasRight(shell::ShellRights::Planner) && (!m_snapShot || m_expandedWindow < 0));
+    }
+    if ((panel == PersonalPanel && !UDF1) || (panel == FinancialPanel && !UDF2)) {
+        auto* grid = new controls::UDF(m_services.udfMaster, m_services.db, m_services.session, home);
+        grid->setObjectName(panel == PersonalPanel ? QStringLiteral("UDF1") : QStringLiteral("UDF2"));
+        grid->setParentTable(panel == PersonalPanel ? QStringLiteral("clntudf") : QStringLiteral("clntudf2"));
+        grid->setCurrentUserId(m_client.UserID);
+        grid->AddCaptions();
+        // A grid starts in full view; only the snapshot condenses it.
+        if (m_snapShot)
+            grid->setCondensed(true);
+        connect(grid, &controls::UDF::Valid, this, &Contacts::userFieldsValid);
+        connect(grid, &controls::UDF::Changed, this, &Contacts::userFieldsChanged);
+        (panel == PersonalPanel ? UDF1 : UDF2) = grid;
+        place(grid);
+    }
+    if (m_snapShot)
+        layoutSnapshot();
+}
+
+// ---- filling ----------------------------------------------------------------------------------
+
+void Contacts::LoadExtras(int id, bool tabClick)
+{
+    CheckLoad(-1);
+    if (!tabClick)
+        m_panelLoaded.fill(false);
+    if (id == 0)
+        return;
+    try {
+        if (m_snapShot) {
+            for (int panel = 0; panel < PanelCount; ++panel)
+                fillPanel(panel, id);
+        } else {
+            fillPanel(currentPanel(), id);
+        }
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+}
+
+void Contacts::fillPanel(int panel, int id)
+{
+    switch (panel) {
+    case FilesPanel:
+        if (!m_panelLoaded[FilesPanel]) {
+            m_panelLoaded[FilesPanel] = true;
+            LoadFiles(id);
+        } else {
+            CheckFilesStatus();
+        }
+        break;
+    case HistoryPanel:
+        if (!ContactHistory1)
+            break;
+        ContactHistory1->setHasAccess(hasRight(right(ContactRight::History)));
+        if (m_panelLoaded[HistoryPanel]) {
+            ContactHistory1->CheckStatus();
+        } else {
+            m_panelLoaded[HistoryPanel] = true;
+            ContactHistory1->SetOwnerid(id);
+        }
+        break;
+    case CommitmentsPanel:
+        if (!Tasks1 || !hasRight(shell::ShellRights::Planner))
+            break;
+        if (m_panelLoaded[CommitmentsPanel]) {
+            Tasks1->CheckStatus();
+        } else {
+            m_panelLoaded[CommitmentsPanel] = true;
+            Tasks1->showContact(id);
+        }
+        break;
+    case PersonalPanel:
+    case FinancialPanel: {
+        controls::UDF* grid = panel == PersonalPanel ? UDF1 : UDF2;
+        if (!grid)
+            break;
+        grid->setHasAccess(hasRight(right(ContactRight::UserFields)));
+        if (m_panelLoaded[size_t(panel)]) {
+            grid->CheckStatus();
+        } else {
+            if (m_udfDefsChanged[size_t(panel)]) {
+                grid->RefillStruct();
+                m_udfDefsChanged[size_t(panel)] = false;
+            }
+            m_panelLoaded[size_t(panel)] = true;
+            grid->setCurrentUserId(m_client.UserID);
+            grid->setId(id);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void Contacts::LoadFiles(int id)
+{
+    const QSignalBlocker blocker(lstFiles);
+    lstFiles->clear();
+    m_files = LoadRelatedFiles(m_services.db, shell::recordAccess(), m_services.choices, id,
+                               QString::fromLatin1(Vocabulary::ProjectTerm));
+    for (int i = 0; i < m_files.size(); ++i) {
+        const RelatedFileRow& row = m_files[i];
+        auto* item = new QTreeWidgetItem(lstFiles, {row.name, row.relation, row.title});
+        item->setData(0, RowIndexRole, i);
+        if (row.heading) {
+            QFont bold = item->font(0);
+            bold.setBold(true);
+            item->setFont(0, bold);
+            item->setIcon(0, SharedImages::listKindIcon(int(row.kind)));
+            item->setFirstColumnSpanned(true);
+        }
+    }
+    // With more than a heading and one entry, the first entry starts selected.
+    if (lstFiles->topLevelItemCount() > 2)
+        lstFiles->topLevelItem(1)->setSelected(true);
+    CheckFilesStatus();
+}
+
+void Contacts::ClearPanels()
+{
+    lstFiles->clear();
+    m_files.clear();
+    if (ContactHistory1)
+        ContactHistory1->Clear();
+    if (Tasks1)
+        Tasks1->Clear();
+    if (UDF1)
+        UDF1->Clear();
+    if (UDF2)
+        UDF2->Clear();
+    m_panelLoaded.fill(false);
+    CheckFilesStatus();
+}
+
+void Contacts::ShowInfo()
+{
+    QString last;
+    QString next;
+    // The snapshot titles have no room for the dates.
+    if (m_client.ID != 0 && !m_snapShot) {
+        try {
+            const ContactDates dates = LoadContactDates(m_services.db, m_client.ID);
+            if (dates.lastHistory.isValid())
+                last = u' ' + QLocale().toString(dates.lastHistory, QLocale::ShortFormat);
+            if (dates.nextCommitment.isValid())
+                next = u' ' + QLocale().toString(dates.nextCommitment, QLocale::ShortFormat);
+        } catch (const DbError&) {
+            // The captions are a hint; a failed read leaves them plain.
+        }
+    }
+    tabContacts->setTabText(tabContacts->indexOf(m_panelPages[HistoryPanel]), QStringLiteral("&History") + last);
+    if (m_panelPages[CommitmentsPanel])
+        tabContacts->setTabText(tabContacts->indexOf(m_panelPages[CommitmentsPanel]), QStringLiteral(" Commitm&ents") + next);
+    lblWindow[4]->setText(QStringLiteral("&History") + last);
+    lblWindow[5]->setText(QStringLiteral("Commitm&ents") + next);
+}
+
+// ---- the tabs and the buttons -------------------------------------------------------------------
+
+int Contacts::currentPanel() const
+{
+    QWidget* page = tabContacts->currentWidget();
+    for (int panel = 0; panel < PanelCount; ++panel)
+        if (m_panelPages[size_t(panel)] == page)
+            return panel;
+    return FilesPanel;
+}
+
+void Contacts::setCurrentPanel(int panel)
+{
+    if (panel >= 0 && panel < PanelCount && m_panelPages[size_t(panel)])
+        tabContacts->setCurrentWidget(m_panelPages[size_t(panel)]);
+}
+
+void Contacts::tabChosen(int)
+{
+    if (!m_snapShot)
+        DoButtons();
+    LoadExtras(m_client.ID, true);
+    if (!m_snapShot && currentPanel() == FilesPanel)
+        CheckFilesStatus();
+}
+
+void Contacts::DoButtons()
+{
+    // The snapshot windows have buttons of their own.
+    if (m_snapShot)
+        return;
+    const QStyle* s = style();
+    cmdAttach->hide();
+    cmdNew->setText(QStringLiteral("New"));
+    cmdNew->setIcon(s->standardIcon(QStyle::SP_FileIcon));
+    cmdRemove->setToolTip({});
+    cmdSelectReports->hide();
+    switch (currentPanel()) {
+    case FilesPanel:
+        cmdNew->setToolTip(QStringLiteral("New account, project or billing account"));
+        cmdEdit->setText(QStringLiteral("Go To"));
+        cmdEdit->setIcon(s->standardIcon(QStyle::SP_ArrowRight));
+        cmdEdit->setToolTip(QStringLiteral("Open the selected file"));
+        cmdRemove->setText(QStringLiteral("Reports"));
+        cmdRemove->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+        cmdRemove->setToolTip(QStringLiteral("Show Default Reports"));
+        cmdSelectReports->show();
+        break;
+    case HistoryPanel:
+        cmdAttach->show();
+        [[fallthrough]];
+    case CommitmentsPanel:
+        cmdNew->setToolTip(currentPanel() == HistoryPanel ? QStringLiteral("New history entry") : QStringLiteral("New commitment"));
+        cmdEdit->setText(QStringLiteral("Edit"));
+        cmdEdit->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+        cmdEdit->setToolTip({});
+        cmdRemove->setText(QStringLiteral("Delete"));
+        cmdRemove->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
+        break;
+    default:
+        cmdNew->setText(QStringLiteral("New Field"));
+        cmdNew->setToolTip(QStringLiteral("New user field"));
+        cmdEdit->setText(QStringLiteral("Properties"));
+        cmdEdit->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
+        cmdEdit->setToolTip(QStringLiteral("Properties of the user field"));
+        cmdRemove->setText(QStringLiteral("Remove"));
+        cmdRemove->setIcon(s->standardIcon(QStyle::SP_DialogDiscardButton));
+        break;
+    }
+    cmdNew->show();
+    cmdEdit->show();
+    cmdRemove->show();
+    // What a panel reports of its selection arrives with its Valid event;
+    // until then nothing is selected.
+    const int panel = currentPanel();
+    if (panel == FilesPanel) {
+        cmdNew->setEnabled(hasRight(shell::ShellRights::Accounts) || hasRight(shell::ShellRights::Projects)
+                           || hasRight(shell::ShellRights::BillingAccounts));
+        CheckFilesStatus();
+    } else {
+        EnableEm(false);
+        cmdAttach->setEnabled(false);
+    }
+}
+
+void Contacts::EnableEm(bool valid)
+{
+    cmdEdit->setEnabled(valid);
+    // In the snapshot presentation Remove is the files' reports button.
+    if (!m_snapShot)
+        cmdRemove->setEnabled(valid);
+}
+
+void Contacts::runButton(int button, const std::function<void()>& command)
+{
+    bool& busy = m_buttonBusy[size_t(button)];
+    if (busy)
+        return;
+    busy = true;
+    try {
+        command();
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+    busy = false;
+}
+
+void Contacts::newClicked()
+{
+    const int panel = currentPanel();
+    if (panel == FilesPanel) {
+        if (!mnNewPopup->actions().isEmpty())
+            mnNewPopup->popup(cmdNew->mapToGlobal(QPoint(0, cmdNew->height())));
+        return;
+    }
+    if (panel == HistoryPanel && ContactHistory1)
+        ContactHistory1->Add();
+    else if (panel == CommitmentsPanel && Tasks1)
+        Tasks1->Add();
+    else if (panel == PersonalPanel && UDF1)
+        UDF1->Add();
+    else if (panel == FinancialPanel && UDF2)
+        UDF2->Add();
+}
+
+void Contacts::editClicked()
+{
+    const int panel = currentPanel();
+    if (m_snapShot || panel == FilesPanel) {
+        GotoFile();
+        return;
+    }
+    if (panel == HistoryPanel && ContactHistory1)
+        ContactHistory1->Edit();
+    else if (panel == CommitmentsPanel && Tasks1)
+        Tasks1->Edit();
+    else if (panel == PersonalPanel && UDF1)
+        UDF1->Edit();
+    else if (panel == FinancialPanel && UDF2)
+        UDF2->Edit();
+}
+
+void Contacts::removeClicked()
+{
+    const int panel = currentPanel();
+    if (m_snapShot || panel == FilesPanel) {
+        GotoReports(false);
+        return;
+    }
+    if (panel == HistoryPanel && ContactHistory1)
+        ContactHistory1->Delete();
+    else if (panel == CommitmentsPanel && Tasks1)
+        Tasks1->Delete();
+    else if (panel == PersonalPanel && UDF1)
+        UDF1->Delete();
+    else if (panel == FinancialPanel && UDF2)
+        UDF2->Delete();
+}
+
+void Contacts::attachClicked()
+{
+    if (currentPanel() == HistoryPanel && ContactHistory1)
+        ContactHistory1->Extra();
+}
+
+// ---- the panels' events -------------------------------------------------------------------------
+
+void Contacts::historyValid(bool hasAccess, bool valid, bool extraValid)
+{
+    if (m_snapShot || currentPanel() != HistoryPanel)
+        return;
+    EnableEm(valid);
+    cmdNew->setEnabled(hasAccess);
+    cmdAttach->setEnabled(extraValid);
+}
+
+void Contacts::historyChanged()
+{
+    // A history entry made from a commitment may change the commitments.
+    if (Tasks1 && m_panelLoaded[CommitmentsPanel])
+        Tasks1->CheckStatus();
+    ShowInfo();
+}
+
+void Contacts::mailHistoryItem(RecSet* rs, bool attach)
+{
+    if (!rs)
+        return;
+    EmailItem(rs->Cols(QStringLiteral("thetext")).toString(), attach,
+              attach ? rs->Cols(QStringLiteral("attach")).toString() : QString());
+}
+
+void Contacts::userFieldsValid(bool valid, bool mine)
+{
+    const QObject* grid = sender();
+    const int panel = currentPanel();
+    if (m_snapShot || (grid == UDF1 && panel != PersonalPanel) || (grid == UDF2 && panel != FinancialPanel))
+        return;
+    EnableEm(valid);
+    cmdNew->setEnabled(mine);
+}
+
+void Contacts::userFieldsChanged()
+{
+    // A definition changed: both maps of the dictionary and every window
+    // showing contact user fields must learn of it.
+    if (m_services.userFieldsChanged)
+        m_services.userFieldsChanged();
+    m_services.stamps.SetDataChanged(ChangeKind::ContactUserFields);
+    m_stampUdf = m_services.stamps.GetDataChanged(ChangeKind::ContactUserFields);
+    // The other grid of this view shows the same definitions' other set only;
+    // it rereads its structure when next filled.
+    controls::UDF* other = sender() == UDF1 ? UDF2 : UDF1;
+    if (other)
+        m_udfDefsChanged[other == UDF1 ? PersonalPanel : FinancialPanel] = true;
+}
+
+// ---- the related files --------------------------------------------------------------------------
+
+QList<RelatedFileRow> Contacts::selectedFiles() const
+{
+    QList<RelatedFileRow> rows;
+    for (int i = 0; i < lstFiles->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = lstFiles->topLevelItem(i);
+        const int index = item->data(0, RowIndexRole).toInt();
+        if (item->isSelected() && index >= 0 && index < m_files.size())
+            rows << m_files[index];
+    }
+    return rows;
+}
+
+void Contacts::filesSelectionChanged()
+{
+    if (m_snapShot || currentPanel() == FilesPanel)
+        CheckFilesStatus();
+}
+
+void Contacts::CheckFilesStatus()
+{
+    const RelatedSelection selection = relatedSelection(selectedFiles());
+    const bool filesShown = m_snapShot || currentPanel() == FilesPanel;
+    if (filesShown)
+        EnableEm(selection.canGoTo());
+    mnGoto->setEnabled(selection.canGoTo());
+    // The report buttons act on the files in both presentations.
+    if (filesShown) {
+        cmdRemove->setEnabled(selection.canReport());
+        cmdSelectReports->setEnabled(selection.canReport());
+    }
+    if (selection.kind == int(RelatedKind::Account))
+        cmdRemove->setToolTip(QStringLiteral("Show Default Reports (portfolio)"));
+    else if (filesShown)
+        cmdRemove->setToolTip(QStringLiteral("Show Default Reports"));
+}
+
+void Contacts::GotoFile()
+{
+    const QList<RelatedFileRow> selected = selectedFiles();
+    if (selected.size() != 1 || selected[0].heading)
+        return;
+    const RelatedFileRow& row = selected[0];
+    switch (row.kind) {
+    case RelatedKind::BillingAccount:
+    case RelatedKind::Account:
+    case RelatedKind::Project: {
+        const ViewKind kind = row.kind == RelatedKind::BillingAccount ? ViewKind::Billing
+                              : row.kind == RelatedKind::Account      ? ViewKind::Accounts
+                                                                      : ViewKind::Projects;
+        if (m_services.openWindow)
+            m_services.openWindow({.kind = kind, .goToId = row.id});
+        break;
+    }
+    case RelatedKind::Contact: {
+        int contact = 0;
+        try {
+            contact = RelatedContactId(m_services.db, shell::recordAccess(), row.id);
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+            return;
+        }
+        if (contact != 0)
+            FindContact(contact, false, true, false);
+        break;
+    }
+    }
+}
+
+void Contacts::GotoReports(bool select)
+{
+    const QList<RelatedFileRow> selected = selectedFiles();
+    if (!relatedSelection(selected).canReport())
+        return;
+    if (!m_services.fileReports) {
+        AppMsgBox(QStringLiteral("Reports of related files are not available in this program."), vbOKOnly | vbInformation);
+        return;
+    }
+    m_services.fileReports(selected, select, this);
+}
+
+void Contacts::CompressFiles(bool compress)
+{
+    lstFiles->setHeaderHidden(compress);
+    QHeaderView* header = lstFiles->header();
+    header->setStretchLastSection(true);
+    const int width = std::max(0, lstFiles->viewport()->width());
+    if (compress) {
+        header->resizeSection(0, int(width * 0.35));
+        header->resizeSection(1, int(width * 0.15));
+    } else {
+        header->resizeSection(0, 1850 / TwipsPerPixel);
+        header->resizeSection(1, 950 / TwipsPerPixel);
+    }
+}
+
+// ---- the presentations --------------------------------------------------------------------------
+
+QWidget* Contacts::windowContent(int window) const
+{
+    switch (window) {
+    case 0: return UDF1;
+    case 1: return UDF2;
+    case 2: return lstFiles;
+    case 3: return txtComments;
+    case 4: return ContactHistory1;
+    case 5: return Tasks1 ? Tasks1->widget() : nullptr;
+    default: return nullptr;
+    }
+}
+
+bool Contacts::windowOffered(int window) const
+{
+    return window != 5 || (m_services.makeCommitments && hasRight(shell::ShellRights::Planner));
+}
+
+void Contacts::setPanelsCondensed(bool condensed)
+{
+    if (UDF1)
+        UDF1->setCondensed(condensed);
+    if (UDF2)
+        UDF2->setCondensed(condensed);
+    if (ContactHistory1)
+        ContactHistory1->setCondensed(condensed);
+    if (Tasks1)
+        Tasks1->setCondensed(condensed);
+}
+
+void Contacts::placeInSnapshot()
+{
+    for (int panel = 0; panel < PanelCount; ++panel)
+        CheckLoad(panel);
+    for (int window = 0; window < WindowCount; ++window)
+        if (QWidget* content = windowContent(window)) {
+            content->setParent(m_snapshot);
+            lblWindow[size_t(window)]->setBuddy(content);
+        }
+    picImage->setParent(m_snapshot);
+    cmdRemove->setParent(m_snapshot);
+    cmdSelectReports->setParent(m_snapshot);
+    setPanelsCondensed(true);
+    // Each content follows its window's title in the keyboard order.
+    QWidget* previous = nullptr;
+    for (int window = 0; window < WindowCount; ++window)
+        if (QWidget* content = windowContent(window)) {
+            if (previous)
+                setTabOrder(previous, content);
+            previous = content;
+        }
+}
+
+void Contacts::placeInFolder()
+{
+    for (int panel : {int(HistoryPanel), int(CommitmentsPanel), int(PersonalPanel), int(FinancialPanel)}) {
+        QWidget* content = windowContent(panel == HistoryPanel ? 4 : panel == CommitmentsPanel ? 5 : panel - 3);
+        if (content && m_panelPages[size_t(panel)]) {
+            content->setParent(m_panelPages[size_t(panel)]);
+            m_panelPages[size_t(panel)]->layout()->addWidget(content);
+            content->show();
+        }
+    }
+    if (Tasks1)
+        Tasks1->widget()->setVisible(hasRight(shell::ShellRights::Planner));
+    txtComments->setParent(m_panelPages[FilesPanel]);
+    m_commentsBox->addWidget(txtComments);
+    txtComments->show();
+    picImage->setParent(m_panelPages[FilesPanel]);
+    layoutFilesPage();
+    cmdRemove->setParent(m_folder);
+    cmdSelectReports->setParent(m_folder);
+    m_buttonRow->insertWidget(2, cmdRemove);
+    m_buttonRow->insertWidget(3, cmdSelectReports);
+    cmdRemove->show();
+    setPanelsCondensed(false);
+}
+
+void Contacts::SwitchView(bool snap, bool startUp)
+{
+    if (m_expandedWindow >= 0)
+        EndExpand(m_expandedWindow);
+    if (snap == m_snapShot && !startUp)
+        return;
+    m_snapShot = snap;
+    if (snap) {
+        placeInSnapshot();
+        cmdRemove->setText(QStringLiteral("Reports"));
+        cmdRemove->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        cmdRemove->setToolTip(QStringLiteral("Show Default Reports"));
+        for (QPushButton* b : {cmdRemove, cmdSelectReports}) {
+            b->show();
+            b->raise();
+        }
+        if (!startUp && m_client.ID == 0)
+            EnableHasContact(false);
+    } else {
+        placeInFolder();
+        m_panelLoaded.fill(false);
+        const QSignalBlocker blocker(tabContacts);
+        setCurrentPanel(FilesPanel);
+    }
+    m_folder->setVisible(!snap);
+    m_snapshot->setVisible(snap);
+    for (int window = 0; window < WindowCount; ++window) {
+        const bool shown = snap && windowOffered(window);
+        lblWindow[size_t(window)]->setVisible(shown);
+        cmdAction[size_t(window)]->setVisible(shown);
+        cmdExpand[size_t(window)]->setVisible(shown);
+    }
+    if (snap) {
+        ShowAll(true, -1);
+        layoutSnapshot();
+    } else {
+        DoButtons();
+    }
+    CompressFiles(snap);
+    ShowInfo();
+    LoadExtras(m_client.ID, false);
+    CheckFilesStatus();
+    if (!startUp)
+        emit presentationChanged(snap);
+}
+
+void Contacts::ShowAll(bool show, int skip)
+{
+    for (int window = 0; window < WindowCount; ++window) {
+        if (window == skip)
+            continue;
+        const bool shown = show && windowOffered(window);
+        lblWindow[size_t(window)]->setVisible(shown);
+        cmdAction[size_t(window)]->setVisible(shown);
+        cmdExpand[size_t(window)]->setVisible(shown);
+        if (QWidget* content = windowContent(window))
+            content->setVisible(shown);
+    }
+    if (skip != 3)
+        picImage->setVisible(show && m_showPicture);
+    if (skip != 2) {
+        cmdRemove->setVisible(show);
+        cmdSelectReports->setVisible(show);
+    }
+}
+
+void Contacts::ExpandWindow(int window)
+{
+    if (!m_snapShot || window < 0 || window >= WindowCount || !windowOffered(window))
+        return;
+    m_expandedWindow = window;
+    QToolButton* expand = cmdExpand[size_t(window)];
+    expand->setIcon(expandIcon(true));
+    expand->setToolTip(QStringLiteral("Return to normal window view."));
+    m_escape->setEnabled(true);
+    ShowAll(false, window);
+    QWidget* content = windowContent(window);
+    switch (window) {
+    case 0:
+        if (UDF1)
+            UDF1->setCondensed(false);
+        break;
+    case 1:
+        if (UDF2)
+            UDF2->setCondensed(false);
+        break;
+    case 4:
+        if (ContactHistory1)
+            ContactHistory1->setCondensed(false);
+        break;
+    case 5:
+        if (Tasks1) {
+            Tasks1->setBatchSize(ExpandedCommitmentsBatch);
+            Tasks1->setCondensed(false);
+        }
+        break;
+    case 2: CompressFiles(false); break;
+    case 3: picImage->setVisible(m_showPicture); break;
+    default: break;
+    }
+    if (content) {
+        content->show();
+        content->setFocus();
+    }
+    layoutSnapshot();
+    if (window == 2)
+        CompressFiles(false);
+    CheckFilesStatus();
+}
+
+void Contacts::EndExpand(int window)
+{
+    if (window < 0 || window >= WindowCount)
+        return;
+    QToolButton* expand = cmdExpand[size_t(window)];
+    expand->setIcon(expandIcon(false));
+    expand->setToolTip(QStringLiteral("Expand window for full view."));
+    m_escape->setEnabled(false);
+    if (window == 4 && ContactHistory1)
+        ContactHistory1->setCondensed(true);
+    else if (window == 5 && Tasks1)
+        Tasks1->setCondensed(true);
+    else if (window == 0 && UDF1)
+        UDF1->setCondensed(true);
+    else if (window == 1 && UDF2)
+        UDF2->setCondensed(true);
+    m_expandedWindow = -1;
+    ShowAll(true, -1);
+    layoutSnapshot();
+    if (window == 2)
+        CompressFiles(true);
+    CheckFilesStatus();
+}
+
+void Contacts::setShowPicture(bool show)
+{
+    m_showPicture = show;
+    if (m_snapShot) {
+        picImage->setVisible(show && (m_expandedWindow < 0 || m_expandedWindow == 3));
+        layoutSnapshot();
+    } else {
+        picImage->setVisible(show);
+    }
+}
+
+void Contacts::actionClicked(int window)
+{
+    switch (window) {
+    case 0:
+        if (UDF1)
+            UDF1->ShowMenu();
+        break;
+    case 1:
+        if (UDF2)
+            UDF2->ShowMenu();
+        break;
+    case 2: {
+        QToolButton* button = cmdAction[2];
+        mnPopup->popup(button->mapToGlobal(QPoint(0, button->height())));
+        break;
+    }
+    case 3: setShowPicture(!m_showPicture); break;
+    case 4:
+        if (ContactHistory1)
+            ContactHistory1->ShowMenu();
+        break;
+    case 5:
+        if (Tasks1)
+            Tasks1->ShowMenu();
+        break;
+    default: break;
+    }
+}
+
+void Contacts::expandClicked(int window)
+{
+    if (m_expandedWindow < 0)
+        ExpandWindow(window);
+    else
+        EndExpand(m_expandedWindow);
+}
+
+void Contacts::layoutSnapshot()
+{
+    if (!m_snapShot)
+        return;
+    const QSize view(m_snapshot->width() * TwipsPerPixel, SnapshotAreaTop + m_snapshot->height() * TwipsPerPixel);
+    const bool planner = windowOffered(5);
+    const SnapshotGeometry g = fitSnapshot(m_expandedWindow >= 0 ? expandedGeometry(view, m_expandedWindow, m_showPicture)
+                                                                 : snapshotGeometry(view, planner, m_showPicture),
+                                           view);
+    for (int window = 0; window < WindowCount; ++window) {
+        const auto i = size_t(window);
+        if (m_expandedWindow >= 0 && window != m_expandedWindow)
+            continue;
+        // A title takes the room up to its buttons, and its window begins
+        // below it, whatever the font makes of the twips.
+        QRect title = toPixels(g.titles[i]);
+        const QRect action = toPixels(g.actions[i]);
+        if (!title.isNull() && !action.isNull())
+            title.setWidth(std::max(title.width(), action.left() - title.left() - 4));
+        if (!title.isNull())
+            lblWindow[i]->setGeometry(title);
+        if (!action.isNull())
+            cmdAction[i]->setGeometry(action);
+        if (!g.expands[i].isNull())
+            cmdExpand[i]->setGeometry(toPixels(g.expands[i]));
+        if (QWidget* content = windowContent(window); content && !g.windows[i].isNull()) {
+            QRect area = toPixels(g.windows[i]);
+            const int below = title.isNull() ? area.top() : title.bottom() + 1;
+            if (area.top() < below && window != 3)
+                area.setTop(std::min(below, area.bottom() + 1));
+            content->setGeometry(area);
+        }
+        lblWindow[i]->raise();
+        cmdAction[i]->raise();
+        cmdExpand[i]->raise();
+    }
+    if (!g.picture.isNull())
+        picImage->setGeometry(toPixels(g.picture));
+    picImage->setVisible(m_showPicture && (m_expandedWindow < 0 || m_expandedWindow == 3));
+    if (!g.reports.isNull()) {
+        cmdRemove->setGeometry(toPixels(g.reports));
+        cmdSelectReports->setGeometry(toPixels(g.selectReports));
+        cmdRemove->raise();
+        cmdSelectReports->raise();
+    }
+    if (m_expandedWindow < 0 || m_expandedWindow == 2)
+        CompressFiles(m_expandedWindow < 0);
+}
+
+void Contacts::restorePresentation()
+{
+    // A user who never chose starts in the snapshot presentation, with the picture.
+    m_showPicture = !m_services.options || m_services.options->GetOption(PictureOption, DefaultsSection, 0).toInt() == 0;
+    if (!m_services.options || m_services.options->GetOption(PresentationOption, DefaultsSection, 0).toInt() == 0)
+        SwitchView(true, true);
+    else
+        setShowPicture(m_showPicture);
+    DoButtons();
+}
+
+void Contacts::storePresentation()
+{
+    if (!m_services.options)
+        return;
+    try {
+        m_services.options->SaveOptions(DefaultsSection, {{PresentationOption, m_snapShot ? 0 : 1},
+                                                          {PictureOption, m_showPicture ? 0 : 1}});
+    } catch (const DbError&) {
+        // A choice that could not be kept leaves the stored one; the view closes anyway.
+    }
+}
+
+} // namespace tavrell::contacts

@@ -1,0 +1,21 @@
+#include "planner/ui/PlannerInstall.h"
+
+#include "activities/Alarms.h"
+#include "activities/ui/ActivitiesInstall.h"
+#include "planner/ui/Planner.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/ViewRegistry.h"
+
+namespace tavrell::planner {
+
+void installPlanner(shell::ProgramContext& program)
+{
+    DBase& db = program.db();
+    program.views().add(ViewKind::Planner, [&db](QWidget* parent) -> shell::ChildView* {
+        activities::Alarms& alarms = activities::sessionAlarms();
+        return new Planner({activities::sessionScheduleServices(db, alarms), activities::sessionTaskServices(db, alarms)},
+                           parent);
+    });
+}
+
+} // namespace tavrell::planner

@@ -1,0 +1,170 @@
+#include "activities/ActivityEdit.h"
+#include "activities/ScheduleMoves.h"
+#include "foundation/AppMsgBox.h"
+
+#include "ScheduleTestOffice.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::activities;
+using namespace tavrell::test;
+
+namespace {
+
+class ScheduleMovesTest : public ScheduleDbTest {
+protected:
+    ActivityContext ctx() { return {.db = db(), .session = m_session, .stamps = *m_stamps, .today = Today}; }
+    MoveOutcome drop(const QList<int>& ids, const QDate& day, std::optional<QTime> time)
+    {
+        return MoveActivities(ctx(), {.ids = ids, .day = day, .time = time});
+    }
+};
+
+} // namespace
+
+TEST_P(ScheduleMovesTest, TheEndAndTheAlarmsMoveWithTheStart)
+{
+    const int id = add({.start = at(9), .end = at(10), .alarm = QDateTime(Today, QTime(8, 45))});
+    const QVariant before = m_stamps->GetScheduleChanged(1);
+    const MoveOutcome outcome = drop({id}, Today, QTime(14, 0));
+    EXPECT_EQ(outcome.moved, 1);
+    EXPECT_EQ(timeOf(id, "StartT"), QTime(14, 0));
+    EXPECT_EQ(timeOf(id, "EndT"), QTime(15, 0)) << "an activity of 9:00-10:00 dropped at 14:00 ends at 15:00";
+    EXPECT_EQ(value(id, "AlarmT").toDateTime(), QDateTime(Today, QTime(13, 45)));
+    EXPECT_NE(m_stamps->GetScheduleChanged(1), before) << "the owner's workstations must see the move";
+}
+
+TEST_P(ScheduleMovesTest, ABlockKeepsItsDistancesOnTheNextDay)
+{
+    const int nine = add({.start = at(9), .end = at(10)});
+    const int later = add({.start = at(10, 30), .end = at(11)});
+    const MoveOutcome outcome = drop({nine, later}, Today.addDays(1), QTime(14, 0));
+    EXPECT_EQ(outcome.moved, 2);
+    const struct {
+        int id;
+        QTime start, end;
+    } expected[] = {{nine, {14, 0}, {15, 0}}, {later, {15, 30}, {16, 0}}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(dayOf(e.id), Today.addDays(1)) << e.id;
+        EXPECT_EQ(timeOf(e.id, "StartT"), e.start) << e.id;
+        EXPECT_EQ(timeOf(e.id, "EndT"), e.end) << e.id;
+    }
+}
+
+TEST_P(ScheduleMovesTest, AnUntimedItemMakesEveryoneGoToTheTargetTime)
+{
+    const int timed = add({.start = at(9), .end = at(9, 30)});
+    const int todo = add({.duration = 45});
+    EXPECT_EQ(drop({timed, todo}, Today, QTime(13, 0)).moved, 2);
+    EXPECT_EQ(timeOf(timed, "StartT"), QTime(13, 0));
+    EXPECT_EQ(timeOf(timed, "EndT"), QTime(13, 30));
+    EXPECT_EQ(timeOf(todo, "StartT"), QTime(13, 0));
+    EXPECT_EQ(timeOf(todo, "EndT"), QTime(13, 45)) << "a dropped untimed item takes its duration";
+    EXPECT_FALSE(value(todo, "IsTask").toBool()) << "a dropped untimed item becomes timed";
+}
+
+TEST_P(ScheduleMovesTest, SeriesStayAndTheUserIsToldOnce)
+{
+    const int series = weekly(Today.addDays(-7));
+    const int second = weekly(Today.addDays(-6), 11);
+    const int a = add({.start = at(9)});
+    const int b = add({.start = at(10)});
+
+    EXPECT_EQ(drop({series}, Today, QTime(15, 0)).moved, 0);
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_EQ(m_messages.texts().first(), "Recurring reminders cannot be moved to a different day or time via drag and drop.");
+
+    m_messages.clear();
+    const MoveOutcome outcome = drop({series, a, second, b}, Today, QTime(15, 0));
+    EXPECT_EQ(outcome.moved, 2);
+    EXPECT_TRUE(outcome.recurringSkipped);
+    EXPECT_EQ(m_messages.texts().size(), 1) << "one message per drop";
+    EXPECT_EQ(timeOf(series, "StartT"), QTime(8, 0));
+    EXPECT_EQ(timeOf(a, "StartT"), QTime(15, 0));
+    EXPECT_EQ(timeOf(b, "StartT"), QTime(16, 0));
+}
+
+TEST_P(ScheduleMovesTest, ADropOnItsOwnPlaceChangesNothing)
+{
+    const int id = add({.start = at(9), .end = at(10)});
+    const QVariant stamp = m_stamps->GetDataChanged(ChangeKind::Schedule);
+    EXPECT_EQ(drop({id}, Today, QTime(9, 0)).moved, 0);
+    EXPECT_EQ(m_stamps->GetDataChanged(ChangeKind::Schedule), stamp);
+}
+
+TEST_P(ScheduleMovesTest, IdsAbove32767MoveLikeAnyOther)
+{
+    const int id = add({.start = at(9), .id = 40000});
+    EXPECT_EQ(drop(*ParseActivityDragText("40000"), Today, QTime(11, 0)).moved, 1);
+    EXPECT_EQ(timeOf(id, "StartT"), QTime(11, 0));
+}
+
+TEST_P(ScheduleMovesTest, RightsAreCheckedBeforeAnythingMoves)
+{
+    struct Case {
+        const char* name;
+        int owner;
+        QString rights; ///< the rights string; the workgroup right is 61
+    };
+    const QString all(245, u'1');
+    QString noWorkgroup = all;
+    noWorkgroup[61] = u'0';
+    const Case cases[] = {
+        {"an owner the user may not see", 4, all},
+        {"a workgroup's activity without its right", 5, noWorkgroup},
+    };
+    for (const Case& c : cases) {
+        m_session.rights.setLevelRights(c.rights);
+        const int mine = add({.start = at(9)});
+        const int guarded = add({.start = at(10), .userid = c.owner});
+        m_messages.clear();
+        const MoveOutcome outcome = drop({mine, guarded}, Today.addDays(2), QTime(13, 0));
+        EXPECT_TRUE(outcome.refused) << c.name;
+        EXPECT_EQ(outcome.moved, 0) << c.name;
+        EXPECT_EQ(dayOf(mine), Today) << c.name << ": nothing moves when one may not";
+        EXPECT_EQ(dayOf(guarded), Today) << c.name;
+        EXPECT_EQ(m_messages.texts().size(), 1) << c.name;
+    }
+}
+
+TEST_P(ScheduleMovesTest, ADeclinedDoubleBookingMovesNothing)
+{
+    add({.start = at(14), .end = at(15), .text = "busy"});
+    const int id = add({.start = at(9), .end = at(10)});
+    m_messages.answer(vbNo);
+    const MoveOutcome outcome = drop({id}, Today, QTime(14, 30));
+    EXPECT_TRUE(outcome.declined);
+    ASSERT_EQ(m_messages.titles().size(), 1);
+    EXPECT_EQ(m_messages.titles().first(), "Scheduling Conflict");
+    EXPECT_EQ(timeOf(id, "StartT"), QTime(9, 0));
+
+    m_messages.answer(vbYes);
+    EXPECT_EQ(drop({id}, Today, QTime(14, 30)).moved, 1) << "booking anyway moves it";
+}
+
+TEST_P(ScheduleMovesTest, MovedTogetherTheyDoNotConflictWithTheirOldPlaces)
+{
+    const int a = add({.start = at(9), .end = at(10)});
+    const int b = add({.start = at(10), .end = at(11)});
+    // a lands on b's old place: that place is being left.
+    EXPECT_EQ(drop({a, b}, Today, QTime(10, 0)).moved, 2);
+    EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join('|').toStdString();
+    EXPECT_EQ(timeOf(b, "StartT"), QTime(11, 0));
+}
+
+TEST_P(ScheduleMovesTest, TheCalendarMovesTheDayOnly)
+{
+    const int id = add({.start = at(9), .end = at(10), .alarm = QDateTime(Today, QTime(8, 45))});
+    const int series = weekly(Today.addDays(-7));
+    const MoveOutcome outcome = drop({id, series}, Today.addDays(3), std::nullopt);
+    EXPECT_EQ(outcome.moved, 1);
+    EXPECT_EQ(dayOf(id), Today.addDays(3));
+    EXPECT_EQ(timeOf(id, "StartT"), QTime(9, 0));
+    EXPECT_EQ(timeOf(id, "EndT"), QTime(10, 0));
+    EXPECT_EQ(value(id, "AlarmT").toDateTime(), QDateTime(Today.addDays(3), QTime(8, 45)));
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_EQ(m_messages.texts().first(), "Recurring reminders cannot be moved to a different day via drag and drop.");
+}
+
+TAVRELL_BOTH_ENGINES(ScheduleMovesTest);

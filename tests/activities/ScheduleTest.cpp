@@ -1,0 +1,391 @@
+#include "activities/ui/Schedule.h"
+#include "activities/ui/ScheduleModel.h"
+#include "foundation/AppMsgBox.h"
+
+#include "ScheduleTestOffice.h"
+#include "ScriptedEditor.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QBrush>
+#include <QDropEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::activities;
+using namespace tavrell::test;
+
+namespace {
+
+/// Hands the schedule the test's editor.
+class ScheduleForwardingEditor : public ActivityEditor {
+public:
+    explicit ScheduleForwardingEditor(ActivityEditor& target) : m_target(target) {}
+    bool editActivity(ReminderRec& rec, WhereFrom whereFrom, bool readOnly) override
+    {
+        return m_target.editActivity(rec, whereFrom, readOnly);
+    }
+
+private:
+    ActivityEditor& m_target;
+};
+
+class ScheduleTest : public ScheduleDbTest {
+protected:
+    void TearDown() override
+    {
+        m_tester.reset();
+        m_window.reset();
+        ScheduleDbTest::TearDown();
+    }
+
+    Schedule* open(bool weekly = false)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(420, 700);
+        ScheduleServices services{db(), m_session, *m_stamps};
+        services.today = Today;
+        services.makeEditor = [this](const ActivityContext&, QWidget*) {
+            return std::make_unique<ScheduleForwardingEditor>(m_editor);
+        };
+        auto* schedule = new Schedule(std::move(services), m_window.get());
+        schedule->setGeometry(0, 0, 420, 700);
+        if (weekly)
+            schedule->setPartofWeekly(true);
+        schedule->setUserID(1);
+        schedule->setDay(Today);
+        QObject::connect(schedule, &Schedule::Valid,
+                         [this](bool selected, int person, int, bool) { m_valid = {selected, person}; });
+        QObject::connect(schedule, &Schedule::Changed, [this] { ++m_changed; });
+        QObject::connect(schedule, &Schedule::RefillWeekly, [this] { ++m_refillWeekly; });
+        m_tester = std::make_unique<QAbstractItemModelTester>(schedule->model(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_window->show();
+        return schedule;
+    }
+    static QString text(const Schedule& s, int row, ScheduleColumn column, int role = Qt::DisplayRole)
+    {
+        return s.model()->data(s.model()->index(row, int(column)), role).toString();
+    }
+    static int rowOfTime(const Schedule& s, QTime time)
+    {
+        for (int row = 0; row < s.model()->rowCount(); ++row)
+            if (s.model()->scheduleRow(row).time == time)
+                return row;
+        return -1;
+    }
+    static void clickRow(Schedule& s, int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRect cell = s.gridTasks->visualRect(s.model()->index(row, int(ScheduleColumn::WhoWhat)));
+        QTest::mouseClick(s.gridTasks->viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+    /// Drops `text` on row `row` as a drag from anywhere would.
+    static bool dropText(Schedule& s, int row, const QString& text)
+    {
+        QMimeData data;
+        data.setText(text);
+        const QPoint at = s.gridTasks->visualRect(s.model()->index(row, int(ScheduleColumn::WhoWhat))).center();
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(s.gridTasks->viewport(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(s.gridTasks->viewport(), &drop);
+        return drop.isAccepted();
+    }
+
+    struct ValidEvent {
+        bool selected = false;
+        int person = 0;
+    };
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    ScriptedEditor m_editor;
+    ValidEvent m_valid;
+    int m_changed = 0;
+    int m_refillWeekly = 0;
+};
+
+} // namespace
+
+TEST_P(ScheduleTest, AnEmptyDayShowsTheNineteenOpenSlots)
+{
+    Schedule* s = open();
+    s->ReFill(true);
+    EXPECT_EQ(s->model()->rowCount(), 19);
+    EXPECT_EQ(s->model()->headerData(0, Qt::Horizontal).toString(), "Time");
+    EXPECT_EQ(s->model()->headerData(1, Qt::Horizontal).toString(), "Type");
+    EXPECT_EQ(s->model()->headerData(2, Qt::Horizontal).toString(), "Who/What");
+    EXPECT_TRUE(s->gridTasks->horizontalHeader()->isVisible());
+    EXPECT_EQ(text(*s, 0, ScheduleColumn::Time), ScheduleTimeText(QTime(8, 0)));
+    EXPECT_EQ(text(*s, 18, ScheduleColumn::Time), ScheduleTimeText(QTime(17, 0)));
+}
+
+TEST_P(ScheduleTest, RowsShowWhatTheUserNeedsToSee)
+{
+    const int hour = add({.start = at(8), .end = at(9), .text = "hour", .client = 7, .priority = 4});
+    const int a = add({.start = at(10), .text = "first at ten", .priority = 1});
+    const int b = add({.start = at(10), .text = "second at ten", .status = 100, .priority = 0});
+    Schedule* s = open();
+    s->ReFill(true);
+    const ScheduleModel& m = *s->model();
+    const int hourRow = m.rowOfId(hour);
+    ASSERT_GE(hourRow, 0);
+    EXPECT_EQ(rowOfTime(*s, QTime(8, 30)), -1) << "the hour covers the 8:30 slot";
+    EXPECT_EQ(s->gridTasks->rowHeight(hourRow), 2 * Schedule::SlotHeight) << "two slots high";
+    EXPECT_EQ(text(*s, hourRow, ScheduleColumn::WhoWhat), "Smith - hour");
+    EXPECT_EQ(text(*s, hourRow, ScheduleColumn::Time, Qt::ToolTipRole), "Smith - hour") << "the row's tooltip";
+    EXPECT_EQ(m.data(m.index(hourRow, 1), Qt::BackgroundRole).value<QBrush>().color(), QColor(192, 192, 192));
+    EXPECT_EQ(m.data(m.index(m.rowOfId(a), 1), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+    EXPECT_FALSE(m.data(m.index(m.rowOfId(b), 1), Qt::BackgroundRole).isValid()) << "priority 0 leaves it uncoloured";
+    for (int id : {a, b})
+        EXPECT_EQ(m.data(m.index(m.rowOfId(id), 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0))
+            << "two activities at 10:00 both show their time in red";
+    EXPECT_NE(m.data(m.index(hourRow, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+    EXPECT_TRUE(m.data(m.index(m.rowOfId(b), 2), Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_FALSE(m.data(m.index(m.rowOfId(a), 2), Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_EQ(m.data(m.index(m.rowOfId(a), 0), ScheduleModel::TimeRole).toTime(), QTime(10, 0));
+}
+
+TEST_P(ScheduleTest, ASeriesOccurrenceIsOneRowOfItsSeries)
+{
+    const int series = weekly(Today.addDays(-7), 11);
+    Schedule* s = open();
+    s->ReFill(true);
+    const int row = s->model()->rowOfId(series);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(s->model()->data(s->model()->index(row, 0), ScheduleModel::DayRole).toDate(), Today);
+    int rows = 0;
+    for (int r = 0; r < s->model()->rowCount(); ++r)
+        rows += s->model()->scheduleRow(r).isActivity() ? 1 : 0;
+    EXPECT_EQ(rows, 1);
+
+    // Double-clicking the occurrence edits the series.
+    clickRow(*s, row);
+    const QRect cell = s->gridTasks->visualRect(s->model()->index(row, 2));
+    QTest::mouseDClick(s->gridTasks->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(m_editor.shown.size(), 1);
+    EXPECT_EQ(m_editor.shown.first().id, series);
+}
+
+TEST_P(ScheduleTest, NewOverSelectedSlotsProposesTheirTimes)
+{
+    Schedule* s = open();
+    s->ReFill(true);
+    struct Case {
+        const char* name;
+        QList<QTime> chosen;
+        QTime start, end;
+    };
+    const Case cases[] = {
+        {"three slots", {{9, 0}, {9, 30}, {10, 0}}, {9, 0}, {10, 30}},
+        {"one slot", {{9, 0}}, {9, 0}, {9, 30}},
+        {"the last three rows", {{16, 0}, {16, 30}, {17, 0}}, {16, 0}, {17, 0}},
+    };
+    for (const Case& c : cases) {
+        m_editor.shown.clear();
+        clickRow(*s, rowOfTime(*s, c.chosen.first()));
+        for (const QTime& t : c.chosen.mid(1))
+            clickRow(*s, rowOfTime(*s, t), Qt::ShiftModifier);
+        s->Add();
+        ASSERT_EQ(m_editor.shown.size(), 1) << c.name;
+        EXPECT_EQ(m_editor.shown.first().StartT.time(), c.start) << c.name;
+        EXPECT_EQ(m_editor.shown.first().EndT.time(), c.end) << c.name;
+        EXPECT_EQ(m_editor.shown.first().StartD, Today) << c.name;
+    }
+
+    m_editor.shown.clear();
+    s->ClearSelected();
+    s->Add();
+    s->Edit();
+    EXPECT_TRUE(m_editor.shown.isEmpty()) << "nothing chosen: Add and Edit do nothing";
+}
+
+TEST_P(ScheduleTest, ASavedNewActivityIsShownAndAnnounced)
+{
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, rowOfTime(*s, QTime(9, 0)));
+    m_editor.steps.append([](ReminderRec& rec) {
+        rec.theText = "planning";
+        return true;
+    });
+    s->Add();
+    EXPECT_EQ(m_changed, 1);
+    const int id = s->selectedId();
+    ASSERT_NE(id, 0) << "the new activity is selected";
+    EXPECT_EQ(text(*s, s->model()->rowOfId(id), ScheduleColumn::WhoWhat), "planning");
+}
+
+TEST_P(ScheduleTest, DeletingAnOccurrenceAsksBeforeTheSeriesGoes)
+{
+    const int series = weekly(Today.addDays(-7), 11);
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, s->model()->rowOfId(series));
+
+    m_messages.answer(vbYes);
+    m_messages.answer(vbNo);
+    QTest::keyClick(s->gridTasks, Qt::Key_Delete);
+    ASSERT_EQ(m_messages.texts().size(), 2);
+    EXPECT_EQ(m_messages.titles().first(), "Delete Commitment(s)?");
+    EXPECT_TRUE(m_messages.texts()[1].contains("whole series"));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {series}).toInt(), 1);
+    EXPECT_EQ(m_changed, 0);
+
+    m_messages.clear();
+    QTest::keyClick(s->gridTasks, Qt::Key_Delete);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {series}).toInt(), 0);
+    EXPECT_EQ(m_changed, 1);
+    EXPECT_EQ(s->model()->rowOfId(series), -1);
+}
+
+TEST_P(ScheduleTest, WithoutThePlannerRightNoCommandRuns)
+{
+    const int id = add({.start = at(9), .client = 7});
+    QString rights(245, u'1');
+    rights[4] = u'0';
+    m_session.rights.setLevelRights(rights);
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, s->model()->rowOfId(id));
+    EXPECT_FALSE(m_valid.selected);
+    QTest::keyClick(s->gridTasks, Qt::Key_Delete);
+    s->Edit();
+    s->Add();
+    EXPECT_TRUE(m_messages.texts().isEmpty());
+    EXPECT_TRUE(m_editor.shown.isEmpty());
+    EXPECT_FALSE(dropText(*s, rowOfTime(*s, QTime(14, 0)), QString::number(id)));
+    EXPECT_EQ(timeOf(id, "StartT"), QTime(9, 0));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder").toInt(), 1);
+}
+
+TEST_P(ScheduleTest, DroppingMovesActivitiesAndOtherTextIsRefused)
+{
+    const int id = add({.start = at(9), .end = at(10)});
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, s->model()->rowOfId(id));
+    EXPECT_EQ(s->dragText(s->model()->rowOfId(id)), QString::number(id));
+
+    EXPECT_FALSE(dropText(*s, rowOfTime(*s, QTime(14, 0)), "Meeting at two"));
+    EXPECT_FALSE(dropText(*s, rowOfTime(*s, QTime(14, 0)), "12, 13"));
+    EXPECT_EQ(m_changed, 0);
+
+    EXPECT_TRUE(dropText(*s, rowOfTime(*s, QTime(14, 0)), QString::number(id)));
+    EXPECT_EQ(m_changed, 1);
+    EXPECT_EQ(timeOf(id, "StartT"), QTime(14, 0));
+    EXPECT_EQ(timeOf(id, "EndT"), QTime(15, 0));
+    const int row = s->model()->rowOfId(id);
+    EXPECT_EQ(s->model()->data(s->model()->index(row, 0), ScheduleModel::TimeRole).toTime(), QTime(14, 0));
+    EXPECT_EQ(rowOfTime(*s, QTime(9, 0)) >= 0, true) << "the 9:00 slot is open again";
+}
+
+TEST_P(ScheduleTest, CheckStatusSeesChangesOfOtherWorkstations)
+{
+    Schedule* s = open();
+    s->ReFill(true);
+    EXPECT_EQ(s->model()->firstActivityRow(), -1);
+    add({.start = at(9), .text = "from elsewhere"});
+    m_stamps->SetScheduleChanged(1);
+    s->CheckStatus();
+    EXPECT_GE(s->model()->firstActivityRow(), 0);
+}
+
+TEST_P(ScheduleTest, WeeklyColumnsAreFilledByTheirHost)
+{
+    const int todo = add({.day = Today.addDays(1), .text = "todo"});
+    const int timed = add({.day = Today.addDays(1), .start = at(9)});
+    add({.day = Today.addDays(2), .start = at(9), .text = "another day"});
+    Schedule* s = open(true);
+    EXPECT_FALSE(s->gridTasks->horizontalHeader()->isVisible());
+    EXPECT_EQ(s->gridTasks->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "no scroll bars without the focus";
+    s->ReFill(true);
+    EXPECT_EQ(m_refillWeekly, 1);
+    EXPECT_EQ(s->model()->rowCount(), 0) << "weekly mode does not fill itself";
+
+    const QList<ReminderRec> week = ReadActivityRows(db(), m_session, WeekScheduleFilter(Today, 1), ScheduleOptions(), Today);
+    s->setDay(Today.addDays(1));
+    s->RefillForWeekly(week);
+    ASSERT_GT(s->model()->rowCount(), 2);
+    EXPECT_EQ(s->model()->scheduleRow(0).rec.id, todo) << "untimed items stand at the top";
+    EXPECT_TRUE(text(*s, 0, ScheduleColumn::Time).isEmpty());
+    EXPECT_GE(s->model()->rowOfId(timed), 0);
+    EXPECT_EQ(s->model()->rowCount(), 19 + 1) << "the timed item covers its slot; the other day's is not here";
+}
+
+TEST_P(ScheduleTest, TheMenuIsEnabledByTheRowUnderThePointer)
+{
+    const int withContact = add({.start = at(9), .client = 7});
+    const int plain = add({.start = at(11)});
+    db().Execute("UPDATE reminder SET Attachment = ? WHERE id = ?", {"/tmp/notes.txt", plain});
+    Schedule* s = open();
+    s->ReFill(true);
+    const auto enabledItems = [s] {
+        QStringList names;
+        for (QAction* action : s->itemMenu()->mnPopup->actions())
+            if (!action->isSeparator() && action->isVisible() && action->isEnabled())
+                names << action->objectName();
+        return names;
+    };
+    struct Case {
+        const char* name;
+        int row;
+        QStringList enabled;
+    };
+    const Case cases[] = {
+        {"an activity with a contact", s->model()->rowOfId(withContact),
+         {"mnAdd", "mnEdit", "mnCompleted", "mnDelete", "mnCorrespondence", "mnBusinessCard", "mnPerson",
+          "mnEmailText", "mnProperties"}},
+        {"an attachment without a contact", s->model()->rowOfId(plain),
+         {"mnAdd", "mnEdit", "mnCompleted", "mnDelete", "mnAttachment", "mnEmailText", "mnEmailAttachment",
+          "mnProperties"}},
+        {"an open slot", rowOfTime(*s, QTime(8, 0)), {"mnAdd", "mnEmailText"}},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = s->gridTasks->visualRect(s->model()->index(c.row, 2)).center();
+        QTest::mousePress(s->gridTasks->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(s->gridTasks->viewport(), Qt::RightButton, {}, at);
+        EXPECT_TRUE(s->itemMenu()->mnPopup->isVisible()) << c.name;
+        EXPECT_EQ(s->gridTasks->currentIndex().row(), c.row) << c.name << ": the press selects the row";
+        EXPECT_EQ(enabledItems(), c.enabled) << c.name << ": " << enabledItems().join(' ').toStdString();
+        s->itemMenu()->mnPopup->hide();
+    }
+}
+
+TEST_P(ScheduleTest, CompletingRedrawsTheRowWithoutAnnouncingIt)
+{
+    const int id = add({.start = at(9), .text = "call"});
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, s->model()->rowOfId(id));
+    s->Completed();
+    EXPECT_EQ(value(id, "status").toInt(), 100);
+    const int row = s->model()->rowOfId(id);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(s->model()->data(s->model()->index(row, 2), Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_EQ(s->selectedId(), id);
+    EXPECT_EQ(m_changed, 0);
+}
+
+TEST_P(ScheduleTest, HomeAndEndGoToTheFirstAndLastRows)
+{
+    const int id = add({.start = at(9)});
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, s->model()->rowOfId(id));
+    QTest::keyClick(s->gridTasks, Qt::Key_End);
+    EXPECT_EQ(s->gridTasks->currentIndex().row(), s->model()->rowCount() - 1);
+    QTest::keyClick(s->gridTasks, Qt::Key_Home);
+    EXPECT_EQ(s->gridTasks->currentIndex().row(), 0);
+    EXPECT_FALSE(m_valid.selected) << "the 8:00 slot holds no activity";
+}
+
+TAVRELL_BOTH_ENGINES(ScheduleTest);
