@@ -366,8 +366,8 @@ TEST_P(GlobalIncomeTest, PositionsOnADateReplayLikeOneLotAtATime)
     sell(a, accounts[0], stock, 30, QDate(2024, 3, 1));
     lot(accounts[1], stock, TransType::ShortSale, 40, QDate(2024, 2, 1));
     lot(accounts[1], stock, TransType::Purchase, 10, QDate(2024, 5, 1));
-    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) VALUES (?, ?, 2, 0.5, 0, 0)",
-                 {stock, QDateTime(QDate(2024, 4, 1), QTime(0, 0))});
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) VALUES (?, ?, 2, 0.5, ?, 0)",
+                 {stock, QDateTime(QDate(2024, 4, 1), QTime(0, 0)), false});
     const qint32 partlyAfter = lot(accounts[2], stock, TransType::Purchase, 60, QDate(2024, 3, 1));
     sell(partlyAfter, accounts[2], stock, 20, QDate(2024, 6, 1));
     for (const QDate& on : {QDate(2024, 3, 15), QDate(2024, 4, 1), QDate(2024, 5, 20), QDate(2024, 6, 1)}) {
