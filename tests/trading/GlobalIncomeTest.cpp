@@ -426,6 +426,7 @@ TEST_P(GlobalRedemptionTest, EachBondClosesAtParOnItsOwnDate)
     const qint32 partly = lot(accounts[1], bond20, TransType::Purchase, 500, QDate(2024, 2, 1));
     sell(partly, accounts[1], bond20, 100, QDate(2024, 5, 1));
     lot(accounts[1], option, TransType::Purchase, 3, QDate(2024, 2, 1));
+    lot(accounts[2], bond10, TransType::Purchase, 700, QDate(2024, 9, 1)); // bought after its bond expired
     const qint32 before = lastTransId(db());
     auto w = open(GlobalPostTab::BondRedemption);
     redeem(*w, QDate(2024, 8, 1), QDate(2024, 8, 31), false);
