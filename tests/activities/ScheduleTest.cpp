@@ -1,3 +1,4 @@
+#include "activities/ui/ActivityCharges.h"
 #include "activities/ui/Schedule.h"
 #include "activities/ui/ScheduleModel.h"
 #include "foundation/AppMsgBox.h"
@@ -389,3 +390,28 @@ TEST_P(ScheduleTest, HomeAndEndGoToTheFirstAndLastRows)
 }
 
 TAVRELL_BOTH_ENGINES(ScheduleTest);
+
+TEST_P(ScheduleTest, BillTimeHandsTheSelectedActivitysTimeToTheChargeEditor)
+{
+    QList<TimedCharge> charges;
+    setChargeEntry([&charges](const TimedCharge& charge, QWidget*) {
+        charges << charge;
+        return true;
+    });
+    const int account =
+        int(db().insertReturningKey("INSERT INTO files (intype, accnum, ownerid) VALUES (3, 'B', 7)", {}));
+    add({.start = at(9), .end = at(10), .text = "Other", .client = 7, .duration = 60});
+    const int billed = add({.start = at(11), .end = at(11, 45), .text = "Review", .client = 7, .duration = 45});
+    Schedule* s = open();
+    s->ReFill(true);
+    clickRow(*s, s->model()->rowOfId(billed));
+    s->Bill();
+    clickRow(*s, rowOfTime(*s, QTime(8, 0)));
+    s->Bill(); // an open slot bills nothing
+    setChargeEntry(nullptr);
+    ASSERT_EQ(charges.size(), 1);
+    EXPECT_EQ(charges[0].accountId, account);
+    EXPECT_EQ(charges[0].minutes, 45);
+    EXPECT_EQ(charges[0].description, "Review");
+    EXPECT_EQ(charges[0].startTime.time(), QTime(11, 0));
+}
