@@ -23,7 +23,7 @@ const QString CapitalReturnError = QStringLiteral("Error Globally Posting Capita
 const QString RedemptionError = QStringLiteral("Error Globally Posting Bond Redemptions.");
 const QString ExpirationError = QStringLiteral("Error Globally Posting Option Expirations.");
 
-QDate dateIn(const controls::vText* field)
+QDate globalDateIn(const controls::vText* field)
 {
     return field->text().toDateTime().date();
 }
@@ -75,7 +75,7 @@ void postToHolders(frmGlobalPosts& window, const PostingProduct& product, const 
 
 bool checkIncomeDates(frmGlobalPosts& window, int tab)
 {
-    if (incomeDatesInOrder(dateIn(window.vtxtRecordDate[tab]), dateIn(window.vtxtDistributionDate[tab]),
+    if (incomeDatesInOrder(globalDateIn(window.vtxtRecordDate[tab]), globalDateIn(window.vtxtDistributionDate[tab]),
                            window.today()))
         return true;
     AppMsgBox(QStringLiteral("The Record Date must precede the distribution date and today's date while the "
@@ -137,7 +137,7 @@ void PostIncome(frmGlobalPosts& window, int tab)
         std::optional<ReinvestTerms> reinvest;
         if (window.reinvests(tab))
             reinvest = window.reinvestTerms(tab);
-        postToHolders(window, *product, dateIn(window.vtxtRecordDate[tab]), dateIn(window.vtxtDistributionDate[tab]),
+        postToHolders(window, *product, globalDateIn(window.vtxtRecordDate[tab]), globalDateIn(window.vtxtDistributionDate[tab]),
                       amount, types, reinvest, IncomeError);
     } catch (const DbError& e) {
         showError(IncomeError, e);
@@ -162,7 +162,7 @@ void PostCapitalReturn(frmGlobalPosts& window)
             window.vtxtFactorDate->setText(window.vtxtRecordDate[tab]->text());
             return;
         }
-        postToHolders(window, *product, dateIn(window.vtxtRecordDate[tab]), dateIn(window.vtxtDistributionDate[tab]),
+        postToHolders(window, *product, globalDateIn(window.vtxtRecordDate[tab]), globalDateIn(window.vtxtDistributionDate[tab]),
                       amountIn(window.vtxtAmount[tab]), {TransType::CapitalReturn, TransType::CapitalReturn},
                       std::nullopt, CapitalReturnError);
     } catch (const DbError& e) {
@@ -172,7 +172,7 @@ void PostCapitalReturn(frmGlobalPosts& window)
 
 void PostNewFactor(frmGlobalPosts& window)
 {
-    const QDate factorDate = dateIn(window.vtxtFactorDate);
+    const QDate factorDate = globalDateIn(window.vtxtFactorDate);
     if (!factorDate.isValid() || factorDate > window.today()) {
         AppMsgBox(QStringLiteral("The Factor Date must precede today's date."), vbOKOnly);
         return;
@@ -227,8 +227,8 @@ void PostNewFactor(frmGlobalPosts& window)
 
 void PostRedemptions(frmGlobalPosts& window)
 {
-    const QDate startDate = dateIn(window.vtxtStartDate);
-    const QDate endDate = dateIn(window.vtxtEndDate);
+    const QDate startDate = globalDateIn(window.vtxtStartDate);
+    const QDate endDate = globalDateIn(window.vtxtEndDate);
     if (!redemptionDatesInOrder(startDate, endDate, window.today())) {
         AppMsgBox(QStringLiteral("The Start Date must precede the End date and today's date while the End date "
                                  "must precede today's."),
