@@ -37,7 +37,10 @@ Fixture* sharedOffice(std::int64_t engineArg)
 
 /// Drops the offices of `Fixture` while the application still runs: a
 /// PostgreSQL office is removed through a connection of its own, which
-/// needs the application's database drivers. Call it at the end of main.
+/// needs the application's database drivers, and a fixture's temporary copy
+/// of an office (hundreds of megabytes) goes with it. Call it at the end of
+/// main: left to the exit, a connection closed after the drivers are gone can
+/// end the process before the copies are removed.
 template <class Fixture>
 void dropSharedOffices()
 {

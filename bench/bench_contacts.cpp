@@ -218,5 +218,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dropSharedOffices<ContactsFixture>();
     return 0;
 }

@@ -48,11 +48,7 @@ struct TradesOffice {
 
 TradesOffice* office(Engine engine)
 {
-    static std::unique_ptr<TradesOffice> offices[2];
-    auto& o = offices[engine == Engine::SQLite ? 0 : 1];
-    if (!o)
-        o = std::make_unique<TradesOffice>(engine);
-    return o->ready ? o.get() : nullptr;
+    return bench::sharedOffice<TradesOffice>(engine == Engine::SQLite ? 0 : 1);
 }
 
 QSqlQuery forwardOnlyTrades(TradesOffice& o)
@@ -273,5 +269,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::dropSharedOffices<TradesOffice>();
     return 0;
 }

@@ -158,5 +158,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dropSharedOffices<GridFixture>();
     return 0;
 }

@@ -22,16 +22,6 @@ namespace {
 
 const QDate MonthEnd(2024, 6, 30);
 
-struct PositionsFixture;
-
-/// The fixtures' offices are let go while Qt's connection registry still
-/// exists: the fixtures themselves live until after it.
-std::vector<PositionsFixture*>& openFixtures()
-{
-    static std::vector<PositionsFixture*> fixtures;
-    return fixtures;
-}
-
 struct PositionsFixture {
     std::unique_ptr<DBase> office = std::make_unique<DBase>();
     DBase& db = *office;
@@ -52,22 +42,14 @@ struct PositionsFixture {
         }
         if (ready)
             choices = std::make_unique<ChoiceCache>(db);
-        if (openFixtures().empty())
-            qAddPostRoutine(closeAll);
-        openFixtures().push_back(this);
     }
-    void close()
+    ~PositionsFixture()
     {
         choices.reset();
         if (ready)
             OfficeData::dropOffice(db);
         ready = false;
         office.reset();
-    }
-    static void closeAll()
-    {
-        for (PositionsFixture* f : openFixtures())
-            f->close();
     }
 };
 
@@ -160,5 +142,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dropSharedOffices<PositionsFixture>();
     return 0;
 }

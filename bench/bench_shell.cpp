@@ -135,5 +135,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dropSharedOffices<FindFixture>();
     return 0;
 }

@@ -117,5 +117,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dropSharedOffices<ZipFixture>();
     return 0;
 }
