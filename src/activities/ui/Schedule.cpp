@@ -13,6 +13,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "foundation/Visibility.h"
+#include "shell/Reported.h"
 #include "shell/ShellRights.h"
 #include "shell/ui/frmProperties.h"
 
@@ -282,12 +283,7 @@ std::unique_ptr<ActivityEditor> Schedule::makeEditor(const ActivityContext& ctx)
 
 void Schedule::userAction(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const DbError& e) {
-        HourglassOff();
-        AppMsgBox(e.text(), vbOKOnly);
-    }
+    shell::RunReported(action, vbOKOnly);
 }
 
 void Schedule::afterChange(int id)

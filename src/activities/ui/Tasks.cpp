@@ -15,6 +15,7 @@
 #include "foundation/Session.h"
 #include "foundation/UserFilter.h"
 #include "foundation/Visibility.h"
+#include "shell/Reported.h"
 #include "shell/ui/frmProperties.h"
 
 #include <QApplication>
@@ -622,12 +623,7 @@ void Tasks::tbProgress()
 
 void Tasks::userAction(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const DbError& e) {
-        HourglassOff();
-        AppMsgBox(e.text(), vbOKOnly);
-    }
+    shell::RunReported(action, vbOKOnly);
 }
 
 void Tasks::headerClicked(int section)
