@@ -228,6 +228,28 @@ TEST_P(AccountHistoryTest, ShortSoldOutAndUnpricedLots)
     EXPECT_EQ(ahv.dGetValue(V::MarketValue, 0), historyMoney("-1000")) << "the lots start again as loaded";
 }
 
+TEST_P(AccountHistoryTest, ALotIsSplitThroughEachPeriodEnd)
+{
+    addOpeningCash(QDate(2023, 12, 31), "0");
+    const qint32 stock = addProduct("SPLIT");
+    db().Execute("UPDATE products SET beensplit = ? WHERE id = ?", {true, stock});
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) "
+                 "VALUES (?, ?, 2, 2, ?, 0)",
+                 {stock, historyDay(QDate(2024, 2, 15)), false});
+    addTrade(TransType::Purchase, stock, QDate(2024, 1, 11), 100, "10");
+    addPrice(stock, JanuaryEnd, "11");
+    addPrice(stock, FebruaryEnd, "6");
+    auto engine = setUp(January, FebruaryEnd, false);
+    AccountHistory history(*engine, false);
+
+    struct Period { QDate start; QDate end; const char* value; };
+    for (const Period& p : {Period{January, JanuaryEnd, "1100"}, Period{QDate(2024, 2, 1), FebruaryEnd, "1200"}}) {
+        AcctHistValues ahv = onePeriod();
+        ASSERT_TRUE(history.nGetAccountHistory(ahv, p.start, p.end).ok());
+        EXPECT_EQ(ahv.dGetValue(V::MarketValue, 1), historyMoney(p.value)) << p.end.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_P(AccountHistoryTest, ThreeMonthsEndingToday)
 {
     const QDate today = QDate::currentDate();
