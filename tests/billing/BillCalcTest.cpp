@@ -12,7 +12,7 @@ Currency calcMoney(const char* amount)
     return *Currency::parse(QString::fromLatin1(amount));
 }
 
-std::string shown(Currency c)
+std::string calcShown(Currency c)
 {
     return c.toString(4).toStdString();
 }
@@ -54,13 +54,13 @@ TEST(BillCalcTest, TickedChargesFallIntoTheSumsOfTheirStatusKindAndTax)
     for (const Case& c : cases) {
         BillSums sums;
         sums.tick(c.charge, true);
-        EXPECT_EQ(shown(sums.services), shown(calcMoney(c.services))) << c.name;
-        EXPECT_EQ(shown(sums.expenses), shown(calcMoney(c.expenses))) << c.name;
-        EXPECT_EQ(shown(sums.noChargeServices), shown(calcMoney(c.noChargeServices))) << c.name;
-        EXPECT_EQ(shown(sums.noChargeExpenses), shown(calcMoney(c.noChargeExpenses))) << c.name;
-        EXPECT_EQ(shown(sums.salesTaxable), shown(calcMoney(c.salesTaxable))) << c.name;
-        EXPECT_EQ(shown(sums.otherTaxable), shown(calcMoney(c.otherTaxable))) << c.name;
-        EXPECT_EQ(shown(sums.noTax), shown(calcMoney(c.noTax))) << c.name;
+        EXPECT_EQ(calcShown(sums.services), calcShown(calcMoney(c.services))) << c.name;
+        EXPECT_EQ(calcShown(sums.expenses), calcShown(calcMoney(c.expenses))) << c.name;
+        EXPECT_EQ(calcShown(sums.noChargeServices), calcShown(calcMoney(c.noChargeServices))) << c.name;
+        EXPECT_EQ(calcShown(sums.noChargeExpenses), calcShown(calcMoney(c.noChargeExpenses))) << c.name;
+        EXPECT_EQ(calcShown(sums.salesTaxable), calcShown(calcMoney(c.salesTaxable))) << c.name;
+        EXPECT_EQ(calcShown(sums.otherTaxable), calcShown(calcMoney(c.otherTaxable))) << c.name;
+        EXPECT_EQ(calcShown(sums.noTax), calcShown(calcMoney(c.noTax))) << c.name;
         // Clearing the charge takes everything out again.
         sums.tick(c.charge, false);
         const BillSums empty;
@@ -87,14 +87,14 @@ TEST(BillCalcTest, TaxesAreRoundedToTheCentBeforeTheyEnterTheTotal)
         {"large amount", "7.5", "123456789.99", "9259259.25"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shown(taxAt(calcMoney(c.rate), calcMoney(c.amount))), shown(calcMoney(c.tax))) << c.name;
+        EXPECT_EQ(calcShown(taxAt(calcMoney(c.rate), calcMoney(c.amount))), calcShown(calcMoney(c.tax))) << c.name;
 
     BillSums sums;
     sums.tick(calcCharge("123.45", ChargeType::Hour, ChargeTaxType::SalesTax), true);
     const BillFigures f =
         CalcBill(sums, {.type = InvoiceType::Invoice, .salesTaxRate = calcMoney("8.25")});
-    EXPECT_EQ(shown(f.salesTax), "10.1800");
-    EXPECT_EQ(shown(f.total), "133.6300");
+    EXPECT_EQ(calcShown(f.salesTax), "10.1800");
+    EXPECT_EQ(calcShown(f.total), "133.6300");
 }
 
 TEST(BillCalcTest, TheTotalAndBalancesFollowTheType)
@@ -125,14 +125,14 @@ TEST(BillCalcTest, TheTotalAndBalancesFollowTheType)
                                               .salesTaxRate = calcMoney("5"),
                                               .otherTaxRate = calcMoney("2"),
                                               .interest = calcMoney(c.interest)});
-        EXPECT_EQ(shown(f.salesTax), "11.6700") << c.name;
-        EXPECT_EQ(shown(f.otherTax), "1.0000") << c.name;
-        EXPECT_EQ(shown(f.currentBalance), shown(calcMoney(c.currentBalance))) << c.name;
-        EXPECT_EQ(shown(f.total), shown(calcMoney(c.total))) << c.name;
-        EXPECT_EQ(shown(f.newBalance), shown(calcMoney(c.newBalance))) << c.name;
+        EXPECT_EQ(calcShown(f.salesTax), "11.6700") << c.name;
+        EXPECT_EQ(calcShown(f.otherTax), "1.0000") << c.name;
+        EXPECT_EQ(calcShown(f.currentBalance), calcShown(calcMoney(c.currentBalance))) << c.name;
+        EXPECT_EQ(calcShown(f.total), calcShown(calcMoney(c.total))) << c.name;
+        EXPECT_EQ(calcShown(f.newBalance), calcShown(calcMoney(c.newBalance))) << c.name;
         // 5 % of 200 = 10 and 2 % of 50 = 1 on services; the rest of the taxes on expenses.
-        EXPECT_EQ(shown(f.taxOnServices), "11.0000") << c.name;
-        EXPECT_EQ(shown(f.taxOnExpenses), "1.6700") << c.name;
+        EXPECT_EQ(calcShown(f.taxOnServices), "11.0000") << c.name;
+        EXPECT_EQ(calcShown(f.taxOnExpenses), "1.6700") << c.name;
         EXPECT_EQ(f.taxOnServices + f.taxOnExpenses, f.taxes()) << c.name;
     }
 }
@@ -158,7 +158,7 @@ TEST(BillCalcTest, IncomeIsSharedByTheEmployeesBillableServices)
     for (const Case& c : cases) {
         const auto shares = AllocationShares(sums.allocation, sums.services, c.employees);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(shown(shares[i]), shown(calcMoney(c.shares[i]))) << c.name << " row " << i;
+            EXPECT_EQ(calcShown(shares[i]), calcShown(calcMoney(c.shares[i]))) << c.name << " row " << i;
     }
 
     // Cleared again: the entry stays at 0, and without services every share is 0.
