@@ -114,6 +114,7 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
     header->addWidget(lblDueDate, 1, 2);
     header->addWidget(txtDuedate, 1, 3);
     auto* accountLabel = new QLabel(QStringLiteral("&Account"), this);
+    accountLabel->setBuddy(txtAccount->txtField());
     header->addWidget(accountLabel, 2, 0);
     header->addWidget(txtAccount, 2, 1, 1, 3);
     header->addWidget(chkBilled, 0, 4);
@@ -217,6 +218,8 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
     allocationLayout->addWidget(optManual, 1, 0, 1, 3);
     for (int i = 0; i < 3; ++i) {
         txtEmployee[i] = new controls::LUText(db, allocation);
+        // An empty row reads "[None]": it takes the share of charges without an employee.
+        txtEmployee[i]->setIncludeNone(1);
         txtEmployee[i]->setLookuptype(controls::LookupKind::Employee);
         txtPercentage[i] = new controls::vText(allocation);
         txtPercentage[i]->setTexttype(FieldType::Number);
