@@ -29,6 +29,9 @@ struct ActionMenus {
     QList<QAction*> mnSubMenu2;   ///< 0 to 5, under mnMenu 10
     QList<QAction*> mnSubMenuB1;  ///< 0 to 2, under mnMenu2 9
     QList<QAction*> mnSubMenuB2;  ///< 0 to 3, under mnMenu2 10
+
+    /// The two action menus of a child window, every item hidden.
+    static ActionMenus make(QWidget* parent);
 };
 
 /// The hidden Reports menu a child window lends its view: the report slots
