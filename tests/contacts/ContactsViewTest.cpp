@@ -882,6 +882,8 @@ TEST_P(ContactsViewTest, TheMenusAndTheNewPopupFollowTheRights)
                   (QStringList{"&Find...", "&New", "&Save", "&Delete", "-", "&Back", "&Forward", "-", "Merge",
                                "&List Membership...", "-", "P&roperties..."}))
             << c.name;
+        EXPECT_TRUE(menus.mnMenu[4]->isSeparator());
+        EXPECT_FALSE(menus.mnMenu[5]->isSeparator());
         EXPECT_EQ(visibleTexts(menus.mnSubMenu), QStringList{"Flag..."});
         EXPECT_EQ(menus.mnActions2->title(), "&View");
         EXPECT_EQ(visibleTexts(menus.mnMenu2), (QStringList{"&Snapshot Presentation", "&Folder Presentation"}));

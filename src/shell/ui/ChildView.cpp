@@ -16,6 +16,8 @@ void SetMenuItem(const QList<QAction*>& items, int index, const QString& caption
     }
     item->setChecked(false);
     item->setEnabled(true);
+    // "-" is a separator line, as in the menus' captions everywhere.
+    item->setSeparator(caption == QLatin1String("-"));
     item->setText(caption);
     item->setData(key);
     item->setVisible(true);

@@ -56,7 +56,8 @@ struct ReportMenus {
 };
 
 /// Fills item `index` of a view's menu: a caption makes the item unchecked,
-/// enabled and visible, with `key` as its command key; an empty caption only
+/// enabled and visible, with `key` as its command key ("-" makes it a
+/// separator line); an empty caption only
 /// hides it (its caption, key, check mark and enabled state stay).
 void SetMenuItem(const QList<QAction*>& items, int index, const QString& caption, const QString& key);
 
