@@ -554,6 +554,14 @@ TEST_P(ContactsViewTest, TheFilesPanelListsAndOpensTheRelatedFiles)
     QTest::mouseClick(view->cmdRemove, Qt::LeftButton);
     QTest::mouseClick(view->cmdSelectReports, Qt::LeftButton);
     EXPECT_EQ(reportRuns, (QStringList{"default A-1", "select A-1"}));
+    // The selection asks the view for its items: the files after "..", the contact after the Reports menu.
+    QStringList names;
+    QList<int> ids;
+    EXPECT_EQ(view->GetReportIDs(names, ids), 1);
+    EXPECT_EQ(names, QStringList{"A-1"});
+    view->tbReport(QString());
+    view->GetReportIDs(names, ids);
+    EXPECT_EQ(ids, QList<int>{ann});
     EXPECT_EQ(opened.size(), 1) << "no Go To meanwhile, account " << account;
 
     // A related contact opens in this view.

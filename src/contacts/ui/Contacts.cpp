@@ -350,6 +350,8 @@ void Contacts::tbReport(const QString& sMenuTag)
     // A report runs over the contact as stored: pending edits are not in it.
     if (m_client.ID == 0)
         return;
+    m_reportNames = {m_client.Name};
+    m_reportIds = {m_client.ID};
     if (sMenuTag.isEmpty()) {
         if (m_services.selectReports)
             m_services.selectReports(m_client.ID, m_client.Name, this);
@@ -363,13 +365,9 @@ void Contacts::tbReport(const QString& sMenuTag)
 
 int Contacts::GetReportIDs(QStringList& asNames, QList<int>& alIDs)
 {
-    asNames.clear();
-    alIDs.clear();
-    if (m_client.ID == 0)
-        return 0;
-    asNames << m_client.Name;
-    alIDs << m_client.ID;
-    return 1;
+    asNames = m_reportNames;
+    alIDs = m_reportIds;
+    return int(alIDs.size());
 }
 
 void Contacts::GoTB(QToolBar* tb)

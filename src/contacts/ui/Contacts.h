@@ -379,6 +379,10 @@ private:
     QString m_shownAddress;
     QString m_caption;
     BackForwardHistory m_history;
+    /// The items offered to the report selection: the contact after a
+    /// Reports-menu choice, the selected files after "..".
+    QStringList m_reportNames;
+    QList<int> m_reportIds;
     QMenu* m_backMenu = nullptr;
     QMenu* m_forwardMenu = nullptr;
     std::array<QWidget*, PanelCount> m_panelPages{};

@@ -820,6 +820,15 @@ void Contacts::GotoReports(bool select)
         AppMsgBox(QStringLiteral("Reports of related files are not available in this program."), vbOKOnly | vbInformation);
         return;
     }
+    if (select) {
+        m_reportNames.clear();
+        m_reportIds.clear();
+        for (const RelatedFileRow& row : selected)
+            if (!row.heading) {
+                m_reportNames << row.name;
+                m_reportIds << row.id;
+            }
+    }
     m_services.fileReports(selected, select, this);
 }
 
