@@ -405,7 +405,7 @@ private:
     std::array<bool, 5> m_buttonBusy{};
     shell::ActionMenus m_menus;
     shell::ReportMenus m_reportMenus;
-    QToolBar* m_toolbar = nullptr;
+    QPointer<QToolBar> m_toolbar;
     /// The buttons this view put on the actions toolbar at its last activation.
     QHash<QString, QPointer<QAction>> m_buttons;
 };
