@@ -297,7 +297,7 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
         menus.mnMenu2[i]->setCheckable(i < 2);
     }
     showPresentationState();
-    EnableHasContact(m_client.ID != 0);
+    enableContactCommands(m_client.ID != 0);
     HandleScrollEnable();
 }
 
@@ -407,7 +407,7 @@ void Contacts::GoTB(QToolBar* tb)
     folder->setCheckable(true);
     tb->addSeparator();
     showPresentationState();
-    EnableHasContact(m_client.ID != 0);
+    enableContactCommands(m_client.ID != 0);
     // The toolbar is made afresh at every activation: the lists are rebuilt
     // with it, so they are never empty while there is history to show.
     HandleScroll();
@@ -889,6 +889,11 @@ void Contacts::EnableHasContact(bool enable)
     } else if (!m_snapShot) {
         DoButtons();
     }
+    enableContactCommands(enable);
+}
+
+void Contacts::enableContactCommands(bool enable)
+{
     if (m_reportMenus.mnReports)
         m_reportMenus.mnReports->setEnabled(enable);
     for (const char* key : {"Flagged", "Lists"})

@@ -339,6 +339,8 @@ private:
     void ShowInfo();
     void LoadFiles(int id);
     void ClearPanels();
+    /// The menu items and toolbar buttons that need a saved contact.
+    void enableContactCommands(bool enable);
     /// Fills the New pop-up of the files' menu by the user's rights.
     void fillNewPopup();
     /// A new relation of the shown contact to another contact.
