@@ -408,3 +408,18 @@ TEST_P(BillEditorTest, TheBillsGridOpensABillInTheEditor)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(BillEditorTest, ABillThatIsGoneOrHiddenIsNotOpened)
+{
+    const int hiddenAccount = account(7, QStringLiteral("B-hidden"));
+    const int hidden = invoiceRow(hiddenAccount, InvoiceType::Invoice, money("10"));
+    for (const int id : {hidden, hidden + 100}) {
+        messages->clear();
+        EditBill(context(), id, nullptr);
+        EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("This bill no longer exists.")}) << id;
+    }
+}
+
+} // namespace
