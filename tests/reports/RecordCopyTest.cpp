@@ -46,8 +46,8 @@ protected:
             "INSERT INTO files (intype, ownerid, accnum, Type, market_val, cashbal) VALUES (2, ?, 'A-1', 3, ?, ?)",
             {contact, QVariant::fromValue(copyMoney("999")), QVariant::fromValue(copyMoney("500"))}));
         product = qint32(db().insertReturningKey(
-            "INSERT INTO products (symbol, prod_cat_sectype, price, factor) VALUES ('ACME', 1, ?, 1)",
-            {QVariant::fromValue(copyPrice("12.5"))}));
+            "INSERT INTO products (symbol, prod_cat_sectype, price, factor, price_date) VALUES ('ACME', 1, ?, 1, ?)",
+            {QVariant::fromValue(copyPrice("12.5")), QDateTime(QDate::currentDate(), QTime(0, 0))}));
     }
     FieldMap& map(const char* key) { return *maps.map(QString::fromLatin1(key)); }
     /// The row of `where` of a query over `table` under the map's alias, columns named as the loaders name them.
@@ -57,6 +57,7 @@ protected:
         auto rs = db().OpenRecordset(QStringLiteral("SELECT %1 FROM %2 %3 WHERE %3.id = ?")
                                          .arg(m.AddFieldsFromMap(scratch), table, m.TableAlias()),
                                      {id});
+        DeclareMapColumnTypes(*rs, m);
         rs->MoveFirst();
         return rs;
     }
@@ -145,7 +146,7 @@ TEST_P(RecordCopyTest, EngineRowsThroughTheCatalogue)
 {
     db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', 'Stock', 1, 1)");
     db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, unitprice, "
-                 "carryprice, adjunitprice, adjcarryprice, origmortfactor, currmortfactor) "
+                 "carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, currmortfactor) "
                  "VALUES (?, ?, 0, ?, ?, 10, 10, ?, ?, ?, ?, 1, 1)",
                  {account, product, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), QDateTime(QDate(2024, 1, 2), QTime(0, 0)),
                   QVariant::fromValue(copyPrice("10")), QVariant::fromValue(copyPrice("10")),

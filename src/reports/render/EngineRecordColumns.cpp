@@ -5,7 +5,6 @@
 #include "catalog/RptContainer.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
-#include "foundation/Schema.h"
 #include "positions/GetPortData.h"
 #include "reports/model/ReportFieldMaps.h"
 
@@ -30,23 +29,6 @@ QString selectListOf(const catalog::FieldMap& map)
 {
     catalog::RptContainer scratch;
     return map.AddFieldsFromMap(scratch);
-}
-
-/// Tells the cursor the stored types of a map's aliased columns, so that
-/// amounts, prices and dates read as values and not as their storage.
-void declareTypes(RecSet& rs, const catalog::FieldMap& map)
-{
-    const TableDef* table = Schema::office().table(map.TableName);
-    if (!table)
-        return;
-    const QString alias = map.TableAlias();
-    for (int i = 1; i <= map.ItemCount(); ++i) {
-        const auto field = map.GetField(i);
-        if (!field || field->Hidden || field->IsUDF || !field->SQLExpression.isEmpty())
-            continue;
-        if (const ColumnDef* column = table->column(field->FieldName))
-            rs.setColumnType(alias + field->FieldName, column->type);
-    }
 }
 
 /// Appends " AND <column> IN (?, ...)" for `ids` when they are few enough.
@@ -85,8 +67,8 @@ EngineRecordColumns::EngineRecordColumns(DBase& db, const positions::GetPortData
     QVariantList params;
     restrictTo(sql, params, QStringLiteral("accounts.id"), accountIds);
     m_accountRows = db.OpenRecordset(sql, params);
-    declareTypes(*m_accountRows, m_contacts);
-    declareTypes(*m_accountRows, m_accounts);
+    DeclareMapColumnTypes(*m_accountRows, m_contacts);
+    DeclareMapColumnTypes(*m_accountRows, m_accounts);
     m_accountRowOf = rowsById(*m_accountRows, QStringLiteral("engine_account_id"));
 
     QList<qint32> productIds;
@@ -96,7 +78,7 @@ EngineRecordColumns::EngineRecordColumns(DBase& db, const positions::GetPortData
     params.clear();
     restrictTo(sql, params, QStringLiteral("products.id"), productIds);
     m_productRows = db.OpenRecordset(sql, params);
-    declareTypes(*m_productRows, m_products);
+    DeclareMapColumnTypes(*m_productRows, m_products);
     m_productRowOf = rowsById(*m_productRows, QStringLiteral("engine_product_id"));
 
     m_accountObjects.marketValue = [this](qint32) { return std::optional<Currency>(m_marketValue); };

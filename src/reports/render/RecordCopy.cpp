@@ -4,6 +4,7 @@
 #include "catalog/RptContainer.h"
 #include "controls/RecordLookups.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 #include "foundation/TransFlags.h"
 #include "positions/EngineRecords.h"
 #include "reports/model/ReportError.h"
@@ -100,6 +101,21 @@ void AssignRecordToContainer(const catalog::FieldMap& map, catalog::RptContainer
         if (!f || f->IsUDF)
             continue;
         rc.setCols(column, convertedValue(*f, row, objects));
+    }
+}
+
+void DeclareMapColumnTypes(RecSet& rs, const catalog::FieldMap& map)
+{
+    const TableDef* table = Schema::office().table(map.TableName);
+    if (!table)
+        return;
+    const QString alias = map.TableAlias();
+    for (int i = 1; i <= map.ItemCount(); ++i) {
+        const auto field = map.GetField(i);
+        if (!field || field->Hidden || field->IsUDF || !field->SQLExpression.isEmpty())
+            continue;
+        if (const ColumnDef* column = table->column(field->FieldName))
+            rs.setColumnType(alias + field->FieldName, column->type);
     }
 }
 

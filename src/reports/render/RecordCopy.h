@@ -43,4 +43,9 @@ struct RecordObjects {
 void AssignRecordToContainer(const catalog::FieldMap& map, catalog::RptContainer& rc, const RecSet& rs,
                              const RecordObjects* objects = nullptr, const QString& alias = {});
 
+/// Tells a cursor whose columns `map.AddFieldsFromMap` named (alias and
+/// field run together) the stored types of the map's table columns, so that
+/// amounts, prices, dates and flags read as values and not as their storage.
+void DeclareMapColumnTypes(RecSet& rs, const catalog::FieldMap& map);
+
 } // namespace tavrell::reports
