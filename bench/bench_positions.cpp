@@ -166,7 +166,10 @@ void BM_HoldingsOfOneAccount(benchmark::State& state)
     const QDate end = state.range(1) == 0 ? QDate::currentDate() : MonthEnd;
     qint64 selected = 0;
     qint64 rows = 0;
+    double phaseMs[3] = {};
     for (auto _ : state) {
+        QElapsedTimer phase;
+        phase.start();
         GetPortData engine(f->db, *f->choices);
         SetupRequest request;
         request.accounts = {f->busiestAccount};
@@ -174,7 +177,11 @@ void BM_HoldingsOfOneAccount(benchmark::State& state)
         request.visibility = Visibility::everyone();
         if (engine.SetUp(request) != SetupResult::SetUp)
             return state.SkipWithError("the engine could not be set up");
+        phaseMs[0] += double(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
         selected = engine.nFirstAppraisal(AppraisalType::AllOpening, true, true);
+        phaseMs[1] += double(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
         catalog::RptContainer rc;
         for (const char* column :
              {"clients.Name", "accounts.accnum", "accounts.Title", "accounts.market_val", "products.symbol",
@@ -186,9 +193,14 @@ void BM_HoldingsOfOneAccount(benchmark::State& state)
         engine.AssignTaxLotData(rc, records, {.includeCash = true, .aggregate = true});
         rows = rc.RecordCount();
         benchmark::DoNotOptimize(rows);
+        phaseMs[2] += double(phase.nsecsElapsed()) / 1e6;
     }
     state.counters["selected"] = double(selected);
     state.counters["rows"] = double(rows);
+    const double n = double(state.iterations());
+    state.counters["setup_ms"] = phaseMs[0] / n;
+    state.counters["appraisal_ms"] = phaseMs[1] / n;
+    state.counters["rows_ms"] = phaseMs[2] / n;
 }
 BENCHMARK(BM_HoldingsOfOneAccount)
     ->Unit(benchmark::kMillisecond)

@@ -6,6 +6,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/FieldFormat.h"
+#include "positions/PortfolioCalc.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "trading/PortfolioCodes.h"
@@ -272,6 +273,33 @@ TEST_P(AppraisalTest, MissingPricesOnlyForAPastEnd)
     // Today: the stored split-adjusted prices, the products' own price.
     EXPECT_EQ(lotOf(lot)->fUnitPrice.toPlain(), "5");
     EXPECT_EQ(lotOf(lot)->fMarketVal.toString(), appraisalMoney("200").toString());
+}
+
+TEST_P(AppraisalTest, SelectedBondsAmortiseAndAccrueOnlyWhenAsked)
+{
+    const qint32 bond = addProduct("BOND", SecurityType::CorporateBond, trading::AssetClass::Fixed, "1.05");
+    db().Execute("UPDATE products SET expiration_date = ?, div_date = ?, dividend = ?, div_freq = ? WHERE id = ?",
+                 {QDateTime(QDate(2030, 1, 1), QTime(0, 0)), QDateTime(QDate(2024, 7, 1), QTime(0, 0)),
+                  QVariant::fromValue(appraisalMoney("0.05")), int(PaymentFrequency::SemiAnnual), bond});
+    addPrice(bond, AppraisalMonthEnd, "1.05");
+    const qint32 lot = trade(account, bond, TransType::Purchase, QDate(2024, 1, 2), 1000, "1.1");
+    ASSERT_NO_FATAL_FAILURE(setUpEngine({account}, AppraisalMonthEnd));
+
+    ASSERT_EQ(engine->nFirstAppraisal(AppraisalType::Bonds, false, false), 1);
+    const Price amortised = AmortizeToPar(appraisalPrice("1.1"), QDate(2024, 1, 2), QDate(2030, 1, 1), AppraisalMonthEnd);
+    EXPECT_NE(lotOf(lot)->fAdjUnitCost, amortised);
+    EXPECT_TRUE(lotOf(lot)->fAccruedInterest.isZero());
+    EXPECT_EQ(lotOf(lot)->sDateBought.date(), QDate(2024, 1, 2));
+    EXPECT_GT(lotOf(lot)->fDuration, 0);
+
+    ASSERT_EQ(engine->nFirstAppraisal(AppraisalType::Bonds, true, true), 1);
+    EXPECT_EQ(lotOf(lot)->fAdjUnitCost.toPlain(), amortised.toPlain());
+    EXPECT_EQ(lotOf(lot)->fAdjBasisCost.toString(), amortised.times(1000).toString());
+    const Price accrued = CalcAccruedIncome(QDate(2024, 7, 1), AppraisalMonthEnd, appraisalMoney("0.05"),
+                                            PaymentFrequency::SemiAnnual, SecurityType::CorporateBond);
+    EXPECT_FALSE(accrued.isZero());
+    EXPECT_EQ(lotOf(lot)->fAccruedInterest.toPlain(), accrued.toPlain());
+    EXPECT_EQ(lotOf(lot)->fMarketVal.toString(), appraisalMoney("1050").toString());
 }
 
 TEST_P(AppraisalTest, AggregatedRowsFollowRunsOfAccountProductAndSide)
