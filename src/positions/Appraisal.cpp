@@ -186,9 +186,9 @@ void GetPortData::completeAppraisedLot(Transaction& lot, bool amortize, bool acc
     }
     if (accrue) {
         const QDate reference = p->div_date.isValid() ? p->div_date : p->expiration_date;
-        lot.fAccruedInterest = reference.isValid()
-                                 ? CalcAccruedIncome(reference, m_end, p->dividend.value_or(Currency()), frequency, security)
-                                 : Price();
+        const Currency income = p->dividend.value_or(Currency());
+        lot.fAccruedInterest = reference.isValid() ? CalcAccruedIncome(reference, m_end, income, frequency, security)
+                                                   : Price();
     }
 }
 
@@ -327,7 +327,8 @@ bool GetPortData::AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumn
     return true;
 }
 
-void GetPortData::CopyProductToContainer(catalog::RptContainer& rc, const Product& product, const QString& productsAlias)
+void GetPortData::CopyProductToContainer(catalog::RptContainer& rc, const Product& product,
+                                         const QString& productsAlias)
 {
     for (int column = 0; column < rc.FieldCount(); ++column) {
         const QString name = rc.fields(column);

@@ -145,7 +145,8 @@ protected:
     {
         QList<Row> rows;
         for (rc.MoveFirst(); !rc.eof(); rc.MoveNext())
-            rows.append({rc.Cols(QStringLiteral("accounts.id")).toInt(), rc.Cols(QStringLiteral("products.symbol")).toString(),
+            rows.append({rc.Cols(QStringLiteral("accounts.id")).toInt(),
+                         rc.Cols(QStringLiteral("products.symbol")).toString(),
                          rc.Cols(QStringLiteral("openpos.fQuanOnHand")).toDouble(),
                          moneyText(rc.Cols(QStringLiteral("openpos.fBasisCost"))),
                          moneyText(rc.Cols(QStringLiteral("openpos.fMarketVal"))),
@@ -176,11 +177,16 @@ TEST_P(AppraisalTest, TypeChoosesTheKindOfSecurity)
     using trading::AssetClass;
     struct Holding { const char* symbol; SecurityType type; AssetClass asset; };
     const Holding holdings[] = {
-        {"MUNI", SecurityType::MuniBond, AssetClass::Fixed},     {"CORP", SecurityType::CorporateBond, AssetClass::Fixed},
-        {"TSY", SecurityType::Treasury, AssetClass::Fixed},      {"CD", SecurityType::CD, AssetClass::Fixed},
-        {"MBS", SecurityType::Mortgage, AssetClass::Fixed},      {"COMMON", SecurityType::CommonStock, AssetClass::Equity},
-        {"PREF", SecurityType::PreferredStock, AssetClass::Equity}, {"FUND", SecurityType::MutualFund, AssetClass::Equity},
-        {"MIXED", SecurityType::MixedFund, AssetClass::Equity},  {"INCOME", SecurityType::CommonStock, AssetClass::Fixed},
+        {"MUNI", SecurityType::MuniBond, AssetClass::Fixed},
+        {"CORP", SecurityType::CorporateBond, AssetClass::Fixed},
+        {"TSY", SecurityType::Treasury, AssetClass::Fixed},
+        {"CD", SecurityType::CD, AssetClass::Fixed},
+        {"MBS", SecurityType::Mortgage, AssetClass::Fixed},
+        {"COMMON", SecurityType::CommonStock, AssetClass::Equity},
+        {"PREF", SecurityType::PreferredStock, AssetClass::Equity},
+        {"FUND", SecurityType::MutualFund, AssetClass::Equity},
+        {"MIXED", SecurityType::MixedFund, AssetClass::Equity},
+        {"INCOME", SecurityType::CommonStock, AssetClass::Fixed},
     };
     for (const Holding& h : holdings)
         trade(account, addProduct(QString::fromLatin1(h.symbol), h.type, h.asset), TransType::Purchase,
@@ -286,7 +292,8 @@ TEST_P(AppraisalTest, SelectedBondsAmortiseAndAccrueOnlyWhenAsked)
     ASSERT_NO_FATAL_FAILURE(setUpEngine({account}, AppraisalMonthEnd));
 
     ASSERT_EQ(engine->nFirstAppraisal(AppraisalType::Bonds, false, false), 1);
-    const Price amortised = AmortizeToPar(appraisalPrice("1.1"), QDate(2024, 1, 2), QDate(2030, 1, 1), AppraisalMonthEnd);
+    const Price amortised =
+        AmortizeToPar(appraisalPrice("1.1"), QDate(2024, 1, 2), QDate(2030, 1, 1), AppraisalMonthEnd);
     EXPECT_NE(lotOf(lot)->fAdjUnitCost, amortised);
     EXPECT_TRUE(lotOf(lot)->fAccruedInterest.isZero());
     EXPECT_EQ(lotOf(lot)->sDateBought.date(), QDate(2024, 1, 2));

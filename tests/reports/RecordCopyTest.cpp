@@ -148,7 +148,8 @@ TEST_P(RecordCopyTest, EngineRowsThroughTheCatalogue)
     db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, unitprice, "
                  "carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, currmortfactor) "
                  "VALUES (?, ?, 0, ?, ?, 10, 10, ?, ?, ?, ?, 1, 1)",
-                 {account, product, QDateTime(QDate(2024, 1, 2), QTime(0, 0)), QDateTime(QDate(2024, 1, 2), QTime(0, 0)),
+                 {account, product, QDateTime(QDate(2024, 1, 2), QTime(0, 0)),
+                  QDateTime(QDate(2024, 1, 2), QTime(0, 0)),
                   QVariant::fromValue(copyPrice("10")), QVariant::fromValue(copyPrice("10")),
                   QVariant::fromValue(copyPrice("10")), QVariant::fromValue(copyPrice("10"))});
     ChoiceCache choices(db());

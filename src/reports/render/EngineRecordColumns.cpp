@@ -20,7 +20,8 @@ const catalog::FieldMap& requireMap(const ReportFieldMaps& maps, const char* key
 {
     const catalog::FieldMap* map = maps.map(QString::fromLatin1(key));
     if (!map)
-        throw catalog::CatalogError(catalog::CatalogError::Kind::NotAvailable, QStringLiteral("The report catalogue has no map %1.").arg(QString::fromLatin1(key)));
+        throw catalog::CatalogError(catalog::CatalogError::Kind::NotAvailable,
+                                    QStringLiteral("The report catalogue has no map %1.").arg(QString::fromLatin1(key)));
     return *map;
 }
 
@@ -74,7 +75,8 @@ EngineRecordColumns::EngineRecordColumns(DBase& db, const positions::GetPortData
     QList<qint32> productIds;
     for (const positions::Product& p : engine.products())
         productIds << p.id;
-    sql = QStringLiteral("SELECT products.id AS engine_product_id, %1 FROM products WHERE 1 = 1").arg(selectListOf(m_products));
+    sql = QStringLiteral("SELECT products.id AS engine_product_id, %1 FROM products WHERE 1 = 1")
+              .arg(selectListOf(m_products));
     params.clear();
     restrictTo(sql, params, QStringLiteral("products.id"), productIds);
     m_productRows = db.OpenRecordset(sql, params);

@@ -21,7 +21,8 @@ bool isLookupCode(int code)
 {
     switch (code) {
     case FieldType::Rate: case FieldType::ContactName: case FieldType::ProductSymbol: case FieldType::NetPrice:
-    case FieldType::EmployeeName: case FieldType::AccountNumber: case FieldType::BudgetTotal: case FieldType::BillingTotal:
+    case FieldType::EmployeeName: case FieldType::AccountNumber: case FieldType::BudgetTotal:
+    case FieldType::BillingTotal:
     case FieldType::BillingTotal2: case FieldType::BudgetEmployee: case FieldType::EmployeeOrNone:
     case FieldType::RemainingBalance: case FieldType::InvoiceNumber: case FieldType::AdjustedTotal:
     case FieldType::AdjustedTotal2: case FieldType::QuantityTotal: case FieldType::AccountList:
@@ -79,7 +80,8 @@ QVariant convertedValue(const catalog::DataField& field, const RowReader& row, c
         return value;
     default:
         if (isLookupCode(field.DataType()))
-            throw ReportError(QStringLiteral("The field %1 is a look-up the engine's rows do not make.").arg(field.FieldName));
+            throw ReportError(
+                QStringLiteral("The field %1 is a look-up the engine's rows do not make.").arg(field.FieldName));
         return value;
     }
 }
