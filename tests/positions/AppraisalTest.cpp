@@ -57,6 +57,7 @@ struct Row {
     QString value;
     QString unitPrice;
     QString heldBefore;
+    QVariant expiryPeriod;
 };
 
 class AppraisalTest : public DbTest {
@@ -137,7 +138,7 @@ protected:
     {
         for (const char* c : {"accounts.id", "accounts.market_val", "products.symbol", "products.price",
                               "products.cusip", "openpos.fQuanOnHand", "openpos.fBasisCost", "openpos.fMarketVal",
-                              "openpos.fUnitPrice", "heldbefore.whenheld"})
+                              "openpos.fUnitPrice", "heldbefore.whenheld", "openpos.expperiod"})
             rc.AddField(QString::fromLatin1(c));
     }
     /// The rows of `rc`, cash and debt rows included, in order.
@@ -151,7 +152,8 @@ protected:
                          moneyText(rc.Cols(QStringLiteral("openpos.fBasisCost"))),
                          moneyText(rc.Cols(QStringLiteral("openpos.fMarketVal"))),
                          rc.Cols(QStringLiteral("openpos.fUnitPrice")).value<Price>().toPlain(),
-                         rc.Cols(QStringLiteral("heldbefore.whenheld")).toString()});
+                         rc.Cols(QStringLiteral("heldbefore.whenheld")).toString(),
+                         rc.Cols(QStringLiteral("openpos.expperiod"))});
         return rows;
     }
     QList<Row> write(const TaxLotRowsRequest& request)
@@ -350,6 +352,12 @@ TEST_P(AppraisalTest, AggregatedRowsFollowRunsOfAccountProductAndSide)
     }
     EXPECT_TRUE(engine->aggregatedCurrent());
     EXPECT_EQ(engine->aggregated().size(), std::size(expected));
+
+    // The expiration alerts date their aggregated rows at the period end, so
+    // nothing expiring before it counts as ahead; other rows are dated at the zero date.
+    EXPECT_NE(rows.front().expiryPeriod, QVariant(qint32(0))) << rows.front().expiryPeriod.toString().toStdString();
+    for (const Row& r : write({.reportType = TaxLotReport::ExpirationAlerts, .aggregate = true}))
+        EXPECT_EQ(r.expiryPeriod, QVariant(qint32(0))) << r.symbol.toStdString();
 }
 
 TEST_P(AppraisalTest, AggregateSummingToNothingShowsNoQuantityOrUnitPrice)
