@@ -67,7 +67,7 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
         {"balance composites", config("balance", "accid", true),
          "SELECT * FROM balance WHERE accid = ? AND bal_type = 0 ORDER BY end_date DESC"},
         {"not presorted", config("reldocs", "accid", false), "SELECT * FROM reldocs WHERE accid = ?"},
-        {"blotter", blotter, "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate, prod_id, typeoftrans"},
+        {"blotter", blotter, "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate, prod_id, typeoftrans, id"},
     };
     for (const Case& c : cases) {
         const controls::GridQuery q = controls::BuildGridQuery(c.config, 42, Visibility::everyone(), db);
