@@ -82,7 +82,7 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
     const Visibility five = Visibility::owners({5});
     const controls::GridQuery restricted = controls::BuildGridQuery(blotter, 1, five, db);
     EXPECT_EQ(restricted.sql, "SELECT * FROM trans WHERE (acc_id = ?) AND acc_id IN (SELECT f.id FROM files f INNER JOIN "
-                              "clients c ON c.id = f.ownerid WHERE c.userid IN (?)) ORDER BY transdate, prod_id, typeoftrans");
+                              "clients c ON c.id = f.ownerid WHERE c.userid IN (?)) ORDER BY transdate, prod_id, typeoftrans, id");
     EXPECT_EQ(restricted.params, (QVariantList{7, 5}));
     EXPECT_EQ(controls::BuildGridQuery(config("price", "prod_id", false), 1, five, db).sql, "SELECT * FROM price WHERE prod_id = ?")
         << "prices belong to the whole office";
