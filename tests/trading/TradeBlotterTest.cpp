@@ -318,6 +318,15 @@ TEST_P(TradeBlotterWindowTest, DisplayTradesByTheFilters)
         EXPECT_EQ(w->windowTitle().toStdString(), c.caption) << c.name;
         EXPECT_TRUE(w->cmdPrint->isEnabled()) << c.name;
     }
+    // No to the question leaves the list shown before as it was.
+    auto w = open();
+    w->txtAccount->setId(clientAcc);
+    display(*w);
+    w->txtAccount->setId(0);
+    display(*w, vbNo);
+    EXPECT_EQ(shownIds(*w), (QList<int>{first, late}));
+    EXPECT_EQ(w->windowTitle(), "Trade Blotter - 2 Trades");
+    EXPECT_EQ(w->shownFilter().accountId, clientAcc);
 }
 
 TEST_P(TradeBlotterWindowTest, EditAndDeleteFollowTheSelection)
