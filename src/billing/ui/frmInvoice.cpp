@@ -462,7 +462,10 @@ void frmInvoice::chargeTicked(QListWidgetItem* item)
     const bool ticked = item->checkState() == Qt::Checked;
     if (item->data(Qt::UserRole + 1).toBool() == ticked)
         return;
-    item->setData(Qt::UserRole + 1, ticked);
+    {
+        const QSignalBlocker blocker(lstCharges);
+        item->setData(Qt::UserRole + 1, ticked);
+    }
     m_sums.tick(m_charges[i], ticked);
     ReCalc();
 }
