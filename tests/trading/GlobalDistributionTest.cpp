@@ -97,6 +97,17 @@ protected:
         EXPECT_EQ(office->post(sale), PostingResult::Done);
     }
 
+    /// Three holders of 10, 20 and 30 units.
+    QList<qint32> threeHolders()
+    {
+        QList<qint32> accounts;
+        for (int i = 0; i < 3; ++i) {
+            accounts << holder();
+            lot(accounts.back(), 10.0 * (i + 1), "10", distributionTestDay(2023, 1, 10));
+        }
+        return accounts;
+    }
+
     GlobalPostingOutcome distribute(const DistributionTerms& terms)
     {
         const DistributionHolding holding = readDistributionHolding(db(), original, distributionSplit(terms));
@@ -380,11 +391,7 @@ TEST_P(GlobalDistributionTest, WithoutHoldersTheSplitIsStillWritten)
 TEST_P(GlobalDistributionTest, EveryHolderTheLastIncludedAndTheirLotsSplit)
 {
     const PostingProduct spun = newProduct("SPUN");
-    QList<qint32> accounts;
-    for (int i = 0; i < 3; ++i) {
-        accounts << holder();
-        lot(accounts.back(), 10.0 * (i + 1), "10", distributionTestDay(2023, 1, 10));
-    }
+    const QList<qint32> accounts = threeHolders();
     const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 2, 70, {{spun.id, 1, 30}}));
     ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
     EXPECT_EQ(outcome.posted, 3);
@@ -402,11 +409,7 @@ TEST_P(GlobalDistributionTest, EveryHolderTheLastIncludedAndTheirLotsSplit)
 TEST_P(GlobalDistributionTest, CancelErrorsAndForeignHoldersWriteNothing)
 {
     const PostingProduct spun = newProduct("SPUN");
-    QList<qint32> accounts;
-    for (int i = 0; i < 3; ++i) {
-        accounts << holder();
-        lot(accounts.back(), 10.0 * (i + 1), "10", distributionTestDay(2023, 1, 10));
-    }
+    const QList<qint32> accounts = threeHolders();
     struct Case {
         const char* name;
         std::function<void()> arrange;
