@@ -16,6 +16,7 @@
 #include "trading/TransAmounts.h"
 #include "trading/ui/GlobalIncomePostings.h"
 #include "trading/ui/frmGlobalPosts.h"
+#include "trading/ui/GlobalDistributionPosting.h"
 #include "trading/ui/frmPosting.h"
 #include "trading/ui/frmTradeBlotter.h"
 
@@ -60,6 +61,7 @@ void installTrading(shell::ProgramContext& program)
     shell::HelpTopics::instance().add({QStringLiteral("Posting a trade"), QUrl(QStringLiteral("qrc:/help/posting.html")),
                                        {PostingHelpContext}});
     addIncomePostings(GlobalPostings::instance());
+    addDistributionPosting(GlobalPostings::instance());
     DBase& db = program.db();
     program.addGridEditor(QStringLiteral("trans"), [&db] { return std::make_unique<TradeRowEditor>(db); });
     program.toolsCommands().add(QStringLiteral("Post"), [&db](QObject* mainWindow) {
