@@ -4,8 +4,7 @@
 // and the values of its twelve months, as the month-end save will ask them.
 // Yardstick in the same run: a forward-only read of the same accounts'
 // trans rows up to the year's end, every column touched.
-#include "OfficeData.h"
-#include "PortfolioOffice.h"
+#include "PortfolioReadOffice.h"
 #include "foundation/CodeLists.h"
 #include "performance/AccountHistory.h"
 #include "performance/AcctHistValues.h"
@@ -25,25 +24,12 @@ namespace {
 const QDate HistoryYear(2024, 1, 1);
 constexpr int HistoryAccounts = 50;
 
-struct HistoryFixture {
-    std::unique_ptr<DBase> office = std::make_unique<DBase>();
-    DBase& db = *office;
+struct HistoryFixture : PortfolioReadOffice {
     std::unique_ptr<ChoiceCache> choices;
     QList<qint32> accounts;
-    bool ready = false;
     explicit HistoryFixture(Engine engine)
+        : PortfolioReadOffice(engine)
     {
-        if (engine == Engine::SQLite) {
-            // History only reads: the cached office serves as it is.
-            PortfolioOfficeData().openCachedOffice(db);
-            ready = db.isOpen();
-        } else {
-            ready = OfficeData::createOffice(db, engine, {});
-            if (ready) {
-                PortfolioOfficeData().fill(db);
-                db.Execute(QStringLiteral("VACUUM ANALYZE"));
-            }
-        }
         if (!ready)
             return;
         choices = std::make_unique<ChoiceCache>(db);
@@ -52,14 +38,7 @@ struct HistoryFixture {
                 accounts << q.value(0).toInt();
         });
     }
-    ~HistoryFixture()
-    {
-        choices.reset();
-        if (ready)
-            OfficeData::dropOffice(db);
-        ready = false;
-        office.reset();
-    }
+    ~HistoryFixture() { choices.reset(); }
 };
 
 HistoryFixture* historyFixture(const benchmark::State& state)
