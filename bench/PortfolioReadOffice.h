@@ -41,4 +41,15 @@ struct PortfolioReadOffice {
     PortfolioReadOffice& operator=(const PortfolioReadOffice&) = delete;
 };
 
+/// The trans columns the position engine reads a lot from, in its order: the
+/// yardsticks read them forward only beside what the engine does.
+inline QString lotYardstickColumns()
+{
+    return QStringLiteral(
+        "id, acc_id, prod_id, typeoftrans, transsubcat, thecurrency, buyid, transdate, dateentered, bsquant, "
+        "qonhand, qathome, unitprice, UnitPriceAdj, AllFeesPerShareAdj, otherexp, miscfees, secfees, carryprice, "
+        "CarryPriceAdj, carrydate, origfactordate, currfactordate, origmortfactor, currmortfactor, ytm, ytc, flags");
+}
+inline constexpr int LotYardstickColumnCount = 28;
+
 } // namespace tavrell::bench

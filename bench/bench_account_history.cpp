@@ -102,18 +102,16 @@ void BM_YardstickReadTheAccountsTransRows(benchmark::State& state)
     HistoryFixture* f = historyFixture(state);
     if (!f)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-    const QString sql = QStringLiteral(
-        "SELECT id, acc_id, prod_id, typeoftrans, transsubcat, thecurrency, buyid, transdate, dateentered, bsquant, "
-        "qonhand, qathome, unitprice, UnitPriceAdj, AllFeesPerShareAdj, otherexp, miscfees, secfees, carryprice, "
-        "CarryPriceAdj, carrydate, origfactordate, currfactordate, origmortfactor, currmortfactor, ytm, ytc, flags "
-        "FROM trans WHERE acc_id = ? AND transdate < ? ORDER BY acc_id, prod_id, transdate, typeoftrans, id");
+    const QString sql = QStringLiteral("SELECT %1 FROM trans WHERE acc_id = ? AND transdate < ? "
+                                       "ORDER BY acc_id, prod_id, transdate, typeoftrans, id")
+                            .arg(lotYardstickColumns());
     qint64 rows = 0;
     for (auto _ : state) {
         rows = 0;
         for (qint32 account : f->accounts)
             f->db.readRows(sql, {account, QDateTime(QDate(2025, 1, 1), QTime(0, 0))}, [&](QSqlQuery& q) {
                 while (q.next()) {
-                    for (int c = 0; c < 28; ++c)
+                    for (int c = 0; c < LotYardstickColumnCount; ++c)
                         benchmark::DoNotOptimize(q.value(c));
                     ++rows;
                 }
