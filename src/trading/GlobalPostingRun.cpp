@@ -150,8 +150,15 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
             HolderPosition& holder = holders[i];
             const auto account = permitted.constFind(holder.acctId);
             const PostingProduct* product = productOf(holder);
-            if (product && account != permitted.cend() && holder.holdsAnything()
-                && m_host.ConfirmAccount(holder, product->symbol)) {
+            const bool eligible = product && account != permitted.cend() && holder.holdsAnything();
+            const bool confirmed = eligible && m_host.ConfirmAccount(holder, product->symbol);
+            // What finishes an all-or-nothing run (a distribution's split) reaches every
+            // holder: one left out would lose its basis without its new lots.
+            if (eligible && !confirmed && m_allOrNothing)
+                throw RunError{QStringLiteral("The account %1 was left out. This posting reaches every holder or "
+                                              "none, so nothing was posted.")
+                                   .arg(account->accNum)};
+            if (confirmed) {
                 DBase::Transaction one(m_db);
                 GlobalPostingRows writer(m_db, *product, holder, m_today, m_ids);
                 const PostingResult r = rows(writer, holder);

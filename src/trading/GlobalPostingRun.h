@@ -100,7 +100,7 @@ public:
     /// every holder's lots whether the holder is posted or not (a
     /// distribution's split): a confirmed cancel keeps nothing, a holder the
     /// user may not post (or not see) fails the run before anything is
-    /// written, and `finish` runs after the last holder in the run's
+    /// written, a holder the user answers No for fails it too, and `finish` runs after the last holder in the run's
     /// transaction (its DbError fails the run).
     void setAllOrNothing(std::function<void()> finish);
 

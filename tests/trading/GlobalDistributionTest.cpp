@@ -421,6 +421,9 @@ TEST_P(GlobalDistributionTest, CancelErrorsAndForeignHoldersWriteNothing)
         {"an error at the last holder",
          [&] { refuseWrites(db(), "trans", QStringLiteral("NEW.acc_id = %1").arg(accounts.back())); },
          GlobalPostingEnd::Failed, "refused by the test"},
+        // The split reaches every account, so a holder left out would lose basis.
+        {"No to the second holder", [&] { host.declined = {accounts[1]}; }, GlobalPostingEnd::Failed,
+         "was left out"},
         {"a holder of another adviser's contact",
          [&] {
              const qint32 foreign = office->account({});
