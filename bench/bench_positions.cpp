@@ -8,6 +8,7 @@
 #include "OfficeData.h"
 #include "OfficeDictionary.h"
 #include "PortfolioOffice.h"
+#include "PortfolioReadOffice.h"
 #include "catalog/RptContainer.h"
 #include "foundation/CodeLists.h"
 #include "positions/GetPortData.h"
@@ -28,26 +29,12 @@ namespace {
 
 const QDate MonthEnd(2024, 6, 30);
 
-struct PositionsFixture {
-    std::unique_ptr<DBase> office = std::make_unique<DBase>();
-    DBase& db = *office;
+struct PositionsFixture : PortfolioReadOffice {
     std::unique_ptr<ChoiceCache> choices;
-    bool ready = false;
     /// The account with the most opening lots: the largest holdings report.
     qint32 busiestAccount = 0;
-    explicit PositionsFixture(Engine engine)
+    explicit PositionsFixture(Engine engine) : PortfolioReadOffice(engine)
     {
-        if (engine == Engine::SQLite) {
-            // Positions only read: the cached office serves as it is.
-            PortfolioOfficeData().openCachedOffice(db);
-            ready = db.isOpen();
-        } else {
-            ready = OfficeData::createOffice(db, engine, {});
-            if (ready) {
-                PortfolioOfficeData().fill(db);
-                db.Execute(QStringLiteral("VACUUM ANALYZE"));
-            }
-        }
         if (ready) {
             choices = std::make_unique<ChoiceCache>(db);
             db.readRows(QStringLiteral("SELECT acc_id, COUNT(*) AS lots FROM trans WHERE typeoftrans BETWEEN 0 AND 5 "
@@ -58,14 +45,7 @@ struct PositionsFixture {
                         });
         }
     }
-    ~PositionsFixture()
-    {
-        choices.reset();
-        if (ready)
-            OfficeData::dropOffice(db);
-        ready = false;
-        office.reset();
-    }
+    ~PositionsFixture() { choices.reset(); }
 };
 
 PositionsFixture* fixture(const benchmark::State& state)

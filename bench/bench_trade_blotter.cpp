@@ -5,6 +5,7 @@
 // same run: reading every trade of that month with one plain query.
 #include "OfficeData.h"
 #include "PortfolioOffice.h"
+#include "PortfolioReadOffice.h"
 #include "controls/RecordGridModel.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
@@ -26,31 +27,9 @@ namespace {
 
 const QDate BlotterMonthEnd(2024, 12, 31);
 
-struct BlotterFixture {
-    std::unique_ptr<DBase> office = std::make_unique<DBase>();
-    DBase& db = *office;
-    bool ready = false;
-    explicit BlotterFixture(Engine engine)
-    {
-        if (engine == Engine::SQLite) {
-            // The blotter only reads: the cached office serves as it is.
-            PortfolioOfficeData().openCachedOffice(db);
-            ready = db.isOpen();
-        } else {
-            ready = OfficeData::createOffice(db, engine, {});
-            if (ready) {
-                PortfolioOfficeData().fill(db);
-                db.Execute(QStringLiteral("VACUUM ANALYZE"));
-            }
-        }
-    }
-    ~BlotterFixture()
-    {
-        if (ready)
-            OfficeData::dropOffice(db);
-        ready = false;
-        office.reset();
-    }
+/// The blotter only reads: the shared read-only portfolio office serves.
+struct BlotterFixture : PortfolioReadOffice {
+    using PortfolioReadOffice::PortfolioReadOffice;
 };
 
 /// A user who sees every account and may post them all.
