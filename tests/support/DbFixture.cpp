@@ -18,6 +18,9 @@ namespace {
 struct LentOffice {
     QString schema;
     QString shape;
+    // One query naming each table that holds rows ("t:name") and each key
+    // generator that moved from its start ("s:name"), made with the office.
+    QString changesSql;
 };
 
 LentOffice& lentOffice()
@@ -55,6 +58,23 @@ QString officeShape(DBase& admin, const QString& schema)
     return admin.scalar(QString::fromLatin1(OfficeShapeSql), {schema, schema, schema, schema, schema}).toString();
 }
 
+// A key generator counts as moved also when set back without being used
+// (setval with is_called false), which the catalogue views do not show.
+QString changesSql(DBase& admin, const QString& schema)
+{
+    QStringList probes;
+    for (const TableDef& t : Schema::office().tables())
+        probes << QStringLiteral("SELECT 't:%1' WHERE EXISTS (SELECT 1 FROM %1)").arg(t.name.toLower());
+    admin.readRows(QStringLiteral("SELECT sequencename, start_value FROM pg_sequences WHERE schemaname = ?"), {schema},
+                   [&](QSqlQuery& q) {
+                       while (q.next())
+                           probes << QStringLiteral("SELECT 's:%1' FROM \"%1\" WHERE is_called OR last_value <> %2")
+                                         .arg(q.value(0).toString())
+                                         .arg(q.value(1).toLongLong());
+                   });
+    return probes.join(QLatin1String(" UNION ALL "));
+}
+
 // Empties the lent office for the next test: only the tables that hold rows
 // are truncated (most tests write to a few of several hundred), every key
 // generator that was used starts again at 1, and the rows a new office starts
@@ -66,26 +86,19 @@ bool emptyLentOffice(DBase& admin, const LentOffice& office)
         if (officeShape(admin, office.schema) != office.shape)
             return false;
         admin.Execute(QStringLiteral("SET search_path TO %1, public").arg(office.schema));
-        QStringList probes;
-        for (const TableDef& t : Schema::office().tables())
-            probes << QStringLiteral("SELECT '%1' WHERE EXISTS (SELECT 1 FROM %1)").arg(t.name.toLower());
         QStringList filled;
-        admin.readRows(probes.join(QLatin1String(" UNION ALL ")), {},
-                       [&](QSqlQuery& q) {
-                           while (q.next())
-                               filled << q.value(0).toString();
-                       });
         QStringList used;
-        admin.readRows(QStringLiteral("SELECT sequencename FROM pg_sequences WHERE schemaname = ? AND last_value IS NOT NULL"),
-                       {office.schema}, [&](QSqlQuery& q) {
-                           while (q.next())
-                               used << q.value(0).toString();
-                       });
+        admin.readRows(office.changesSql, {}, [&](QSqlQuery& q) {
+            while (q.next()) {
+                const QString item = q.value(0).toString();
+                (item.startsWith(u't') ? filled : used) << item.mid(2);
+            }
+        });
         DBase::Transaction tx(admin);
         if (!filled.isEmpty())
             admin.Execute(QStringLiteral("TRUNCATE %1").arg(filled.join(u',')));
         for (const QString& sequence : used)
-            admin.Execute(QStringLiteral("ALTER SEQUENCE %1 RESTART").arg(sequence));
+            admin.Execute(QStringLiteral("ALTER SEQUENCE \"%1\" RESTART").arg(sequence));
         writeNewOfficeDefaults(admin);
         tx.commit();
         return true;
@@ -210,7 +223,7 @@ void DbTest::lendOffice()
     ConnectionSettings adminSettings = m_settings;
     adminSettings.schema.clear();
     if (admin.DBInit(adminSettings))
-        office = {schema, officeShape(admin, schema)};
+        office = {schema, officeShape(admin, schema), changesSql(admin, schema)};
 }
 
 DBase& DbTest::second()
