@@ -3,15 +3,21 @@
 // the engine's set-up, the positions request's lots and the full positioning
 // of every opening lot through its closes, capital returns and splits.
 // Yardstick in the same run: a forward-only read of the same trans rows in
-// the same order, every column touched.
+// the same order, every column touched. Beside it, one account's holdings
+// report (appraisal and aggregated rows) today and at the month end.
 #include "OfficeData.h"
+#include "OfficeDictionary.h"
 #include "PortfolioOffice.h"
+#include "catalog/RptContainer.h"
 #include "foundation/CodeLists.h"
 #include "positions/GetPortData.h"
+#include "reports/model/ReportFieldMaps.h"
+#include "reports/render/EngineRecordColumns.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 using namespace tavrell;
@@ -27,6 +33,8 @@ struct PositionsFixture {
     DBase& db = *office;
     std::unique_ptr<ChoiceCache> choices;
     bool ready = false;
+    /// The account with the most opening lots: the largest holdings report.
+    qint32 busiestAccount = 0;
     explicit PositionsFixture(Engine engine)
     {
         if (engine == Engine::SQLite) {
@@ -40,8 +48,15 @@ struct PositionsFixture {
                 db.Execute(QStringLiteral("VACUUM ANALYZE"));
             }
         }
-        if (ready)
+        if (ready) {
             choices = std::make_unique<ChoiceCache>(db);
+            db.readRows(QStringLiteral("SELECT acc_id, COUNT(*) AS lots FROM trans WHERE typeoftrans BETWEEN 0 AND 5 "
+                                       "GROUP BY acc_id ORDER BY lots DESC, acc_id"),
+                        {}, [&](QSqlQuery& q) {
+                            if (q.next())
+                                busiestAccount = q.value(0).toInt();
+                        });
+        }
     }
     ~PositionsFixture()
     {
@@ -133,6 +148,88 @@ void BM_YardstickReadTheSameTransRows(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_YardstickReadTheSameTransRows)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// One account's holdings report: the set-up for the account, the appraisal
+// of every opening lot (amortised and accrued) and the aggregated rows with
+// cash and debt, written through the report catalogue. Arg 1: 0 today (the
+// open lots from their stored adjusted prices), 1 a past month end (the
+// positions replayed through the end). Goal: under 50 ms.
+void BM_HoldingsOfOneAccount(benchmark::State& state)
+{
+    PositionsFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    static OfficeDictionary office;
+    static reports::ReportFieldMaps maps;
+    if (!maps.isBuilt())
+        maps.build(office.dd, office.sources);
+    const QDate end = state.range(1) == 0 ? QDate::currentDate() : MonthEnd;
+    qint64 selected = 0;
+    qint64 rows = 0;
+    double phaseMs[3] = {};
+    for (auto _ : state) {
+        QElapsedTimer phase;
+        phase.start();
+        GetPortData engine(f->db, *f->choices);
+        SetupRequest request;
+        request.accounts = {f->busiestAccount};
+        request.end = end;
+        request.visibility = Visibility::everyone();
+        if (engine.SetUp(request) != SetupResult::SetUp)
+            return state.SkipWithError("the engine could not be set up");
+        phaseMs[0] += double(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
+        selected = engine.nFirstAppraisal(AppraisalType::AllOpening, true, true);
+        phaseMs[1] += double(phase.nsecsElapsed()) / 1e6;
+        phase.restart();
+        catalog::RptContainer rc;
+        for (const char* column :
+             {"clients.Name", "accounts.accnum", "accounts.Title", "accounts.market_val", "products.symbol",
+              "products.secname", "products.price", "products.prod_cat_sectype", "openpos.fQuanOnHand",
+              "openpos.fUnitPrice", "openpos.fBasisCost", "openpos.fMarketVal", "openpos.fGainLoss",
+              "openpos.fPercentGL", "openpos.afIncome12", "openpos.fYTM", "openpos.TransDate"})
+            rc.AddField(QString::fromLatin1(column));
+        reports::EngineRecordColumns records(f->db, engine, maps);
+        engine.AssignTaxLotData(rc, records, {.includeCash = true, .aggregate = true});
+        rows = rc.RecordCount();
+        benchmark::DoNotOptimize(rows);
+        phaseMs[2] += double(phase.nsecsElapsed()) / 1e6;
+    }
+    state.counters["selected"] = double(selected);
+    state.counters["rows"] = double(rows);
+    const double n = double(state.iterations());
+    state.counters["setup_ms"] = phaseMs[0] / n;
+    state.counters["appraisal_ms"] = phaseMs[1] / n;
+    state.counters["rows_ms"] = phaseMs[2] / n;
+}
+BENCHMARK(BM_HoldingsOfOneAccount)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"pg", "pastEnd"})
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
+
+// Yardstick: that account's trans rows up to the month end, read forward only.
+void BM_YardstickReadOneAccountsTrades(benchmark::State& state)
+{
+    PositionsFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    qint64 rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        f->db.readRows(QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND carrydate < ? "
+                                      "ORDER BY prod_id, carrydate, typeoftrans, id"),
+                       {f->busiestAccount, QDateTime(MonthEnd.addDays(1), QTime(0, 0))}, [&](QSqlQuery& q) {
+                           const int columns = q.record().count();
+                           while (q.next()) {
+                               for (int c = 0; c < columns; ++c)
+                                   benchmark::DoNotOptimize(q.value(c));
+                               ++rows;
+                           }
+                       });
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_YardstickReadOneAccountsTrades)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
 } // namespace
 

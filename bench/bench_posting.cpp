@@ -8,6 +8,7 @@
 #include "PortfolioOffice.h"
 #include "foundation/RecSet.h"
 #include "shell/RecordAccess.h"
+#include "trading/GlobalDistribution.h"
 #include "trading/GlobalIncome.h"
 #include "trading/GlobalPostingRun.h"
 #include "trading/Posting.h"
@@ -173,6 +174,39 @@ void BM_DividendToEveryHolder(benchmark::State& state)
     state.counters["holders"] = double(holders);
 }
 BENCHMARK(BM_DividendToEveryHolder)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
+
+void BM_DistributionToEveryHolder(benchmark::State& state)
+{
+    PostingFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    PostEverything access;
+    AnswerYes host;
+    PostingProduct original;
+    original.id = widelyHeld(f->db, f->ids);
+    original.symbol = QStringLiteral("WIDE");
+    DistributionTerms terms;
+    terms.originalProductId = original.id;
+    terms.date = PostingDay;
+    terms.roundDown = 0;
+    terms.rows[0] = {original.id, 1, 70};
+    terms.rows[1] = {f->db.scalar(QStringLiteral("SELECT MIN(id) FROM products WHERE id NOT IN (?, ?, ?)"),
+                                  {original.id, f->ids.cashProductId, f->ids.debtProductId})
+                         .toInt(),
+                     0.3333, 25};
+    qsizetype holders = 0;
+    for (auto _ : state) {
+        // Each pass is undone, so that every pass distributes to the same holders.
+        DBase::Transaction undone(f->db);
+        const DistributionHolding holding = readDistributionHolding(f->db, original, distributionSplit(terms));
+        holders = holding.holders.size();
+        GlobalPostingRun run(f->db, access, host, PostingDay, f->ids);
+        if (distributeToHolders(f->db, run, original, terms, holding).end != GlobalPostingEnd::Finished)
+            return state.SkipWithError("the distribution was not posted");
+    }
+    state.counters["holders"] = double(holders);
+}
+BENCHMARK(BM_DistributionToEveryHolder)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
 // Yardstick: the trade row alone, through the cursor, in a transaction.
 void BM_YardstickTradeRowAlone(benchmark::State& state)

@@ -3,6 +3,7 @@
 #include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRights.h"
+#include "billing/ExactDivision.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -13,14 +14,6 @@
 namespace tavrell::billing {
 
 namespace {
-
-/// `value / divisor`, rounded half away from zero; divisor > 0.
-qint64 divideRounded(__int128 value, __int128 divisor)
-{
-    const __int128 half = divisor / 2;
-    const __int128 q = value >= 0 ? (value + half) / divisor : -((-value + half) / divisor);
-    return static_cast<qint64>(q);
-}
 
 QVariant timeOrNull(const QDateTime& time)
 {
@@ -83,7 +76,7 @@ int HandleRound(int minutes, RoundStep step, bool alwaysRoundUp)
 Currency hoursOf(int minutes)
 {
     // Hundredths of an hour: minutes * 100 / 60, half away from zero.
-    return Currency::fromRaw(divideRounded(__int128(minutes) * 100, 60) * 100);
+    return Currency::fromRaw(divideHalfAway(__int128(minutes) * 100, 60) * 100);
 }
 
 Currency ChargeTotal(ChargeType billBy, Currency quantity, Currency rate)
@@ -93,7 +86,7 @@ Currency ChargeTotal(ChargeType billBy, Currency quantity, Currency rate)
     // q * r is in hundred-millionths; a cent is 10^6 of them, or 10^8 when
     // the rate is a percentage.
     const __int128 perCent = billBy == ChargeType::Contingency ? 100000000 : 1000000;
-    return Currency::fromRaw(divideRounded(q * r, perCent) * 100);
+    return Currency::fromRaw(divideHalfAway(q * r, perCent) * 100);
 }
 
 bool isQuestion(ChargeCheck check)

@@ -93,7 +93,9 @@ GridQuery BuildGridQuery(const GridConfig& c, int ownerId, const Visibility& vis
                 Visibility::restrict(where, q.params, owner);
             }
         }
-        q.sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY transdate, prod_id, typeoftrans").arg(def.name, where);
+        // The id last: batches re-read with a growing limit must meet the
+        // rows in the same order, also among trades of one day and product.
+        q.sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY transdate, prod_id, typeoftrans, id").arg(def.name, where);
         return q;
     }
     q.sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(def.name, requireColumn(def, c.ownerColumn));

@@ -385,11 +385,13 @@ QList<TableDef> officeTables()
             // serves lookups by account alone and by account and date); the
             // position engine reads an account's product by date and type, a
             // product's trades across accounts by date, and a lot's closes by
-            // the buy they close.
+            // the buy they close. The trade blotter reads a period of every
+            // account by date.
             .index({QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans")})
             .index({QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("transdate"), QStringLiteral("typeoftrans")})
             .index({QStringLiteral("prod_id"), QStringLiteral("transdate")})
-            .index({QStringLiteral("buyid")});
+            .index({QStringLiteral("buyid")})
+            .index({QStringLiteral("transdate")});
         t << trans;
     }
     {

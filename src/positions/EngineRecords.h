@@ -29,6 +29,8 @@ struct Account {
     Currency debtbal;  ///< today's margin debt, kept positive
     /// The asset-class targets in percent: equity, fixed income, cash, direct.
     std::array<double, 4> asset_class_target{};
+    /// The risk targets in percent of the categories "A" to "H" (risk1 to risk8).
+    std::array<double, 8> risk{};
     QDate DateOpen;
 };
 

@@ -248,7 +248,8 @@ bool GetPortData::LoadAccounts(const SetupRequest& request)
         QString sql = QStringLiteral(
             "SELECT accounts.id, accounts.market_val, accounts.cashbal, accounts.debtbal, "
             "accounts.asset_class_target1, accounts.asset_class_target2, accounts.asset_class_target3, "
-            "accounts.asset_class_target4, accounts.DateOpen "
+            "accounts.asset_class_target4, accounts.DateOpen, accounts.risk1, accounts.risk2, accounts.risk3, "
+            "accounts.risk4, accounts.risk5, accounts.risk6, accounts.risk7, accounts.risk8 "
             "FROM files accounts INNER JOIN clients ON clients.id = accounts.ownerid WHERE accounts.intype = 2");
         QVariantList params;
         if (request.userId != 0) {
@@ -266,6 +267,8 @@ bool GetPortData::LoadAccounts(const SetupRequest& request)
                 for (int i = 0; i < 4; ++i)
                     a.asset_class_target[size_t(i)] = q.value(4 + i).toDouble();
                 a.DateOpen = storedDay(q.value(8));
+                for (int i = 0; i < 8; ++i)
+                    a.risk[size_t(i)] = q.value(9 + i).toDouble();
                 loaded.push_back(a);
             }
         };

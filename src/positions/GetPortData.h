@@ -6,6 +6,7 @@
 #include "positions/IncomeRates.h"
 #include "positions/LotBook.h"
 #include "positions/MissingPriceList.h"
+#include "positions/TaxLotRows.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/Transaction.h"
@@ -18,6 +19,10 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+namespace tavrell::catalog {
+class RptContainer;
+}
 
 namespace tavrell {
 class ChoiceCache;
@@ -303,6 +308,39 @@ public:
     qint32 reportRowCount() const { return qint32(m_reportRows.size()); }
     bool aggregatedCurrent() const { return m_aggregatedCurrent; }
 
+    // --- Appraisal and tax-lot rows --------------------------------------
+
+    /// Selects the open lots of `type` at the period end: loads the open
+    /// lots (end today: valued from their stored adjusted prices) or the
+    /// positions (positioned through the end once per lot set), gives each
+    /// qualifying lot its account's asset and risk targets, and selects
+    /// those holding more than 0.00001 (or what-if trades) with their
+    /// income projection, duration, amortised cost (`amortize`) and accrued
+    /// interest (`accrue`). A past end lists the products without a price
+    /// that day in missingPrices() for the caller to show. Returns the
+    /// number of selected rows; 0 without accounts or products, and after
+    /// an error, which shows "An error has occurred while creating the open
+    /// position type of report." and leaves nothing selected.
+    qint32 nFirstAppraisal(AppraisalType type, bool amortize, bool accrue);
+    bool lotsPositioned() const { return m_lotsPositioned; }
+
+    /// Writes the selected lots into `rc` (cleared first): one row per lot
+    /// in lot order, or one per aggregate, then on request the cash and the
+    /// debt position. `records` writes the contact, account and product
+    /// columns; an account's market value column shows its cash plus the
+    /// market values of its selected lots. Without a selection `rc` is left
+    /// as it is. Throws what `records` and the container throw.
+    bool AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumns& records, const TaxLotRowsRequest& request);
+    /// Folds the selected lots into one Transaction per run of consecutive
+    /// lots of one account, product, short flag and held-at-home flag;
+    /// `out` is erased first. Returns the number of aggregates.
+    qint32 AggregateLots(std::vector<trading::Transaction>& out);
+    const std::vector<trading::Transaction>& aggregated() const { return m_aggregated; }
+    /// Writes the products columns (`productsAlias`) of the current row of
+    /// `rc` from a pseudo product: price, factor, codes, symbol and title;
+    /// every other products column becomes an empty text.
+    static void CopyProductToContainer(catalog::RptContainer& rc, const Product& product, const QString& productsAlias);
+
     /// The products found without a price on a date of this period. The
     /// selectors add to it and hand it back; they never show it.
     MissingPriceList& missingPrices() { return m_missingPrices; }
@@ -312,7 +350,17 @@ private:
     void clearLots();
     /// The book of the working lots, built when first asked after they changed.
     const LotBook& lotBook() const;
-    void lotsChanged() { m_lotBook.reset(); }
+    void lotsChanged()
+    {
+        m_lotBook.reset();
+        m_aggregatedCurrent = false;
+    }
+    /// Brings a lot to the period end for the appraisal.
+    void positionForAppraisal(trading::Transaction& lot);
+    /// Completes a selected lot: income, duration, amortised cost, accrual.
+    void completeAppraisedLot(trading::Transaction& lot, bool amortize, bool accrue) const;
+    /// Each loaded account's cash plus the market values of its selected lots.
+    std::vector<Currency> selectedAccountValues() const;
     /// Gives a lot read from trans its account and product positions, its
     /// product's codes and the product's price of the end date. Throws when
     /// the account or the product is not loaded.
@@ -353,6 +401,8 @@ private:
 
     QList<qint32> m_reportRows;
     bool m_aggregatedCurrent = false;
+    bool m_lotsPositioned = false;
+    std::vector<trading::Transaction> m_aggregated;
     MissingPriceList m_missingPrices;
 
     std::vector<trading::Transaction> m_lots;

@@ -123,6 +123,7 @@ void GetPortData::clearLots()
     m_capGainsLoaded = false;
     m_incomeLoaded = false;
     m_aggregatedCurrent = false;
+    m_lotsPositioned = false;
 }
 
 void GetPortData::RestoreLots()

@@ -145,12 +145,7 @@ SplitRowInput readSplitRow(const RecSet& rs)
 
 void SplitHistoryChanged(DBase& db, qint32 prodId)
 {
-    DBase::Transaction tx(db);
-    const qint64 splits =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM split WHERE prod_id = ?"), {prodId}).toLongLong();
-    db.Execute(QStringLiteral("UPDATE products SET beensplit = ? WHERE id = ?"), {splits > 0, prodId});
-    trading::RecalcQuantityOnHand(db, prodId, 0);
-    tx.commit();
+    trading::productSplitsChanged(db, prodId);
 }
 
 shell::CheckedSave SaveSplitRow(DBase& db, RecSet& rs, bool isNew, shell::RecordSnapshot& snapshot,

@@ -179,8 +179,17 @@ PostingResult GlobalPostingRows::PostClosingTrans(const Transaction& lot, const 
     return engineStored(r) ? PostingResult::Done : r;
 }
 
-void GlobalPostingRows::AddDistributionLots(const DistributionShare& share, RoundDown roundDown, const QDate& date,
-                                            const QDateTime& carryDate)
+GlobalPostingRows::DeliveredBasis GlobalPostingRows::AddDistributionLots(const DistributionShare& share,
+                                                                         RoundDown roundDown, const QDate& date,
+                                                                         const QDateTime& carryDate)
+{
+    return AddDistributionLots(share, roundDown, date, carryDate, carryDate);
+}
+
+GlobalPostingRows::DeliveredBasis GlobalPostingRows::AddDistributionLots(const DistributionShare& share,
+                                                                         RoundDown roundDown, const QDate& date,
+                                                                         const QDateTime& longCarryDate,
+                                                                         const QDateTime& shortCarryDate)
 {
     struct Side {
         double quantity;
@@ -188,11 +197,15 @@ void GlobalPostingRows::AddDistributionLots(const DistributionShare& share, Roun
         Currency* remainder;
         TransType type;
         qint32 flags;
+        QDateTime carryDate;
+        Currency* delivered;
     };
+    DeliveredBasis delivered;
     const Side both[] = {
-        {m_holder.longQty, m_holder.longBasis, &m_holder.longRemainder, TransType::DeliverIn, TransFlags::FromDist},
+        {m_holder.longQty, m_holder.longBasis, &m_holder.longRemainder, TransType::DeliverIn, TransFlags::FromDist,
+         longCarryDate, &delivered.longBasis},
         {m_holder.shortQty, m_holder.shortBasis, &m_holder.shortRemainder, TransType::DeliverInShort,
-         TransFlags::FromDist | TransFlags::IsShort},
+         TransFlags::FromDist | TransFlags::IsShort, shortCarryDate, &delivered.shortBasis},
     };
     for (const Side& side : both) {
         if (side.quantity == 0)
@@ -219,9 +232,11 @@ void GlobalPostingRows::AddDistributionLots(const DistributionShare& share, Roun
         rs.setCols(QStringLiteral("qonhand"), shares);
         rs.setCols(QStringLiteral("UnitPriceAdj"), QVariant::fromValue(unitPrice));
         rs.setCols(QStringLiteral("CarryPriceAdj"), QVariant::fromValue(unitPrice));
-        rs.setCols(QStringLiteral("carrydate"), carryDate.isValid() ? QVariant(carryDate) : QVariant());
+        rs.setCols(QStringLiteral("carrydate"), side.carryDate.isValid() ? QVariant(side.carryDate) : QVariant());
         rs.Update();
+        *side.delivered += unitPrice.times(shares);
     }
+    return delivered;
 }
 
 } // namespace tavrell::trading

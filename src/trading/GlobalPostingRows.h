@@ -108,11 +108,20 @@ public:
     /// Closes an open lot whole at `price`: a Short Sale lot is covered, any
     /// other lot sold, or expired at a price of 0.
     PostingResult PostClosingTrans(const Transaction& lot, const QDate& date, Price price);
+    /// The basis a holder's new lots carry, per side (what the lots' unit
+    /// price times their stored quantity comes to).
+    struct DeliveredBasis {
+        Currency longBasis;
+        Currency shortBasis;
+    };
     /// Delivers each side its new lot of `share`'s product; the basis of a
     /// fraction cut off is added to the holder's remainder of that side.
     /// Throws DbError.
-    void AddDistributionLots(const DistributionShare& share, RoundDown roundDown, const QDate& date,
-                             const QDateTime& carryDate);
+    DeliveredBasis AddDistributionLots(const DistributionShare& share, RoundDown roundDown, const QDate& date,
+                                       const QDateTime& carryDate);
+    /// The same with a carry date of each side's lot.
+    DeliveredBasis AddDistributionLots(const DistributionShare& share, RoundDown roundDown, const QDate& date,
+                                       const QDateTime& longCarryDate, const QDateTime& shortCarryDate);
 
 private:
     /// Begins a row with the columns every global posting row has.

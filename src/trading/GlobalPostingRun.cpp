@@ -3,6 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "shell/RecordAccess.h"
+#include "trading/GlobalPostingInputs.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -115,6 +116,12 @@ GlobalPostingOutcome GlobalPostingRun::post(const QHash<qint32, PostingProduct>&
         rows);
 }
 
+void GlobalPostingRun::setAllOrNothing(std::function<void()> finish)
+{
+    m_allOrNothing = true;
+    m_finish = std::move(finish);
+}
+
 GlobalPostingOutcome GlobalPostingRun::postEach(
     QList<HolderPosition>& holders, const std::function<const PostingProduct*(const HolderPosition&)>& productOf,
     const HolderRows& rows)
@@ -126,10 +133,16 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
     }
     try {
         const QHash<qint32, Permitted> permitted = permittedAccounts(holders);
+        if (m_allOrNothing)
+            for (const HolderPosition& holder : holders)
+                if (holder.holdsAnything() && !permitted.contains(holder.acctId))
+                    throw RunError{QStringLiteral("Some accounts holding the product are not yours to post to.")};
         m_host.setProgress(0, int(holders.size()));
         DBase::Transaction run(m_db);
         for (qsizetype i = 0; i < holders.size(); ++i) {
             if (m_host.CancelRequested()) {
+                if (m_allOrNothing)
+                    return {GlobalPostingEnd::Cancelled, 0, {}, {}};
                 run.commit();
                 outcome.end = GlobalPostingEnd::Cancelled;
                 return outcome;
@@ -147,12 +160,17 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                 if (r == PostingResult::Done) {
                     one.commit();
                     ++outcome.posted;
+                } else if (m_allOrNothing) {
+                    throw RunError{QStringLiteral("The account %1 could not be posted: %2.")
+                                       .arg(account->accNum, refusalReason(r))};
                 } else {
                     outcome.refused.append({holder.acctId, account->accNum, r});
                 }
             }
             m_host.setProgress(int(i + 1), int(holders.size()));
         }
+        if (m_finish)
+            m_finish();
         run.commit();
     } catch (const DbError& e) {
         outcome = {GlobalPostingEnd::Failed, 0, {}, e.text()};

@@ -96,6 +96,14 @@ public:
     GlobalPostingOutcome post(const QHash<qint32, PostingProduct>& products, QList<HolderPosition> holders,
                               const HolderRows& rows);
 
+    /// Makes the run stand or fall as a whole, for an event that changes
+    /// every holder's lots whether the holder is posted or not (a
+    /// distribution's split): a confirmed cancel keeps nothing, a holder the
+    /// user may not post (or not see) fails the run before anything is
+    /// written, and `finish` runs after the last holder in the run's
+    /// transaction (its DbError fails the run).
+    void setAllOrNothing(std::function<void()> finish);
+
 private:
     struct Permitted {
         QString accNum;
@@ -111,6 +119,8 @@ private:
     GlobalPostingHost& m_host;
     QDate m_today;
     CashDebtIds m_ids;
+    bool m_allOrNothing = false;
+    std::function<void()> m_finish;
 };
 
 } // namespace tavrell::trading

@@ -281,7 +281,7 @@ namespace {
 /// The columns a replay needs of lots and closes, read without a cursor.
 const QString ReplayColumns = QStringLiteral(
     "id, acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, qathome, unitprice, carryprice, otherexp,"
-    " miscfees, secfees, flags, buyid, UnitPriceAdj, CarryPriceAdj, currmortfactor");
+    " miscfees, secfees, flags, buyid, UnitPriceAdj, CarryPriceAdj, currmortfactor, origmortfactor, carrydate");
 
 void readReplayRows(DBase& db, const QString& sql, const QVariantList& params,
                     const std::function<void(const Transaction&, const Price&, const Price&)>& row)
@@ -310,6 +310,9 @@ void readReplayRows(DBase& db, const QString& sql, const QVariantList& params,
             t.bHeldAtHomeFlag = (flags & TransFlags::HeldAtHome) != 0;
             t.lBuyID = q.value(14).toInt();
             t.fCurrMortFactor = q.value(17).toDouble();
+            t.fOrigMortFactor = q.value(18).toDouble();
+            const QDateTime carried = SqlDialect::fromStorage(q.value(19), ColumnType::Date).toDateTime();
+            t.sCarryDate = carried.isValid() ? carried : transZeroDate();
             row(t, price(q.value(15)), price(q.value(16)));
         }
     });
@@ -483,6 +486,16 @@ QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId, con
         lotCondition += QStringLiteral(" AND qonhand > 0");
     }
     return recalcLotsWhere(db, lotCondition, params, asOf);
+}
+
+void productSplitsChanged(DBase& db, qint32 prodId)
+{
+    DBase::Transaction tx(db);
+    const qint64 splits =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM split WHERE prod_id = ?"), {prodId}).toLongLong();
+    db.Execute(QStringLiteral("UPDATE products SET beensplit = ? WHERE id = ?"), {splits > 0, prodId});
+    RecalcQuantityOnHand(db, prodId, 0);
+    tx.commit();
 }
 
 QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds, const QDateTime& asOf)

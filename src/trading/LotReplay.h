@@ -98,7 +98,7 @@ void GetLotQuantityOnDate(DBase& db, Transaction& lot, const QDateTime& date, qi
 /// day holds nothing). Read set-wise: the lots, their closes, the capital
 /// returns of their accounts and the splits of their products, one query
 /// each, replayed in memory as `GetLotQuantityOnDate` replays one lot. The
-/// lots carry their current mortgage factor. Throws DbError.
+/// lots carry their mortgage factors and carry date. Throws DbError.
 std::vector<Transaction> lotsOnDates(DBase& db, const QString& lotCondition, const QVariantList& params,
                                      const std::function<QDate(const Transaction&)>& dateOf);
 
@@ -117,6 +117,12 @@ struct QuantityRecalc {
 /// changes no row. Throws DbError.
 QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId,
                                     const QDateTime& asOf = QDateTime::currentDateTime());
+
+/// After a product's split rows changed: its split flag `beensplit` (whether
+/// any split row is left) and the open lots of every account replayed
+/// (RecalcQuantityOnHand), inside the caller's transaction when one is open.
+/// Throws DbError.
+void productSplitsChanged(DBase& db, qint32 prodId);
 
 /// The same for the lots named by id, whatever they hold.
 QuantityRecalc RecalcQuantityOnHandOfLots(DBase& db, const QList<qint32>& lotIds,

@@ -7,6 +7,7 @@
 #include "trading/LotReplay.h"
 #include "trading/OpenLots.h"
 #include "trading/PortfolioCodes.h"
+#include "trading/PostingEntry.h"
 #include "trading/TransactionRows.h"
 #include "shell/ChangeCheck.h"
 
@@ -493,6 +494,22 @@ PostingResult nChangeAccountCash(DBase& db, const PostingAccount& account, const
         return PostingResult::CashFundTooSmall;
     }
     return r;
+}
+
+bool DeleteTheTradeAllowed(DBase& db, const shell::RecordAccess& access, RecSet& rs, const QDate& today,
+                           const CashDebtIds& ids)
+{
+    std::optional<QString> refusal;
+    try {
+        refusal = postingRightsRefusal(db, access, rs.Cols(QStringLiteral("acc_id")).toInt());
+    } catch (const DbError& e) {
+        refusal = e.text();
+    }
+    if (refusal) {
+        AppMsgBox(*refusal, vbOKOnly | vbExclamation);
+        return false;
+    }
+    return DeleteTheTrade(db, rs, today, ids);
 }
 
 } // namespace tavrell::trading

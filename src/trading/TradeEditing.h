@@ -12,6 +12,9 @@ namespace tavrell {
 class DBase;
 class RecSet;
 }
+namespace tavrell::shell {
+class RecordAccess;
+}
 
 namespace tavrell::trading {
 
@@ -31,6 +34,13 @@ namespace tavrell::trading {
 /// gone (nothing shown) or after an error (shown); nothing is changed then.
 bool DeleteTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate(),
                     const CashDebtIds& ids = sessionCashDebtIds());
+
+/// DeleteTheTrade for the user of `access`: refused with the message of
+/// `postingRightsRefusal` (posting, the right to the trades of the account's
+/// client or other contact, an account the user may see) before anything is
+/// asked or changed. Seeing a trade does not make it the user's to delete.
+bool DeleteTheTradeAllowed(DBase& db, const shell::RecordAccess& access, RecSet& rsTrans,
+                           const QDate& today = QDate::currentDate(), const CashDebtIds& ids = sessionCashDebtIds());
 
 /// Stores the edit of a posted trade: `rsTrans` stands on the trade's row in
 /// edit with the new values, `before` is the trade as it was. The old trade's

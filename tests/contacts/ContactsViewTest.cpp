@@ -8,6 +8,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DocumentOpener.h"
 #include "foundation/Options.h"
+#include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
 #include "shell/ShellRights.h"
 #include "support/DbFixture.h"
@@ -32,6 +33,7 @@
 #include <QAbstractItemModelTester>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace tavrell;
@@ -141,6 +143,18 @@ protected:
             reportRuns << (select ? QStringLiteral("select ") : QStringLiteral("default ")) + names.join(u',');
         };
         services.userFieldsChanged = [this] { ++mapRebuilds; };
+        services.reportsAvailable = [this] { return reportsAvailable; };
+        services.setPrintFlag = [this](int id, const QString& name, QWidget*) {
+            flagged << QStringLiteral("%1 %2").arg(id).arg(name);
+        };
+        services.editContactRelation = [this](RecSet& row, QWidget*) {
+            if (relationTo == 0)
+                return false;
+            row.setCols(QStringLiteral("relationid"), relationTo);
+            row.setCols(QStringLiteral("reltype"), QStringLiteral("contact"));
+            row.Update();
+            return true;
+        };
         view = std::make_unique<Contacts>(std::move(services));
         view->resize(900, 600);
         ASSERT_TRUE(showActive(view.get()));
@@ -198,6 +212,9 @@ protected:
     QList<shell::OpenRequest> opened;
     std::function<void()> onOpen;
     int mapRebuilds = 0;
+    bool reportsAvailable = true;
+    QStringList flagged;
+    int relationTo = 0;
 };
 TAVRELL_BOTH_ENGINES(ContactsViewTest);
 
@@ -537,6 +554,14 @@ TEST_P(ContactsViewTest, TheFilesPanelListsAndOpensTheRelatedFiles)
     QTest::mouseClick(view->cmdRemove, Qt::LeftButton);
     QTest::mouseClick(view->cmdSelectReports, Qt::LeftButton);
     EXPECT_EQ(reportRuns, (QStringList{"default A-1", "select A-1"}));
+    // The selection asks the view for its items: the files after "..", the contact after the Reports menu.
+    QStringList names;
+    QList<int> ids;
+    EXPECT_EQ(view->GetReportIDs(names, ids), 1);
+    EXPECT_EQ(names, QStringList{"A-1"});
+    view->tbReport(QString());
+    view->GetReportIDs(names, ids);
+    EXPECT_EQ(ids, QList<int>{ann});
     EXPECT_EQ(opened.size(), 1) << "no Go To meanwhile, account " << account;
 
     // A related contact opens in this view.
@@ -804,4 +829,331 @@ TEST_P(ContactsViewTest, TheHistoryShowsWhatWasDoneInBothPresentations)
     EXPECT_FALSE(view->ContactHistory1->Condensed());
     view->setCurrentPanel(Contacts::HistoryPanel);
     EXPECT_TRUE(whatShown());
+}
+
+// ---- menus, toolbar and commands -------------------------------------------------------------
+
+namespace {
+
+QStringList visibleTexts(const QList<QAction*>& items)
+{
+    QStringList texts;
+    for (const QAction* a : items)
+        if (a->isVisible())
+            texts << a->text();
+    return texts;
+}
+
+QAction* buttonOf(const QToolBar& tb, const QString& key)
+{
+    for (QAction* a : tb.actions())
+        if (a->data().toString() == key)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_P(ContactsViewTest, TheMenusAndTheNewPopupFollowTheRights)
+{
+    struct Case {
+        const char* name;
+        QList<int> rights;
+        QStringList popup;  // empty: no pop-up and no separator before it
+    };
+    const Case cases[] = {
+        {"contacts only", {0}, {}},
+        {"contacts and billing accounts", {0, 2}, {"New &Billing Account...", "New &Related Contact..."}},
+        {"all", {0, 1, 2, 3}, {"New &Account...", "&New Project...", "New &Billing Account...", "New &Related Contact..."}},
+        {"the files' rights without the contacts right", {1, 2, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        access.rights.clear();
+        access.grantContactRights();
+        for (int r : c.rights)
+            access.rights.insert(r);
+        view.reset();  // it keeps the snapshot the last case switched to
+        options->SaveOption(14, QStringLiteral("Defaults"), 1);
+        makeView();
+        QWidget host;
+        shell::ActionMenus menus = shell::ActionMenus::make(&host);
+        view->GoMenu(menus);
+        EXPECT_EQ(view->mnNewPopup->menuAction()->isVisible(), !c.popup.isEmpty()) << c.name;
+        EXPECT_EQ(view->mnLine->isVisible(), !c.popup.isEmpty()) << c.name;
+        if (!c.popup.isEmpty()) {
+            EXPECT_EQ(visibleTexts(view->mnNewPopup->actions()), c.popup) << c.name;
+        }
+
+        EXPECT_EQ(menus.mnActions1->title(), "&Contact");
+        EXPECT_TRUE(menus.mnActions1->menuAction()->isVisible());
+        EXPECT_EQ(visibleTexts(menus.mnMenu),
+                  (QStringList{"&Find...", "&New", "&Save", "&Delete", "-", "&Back", "&Forward", "-", "Merge",
+                               "&List Membership...", "-", "P&roperties..."}))
+            << c.name;
+        EXPECT_TRUE(menus.mnMenu[4]->isSeparator());
+        EXPECT_FALSE(menus.mnMenu[5]->isSeparator());
+        EXPECT_EQ(visibleTexts(menus.mnSubMenu), QStringList{"Flag..."});
+        EXPECT_EQ(menus.mnActions2->title(), "&View");
+        EXPECT_EQ(visibleTexts(menus.mnMenu2), (QStringList{"&Snapshot Presentation", "&Folder Presentation"}));
+        EXPECT_FALSE(menus.mnMenu2[0]->isChecked());
+        EXPECT_TRUE(menus.mnMenu2[1]->isChecked()) << "the folder presentation is shown";
+
+        // The View menu switches the presentation and moves its check mark.
+        menus.mnMenu2[0]->trigger();
+        view->tbClick(menus.mnMenu2[0]->data().toString());
+        EXPECT_TRUE(view->isSnapShot());
+        EXPECT_TRUE(menus.mnMenu2[0]->isChecked());
+        EXPECT_FALSE(menus.mnMenu2[1]->isChecked());
+    }
+}
+
+TEST_P(ContactsViewTest, KeysAreComparedExactly)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtField[0], "Acme");
+    for (const char* key : {"find", "FIND", "save", "new", "prev", "", "Unknown", "delete"})
+        view->tbClick(QString::fromLatin1(key));
+    EXPECT_EQ(picks, 0);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(view->client().ID, id);
+    EXPECT_TRUE(view->clientChanged());
+
+    // "Save" saves without asking.
+    view->tbClick("Save");
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(stored(id, "Field1").toString(), "Acme");
+    view->tbClick("Find");
+    EXPECT_EQ(picks, 1);
+}
+
+TEST_P(ContactsViewTest, BackAndForwardStepThroughTheContactsFound)
+{
+    const int a = addContact(db(), "Ann");
+    const int b = addContact(db(), "Bob");
+    const int c = addContact(db(), "Cy");
+    const int d = addContact(db(), "Dee");
+    QToolBar tb;
+    view->GoTB(&tb);
+    QWidget host;
+    shell::ActionMenus menus = shell::ActionMenus::make(&host);
+    view->GoMenu(menus);
+    for (int id : {a, b, c})
+        view->Find(id, false, std::nullopt, false, 0);
+    QAction* back = buttonOf(tb, "Prev");
+    QAction* forward = buttonOf(tb, "Next");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+    EXPECT_TRUE(menus.mnMenu[5]->isEnabled());
+    EXPECT_FALSE(menus.mnMenu[6]->isEnabled());
+    EXPECT_EQ(visibleTexts(view->backMenu()->actions()), (QStringList{"Bob", "Ann"}));
+
+    view->tbClick("Prev");
+    EXPECT_EQ(view->client().ID, b);
+    EXPECT_TRUE(forward->isEnabled());
+    view->Find(d, false, std::nullopt, false, 0);
+    EXPECT_EQ(view->history().count(), 4);
+    EXPECT_FALSE(forward->isEnabled());
+    EXPECT_EQ(visibleTexts(view->backMenu()->actions()), (QStringList{"Cy", "Bob", "Ann"}));
+    EXPECT_TRUE(view->forwardMenu()->actions().isEmpty());
+
+    // A choice in the Back list jumps to its entry.
+    QAction* ann = view->backMenu()->actions().last();
+    EXPECT_EQ(ann->data().toString(), "Prev0");
+    view->tbButtonMenuClick(3, ann->data().toString(), ann->property("tag").toString());
+    EXPECT_EQ(view->client().ID, a);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_EQ(visibleTexts(view->forwardMenu()->actions()), (QStringList{"Bob", "Cy", "Dee"}));
+
+    // Leaving the window and coming back rebuilds the toolbar with its lists.
+    view->tbDeActivate();
+    QToolBar again;
+    view->GoTB(&again);
+    view->tbActivate();
+    EXPECT_FALSE(buttonOf(again, "Prev")->isEnabled());
+    EXPECT_TRUE(buttonOf(again, "Next")->isEnabled());
+    EXPECT_EQ(buttonOf(again, "Next")->menu(), view->forwardMenu());
+    EXPECT_EQ(visibleTexts(view->forwardMenu()->actions()), (QStringList{"Bob", "Cy", "Dee"}));
+
+    // Cancel in "Save?" moves nothing.
+    typeInto(view->txtField[0], "Acme");
+    messages.answer(vbCancel);
+    view->tbClick("Next");
+    EXPECT_EQ(messages.titles().value(0), "Save?");
+    EXPECT_EQ(view->client().ID, a);
+    EXPECT_EQ(view->history().position(), 0);
+    EXPECT_TRUE(view->clientChanged());
+
+    // Deleting the contact shown empties the history.
+    messages.answer(vbYes);
+    view->tbDelete();
+    EXPECT_FALSE(buttonOf(again, "Prev")->isEnabled());
+    EXPECT_FALSE(buttonOf(again, "Next")->isEnabled());
+    EXPECT_TRUE(view->backMenu()->actions().isEmpty());
+    EXPECT_TRUE(view->forwardMenu()->actions().isEmpty());
+}
+
+TEST_P(ContactsViewTest, TheFieldsAreLockedByTheRightsOfTheExactPersonType)
+{
+    struct Case {
+        const char* persType;
+        bool editable;
+    };
+    const Case cases[] = {{"Client", true}, {"Prospect", false}, {"client", false}};
+    access.rights = {0, 10, 11, 12, 13};
+    makeView();
+    for (const Case& c : cases) {
+        const int id = addContact(db(), QStringLiteral("Ann %1").arg(QLatin1String(c.persType)), 5,
+                                  QString::fromLatin1(c.persType));
+        view->Find(id, false, std::nullopt, false, 0);
+        ASSERT_EQ(view->client().ID, id) << c.persType;
+        EXPECT_EQ(view->txtName->isReadOnly(), !c.editable) << c.persType;
+        EXPECT_EQ(view->txtEmployee->Locked(), !c.editable) << c.persType;
+        EXPECT_EQ(view->txtField[1]->isReadOnly(), !c.editable) << c.persType;
+        EXPECT_EQ(view->txtPhone[2]->isReadOnly(), !c.editable) << c.persType;
+        EXPECT_EQ(view->txtComments->isReadOnly(), !c.editable) << c.persType;
+        EXPECT_EQ(view->cmbPersonType->isEnabled(), c.editable) << c.persType;
+    }
+}
+
+TEST_P(ContactsViewTest, ANewContactDisablesWhatNeedsASavedOne)
+{
+    access.rights += {shell::ShellRights::Contacts, shell::ShellRights::BillingAccounts};
+    const int id = addContact(db(), "Ann Smith");
+    addFile(db(), 3, "B-1", id);
+    addFile(db(), 3, "B-2", id);  // with two, the first starts selected
+    QWidget host;
+    shell::ActionMenus menus = shell::ActionMenus::make(&host);
+    shell::ReportMenus reportMenus = shell::ReportMenus::make(&host);
+    view->GoMenu(menus);
+    view->GoReportsMenu(reportMenus);
+    QToolBar tb;
+    view->GoTB(&tb);
+    view->Find(id, false, std::nullopt, false, 0);
+    const auto state = [&] {
+        QStringList enabled;
+        const auto note = [&enabled](const char* what, bool on) {
+            if (on)
+                enabled << QString::fromLatin1(what);
+        };
+        note("reports", view->cmdRemove->isEnabled());
+        note("select", view->cmdSelectReports->isEnabled());
+        note("window buttons", view->cmdAction[2]->isEnabled() && view->cmdExpand[4]->isEnabled());
+        note("history tab", view->tabContacts->isTabEnabled(1));
+        note("Reports menu", reportMenus.mnReports->isEnabled());
+        note("Delete", menus.mnMenu[3]->isEnabled());
+        note("Merge", menus.mnMenu[8]->isEnabled());
+        note("Lists", menus.mnMenu[11]->isEnabled() && buttonOf(tb, "Lists")->isEnabled());
+        note("Properties", menus.mnMenu[14]->isEnabled());
+        note("Flagged", buttonOf(tb, "Flagged")->isEnabled());
+        return enabled;
+    };
+    EXPECT_EQ(state(), (QStringList{"reports", "select", "window buttons", "history tab", "Reports menu", "Delete",
+                                    "Merge", "Lists", "Properties", "Flagged"}));
+    ASSERT_TRUE(view->newContact());
+    EXPECT_EQ(state(), QStringList{});
+    typeInto(view->txtName, "Bob Jones");
+    ASSERT_NE(view->client().ID, 0);
+    EXPECT_EQ(state(), (QStringList{"window buttons", "history tab", "Reports menu", "Delete", "Merge", "Lists",
+                                    "Properties", "Flagged"}))
+        << "the report buttons wait for a selection";
+}
+
+TEST_P(ContactsViewTest, ClosingWithCancelInSaveKeepsTheWindow)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    typeInto(view->txtField[0], "Acme");
+    struct Case {
+        int answer;
+        int result;
+        const char* stored;
+    };
+    const Case cases[] = {{vbCancel, 1, ""}, {vbYes, 0, "Acme"}};
+    for (const Case& c : cases) {
+        messages.clear();
+        messages.answer(c.answer);
+        EXPECT_EQ(view->StopUnload(), c.result) << c.answer;
+        EXPECT_EQ(messages.titles().value(0), "Save?");
+        EXPECT_EQ(stored(id, "Field1").toString(), c.stored) << c.answer;
+    }
+}
+
+TEST_P(ContactsViewTest, ReportsAreOfferedOnlyWhenTheProgramCanRunThem)
+{
+    for (const bool available : {false, true}) {
+        SCOPED_TRACE(available ? "with a report window" : "without");
+        reportsAvailable = available;
+        makeView();
+        access.rights.insert(shell::ShellRights::BillingAccounts);
+        const int id = addContact(db(), "Ann Smith");
+        addFile(db(), 3, "B-1", id);
+        view->Find(id, false, std::nullopt, false, 0);
+        QWidget host;
+        shell::ReportMenus reportMenus = shell::ReportMenus::make(&host);
+        view->GoReportsMenu(reportMenus);
+        EXPECT_EQ(reportMenus.mnReports->menuAction()->isVisible(), available);
+        ASSERT_EQ(view->currentPanel(), int(Contacts::FilesPanel));
+        EXPECT_EQ(view->cmdRemove->isVisible(), available);
+        EXPECT_EQ(view->cmdSelectReports->isVisible(), available);
+        view->SwitchView(true);
+        QApplication::processEvents();
+        EXPECT_EQ(view->cmdRemove->isVisible(), available);
+        EXPECT_EQ(view->cmdSelectReports->isVisible(), available);
+        if (available) {
+            // Readable on the files' title line, and the list begins below them.
+            const int textHeight = view->cmdRemove->fontMetrics().height();
+            EXPECT_GE(view->cmdRemove->height(), textHeight + 4);
+            EXPECT_GE(view->cmdRemove->width(), view->cmdRemove->sizeHint().width());
+            EXPECT_GE(view->cmdSelectReports->height(), textHeight + 4);
+            EXPECT_GT(view->lstFiles->geometry().top(), view->cmdRemove->geometry().bottom());
+            EXPECT_FALSE(view->cmdRemove->geometry().intersects(view->cmdSelectReports->geometry()));
+            EXPECT_FALSE(view->cmdSelectReports->geometry().intersects(view->cmdAction[2]->geometry()));
+        }
+    }
+}
+
+TEST_P(ContactsViewTest, TheFolderStyleButtonShowsThePresentation)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    QToolBar tb;
+    // As the main window does: a click reaches the view as the button's key.
+    QObject::connect(&tb, &QToolBar::actionTriggered, [&](QAction* a) { view->tbClick(a->data().toString()); });
+    ASSERT_TRUE(showActive(&tb));
+    view->GoTB(&tb);
+    QAction* folder = buttonOf(tb, "FolderStyle");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->isChecked());
+    EXPECT_EQ(folder->toolTip(), "Folder Style Presentation (Currently On)");
+
+    QTest::mouseClick(tb.widgetForAction(folder), Qt::LeftButton);
+    EXPECT_TRUE(view->isSnapShot());
+    EXPECT_EQ(folder->toolTip(), "Folder Style Presentation (Currently Off)");
+
+    // Leaving the window and coming back shows the same.
+    view->tbDeActivate();
+    QToolBar again;
+    view->GoTB(&again);
+    EXPECT_FALSE(buttonOf(again, "FolderStyle")->isChecked());
+    EXPECT_EQ(buttonOf(again, "FolderStyle")->toolTip(), "Folder Style Presentation (Currently Off)");
+}
+
+TEST_P(ContactsViewTest, FlagAndNewRelatedContactActOnTheContactShown)
+{
+    access.rights.insert(shell::ShellRights::Contacts);
+    const int id = addContact(db(), "Ann Smith");
+    const int other = addContact(db(), "Bob Jones");
+    view->tbClick("Flagged");
+    EXPECT_TRUE(flagged.isEmpty()) << "no contact shown";
+    view->Find(id, false, std::nullopt, false, 0);
+    view->tbClick("Flagged");
+    EXPECT_EQ(flagged, QStringList{QStringLiteral("%1 Ann Smith").arg(id)});
+
+    relationTo = other;
+    view->tbClick("NewRelation");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple WHERE clientid = ? AND relationid = ?", {id, other}).toInt(), 1);
+    EXPECT_TRUE(fileLines(*view).contains("# Contacts")) << fileLines(*view).join(u';').toStdString();
 }

@@ -67,7 +67,7 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
         {"balance composites", config("balance", "accid", true),
          "SELECT * FROM balance WHERE accid = ? AND bal_type = 0 ORDER BY end_date DESC"},
         {"not presorted", config("reldocs", "accid", false), "SELECT * FROM reldocs WHERE accid = ?"},
-        {"blotter", blotter, "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate, prod_id, typeoftrans"},
+        {"blotter", blotter, "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate, prod_id, typeoftrans, id"},
     };
     for (const Case& c : cases) {
         const controls::GridQuery q = controls::BuildGridQuery(c.config, 42, Visibility::everyone(), db);
@@ -82,7 +82,7 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
     const Visibility five = Visibility::owners({5});
     const controls::GridQuery restricted = controls::BuildGridQuery(blotter, 1, five, db);
     EXPECT_EQ(restricted.sql, "SELECT * FROM trans WHERE (acc_id = ?) AND acc_id IN (SELECT f.id FROM files f INNER JOIN "
-                              "clients c ON c.id = f.ownerid WHERE c.userid IN (?)) ORDER BY transdate, prod_id, typeoftrans");
+                              "clients c ON c.id = f.ownerid WHERE c.userid IN (?)) ORDER BY transdate, prod_id, typeoftrans, id");
     EXPECT_EQ(restricted.params, (QVariantList{7, 5}));
     EXPECT_EQ(controls::BuildGridQuery(config("price", "prod_id", false), 1, five, db).sql, "SELECT * FROM price WHERE prod_id = ?")
         << "prices belong to the whole office";

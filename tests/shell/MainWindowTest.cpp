@@ -339,7 +339,11 @@ TEST_P(MainWindowTest, ViewMenusAndToolbarForwardCommandKeys)
     testMenu->menu()->actions().value(0)->trigger();
     // A drop-down item of a toolbar button.
     w.tbActions()->actions().value(1)->menu()->actions().value(1)->trigger();
-    EXPECT_EQ(view->log.join("|"), "tbClick Save|tbClick New|menu 1 Env big");
+    // A click on a drop-down button itself is its own command.
+    QWidget* print = w.tbActions()->widgetForAction(w.tbActions()->actions().value(1));
+    ASSERT_NE(print, nullptr);
+    QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(4, print->height() / 2));
+    EXPECT_EQ(view->log.join("|"), "tbClick Save|tbClick New|menu 1 Env big|tbClick Print");
 
     // Other parts disable a button by its key.
     w.EnableToolBar("Save", false);

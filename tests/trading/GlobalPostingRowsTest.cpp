@@ -34,16 +34,6 @@ protected:
 };
 TAVRELL_BOTH_ENGINES(GlobalPostingRowsTest);
 
-std::string describeRows(const std::vector<StoredRow>& rows)
-{
-    std::string text;
-    for (const StoredRow& r : rows)
-        text += QStringLiteral(" [type %1 flags %2 qty %3 price %4]")
-                    .arg(r.type).arg(r.flags).arg(r.quantity, 0, 'g', 12).arg(r.unitPrice.toPlain())
-                    .toStdString();
-    return text;
-}
-
 TEST_P(GlobalPostingRowsTest, IncomeRowsPerSide)
 {
     ScriptedMessages messages;

@@ -8,6 +8,7 @@
 #include "PostingTestSupport.h"
 
 #include <QSet>
+#include <string>
 #include <vector>
 
 namespace tavrell::test {
@@ -74,6 +75,17 @@ inline std::vector<StoredRow> storedRows(DBase& db, qint32 product, qint32 after
                         rs->Cols("unitprice").value<Price>(), rs->Cols("carryprice").value<Price>(),
                         rs->Cols("buyid").toInt()});
     return rows;
+}
+
+/// Stored rows as a failure message shows them.
+inline std::string describeRows(const std::vector<StoredRow>& rows)
+{
+    std::string text;
+    for (const StoredRow& r : rows)
+        text += QStringLiteral(" [type %1 flags %2 qty %3 price %4]")
+                    .arg(r.type).arg(r.flags).arg(r.quantity, 0, 'g', 12).arg(r.unitPrice.toPlain())
+                    .toStdString();
+    return text;
 }
 
 inline qint32 lastTransId(DBase& db)

@@ -9,6 +9,7 @@
 #include "trading/ui/TradingInstall.h"
 #include "trading/GlobalPostingInputs.h"
 #include "trading/ui/frmGlobalPosts.h"
+#include "trading/ui/GlobalDistributionPosting.h"
 
 #include "GlobalPostingTestSupport.h"
 
@@ -287,6 +288,53 @@ TEST_P(GlobalPostsWindowTest, TheDistributedProductLeadsItsBreakdown)
     w->LUTProducts[5]->setId(office->stock);
     EXPECT_EQ(w->LUTResultProd[0]->id(), office->stock);
     EXPECT_FALSE(w->LUTResultProd[0]->Enabled());
+}
+
+TEST_P(GlobalPostsWindowTest, TheDistributionTabPostsWhatItsFieldsSay)
+{
+    addDistributionPosting(postings);
+    const qint32 spun = office->product("SPUN");
+    trading::Transaction bought =
+        PostingOffice::trade(holders[0].acctId, office->stock, TransType::Purchase, 100, "10", day(1, 10));
+    ASSERT_EQ(office->post(bought), PostingResult::Done);
+    struct Case {
+        const char* name;
+        const char* keep;
+        const char* keepPercent;
+        const char* percent;
+        QList<int> answers;       ///< after "Do you want to confirm each account?" (No)
+        QStringList messages;     ///< shown after that question
+        int newLots;
+    };
+    const QString question = "The basis percentages do not add up to 100. Do you want to proceed with the distribution?";
+    const Case cases[] = {
+        {"row 0 ratio 0 refused", "0", "60", "30", {},
+         {"The Number of Shares per 1 Original Share of the Original Product must be more than 0."}, 0},
+        {"not a number", "1", "6o", "30", {}, {"Error Globally Posting a Distribution.\n\"6o\" is not a number."}, 0},
+        {"short of 100 answered No", "1", "60", "30", {vbNo}, {question}, 0},
+        {"short of 100 answered Yes", "1", "60", "30", {vbYes}, {question}, 1},
+    };
+    for (const Case& c : cases) {
+        auto w = open();
+        w->showTab(GlobalPostTab::Distribution);
+        w->LUTProducts[5]->setId(office->stock);
+        w->LUTResultProd[1]->setId(spun);
+        QTest::keyClicks(w->vtxtNumOfShares[0]->field(), QString::fromLatin1(c.keep));
+        QTest::keyClicks(w->vtxtPrecentBasis[0]->field(), QString::fromLatin1(c.keepPercent));
+        QTest::keyClicks(w->vtxtNumOfShares[1]->field(), QStringLiteral("3"));
+        QTest::keyClicks(w->vtxtPrecentBasis[1]->field(), QString::fromLatin1(c.percent));
+        messages.clear();
+        messages.answer(vbNo);
+        for (int a : c.answers)
+            messages.answer(a);
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        QStringList shown = messages.texts();
+        ASSERT_FALSE(shown.isEmpty()) << c.name;
+        EXPECT_EQ(shown.takeFirst(), "Do you want to confirm each account?") << c.name;
+        EXPECT_EQ(shown.join(" | ").toStdString(), c.messages.join(" | ").toStdString()) << c.name;
+        EXPECT_EQ(office->rows(holders[0].acctId, spun), c.newLots) << c.name;
+        EXPECT_EQ(w->btnClose->text(), "Done") << c.name;
+    }
 }
 
 TEST_P(GlobalPostsWindowTest, TheToolsCommandOpensTheWindow)

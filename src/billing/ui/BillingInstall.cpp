@@ -31,20 +31,15 @@ void openList(DBase& db, QObject* mainWindow, BillListRequest (*request)(int use
     }
 }
 
-/// The charge editor's context in the logged-on user's session.
-ChargeEditorContext sessionChargeContext(DBase& db)
+ChargeEditorContext userChargeContext(DBase& db)
 {
-    return {.db = db,
-            .access = shell::recordAccess(),
-            .options = &sessionOptions(),
-            .stamps = &sessionChangeStamps(),
-            .historyType = GetOption(12, QStringLiteral("Defaults"), 0).toInt()};
+    return billing::sessionChargeContext(db, shell::recordAccess(), &sessionChangeStamps());
 }
 
 bool newTimedCharge(DBase& db, const activities::TimedCharge& charge, QWidget* owner)
 {
     try {
-        return NewCharge(sessionChargeContext(db),
+        return NewCharge(userChargeContext(db),
                          {.accountId = charge.accountId,
                           .minutes = charge.minutes,
                           .startTime = charge.startTime,
@@ -88,7 +83,7 @@ void installBilling(shell::ProgramContext& program)
     // The pending charges of the billing-account view, and the activities'
     // Bill Time and the session timer's Charge.
     program.addGridEditor(QStringLiteral("charges"), [&db]() -> std::unique_ptr<controls::GridRowEditor> {
-        return std::make_unique<ChargeGridEditor>([&db] { return sessionChargeContext(db); });
+        return std::make_unique<ChargeGridEditor>([&db] { return userChargeContext(db); });
     });
     activities::setChargeEntry([&db](const activities::TimedCharge& charge, QWidget* owner) {
         return newTimedCharge(db, charge, owner);

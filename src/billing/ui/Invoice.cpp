@@ -1,5 +1,7 @@
 #include "billing/ui/Invoice.h"
 
+#include "billing/ui/frmInvoice.h"
+
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingGrid.h"
 #include "foundation/AppMsgBox.h"
@@ -64,6 +66,16 @@ Invoice::Invoice(DBase& db, const shell::RecordAccess& access, ChangeStamps* sta
 }
 
 Invoice::~Invoice() = default;
+
+void Invoice::Edit()
+{
+    const int index = currentIndex();
+    if (m_disbursement || index < 0 || !isBillType(InvoiceType(m_rows[index].type)))
+        return;
+    EditBill(sessionChargeContext(m_db, m_access, m_stamps), m_rows[index].id, this);
+    // Charges added or changed from the bill are the account's own.
+    CheckStatus();
+}
 
 void Invoice::setIsDisbursement(bool disbursement)
 {

@@ -34,9 +34,10 @@ namespace tavrell::billing {
 ///
 /// A host sets the account and calls `ReFill(true, true)`; `CheckStatus`
 /// requeries when the billing stamp moved. A failing query is shown to the
-/// user and the grid keeps what it listed. The commands that write rows
-/// (new bill, new transaction, edit, remove) are not part of this grid yet:
-/// `Add`, `Edit` and `Delete` do nothing.
+/// user and the grid keeps what it listed. `Edit` (a double-click) opens a
+/// listed bill in the bill editor; the commands that write rows (new bill,
+/// new transaction, editing a transaction, remove) are not part of this grid
+/// yet: `Add` and `Delete` do nothing.
 class Invoice : public QWidget, public controls::DetailGrid {
     Q_OBJECT
 public:
@@ -59,7 +60,7 @@ public:
 
     // DetailGrid
     void Add() override {}
-    void Edit() override {}
+    void Edit() override;
     void Delete() override {}
     void CheckStatus() override;
     void Clear() override;

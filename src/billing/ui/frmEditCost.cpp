@@ -666,6 +666,15 @@ void frmEditCost::saveAndNew()
     txtQuantity->field()->setFocus();
 }
 
+ChargeEditorContext sessionChargeContext(DBase& db, const shell::RecordAccess& access, ChangeStamps* stamps)
+{
+    return {.db = db,
+            .access = access,
+            .options = &sessionOptions(),
+            .stamps = stamps,
+            .historyType = GetOption(12, QStringLiteral("Defaults"), 0).toInt()};
+}
+
 bool NewCharge(const ChargeEditorContext& context, const NewChargeRequest& request, QWidget* parent)
 {
     if (!doOrSay([&] { requireChargeRight(context.access); }))

@@ -46,6 +46,10 @@ struct ChargeEditorContext {
     int historyType = 0;
 };
 
+/// The charge editor's context in the logged-on user's session: the
+/// session's options and its "Defaults" 12.
+ChargeEditorContext sessionChargeContext(DBase& db, const shell::RecordAccess& access, ChangeStamps* stamps);
+
 /// What the caller hands the charge editor: the cursor on `charges`,
 /// positioned on the row to edit or on a new row it added (AccId set), and
 /// for a new row what to prefill.

@@ -15,6 +15,7 @@
 #include "foundation/DbError.h"
 #include "foundation/DocumentOpener.h"
 #include "foundation/RecSet.h"
+#include "foundation/Vocabulary.h"
 #include "foundation/Session.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
@@ -43,6 +44,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -59,7 +61,6 @@ constexpr int HelpContext = 157;
 constexpr int NameWidth = 80;
 constexpr int FieldWidth = 60;
 constexpr int PhoneWidth = 30;
-constexpr int ScrollEntriesShown = 16;
 
 QString contactCaption(const QString& name)
 {
@@ -90,6 +91,8 @@ QIcon phoneIcon(bool email)
 Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
     HourglassOn();
+    m_backMenu = new QMenu(this);
+    m_forwardMenu = new QMenu(this);
     buildHeader();
     buildPanels();
     for (QWidget* w : std::initializer_list<QWidget*>{txtAddress, lstFiles, txtEmployee, cmbAddress, cmbPersonType, tabContacts})
@@ -264,32 +267,91 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
     }
     if (menus.mnActions2) {
         menus.mnActions2->setTitle(QStringLiteral("&View"));
-        menus.mnActions2->menuAction()->setVisible(false);
+        menus.mnActions2->menuAction()->setVisible(true);
     }
+    // Slots 9 and 10 stay hidden; slot 12 (Load List) comes with list mode,
+    // and slot 8 (Merge) has only "Flag..." while the program links to no
+    // document program or word processor for the merges.
+    const bool flags = bool(m_services.setPrintFlag);
     const struct {
         int slot;
         const char* caption;
         const char* key;
-    } items[] = {{0, "&Find...", "Find"}, {1, "&New", "New"},   {2, "&Save", "Save"},     {3, "&Delete", "Delete"},
-                 {4, "-", ""},            {5, "&Back", "Prev"}, {6, "&Forward", "Next"},  {7, "-", ""},
-                 {11, "&List Membership...", "Lists"},          {13, "-", ""},            {14, "P&roperties...", "Properties"}};
+    } items[] = {{0, "&Find...", "Find"}, {1, "&New", "New"},      {2, "&Save", "Save"},
+                 {3, "&Delete", "Delete"}, {4, "-", ""},           {5, "&Back", "Prev"},
+                 {6, "&Forward", "Next"},  {7, "-", ""},           {8, flags ? "Merge" : "", ""},
+                 {9, "", ""},              {10, "", ""},           {11, "&List Membership...", "Lists"},
+                 {12, "", ""},             {13, "-", ""},          {14, "P&roperties...", "Properties"}};
     for (const auto& item : items)
         if (item.slot < menus.mnMenu.size())
             shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
+    for (int i = 0; i < menus.mnSubMenu.size(); ++i)
+        shell::SetMenuItem(menus.mnSubMenu, i, i == 3 && flags ? QStringLiteral("Flag...") : QString(),
+                           i == 3 ? QStringLiteral("Flagged") : QString());
+    fillNewPopup();
+    for (int i = 0; i < menus.mnMenu2.size(); ++i) {
+        const QString caption = i == 0 ? QStringLiteral("&Snapshot Presentation")
+                                : i == 1 ? QStringLiteral("&Folder Presentation")
+                                         : QString();
+        shell::SetMenuItem(menus.mnMenu2, i, caption, i == 0 ? QStringLiteral("SnapShot") : QStringLiteral("Folder"));
+        menus.mnMenu2[i]->setCheckable(i < 2);
+    }
+    showPresentationState();
+    enableContactCommands(m_client.ID != 0);
     HandleScrollEnable();
+}
+
+void Contacts::fillNewPopup()
+{
+    // Without the Contacts right the rights to the files' areas count for nothing.
+    const bool contacts = hasRight(shell::ShellRights::Contacts);
+    const auto held = [&](int right) { return contacts && hasRight(right); };
+    const bool any = held(shell::ShellRights::Accounts) || held(shell::ShellRights::Projects)
+                     || held(shell::ShellRights::BillingAccounts);
+    mnLine->setVisible(any);
+    mnNewPopup->menuAction()->setVisible(any);
+    const QList<QAction*> items = mnNewPopup->actions();
+    if (!any || items.size() < 4)
+        return;
+    const struct {
+        QString caption;
+        const char* key;
+        bool shown;
+    } newItems[] = {
+        {QStringLiteral("New &Account..."), "NewAccount", held(shell::ShellRights::Accounts)},
+        {QStringLiteral("&New ") + QString::fromLatin1(Vocabulary::ProjectTerm) + QStringLiteral("..."), "NewProject",
+         held(shell::ShellRights::Projects)},
+        {QStringLiteral("New &Billing Account..."), "NewBilling", held(shell::ShellRights::BillingAccounts)},
+        {QStringLiteral("New &Related Contact..."), "NewRelation", contacts && bool(m_services.editContactRelation)}};
+    for (int i = 0; i < 4; ++i)
+        shell::SetMenuItem(items, i, newItems[i].shown ? newItems[i].caption : QString(),
+                           QString::fromLatin1(newItems[i].key));
 }
 
 void Contacts::GoReportsMenu(shell::ReportMenus& menus)
 {
-    if (m_services.fillReportsMenu)
+    m_reportMenus = menus;
+    // Nothing is offered that cannot run: without a report window the menu stays hidden.
+    if (m_services.fillReportsMenu && m_services.reportsAvailable && m_services.reportsAvailable())
         m_services.fillReportsMenu(menus);
     else if (menus.mnReports)
         menus.mnReports->menuAction()->setVisible(false);
+    if (menus.mnReports)
+        menus.mnReports->setEnabled(m_client.ID != 0);
+}
+
+bool Contacts::reportsOffered() const
+{
+    return m_services.fileReports && m_services.reportsAvailable && m_services.reportsAvailable();
 }
 
 void Contacts::tbReport(const QString& sMenuTag)
 {
     // A report runs over the contact as stored: pending edits are not in it.
+    if (m_client.ID == 0)
+        return;
+    m_reportNames = {m_client.Name};
+    m_reportIds = {m_client.ID};
     if (sMenuTag.isEmpty()) {
         if (m_services.selectReports)
             m_services.selectReports(m_client.ID, m_client.Name, this);
@@ -303,36 +365,71 @@ void Contacts::tbReport(const QString& sMenuTag)
 
 int Contacts::GetReportIDs(QStringList& asNames, QList<int>& alIDs)
 {
-    asNames.clear();
-    alIDs.clear();
-    if (m_client.ID == 0)
-        return 0;
-    asNames << m_client.Name;
-    alIDs << m_client.ID;
-    return 1;
+    asNames = m_reportNames;
+    alIDs = m_reportIds;
+    return int(alIDs.size());
 }
 
 void Contacts::GoTB(QToolBar* tb)
 {
     m_toolbar = tb;
+    m_buttons.clear();
     if (!tb)
         return;
-    const auto add = [tb](const QString& key, const QString& text, const QString& tip) {
-        QAction* a = tb->addAction(text);
+    const QStyle* s = style();
+    const auto add = [this, tb](const QString& key, const QString& text, const QString& tip, const QIcon& icon = {}) {
+        QAction* a = tb->addAction(icon, text);
         a->setData(key);
         a->setToolTip(tip);
+        m_buttons.insert(key, a);
         return a;
     };
     tb->addSeparator();
-    add(QStringLiteral("Find"), QStringLiteral("Find"), QStringLiteral("Find Contact"));
-    add(QStringLiteral("Prev"), QStringLiteral("Back"), QStringLiteral("Back"))->setEnabled(canGoBack());
-    add(QStringLiteral("Next"), QStringLiteral("Forward"), QStringLiteral("Forward"))->setEnabled(canGoForward());
+    add(QStringLiteral("Find"), QStringLiteral("Find"), QStringLiteral("Find Contact"),
+        s->standardIcon(QStyle::SP_FileDialogContentsView));
+    add(QStringLiteral("Prev"), QStringLiteral("Back"), QStringLiteral("Back"), s->standardIcon(QStyle::SP_ArrowBack))
+        ->setMenu(m_backMenu);
+    add(QStringLiteral("Next"), QStringLiteral("Forward"), QStringLiteral("Forward"),
+        s->standardIcon(QStyle::SP_ArrowForward))
+        ->setMenu(m_forwardMenu);
     tb->addSeparator();
-    add(QStringLiteral("New"), QStringLiteral("New"), QStringLiteral("Create New Contact"));
-    add(QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Save Contact"));
+    add(QStringLiteral("New"), QStringLiteral("New"), QStringLiteral("Create New Contact"), s->standardIcon(QStyle::SP_FileIcon));
+    add(QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Save Contact"),
+        s->standardIcon(QStyle::SP_DialogSaveButton));
     tb->addSeparator();
-    add(QStringLiteral("Lists"), QStringLiteral("Lists"), QStringLiteral("List Membership"))->setEnabled(m_client.ID != 0);
+    add(QStringLiteral("Lists"), QStringLiteral("Lists"), QStringLiteral("List Membership"));
+    if (m_services.setPrintFlag) {
+        tb->addSeparator();
+        add(QStringLiteral("Flagged"), QStringLiteral("Flag"), QStringLiteral("Flag this Contact for Merging"));
+    }
     tb->addSeparator();
+    QAction* folder = add(QStringLiteral("FolderStyle"), QStringLiteral("Folder"), QString(), s->standardIcon(QStyle::SP_DirIcon));
+    folder->setCheckable(true);
+    tb->addSeparator();
+    showPresentationState();
+    enableContactCommands(m_client.ID != 0);
+    // The toolbar is made afresh at every activation: the lists are rebuilt
+    // with it, so they are never empty while there is history to show.
+    HandleScroll();
+}
+
+QAction* Contacts::toolbarButton(const QString& key) const
+{
+    QAction* a = m_buttons.value(key);
+    return a && m_toolbar && m_toolbar->actions().contains(a) ? a : nullptr;
+}
+
+void Contacts::showPresentationState()
+{
+    if (QAction* folder = toolbarButton(QStringLiteral("FolderStyle"))) {
+        folder->setChecked(!m_snapShot);
+        folder->setToolTip(m_snapShot ? QStringLiteral("Folder Style Presentation (Currently Off)")
+                                      : QStringLiteral("Folder Style Presentation (Currently On)"));
+    }
+    if (m_menus.mnMenu2.size() > 1) {
+        m_menus.mnMenu2[0]->setChecked(m_snapShot);
+        m_menus.mnMenu2[1]->setChecked(!m_snapShot);
+    }
 }
 
 void Contacts::tbActivate()
@@ -359,6 +456,12 @@ void Contacts::tbActivate()
     LoadExtras(m_client.ID, true);
 }
 
+void Contacts::tbDeActivate()
+{
+    // The toolbar now belongs to the next window: its buttons are not ours to change.
+    m_buttons.clear();
+}
+
 void Contacts::tbClick(const QString& sKey)
 {
     const struct {
@@ -380,6 +483,7 @@ void Contacts::tbClick(const QString& sKey)
             m_services.openWindow({.kind = file.kind, .forceNew = true, .ownerId = m_client.ID});
             return;
         }
+    // Keys are compared exactly, case included; an unknown key does nothing.
     if (sKey == QLatin1String("Find"))
         FindContact(0, false, true, false);
     else if (sKey == QLatin1String("New"))
@@ -396,11 +500,32 @@ void Contacts::tbClick(const QString& sKey)
         goBack();
     else if (sKey == QLatin1String("Next"))
         goForward();
+    else if (sKey == QLatin1String("Flagged")) {
+        if (m_client.ID != 0 && m_services.setPrintFlag)
+            m_services.setPrintFlag(m_client.ID, txtName->text(), this);
+    } else if (sKey == QLatin1String("NewRelation"))
+        newRelation();
+    else if (sKey == QLatin1String("FolderStyle")) {
+        // The toolbar has already toggled the button: pressed is the folder presentation.
+        const QAction* folder = toolbarButton(sKey);
+        SwitchView(folder ? !folder->isChecked() : !m_snapShot);
+    } else if (sKey == QLatin1String("SnapShot"))
+        SwitchView(true);
+    else if (sKey == QLatin1String("Folder"))
+        SwitchView(false);
 }
 
 void Contacts::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
 {
-    tbClick(sTag.isEmpty() ? sKey : sTag);
+    // A history entry of the Back or Forward list carries its index in its tag.
+    if (sKey.contains(QLatin1String("Prev")) || sKey.contains(QLatin1String("Next"))) {
+        bool ok = false;
+        const qsizetype index = sTag.toLongLong(&ok);
+        if (ok)
+            goToHistoryEntry(index);
+        return;
+    }
+    tbClick(sTag);
 }
 
 void Contacts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int)
@@ -410,7 +535,32 @@ void Contacts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bF
 
 int Contacts::StopUnload()
 {
-    return tbSave(true) ? 0 : 1;
+    // Cancel in "Save?" keeps the window as it was.
+    if (!tbSave(true))
+        return 1;
+    m_buttons.clear();
+    m_menus = {};
+    m_reportMenus = {};
+    return 0;
+}
+
+void Contacts::newRelation()
+{
+    if (m_client.ID == 0 || !m_services.editContactRelation || !hasRight(shell::ShellRights::Contacts))
+        return;
+    bool written = false;
+    try {
+        auto rs = m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM relpple WHERE id = ?"), {-1});
+        rs->AddNew();
+        rs->setCols(QStringLiteral("clientid"), m_client.ID);
+        written = m_services.editContactRelation(*rs, this);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return;
+    }
+    // The new relation shows in the related files at once.
+    if (written)
+        LoadFiles(m_client.ID);
 }
 
 void Contacts::LoadList(int, int, int, const QString&, int)
@@ -420,16 +570,19 @@ void Contacts::LoadList(int, int, int, const QString&, int)
 
 void Contacts::StopListMode() {}
 
-void Contacts::GotoRecordinScroll(int lID, int)
+void Contacts::GotoRecordinScroll(int lID, int lListMemID)
 {
-    for (int i = 0; i < m_scroll.size(); ++i)
-        if (m_scroll[i].id == lID) {
-            m_scrollPos = i;
+    // The list navigator's choice: the entry of that record (and member) becomes current.
+    for (qsizetype i = 0; i < m_history.count(); ++i)
+        if (m_history.entry(i).id == lID && (lListMemID == 0 || m_history.entry(i).listMemberId == lListMemID)) {
+            m_history.moveTo(i);
             break;
         }
+    const int previous = m_client.ID;
     m_client.ID = lID;
-    ClientChange();
-    HandleScrollEnable();
+    if (!ClientChange())
+        m_client.ID = previous;
+    HandleScroll();
 }
 
 void Contacts::Resetlists()
@@ -676,9 +829,8 @@ void Contacts::tbDelete()
         AppMsgBox(QStringLiteral("Either this contact has been deleted or you do not have access to his/her information."),
                   vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
     }
-    m_scroll.clear();
-    m_scrollPos = -1;
-    HandleScrollEnable();
+    m_history.clear();
+    HandleScroll();
     m_client.ID = 0;
     m_changed = false;
     newContact();
@@ -714,9 +866,14 @@ void Contacts::setCaption(const QString& text)
 
 void Contacts::EnableHasContact(bool enable)
 {
+    // The files' tab stays enabled (a tab control needs one to show); its
+    // list has nothing to show without a contact.
     for (int panel : {int(HistoryPanel), int(CommitmentsPanel), int(PersonalPanel), int(FinancialPanel)})
-        if (m_panelPages[size_t(panel)])
+        if (m_panelPages[size_t(panel)]) {
             tabContacts->setTabEnabled(tabContacts->indexOf(m_panelPages[size_t(panel)]), enable);
+            if (QWidget* content = windowContent(panel == HistoryPanel ? 4 : panel == CommitmentsPanel ? 5 : panel - 3))
+                content->setEnabled(enable);
+        }
     lstFiles->setEnabled(enable);
     // Without a contact the panels have nothing to act on.
     for (QToolButton* button : cmdAction)
@@ -732,15 +889,20 @@ void Contacts::EnableHasContact(bool enable)
     } else if (!m_snapShot) {
         DoButtons();
     }
-    if (m_toolbar)
-        for (QAction* a : m_toolbar->actions())
-            if (a->data() == QLatin1String("Lists"))
-                a->setEnabled(enable);
-    if (m_menus.mnMenu.size() > 14) {
-        m_menus.mnMenu[3]->setEnabled(enable);
-        m_menus.mnMenu[11]->setEnabled(enable);
-        m_menus.mnMenu[14]->setEnabled(enable);
-    }
+    enableContactCommands(enable);
+}
+
+void Contacts::enableContactCommands(bool enable)
+{
+    if (m_reportMenus.mnReports)
+        m_reportMenus.mnReports->setEnabled(enable);
+    for (const char* key : {"Flagged", "Lists"})
+        if (QAction* button = toolbarButton(QString::fromLatin1(key)))
+            button->setEnabled(enable);
+    // Delete, Merge, List Membership and Properties act on a saved contact.
+    for (int slot : {3, 8, 11, 14})
+        if (slot < m_menus.mnMenu.size())
+            m_menus.mnMenu[slot]->setEnabled(enable);
 }
 
 
@@ -764,16 +926,11 @@ void Contacts::HandleAccess()
     cmbPersonType->setEnabled(address);
 }
 
-void Contacts::AddToScroll(int id, const QString& name, bool, int lListMemID)
+void Contacts::AddToScroll(int id, const QString& name, bool bInLoad, int lListMemID)
 {
-    if (m_scrollPos >= 0 && m_scrollPos < m_scroll.size() && m_scroll[m_scrollPos].id == id)
-        return;
-    m_scroll.erase(m_scroll.begin() + (m_scrollPos + 1), m_scroll.end());
-    m_scroll.append({id, name, lListMemID});
-    while (m_scroll.size() > ScrollEntriesShown * 4)
-        m_scroll.removeFirst();
-    m_scrollPos = int(m_scroll.size()) - 1;
-    HandleScrollEnable();
+    m_history.add(id, name, lListMemID);
+    if (!bInLoad)
+        HandleScroll();
 }
 
 void Contacts::HandleScrollEnable()
@@ -782,42 +939,62 @@ void Contacts::HandleScrollEnable()
         m_menus.mnMenu[5]->setEnabled(canGoBack());
         m_menus.mnMenu[6]->setEnabled(canGoForward());
     }
-    if (m_toolbar)
-        for (QAction* a : m_toolbar->actions()) {
-            if (a->data() == QLatin1String("Prev"))
-                a->setEnabled(canGoBack());
-            else if (a->data() == QLatin1String("Next"))
-                a->setEnabled(canGoForward());
+    if (QAction* back = toolbarButton(QStringLiteral("Prev")))
+        back->setEnabled(canGoBack());
+    if (QAction* forward = toolbarButton(QStringLiteral("Next")))
+        forward->setEnabled(canGoForward());
+}
+
+void Contacts::HandleScroll()
+{
+    HandleScrollEnable();
+    const auto fill = [this](QMenu* menu, const QString& key, const QList<qsizetype>& indexes) {
+        menu->clear();
+        for (qsizetype i : indexes) {
+            QAction* item = menu->addAction(m_history.entry(i).name);
+            item->setData(key + QString::number(i));
+            item->setProperty("tag", QString::number(i));
         }
+    };
+    fill(m_backMenu, QStringLiteral("Prev"), m_history.backList());
+    fill(m_forwardMenu, QStringLiteral("Next"), m_history.forwardList());
 }
 
 void Contacts::goBack()
 {
-    if (!canGoBack() || !tbSave(true))
-        return;
-    const int previous = m_client.ID;
-    m_client.ID = m_scroll[m_scrollPos - 1].id;
-    if (ClientChange())
-        --m_scrollPos;
-    else
-        m_client.ID = previous;
-    HandleScrollEnable();
+    if (canGoBack())
+        moveInHistory(m_history.position() - 1);
 }
 
 void Contacts::goForward()
 {
-    if (!canGoForward() || !tbSave(true))
-        return;
-    const int previous = m_client.ID;
-    m_client.ID = m_scroll[m_scrollPos + 1].id;
-    if (ClientChange())
-        ++m_scrollPos;
-    else
-        m_client.ID = previous;
-    HandleScrollEnable();
+    if (canGoForward())
+        moveInHistory(m_history.position() + 1);
 }
 
+void Contacts::goToHistoryEntry(qsizetype index)
+{
+    if (index >= 0 && index < m_history.count())
+        moveInHistory(index);
+}
 
+void Contacts::moveInHistory(qsizetype index)
+{
+    // Cancel in "Save?" leaves the position, the entries and the contact as they were.
+    if (!tbSave(true))
+        return;
+    const qsizetype previousPosition = m_history.position();
+    const int previous = m_client.ID;
+    m_history.moveTo(index);
+    m_client.ID = m_history.current().id;
+    // A contact deleted or given away since it was shown cannot be loaded:
+    // the view and the position stay where they were.
+    if (!ClientChange()) {
+        m_history.moveTo(previousPosition);
+        m_client.ID = previous;
+    }
+    HandleScroll();
+}
 
 
 bool Contacts::hasRight(int index) const

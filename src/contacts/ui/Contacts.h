@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/BackForward.h"
 #include "contacts/ClientRec.h"
 #include "contacts/ContactRights.h"
 #include "contacts/ContactStore.h"
@@ -9,7 +10,9 @@
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <array>
@@ -97,6 +100,17 @@ struct ContactsServices {
     /// Called after a user-field definition of contacts was added, changed or
     /// removed: rebuilds the two contact user-field maps of the dictionary.
     std::function<void()> userFieldsChanged;
+    /// Whether the program has a report window and its report selection.
+    /// Unset or false: the Reports menu and the report buttons are not offered.
+    std::function<bool()> reportsAvailable;
+    /// Flags the contact for a document, envelope or label to print later
+    /// (the flag dialog). Unset: the program keeps no print flags and "Flag"
+    /// is not offered.
+    std::function<void(int id, const QString& name, QWidget* owner)> setPrintFlag;
+    /// Edits a new contact relation on the cursor's added `relpple` row (its
+    /// `clientid` set); true when the row was written. Unset: "New Related
+    /// Contact" is not offered.
+    std::function<bool(RecSet& row, QWidget* owner)> editContactRelation;
 };
 
 /// The contact view: one contact of `clients` at a time, with a header of
@@ -133,7 +147,7 @@ public:
     void GoReportsMenu(shell::ReportMenus& menus) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override {}
+    void tbDeActivate() override;
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void tbReport(const QString& sMenuTag) override;
@@ -217,10 +231,25 @@ public:
     int currentPanel() const;
     void setCurrentPanel(int panel);
     QString caption() const { return m_caption; }
-    bool canGoBack() const { return m_scrollPos > 0; }
-    bool canGoForward() const { return m_scrollPos + 1 < m_scroll.size(); }
+    bool canGoBack() const { return m_history.canGoBack(); }
+    bool canGoForward() const { return m_history.canGoForward(); }
+    const BackForwardHistory& history() const { return m_history; }
+    /// One step back or forward; asks to save first, and a Cancel moves nothing.
     void goBack();
     void goForward();
+    /// Shows history entry `index` (a drop-down choice); asks to save first.
+    void goToHistoryEntry(qsizetype index);
+    /// Sets Back and Forward (the toolbar buttons and the menu items) by the position.
+    void HandleScrollEnable();
+    /// `HandleScrollEnable`, then rebuilds the Back and Forward drop-down lists.
+    void HandleScroll();
+    /// The drop-down lists of the Back and Forward buttons.
+    QMenu* backMenu() const { return m_backMenu; }
+    QMenu* forwardMenu() const { return m_forwardMenu; }
+    /// Whether reports are offered: the program has a report window and its selection.
+    bool reportsOffered() const;
+    /// Switches on or off what needs a saved contact.
+    void EnableHasContact(bool enable);
 
     // The header controls, for the tests.
     QPushButton* cmdName = nullptr;
@@ -258,6 +287,8 @@ public:
     QMenu* mnPopup = nullptr;
     QAction* mnGoto = nullptr;
     QMenu* mnNewPopup = nullptr;
+    /// The separator before "&New" in `mnPopup`.
+    QAction* mnLine = nullptr;
 
 signals:
     /// The caption of the child window changed.
@@ -269,12 +300,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct ScrollEntry {
-        int id = 0;
-        QString name;
-        int listMemberId = 0;
-    };
-
     void buildHeader();
     void buildPanels();
     void buildButtons();
@@ -313,9 +338,19 @@ private:
     void setCaption(const QString& caption);
     void ShowInfo();
     void LoadFiles(int id);
-    void EnableHasContact(bool enable);
     void ClearPanels();
-    void HandleScrollEnable();
+    /// The menu items and toolbar buttons that need a saved contact.
+    void enableContactCommands(bool enable);
+    /// Fills the New pop-up of the files' menu by the user's rights.
+    void fillNewPopup();
+    /// A new relation of the shown contact to another contact.
+    void newRelation();
+    /// The shown presentation on the View menu and the FolderStyle button.
+    void showPresentationState();
+    /// The view's own button of the actions toolbar with command key `key`;
+    /// null when the toolbar now holds another window's buttons.
+    QAction* toolbarButton(const QString& key) const;
+    void moveInHistory(qsizetype index);
     void sendEmail(const QString& address);
 
     // Change handlers of the header.
@@ -345,8 +380,13 @@ private:
     QString m_lastPersonType;
     QString m_shownAddress;
     QString m_caption;
-    QList<ScrollEntry> m_scroll;
-    int m_scrollPos = -1;
+    BackForwardHistory m_history;
+    /// The items offered to the report selection: the contact after a
+    /// Reports-menu choice, the selected files after "..".
+    QStringList m_reportNames;
+    QList<int> m_reportIds;
+    QMenu* m_backMenu = nullptr;
+    QMenu* m_forwardMenu = nullptr;
     std::array<QWidget*, PanelCount> m_panelPages{};
     std::array<bool, PanelCount> m_panelLoaded{};
     std::array<bool, PanelCount> m_udfDefsChanged{};
@@ -362,11 +402,14 @@ private:
     bool m_snapShot = false;
     int m_expandedWindow = -1;
     bool m_showPicture = true;
-    /// New, Attach, Edit, Remove: set while the button's command runs, so a
-    /// second click meanwhile does nothing.
-    std::array<bool, 4> m_buttonBusy{};
+    /// New, Attach, Edit, Remove, "..": set while the button's command runs,
+    /// so a second click meanwhile does nothing.
+    std::array<bool, 5> m_buttonBusy{};
     shell::ActionMenus m_menus;
-    QToolBar* m_toolbar = nullptr;
+    shell::ReportMenus m_reportMenus;
+    QPointer<QToolBar> m_toolbar;
+    /// The buttons this view put on the actions toolbar at its last activation.
+    QHash<QString, QPointer<QAction>> m_buttons;
 };
 
 } // namespace tavrell::contacts

@@ -3,10 +3,12 @@
 #include "catalog/SessionDictionary.h"
 #include "catalog/ui/SelectListDialog.h"
 #include "contacts/ui/ContactMail.h"
+#include "contacts/ui/ContactReports.h"
 #include "contacts/ui/Contacts.h"
 #include "contacts/ui/frmContactHistory.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "controls/UDFMaster.h"
+#include "controls/ui/LookupBoxes.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
@@ -22,6 +24,7 @@
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmProperties.h"
+#include "shell/ui/frmSetFlag.h"
 
 #include <QFileDialog>
 
@@ -103,15 +106,38 @@ ContactsServices sessionServices()
     services.runReport = [](qint32 reportId, int id, const QString& name) {
         reports::ReportRuns().RunReportForItems(reports::ReportGroupKind::Contact, {name}, {id}, reportId);
     };
-    services.selectReports = [](int id, const QString& name, QWidget* owner) {
+    const auto openSelection = [](int group, const QStringList& names, const QList<int>& ids, QWidget* owner) {
         if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher()) {
             auto params = std::make_shared<shell::ReportParameters>();
-            params->ReportGroup = int(reports::ReportGroupKind::Contact);
-            if (id != 0)
-                params->SetItems({name}, {id});
-            dispatcher->OpenReportWindow(
-                {.reportGroup = params->ReportGroup, .params = params, .fromView = true, .source = owner});
+            params->ReportGroup = group;
+            if (!ids.isEmpty())
+                params->SetItems(names, ids);
+            dispatcher->OpenReportWindow({.reportGroup = group, .params = params, .fromView = true, .source = owner});
         }
+    };
+    services.selectReports = [openSelection](int id, const QString& name, QWidget* owner) {
+        openSelection(int(reports::ReportGroupKind::Contact), {name}, {id}, owner);
+    };
+    services.fileReports = [openSelection](const QList<RelatedFileRow>& files, bool select, QWidget* owner) {
+        FileReportRunners runners;
+        runners.defaults = [](reports::ReportGroupKind group, const QStringList& names, const QList<int>& ids) {
+            return reports::ReportRuns().PrintDefaultReports(group, names, ids, false);
+        };
+        runners.select = [openSelection, owner](reports::ReportGroupKind group, const QStringList& names,
+                                                const QList<int>& ids) { openSelection(int(group), names, ids, owner); };
+        runFileReports(files, select, runners);
+    };
+    services.reportsAvailable = [] {
+        const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
+        return dispatcher && dispatcher->isAvailable(ViewKind::Reports);
+    };
+    services.setPrintFlag = [](int id, const QString& name, QWidget* owner) {
+        shell::SetPrintFlag(DBase::Current(), controls::luTextLookupBoxes(DBase::Current()), id, name, owner);
+    };
+    services.editContactRelation = [](RecSet& row, QWidget* owner) {
+        frmContactHistory dialog(sessionHistoryContext(), owner);
+        return dialog.ShowForm({.rs = &row, .bNew = true, .mode = shell::HistoryRowKind::RelatedPerson,
+                                .bRelContacts = true});
     };
     return services;
 }

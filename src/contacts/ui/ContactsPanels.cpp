@@ -56,7 +56,7 @@ const QString DefaultsSection = QStringLiteral("Defaults");
 // Roles of the related-files items.
 constexpr int RowIndexRole = Qt::UserRole;
 
-enum Button { NewButton = 0, AttachButton = 1, EditButton = 2, RemoveButton = 3 };
+enum Button { NewButton = 0, AttachButton = 1, EditButton = 2, RemoveButton = 3, SelectReportsButton = 4 };
 
 const char* const windowTitles[] = {"Personal User Fields", "Financial User Fields", "Related Files", "Comments",
                                     "&History", "Commitm&ents"};
@@ -191,21 +191,14 @@ void Contacts::buildPanels()
         if (cmdEdit->isEnabled())
             cmdEdit->click();
     });
+    mnLine = mnPopup->addSeparator();
     mnNewPopup = mnPopup->addMenu(QStringLiteral("&New"));
-    const struct {
-        const char* caption;
-        const char* key;
-        int right;
-    } newItems[] = {{"New &Account...", "NewAccount", shell::ShellRights::Accounts},
-                    {"&New Project...", "NewProject", shell::ShellRights::Projects},
-                    {"New &Billing Account...", "NewBilling", shell::ShellRights::BillingAccounts}};
-    for (const auto& item : newItems) {
-        QAction* a = mnNewPopup->addAction(QString::fromLatin1(item.caption));
-        a->setData(QString::fromLatin1(item.key));
-        a->setVisible(hasRight(item.right));
-        const QString key = QString::fromLatin1(item.key);
-        connect(a, &QAction::triggered, this, [this, key] { tbClick(key); });
-    }
+    // Four items, captioned and shown by the user's rights (`fillNewPopup`);
+    // each item's tag is its command key.
+    for (int i = 0; i < 4; ++i)
+        mnNewPopup->addAction(QString())->setVisible(false);
+    connect(mnNewPopup, &QMenu::triggered, this, [this](QAction* a) { tbClick(a->data().toString()); });
+    fillNewPopup();
     connect(lstFiles, &QTreeWidget::itemSelectionChanged, this, &Contacts::filesSelectionChanged);
     connect(lstFiles, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (cmdEdit->isEnabled())
@@ -243,7 +236,8 @@ void Contacts::buildButtons()
     connect(cmdEdit, &QPushButton::clicked, this, [this] { runButton(EditButton, [this] { editClicked(); }); });
     connect(cmdRemove, &QPushButton::clicked, this, [this] { runButton(RemoveButton, [this] { removeClicked(); }); });
     connect(cmdAttach, &QPushButton::clicked, this, [this] { runButton(AttachButton, [this] { attachClicked(); }); });
-    connect(cmdSelectReports, &QPushButton::clicked, this, [this] { GotoReports(true); });
+    connect(cmdSelectReports, &QPushButton::clicked, this,
+            [this] { runButton(SelectReportsButton, [this] { GotoReports(true); }); });
 }
 
 void Contacts::buildSnapshot()
@@ -574,7 +568,9 @@ void Contacts::DoButtons()
         cmdRemove->setText(QStringLiteral("Reports"));
         cmdRemove->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
         cmdRemove->setToolTip(QStringLiteral("Show Default Reports"));
-        cmdSelectReports->show();
+        // The report buttons only where the program can run the reports.
+        cmdRemove->setVisible(reportsOffered());
+        cmdSelectReports->setVisible(reportsOffered());
         break;
     case HistoryPanel:
         cmdAttach->show();
@@ -599,13 +595,13 @@ void Contacts::DoButtons()
     }
     cmdNew->show();
     cmdEdit->show();
-    cmdRemove->show();
+    if (currentPanel() != FilesPanel)
+        cmdRemove->show();
     // What a panel reports of its selection arrives with its Valid event;
     // until then nothing is selected.
     const int panel = currentPanel();
     if (panel == FilesPanel) {
-        cmdNew->setEnabled(hasRight(shell::ShellRights::Accounts) || hasRight(shell::ShellRights::Projects)
-                           || hasRight(shell::ShellRights::BillingAccounts));
+        cmdNew->setEnabled(mnNewPopup->menuAction()->isVisible());
         CheckFilesStatus();
     } else {
         EnableEm(false);
@@ -639,7 +635,7 @@ void Contacts::newClicked()
 {
     const int panel = currentPanel();
     if (panel == FilesPanel) {
-        if (!mnNewPopup->actions().isEmpty())
+        if (mnNewPopup->menuAction()->isVisible())
             mnNewPopup->popup(cmdNew->mapToGlobal(QPoint(0, cmdNew->height())));
         return;
     }
@@ -824,6 +820,15 @@ void Contacts::GotoReports(bool select)
         AppMsgBox(QStringLiteral("Reports of related files are not available in this program."), vbOKOnly | vbInformation);
         return;
     }
+    if (select) {
+        m_reportNames.clear();
+        m_reportIds.clear();
+        for (const RelatedFileRow& row : selected)
+            if (!row.heading) {
+                m_reportNames << row.name;
+                m_reportIds << row.id;
+            }
+    }
     m_services.fileReports(selected, select, this);
 }
 
@@ -918,7 +923,6 @@ void Contacts::placeInFolder()
     cmdSelectReports->setParent(m_folder);
     m_buttonRow->insertWidget(2, cmdRemove);
     m_buttonRow->insertWidget(3, cmdSelectReports);
-    cmdRemove->show();
     setPanelsCondensed(false);
 }
 
@@ -926,8 +930,10 @@ void Contacts::SwitchView(bool snap, bool startUp)
 {
     if (m_expandedWindow >= 0)
         EndExpand(m_expandedWindow);
-    if (snap == m_snapShot && !startUp)
+    if (snap == m_snapShot && !startUp) {
+        showPresentationState();
         return;
+    }
     m_snapShot = snap;
     if (snap) {
         placeInSnapshot();
@@ -935,7 +941,7 @@ void Contacts::SwitchView(bool snap, bool startUp)
         cmdRemove->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         cmdRemove->setToolTip(QStringLiteral("Show Default Reports"));
         for (QPushButton* b : {cmdRemove, cmdSelectReports}) {
-            b->show();
+            b->setVisible(reportsOffered());
             b->raise();
         }
         if (!startUp && m_client.ID == 0)
@@ -964,6 +970,7 @@ void Contacts::SwitchView(bool snap, bool startUp)
     ShowInfo();
     LoadExtras(m_client.ID, false);
     CheckFilesStatus();
+    showPresentationState();
     if (!startUp)
         emit presentationChanged(snap);
 }
@@ -983,8 +990,8 @@ void Contacts::ShowAll(bool show, int skip)
     if (skip != 3)
         picImage->setVisible(show && m_showPicture);
     if (skip != 2) {
-        cmdRemove->setVisible(show);
-        cmdSelectReports->setVisible(show);
+        cmdRemove->setVisible(show && reportsOffered());
+        cmdSelectReports->setVisible(show && reportsOffered());
     }
 }
 
@@ -1113,6 +1120,19 @@ void Contacts::layoutSnapshot()
     const SnapshotGeometry g = fitSnapshot(m_expandedWindow >= 0 ? expandedGeometry(view, m_expandedWindow, m_showPicture)
                                                                  : snapshotGeometry(view, planner, m_showPicture),
                                            view);
+    // The report buttons share the files' title line; its twips are too low
+    // for a button's text in most fonts, so they take the height and width
+    // the font needs, keeping their right edges, and the files' list begins
+    // below them.
+    QRect reports = toPixels(g.reports);
+    QRect selectReports = toPixels(g.selectReports);
+    if (!reports.isNull() && !selectReports.isNull()) {
+        const int height = std::max(reports.height(), cmdRemove->fontMetrics().height() + 8);
+        const int selectWidth = std::max(selectReports.width(), cmdSelectReports->fontMetrics().horizontalAdvance(QStringLiteral("..")) + 14);
+        selectReports = QRect(selectReports.right() + 1 - selectWidth, selectReports.top(), selectWidth, height);
+        const int reportsWidth = std::max(reports.width(), cmdRemove->sizeHint().width());
+        reports = QRect(selectReports.left() - 4 - reportsWidth, reports.top(), reportsWidth, height);
+    }
     for (int window = 0; window < WindowCount; ++window) {
         const auto i = size_t(window);
         if (m_expandedWindow >= 0 && window != m_expandedWindow)
@@ -1131,7 +1151,9 @@ void Contacts::layoutSnapshot()
             cmdExpand[i]->setGeometry(toPixels(g.expands[i]));
         if (QWidget* content = windowContent(window); content && !g.windows[i].isNull()) {
             QRect area = toPixels(g.windows[i]);
-            const int below = title.isNull() ? area.top() : title.bottom() + 1;
+            int below = title.isNull() ? area.top() : title.bottom() + 1;
+            if (window == 2 && !reports.isNull() && reportsOffered())
+                below = std::max(below, reports.bottom() + 2);
             if (area.top() < below && window != 3)
                 area.setTop(std::min(below, area.bottom() + 1));
             content->setGeometry(area);
@@ -1143,9 +1165,9 @@ void Contacts::layoutSnapshot()
     if (!g.picture.isNull())
         picImage->setGeometry(toPixels(g.picture));
     picImage->setVisible(m_showPicture && (m_expandedWindow < 0 || m_expandedWindow == 3));
-    if (!g.reports.isNull()) {
-        cmdRemove->setGeometry(toPixels(g.reports));
-        cmdSelectReports->setGeometry(toPixels(g.selectReports));
+    if (!reports.isNull()) {
+        cmdRemove->setGeometry(reports);
+        cmdSelectReports->setGeometry(selectReports);
         cmdRemove->raise();
         cmdSelectReports->raise();
     }

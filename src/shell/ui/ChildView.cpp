@@ -16,9 +16,53 @@ void SetMenuItem(const QList<QAction*>& items, int index, const QString& caption
     }
     item->setChecked(false);
     item->setEnabled(true);
+    // "-" is a separator line, as in the menus' captions everywhere.
+    item->setSeparator(caption == QLatin1String("-"));
     item->setText(caption);
     item->setData(key);
     item->setVisible(true);
+}
+
+namespace {
+QList<QAction*> addItems(QMenu* menu, int count)
+{
+    QList<QAction*> items;
+    for (int i = 0; i < count; ++i) {
+        QAction* item = menu->addAction(QString());
+        item->setVisible(false);
+        items << item;
+    }
+    return items;
+}
+
+// Turns item `index` into the entry of a sub-menu with `count` items.
+QList<QAction*> addSubMenu(QMenu* menu, QList<QAction*>& items, int index, int count)
+{
+    auto* sub = new QMenu(menu);
+    QAction* old = items[index];
+    menu->insertAction(old, sub->menuAction());
+    menu->removeAction(old);
+    delete old;
+    sub->menuAction()->setVisible(false);
+    items[index] = sub->menuAction();
+    return addItems(sub, count);
+}
+} // namespace
+
+ActionMenus ActionMenus::make(QWidget* parent)
+{
+    ActionMenus menus;
+    menus.mnActions1 = new QMenu(QStringLiteral("Actions1"), parent);
+    menus.mnMenu = addItems(menus.mnActions1, 15);
+    menus.mnSubMenu = addSubMenu(menus.mnActions1, menus.mnMenu, 8, 4);
+    menus.mnSubMenu2 = addSubMenu(menus.mnActions1, menus.mnMenu, 10, 6);
+    menus.mnActions2 = new QMenu(QStringLiteral("Actions2"), parent);
+    menus.mnMenu2 = addItems(menus.mnActions2, 13);
+    menus.mnSubMenuB1 = addSubMenu(menus.mnActions2, menus.mnMenu2, 9, 3);
+    menus.mnSubMenuB2 = addSubMenu(menus.mnActions2, menus.mnMenu2, 10, 4);
+    for (QMenu* menu : {menus.mnActions1, menus.mnActions2})
+        menu->menuAction()->setVisible(false);
+    return menus;
 }
 
 ReportMenus ReportMenus::make(QWidget* parent)

@@ -29,6 +29,9 @@ struct ActionMenus {
     QList<QAction*> mnSubMenu2;   ///< 0 to 5, under mnMenu 10
     QList<QAction*> mnSubMenuB1;  ///< 0 to 2, under mnMenu2 9
     QList<QAction*> mnSubMenuB2;  ///< 0 to 3, under mnMenu2 10
+
+    /// The two action menus of a child window, every item hidden.
+    static ActionMenus make(QWidget* parent);
 };
 
 /// The hidden Reports menu a child window lends its view: the report slots
@@ -53,7 +56,8 @@ struct ReportMenus {
 };
 
 /// Fills item `index` of a view's menu: a caption makes the item unchecked,
-/// enabled and visible, with `key` as its command key; an empty caption only
+/// enabled and visible, with `key` as its command key ("-" makes it a
+/// separator line); an empty caption only
 /// hides it (its caption, key, check mark and enabled state stay).
 void SetMenuItem(const QList<QAction*>& items, int index, const QString& caption, const QString& key);
 

@@ -14,31 +14,6 @@
 
 namespace tavrell::shell {
 
-namespace {
-QList<QAction*> addItems(QMenu* menu, int count)
-{
-    QList<QAction*> items;
-    for (int i = 0; i < count; ++i) {
-        QAction* item = menu->addAction(QString());
-        item->setVisible(false);
-        items << item;
-    }
-    return items;
-}
-
-// Turns item `index` into the entry of a sub-menu with `count` items.
-QList<QAction*> addSubMenu(QMenu* menu, QList<QAction*>& items, int index, int count)
-{
-    auto* sub = new QMenu(menu);
-    QAction* old = items[index];
-    menu->insertAction(old, sub->menuAction());
-    menu->removeAction(old);
-    delete old;
-    sub->menuAction()->setVisible(false);
-    items[index] = sub->menuAction();
-    return addItems(sub, count);
-}
-} // namespace
 
 frmChild::frmChild(frmMain& main) : QMdiSubWindow(nullptr), m_main(main)
 {
@@ -52,21 +27,12 @@ void frmChild::buildMenus()
 {
     // The window's File, Tools, Window and Help menus are the main window's:
     // the workspace shows one menu bar, with the active view's menus merged in.
-    m_actionMenus.mnActions1 = new QMenu(QStringLiteral("Actions1"), this);
-    m_actionMenus.mnMenu = addItems(m_actionMenus.mnActions1, 15);
+    m_actionMenus = ActionMenus::make(this);
     m_actionMenus.mnMenu[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     m_actionMenus.mnMenu[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     m_actionMenus.mnMenu[14]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    m_actionMenus.mnSubMenu = addSubMenu(m_actionMenus.mnActions1, m_actionMenus.mnMenu, 8, 4);
-    m_actionMenus.mnSubMenu2 = addSubMenu(m_actionMenus.mnActions1, m_actionMenus.mnMenu, 10, 6);
-
-    m_actionMenus.mnActions2 = new QMenu(QStringLiteral("Actions2"), this);
-    m_actionMenus.mnMenu2 = addItems(m_actionMenus.mnActions2, 13);
-    m_actionMenus.mnSubMenuB1 = addSubMenu(m_actionMenus.mnActions2, m_actionMenus.mnMenu2, 9, 3);
-    m_actionMenus.mnSubMenuB2 = addSubMenu(m_actionMenus.mnActions2, m_actionMenus.mnMenu2, 10, 4);
 
     for (QMenu* menu : {m_actionMenus.mnActions1, m_actionMenus.mnActions2}) {
-        menu->menuAction()->setVisible(false);
         connect(menu, &QMenu::triggered, this, &frmChild::forwardAction);
     }
 

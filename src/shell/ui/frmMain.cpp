@@ -147,8 +147,11 @@ void frmMain::buildLayout()
     m_tbTools = new QToolBar(QStringLiteral("tbTools"), m_topToolBar);
     m_tbTools->setObjectName(QStringLiteral("tbTools"));
     m_topToolBar->addWidget(m_tbTools);
+    // A button's click (a drop-down button's too) reaches the view as its key;
+    // the items of a button's drop-down go to the view's tbButtonMenuClick
+    // (the dispatcher wires them), not here as well.
     connect(m_tbActions, &QToolBar::actionTriggered, this, [this](QAction* action) {
-        if (m_activeChild && action && !action->menu())
+        if (m_activeChild && action && m_tbActions->actions().contains(action))
             m_activeChild->tbClick(action->data().toString());
     });
 

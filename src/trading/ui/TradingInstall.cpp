@@ -16,7 +16,9 @@
 #include "trading/TransAmounts.h"
 #include "trading/ui/GlobalIncomePostings.h"
 #include "trading/ui/frmGlobalPosts.h"
+#include "trading/ui/GlobalDistributionPosting.h"
 #include "trading/ui/frmPosting.h"
+#include "trading/ui/frmTradeBlotter.h"
 
 #include <QWidget>
 
@@ -54,11 +56,12 @@ void installTrading(shell::ProgramContext& program)
     controls::gridServices().deleteTheTrade = [](RecSet& rs) {
         DBase& db = DBase::Current();
         LoadCashDebtIds(db); // the ids are looked up once; an account's "***CASH***" fund is free cash
-        return DeleteTheTrade(db, rs);
+        return DeleteTheTradeAllowed(db, shell::recordAccess(), rs);
     };
     shell::HelpTopics::instance().add({QStringLiteral("Posting a trade"), QUrl(QStringLiteral("qrc:/help/posting.html")),
                                        {PostingHelpContext}});
     addIncomePostings(GlobalPostings::instance());
+    addDistributionPosting(GlobalPostings::instance());
     DBase& db = program.db();
     program.addGridEditor(QStringLiteral("trans"), [&db] { return std::make_unique<TradeRowEditor>(db); });
     program.toolsCommands().add(QStringLiteral("Post"), [&db](QObject* mainWindow) {
@@ -67,6 +70,9 @@ void installTrading(shell::ProgramContext& program)
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
         }
+    });
+    program.toolsCommands().add(QStringLiteral("TradeBlotter"), [&db](QObject* mainWindow) {
+        ShowTradeBlotter(db, qobject_cast<QWidget*>(mainWindow));
     });
     program.toolsCommands().add(QStringLiteral("GlobalPost"), [&db](QObject* mainWindow) {
         HourglassOn();

@@ -1,0 +1,122 @@
+// The trade blotter on the portfolio office (2,000 accounts, 3,000 products,
+// a million trading events, on both engines): "Display Trades" for every
+// account over the last month, timed from the click to the first rows shown
+// (the count of the month's trades and the first batch). Yardstick in the
+// same run: reading every trade of that month with one plain query.
+#include "OfficeData.h"
+#include "PortfolioOffice.h"
+#include "controls/RecordGridModel.h"
+#include "controls/ui/genGrid.h"
+#include "controls/ui/vText.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "shell/RecordAccess.h"
+#include "trading/TradeBlotterFilter.h"
+#include "trading/ui/frmTradeBlotter.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+using namespace tavrell;
+using namespace tavrell::bench;
+using namespace tavrell::trading;
+
+namespace {
+
+const QDate BlotterMonthEnd(2024, 12, 31);
+
+struct BlotterFixture {
+    std::unique_ptr<DBase> office = std::make_unique<DBase>();
+    DBase& db = *office;
+    bool ready = false;
+    explicit BlotterFixture(Engine engine)
+    {
+        if (engine == Engine::SQLite) {
+            // The blotter only reads: the cached office serves as it is.
+            PortfolioOfficeData().openCachedOffice(db);
+            ready = db.isOpen();
+        } else {
+            ready = OfficeData::createOffice(db, engine, {});
+            if (ready) {
+                PortfolioOfficeData().fill(db);
+                db.Execute(QStringLiteral("VACUUM ANALYZE"));
+            }
+        }
+    }
+    ~BlotterFixture()
+    {
+        if (ready)
+            OfficeData::dropOffice(db);
+        ready = false;
+        office.reset();
+    }
+};
+
+/// A user who sees every account and may post them all.
+class BlotterUser : public shell::RecordAccess {
+public:
+    int userId() const override { return 1; }
+    bool hasRight(int) const override { return true; }
+    Visibility visibility() const override { return Visibility::everyone(); }
+    QString employeeName(int) const override { return {}; }
+};
+
+/// Answers Yes to the question about all accounts.
+class AnswerYesToAll : public MessagePresenter {
+public:
+    int show(const QString&, int, const QString&) override { return vbYes; }
+};
+
+void BM_DisplayTradesOfAllAccountsForAMonth(benchmark::State& state)
+{
+    BlotterFixture* f = sharedOffice<BlotterFixture>(state.range(0));
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    AnswerYesToAll yes;
+    setMessagePresenter(&yes);
+    BlotterUser user;
+    ChangeStamps stamps(f->db);
+    frmTradeBlotter window(f->db, user, stamps, nullptr, {}, BlotterMonthEnd);
+    window.show();
+    for (auto _ : state)
+        window.displayTrades();
+    state.counters["trades"] = double(window.gridTrades->nNumFound());
+    state.counters["rows shown"] = double(window.gridTrades->model()->dataRowCount());
+    setMessagePresenter(nullptr);
+}
+BENCHMARK(BM_DisplayTradesOfAllAccountsForAMonth)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// Yardstick: every trade of the month read with one query, nothing shown.
+void BM_YardstickReadTheMonthsTrades(benchmark::State& state)
+{
+    BlotterFixture* f = sharedOffice<BlotterFixture>(state.range(0));
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    const TradeBlotterFilter month{.firstDay = QDate(BlotterMonthEnd.year(), BlotterMonthEnd.month(), 1),
+                                   .lastDay = BlotterMonthEnd};
+    const TradeBlotterFilter::Condition q = month.query(Visibility::everyone());
+    qint64 rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        f->db.readRows(q.sql, q.params, [&rows](QSqlQuery& row) {
+            while (row.next())
+                ++rows;
+        });
+    }
+    state.counters["trades"] = double(rows);
+}
+BENCHMARK(BM_YardstickReadTheMonthsTrades)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    dropSharedOffices<BlotterFixture>();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tavrell::billing {
+
+/// A 128-bit integer for the products of exact amounts, rates and days.
+__extension__ typedef __int128 WideInt;
+
+// Quotients of exact amounts (raw Currency counts multiplied by rates and
+// days in 128 bits), rounded once at the end rather than at every step.
+
+/// `value / divisor`, rounded half away from zero; divisor > 0.
+inline qint64 divideHalfAway(WideInt value, WideInt divisor)
+{
+    const WideInt magnitude = value < 0 ? -value : value;
+    WideInt q = magnitude / divisor;
+    if (2 * (magnitude % divisor) >= divisor)
+        ++q;
+    return static_cast<qint64>(value < 0 ? -q : q);
+}
+
+/// `value / divisor`, rounded with an exact half going to the even quotient;
+/// divisor > 0.
+inline qint64 divideHalfEven(WideInt value, WideInt divisor)
+{
+    const WideInt magnitude = value < 0 ? -value : value;
+    WideInt q = magnitude / divisor;
+    const WideInt twice = 2 * (magnitude % divisor);
+    if (twice > divisor || (twice == divisor && q % 2 != 0))
+        ++q;
+    return static_cast<qint64>(value < 0 ? -q : q);
+}
+
+} // namespace tavrell::billing

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "billing/BillCalc.h"
+#include "billing/LateInterest.h"
+#include "billing/ui/frmEditCost.h"
+
+#include <QDialog>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace tavrell {
+class RecSet;
+}
+namespace tavrell::controls {
+class LUText;
+class vText;
+} // namespace tavrell::controls
+
+namespace tavrell::billing {
+
+/// What the caller hands the bill editor (the bills grid, opening a bill).
+struct BillRequest {
+    /// The caller's cursor over the account's `invoice` rows, positioned on
+    /// the bill; for a new bill a row the caller added and did not write.
+    RecSet& rs;
+    bool isNew = false;
+    /// The billing arrangement in force for the account (`billsetup`); its
+    /// interest terms are read from it. Null: no interest is charged.
+    RecSet* setup = nullptr;
+    /// The account's previous invoice (`OpenPrevInvoice`); null or empty when
+    /// there is none.
+    RecSet* last = nullptr;
+    /// The account's balance as the bills grid computed it (a new bill's previous balance).
+    Currency accountBalance;
+};
+
+/// The bill editor: one bill of a billing account, an Invoice, a Time Sheet,
+/// a Sale/Immediate Pay or an Estimate. It lists the account's pending
+/// charges beside the bill's own, the user ticks those that go on the bill,
+/// and it shows the bill's sums, taxes, late interest, total and balances
+/// (worked out by `CalcBill` and `CalcInterest`) and the income shares of up
+/// to three employees. Charges are added and edited through the charge
+/// editor; such a charge is stored as a pending charge of the account in its
+/// own right, whether the bill is kept or not.
+///
+/// The bill is not stored from here yet: the dialog offers no save, only
+/// "&Cancel" (or "&Close" on a billed bill), and writes nothing to the
+/// bill's row. A bill marked "Billed" is shown read-only.
+///
+/// The controls are public for the tests, by the names the dialog carries.
+class frmInvoice : public QDialog {
+    Q_OBJECT
+public:
+    frmInvoice(const ChargeEditorContext& context, QWidget* parent = nullptr);
+    ~frmInvoice() override;
+
+    /// Fills the dialog for the request's bill and shows it modally.
+    void ShowForm(const BillRequest& request);
+    /// Fills the dialog without showing it. False, with the reason shown,
+    /// when the charges cannot be read.
+    bool load(const BillRequest& request);
+
+    /// Lists the charges of the bill and the account's pending ones (not
+    /// "Do Not Bill"), the latest first, the bill's own (all of a new bill's)
+    /// ticked. Throws DbError.
+    void LoadCharges();
+    /// Works out the interest, taxes, total and balances and shows them.
+    /// Does nothing while the dialog is being filled.
+    void ReCalc();
+    void ShowCalcs();
+    void ShowEmployeeAllocs();
+    /// The late interest of the bill as the dialog holds it, with the rows of
+    /// "Interest/Aging"; 0 while the dialog is being filled.
+    Currency CalcInterest();
+
+    const BillSums& sums() const { return m_sums; }
+    const BillFigures& figures() const { return m_figures; }
+    InvoiceType type() const;
+    /// The charges listed, in list order.
+    const QList<BillCharge>& charges() const { return m_charges; }
+
+    /// True unless the bill was saved; the dialog saves nothing yet.
+    bool bCanceled = true;
+
+    QComboBox* cmbType;
+    QLabel* lblNumber;
+    QLineEdit* txtINumber;
+    controls::vText* txtDate;
+    QLabel* lblDueDate;
+    controls::vText* txtDuedate;
+    controls::LUText* txtAccount;
+    QCheckBox* chkBilled;
+    QPushButton* btnCancel;
+    QTabWidget* SSTab1;
+    // "Charges to Include"
+    QListWidget* lstCharges;
+    QPushButton* cmdChargeAdd;
+    QPushButton* cmdEditCharge;
+    QLabel* lblServices;
+    QLabel* lblExpenses;
+    QLabel* lblTaxes;
+    QLabel* lblInterestCaption;
+    QLabel* lblInterest;
+    QLabel* lblTotal;
+    QGroupBox* frameLastInvoice;
+    QLabel* lblLastBill;
+    QLabel* lblCurBal;
+    QGroupBox* frameNewBalance;
+    QLabel* lblNewBal;
+    // "Worksheet"
+    QTreeWidget* lstInterest;
+    QLabel* lblNewNoTax;
+    QLabel* lblNewSales;
+    QLabel* lblNewServices;
+    QLabel* lblSalesTax;
+    QLabel* lblServiceTax;
+    QLabel* lblTotalServices;
+    QLabel* lblNoChargeServices;
+    QLabel* lblBillableExpenses;
+    QLabel* lblNoChargeExpenses;
+    // "Income Allocation"
+    QLabel* lblBillableServices;
+    QLabel* lblTaxonServices;
+    QRadioButton* optAuto;
+    QRadioButton* optManual;
+    std::array<controls::LUText*, 3> txtEmployee{};
+    std::array<controls::vText*, 3> txtPercentage{};
+    // "Advanced"
+    QGroupBox* frameRemind;
+    QCheckBox* chkRemind;
+    QComboBox* cmbRemind;
+    controls::vText* txtSalesTax;
+    controls::vText* txtServiceTax;
+    QLineEdit* txtPertains;
+    controls::LUText* txtRecordedBY;
+
+    /// The tabs of `SSTab1`.
+    enum Tab { ChargesTab = 0, WorksheetTab = 1, AllocationTab = 2, AdvancedTab = 3 };
+
+private:
+    void typeChosen();
+    void chargeTicked(QListWidgetItem* item);
+    void allocationChosen();
+    void billedChanged();
+    void addCharge();
+    void editCharge();
+    void readChargeRow(BillCharge& charge) const;
+    QListWidgetItem* listCharge(const BillCharge& charge, bool atTop);
+    void setTicked(QListWidgetItem* item, bool ticked);
+    int chargeIndex(const QListWidgetItem* item) const;
+    Currency rateOf(const controls::vText* field) const;
+    InterestRequest interestRequest() const;
+
+    ChargeEditorContext m_context;
+    RecSet* m_rs = nullptr;
+    RecSet* m_setup = nullptr;
+    RecSet* m_last = nullptr;
+    std::unique_ptr<RecSet> m_chargeRows;
+    bool m_isNew = false;
+    bool m_loading = false;
+    bool m_ticking = false;
+    QList<BillCharge> m_charges;
+    BillSums m_sums;
+    BillFigures m_figures;
+    Currency m_previousBalance;
+    Currency m_interest;
+    Currency m_storedTotal;
+};
+
+/// Opens the bill editor on the stored bill `billId` (an Invoice, Time
+/// Sheet, Sale or Estimate) with the arrangement in force for its account
+/// and its previous invoice, as the bills grid opens a bill. A bill that is
+/// gone or whose account the user may not see is told. Throws nothing.
+void EditBill(const ChargeEditorContext& context, int billId, QWidget* parent);
+
+} // namespace tavrell::billing

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "foundation/Currency.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tavrell {
+class RecSet;
+}
+namespace tavrell::catalog {
+class FieldMap;
+class RptContainer;
+}
+namespace tavrell::positions {
+struct Product;
+}
+
+namespace tavrell::reports {
+
+/// The values a position engine holds as of the report date, which replace
+/// the stored ones: an account's market value, a product's unit price and
+/// mortgage factor. Each look-up gives nothing for an id it does not hold,
+/// and the stored value is written then.
+struct RecordObjects {
+    std::function<std::optional<Currency>(qint32 accountId)> marketValue;
+    std::function<const positions::Product*(qint32 productId)> product;
+};
+
+/// Copies the current row of `rs` into the current row of `rc`: every column
+/// named by `alias` (the map's TableAlias when empty), a dot and a field of
+/// `map` receives that field's value, converted by its type: combined
+/// address lines (37, 38), the texts of transaction flags (32), billable
+/// texts (24), price times factor (20), "- No Charge" descriptions (67), and
+/// with `objects` the engine's market value (57), unit price (55) and
+/// mortgage factor (56), exact. Coded values, numbers and dates are written
+/// as read: the report turns codes into texts when it shows them. User-field
+/// blocks are skipped; other columns of the row keep their values. Fields
+/// whose value is a look-up in other tables (names, numbers, sums) throw
+/// ReportError: this copy does not make them. Throws CatalogError from the
+/// container.
+void AssignRecordToContainer(const catalog::FieldMap& map, catalog::RptContainer& rc, const RecSet& rs,
+                             const RecordObjects* objects = nullptr, const QString& alias = {});
+
+/// Tells a cursor whose columns `map.AddFieldsFromMap` named (alias and
+/// field run together) the stored types of the map's table columns, so that
+/// amounts, prices, dates and flags read as values and not as their storage.
+void DeclareMapColumnTypes(RecSet& rs, const catalog::FieldMap& map);
+
+} // namespace tavrell::reports

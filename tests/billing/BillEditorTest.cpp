@@ -1,0 +1,425 @@
+#include "BillingWindowTestSupport.h"
+#include "billing/BillSetup.h"
+#include "billing/BillingLookups.h"
+#include "billing/ui/BillingFields.h"
+#include "billing/ui/Invoice.h"
+#include "billing/ui/frmInvoice.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "foundation/ui/FlexGrid.h"
+#include "support/WidgetFixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using namespace tavrell;
+using namespace tavrell::billing;
+using namespace tavrell::test;
+
+namespace {
+
+class BillEditorTest : public BillingWindowTest {
+protected:
+    void SetUp() override
+    {
+        BillingWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        access.rights << shell::ShellRights::ModifyCharges << shell::ShellRights::ModifyInvoices
+                      << shell::ShellRights::Planner;
+        acc = account();
+        options = std::make_unique<OptionsStore>(db());
+        options->LoadOptions(5);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        bill.reset();
+        last.reset();
+        setup = {};
+        options.reset();
+        BillingWindowTest::TearDown();
+    }
+    ChargeEditorContext context() { return {.db = db(), .access = access, .options = options.get()}; }
+
+    int pending(const char* total, const QDate& date, ChargeType type = ChargeType::Hour,
+                ChargeTaxType tax = ChargeTaxType::NoTax, BillableStatus billable = BillableStatus::Billable,
+                int invoice = 0, int user = 5, const QString& code = {})
+    {
+        return int(db().insertReturningKey(
+            QStringLiteral("INSERT INTO charges (accid, Type, total, date, billable, iid, userid, ctype, code, descrip) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {acc, int(type), bound(money(total)), date, int(billable), invoice, user, int(tax), code,
+             QStringLiteral("work")}));
+    }
+    int storedBill(InvoiceType type, const char* total, bool mailed = false)
+    {
+        return int(db().insertReturningKey(
+            QStringLiteral("INSERT INTO invoice (accid, type, INumber, date, dueDate, Total, interest, balatinv, "
+                           "SalesTax, servTax, allochow, mailed, UserID, Tiein) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, 5, 0)"),
+            {acc, int(type), QStringLiteral("B-1001"), QDate(2026, 3, 10), QDate(2026, 4, 10), bound(money(total)),
+             bound(money("1.5")), bound(money(total) + money("40")), bound(Currency()), bound(Currency()), mailed}));
+    }
+    /// A new bill as the bills grid starts one: dated, an Invoice, its rates given.
+    frmInvoice& openNew(const QDate& date = QDate(2026, 3, 31), const char* salesTax = "0",
+                        const char* balance = "0")
+    {
+        bill = db().OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {-1});
+        bill->AddNew();
+        bill->setCols(QStringLiteral("Date"), date);
+        bill->setCols(QStringLiteral("AccId"), acc);
+        bill->setCols(QStringLiteral("UserID"), 5);
+        bill->setCols(QStringLiteral("type"), 0);
+        bill->setCols(QStringLiteral("Total"), QVariant::fromValue(Currency()));
+        bill->setCols(QStringLiteral("SalesTax"), QVariant::fromValue(money(salesTax)));
+        bill->setCols(QStringLiteral("servTax"), QVariant::fromValue(Currency()));
+        bill->setCols(QStringLiteral("dueDate"), date.addDays(30));
+        bill->setCols(QStringLiteral("allochow"), 1);
+        bill->setCols(QStringLiteral("alloc1"), 5);
+        return open(true, money(balance));
+    }
+    frmInvoice& openStored(int id)
+    {
+        bill = db().OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {id});
+        return open(false, Currency());
+    }
+    frmInvoice& open(bool isNew, Currency balance)
+    {
+        setup = OpenBillSetup(db(), acc, BillSetupOf::InForce);
+        last = OpenPrevInvoice(db(), acc, isNew ? 0 : bill->Cols(QStringLiteral("id")).toInt(),
+                               bill->Cols(QStringLiteral("Date")).toDate());
+        dialog = std::make_unique<frmInvoice>(context());
+        EXPECT_TRUE(showActive(dialog.get()));
+        loaded = dialog->load(
+            {.rs = *bill, .isNew = isNew, .setup = setup.cursor.get(), .last = last.get(), .accountBalance = balance});
+        return *dialog;
+    }
+    QStringList listed() const
+    {
+        QStringList out;
+        for (int i = 0; i < dialog->lstCharges->count(); ++i)
+            out << dialog->lstCharges->item(i)->text();
+        return out;
+    }
+    QList<int> listedIds() const
+    {
+        QList<int> out;
+        for (int i = 0; i < dialog->lstCharges->count(); ++i)
+            out << dialog->lstCharges->item(i)->data(Qt::UserRole).toInt();
+        return out;
+    }
+    QList<bool> ticks() const
+    {
+        QList<bool> out;
+        for (int i = 0; i < dialog->lstCharges->count(); ++i)
+            out << (dialog->lstCharges->item(i)->checkState() == Qt::Checked);
+        return out;
+    }
+    /// Ticks or clears the charge at `row` with the space bar, as a user does.
+    void toggle(int row)
+    {
+        dialog->SSTab1->setCurrentIndex(frmInvoice::ChargesTab);
+        dialog->lstCharges->setFocus();
+        dialog->lstCharges->setCurrentRow(row);
+        QTest::keyClick(dialog->lstCharges, Qt::Key_Space);
+    }
+    /// Chooses the bill type with the keyboard.
+    void chooseType(InvoiceType type)
+    {
+        const int target = dialog->cmbType->findData(int(type));
+        dialog->cmbType->setFocus();
+        while (dialog->cmbType->currentIndex() < target)
+            QTest::keyClick(dialog->cmbType, Qt::Key_Down);
+    }
+    static QString amount(const char* text) { return amountText(*Currency::parse(QString::fromLatin1(text))); }
+
+    int acc = 0;
+    bool loaded = false;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<RecSet> bill;
+    std::unique_ptr<RecSet> last;
+    BillSetupRow setup;
+    std::unique_ptr<frmInvoice> dialog;
+};
+TAVRELL_BOTH_ENGINES(BillEditorTest);
+
+TEST_P(BillEditorTest, ANewBillListsThePendingChargesLatestFirstAllTicked)
+{
+    const int older = pending("100", QDate(2026, 3, 2), ChargeType::Hour, ChargeTaxType::NoTax,
+                              BillableStatus::Billable, 0, 5, QStringLiteral("CONSULT"));
+    const int later = pending("20", QDate(2026, 3, 20), ChargeType::Expense);
+    const int noCharge = pending("30", QDate(2026, 3, 10), ChargeType::Hour, ChargeTaxType::NoTax,
+                                 BillableStatus::NoCharge);
+    pending("999", QDate(2026, 3, 11), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::DoNotBill);
+    pending("888", QDate(2026, 3, 12), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, 77);
+
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Create New Invoice"));
+    EXPECT_EQ(listedIds(), (QList<int>{later, noCharge, older}));
+    EXPECT_EQ(ticks(), (QList<bool>{true, true, true}));
+    EXPECT_EQ(listed().last(), FormatFieldValue(QVariant(QDate(2026, 3, 2).startOfDay()), FieldType::Date)
+                                   + QStringLiteral(" - ") + amount("100") + QStringLiteral(" - CONSULT - work"));
+    EXPECT_FALSE(d.chkBilled->isVisible());
+    EXPECT_EQ(d.lblLastBill->text(), QStringLiteral("1st Invoice"));
+    // The no-charge hours count apart, not in the bill.
+    EXPECT_EQ(d.lblServices->text(), amount("100"));
+    EXPECT_EQ(d.lblExpenses->text(), amount("20"));
+    EXPECT_EQ(d.lblNoChargeServices->text(), amount("30"));
+    EXPECT_EQ(d.lblTotal->text(), amount("120"));
+
+    // Clearing and ticking again moves the sums.
+    toggle(1);
+    toggle(2);
+    EXPECT_EQ(ticks(), (QList<bool>{true, false, false}));
+    EXPECT_EQ(d.lblNoChargeServices->text(), amount("0"));
+    EXPECT_EQ(d.lblTotal->text(), amount("20"));
+    toggle(2);
+    EXPECT_EQ(d.lblTotal->text(), amount("120"));
+    // Nothing offers a save the dialog cannot make.
+    for (QPushButton* button : d.findChildren<QPushButton*>())
+        EXPECT_FALSE(button->text().contains(QStringLiteral("Save"))) << button->text().toStdString();
+}
+
+TEST_P(BillEditorTest, AStoredBillTicksItsOwnChargesBesideThePendingOnes)
+{
+    const int id = storedBill(InvoiceType::Invoice, "150");
+    const int own = pending("150", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax,
+                            BillableStatus::Billable, id);
+    const int waiting = pending("45", QDate(2026, 3, 15));
+    const int waitingNoCharge = pending("5", QDate(2026, 3, 16), ChargeType::Hour, ChargeTaxType::NoTax,
+                                        BillableStatus::NoCharge);
+    // A "Do Not Bill" charge is never offered, pending or the bill's own.
+    pending("70", QDate(2026, 3, 17), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::DoNotBill);
+    pending("71", QDate(2026, 3, 4), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::DoNotBill, id);
+
+    frmInvoice& d = openStored(id);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Existing Invoice"));
+    EXPECT_EQ(listedIds(), (QList<int>{waitingNoCharge, waiting, own}));
+    EXPECT_EQ(ticks(), (QList<bool>{false, false, true}));
+    EXPECT_FALSE(d.cmbType->isEnabled());
+    EXPECT_EQ(d.txtINumber->text(), QStringLiteral("B-1001"));
+    // The stored interest stays; the previous balance is the balance at the bill less its total.
+    EXPECT_EQ(d.lblInterest->text(), amount("1.50"));
+    EXPECT_EQ(d.lblCurBal->text(), amount("40"));
+    EXPECT_EQ(d.lblTotal->text(), amount("151.50"));
+    EXPECT_EQ(d.lblNewBal->text(), amount("191.50"));
+    EXPECT_EQ(d.lstInterest->topLevelItemCount(), 0);
+}
+
+TEST_P(BillEditorTest, TaxesAreWorkedOutAndRoundedToTheCent)
+{
+    pending("123.45", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::SalesTax);
+    frmInvoice& d = openNew(QDate(2026, 3, 31), "8.25");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(d.lblSalesTax->text(), amount("10.18"));
+    EXPECT_EQ(d.lblTaxes->text(), amount("10.18"));
+    EXPECT_EQ(d.lblTotal->text(), amount("133.63"));
+    EXPECT_EQ(d.lblNewSales->text(), amount("123.45"));
+    EXPECT_EQ(d.figures().total, money("133.63"));
+
+    // A changed rate recalculates at once.
+    type(d.txtSalesTax->field(), QStringLiteral("10"));
+    QTest::keyClick(d.txtSalesTax->field(), Qt::Key_Tab);
+    EXPECT_EQ(d.lblSalesTax->text(), amount("12.35"));
+    EXPECT_EQ(d.lblTotal->text(), amount("135.80"));
+}
+
+TEST_P(BillEditorTest, AnEstimateHidesTheBalancesAndCarriesNoPreviousBalance)
+{
+    pending("200", QDate(2026, 3, 5));
+    frmInvoice& d = openNew(QDate(2026, 3, 31), "0", "500");
+    ASSERT_TRUE(loaded);
+    d.SSTab1->setCurrentIndex(frmInvoice::AdvancedTab);
+    QTest::mouseClick(d.chkRemind, Qt::LeftButton);
+    ASSERT_TRUE(d.chkRemind->isChecked());
+    EXPECT_TRUE(d.cmbRemind->isEnabled());
+    d.SSTab1->setCurrentIndex(frmInvoice::ChargesTab);
+    EXPECT_EQ(d.lblNewBal->text(), amount("700"));
+    EXPECT_TRUE(d.frameNewBalance->isVisible());
+
+    chooseType(InvoiceType::Estimate);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Create New Estimate"));
+    EXPECT_EQ(d.lblNumber->text(), QStringLiteral("Estimate #"));
+    EXPECT_FALSE(d.chkRemind->isChecked());
+    EXPECT_FALSE(d.chkRemind->isEnabled());
+    EXPECT_FALSE(d.txtDuedate->isVisible());
+    EXPECT_FALSE(d.lblInterest->isVisible());
+    EXPECT_FALSE(d.frameNewBalance->isVisible());
+    EXPECT_FALSE(d.frameLastInvoice->isVisible());
+    EXPECT_FALSE(d.SSTab1->isTabVisible(frmInvoice::AllocationTab));
+    EXPECT_EQ(d.figures().newBalance, d.figures().total);
+    EXPECT_EQ(d.figures().currentBalance, Currency());
+}
+
+TEST_P(BillEditorTest, TheIncomeIsSharedByTheEmployeesCharges)
+{
+    pending("300", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, 0, 5);
+    pending("100", QDate(2026, 3, 6), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, 0, 6);
+    pending("50", QDate(2026, 3, 7), ChargeType::Expense, ChargeTaxType::NoTax, BillableStatus::Billable, 0, 6);
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(d.optAuto->isChecked());
+    EXPECT_FALSE(d.txtPercentage[0]->Enabled());
+    d.txtEmployee[1]->setId(6);
+    d.txtEmployee[2]->setId(5);
+    EXPECT_EQ(d.txtPercentage[0]->displayText(), QStringLiteral("75.00"));
+    EXPECT_EQ(d.txtPercentage[1]->displayText(), QStringLiteral("25.00"));
+    EXPECT_EQ(d.txtPercentage[2]->displayText(), QStringLiteral("75.00")) << "one employee in two rows";
+
+    // Without billable products and services every share is 0.
+    toggle(1);
+    toggle(2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(d.txtPercentage[i]->displayText(), QStringLiteral("0.00")) << i;
+
+    // Specified percentages are the bill's own, and typed.
+    d.SSTab1->setCurrentIndex(frmInvoice::AllocationTab);
+    QTest::mouseClick(d.optManual, Qt::LeftButton);
+    EXPECT_TRUE(d.txtPercentage[0]->Enabled());
+}
+
+TEST_P(BillEditorTest, TheLastInvoiceAndItsLateInterestAreShown)
+{
+    // 1,000.00 due on 31 January 2003, 400.00 paid on 15 February; the new bill of 3 March.
+    const int previous = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO invoice (accid, type, date, dueDate, Total, interest, Tiein) "
+                       "VALUES (?, 0, ?, ?, ?, 0, 0)"),
+        {acc, QDate(2003, 1, 1), QDate(2003, 1, 31), bound(money("1000"))}));
+    db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, datepaid, servpaid, exppaid, intpaid) "
+                                "VALUES (900, ?, ?, ?, 0, 0)"),
+                 {previous, QDate(2003, 2, 15), bound(money("400"))});
+    OpenBillSetup(db(), acc, BillSetupOf::InForce);
+    db().Execute(QStringLiteral("UPDATE billsetup SET latefees = ?, Apr = ?, grace = 10, compound = ?"),
+                 {true, bound(money("18")), false});
+
+    frmInvoice& d = openNew(QDate(2003, 3, 3), "0", "600");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(d.lblLastBill->text(), FormatFieldValue(QVariant(QDate(2003, 1, 1).startOfDay()), FieldType::Date));
+    EXPECT_EQ(d.lblInterest->text(), amount("26.93"));
+    EXPECT_EQ(d.lblTotal->text(), amount("26.93"));
+    EXPECT_EQ(d.lblNewBal->text(), amount("626.93"));
+    ASSERT_EQ(d.lstInterest->topLevelItemCount(), 2);
+    EXPECT_EQ(d.lstInterest->topLevelItem(0)->text(1), amount("1000"));
+    EXPECT_EQ(d.lstInterest->topLevelItem(0)->text(2), QStringLiteral("45"));
+    EXPECT_EQ(d.lstInterest->topLevelItem(0)->text(3), amount("22.19"));
+    EXPECT_EQ(d.lstInterest->topLevelItem(1)->text(3), amount("4.73"));
+
+    // A Time Sheet charges no interest.
+    chooseType(InvoiceType::TimeSheet);
+    EXPECT_EQ(d.figures().interest, Currency());
+    EXPECT_EQ(d.lstInterest->topLevelItemCount(), 0);
+}
+
+TEST_P(BillEditorTest, AChargeAddedFromTheBillStaysPendingWhenTheBillIsCancelled)
+{
+    pending("100", QDate(2026, 3, 25));
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    bool saveOffered = true;
+    whenModal<frmEditCost>([&](frmEditCost* e) {
+        saveOffered = e->cmdSave->isVisible();
+        EXPECT_FALSE(e->txtAccount->Enabled());
+        type(e->txtQuantity->field(), QStringLiteral("2"));
+        type(e->txtRate->field(), QStringLiteral("40"));
+        type(e->txtDate->field(), FormatFieldValue(QVariant(QDate(2026, 3, 1).startOfDay()), FieldType::Date));
+        QTest::mouseClick(e->cmdSaveandClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(d.cmdChargeAdd, Qt::LeftButton);
+    EXPECT_FALSE(saveOffered);
+    ASSERT_EQ(d.lstCharges->count(), 2);
+    // Added at the bottom although it is the older, ticked and selected.
+    EXPECT_EQ(ticks(), (QList<bool>{true, true}));
+    EXPECT_EQ(d.lstCharges->currentRow(), 1);
+    EXPECT_EQ(d.lblTotal->text(), amount("180"));
+
+    QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(d.bCanceled);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(count("charges", QStringLiteral("iid = 0 AND accid = ?"), {acc}), 2);
+    EXPECT_EQ(count("invoice"), 0);
+}
+
+TEST_P(BillEditorTest, ABilledBillIsReadOnlyUntilTheBoxIsCleared)
+{
+    const int id = storedBill(InvoiceType::Invoice, "150", true);
+    pending("150", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::NoTax, BillableStatus::Billable, id);
+    frmInvoice& d = openStored(id);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(d.chkBilled->isChecked());
+    const QList<QWidget*> locked{d.optAuto,       d.optManual,        d.txtINumber,      d.txtPertains,
+                                 d.lstCharges,    d.cmdChargeAdd,     d.cmdEditCharge,   d.txtDate->field(),
+                                 d.txtDuedate->field(), d.txtSalesTax->field(), d.txtServiceTax->field(),
+                                 d.chkRemind,     d.cmbRemind,        d.cmbType};
+    EXPECT_EQ(d.btnCancel->text(), QStringLiteral("&Close"));
+    for (QWidget* w : locked)
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(d.txtEmployee[i]->Enabled()) << i;
+        EXPECT_FALSE(d.txtPercentage[i]->Enabled()) << i;
+    }
+    EXPECT_TRUE(d.chkBilled->isEnabled());
+    EXPECT_TRUE(d.txtAccount->Enabled());
+
+    QTest::mouseClick(d.chkBilled, Qt::LeftButton);
+    EXPECT_EQ(d.btnCancel->text(), QStringLiteral("&Cancel"));
+    for (QWidget* w : {static_cast<QWidget*>(d.lstCharges), static_cast<QWidget*>(d.cmdChargeAdd),
+                       static_cast<QWidget*>(d.txtDate->field()), static_cast<QWidget*>(d.optManual)})
+        EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+    EXPECT_FALSE(d.cmbType->isEnabled()) << "a stored bill keeps its type";
+    EXPECT_FALSE(d.cmbRemind->isEnabled()) << "the interval list follows its box";
+}
+
+TEST_P(BillEditorTest, TheBillsGridOpensABillInTheEditor)
+{
+    const int id = storedBill(InvoiceType::Estimate, "80");
+    invoiceRow(acc, InvoiceType::Payment, money("10"), QDate(2026, 3, 20));
+    Invoice grid(db(), access, nullptr);
+    grid.setAccountId(acc);
+    grid.resize(600, 300);
+    grid.show();
+    grid.ReFill(true, true);
+    ASSERT_EQ(grid.nNum(), 2);
+
+    QString title;
+    whenModal<frmInvoice>([&](frmInvoice* d) {
+        title = d->windowTitle();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    // The estimate, listed first (grid row 2), on its date: a press and
+    // release, then the double click, as the window system delivers them.
+    FlexGrid* g = grid.grid();
+    const QPoint date{g->columnViewportPosition(1) + 5, g->rowViewportPosition(1) + g->rowHeight(1) / 2};
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, date);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, date);
+    EXPECT_EQ(title, QStringLiteral("Edit Existing Estimate"));
+    EXPECT_EQ(grid.rows()[0].id, id);
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(BillEditorTest, ABillThatIsGoneOrHiddenIsNotOpened)
+{
+    const int hiddenAccount = account(7, QStringLiteral("B-hidden"));
+    const int hidden = invoiceRow(hiddenAccount, InvoiceType::Invoice, money("10"));
+    for (const int id : {hidden, hidden + 100}) {
+        messages->clear();
+        EditBill(context(), id, nullptr);
+        EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("This bill no longer exists.")}) << id;
+    }
+}
+
+} // namespace

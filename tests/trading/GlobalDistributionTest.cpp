@@ -1,0 +1,444 @@
+#include "support/RefusedWrites.h"
+#include "support/ScriptedMessages.h"
+#include "trading/GlobalDistribution.h"
+#include "trading/TransAmounts.h"
+
+#include "GlobalPostingTestSupport.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::trading;
+using namespace tavrell::test;
+
+namespace {
+
+const QDate DistributionDay(2024, 6, 3);
+
+QDateTime distributionTestDay(int year, int month, int d)
+{
+    return QDate(year, month, d).startOfDay();
+}
+
+/// The terms of a distribution of `original` on the test's day: row 0 at
+/// `keep` shares and `keepPercent`, then the given rows.
+DistributionTerms termsOf(qint32 original, double keep, double keepPercent, std::initializer_list<DistributionShare> rows,
+                          RoundDown roundDown = std::nullopt)
+{
+    DistributionTerms terms;
+    terms.originalProductId = original;
+    terms.date = DistributionDay;
+    terms.roundDown = roundDown;
+    terms.rows[0] = {original, keep, keepPercent};
+    int k = 1;
+    for (const DistributionShare& row : rows)
+        terms.rows[std::size_t(k++)] = row;
+    return terms;
+}
+
+/// Everything a distribution may write, to compare before and after.
+struct OfficeState {
+    int trans = 0;
+    int splits = 0;
+    int flagged = 0;
+    double onHand = 0;
+    Currency cash;
+    bool operator==(const OfficeState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const OfficeState& s)
+{
+    return os << "trans " << s.trans << ", splits " << s.splits << ", flagged " << s.flagged << ", on hand "
+              << s.onHand << ", cash " << s.cash.toString().toStdString();
+}
+
+class GlobalDistributionTest : public PostingDbTest {
+protected:
+    void SetUp() override
+    {
+        PostingDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        original = newProduct("ORIG");
+    }
+
+    PostingProduct newProduct(const char* symbol)
+    {
+        PostingProduct p;
+        p.id = office->product(symbol);
+        p.symbol = QString::fromLatin1(symbol);
+        return p;
+    }
+
+    /// An account of user 5's client.
+    qint32 holder()
+    {
+        const qint32 acct = office->account({});
+        ownAccount(db(), acct, 5, "Client");
+        return acct;
+    }
+
+    /// Posts a lot of `type` of the original product.
+    qint32 lot(qint32 acct, double quantity, const char* unit, const QDateTime& date,
+               TransType type = TransType::Purchase)
+    {
+        Transaction t = PostingOffice::trade(acct, original.id, type, quantity, unit, date);
+        t.bIsShortFlag = type == TransType::ShortSale;
+        EXPECT_EQ(office->post(t), PostingResult::Done);
+        return lastTransId(db());
+    }
+
+    /// Sells `quantity` of the lot `lotId`.
+    void sell(qint32 acct, qint32 lotId, double quantity, const QDateTime& date)
+    {
+        Transaction sale = PostingOffice::trade(acct, original.id, TransType::Sale, quantity, "11", date);
+        sale.lBuyID = lotId;
+        EXPECT_EQ(office->post(sale), PostingResult::Done);
+    }
+
+    /// Three holders of 10, 20 and 30 units.
+    QList<qint32> threeHolders()
+    {
+        QList<qint32> accounts;
+        for (int i = 0; i < 3; ++i) {
+            accounts << holder();
+            lot(accounts.back(), 10.0 * (i + 1), "10", distributionTestDay(2023, 1, 10));
+        }
+        return accounts;
+    }
+
+    GlobalPostingOutcome distribute(const DistributionTerms& terms)
+    {
+        const DistributionHolding holding = readDistributionHolding(db(), original, distributionSplit(terms));
+        GlobalPostingRun run(db(), access, host, PostingToday, office->ids);
+        return distributeToHolders(db(), run, original, terms, holding);
+    }
+
+    OfficeState state()
+    {
+        OfficeState s;
+        s.trans = office->rows();
+        s.splits = db().scalar("SELECT COUNT(*) FROM split").toInt();
+        s.flagged = db().scalar("SELECT COUNT(*) FROM products WHERE beensplit = ?", {true}).toInt();
+        s.onHand = db().scalar("SELECT COALESCE(SUM(qonhand), 0) FROM trans").toDouble();
+        QList<qint32> accounts;
+        db().readRows("SELECT id FROM files", {}, [&](QSqlQuery& q) {
+            while (q.next())
+                accounts << q.value(0).toInt();
+        });
+        for (qint32 acct : accounts)
+            s.cash += office->cash(acct);
+        return s;
+    }
+
+    /// The basis of `acct`'s rows of `product` of the given types, each row
+    /// at its unit price times its quantity.
+    Currency rowsBasis(qint32 acct, qint32 product, const char* types)
+    {
+        Currency sum;
+        auto rs = db().OpenRecordset(
+            QStringLiteral("SELECT unitprice, bsquant FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans IN (%1)")
+                .arg(QLatin1String(types)),
+            {acct, product});
+        for (; !rs->eof(); rs->MoveNext())
+            sum += rs->Cols("unitprice").value<Price>().times(rs->Cols("bsquant").toDouble());
+        return sum;
+    }
+
+    /// The basis the original product's lots of `acct` keep, replayed through
+    /// the stored split as the position engine values them the day after.
+    Currency keptBasis(qint32 acct)
+    {
+        const QDate after = DistributionDay.addDays(1);
+        Currency sum;
+        for (Transaction lot : lotsOnDates(db(), "acc_id = ? AND prod_id = ? AND typeoftrans BETWEEN 0 AND 5",
+                                           {acct, original.id}, [after](const Transaction&) { return after; })) {
+            lot.fUnitPrice = lot.fAdjUnitPrice;
+            lot.fCarryPrice = lot.fAdjCarryPrice;
+            sum += netValueOf(lot, AmountOptions::costBasis(QuantityBasis::OnHand), SecurityType::None);
+        }
+        return sum;
+    }
+
+    ScriptedMessages messages;
+    GlobalPostingAccess access;
+    ScriptedHost host;
+    PostingProduct original;
+};
+TAVRELL_BOTH_ENGINES(GlobalDistributionTest);
+
+TEST(GlobalDistributionTerms, RefusedTermsAndTheBasisQuestion)
+{
+    const QDate today(2024, 12, 31);
+    struct Case {
+        const char* name;
+        QDate date;
+        double keep;
+        double keepPercent;
+        double shares;
+        double percent;
+        const char* problem;  ///< "" when the terms may be posted
+        bool asks;            ///< the percents do not add up to 100
+    };
+    const Case cases[] = {
+        {"today", today, 1, 70, 1, 30, "", false},
+        {"after today", today.addDays(1), 1, 70, 1, 30, "The Distribution Date must precede today's date.", false},
+        {"no date", QDate(), 1, 70, 1, 30, "The Distribution Date is not a date.", false},
+        {"99.9995", today, 1, 69.9995, 1, 30, "", false},
+        {"100.0005", today, 1, 70.0005, 1, 30, "", false},
+        {"99.99", today, 1, 69.99, 1, 30, "", true},
+        {"100.01", today, 1, 70.01, 1, 30, "", true},
+        {"row 0 ratio 0", today, 0, 70, 1, 30,
+         "The Number of Shares per 1 Original Share of the Original Product must be more than 0.", false},
+        {"row 0 ratio below 0", today, -1, 70, 1, 30,
+         "The Number of Shares per 1 Original Share of the Original Product must be more than 0.", false},
+        {"negative shares", today, 1, 70, -1, 30,
+         "The Number of Shares per 1 Original Share and the Percent Basis may not be negative.", false},
+        {"negative percent", today, 1, 130, 1, -30,
+         "The Number of Shares per 1 Original Share and the Percent Basis may not be negative.", false},
+    };
+    for (const Case& c : cases) {
+        DistributionTerms terms = termsOf(1, c.keep, c.keepPercent, {{2, c.shares, c.percent}});
+        terms.date = c.date;
+        EXPECT_EQ(distributionTermsProblem(terms, today).toStdString(), c.problem) << c.name;
+        EXPECT_EQ(!percentBasisAddsUp(percentBasisTotal(terms)), c.asks) << c.name;
+    }
+    // A row without product counts for nothing.
+    DistributionTerms terms = termsOf(1, 1, 70, {{0, 1, 30}, {2, 1, 30}});
+    EXPECT_DOUBLE_EQ(percentBasisTotal(terms), 100);
+    EXPECT_EQ(parseDistributionNumber(""), 0.0);
+    EXPECT_EQ(parseDistributionNumber(" 0.3333 "), 0.3333);
+    EXPECT_FALSE(parseDistributionNumber("abc"));
+}
+
+TEST_P(GlobalDistributionTest, TheWorkedExampleOfSixtyAndThirtyPercent)
+{
+    const PostingProduct spun = newProduct("SPUN");
+    const qint32 acct = holder();
+    lot(acct, 100, "10", distributionTestDay(2023, 1, 10));
+    const qint32 before = lastTransId(db());
+
+    const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 1, 60, {{spun.id, 3, 30}}));
+    ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
+
+    const std::vector<StoredRow> rows = storedRows(db(), 0, before);
+    ASSERT_EQ(rows.size(), 2u) << describeRows(rows);
+    // 300 new shares at 1.00 carry 300 of the 1,000.
+    EXPECT_EQ(rows[0].prod, spun.id);
+    EXPECT_EQ(rows[0].type, int(TransType::DeliverIn));
+    EXPECT_EQ(rows[0].flags, TransFlags::FromDist);
+    EXPECT_DOUBLE_EQ(rows[0].quantity, 300);
+    EXPECT_EQ(rows[0].unitPrice, price("1"));
+    // The unassigned 10% is income: 100 shares at 1.00.
+    EXPECT_EQ(rows[1].prod, original.id);
+    EXPECT_EQ(rows[1].type, int(TransType::DividendIncome));
+    EXPECT_EQ(rows[1].flags, 0);
+    EXPECT_DOUBLE_EQ(rows[1].quantity, 100);
+    EXPECT_EQ(rows[1].unitPrice, price("1"));
+
+    auto split = db().OpenRecordset("SELECT * FROM split WHERE prod_id = ?", {original.id});
+    ASSERT_FALSE(split->eof());
+    EXPECT_DOUBLE_EQ(split->Cols("basisfactor").toDouble(), 0.6);
+    EXPECT_DOUBLE_EQ(split->Cols("quantfactor").toDouble(), 1);
+    EXPECT_EQ(split->Cols("split_date").toDateTime().date(), DistributionDay);
+    EXPECT_FALSE(split->Cols("isnlk").toBool());
+    EXPECT_TRUE(split->Cols("wasnlk").toBool());
+    EXPECT_TRUE(db().scalar("SELECT beensplit FROM products WHERE id = ?", {original.id}).toBool());
+    EXPECT_EQ(keptBasis(acct), money("600"));
+}
+
+TEST_P(GlobalDistributionTest, NewLotsKeptShareAndIncomeAddUpToTheBasis)
+{
+    struct Case {
+        const char* name;
+        double quantity;
+        const char* unitPrice;
+        double keep;
+        double keepPercent;
+        double shares;
+        double percent;
+        RoundDown roundDown;
+        const char* basis;  ///< quantity x unit price
+        bool income;        ///< an income row is written
+    };
+    const Case cases[] = {
+        {"1,234,567 shares, a third of a new share each, cut to whole shares", 1234567, "7.77", 1, 70, 0.3333, 30, 0,
+         "9592585.59", true},
+        {"1,234,567 shares split 1 for 3 with Round Down", 1234567, "7.77", 1.0 / 3, 50, 1, 50, 2, "9592585.59", true},
+        {"percents short of 100", 1234567, "13.13", 1, 33.3333, 0.5, 33.3333, std::nullopt, "16209864.71", true},
+        {"every percent assigned, nothing cut", 1000, "12.34", 1, 70, 1, 30, std::nullopt, "12340", false},
+    };
+    for (const Case& c : cases) {
+        original = newProduct("ORIG");
+        const PostingProduct spun = newProduct("SPUN");
+        const qint32 acct = holder();
+        lot(acct, c.quantity, c.unitPrice, distributionTestDay(2023, 1, 10));
+        const DistributionTerms terms =
+            termsOf(original.id, c.keep, c.keepPercent, {{spun.id, c.shares, c.percent}}, c.roundDown);
+        const GlobalPostingOutcome outcome = distribute(terms);
+        ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << c.name << ": " << outcome.error.toStdString();
+
+        const Currency delivered = rowsBasis(acct, spun.id, "1");
+        const Currency income = rowsBasis(acct, original.id, "25");
+        const Currency kept = keptBasis(acct);
+        const Currency basis = money(c.basis);
+        EXPECT_EQ(income > Currency(), c.income) << c.name << ": income " << income.toString().toStdString();
+        // The income row's price per unit is the one rounding left: under a cent on any holding.
+        const Currency off = delivered + kept + income - basis;
+        EXPECT_LT(std::abs(off.raw()), 100) << c.name << ": new lots " << delivered.toString().toStdString()
+                                            << ", kept " << kept.toString().toStdString() << ", income "
+                                            << income.toString().toStdString() << ", basis "
+                                            << basis.toString().toStdString();
+    }
+}
+
+TEST_P(GlobalDistributionTest, WhoIsAHolderAndWhatItsRowsAre)
+{
+    const PostingProduct spun = newProduct("SPUN");
+    const qint32 closedOut = holder();
+    sell(closedOut, lot(closedOut, 50, "10", distributionTestDay(2023, 1, 10)), 50, distributionTestDay(2024, 2, 1));
+    const qint32 lateBuyer = holder();
+    lot(lateBuyer, 40, "10", DistributionDay.addDays(1).startOfDay());
+    const qint32 sameDayBuyer = holder();
+    lot(sameDayBuyer, 30, "10", DistributionDay.startOfDay());
+    const qint32 shortOnly = holder();
+    lot(shortOnly, 20, "10", distributionTestDay(2023, 5, 2), TransType::ShortSale);
+    const qint32 last = holder();
+    lot(last, 10, "10", distributionTestDay(2023, 5, 2));
+    const qint32 before = lastTransId(db());
+
+    const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 1, 60, {{spun.id, 2, 30}}));
+    ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
+    EXPECT_EQ(host.asked, (QList<qint32>{shortOnly, last})) << "only holders with a position before the day";
+
+    struct Expected {
+        qint32 acct;
+        qint32 prod;
+        int type;
+        qint32 flags;
+        double quantity;
+    };
+    const Expected expected[] = {
+        {shortOnly, spun.id, int(TransType::DeliverInShort), TransFlags::FromDist | TransFlags::IsShort, 40},
+        {shortOnly, original.id, int(TransType::DividendIncome), TransFlags::IsShort, 20},
+        {last, spun.id, int(TransType::DeliverIn), TransFlags::FromDist, 20},
+        {last, original.id, int(TransType::DividendIncome), 0, 10},
+    };
+    std::vector<StoredRow> rows = storedRows(db(), 0, before);
+    // The income row's cash may bring rows of its own; only the distribution's rows count.
+    std::erase_if(rows, [&](const StoredRow& r) { return r.prod != spun.id && r.prod != original.id; });
+    ASSERT_EQ(rows.size(), std::size(expected)) << describeRows(rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].acct, expected[i].acct) << i;
+        EXPECT_EQ(rows[i].prod, expected[i].prod) << i;
+        EXPECT_EQ(rows[i].type, expected[i].type) << i;
+        EXPECT_EQ(rows[i].flags, expected[i].flags) << i;
+        EXPECT_DOUBLE_EQ(rows[i].quantity, expected[i].quantity) << i;
+    }
+}
+
+TEST_P(GlobalDistributionTest, NewLotsCarryTheOldestHeldLotsDate)
+{
+    const PostingProduct spun = newProduct("SPUN");
+    struct Case {
+        const char* name;
+        bool firstSold;
+        QDateTime carry;
+    };
+    const Case cases[] = {
+        {"both lots held", false, distributionTestDay(2020, 1, 15)},
+        {"the older lot sold", true, distributionTestDay(2022, 3, 1)},
+    };
+    for (const Case& c : cases) {
+        const qint32 acct = holder();
+        lot(acct, 10, "10", distributionTestDay(2022, 3, 1));
+        const qint32 older = lot(acct, 5, "10", distributionTestDay(2020, 1, 15));
+        if (c.firstSold)
+            sell(acct, older, 5, distributionTestDay(2023, 4, 4));
+    }
+    const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 1, 70, {{spun.id, 1, 30}}));
+    ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
+    auto rs = db().OpenRecordset("SELECT carrydate FROM trans WHERE prod_id = ? ORDER BY acc_id", {spun.id});
+    for (const Case& c : cases) {
+        ASSERT_FALSE(rs->eof()) << c.name;
+        EXPECT_EQ(rs->Cols("carrydate").toDateTime().date(), c.carry.date()) << c.name;
+        rs->MoveNext();
+    }
+}
+
+TEST_P(GlobalDistributionTest, AboveOneHundredPercentOnlyCutFractionsAreIncome)
+{
+    const PostingProduct spun = newProduct("SPUN");
+    const qint32 acct = holder();
+    lot(acct, 150, "10", distributionTestDay(2023, 1, 10));
+    const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 1, 80, {{spun.id, 0.333, 30}}, 0));
+    ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
+    // 49.95 shares carry 450: the 0.95 cut off is 8.5586 of it.
+    EXPECT_EQ(rowsBasis(acct, spun.id, "1"), money("441.4414"));
+    EXPECT_EQ(rowsBasis(acct, original.id, "25"), money("8.5586"));
+}
+
+TEST_P(GlobalDistributionTest, WithoutHoldersTheSplitIsStillWritten)
+{
+    const PostingProduct spun = newProduct("SPUN");
+    const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 2, 70, {{spun.id, 1, 30}}));
+    ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM split WHERE prod_id = ?", {original.id}).toInt(), 1);
+    EXPECT_TRUE(db().scalar("SELECT beensplit FROM products WHERE id = ?", {original.id}).toBool());
+}
+
+TEST_P(GlobalDistributionTest, EveryHolderTheLastIncludedAndTheirLotsSplit)
+{
+    const PostingProduct spun = newProduct("SPUN");
+    const QList<qint32> accounts = threeHolders();
+    const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 2, 70, {{spun.id, 1, 30}}));
+    ASSERT_EQ(outcome.end, GlobalPostingEnd::Finished) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.posted, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(office->rows(accounts[i], spun.id), 1) << i;
+        // The original lots are doubled by the split, which the lots replay now holds.
+        EXPECT_DOUBLE_EQ(db().scalar("SELECT qonhand FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = 0",
+                                     {accounts[i], original.id})
+                             .toDouble(),
+                         20.0 * (i + 1))
+            << i;
+    }
+}
+
+TEST_P(GlobalDistributionTest, CancelErrorsAndForeignHoldersWriteNothing)
+{
+    const PostingProduct spun = newProduct("SPUN");
+    const QList<qint32> accounts = threeHolders();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        GlobalPostingEnd end;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"cancel after two holders", [&] { host.cancelAtCheck = 2; }, GlobalPostingEnd::Cancelled, ""},
+        {"an error at the last holder",
+         [&] { refuseWrites(db(), "trans", QStringLiteral("NEW.acc_id = %1").arg(accounts.back())); },
+         GlobalPostingEnd::Failed, "refused by the test"},
+        {"a holder of another adviser's contact",
+         [&] {
+             const qint32 foreign = office->account({});
+             ownAccount(db(), foreign, 9, "Client");
+             lot(foreign, 5, "10", distributionTestDay(2023, 1, 10));
+         },
+         GlobalPostingEnd::Failed, "not yours to post to"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        const OfficeState was = state();
+        const GlobalPostingOutcome outcome = distribute(termsOf(original.id, 2, 60, {{spun.id, 1, 30}}, 0));
+        EXPECT_EQ(outcome.end, c.end) << c.name << ": " << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.error.contains(QLatin1String(c.error))) << c.name << ": " << outcome.error.toStdString();
+        EXPECT_EQ(outcome.posted, 0) << c.name;
+        EXPECT_EQ(state(), was) << c.name;
+        host = ScriptedHost{};
+    }
+}
+
+} // namespace
