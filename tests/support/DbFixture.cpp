@@ -78,13 +78,15 @@ QString changesSql(DBase& admin, const QString& schema)
 // Empties the lent office for the next test: only the tables that hold rows
 // are truncated (most tests write to a few of several hundred), every key
 // generator that was used starts again at 1, and the rows a new office starts
-// with are written again. False when the office cannot be lent again.
-bool emptyLentOffice(DBase& admin, const LentOffice& office)
+// with are written again.
+enum class Lending { Emptied, Spoiled, Held };
+
+Lending emptyLentOffice(DBase& admin, const LentOffice& office)
 {
     try {
         admin.Execute(QStringLiteral("SET lock_timeout = '10s'"));
         if (officeShape(admin, office.schema) != office.shape)
-            return false;
+            return Lending::Spoiled;
         admin.Execute(QStringLiteral("SET search_path TO %1, public").arg(office.schema));
         QStringList filled;
         QStringList used;
@@ -101,10 +103,12 @@ bool emptyLentOffice(DBase& admin, const LentOffice& office)
             admin.Execute(QStringLiteral("ALTER SEQUENCE \"%1\" RESTART").arg(sequence));
         writeNewOfficeDefaults(admin);
         tx.commit();
-        return true;
+        return Lending::Emptied;
     } catch (const DbError& e) {
-        ADD_FAILURE() << "the PostgreSQL test office could not be emptied: " << e.text().toStdString();
-        return false;
+        // A connection an earlier test left inside a transaction still holds
+        // it: it is left to the server, and this test gets a new one.
+        qWarning("The PostgreSQL test office could not be emptied: %s", qPrintable(e.text()));
+        return Lending::Held;
     }
 }
 
@@ -113,8 +117,15 @@ void dropSchema(const ConnectionSettings& settings, const QString& schema)
     ConnectionSettings s = settings;
     s.schema.clear();
     DBase admin;
-    if (admin.DBInit(s))
+    if (!admin.DBInit(s))
+        return;
+    try {
+        admin.Execute(QStringLiteral("SET lock_timeout = '10s'"));
         admin.Execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
+    } catch (const DbError& e) {
+        // Held by a connection a test left open: the throw-away server goes with it.
+        qWarning("The PostgreSQL test schema %s could not be dropped: %s", qPrintable(schema), qPrintable(e.text()));
+    }
 }
 
 } // namespace
@@ -196,19 +207,20 @@ void DbTest::lendOffice()
 {
     LentOffice& office = lentOffice();
     if (!office.schema.isEmpty()) {
-        bool emptied = false;
+        Lending lending = Lending::Held;
         {
             DBase admin;
             if (admin.DBInit(m_settings))
-                emptied = emptyLentOffice(admin, office);
+                lending = emptyLentOffice(admin, office);
         }
-        if (emptied) {
+        if (lending == Lending::Emptied) {
             m_settings.schema = office.schema;
             m_db = std::make_unique<DBase>();
             EXPECT_TRUE(m_db->DBInit(m_settings));
             return;
         }
-        dropSchema(m_settings, office.schema);
+        if (lending == Lending::Spoiled)
+            dropSchema(m_settings, office.schema);
         office = {};
     }
     // The first test of the process (or the one after a spoiler) makes it.
