@@ -423,24 +423,39 @@ void GetPortData::LoadPricesForDate(const QDate& date)
     const QDate day = date.isValid() ? date : m_end;
     m_priceState = date.isValid() ? PriceState::OtherDate : PriceState::EndDate;
 
-    // Every price row of the day, matched to the loaded products in memory:
-    // one query however many products are loaded. Rows of one product come
-    // by id, so the highest id counts whatever order the engine reads in.
+    // Every price row of the day, matched to the loaded products in memory.
+    // Rows of one product come by id, so the highest id counts whatever
+    // order the engine reads in.
+    const auto read = [&](QSqlQuery& q) {
+        while (q.next()) {
+            const qint32 at = productIndex(q.value(0).toInt());
+            if (at < 0)
+                continue;
+            Product& p = m_products[size_t(at)];
+            if (isPseudoProduct(p.symbol))
+                continue;
+            p.price = storedPrice(q.value(1));
+            p.factor = storedFactor(q.value(2));
+            p.price_date = storedDay(q.value(3));
+        }
+    };
+    const QVariantList dayBounds{midnight(day), midnight(day.addDays(1))};
+    if (m_products.size() <= size_t(IdsPerStatement)) {
+        // The few products of an account, month after month: one seek per
+        // product rather than every row of the day.
+        QList<qint32> ids;
+        for (const Product& p : m_products)
+            ids << p.id;
+        readByIds(m_db,
+                  QStringLiteral("SELECT prod_id, price, factor, price_date FROM price "
+                                 "WHERE price_date >= ? AND price_date < ? AND prod_id IN (%1) ORDER BY prod_id, id"),
+                  ids, dayBounds, read);
+        return;
+    }
+    // Many products: one query however many are loaded.
     m_db.readRows(QStringLiteral("SELECT prod_id, price, factor, price_date FROM price "
                                  "WHERE price_date >= ? AND price_date < ? ORDER BY prod_id, id"),
-                  {midnight(day), midnight(day.addDays(1))}, [&](QSqlQuery& q) {
-                      while (q.next()) {
-                          const qint32 at = productIndex(q.value(0).toInt());
-                          if (at < 0)
-                              continue;
-                          Product& p = m_products[size_t(at)];
-                          if (isPseudoProduct(p.symbol))
-                              continue;
-                          p.price = storedPrice(q.value(1));
-                          p.factor = storedFactor(q.value(2));
-                          p.price_date = storedDay(q.value(3));
-                      }
-                  });
+                  dayBounds, read);
 }
 
 void GetPortData::LoadCurrentPrices()

@@ -152,6 +152,11 @@ public:
     const QDate& start() const { return m_start; }
     const QDate& end() const { return m_end; }
     bool endIsToday() const { return m_endIsToday; }
+    /// Month-by-month valuations say whether the month they price ends
+    /// today (current prices) or earlier (the price rows of its date).
+    void setEndIsToday(bool today) { m_endIsToday = today; }
+    /// The product types the engine resolves security types through.
+    const ChoiceCache& choices() const { return m_choices; }
 
     // --- Products ---------------------------------------------------------
 

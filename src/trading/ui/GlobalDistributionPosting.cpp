@@ -19,7 +19,7 @@ struct NotANumber {
     QString text;
 };
 
-double numberIn(const controls::vText* field)
+double distributionNumberIn(const controls::vText* field)
 {
     const QString text = field->displayText();
     const std::optional<double> value = parseDistributionNumber(text);
@@ -42,8 +42,8 @@ DistributionTerms termsIn(const frmGlobalPosts& window)
         row.productId = k == 0 ? terms.originalProductId : window.LUTResultProd[std::size_t(k)]->id();
         if (row.productId == 0 && k != 0)
             continue;
-        row.sharesPerShare = numberIn(window.vtxtNumOfShares[std::size_t(k)]);
-        row.percentBasis = numberIn(window.vtxtPrecentBasis[std::size_t(k)]);
+        row.sharesPerShare = distributionNumberIn(window.vtxtNumOfShares[std::size_t(k)]);
+        row.percentBasis = distributionNumberIn(window.vtxtPrecentBasis[std::size_t(k)]);
     }
     return terms;
 }
