@@ -51,11 +51,45 @@ set(TAVRELL_PCH_WIDGETS
   <QWidget>)
 set(TAVRELL_PCH_TESTS
   ${TAVRELL_PCH_WIDGETS}
-  <gtest/gtest.h> <QSignalSpy> <QTest>)
+  <gtest/gtest.h> <QAbstractItemModelTester> <QApplication> <QCheckBox> <QDir> <QFile>
+  <QSignalSpy> <QTemporaryDir> <QTest> <QTimer>)
+
+# Qt's test library would give each test program its own folders as
+# QT_TESTCASE_BUILDDIR/SOURCEDIR (for QFINDTESTDATA, which the suites do not
+# use); GCC refuses a precompiled header made under other values of them, so
+# the suites link the library without those two definitions and share one.
+add_library(tavrell_qttest INTERFACE)
+target_link_libraries(tavrell_qttest INTERFACE $<LINK_ONLY:Qt6::Test> Qt6::Widgets)
+target_include_directories(tavrell_qttest INTERFACE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(tavrell_qttest INTERFACE QT_TESTLIB_LIB)
+
+# Each kind's header is compiled once, in a small target of its own, and
+# every target of that kind reuses it: compiling Qt's headers costs about as
+# much as a unity batch, and there are some forty targets. GCC accepts a
+# precompiled header only where every macro it looked at is defined as when
+# it was made, so the host links the fewest libraries a target of its kind
+# links (a target may add others, such as Charts).
+set(TAVRELL_PCH_LIBS_CORE Qt6::Core Qt6::Sql Qt6::Gui)
+set(TAVRELL_PCH_LIBS_WIDGETS ${TAVRELL_PCH_LIBS_CORE} Qt6::Widgets)
+set(TAVRELL_PCH_LIBS_TESTS ${TAVRELL_PCH_LIBS_WIDGETS} tavrell_qttest GTest::gtest)
+
+function(_tavrell_pch_host kind)
+  string(TOLOWER "${kind}" lower)
+  set(host tavrell_pch_${lower})
+  if(NOT TARGET ${host})
+    add_library(${host} STATIC ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+    target_compile_options(${host} PRIVATE ${TAVRELL_WARNINGS})
+    target_link_libraries(${host} PRIVATE ${TAVRELL_PCH_LIBS_${kind}})
+    target_precompile_headers(${host} PRIVATE ${TAVRELL_PCH_${kind}})
+  endif()
+endfunction()
 
 # tavrell_build_speed(<target> CORE|WIDGETS|TESTS)
 function(tavrell_build_speed target kind)
   if(TAVRELL_PCH)
-    target_precompile_headers(${target} PRIVATE ${TAVRELL_PCH_${kind}})
+    _tavrell_pch_host(${kind})
+    string(TOLOWER "${kind}" lower)
+    target_precompile_headers(${target} REUSE_FROM tavrell_pch_${lower})
   endif()
 endfunction()

@@ -13,10 +13,16 @@ namespace tavrell::test {
 /// starts (TAVRELL_TEST_PG: "host port user database"); nullopt when none runs.
 std::optional<ConnectionSettings> postgresSettings();
 
-/// Runs each test on a fresh SQLite file and on a fresh PostgreSQL schema.
-/// `db()` is open on a new office database created from the schema;
-/// `second()` opens another connection to the same database, as another
-/// workstation would.
+/// Drops the PostgreSQL office the process's tests were lent (TestMain calls
+/// it after the last test).
+void dropLentOffice();
+
+/// Runs each test on a new SQLite file and on a PostgreSQL office that is new
+/// or, for every test of a process after the first, emptied to exactly the
+/// state of a new one (its schema is made once per process: that is most of
+/// a test's cost). `db()` is open on that office; `second()` opens another
+/// connection to the same database, as another workstation would. A test
+/// with `extraTables()` gets a schema of its own.
 class DbTest : public ::testing::TestWithParam<Engine> {
 protected:
     /// A test that needs tables of its own lists them here; they are created
@@ -31,6 +37,10 @@ protected:
     QString tempPath(const QString& name) const { return m_dir.filePath(name); }
 
 private:
+    static QString newSchemaName();
+    void createSchema(const QString& schema);
+    void lendOffice();
+
     QTemporaryDir m_dir;
     ConnectionSettings m_settings;
     std::unique_ptr<DBase> m_db;

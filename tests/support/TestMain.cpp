@@ -1,3 +1,4 @@
+#include "support/DbFixture.h"
 #include "support/ProgramArguments.h"
 
 #include <QApplication>
@@ -26,5 +27,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     tavrell::test::programArgc() = argc;
     tavrell::test::programArgv() = argv;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    tavrell::test::dropLentOffice();
+    return result;
 }
