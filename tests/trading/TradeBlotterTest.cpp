@@ -349,12 +349,16 @@ TEST_P(TradeBlotterWindowTest, EditAndDeleteFollowTheSelection)
     w->txtAccount->setId(clientAcc);
     display(*w);
     ASSERT_EQ(shownIds(*w), (QList<int>{first, late}));
-    // The reload selects the first trade.
+    // A reload leaves no trade selected: Edit and Delete wait for the user's pick.
+    EXPECT_FALSE(w->cmdEdit->isEnabled());
+    EXPECT_FALSE(w->cmdDelete->isEnabled());
+    clickRow(*w, 1);
     EXPECT_TRUE(w->cmdEdit->isEnabled());
     EXPECT_TRUE(w->cmdDelete->isEnabled());
-    clickRow(*w, 1);
     QTest::mouseClick(w->cmdEdit, Qt::LeftButton);
     EXPECT_EQ(edited, late);
+    // The edit reloads the list, and the selection goes with it.
+    EXPECT_FALSE(w->cmdEdit->isEnabled());
 
     w->txtStartDate->setText(blotterTime(2025, 2, 1));
     display(*w);

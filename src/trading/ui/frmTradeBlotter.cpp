@@ -210,6 +210,14 @@ void frmTradeBlotter::displayTrades()
     const TradeBlotterFilter::Condition condition = m_shown.condition();
     gridTrades->setSpecialFilter(condition.sql, condition.params);
     gridTrades->SetOwnerid(1);
+    afterReload();
+}
+
+void frmTradeBlotter::afterReload()
+{
+    // The grid puts its first row current when it loads; here Edit and Delete
+    // wait for a trade the user picks, so a stray click never changes one.
+    gridTrades->ClearSelected();
     showCount();
 }
 
@@ -221,13 +229,13 @@ void frmTradeBlotter::showCount()
 void frmTradeBlotter::editTrade()
 {
     gridTrades->Edit();
-    showCount();
+    afterReload();
 }
 
 void frmTradeBlotter::deleteTrade()
 {
     gridTrades->Delete();
-    showCount();
+    afterReload();
 }
 
 void frmTradeBlotter::print()

@@ -87,6 +87,7 @@ public:
     QList<int> alIDs;
 
 private:
+    void afterReload();
     void showCount();
 
     const shell::RecordAccess& m_access;
