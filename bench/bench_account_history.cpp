@@ -4,6 +4,7 @@
 // and the values of its twelve months, as the month-end save will ask them.
 // Yardstick in the same run: a forward-only read of the same accounts'
 // trans rows up to the year's end, every column touched.
+#include "BenchMain.h"
 #include "PortfolioReadOffice.h"
 #include "foundation/CodeLists.h"
 #include "performance/AccountHistory.h"
@@ -125,10 +126,5 @@ BENCHMARK(BM_YardstickReadTheAccountsTransRows)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<HistoryFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QCoreApplication, HistoryFixture>(argc, argv);
 }

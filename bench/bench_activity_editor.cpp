@@ -2,6 +2,7 @@
 // the editor reads the plan's phases once for its pickers and should be on
 // screen in under 150 ms on both engines. Yardstick in the same run: the
 // editor opened on an activity without a plan.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "activities/ActivityEdit.h"
 #include "activities/ui/frmReminder.h"
@@ -137,11 +138,5 @@ BENCHMARK(BM_YardstickEditorWithoutPlan)->Unit(benchmark::kMillisecond)->ArgName
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<EditorFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication, EditorFixture>(argc, argv);
 }

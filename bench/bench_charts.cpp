@@ -3,6 +3,7 @@
 // wrapper and rendered to an image as the graph tab shows it (goal: under
 // 100 ms). Yardstick: the same 500 values put straight into a bare Qt Charts
 // bar series and rendered, the least any chart of them costs.
+#include "BenchMain.h"
 #include "OfficeData.h"
 
 #include "catalog/RptContainer.h"
@@ -136,11 +137,5 @@ BENCHMARK(BM_Yardstick_BareBarSeries500)->Arg(0)->Arg(1)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bench::dropSharedOffices<ChartOffice>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication, ChartOffice>(argc, argv);
 }

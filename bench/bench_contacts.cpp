@@ -4,6 +4,7 @@
 // engines. The snapshot presentation of a busy contact (5,000 history rows,
 // 500 commitments, 50 related files) with every window filled should take
 // under 300 ms. Yardstick in the same run: reading the contact's row alone.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "activities/ui/ContactTasks.h"
 #include "contacts/ContactStore.h"
@@ -213,11 +214,5 @@ BENCHMARK(BM_YardstickLoadContactRow)->Unit(benchmark::kMillisecond)->ArgName("p
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<ContactsFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication, ContactsFixture>(argc, argv);
 }

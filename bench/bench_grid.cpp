@@ -2,6 +2,7 @@
 // 1,000,000 trades: the first view (the count and one batch of 30 rows of
 // the presorted query) should take under 100 ms on both engines, and a
 // header click, which loads all rows and sorts them, under a second.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "controls/GridServices.h"
 #include "controls/ui/genGrid.h"
@@ -153,11 +154,5 @@ BENCHMARK(BM_GridHeaderSort)->Unit(benchmark::kMillisecond)->Iterations(5)->ArgN
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<GridFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication, GridFixture>(argc, argv);
 }

@@ -5,6 +5,7 @@
 // Yardstick in the same run: a forward-only read of the same trans rows in
 // the same order, every column touched. Beside it, one account's holdings
 // report (appraisal and aggregated rows) today and at the month end.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "OfficeDictionary.h"
 #include "PortfolioOffice.h"
@@ -215,10 +216,5 @@ BENCHMARK(BM_YardstickReadOneAccountsTrades)->Unit(benchmark::kMillisecond)->Arg
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<PositionsFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QCoreApplication, PositionsFixture>(argc, argv);
 }

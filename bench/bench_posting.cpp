@@ -4,6 +4,7 @@
 // close by method over the fund's lots); a dividend posted to every holder
 // of the most widely held product, and the read of its holders alone. Yardstick in the same run: the
 // trade row alone, stored through the cursor in a transaction.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "PortfolioOffice.h"
 #include "foundation/RecSet.h"
@@ -228,10 +229,5 @@ BENCHMARK(BM_YardstickTradeRowAlone)->Unit(benchmark::kMillisecond)->ArgName("pg
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<PostingFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QCoreApplication, PostingFixture>(argc, argv);
 }

@@ -6,6 +6,7 @@
 // definitions: the build of a definition of 300 controls (goal: under 30 ms)
 // and the filling of a hundred pages of twenty controls a detail (goal: under
 // 2 s).
+#include "BenchMain.h"
 #include "OfficeData.h"
 
 #include "catalog/RptContainer.h"
@@ -427,10 +428,5 @@ BENCHMARK(BM_Yardstick_FormatEveryCell)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // 1,500 more reports of other groups and owners. Yardstick in the same
 // run: the group's header rows read by one plain query.
 // Argument pg: 0 SQLite, 1 PostgreSQL (TAVRELL_TEST_PG).
+#include "BenchMain.h"
 #include "OfficeData.h"
 
 #include "foundation/DBase.h"
@@ -143,11 +144,5 @@ BENCHMARK(BM_Yardstick_PlainQueryOfTheGroup)->Unit(benchmark::kMillisecond)->Arg
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<ReportGroupsFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication, ReportGroupsFixture>(argc, argv);
 }

@@ -6,6 +6,7 @@
 // same rows written the naive way, one prepared insert per row.
 // With TAVRELL_TEST_PG set ("host port user database") every benchmark also
 // runs on PostgreSQL, in a schema of its own that is dropped at the end.
+#include "BenchMain.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "reports/model/ReportDef.h"
@@ -233,9 +234,5 @@ BENCHMARK_CAPTURE(BM_Yardstick_InsertRowByRow, PostgreSQL, Engine::PostgreSQL)->
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);  // the SQL drivers need an application
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tavrell::bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

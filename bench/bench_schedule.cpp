@@ -3,6 +3,7 @@
 // five columns of the week (one query, each column laid out from it) should
 // take under 100 ms, one day's schedule under 20 ms, on both engines.
 // Yardstick in the same run: the week's query alone.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "activities/DaySchedule.h"
 #include "activities/ui/Schedule.h"
@@ -183,11 +184,5 @@ BENCHMARK(BM_YardstickWeekQuery)->Unit(benchmark::kMillisecond)->ArgName("pg")->
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<ScheduleFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication, ScheduleFixture>(argc, argv);
 }

@@ -4,6 +4,7 @@
 // five of the office's twenty employees, then the list cleared, filled in
 // one insertion and painted; under 20 ms on both engines. The yardstick
 // fills the list a row at a time, as the dialog did.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "foundation/Session.h"
 #include "shell/FindSearch.h"
@@ -130,11 +131,5 @@ BENCHMARK(BM_FindKeystrokeRowByRowFill)->Apply(keystrokes);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<FindFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication, FindFixture>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // the first batch of 15 rows should show within 300 ms of the fill, and a
 // click on the When header (every row shown, then sorted) within 500 ms, on
 // both engines. Yardstick in the same run: the list's query alone.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "activities/ActivityQuery.h"
 #include "activities/ui/TaskListModel.h"
@@ -195,11 +196,5 @@ BENCHMARK(BM_YardstickTaskListQuery)->Unit(benchmark::kMillisecond)->ArgName("pg
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<TaskListFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication, TaskListFixture>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // account over the last month, timed from the click to the first rows shown
 // (the count of the month's trades and the first batch). Yardstick in the
 // same run: reading every trade of that month with one plain query.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "PortfolioOffice.h"
 #include "PortfolioReadOffice.h"
@@ -91,11 +92,5 @@ BENCHMARK(BM_YardstickReadTheMonthsTrades)->Unit(benchmark::kMillisecond)->ArgNa
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<BlotterFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QApplication, BlotterFixture>(argc, argv);
 }

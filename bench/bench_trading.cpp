@@ -4,6 +4,7 @@
 // changed rows are written. Yardstick in the same run: reading the closes
 // with one query per lot, as a lot-by-lot replay would. The first
 // recomputation, which rewrites every lot, is timed once as a counter.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "foundation/RecSet.h"
 #include "trading/LotReplay.h"
@@ -141,10 +142,5 @@ BENCHMARK(BM_YardstickClosesQueryPerLot)->Unit(benchmark::kMillisecond)->ArgName
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<TradingFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QCoreApplication, TradingFixture>(argc, argv);
 }

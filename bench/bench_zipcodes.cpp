@@ -2,6 +2,7 @@
 // and the first batch of candidates beginning with what was typed should be
 // listed in under 50 ms on both engines. Yardstick in the same run: reading
 // one row by its key.
+#include "BenchMain.h"
 #include "OfficeData.h"
 #include "contacts/ZipCodes.h"
 
@@ -113,10 +114,5 @@ BENCHMARK(BM_YardstickZipRowById)->Unit(benchmark::kMillisecond)->ArgName("pg")-
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    dropSharedOffices<ZipFixture>();
-    return 0;
+    return tavrell::bench::runBenchmarks<QCoreApplication, ZipFixture>(argc, argv);
 }
