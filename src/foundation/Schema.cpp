@@ -118,7 +118,9 @@ QList<TableDef> officeTables()
             .text(QStringLiteral("CompanyName"), 255).memo(QStringLiteral("Address"))
             .text(QStringLiteral("companyphone"), 50).text(QStringLiteral("companyfax"), 50)
             .text(QStringLiteral("companyemail"), 255).text(QStringLiteral("companywebsite"), 255)
-            .memo(QStringLiteral("Disclaimer")).integer(QStringLiteral("NewsDelay"));
+            .memo(QStringLiteral("Disclaimer")).integer(QStringLiteral("NewsDelay"))
+            // The bill number proposed for the next new bill (not the last one used).
+            .text(QStringLiteral("invnum"), 50);
         for (int n = 1; n <= 10; ++n)
             sysinfo.text(QStringLiteral("level%1name").arg(n), 50);
         for (int n = 1; n <= 10; ++n)

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "billing/BillCalc.h"
+#include "foundation/Currency.h"
+#include "foundation/InvoiceType.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace tavrell {
+class DBase;
+class RecSet;
+} // namespace tavrell
+namespace tavrell::shell {
+class RecordAccess;
+}
+
+namespace tavrell::billing {
+
+// The save of a bill from the bill editor: its checks, its row, the charges
+// it takes, a sale's application to itself, the next proposed bill number
+// and the payment reminder, all in one transaction.
+
+/// One charge as the bill editor lists it: ticked onto the bill or not.
+struct BillChargeTick {
+    int chargeId = 0;
+    bool ticked = false;
+};
+
+/// The days after the bill's date that "Remind to Verify Payment" offers, in
+/// the list's order ("1 Week", "2 Weeks", "30 Days", "60 Days", "90 Days").
+constexpr std::array<int, 5> reminderDays{7, 14, 30, 60, 90};
+
+/// A bill as the bill editor saves it.
+struct BillEntry {
+    int id = 0;          ///< 0: a new bill
+    int accountId = 0;   ///< the account the bill was opened for; a stored bill keeps its own
+    /// The account the dialog's lookup names: only checked to be filled.
+    int shownAccountId = 0;
+    InvoiceType type = InvoiceType::Invoice;
+    QString number;
+    QDateTime date;
+    QDateTime dueDate;
+    QString pertains;
+    int preparedBy = 0;
+    Currency salesTaxRate;   ///< percent
+    Currency otherTaxRate;   ///< percent
+    BillSums sums;
+    BillFigures figures;
+    /// balatinv of the account's previous invoice; 0 when there is none.
+    Currency previousBillBalance;
+    bool allocateBySpecified = false;  ///< allochow 0; else 1 (by % of charges entered)
+    std::array<int, 3> employees{};
+    std::array<Currency, 3> percents{};
+    bool billed = false;
+    /// Every charge the editor lists, ticked or not.
+    QList<BillChargeTick> charges;
+    /// The reminder: an index into `reminderDays`; none when not asked for.
+    std::optional<int> reminder;
+};
+
+/// What a failed check names: the field the user must fill.
+enum class BillField { Account, Number, Date, DueDate, Allocation };
+
+struct BillCheckFailure {
+    BillField field;
+    QString message;
+    /// Whether the failure withdraws a pending "Save and Print" request.
+    bool withdrawsPrint = true;
+};
+
+/// The checks a bill must pass before it is stored, in their order; the
+/// first that fails, or none.
+std::optional<BillCheckFailure> CheckBill(const BillEntry& entry);
+
+/// The number proposed after `saved`: its prefix followed by its trailing
+/// digits plus one, without leading zeros ("ABC-0099" gives "ABC-100"). The
+/// digits are counted as text, so no tail is too long to advance. None when
+/// the number ends in no digit (or is empty).
+std::optional<QString> NextBillNumber(const QString& saved);
+
+/// The bill number proposed for the next new bill (sysinfo.invnum); empty
+/// when none is kept. Throws DbError.
+QString ProposedBillNumber(DBase& db);
+
+struct SavedBill {
+    int id = 0;
+    int reminderId = 0;  ///< the reminder's activity; 0 for none
+};
+
+/// Writes the bill through `rs` (positioned on the stored bill, or any cursor
+/// over `invoice` for a new one), inside the caller's transaction: the row,
+/// the account's receivable moved by the change, a sale's application to
+/// itself, the iid of every listed charge, the next proposed number (a new
+/// bill of any type but Estimate) and the reminder (an Invoice, for a user
+/// with the right "Planner and Scheduling").
+///
+/// Throws BillingRefusal, before anything is kept, when the user lacks the
+/// right 40, the account is not a billing account the user may see, the
+/// stored bill is gone, a new Invoice takes a number another Invoice of the
+/// office has, or a ticked charge is on another bill by now; throws DbError
+/// when a statement fails. Either way the caller's transaction must be dropped.
+SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry, RecSet& rs);
+
+/// WriteBill in its own transaction, on a cursor of its own.
+SavedBill SaveBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry);
+
+} // namespace tavrell::billing

@@ -1,0 +1,335 @@
+#include "BillingTestData.h"
+#include "billing/BillSave.h"
+#include "billing/BillingRefusal.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace tavrell;
+using namespace tavrell::billing;
+using namespace tavrell::test;
+
+namespace {
+
+TEST(BillNumbering, TheNextNumberAddsOneToTheDigitsAtTheEnd)
+{
+    struct Case { const char* saved; std::optional<QString> next; };
+    const Case cases[] = {
+        {"ABC-0099", QStringLiteral("ABC-100")},
+        {"1999", QStringLiteral("2000")},
+        {"12A", std::nullopt},
+        {"", std::nullopt},
+        {"INV-", std::nullopt},
+        {"7", QStringLiteral("8")},
+        {"0", QStringLiteral("1")},
+        {"B-000", QStringLiteral("B-1")},
+        // Beyond a 16-bit counter, and beyond 64 bits.
+        {"32767", QStringLiteral("32768")},
+        {"99999999999", QStringLiteral("100000000000")},
+        {"X99999999999999999999", QStringLiteral("X100000000000000000000")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextBillNumber(QString::fromLatin1(c.saved)), c.next) << c.saved;
+}
+
+TEST(BillChecks, TheFirstFailingCheckIsTold)
+{
+    struct Case {
+        const char* name;
+        InvoiceType type;
+        int account;
+        const char* number;
+        bool date, dueDate;
+        const char* percent1;
+        std::optional<BillField> failed;
+        bool withdrawsPrint;
+    };
+    const Case cases[] = {
+        {"complete invoice", InvoiceType::Invoice, 1, "1", true, true, "100", std::nullopt, false},
+        {"no account", InvoiceType::Invoice, 0, "", false, false, "0", BillField::Account, true},
+        {"invoice without number", InvoiceType::Invoice, 1, "", true, true, "0", BillField::Number, true},
+        {"no date", InvoiceType::TimeSheet, 1, "", false, false, "0", BillField::Date, true},
+        {"invoice without due date", InvoiceType::Invoice, 1, "1", true, false, "0", BillField::DueDate, true},
+        {"invoice over 100 %", InvoiceType::Invoice, 1, "1", true, true, "100.5", BillField::Allocation, false},
+        {"sale over 100 %", InvoiceType::Sale, 1, "", true, false, "100.5", std::nullopt, false},
+        {"estimate over 100 %", InvoiceType::Estimate, 1, "", true, false, "100.5", std::nullopt, false},
+        {"time sheet without number or due date", InvoiceType::TimeSheet, 1, "", true, false, "0", std::nullopt,
+         false},
+    };
+    for (const Case& c : cases) {
+        BillEntry e;
+        e.type = c.type;
+        e.shownAccountId = c.account;
+        e.number = QString::fromLatin1(c.number);
+        if (c.date)
+            e.date = QDateTime(QDate(2026, 3, 1), QTime(10, 0));
+        if (c.dueDate)
+            e.dueDate = QDateTime(QDate(2026, 3, 31), QTime());
+        // 100.5 split over the three rows: the sum is what counts.
+        e.percents = {*Currency::parse(QString::fromLatin1(c.percent1)) - Currency::fromUnits(1), Currency(), Currency::fromUnits(1)};
+        const auto failed = CheckBill(e);
+        ASSERT_EQ(failed.has_value(), c.failed.has_value()) << c.name;
+        if (failed) {
+            EXPECT_EQ(failed->field, *c.failed) << c.name;
+            EXPECT_EQ(failed->withdrawsPrint, c.withdrawsPrint) << c.name;
+        }
+    }
+}
+
+class BillSaveTest : public BillingTest {
+protected:
+    void SetUp() override
+    {
+        BillingTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        access.rights << shell::ShellRights::ModifyInvoices;
+        db().setCurrentUserId(5);
+        acc = account();
+        setProposal(db(), QStringLiteral("P-1"));
+    }
+    static void setProposal(DBase& conn, const QString& number)
+    {
+        if (conn.Execute(QStringLiteral("UPDATE sysinfo SET invnum = ?"), {number}) == 0)
+            conn.Execute(QStringLiteral("INSERT INTO sysinfo (invnum) VALUES (?)"), {number});
+    }
+    BillEntry entry(InvoiceType type, const QString& number, const QList<int>& ticked = {},
+                    const QList<int>& cleared = {})
+    {
+        BillEntry e;
+        e.accountId = acc;
+        e.shownAccountId = acc;
+        e.type = type;
+        e.number = number;
+        e.date = QDateTime(QDate(2026, 3, 2), QTime(9, 30));
+        e.dueDate = QDateTime(QDate(2026, 4, 1), QTime());
+        e.preparedBy = 5;
+        e.salesTaxRate = money("10");
+        for (int id : ticked) {
+            BillCharge c;
+            c.id = id;
+            c.total = column("charges", "total", id);
+            c.taxType = ChargeTaxType::SalesTax;
+            e.sums.tick(c, true);
+            e.charges << BillChargeTick{id, true};
+        }
+        for (int id : cleared)
+            e.charges << BillChargeTick{id, false};
+        e.figures = CalcBill(e.sums, {type, Currency(), e.salesTaxRate, Currency(), Currency()});
+        return e;
+    }
+    int pending(const char* total) { return charge(acc, ChargeType::Hour, money(total), QDate(2026, 2, 20)); }
+    int iidOf(int chargeId)
+    {
+        return db().scalar(QStringLiteral("SELECT iid FROM charges WHERE id = ?"), {chargeId}).toInt();
+    }
+    QString proposal() { return ProposedBillNumber(db()); }
+
+    BillingAccess access;
+    int acc = 0;
+};
+TAVRELL_BOTH_ENGINES(BillSaveTest);
+
+TEST_P(BillSaveTest, SavingAdvancesTheProposedNumberOnlyForNewNumberedBills)
+{
+    struct Case { const char* name; InvoiceType type; const char* number; bool edited; const char* next; };
+    const Case cases[] = {
+        {"invoice", InvoiceType::Invoice, "ABC-0099", false, "ABC-100"},
+        {"time sheet", InvoiceType::TimeSheet, "1999", false, "2000"},
+        {"sale", InvoiceType::Sale, "S-7", false, "S-8"},
+        {"estimate", InvoiceType::Estimate, "E-5", false, "P-1"},
+        {"letter at the end", InvoiceType::Invoice, "12A", false, "P-1"},
+        {"empty number", InvoiceType::TimeSheet, "", false, "P-1"},
+        {"edited invoice", InvoiceType::Invoice, "Q-41", true, "P-1"},
+        {"tail beyond 16 bits", InvoiceType::Invoice, "32767", false, "32768"},
+        {"long tail", InvoiceType::Invoice, "99999999999", false, "100000000000"},
+    };
+    for (const Case& c : cases) {
+        setProposal(db(), QStringLiteral("P-1"));
+        BillEntry e = entry(c.type, QString::fromLatin1(c.number));
+        if (c.edited)
+            e.id = invoiceRow(acc, InvoiceType::Invoice, Currency());
+        ASSERT_NO_THROW(SaveBill(db(), access, e)) << c.name;
+        EXPECT_EQ(proposal(), QString::fromLatin1(c.next)) << c.name;
+    }
+}
+
+TEST_P(BillSaveTest, TheRowHoldsTheBillsFigures)
+{
+    const int a = pending("100");
+    BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("100"), {a});
+    e.previousBillBalance = money("40");
+    e.figures.interest = money("2.5");
+    e.figures.total += money("2.5");
+    e.allocateBySpecified = true;
+    e.employees = {5, 0, 0};
+    e.percents = {money("100"), Currency(), Currency()};
+    e.reminder = 1;
+    const SavedBill saved = SaveBill(db(), access, e);
+    EXPECT_EQ(column("invoice", "Total", saved.id), money("112.5"));
+    EXPECT_EQ(column("invoice", "services", saved.id), money("110"));
+    EXPECT_EQ(column("invoice", "taxsales", saved.id), money("10"));
+    EXPECT_EQ(column("invoice", "interest", saved.id), money("2.5"));
+    EXPECT_EQ(column("invoice", "prevbal", saved.id), money("40"));
+    EXPECT_EQ(column("invoice", "percent1", saved.id), money("100"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT allochow FROM invoice WHERE id = ?"), {saved.id}).toInt(), 0);
+    EXPECT_EQ(iidOf(a), saved.id);
+    EXPECT_EQ(column("files", "balance", acc), money("112.5")) << "an Invoice raises the receivable";
+    EXPECT_EQ(saved.reminderId, 0) << "no reminder without the planner right";
+
+    // Edited: the receivable moves by the change only.
+    e.id = saved.id;
+    e.figures.total = money("50");
+    SaveBill(db(), access, e);
+    EXPECT_EQ(column("files", "balance", acc), money("50"));
+}
+
+TEST_P(BillSaveTest, ABillWithoutDueDateStoresItsDateAndNoInterest)
+{
+    BillEntry e = entry(InvoiceType::TimeSheet, QString());
+    e.dueDate = {};
+    e.figures.interest = money("3");
+    const int id = SaveBill(db(), access, e).id;
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT dueDate FROM invoice WHERE id = ?"), {id}).toDateTime(), e.date);
+    EXPECT_EQ(column("invoice", "interest", id), Currency());
+    EXPECT_EQ(column("files", "balance", acc), Currency()) << "a time sheet is not owed";
+}
+
+TEST_P(BillSaveTest, ASalePaysItselfWithOneApplication)
+{
+    const int a = pending("80");
+    BillEntry e = entry(InvoiceType::Sale, QString(), {a});
+    const int id = SaveBill(db(), access, e).id;
+    SaveBill(db(), access, [&] { BillEntry again = e; again.id = id; return again; }());
+    EXPECT_EQ(count("disburse", "paymentid = ? AND invoiceid = ?", {id, id}), 1);
+    EXPECT_EQ(column("disburse", "servpaid",
+                     db().scalar(QStringLiteral("SELECT id FROM disburse WHERE paymentid = ?"), {id}).toInt()),
+              money("80"));
+    EXPECT_EQ(count("invoice"), 1) << "no payment row";
+
+    // Turned into an Invoice it pays itself no more.
+    BillEntry invoice = entry(InvoiceType::Invoice, QStringLiteral("9"), {a});
+    invoice.id = id;
+    SaveBill(db(), access, invoice);
+    EXPECT_EQ(count("disburse"), 0);
+}
+
+TEST_P(BillSaveTest, AClearedChargeReturnsToPending)
+{
+    const int a = pending("10"), b = pending("20");
+    const int id = SaveBill(db(), access, entry(InvoiceType::Invoice, QStringLiteral("1"), {a, b})).id;
+    ASSERT_EQ(iidOf(a), id);
+    BillEntry edited = entry(InvoiceType::Invoice, QStringLiteral("1"), {a}, {b});
+    edited.id = id;
+    SaveBill(db(), access, edited);
+    EXPECT_EQ(iidOf(a), id);
+    EXPECT_EQ(iidOf(b), 0);
+}
+
+TEST_P(BillSaveTest, AChargeAnotherBillTookStopsTheSaveWholly)
+{
+    const int a = pending("10"), b = pending("20");
+    // Both bills were opened while both charges were pending.
+    const BillEntry first = entry(InvoiceType::Invoice, QStringLiteral("1"), {a});
+    const BillEntry later = entry(InvoiceType::Invoice, QStringLiteral("2"), {a, b});
+    const int firstId = SaveBill(db(), access, first).id;
+    try {
+        SaveBill(db(), access, later);
+        ADD_FAILURE() << "the charge was moved to the later bill";
+    } catch (const BillingRefusal& r) {
+        EXPECT_TRUE(r.text().startsWith(QStringLiteral("Another bill has taken these charges"))) << r.text().toStdString();
+    }
+    EXPECT_EQ(iidOf(a), firstId);
+    EXPECT_EQ(iidOf(b), 0);
+    EXPECT_EQ(count("invoice"), 1);
+    EXPECT_EQ(proposal(), QStringLiteral("2"));
+    EXPECT_EQ(column("files", "balance", acc), money("11"));
+}
+
+TEST_P(BillSaveTest, TheReminderIsFiledForAPlannerUser)
+{
+    access.rights << shell::ShellRights::Planner;
+    BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("INV-7"));
+    e.reminder = 1;  // "2 Weeks"
+    const SavedBill saved = SaveBill(db(), access, e);
+    ASSERT_NE(saved.reminderId, 0);
+    auto rs = db().OpenRecordset(QStringLiteral("SELECT client_id, StartD, theText, userid FROM reminder WHERE id = ?"),
+                                 {saved.reminderId});
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->Cols(QStringLiteral("client_id")).toInt(), contactOf(acc));
+    EXPECT_EQ(rs->Cols(QStringLiteral("StartD")).toDateTime().date(), QDate(2026, 3, 16));
+    EXPECT_EQ(rs->Cols(QStringLiteral("userid")).toInt(), 5);
+    EXPECT_TRUE(rs->Cols(QStringLiteral("theText")).toString().startsWith(QStringLiteral("Verify that Invoice INV-7 generated on ")));
+
+    e.type = InvoiceType::Estimate;
+    EXPECT_EQ(SaveBill(db(), access, e).reminderId, 0) << "only an Invoice";
+}
+
+TEST_P(BillSaveTest, RefusalsStoreNothing)
+{
+    const int a = pending("10");
+    struct Case { const char* name; std::function<void(BillEntry&, BillingAccess&)> change; };
+    const Case cases[] = {
+        {"no right", [](BillEntry&, BillingAccess& x) { x.rights.remove(shell::ShellRights::ModifyInvoices); }},
+        {"hidden account", [](BillEntry&, BillingAccess& x) { x.seen = Visibility::owners({9}); }},
+        {"stored bill gone", [](BillEntry& e, BillingAccess&) { e.id = 999999; }},
+        {"a check fails", [](BillEntry& e, BillingAccess&) { e.date = {}; }},
+    };
+    for (const Case& c : cases) {
+        BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("5"), {a});
+        BillingAccess who = access;
+        c.change(e, who);
+        EXPECT_THROW(SaveBill(db(), who, e), BillingRefusal) << c.name;
+        EXPECT_EQ(count("invoice"), 0) << c.name;
+        EXPECT_EQ(iidOf(a), 0) << c.name;
+        EXPECT_EQ(proposal(), QStringLiteral("P-1")) << c.name;
+    }
+}
+
+// Two workstations both proposed number 100 and save their Invoices at the
+// same moment: one is stored, the other refused, and the next proposal is 101.
+TEST_P(BillSaveTest, TwoWorkstationsCannotSaveOneNumberTwice)
+{
+    const BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("100"));
+    ConnectionSettings settings = this->settings();
+    settings.busyTimeoutMs = 10000;
+    std::atomic<int> saved{0}, refused{0}, failed{0}, ready{0};
+    auto workstation = [&] {
+        DBase conn;
+        if (!conn.DBInit(settings)) {
+            ++failed;
+            return;
+        }
+        conn.setCurrentUserId(5);
+        ++ready;
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        try {
+            SaveBill(conn, access, e);
+            ++saved;
+        } catch (const BillingRefusal&) {
+            ++refused;
+        } catch (const DbError&) {
+            ++failed;
+        }
+    };
+    std::thread a(workstation), b(workstation);
+    a.join();
+    b.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(saved.load(), 1);
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(count("invoice", "INumber = ?", {QStringLiteral("100")}), 1);
+    EXPECT_EQ(proposal(), QStringLiteral("101"));
+
+    // The later workstation's proposal, read before, does not move it back.
+    setProposal(db(), QStringLiteral("105"));
+    second().setCurrentUserId(5);
+    SaveBill(second(), access, entry(InvoiceType::Invoice, QStringLiteral("102")));
+    EXPECT_EQ(proposal(), QStringLiteral("105"));
+}
+
+} // namespace
