@@ -186,9 +186,13 @@ TEST_P(BillEditorTest, ANewBillListsThePendingChargesLatestFirstAllTicked)
     EXPECT_EQ(d.lblTotal->text(), amount("20"));
     toggle(2);
     EXPECT_EQ(d.lblTotal->text(), amount("120"));
-    // Nothing offers a save the dialog cannot make.
+    // Only the plain save: showing or printing the bill comes with the bills
+    // grid's printing.
+    QStringList saves;
     for (QPushButton* button : d.findChildren<QPushButton*>())
-        EXPECT_FALSE(button->text().contains(QStringLiteral("Save"))) << button->text().toStdString();
+        if (button->text().contains(QStringLiteral("Save")))
+            saves << button->text();
+    EXPECT_EQ(saves, QStringList{QStringLiteral("&Save")});
 }
 
 TEST_P(BillEditorTest, AStoredBillTicksItsOwnChargesBesideThePendingOnes)
@@ -420,6 +424,92 @@ TEST_P(BillEditorTest, ABillThatIsGoneOrHiddenIsNotOpened)
         EditBill(context(), id, nullptr);
         EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("This bill no longer exists.")}) << id;
     }
+}
+
+} // namespace
+
+namespace {
+
+class BillEditorSaveTest : public BillEditorTest {
+protected:
+    void propose(const QString& number)
+    {
+        if (db().Execute(QStringLiteral("UPDATE sysinfo SET invnum = ?"), {number}) == 0)
+            db().Execute(QStringLiteral("INSERT INTO sysinfo (invnum) VALUES (?)"), {number});
+    }
+    int iidOf(int chargeId)
+    {
+        return db().scalar(QStringLiteral("SELECT iid FROM charges WHERE id = ?"), {chargeId}).toInt();
+    }
+    void clickSave() { QTest::mouseClick(dialog->btnOkay, Qt::LeftButton); }
+};
+TAVRELL_BOTH_ENGINES(BillEditorSaveTest);
+
+TEST_P(BillEditorSaveTest, SaveStoresANewBillWithItsChargesAndProposesTheNextNumber)
+{
+    propose(QStringLiteral("ABC-0099"));
+    const int kept = pending("100", QDate(2026, 3, 2));
+    const int left = pending("20", QDate(2026, 3, 20));
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(d.txtINumber->text(), QStringLiteral("ABC-0099")) << "the proposal";
+    toggle(int(listedIds().indexOf(left)));
+    clickSave();
+
+    ASSERT_FALSE(d.bCanceled) << messages->texts().join(u'|').toStdString();
+    EXPECT_FALSE(d.isVisible());
+    ASSERT_NE(d.saved.id, 0);
+    EXPECT_EQ(count("invoice", "INumber = ?", {QStringLiteral("ABC-0099")}), 1);
+    EXPECT_EQ(BillingTest::column("invoice", "Total", d.saved.id), money("100"));
+    EXPECT_EQ(iidOf(kept), d.saved.id);
+    EXPECT_EQ(iidOf(left), 0);
+    EXPECT_EQ(ProposedBillNumber(db()), QStringLiteral("ABC-100"));
+}
+
+TEST_P(BillEditorSaveTest, AFailedCheckKeepsTheDialogOpenAndStoresNothing)
+{
+    propose(QString());
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    clickSave();
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("You must enter an invoice number.")});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.bCanceled);
+    EXPECT_EQ(count("invoice"), 0);
+}
+
+TEST_P(BillEditorSaveTest, ARefusedSaveIsToldAndKeepsTheEntries)
+{
+    propose(QStringLiteral("7"));
+    const int taken = pending("100", QDate(2026, 3, 2));
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    d.txtPertains->setText(QStringLiteral("March work"));
+    // Another workstation bills the charge while this bill is open.
+    db().Execute(QStringLiteral("UPDATE charges SET iid = 4242 WHERE id = ?"), {taken});
+    clickSave();
+    ASSERT_FALSE(messages->texts().isEmpty());
+    EXPECT_TRUE(messages->texts().last().startsWith(QStringLiteral("Another bill has taken these charges")));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.bCanceled);
+    EXPECT_EQ(d.txtPertains->text(), QStringLiteral("March work"));
+    EXPECT_EQ(count("invoice"), 0);
+    EXPECT_EQ(ProposedBillNumber(db()), QStringLiteral("7"));
+}
+
+TEST_P(BillEditorSaveTest, ADeclinedOverwriteReturnsAsCancelled)
+{
+    const int id = storedBill(InvoiceType::Invoice, "80");
+    frmInvoice& d = openStored(id);
+    ASSERT_TRUE(loaded);
+    d.txtPertains->setText(QStringLiteral("mine"));
+    second().Execute(QStringLiteral("UPDATE invoice SET Pertains = ? WHERE id = ?"), {QStringLiteral("theirs"), id});
+    messages->answer(vbNo);
+    clickSave();
+    EXPECT_TRUE(d.bCanceled) << "the caller must not go on as after a save";
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Pertains FROM invoice WHERE id = ?"), {id}).toString(),
+              QStringLiteral("theirs"));
 }
 
 } // namespace

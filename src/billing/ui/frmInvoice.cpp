@@ -98,6 +98,7 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
     txtAccount = new controls::LUText(db, this);
     txtAccount->setLookuptype(controls::LookupKind::BillingAccount);
     chkBilled = new QCheckBox(QStringLiteral("&Billed"), this);
+    btnOkay = new QPushButton(QStringLiteral("&Save"), this);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
 
     auto* header = new QGridLayout;
@@ -118,7 +119,8 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
     header->addWidget(accountLabel, 2, 0);
     header->addWidget(txtAccount, 2, 1, 1, 3);
     header->addWidget(chkBilled, 0, 4);
-    header->addWidget(btnCancel, 1, 4);
+    header->addWidget(btnOkay, 1, 4);
+    header->addWidget(btnCancel, 2, 4);
 
     SSTab1 = new QTabWidget(this);
 
@@ -296,6 +298,7 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
         connect(employee, &controls::LUText::Changed, this, [this] { ShowEmployeeAllocs(); });
     connect(chkRemind, &QCheckBox::toggled, cmbRemind, &QWidget::setEnabled);
     connect(chkBilled, &QCheckBox::toggled, this, [this] { billedChanged(); });
+    connect(btnOkay, &QPushButton::clicked, this, [this] { save(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -362,13 +365,17 @@ bool frmInvoice::load(const BillRequest& request)
     lblLastBill->setText(hasLast ? FormatFieldValue(m_last->Cols(QStringLiteral("Date")), FieldType::Date)
                                  : QStringLiteral("1st Invoice"));
 
+    m_snapshot.clear();
     if (m_isNew) {
-        // The proposed number comes with the bill's save and its numbering.
+        // Every new bill shows the proposal, whatever its type; an Estimate
+        // does not use it up.
         txtINumber->clear();
+        doOrSay([&] { txtINumber->setText(ProposedBillNumber(m_context.db)); });
         chkBilled->hide();
         m_interest = Currency();
     } else {
         txtINumber->setText(rs.Cols(QStringLiteral("INumber")).toString());
+        shell::SnapshotRecord(m_snapshot, rs);
         cmbType->setEnabled(false);
         m_interest = columnMoney(rs, QStringLiteral("interest"));
         chkBilled->setChecked(rs.Cols(QStringLiteral("mailed")).toBool());
@@ -606,6 +613,8 @@ void frmInvoice::billedChanged()
     for (controls::vText* field : {txtDate, txtSalesTax, txtServiceTax, txtDuedate})
         field->setFieldEnabled(editable);
     txtRecordedBY->setEnabled(editable);
+    // A billed bill is only looked at; clearing "Billed" offers the save again.
+    btnOkay->setVisible(editable);
     for (int i = 0; i < 3; ++i)
         txtEmployee[i]->setEnabled(editable);
     // A stored bill keeps its type; the percentages follow the allocation
@@ -672,6 +681,92 @@ void frmInvoice::editCharge()
     }
     if (wasTicked)
         setTicked(item, true);
+}
+
+BillEntry frmInvoice::entry() const
+{
+    BillEntry e;
+    const RecSet& rs = *m_rs;
+    e.id = m_isNew ? 0 : rs.Cols(QStringLiteral("id")).toInt();
+    e.accountId = rs.Cols(QStringLiteral("AccId")).toInt();
+    e.shownAccountId = std::max(txtAccount->id(), 0);
+    e.type = type();
+    e.number = txtINumber->text();
+    const QVariant date = txtDate->text();
+    e.date = date.isNull() ? QDateTime() : date.toDateTime();
+    const QVariant due = txtDuedate->text();
+    e.dueDate = due.isNull() ? QDateTime() : due.toDateTime();
+    e.pertains = txtPertains->text();
+    e.preparedBy = std::max(txtRecordedBY->id(), 0);
+    e.salesTaxRate = rateOf(txtSalesTax);
+    e.otherTaxRate = rateOf(txtServiceTax);
+    e.sums = m_sums;
+    e.figures = m_figures;
+    if (m_last && !m_last->eof())
+        e.previousBillBalance = columnMoney(*m_last, QStringLiteral("balatinv"));
+    e.allocateBySpecified = optManual->isChecked();
+    for (int i = 0; i < 3; ++i) {
+        e.employees[i] = std::max(txtEmployee[i]->id(), 0);
+        e.percents[i] = rateOf(txtPercentage[i]);
+    }
+    e.billed = chkBilled->isChecked();
+    for (int i = 0; i < lstCharges->count() && i < m_charges.size(); ++i)
+        e.charges << BillChargeTick{m_charges[i].id, lstCharges->item(i)->checkState() == Qt::Checked};
+    if (e.type == InvoiceType::Invoice && !chkRemind->isHidden() && chkRemind->isChecked())
+        e.reminder = cmbRemind->currentIndex();
+    return e;
+}
+
+void frmInvoice::focusField(BillField field)
+{
+    switch (field) {
+    case BillField::Account: txtAccount->txtField()->setFocus(); break;
+    case BillField::Number: txtINumber->setFocus(); break;
+    case BillField::Date: txtDate->field()->setFocus(); break;
+    case BillField::DueDate: txtDuedate->field()->setFocus(); break;
+    case BillField::Allocation: break;
+    }
+}
+
+bool frmInvoice::save()
+{
+    const BillEntry e = entry();
+    if (const auto failed = CheckBill(e)) {
+        AppMsgBox(failed->message, failed->field == BillField::Allocation ? vbOKOnly : vbOKOnly | vbExclamation);
+        focusField(failed->field);
+        return false;
+    }
+    DBase& db = m_context.db;
+    bool declined = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ran = doOrSay([&] {
+        if (m_isNew) {
+            DBase::Transaction tx(db);
+            saved = WriteBill(db, m_context.access, e, *m_rs);
+            tx.commit();
+            return;
+        }
+        declined = shell::SaveWithChangeCheck(db, m_snapshot, *m_rs, [&](RecSet& rs) {
+                       saved = WriteBill(db, m_context.access, e, rs);
+                   }) == shell::CheckedSave::Refused;
+    });
+    QApplication::restoreOverrideCursor();
+    if (!ran)
+        return false;
+    if (declined) {
+        // The user kept the other user's change: nothing was stored, and the
+        // caller must not go on as after a save.
+        reject();
+        return false;
+    }
+    bCanceled = false;
+    if (m_context.stamps) {
+        m_context.stamps->SetDataChanged(ChangeKind::Billing);
+        if (saved.reminderId != 0)
+            m_context.stamps->SetDataChanged(ChangeKind::Schedule);
+    }
+    accept();
+    return true;
 }
 
 void EditBill(const ChargeEditorContext& context, int billId, QWidget* parent)

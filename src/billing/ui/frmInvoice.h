@@ -1,8 +1,10 @@
 #pragma once
 
 #include "billing/BillCalc.h"
+#include "billing/BillSave.h"
 #include "billing/LateInterest.h"
 #include "billing/ui/frmEditCost.h"
+#include "shell/ChangeCheck.h"
 
 #include <QDialog>
 #include <array>
@@ -55,9 +57,11 @@ struct BillRequest {
 /// editor; such a charge is stored as a pending charge of the account in its
 /// own right, whether the bill is kept or not.
 ///
-/// The bill is not stored from here yet: the dialog offers no save, only
-/// "&Cancel" (or "&Close" on a billed bill), and writes nothing to the
-/// bill's row. A bill marked "Billed" is shown read-only.
+/// "&Save" checks the bill and stores it with its charges, the next proposed
+/// bill number and the payment reminder in one transaction (`WriteBill`); a
+/// stored bill is compared first with what another user may have saved
+/// meanwhile. A refused or failed save is told and keeps the dialog open with
+/// its entries. A bill marked "Billed" is shown read-only.
 ///
 /// The controls are public for the tests, by the names the dialog carries.
 class frmInvoice : public QDialog {
@@ -91,8 +95,18 @@ public:
     /// The charges listed, in list order.
     const QList<BillCharge>& charges() const { return m_charges; }
 
-    /// True unless the bill was saved; the dialog saves nothing yet.
+    /// Runs the checks and stores the bill; true when it was stored (the
+    /// dialog is then closed). A failed check, a refusal or a database error
+    /// is told and keeps the dialog open; a declined overwrite of another
+    /// user's change closes it with nothing stored.
+    bool save();
+    /// The bill as the dialog holds it, as `WriteBill` stores it.
+    BillEntry entry() const;
+
+    /// True unless the bill was saved.
     bool bCanceled = true;
+    /// The stored bill after a save.
+    SavedBill saved;
 
     QComboBox* cmbType;
     QLabel* lblNumber;
@@ -102,6 +116,7 @@ public:
     controls::vText* txtDuedate;
     controls::LUText* txtAccount;
     QCheckBox* chkBilled;
+    QPushButton* btnOkay;
     QPushButton* btnCancel;
     QTabWidget* SSTab1;
     // "Charges to Include"
@@ -162,6 +177,7 @@ private:
     int chargeIndex(const QListWidgetItem* item) const;
     Currency rateOf(const controls::vText* field) const;
     InterestRequest interestRequest() const;
+    void focusField(BillField field);
 
     ChargeEditorContext m_context;
     RecSet* m_rs = nullptr;
@@ -177,6 +193,7 @@ private:
     Currency m_previousBalance;
     Currency m_interest;
     Currency m_storedTotal;
+    shell::RecordSnapshot m_snapshot;
 };
 
 /// Opens the bill editor on the stored bill `billId` (an Invoice, Time
