@@ -1,9 +1,12 @@
 #include "billing/BillingRows.h"
 
+#include "billing/BillingLookups.h"
+
 #include "billing/BillingBalances.h"
 #include "billing/BillingRights.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
+#include "shell/RecordAccess.h"
 
 #include <QSqlQuery>
 
@@ -124,6 +127,16 @@ bool DeleteFundsRow(DBase& db, int fundsId)
     }
     tx.commit();
     return true;
+}
+
+bool DeleteBillingEntry(DBase& db, const shell::RecordAccess& access, int invoiceId, BillCharges charges)
+{
+    requireInvoiceRight(access);
+    // A row of an account the user may not see is told as gone: the grid
+    // never listed it.
+    if (GetInvoiceAccID(db, access.visibility(), invoiceId) == 0)
+        return false;
+    return DeleteInvoiceRow(db, invoiceId, charges);
 }
 
 bool DeleteLedgerEntry(DBase& db, const shell::RecordAccess& access, int fundsId)

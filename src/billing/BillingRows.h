@@ -50,6 +50,12 @@ enum class BillCharges { ReturnToPending, Delete };
 /// when the row no longer exists (another workstation deleted it).
 bool DeleteInvoiceRow(DBase& db, int invoiceId, BillCharges charges);
 
+/// The bills grid's delete: DeleteInvoiceRow for a user with the right to
+/// modify bills and transactions (40), of a row on an account the user may
+/// see. Throws BillingRefusal without them, DbError when a statement fails
+/// (and then nothing changed); false when the row no longer exists.
+bool DeleteBillingEntry(DBase& db, const shell::RecordAccess& access, int invoiceId, BillCharges charges);
+
 /// Deletes a row of the retainer ledger (table `funds`), with the bills side
 /// of a Payment to Recv. and that side's applications; each balance the
 /// rows moved moves back. Returns false, and changes nothing, when the row

@@ -1,5 +1,6 @@
 #include "BillingWindowTestSupport.h"
 #include "billing/BillingBalances.h"
+#include "billing/BillingRefusal.h"
 #include "billing/BillingRows.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/Invoice.h"
@@ -448,6 +449,101 @@ TEST_P(BillGridTest, AFailedLedgerDeleteSaysSoAndKeepsTheRows)
     EXPECT_EQ(count("funds", "id = ?", {paid.fundsId}), 1);
     EXPECT_EQ(count("invoice", "id = ?", {paid.invoiceId}), 1);
     EXPECT_EQ(l.rows().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(BillGridTest, DeleteRemovesTheCurrentRowWithWhatHangsOnIt)
+{
+    struct Case {
+        const char* name;
+        InvoiceType type;
+        const char* total;
+        QList<int> answers;     // "Delete?", then "Charges?" for a bill
+        const char* balanceMove;
+        bool chargeKept;        // a bill's charge: back to pending (true) or deleted
+    };
+    const Case cases[] = {
+        {"invoice, charges to pending", InvoiceType::Invoice, "100", {vbYes, vbYes}, "-100", true},
+        {"invoice, charges deleted", InvoiceType::Invoice, "100", {vbYes, vbNo}, "-100", false},
+        {"estimate", InvoiceType::Estimate, "40", {vbYes, vbYes}, "0", true},
+        {"payment", InvoiceType::Payment, "30", {vbYes}, "30", true},
+        {"debit", InvoiceType::AdjustmentDebit, "20", {vbYes}, "-20", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const int acc = account(5, QStringLiteral("B-%1").arg(++n));
+        const int row = invoiceRow(acc, c.type, money(c.total));
+        const int work = charge(acc, ChargeType::Hour, money("10"), QDate(2026, 2, 1), BillableStatus::Billable,
+                                isBillType(c.type) ? row : 0);
+        db().Execute(QStringLiteral("INSERT INTO disburse (paymentid, invoiceid, servpaid, exppaid, intpaid) "
+                                    "VALUES (?, ?, 0, 0, 0)"),
+                     {row, row});
+        db().Execute(QStringLiteral("UPDATE files SET balance = ? WHERE id = ?"), {bound(money("500")), acc});
+        Invoice& g = openBills(acc);
+        clickGridRow(*g.grid(), 2);
+        messages->clear();
+        for (int answer : c.answers)
+            messages->answer(answer);
+        QTest::keyClick(g.grid(), Qt::Key_Delete);
+        QStringList asked{QStringLiteral("Are you sure you want to delete this billing transaction?")};
+        if (isBillType(c.type))
+            asked << QStringLiteral("Do you want to move the charges for this record to Pending Charges?  "
+                                    "If you press No, they will be deleted.");
+        EXPECT_EQ(messages->texts(), asked) << c.name;
+        EXPECT_EQ(count("invoice", "id = ?", {row}), 0) << c.name;
+        EXPECT_EQ(count("disburse", "invoiceid = ?", {row}), 0) << c.name;
+        EXPECT_EQ(BillingTest::column("files", "balance", acc), money("500") + money(c.balanceMove)) << c.name;
+        EXPECT_EQ(count("charges", "id = ? AND iid = 0", {work}), c.chargeKept ? 1 : 0) << c.name;
+        EXPECT_EQ(cell(*g.grid(), 2, 4), QStringLiteral("Current Balance")) << c.name;
+    }
+}
+
+TEST_P(BillGridTest, DeleteOnTheBalanceLineOrWithNoAnswerYesChangesNothing)
+{
+    const int acc = account();
+    const int row = invoiceRow(acc, InvoiceType::Invoice, money("100"));
+    Invoice& g = openBills(acc);
+    clickGridRow(*g.grid(), 3);  // "Current Balance"
+    QTest::keyClick(g.grid(), Qt::Key_Delete);
+    EXPECT_TRUE(messages->texts().isEmpty());
+    clickGridRow(*g.grid(), 2);
+    messages->answer(vbNo);
+    QTest::keyClick(g.grid(), Qt::Key_Delete);
+    EXPECT_EQ(count("invoice", "id = ?", {row}), 1);
+}
+
+TEST_P(BillGridTest, ADeleteThatFailsHalfWayChangesNothing)
+{
+    const int acc = account();
+    const int row = invoiceRow(acc, InvoiceType::Invoice, money("100"));
+    const int work = charge(acc, ChargeType::Hour, money("10"), QDate(2026, 2, 1), BillableStatus::Billable, row);
+    Invoice& g = openBills(acc);
+    // The bill row and its charges go first; the balance is refused.
+    refuseWrites(db(), QStringLiteral("files"), QStringLiteral("NEW.id = %1").arg(acc));
+    clickGridRow(*g.grid(), 2);
+    messages->answer(vbYes);
+    messages->answer(vbYes);
+    QTest::keyClick(g.grid(), Qt::Key_Delete);
+    EXPECT_EQ(messages->texts().size(), 3) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(count("invoice", "id = ?", {row}), 1);
+    EXPECT_EQ(count("charges", "id = ? AND iid = ?", {work, row}), 1);
+}
+
+TEST_P(BillGridTest, DeleteNeedsTheRight)
+{
+    access.rights.remove(shell::ShellRights::ModifyInvoices);
+    const int acc = account();
+    const int row = invoiceRow(acc, InvoiceType::Invoice, money("100"));
+    Invoice& g = openBills(acc);
+    clickGridRow(*g.grid(), 2);
+    messages->answer(vbYes);
+    QTest::keyClick(g.grid(), Qt::Key_Delete);
+    EXPECT_EQ(count("invoice", "id = ?", {row}), 1);
+    // And the operation checks it itself, whatever the window offered.
+    EXPECT_THROW(DeleteBillingEntry(db(), access, row, BillCharges::ReturnToPending), BillingRefusal);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "billing/ui/Invoice.h"
 
 #include "billing/ui/frmInvoice.h"
+#include "billing/BillingRefusal.h"
+#include "billing/BillingRows.h"
 
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingGrid.h"
@@ -75,6 +77,46 @@ void Invoice::Edit()
     EditBill(sessionChargeContext(m_db, m_access, m_stamps), m_rows[index].id, this);
     // Charges added or changed from the bill are the account's own.
     CheckStatus();
+}
+
+void Invoice::Delete()
+{
+    const int index = currentIndex();
+    if (m_disbursement || index < 0 || !m_canModify)
+        return;
+    const BillRow row = m_rows[index];
+    if (AppMsgBox(QStringLiteral("Are you sure you want to delete this billing transaction?"), vbYesNo,
+                  QStringLiteral("Delete?")) != vbYes)
+        return;
+    BillCharges charges = BillCharges::ReturnToPending;
+    if (isBillType(InvoiceType(row.type))
+        && AppMsgBox(QStringLiteral("Do you want to move the charges for this record to Pending Charges?  "
+                                    "If you press No, they will be deleted."),
+                     vbYesNo, QStringLiteral("Charges?")) != vbYes)
+        charges = BillCharges::Delete;
+    bool deleted = false;
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        deleted = DeleteBillingEntry(m_db, m_access, row.id, charges);
+        QApplication::restoreOverrideCursor();
+    } catch (const BillingRefusal& refusal) {
+        QApplication::restoreOverrideCursor();
+        AppMsgBox(refusal.text(), vbOKOnly | vbExclamation);
+        return;
+    } catch (const DbError& error) {
+        QApplication::restoreOverrideCursor();
+        // Nothing was deleted; say why.
+        AppMsgBox(error.kind() == DbError::Kind::Busy
+                      ? QStringLiteral("Cannot delete record.  Another user is currently editing this record.")
+                      : error.text(),
+                  vbOKOnly);
+        return;
+    }
+    if (!deleted)
+        AppMsgBox(QStringLiteral("This billing transaction no longer exists."), vbOKOnly | vbExclamation);
+    if (m_stamps)
+        m_stamps->SetDataChanged(ChangeKind::Billing);
+    ReFill(false, true);
 }
 
 void Invoice::setIsDisbursement(bool disbursement)

@@ -35,9 +35,9 @@ namespace tavrell::billing {
 /// A host sets the account and calls `ReFill(true, true)`; `CheckStatus`
 /// requeries when the billing stamp moved. A failing query is shown to the
 /// user and the grid keeps what it listed. `Edit` (a double-click) opens a
-/// listed bill in the bill editor; the commands that write rows (new bill,
-/// new transaction, editing a transaction, remove) are not part of this grid
-/// yet: `Add` and `Delete` do nothing.
+/// listed bill in the bill editor and `Delete` removes the current row; the
+/// commands that start rows (new bill, new transaction) and editing a
+/// transaction are not part of this grid yet: `Add` does nothing.
 class Invoice : public QWidget, public controls::DetailGrid {
     Q_OBJECT
 public:
@@ -61,7 +61,11 @@ public:
     // DetailGrid
     void Add() override {}
     void Edit() override;
-    void Delete() override {}
+    /// Deletes the current listed row after "Delete?" (and, for a bill,
+    /// "Charges?": its charges back to pending or deleted) with everything
+    /// hanging on it, in one transaction; a row another workstation deleted
+    /// is told and nothing else is touched.
+    void Delete() override;
     void CheckStatus() override;
     void Clear() override;
     void ClearSelected() override;
