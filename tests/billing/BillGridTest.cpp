@@ -5,6 +5,16 @@
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/Ledger.h"
+#include "billing/ui/frmInvoice.h"
+#include "billing/ui/frmPayment.h"
+#include "billing/BillSave.h"
+#include "billing/BillSetup.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "foundation/RecSet.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include "foundation/FieldFormat.h"
 #include "foundation/ui/FlexGrid.h"
 #include "support/RefusedWrites.h"
@@ -544,6 +554,63 @@ TEST_P(BillGridTest, DeleteNeedsTheRight)
     EXPECT_EQ(count("invoice", "id = ?", {row}), 1);
     // And the operation checks it itself, whatever the window offered.
     EXPECT_THROW(DeleteBillingEntry(db(), access, row, BillCharges::ReturnToPending), BillingRefusal);
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(BillGridTest, ANewBillTakesTheAccountsAllocationAndTheArrangementsTerms)
+{
+    const int acc = account();
+    db().Execute(QStringLiteral("UPDATE files SET allochow = 0, alloc1 = 6, percent1 = ? WHERE id = ?"),
+                 {bound(money("60")), acc});
+    OpenBillSetup(db(), acc, BillSetupOf::InForce);
+    db().Execute(QStringLiteral("UPDATE billsetup SET due = 30, SalesTax = ?"), {bound(money("8.25"))});
+    Invoice& g = openBills(acc);
+    struct Seen { QString title; QDate date, due; int employee = 0; QString percent, salesTax; bool manual = false; };
+    Seen seen;
+    whenModal<frmInvoice>([&](frmInvoice* d) {
+        seen = {d->windowTitle(), d->txtDate->text().toDateTime().date(), d->txtDuedate->text().toDateTime().date(),
+                d->txtEmployee[0]->id(), d->txtPercentage[0]->text().toString(), d->txtSalesTax->text().toString(),
+                d->optManual->isChecked()};
+        d->txtINumber->setText(QStringLiteral("N-1"));
+        QTest::mouseClick(d->btnOkay, Qt::LeftButton);
+    });
+    g.grid()->setFocus();
+    QTest::keyClick(g.grid(), Qt::Key_Insert);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(seen.title, QStringLiteral("Create New Invoice"));
+    EXPECT_EQ(seen.date, today);
+    EXPECT_EQ(seen.due, today.addDays(30));
+    EXPECT_EQ(seen.employee, 6);
+    EXPECT_TRUE(seen.manual);
+    EXPECT_EQ(*Currency::parse(seen.percent), money("60"));
+    EXPECT_EQ(*Currency::parse(seen.salesTax), money("8.25"));
+    ASSERT_EQ(g.nNum(), 1) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(g.currentIndex(), 0) << "the new bill is selected";
+    EXPECT_EQ(cell(*g.grid(), 2, 4), QStringLiteral("N-1"));
+}
+
+TEST_P(BillGridTest, EditOpensEachRowInItsDialogAndABlankRowStartsABill)
+{
+    const int acc = account();
+    invoiceRow(acc, InvoiceType::Payment, money("30"));
+    Invoice& g = openBills(acc);
+    QString payment, blank;
+    whenModal<frmPayment>([&](frmPayment* d) {
+        payment = d->windowTitle();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    doubleClickGridRow(*g.grid(), 2);
+    EXPECT_EQ(payment, QStringLiteral("Edit Payment/Adjustment"));
+    whenModal<frmInvoice>([&](frmInvoice* d) {
+        blank = d->windowTitle();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    doubleClickGridRow(*g.grid(), 4);  // below "Current Balance"
+    EXPECT_EQ(blank, QStringLiteral("Create New Invoice"));
+    EXPECT_EQ(count("invoice"), 1) << "cancelled: nothing stored";
 }
 
 } // namespace

@@ -3,6 +3,12 @@
 #include "billing/ui/frmInvoice.h"
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRows.h"
+#include "billing/BillSetup.h"
+#include "billing/BillingLookups.h"
+#include "billing/ui/BillingMessages.h"
+#include "billing/ui/frmPayment.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
 
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingGrid.h"
@@ -71,12 +77,115 @@ Invoice::~Invoice() = default;
 
 void Invoice::Edit()
 {
-    const int index = currentIndex();
-    if (m_disbursement || index < 0 || !isBillType(InvoiceType(m_rows[index].type)))
+    if (m_disbursement)
         return;
+    const int row = gridInvoices->Row();
+    // A blank row below the listed ones starts a new bill.
+    if (row >= FirstListedRow && gridInvoices->TextMatrix(row, ColId) == QStringLiteral("0")) {
+        Add();
+        return;
+    }
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    if (!isBillType(InvoiceType(m_rows[index].type))) {
+        EditPayment();
+        return;
+    }
     EditBill(sessionChargeContext(m_db, m_access, m_stamps), m_rows[index].id, this);
     // Charges added or changed from the bill are the account's own.
     CheckStatus();
+}
+
+void Invoice::Add()
+{
+    if (m_disbursement || !m_canModify || m_accountId == 0)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<RecSet> bill;
+    BillSetupRow setup;
+    std::unique_ptr<RecSet> last;
+    const bool opened = doOrSay([&] {
+        // The account's income allocation and the arrangement in force give
+        // the new bill its defaults.
+        auto account = m_db.OpenRecordset(
+            QStringLiteral("SELECT allochow, alloc1, alloc2, alloc3, percent1, percent2, percent3 FROM files "
+                           "WHERE id = ?"),
+            {m_accountId});
+        setup = OpenBillSetup(m_db, m_accountId, BillSetupOf::InForce);
+        last = OpenPrevInvoice(m_db, m_accountId, 0, QDate());
+        bill = m_db.OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {-1});
+        const QDateTime now = QDateTime::currentDateTime();
+        bill->AddNew();
+        bill->setCols(QStringLiteral("Date"), now);
+        bill->setCols(QStringLiteral("Pertains"), QString());
+        bill->setCols(QStringLiteral("AccId"), m_accountId);
+        bill->setCols(QStringLiteral("UserID"), m_access.userId());
+        bill->setCols(QStringLiteral("type"), int(InvoiceType::Invoice));
+        bill->setCols(QStringLiteral("Total"), QVariant::fromValue(Currency()));
+        if (!account->eof())
+            for (const char* c : {"allochow", "alloc1", "alloc2", "alloc3", "percent1", "percent2", "percent3"})
+                bill->setCols(QString::fromLatin1(c), account->Cols(QString::fromLatin1(c)));
+        const RecSet& terms = *setup.cursor;
+        bill->setCols(QStringLiteral("dueDate"), now.addDays(terms.eof() ? 0 : terms.Cols(QStringLiteral("due")).toInt()));
+        for (const char* c : {"SalesTax", "servTax"})
+            bill->setCols(QString::fromLatin1(c),
+                          terms.eof() ? QVariant::fromValue(Currency()) : terms.Cols(QString::fromLatin1(c)));
+    });
+    if (!opened) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    frmInvoice dialog(sessionChargeContext(m_db, m_access, m_stamps), this);
+    dialog.ShowForm({.rs = *bill, .isNew = true, .setup = setup.cursor.get(), .last = last.get(),
+                     .accountBalance = m_balance});
+    QApplication::restoreOverrideCursor();
+    if (dialog.bCanceled) {
+        // Charges added from the dialog stay pending.
+        CheckStatus();
+        return;
+    }
+    refillAndSelect(dialog.saved.id);
+}
+
+void Invoice::AddPayment()
+{
+    if (m_disbursement || !m_canModify || m_accountId == 0)
+        return;
+    PaymentEntry e;
+    e.type = int(InvoiceType::Payment);
+    e.accountId = m_accountId;
+    e.date = QDateTime::currentDateTime();
+    e.memo = QStringLiteral("Thank You");
+    frmPayment dialog(m_db, m_access, m_stamps, this);
+    if (dialog.ShowForm(e))
+        refillAndSelect(dialog.saved.id);
+}
+
+void Invoice::EditPayment()
+{
+    const int index = currentIndex();
+    if (m_disbursement || index < 0 || isBillType(InvoiceType(m_rows[index].type)))
+        return;
+    PaymentEntry e;
+    e.id = m_rows[index].id;
+    e.accountId = m_accountId;
+    e.type = m_rows[index].type;
+    e.date = m_rows[index].date;
+    frmPayment dialog(m_db, m_access, m_stamps, this);
+    if (dialog.ShowForm(e))
+        refillAndSelect(e.id);
+}
+
+void Invoice::refillAndSelect(int id)
+{
+    ReFill(false, true);
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == id) {
+            SelectGridRow(*gridInvoices, FirstListedRow + i);
+            rowChanged();
+            return;
+        }
 }
 
 void Invoice::Delete()
@@ -348,6 +457,7 @@ bool Invoice::eventFilter(QObject* watched, QEvent* event)
     if (watched == gridInvoices && event->type() == QEvent::KeyRelease && !m_disbursement) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Delete: Delete(); return true;
+        case Qt::Key_Insert: Add(); return true;
         case Qt::Key_Home: SelectRowAtTop(*gridInvoices, FirstListedRow); rowChanged(); return true;
         case Qt::Key_End: SelectLastRow(*gridInvoices, 0); rowChanged(); return true;
         default: break;

@@ -35,9 +35,9 @@ namespace tavrell::billing {
 /// A host sets the account and calls `ReFill(true, true)`; `CheckStatus`
 /// requeries when the billing stamp moved. A failing query is shown to the
 /// user and the grid keeps what it listed. `Edit` (a double-click) opens a
-/// listed bill in the bill editor and `Delete` removes the current row; the
-/// commands that start rows (new bill, new transaction) and editing a
-/// transaction are not part of this grid yet: `Add` does nothing.
+/// listed bill in the bill editor, a transaction in the payment dialog, and
+/// starts a new bill on a blank row; `Add` (Insert) starts a new bill,
+/// `AddPayment` a new transaction, `Delete` removes the current row.
 class Invoice : public QWidget, public controls::DetailGrid {
     Q_OBJECT
 public:
@@ -59,7 +59,14 @@ public:
     Currency balance() const { return m_balance; }
 
     // DetailGrid
-    void Add() override {}
+    /// Starts a new bill in the bill editor: dated now, an Invoice, with the
+    /// account's income allocation, the arrangement's tax rates and its due
+    /// days; after a save the grid refills and selects it.
+    void Add() override;
+    /// A new transaction (a Payment of 0, "Thank You") in the payment dialog.
+    void AddPayment();
+    /// The current transaction (any row but a bill) in the payment dialog.
+    void EditPayment();
     void Edit() override;
     /// Deletes the current listed row after "Delete?" (and, for a bill,
     /// "Charges?": its charges back to pending or deleted) with everything
@@ -117,6 +124,7 @@ protected:
 private:
     void rowChanged();
     void listRow(int gridRow, const BillRow& row);
+    void refillAndSelect(int id);
 
     DBase& m_db;
     const shell::RecordAccess& m_access;
