@@ -4,9 +4,7 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 
-#include <atomic>
 #include <functional>
-#include <thread>
 
 using namespace tavrell;
 using namespace tavrell::billing;
@@ -294,34 +292,10 @@ TEST_P(BillSaveTest, RefusalsStoreNothing)
 TEST_P(BillSaveTest, TwoWorkstationsCannotSaveOneNumberTwice)
 {
     const BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("100"));
-    ConnectionSettings settings = this->settings();
-    settings.busyTimeoutMs = 10000;
-    std::atomic<int> saved{0}, refused{0}, failed{0}, ready{0};
-    auto workstation = [&] {
-        DBase conn;
-        if (!conn.DBInit(settings)) {
-            ++failed;
-            return;
-        }
-        conn.setCurrentUserId(5);
-        ++ready;
-        while (ready.load() < 2)
-            std::this_thread::yield();
-        try {
-            SaveBill(conn, access, e);
-            ++saved;
-        } catch (const BillingRefusal&) {
-            ++refused;
-        } catch (const DbError&) {
-            ++failed;
-        }
-    };
-    std::thread a(workstation), b(workstation);
-    a.join();
-    b.join();
-    EXPECT_EQ(failed.load(), 0);
-    EXPECT_EQ(saved.load(), 1);
-    EXPECT_EQ(refused.load(), 1);
+    const RaceOutcome race = raceTwoWorkstations(settings(), [&](DBase& conn) { SaveBill(conn, access, e); });
+    EXPECT_EQ(race.failed, 0);
+    EXPECT_EQ(race.saved, 1);
+    EXPECT_EQ(race.refused, 1);
     EXPECT_EQ(count("invoice", "INumber = ?", {QStringLiteral("100")}), 1);
     EXPECT_EQ(proposal(), QStringLiteral("101"));
 

@@ -1,10 +1,45 @@
 #include "BillingTestData.h"
 
+#include "billing/BillingRefusal.h"
+#include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+
+#include <atomic>
+#include <thread>
 
 namespace tavrell::test {
 
 using namespace billing;
+
+RaceOutcome raceTwoWorkstations(ConnectionSettings settings, const std::function<void(DBase&)>& save)
+{
+    settings.busyTimeoutMs = 10000;
+    std::atomic<int> saved{0}, refused{0}, failed{0}, ready{0};
+    auto workstation = [&] {
+        DBase conn;
+        if (!conn.DBInit(settings)) {
+            ++failed;
+            ++ready;
+            return;
+        }
+        conn.setCurrentUserId(5);
+        ++ready;
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        try {
+            save(conn);
+            ++saved;
+        } catch (const BillingRefusal&) {
+            ++refused;
+        } catch (const DbError&) {
+            ++failed;
+        }
+    };
+    std::thread a(workstation), b(workstation);
+    a.join();
+    b.join();
+    return {saved.load(), refused.load(), failed.load()};
+}
 
 int BillingTest::account(int owner, const QString& number)
 {

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QHash>
 #include <QSet>
+#include <functional>
 
 namespace tavrell::test {
 
@@ -32,6 +33,17 @@ public:
         return names.value(id, QStringLiteral("Employee %1").arg(id));
     }
 };
+
+/// What became of two workstations saving at the same moment.
+struct RaceOutcome {
+    int saved = 0;
+    int refused = 0;  ///< BillingRefusal
+    int failed = 0;   ///< no connection, or DbError
+};
+
+/// Runs `save` on two connections of their own (busy timeout 10 s, user 5),
+/// started together.
+RaceOutcome raceTwoWorkstations(ConnectionSettings settings, const std::function<void(DBase&)>& save);
 
 /// Billing rows written with bound values, for the billing suites.
 class BillingTest : public DbTest {

@@ -5,8 +5,6 @@
 #include "foundation/DbError.h"
 #include "support/RefusedWrites.h"
 
-#include <atomic>
-#include <thread>
 
 using namespace tavrell;
 using namespace tavrell::billing;
@@ -196,34 +194,10 @@ TEST_P(PaymentSaveTest, TwoWorkstationsApplyingToTheLastOpenAmountPayItOnce)
     const int billA = bill("100", "0", QDate(2026, 1, 5));
     PaymentEntry e = entry(false, int(InvoiceType::Payment), "100");
     e.application = {{billA, money("100"), {}, {}}};
-    ConnectionSettings settings = this->settings();
-    settings.busyTimeoutMs = 10000;
-    std::atomic<int> saved{0}, refused{0}, failed{0}, ready{0};
-    auto workstation = [&] {
-        DBase conn;
-        if (!conn.DBInit(settings)) {
-            ++failed;
-            return;
-        }
-        conn.setCurrentUserId(5);
-        ++ready;
-        while (ready.load() < 2)
-            std::this_thread::yield();
-        try {
-            SavePayment(conn, access, e);
-            ++saved;
-        } catch (const BillingRefusal&) {
-            ++refused;
-        } catch (const DbError&) {
-            ++failed;
-        }
-    };
-    std::thread a(workstation), b(workstation);
-    a.join();
-    b.join();
-    EXPECT_EQ(failed.load(), 0);
-    EXPECT_EQ(saved.load(), 1);
-    EXPECT_EQ(refused.load(), 1);
+    const RaceOutcome race = raceTwoWorkstations(settings(), [&](DBase& conn) { SavePayment(conn, access, e); });
+    EXPECT_EQ(race.failed, 0);
+    EXPECT_EQ(race.saved, 1);
+    EXPECT_EQ(race.refused, 1);
     EXPECT_EQ(count("disburse", "invoiceid = ?", {billA}), 1);
     EXPECT_EQ(count("invoice", "type = ?", {int(InvoiceType::Payment)}), 1);
     EXPECT_EQ(stored(acc).receivable, money("-100"));

@@ -1,5 +1,7 @@
 #include "billing/ui/BillingMessages.h"
 
+#include <QApplication>
+
 namespace tavrell::billing {
 
 QString refusedWriteText(const DbError& error)
@@ -17,6 +19,26 @@ bool doOrSay(const std::function<void()>& write)
                return true;
            })
         .has_value();
+}
+
+std::optional<bool> deleteOrSay(const std::function<bool()>& remove)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const bool deleted = remove();
+        QApplication::restoreOverrideCursor();
+        return deleted;
+    } catch (const BillingRefusal& refusal) {
+        QApplication::restoreOverrideCursor();
+        AppMsgBox(refusal.text(), vbOKOnly | vbExclamation);
+    } catch (const DbError& error) {
+        QApplication::restoreOverrideCursor();
+        AppMsgBox(error.kind() == DbError::Kind::Busy
+                      ? QStringLiteral("Cannot delete record.  Another user is currently editing this record.")
+                      : error.text(),
+                  vbOKOnly);
+    }
+    return std::nullopt;
 }
 
 } // namespace tavrell::billing

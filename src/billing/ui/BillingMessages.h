@@ -32,4 +32,10 @@ auto runOrSay(Write&& write) -> std::optional<decltype(write())>
 /// As runOrSay for a write that gives nothing back; true when it ran.
 bool doOrSay(const std::function<void()>& write);
 
+/// Runs a delete of a grid's row under the wait cursor. A refusal, or the
+/// database's error ("Cannot delete record.  Another user is currently
+/// editing this record." for another workstation's lock), is told and gives
+/// nullopt: nothing was deleted. Else whether the row was still there.
+std::optional<bool> deleteOrSay(const std::function<bool()>& remove);
+
 } // namespace tavrell::billing

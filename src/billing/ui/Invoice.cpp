@@ -203,25 +203,11 @@ void Invoice::Delete()
                                     "If you press No, they will be deleted."),
                      vbYesNo, QStringLiteral("Charges?")) != vbYes)
         charges = BillCharges::Delete;
-    bool deleted = false;
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        deleted = DeleteBillingEntry(m_db, m_access, row.id, charges);
-        QApplication::restoreOverrideCursor();
-    } catch (const BillingRefusal& refusal) {
-        QApplication::restoreOverrideCursor();
-        AppMsgBox(refusal.text(), vbOKOnly | vbExclamation);
-        return;
-    } catch (const DbError& error) {
-        QApplication::restoreOverrideCursor();
-        // Nothing was deleted; say why.
-        AppMsgBox(error.kind() == DbError::Kind::Busy
-                      ? QStringLiteral("Cannot delete record.  Another user is currently editing this record.")
-                      : error.text(),
-                  vbOKOnly);
-        return;
-    }
+    const std::optional<bool> deleted =
+        deleteOrSay([&] { return DeleteBillingEntry(m_db, m_access, row.id, charges); });
     if (!deleted)
+        return;
+    if (!*deleted)
         AppMsgBox(QStringLiteral("This billing transaction no longer exists."), vbOKOnly | vbExclamation);
     if (m_stamps)
         m_stamps->SetDataChanged(ChangeKind::Billing);

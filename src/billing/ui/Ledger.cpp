@@ -1,5 +1,7 @@
 #include "billing/ui/Ledger.h"
 
+#include "billing/ui/BillingMessages.h"
+
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRows.h"
 #include "billing/ui/BillingFields.h"
@@ -254,22 +256,10 @@ void Ledger::Delete()
     if (AppMsgBox(QStringLiteral("Are you sure you want to delete this retainer transaction?"), vbYesNo,
                   QStringLiteral("Delete?")) != vbYes)
         return;
-    bool deleted = false;
-    try {
-        WaitCursor wait;
-        deleted = DeleteLedgerEntry(m_db, m_access, id);
-    } catch (const BillingRefusal& refusal) {
-        AppMsgBox(refusal.text(), vbOKOnly | vbExclamation);
-        return;
-    } catch (const DbError& error) {
-        // Nothing was deleted; say why.
-        AppMsgBox(error.kind() == DbError::Kind::Busy
-                      ? QStringLiteral("Cannot delete record.  Another user is currently editing this record.")
-                      : error.text(),
-                  vbOKOnly);
-        return;
-    }
+    const std::optional<bool> deleted = deleteOrSay([&] { return DeleteLedgerEntry(m_db, m_access, id); });
     if (!deleted)
+        return;
+    if (!*deleted)
         AppMsgBox(QStringLiteral("This retainer transaction no longer exists."), vbOKOnly | vbExclamation);
     if (m_stamps)
         m_stamps->SetDataChanged(ChangeKind::Billing);
