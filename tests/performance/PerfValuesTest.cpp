@@ -279,7 +279,7 @@ TEST(PerformanceCalculationTest, OnlyTheWholeAccountWithoutAssetClasses)
 
 TEST(PerformanceBySecurityTest, MarketValueOnlyOverTheAbsoluteBase)
 {
-    // Cash is no part of a security's value; a short position's capital base
+    // Cash does not count in a security's value; a short position's capital base
     // is negative and its gain is measured against its size.
     PerfValues pv = perfRun({{.market = "-1000", .cash = "5000", .date = QDate(2023, 12, 31)},
                              {.market = "-900", .cash = "0", .correction = "-1000", .date = QDate(2024, 12, 31)}},
