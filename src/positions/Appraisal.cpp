@@ -172,9 +172,7 @@ void GetPortData::completeAppraisedLot(Transaction& lot, bool amortize, bool acc
         return;
     const SecurityType security = baseTypeOf(lot);
     const auto frequency = PaymentFrequency(p->div_freq.value_or(int(PaymentFrequency::None)));
-    lot.fDuration = CalcProductDuration(
-        {.securityType = security, .maturity = p->expiration_date, .dividend = p->dividend.value_or(Currency()),
-         .paymentFrequency = frequency, .price = p->price});
+    lot.fDuration = durationOf(*p, security);
     if (amortize) {
         if (p->expiration_date.isValid()) {
             lot.fAdjUnitCost = AmortizeToPar(lot.fCarryPrice, lot.TransDate.date(), p->expiration_date, m_end);
@@ -190,6 +188,15 @@ void GetPortData::completeAppraisedLot(Transaction& lot, bool amortize, bool acc
         lot.fAccruedInterest = reference.isValid() ? CalcAccruedIncome(reference, m_end, income, frequency, security)
                                                    : Price();
     }
+}
+
+double GetPortData::durationOf(const Product& p, SecurityType security)
+{
+    return CalcProductDuration({.securityType = security,
+                                .maturity = p.expiration_date,
+                                .dividend = p.dividend.value_or(Currency()),
+                                .paymentFrequency = PaymentFrequency(p.div_freq.value_or(int(PaymentFrequency::None))),
+                                .price = p.price});
 }
 
 qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accrue)

@@ -346,6 +346,31 @@ public:
     /// every other products column becomes an empty text.
     static void CopyProductToContainer(catalog::RptContainer& rc, const Product& product, const QString& productsAlias);
 
+    // --- Realised results ------------------------------------------------
+
+    /// Selects the closing trades of the period (carry date from the start;
+    /// sales, deliveries out, covers and option expiries, not exercises or
+    /// assignments, not of money-market products), each valued and worked
+    /// out against the lot it names (CalcClosedLot). With `amortize` each
+    /// also gets its product's duration and its carry price amortised to
+    /// par at the period end (`fAdjUnitCost`, `fAdjBasisCost`; without a
+    /// maturity the carry price and the cost). A close whose lot a split
+    /// left without quantity is listed at cost 0 and named in one message.
+    /// Returns the number of selected rows; 0 after an error, which shows
+    /// "An error has occurred while creating the closed position type of
+    /// report." and leaves nothing selected.
+    qint32 nFirstClosedRec(bool amortize);
+    /// Selects the dividends and interest received in the period, each with
+    /// the amount received in `fMarketVal`. Errors as nFirstClosedRec's,
+    /// with "An error has occurred while creating the Actual Income Report."
+    qint32 nFirstIncomeExpense();
+    /// Selects the capital gains distributions of the period ("An error has
+    /// occurred while creating the Capital Gains Report." on failure).
+    qint32 nFirstCapGainsRec();
+    /// Selects the capital returns of the period ("An error has occurred
+    /// while creating the Capital Returns Report." on failure).
+    qint32 nFirstCapReturnRec();
+
     /// The products found without a price on a date of this period. The
     /// selectors add to it and hand it back; they never show it.
     MissingPriceList& missingPrices() { return m_missingPrices; }
@@ -364,6 +389,18 @@ private:
     void positionForAppraisal(trading::Transaction& lot);
     /// Completes a selected lot: income, duration, amortised cost, accrual.
     void completeAppraisedLot(trading::Transaction& lot, bool amortize, bool accrue) const;
+    /// The Macaulay duration of a product at its price (0 unless a bond).
+    static double durationOf(const Product& p, trading::SecurityType security);
+    /// Whether a lot's carry date is on or after the period start (any, without one).
+    bool inPeriod(const trading::Transaction& lot) const;
+    /// The selector pattern: loads `request` from the period start on the
+    /// carry date (and the splits), walks the working lots in order and
+    /// selects those `selectLot` takes (given the lot and its position).
+    /// A failure shows `failureText` with the reason and selects nothing.
+    qint32 selectPeriodLots(LotRequest request, bool splits, const QString& failureText,
+                            const std::function<bool(trading::Transaction&, qint32)>& selectLot);
+    /// Gives a selected close its duration and its amortised cost.
+    void amortizeClose(trading::Transaction& lot) const;
     /// Each loaded account's cash plus the market values of its selected lots.
     std::vector<Currency> selectedAccountValues() const;
     /// Gives a lot read from trans its account and product positions, its
