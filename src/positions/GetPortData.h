@@ -54,6 +54,23 @@ enum class LotRequest : int {
     OpenLots = 8,
 };
 
+/// Which trades nFirstTransactions selects.
+enum class TransactionSelection : int {
+    Summary = 0,      ///< every trade of the period
+    Capital = 1,      ///< the capital transactions of the period
+    AccountValue = 2, ///< every trade, opening lots valued at the end
+};
+
+/// An account's values as the lots of its whole history give them.
+struct AccountValueSummary {
+    Currency marketValue;    ///< long plus short
+    Currency longValue;
+    Currency shortValue;     ///< 0 or negative
+    Currency moneyFundValue; ///< also in the market value
+    Currency cash;           ///< the cash every trade moved
+    Currency debt;           ///< left as the caller gave it
+};
+
 /// What a set-up is asked: the accounts, the period and whose accounts.
 struct SetupRequest {
     /// Account ids; empty for every investment account the user may see.
@@ -371,6 +388,24 @@ public:
     /// while creating the Capital Returns Report." on failure).
     qint32 nFirstCapReturnRec();
 
+    // --- Transaction summaries and account values -------------------------
+
+    /// Selects the trades of the period by trade date, each with its net
+    /// amount in `fBasisCost`: every trade (`Summary`), the capital
+    /// transactions (`Capital`: purchases, sales, short sales and covers,
+    /// option writes and covers, capital returns) or, for an account's value
+    /// (`AccountValue`), every trade with the opening lots valued at the
+    /// end. Returns the number of selected rows; 0 after an error, which
+    /// shows "An error has occurred while creating a transaction report."
+    /// and leaves nothing selected.
+    qint32 nFirstTransactions(TransactionSelection selection);
+    /// Sums the working lots into `summary` after nFirstTransactions with
+    /// `AccountValue` on an engine set up for one account: market, long,
+    /// short and money-market values of the opening lots, and the cash all
+    /// trades moved. Nothing selected: `summary` is left as it is. The debt
+    /// is never changed: trades carry no debt balance.
+    bool AssignAccountRecordData(AccountValueSummary& summary) const;
+
     /// The products found without a price on a date of this period. The
     /// selectors add to it and hand it back; they never show it.
     MissingPriceList& missingPrices() { return m_missingPrices; }
@@ -391,13 +426,15 @@ private:
     void completeAppraisedLot(trading::Transaction& lot, bool amortize, bool accrue) const;
     /// The Macaulay duration of a product at its price (0 unless a bond).
     static double durationOf(const Product& p, trading::SecurityType security);
-    /// Whether a lot's carry date is on or after the period start (any, without one).
-    bool inPeriod(const trading::Transaction& lot) const;
+    /// Whether a lot's carry date (or trade date) is on or after the period
+    /// start (any, without one).
+    bool inPeriod(const trading::Transaction& lot, bool useCarryDate) const;
     /// The selector pattern: loads `request` from the period start on the
-    /// carry date (and the splits), walks the working lots in order and
-    /// selects those `selectLot` takes (given the lot and its position).
-    /// A failure shows `failureText` with the reason and selects nothing.
-    qint32 selectPeriodLots(LotRequest request, bool splits, const QString& failureText,
+    /// carry date or the trade date (and the splits), walks the working lots
+    /// in order and selects those `selectLot` takes (given the lot and its
+    /// position). A failure shows `failureText` with the reason and selects
+    /// nothing.
+    qint32 selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
                             const std::function<bool(trading::Transaction&, qint32)>& selectLot);
     /// Gives a selected close its duration and its amortised cost.
     void amortizeClose(trading::Transaction& lot) const;

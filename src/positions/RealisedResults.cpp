@@ -28,14 +28,14 @@ bool isReportedClose(TransType type)
 
 } // namespace
 
-bool GetPortData::inPeriod(const Transaction& lot) const
+bool GetPortData::inPeriod(const Transaction& lot, bool useCarryDate) const
 {
     // The lot sets bound the end already; only the start needs testing,
     // because lots of earlier reports' sets may share the working lots.
-    return !m_start.isValid() || lot.sCarryDate.date() >= m_start;
+    return !m_start.isValid() || (useCarryDate ? lot.sCarryDate : lot.TransDate).date() >= m_start;
 }
 
-qint32 GetPortData::selectPeriodLots(LotRequest request, bool splits, const QString& failureText,
+qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
                                      const std::function<bool(Transaction&, qint32)>& selectLot)
 {
     m_reportRows.clear();
@@ -45,7 +45,7 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool splits, const QStr
     qint32 count = 0;
     QString failure;
     try {
-        if (!LoadTransactions(request, m_start, true))
+        if (!LoadTransactions(request, m_start, useCarryDate))
             return 0; // reported by the loading; nothing is selected
         if (splits)
             LoadSplits();
@@ -71,11 +71,11 @@ qint32 GetPortData::nFirstClosedRec(bool amortize)
 {
     QStringList unsplittable;
     const qint32 count = selectPeriodLots(
-        LotRequest::ClosedLots, true,
+        LotRequest::ClosedLots, true, true,
         QStringLiteral("An error has occurred while creating the closed position type of report."),
         [&](Transaction& lot, qint32 index) {
             if (!isReportedClose(TransType(lot.nTypeOfTrans)) || baseTypeOf(lot) == SecurityType::MoneyMarket
-                || !inPeriod(lot))
+                || !inPeriod(lot, true))
                 return false;
             ValueLot(lot);
             if (CalcClosedLot(lot, index) == ClosedLotResult::NoQuantityAfterSplits) {
@@ -118,12 +118,12 @@ qint32 GetPortData::nFirstIncomeExpense()
 {
     // The whole income and expense range is loaded, but only dividends and
     // interest received are actual income.
-    return selectPeriodLots(LotRequest::IncomeExpense, false,
+    return selectPeriodLots(LotRequest::IncomeExpense, true, false,
                             QStringLiteral("An error has occurred while creating the Actual Income Report."),
                             [&](Transaction& lot, qint32) {
                                 const auto type = TransType(lot.nTypeOfTrans);
                                 if ((type != TransType::DividendIncome && type != TransType::InterestIncome)
-                                    || !inPeriod(lot))
+                                    || !inPeriod(lot, true))
                                     return false;
                                 lot.fMarketVal = lot.fUnitPrice.times(lot.fBuySellQuant);
                                 return true;
@@ -132,19 +132,19 @@ qint32 GetPortData::nFirstIncomeExpense()
 
 qint32 GetPortData::nFirstCapGainsRec()
 {
-    return selectPeriodLots(LotRequest::CapitalGains, false,
+    return selectPeriodLots(LotRequest::CapitalGains, true, false,
                             QStringLiteral("An error has occurred while creating the Capital Gains Report."),
                             [&](Transaction& lot, qint32) {
-                                return TransType(lot.nTypeOfTrans) == TransType::CapGainsDist && inPeriod(lot);
+                                return TransType(lot.nTypeOfTrans) == TransType::CapGainsDist && inPeriod(lot, true);
                             });
 }
 
 qint32 GetPortData::nFirstCapReturnRec()
 {
-    return selectPeriodLots(LotRequest::CapitalReturns, false,
+    return selectPeriodLots(LotRequest::CapitalReturns, true, false,
                             QStringLiteral("An error has occurred while creating the Capital Returns Report."),
                             [&](Transaction& lot, qint32) {
-                                return TransType(lot.nTypeOfTrans) == TransType::CapitalReturn && inPeriod(lot);
+                                return TransType(lot.nTypeOfTrans) == TransType::CapitalReturn && inPeriod(lot, true);
                             });
 }
 

@@ -1,6 +1,6 @@
 // The realised-results selectors (closed positions, actual income, capital
-// gains distributions and capital returns) and the rows written from them,
-// on offices on both engines.
+// gains distributions and capital returns), the transaction summaries and
+// the account value summary, on offices on both engines.
 #include "positions/GetPortData.h"
 
 #include "catalog/RptContainer.h"
@@ -64,31 +64,31 @@ protected:
         const qint32 contact = qint32(db().insertReturningKey("INSERT INTO clients (userid) VALUES (5)", {}));
         account = qint32(db().insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (2, ?)", {contact}));
     }
-    qint32 addProduct(const QString& symbol, SecurityType type, const QDate& maturity = {})
+    qint32 addProduct(const QString& symbol, SecurityType type, const QDate& maturity = {}, const char* price = "10")
     {
         return qint32(db().insertReturningKey(
             "INSERT INTO products (symbol, prod_cat_sectype, price, price_date, expiration_date) VALUES (?, ?, ?, ?, ?)",
-            {symbol, int(type), QVariant::fromValue(realisedPrice("10")), realisedDay(QDate::currentDate()),
+            {symbol, int(type), QVariant::fromValue(realisedPrice(price)), realisedDay(QDate::currentDate()),
              maturity.isValid() ? QVariant(realisedDay(maturity)) : QVariant(QMetaType(QMetaType::QDateTime))}));
     }
     qint32 trade(qint32 product, TransType type, const QDate& day, double quantity, const char* price,
-                 qint32 buyId = 0)
+                 qint32 buyId = 0, const QDate& carryDay = {})
     {
         const QVariant p = QVariant::fromValue(realisedPrice(price));
         return qint32(db().insertReturningKey(
             "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, buyid, "
             "unitprice, carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, currmortfactor) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)",
-            {account, product, int(type), realisedDay(day), realisedDay(day), quantity,
+            {account, product, int(type), realisedDay(day), realisedDay(carryDay.isValid() ? carryDay : day), quantity,
              trading::IsOpeningTrans(type) ? quantity : 0.0, buyId, p, p, p, p}));
     }
-    void setUpEngine(const QDate& start = RealisedGivenStart)
+    void setUpEngine(const QDate& start = RealisedGivenStart, const QDate& end = RealisedEnd)
     {
         engine = std::make_unique<GetPortData>(db(), *choices);
         SetupRequest r;
         r.accounts = {account};
         r.start = start;
-        r.end = RealisedEnd;
+        r.end = end;
         r.visibility = Visibility::everyone();
         ASSERT_EQ(engine->SetUp(r), SetupResult::SetUp);
     }
@@ -307,6 +307,86 @@ TEST_P(RealisedResultsTest, FailureShowsItsMessageAndSelectsNothing)
     EXPECT_TRUE(messages.texts().front().startsWith(
         QStringLiteral("An error has occurred while creating the closed position type of report.\n\n")))
         << messages.texts().front().toStdString();
+}
+
+TEST_P(RealisedResultsTest, TransactionsOfThePeriodByTradeDate)
+{
+    const qint32 stock = addProduct("STK", SecurityType::CommonStock);
+    const qint32 option = addProduct("OPT", SecurityType::Option);
+    struct Case { const char* name; qint32 id; bool summary; bool capital; };
+    const qint32 lot = trade(stock, TransType::Purchase, QDate(2024, 1, 1), 100, "10");
+    const qint32 calls = trade(option, TransType::Purchase, QDate(2024, 1, 2), 2, "1.5");
+    const Case cases[] = {
+        {"purchase on the start", lot, true, true},
+        {"option purchase", calls, true, true},
+        {"traded the day before, carried into the period",
+         trade(stock, TransType::Purchase, QDate(2023, 12, 31), 10, "10", 0, QDate(2024, 1, 5)), false, false},
+        {"sale", trade(stock, TransType::Sale, QDate(2024, 2, 1), 50, "12", lot), true, true},
+        {"deliver in", trade(stock, TransType::DeliverIn, QDate(2024, 2, 2), 5, "11"), true, false},
+        {"option expiry", trade(option, TransType::OptionExpire, QDate(2024, 3, 15), 2, "0", calls), true, false},
+        {"dividend", trade(stock, TransType::DividendIncome, QDate(2024, 3, 1), 50, "1"), true, false},
+    };
+    ASSERT_NO_FATAL_FAILURE(setUpEngine(QDate(2024, 1, 20)));
+
+    for (TransactionSelection selection : {TransactionSelection::Summary, TransactionSelection::Capital}) {
+        const bool summary = selection == TransactionSelection::Summary;
+        const qint32 count = engine->nFirstTransactions(selection);
+        qint32 want = 0;
+        for (const Case& c : cases) {
+            const bool expected = summary ? c.summary : c.capital;
+            EXPECT_EQ(selected().contains(c.id), expected) << c.name << (summary ? " (summary)" : " (capital)");
+            want += expected;
+        }
+        EXPECT_EQ(count, want) << int(selection);
+        EXPECT_EQ(lotOf(lot).fBasisCost.toString(), Currency::fromDouble(1000).toString());
+        EXPECT_EQ(lotOf(cases[3].id).fBasisCost.toString(), Currency::fromDouble(600).toString());
+        EXPECT_EQ(lotOf(calls).fBasisCost.toString(), Currency::fromDouble(300).toString())
+            << "2 contracts of 100 at 1.5";
+    }
+
+    // A blank start selects every trade up to the end.
+    ASSERT_NO_FATAL_FAILURE(setUpEngine(QDate()));
+    EXPECT_EQ(engine->nFirstTransactions(TransactionSelection::Summary), qint32(std::size(cases)));
+}
+
+TEST_P(RealisedResultsTest, AccountValueSumsTheWholeHistory)
+{
+    const qint32 stock = addProduct("STK", SecurityType::CommonStock, {}, "12");
+    const qint32 shorted = addProduct("SHRT", SecurityType::CommonStock, {}, "15");
+    const qint32 money = addProduct("MMF", SecurityType::MoneyMarket, {}, "1");
+    trade(stock, TransType::Purchase, QDate(2023, 6, 1), 100, "10");
+    trade(shorted, TransType::ShortSale, QDate(2023, 7, 1), 10, "20");
+    trade(money, TransType::Purchase, QDate(2023, 8, 1), 500, "1");
+    ASSERT_NO_FATAL_FAILURE(setUpEngine(QDate(1920, 1, 1), QDate::currentDate()));
+
+    EXPECT_EQ(engine->nFirstTransactions(TransactionSelection::AccountValue), 3);
+    AccountValueSummary summary;
+    summary.debt = Currency::fromDouble(77);
+    ASSERT_TRUE(engine->AssignAccountRecordData(summary));
+    const auto money2 = [](double v) { return Currency::fromDouble(v).toString(); };
+    EXPECT_EQ(summary.longValue.toString(), money2(1200 + 500));
+    EXPECT_EQ(summary.shortValue.toString(), money2(-150));
+    EXPECT_EQ(summary.marketValue.toString(), money2(1200 + 500 - 150));
+    EXPECT_EQ(summary.moneyFundValue.toString(), money2(500));
+    EXPECT_EQ(summary.cash.toString(), money2(-1000 + 200 - 500));
+    EXPECT_EQ(summary.debt.toString(), money2(77)) << "the debt comes back as given";
+}
+
+TEST_P(RealisedResultsTest, AccountValueWithoutTradesLeavesTheSummary)
+{
+    const qint32 stock = addProduct("STK", SecurityType::CommonStock);
+    trade(stock, TransType::Purchase, QDate(2023, 6, 1), 100, "10");
+    ASSERT_NO_FATAL_FAILURE(setUpEngine(QDate(2024, 1, 1)));
+    EXPECT_EQ(engine->nFirstTransactions(TransactionSelection::AccountValue), 0);
+    AccountValueSummary summary{.marketValue = Currency::fromDouble(1), .longValue = Currency::fromDouble(2),
+                                .shortValue = Currency::fromDouble(3), .moneyFundValue = Currency::fromDouble(4),
+                                .cash = Currency::fromDouble(5), .debt = Currency::fromDouble(6)};
+    const AccountValueSummary before = summary;
+    EXPECT_TRUE(engine->AssignAccountRecordData(summary));
+    EXPECT_EQ(summary.marketValue.toString(), before.marketValue.toString());
+    EXPECT_EQ(summary.cash.toString(), before.cash.toString());
+    EXPECT_EQ(summary.debt.toString(), before.debt.toString());
+    EXPECT_EQ(engine->nFirstTransactions(TransactionSelection(7)), 0) << "an unknown selection selects nothing";
 }
 
 } // namespace

@@ -1,0 +1,91 @@
+// The trades of a period as the transaction reports list them, and an
+// account's values summed from its whole history.
+#include "positions/GetPortData.h"
+
+#include "positions/PortfolioCalc.h"
+#include "trading/TransAmounts.h"
+
+namespace tavrell::positions {
+
+using trading::SecurityType;
+using trading::Transaction;
+using trading::TransType;
+
+namespace {
+
+/// The trades a capital transactions report lists: what buys, sells or
+/// returns capital, not deliveries or option exercises and expiries.
+bool isCapitalTransaction(TransType type)
+{
+    switch (type) {
+    case TransType::Purchase:
+    case TransType::ShortSale:
+    case TransType::OptionWrite:
+    case TransType::Sale:
+    case TransType::ShortCover:
+    case TransType::OptionCover:
+    case TransType::CapitalReturn:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+qint32 GetPortData::nFirstTransactions(TransactionSelection selection)
+{
+    const bool capital = selection == TransactionSelection::Capital;
+    const bool valued = selection == TransactionSelection::AccountValue;
+    // An unknown selection loads as an account value would and selects nothing.
+    const bool known = valued || capital || selection == TransactionSelection::Summary;
+    return selectPeriodLots(
+        capital ? LotRequest::Positions : LotRequest::AllTransactions, false,
+        selection != TransactionSelection::Summary && !capital,
+        QStringLiteral("An error has occurred while creating a transaction report."),
+        [&](Transaction& lot, qint32) {
+            if (!known || !inPeriod(lot, false))
+                return false;
+            const auto type = TransType(lot.nTypeOfTrans);
+            if (capital && !isCapitalTransaction(type))
+                return false;
+            if (!valued || trading::IsOpeningTrans(type))
+                lot.fBasisCost = trading::netValueOf(lot, trading::AmountOptions::listing(), baseTypeOf(lot));
+            if (valued && trading::IsOpeningTrans(type)) {
+                if (m_endIsToday) {
+                    lot.fUnitPrice = lot.fAdjUnitPrice;
+                    lot.fCarryPrice = lot.fAdjCarryPrice;
+                    ValueLot(lot);
+                } else {
+                    CalcLotPosition(lot, LotPositionMode::Full, m_end);
+                }
+                CalcFixedIncomeYTM(lot);
+            }
+            return true;
+        });
+}
+
+bool GetPortData::AssignAccountRecordData(AccountValueSummary& summary) const
+{
+    if (m_reportRows.isEmpty())
+        return true;
+    // Every working lot counts, selected or not: the engine was set up for
+    // this one account's history and loaded nothing else.
+    AccountValueSummary sums;
+    sums.debt = summary.debt;
+    for (const Transaction& lot : m_lots) {
+        if (trading::IsOpeningTrans(TransType(lot.nTypeOfTrans))) {
+            sums.marketValue += lot.fMarketVal;
+            (lot.bIsShortFlag ? sums.shortValue : sums.longValue) += lot.fMarketVal;
+            if (baseTypeOf(lot) == SecurityType::MoneyMarket)
+                sums.moneyFundValue += lot.fMarketVal;
+        }
+        // The cash arithmetic normalises signs on its own copy only.
+        Transaction copy = lot;
+        ApplyTransToCash(copy, sums.cash);
+    }
+    summary = sums;
+    return true;
+}
+
+} // namespace tavrell::positions
