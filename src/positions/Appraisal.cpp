@@ -204,6 +204,7 @@ qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accr
     m_missingPrices.vClearList();
     m_reportRows.clear();
     m_aggregatedCurrent = false;
+    m_accountValueSelected = false;
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
     qint32 count = 0;

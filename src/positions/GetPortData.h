@@ -399,10 +399,11 @@ public:
     /// shows "An error has occurred while creating a transaction report."
     /// and leaves nothing selected.
     qint32 nFirstTransactions(TransactionSelection selection);
-    /// Sums the working lots into `summary` after nFirstTransactions with
-    /// `AccountValue` on an engine set up for one account: market, long,
+    /// Sums the lots selected by nFirstTransactions with `AccountValue` (on
+    /// an engine set up for one account) into `summary`: market, long,
     /// short and money-market values of the opening lots, and the cash all
-    /// trades moved. Nothing selected: `summary` is left as it is. The debt
+    /// of them moved. Lots other reports loaded into the engine never
+    /// count. Without such a selection `summary` is left as it is. The debt
     /// is never changed: trades carry no debt balance.
     bool AssignAccountRecordData(AccountValueSummary& summary) const;
 
@@ -481,6 +482,8 @@ private:
     QList<qint32> m_reportRows;
     bool m_aggregatedCurrent = false;
     bool m_lotsPositioned = false;
+    /// The selection is nFirstTransactions' account-value selection.
+    bool m_accountValueSelected = false;
     std::vector<trading::Transaction> m_aggregated;
     MissingPriceList m_missingPrices;
 

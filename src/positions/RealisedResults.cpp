@@ -40,6 +40,7 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool
 {
     m_reportRows.clear();
     m_aggregatedCurrent = false;
+    m_accountValueSelected = false;
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
     qint32 count = 0;

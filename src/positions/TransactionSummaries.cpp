@@ -5,6 +5,8 @@
 #include "positions/PortfolioCalc.h"
 #include "trading/TransAmounts.h"
 
+#include <QSet>
+
 namespace tavrell::positions {
 
 using trading::SecurityType;
@@ -39,7 +41,7 @@ qint32 GetPortData::nFirstTransactions(TransactionSelection selection)
     const bool valued = selection == TransactionSelection::AccountValue;
     // An unknown selection loads as an account value would and selects nothing.
     const bool known = valued || capital || selection == TransactionSelection::Summary;
-    return selectPeriodLots(
+    const qint32 count = selectPeriodLots(
         capital ? LotRequest::Positions : LotRequest::AllTransactions, false,
         selection != TransactionSelection::Summary && !capital,
         QStringLiteral("An error has occurred while creating a transaction report."),
@@ -63,17 +65,22 @@ qint32 GetPortData::nFirstTransactions(TransactionSelection selection)
             }
             return true;
         });
+    m_accountValueSelected = valued && count > 0;
+    return count;
 }
 
 bool GetPortData::AssignAccountRecordData(AccountValueSummary& summary) const
 {
-    if (m_reportRows.isEmpty())
+    if (!m_accountValueSelected || m_reportRows.isEmpty())
         return true;
-    // Every working lot counts, selected or not: the engine was set up for
-    // this one account's history and loaded nothing else.
+    // Only the lots of the account-value selection count: an engine that
+    // served other reports before may hold their lots too.
+    const QSet<qint32> selected(m_reportRows.begin(), m_reportRows.end());
     AccountValueSummary sums;
     sums.debt = summary.debt;
     for (const Transaction& lot : m_lots) {
+        if (!selected.contains(lot.lPurchaseID))
+            continue;
         if (trading::IsOpeningTrans(TransType(lot.nTypeOfTrans))) {
             sums.marketValue += lot.fMarketVal;
             (lot.bIsShortFlag ? sums.shortValue : sums.longValue) += lot.fMarketVal;

@@ -389,4 +389,47 @@ TEST_P(RealisedResultsTest, AccountValueWithoutTradesLeavesTheSummary)
     EXPECT_EQ(engine->nFirstTransactions(TransactionSelection(7)), 0) << "an unknown selection selects nothing";
 }
 
+TEST_P(RealisedResultsTest, AccountValueCountsOnlyItsOwnSelection)
+{
+    const qint32 stock = addProduct("STK", SecurityType::CommonStock, {}, "12");
+    trade(stock, TransType::Purchase, QDate(2023, 6, 1), 100, "10");
+    trade(stock, TransType::DividendIncome, QDate(2023, 9, 1), 100, "1");
+    ASSERT_NO_FATAL_FAILURE(setUpEngine(QDate(1920, 1, 1), QDate::currentDate()));
+
+    // Another report's selection on the same engine is not an account value.
+    ASSERT_EQ(engine->nFirstIncomeExpense(), 1);
+    AccountValueSummary untouched{.marketValue = Currency::fromDouble(9)};
+    EXPECT_TRUE(engine->AssignAccountRecordData(untouched));
+    EXPECT_EQ(untouched.marketValue.toString(), Currency::fromDouble(9).toString());
+    EXPECT_EQ(untouched.cash.toString(), Currency().toString());
+
+    ASSERT_EQ(engine->nFirstTransactions(TransactionSelection::AccountValue), 2);
+    AccountValueSummary summary;
+    EXPECT_TRUE(engine->AssignAccountRecordData(summary));
+    EXPECT_EQ(summary.marketValue.toString(), Currency::fromDouble(1200).toString());
+    EXPECT_EQ(summary.cash.toString(), Currency::fromDouble(-1000 + 100).toString()) << "each trade once";
+}
+
+TEST_P(RealisedResultsTest, WithoutAccountsSelectorsReturnQuietly)
+{
+    GetPortData bare(db(), *choices);
+    SetupRequest r;
+    r.accounts = {account + 1000};
+    r.end = RealisedEnd;
+    r.visibility = Visibility::everyone();
+    ScriptedMessages messages;
+    EXPECT_NE(bare.SetUp(r), SetupResult::SetUp);
+    messages.clear();
+    const std::pair<const char*, std::function<qint32()>> selectors[] = {
+        {"closed", [&] { return bare.nFirstClosedRec(true); }},
+        {"income", [&] { return bare.nFirstIncomeExpense(); }},
+        {"gains", [&] { return bare.nFirstCapGainsRec(); }},
+        {"returns", [&] { return bare.nFirstCapReturnRec(); }},
+        {"transactions", [&] { return bare.nFirstTransactions(TransactionSelection::AccountValue); }},
+    };
+    for (const auto& [name, select] : selectors)
+        EXPECT_EQ(select(), 0) << name;
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
+
 } // namespace
