@@ -87,8 +87,11 @@ bool GetPortData::AssignAccountRecordData(AccountValueSummary& summary) const
             if (baseTypeOf(lot) == SecurityType::MoneyMarket)
                 sums.moneyFundValue += lot.fMarketVal;
         }
+        // A trade moved cash at its price as entered: positioning has since
+        // lowered an opening lot's price by the splits and capital returns.
         // The cash arithmetic normalises signs on its own copy only.
-        Transaction copy = lot;
+        const Transaction* entered = lotBook().enteredLot(lot.lPurchaseID);
+        Transaction copy = entered ? *entered : lot;
         ApplyTransToCash(copy, sums.cash);
     }
     summary = sums;

@@ -432,4 +432,65 @@ TEST_P(RealisedResultsTest, WithoutAccountsSelectorsReturnQuietly)
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 
+/// One account over a year: what it is worth at the end is what came in and
+/// went out, what it earned and paid, and what its holdings gained, sold or not.
+TEST_P(RealisedResultsTest, YearReconcilesToTheCent)
+{
+    const QDate yearEnd(2024, 12, 31);
+    const qint32 funds = addProduct("***FUNDS***", SecurityType::None, {}, "1");
+    const qint32 stock = addProduct("STK", SecurityType::CommonStock, {}, "40");
+    db().Execute("UPDATE products SET beensplit = ? WHERE id = ?", {true, stock});
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                 {stock, realisedDay(yearEnd), QVariant::fromValue(realisedPrice("40"))});
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor) VALUES (?, ?, 2, 1)",
+                 {stock, realisedDay(QDate(2024, 3, 1))});
+    trade(funds, TransType::FundsIn, QDate(2024, 1, 2), 10000, "1");
+    const qint32 lot = trade(stock, TransType::Purchase, QDate(2024, 1, 3), 100, "50");
+    trade(stock, TransType::CapitalReturn, QDate(2024, 4, 1), 200, "2");
+    trade(stock, TransType::Sale, QDate(2024, 6, 3), 50, "30", lot);
+    trade(stock, TransType::DividendIncome, QDate(2024, 8, 1), 150, "1");
+    trade(funds, TransType::FeeAdvisory, QDate(2024, 9, 2), 1, "20");
+    trade(funds, TransType::FundsOut, QDate(2024, 11, 1), 1000, "1");
+    const Currency fundsIn = Currency::fromDouble(10000);
+    const Currency fundsOut = Currency::fromDouble(1000);
+    const Currency fees = Currency::fromDouble(20);
+
+    const auto sumSelected = [&](const std::function<Currency(const Transaction&)>& amount) {
+        Currency sum;
+        for (qint32 id : engine->reportRows())
+            sum += amount(lotOf(id));
+        return sum;
+    };
+    // Worth at the start: nothing was held or kept before the year.
+    {
+        GetPortData before(db(), *choices);
+        SetupRequest r{.accounts = {account}, .end = QDate(2023, 12, 31), .visibility = Visibility::everyone()};
+        EXPECT_EQ(before.SetUp(r), SetupResult::NoProduct) << "nothing traded before the year";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(setUpEngine(QDate(2024, 1, 1), yearEnd));
+    ASSERT_EQ(engine->nFirstClosedRec(false), 1);
+    const Currency realised = sumSelected([](const Transaction& t) { return t.fGain - t.fLoss; });
+    ASSERT_EQ(engine->nFirstIncomeExpense(), 1);
+    const Currency income = sumSelected([](const Transaction& t) { return t.fMarketVal; });
+    ASSERT_EQ(engine->nFirstAppraisal(AppraisalType::AllOpening, false, false), 1);
+    const Currency unrealised = sumSelected([](const Transaction& t) { return t.fGainLoss; });
+
+    ASSERT_NO_FATAL_FAILURE(setUpEngine(QDate(1920, 1, 1), yearEnd));
+    ASSERT_GT(engine->nFirstTransactions(TransactionSelection::AccountValue), 0);
+    AccountValueSummary end;
+    ASSERT_TRUE(engine->AssignAccountRecordData(end));
+
+    EXPECT_EQ(end.marketValue.toString(), Currency::fromDouble(150 * 40).toString());
+    // 50 of the 200 units after the split, at 25 less the return of 2 each.
+    EXPECT_EQ(realised.toString(), Currency::fromDouble(50 * 30 - 50 * 23).toString());
+    EXPECT_EQ(end.cash.toString(), Currency::fromDouble(10000 - 5000 + 400 + 1500 + 150 - 20 - 1000).toString())
+        << "each trade's cash at its price as entered";
+    EXPECT_EQ((end.marketValue + end.cash).toString(),
+              (fundsIn - fundsOut + income - fees + realised + unrealised).toString())
+        << "realised " << realised.toString().toStdString() << ", unrealised "
+        << unrealised.toString().toStdString() << ", income " << income.toString().toStdString() << ", cash "
+        << end.cash.toString().toStdString();
+}
+
 } // namespace
