@@ -4,8 +4,6 @@
 
 #include "catalog/CatalogError.h"
 #include "catalog/RptContainer.h"
-#include "foundation/AppMsgBox.h"
-#include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "positions/PortfolioCalc.h"
 
@@ -207,9 +205,10 @@ qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accr
     m_accountValueSelected = false;
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
-    qint32 count = 0;
-    QString failure;
-    try {
+    // The failure text ends in one line feed before the reason.
+    return guardedSelection(QStringLiteral("An error has occurred while creating the open position type of report.\n"),
+                            [&] {
+        qint32 count = 0;
         if (!LoadTransactions(m_endIsToday ? LotRequest::OpenLots : LotRequest::Positions, {}, true))
             return 0; // reported by the loading; nothing is selected
         if (!m_endIsToday)
@@ -240,17 +239,7 @@ qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accr
         }
         m_lotsPositioned = true;
         return count;
-    } catch (const DbError& e) {
-        failure = e.text();
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
-    }
-    // A half-made selection would let the writer print a partial report.
-    m_reportRows.clear();
-    m_aggregatedCurrent = false;
-    AppMsgBox(QStringLiteral("An error has occurred while creating the open position type of report.\n%1").arg(failure),
-              vbOKOnly);
-    return 0;
+    });
 }
 
 qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)

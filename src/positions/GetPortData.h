@@ -437,6 +437,9 @@ private:
     /// nothing.
     qint32 selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
                             const std::function<bool(trading::Transaction&, qint32)>& selectLot);
+    /// Runs a selection; after an error it empties the selection and shows
+    /// `failurePrefix` followed by the reason, and gives 0.
+    qint32 guardedSelection(const QString& failurePrefix, const std::function<qint32()>& select);
     /// Gives a selected close its duration and its amortised cost.
     void amortizeClose(trading::Transaction& lot) const;
     /// Each loaded account's cash plus the market values of its selected lots.

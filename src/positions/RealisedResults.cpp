@@ -43,9 +43,8 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool
     m_accountValueSelected = false;
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
-    qint32 count = 0;
-    QString failure;
-    try {
+    return guardedSelection(failureText + QStringLiteral("\n\n"), [&] {
+        qint32 count = 0;
         if (!LoadTransactions(request, m_start, useCarryDate))
             return 0; // reported by the loading; nothing is selected
         if (splits)
@@ -56,6 +55,14 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool
                 count = AddReportRow(lot.lPurchaseID);
         }
         return count;
+    });
+}
+
+qint32 GetPortData::guardedSelection(const QString& failurePrefix, const std::function<qint32()>& select)
+{
+    QString failure;
+    try {
+        return select();
     } catch (const DbError& e) {
         failure = e.text();
     } catch (const std::exception& e) {
@@ -64,7 +71,8 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool
     // A half-made selection would let the writer print a partial report.
     m_reportRows.clear();
     m_aggregatedCurrent = false;
-    AppMsgBox(failureText + QStringLiteral("\n\n") + failure, vbOKOnly);
+    m_accountValueSelected = false;
+    AppMsgBox(failurePrefix + failure, vbOKOnly);
     return 0;
 }
 
