@@ -171,15 +171,8 @@ void GetPortData::completeAppraisedLot(Transaction& lot, bool amortize, bool acc
     const SecurityType security = baseTypeOf(lot);
     const auto frequency = PaymentFrequency(p->div_freq.value_or(int(PaymentFrequency::None)));
     lot.fDuration = durationOf(*p, security);
-    if (amortize) {
-        if (p->expiration_date.isValid()) {
-            lot.fAdjUnitCost = AmortizeToPar(lot.fCarryPrice, lot.TransDate.date(), p->expiration_date, m_end);
-            lot.fAdjBasisCost = lot.fAdjUnitCost.times(lot.fQuanOnHand);
-        } else {
-            lot.fAdjUnitCost = lot.fCarryPrice;
-            lot.fAdjBasisCost = lot.fBasisCost;
-        }
-    }
+    if (amortize)
+        amortizeToPar(lot, *p, lot.TransDate.date(), lot.fBasisCost);
     if (accrue) {
         const QDate reference = p->div_date.isValid() ? p->div_date : p->expiration_date;
         const Currency income = p->dividend.value_or(Currency());
@@ -195,6 +188,17 @@ double GetPortData::durationOf(const Product& p, SecurityType security)
                                 .dividend = p.dividend.value_or(Currency()),
                                 .paymentFrequency = PaymentFrequency(p.div_freq.value_or(int(PaymentFrequency::None))),
                                 .price = p.price});
+}
+
+void GetPortData::amortizeToPar(Transaction& lot, const Product& p, const QDate& from, Currency undatedCost) const
+{
+    if (p.expiration_date.isValid()) {
+        lot.fAdjUnitCost = AmortizeToPar(lot.fCarryPrice, from, p.expiration_date, m_end);
+        lot.fAdjBasisCost = lot.fAdjUnitCost.times(lot.fQuanOnHand);
+    } else {
+        lot.fAdjUnitCost = lot.fCarryPrice;
+        lot.fAdjBasisCost = undatedCost;
+    }
 }
 
 qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accrue)

@@ -440,6 +440,10 @@ private:
     /// Runs a selection; after an error it empties the selection and shows
     /// `failurePrefix` followed by the reason, and gives 0.
     qint32 guardedSelection(const QString& failurePrefix, const std::function<qint32()>& select);
+    /// Gives a lot its carry price amortised to par from `from` to the
+    /// period end, and that times its quantity on hand; without a maturity
+    /// the carry price and `undatedCost`.
+    void amortizeToPar(trading::Transaction& lot, const Product& p, const QDate& from, Currency undatedCost) const;
     /// Gives a selected close its duration and its amortised cost.
     void amortizeClose(trading::Transaction& lot) const;
     /// Each loaded account's cash plus the market values of its selected lots.

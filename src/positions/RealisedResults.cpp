@@ -114,13 +114,7 @@ void GetPortData::amortizeClose(Transaction& lot) const
         return;
     lot.fDuration = durationOf(*p, baseTypeOf(lot));
     // From the sale's own carry price and date, valued at the period end.
-    if (p->expiration_date.isValid()) {
-        lot.fAdjUnitCost = AmortizeToPar(lot.fCarryPrice, lot.sCarryDate.date(), p->expiration_date, m_end);
-        lot.fAdjBasisCost = lot.fAdjUnitCost.times(lot.fQuanOnHand);
-    } else {
-        lot.fAdjUnitCost = lot.fCarryPrice;
-        lot.fAdjBasisCost = lot.fPurchCost;
-    }
+    amortizeToPar(lot, *p, lot.sCarryDate.date(), lot.fPurchCost);
 }
 
 qint32 GetPortData::nFirstIncomeExpense()
