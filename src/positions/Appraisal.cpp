@@ -4,8 +4,6 @@
 
 #include "catalog/CatalogError.h"
 #include "catalog/RptContainer.h"
-#include "foundation/AppMsgBox.h"
-#include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "positions/PortfolioCalc.h"
 
@@ -172,18 +170,9 @@ void GetPortData::completeAppraisedLot(Transaction& lot, bool amortize, bool acc
         return;
     const SecurityType security = baseTypeOf(lot);
     const auto frequency = PaymentFrequency(p->div_freq.value_or(int(PaymentFrequency::None)));
-    lot.fDuration = CalcProductDuration(
-        {.securityType = security, .maturity = p->expiration_date, .dividend = p->dividend.value_or(Currency()),
-         .paymentFrequency = frequency, .price = p->price});
-    if (amortize) {
-        if (p->expiration_date.isValid()) {
-            lot.fAdjUnitCost = AmortizeToPar(lot.fCarryPrice, lot.TransDate.date(), p->expiration_date, m_end);
-            lot.fAdjBasisCost = lot.fAdjUnitCost.times(lot.fQuanOnHand);
-        } else {
-            lot.fAdjUnitCost = lot.fCarryPrice;
-            lot.fAdjBasisCost = lot.fBasisCost;
-        }
-    }
+    lot.fDuration = durationOf(*p, security);
+    if (amortize)
+        amortizeToPar(lot, *p, lot.TransDate.date(), lot.fBasisCost);
     if (accrue) {
         const QDate reference = p->div_date.isValid() ? p->div_date : p->expiration_date;
         const Currency income = p->dividend.value_or(Currency());
@@ -192,16 +181,38 @@ void GetPortData::completeAppraisedLot(Transaction& lot, bool amortize, bool acc
     }
 }
 
+double GetPortData::durationOf(const Product& p, SecurityType security)
+{
+    return CalcProductDuration({.securityType = security,
+                                .maturity = p.expiration_date,
+                                .dividend = p.dividend.value_or(Currency()),
+                                .paymentFrequency = PaymentFrequency(p.div_freq.value_or(int(PaymentFrequency::None))),
+                                .price = p.price});
+}
+
+void GetPortData::amortizeToPar(Transaction& lot, const Product& p, const QDate& from, Currency undatedCost) const
+{
+    if (p.expiration_date.isValid()) {
+        lot.fAdjUnitCost = AmortizeToPar(lot.fCarryPrice, from, p.expiration_date, m_end);
+        lot.fAdjBasisCost = lot.fAdjUnitCost.times(lot.fQuanOnHand);
+    } else {
+        lot.fAdjUnitCost = lot.fCarryPrice;
+        lot.fAdjBasisCost = undatedCost;
+    }
+}
+
 qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accrue)
 {
     m_missingPrices.vClearList();
     m_reportRows.clear();
     m_aggregatedCurrent = false;
+    m_accountValueSelected = false;
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
-    qint32 count = 0;
-    QString failure;
-    try {
+    // The failure text ends in one line feed before the reason.
+    return guardedSelection(QStringLiteral("An error has occurred while creating the open position type of report.\n"),
+                            [&] {
+        qint32 count = 0;
         if (!LoadTransactions(m_endIsToday ? LotRequest::OpenLots : LotRequest::Positions, {}, true))
             return 0; // reported by the loading; nothing is selected
         if (!m_endIsToday)
@@ -232,17 +243,7 @@ qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accr
         }
         m_lotsPositioned = true;
         return count;
-    } catch (const DbError& e) {
-        failure = e.text();
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
-    }
-    // A half-made selection would let the writer print a partial report.
-    m_reportRows.clear();
-    m_aggregatedCurrent = false;
-    AppMsgBox(QStringLiteral("An error has occurred while creating the open position type of report.\n%1").arg(failure),
-              vbOKOnly);
-    return 0;
+    });
 }
 
 qint32 GetPortData::AggregateLots(std::vector<Transaction>& out)

@@ -54,6 +54,23 @@ enum class LotRequest : int {
     OpenLots = 8,
 };
 
+/// Which trades nFirstTransactions selects.
+enum class TransactionSelection : int {
+    Summary = 0,      ///< every trade of the period
+    Capital = 1,      ///< the capital transactions of the period
+    AccountValue = 2, ///< every trade, opening lots valued at the end
+};
+
+/// An account's values as the lots of its whole history give them.
+struct AccountValueSummary {
+    Currency marketValue;    ///< long plus short
+    Currency longValue;
+    Currency shortValue;     ///< 0 or negative
+    Currency moneyFundValue; ///< also in the market value
+    Currency cash;           ///< the cash every trade moved
+    Currency debt;           ///< left as the caller gave it
+};
+
 /// What a set-up is asked: the accounts, the period and whose accounts.
 struct SetupRequest {
     /// Account ids; empty for every investment account the user may see.
@@ -346,6 +363,50 @@ public:
     /// every other products column becomes an empty text.
     static void CopyProductToContainer(catalog::RptContainer& rc, const Product& product, const QString& productsAlias);
 
+    // --- Realised results ------------------------------------------------
+
+    /// Selects the closing trades of the period (carry date from the start;
+    /// sales, deliveries out, covers and option expiries, not exercises or
+    /// assignments, not of money-market products), each valued and worked
+    /// out against the lot it names (CalcClosedLot). With `amortize` each
+    /// also gets its product's duration and its carry price amortised to
+    /// par at the period end (`fAdjUnitCost`, `fAdjBasisCost`; without a
+    /// maturity the carry price and the cost). A close whose lot a split
+    /// left without quantity is listed at cost 0 and named in one message.
+    /// Returns the number of selected rows; 0 after an error, which shows
+    /// "An error has occurred while creating the closed position type of
+    /// report." and leaves nothing selected.
+    qint32 nFirstClosedRec(bool amortize);
+    /// Selects the dividends and interest received in the period, each with
+    /// the amount received in `fMarketVal`. Errors as nFirstClosedRec's,
+    /// with "An error has occurred while creating the Actual Income Report."
+    qint32 nFirstIncomeExpense();
+    /// Selects the capital gains distributions of the period ("An error has
+    /// occurred while creating the Capital Gains Report." on failure).
+    qint32 nFirstCapGainsRec();
+    /// Selects the capital returns of the period ("An error has occurred
+    /// while creating the Capital Returns Report." on failure).
+    qint32 nFirstCapReturnRec();
+
+    // --- Transaction summaries and account values -------------------------
+
+    /// Selects the trades of the period by trade date, each with its net
+    /// amount in `fBasisCost`: every trade (`Summary`), the capital
+    /// transactions (`Capital`: purchases, sales, short sales and covers,
+    /// option writes and covers, capital returns) or, for an account's value
+    /// (`AccountValue`), every trade with the opening lots valued at the
+    /// end. Returns the number of selected rows; 0 after an error, which
+    /// shows "An error has occurred while creating a transaction report."
+    /// and leaves nothing selected.
+    qint32 nFirstTransactions(TransactionSelection selection);
+    /// Sums the lots selected by nFirstTransactions with `AccountValue` (on
+    /// an engine set up for one account) into `summary`: market, long,
+    /// short and money-market values of the opening lots, and the cash all
+    /// of them moved. Lots other reports loaded into the engine never
+    /// count. Without such a selection `summary` is left as it is. The debt
+    /// is never changed: trades carry no debt balance.
+    bool AssignAccountRecordData(AccountValueSummary& summary) const;
+
     /// The products found without a price on a date of this period. The
     /// selectors add to it and hand it back; they never show it.
     MissingPriceList& missingPrices() { return m_missingPrices; }
@@ -364,6 +425,27 @@ private:
     void positionForAppraisal(trading::Transaction& lot);
     /// Completes a selected lot: income, duration, amortised cost, accrual.
     void completeAppraisedLot(trading::Transaction& lot, bool amortize, bool accrue) const;
+    /// The Macaulay duration of a product at its price (0 unless a bond).
+    static double durationOf(const Product& p, trading::SecurityType security);
+    /// Whether a lot's carry date (or trade date) is on or after the period
+    /// start (any, without one).
+    bool inPeriod(const trading::Transaction& lot, bool useCarryDate) const;
+    /// The selector pattern: loads `request` from the period start on the
+    /// carry date or the trade date (and the splits), walks the working lots
+    /// in order and selects those `selectLot` takes (given the lot and its
+    /// position). A failure shows `failureText` with the reason and selects
+    /// nothing.
+    qint32 selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
+                            const std::function<bool(trading::Transaction&, qint32)>& selectLot);
+    /// Runs a selection; after an error it empties the selection and shows
+    /// `failurePrefix` followed by the reason, and gives 0.
+    qint32 guardedSelection(const QString& failurePrefix, const std::function<qint32()>& select);
+    /// Gives a lot its carry price amortised to par from `from` to the
+    /// period end, and that times its quantity on hand; without a maturity
+    /// the carry price and `undatedCost`.
+    void amortizeToPar(trading::Transaction& lot, const Product& p, const QDate& from, Currency undatedCost) const;
+    /// Gives a selected close its duration and its amortised cost.
+    void amortizeClose(trading::Transaction& lot) const;
     /// Each loaded account's cash plus the market values of its selected lots.
     std::vector<Currency> selectedAccountValues() const;
     /// Gives a lot read from trans its account and product positions, its
@@ -407,6 +489,8 @@ private:
     QList<qint32> m_reportRows;
     bool m_aggregatedCurrent = false;
     bool m_lotsPositioned = false;
+    /// The selection is nFirstTransactions' account-value selection.
+    bool m_accountValueSelected = false;
     std::vector<trading::Transaction> m_aggregated;
     MissingPriceList m_missingPrices;
 

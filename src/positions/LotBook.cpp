@@ -280,8 +280,19 @@ ClosedLotResult LotBook::closedLot(Transaction& close, qint32 closeIndex,
             continue;
         if (mortgage || r.bIsShortFlag != open.bIsShortFlag)
             continue;
-        open.fUnitPrice = lessBy(open.fUnitPrice, r.fUnitPrice);
-        open.fCarryPrice = lessBy(open.fCarryPrice, r.fUnitPrice);
+        // A return is paid per unit held on its day: after a split the lot
+        // holds more units than it was entered with, so its entered price
+        // falls by the return times the units each entered one became.
+        Price by = r.fUnitPrice;
+        if (!splitsOf(open.lProdID).empty() && entered->fBuySellQuant != 0) {
+            Transaction held;
+            held.Copy(*entered);
+            positionLot(held, LotPositionMode::SplitsOnly, day, mortgage);
+            const long double units = std::abs(static_cast<long double>(held.fQuanOnHand) / entered->fBuySellQuant);
+            by = Price::fromRaw(trading::roundHalfAway(units * by.raw()));
+        }
+        open.fUnitPrice = lessBy(open.fUnitPrice, by);
+        open.fCarryPrice = lessBy(open.fCarryPrice, by);
     }
     const Currency lotCost = trading::netValueOf(open, netOfTrade, lotType);
 

@@ -1,0 +1,154 @@
+// The realised-results selectors: the closing trades of a period valued
+// against the lots they close, and the income, capital gains distributions
+// and capital returns received in it. Each hands its selection to
+// AssignTaxLotData.
+#include "positions/GetPortData.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "positions/PortfolioCalc.h"
+
+#include <QStringList>
+
+namespace tavrell::positions {
+
+using trading::SecurityType;
+using trading::Transaction;
+using trading::TransType;
+
+namespace {
+
+/// The closing trades a closed-positions report lists: exercises and
+/// assignments become other lots, not realised results.
+bool isReportedClose(TransType type)
+{
+    return trading::IsClosingTrans(type) && type != TransType::OptionExercise
+        && type != TransType::OptionAssignment;
+}
+
+} // namespace
+
+bool GetPortData::inPeriod(const Transaction& lot, bool useCarryDate) const
+{
+    // The lot sets bound the end already; only the start needs testing,
+    // because lots of earlier reports' sets may share the working lots.
+    return !m_start.isValid() || (useCarryDate ? lot.sCarryDate : lot.TransDate).date() >= m_start;
+}
+
+qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
+                                     const std::function<bool(Transaction&, qint32)>& selectLot)
+{
+    m_reportRows.clear();
+    m_aggregatedCurrent = false;
+    m_accountValueSelected = false;
+    if (!m_accountsLoaded || !productsLoaded())
+        return 0;
+    return guardedSelection(failureText + QStringLiteral("\n\n"), [&] {
+        qint32 count = 0;
+        if (!LoadTransactions(request, m_start, useCarryDate))
+            return 0; // reported by the loading; nothing is selected
+        if (splits)
+            LoadSplits();
+        for (qint32 i = 0; i < lotCount(); ++i) {
+            Transaction& lot = m_lots[size_t(i)];
+            if (selectLot(lot, i))
+                count = AddReportRow(lot.lPurchaseID);
+        }
+        return count;
+    });
+}
+
+qint32 GetPortData::guardedSelection(const QString& failurePrefix, const std::function<qint32()>& select)
+{
+    QString failure;
+    try {
+        return select();
+    } catch (const DbError& e) {
+        failure = e.text();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    // A half-made selection would let the writer print a partial report.
+    m_reportRows.clear();
+    m_aggregatedCurrent = false;
+    m_accountValueSelected = false;
+    AppMsgBox(failurePrefix + failure, vbOKOnly);
+    return 0;
+}
+
+qint32 GetPortData::nFirstClosedRec(bool amortize)
+{
+    QStringList unsplittable;
+    const qint32 count = selectPeriodLots(
+        LotRequest::ClosedLots, true, true,
+        QStringLiteral("An error has occurred while creating the closed position type of report."),
+        [&](Transaction& lot, qint32 index) {
+            if (!isReportedClose(TransType(lot.nTypeOfTrans)) || baseTypeOf(lot) == SecurityType::MoneyMarket
+                || !inPeriod(lot, true))
+                return false;
+            ValueLot(lot);
+            if (CalcClosedLot(lot, index) == ClosedLotResult::NoQuantityAfterSplits) {
+                const Product* p = product(lot.lProdID);
+                unsplittable << (p ? p->symbol : QString::number(lot.lProdID));
+            }
+            if (amortize)
+                amortizeClose(lot);
+            return true;
+        });
+    if (!unsplittable.isEmpty()) {
+        // The report still lists these sales, at a cost of 0: say why the
+        // whole proceeds show as gain rather than leave them out silently.
+        unsplittable.removeDuplicates();
+        AppMsgBox(QStringLiteral("An error has occurred while creating the closed position type of report.\n\n"
+                                 "A split left no quantity to divide the sale by; its cost is shown as 0: ")
+                      + unsplittable.join(QStringLiteral(", ")),
+                  vbOKOnly);
+    }
+    return count;
+}
+
+void GetPortData::amortizeClose(Transaction& lot) const
+{
+    const Product* p = product(lot.lProdID);
+    if (!p)
+        return;
+    lot.fDuration = durationOf(*p, baseTypeOf(lot));
+    // From the sale's own carry price and date, valued at the period end.
+    amortizeToPar(lot, *p, lot.sCarryDate.date(), lot.fPurchCost);
+}
+
+qint32 GetPortData::nFirstIncomeExpense()
+{
+    // The whole income and expense range is loaded, but only dividends and
+    // interest received are actual income.
+    return selectPeriodLots(LotRequest::IncomeExpense, true, false,
+                            QStringLiteral("An error has occurred while creating the Actual Income Report."),
+                            [&](Transaction& lot, qint32) {
+                                const auto type = TransType(lot.nTypeOfTrans);
+                                if ((type != TransType::DividendIncome && type != TransType::InterestIncome)
+                                    || !inPeriod(lot, true))
+                                    return false;
+                                lot.fMarketVal = lot.fUnitPrice.times(lot.fBuySellQuant);
+                                return true;
+                            });
+}
+
+qint32 GetPortData::nFirstCapGainsRec()
+{
+    return selectPeriodLots(LotRequest::CapitalGains, true, false,
+                            QStringLiteral("An error has occurred while creating the Capital Gains Report."),
+                            [&](Transaction& lot, qint32) {
+                                return TransType(lot.nTypeOfTrans) == TransType::CapGainsDist && inPeriod(lot, true);
+                            });
+}
+
+qint32 GetPortData::nFirstCapReturnRec()
+{
+    return selectPeriodLots(LotRequest::CapitalReturns, true, false,
+                            QStringLiteral("An error has occurred while creating the Capital Returns Report."),
+                            [&](Transaction& lot, qint32) {
+                                return TransType(lot.nTypeOfTrans) == TransType::CapitalReturn && inPeriod(lot, true);
+                            });
+}
+
+} // namespace tavrell::positions
