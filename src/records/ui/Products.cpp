@@ -17,6 +17,7 @@
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
+#include "records/ui/RecordViewParts.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordDeletes.h"
@@ -617,10 +618,7 @@ void Products::GoTB(QToolBar* tb)
     if (!tb)
         return;
     const auto add = [tb](const char* key, const char* text, const char* tip) {
-        QAction* a = tb->addAction(QString::fromLatin1(text));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(tip));
-        return a;
+        return addViewButton(tb, key, text, tip);
     };
     tb->addSeparator();
     add("Find", "Find", "Find Product");
@@ -1069,11 +1067,7 @@ void Products::splitHistoryChanged()
 void Products::setCaption(const QString& text)
 {
     m_caption = text;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-            sub->setWindowTitle(text);
-            break;
-        }
+    setHostCaption(this, text);
     emit captionChanged(text);
 }
 
