@@ -211,6 +211,22 @@ TEST_P(AccountsViewTest, CalculateShowsTodaysValuesAndKeepsTheDebt)
     EXPECT_EQ(rows().amount("market_val", bought), "1200.0000");
 }
 
+TEST_P(AccountsViewTest, CalculateThatLoadsNothingKeepsTheValues)
+{
+    const int id = account("GONE", prospect);
+    open(id);
+    const QString before = shown(view->txtFreeCash);
+    // The client's owner left the user's sight after the account was opened.
+    access.visible = {6};
+    QTest::mouseClick(view->btnCalc, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("unchanged")) << messages.texts().first().toStdString();
+    EXPECT_EQ(shown(view->txtFreeCash), before);
+    EXPECT_EQ(shown(view->txtFreeCash), "3.00");
+    EXPECT_TRUE(view->txtAsOfDate->displayText().isEmpty());
+    EXPECT_FALSE(view->changed());
+}
+
 TEST_P(AccountsViewTest, RightTwentyNineAloneAgainstAClient)
 {
     access.rights = {29, 30, 31, 33};
@@ -255,6 +271,9 @@ TEST_P(AccountsViewTest, AForcedNewAccountTakesTheOwner)
     EXPECT_EQ(view->AccountId, 0);
     EXPECT_EQ(view->txtContact->id(), client);
     EXPECT_EQ(view->txtContact->txtField()->text(), "Carla Client");
+    EXPECT_FALSE(view->changed());
+    EXPECT_TRUE(view->StopUnload() == 0) << "nothing typed: closing asks nothing";
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QScopeGuard>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,7 +48,7 @@ controls::vText* accountBox(QWidget* parent, FieldTypeCode type)
     auto* box = new controls::vText(parent);
     box->setTexttype(type);
     box->setNumberDecimals(type == FieldType::Currency ? 2 : 0);
-    box->setWhatsThis(QString::number(AccountsHelpContext));
+    setHelpContext(box, AccountsHelpContext);
     return box;
 }
 
@@ -74,6 +76,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     buildHeader(layout);
     tabAccounts = new QTabWidget(this);
+    setHelpContext(tabAccounts, AccountsHelpContext);
     layout->addWidget(tabAccounts, 1);
     buildAccountTab();
     buildManagementTab();
@@ -132,7 +135,7 @@ void Accounts::buildHeader(QVBoxLayout* layout)
     grid->setColumnStretch(3, 1);
     layout->addLayout(grid);
     for (QWidget* w : std::initializer_list<QWidget*>{txtContact, cmbType, cmbInvObj})
-        w->setWhatsThis(QString::number(AccountsHelpContext));
+        setHelpContext(w, AccountsHelpContext);
 
     for (QLineEdit* edit : {txtNumber, txtTitle1, txtTitle2})
         connect(edit, &QLineEdit::textChanged, this, &Accounts::markChanged);
@@ -185,7 +188,7 @@ void Accounts::buildAccountTab()
     txtFreeCash = accountBox(values, FieldType::Currency);
     txtDebtBalance = accountBox(values, FieldType::Currency);
     txtCashFund = lookupField(m_services.db, values, controls::LookupKind::Product);
-    txtCashFund->setWhatsThis(QString::number(AccountsHelpContext));
+    setHelpContext(txtCashFund, AccountsHelpContext);
     txtAsOfDate = accountBox(values, FieldType::Date);
     btnCalc = new QPushButton(QStringLiteral("Calculate"), values);
     v->addRow(QStringLiteral("Market &Value"), txtMarketVal);
@@ -399,8 +402,12 @@ void Accounts::showCaption()
 bool Accounts::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut
-        && (watched == txtNumber || watched == txtTitle1 || watched == txtContact->txtField()))
-        saveFirstTime();
+        && (watched == txtNumber || watched == txtTitle1 || watched == txtContact->txtField())) {
+        // Only the user leaving the box: a message box or menu opening over it is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            saveFirstTime();
+    }
     else if (event->type() == QEvent::FocusIn) {
         // A target box is retyped rather than edited: it selects its whole text.
         auto* edit = qobject_cast<QLineEdit*>(watched);
@@ -456,7 +463,10 @@ int Accounts::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, 
         return 0;
     if (bForceNew) {
         if (newAccount()) {
+            // The owner the account is started for is no edit of the user's.
+            m_loading = true;
             txtContact->setId(lOwnerID);
+            m_loading = false;
             HandleAccess();
         }
         return 0;
@@ -548,6 +558,9 @@ bool Accounts::tbSave(bool bAsk)
 {
     if (!m_changed || m_saving)
         return true;
+    // Its questions and messages take the focus from the boxes whose leaving saves.
+    m_saving = true;
+    const auto done = qScopeGuard([this] { m_saving = false; });
     const AccountFields fields = collectFields();
     if (bAsk) {
         const int answer = AppMsgBox(QStringLiteral("Account ") + fields.number
@@ -562,19 +575,16 @@ bool Accounts::tbSave(bool bAsk)
     }
     const bool isNew = AccountId == 0;
     AccountSaveResult result;
-    m_saving = true;
     try {
         HourglassOn();
         result = SaveAccount(m_services.db, shell::recordAccess(), m_account, fields, m_services.choices);
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
-        m_saving = false;
         // The write failed: report it and keep the user with the edits.
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
         return false;
     }
-    m_saving = false;
     switch (result.outcome) {
     case AccountSaveOutcome::NoRight:
         if (m_services.showNoAccess)
@@ -586,6 +596,7 @@ bool Accounts::tbSave(bool bAsk)
         return false;
     case AccountSaveOutcome::Refused:
         m_changed = false;
+        m_saving = false;
         AccountChange();
         return true;
     case AccountSaveOutcome::Saved:
