@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTest>
 
 using namespace tavrell;
@@ -254,6 +255,34 @@ TEST_P(AccountsViewTest, ChangedTitleWithoutTheGeneralRightIsRefused)
     EXPECT_EQ(refused, QList<int>{33});
     EXPECT_EQ(db().scalar("SELECT title FROM files WHERE id = ?", {id}).toString(), "NG-1 title");
     EXPECT_TRUE(view->changed());
+}
+
+TEST_P(AccountsViewTest, BackAndForwardStepThroughTheAccountsFound)
+{
+    const int first = account("BF-1", prospect);
+    const int second = account("BF-2", client);
+    QToolBar bar;
+    view->GoTB(&bar);
+    const auto button = [&bar](const char* key) {
+        for (QAction* a : bar.actions())
+            if (a->data().toString() == QLatin1String(key))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(button("Prev") && button("Next"));
+    open(first);
+    EXPECT_FALSE(button("Prev")->isEnabled());
+    open(second);
+    EXPECT_TRUE(button("Prev")->isEnabled());
+    EXPECT_FALSE(button("Next")->isEnabled());
+    view->tbClick("Prev");
+    EXPECT_EQ(view->AccountId, first);
+    EXPECT_EQ(view->caption(), "Account - BF-1");
+    EXPECT_TRUE(button("Next")->isEnabled());
+    view->tbClick("Next");
+    EXPECT_EQ(view->AccountId, second);
+    view->tbClick("prev");
+    EXPECT_EQ(view->AccountId, second) << "keys are compared exactly";
 }
 
 TEST_P(AccountsViewTest, GoToClientOpensTheContact)

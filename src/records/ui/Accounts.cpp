@@ -103,6 +103,7 @@ void Accounts::buildHeader(QVBoxLayout* layout)
     txtContact = lookupField(m_services.db, this, controls::LookupKind::Contact);
     cmdPerson = new QPushButton(QStringLiteral("..."), this);
     cmdPerson->setToolTip(QStringLiteral("Go to Client"));
+    cmdPerson->setFixedWidth(cmdPerson->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     txtDateOpen = accountBox(this, FieldType::Date);
     txtDateCompleted = accountBox(this, FieldType::Date);
     cmbType = new QComboBox(this);
@@ -169,12 +170,14 @@ void Accounts::buildAccountTab()
     const char* assetLabels[] = {"Equity", "Fixed", "Cash", "Direct"};
     for (int i = 0; i < AssetTargetCount; ++i) {
         txtAssetTarget[size_t(i)] = new QLineEdit(assets);
+        txtAssetTarget[size_t(i)]->setMaximumWidth(90);
         a->addRow(QString::fromLatin1(assetLabels[i]), txtAssetTarget[size_t(i)]);
     }
     auto* risks = new QGroupBox(QStringLiteral("&Risk Alloc Target %"), page);
     auto* r = new QGridLayout(risks);
     for (int i = 0; i < RiskTargetCount; ++i) {
         txtAllocTarget[size_t(i)] = new QLineEdit(risks);
+        txtAllocTarget[size_t(i)]->setMaximumWidth(90);
         r->addWidget(new QLabel(QString(QChar(u'A' + i)), risks), i % 4, (i / 4) * 2);
         r->addWidget(txtAllocTarget[size_t(i)], i % 4, (i / 4) * 2 + 1);
     }
@@ -208,6 +211,8 @@ void Accounts::buildAccountTab()
     layout->addWidget(risks, 1, 1);
     layout->addWidget(values, 0, 2, 2, 1);
     layout->setColumnStretch(0, 1);
+    for (QGroupBox* box : {assets, risks, values})
+        box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     tabAccounts->addTab(page, QStringLiteral(" Ac&count"));
 
     connect(txtNotes, &QPlainTextEdit::textChanged, this, &Accounts::markChanged);
@@ -530,6 +535,19 @@ bool Accounts::AccountChange()
 void Accounts::addToScroll(int id, const QString& number)
 {
     m_scroll.add(id, number);
+    HandleScrollEnable();
+}
+
+void Accounts::HandleScrollEnable()
+{
+    if (m_back)
+        m_back->setEnabled(m_scroll.canGoBack());
+    if (m_forward)
+        m_forward->setEnabled(m_scroll.canGoForward());
+    if (m_menus.mnMenu.size() > 6) {
+        m_menus.mnMenu[5]->setEnabled(m_scroll.canGoBack());
+        m_menus.mnMenu[6]->setEnabled(m_scroll.canGoForward());
+    }
 }
 
 bool Accounts::newAccount()
@@ -648,6 +666,7 @@ void Accounts::tbDelete()
     }
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     m_scroll.clear();
+    HandleScrollEnable();
     AccountId = 0;
     btnCalc->setEnabled(false);
     m_changed = false;
@@ -711,6 +730,7 @@ void Accounts::GoMenu(shell::ActionMenus& menus)
     for (const auto& item : items)
         if (item.slot < menus.mnMenu.size())
             shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
+    HandleScrollEnable();
 }
 
 void Accounts::GoReportsMenu(shell::ReportMenus& menus)
@@ -726,12 +746,19 @@ void Accounts::GoTB(QToolBar* tb)
         return;
     tb->addSeparator();
     addViewButton(tb, "Find", "Find", "Find Account");
-    addViewButton(tb, "Prev", "Back", "Back")->setEnabled(m_scroll.canGoBack());
-    addViewButton(tb, "Next", "Forward", "Forward")->setEnabled(m_scroll.canGoForward());
+    m_back = addViewButton(tb, "Prev", "Back", "Back");
+    m_forward = addViewButton(tb, "Next", "Forward", "Forward");
+    HandleScrollEnable();
     tb->addSeparator();
     addViewButton(tb, "New", "New", "Create New Account");
     addViewButton(tb, "Save", "Save", "Save Account");
     tb->addSeparator();
+}
+
+void Accounts::tbDeActivate()
+{
+    // The toolbar now belongs to the next window: its buttons are not ours to change.
+    m_back = m_forward = nullptr;
 }
 
 void Accounts::tbActivate()
@@ -801,6 +828,7 @@ void Accounts::stepTo(qsizetype index)
         return;
     if (GotoAccount(m_scroll.entry(index).id))
         m_scroll.moveTo(index);
+    HandleScrollEnable();
 }
 
 void Accounts::tbProperties()

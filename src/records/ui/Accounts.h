@@ -5,6 +5,8 @@
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
 
+#include <QAction>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <array>
@@ -75,7 +77,7 @@ public:
     void GoReportsMenu(shell::ReportMenus& menus) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override {}
+    void tbDeActivate() override;
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
@@ -165,6 +167,8 @@ private:
     void addToScroll(int id, const QString& number);
     /// Shows entry `index` of Back and Forward.
     void stepTo(qsizetype index);
+    /// Enables the Back and Forward buttons by the history.
+    void HandleScrollEnable();
 
     AccountsServices m_services;
     LoadedAccount m_account;
@@ -177,6 +181,7 @@ private:
     QString m_caption;
     contacts::BackForwardHistory m_scroll;
     shell::ActionMenus m_menus;
+    QPointer<QAction> m_back, m_forward;
 };
 
 } // namespace tavrell::records
