@@ -23,8 +23,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        RecordsCodes::add(db());
-        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'IRA', 3, 0)");
+        rows().codes();
         choices = std::make_unique<ChoiceCache>(db());
         stamps = std::make_unique<ChangeStamps>(db());
         access.grantAccountRights();

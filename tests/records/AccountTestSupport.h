@@ -7,6 +7,8 @@
 #include "trading/Transaction.h"
 #include "trading/TransAmounts.h"
 
+#include "RecordsTestSupport.h"
+
 #include <QDateTime>
 #include <QSet>
 
@@ -35,6 +37,12 @@ public:
 struct AccountRows {
     DBase& db;
 
+    /// The records codes and an account type "IRA" (3).
+    void codes()
+    {
+        RecordsCodes::add(db);
+        db.Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'IRA', 3, 0)");
+    }
     int contact(const QString& name, int owner = 5, const QString& persType = QStringLiteral("Prospect"))
     {
         return int(db.insertReturningKey("INSERT INTO clients (Name, Surname, userid, PersType) VALUES (?, ?, ?, ?)",

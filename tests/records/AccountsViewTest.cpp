@@ -45,8 +45,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        RecordsCodes::add(db());
-        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('acctypes', 'IRA', 3, 0)");
+        rows().codes();
         access.grantAccountRights();
         shell::setRecordAccess(&access);
         controls::setLookupScopeSource([this] {

@@ -714,22 +714,7 @@ void Accounts::tbLoad(int, const QVariant&, const QVariant&)
 void Accounts::GoMenu(shell::ActionMenus& menus)
 {
     m_menus = menus;
-    if (menus.mnActions1) {
-        menus.mnActions1->setTitle(QStringLiteral("&Account"));
-        menus.mnActions1->menuAction()->setVisible(true);
-    }
-    if (menus.mnActions2) {
-        menus.mnActions2->setTitle(QString());
-        menus.mnActions2->menuAction()->setVisible(false);
-    }
-    const struct { int slot; const char* caption; const char* key; } items[] = {
-        {0, "&New", "New"}, {1, "&Save", "Save"}, {2, "&Find...", "Find"}, {3, "&Delete", "Delete"},
-        {4, "-", ""}, {5, "&Back", "Prev"}, {6, "&Forward", "Next"}, {7, "-", ""},
-        {13, "-", ""}, {14, "Pr&operties...", "Properties"},
-    };
-    for (const auto& item : items)
-        if (item.slot < menus.mnMenu.size())
-            shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
+    fillRecordMenu(menus, QStringLiteral("&Account"));
     HandleScrollEnable();
 }
 
@@ -744,15 +729,10 @@ void Accounts::GoTB(QToolBar* tb)
 {
     if (!tb)
         return;
-    tb->addSeparator();
-    addViewButton(tb, "Find", "Find", "Find Account");
-    m_back = addViewButton(tb, "Prev", "Back", "Back");
-    m_forward = addViewButton(tb, "Next", "Forward", "Forward");
+    const ScrollButtons buttons = addRecordButtons(tb, QStringLiteral("Account"));
+    m_back = buttons.back;
+    m_forward = buttons.forward;
     HandleScrollEnable();
-    tb->addSeparator();
-    addViewButton(tb, "New", "New", "Create New Account");
-    addViewButton(tb, "Save", "Save", "Save Account");
-    tb->addSeparator();
 }
 
 void Accounts::tbDeActivate()

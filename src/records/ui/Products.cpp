@@ -587,22 +587,7 @@ void Products::tbLoad(int, const QVariant&, const QVariant&)
 void Products::GoMenu(shell::ActionMenus& menus)
 {
     m_menus = menus;
-    if (menus.mnActions1) {
-        menus.mnActions1->setTitle(QStringLiteral("&Product"));
-        menus.mnActions1->menuAction()->setVisible(true);
-    }
-    if (menus.mnActions2) {
-        menus.mnActions2->setTitle(QString());
-        menus.mnActions2->menuAction()->setVisible(false);
-    }
-    const struct { int slot; const char* caption; const char* key; } items[] = {
-        {0, "&New", "New"}, {1, "&Save", "Save"}, {2, "&Find...", "Find"}, {3, "&Delete", "Delete"},
-        {4, "-", ""}, {5, "&Back", "Prev"}, {6, "&Forward", "Next"}, {7, "-", ""},
-        {13, "-", ""}, {14, "Pr&operties...", "Properties"},
-    };
-    for (const auto& item : items)
-        if (item.slot < menus.mnMenu.size())
-            shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
+    fillRecordMenu(menus, QStringLiteral("&Product"));
     enableHasProduct(ProductID != 0);
 }
 
@@ -617,17 +602,9 @@ void Products::GoTB(QToolBar* tb)
 {
     if (!tb)
         return;
-    const auto add = [tb](const char* key, const char* text, const char* tip) {
-        return addViewButton(tb, key, text, tip);
-    };
-    tb->addSeparator();
-    add("Find", "Find", "Find Product");
-    add("Prev", "Back", "Back")->setEnabled(m_scrollPos > 0);
-    add("Next", "Forward", "Forward")->setEnabled(m_scrollPos + 1 < m_scroll.size());
-    tb->addSeparator();
-    add("New", "New", "Create New Product");
-    add("Save", "Save", "Save Product");
-    tb->addSeparator();
+    const ScrollButtons buttons = addRecordButtons(tb, QStringLiteral("Product"));
+    buttons.back->setEnabled(m_scrollPos > 0);
+    buttons.forward->setEnabled(m_scrollPos + 1 < m_scroll.size());
 }
 
 void Products::tbActivate()
