@@ -284,6 +284,49 @@ TEST_P(AccountsViewTest, BackAndForwardStepThroughTheAccountsFound)
     EXPECT_EQ(view->AccountId, second) << "keys are compared exactly";
 }
 
+TEST_P(AccountsViewTest, AnOldTypeShowsUnspecifiedAndSavesZero)
+{
+    const int id = account("OT-1", prospect);
+    db().Execute("UPDATE files SET Type = 42 WHERE id = ?", {id});
+    open(id);
+    EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
+    retype(view->txtTitle2, "touched");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {id}).toInt(), 0);
+}
+
+TEST_P(AccountsViewTest, LeavingAChangedAccountAsksFirst)
+{
+    const int first = account("Q-1", prospect);
+    const int second = account("Q-2", prospect);
+    open(first);
+    retype(view->txtTitle2, "pending");
+    messages.answer(vbCancel);
+    view->Find(second, false, false, false, 0);
+    EXPECT_EQ(messages.titles(), QStringList{"Save?"});
+    EXPECT_EQ(messages.texts().first(), "Account Q-1 has changed.  Do you wish to save changes?");
+    EXPECT_EQ(view->AccountId, first) << "Cancel keeps the user on the account";
+    EXPECT_EQ(view->txtTitle2->text(), "pending");
+
+    messages.answer(vbNo);
+    view->Find(second, false, false, false, 0);
+    EXPECT_EQ(view->AccountId, second);
+    EXPECT_TRUE(db().scalar("SELECT Name2 FROM files WHERE id = ?", {first}).toString().isEmpty());
+}
+
+TEST_P(AccountsViewTest, AnotherUsersChangeKeptReloadsTheAccount)
+{
+    const int id = account("OU-1", prospect);
+    open(id);
+    db().Execute("UPDATE files SET title = 'Theirs' WHERE id = ?", {id});
+    retype(view->txtTitle2, "Mine");
+    messages.answer(vbNo);
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(view->txtTitle1->text(), "Theirs");
+    EXPECT_TRUE(view->txtTitle2->text().isEmpty());
+    EXPECT_FALSE(view->changed());
+}
+
 TEST_P(AccountsViewTest, GoToClientOpensTheContact)
 {
     open(account("GC-1", client));
