@@ -295,6 +295,26 @@ TEST_P(AccountsViewTest, AnOldTypeShowsUnspecifiedAndSavesZero)
     EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {id}).toInt(), 0);
 }
 
+TEST_P(AccountsViewTest, TheSeparatorKeepsTheCodeChosen)
+{
+    access.rights.insert(80);
+    view->Resetlists();
+    open(account("SEP-1", prospect));
+    const auto choose = [this](int index) {
+        view->cmbType->setCurrentIndex(index);
+        emit view->cmbType->activated(index);
+    };
+    choose(view->cmbType->findData(3));
+    EXPECT_EQ(view->cmbType->currentText(), "IRA");
+    EXPECT_TRUE(view->changed());
+    const int separator = view->cmbType->findText(QStringLiteral("-----------------"));
+    ASSERT_GE(separator, 0) << "right 80 offers the separator and Edit Choices...";
+    choose(separator);
+    EXPECT_EQ(view->cmbType->currentText(), "IRA");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {view->AccountId}).toInt(), 3);
+}
+
 TEST_P(AccountsViewTest, LeavingAChangedAccountAsksFirst)
 {
     const int first = account("Q-1", prospect);

@@ -296,7 +296,8 @@ void Accounts::codeChosen(QComboBox* combo, int& lastCode)
         shell::frmChoices editor(m_services.db, m_services.choices, this);
         editor.ShowForm(types ? QStringLiteral("Account Types") : QStringLiteral("Investment Objectives"),
                         types ? QStringLiteral("acctypes") : QStringLiteral("invobj"));
-        fillCodeLists();
+        // Both boxes are refilled; each gets its last code back.
+        Resetlists();
     }
     if (action != 2) {
         // The separator and the editing entry are no codes: back to the last one.
