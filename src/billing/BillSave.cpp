@@ -1,6 +1,7 @@
 #include "billing/BillSave.h"
 
 #include "activities/MailTask.h"
+#include "billing/BillingAccountStore.h"
 #include "billing/BillingBalances.h"
 #include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
@@ -179,7 +180,7 @@ std::optional<BillCheckFailure> CheckBill(const BillEntry& e)
         return BillCheckFailure{BillField::Date, QStringLiteral("You must enter a date.")};
     if (invoice && !e.dueDate.isValid())
         return BillCheckFailure{BillField::DueDate, QStringLiteral("You must enter a due date.")};
-    if (invoice && e.percents[0] + e.percents[1] + e.percents[2] > Currency::fromUnits(100))
+    if (invoice && allocationExceeds100(e.percents))
         return BillCheckFailure{BillField::Allocation,
                                 QStringLiteral("Income allocation percentage total cannot exceed 100%."), false};
     return std::nullopt;

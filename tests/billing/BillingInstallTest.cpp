@@ -14,6 +14,7 @@
 #include "shell/ui/HelpWindow.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/ui/ViewRegistry.h"
 #include "shell/ui/frmMain.h"
 
 #include <QFile>
@@ -45,6 +46,7 @@ protected:
         for (const char* key : {"BillingCodes", "Budgets", "Payment", "NewCharge"})
             shell::ToolsCommands::instance().remove(QString::fromLatin1(key));
         controls::registerGridEditor(QStringLiteral("charges"), {});
+        shell::ViewRegistry::instance().remove(ViewKind::Billing);
         activities::setChargeEntry(nullptr);
         program.reset();
         main.reset();
@@ -58,6 +60,12 @@ protected:
     std::unique_ptr<shell::ProgramContext> program;
 };
 TAVRELL_BOTH_ENGINES(BillingInstallTest);
+
+TEST_P(BillingInstallTest, TheBillingAccountViewIsRegistered)
+{
+    // File, the left toolbar and the dispatcher offer an area only with a view.
+    EXPECT_TRUE(shell::ViewRegistry::instance().has(ViewKind::Billing));
+}
 
 TEST_P(BillingInstallTest, ToolsCommandsOpenTheUsersCodesAndBudgets)
 {
