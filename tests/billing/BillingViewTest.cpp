@@ -54,6 +54,7 @@ protected:
             access.rights << right;
         stamps = std::make_unique<ChangeStamps>(db());
         choices = std::make_unique<ChoiceCache>(db());
+        choices->setRightsCheck([this](int right) { return access.hasRight(right); });
         for (const auto& [text, code] : {std::pair{"Main Book", 4}, std::pair{"Trust Book", 7}})
             db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('fundsbooks', ?, ?, 0)",
                          {QString::fromLatin1(text), code});
@@ -101,10 +102,13 @@ protected:
         view->txtContact->setId(contact);
         emit view->txtContact->Changed(contact);
     }
-    QVariant stored(const QString& column, int id)
+    QVariant stored(const QString& name, int id)
     {
-        return db().scalar(QStringLiteral("SELECT %1 FROM files WHERE id = ?").arg(column), {id});
+        return db().scalar(QStringLiteral("SELECT %1 FROM files WHERE id = ?").arg(name), {id});
     }
+    Currency storedMoney(const QString& name, int id) { return BillingTest::column(QStringLiteral("files"), name, id); }
+    /// A click on an option button's own text, as a user clicks it.
+    static void clickOption(QRadioButton* option) { QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2)); }
     int ownArrangements(int id) { return count("billsetup", "accid = ?", {id}); }
 
     std::unique_ptr<ChangeStamps> stamps;
@@ -133,7 +137,7 @@ TEST_P(BillingViewTest, AnAccountLoadsIntoTheHeaderAndTheSetupPage)
     EXPECT_EQ(view->txtContact->id(), contactOf(acc));
     EXPECT_EQ(view->cmbBook->currentText(), "Trust Book");
     EXPECT_TRUE(view->optManual->isChecked());
-    EXPECT_EQ(view->txtPercentage[0]->text().toString(), "60");
+    EXPECT_EQ(view->txtPercentage[0]->text().toString(), "60.0000");
     EXPECT_EQ(view->txtPercentage[1]->text().toString(), "33.3333");
     EXPECT_EQ(view->txtEmployee[1]->id(), 6);
     EXPECT_EQ(view->lblBalance->text(), amountText(money("125.5")));
@@ -149,7 +153,7 @@ TEST_P(BillingViewTest, AnAccountLoadsIntoTheHeaderAndTheSetupPage)
     type(view->txtTitle, "Retainer work 2");
     ASSERT_TRUE(view->tbSave(false));
     EXPECT_EQ(stored("title", acc).toString(), "Retainer work 2");
-    EXPECT_EQ(stored("percent2", acc).value<Currency>(), money("33.3333"));
+    EXPECT_EQ(storedMoney("percent2", acc), money("33.3333"));
     EXPECT_EQ(stored("type", acc).toInt(), 7);
 }
 
@@ -175,7 +179,7 @@ TEST_P(BillingViewTest, TheAllocationTotalIsExactAndAppliesWhicheverWayIsChosen)
         messages->clear();
         setPercents(c.percents);
         if (c.automatic)
-            QTest::mouseClick(view->optAuto, Qt::LeftButton);
+            clickOption(view->optAuto);
         EXPECT_EQ(view->txtPercentage[0]->isVisible(), !c.automatic);
         EXPECT_EQ(view->tbSave(false), c.saved);
         if (c.saved) {
@@ -184,7 +188,7 @@ TEST_P(BillingViewTest, TheAllocationTotalIsExactAndAppliesWhicheverWayIsChosen)
         } else {
             EXPECT_EQ(messages->texts(), QStringList{"Income allocation percentage total cannot exceed 100%."});
             EXPECT_TRUE(view->changed());
-            EXPECT_EQ(stored("percent1", acc).value<Currency>(), Currency());
+            EXPECT_EQ(storedMoney("percent1", acc), Currency());
         }
         // Leave the account without asking.
         if (view->changed())
@@ -198,7 +202,7 @@ TEST_P(BillingViewTest, ANewAccountIsStoredOnceItHasANumberAndAContact)
     const int contact = contactOf(other);
     view->tbNew();
     EXPECT_EQ(view->caption(), "Billing Account - New");
-    EXPECT_EQ(view->txtPercentage[0]->text().toString(), "100");
+    EXPECT_EQ(view->txtPercentage[0]->text().toString(), "100.0000");
     EXPECT_EQ(view->txtEmployee[0]->id(), 5);
     EXPECT_FALSE(view->tabBilling->isTabEnabled(Billing::BillsTab));
 
@@ -217,8 +221,8 @@ TEST_P(BillingViewTest, ANewAccountIsStoredOnceItHasANumberAndAContact)
     EXPECT_EQ(stored("intype", view->AccountId).toInt(), 3);
     EXPECT_EQ(stored("ownerid", view->AccountId).toInt(), contact);
     EXPECT_EQ(stored("alloc1", view->AccountId).toInt(), 5);
-    EXPECT_EQ(stored("percent1", view->AccountId).value<Currency>(), money("100"));
-    EXPECT_EQ(stored("balance", view->AccountId).value<Currency>(), Currency());
+    EXPECT_EQ(storedMoney("percent1", view->AccountId), money("100"));
+    EXPECT_EQ(storedMoney("balance", view->AccountId), Currency());
     EXPECT_TRUE(view->tabBilling->isTabEnabled(Billing::BillsTab));
     EXPECT_EQ(view->caption(), "Billing Account - N-1");
     EXPECT_FALSE(view->changed());
@@ -315,7 +319,7 @@ TEST_P(BillingViewTest, TheArrangementChoiceIsKeptOrDroppedOnSave)
     open(plain);
     view->tabBilling->setCurrentIndex(Billing::SetupTab);
     // Custom without "Arrangement...": no row is made, the next load shows the default.
-    QTest::mouseClick(view->optOverride, Qt::LeftButton);
+    clickOption(view->optOverride);
     ASSERT_TRUE(view->tbSave(false));
     EXPECT_EQ(ownArrangements(plain), 0);
     open(plain);
@@ -329,7 +333,7 @@ TEST_P(BillingViewTest, TheArrangementChoiceIsKeptOrDroppedOnSave)
     EXPECT_EQ(view->rsSetup()->Cols("accid").toInt(), custom);
 
     // Back to the default, No at "Save?": the account keeps its row.
-    QTest::mouseClick(view->optDefault, Qt::LeftButton);
+    clickOption(view->optDefault);
     EXPECT_EQ(view->rsSetup()->Cols("accid").toInt(), 0);
     messages->answer(vbNo);
     open(plain);
@@ -338,7 +342,7 @@ TEST_P(BillingViewTest, TheArrangementChoiceIsKeptOrDroppedOnSave)
 
     // Back to the default and saved: the row goes.
     open(custom);
-    QTest::mouseClick(view->optDefault, Qt::LeftButton);
+    clickOption(view->optDefault);
     ASSERT_TRUE(view->tbSave(false));
     EXPECT_EQ(ownArrangements(custom), 0);
     open(plain);
@@ -358,13 +362,13 @@ TEST_P(BillingViewTest, TheBalancesShownAreThoseOfTheAccountsRows)
     view->tabBilling->setCurrentIndex(Billing::BillsTab);
     ASSERT_NE(view->Invoice1, nullptr);
     EXPECT_EQ(view->lblBalance->text(), amountText(money("110")));
-    EXPECT_EQ(stored("balance", acc).value<Currency>(), money("110"));
+    EXPECT_EQ(storedMoney("balance", acc), money("110"));
 
     fundsRow(acc, FundsType::Deposit, money("75"));
     view->tabBilling->setCurrentIndex(Billing::LedgerTab);
     ASSERT_NE(view->Ledger1, nullptr);
     EXPECT_EQ(view->lblFundsBal->text(), amountText(money("75")));
-    EXPECT_EQ(stored("fundsbal", acc).value<Currency>(), money("75"));
+    EXPECT_EQ(storedMoney("fundsbal", acc), money("75"));
 
     // The recomputed balances are no change of another user to the account's own fields.
     type(view->txtTitle, "After the bills");
@@ -390,7 +394,7 @@ TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)
 
     view->tbNew();
     EXPECT_EQ(view->lblPending->text(), amountText(Currency()));
-    EXPECT_EQ(view->WorkinProgress1->nNumFound(), 0);
+    EXPECT_EQ(view->WorkinProgress1->model()->rowCount(), 0);
 }
 
 TEST_P(BillingViewTest, ASaveOverAnotherUsersChangeAsksAndNoKeepsTheirs)

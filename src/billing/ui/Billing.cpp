@@ -566,6 +566,7 @@ bool Billing::newAccount()
         content->Clear();
     // Back on the charges, whose load for no account empties the grid.
     tabBilling->setCurrentIndex(ChargesTab);
+    LoadExtras(0, false);
     enableHasAccount(false);
     cmbBook->setCurrentIndex(0);
     m_bookCode = comboItemData(cmbBook);
