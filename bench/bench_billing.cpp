@@ -7,7 +7,7 @@
 // (BillSums, CalcBill) and the save of one Invoice through WriteBill, all in
 // one transaction, committed. Goal: under 2 s on both engines.
 // Yardstick in the same run: the same 2,000 invoice rows written bare
-// (bulkInsert) and the charges tied to them by one statement, in one
+// (bulkInsert) and the pending charges marked by one statement, in one
 // transaction: the floor any bill save stands on.
 #include "BenchMain.h"
 #include "OfficeData.h"
@@ -257,7 +257,7 @@ void BM_BillEveryAccountsQuarterInOneTransaction(benchmark::State& state)
 BENCHMARK(BM_BillEveryAccountsQuarterInOneTransaction)
     ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime();
 
-// Yardstick: the same bills as bare rows, and the charges tied by one statement.
+// Yardstick: the same bills as bare rows, and the charges marked by one statement.
 void BM_YardstickBareInvoiceRows(benchmark::State& state)
 {
     BillingFixture* f = office(state);
@@ -276,8 +276,7 @@ void BM_YardstickBareInvoiceRows(benchmark::State& state)
                          {QStringLiteral("accid"), QStringLiteral("type"), QStringLiteral("date"),
                           QStringLiteral("INumber"), QStringLiteral("Total"), QStringLiteral("Tiein")},
                          rows);
-        f->db.Execute(QStringLiteral("UPDATE charges SET iid = (SELECT MIN(i.id) FROM invoice i WHERE i.accid = "
-                                     "charges.accid) WHERE iid = 0"));
+        f->db.Execute(QStringLiteral("UPDATE charges SET iid = -1 WHERE iid = 0"));
         tx.commit();
     }
 }

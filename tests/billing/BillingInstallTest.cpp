@@ -1,4 +1,5 @@
 #include "BillingWindowTestSupport.h"
+#include "billing/ui/Billing.h"
 #include "billing/ui/BillingInstall.h"
 #include "billing/PaymentStore.h"
 #include "billing/ui/frmPayment.h"
@@ -158,6 +159,7 @@ TEST_P(BillingInstallTest, F1OnTheWindowsOpensTheirHelpPages)
 {
     struct Case { const char* name; int context; const char* page; const char* heading; };
     const Case cases[] = {
+        {"billing accounts", BillingAccountHelpContext, "qrc:/help/billing-accounts.html", "<h1>Billing accounts</h1>"},
         {"billing codes", BillingCodesHelpContext, "qrc:/help/billing-codes.html", "<h1>Billing codes</h1>"},
         {"budgets", BudgetsHelpContext, "qrc:/help/budgets.html", "<h1>Budgets</h1>"},
         {"payments", PaymentHelpContext, "qrc:/help/payments.html", "<h1>Payments and adjustments</h1>"},

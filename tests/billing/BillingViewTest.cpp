@@ -1,3 +1,4 @@
+#include "billing/BillSave.h"
 #include "billing/BillSetup.h"
 #include "billing/BillingAccountStore.h"
 #include "billing/BillingRefusal.h"
@@ -369,6 +370,22 @@ TEST_P(BillingViewTest, TheBalancesShownAreThoseOfTheAccountsRows)
     ASSERT_NE(view->Ledger1, nullptr);
     EXPECT_EQ(view->lblFundsBal->text(), amountText(money("75")));
     EXPECT_EQ(storedMoney("fundsbal", acc), money("75"));
+
+    // A bill saved through the bill save moves the receivable; the bills tab,
+    // shown again on activation, shows the stored figure.
+    view->tabBilling->setCurrentIndex(Billing::BillsTab);
+    BillEntry bill;
+    bill.accountId = bill.shownAccountId = acc;
+    bill.number = "INV-7";
+    bill.date = QDateTime(QDate(2026, 4, 1), QTime(9, 0));
+    bill.dueDate = bill.date.addDays(30);
+    bill.figures.total = money("200");
+    bill.figures.newBalance = money("310");
+    SaveBill(db(), access, bill);
+    stamps->SetDataChanged(ChangeKind::Billing);
+    view->tbActivate();
+    EXPECT_EQ(view->lblBalance->text(), amountText(money("310")));
+    EXPECT_EQ(storedMoney("balance", acc), money("310"));
 
     // The recomputed balances are no change of another user to the account's own fields.
     type(view->txtTitle, "After the bills");

@@ -49,7 +49,6 @@ using controls::GridSortKind;
 
 namespace {
 
-constexpr int BillingHelpContext = 158;
 const QString BooksTag = QStringLiteral("fundsbooks");
 
 // The six buttons under the tabs, for the busy flags.
@@ -256,7 +255,7 @@ QWidget* Billing::buildSetupTab()
     layout->setColumnStretch(1, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{txtContact, txtEmployee[0], txtEmployee[1], txtEmployee[2],
                                                       cmbBook, tabBilling})
-        setHelpContext(w, BillingHelpContext);
+        setHelpContext(w, BillingAccountHelpContext);
     return page;
 }
 
@@ -827,7 +826,7 @@ void Billing::CheckLoad(int nForce)
                       .type = GridColumnType::BillableMark});
         grid->AddCol({.header = QStringLiteral("Description"), .column = QStringLiteral("descrip"), .width = 100000});
         grid->setHasAccess(hasRight(shell::ShellRights::ModifyCharges));
-        grid->setHelpContextIDKelv(BillingHelpContext);
+        grid->setHelpContextIDKelv(BillingAccountHelpContext);
         grid->TipOnTruncatedOnly = true;
         grid->TextTipColumn = -2;
         grid->model()->setVisibility(m_services.access.visibility());
@@ -846,7 +845,7 @@ void Billing::CheckLoad(int nForce)
     } else if (tab == BillsTab) {
         auto* bills = new Invoice(m_services.db, m_services.access, &m_services.stamps, page);
         bills->setObjectName(QStringLiteral("Invoice1"));
-        bills->setHelpContextIDKelv(BillingHelpContext);
+        bills->setHelpContextIDKelv(BillingAccountHelpContext);
         bills->AddCaptions();
         connect(bills, &Invoice::Valid, this, [this](bool access, bool valid, const QString&, int) {
             if (tabBilling->currentIndex() != BillsTab)
@@ -862,7 +861,7 @@ void Billing::CheckLoad(int nForce)
     } else if (tab == LedgerTab) {
         auto* ledger = new Ledger(m_services.db, m_services.access, &m_services.stamps, page);
         ledger->setObjectName(QStringLiteral("Ledger1"));
-        ledger->setHelpContextIDKelv(BillingHelpContext);
+        ledger->setHelpContextIDKelv(BillingAccountHelpContext);
         if (m_services.receipts)
             ledger->setReceiptPrinter(m_services.receipts);
         ledger->AddCaptions();

@@ -41,6 +41,9 @@ namespace tavrell::billing {
 
 class Invoice;
 
+/// The help context of the billing account view and its fields.
+inline constexpr int BillingAccountHelpContext = 158;
+
 /// What the billing account view works with, so that tests can hand it their own.
 struct BillingServices {
     DBase& db;

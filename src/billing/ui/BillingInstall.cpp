@@ -103,6 +103,8 @@ void installBilling(shell::ProgramContext& program)
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.add({QStringLiteral("Billing codes"), QUrl(QStringLiteral("qrc:/help/billing-codes.html")),
               {BillingCodesHelpContext}});
+    help.add({QStringLiteral("Billing accounts"), QUrl(QStringLiteral("qrc:/help/billing-accounts.html")),
+              {BillingAccountHelpContext}});
     help.add({QStringLiteral("Budgets"), QUrl(QStringLiteral("qrc:/help/budgets.html")), {BudgetsHelpContext}});
     help.add({QStringLiteral("Payments and adjustments"), QUrl(QStringLiteral("qrc:/help/payments.html")),
               {PaymentHelpContext, RetainerHelpContext}});
