@@ -6,9 +6,12 @@
 // accounts and arrangements read set-wise, then for each account the figures
 // (BillSums, CalcBill) and the save of one Invoice through WriteBill, all in
 // one transaction, committed. Goal: under 2 s on both engines.
-// Yardstick in the same run: the same 2,000 invoice rows written bare
+// Yardsticks in the same run: the same 2,000 invoice rows written bare
 // (bulkInsert) and the pending charges marked by one statement, in one
-// transaction: the floor any bill save stands on.
+// transaction: the floor any bill save stands on; and 20,000 reads of one
+// row by key, the cost of the round trips alone (a bill save makes seven
+// statements: the number's lock, the account's visibility, the number's
+// uniqueness, the row, the receivable, the charges, the next number).
 #include "BenchMain.h"
 #include "OfficeData.h"
 #include "billing/BillCalc.h"
@@ -114,6 +117,7 @@ struct BillingFixture {
                       charges);
         db.Execute(QStringLiteral("UPDATE sysinfo SET invnum = 'INV-1000'"));
         tx.commit();
+        tidy();
     }
     ~BillingFixture()
     {
@@ -129,6 +133,14 @@ struct BillingFixture {
         db.Execute(QStringLiteral("UPDATE files SET balance = 0 WHERE intype = 3"));
         db.Execute(QStringLiteral("UPDATE sysinfo SET invnum = 'INV-1000'"));
         tx.commit();
+        tidy();
+    }
+    /// What the server's autovacuum does for an office in use: the planner's
+    /// statistics, and no dead rows left by the seeding or the last run.
+    void tidy()
+    {
+        if (db.engine() == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
     }
 };
 
@@ -282,6 +294,22 @@ void BM_YardstickBareInvoiceRows(benchmark::State& state)
 }
 BENCHMARK(BM_YardstickBareInvoiceRows)
     ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime();
+
+// Yardstick: 20,000 reads of one row by key, each a round trip to the server.
+void BM_YardstickRoundTrips(benchmark::State& state)
+{
+    BillingFixture* f = office(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state) {
+        DBase::Transaction tx(f->db);
+        for (int i = 0; i < 20000; ++i)
+            benchmark::DoNotOptimize(
+                f->db.scalar(QStringLiteral("SELECT balance FROM files WHERE id = ?"), {f->accounts[i % AccountCount]}));
+        tx.commit();
+    }
+}
+BENCHMARK(BM_YardstickRoundTrips)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(2)->UseRealTime();
 
 } // namespace
 

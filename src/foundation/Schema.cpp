@@ -452,7 +452,9 @@ QList<TableDef> officeTables()
         allocation(invoice);
         invoice.audit()
             .index({QStringLiteral("accid"), QStringLiteral("type"), QStringLiteral("date")})
-            .index({QStringLiteral("Tiein")});
+            .index({QStringLiteral("Tiein")})
+            // The save of a new Invoice looks its number up among the office's bills.
+            .index({QStringLiteral("INumber")});
         t << invoice;
     }
     // A payment applied to an invoice: one row per payment and bill paid.
