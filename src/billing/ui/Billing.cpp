@@ -20,6 +20,7 @@
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+#include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QApplication>
@@ -30,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -504,16 +504,8 @@ bool Billing::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, 
         AccountId = previous;
         return false;
     }
-    addToScroll(AccountId, txtNumber->text());
+    m_history.add(AccountId, txtNumber->text());
     return false;
-}
-
-void Billing::addToScroll(int id, const QString& number)
-{
-    while (m_scroll.size() > m_scrollPos + 1)
-        m_scroll.removeLast();
-    m_scroll.append({id, number});
-    m_scrollPos = int(m_scroll.size()) - 1;
 }
 
 bool Billing::AccountChange()
@@ -639,7 +631,7 @@ bool Billing::SaveAccount(bool bAsk)
     m_arrangementChanged = false;
     if (isNew) {
         AccountId = m_account.id;
-        addToScroll(AccountId, fields.number);
+        m_history.add(AccountId, fields.number);
         m_services.recent.AddToRecent(AccountId, fields.number, RecordKind::BillingAccount);
         LoadExtras(AccountId, false);
         enableHasAccount(true);
@@ -676,8 +668,7 @@ void Billing::tbDelete()
     if (!deleted)
         return;
     m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
-    m_scroll.clear();
-    m_scrollPos = -1;
+    m_history.clear();
     AccountId = 0;
     m_changed = false;
     newAccount();
@@ -938,22 +929,7 @@ void Billing::tbLoad(int, const QVariant&, const QVariant&)
 void Billing::GoMenu(shell::ActionMenus& menus)
 {
     m_menus = menus;
-    if (menus.mnActions1) {
-        menus.mnActions1->setTitle(QStringLiteral("&Billing"));
-        menus.mnActions1->menuAction()->setVisible(true);
-    }
-    if (menus.mnActions2) {
-        menus.mnActions2->setTitle(QString());
-        menus.mnActions2->menuAction()->setVisible(false);
-    }
-    const struct { int slot; const char* caption; const char* key; } items[] = {
-        {0, "&New", "New"}, {1, "&Save", "Save"}, {2, "&Find...", "Find"}, {3, "&Delete", "Delete"},
-        {4, "-", ""}, {5, "&Back", "Prev"}, {6, "&Forward", "Next"}, {7, "-", ""},
-        {13, "-", ""}, {14, "Pr&operties...", "Properties"},
-    };
-    for (const auto& item : items)
-        if (item.slot < menus.mnMenu.size())
-            shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
+    shell::SetRecordViewMenu(menus, QStringLiteral("&Billing"));
     enableHasAccount(AccountId != 0);
 }
 
@@ -966,22 +942,7 @@ void Billing::GoReportsMenu(shell::ReportMenus& menus)
 
 void Billing::GoTB(QToolBar* tb)
 {
-    if (!tb)
-        return;
-    const auto add = [tb](const char* key, const char* text, const char* tip) {
-        QAction* a = tb->addAction(QString::fromLatin1(text));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(tip));
-        return a;
-    };
-    tb->addSeparator();
-    add("Find", "Find", "Find Billing Account");
-    add("Prev", "Back", "Back")->setEnabled(m_scrollPos > 0);
-    add("Next", "Forward", "Forward")->setEnabled(m_scrollPos + 1 < m_scroll.size());
-    tb->addSeparator();
-    add("New", "New", "Create New Billing Account");
-    add("Save", "Save", "Save Billing Account");
-    tb->addSeparator();
+    shell::AddRecordViewButtons(tb, QStringLiteral("Billing Account"), m_history.canGoBack(), m_history.canGoForward());
 }
 
 void Billing::tbActivate()
@@ -1015,10 +976,10 @@ void Billing::tbClick(const QString& sKey)
         tbDelete();
     else if (sKey == QLatin1String("Properties"))
         tbProperties();
-    else if (sKey == QLatin1String("Prev") && m_scrollPos > 0)
-        GotoRecordinScroll(m_scroll[m_scrollPos - 1].first);
-    else if (sKey == QLatin1String("Next") && m_scrollPos + 1 < m_scroll.size())
-        GotoRecordinScroll(m_scroll[m_scrollPos + 1].first);
+    else if (sKey == QLatin1String("Prev") && m_history.canGoBack())
+        GotoRecordinScroll(m_history.step(-1));
+    else if (sKey == QLatin1String("Next") && m_history.canGoForward())
+        GotoRecordinScroll(m_history.step(1));
 }
 
 void Billing::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
@@ -1051,9 +1012,7 @@ void Billing::GotoRecordinScroll(int lID, int)
         AccountId = previous;
         return;
     }
-    for (int i = 0; i < m_scroll.size(); ++i)
-        if (m_scroll[i].first == lID)
-            m_scrollPos = i;
+    m_history.moveTo(lID);
 }
 
 void Billing::tbProperties()
@@ -1084,11 +1043,7 @@ void Billing::openCodeList(bool budgets)
 void Billing::setCaption(const QString& text)
 {
     m_caption = text;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-            sub->setWindowTitle(text);
-            break;
-        }
+    shell::SetViewCaption(this, text);
     emit captionChanged(text);
 }
 

@@ -4,6 +4,7 @@
 #include "billing/BillingAccountStore.h"
 #include "billing/ui/Ledger.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/RecordViewParts.h"
 
 #include <QList>
 #include <QVariant>
@@ -192,7 +193,6 @@ private:
     void applyRights();
     bool hasRight(int right) const;
     void refuse(int right);
-    void addToScroll(int id, const QString& number);
     void goToClient();
     void openCodeList(bool budgets);
     QWidget* tabContent(int tab) const;
@@ -208,8 +208,7 @@ private:
     std::array<bool, 6> m_busy{};
     QVariant m_billingStamp, m_setupStamp;
     QString m_caption;
-    QList<std::pair<int, QString>> m_scroll;
-    int m_scrollPos = -1;
+    shell::RecordHistory m_history;
     shell::ActionMenus m_menus;
 };
 

@@ -20,6 +20,7 @@
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordDeletes.h"
+#include "shell/ui/RecordViewParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -586,22 +587,7 @@ void Products::tbLoad(int, const QVariant&, const QVariant&)
 void Products::GoMenu(shell::ActionMenus& menus)
 {
     m_menus = menus;
-    if (menus.mnActions1) {
-        menus.mnActions1->setTitle(QStringLiteral("&Product"));
-        menus.mnActions1->menuAction()->setVisible(true);
-    }
-    if (menus.mnActions2) {
-        menus.mnActions2->setTitle(QString());
-        menus.mnActions2->menuAction()->setVisible(false);
-    }
-    const struct { int slot; const char* caption; const char* key; } items[] = {
-        {0, "&New", "New"}, {1, "&Save", "Save"}, {2, "&Find...", "Find"}, {3, "&Delete", "Delete"},
-        {4, "-", ""}, {5, "&Back", "Prev"}, {6, "&Forward", "Next"}, {7, "-", ""},
-        {13, "-", ""}, {14, "Pr&operties...", "Properties"},
-    };
-    for (const auto& item : items)
-        if (item.slot < menus.mnMenu.size())
-            shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
+    shell::SetRecordViewMenu(menus, QStringLiteral("&Product"));
     enableHasProduct(ProductID != 0);
 }
 
@@ -614,22 +600,7 @@ void Products::GoReportsMenu(shell::ReportMenus& menus)
 
 void Products::GoTB(QToolBar* tb)
 {
-    if (!tb)
-        return;
-    const auto add = [tb](const char* key, const char* text, const char* tip) {
-        QAction* a = tb->addAction(QString::fromLatin1(text));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(tip));
-        return a;
-    };
-    tb->addSeparator();
-    add("Find", "Find", "Find Product");
-    add("Prev", "Back", "Back")->setEnabled(m_scrollPos > 0);
-    add("Next", "Forward", "Forward")->setEnabled(m_scrollPos + 1 < m_scroll.size());
-    tb->addSeparator();
-    add("New", "New", "Create New Product");
-    add("Save", "Save", "Save Product");
-    tb->addSeparator();
+    shell::AddRecordViewButtons(tb, QStringLiteral("Product"), m_scrollPos > 0, m_scrollPos + 1 < m_scroll.size());
 }
 
 void Products::tbActivate()
@@ -1069,11 +1040,7 @@ void Products::splitHistoryChanged()
 void Products::setCaption(const QString& text)
 {
     m_caption = text;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
-            sub->setWindowTitle(text);
-            break;
-        }
+    shell::SetViewCaption(this, text);
     emit captionChanged(text);
 }
 
