@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -119,7 +120,9 @@ double GetPortData::whatIfQuantityLeft(const Transaction& lot) const
 
 void GetPortData::noteLotPositioned(const Transaction& lot, LotPositionMode mode, const QDate& through)
 {
-    if (m_whatIfLots.empty() || m_lots.empty() || &lot < m_lots.data() || &lot >= m_lots.data() + m_lots.size())
+    const std::less<const Transaction*> before;
+    if (m_whatIfLots.empty() || m_lots.empty() || before(&lot, m_lots.data())
+        || !before(&lot, m_lots.data() + m_lots.size()))
         return; // a copy: the working lot is as it was
     if (mode == LotPositionMode::Full)
         m_whatIfShown.insert(lot.lPurchaseID, whatIfClosedOf(lot.lPurchaseID, through));
