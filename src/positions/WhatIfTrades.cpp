@@ -61,39 +61,27 @@ enum class WhatIfCash { In, Out, FeesOnly };
 WhatIfCash whatIfCashOf(TransType type)
 {
     switch (type) {
-    case TransType::ShortSale:
-    case TransType::OptionWrite:
-    case TransType::Sale:
-    case TransType::CapitalReturn:
-    case TransType::FundsIn:
-    case TransType::CapGainsDist:
-    case TransType::DividendIncome:
-    case TransType::InterestIncome:
-        return WhatIfCash::In;
-    case TransType::Purchase:
-    case TransType::ShortCover:
-    case TransType::OptionCover:
-    case TransType::FundsOut:
-    case TransType::TaxForeign:
-    case TransType::TaxFederal:
-    case TransType::TaxState:
-    case TransType::TaxLocal:
-    case TransType::DividendShort:
-    case TransType::Expense:
-    case TransType::FeeAccounting:
-    case TransType::FeeManagerial:
-    case TransType::FeeAdministrative:
-    case TransType::FeeAdvisory:
-    case TransType::FeeSec:
-    case TransType::FeeLegal:
-    case TransType::FeeOther:
-    case TransType::MarginInterestPaid:
-        return WhatIfCash::Out;
-    default:
-        // Deliveries, exercises, expiries, short interest and the
-        // program's own types move no money but their fees.
+    case TransType::DeliverIn:
+    case TransType::DeliverInShort:
+    case TransType::DeliverInToClient:
+    case TransType::DeliverInToStreet:
+    case TransType::DeliverOutFromStreet:
+    case TransType::DeliverOut:
+    case TransType::DeliverOutShort:
+    case TransType::DeliverOutFromClient:
+    case TransType::OptionExercise:
+    case TransType::OptionAssignment:
+    case TransType::OptionExpire:
+    case TransType::InterestShort:
+        // Deliveries, exercises, expiries and short interest move no money but their fees.
         return WhatIfCash::FeesOnly;
+    default:
+        break;
     }
+    // Nor do the program's own types (reinvestments, splits, factors, loans).
+    if (int(type) >= int(TransType::Reinvestment))
+        return WhatIfCash::FeesOnly;
+    return trading::GetCashSign(type) > 0 ? WhatIfCash::In : WhatIfCash::Out;
 }
 
 double signOf(double quantity) { return quantity < 0 ? -1.0 : 1.0; }

@@ -7,6 +7,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "positions/PortfolioCalc.h"
+#include "EngineLots.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "trading/PortfolioCodes.h"
@@ -92,15 +93,7 @@ protected:
         r.visibility = Visibility::everyone();
         ASSERT_EQ(engine->SetUp(r), SetupResult::SetUp);
     }
-    const Transaction& lotOf(qint32 id) const
-    {
-        for (const Transaction& lot : engine->lots())
-            if (lot.lPurchaseID == id)
-                return lot;
-        static const Transaction none;
-        ADD_FAILURE() << "no lot " << id;
-        return none;
-    }
+    const Transaction& lotOf(qint32 id) const { return workingLot(*engine, id); }
     QSet<qint32> selected() const
     {
         const QList<qint32>& rows = engine->reportRows();

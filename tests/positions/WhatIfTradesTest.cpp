@@ -5,6 +5,7 @@
 
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
+#include "EngineLots.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "trading/PortfolioCodes.h"
@@ -23,8 +24,8 @@ using tavrell::trading::TransType;
 namespace {
 
 const QDate WhatIfStart(2024, 2, 15); // the set-up moves it to 1 February
-const QDate January(2024, 1, 10);
-const QDate March(2024, 3, 10);
+const QDate WhatIfJanuary(2024, 1, 10);
+const QDate WhatIfMarch(2024, 3, 10);
 
 Currency whatIfMoney(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
 Price whatIfPrice(const char* text) { return *Price::parse(QString::fromLatin1(text)); }
@@ -55,8 +56,8 @@ protected:
             "INSERT INTO files (intype, ownerid, cashbal, debtbal) VALUES (2, ?, ?, ?)",
             {contact, QVariant::fromValue(whatIfMoney("1000")), QVariant::fromValue(whatIfMoney("200"))}));
         stock = addProduct("STK", SecurityType::CommonStock);
-        january = trade(stock, TransType::Purchase, January, 100);
-        march = trade(stock, TransType::Purchase, March, 50);
+        january = trade(stock, TransType::Purchase, WhatIfJanuary, 100);
+        march = trade(stock, TransType::Purchase, WhatIfMarch, 50);
     }
     qint32 addProduct(const QString& symbol, SecurityType type)
     {
@@ -97,15 +98,7 @@ protected:
         t.fOrigMortFactor = t.fCurrMortFactor = 1;
         return t;
     }
-    const Transaction& lotOf(qint32 id) const
-    {
-        for (const Transaction& lot : engine->lots())
-            if (lot.lPurchaseID == id)
-                return lot;
-        static const Transaction none;
-        ADD_FAILURE() << "no lot " << id;
-        return none;
-    }
+    const Transaction& lotOf(qint32 id) const { return workingLot(*engine, id); }
     Currency cash() const { return engine->cashDebt()[0].fMarketVal; }
     /// The what-if entries as "lot:quantity:commission", in the order added.
     QStringList entries() const
@@ -202,7 +195,7 @@ TEST_P(WhatIfTradesTest, FeeSharesAreExactAndAddUpToTheTradesFees)
 TEST_P(WhatIfTradesTest, EdgeCases)
 {
     const qint32 option = addProduct("OPT", SecurityType::Option);
-    const qint32 optionLot = trade(option, TransType::Purchase, January, 2);
+    const qint32 optionLot = trade(option, TransType::Purchase, WhatIfJanuary, 2);
     const QString notEnough = QStringLiteral("What If|There is not enough on hand to close the position.");
 
     struct Case {
@@ -279,7 +272,7 @@ TEST_P(WhatIfTradesTest, AProductNoAccountHoldsIsLoadedAndEveryLotKeepsItsProduc
     // Loaded between the held ones by id, so the reload moves the later one.
     const qint32 unheld = addProduct("NEW", SecurityType::CommonStock);
     const qint32 late = addProduct("LATE", SecurityType::CommonStock);
-    trade(late, TransType::Purchase, January, 10);
+    trade(late, TransType::Purchase, WhatIfJanuary, 10);
     ASSERT_NO_FATAL_FAILURE(setUpEngine());
     ASSERT_EQ(engine->product(unheld), nullptr);
     const qint32 lateWas = engine->productIndex(late);
