@@ -168,7 +168,8 @@ public:
     /// Clears the period state and stores the dates: the start moves to the
     /// first of its month (a null start stays null, no lower bound), the end
     /// is today when it has today's date, the missing-prices list starts
-    /// empty and the price state is Own. Loaded products stay loaded.
+    /// empty and the price state is Own. The lots and the what-if trades go
+    /// and what-if ids start again. Loaded products stay loaded.
     void ResetPeriod(const QDate& start, const QDate& end);
 
     const QDate& givenStart() const { return m_givenStart; }
@@ -524,6 +525,7 @@ private:
     /// database has no such product. Throws DbError, leaving the products
     /// as they were.
     bool loadWhatIfProduct(qint32 id);
+    /// vAddWhatIf after its date check; throws what reading a product throws.
     bool addWhatIf(trading::Transaction& trade);
     /// The quantity the what-if closes naming lot `lotId` take (those dated
     /// up to `through`, or all).

@@ -421,6 +421,10 @@ TEST_P(WhatIfTradesTest, AFailureBetweenTwoPiecesLeavesTheEngineAsItWas)
     EXPECT_EQ(engine->nextWhatIfId(), nextId);
     EXPECT_EQ(sale.lPurchaseID, asGiven.lPurchaseID) << "the caller's trade is as it was";
     EXPECT_FALSE(sale.bWhatIfFlag);
+    // The caller shows the message under its own title.
+    showEngineMessages(engine->takeMessages());
+    EXPECT_EQ(shown.titles(), QStringList{"What If"});
+    EXPECT_EQ(shown.texts(), QStringList{"Error occurred while processing the posted 'What If' \ndisk full"});
 
     engine->setWhatIfEntryCheck(nullptr);
     EXPECT_TRUE(engine->vAddWhatIf(sale));
