@@ -230,6 +230,19 @@ SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readC
     return result;
 }
 
+void GetPortData::TearDown()
+{
+    m_accountsLoaded = false;
+    m_accounts.clear();
+    m_accountIndex.clear();
+    CloseProducts();
+    m_splitsLoaded = false;
+    m_splits.clear();
+    m_whatIfLots.clear();
+    clearLots();
+    m_missingPrices = MissingPriceList();
+}
+
 SetupResult GetPortData::GetPortDataQVH(const SetupRequest& request)
 {
     if (!request.end.isValid())

@@ -132,6 +132,10 @@ public:
     /// up to the end) and the splits. No product: NoProduct, and the rest is
     /// still loaded. Needs a start date.
     SetupResult GetPortData2(const SetupRequest& request, bool readCash);
+    /// Lets a set-up go: accounts, products, splits, lots (the saved ones
+    /// and what-if trades too) and the missing-prices list. The period
+    /// stays. What needs them fails until the engine is set up again.
+    void TearDown();
     Currency openingCash() const { return m_openingCash; }
     bool openingCashKnown() const { return m_openingCashKnown; }
 
