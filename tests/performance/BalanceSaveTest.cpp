@@ -73,15 +73,37 @@ protected:
         db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
                      {product, saveDay(day), QVariant::fromValue(*Price::parse(QString::fromLatin1(price)))});
     }
-    void addTrade(qint32 account, TransType type, qint32 product, const QDate& day, double quantity,
-                  const char* price, const char* fees = "0")
+    /// A trade as posting leaves it: `onHand` the lot's quantity still held
+    /// (-1: all of it), `lot` the lot a close names.
+    qint32 addTrade(qint32 account, TransType type, qint32 product, const QDate& day, double quantity,
+                    const char* price, const char* fees = "0", double onHand = -1, qint32 lot = 0)
     {
         const QVariant unit = QVariant::fromValue(*Price::parse(QString::fromLatin1(price)));
-        db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, "
-                     "unitprice, carryprice, otherexp, origmortfactor, currmortfactor, buyid) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, 0)",
-                     {account, product, int(type), saveDay(day), saveDay(day), quantity, quantity, unit, unit,
-                      QVariant::fromValue(saveMoney(fees))});
+        return qint32(db().insertReturningKey(
+            "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, "
+            "unitprice, carryprice, otherexp, origmortfactor, currmortfactor, buyid) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?)",
+            {account, product, int(type), saveDay(day), saveDay(day), quantity, onHand < 0 ? quantity : onHand,
+             unit, unit, QVariant::fromValue(saveMoney(fees)), lot}));
+    }
+    /// Every value column of an account's rows of a month end, by type.
+    QStringList monthValues(qint32 account, const QDate& monthEnd)
+    {
+        QStringList rows;
+        db().readRows("SELECT bal_type, cash_balance, market_val, contributions, withdrawals, cap_base_correction, "
+                      "fees, interest_paid, dividends_paid, accrued_int, accrued_div, capital_gains, capital_returns "
+                      "FROM balance WHERE accid = ? AND end_date = ? ORDER BY bal_type",
+                      {account, saveDay(monthEnd)}, [&](QSqlQuery& q) {
+                          while (q.next()) {
+                              QStringList values{q.value(0).toString()};
+                              for (int c = 1; c <= 12; ++c)
+                                  values << SqlDialect::fromStorage(q.value(c), ColumnType::Currency)
+                                                .value<Currency>()
+                                                .toString(2);
+                              rows << values.join(u' ');
+                          }
+                      });
+        return rows;
     }
     /// A stored row, as an older save or another build may have left it.
     qint32 addRow(qint32 account, const QDateTime& end, int type, const char* marketValue)
@@ -180,6 +202,33 @@ TEST_P(BalanceSaveTest, AMonthsSixRowsCarryTheAccountValues)
         EXPECT_EQ(q.value(5).toDouble(), 40) << "type " << e.type;
         EXPECT_EQ(SqlDialect::dateFromStorage(q.value(6)), saveDay(JanuaryEnd)) << "type " << e.type;
     }
+}
+
+TEST_P(BalanceSaveTest, AMonthFromItsOpeningRowMatchesTheMonthFromTheWholeHistory)
+{
+    const qint32 account = addAccount("LONG");
+    const qint32 bond = addProduct("BOND", 1);
+    addTrade(account, TransType::FundsIn, funds, QDate(2022, 12, 1), 20000, "1");
+    const qint32 closedBefore = addTrade(account, TransType::Purchase, stock, QDate(2023, 1, 5), 100, "10", "0", 0);
+    addTrade(account, TransType::Sale, stock, QDate(2023, 3, 7), 100, "12", "0", 0, closedBefore);
+    const qint32 partly = addTrade(account, TransType::Purchase, bond, QDate(2023, 2, 6), 100, "50", "0", 60);
+    addTrade(account, TransType::Sale, bond, QDate(2023, 6, 8), 40, "52", "0", 0, partly);
+    const qint32 closedInMonth = addTrade(account, TransType::Purchase, stock, QDate(2023, 5, 9), 50, "11", "0", 0);
+    addTrade(account, TransType::Sale, stock, QDate(2024, 1, 15), 50, "13", "0", 0, closedInMonth);
+    addTrade(account, TransType::Purchase, stock, QDate(2024, 1, 20), 30, "13", "2");
+    for (const QDate& day : {QDate(2023, 12, 31), JanuaryEnd}) {
+        addPrice(stock, day, "14");
+        addPrice(bond, day, "53");
+    }
+
+    // December and January from the whole history (no row before them).
+    ASSERT_EQ(save(account, QDate(2023, 12, 1), JanuaryEnd).status, BalanceSaveStatus::Done);
+    const QStringList whole = monthValues(account, JanuaryEnd);
+    ASSERT_EQ(whole.size(), 6);
+    EXPECT_EQ(whole[0].section(u' ', 1, 2), QStringLiteral("16988.00 3600.00")) << whole.join(u'|').toStdString();
+    // January again from December's row: only the lots open at its start are read.
+    ASSERT_EQ(save(account, January, JanuaryEnd).status, BalanceSaveStatus::Done);
+    EXPECT_EQ(monthValues(account, JanuaryEnd), whole);
 }
 
 TEST_P(BalanceSaveTest, StoredRowsAreReplacedByAccountMonthEndAndType)
