@@ -6,6 +6,7 @@
 #include "foundation/SqlDialect.h"
 #include "performance/AccountHistory.h"
 #include "performance/AcctHistValues.h"
+#include "performance/RowRewrites.h"
 #include "positions/GetPortData.h"
 
 #include <QHash>
@@ -88,12 +89,6 @@ public:
         : m_db(db)
         , m_columns(valueColumns())
     {
-        const TableDef* table = db.schema().table(QStringLiteral("balance"));
-        for (const QString& c : m_columns) {
-            const ColumnDef* column = table->column(c);
-            m_types << column->type;
-            m_casts << QStringLiteral("CAST(? AS %1)").arg(db.dialect().columnSql(*column, false));
-        }
     }
 
     /// Queues the six rows of the period of `ahv` for `account`.
@@ -135,49 +130,15 @@ public:
             m_added.clear();
         }
         if (!m_replaced.isEmpty()) {
-            replace(now, user);
+            rewriteRowsById(m_db, QStringLiteral("balance"), m_columns, m_replaced, now);
             result.rowsReplaced += qint32(m_replaced.size());
             m_replaced.clear();
         }
     }
 
 private:
-    /// Rewrites the queued rows in place (their ids and added stamps stay),
-    /// a few hundred per statement joining a list of values by id.
-    void replace(const QVariant& now, const QVariant& user)
-    {
-        QString set = QStringLiteral("UPDATE balance SET lastedit = ?");
-        QVariantList common{m_db.dialect().toStorage(now, ColumnType::Date)};
-        if (!user.isNull()) {
-            set += QStringLiteral(", lastmodby = ?");
-            common << user;
-        }
-        for (int c = 0; c < m_columns.size(); ++c)
-            set += QStringLiteral(", %1 = v.column%2").arg(SqlDialect::identifier(m_columns[c])).arg(c + 2);
-        const QString oneRow = QStringLiteral("(CAST(? AS %1), %2)")
-                                   .arg(m_db.engine() == Engine::PostgreSQL ? QStringLiteral("integer")
-                                                                            : QStringLiteral("INTEGER"),
-                                        m_casts.join(QStringLiteral(", ")));
-        constexpr qsizetype PerStatement = 400;
-        for (qsizetype first = 0; first < m_replaced.size(); first += PerStatement) {
-            const qsizetype n = std::min(PerStatement, m_replaced.size() - first);
-            QVariantList values = common;
-            for (qsizetype r = first; r < first + n; ++r) {
-                const QVariantList& row = m_replaced[r];
-                values << row[0];
-                for (int c = 0; c < m_columns.size(); ++c)
-                    values << m_db.dialect().toStorage(row[c + 1], m_types[c]);
-            }
-            m_db.Execute(set + QStringLiteral(" FROM (VALUES ") + QStringList(n, oneRow).join(u',')
-                             + QStringLiteral(") AS v WHERE balance.id = v.column1"),
-                         values);
-        }
-    }
-
     DBase& m_db;
     QStringList m_columns;
-    QList<ColumnType> m_types;
-    QStringList m_casts;
     QList<QVariantList> m_added;
     QList<QVariantList> m_replaced; ///< the row's id first
 };
