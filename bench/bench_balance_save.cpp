@@ -12,7 +12,6 @@
 #include "performance/BalanceSave.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -36,21 +35,11 @@ struct BalanceSaveFixture {
 
     explicit BalanceSaveFixture(Engine engine)
     {
-        if (engine == Engine::SQLite) {
-            DBase cached;
-            const QString path = PortfolioOfficeData().openCachedOffice(cached);
-            cached.CloseDB();
-            const QString copy = dir.filePath(QStringLiteral("portfolio.db"));
-            ready = QFile::copy(path, copy) && db.DBInit(copy);
-        } else {
-            ready = OfficeData::createOffice(db, engine, {});
-            if (ready) {
-                PortfolioOfficeData().fill(db);
-                db.Execute(QStringLiteral("VACUUM ANALYZE"));
-            }
-        }
+        ready = PortfolioOfficeData().openWritableOffice(db, engine, dir.path());
         if (!ready)
             return;
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
         choices = std::make_unique<ChoiceCache>(db);
         // The month before, as the previous month's save left it.
         november = save(QDate(2024, 11, 1), QDate(2024, 11, 30));
