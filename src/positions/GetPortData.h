@@ -133,11 +133,17 @@ public:
     /// The set-up of one account for month-end history: period, the first
     /// account of `request`, the products it traded, its opening cash (the
     /// whole-account month-end cash before the start, unless `readCash` says
-    /// the caller gives it), its lots (with a known opening cash the trades
-    /// 0 to 17 before the period and everything in it; otherwise everything
-    /// up to the end) and the splits. No product: NoProduct, and the rest is
+    /// the caller gives it), its lots (with a known opening cash everything
+    /// in the period, the capital returns before it and the trades 0 to 16
+    /// before it of the lots still holding something at the start by their
+    /// stored quantity on hand or closed from the start on; otherwise
+    /// everything up to the end) and the splits. No product: NoProduct, and the rest is
     /// still loaded. Needs a start date.
     SetupResult GetPortData2(const SetupRequest& request, bool readCash);
+    /// Lets a set-up go: accounts, products, splits, lots (the saved ones
+    /// and what-if trades too) and the missing-prices list. The period
+    /// stays. What needs them fails until the engine is set up again.
+    void TearDown();
     Currency openingCash() const { return m_openingCash; }
     bool openingCashKnown() const { return m_openingCashKnown; }
 
