@@ -1,5 +1,7 @@
 #include "PortfolioOffice.h"
 
+#include "OfficeData.h"
+
 #include "foundation/Currency.h"
 #include "trading/CashOfTrade.h"
 #include "trading/LotReplay.h"
@@ -471,6 +473,21 @@ QString PortfolioOfficeData::openCachedOffice(DBase& db) const
     if (!db.DBInit(path))
         throw DbError(DbError::Kind::Other, QStringLiteral("The benchmark office %1 could not be opened.").arg(path));
     return path;
+}
+
+bool PortfolioOfficeData::openWritableOffice(DBase& db, Engine engine, const QString& folder) const
+{
+    if (engine == Engine::SQLite) {
+        DBase cached;
+        const QString path = openCachedOffice(cached);
+        cached.CloseDB();
+        const QString copy = folder + QStringLiteral("/portfolio.db");
+        return QFile::copy(path, copy) && db.DBInit(copy);
+    }
+    if (!OfficeData::createOffice(db, engine, {}))
+        return false;
+    fill(db);
+    return true;
 }
 
 } // namespace tavrell::bench

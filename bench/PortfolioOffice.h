@@ -55,6 +55,11 @@ public:
     /// passes for an office) and opened on `db`. Returns the file's path.
     QString openCachedOffice(DBase& db) const;
 
+    /// An office a benchmark may change, opened on `db`: on SQLite a copy of
+    /// the cached office in `folder`, on PostgreSQL a new office filled.
+    /// False when the engine's office cannot be had (no PostgreSQL server).
+    bool openWritableOffice(DBase& db, Engine engine, const QString& folder) const;
+
 private:
     std::uint64_t m_seed;
 };

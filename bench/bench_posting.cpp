@@ -16,7 +16,6 @@
 #include "trading/TransactionRows.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -38,19 +37,8 @@ struct PostingFixture {
     bool ready = false;
     explicit PostingFixture(Engine engine)
     {
-        if (engine == Engine::SQLite) {
-            // Postings change the office: they run on a copy of the cached file.
-            DBase cached;
-            const QString path = PortfolioOfficeData().openCachedOffice(cached);
-            cached.CloseDB();
-            const QString copy = dir.filePath(QStringLiteral("portfolio.db"));
-            ready = QFile::copy(path, copy) && db.DBInit(copy);
-        } else {
-            ready = OfficeData::createOffice(db, engine, {});
-            if (ready) {
-                PortfolioOfficeData().fill(db);
-            }
-        }
+        // Postings change the office: they run on a copy of the cached file.
+        ready = PortfolioOfficeData().openWritableOffice(db, engine, dir.path());
         if (ready)
             LoadCashDebtIds(db, ids);
     }

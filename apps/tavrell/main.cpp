@@ -17,6 +17,7 @@
 #include "shell/ui/Startup.h"
 #include "shell/ui/frmMain.h"
 #include "positions/ui/PositionsInstall.h"
+#include "performance/ui/PerformanceInstall.h"
 #include "trading/ui/TradingInstall.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
         tavrell::activities::installActivities(program);
         tavrell::trading::installTrading(program);
         tavrell::positions::installPositions(program);
+        tavrell::performance::installPerformance(program);
         tavrell::records::installRecords(program);
         tavrell::billing::installBilling(program);
         tavrell::planner::installPlanner(program);

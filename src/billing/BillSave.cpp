@@ -1,6 +1,7 @@
 #include "billing/BillSave.h"
 
 #include "activities/MailTask.h"
+#include "billing/BillingAccountStore.h"
 #include "billing/BillingBalances.h"
 #include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
@@ -56,6 +57,27 @@ QString billMarks(const QList<int>& ids, QVariantList& params)
     return m.join(u',');
 }
 
+// Names the ticked charges another bill carries by now, refusing the save.
+void refuseChargesOfOtherBills(DBase& db, int billId, const QList<int>& ticked)
+{
+    QVariantList taken{billId};
+    const QString takenIn = billMarks(ticked, taken);
+    QStringList others;
+    db.readRows(QStringLiteral("SELECT date, descrip FROM charges WHERE iid <> ? AND iid <> 0 AND id IN (%1) "
+                               "ORDER BY date, id")
+                    .arg(takenIn),
+                taken, [&](QSqlQuery& q) {
+                    while (q.next())
+                        others << FormatFieldValue(SqlDialect::fromStorage(q.value(0), ColumnType::Date),
+                                                   FieldType::Date) +
+                                      QStringLiteral(" - ") + q.value(1).toString();
+                });
+    if (!others.isEmpty())
+        throw BillingRefusal(QStringLiteral("Another bill has taken these charges meanwhile: %1. "
+                                            "The bill was not saved.")
+                                 .arg(others.join(QStringLiteral("; "))));
+}
+
 /// Takes the ticked charges onto the bill and returns the cleared ones to the
 /// pending charges. A charge is taken only while it is pending or already on
 /// this bill, so that two bills open at once cannot both carry it; a listed
@@ -70,27 +92,14 @@ void writeCharges(DBase& db, int billId, const QList<BillChargeTick>& charges)
     if (!ticked.isEmpty()) {
         QVariantList params{billId, now, user, billId};
         const QString in = billMarks(ticked, params);
-        db.Execute(QStringLiteral("UPDATE charges SET iid = ?, %1 = ?, %2 = ? WHERE (iid = 0 OR iid IS NULL OR iid = ?) "
-                                  "AND id IN (%3)")
-                       .arg(AuditColumns::LastEdit, AuditColumns::LastModBy, in),
-                   params);
-        // Whatever was not taken is on another bill by now (or gone, which is skipped).
-        QVariantList taken{billId};
-        const QString takenIn = billMarks(ticked, taken);
-        QStringList others;
-        db.readRows(QStringLiteral("SELECT date, descrip FROM charges WHERE iid <> ? AND iid <> 0 AND id IN (%1) "
-                                   "ORDER BY date, id")
-                        .arg(takenIn),
-                    taken, [&](QSqlQuery& q) {
-                        while (q.next())
-                            others << FormatFieldValue(SqlDialect::fromStorage(q.value(0), ColumnType::Date),
-                                                       FieldType::Date) +
-                                          QStringLiteral(" - ") + q.value(1).toString();
-                    });
-        if (!others.isEmpty())
-            throw BillingRefusal(QStringLiteral("Another bill has taken these charges meanwhile: %1. "
-                                                "The bill was not saved.")
-                                     .arg(others.join(QStringLiteral("; "))));
+        const int took = db.Execute(QStringLiteral("UPDATE charges SET iid = ?, %1 = ?, %2 = ? WHERE (iid = 0 OR iid IS NULL "
+                                                   "OR iid = ?) AND id IN (%3)")
+                                        .arg(AuditColumns::LastEdit, AuditColumns::LastModBy, in),
+                                    params);
+        // Whatever was not taken is on another bill by now (or gone, which is
+        // skipped); when every ticked charge was taken there is nothing to name.
+        if (took != int(ticked.size()))
+            refuseChargesOfOtherBills(db, billId, ticked);
     }
     if (!cleared.isEmpty()) {
         // Only from this bill: a charge another bill carries stays there.
@@ -127,12 +136,31 @@ QString stripZeros(const QString& digits)
 
 /// Advances the proposal from the number just saved, keeping a proposal with
 /// the same prefix that another workstation has already moved further on.
-void advanceBillNumber(DBase& db, const QString& saved)
+// The stored proposal, read under the lock that keeps two workstations'
+// new bills one after the other. PostgreSQL locks the row by reading it: an
+// update for the lock alone would leave a row version per bill, which every
+// later statement on the table of one row must step over until the commit,
+// so that a transaction of many bills grew slower with each. SQLite takes its
+// write lock with the first write.
+QString lockBillNumber(DBase& db)
+{
+    if (db.engine() != Engine::PostgreSQL) {
+        db.Execute(QStringLiteral("UPDATE sysinfo SET invnum = invnum"));
+        return ProposedBillNumber(db);
+    }
+    QString out;
+    db.readRows(QStringLiteral("SELECT invnum FROM sysinfo FOR UPDATE"), {}, [&](QSqlQuery& q) {
+        if (q.next())
+            out = q.value(0).toString();
+    });
+    return out;
+}
+
+void advanceBillNumber(DBase& db, const QString& saved, const QString& stored)
 {
     const std::optional<QString> next = NextBillNumber(saved);
     if (!next)
         return;
-    const QString stored = ProposedBillNumber(db);
     const auto [nextPrefix, nextTail] = splitTail(*next);
     const auto [storedPrefix, storedTail] = splitTail(stored);
     if (storedPrefix == nextPrefix && !storedTail.isEmpty() && digitsGreater(stripZeros(storedTail), nextTail))
@@ -179,7 +207,7 @@ std::optional<BillCheckFailure> CheckBill(const BillEntry& e)
         return BillCheckFailure{BillField::Date, QStringLiteral("You must enter a date.")};
     if (invoice && !e.dueDate.isValid())
         return BillCheckFailure{BillField::DueDate, QStringLiteral("You must enter a due date.")};
-    if (invoice && e.percents[0] + e.percents[1] + e.percents[2] > Currency::fromUnits(100))
+    if (invoice && allocationExceeds100(e.percents))
         return BillCheckFailure{BillField::Allocation,
                                 QStringLiteral("Income allocation percentage total cannot exceed 100%."), false};
     return std::nullopt;
@@ -226,11 +254,9 @@ SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntr
 
     const bool isNew = e.id == 0;
     const bool numbered = isNew && e.type != InvoiceType::Estimate;
-    if (numbered) {
-        // Taken first, so that two workstations saving new bills run one
-        // after the other: the second sees the first one's number.
-        db.Execute(QStringLiteral("UPDATE sysinfo SET invnum = invnum"));
-    }
+    // Taken first, so that two workstations saving new bills run one after
+    // the other: the second sees the first one's number.
+    const QString storedNumber = numbered ? lockBillNumber(db) : QString();
     int accountId = e.accountId;
     Currency oldChange;
     if (!isNew) {
@@ -296,7 +322,7 @@ SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntr
         db.Execute(QStringLiteral("DELETE FROM disburse WHERE paymentid = ? AND invoiceid = ?"), {out.id, out.id});
     writeCharges(db, out.id, e.charges);
     if (numbered)
-        advanceBillNumber(db, e.number);
+        advanceBillNumber(db, e.number, storedNumber);
     if (invoice && e.reminder && access.hasRight(shell::ShellRights::Planner))
         out.reminderId = fileReminder(db, access, e, accountId);
     return out;

@@ -32,4 +32,19 @@ void requireChargeRight(const shell::RecordAccess& access)
     requireBillingRight(access, shell::ShellRights::ModifyCharges, "Modify Charges/WIP");
 }
 
+void requireAccountCreateRight(const shell::RecordAccess& access)
+{
+    requireBillingRight(access, BillingAccountRights::CreateDelete, "Create/Delete Billing Accounts");
+}
+
+void requireAccountNumberRight(const shell::RecordAccess& access)
+{
+    requireBillingRight(access, BillingAccountRights::Number, "Modify Billing Account Name/Number");
+}
+
+void requireAccountGeneralRight(const shell::RecordAccess& access)
+{
+    requireBillingRight(access, BillingAccountRights::General, "Modify General Billing Account Information");
+}
+
 } // namespace tavrell::billing

@@ -404,7 +404,18 @@ QList<TableDef> officeTables()
                               "dividends_paid", "accrued_int", "accrued_div", "capital_gains", "capital_returns",
                               "cap_base_correction"})
             balance.money(QString::fromLatin1(c));
-        balance.audit().index({QStringLiteral("accid")});
+        // Not written by anything yet; listed by the history grid and reports.
+        balance.money(QStringLiteral("monthly_interest")).money(QStringLiteral("monthly_dividend"));
+        // The account's target percentages of Equity, Fixed, Cash and Direct when the month was saved.
+        for (int n = 1; n <= 4; ++n)
+            balance.dbl(QStringLiteral("asset_class_target%1").arg(n));
+        // One row per account, month end and type: the save replaces the row it
+        // finds. An office that already holds two rows of one key gets the
+        // index without the promise (see upgradeOfficeSchema).
+        balance.audit()
+            .index({QStringLiteral("accid")})
+            .index({QStringLiteral("accid"), QStringLiteral("end_date")})
+            .index({QStringLiteral("accid"), QStringLiteral("end_date"), QStringLiteral("bal_type")}, true);
         t << balance;
     }
     // Model portfolios: one row per target of a user's model of an investment
@@ -452,7 +463,9 @@ QList<TableDef> officeTables()
         allocation(invoice);
         invoice.audit()
             .index({QStringLiteral("accid"), QStringLiteral("type"), QStringLiteral("date")})
-            .index({QStringLiteral("Tiein")});
+            .index({QStringLiteral("Tiein")})
+            // The save of a new Invoice looks its number up among the office's bills.
+            .index({QStringLiteral("INumber")});
         t << invoice;
     }
     // A payment applied to an invoice: one row per payment and bill paid.

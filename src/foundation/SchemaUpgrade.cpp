@@ -93,6 +93,18 @@ bool priceTypeExists(DBase& db)
         .next();
 }
 
+/// Whether two rows of `table` share the values of a unique index's columns
+/// (names from the schema, never from data).
+bool holdsDuplicates(DBase& db, const TableDef& table, const IndexDef& index)
+{
+    QStringList columns;
+    for (const QString& c : index.columns)
+        columns << SqlDialect::identifier(c);
+    const QString list = columns.join(QStringLiteral(", "));
+    return db.run(QStringLiteral("SELECT 1 FROM %1 GROUP BY %2 HAVING count(*) > 1 LIMIT 1").arg(table.name, list), {}, true)
+        .next();
+}
+
 } // namespace
 
 void upgradeOfficeSchema(DBase& db)
@@ -143,8 +155,16 @@ void upgradeOfficeSchema(DBase& db)
         else
             convertPriceColumn(db, *s.table, *s.column, s.factor);
     }
-    for (const auto& [table, index] : indexes)
-        db.Execute(dialect.createIndexSql(*table, *index));
+    for (const auto& [table, index] : indexes) {
+        if (index->unique && holdsDuplicates(db, *table, *index)) {
+            // The rows an older build let in stay: the index still serves reads.
+            IndexDef plain = *index;
+            plain.unique = false;
+            db.Execute(dialect.createIndexSql(*table, plain));
+        } else {
+            db.Execute(dialect.createIndexSql(*table, *index));
+        }
+    }
     tx.commit();
 }
 

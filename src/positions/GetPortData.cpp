@@ -122,6 +122,7 @@ void GetPortData::ResetPeriod(const QDate& start, const QDate& end)
     m_debtTotal = Currency();
     m_assetTargets = {};
     m_whatIfLots.clear();
+    m_nextWhatIfId = FirstWhatIfId;
     clearLots();
 }
 
@@ -218,16 +219,46 @@ SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readC
     QString condition;
     QVariantList params;
     if (m_openingCashKnown) {
-        condition = QStringLiteral(" AND ((typeoftrans BETWEEN ? AND ? AND transdate < ?) OR (transdate >= ? AND transdate < ?))");
-        params << int(trading::TransType::Purchase) << int(trading::TransType::CapitalReturn) << midnight(m_start)
-               << midnight(m_start) << midnight(m_end.addDays(1));
+        // With the cash known, what lies before the period matters only for
+        // the lots still holding something at its start: a lot whose stored
+        // quantity on hand is nil and that no trade from the start closes was
+        // closed before, worth nothing and moving no flow of the period. Its
+        // rows stay unread, and with them most of a long history.
+        const QString live = QStringLiteral(
+            "SELECT l.id FROM trans l WHERE l.acc_id = ? AND l.transdate < ? AND l.typeoftrans BETWEEN ? AND ? "
+            "AND (l.qonhand > 0.00001 OR l.qonhand < -0.00001 OR l.id IN "
+            "(SELECT c.buyid FROM trans c WHERE c.acc_id = ? AND c.transdate >= ? AND c.buyid <> 0))");
+        const QVariantList liveParams{account, midnight(m_start), int(trading::TransType::Purchase),
+                                      int(trading::TransType::OptionExpire), account, midnight(m_start)};
+        condition = QStringLiteral(" AND ((transdate >= ? AND transdate < ?) OR (transdate < ? AND (typeoftrans = ? "
+                                   "OR (typeoftrans BETWEEN ? AND ? AND (id IN (%1) OR buyid IN (%1))))))")
+                        .arg(live);
+        params << midnight(m_start) << midnight(m_end.addDays(1)) << midnight(m_start)
+               << int(trading::TransType::CapitalReturn) << int(trading::TransType::Purchase)
+               << int(trading::TransType::OptionExpire) << liveParams << liveParams;
     } else {
         condition = QStringLiteral(" AND transdate < ?");
         params << midnight(m_end.addDays(1));
     }
-    loadAccountLots(account, condition, params);
+    // The set-ups show their own messages, so this one's lot loading does too.
+    m_messages.clear();
+    if (!loadAccountLots(account, condition, params))
+        showEngineMessages(takeMessages());
     LoadSplits();
     return result;
+}
+
+void GetPortData::TearDown()
+{
+    m_accountsLoaded = false;
+    m_accounts.clear();
+    m_accountIndex.clear();
+    CloseProducts();
+    m_splitsLoaded = false;
+    m_splits.clear();
+    m_whatIfLots.clear();
+    clearLots();
+    m_missingPrices = MissingPriceList();
 }
 
 SetupResult GetPortData::GetPortDataQVH(const SetupRequest& request)

@@ -560,6 +560,46 @@ TEST_P(BillGridTest, DeleteNeedsTheRight)
 
 namespace {
 
+TEST_P(BillGridTest, TheRightButtonOpensTheRowsMenu)
+{
+    const int acc = account();
+    bill(acc, "100", "0", "0", QDate(2026, 3, 1));
+    const struct {
+        const char* name;
+        int row;
+        bool right;
+        std::array<bool, 5> enabled; // New Bill, New Transaction, Edit, Remove, Properties
+    } cases[] = {
+        {"a bill", 2, true, {true, true, true, true, true}},
+        {"the balance line", 3, true, {true, true, false, false, false}},
+        {"a bill without the right", 2, false, {false, false, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.right)
+            access.rights.remove(shell::ShellRights::ModifyInvoices);
+        Invoice& g = openBills(acc);
+        clickGridRow(*g.grid(), c.row, Qt::RightButton);
+        ASSERT_TRUE(g.popup()->isVisible());
+        QList<QAction*> items;
+        for (QAction* a : g.popup()->actions())
+            if (!a->isSeparator())
+                items << a;
+        ASSERT_EQ(items.size(), 5);
+        const QStringList captions{"&New Bill...", "&New Transaction...", "&Edit...", "&Remove", "&Properties"};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(items[i]->text(), captions[i]);
+            EXPECT_EQ(items[i]->isEnabled(), c.enabled[i]) << captions[i].toStdString();
+        }
+        g.popup()->close();
+    }
+    // Properties shows the row's own dialog.
+    access.rights << shell::ShellRights::ModifyInvoices;
+    Invoice& g = openBills(acc);
+    clickGridRow(*g.grid(), 2);
+    EXPECT_TRUE(opensADialog([&] { g.showProperties(); }));
+}
+
 TEST_P(BillGridTest, ANewBillTakesTheAccountsAllocationAndTheArrangementsTerms)
 {
     const int acc = account();

@@ -1,4 +1,5 @@
 #include "BillingWindowTestSupport.h"
+#include "billing/ui/Billing.h"
 #include "billing/ui/BillingInstall.h"
 #include "billing/PaymentStore.h"
 #include "billing/ui/frmPayment.h"
@@ -14,6 +15,7 @@
 #include "shell/ui/HelpWindow.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/ui/ViewRegistry.h"
 #include "shell/ui/frmMain.h"
 
 #include <QFile>
@@ -45,6 +47,7 @@ protected:
         for (const char* key : {"BillingCodes", "Budgets", "Payment", "NewCharge"})
             shell::ToolsCommands::instance().remove(QString::fromLatin1(key));
         controls::registerGridEditor(QStringLiteral("charges"), {});
+        shell::ViewRegistry::instance().remove(ViewKind::Billing);
         activities::setChargeEntry(nullptr);
         program.reset();
         main.reset();
@@ -58,6 +61,12 @@ protected:
     std::unique_ptr<shell::ProgramContext> program;
 };
 TAVRELL_BOTH_ENGINES(BillingInstallTest);
+
+TEST_P(BillingInstallTest, TheBillingAccountViewIsRegistered)
+{
+    // File, the left toolbar and the dispatcher offer an area only with a view.
+    EXPECT_TRUE(shell::ViewRegistry::instance().has(ViewKind::Billing));
+}
 
 TEST_P(BillingInstallTest, ToolsCommandsOpenTheUsersCodesAndBudgets)
 {
@@ -150,6 +159,7 @@ TEST_P(BillingInstallTest, F1OnTheWindowsOpensTheirHelpPages)
 {
     struct Case { const char* name; int context; const char* page; const char* heading; };
     const Case cases[] = {
+        {"billing accounts", BillingAccountHelpContext, "qrc:/help/billing-accounts.html", "<h1>Billing accounts</h1>"},
         {"billing codes", BillingCodesHelpContext, "qrc:/help/billing-codes.html", "<h1>Billing codes</h1>"},
         {"budgets", BudgetsHelpContext, "qrc:/help/budgets.html", "<h1>Budgets</h1>"},
         {"payments", PaymentHelpContext, "qrc:/help/payments.html", "<h1>Payments and adjustments</h1>"},

@@ -79,3 +79,40 @@ TEST_P(SchemaUpgradeTest, AnOlderFileReadsItsPricesExactlyAfterOpening)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(SchemaUpgradeTest, AnOlderFileGetsTheHistoryKeyUniqueOnlyWhenItsRowsAllow)
+{
+    struct Case { const char* name; bool twoRowsOfOneKey; bool unique; };
+    const Case cases[] = {
+        {"rows of distinct keys", false, true},
+        {"two rows of one account, month end and type stay", true, false},
+    };
+    for (const Case& c : cases) {
+        DBase office;
+        ASSERT_TRUE(office.DBInit(settings())) << c.name;
+        office.Execute("DROP INDEX ix_balance_accid_end_date_bal_type");
+        office.Execute("DELETE FROM balance");
+        const QDateTime monthEnd(QDate(2024, 1, 31), QTime(0, 0));
+        office.Execute("INSERT INTO balance (accid, end_date, bal_type) VALUES (5, ?, 0)", {monthEnd});
+        office.Execute("INSERT INTO balance (accid, end_date, bal_type) VALUES (5, ?, ?)",
+                       {monthEnd, c.twoRowsOfOneKey ? 0 : 1});
+        office.CloseDB();
+
+        DBase upgraded;
+        ASSERT_TRUE(upgraded.DBInit(settings())) << c.name;
+        const QString sql = upgraded.engine() == Engine::PostgreSQL
+                                ? "SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() "
+                                  "AND indexname = 'ix_balance_accid_end_date_bal_type'"
+                                : "SELECT sql FROM sqlite_master WHERE type = 'index' "
+                                  "AND name = 'ix_balance_accid_end_date_bal_type'";
+        const QString definition = upgraded.scalar(sql).toString();
+        ASSERT_FALSE(definition.isEmpty()) << c.name;
+        EXPECT_EQ(definition.contains("UNIQUE", Qt::CaseInsensitive), c.unique) << c.name << ": " << definition.toStdString();
+        EXPECT_EQ(upgraded.scalar("SELECT count(*) FROM balance").toInt(), 2) << c.name;
+        upgraded.CloseDB();
+    }
+}
+
+} // namespace

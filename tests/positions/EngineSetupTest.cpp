@@ -107,6 +107,8 @@ TEST_P(EngineSetupTest, PastEndTakesTheMonthEndCash)
     const qint32 later = addProduct("LATER");
     addTrade(withRow, stock, QDate(2024, 2, 1));
     addTrade(withRow, later, SetupEnd.addDays(1));
+    // An office from before the month-end key was unique may hold two rows of one key.
+    db().Execute("DROP INDEX ix_balance_accid_end_date_bal_type");
     addMonthEnd(withRow, SetupEnd, "400");
     addMonthEnd(withRow, SetupEnd, "999");         // a second row: the first read counts
     addMonthEnd(withRow, SetupEnd, "123", 1);      // not the whole-account row
@@ -210,12 +212,13 @@ TEST_P(EngineSetupTest, HistorySetUpOfOneAccount)
 {
     const qint32 account = addAccount(5);
     const qint32 stock = addProduct("STOCK");
-    const auto add = [&](trading::TransType type, const QDate& day) {
+    const auto add = [&](trading::TransType type, const QDate& day, double onHand = 0) {
         return qint32(db().insertReturningKey(
-            "INSERT INTO trans (acc_id, prod_id, transdate, carrydate, typeoftrans) VALUES (?, ?, ?, ?, ?)",
-            {account, stock, setupDay(day), setupDay(day), int(type)}));
+            "INSERT INTO trans (acc_id, prod_id, transdate, carrydate, typeoftrans, qonhand) VALUES (?, ?, ?, ?, ?, ?)",
+            {account, stock, setupDay(day), setupDay(day), int(type), onHand}));
     };
-    const qint32 bought = add(trading::TransType::Purchase, QDate(2023, 6, 1));
+    const qint32 closedBefore = add(trading::TransType::Purchase, QDate(2023, 5, 1));
+    const qint32 bought = add(trading::TransType::Purchase, QDate(2023, 6, 1), 10);
     const qint32 oldIncome = add(trading::TransType::DividendIncome, QDate(2023, 7, 1));
     const qint32 inPeriod = add(trading::TransType::Sale, QDate(2024, 2, 1));
     add(trading::TransType::Purchase, SetupEnd.addDays(1));
@@ -230,12 +233,13 @@ TEST_P(EngineSetupTest, HistorySetUpOfOneAccount)
     ASSERT_EQ(given->GetPortData2(request({account}, SetupEnd), true), SetupResult::SetUp);
     EXPECT_TRUE(given->openingCashKnown());
     EXPECT_EQ(given->openingCash(), Currency());
-    EXPECT_EQ(lotIds(*given), (QList<qint32>{bought, inPeriod})) << "trades 0 to 17 before the period only";
+    EXPECT_EQ(lotIds(*given), (QList<qint32>{bought, inPeriod}))
+        << "before the period only the trades 0 to 16 of lots open at its start";
 
     auto unknown = newEngine();
     ASSERT_EQ(unknown->GetPortData2(request({account}, SetupEnd), false), SetupResult::SetUp);
     EXPECT_FALSE(unknown->openingCashKnown());
-    EXPECT_EQ(lotIds(*unknown), (QList<qint32>{bought, oldIncome, inPeriod}));
+    EXPECT_EQ(lotIds(*unknown), (QList<qint32>{closedBefore, bought, oldIncome, inPeriod}));
 
     addMonthEnd(account, QDate(2023, 12, 31), "321.5");
     auto fromHistory = newEngine();

@@ -1,18 +1,29 @@
 #include "billing/ui/BillingInstall.h"
 
 #include "activities/ui/ActivityCharges.h"
+#include "billing/ui/Billing.h"
 #include "billing/ui/frmBillList.h"
 #include "billing/ui/frmEditCost.h"
 #include "controls/ui/GridEditors.h"
 #include "foundation/Options.h"
 #include "billing/ui/frmPayment.h"
 #include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "shell/HelpTopics.h"
 #include "shell/RecordAccess.h"
 #include "shell/ToolsCommands.h"
+#include "shell/RecentLists.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmBusinessCard.h"
+#include "shell/ui/frmChoices.h"
+#include "shell/ui/frmFindFile.h"
+#include "shell/ui/frmProperties.h"
 
 #include <QWidget>
 
@@ -53,6 +64,38 @@ bool newTimedCharge(DBase& db, const activities::TimedCharge& charge, QWidget* o
     }
 }
 
+BillingServices sessionBillingServices(DBase& db)
+{
+    BillingServices services{db, sessionChangeStamps(), shell::sessionRecentLists(), shell::recordAccess(),
+                             sessionChoices()};
+    services.pickAccount = [](int& id, bool showNew, QWidget* owner) {
+        QList<int> ids;
+        QStringList names;
+        int count = 0;
+        const int result = shell::PickRecord({.kind = RecordKind::BillingAccount, .showNew = showNew, .owner = owner},
+                                             ids, names, count);
+        if (result == 1 && !ids.isEmpty())
+            id = ids.first();
+        return result == 1 && ids.isEmpty() ? -1 : result;
+    };
+    services.showNoAccess = [](int right) { ShowNoAccess(right); };
+    services.properties = [](RecSet& row, QWidget* owner) {
+        shell::ShowRecordProperties(row, QStringLiteral("Billing Account"), owner);
+    };
+    services.openWindow = [](const shell::OpenRequest& request) {
+        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
+            dispatcher->OpenWindow(request);
+    };
+    services.businessCard = [&db](int contactId, QWidget* owner) { shell::ShowBusinessCard(db, contactId, false, owner); };
+    services.editChoices = [&db](const QString& caption, const QString& tag, QWidget* owner) {
+        shell::frmChoices editor(db, sessionChoices(), owner);
+        editor.ShowForm(caption, tag);
+    };
+    // The arrangement dialog and the receipts come with the set-up and the
+    // report windows of billing; until then neither is offered.
+    return services;
+}
+
 } // namespace
 
 void installBilling(shell::ProgramContext& program)
@@ -60,11 +103,16 @@ void installBilling(shell::ProgramContext& program)
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.add({QStringLiteral("Billing codes"), QUrl(QStringLiteral("qrc:/help/billing-codes.html")),
               {BillingCodesHelpContext}});
+    help.add({QStringLiteral("Billing accounts"), QUrl(QStringLiteral("qrc:/help/billing-accounts.html")),
+              {BillingAccountHelpContext}});
     help.add({QStringLiteral("Budgets"), QUrl(QStringLiteral("qrc:/help/budgets.html")), {BudgetsHelpContext}});
     help.add({QStringLiteral("Payments and adjustments"), QUrl(QStringLiteral("qrc:/help/payments.html")),
               {PaymentHelpContext, RetainerHelpContext}});
 
     DBase& db = program.db();
+    program.views().add(ViewKind::Billing, [&db](QWidget* parent) -> shell::ChildView* {
+        return new Billing(sessionBillingServices(db), parent);
+    });
     program.toolsCommands().add(QStringLiteral("BillingCodes"), [&db](QObject* mainWindow) {
         openList(db, mainWindow, [](int userId) {
             return BillListRequest::codes(BillListRequest::Codes::Employee, userId);

@@ -22,10 +22,12 @@
 #include "foundation/ui/FlexGrid.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+#include "shell/ui/frmProperties.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 
 namespace tavrell::billing {
@@ -60,6 +62,14 @@ Invoice::Invoice(DBase& db, const shell::RecordAccess& access, ChangeStamps* sta
     gridInvoices->setObjectName(QStringLiteral("gridInvoices"));
     layOutBillingGrid(*gridInvoices, NormalWidths);
     AddCaptions();
+    // Printing a bill comes with the bill reports; until then the menu has no Print.
+    mnPopup = new QMenu(this);
+    mnNewBill = mnPopup->addAction(QStringLiteral("&New Bill..."), this, [this] { Add(); });
+    mnNewPayment = mnPopup->addAction(QStringLiteral("&New Transaction..."), this, [this] { AddPayment(); });
+    mnEdit = mnPopup->addAction(QStringLiteral("&Edit..."), this, [this] { Edit(); });
+    mnRemove = mnPopup->addAction(QStringLiteral("&Remove"), this, [this] { Delete(); });
+    mnPopup->addSeparator();
+    mnProperties = mnPopup->addAction(QStringLiteral("&Properties"), this, [this] { showProperties(); });
     gridInvoices->installEventFilter(this);
     gridInvoices->viewport()->installEventFilter(this);
     connect(gridInvoices, &QTableWidget::currentCellChanged, this, [this] { rowChanged(); });
@@ -370,6 +380,11 @@ void Invoice::rowChanged()
     if (m_busy)
         return;
     const int index = currentIndex();
+    mnNewBill->setEnabled(m_canModify);
+    mnNewPayment->setEnabled(m_canModify);
+    mnEdit->setEnabled(index >= 0 && m_canModify);
+    mnRemove->setEnabled(index >= 0 && m_canModify);
+    mnProperties->setEnabled(index >= 0);
     if (index >= 0)
         emit Valid(m_canModify, m_canModify, gridInvoices->TextMatrix(gridInvoices->Row(), ColType), index);
     else
@@ -426,6 +441,26 @@ void Invoice::ShowAmountsDue(int index, Currency services, Currency expenses, Cu
     gridInvoices->setTextMatrix(r, ColInterest, amountText(row.interestDue - interest));
 }
 
+void Invoice::ShowMenu()
+{
+    if (m_disbursement)
+        return;
+    rowChanged();
+    mnPopup->popup(QCursor::pos());
+}
+
+void Invoice::showProperties()
+{
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    doOrSay([&] {
+        auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {GetID(index)});
+        if (!rs->eof())
+            shell::ShowRecordProperties(*rs, QStringLiteral("Billing"), m_access, this);
+    });
+}
+
 bool Invoice::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == gridInvoices->viewport() && event->type() == QEvent::MouseButtonPress) {
@@ -437,6 +472,14 @@ bool Invoice::eventFilter(QObject* watched, QEvent* event)
                 SelectGridRow(*gridInvoices, row + 1);
                 rowChanged();
             }
+            return true;
+        }
+    }
+    if (watched == gridInvoices->viewport() && event->type() == QEvent::MouseButtonRelease && !m_disbursement) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::RightButton) {
+            rowChanged();
+            mnPopup->popup(gridInvoices->viewport()->mapToGlobal(me->position().toPoint()));
             return true;
         }
     }

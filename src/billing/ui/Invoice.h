@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QWidget>
 
+class QAction;
+class QMenu;
+
 namespace tavrell {
 class ChangeStamps;
 class DBase;
@@ -86,6 +89,13 @@ public:
     bool HasAccess() const override { return m_canModify; }
     int HelpContextIDKelv() const override { return m_helpContext; }
     void setHelpContextIDKelv(int id) override { m_helpContext = id; }
+    /// The pop-up menu of the current row (normal mode): "&New Bill...",
+    /// "&New Transaction...", "&Edit...", "&Remove" and "&Properties"; the
+    /// right button over a row makes it current and opens it.
+    void ShowMenu() override;
+    QMenu* popup() const { return mnPopup; }
+    /// The properties of the current listed row ("Billing").
+    void showProperties();
 
     /// Lists the rows (reading them anew with `requery`); returns nNum. A
     /// failing query is shown and leaves the grid as it was.
@@ -130,6 +140,12 @@ private:
     const shell::RecordAccess& m_access;
     ChangeStamps* m_stamps;
     FlexGrid* gridInvoices = nullptr;
+    QMenu* mnPopup = nullptr;
+    QAction* mnNewBill = nullptr;
+    QAction* mnNewPayment = nullptr;
+    QAction* mnEdit = nullptr;
+    QAction* mnRemove = nullptr;
+    QAction* mnProperties = nullptr;
     QList<BillRow> m_rows;
     int m_accountId = 0;
     int m_paymentId = 0;

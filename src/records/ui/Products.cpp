@@ -17,10 +17,10 @@
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
-#include "records/ui/RecordViewParts.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordDeletes.h"
+#include "shell/ui/RecordViewParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -587,7 +587,7 @@ void Products::tbLoad(int, const QVariant&, const QVariant&)
 void Products::GoMenu(shell::ActionMenus& menus)
 {
     m_menus = menus;
-    fillRecordMenu(menus, QStringLiteral("&Product"));
+    shell::SetRecordViewMenu(menus, QStringLiteral("&Product"));
     enableHasProduct(ProductID != 0);
 }
 
@@ -600,11 +600,7 @@ void Products::GoReportsMenu(shell::ReportMenus& menus)
 
 void Products::GoTB(QToolBar* tb)
 {
-    if (!tb)
-        return;
-    const ScrollButtons buttons = addRecordButtons(tb, QStringLiteral("Product"));
-    buttons.back->setEnabled(m_scrollPos > 0);
-    buttons.forward->setEnabled(m_scrollPos + 1 < m_scroll.size());
+    shell::AddRecordViewButtons(tb, QStringLiteral("Product"), m_scrollPos > 0, m_scrollPos + 1 < m_scroll.size());
 }
 
 void Products::tbActivate()
@@ -1044,7 +1040,7 @@ void Products::splitHistoryChanged()
 void Products::setCaption(const QString& text)
 {
     m_caption = text;
-    setHostCaption(this, text);
+    shell::SetViewCaption(this, text);
     emit captionChanged(text);
 }
 

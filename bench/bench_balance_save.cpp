@@ -1,0 +1,134 @@
+// The month-end history save on the portfolio office (2,000 accounts, 3,000
+// products with month-end prices, a million trading events, on both
+// engines): the save of December 2024 for every account in one transaction,
+// each account's cash starting from its November row, with the cash worked
+// out from the transactions; and, run once, the life-mode save of every
+// account over its ten years. Yardstick in the same run: every trade of the
+// office read forward only in account order, the read a month of all
+// accounts cannot do without.
+#include "BenchMain.h"
+#include "PortfolioReadOffice.h"
+#include "foundation/CodeLists.h"
+#include "performance/BalanceSave.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace tavrell;
+using namespace tavrell::bench;
+using namespace tavrell::performance;
+
+namespace {
+
+const QDate December(2024, 12, 1);
+const QDate DecemberEnd(2024, 12, 31);
+
+/// The office the saves write into: on SQLite a copy of the cached file.
+struct BalanceSaveFixture {
+    QTemporaryDir dir;
+    DBase db;
+    std::unique_ptr<ChoiceCache> choices;
+    bool ready = false;
+    BalanceSaveResult november;
+
+    explicit BalanceSaveFixture(Engine engine)
+    {
+        ready = PortfolioOfficeData().openWritableOffice(db, engine, dir.path());
+        if (!ready)
+            return;
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
+        choices = std::make_unique<ChoiceCache>(db);
+        // The month before, as the previous month's save left it.
+        november = save(QDate(2024, 11, 1), QDate(2024, 11, 30));
+    }
+    ~BalanceSaveFixture()
+    {
+        choices.reset();
+        if (ready)
+            OfficeData::dropOffice(db);
+    }
+    BalanceSaveResult save(const QDate& start, const QDate& end)
+    {
+        BalanceSaveRequest request;
+        request.start = start;
+        request.end = end;
+        request.visibility = Visibility::everyone();
+        return DoBalanceSave(db, *choices, request);
+    }
+};
+
+BalanceSaveFixture* saveFixture(const benchmark::State& state)
+{
+    return sharedOffice<BalanceSaveFixture>(state.range(0));
+}
+
+void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
+{
+    BalanceSaveFixture* f = saveFixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    if (f->november.status != BalanceSaveStatus::Done)
+        return state.SkipWithError(f->november.message.toStdString().c_str());
+    BalanceSaveResult result;
+    for (auto _ : state) {
+        result = f->save(December, DecemberEnd);
+        if (result.status != BalanceSaveStatus::Done)
+            return state.SkipWithError(result.message.toStdString().c_str());
+    }
+    state.counters["accounts"] = double(result.accountsSaved);
+    state.counters["rows_added"] = double(result.rowsAdded);
+    state.counters["rows_replaced"] = double(result.rowsReplaced);
+}
+BENCHMARK(BM_AMonthEndSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
+
+// Yardstick: every trade of the office up to the month's end, forward only, in account order.
+void BM_YardstickReadEveryTradeInAccountOrder(benchmark::State& state)
+{
+    BalanceSaveFixture* f = saveFixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    const QString sql = QStringLiteral("SELECT %1 FROM trans WHERE transdate < ? ORDER BY acc_id, transdate, id")
+                            .arg(lotYardstickColumns());
+    qint64 rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        f->db.readRows(sql, {QDateTime(QDate(2025, 1, 1), QTime(0, 0))}, [&](QSqlQuery& q) {
+            while (q.next()) {
+                for (int c = 0; c < LotYardstickColumnCount; ++c)
+                    benchmark::DoNotOptimize(q.value(c));
+                ++rows;
+            }
+        });
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_YardstickReadEveryTradeInAccountOrder)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
+
+// Once: every account over its whole life (ten years of months).
+void BM_LifeModeSaveOfEveryAccount(benchmark::State& state)
+{
+    BalanceSaveFixture* f = saveFixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    BalanceSaveResult result;
+    for (auto _ : state) {
+        result = f->save({}, {});
+        if (result.status != BalanceSaveStatus::Done)
+            return state.SkipWithError(result.message.toStdString().c_str());
+    }
+    state.counters["accounts"] = double(result.accountsSaved);
+    state.counters["months"] = double(result.monthsSaved);
+    state.counters["rows_added"] = double(result.rowsAdded);
+    state.counters["rows_replaced"] = double(result.rowsReplaced);
+}
+BENCHMARK(BM_LifeModeSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tavrell::bench::runBenchmarks<QCoreApplication, BalanceSaveFixture>(argc, argv);
+}

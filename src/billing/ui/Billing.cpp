@@ -1,0 +1,1050 @@
+#include "billing/ui/Billing.h"
+
+#include "billing/BillingRights.h"
+#include "billing/ui/BillingFields.h"
+#include "billing/ui/BillingMessages.h"
+#include "billing/ui/Invoice.h"
+#include "billing/ui/frmBillList.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/genGrid.h"
+#include "controls/ui/vText.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "foundation/ui/ChoiceControls.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "shell/FindSearch.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
+#include "shell/ui/RecordViewParts.h"
+#include "shell/ui/WindowDispatcher.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavrell::billing {
+
+namespace GridColumnType = controls::GridColumnType;
+namespace GridAlignment = controls::GridAlignment;
+using controls::GridSortKind;
+
+namespace {
+
+const QString BooksTag = QStringLiteral("fundsbooks");
+
+// The six buttons under the tabs, for the busy flags.
+enum Button { Button1 = 0, Button2, Button3, Button4, PrintButton, SelectReportsButton };
+
+// A stored percentage as typed: up to four decimals, no trailing zeros.
+QString percentText(Currency percent)
+{
+    QString text = percent.toString(4);
+    while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
+        text.chop(1);
+    return text;
+}
+
+Currency percentOf(const controls::vText* field)
+{
+    return Currency::parse(field->text().toString()).value_or(Currency());
+}
+
+// Runs `act` when the focus leaves `watched` (the save of a new account once
+// it has a number and a contact).
+class FocusLeft : public QObject {
+public:
+    FocusLeft(QObject* watched, std::function<void()> act) : QObject(watched), m_act(std::move(act))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            m_act();
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+} // namespace
+
+Billing::Billing(BillingServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+{
+    auto* layout = new QVBoxLayout(this);
+    buildHeader(layout);
+    tabBilling = new QTabWidget(this);
+    tabBilling->setObjectName(QStringLiteral("tabBilling"));
+    layout->addWidget(tabBilling, 1);
+    for (const char* caption : {" &Pending Charges", " Bi&lling / Accounts Receivable", " &Retainer Ledger"}) {
+        auto* page = new QWidget(tabBilling);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 4, 0, 0);
+        tabBilling->addTab(page, QString::fromLatin1(caption));
+    }
+    tabBilling->addTab(buildSetupTab(), QStringLiteral("&Setup && Notes"));
+
+    auto* buttons = new QHBoxLayout;
+    cmd1 = new QPushButton(this);
+    cmd2 = new QPushButton(this);
+    cmd3 = new QPushButton(this);
+    cmd4 = new QPushButton(QStringLiteral("&Delete"), this);
+    cmdPrint = new QPushButton(this);
+    cmdPrint->setToolTip(QStringLiteral("Print Using Default Format"));
+    cmdSelectReports = new QPushButton(QStringLiteral("Format..."), this);
+    cmdSelectReports->setToolTip(QStringLiteral("Select Printing Format"));
+    for (QPushButton* b : {cmd1, cmd2, cmd3, cmd4})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(cmdPrint);
+    buttons->addWidget(cmdSelectReports);
+    layout->addLayout(buttons);
+    for (QPushButton* b : {cmd2, cmd3, cmd4, cmdPrint})
+        b->setEnabled(false);
+    cmd4->hide();
+    const std::array<QPushButton*, 6> all{cmd1, cmd2, cmd3, cmd4, cmdPrint, cmdSelectReports};
+    for (int i = 0; i < int(all.size()); ++i)
+        connect(all[i], &QPushButton::clicked, this, [this, i] { buttonClicked(i); });
+
+    connectFields();
+    fillBooks();
+    m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
+    m_setupStamp = m_services.stamps.GetDataChanged(ChangeKind::Setup);
+    connect(tabBilling, &QTabWidget::currentChanged, this, &Billing::tabChosen);
+    DoButtons();
+    CheckLoad(ChargesTab);
+    // Until an account is found or started the view is a new account.
+    m_loading = true;
+    enableHasAccount(false);
+    m_loading = false;
+    setCaption(QStringLiteral("Billing Account - New"));
+}
+
+Billing::~Billing() = default;
+
+void Billing::buildHeader(QVBoxLayout* layout)
+{
+    auto* grid = new QGridLayout;
+    txtNumber = new QLineEdit(this);
+    txtNumber->setObjectName(QStringLiteral("txtNumber"));
+    // The column holds 50 characters; a longer number could not be stored.
+    txtNumber->setMaxLength(50);
+    txtTitle = new QLineEdit(this);
+    txtTitle->setObjectName(QStringLiteral("txtTitle"));
+    txtTitle->setMaxLength(128);
+    txtContact = new controls::LUText(m_services.db, this);
+    txtContact->setObjectName(QStringLiteral("txtContact"));
+    txtContact->setLookuptype(controls::LookupKind::Contact);
+    cmdBusinessCard = new QPushButton(QStringLiteral("Card"), this);
+    cmdBusinessCard->setToolTip(QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
+    cmdPerson = new QPushButton(QStringLiteral("Client"), this);
+    cmdPerson->setToolTip(QStringLiteral("Go to Client"));
+    const auto bold = [this] {
+        auto* label = new QLabel(this);
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
+    };
+    lblPending = bold();
+    lblBalance = bold();
+    lblFundsBal = bold();
+    cmdBudgets = new QPushButton(QStringLiteral("Acco&unt Budgets..."), this);
+    cmdBillingRates = new QPushButton(QStringLiteral("Acc&ount Billing Codes..."), this);
+
+    auto* lblAccountName = new QLabel(QStringLiteral("Account &Name/#"), this);
+    lblAccountName->setBuddy(txtNumber);
+    grid->addWidget(lblAccountName, 0, 0);
+    grid->addWidget(txtNumber, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Account Title"), this), 1, 0);
+    grid->addWidget(txtTitle, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Bill To Client"), this), 2, 0);
+    auto* contactRow = new QHBoxLayout;
+    contactRow->addWidget(txtContact, 1);
+    contactRow->addWidget(cmdBusinessCard);
+    contactRow->addWidget(cmdPerson);
+    grid->addLayout(contactRow, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Pending Charges"), this), 0, 2);
+    grid->addWidget(lblPending, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Balance"), this), 1, 2);
+    grid->addWidget(lblBalance, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Retainer Balance"), this), 2, 2);
+    grid->addWidget(lblFundsBal, 2, 3);
+    grid->addWidget(cmdBudgets, 0, 4);
+    grid->addWidget(cmdBillingRates, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(3, 110);
+    layout->addLayout(grid);
+}
+
+QWidget* Billing::buildSetupTab()
+{
+    auto* page = new QWidget(tabBilling);
+    auto* layout = new QGridLayout(page);
+
+    auto* allocation = new QGroupBox(QStringLiteral("Income Allocation"), page);
+    auto* a = new QGridLayout(allocation);
+    optManual = new QRadioButton(QStringLiteral("Allocate Income by Specified Percentages"), allocation);
+    optAuto = new QRadioButton(QStringLiteral("Allocate Income by % of Charges Entered"), allocation);
+    a->addWidget(optManual, 0, 0, 1, 3);
+    a->addWidget(optAuto, 1, 0, 1, 3);
+    for (int i = 0; i < 3; ++i) {
+        txtEmployee[i] = new controls::LUText(m_services.db, allocation);
+        txtEmployee[i]->setIncludeNone(1);
+        txtEmployee[i]->setLookuptype(controls::LookupKind::Employee);
+        txtPercentage[i] = new controls::vText(allocation);
+        txtPercentage[i]->setTexttype(FieldType::Number);
+        txtPercentage[i]->setNumberDecimals(4);
+        txtPercentage[i]->setAlignment(1);
+        a->addWidget(new QLabel(QStringLiteral("Employee %1").arg(i + 1), allocation), i + 2, 0);
+        a->addWidget(txtEmployee[i], i + 2, 1);
+        a->addWidget(txtPercentage[i], i + 2, 2);
+    }
+    a->setColumnStretch(1, 1);
+
+    auto* arrangement = new QGroupBox(QStringLiteral("Billing Arrangement"), page);
+    auto* b = new QVBoxLayout(arrangement);
+    optDefault = new QRadioButton(QStringLiteral("Use Default Bill Arrangemnt"), arrangement);
+    optOverride = new QRadioButton(QStringLiteral("Use Custom Bill Arrangement"), arrangement);
+    cmdArrangement = new QPushButton(QStringLiteral("Arrangement..."), arrangement);
+    cmdArrangement->setEnabled(false);
+    // The set-up dialog edits the row; without it the button is not offered.
+    cmdArrangement->setVisible(bool(m_services.editArrangement));
+    b->addWidget(optDefault);
+    b->addWidget(optOverride);
+    b->addWidget(cmdArrangement, 0, Qt::AlignLeft);
+    b->addStretch();
+
+    cmbBook = new QComboBox(page);
+    cmbBook->setObjectName(QStringLiteral("cmbBook"));
+    auto* bookLabel = new QLabel(QStringLiteral("Retainer Accounts Book"), page);
+    bookLabel->setBuddy(cmbBook);
+    txtComments = new QPlainTextEdit(page);
+    txtComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    layout->addWidget(allocation, 0, 0, 2, 1);
+    layout->addWidget(arrangement, 0, 1);
+    auto* book = new QHBoxLayout;
+    book->addWidget(bookLabel);
+    book->addWidget(cmbBook, 1);
+    layout->addLayout(book, 1, 1);
+    layout->addWidget(txtComments, 2, 0, 1, 2);
+    layout->setRowStretch(2, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtContact, txtEmployee[0], txtEmployee[1], txtEmployee[2],
+                                                      cmbBook, tabBilling})
+        setHelpContext(w, BillingAccountHelpContext);
+    return page;
+}
+
+void Billing::connectFields()
+{
+    connect(txtNumber, &QLineEdit::textChanged, this, &Billing::markChanged);
+    connect(txtTitle, &QLineEdit::textChanged, this, &Billing::markChanged);
+    connect(txtComments, &QPlainTextEdit::textChanged, this, &Billing::markChanged);
+    connect(txtContact, &controls::LUText::Change, this, [this] {
+        if (m_loading)
+            return;
+        txtContact->CapNameVText();
+        markChanged();
+    });
+    connect(txtContact, &controls::LUText::Changed, this, [this](int) {
+        if (m_loading)
+            return;
+        markChanged();
+        saveIfComplete();
+    });
+    new FocusLeft(txtContact->txtField(), [this] { saveIfComplete(); });
+    new FocusLeft(txtNumber, [this] { saveIfComplete(); });
+    for (int i = 0; i < 3; ++i) {
+        connect(txtEmployee[i], &controls::LUText::Changed, this, [this, i](int id) { employeeChanged(i, id); });
+        connect(txtPercentage[i], &controls::vText::Changed, this, &Billing::markChanged);
+    }
+    connect(optManual, &QRadioButton::clicked, this, &Billing::allocationChosen);
+    connect(optAuto, &QRadioButton::clicked, this, &Billing::allocationChosen);
+    connect(optDefault, &QRadioButton::clicked, this, [this] { arrangementChosen(false); });
+    connect(optOverride, &QRadioButton::clicked, this, [this] { arrangementChosen(true); });
+    connect(cmdArrangement, &QPushButton::clicked, this, &Billing::editArrangement);
+    connect(cmbBook, qOverload<int>(&QComboBox::activated), this, &Billing::bookChosen);
+    connect(cmdPerson, &QPushButton::clicked, this, &Billing::goToClient);
+    connect(cmdBusinessCard, &QPushButton::clicked, this, [this] {
+        if (txtContact->id() != 0 && m_services.businessCard)
+            m_services.businessCard(txtContact->id(), this);
+    });
+    connect(cmdBillingRates, &QPushButton::clicked, this, [this] { openCodeList(false); });
+    connect(cmdBudgets, &QPushButton::clicked, this, [this] { openCodeList(true); });
+}
+
+bool Billing::hasRight(int right) const
+{
+    return m_services.access.hasRight(right);
+}
+
+void Billing::refuse(int right)
+{
+    if (m_services.showNoAccess)
+        m_services.showNoAccess(right);
+}
+
+void Billing::markChanged()
+{
+    if (!m_loading)
+        m_changed = true;
+}
+
+// ---- the fields -------------------------------------------------------------------------------
+
+void Billing::fillBooks()
+{
+    const bool was = m_loading;
+    m_loading = true;
+    LoadChoices(m_services.choices, BooksTag, true, true, true, cmbBook,
+                hasRight(shell::ShellRights::ModifySetup) && bool(m_services.editChoices));
+    m_loading = was;
+}
+
+void Billing::Resetlists()
+{
+    fillBooks();
+    const bool was = m_loading;
+    m_loading = true;
+    SelectByItemData(cmbBook, m_bookCode);
+    if (cmbBook->currentIndex() < 0)
+        cmbBook->setCurrentIndex(0);
+    m_bookCode = comboItemData(cmbBook);
+    m_loading = was;
+}
+
+void Billing::bookChosen()
+{
+    if (m_loading) {
+        m_bookCode = comboItemData(cmbBook);
+        return;
+    }
+    m_changed = true;
+    const int action = ChoiceComboAction(cmbBook);
+    if (action == 2 || cmbBook->currentIndex() < 0) {
+        m_bookCode = comboItemData(cmbBook);
+        return;
+    }
+    // The separator or "Edit Choices...": back to the book chosen before, or
+    // to "Unspecified" when the edit removed it.
+    if (comboItemData(cmbBook) == ChoiceCache::EditChoicesData && m_services.editChoices) {
+        m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
+        fillBooks();
+    }
+    Resetlists();
+}
+
+void Billing::allocationChosen()
+{
+    const bool manual = optManual->isChecked();
+    for (controls::vText* field : txtPercentage)
+        field->setVisible(manual);
+    markChanged();
+}
+
+void Billing::employeeChanged(int index, int id)
+{
+    if (m_loading)
+        return;
+    m_changed = true;
+    if (id == 0)
+        txtPercentage[index]->setText(QStringLiteral("0"));
+}
+
+void Billing::arrangementChosen(bool custom)
+{
+    if (m_loading)
+        return;
+    m_arrangementChanged = true;
+    m_changed = true;
+    cmdArrangement->setEnabled(custom && AccountId != 0 && hasRight(BillingAccountRights::General));
+    // The arrangement in force for new bills follows the choice; no row is made here.
+    doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, custom ? BillSetupOf::InForce : BillSetupOf::Default); });
+}
+
+void Billing::editArrangement()
+{
+    if (!m_services.editArrangement || AccountId == 0)
+        return;
+    if (!hasRight(BillingAccountRights::General)) {
+        refuse(BillingAccountRights::General);
+        return;
+    }
+    bool opened = false;
+    {
+        HourglassOn();
+        // The account's own row, made from the default when it has none; it
+        // stays when the dialog is cancelled.
+        opened = doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::AccountsOwn); });
+        HourglassOff();
+    }
+    if (opened && m_setup.cursor)
+        m_services.editArrangement(*m_setup.cursor, this);
+}
+
+void Billing::saveIfComplete()
+{
+    // A new account is stored as soon as it has a number and a Bill To contact.
+    if (m_loading || AccountId != 0 || !m_changed || txtNumber->text().isEmpty() || txtContact->id() == 0)
+        return;
+    SaveAccount(false);
+}
+
+BillingAccountFields Billing::collectFields() const
+{
+    BillingAccountFields f = m_account.fields;
+    f.number = txtNumber->text();
+    f.title = txtTitle->text();
+    f.ownerId = txtContact->id();
+    f.notes = txtComments->toPlainText();
+    f.book = std::max(0, comboItemData(cmbBook));
+    f.allocation = optManual->isChecked() ? IncomeAllocation::SpecifiedPercentages : IncomeAllocation::PercentOfCharges;
+    for (int i = 0; i < 3; ++i) {
+        f.percents[i] = percentOf(txtPercentage[i]);
+        f.employees[i] = txtEmployee[i]->id();
+    }
+    return f;
+}
+
+void Billing::AssignValues()
+{
+    const bool was = m_loading;
+    m_loading = true;
+    const BillingAccountFields& f = m_account.fields;
+    SelectByItemData(cmbBook, f.book);
+    if (cmbBook->currentIndex() < 0)
+        cmbBook->setCurrentIndex(0);
+    m_bookCode = comboItemData(cmbBook);
+    txtNumber->setText(f.number);
+    txtTitle->setText(f.title);
+    txtComments->setPlainText(f.notes);
+    (f.allocation == IncomeAllocation::SpecifiedPercentages ? optManual : optAuto)->setChecked(true);
+    for (controls::vText* field : txtPercentage)
+        field->setVisible(optManual->isChecked());
+    txtContact->setId(f.ownerId);
+    for (int i = 0; i < 3; ++i) {
+        txtPercentage[i]->setText(percentText(f.percents[i]));
+        txtEmployee[i]->setId(f.employees[i]);
+    }
+    showBalances();
+    m_loading = was;
+}
+
+void Billing::showBalances()
+{
+    lblBalance->setText(amountText(m_account.balances.receivable));
+    lblFundsBal->setText(amountText(m_account.balances.retainer));
+}
+
+void Billing::balancesMoved()
+{
+    // The grids' sums are for showing; the stored balances are set from the
+    // rows themselves, so a figure another workstation moved meanwhile is kept.
+    if (AccountId == 0)
+        return;
+    if (doOrSay([&] { RefreshBalances(m_services.db, m_account); }))
+        showBalances();
+}
+
+// ---- finding, loading, saving -----------------------------------------------------------------
+
+bool Billing::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
+{
+    if (!SaveAccount(true))
+        return false;
+    if (bForceNew) {
+        newAccount();
+        // The contact is shown; nothing is stored until the account has a number.
+        const bool was = m_loading;
+        m_loading = true;
+        txtContact->setId(lOwnerID);
+        m_loading = was;
+        return false;
+    }
+    int id = lID;
+    if (id == 0) {
+        const int result = m_services.pickAccount ? m_services.pickAccount(id, bShowNew, this) : -1;
+        if (result < 0) {
+            if (bInLoad)
+                newAccount();
+            return true;
+        }
+        if (result == 0) {
+            newAccount();
+            return false;
+        }
+    }
+    const int previous = AccountId;
+    AccountId = id;
+    if (!AccountChange()) {
+        AccountId = previous;
+        return false;
+    }
+    m_history.add(AccountId, txtNumber->text());
+    return false;
+}
+
+bool Billing::AccountChange()
+{
+    std::optional<LoadedBillingAccount> loaded;
+    BillSetupRow setup;
+    try {
+        loaded = LoadBillingAccount(m_services.db, m_services.access, AccountId);
+        if (loaded)
+            setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::InForce);
+    } catch (const DbError& e) {
+        AppMsgBox(refusedWriteText(e), vbOKOnly);
+        return false;
+    }
+    if (!loaded) {
+        // Another kind of file, a deleted account or one of a hidden
+        // contact: the view stays as it was.
+        AppMsgBox(shell::FindSearch::recordUnavailableMessage(), vbOKOnly | vbExclamation,
+                  shell::FindSearch::recordUnavailableTitle());
+        return false;
+    }
+    m_loading = true;
+    m_account = std::move(*loaded);
+    m_setup = std::move(setup);
+    (m_setup.own ? optOverride : optDefault)->setChecked(true);
+    cmdArrangement->setEnabled(m_setup.own && hasRight(BillingAccountRights::General));
+    AssignValues();
+    setCaption(QStringLiteral("Billing Account - ") + m_account.fields.number);
+    m_changed = false;
+    m_arrangementChanged = false;
+    LoadExtras(AccountId, false);
+    enableHasAccount(true);
+    m_loading = false;
+    return true;
+}
+
+bool Billing::newAccount()
+{
+    if (!hasRight(BillingAccountRights::CreateDelete)) {
+        refuse(BillingAccountRights::CreateDelete);
+        return true;
+    }
+    if (!SaveAccount(true))
+        return true;
+    m_loading = true;
+    AccountId = 0;
+    m_account = LoadedBillingAccount{};
+    if (auto* content = dynamic_cast<controls::DetailGrid*>(tabContent(tabBilling->currentIndex())))
+        content->Clear();
+    // Back on the charges, whose load for no account empties the grid.
+    tabBilling->setCurrentIndex(ChargesTab);
+    LoadExtras(0, false);
+    enableHasAccount(false);
+    cmbBook->setCurrentIndex(0);
+    m_bookCode = comboItemData(cmbBook);
+    txtContact->setId(0);
+    lblPending->setText(amountText(Currency()));
+    showBalances();
+    txtNumber->clear();
+    txtTitle->clear();
+    txtComments->clear();
+    optManual->setChecked(true);
+    const std::array<const char*, 3> percents{"100", "", ""};
+    for (int i = 0; i < 3; ++i) {
+        txtPercentage[i]->setVisible(true);
+        txtPercentage[i]->setText(QString::fromLatin1(percents[i]));
+        txtEmployee[i]->setId(i == 0 ? m_services.access.userId() : 0);
+    }
+    txtNumber->setFocus();
+    doOrSay([&] { m_setup = OpenBillSetup(m_services.db, 0, BillSetupOf::Default); });
+    optDefault->setChecked(true);
+    cmdArrangement->setEnabled(false);
+    setCaption(QStringLiteral("Billing Account - New"));
+    m_changed = false;
+    m_arrangementChanged = false;
+    m_loading = false;
+    return false;
+}
+
+bool Billing::SaveAccount(bool bAsk)
+{
+    if (!m_changed)
+        return true;
+    if (bAsk) {
+        const int answer = AppMsgBox(QStringLiteral("Billing Account ") + txtNumber->text()
+                                         + QStringLiteral(" has changed.  Do you wish to save changes?"),
+                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
+        if (answer == vbCancel)
+            return false;
+        if (answer == vbNo) {
+            m_changed = false;
+            return true;
+        }
+    }
+    const BillingAccountFields fields = collectFields();
+    if (const auto failure = CheckBillingAccount(fields)) {
+        AppMsgBox(failure->message, vbOKOnly);
+        if (failure->field == AccountField::Number)
+            txtNumber->setFocus();
+        else if (failure->field == AccountField::Contact)
+            txtContact->setFocus();
+        return false;
+    }
+    const bool isNew = AccountId == 0;
+    const ArrangementOnSave arrangement = !isNew && optDefault->isChecked() && m_arrangementChanged
+                                              ? ArrangementOnSave::DropOwn
+                                              : ArrangementOnSave::Keep;
+    HourglassOn();
+    // A refusal or a failed write is told, and the user stays with the edits.
+    const std::optional<shell::CheckedSave> outcome = runOrSay(
+        [&] { return SaveBillingAccount(m_services.db, m_services.access, m_account, fields, arrangement); });
+    HourglassOff();
+    if (!outcome)
+        return false;
+    m_changed = false;
+    if (*outcome == shell::CheckedSave::Refused) {
+        // Another user's change was kept: show it.
+        AccountChange();
+        return true;
+    }
+    m_services.stamps.SetDataChanged(ChangeKind::Billing);
+    m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
+    m_arrangementChanged = false;
+    if (isNew) {
+        AccountId = m_account.id;
+        m_history.add(AccountId, fields.number);
+        m_services.recent.AddToRecent(AccountId, fields.number, RecordKind::BillingAccount);
+        LoadExtras(AccountId, false);
+        enableHasAccount(true);
+        m_loading = true;
+        doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::InForce); });
+        (m_setup.own ? optOverride : optDefault)->setChecked(true);
+        m_loading = false;
+    } else if (arrangement == ArrangementOnSave::DropOwn) {
+        m_setup.own = false;
+    }
+    cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(BillingAccountRights::General));
+    setCaption(QStringLiteral("Billing Account - ") + fields.number);
+    return true;
+}
+
+void Billing::tbDelete()
+{
+    if (AccountId == 0)
+        return;
+    if (!hasRight(BillingAccountRights::CreateDelete)) {
+        refuse(BillingAccountRights::CreateDelete);
+        return;
+    }
+    if (AppMsgBox(QStringLiteral("Are you sure you want to delete this billing account, including ALL information "
+                                 "(ie. pending charges, invoices, and transactions) associated with it?"),
+                  vbYesNo | vbCritical | vbDefaultButton2, QStringLiteral("Delete?"))
+        != vbYes)
+        return;
+    HourglassOn();
+    const bool deleted = doOrSay([&] {
+        DeleteBillingAccountChecked(m_services.db, m_services.access, m_services.stamps, m_services.recent, AccountId);
+    });
+    HourglassOff();
+    if (!deleted)
+        return;
+    m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
+    m_history.clear();
+    AccountId = 0;
+    m_changed = false;
+    newAccount();
+    FindAccount(0, false, true, false, 0);
+}
+
+// ---- tabs and their contents ------------------------------------------------------------------
+
+QWidget* Billing::tabContent(int tab) const
+{
+    switch (tab) {
+    case ChargesTab: return WorkinProgress1;
+    case BillsTab: return Invoice1;
+    case LedgerTab: return Ledger1;
+    default: return nullptr;
+    }
+}
+
+void Billing::enableHasAccount(bool enable)
+{
+    for (int tab = 0; tab < tabBilling->count(); ++tab)
+        tabBilling->setTabEnabled(tab, enable || tab == SetupTab || tab == tabBilling->currentIndex());
+    if (QWidget* content = tabContent(tabBilling->currentIndex()))
+        content->setEnabled(enable);
+    if (!enable)
+        for (QPushButton* b : {cmd1, cmd2, cmd3, cmd4, cmdPrint, cmdSelectReports})
+            b->setEnabled(false);
+    for (QPushButton* b : {cmdBudgets, cmdBillingRates})
+        b->setEnabled(enable);
+    if (m_menus.mnMenu.size() > 14) {
+        m_menus.mnMenu[3]->setEnabled(enable);
+        m_menus.mnMenu[14]->setEnabled(enable);
+    }
+}
+
+void Billing::DoButtons()
+{
+    const int tab = tabBilling->currentIndex();
+    cmdPrint->hide();
+    cmdSelectReports->hide();
+    if (tab == ChargesTab || tab == LedgerTab) {
+        cmd1->setText(QStringLiteral("&Add"));
+        cmd2->setText(QStringLiteral("&Edit"));
+        cmd3->setText(QStringLiteral("&Delete"));
+        // Receipts are printed only where a receipt printer is set up.
+        if (tab == LedgerTab && m_services.receipts) {
+            cmdPrint->setText(QStringLiteral("View Receipt"));
+            cmdPrint->show();
+            cmdSelectReports->show();
+        }
+        for (QPushButton* b : {cmd1, cmd2, cmd3})
+            b->show();
+        cmd4->hide();
+    } else if (tab == BillsTab) {
+        cmd1->setEnabled(AccountId != 0);
+        cmd2->setEnabled(AccountId != 0);
+        cmd1->setText(QStringLiteral("New &Bill"));
+        cmd2->setText(QStringLiteral("&Payment"));
+        cmd3->setText(QStringLiteral("&Edit"));
+        // The bills are printed with the report window, which comes with the
+        // bill reports; until then the print buttons stay hidden here.
+        for (QPushButton* b : {cmd1, cmd2, cmd3, cmd4})
+            b->show();
+    } else {
+        for (QPushButton* b : {cmd1, cmd2, cmd3, cmd4})
+            b->hide();
+    }
+}
+
+void Billing::buttonClicked(int button)
+{
+    if (m_busy[button])
+        return;
+    m_busy[button] = true;
+    const int tab = tabBilling->currentIndex();
+    if (tab == ChargesTab && WorkinProgress1) {
+        if (button == Button1)
+            WorkinProgress1->Add();
+        else if (button == Button2)
+            WorkinProgress1->Edit();
+        else if (button == Button3)
+            WorkinProgress1->Delete();
+    } else if (tab == BillsTab && Invoice1) {
+        if (button == Button1)
+            Invoice1->Add();
+        else if (button == Button2)
+            Invoice1->AddPayment();
+        else if (button == Button3)
+            Invoice1->Edit();
+        else if (button == Button4)
+            Invoice1->Delete();
+    } else if (tab == LedgerTab && Ledger1) {
+        if (button == Button1)
+            Ledger1->Add();
+        else if (button == Button2)
+            Ledger1->Edit();
+        else if (button == Button3)
+            Ledger1->Delete();
+        else if (button == PrintButton)
+            Ledger1->tbPrint();
+        else if (button == SelectReportsButton)
+            Ledger1->tbSelectPrint();
+    }
+    m_busy[button] = false;
+}
+
+void Billing::tabChosen(int)
+{
+    DoButtons();
+    LoadExtras(AccountId, false);
+}
+
+void Billing::CheckLoad(int nForce)
+{
+    const int tab = nForce < 0 ? tabBilling->currentIndex() : nForce;
+    if (tab == SetupTab || tab < 0 || tabContent(tab))
+        return;
+    QWidget* page = tabBilling->widget(tab);
+    if (tab == ChargesTab) {
+        auto* grid = new controls::genGrid(m_services.db, m_services.stamps, page);
+        grid->setObjectName(QStringLiteral("WorkinProgress1"));
+        grid->InitGrid({.stamps = ChangeKind::Billing,
+                        .table = QStringLiteral("charges"),
+                        .ownerColumn = QStringLiteral("accid"),
+                        .canNew = true,
+                        .canEdit = true,
+                        .canDelete = true});
+        grid->AddCol({.column = QStringLiteral("id"), .width = 0, .type = GridColumnType::Number,
+                      .sort = GridSortKind::Number});
+        grid->AddCol({.header = QStringLiteral("Date"), .column = QStringLiteral("date"), .width = 975,
+                      .type = GridColumnType::Date, .alignment = GridAlignment::Right, .sort = GridSortKind::Date});
+        grid->AddCol({.header = QStringLiteral("Billing Code"), .column = QStringLiteral("code"), .width = 1000,
+                      .type = GridColumnType::BillingCode});
+        grid->AddCol({.header = QStringLiteral("Employee"), .column = QStringLiteral("userid"), .width = 1200,
+                      .type = GridColumnType::Employee});
+        grid->AddCol({.header = QStringLiteral("Quantity"), .column = QStringLiteral("quantity"), .width = 800,
+                      .type = GridColumnType::Quantity, .alignment = GridAlignment::Right,
+                      .sort = GridSortKind::Number, .decimals = 2});
+        grid->AddCol({.header = QStringLiteral("Rate"), .column = QStringLiteral("cost"), .width = 800,
+                      .type = GridColumnType::Rate, .alignment = GridAlignment::Right,
+                      .sort = GridSortKind::PaddedNumber});
+        grid->AddCol({.header = QStringLiteral("Total"), .column = QStringLiteral("total"), .width = 950,
+                      .type = GridColumnType::Currency, .alignment = GridAlignment::Right,
+                      .sort = GridSortKind::PaddedNumber, .total = true});
+        grid->AddCol({.header = QStringLiteral("$"), .column = QStringLiteral("billable"), .width = 200,
+                      .type = GridColumnType::BillableMark});
+        grid->AddCol({.header = QStringLiteral("Description"), .column = QStringLiteral("descrip"), .width = 100000});
+        grid->setHasAccess(hasRight(shell::ShellRights::ModifyCharges));
+        grid->setHelpContextIDKelv(BillingAccountHelpContext);
+        grid->TipOnTruncatedOnly = true;
+        grid->TextTipColumn = -2;
+        grid->model()->setVisibility(m_services.access.visibility());
+        grid->AddCaptions();
+        connect(grid, &controls::genGrid::Valid, this, [this](bool hasAccess, bool valid, bool) {
+            if (tabBilling->currentIndex() != ChargesTab)
+                return;
+            cmd1->setEnabled(hasAccess && AccountId != 0);
+            cmd2->setEnabled(valid);
+            cmd3->setEnabled(valid);
+        });
+        connect(grid, &controls::genGrid::Total, this,
+                [this](Currency total) { lblPending->setText(amountText(total)); });
+        page->layout()->addWidget(grid);
+        WorkinProgress1 = grid;
+    } else if (tab == BillsTab) {
+        auto* bills = new Invoice(m_services.db, m_services.access, &m_services.stamps, page);
+        bills->setObjectName(QStringLiteral("Invoice1"));
+        bills->setHelpContextIDKelv(BillingAccountHelpContext);
+        bills->AddCaptions();
+        connect(bills, &Invoice::Valid, this, [this](bool access, bool valid, const QString&, int) {
+            if (tabBilling->currentIndex() != BillsTab)
+                return;
+            cmd1->setEnabled(access && AccountId != 0);
+            cmd2->setEnabled(access && AccountId != 0);
+            cmd3->setEnabled(valid);
+            cmd4->setEnabled(valid);
+        });
+        connect(bills, &Invoice::Balance, this, &Billing::balancesMoved);
+        page->layout()->addWidget(bills);
+        Invoice1 = bills;
+    } else if (tab == LedgerTab) {
+        auto* ledger = new Ledger(m_services.db, m_services.access, &m_services.stamps, page);
+        ledger->setObjectName(QStringLiteral("Ledger1"));
+        ledger->setHelpContextIDKelv(BillingAccountHelpContext);
+        if (m_services.receipts)
+            ledger->setReceiptPrinter(m_services.receipts);
+        ledger->AddCaptions();
+        connect(ledger, &Ledger::Valid, this, [this](bool access, bool enable, bool receipt) {
+            if (tabBilling->currentIndex() != LedgerTab)
+                return;
+            cmd1->setEnabled(access && AccountId != 0);
+            cmd2->setEnabled(enable);
+            cmd3->setEnabled(enable);
+            cmdPrint->setEnabled(receipt);
+            cmdSelectReports->setEnabled(receipt);
+        });
+        connect(ledger, &Ledger::Balance, this, &Billing::balancesMoved);
+        page->layout()->addWidget(ledger);
+        Ledger1 = ledger;
+    }
+}
+
+void Billing::LoadExtras(int id, bool tabClick)
+{
+    CheckLoad(-1);
+    if (!tabClick)
+        m_loaded.fill(false);
+    const int tab = tabBilling->currentIndex();
+    if (tab == SetupTab || tab < 0)
+        return;
+    auto* content = dynamic_cast<controls::DetailGrid*>(tabContent(tab));
+    if (!content)
+        return;
+    if (m_loaded[tab]) {
+        content->CheckStatus();
+        return;
+    }
+    try {
+        if (tab == ChargesTab) {
+            WorkinProgress1->SetOwnerid(id);
+        } else if (tab == BillsTab) {
+            Invoice1->setAccountId(id);
+            Invoice1->ReFill(true, true);
+        } else {
+            Ledger1->setAccountId(id);
+            Ledger1->ReFill(true, true);
+        }
+    } catch (const DbError& e) {
+        AppMsgBox(refusedWriteText(e), vbOKOnly);
+        return;
+    }
+    m_loaded[tab] = true;
+}
+
+// ---- the child window's members ---------------------------------------------------------------
+
+void Billing::applyRights()
+{
+    txtNumber->setReadOnly(!hasRight(BillingAccountRights::Number));
+    const bool general = hasRight(BillingAccountRights::General);
+    txtTitle->setReadOnly(!general);
+    txtComments->setReadOnly(!general);
+    for (controls::vText* field : txtPercentage)
+        field->setLocked(!general);
+    for (controls::LUText* field : txtEmployee)
+        field->setEnabled(general);
+    for (QWidget* w : std::initializer_list<QWidget*>{optManual, optAuto, optDefault, optOverride, cmbBook})
+        w->setEnabled(general);
+    if (!general)
+        cmdArrangement->setEnabled(false);
+}
+
+void Billing::tbLoad(int, const QVariant&, const QVariant&)
+{
+    applyRights();
+}
+
+void Billing::GoMenu(shell::ActionMenus& menus)
+{
+    m_menus = menus;
+    shell::SetRecordViewMenu(menus, QStringLiteral("&Billing"));
+    enableHasAccount(AccountId != 0);
+}
+
+void Billing::GoReportsMenu(shell::ReportMenus& menus)
+{
+    // The billing reports come with the report selection of the view.
+    if (menus.mnReports)
+        menus.mnReports->menuAction()->setVisible(false);
+}
+
+void Billing::GoTB(QToolBar* tb)
+{
+    shell::AddRecordViewButtons(tb, QStringLiteral("Billing Account"), m_history.canGoBack(), m_history.canGoForward());
+}
+
+void Billing::tbActivate()
+{
+    if (AccountId != 0) {
+        const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
+        if (setup != m_setupStamp) {
+            m_setupStamp = setup;
+            Resetlists();
+        }
+        const QVariant billing = m_services.stamps.GetDataChanged(ChangeKind::Billing);
+        if (billing != m_billingStamp) {
+            m_billingStamp = billing;
+            m_loaded.fill(false);
+        }
+        LoadExtras(AccountId, true);
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void Billing::tbClick(const QString& sKey)
+{
+    if (sKey == QLatin1String("Find"))
+        FindAccount(0, false, true, false, 0);
+    else if (sKey == QLatin1String("New"))
+        newAccount();
+    else if (sKey == QLatin1String("Save"))
+        SaveAccount(false);
+    else if (sKey == QLatin1String("Delete"))
+        tbDelete();
+    else if (sKey == QLatin1String("Properties"))
+        tbProperties();
+    else if (sKey == QLatin1String("Prev") && m_history.canGoBack())
+        GotoRecordinScroll(m_history.step(-1));
+    else if (sKey == QLatin1String("Next") && m_history.canGoForward())
+        GotoRecordinScroll(m_history.step(1));
+}
+
+void Billing::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
+{
+    tbClick(sTag.isEmpty() ? sKey : sTag);
+}
+
+void Billing::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
+{
+    FindAccount(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
+}
+
+int Billing::StopUnload()
+{
+    return SaveAccount(true) ? 0 : 1;
+}
+
+void Billing::LoadList(int, int, int, const QString&, int)
+{
+    AppMsgBox(QStringLiteral("Loading a list into the billing account view is not available yet."), vbOKOnly);
+}
+
+void Billing::GotoRecordinScroll(int lID, int)
+{
+    const int previous = AccountId;
+    if (!SaveAccount(true))
+        return;
+    AccountId = lID;
+    if (!AccountChange()) {
+        AccountId = previous;
+        return;
+    }
+    m_history.moveTo(lID);
+}
+
+void Billing::tbProperties()
+{
+    if (AccountId != 0 && m_account.cursor && m_services.properties)
+        m_services.properties(*m_account.cursor, this);
+}
+
+void Billing::goToClient()
+{
+    if (txtContact->id() != 0 && m_services.openWindow)
+        m_services.openWindow({.kind = ViewKind::Contacts, .goToId = txtContact->id()});
+}
+
+void Billing::openCodeList(bool budgets)
+{
+    if (AccountId == 0)
+        return;
+    try {
+        frmBillList list(m_services.db, m_services.access, this);
+        list.ShowForm(budgets ? BillListRequest::budgets(BudgetFilter::Show::AccountBudgets, AccountId)
+                              : BillListRequest::codes(BillListRequest::Codes::BillingAccount, AccountId));
+    } catch (const DbError& e) {
+        AppMsgBox(refusedWriteText(e), vbOKOnly);
+    }
+}
+
+void Billing::setCaption(const QString& text)
+{
+    m_caption = text;
+    shell::SetViewCaption(this, text);
+    emit captionChanged(text);
+}
+
+} // namespace tavrell::billing

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "billing/BillSetup.h"
+#include "billing/BillingAccountStore.h"
+#include "billing/ui/Ledger.h"
+#include "shell/ui/ChildView.h"
+#include "shell/ui/RecordViewParts.h"
+
+#include <QList>
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QToolBar;
+class QVBoxLayout;
+
+namespace tavrell {
+class ChangeStamps;
+class ChoiceCache;
+class DBase;
+class RecSet;
+}
+namespace tavrell::controls {
+class LUText;
+class genGrid;
+class vText;
+}
+namespace tavrell::shell {
+class RecentLists;
+class RecordAccess;
+struct OpenRequest;
+}
+namespace tavrell::billing {
+
+class Invoice;
+
+/// The help context of the billing account view and its fields.
+inline constexpr int BillingAccountHelpContext = 158;
+
+/// What the billing account view works with, so that tests can hand it their own.
+struct BillingServices {
+    DBase& db;
+    ChangeStamps& stamps;
+    shell::RecentLists& recent;
+    const shell::RecordAccess& access;
+    ChoiceCache& choices;
+    /// Lets the user pick a billing account: 1 chosen (`id` set), 0 New, -1 cancelled.
+    std::function<int(int& id, bool showNew, QWidget* owner)> pickAccount;
+    std::function<void(int right)> showNoAccess;
+    std::function<void(RecSet& row, QWidget* owner)> properties;
+    std::function<void(const shell::OpenRequest& request)> openWindow;
+    std::function<void(int contactId, QWidget* owner)> businessCard;
+    /// Edits the code list `tag` under `caption` (the Edit Choices... entry).
+    std::function<void(const QString& caption, const QString& tag, QWidget* owner)> editChoices;
+    /// The set-up dialog on an account's own arrangement row. Without one
+    /// "Arrangement..." is not offered.
+    std::function<void(RecSet& arrangement, QWidget* owner)> editArrangement;
+    /// The receipts of deposits in the retainer ledger; without a printer
+    /// the print buttons are not offered there.
+    ReceiptPrinter receipts;
+};
+
+/// The billing account view: one billing account (a `files` row of intype 3)
+/// at a time, its header (number, title, Bill To contact, pending charges,
+/// balance and retainer balance) and four tabs: the pending charges, the
+/// bills and transactions, the retainer ledger and the set-up with the
+/// income allocation, the billing arrangement, the retainer book and the
+/// comments. The first three are made when first shown and loaded only for
+/// the tab shown. Every edit goes into the fields and the changed flag; only
+/// `tbSave` writes, through `SaveBillingAccount` with the change check. The
+/// balances shown are recomputed from the account's rows whenever its bills
+/// or ledger fill.
+class Billing : public QWidget, public shell::ChildView, public shell::RecordView {
+    Q_OBJECT
+public:
+    enum Tab { ChargesTab = 0, BillsTab = 1, LedgerTab = 2, SetupTab = 3 };
+
+    explicit Billing(BillingServices services, QWidget* parent = nullptr);
+    ~Billing() override;
+
+    // ChildView
+    QWidget* widget() override { return this; }
+    void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
+    void GoMenu(shell::ActionMenus& menus) override;
+    void GoReportsMenu(shell::ReportMenus& menus) override;
+    void GoTB(QToolBar* tb) override;
+    void tbActivate() override;
+    void tbDeActivate() override {}
+    void tbClick(const QString& sKey) override;
+    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
+    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
+    int StopUnload() override;
+    shell::RecordView* recordView() override { return this; }
+
+    // RecordView
+    void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
+    void StopListMode() override {}
+    void GotoRecordinScroll(int lID, int lListMemID = 0) override;
+    void Resetlists() override;
+    bool tbSave(bool bAsk) override { return SaveAccount(bAsk); }
+    void tbNew() override { newAccount(); }
+    void tbDelete() override;
+    void tbList() override {}
+    void tbProperties() override;
+
+    /// Shows account `lID`, one picked in the Find dialog, or a new one
+    /// (`bForceNew`, with `lOwnerID` as Bill To contact). True only when the
+    /// Find dialog was cancelled.
+    bool FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID);
+    /// Empties the view for a new account; true when refused (no right, or
+    /// the shown account's changes were not settled).
+    bool newAccount();
+    /// Saves when changed, asking first with `bAsk`; false keeps the user on
+    /// the account with the edits.
+    bool SaveAccount(bool bAsk);
+    /// Loads `AccountId`; false (the view as it was) when it cannot be loaded.
+    bool AccountChange();
+    /// Copies the loaded account into the fields.
+    void AssignValues();
+    /// Loads the content of the shown tab; unless `tabClick`, every tab reloads when next shown.
+    void LoadExtras(int id, bool tabClick);
+    /// Creates the content of a tab (-1: the shown tab) when it does not exist yet.
+    void CheckLoad(int nForce);
+    /// Shows the buttons under the tabs that fit the shown tab.
+    void DoButtons();
+
+    int AccountId = 0;
+    bool changed() const { return m_changed; }
+    QString caption() const { return m_caption; }
+    /// The account's row (rsBilling) and the arrangement in force (rsSetup).
+    RecSet* rsBilling() const { return m_account.cursor.get(); }
+    RecSet* rsSetup() const { return m_setup.cursor.get(); }
+    const LoadedBillingAccount& account() const { return m_account; }
+
+    // Controls, for the tests.
+    QLineEdit* txtNumber = nullptr;
+    QLineEdit* txtTitle = nullptr;
+    controls::LUText* txtContact = nullptr;
+    QPushButton* cmdBusinessCard = nullptr;
+    QPushButton* cmdPerson = nullptr;
+    QLabel* lblPending = nullptr;
+    QLabel* lblBalance = nullptr;
+    QLabel* lblFundsBal = nullptr;
+    QPushButton* cmdBudgets = nullptr;
+    QPushButton* cmdBillingRates = nullptr;
+    QTabWidget* tabBilling = nullptr;
+    controls::genGrid* WorkinProgress1 = nullptr;
+    Invoice* Invoice1 = nullptr;
+    Ledger* Ledger1 = nullptr;
+    QRadioButton* optManual = nullptr;
+    QRadioButton* optAuto = nullptr;
+    std::array<controls::LUText*, 3> txtEmployee{};
+    std::array<controls::vText*, 3> txtPercentage{};
+    QRadioButton* optDefault = nullptr;
+    QRadioButton* optOverride = nullptr;
+    QPushButton* cmdArrangement = nullptr;
+    QComboBox* cmbBook = nullptr;
+    QPlainTextEdit* txtComments = nullptr;
+    QPushButton *cmd1 = nullptr, *cmd2 = nullptr, *cmd3 = nullptr, *cmd4 = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdSelectReports = nullptr;
+
+signals:
+    void captionChanged(const QString& caption);
+
+private:
+    void buildHeader(QVBoxLayout* layout);
+    QWidget* buildSetupTab();
+    void connectFields();
+    BillingAccountFields collectFields() const;
+    void markChanged();
+    void fillBooks();
+    void bookChosen();
+    void arrangementChosen(bool custom);
+    void editArrangement();
+    void allocationChosen();
+    void employeeChanged(int index, int id);
+    void saveIfComplete();
+    void showBalances();
+    void balancesMoved();
+    void setCaption(const QString& text);
+    void enableHasAccount(bool enable);
+    void tabChosen(int index);
+    void buttonClicked(int button);
+    void applyRights();
+    bool hasRight(int right) const;
+    void refuse(int right);
+    void goToClient();
+    void openCodeList(bool budgets);
+    QWidget* tabContent(int tab) const;
+
+    BillingServices m_services;
+    LoadedBillingAccount m_account;
+    BillSetupRow m_setup;
+    bool m_changed = false;
+    bool m_loading = false;
+    bool m_arrangementChanged = false;
+    int m_bookCode = 0;
+    std::array<bool, 3> m_loaded{};
+    std::array<bool, 6> m_busy{};
+    QVariant m_billingStamp, m_setupStamp;
+    QString m_caption;
+    shell::RecordHistory m_history;
+    shell::ActionMenus m_menus;
+};
+
+} // namespace tavrell::billing

@@ -1,0 +1,316 @@
+#include "performance/BalanceSave.h"
+
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
+#include "performance/AccountHistory.h"
+#include "performance/AcctHistValues.h"
+#include "performance/RowRewrites.h"
+#include "positions/GetPortData.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <vector>
+
+namespace tavrell::performance {
+
+namespace {
+
+using V = AccountHistoryValue;
+
+/// The amount columns of `balance` by AccountHistoryValue code 0 to 11.
+const char* const AmountColumns[AmountCodeCount] = {
+    "cash_balance", "market_val",     "Contributions", "Withdrawals", "cap_base_correction", "Fees",
+    "interest_paid", "dividends_paid", "accrued_int",  "accrued_div", "capital_gains",       "capital_returns",
+};
+const V TargetCodes[4] = {V::AssetClassTarget1, V::AssetClassTarget2, V::AssetClassTarget3, V::AssetClassTarget4};
+
+/// The columns a save writes into every row, in the order of RowValues.
+QStringList valueColumns()
+{
+    QStringList columns{QStringLiteral("accid"), QStringLiteral("end_date"), QStringLiteral("bal_type")};
+    for (const char* c : AmountColumns)
+        columns << QString::fromLatin1(c);
+    for (int n = 1; n <= 4; ++n)
+        columns << QStringLiteral("asset_class_target%1").arg(n);
+    return columns;
+}
+
+/// A row of an account found by its month end (as a date) and type.
+qint64 rowKey(const QDate& monthEnd, qint32 balType)
+{
+    return monthEnd.toJulianDay() * BalTypeCount + balType;
+}
+
+QDate lastDayOfMonth(const QDate& day)
+{
+    return QDate(day.year(), day.month(), day.daysInMonth());
+}
+
+QDateTime midnightOf(const QDate& day)
+{
+    return QDateTime(day, QTime(0, 0));
+}
+
+struct AccountRow {
+    qint32 id = 0;
+    QString number;
+    QDate open;
+    QDate close;
+};
+
+/// The rows already saved: per account, the id of the first row (by id) of
+/// each month end and type.
+using SavedRows = QHash<qint32, QHash<qint64, qint32>>;
+
+void readSavedRows(DBase& db, const QString& condition, const QVariantList& params, SavedRows& saved)
+{
+    db.readRows(QStringLiteral("SELECT id, accid, end_date, bal_type FROM balance WHERE %1 ORDER BY id").arg(condition),
+                params, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        QDate day;
+                        QTime time;
+                        if (!SqlDialect::dateFromStorage(q.value(2), &day, &time))
+                            continue;
+                        // The first row of a key is the one the save rewrites.
+                        QHash<qint64, qint32>& rows = saved[q.value(1).toInt()];
+                        const qint64 key = rowKey(day, q.value(3).toInt());
+                        if (!rows.contains(key))
+                            rows.insert(key, q.value(0).toInt());
+                    }
+                });
+}
+
+/// The rows of a save waiting to be written, added and replaced set-wise.
+class BalanceWriter {
+public:
+    explicit BalanceWriter(DBase& db)
+        : m_db(db)
+        , m_columns(valueColumns())
+    {
+    }
+
+    /// Queues the six rows of the period of `ahv` for `account`.
+    void addMonth(qint32 account, const AcctHistValues& ahv, const QHash<qint64, qint32>* saved)
+    {
+        const QDateTime end = ahv.sGetDate();
+        const QDate monthEnd = end.date();
+        for (qint32 type = 0; type < BalTypeCount; ++type) {
+            QVariantList row{account, midnightOf(monthEnd), type};
+            for (int code = 0; code < AmountCodeCount; ++code)
+                row << QVariant::fromValue(ahv.dGetValue(V(code), type));
+            for (V target : TargetCodes)
+                row << ahv.dGetTarget(target, 0);
+            const qint32 id = saved ? saved->value(rowKey(monthEnd, type), 0) : 0;
+            if (id != 0) {
+                row.prepend(id);
+                m_replaced << row;
+            } else {
+                m_added << row;
+            }
+        }
+    }
+
+    qsizetype pending() const { return m_added.size() + m_replaced.size(); }
+
+    /// Writes what is queued. Throws DbError.
+    void flush(BalanceSaveResult& result)
+    {
+        const QVariant now = QDateTime::currentDateTime();
+        const QVariant user = m_db.currentUserId() != 0 ? QVariant(m_db.currentUserId()) : QVariant();
+        if (!m_added.isEmpty()) {
+            for (QVariantList& row : m_added)
+                row << now << user << now << user;
+            m_db.bulkInsert(QStringLiteral("balance"),
+                            m_columns + QStringList{AuditColumns::AddedOn, AuditColumns::AddedBy,
+                                                    AuditColumns::LastEdit, AuditColumns::LastModBy},
+                            m_added);
+            result.rowsAdded += qint32(m_added.size());
+            m_added.clear();
+        }
+        if (!m_replaced.isEmpty()) {
+            rewriteRowsById(m_db, QStringLiteral("balance"), m_columns, m_replaced, now);
+            result.rowsReplaced += qint32(m_replaced.size());
+            m_replaced.clear();
+        }
+    }
+
+private:
+    DBase& m_db;
+    QStringList m_columns;
+    QList<QVariantList> m_added;
+    QList<QVariantList> m_replaced; ///< the row's id first
+};
+
+/// Queued rows go out in batches of about this many, and at the end.
+constexpr qsizetype FlushAt = 3000;
+
+bool cancelled(const BalanceSaveProgress& progress)
+{
+    return progress.cancelRequested && progress.cancelRequested();
+}
+
+std::vector<AccountRow> readAccounts(DBase& db, qint32 accountId)
+{
+    QString sql = QStringLiteral("SELECT id, accnum, DateOpen, DateClose FROM files WHERE intype = 2");
+    QVariantList params;
+    if (accountId != 0) {
+        sql += QStringLiteral(" AND id = ?");
+        params << accountId;
+    }
+    sql += QStringLiteral(" ORDER BY id");
+    std::vector<AccountRow> accounts;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            AccountRow a;
+            a.id = q.value(0).toInt();
+            a.number = q.value(1).toString();
+            QTime time;
+            SqlDialect::dateFromStorage(q.value(2), &a.open, &time);
+            SqlDialect::dateFromStorage(q.value(3), &a.close, &time);
+            accounts.push_back(a);
+        }
+    });
+    return accounts;
+}
+
+/// The range of an account in life mode: from the month it opened (else of
+/// its own first trade) to its closing day (else the end of last month).
+/// Null dates when it has neither an opening date nor a trade.
+std::pair<QDate, QDate> lifeRange(DBase& db, const AccountRow& account)
+{
+    QDate first = account.open;
+    if (!first.isValid()) {
+        QTime time;
+        SqlDialect::dateFromStorage(db.scalar(QStringLiteral("SELECT min(transdate) FROM trans WHERE acc_id = ?"),
+                                              {account.id}),
+                                    &first, &time);
+    }
+    if (!first.isValid())
+        return {};
+    const QDate today = QDate::currentDate();
+    const QDate end = account.close.isValid() ? account.close : QDate(today.year(), today.month(), 1).addDays(-1);
+    return {QDate(first.year(), first.month(), 1), end};
+}
+
+} // namespace
+
+qint32 calendarMonths(const QDate& start, const QDate& end)
+{
+    return 12 * end.year() + end.month() + 1 - 12 * start.year() - start.month();
+}
+
+BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
+                                const BalanceSaveProgress& progress)
+{
+    BalanceSaveResult result;
+    const bool lifeMode = !request.start.isValid() && !request.end.isValid();
+    try {
+        const std::vector<AccountRow> accounts = readAccounts(db, request.accountId);
+        if (accounts.empty()) {
+            result.status = BalanceSaveStatus::NoAccount;
+            result.message = QStringLiteral("No account(s) meeting selected criteria were accessible.");
+            return result;
+        }
+        if (progress.accountsFound)
+            progress.accountsFound(qint32(accounts.size()));
+
+        DBase::Transaction tx(db);
+        BalanceWriter writer(db);
+        SavedRows saved;
+        QDate start;
+        QDate end;
+        if (!lifeMode) {
+            start = QDate(request.start.year(), request.start.month(), 1);
+            end = request.end;
+            // Every account's rows of the period in one read; a stored time of
+            // day still falls in the range.
+            QString condition = QStringLiteral("end_date >= ? AND end_date < ?");
+            QVariantList params{midnightOf(start), midnightOf(end.addDays(1))};
+            if (request.accountId != 0) {
+                condition += QStringLiteral(" AND accid = ?");
+                params << request.accountId;
+            }
+            readSavedRows(db, condition, params, saved);
+        }
+
+        AcctHistValues ahv;
+        ahv.vInitializeAccountHistory(1, 0);
+        for (const AccountRow& account : accounts) {
+            if (cancelled(progress)) {
+                result.status = BalanceSaveStatus::Cancelled;
+                break;
+            }
+            if (lifeMode)
+                std::tie(start, end) = lifeRange(db, account);
+            const bool hasRange = start.isValid() && end.isValid();
+            const qint32 months = hasRange ? calendarMonths(start, end) : 0;
+            if (progress.accountStarted)
+                progress.accountStarted(account.number, months);
+            if (!hasRange || lastDayOfMonth(start) > end) {
+                ++result.accountsWithoutMonths;
+                if (progress.accountDone)
+                    progress.accountDone();
+                continue;
+            }
+            if (lifeMode)
+                readSavedRows(db, QStringLiteral("accid = ?"), {account.id}, saved);
+
+            positions::GetPortData engine(db, choices);
+            positions::SetupRequest setup;
+            setup.accounts = {account.id};
+            setup.start = start;
+            setup.end = end;
+            setup.visibility = request.visibility;
+            const positions::SetupResult loaded = engine.GetPortData2(setup, request.readCash);
+            // An account the set-up did not load would be valued as empty and
+            // its history overwritten with zeros.
+            if (loaded == positions::SetupResult::Error || loaded == positions::SetupResult::NoAccount
+                || engine.account(account.id) == nullptr) {
+                ++result.accountsNotLoaded;
+                if (progress.accountDone)
+                    progress.accountDone();
+                continue;
+            }
+
+            AccountHistory history(engine, request.readCash);
+            const QHash<qint64, qint32>* rows = nullptr;
+            if (const auto found = saved.constFind(account.id); found != saved.constEnd())
+                rows = &found.value();
+            for (QDate periodStart = start; lastDayOfMonth(periodStart) <= end;
+                 periodStart = periodStart.addMonths(1)) {
+                if (cancelled(progress)) {
+                    result.status = BalanceSaveStatus::Cancelled;
+                    break;
+                }
+                ahv.vClearAll();
+                const AccountHistoryResult month =
+                    history.nGetAccountHistory(ahv, periodStart, lastDayOfMonth(periodStart));
+                if (!month.ok())
+                    throw DbError(DbError::Kind::Other, month.error);
+                writer.addMonth(account.id, ahv, rows);
+                ++result.monthsSaved;
+                if (progress.monthSaved)
+                    progress.monthSaved(ahv.sGetDate().date());
+            }
+            saved.remove(account.id);
+            ++result.accountsSaved;
+            if (writer.pending() >= FlushAt)
+                writer.flush(result);
+            if (progress.accountDone)
+                progress.accountDone();
+            if (result.status == BalanceSaveStatus::Cancelled)
+                break;
+        }
+        writer.flush(result);
+        tx.commit();
+    } catch (const DbError& e) {
+        result = BalanceSaveResult{};
+        result.status = BalanceSaveStatus::Failed;
+        result.message = QStringLiteral("Error while trying to save Account Value History. \n(%1)").arg(e.text());
+    }
+    return result;
+}
+
+} // namespace tavrell::performance

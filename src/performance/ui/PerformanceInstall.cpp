@@ -1,0 +1,20 @@
+#include "performance/ui/PerformanceInstall.h"
+
+#include "performance/ui/frmMonthlySave.h"
+#include "shell/RecordAccess.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/ProgramContext.h"
+
+#include <QWidget>
+
+namespace tavrell::performance {
+
+void installPerformance(shell::ProgramContext& program)
+{
+    DBase& db = program.db();
+    program.toolsCommands().add(QStringLiteral("MonthSave"), [&db](QObject* mainWindow) {
+        ShowMonthlySave(db, shell::recordAccess(), qobject_cast<QWidget*>(mainWindow));
+    });
+}
+
+} // namespace tavrell::performance

@@ -1,0 +1,531 @@
+#include "billing/BillSave.h"
+#include "billing/BillSetup.h"
+#include "billing/BillingAccountStore.h"
+#include "billing/BillingRefusal.h"
+#include "billing/BillingRights.h"
+#include "billing/ui/Billing.h"
+#include "billing/ui/BillingFields.h"
+#include "billing/ui/Invoice.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/genGrid.h"
+#include "controls/ui/vText.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/RecSet.h"
+#include "shell/ChangeCheck.h"
+#include "shell/FindSearch.h"
+#include "shell/RecentLists.h"
+#include "shell/ShellRights.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "support/WidgetFixture.h"
+
+#include "BillingWindowTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace tavrell;
+using namespace tavrell::billing;
+using namespace tavrell::test;
+
+namespace {
+
+namespace Rights = BillingAccountRights;
+
+// The rights of the view's user in these tests unless a test takes some away.
+const QList<int> ViewRights{Rights::CreateDelete, Rights::Number, Rights::General,
+                            shell::ShellRights::ModifyCharges, shell::ShellRights::ModifyInvoices,
+                            shell::ShellRights::ModifyRetainer, shell::ShellRights::ModifySetup};
+
+class BillingViewTest : public BillingWindowTest {
+protected:
+    void SetUp() override
+    {
+        BillingWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (int right : ViewRights)
+            access.rights << right;
+        stamps = std::make_unique<ChangeStamps>(db());
+        choices = std::make_unique<ChoiceCache>(db());
+        choices->setRightsCheck([this](int right) { return access.hasRight(right); });
+        for (const auto& [text, code] : {std::pair{"Main Book", 4}, std::pair{"Trust Book", 7}})
+            db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('fundsbooks', ?, ?, 0)",
+                         {QString::fromLatin1(text), code});
+        makeView();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        BillingWindowTest::TearDown();
+    }
+    void makeView()
+    {
+        view.reset();
+        BillingServices services{db(), *stamps, recent, access, *choices};
+        services.pickAccount = [this](int& id, bool, QWidget*) {
+            id = pickId;
+            return pickResult;
+        };
+        services.showNoAccess = [this](int right) { refused << right; };
+        services.openWindow = [this](const shell::OpenRequest& request) { opened << request.goToId; };
+        services.editChoices = [this](const QString&, const QString& tag, QWidget*) {
+            edited << tag;
+            if (editChoices)
+                editChoices();
+        };
+        view = std::make_unique<Billing>(std::move(services));
+        view->resize(1000, 650);
+        ASSERT_TRUE(showActive(view.get()));
+        view->tbLoad(0, {}, {});
+    }
+    void open(int id)
+    {
+        view->Find(id, false, std::nullopt, false, 0);
+        ASSERT_EQ(view->AccountId, id);
+    }
+    void setPercents(const QStringList& percents)
+    {
+        view->tabBilling->setCurrentIndex(Billing::SetupTab);
+        for (int i = 0; i < 3; ++i)
+            type(view->txtPercentage[i]->findChild<QLineEdit*>(), percents.value(i));
+    }
+    void pickContact(int contact)
+    {
+        // As the lookup reports a contact the user chose.
+        view->txtContact->setId(contact);
+        emit view->txtContact->Changed(contact);
+    }
+    QVariant stored(const QString& name, int id)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM files WHERE id = ?").arg(name), {id});
+    }
+    Currency storedMoney(const QString& name, int id) { return BillingTest::column(QStringLiteral("files"), name, id); }
+    /// A click on an option button's own text, as a user clicks it.
+    static void clickOption(QRadioButton* option) { QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2)); }
+    int ownArrangements(int id) { return count("billsetup", "accid = ?", {id}); }
+
+    std::unique_ptr<ChangeStamps> stamps;
+    std::unique_ptr<ChoiceCache> choices;
+    shell::RecentLists recent;
+    std::unique_ptr<Billing> view;
+    QList<int> refused;
+    QList<int> opened;
+    QStringList edited;
+    std::function<void()> editChoices;
+    int pickId = 0;
+    int pickResult = -1;
+};
+TAVRELL_BOTH_ENGINES(BillingViewTest);
+
+TEST_P(BillingViewTest, AnAccountLoadsIntoTheHeaderAndTheSetupPage)
+{
+    const int acc = account(5, "B-100");
+    db().Execute("UPDATE files SET title = 'Retainer work', notes = 'Call first', type = 7, allochow = 0, "
+                 "percent1 = ?, percent2 = ?, alloc1 = 5, alloc2 = 6, balance = ?, fundsbal = ? WHERE id = ?",
+                 {bound(money("60")), bound(money("33.3333")), bound(money("125.5")), bound(money("40")), acc});
+    open(acc);
+    EXPECT_EQ(view->txtNumber->text(), "B-100");
+    EXPECT_EQ(view->txtTitle->text(), "Retainer work");
+    EXPECT_EQ(view->txtComments->toPlainText(), "Call first");
+    EXPECT_EQ(view->txtContact->id(), contactOf(acc));
+    EXPECT_EQ(view->cmbBook->currentText(), "Trust Book");
+    EXPECT_TRUE(view->optManual->isChecked());
+    EXPECT_EQ(view->txtPercentage[0]->text().toString(), "60.0000");
+    EXPECT_EQ(view->txtPercentage[1]->text().toString(), "33.3333");
+    EXPECT_EQ(view->txtEmployee[1]->id(), 6);
+    EXPECT_EQ(view->lblBalance->text(), amountText(money("125.5")));
+    EXPECT_EQ(view->lblFundsBal->text(), amountText(money("40")));
+    EXPECT_TRUE(view->optDefault->isChecked());
+    EXPECT_EQ(view->caption(), "Billing Account - B-100");
+    EXPECT_FALSE(view->changed());
+    ASSERT_NE(view->rsBilling(), nullptr);
+    ASSERT_NE(view->rsSetup(), nullptr);
+    EXPECT_EQ(view->rsSetup()->Cols("accid").toInt(), 0);
+
+    // Saving what was loaded, unchanged, writes nothing and keeps the percentages exact.
+    type(view->txtTitle, "Retainer work 2");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("title", acc).toString(), "Retainer work 2");
+    EXPECT_EQ(storedMoney("percent2", acc), money("33.3333"));
+    EXPECT_EQ(stored("type", acc).toInt(), 7);
+}
+
+TEST_P(BillingViewTest, TheAllocationTotalIsExactAndAppliesWhicheverWayIsChosen)
+{
+    const struct {
+        const char* name;
+        QStringList percents;
+        bool automatic;
+        bool saved;
+    } cases[] = {
+        {"50 30 20", {"50", "30", "20"}, false, true},
+        {"50 30 20.5", {"50", "30", "20.5"}, false, false},
+        {"automatic 50 30 20.5", {"50", "30", "20.5"}, true, false},
+        {"automatic 50 30 20", {"50", "30", "20"}, true, true},
+        {"100 alone", {"100", "", ""}, false, true},
+        {"33.3334 twice and 33.3333", {"33.3334", "33.3334", "33.3333"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int acc = account(5, QString::fromLatin1(c.name).left(20));
+        open(acc);
+        messages->clear();
+        setPercents(c.percents);
+        if (c.automatic)
+            clickOption(view->optAuto);
+        EXPECT_EQ(view->txtPercentage[0]->isVisible(), !c.automatic);
+        EXPECT_EQ(view->tbSave(false), c.saved);
+        if (c.saved) {
+            EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+            EXPECT_EQ(stored("allochow", acc).toInt(), c.automatic ? 1 : 0);
+        } else {
+            EXPECT_EQ(messages->texts(), QStringList{"Income allocation percentage total cannot exceed 100%."});
+            EXPECT_TRUE(view->changed());
+            EXPECT_EQ(storedMoney("percent1", acc), Currency());
+        }
+        // Leave the account without asking.
+        if (view->changed())
+            messages->answer(vbNo);
+    }
+}
+
+TEST_P(BillingViewTest, ANewAccountIsStoredOnceItHasANumberAndAContact)
+{
+    const int other = account(5, "Other");
+    const int contact = contactOf(other);
+    view->tbNew();
+    EXPECT_EQ(view->caption(), "Billing Account - New");
+    EXPECT_EQ(view->txtPercentage[0]->text().toString(), "100.0000");
+    EXPECT_EQ(view->txtEmployee[0]->id(), 5);
+    EXPECT_FALSE(view->tabBilling->isTabEnabled(Billing::BillsTab));
+
+    type(view->txtNumber, "N-1");
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages->texts(), QStringList{"You must select a 'Bill To Client' contact before saving."});
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == view->txtContact || view->txtContact->isAncestorOf(focus));
+    EXPECT_EQ(count("files", "accnum = 'N-1'"), 0);
+
+    // Choosing the contact stores the account at once, without a question.
+    pickContact(contact);
+    ASSERT_NE(view->AccountId, 0);
+    EXPECT_EQ(messages->texts().size(), 1);
+    EXPECT_EQ(stored("accnum", view->AccountId).toString(), "N-1");
+    EXPECT_EQ(stored("intype", view->AccountId).toInt(), 3);
+    EXPECT_EQ(stored("ownerid", view->AccountId).toInt(), contact);
+    EXPECT_EQ(stored("alloc1", view->AccountId).toInt(), 5);
+    EXPECT_EQ(storedMoney("percent1", view->AccountId), money("100"));
+    EXPECT_EQ(storedMoney("balance", view->AccountId), Currency());
+    EXPECT_TRUE(view->tabBilling->isTabEnabled(Billing::BillsTab));
+    EXPECT_EQ(view->caption(), "Billing Account - N-1");
+    EXPECT_FALSE(view->changed());
+}
+
+TEST_P(BillingViewTest, FindForcingNewShowsTheOwnerAndStoresWhenTheNumberIsLeft)
+{
+    const int contact = contactOf(account(5, "Owner"));
+    view->Find(0, true, std::nullopt, true, contact);
+    EXPECT_EQ(view->AccountId, 0);
+    EXPECT_EQ(view->txtContact->id(), contact);
+    EXPECT_EQ(count("files", "intype = 3"), 1);
+
+    type(view->txtNumber, "F-1");
+    EXPECT_EQ(count("files", "intype = 3"), 1);
+    QTest::keyClick(view->txtNumber, Qt::Key_Tab);
+    ASSERT_NE(view->AccountId, 0);
+    EXPECT_EQ(stored("ownerid", view->AccountId).toInt(), contact);
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+}
+
+TEST_P(BillingViewTest, ACancelledFindShowsANewAccountOnlyWhileLoading)
+{
+    const int acc = account(5, "Kept");
+    pickResult = -1;
+    EXPECT_TRUE(view->FindAccount(0, true, true, false, 0));
+    EXPECT_EQ(view->caption(), "Billing Account - New");
+    EXPECT_EQ(view->AccountId, 0);
+
+    open(acc);
+    EXPECT_TRUE(view->FindAccount(0, false, true, false, 0));
+    EXPECT_EQ(view->AccountId, acc);
+    EXPECT_EQ(view->txtNumber->text(), "Kept");
+
+    // A pick loads the chosen account; New starts one.
+    const int picked = account(5, "Picked");
+    pickResult = 1;
+    pickId = picked;
+    EXPECT_FALSE(view->FindAccount(0, false, true, false, 0));
+    EXPECT_EQ(view->AccountId, picked);
+    pickResult = 0;
+    EXPECT_FALSE(view->FindAccount(0, false, true, false, 0));
+    EXPECT_EQ(view->AccountId, 0);
+}
+
+TEST_P(BillingViewTest, OnlyABillingAccountTheUserMaySeeIsLoaded)
+{
+    const int shown = account(5, "Shown");
+    const int hidden = account(9, "Hidden");
+    const int investment = int(db().insertReturningKey(
+        "INSERT INTO files (intype, accnum, ownerid) VALUES (2, 'Inv', ?)", {contactOf(shown)}));
+    open(shown);
+    for (const auto& [name, id] : {std::pair{"an investment account", investment}, std::pair{"a hidden one", hidden},
+                                   std::pair{"no account", 999999}}) {
+        SCOPED_TRACE(name);
+        messages->clear();
+        view->Find(id, false, std::nullopt, false, 0);
+        EXPECT_EQ(messages->texts(), QStringList{shell::FindSearch::recordUnavailableMessage()});
+        EXPECT_EQ(view->AccountId, shown);
+        EXPECT_EQ(view->txtNumber->text(), "Shown");
+    }
+    EXPECT_FALSE(LoadBillingAccount(db(), access, hidden).has_value());
+    EXPECT_FALSE(LoadBillingAccount(db(), access, investment).has_value());
+}
+
+TEST_P(BillingViewTest, TheBookListReturnsToTheChosenBookAfterTheSeparatorOrAnEdit)
+{
+    const int acc = account(5, "Books");
+    open(acc);
+    view->tabBilling->setCurrentIndex(Billing::SetupTab);
+    choose(view->cmbBook, "Trust Book");
+    const int separator = view->cmbBook->findData(ChoiceCache::SeparatorData);
+    ASSERT_GE(separator, 0);
+    view->cmbBook->setCurrentIndex(separator);
+    emit view->cmbBook->activated(separator);
+    EXPECT_EQ(view->cmbBook->currentText(), "Trust Book");
+
+    // "Edit Choices..." in which the chosen book is deleted: back to "Unspecified".
+    editChoices = [this] { db().Execute("DELETE FROM choices WHERE tag = 'fundsbooks' AND idx = 7"); };
+    const int edit = view->cmbBook->findData(ChoiceCache::EditChoicesData);
+    ASSERT_GE(edit, 0);
+    view->cmbBook->setCurrentIndex(edit);
+    emit view->cmbBook->activated(edit);
+    EXPECT_EQ(edited, QStringList{"fundsbooks"});
+    EXPECT_EQ(view->cmbBook->currentText(), "Unspecified");
+    EXPECT_EQ(view->cmbBook->findText("Trust Book"), -1);
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("type", acc).toInt(), 0);
+}
+
+TEST_P(BillingViewTest, TheArrangementChoiceIsKeptOrDroppedOnSave)
+{
+    const int plain = account(5, "Plain");
+    open(plain);
+    view->tabBilling->setCurrentIndex(Billing::SetupTab);
+    // Custom without "Arrangement...": no row is made, the next load shows the default.
+    clickOption(view->optOverride);
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(ownArrangements(plain), 0);
+    open(plain);
+    EXPECT_TRUE(view->optDefault->isChecked());
+
+    const int custom = account(5, "Custom");
+    OpenBillSetup(db(), custom, BillSetupOf::AccountsOwn);
+    ASSERT_EQ(ownArrangements(custom), 1);
+    open(custom);
+    EXPECT_TRUE(view->optOverride->isChecked());
+    EXPECT_EQ(view->rsSetup()->Cols("accid").toInt(), custom);
+
+    // Back to the default, No at "Save?": the account keeps its row.
+    clickOption(view->optDefault);
+    EXPECT_EQ(view->rsSetup()->Cols("accid").toInt(), 0);
+    messages->answer(vbNo);
+    open(plain);
+    EXPECT_EQ(messages->titles(), QStringList{"Save?"});
+    EXPECT_EQ(ownArrangements(custom), 1);
+
+    // Back to the default and saved: the row goes.
+    open(custom);
+    clickOption(view->optDefault);
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(ownArrangements(custom), 0);
+    open(plain);
+    open(custom);
+    EXPECT_TRUE(view->optDefault->isChecked());
+}
+
+TEST_P(BillingViewTest, TheBalancesShownAreThoseOfTheAccountsRows)
+{
+    const int acc = account(5, "Owed");
+    // A bill stored without moving the stored balance, as after a change
+    // another workstation made: showing the bills sets the balance from the rows.
+    invoiceRow(acc, InvoiceType::Invoice, money("150"));
+    invoiceRow(acc, InvoiceType::Payment, money("40"));
+    open(acc);
+    EXPECT_EQ(view->lblBalance->text(), amountText(Currency()));
+    view->tabBilling->setCurrentIndex(Billing::BillsTab);
+    ASSERT_NE(view->Invoice1, nullptr);
+    EXPECT_EQ(view->lblBalance->text(), amountText(money("110")));
+    EXPECT_EQ(storedMoney("balance", acc), money("110"));
+
+    fundsRow(acc, FundsType::Deposit, money("75"));
+    view->tabBilling->setCurrentIndex(Billing::LedgerTab);
+    ASSERT_NE(view->Ledger1, nullptr);
+    EXPECT_EQ(view->lblFundsBal->text(), amountText(money("75")));
+    EXPECT_EQ(storedMoney("fundsbal", acc), money("75"));
+
+    // A bill saved through the bill save moves the receivable; the bills tab,
+    // shown again on activation, shows the stored figure.
+    view->tabBilling->setCurrentIndex(Billing::BillsTab);
+    BillEntry bill;
+    bill.accountId = bill.shownAccountId = acc;
+    bill.number = "INV-7";
+    bill.date = QDateTime(QDate(2026, 4, 1), QTime(9, 0));
+    bill.dueDate = bill.date.addDays(30);
+    bill.figures.total = money("200");
+    bill.figures.newBalance = money("310");
+    SaveBill(db(), access, bill);
+    stamps->SetDataChanged(ChangeKind::Billing);
+    view->tbActivate();
+    EXPECT_EQ(view->lblBalance->text(), amountText(money("310")));
+    EXPECT_EQ(storedMoney("balance", acc), money("310"));
+
+    // The recomputed balances are no change of another user to the account's own fields.
+    type(view->txtTitle, "After the bills");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(" | ").toStdString();
+    EXPECT_EQ(stored("title", acc).toString(), "After the bills");
+}
+
+TEST_P(BillingViewTest, PendingChargesAreListedAndTotalledInTheHeader)
+{
+    const int acc = account(5, "Work");
+    charge(acc, ChargeType::Hour, money("120"), QDate(2026, 3, 2));
+    charge(acc, ChargeType::Expense, money("30.5"), QDate(2026, 3, 3));
+    const int billed = invoiceRow(acc, InvoiceType::Invoice, money("10"));
+    charge(acc, ChargeType::Hour, money("10"), QDate(2026, 3, 1), BillableStatus::Billable, billed);
+    open(acc);
+    ASSERT_NE(view->WorkinProgress1, nullptr);
+    QAbstractItemModelTester tester(view->WorkinProgress1->view()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(view->WorkinProgress1->nNumFound(), 2);
+    EXPECT_EQ(view->lblPending->text(), amountText(money("150.5")));
+    EXPECT_TRUE(view->cmd1->isEnabled());
+
+    view->tbNew();
+    EXPECT_EQ(view->lblPending->text(), amountText(Currency()));
+    EXPECT_EQ(view->WorkinProgress1->model()->rowCount(), 0);
+}
+
+TEST_P(BillingViewTest, ASaveOverAnotherUsersChangeAsksAndNoKeepsTheirs)
+{
+    const int acc = account(5, "Shared");
+    open(acc);
+    type(view->txtTitle, "Mine");
+    db().Execute("UPDATE files SET title = 'Theirs', lastmodby = 6 WHERE id = ?", {acc});
+    messages->answer(vbNo);
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages->titles(), QStringList{shell::changesDetectedTitle()});
+    EXPECT_EQ(stored("title", acc).toString(), "Theirs");
+    EXPECT_EQ(view->txtTitle->text(), "Theirs");
+
+    // Yes overwrites.
+    type(view->txtTitle, "Mine");
+    db().Execute("UPDATE files SET title = 'Theirs again' WHERE id = ?", {acc});
+    messages->answer(vbYes);
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("title", acc).toString(), "Mine");
+}
+
+TEST_P(BillingViewTest, TheSaveChecksTheRightsWhateverTheFieldsAllowed)
+{
+    const struct {
+        const char* name;
+        int withoutRight;
+        bool number;
+    } cases[] = {
+        {"a title without the general right", Rights::General, false},
+        {"a number without the number right", Rights::Number, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        access.rights = QSet<int>(ViewRights.begin(), ViewRights.end());
+        access.rights.remove(c.withoutRight);
+        makeView();
+        const int acc = account(5, QStringLiteral("R-%1").arg(c.withoutRight));
+        open(acc);
+        EXPECT_TRUE((c.number ? view->txtNumber : view->txtTitle)->isReadOnly());
+        messages->clear();
+        // Past the locked field, as a script or a stale window could.
+        (c.number ? view->txtNumber : view->txtTitle)->setText("Changed");
+        EXPECT_FALSE(view->tbSave(false));
+        ASSERT_EQ(messages->texts().size(), 1);
+        EXPECT_TRUE(messages->texts()[0].startsWith("You do not have the proper access for requested operation"));
+        EXPECT_TRUE(view->changed());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_NE(stored(c.number ? "accnum" : "title", acc).toString(), "Changed");
+        messages->answer(vbNo);
+        view.reset();
+    }
+}
+
+TEST_P(BillingViewTest, NewAndDeleteNeedTheirRight)
+{
+    const int acc = account(5, "Guarded");
+    access.rights.remove(Rights::CreateDelete);
+    makeView();
+    open(acc);
+    EXPECT_TRUE(view->newAccount());
+    EXPECT_EQ(refused, QList<int>{Rights::CreateDelete});
+    EXPECT_EQ(view->AccountId, acc);
+    view->tbDelete();
+    EXPECT_EQ(refused.size(), 2);
+    EXPECT_EQ(count("files", "id = ?", {acc}), 1);
+    EXPECT_THROW(DeleteBillingAccountChecked(db(), access, *stamps, recent, acc), BillingRefusal);
+
+    access.rights << Rights::CreateDelete;
+    messages->answer(vbYes);
+    pickResult = -1;
+    view->tbDelete();
+    EXPECT_EQ(messages->titles().value(0), "Delete?");
+    EXPECT_EQ(count("files", "id = ?", {acc}), 0);
+    EXPECT_EQ(view->AccountId, 0);
+}
+
+TEST_P(BillingViewTest, GoToClientOpensTheBillToContact)
+{
+    const int acc = account(5, "Client");
+    open(acc);
+    QTest::mouseClick(view->cmdPerson, Qt::LeftButton);
+    EXPECT_EQ(opened, QList<int>{contactOf(acc)});
+}
+
+// The store without the view: what it refuses, and the one transaction of
+// the row and the dropped arrangement.
+TEST_P(BillingViewTest, TheStoreRefusesWithoutTheRightsAndWritesTheRowWithTheArrangement)
+{
+    const int acc = account(5, "Store");
+    OpenBillSetup(db(), acc, BillSetupOf::AccountsOwn);
+    auto loaded = LoadBillingAccount(db(), access, acc);
+    ASSERT_TRUE(loaded);
+    BillingAccountFields fields = loaded->fields;
+    fields.notes = "New notes";
+
+    access.rights.remove(Rights::General);
+    EXPECT_THROW(SaveBillingAccount(db(), access, *loaded, fields), BillingRefusal);
+    EXPECT_THROW(SaveBillingAccount(db(), access, *loaded, loaded->fields, ArrangementOnSave::DropOwn), BillingRefusal);
+    EXPECT_EQ(ownArrangements(acc), 1);
+    access.rights << Rights::General;
+
+    EXPECT_EQ(SaveBillingAccount(db(), access, *loaded, fields, ArrangementOnSave::DropOwn), shell::CheckedSave::Saved);
+    EXPECT_EQ(stored("notes", acc).toString(), "New notes");
+    EXPECT_EQ(ownArrangements(acc), 0);
+
+    fields.notes.clear();
+    EXPECT_EQ(SaveBillingAccount(db(), access, *loaded, fields), shell::CheckedSave::Saved);
+    EXPECT_TRUE(stored("notes", acc).isNull());
+
+    LoadedBillingAccount fresh;
+    access.rights.remove(Rights::CreateDelete);
+    EXPECT_THROW(SaveBillingAccount(db(), access, fresh, fields), BillingRefusal);
+    EXPECT_EQ(fresh.id, 0);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+#include "performance/ui/frmMonthlySave.h"
+
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/SqlDialect.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavrell;
+using namespace tavrell::performance;
+
+namespace {
+
+class MonthSaveAccess : public shell::RecordAccess {
+public:
+    bool posting = true;
+    int userId() const override { return 5; }
+    bool hasRight(int right) const override { return posting && right == shell::ShellRights::Posting; }
+    Visibility visibility() const override { return Visibility::owners({5}); }
+    QString employeeName(int) const override { return {}; }
+};
+
+QDateTime monthSaveDay(const QDate& day)
+{
+    return QDateTime(day, QTime(0, 0));
+}
+
+const QDate SaveToday(2024, 3, 15);
+const QDate ReferenceEnd(2024, 2, 29);
+
+class MonthlySaveDialogTest : public test::DbTest {
+protected:
+    std::unique_ptr<ChoiceCache> choices;
+    MonthSaveAccess access;
+    qint32 account = 0;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        choices = std::make_unique<ChoiceCache>(db());
+        const qint64 contact = db().insertReturningKey("INSERT INTO clients (userid) VALUES (?)", {5});
+        for (const char* number : {"ACC-1", "ACC-2"})
+            account = qint32(db().insertReturningKey(
+                "INSERT INTO files (intype, ownerid, accnum, cashbal, debtbal) VALUES (2, ?, ?, ?, ?)",
+                {contact, QString::fromLatin1(number), QVariant::fromValue(*Currency::parse("700")),
+                 QVariant::fromValue(*Currency::parse("200"))}));
+        db().Execute("INSERT INTO products (symbol, price, factor) VALUES ('STOCK', ?, 1)",
+                     {QVariant::fromValue(*Price::parse("12.5"))});
+    }
+    std::unique_ptr<frmMonthlySave> dialog(const QDate& today = SaveToday)
+    {
+        return std::make_unique<frmMonthlySave>(db(), *choices, access, today);
+    }
+    static void setDate(controls::vText* field, const QDate& day)
+    {
+        field->setText(day.isValid() ? QVariant(monthSaveDay(day)) : QVariant());
+    }
+    static void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    qint64 rows(const char* table) { return db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong(); }
+    QList<QDate> savedMonths()
+    {
+        QList<QDate> months;
+        db().readRows("SELECT DISTINCT end_date FROM balance ORDER BY end_date", {}, [&](QSqlQuery& q) {
+            while (q.next())
+                months << SqlDialect::dateFromStorage(q.value(0)).date();
+        });
+        return months;
+    }
+};
+TAVRELL_BOTH_ENGINES(MonthlySaveDialogTest);
+
+TEST_P(MonthlySaveDialogTest, BothDatesStartAtTheLatestMonthEnd)
+{
+    struct Case { QDate today; QDate expected; };
+    const Case cases[] = {
+        {QDate(2024, 1, 31), QDate(2024, 1, 31)},
+        {SaveToday, ReferenceEnd},
+        {QDate(2024, 1, 15), QDate(2023, 12, 31)},
+    };
+    for (const Case& c : cases) {
+        auto d = dialog(c.today);
+        EXPECT_EQ(d->vtxtOneMonth->text().toDateTime().date(), c.expected) << c.today.toString().toStdString();
+        EXPECT_EQ(d->vtxtDatePrice->text().toDateTime().date(), c.expected);
+        EXPECT_TRUE(d->optAllAccounts->isChecked());
+        EXPECT_FALSE(d->LUTAccounts->Enabled());
+        EXPECT_TRUE(d->optOneMonth->isChecked());
+        EXPECT_TRUE(d->optAccountsCash->isChecked());
+        EXPECT_FALSE(d->vtxtStartingMonth->Enabled());
+        EXPECT_FALSE(d->grpStatus->isVisibleTo(d.get()));
+    }
+}
+
+TEST_P(MonthlySaveDialogTest, StartChecksThePeriodAndAsksItsQuestions)
+{
+    struct Case {
+        const char* name;
+        QRadioButton* frmMonthlySave::*period;
+        QDate oneMonth, start, end;
+        QList<int> answers;
+        QStringList messages;
+        QList<QDate> saved;
+        bool calculated; // Calculate It selected afterwards
+    };
+    const QString future = QStringLiteral("Cannot save Account values for a future date.");
+    const QString sure = QStringLiteral("Are you absolutely sure you want to use the Cash value in the Account Record?");
+    const QString prior = QStringLiteral("The date you have selected is prior to the current date.  Would you like to "
+                                         "calculate\r\nthe cash balances for the selected date rather than use the "
+                                         "current account balances?");
+    const Case cases[] = {
+        {"one month in the unfinished month", &frmMonthlySave::optOneMonth, QDate(2024, 3, 31), {}, {}, {}, {future}, {}, false},
+        {"one month on the reference month end", &frmMonthlySave::optOneMonth, ReferenceEnd, {}, {}, {}, {}, {ReferenceEnd}, false},
+        {"one month earlier, calculated", &frmMonthlySave::optOneMonth, QDate(2024, 1, 31), {}, {}, {vbYes}, {prior}, {QDate(2024, 1, 31)}, true},
+        {"one month earlier, record's cash refused", &frmMonthlySave::optOneMonth, QDate(2024, 1, 31), {}, {}, {vbNo, vbNo}, {prior, sure}, {}, false},
+        {"one month with an empty field", &frmMonthlySave::optOneMonth, {}, {}, {}, {}, {QStringLiteral("The date of the month to save is not valid.")}, {}, false},
+        {"user period of one month", &frmMonthlySave::optUserDefined, {}, QDate(2024, 1, 1), QDate(2024, 1, 31), {}, {}, {QDate(2024, 1, 31)}, true},
+        {"user period of one day, asked", &frmMonthlySave::optUserDefined, {}, QDate(2024, 1, 31), QDate(2024, 1, 31), {vbYes}, {sure}, {QDate(2024, 1, 31)}, false},
+        {"user period reversed", &frmMonthlySave::optUserDefined, {}, QDate(2024, 2, 1), QDate(2024, 1, 31), {}, {QStringLiteral("The 'Starting Date' MUST pre-date the 'Ending Date'.")}, {}, false},
+        {"user period into the future", &frmMonthlySave::optUserDefined, {}, QDate(2024, 1, 1), QDate(2024, 3, 31), {}, {future}, {}, false},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM balance");
+        test::ScriptedMessages messages;
+        for (int a : c.answers)
+            messages.answer(a);
+        auto d = dialog();
+        click(d.get()->*c.period);
+        setDate(d->vtxtOneMonth, c.oneMonth);
+        setDate(d->vtxtStartingMonth, c.start);
+        setDate(d->vtxtEndingMonth, c.end);
+        click(d->btnStart);
+        EXPECT_EQ(messages.texts(), c.messages) << c.name;
+        EXPECT_EQ(savedMonths(), c.saved) << c.name;
+        EXPECT_EQ(d->optCalculate->isChecked(), c.calculated) << c.name;
+        EXPECT_EQ(d->btnCancelClose->text(), c.saved.isEmpty() ? QStringLiteral("Cancel") : QStringLiteral("Done"))
+            << c.name;
+    }
+}
+
+TEST_P(MonthlySaveDialogTest, TheRecordsCashIsSavedForTheReferenceMonth)
+{
+    test::ScriptedMessages messages;
+    auto d = dialog();
+    d->show();
+    click(d->btnStart);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    const QVariant cash = db().scalar("SELECT cash_balance FROM balance WHERE accid = ? AND bal_type = 0", {account});
+    EXPECT_EQ(SqlDialect::fromStorage(cash, ColumnType::Currency).value<Currency>(), *Currency::parse("500"));
+    EXPECT_EQ(d->txtAccountNum->text(), QStringLiteral("2 account(s) saved."));
+    EXPECT_FALSE(d->SSTab1->isEnabled());
+    click(d->btnCancelClose);
+    EXPECT_TRUE(d->SSTab1->isEnabled());
+    EXPECT_TRUE(d->btnStart->isEnabled());
+    EXPECT_FALSE(d->grpStatus->isVisibleTo(d.get()));
+}
+
+TEST_P(MonthlySaveDialogTest, LifeOfAccountsCalculatesTheCash)
+{
+    auto d = dialog();
+    click(d->optLife);
+    EXPECT_TRUE(d->optCalculate->isChecked());
+    EXPECT_FALSE(d->optAccountsCash->isEnabled());
+    EXPECT_FALSE(d->vtxtOneMonth->Enabled());
+    click(d->optUserDefined);
+    EXPECT_TRUE(d->optAccountsCash->isEnabled());
+    EXPECT_TRUE(d->optCalculate->isChecked()) << "the cash option keeps its selection";
+    EXPECT_TRUE(d->vtxtStartingMonth->Enabled());
+}
+
+TEST_P(MonthlySaveDialogTest, CancelAndTheCloseBoxDuringASave)
+{
+    test::ScriptedMessages messages;
+    auto d = dialog();
+    d->show();
+    click(d->optUserDefined);
+    setDate(d->vtxtStartingMonth, QDate(2023, 1, 1));
+    setDate(d->vtxtEndingMonth, QDate(2023, 12, 31));
+    bool openDuringSave = false;
+    for (int run = 0; run < 2; ++run) {
+        QTimer::singleShot(0, d.get(), [&] {
+            d->close();
+            openDuringSave = d->isVisible();
+            click(d->btnCancelClose);
+        });
+        click(d->btnStart);
+        EXPECT_TRUE(openDuringSave) << "run " << run;
+        EXPECT_EQ(d->btnCancelClose->text(), QStringLiteral("Done")) << "run " << run;
+        EXPECT_TRUE(savedMonths().isEmpty()) << "run " << run << ": cancelled before the first month";
+        click(d->btnCancelClose);
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    d->close();
+    EXPECT_FALSE(d->isVisible());
+}
+
+TEST_P(MonthlySaveDialogTest, PricesOfADayThatIsNotAMonthEndAreAskedFor)
+{
+    struct Case { const char* name; QDate day; QList<int> answers; qint64 rows; int questions; };
+    const Case cases[] = {
+        {"a month end", ReferenceEnd, {}, 1, 0},
+        {"another day, answered No", QDate(2024, 2, 15), {vbNo}, 0, 1},
+        {"another day, answered Yes", QDate(2024, 2, 14), {vbYes}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM price");
+        test::ScriptedMessages messages;
+        for (int a : c.answers)
+            messages.answer(a);
+        auto d = dialog();
+        d->SSTab1->setCurrentIndex(1);
+        setDate(d->vtxtDatePrice, c.day);
+        click(d->btnStartPrice);
+        EXPECT_EQ(rows("price"), c.rows) << c.name;
+        EXPECT_EQ(messages.texts().size(), c.questions) << c.name;
+        if (c.rows > 0) {
+            EXPECT_EQ(d->lblAcctOrSymbol->text(), QStringLiteral("Symbol")) << c.name;
+            EXPECT_EQ(d->txtAccountNum->text(), QStringLiteral("STOCK")) << c.name;
+            EXPECT_FALSE(d->txtDate->isVisibleTo(d.get())) << c.name;
+        }
+    }
+}
+
+TEST_P(MonthlySaveDialogTest, WithoutThePostingRightNothingIsSaved)
+{
+    test::ScriptedMessages messages;
+    access.posting = false;
+    auto d = dialog();
+    click(d->btnStart);
+    click(d->btnStartPrice);
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(rows("balance"), 0);
+    EXPECT_EQ(rows("price"), 0);
+}
+
+} // namespace
