@@ -387,4 +387,21 @@ TEST_P(ListModeViewTest, ARelationIsEditedAloneAndACancelWritesNothing)
     EXPECT_EQ(db().scalar("SELECT relationid FROM relpple WHERE id = ?", {others}).toInt(), bob);
 }
 
+TEST_P(ListModeViewTest, APhoneTextGoesToTheSlotOfTheExactLabel)
+{
+    view->Find(addContact(db(), "Ann Adams"), false, std::nullopt, false, 0);
+    struct Case {
+        const char* label;
+        int slot;  // -1: no slot
+    } cases[] = {{"Cellular 2", 14}, {"Home", 0}, {"Other 2", 21}, {"cellular", -1}, {"", -1}};
+    for (const Case& c : cases) {
+        const ClientRec before = view->client();
+        view->SetPhoneByType(QString::fromLatin1(c.label), QStringLiteral("555-0101"));
+        for (int slot = 0; slot < PhoneKindCount; ++slot)
+            EXPECT_EQ(view->client().Phones[size_t(slot)],
+                      slot == c.slot ? QStringLiteral("555-0101") : before.Phones[size_t(slot)])
+                << c.label << " slot " << slot;
+    }
+}
+
 } // namespace
