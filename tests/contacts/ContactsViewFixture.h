@@ -41,16 +41,6 @@ namespace tavrell::contacts::test {
 
 using namespace tavrell::test;
 
-class RecordingOpener : public UrlOpener {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-};
-
 /// Stands for the schedule's list on the commitments panel and records what the view asks of it.
 class FakeCommitments : public ContactCommitments {
 public:

@@ -387,6 +387,34 @@ TEST_P(ListModeViewTest, ARelationIsEditedAloneAndACancelWritesNothing)
     EXPECT_EQ(db().scalar("SELECT relationid FROM relpple WHERE id = ?", {others}).toInt(), bob);
 }
 
+TEST_P(ListModeViewTest, AListLongerThan32767MembersIsSteppedThroughToItsEnd)
+{
+    constexpr int Members = 33000;
+    QList<QVariantList> contacts;
+    for (int i = 0; i < Members; ++i)
+        contacts.append({QStringLiteral("Member %1").arg(i, 5, 10, QLatin1Char('0')),
+                         QStringLiteral("M%1").arg(i, 5, 10, QLatin1Char('0')), 5});
+    const int list = addList(db(), "Long", 0);
+    {
+        DBase::Transaction tx(db());
+        db().bulkInsert(QStringLiteral("clients"), {QStringLiteral("Name"), QStringLiteral("Surname"), QStringLiteral("userid")},
+                        contacts);
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT ?, id, 0 FROM clients", {list});
+        tx.commit();
+    }
+    view->LoadList(list, 0, 0, "Long", 0);
+    frmLoadedList* nav = view->navigator();
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(view->history().count(), Members);
+    nav->selectRow(Members - 1);
+    EXPECT_EQ(nav->windowTitle(), "Long (33000 of 33000)");
+    EXPECT_EQ(view->txtName->text(), "Member 32999");
+    EXPECT_EQ(view->history().position(), Members - 1);
+    view->tbClick("Prev");
+    EXPECT_EQ(view->txtName->text(), "Member 32998");
+    EXPECT_EQ(nav->windowTitle(), "Long (32999 of 33000)");
+}
+
 TEST_P(ListModeViewTest, APhoneTextGoesToTheSlotOfTheExactLabel)
 {
     view->Find(addContact(db(), "Ann Adams"), false, std::nullopt, false, 0);
