@@ -4,6 +4,7 @@
 #include "foundation/SqlDialect.h"
 
 #include <QAbstractItemModelTester>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QListView>
 #include <QPushButton>
@@ -309,6 +310,13 @@ TEST_P(ListModeViewTest, NoToLeavingListModeKeepsItAndASecondListReplacesTheNavi
     ASSERT_NE(view->navigator(), nullptr);
     EXPECT_EQ(view->navigator()->windowTitle(), "Second (1 of 1)");
     EXPECT_EQ(view->client().ID, bob);
+
+    // The navigator's close box ends list mode like "Close List".
+    QCloseEvent closeBox;
+    QApplication::sendEvent(view->navigator(), &closeBox);
+    EXPECT_FALSE(view->isListMode());
+    EXPECT_EQ(view->navigator(), nullptr);
+    view->LoadList(second, 0, 0, "Second", 0);
 
     // Yes leaves list mode and finds as asked.
     messages.answer(vbYes);

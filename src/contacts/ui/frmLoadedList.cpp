@@ -6,6 +6,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,7 +56,6 @@ QVariant LoadedListModel::data(const QModelIndex& index, int role) const
 frmLoadedList::frmLoadedList(DBase& db, ChangeStamps& stamps, QWidget* owner)
     : QWidget(owner, Qt::Tool), m_db(db), m_stamps(stamps)
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
     m_model = new LoadedListModel(this);
     lstMembers = new QListView(this);
     lstMembers->setModel(m_model);
@@ -88,6 +88,15 @@ frmLoadedList::frmLoadedList(DBase& db, ChangeStamps& stamps, QWidget* owner)
 }
 
 frmLoadedList::~frmLoadedList() = default;
+
+void frmLoadedList::closeEvent(QCloseEvent* event)
+{
+    // A navigator closed away would leave list mode on with no way to step
+    // or leave: the close box ends list mode as "Close List" does.
+    event->ignore();
+    if (closeList)
+        closeList();
+}
 
 void frmLoadedList::ClearListView()
 {

@@ -42,7 +42,7 @@ private:
 /// window, listing the members of the loaded list. Choosing a row shows
 /// that member in the view; the disposition combo sets the member's status;
 /// "Close List" ends list mode. The caption is the list's name with the
-/// member's place, "name (n of m)".
+/// member's place, "name (n of m)". The close box closes the list too.
 class frmLoadedList : public QWidget {
     Q_OBJECT
 public:
@@ -82,6 +82,9 @@ public:
     QLabel* lblDisposition = nullptr;
     QComboBox* cmbDisposition = nullptr;
     QPushButton* cmdClose = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void currentChanged(const QModelIndex& current);
