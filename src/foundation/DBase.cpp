@@ -6,10 +6,12 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
+#include "foundation/StoredRows.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -368,6 +370,7 @@ void DBase::dropStatements()
 {
     m_statements.clear();
     m_statementOrder.clear();
+    m_sqliteStatements.reset();
 }
 
 void DBase::CloseDB()
@@ -419,6 +422,29 @@ void DBase::readRows(const QString& sql, const QVariantList& params, const std::
     q.finish();
     if (error.type() != QSqlError::NoError)
         throw DbError::fromSql(error, sql);
+}
+
+bool DBase::readStoredRows(const QString& sql, const QVariantList& params, StoredRowSink& sink)
+{
+    if (!m_open)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
+    if (engine() != Engine::SQLite)
+        return false;
+    if (!m_sqliteStatements) {
+        const QVariant handle = m_connection.driver() ? m_connection.driver()->handle() : QVariant();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return false;
+        sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+        if (!db)
+            return false;
+        m_sqliteStatements = std::make_unique<SqliteStatements>(db);
+    }
+    QVariantList bound;
+    bound.reserve(params.size());
+    for (const QVariant& p : params)
+        bound << m_dialect.bindable(p);
+    m_sqliteStatements->read(sql, bound, sink);
+    return true;
 }
 
 int DBase::bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)

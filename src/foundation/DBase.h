@@ -16,6 +16,8 @@
 namespace tavrell {
 
 class RecSet;
+class SqliteStatements;
+class StoredRowSink;
 
 /// Where an office database lives: an SQLite file (the default, one office on
 /// one computer or a local disk) or a PostgreSQL server (several workstations).
@@ -147,6 +149,10 @@ public:
     /// it holds nothing open (on SQLite, no read snapshot). Throws DbError,
     /// also for an error met while stepping through the rows.
     void readRows(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& read);
+    /// The same read handed to `sink` in the engine's own form, without a
+    /// driver object per value, where the engine allows it (SQLite); false,
+    /// with nothing read, where it does not, and the caller uses readRows.
+    bool readStoredRows(const QString& sql, const QVariantList& params, StoredRowSink& sink);
 
 private:
     /// A prepared statement kept for reuse (action statements and scalars are
@@ -160,6 +166,7 @@ private:
     QSqlDatabase m_connection;
     QHash<QString, QSqlQuery> m_statements;
     QStringList m_statementOrder;
+    std::unique_ptr<SqliteStatements> m_sqliteStatements;
     ConnectionSettings m_settings;
     SqlDialect m_dialect{Engine::SQLite};
     std::function<void()> m_sessionCheck;

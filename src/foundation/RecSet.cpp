@@ -2,6 +2,7 @@
 
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "foundation/StoredRows.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,8 +13,11 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlResult>
 
 #include <bit>
+#include <charconv>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace tavrell {
@@ -102,6 +106,20 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return nullptr;
 }
 
+// The result the PostgreSQL driver holds for the row a query stands on,
+// or null for another engine.
+const PGresult* pgResultOf(const QSqlQuery& q)
+{
+    const QSqlResult* r = q.result();
+    if (!r)
+        return nullptr;
+    const QVariant v = r->handle();
+    const char* type = v.isValid() ? v.typeName() : nullptr;
+    if (!type || (qstrcmp(type, "PGresult*") != 0 && qstrcmp(type, "pg_result*") != 0))
+        return nullptr;
+    return *static_cast<const PGresult* const*>(v.constData());
+}
+
 QVariant nullFor(ColumnType type)
 {
     switch (type) {
@@ -162,6 +180,7 @@ public:
         std::vector<bool> null;
         std::vector<QString> pool{QStringLiteral("")};  // index 0: the empty text
         QHash<QString, qint32> seen;           // short texts met so far, shared rather than held once per row
+        QHash<QByteArray, qint32> seenUtf8;    // the same, by their stored bytes
     };
 
     // Codes, symbols, names and types repeat from row to row: one copy of
@@ -226,6 +245,8 @@ public:
             c.pool.shrink_to_fit();
             c.seen.clear();
             c.seen.squeeze();
+            c.seenUtf8.clear();
+            c.seenUtf8.squeeze();
         }
     }
 
@@ -238,22 +259,37 @@ public:
             ++c.rows;
             return;
         }
-        const Cell cell = convert(c, stored);
-        if (c.uniform) {
-            if (c.rows == 0)
-                c.first = cell;
-            if (cell == c.first) {
-                ++c.rows;
-                return;
-            }
-            // The first value that differs: the rows so far get their own
-            // entries, and the column grows row by row from here on.
-            c.uniform = false;
-            for (qsizetype r = 0; r < c.rows; ++r)
-                push(c, c.first);
+        appendCell(c, convert(c, stored));
+    }
+
+    /// The same as append() for a value in the engine's own form: the
+    /// common stored forms of each kind are converted here directly, any
+    /// other goes the driver's way.
+    void appendStored(int column, const StoredValue& stored)
+    {
+        Column& c = m_columns[static_cast<size_t>(column)];
+        Cell cell;
+        if (!convertStored(c, stored, &cell))
+            return append(column, stored.toVariant());
+        appendCell(c, cell);
+    }
+
+    /// A value in PostgreSQL's text form, appended when it is one of the
+    /// common forms of its column's kind; false, with nothing appended,
+    /// for any other, which the caller then appends as the driver reads it.
+    bool appendPgText(int column, const char* text, int size, bool null)
+    {
+        Column& c = m_columns[static_cast<size_t>(column)];
+        Cell cell;
+        if (null) {
+            if (c.kind == Kind::Any)
+                return false;
+            cell.null = true;
+        } else if (!convertPgText(c, text, size, &cell)) {
+            return false;
         }
-        push(c, cell);
-        ++c.rows;
+        appendCell(c, cell);
+        return true;
     }
 
     /// The value as callers see it: Null kept, otherwise typed as the column.
@@ -306,6 +342,156 @@ public:
 
 private:
     static constexpr qint64 MSecsPerDay = 86400000;
+
+    // Texts met as UTF-8 bytes: looked up without making a QString, which
+    // only a text not seen before costs.
+    static qint32 internUtf8(Column& c, const char* bytes, int size)
+    {
+        constexpr int MaxShared = 64;  // characters; a UTF-8 text of this many bytes has no more
+        if (size == 0)
+            return 0;
+        if (size <= MaxShared) {
+            if (auto it = c.seenUtf8.constFind(QByteArray::fromRawData(bytes, size)); it != c.seenUtf8.constEnd())
+                return *it;
+        }
+        const qint32 at = intern(c, QString::fromUtf8(bytes, size));
+        if (size <= MaxShared && at != 0 && c.seenUtf8.size() < 4096 && c.seen.contains(c.pool[size_t(at)]))
+            c.seenUtf8.insert(QByteArray(bytes, size), at);
+        return at;
+    }
+
+    // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" (or with "T"), the forms this
+    // system stores, to the cell's milliseconds; false for anything else.
+    static bool storedDateBits(const char* s, int size, qint64* bits)
+    {
+        if (size != 10 && size != 19)
+            return false;
+        auto digits = [&](int at, int count, int* value) {
+            int v = 0;
+            for (int i = 0; i < count; ++i) {
+                const char ch = s[at + i];
+                if (ch < '0' || ch > '9')
+                    return false;
+                v = v * 10 + (ch - '0');
+            }
+            *value = v;
+            return true;
+        };
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+        if (!digits(0, 4, &y) || s[4] != '-' || !digits(5, 2, &mo) || s[7] != '-' || !digits(8, 2, &d))
+            return false;
+        if (size == 19
+            && (!(s[10] == ' ' || s[10] == 'T') || !digits(11, 2, &h) || s[13] != ':' || !digits(14, 2, &mi)
+                || s[16] != ':' || !digits(17, 2, &sec)))
+            return false;
+        const QDate date(y, mo, d);
+        if (!date.isValid() || !QTime::isValid(h, mi, sec))
+            return false;
+        *bits = date.toJulianDay() * MSecsPerDay + ((h * 60 + mi) * 60 + sec) * 1000;
+        return true;
+    }
+
+    static void appendCell(Column& c, const Cell& cell)
+    {
+        if (c.uniform) {
+            if (c.rows == 0)
+                c.first = cell;
+            if (cell == c.first) {
+                ++c.rows;
+                return;
+            }
+            // The first value that differs: the rows so far get their own
+            // entries, and the column grows row by row from here on.
+            c.uniform = false;
+            for (qsizetype r = 0; r < c.rows; ++r)
+                push(c, c.first);
+        }
+        push(c, cell);
+        ++c.rows;
+    }
+
+    static bool wholeNumber(const char* text, int size, qint64* value)
+    {
+        const auto [end, error] = std::from_chars(text, text + size, *value);
+        return error == std::errc() && end == text + size;
+    }
+
+    static bool convertPgText(Column& c, const char* text, int size, Cell* cell)
+    {
+        switch (c.kind) {
+        case Kind::Int32:
+            if (c.type == ColumnType::Boolean) {
+                if (size != 1 || (text[0] != 't' && text[0] != 'f'))
+                    return false;
+                cell->bits = text[0] == 't' ? 1 : 0;
+                return true;
+            }
+            if (qint64 v = 0; wholeNumber(text, size, &v)) {
+                cell->bits = static_cast<qint32>(v);
+                return true;
+            }
+            return false;
+        case Kind::Int64:
+        case Kind::Money:
+        case Kind::Price: return wholeNumber(text, size, &cell->bits);
+        case Kind::Date: return storedDateBits(text, size, &cell->bits);
+        case Kind::Float: {
+            double v = 0;
+            const auto [end, error] = std::from_chars(text, text + size, v);
+            if (error != std::errc() || end != text + size)
+                return false;
+            cell->bits = std::bit_cast<qint64>(v);
+            return true;
+        }
+        case Kind::Text: cell->bits = internUtf8(c, text, size); return true;
+        case Kind::Any: return false;
+        }
+        return false;
+    }
+
+    // False where the stored form is not one this kind reads directly.
+    static bool convertStored(Column& c, const StoredValue& stored, Cell* cell)
+    {
+        using Storage = StoredValue::Storage;
+        if (stored.storage == Storage::Null) {
+            if (c.kind == Kind::Any)
+                return false;
+            cell->null = true;
+            return true;
+        }
+        switch (c.kind) {
+        case Kind::Int32:
+            if (stored.storage != Storage::Integer)
+                return false;
+            cell->bits = c.type == ColumnType::Boolean ? (stored.integer != 0 ? 1 : 0)
+                                                       : static_cast<qint32>(stored.integer);
+            return true;
+        case Kind::Int64:
+        case Kind::Money:
+        case Kind::Price:
+            if (stored.storage != Storage::Integer)
+                return false;
+            cell->bits = stored.integer;
+            return true;
+        case Kind::Date:
+            return stored.storage == Storage::Text && storedDateBits(stored.bytes, stored.size, &cell->bits);
+        case Kind::Float:
+            if (stored.storage == Storage::Real)
+                cell->bits = std::bit_cast<qint64>(stored.real);
+            else if (stored.storage == Storage::Integer)
+                cell->bits = std::bit_cast<qint64>(double(stored.integer));
+            else
+                return false;
+            return true;
+        case Kind::Text:
+            if (stored.storage != Storage::Text)
+                return false;
+            cell->bits = internUtf8(c, stored.bytes, stored.size);
+            return true;
+        case Kind::Any: return false;
+        }
+        return false;
+    }
 
     // A stored value that does not convert reads as Null, as it would
     // through SqlDialect::fromStorage.
@@ -437,19 +623,57 @@ void RecSet::open()
     // Every row is read here, through a forward-only statement the
     // connection keeps prepared, and the statement is reset before returning:
     // nothing of it stays open between the caller's actions.
-    m_db.readRows(m_sql, m_params, [this](QSqlQuery& q) {
-        resolveColumns(q.record());
-        m_cache = std::make_unique<RowCache>(m_fields);
-        const int columns = static_cast<int>(m_fields.size());
-        int rows = 0;
-        while (q.next()) {
-            for (int i = 0; i < columns; ++i)
-                m_cache->append(i, q.value(i));
+    class CacheSink final : public StoredRowSink {
+    public:
+        explicit CacheSink(RecSet& rs) : m_rs(rs) {}
+        void columns(const QStringList& names) override
+        {
+            m_rs.resolveColumns(names);
+            m_rs.m_cache = std::make_unique<RowCache>(m_rs.m_fields);
+        }
+        void row(const StoredValue* values, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                m_rs.m_cache->appendStored(i, values[i]);
             ++rows;
         }
+        int rows = 0;
+    private:
+        RecSet& m_rs;
+    } sink(*this);
+    if (m_db.readStoredRows(m_sql, m_params, sink)) {
         m_cache->finish();
-        m_fetched = rows;
-    });
+        m_fetched = sink.rows;
+    } else {
+        m_db.readRows(m_sql, m_params, [this](QSqlQuery& q) {
+            const QSqlRecord record = q.record();
+            QStringList names;
+            for (int i = 0; i < record.count(); ++i)
+                names << record.fieldName(i);
+            resolveColumns(names);
+            m_cache = std::make_unique<RowCache>(m_fields);
+            const int columns = static_cast<int>(m_fields.size());
+            int rows = 0;
+            while (q.next()) {
+                // PostgreSQL's rows are read in the server's text form where
+                // the driver hands over its result; what that form does not
+                // settle, and every other engine, goes through the driver.
+                if (const PGresult* result = pgResultOf(q)) {
+                    const int row = PQntuples(result) == 1 ? 0 : q.at();
+                    for (int i = 0; i < columns; ++i)
+                        if (!m_cache->appendPgText(i, PQgetvalue(result, row, i), PQgetlength(result, row, i),
+                                                   PQgetisnull(result, row, i) != 0))
+                            m_cache->append(i, q.value(i));
+                } else {
+                    for (int i = 0; i < columns; ++i)
+                        m_cache->append(i, q.value(i));
+                }
+                ++rows;
+            }
+            m_cache->finish();
+            m_fetched = rows;
+        });
+    }
 
     m_cur = nextLive(0);
     if (m_cur == After)
@@ -458,12 +682,12 @@ void RecSet::open()
         noteReached(m_cur);
 }
 
-void RecSet::resolveColumns(const QSqlRecord& record)
+void RecSet::resolveColumns(const QStringList& names)
 {
     m_fields.clear();
-    for (int i = 0; i < record.count(); ++i) {
+    for (const QString& name : names) {
         FieldInfo f;
-        f.name = record.fieldName(i);
+        f.name = name;
         f.type = columnType(f.name, &f.typeKnown);
         if (f.typeKnown && f.type == ColumnType::Text) {
             for (const TableDef* t : m_tables)

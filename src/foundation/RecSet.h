@@ -127,7 +127,7 @@ private:
     class RowCache;
 
     void open();
-    void resolveColumns(const QSqlRecord& record);
+    void resolveColumns(const QStringList& names);
     int columnIndex(const QString& name) const;
     const FieldInfo* fieldInfo(const QString& name) const;
     ColumnType columnType(const QString& name, bool* known) const;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace tavrell {
+
+/// One value of a row as the engine holds it, before the driver turns it
+/// into a QVariant: the storage class and the bytes or number behind it.
+/// Text and blob bytes belong to the engine and are valid only while the
+/// row is being handed over.
+struct StoredValue {
+    enum class Storage : quint8 { Null, Integer, Real, Text, Blob };
+    Storage storage = Storage::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char* bytes = nullptr;  // text as UTF-8, or the blob
+    int size = 0;
+
+    /// The value as the Qt driver would have handed it over, for readers
+    /// that have no quicker way of their own for an unusual stored form.
+    QVariant toVariant() const;
+};
+
+/// Takes the rows of a read one by one, in the engine's own form.
+class StoredRowSink {
+public:
+    virtual ~StoredRowSink() = default;
+    virtual void columns(const QStringList& names) = 0;
+    virtual void row(const StoredValue* values, int count) = 0;
+};
+
+/// SQLite statements prepared once and kept for reuse, read straight from
+/// the engine: a cursor that reads every row at once pays for the values it
+/// keeps, not for a driver object per value. The statements are finalised
+/// by `clear()`, which must run before the connection closes.
+class SqliteStatements {
+public:
+    explicit SqliteStatements(sqlite3* db);
+    ~SqliteStatements();
+    SqliteStatements(const SqliteStatements&) = delete;
+    SqliteStatements& operator=(const SqliteStatements&) = delete;
+
+    /// Runs `sql` with `params` (already in their bindable form) and hands
+    /// every row to `sink`; the statement is reset before returning, also
+    /// when the sink throws, so no read snapshot stays open. Throws DbError.
+    void read(const QString& sql, const QVariantList& params, StoredRowSink& sink);
+    void clear();
+
+private:
+    struct Entry;
+    Entry& prepared(const QString& sql);
+
+    sqlite3* m_db = nullptr;
+    std::vector<std::unique_ptr<Entry>> m_entries;  // least recently used first
+};
+
+} // namespace tavrell
