@@ -21,9 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 using namespace tavrell;
@@ -171,13 +169,17 @@ ReportRunFixture* fixture(const benchmark::State& state)
 /// Runs `start` and waits for the viewer's first page; the milliseconds it took.
 double toFirstPage(Reports& tab, const std::function<void()>& start)
 {
-    QSignalSpy shown(tab.viewer(), &ReportViewer::firstPageShown);
+    bool shown = false;
+    const QMetaObject::Connection seen =
+        QObject::connect(tab.viewer(), &ReportViewer::firstPageShown, [&shown] { shown = true; });
     QElapsedTimer clock;
     clock.start();
     start();
-    while (shown.isEmpty() && (tab.viewer()->paginating() || !tab.viewer()->pages().empty()))
+    while (!shown && tab.viewer()->paginating())
         QApplication::processEvents();
-    return double(clock.nsecsElapsed()) / 1e6;
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    QObject::disconnect(seen);
+    return ms;
 }
 
 void BM_OpenPositionsOf200AccountsToTheFirstPage(benchmark::State& state)
@@ -241,19 +243,11 @@ void BM_YardstickReadTheAccountsTrades(benchmark::State& state)
     const int first = f->accounts.front();
     const int last = f->accounts.back();
     qint64 rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        f->db.readRows(QStringLiteral("SELECT * FROM trans WHERE acc_id BETWEEN ? AND ? AND transdate < ? "
-                                      "ORDER BY acc_id, prod_id, transdate, id"),
-                       {first, last, MonthEnd.addDays(1).startOfDay()}, [&](QSqlQuery& q) {
-                           const int columns = q.record().count();
-                           while (q.next()) {
-                               for (int c = 0; c < columns; ++c)
-                                   benchmark::DoNotOptimize(q.value(c));
-                               ++rows;
-                           }
-                       });
-    }
+    for (auto _ : state)
+        rows = readTouchingEveryColumn(f->db,
+                                       QStringLiteral("SELECT * FROM trans WHERE acc_id BETWEEN ? AND ? AND transdate < ? "
+                                                      "ORDER BY acc_id, prod_id, transdate, id"),
+                                       {first, last, MonthEnd.addDays(1).startOfDay()});
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_YardstickReadTheAccountsTrades)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);

@@ -220,7 +220,7 @@ TEST_P(ReportRunTest, ReportsOfOneWindowShareTheirData)
 
 // ---- the maturity schedule's columns -----------------------------------------
 
-class MaturityFields : public ReportFieldSource {
+class MaturityColumnsSource : public ReportFieldSource {
 public:
     std::optional<ReportFieldInfo> field(const QString& alias, const QString& name) const override
     {
@@ -238,7 +238,7 @@ public:
 };
 
 struct MaturityLayout {
-    MaturityFields fields;
+    MaturityColumnsSource fields;
     catalog::RptContainer data;
     ActiveReport1 report{fields};
 

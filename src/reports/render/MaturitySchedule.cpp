@@ -47,7 +47,7 @@ EngineControl& copyFor(ActiveReport1& report, const MaturityTemplate& t, const Q
     return report.section(t.section)->addControl(copy);
 }
 
-void hide(ActiveReport1& report, const MaturityTemplate& t)
+void hideTemplate(ActiveReport1& report, const MaturityTemplate& t)
 {
     if (EngineControl* c = report.section(t.section)->control(t.control.Name))
         c->Visible = false;
@@ -100,10 +100,10 @@ bool ConfigureForMaturitySchedule(ActiveReport1& report, catalog::RptContainer& 
             std::swap(paper.width, paper.height);
         report.PrintWidth = std::max(paper.printWidth(), rightEdge);
 
-        hide(report, *year);
-        hide(report, *value);
+        hideTemplate(report, *year);
+        hideTemplate(report, *value);
         if (sum)
-            hide(report, *sum);
+            hideTemplate(report, *sum);
         return true;
     } catch (const std::exception& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbOKOnly);

@@ -187,6 +187,9 @@ ReportKind ReportRun::ReportType() const
 {
     if (m_report && m_report->SourceReport)
         return m_report->SourceReport->ReportType();
+    // Before a start there is no report, and no kind.
+    if (m_reportId == 0 || !m_services.definition)
+        return ReportKind{-1};
     return m_services.definition(m_group, m_reportId).ReportType();
 }
 
