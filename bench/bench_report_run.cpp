@@ -1,6 +1,6 @@
 // An "Open Positions" report of 200 accounts of the portfolio office (2,000
-// accounts, 3,000 products, a million trading events; both engines) as a
-// report tab runs it: from the start (layout, engine set-up, appraisal, rows
+// accounts, 3,000 products, a million trading events; both engines), as of
+// today and as of a past month end, as a report tab runs it: from the start (layout, engine set-up, appraisal, rows
 // through the catalogue, sort) to its first page in the viewer (goal: under
 // 1 s), and a restart on the loaded engine to its first page (goal: under
 // 300 ms). Yardstick in the same run: a forward-only read of the same
@@ -149,10 +149,12 @@ struct ReportRunFixture : PortfolioReadOffice {
         return s;
     }
 
-    shell::ReportParameters parameters() const
+    /// The run over the accounts, as of a past month end (every lot positioned
+    /// through its closes) or today (the open lots as posting left them).
+    shell::ReportParameters parameters(bool pastEnd) const
     {
         shell::ReportParameters p;
-        p.EndDate = MonthEnd.startOfDay();
+        p.EndDate = (pastEnd ? MonthEnd : QDate::currentDate()).startOfDay();
         QStringList names;
         for (int id : accounts)
             names << QString::number(id);
@@ -192,7 +194,7 @@ void BM_OpenPositionsOf200AccountsToTheFirstPage(benchmark::State& state)
         Reports tab(f->services());
         tab.resize(1000, 800);
         int group = code(ReportGroupKind::Portfolio);
-        shell::ReportParameters p = f->parameters();
+        shell::ReportParameters p = f->parameters(state.range(1) != 0);
         bool dropped = false;
         const double ms = toFirstPage(tab, [&] { dropped = tab.StartReport(group, f->definition->id(), p); });
         if (dropped || !tab.ReportData() || tab.viewer()->pages().empty())
@@ -206,7 +208,8 @@ BENCHMARK(BM_OpenPositionsOf200AccountsToTheFirstPage)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3)
-    ->ArgName("pg")->Arg(0)->Arg(1);
+    ->ArgNames({"pg", "pastEnd"})
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
 
 void BM_RestartOnTheLoadedEngineToTheFirstPage(benchmark::State& state)
 {
@@ -216,7 +219,7 @@ void BM_RestartOnTheLoadedEngineToTheFirstPage(benchmark::State& state)
     Reports tab(f->services());
     tab.resize(1000, 800);
     int group = code(ReportGroupKind::Portfolio);
-    shell::ReportParameters p = f->parameters();
+    shell::ReportParameters p = f->parameters(state.range(1) != 0);
     toFirstPage(tab, [&] { tab.StartReport(group, f->definition->id(), p); });
     if (!tab.run().portDataLoaded())
         return state.SkipWithError("the engine could not be set up");
@@ -232,7 +235,8 @@ BENCHMARK(BM_RestartOnTheLoadedEngineToTheFirstPage)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5)
-    ->ArgName("pg")->Arg(0)->Arg(1);
+    ->ArgNames({"pg", "pastEnd"})
+    ->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
 
 // Yardstick: the same accounts' trans rows up to the report date, read forward only.
 void BM_YardstickReadTheAccountsTrades(benchmark::State& state)
