@@ -150,16 +150,10 @@ QHash<qint32, QVariant> namesOf(DBase& db, const char* table, const char* column
     QHash<qint32, QVariant> names;
     const QList<qint32> all(ids.begin(), ids.end());
     for (qsizetype from = 0; from < all.size(); from += Slice) {
-        const QList<qint32> slice = all.mid(from, Slice);
-        QStringList marks;
-        QVariantList params;
-        for (qint32 id : slice) {
-            marks << QStringLiteral("?");
-            params << id;
-        }
-        db.readRows(QStringLiteral("SELECT id, %1 FROM %2 WHERE id IN (%3)")
-                        .arg(QLatin1String(column), QLatin1String(table), marks.join(u',')),
-                    params, [&names](QSqlQuery& q) {
+        const SqlCondition among = BuildIDInList(all.mid(from, Slice), QLatin1String(table));
+        db.readRows(QStringLiteral("SELECT id, %1 FROM %2 WHERE %3")
+                        .arg(QLatin1String(column), QLatin1String(table), among.sql),
+                    among.params, [&names](QSqlQuery& q) {
                         while (q.next())
                             names.insert(q.value(0).toInt(), q.value(1).toString());
                     });
