@@ -75,8 +75,14 @@ void BM_PositionsOfEveryAccountAtAMonthEnd(benchmark::State& state)
             static const std::string message = "the engine could not be set up: " + std::to_string(int(setUp));
             return state.SkipWithError(message.c_str());
         }
-        if (!engine.LoadProducts(true) || !engine.LoadTransactions(LotRequest::Positions, {}, false))
-            return state.SkipWithError("the products or the lots could not be loaded");
+        if (!engine.LoadProducts(true) || !engine.LoadTransactions(LotRequest::Positions, {}, false)) {
+            // The engine hands its reason back rather than showing it.
+            static std::string message;
+            message = "the products or the lots could not be loaded";
+            for (const EngineMessage& m : engine.messages())
+                message += ": " + m.text.toStdString();
+            return state.SkipWithError(message.c_str());
+        }
         lots = engine.lotCount();
         loadMs += double(phase.nsecsElapsed()) / 1e6;
         phase.restart();
@@ -161,6 +167,11 @@ void BM_HoldingsOfOneAccount(benchmark::State& state)
         phaseMs[0] += double(phase.nsecsElapsed()) / 1e6;
         phase.restart();
         selected = engine.nFirstAppraisal(AppraisalType::AllOpening, true, true);
+        if (!engine.messages().isEmpty()) {
+            static std::string message;
+            message = engine.messages().front().text.toStdString();
+            return state.SkipWithError(message.c_str());
+        }
         phaseMs[1] += double(phase.nsecsElapsed()) / 1e6;
         phase.restart();
         catalog::RptContainer rc;

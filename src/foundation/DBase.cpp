@@ -520,7 +520,7 @@ std::unique_ptr<RecSet> DBase::OpenRecordset(const QString& sql, const QVariantL
     return rs;
 }
 
-QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params)
+QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool retryingStale)
 {
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
@@ -540,9 +540,19 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params)
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, m_dialect.bindable(params[i]));
     if (!q.exec()) {
-        const DbError error = DbError::fromSql(q.lastError(), sql);
+        const QSqlError sqlError = q.lastError();
         q.finish();
-        throw error;
+        // PostgreSQL refuses a kept statement whose table gained or lost
+        // columns since it was prepared (another workstation's upgrade):
+        // outside a transaction it is prepared again once. Inside one the
+        // server has already aborted the transaction, so the error stands.
+        if (engine() == Engine::PostgreSQL && sqlError.nativeErrorCode() == u"0A000" && m_txDepth == 0
+            && !retryingStale) {
+            m_statementOrder.removeOne(sql);
+            m_statements.remove(sql);
+            return runCached(sql, params, true);
+        }
+        throw DbError::fromSql(sqlError, sql);
     }
     return q;
 }
@@ -553,6 +563,12 @@ int DBase::Execute(const QString& sql, const QVariantList& params)
         // Statements without values are mostly one-off (schema, pragmas,
         // transaction control): not worth a place among the prepared ones.
         QSqlQuery q = run(sql, params, true);
+        // A change of a table's columns makes the statements kept for it
+        // stale; PostgreSQL would refuse them rather than prepare again.
+        static const QRegularExpression ddl(QStringLiteral("^\\s*(ALTER|DROP|CREATE)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        if (ddl.match(sql).hasMatch())
+            dropStatements();
         return q.numRowsAffected();
     }
     QSqlQuery& q = runCached(sql, params);

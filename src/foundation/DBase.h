@@ -157,7 +157,7 @@ public:
 private:
     /// A prepared statement kept for reuse (action statements and scalars are
     /// run again and again with other values), executed with `params`.
-    QSqlQuery& runCached(const QString& sql, const QVariantList& params);
+    QSqlQuery& runCached(const QString& sql, const QVariantList& params, bool retryingStale = false);
     void dropStatements();
     bool open(const ConnectionSettings& settings, bool create, QString* error);
     void prepareSession();

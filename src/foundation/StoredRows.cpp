@@ -151,6 +151,12 @@ void SqliteStatements::read(const QString& sql, const QVariantList& params, Stor
         if (const int rc = bindValue(statement, i + 1, params[i]); rc != SQLITE_OK)
             throw sqliteError(m_db, rc, QStringLiteral("Unable to bind parameters"), sql);
 
+    // The first step comes before the columns are named: a statement kept
+    // from before a change of the table is compiled again by that step, and
+    // only then names the columns the table has now.
+    int rc = sqlite3_step(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw sqliteError(m_db, rc, QStringLiteral("Unable to fetch row"), sql);
     const int count = sqlite3_column_count(statement);
     QStringList names;
     names.reserve(count);
@@ -159,8 +165,7 @@ void SqliteStatements::read(const QString& sql, const QVariantList& params, Stor
     sink.columns(names);
 
     std::vector<StoredValue> values(static_cast<size_t>(count));
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
         for (int i = 0; i < count; ++i) {
             StoredValue& v = values[static_cast<size_t>(i)];
             switch (sqlite3_column_type(statement, i)) {

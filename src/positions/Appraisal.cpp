@@ -204,6 +204,7 @@ void GetPortData::amortizeToPar(Transaction& lot, const Product& p, const QDate&
 qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accrue)
 {
     m_missingPrices.vClearList();
+    m_messages.clear();
     m_reportRows.clear();
     m_aggregatedCurrent = false;
     m_accountValueSelected = false;
@@ -214,7 +215,7 @@ qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accr
                             [&] {
         qint32 count = 0;
         if (!LoadTransactions(m_endIsToday ? LotRequest::OpenLots : LotRequest::Positions, {}, true))
-            return 0; // reported by the loading; nothing is selected
+            return 0; // told by the loading; nothing is selected
         if (!m_endIsToday)
             LoadSplits();
         for (Transaction& lot : m_lots) {

@@ -122,6 +122,7 @@ void GetPortData::ResetPeriod(const QDate& start, const QDate& end)
     m_debtTotal = Currency();
     m_assetTargets = {};
     m_whatIfLots.clear();
+    m_nextWhatIfId = FirstWhatIfId;
     clearLots();
 }
 
@@ -225,7 +226,10 @@ SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readC
         condition = QStringLiteral(" AND transdate < ?");
         params << midnight(m_end.addDays(1));
     }
-    loadAccountLots(account, condition, params);
+    // The set-ups show their own messages, so this one's lot loading does too.
+    m_messages.clear();
+    if (!loadAccountLots(account, condition, params))
+        showEngineMessages(takeMessages());
     LoadSplits();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Currency.h"
 #include "foundation/Visibility.h"
+#include "positions/EngineMessages.h"
 #include "positions/EngineRecords.h"
 #include "positions/IncomeRates.h"
 #include "positions/LotBook.h"
@@ -16,8 +17,10 @@
 #include <QList>
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tavrell::catalog {
@@ -104,7 +107,10 @@ enum class PriceState : int {
 /// Products are held in the order they were loaded; a product's position in
 /// `products()` is the `nProdIndex` of its lots, so that order never
 /// changes while the products are loaded. Routines that read the database
-/// throw DbError; the selectors and set-ups that call them report it.
+/// throw DbError; the selectors and set-ups that call them report it. The
+/// selectors, the appraisal, the lot requests and the what-if trades show
+/// nothing: what they have to tell the user waits in `messages()` for the
+/// caller to show (showEngineMessages).
 class GetPortData {
 public:
     /// An engine on `db`; product types resolve to security types through `choices`.
@@ -162,7 +168,8 @@ public:
     /// Clears the period state and stores the dates: the start moves to the
     /// first of its month (a null start stays null, no lower bound), the end
     /// is today when it has today's date, the missing-prices list starts
-    /// empty and the price state is Own. Loaded products stay loaded.
+    /// empty and the price state is Own. The lots and the what-if trades go
+    /// and what-if ids start again. Loaded products stay loaded.
     void ResetPeriod(const QDate& start, const QDate& end);
 
     const QDate& givenStart() const { return m_givenStart; }
@@ -230,8 +237,8 @@ public:
     /// the trade date: served from the set held when it contains them,
     /// otherwise cleared and read in one ordered query, or (capital returns,
     /// gains, income) added to what is held. What-if trades follow the lots.
-    /// Returns false after a failure, which it reports ("Setting Transaction
-    /// values" or the database's error) and which leaves no set held.
+    /// Returns false after a failure, which leaves no set held and
+    /// "Setting Transaction values" with the reason in messages().
     bool LoadTransactions(LotRequest request, const QDate& start, bool useCarryDate);
     /// Puts the lots as loaded back and the what-if trades behind them.
     void RestoreLots();
@@ -245,12 +252,50 @@ public:
     bool capReturnsLoaded() const { return m_capReturnsLoaded; }
     bool capGainsLoaded() const { return m_capGainsLoaded; }
     bool incomeLoaded() const { return m_incomeLoaded; }
-    /// Adds a what-if trade (kept apart, written behind the lots).
+    /// Adds a what-if trade as it stands (kept apart, written behind the
+    /// lots): no checks, no cash effect. vAddWhatIf is the checked way.
     void addWhatIfLot(const trading::Transaction& lot)
     {
         m_whatIfLots.push_back(lot);
         m_lots.push_back(lot);
         lotsChanged();
+    }
+
+    // --- What-if trades ---------------------------------------------------
+
+    /// Adds the hypothetical trade `trade` to the working lots and the cash
+    /// position; it never reaches the database. A trade without a date adds
+    /// nothing and gives true. Otherwise it must lie on or before the period
+    /// end and name a loaded account and a product of the database (loaded
+    /// now when no loaded account holds it); it becomes a what-if entry with
+    /// an id of its own and its product's values. A close naming its lot is
+    /// checked against what that lot has left after the what-if closes
+    /// already naming it; a close by FIFO (`nSubTypeOfTrans` 0) or LIFO
+    /// without a lot is split into one piece per lot it reaches, the fees
+    /// shared by quantity, each piece an entry; the lots it reaches are
+    /// relieved and valued again. The cash position moves by each entry's
+    /// net amount (or its fees alone) and its income is projected again;
+    /// the debt position never changes. Gives true when added; false after
+    /// a refusal or a failure, with the message (title "What If") in
+    /// messages(), and then the engine and `trade` are as they were. On
+    /// success `trade` holds the entry as added (for a split close, the
+    /// last piece).
+    bool vAddWhatIf(trading::Transaction& trade);
+    /// Removes every what-if entry: the working lots become the lots as
+    /// loaded, the cash and debt positions those of the set-up. Ids are not
+    /// given again, and products loaded for what-if trades stay loaded.
+    void vRemoveWhatIfs();
+    /// The what-if entries in the order added.
+    const std::vector<trading::Transaction>& whatIfLots() const { return m_whatIfLots; }
+    /// The id the next what-if entry takes. What-if ids are negative, so
+    /// they never meet a stored trade's id, and only grow until the set-up.
+    qint32 nextWhatIfId() const { return m_nextWhatIfId; }
+    /// Runs on each entry of a what-if trade before any is kept; what it
+    /// throws fails the trade as a database error would. Lets tests fail a
+    /// split close between two pieces.
+    void setWhatIfEntryCheck(std::function<void(const trading::Transaction&)> check)
+    {
+        m_whatIfEntryCheck = std::move(check);
     }
 
     // --- Lot position -------------------------------------------------------
@@ -341,8 +386,9 @@ public:
     /// interest (`accrue`). A past end lists the products without a price
     /// that day in missingPrices() for the caller to show. Returns the
     /// number of selected rows; 0 without accounts or products, and after
-    /// an error, which shows "An error has occurred while creating the open
-    /// position type of report." and leaves nothing selected.
+    /// an error, which leaves "An error has occurred while creating the open
+    /// position type of report." and the reason in messages() and nothing
+    /// selected.
     qint32 nFirstAppraisal(AppraisalType type, bool amortize, bool accrue);
     bool lotsPositioned() const { return m_lotsPositioned; }
 
@@ -373,9 +419,9 @@ public:
     /// par at the period end (`fAdjUnitCost`, `fAdjBasisCost`; without a
     /// maturity the carry price and the cost). A close whose lot a split
     /// left without quantity is listed at cost 0 and named in one message.
-    /// Returns the number of selected rows; 0 after an error, which shows
+    /// Returns the number of selected rows; 0 after an error, which leaves
     /// "An error has occurred while creating the closed position type of
-    /// report." and leaves nothing selected.
+    /// report." and the reason in messages() and nothing selected.
     qint32 nFirstClosedRec(bool amortize);
     /// Selects the dividends and interest received in the period, each with
     /// the amount received in `fMarketVal`. Errors as nFirstClosedRec's,
@@ -396,8 +442,8 @@ public:
     /// option writes and covers, capital returns) or, for an account's value
     /// (`AccountValue`), every trade with the opening lots valued at the
     /// end. Returns the number of selected rows; 0 after an error, which
-    /// shows "An error has occurred while creating a transaction report."
-    /// and leaves nothing selected.
+    /// leaves "An error has occurred while creating a transaction report."
+    /// and the reason in messages() and nothing selected.
     qint32 nFirstTransactions(TransactionSelection selection);
     /// Sums the lots selected by nFirstTransactions with `AccountValue` (on
     /// an engine set up for one account) into `summary`: market, long,
@@ -407,12 +453,24 @@ public:
     /// is never changed: trades carry no debt balance.
     bool AssignAccountRecordData(AccountValueSummary& summary) const;
 
+    // --- Messages ------------------------------------------------------------
+
+    /// What the last selector, appraisal, lot request or what-if change has
+    /// to tell the user, in the order it arose; each of them starts with
+    /// none. An error is here with the text the user reads while the call
+    /// returns what its callers rely on (0 selected, false).
+    const EngineMessages& messages() const { return m_messages; }
+    /// Hands the messages to the caller and keeps none.
+    EngineMessages takeMessages() { return std::exchange(m_messages, {}); }
+
     /// The products found without a price on a date of this period. The
     /// selectors add to it and hand it back; they never show it.
     MissingPriceList& missingPrices() { return m_missingPrices; }
     const MissingPriceList& missingPrices() const { return m_missingPrices; }
 
 private:
+    /// Keeps a message for the caller.
+    void tell(const QString& text, const QString& title = {}) { m_messages.append({text, title}); }
     void clearLots();
     /// The book of the working lots, built when first asked after they changed.
     const LotBook& lotBook() const;
@@ -433,12 +491,12 @@ private:
     /// The selector pattern: loads `request` from the period start on the
     /// carry date or the trade date (and the splits), walks the working lots
     /// in order and selects those `selectLot` takes (given the lot and its
-    /// position). A failure shows `failureText` with the reason and selects
-    /// nothing.
+    /// position). A failure keeps `failureText` with the reason for the
+    /// caller and selects nothing.
     qint32 selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
                             const std::function<bool(trading::Transaction&, qint32)>& selectLot);
-    /// Runs a selection; after an error it empties the selection and shows
-    /// `failurePrefix` followed by the reason, and gives 0.
+    /// Runs a selection; after an error it empties the selection, keeps
+    /// `failurePrefix` followed by the reason for the caller, and gives 0.
     qint32 guardedSelection(const QString& failurePrefix, const std::function<qint32()>& select);
     /// Gives a lot its carry price amortised to par from `from` to the
     /// period end, and that times its quantity on hand; without a maturity
@@ -452,11 +510,31 @@ private:
     /// product's codes and the product's price of the end date. Throws when
     /// the account or the product is not loaded.
     void placeLot(trading::Transaction& lot) const;
-    /// Reads the rows of `sql` into lots after those held; false (reported) on a failure.
+    /// Reads the rows of `sql` into lots after those held; false on a failure (told in messages()).
     /// `sql` holds "%1" where the bound ids of a slice of the accounts go;
     /// `paramsOf` gives a slice's values.
     bool SetTransactionValues(const QString& sql, const std::function<QVariantList(const QVariantList&)>& paramsOf,
                               const QList<qint32>& accounts);
+    /// What a working lot has left for a what-if close: its quantity less
+    /// the what-if closes naming it that it does not show yet.
+    double whatIfQuantityLeft(const trading::Transaction& lot) const;
+    /// Moves the cash position by a what-if entry's cash effect.
+    void applyWhatIfCash(const trading::Transaction& entry);
+    /// Makes sure the product of `id` is loaded (reloading the products
+    /// with it and pointing every lot at its new position); false when the
+    /// database has no such product. Throws DbError, leaving the products
+    /// as they were.
+    bool loadWhatIfProduct(qint32 id);
+    /// vAddWhatIf after its date check; throws what reading a product throws.
+    bool addWhatIf(trading::Transaction& trade);
+    /// The quantity the what-if closes naming lot `lotId` take (those dated
+    /// up to `through`, or all).
+    double whatIfClosedOf(qint32 lotId, const QDate& through = {}) const;
+    /// Keeps track of which what-if closes a working lot positioned in place shows.
+    void noteLotPositioned(const trading::Transaction& lot, LotPositionMode mode, const QDate& through);
+    /// The working lots were written again from their entered copies: all
+    /// of them, or only the what-if entries.
+    void forgetWhatIfRelief(bool loadedLotsToo);
     /// Reads the lots of one account that `condition` (" AND ...", bound by `params`) selects.
     bool loadAccountLots(qint32 account, const QString& condition, const QVariantList& params);
     trading::SecurityType baseTypeOf(const trading::Transaction& lot) const;
@@ -493,10 +571,19 @@ private:
     bool m_accountValueSelected = false;
     std::vector<trading::Transaction> m_aggregated;
     MissingPriceList m_missingPrices;
+    EngineMessages m_messages;
 
     std::vector<trading::Transaction> m_lots;
     std::vector<trading::Transaction> m_savedLots;
     std::vector<trading::Transaction> m_whatIfLots;
+    /// The first what-if id: far below every stored id, with room for more
+    /// what-if trades than an engine can hold.
+    static constexpr qint32 FirstWhatIfId = std::numeric_limits<qint32>::min() + 1;
+    qint32 m_nextWhatIfId = FirstWhatIfId;
+    std::function<void(const trading::Transaction&)> m_whatIfEntryCheck;
+    /// Purchase id to the quantity of what-if closes its working lot shows
+    /// (relieved by them or positioned with them); missing for none.
+    QHash<qint32, double> m_whatIfShown;
     mutable std::optional<LotBook> m_lotBook;
     LotSet m_lotSet = LotSet::None;
     LotSet m_lotSetKind = LotSet::None;

@@ -3,7 +3,6 @@
 
 #include "positions/GetPortData.h"
 
-#include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
@@ -124,18 +123,21 @@ void GetPortData::clearLots()
     m_incomeLoaded = false;
     m_aggregatedCurrent = false;
     m_lotsPositioned = false;
+    forgetWhatIfRelief(true);
 }
 
 void GetPortData::RestoreLots()
 {
     m_aggregatedCurrent = false;
     m_lots = m_savedLots;
+    forgetWhatIfRelief(true);
     ReapplyWhatIfs();
 }
 
 void GetPortData::ReapplyWhatIfs()
 {
     lotsChanged();
+    forgetWhatIfRelief(false);
     m_lots.resize(m_savedLots.size());
     m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
 }
@@ -143,6 +145,7 @@ void GetPortData::ReapplyWhatIfs()
 bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool useCarryDate)
 {
     using T = trading::TransType;
+    m_messages.clear();
     const bool fromStart = start.isValid();
     const bool fullSet3 = m_lotSet == LotSet::AllTransactions && !m_lotSetStart.isValid();
     const bool partialSet3 = m_lotSet == LotSet::AllTransactions && m_lotSetStart.isValid();
@@ -358,12 +361,12 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     } catch (const UnloadedRow& e) {
         clearLots();
         ReapplyWhatIfs();
-        AppMsgBox(QStringLiteral("Setting Transaction values\n(%1)").arg(e.text), vbOKOnly);
+        tell(QStringLiteral("Setting Transaction values\n(%1)").arg(e.text));
         return false;
     } catch (const DbError& e) {
         clearLots();
         ReapplyWhatIfs();
-        AppMsgBox(QStringLiteral("Setting Transaction values\n(%1)").arg(e.text()), vbOKOnly);
+        tell(QStringLiteral("Setting Transaction values\n(%1)").arg(e.text()));
         return false;
     }
     m_aggregatedCurrent = false;
@@ -373,6 +376,7 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     m_lots.reserve(m_savedLots.size() + m_whatIfLots.size());
     m_lots.insert(m_lots.end(), m_savedLots.begin() + qsizetype(loaded), m_savedLots.end());
     m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
+    forgetWhatIfRelief(false);
     return true;
 }
 
@@ -393,6 +397,7 @@ Currency GetPortData::CalcLotPosition(Transaction& lot, LotPositionMode mode, co
 {
     const Currency closed =
         lotBook().positionLot(lot, mode, through, baseTypeOf(lot) == trading::SecurityType::Mortgage);
+    noteLotPositioned(lot, mode, through);
     if (mode == LotPositionMode::Full)
         ValueLot(lot);
     return closed;

@@ -4,7 +4,6 @@
 // AssignTaxLotData.
 #include "positions/GetPortData.h"
 
-#include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "positions/PortfolioCalc.h"
 
@@ -38,6 +37,7 @@ bool GetPortData::inPeriod(const Transaction& lot, bool useCarryDate) const
 qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
                                      const std::function<bool(Transaction&, qint32)>& selectLot)
 {
+    m_messages.clear();
     m_reportRows.clear();
     m_aggregatedCurrent = false;
     m_accountValueSelected = false;
@@ -46,7 +46,7 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool
     return guardedSelection(failureText + QStringLiteral("\n\n"), [&] {
         qint32 count = 0;
         if (!LoadTransactions(request, m_start, useCarryDate))
-            return 0; // reported by the loading; nothing is selected
+            return 0; // told by the loading; nothing is selected
         if (splits)
             LoadSplits();
         for (qint32 i = 0; i < lotCount(); ++i) {
@@ -72,7 +72,7 @@ qint32 GetPortData::guardedSelection(const QString& failurePrefix, const std::fu
     m_reportRows.clear();
     m_aggregatedCurrent = false;
     m_accountValueSelected = false;
-    AppMsgBox(failurePrefix + failure, vbOKOnly);
+    tell(failurePrefix + failure);
     return 0;
 }
 
@@ -99,10 +99,9 @@ qint32 GetPortData::nFirstClosedRec(bool amortize)
         // The report still lists these sales, at a cost of 0: say why the
         // whole proceeds show as gain rather than leave them out silently.
         unsplittable.removeDuplicates();
-        AppMsgBox(QStringLiteral("An error has occurred while creating the closed position type of report.\n\n"
-                                 "A split left no quantity to divide the sale by; its cost is shown as 0: ")
-                      + unsplittable.join(QStringLiteral(", ")),
-                  vbOKOnly);
+        tell(QStringLiteral("An error has occurred while creating the closed position type of report.\n\n"
+                            "A split left no quantity to divide the sale by; its cost is shown as 0: ")
+             + unsplittable.join(QStringLiteral(", ")));
     }
     return count;
 }

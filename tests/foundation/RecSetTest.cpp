@@ -524,3 +524,86 @@ TEST_P(RecSetTest, ExplicitKeysDoNotCollideWithLaterAutonumbers)
     db().syncKeyGenerator("plain");
     EXPECT_GT(db().insertReturningKey("INSERT INTO plain (label) VALUES (?)", {"after raw"}), 40);
 }
+
+// The cursor takes most values straight from the engine's own row rather
+// than through the driver: whatever the row holds, it must read exactly
+// what the driver's value, typed by the column, reads.
+TEST_P(RecSetTest, ValuesReadAsTheDriverReadsThem)
+{
+    const QString longText = QString(70, u'x') + QStringLiteral("ü");
+    QList<QVariantList> rows = {
+        {"Müller", "東京 office", 1, -1, 0.1, QVariant::fromValue(*Currency::parse("-922337203685477.5807")), true,
+         QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))},
+        {"Müller", longText, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), -1e300,
+         QVariant::fromValue(*Currency::parse("922337203685477.5807")), false, QDateTime(QDate(1900, 1, 1), QTime())},
+        {"", "", 0, 0, 0.0, QVariant::fromValue(Currency()), false, QDateTime(QDate(9999, 12, 31), QTime(0, 0))},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {longText, "Müller", 7, 7, 2.5, QVariant::fromValue(Currency::fromUnits(7)), true,
+         QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))},
+    };
+    db().bulkInsert("probe", {"name", "notes", "qty", "small", "ratio", "amount", "flag", "due"}, rows);
+    if (GetParam() == Engine::SQLite) {
+        // Forms an older or hand-edited office file can hold in SQLite's
+        // untyped columns: money as a real or text, a date with
+        // milliseconds or without leading zeros, a flag or count as text.
+        db().Execute("INSERT INTO probe (name, notes, qty, small, ratio, amount, flag, due) "
+                     "VALUES (12, 3.5, '42', 2.9, '0.75', 12.5, 'false', '2024-03-05T10:11:12.345')");
+        db().Execute("INSERT INTO probe (name, notes, qty, small, ratio, amount, flag, due) "
+                     "VALUES ('a', 'b', 'x', 1, 2, '12.5', 'yes', '2024-3-5')");
+        db().Execute("INSERT INTO probe (name, amount, flag, due) VALUES ('c', X'0102', 0, '2024-02-30')");
+    }
+
+    const QStringList columns = {"id", "name", "notes", "qty", "small", "ratio", "amount", "flag", "due"};
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY id");
+    QSqlQuery q(db().connection());
+    ASSERT_TRUE(q.exec("SELECT * FROM probe ORDER BY id"));
+    const TableDef* table = db().schema().table("probe");
+    ASSERT_NE(table, nullptr);
+    int row = 0;
+    for (; q.next(); ++row, rs->MoveNext()) {
+        ASSERT_FALSE(rs->eof());
+        for (const QString& column : columns) {
+            SCOPED_TRACE(QStringLiteral("row %1, %2 = %3").arg(row).arg(column, q.value(column).toString()).toStdString());
+            const QVariant driver = SqlDialect::fromStorage(q.value(column), table->column(column)->type);
+            const QVariant cursor = rs->ColsWithNull(column);
+            EXPECT_EQ(cursor.isNull(), driver.isNull());
+            if (!driver.isNull()) {
+                EXPECT_EQ(cursor.userType(), driver.userType());
+                EXPECT_EQ(cursor, driver);
+            }
+        }
+    }
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(row, GetParam() == Engine::SQLite ? 8 : 5);
+}
+
+// Cursor statements are kept prepared between reads: a change of the
+// table's columns shows in the next read, and a statement that fails while
+// its rows are read leaves nothing open behind it.
+TEST_P(RecSetTest, KeptStatementsFollowTheTableAndFailCleanly)
+{
+    db().Execute("INSERT INTO plain (label) VALUES ('one')");
+    auto before = db().OpenRecordset("SELECT * FROM plain");
+    EXPECT_EQ(before->fields().size(), 2);
+    db().Execute("ALTER TABLE plain ADD COLUMN extra INTEGER");
+    db().Execute("UPDATE plain SET extra = 5");
+    auto after = db().OpenRecordset("SELECT * FROM plain");
+    ASSERT_EQ(after->fields().size(), 3);
+    EXPECT_EQ(after->ColsWithNull("extra").toInt(), 5);
+    // The same from another workstation, which this connection is not told of.
+    second().Execute("ALTER TABLE plain ADD COLUMN further INTEGER");
+    auto elsewhere = db().OpenRecordset("SELECT * FROM plain");
+    ASSERT_EQ(elsewhere->fields().size(), 4);
+    EXPECT_EQ(elsewhere->ColsWithNull("extra").toInt(), 5);
+
+    // Fails at the first row, not when prepared: on SQLite an integer
+    // overflow, on PostgreSQL a division by zero.
+    const QString failing = GetParam() == Engine::SQLite
+                                ? QStringLiteral("SELECT abs(-9223372036854775807 - 1) FROM plain")
+                                : QStringLiteral("SELECT 1 / (extra - 5) FROM plain");
+    EXPECT_THROW(db().OpenRecordset(failing), DbError);
+    EXPECT_THROW(db().OpenRecordset("SELECT * FROM no_such_table"), DbError);
+    EXPECT_NO_THROW(second().Execute("UPDATE plain SET label = ?", {"changed elsewhere"}));
+    EXPECT_EQ(db().OpenRecordset("SELECT * FROM plain")->Cols("label").toString(), "changed elsewhere");
+    EXPECT_NO_THROW(db().Execute("UPDATE plain SET label = ?", {"changed here"}));
+}

@@ -455,13 +455,14 @@ TEST_P(AppraisalTest, FailureLeavesNothingSelected)
     EXPECT_TRUE(engine->lotsPositioned());
 
     db().Execute("DROP TABLE split");
-    ScriptedMessages messages;
+    ScriptedMessages shown;
     EXPECT_EQ(engine->nFirstAppraisal(AppraisalType::AllOpening, false, false), 0);
     EXPECT_EQ(engine->reportRowCount(), 0);
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().front().startsWith(
+    EXPECT_TRUE(shown.texts().isEmpty()) << "the caller shows it";
+    ASSERT_EQ(engine->messages().size(), 1);
+    EXPECT_TRUE(engine->messages().front().text.startsWith(
         QStringLiteral("An error has occurred while creating the open position type of report.\n")))
-        << messages.texts().front().toStdString();
+        << engine->messages().front().text.toStdString();
     RptContainer rc;
     addColumns(rc);
     RecordedColumns records(*engine);

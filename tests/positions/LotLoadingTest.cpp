@@ -178,11 +178,12 @@ TEST_P(LotLoadingTest, ARowOfAnUnloadedProductFailsTheRequest)
     trading::Transaction whatIf;
     whatIf.lPurchaseID = 2147483000;
     engine->addWhatIfLot(whatIf);
-    ScriptedMessages messages;
+    ScriptedMessages shown;
     EXPECT_FALSE(engine->LoadTransactions(LotRequest::AllTransactions, {}, false));
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().front().startsWith(QStringLiteral("Setting Transaction values\n(")))
-        << messages.texts().front().toStdString();
+    EXPECT_TRUE(shown.texts().isEmpty()) << "the caller shows it";
+    ASSERT_EQ(engine->messages().size(), 1);
+    EXPECT_TRUE(engine->messages().front().text.startsWith(QStringLiteral("Setting Transaction values\n(")))
+        << engine->messages().front().text.toStdString();
     // Nothing is held (no lot at another product's position), the what-if trade stays.
     EXPECT_EQ(engine->lotSet(), LotSet::None);
     EXPECT_EQ(ids(), (QList<qint32>{2147483000}));

@@ -7,6 +7,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "positions/PortfolioCalc.h"
+#include "EngineLots.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "trading/PortfolioCodes.h"
@@ -92,15 +93,7 @@ protected:
         r.visibility = Visibility::everyone();
         ASSERT_EQ(engine->SetUp(r), SetupResult::SetUp);
     }
-    const Transaction& lotOf(qint32 id) const
-    {
-        for (const Transaction& lot : engine->lots())
-            if (lot.lPurchaseID == id)
-                return lot;
-        static const Transaction none;
-        ADD_FAILURE() << "no lot " << id;
-        return none;
-    }
+    const Transaction& lotOf(qint32 id) const { return workingLot(*engine, id); }
     QSet<qint32> selected() const
     {
         const QList<qint32>& rows = engine->reportRows();
@@ -218,15 +211,20 @@ TEST_P(RealisedResultsTest, ZeroSplitIsToldAndTheSaleStillListed)
     const qint32 fineSale = trade(other, TransType::Sale, QDate(2024, 2, 2), 10, "12", fine);
     ASSERT_NO_FATAL_FAILURE(setUpEngine());
 
-    ScriptedMessages messages;
+    ScriptedMessages shown;
     EXPECT_EQ(engine->nFirstClosedRec(false), 2) << "one bad split row does not end the report";
     EXPECT_EQ(selected(), (QSet<qint32>{sale, fineSale}));
     EXPECT_EQ(lotOf(sale).fPurchCost.toString(), Currency().toString());
     EXPECT_EQ(lotOf(fineSale).fGain.toString(), Currency::fromDouble(20).toString());
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().front().startsWith(
+    EXPECT_TRUE(shown.texts().isEmpty()) << shown.texts().join(u'|').toStdString();
+    const EngineMessages& messages = engine->messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().text.startsWith(
         QStringLiteral("An error has occurred while creating the closed position type of report.\n\n")));
-    EXPECT_TRUE(messages.texts().front().endsWith(QStringLiteral("ZERO"))) << messages.texts().front().toStdString();
+    EXPECT_TRUE(messages.front().text.endsWith(QStringLiteral("ZERO"))) << messages.front().text.toStdString();
+    // The next selection starts without the last one's messages.
+    engine->nFirstCapGainsRec();
+    EXPECT_TRUE(engine->messages().isEmpty());
 }
 
 TEST_P(RealisedResultsTest, IncomeAndDistributionSelectorsTakeTheirTypesOfThePeriod)
@@ -290,23 +288,59 @@ TEST_P(RealisedResultsTest, NothingInThePeriodWritesNothing)
     EXPECT_EQ(rc.RecordCount(), 1);
 }
 
-TEST_P(RealisedResultsTest, FailureShowsItsMessageAndSelectsNothing)
+TEST_P(RealisedResultsTest, FailureGoesToTheCallerAndSelectsNothing)
 {
     const qint32 stock = addProduct("SPLIT", SecurityType::CommonStock);
     db().Execute("UPDATE products SET beensplit = ? WHERE id = ?", {true, stock});
     const qint32 lot = trade(stock, TransType::Purchase, QDate(2023, 6, 1), 100, "10");
     trade(stock, TransType::Sale, QDate(2024, 2, 1), 10, "12", lot);
-    ASSERT_NO_FATAL_FAILURE(setUpEngine());
-    ASSERT_EQ(engine->nFirstClosedRec(false), 1);
+    trade(stock, TransType::DividendIncome, QDate(2024, 2, 2), 100, "0.5");
 
-    db().Execute("DROP TABLE split");
-    ScriptedMessages messages;
-    EXPECT_EQ(engine->nFirstClosedRec(false), 0);
-    EXPECT_EQ(engine->reportRowCount(), 0);
-    ASSERT_EQ(messages.texts().size(), 1) << "shown once";
-    EXPECT_TRUE(messages.texts().front().startsWith(
-        QStringLiteral("An error has occurred while creating the closed position type of report.\n\n")))
-        << messages.texts().front().toStdString();
+    struct Case {
+        const char* name;
+        const char* failingTable; ///< dropped after every engine is set up
+        std::function<qint32(GetPortData&)> select;
+        QString failure; ///< how the text the caller gets begins
+    };
+    const QString loading = QStringLiteral("Setting Transaction values\n(");
+    const Case cases[] = {
+        {"closed", "split", [](GetPortData& e) { return e.nFirstClosedRec(true); },
+         QStringLiteral("An error has occurred while creating the closed position type of report.\n\n")},
+        {"account value", "split", [](GetPortData& e) { return e.nFirstTransactions(TransactionSelection::AccountValue); },
+         QStringLiteral("An error has occurred while creating a transaction report.\n\n")},
+        {"appraisal", "split", [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::AllOpening, false, false); },
+         QStringLiteral("An error has occurred while creating the open position type of report.\n")},
+        {"income", "trans", [](GetPortData& e) { return e.nFirstIncomeExpense(); }, loading},
+        {"gains", "trans", [](GetPortData& e) { return e.nFirstCapGainsRec(); }, loading},
+        {"returns", "trans", [](GetPortData& e) { return e.nFirstCapReturnRec(); }, loading},
+        {"summary", "trans", [](GetPortData& e) { return e.nFirstTransactions(TransactionSelection::Summary); }, loading},
+    };
+    std::vector<std::unique_ptr<GetPortData>> engines;
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(setUpEngine()) << c.name;
+        engines.push_back(std::move(engine));
+    }
+    QSet<QString> dropped;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        GetPortData& e = *engines[i];
+        if (!dropped.contains(QLatin1String(c.failingTable))) {
+            db().Execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(c.failingTable)));
+            dropped.insert(QLatin1String(c.failingTable));
+        }
+        ScriptedMessages shown;
+        EXPECT_EQ(c.select(e), 0) << c.name;
+        EXPECT_EQ(e.reportRowCount(), 0) << c.name << ": an error empties the selection";
+        EXPECT_TRUE(shown.texts().isEmpty()) << c.name << ": the engine showed " << shown.texts().join(u'|').toStdString();
+        ASSERT_EQ(e.messages().size(), 1) << c.name;
+        EXPECT_TRUE(e.messages().front().text.startsWith(c.failure)) << c.name << ": " << e.messages().front().text.toStdString();
+        EXPECT_TRUE(e.messages().front().title.isEmpty()) << c.name;
+        // The caller shows what it was handed, once.
+        const EngineMessages handed = e.takeMessages();
+        EXPECT_TRUE(e.messages().isEmpty()) << c.name;
+        showEngineMessages(handed);
+        EXPECT_EQ(shown.texts(), QStringList{handed.front().text}) << c.name;
+    }
 }
 
 TEST_P(RealisedResultsTest, TransactionsOfThePeriodByTradeDate)
@@ -427,8 +461,10 @@ TEST_P(RealisedResultsTest, WithoutAccountsSelectorsReturnQuietly)
         {"returns", [&] { return bare.nFirstCapReturnRec(); }},
         {"transactions", [&] { return bare.nFirstTransactions(TransactionSelection::AccountValue); }},
     };
-    for (const auto& [name, select] : selectors)
+    for (const auto& [name, select] : selectors) {
         EXPECT_EQ(select(), 0) << name;
+        EXPECT_TRUE(bare.messages().isEmpty()) << name;
+    }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
 }
 

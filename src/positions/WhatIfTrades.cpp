@@ -1,0 +1,363 @@
+// What-if trades: hypothetical trades a report window posts against the
+// accounts of its reports. They live only in the engine's working lots and
+// its cash position, never in the database, and survive every reload of
+// the lots until they are removed or the engine is set up again.
+#include "positions/GetPortData.h"
+
+#include "foundation/DateMath.h"
+#include "foundation/DbError.h"
+#include "trading/TransAmounts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace tavrell::positions {
+
+using trading::Transaction;
+using trading::TransType;
+
+namespace {
+
+const QString WhatIfTitle = QStringLiteral("What If");
+
+/// Two quantities closer than this are the same amount of a lot.
+constexpr double WhatIfQuantityTolerance = 0.000001;
+
+/// The last what-if id: -1 and 0 stand for "none" in places.
+constexpr qint32 LastWhatIfId = -2;
+
+/// Whether a closing trade of type `close` relieves a lot of type `lot`.
+bool closesLotOf(TransType close, TransType lot)
+{
+    switch (lot) {
+    case TransType::Purchase:
+    case TransType::DeliverIn:
+    case TransType::DeliverInToClient:
+        return close == TransType::Sale || close == TransType::DeliverOut || close == TransType::DeliverOutFromClient
+            || close == TransType::OptionExercise || close == TransType::OptionExpire;
+    case TransType::ShortSale:
+    case TransType::DeliverInShort:
+        return close == TransType::ShortCover || close == TransType::DeliverOutShort;
+    case TransType::OptionWrite:
+        return close == TransType::OptionCover || close == TransType::OptionAssignment
+            || close == TransType::OptionExpire;
+    default:
+        return false;
+    }
+}
+
+bool closesLot(const Transaction& close, const Transaction& lot)
+{
+    return lot.lAcctID == close.lAcctID && lot.lProdID == close.lProdID
+        && closesLotOf(TransType(close.nTypeOfTrans), TransType(lot.nTypeOfTrans));
+}
+
+/// How a what-if entry moves the cash.
+enum class WhatIfCash { In, Out, FeesOnly };
+
+WhatIfCash whatIfCashOf(TransType type)
+{
+    switch (type) {
+    case TransType::DeliverIn:
+    case TransType::DeliverInShort:
+    case TransType::DeliverInToClient:
+    case TransType::DeliverInToStreet:
+    case TransType::DeliverOutFromStreet:
+    case TransType::DeliverOut:
+    case TransType::DeliverOutShort:
+    case TransType::DeliverOutFromClient:
+    case TransType::OptionExercise:
+    case TransType::OptionAssignment:
+    case TransType::OptionExpire:
+    case TransType::InterestShort:
+        // Deliveries, exercises, expiries and short interest move no money but their fees.
+        return WhatIfCash::FeesOnly;
+    default:
+        break;
+    }
+    // Nor do the program's own types (reinvestments, splits, factors, loans).
+    if (int(type) >= int(TransType::Reinvestment))
+        return WhatIfCash::FeesOnly;
+    return trading::GetCashSign(type) > 0 ? WhatIfCash::In : WhatIfCash::Out;
+}
+
+double signOf(double quantity) { return quantity < 0 ? -1.0 : 1.0; }
+
+} // namespace
+
+double GetPortData::whatIfClosedOf(qint32 lotId, const QDate& through) const
+{
+    double closed = 0;
+    for (const Transaction& t : m_whatIfLots)
+        if (t.lBuyID == lotId && trading::IsClosingTrans(TransType(t.nTypeOfTrans))
+            && (!through.isValid() || t.TransDate.date() <= through))
+            closed += std::abs(t.fBuySellQuant);
+    return closed;
+}
+
+double GetPortData::whatIfQuantityLeft(const Transaction& lot) const
+{
+    // A working lot shows the what-if closes positioning or an earlier
+    // what-if close gave it; the others it does not show yet.
+    const double notShown = whatIfClosedOf(lot.lPurchaseID) - m_whatIfShown.value(lot.lPurchaseID);
+    return std::max(0.0, std::abs(lot.fQuanOnHand) - notShown);
+}
+
+void GetPortData::noteLotPositioned(const Transaction& lot, LotPositionMode mode, const QDate& through)
+{
+    const std::less<const Transaction*> before;
+    if (m_whatIfLots.empty() || m_lots.empty() || before(&lot, m_lots.data())
+        || !before(&lot, m_lots.data() + m_lots.size()))
+        return; // a copy: the working lot is as it was
+    if (mode == LotPositionMode::Full)
+        m_whatIfShown.insert(lot.lPurchaseID, whatIfClosedOf(lot.lPurchaseID, through));
+    else
+        m_whatIfShown.remove(lot.lPurchaseID);
+}
+
+void GetPortData::forgetWhatIfRelief(bool loadedLotsToo)
+{
+    if (loadedLotsToo) {
+        m_whatIfShown.clear();
+        return;
+    }
+    for (const Transaction& t : m_whatIfLots)
+        m_whatIfShown.remove(t.lPurchaseID);
+}
+
+bool GetPortData::loadWhatIfProduct(qint32 id)
+{
+    if (productIndex(id) >= 0)
+        return true;
+    // The reload gives every product a new position; a failing read puts
+    // the products as they were back, so no lot points at a wrong one.
+    auto products = m_products;
+    auto index = m_productIndex;
+    auto splits = m_splits;
+    const bool splitsLoaded = m_splitsLoaded;
+    const PriceState prices = m_priceState;
+    try {
+        LoadProducts(true, {id});
+    } catch (...) {
+        m_products = std::move(products);
+        m_productIndex = std::move(index);
+        m_splits = std::move(splits);
+        m_splitsLoaded = splitsLoaded;
+        m_priceState = prices;
+        throw;
+    }
+    for (auto* lots : {&m_lots, &m_savedLots, &m_whatIfLots})
+        for (Transaction& t : *lots)
+            t.nProdIndex = productIndex(t.lProdID);
+    lotsChanged();
+    return productIndex(id) >= 0;
+}
+
+void GetPortData::applyWhatIfCash(const Transaction& entry)
+{
+    if (!m_cashDebt)
+        return;
+    Transaction& cash = (*m_cashDebt)[0];
+    const auto type = TransType(entry.nTypeOfTrans);
+    switch (whatIfCashOf(type)) {
+    case WhatIfCash::In:
+        cash.fMarketVal += trading::netValueOf(entry, trading::AmountOptions::listing(), baseTypeOf(entry));
+        break;
+    case WhatIfCash::Out:
+        cash.fMarketVal -= trading::netValueOf(entry, trading::AmountOptions::listing(), baseTypeOf(entry));
+        break;
+    case WhatIfCash::FeesOnly:
+        cash.fMarketVal -= entry.fCommissions + entry.fMiscFees;
+        break;
+    }
+    if (type == TransType::FundsIn || type == TransType::FundsOut)
+        cash.bWhatIfFlag = true;
+    cash.fDispQuant = cash.fMarketVal.toDouble();
+}
+
+bool GetPortData::vAddWhatIf(Transaction& trade)
+{
+    m_messages.clear();
+    if (!trade.TransDate.isValid() || IsBlankValue(trade.TransDate))
+        return true;
+    if (m_end.isValid() && trade.TransDate.date() > m_end) {
+        tell(QStringLiteral("Date of 'What If' is outside report's time frame"), WhatIfTitle);
+        return false;
+    }
+    try {
+        return addWhatIf(trade);
+    } catch (const DbError& e) {
+        tell(QStringLiteral("Error occurred while processing the posted 'What If' \n") + e.text(), WhatIfTitle);
+    } catch (const std::exception& e) {
+        tell(QStringLiteral("Error occurred while processing the posted 'What If' \n") + QString::fromLocal8Bit(e.what()),
+             WhatIfTitle);
+    }
+    return false;
+}
+
+bool GetPortData::addWhatIf(Transaction& trade)
+{
+    // An account the engine has not loaded, or a product the database does
+    // not hold, would leave the entry pointing at no account or product.
+    if (trade.lProdID == 0 || trade.lAcctID == 0 || accountIndex(trade.lAcctID) < 0
+        || !loadWhatIfProduct(trade.lProdID)) {
+        tell(QStringLiteral("Account or Product does NOT exist in the Database"), WhatIfTitle);
+        return false;
+    }
+    // Everything is built aside and kept only once the whole trade is
+    // known to fit, so a refusal or a failure leaves the engine as it was.
+    Transaction entry = trade;
+    entry.bWhatIfFlag = true;
+    placeLot(entry);
+
+    struct Relief {
+        size_t lot;
+        double quantity; ///< what the working lot holds afterwards
+    };
+    std::vector<Relief> reliefs;
+    std::vector<Transaction> pieces; ///< the pieces before the last, in order
+    const auto type = TransType(entry.nTypeOfTrans);
+    if (!trading::IsClosingTrans(type)) {
+        entry.fQuanOnHand = entry.fBuySellQuant;
+    } else if (entry.lBuyID != 0) {
+        // The lot must be one this close can relieve, and still hold the
+        // quantity once the what-if closes naming it before are counted.
+        std::optional<size_t> at;
+        for (size_t i = 0; i < m_lots.size() && !at; ++i)
+            if (m_lots[i].lPurchaseID == entry.lBuyID)
+                at = i;
+        const double wanted = std::abs(entry.fBuySellQuant);
+        const double left = at && closesLot(entry, m_lots[*at]) ? whatIfQuantityLeft(m_lots[*at]) : -1;
+        if (left < 0 || wanted - left > WhatIfQuantityTolerance) {
+            tell(QStringLiteral("There is not enough on hand in your chosen lot to close the position."), WhatIfTitle);
+            return false;
+        }
+        reliefs.push_back({*at, signOf(m_lots[*at].fQuanOnHand) * std::max(0.0, left - wanted)});
+    } else {
+        struct Closable {
+            size_t lot;
+            double left;
+        };
+        std::vector<Closable> closable;
+        double held = 0;
+        for (size_t i = 0; i < m_lots.size(); ++i) {
+            if (!closesLot(entry, m_lots[i]))
+                continue;
+            const double left = whatIfQuantityLeft(m_lots[i]);
+            if (left <= ClosedLotTolerance)
+                continue;
+            closable.push_back({i, left});
+            held += left;
+        }
+        if (std::abs(entry.fBuySellQuant) - held > WhatIfQuantityTolerance) {
+            tell(QStringLiteral("There is not enough on hand to close the position."), WhatIfTitle);
+            return false;
+        }
+        // FIFO takes the oldest lot first: the lots are in account, product
+        // and date order. Any other subtype is LIFO.
+        if (entry.nSubTypeOfTrans != 0)
+            std::reverse(closable.begin(), closable.end());
+        const double total = entry.fBuySellQuant;
+        double remaining = total;
+        Currency commissions = entry.fCommissions;
+        Currency miscFees = entry.fMiscFees;
+        Currency secFees = entry.fSecFees;
+        bool finished = false;
+        for (const Closable& c : closable) {
+            Transaction piece = entry;
+            double closed = remaining;
+            bool more = false;
+            if (std::abs(remaining) - c.left > WhatIfQuantityTolerance) {
+                closed = std::copysign(c.left, remaining);
+                more = true;
+            }
+            reliefs.push_back({c.lot, signOf(m_lots[c.lot].fQuanOnHand) * std::max(0.0, c.left - std::abs(closed))});
+            piece.lBuyID = m_lots[c.lot].lPurchaseID;
+            piece.fBuySellQuant = closed;
+            remaining -= closed;
+            if (std::abs(remaining) < ClosedLotTolerance) {
+                remaining = 0;
+                more = false;
+            }
+            if (!more) {
+                // The last piece takes what is left of each fee, so the
+                // pieces' fees add up to the trade's to the last digit.
+                piece.fCommissions = commissions;
+                piece.fMiscFees = miscFees;
+                piece.fSecFees = secFees;
+                entry = piece;
+                finished = true;
+                break;
+            }
+            const double share = total == 0 ? 0 : closed / total;
+            piece.fCommissions = entry.fCommissions.times(share);
+            piece.fMiscFees = entry.fMiscFees.times(share);
+            piece.fSecFees = entry.fSecFees.times(share);
+            commissions -= piece.fCommissions;
+            miscFees -= piece.fMiscFees;
+            secFees -= piece.fSecFees;
+            pieces.push_back(piece);
+        }
+        if (!finished) {
+            tell(QStringLiteral("There is not enough on hand to close the position."), WhatIfTitle);
+            return false;
+        }
+    }
+
+    // The trade keeps the first id; its pieces take the ones after it.
+    const qint64 count = qint64(pieces.size()) + 1;
+    if (qint64(m_nextWhatIfId) + count - 1 > LastWhatIfId)
+        throw std::runtime_error("No what-if trade can be added until the report is set up again.");
+    entry.lPurchaseID = m_nextWhatIfId;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        pieces[i].lPurchaseID = qint32(qint64(m_nextWhatIfId) + 1 + qint64(i));
+    pieces.push_back(entry);
+    for (Transaction& t : pieces) {
+        t.bWhatIfFlag = true;
+        ValueLot(t);
+        CalcFixedIncomeYTM(t);
+        if (m_whatIfEntryCheck)
+            m_whatIfEntryCheck(t);
+    }
+
+    // Kept: nothing below fails.
+    m_nextWhatIfId = qint32(qint64(m_nextWhatIfId) + count);
+    for (const Relief& r : reliefs) {
+        Transaction& lot = m_lots[r.lot];
+        lot.fQuanOnHand = r.quantity;
+        lot.bWhatIfFlag = true;
+        ValueLot(lot);
+    }
+    m_lots.reserve(m_lots.size() + pieces.size());
+    for (const Transaction& t : pieces) {
+        m_lots.push_back(t);
+        m_whatIfLots.push_back(t);
+        applyWhatIfCash(t);
+    }
+    // The lots relieved now show every what-if close naming them.
+    for (const Relief& r : reliefs)
+        m_whatIfShown.insert(m_lots[r.lot].lPurchaseID, whatIfClosedOf(m_lots[r.lot].lPurchaseID));
+    ProjectCashDebtIncome();
+    m_aggregatedCurrent = false;
+    lotsChanged();
+    trade = entry;
+    return true;
+}
+
+void GetPortData::vRemoveWhatIfs()
+{
+    m_lots = m_savedLots;
+    m_lotsPositioned = false;
+    m_whatIfLots.clear();
+    m_whatIfShown.clear();
+    // The set-up's copy is both positions whole: nothing needs reading again.
+    if (m_savedCashDebt)
+        m_cashDebt = m_savedCashDebt;
+    m_aggregatedCurrent = false;
+    lotsChanged();
+}
+
+} // namespace tavrell::positions
