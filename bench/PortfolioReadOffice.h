@@ -3,6 +3,9 @@
 #include "OfficeData.h"
 #include "PortfolioOffice.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <benchmark/benchmark.h>
 #include <memory>
 
 namespace tavrell::bench {
@@ -51,5 +54,21 @@ inline QString lotYardstickColumns()
         "CarryPriceAdj, carrydate, origfactordate, currfactordate, origmortfactor, currmortfactor, ytm, ytc, flags");
 }
 inline constexpr int LotYardstickColumnCount = 28;
+
+/// The yardsticks' read: the rows of `sql`, forward only, every column
+/// touched. Returns the number of rows.
+inline qint64 readTouchingEveryColumn(DBase& db, const QString& sql, const QVariantList& params)
+{
+    qint64 rows = 0;
+    db.readRows(sql, params, [&rows](QSqlQuery& q) {
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++rows;
+        }
+    });
+    return rows;
+}
 
 } // namespace tavrell::bench

@@ -3,7 +3,10 @@
 // its history tab (5,000 rows of its own) should take under 150 ms on both
 // engines. The snapshot presentation of a busy contact (5,000 history rows,
 // 500 commitments, 50 related files) with every window filled should take
-// under 300 ms. Yardstick in the same run: reading the contact's row alone.
+// under 300 ms. List mode over a list of 50,000 contacts: loading the list
+// until its first member is shown should take under 1 s, a step to the next
+// member under 100 ms. Yardstick in the same run: reading the contact's row
+// alone.
 #include "BenchMain.h"
 #include "OfficeData.h"
 #include "activities/ui/ContactTasks.h"
@@ -38,6 +41,7 @@ constexpr int OwnHistory = 5000;
 constexpr int OwnCommitments = 500;
 constexpr int OwnFiles = 30;
 constexpr int RelatedFiles = 20;
+constexpr int ListMembers = 50000;
 
 /// An adviser who sees the contacts of all twenty employees one by one (no
 /// right to see everyone), so that every read carries the owner condition.
@@ -60,6 +64,7 @@ struct ContactsFixture {
     QTemporaryDir dir;
     DBase db;
     int contact = 0;
+    int list = 0;
     bool ready = false;
     explicit ContactsFixture(Engine engine)
     {
@@ -98,6 +103,10 @@ struct ContactsFixture {
                       files);
         db.Execute(QStringLiteral("INSERT INTO relpple (clientid, accid, relation) SELECT ?, id, 1 FROM files WHERE ownerid = ?"),
                    {contact, contact + 1});
+        list = int(db.insertReturningKey(QStringLiteral("INSERT INTO lists (ListName, ListType, UserID) VALUES (?, 0, 1)"),
+                                         {QStringLiteral("Year-end calls")}));
+        db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT ?, id, 0 FROM clients WHERE id < ?"),
+                   {list, db.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toInt() + ListMembers});
         tx.commit();
         if (engine == Engine::PostgreSQL)
             db.Execute(QStringLiteral("VACUUM ANALYZE"));
@@ -194,6 +203,69 @@ void BM_SnapshotOfABusyContact(benchmark::State& state)
     shell::setRecordAccess(nullptr);
 }
 BENCHMARK(BM_SnapshotOfABusyContact)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+/// A contact view in the folder presentation on the history tab, as the list-mode benchmarks use it.
+struct ListModeView {
+    ChangeStamps stamps;
+    shell::RecentLists recent;
+    Session session;
+    OptionsStore options;
+    controls::UDFMaster master;
+    ChoiceCache choices;
+    std::unique_ptr<Contacts> view;
+    explicit ListModeView(ContactsFixture& f)
+        : stamps(f.db), options(f.db), master(f.db, options, [] { return 1; }), choices(f.db)
+    {
+        view = std::make_unique<Contacts>(ContactsServices{f.db, stamps, recent, session, master, choices, {}});
+        view->resize(1000, 700);
+        view->show();
+        view->setCurrentPanel(Contacts::HistoryPanel);
+    }
+};
+
+void BM_ListModeFirstMember(benchmark::State& state)
+{
+    ContactsFixture* fx = fixture(state);
+    if (!fx)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    shell::setRecordAccess(&benchAccess());
+    ListModeView v(*fx);
+    for (auto _ : state) {
+        v.view->LoadList(fx->list, 0, 0, QStringLiteral("Year-end calls"), 0);
+        if (!v.view->isListMode() || v.view->history().count() < ListMembers * 9 / 10 || v.view->client().ID == 0)
+            state.SkipWithError("the list was not loaded");
+        state.PauseTiming();
+        v.view->StopListMode();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    shell::setRecordAccess(nullptr);
+}
+BENCHMARK(BM_ListModeFirstMember)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+void BM_ListModeNextMember(benchmark::State& state)
+{
+    ContactsFixture* fx = fixture(state);
+    if (!fx)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    shell::setRecordAccess(&benchAccess());
+    ListModeView v(*fx);
+    v.view->LoadList(fx->list, 0, 0, QStringLiteral("Year-end calls"), 0);
+    for (auto _ : state) {
+        if (!v.view->canGoForward()) {
+            state.PauseTiming();
+            v.view->goToHistoryEntry(0);
+            state.ResumeTiming();
+        }
+        const qsizetype before = v.view->history().position();
+        v.view->goForward();
+        if (v.view->history().position() != before + 1)
+            state.SkipWithError("the next member was not shown");
+    }
+    v.view->StopListMode();
+    shell::setRecordAccess(nullptr);
+}
+BENCHMARK(BM_ListModeNextMember)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
 // Yardstick: the contact's row alone, as the view reads it.
 void BM_YardstickLoadContactRow(benchmark::State& state)

@@ -206,19 +206,11 @@ void BM_YardstickReadOneAccountsTrades(benchmark::State& state)
     if (!f)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     qint64 rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        f->db.readRows(QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND carrydate < ? "
-                                      "ORDER BY prod_id, carrydate, typeoftrans, id"),
-                       {f->busiestAccount, QDateTime(MonthEnd.addDays(1), QTime(0, 0))}, [&](QSqlQuery& q) {
-                           const int columns = q.record().count();
-                           while (q.next()) {
-                               for (int c = 0; c < columns; ++c)
-                                   benchmark::DoNotOptimize(q.value(c));
-                               ++rows;
-                           }
-                       });
-    }
+    for (auto _ : state)
+        rows = readTouchingEveryColumn(f->db,
+                                       QStringLiteral("SELECT * FROM trans WHERE acc_id = ? AND carrydate < ? "
+                                                      "ORDER BY prod_id, carrydate, typeoftrans, id"),
+                                       {f->busiestAccount, QDateTime(MonthEnd.addDays(1), QTime(0, 0))});
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_YardstickReadOneAccountsTrades)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);

@@ -46,16 +46,6 @@ using namespace tavrell::test;
 
 namespace {
 
-class NoOpener : public UrlOpener {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-};
-
 class ContactDialogsTest : public DbTest {
 protected:
     void SetUp() override
@@ -146,7 +136,7 @@ protected:
 
     ScriptedMessages messages;
     ContactAccess access;
-    NoOpener opener;
+    RecordingOpener opener;
     Session session;
     shell::RecentLists recent;
     std::unique_ptr<ChangeStamps> stamps;

@@ -3,10 +3,12 @@
 #include "contacts/ClientRec.h"
 #include "controls/RecordResolver.h"
 #include "foundation/DBase.h"
+#include "foundation/DocumentOpener.h"
 #include "foundation/Session.h"
 #include "shell/RecordAccess.h"
 
 #include <QSet>
+#include <QUrl>
 
 namespace tavrell::contacts::test {
 
@@ -31,6 +33,17 @@ public:
     Session session() const;
     /// What the lookup boxes offer this user: the visible users by name.
     controls::LookupScope lookupScope() const;
+};
+
+/// Records the links the program opens instead of opening them.
+class RecordingOpener : public UrlOpener {
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
 };
 
 /// Writes a contact row with bound values; returns its id.

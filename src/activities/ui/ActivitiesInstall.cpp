@@ -31,6 +31,7 @@
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -233,6 +234,8 @@ void installActivities(shell::ProgramContext& program)
         request.contactId = reminder.contactId;
         request.type = reminder.type;
         request.text = reminder.text;
+        if (reminder.day.isValid())
+            request.day = QDateTime(reminder.day, QTime(0, 0));
         return ScheduleCommitment(ctx, request, owner).has_value();
     });
 }

@@ -1,10 +1,14 @@
 #include "contacts/ui/Contacts.h"
 
+#include "contacts/Automation.h"
+#include "contacts/ListMode.h"
 #include "contacts/PersonName.h"
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/ContactPicture.h"
 #include "contacts/ui/frmAddress.h"
+#include "contacts/ui/frmLoadedList.h"
 #include "contacts/ui/frmName.h"
+#include "contacts/ui/frmWalk.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
@@ -43,6 +47,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -113,6 +118,15 @@ Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent)
 
 Contacts::~Contacts()
 {
+    EndMe();
+}
+
+void Contacts::EndMe()
+{
+    // The step window and the navigator belong to the main window: they
+    // must not outlive the view they call.
+    StopAuto();
+    closeNavigator();
     storePresentation();
 }
 
@@ -269,10 +283,11 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
         menus.mnActions2->setTitle(QStringLiteral("&View"));
         menus.mnActions2->menuAction()->setVisible(true);
     }
-    // Slots 9 and 10 stay hidden; slot 12 (Load List) comes with list mode,
-    // and slot 8 (Merge) has only "Flag..." while the program links to no
-    // document program or word processor for the merges.
+    // Slots 9 and 10 stay hidden; slot 12 (Load List) needs the program's
+    // marketing lists, and slot 8 (Merge) has only "Flag..." while the
+    // program links to no document program or word processor for the merges.
     const bool flags = bool(m_services.setPrintFlag);
+    const bool lists = bool(m_services.pickList);
     const struct {
         int slot;
         const char* caption;
@@ -281,7 +296,7 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
                  {3, "&Delete", "Delete"}, {4, "-", ""},           {5, "&Back", "Prev"},
                  {6, "&Forward", "Next"},  {7, "-", ""},           {8, flags ? "Merge" : "", ""},
                  {9, "", ""},              {10, "", ""},           {11, "&List Membership...", "Lists"},
-                 {12, "", ""},             {13, "-", ""},          {14, "P&roperties...", "Properties"}};
+                 {12, lists ? "L&oad List..." : "", "LoadList"},             {13, "-", ""},          {14, "P&roperties...", "Properties"}};
     for (const auto& item : items)
         if (item.slot < menus.mnMenu.size())
             shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
@@ -298,6 +313,7 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
     }
     showPresentationState();
     enableContactCommands(m_client.ID != 0);
+    EnableForListMode(isListMode());
     HandleScrollEnable();
 }
 
@@ -398,6 +414,8 @@ void Contacts::GoTB(QToolBar* tb)
         s->standardIcon(QStyle::SP_DialogSaveButton));
     tb->addSeparator();
     add(QStringLiteral("Lists"), QStringLiteral("Lists"), QStringLiteral("List Membership"));
+    if (m_services.pickList)
+        add(QStringLiteral("LoadList"), QStringLiteral("Load List"), QStringLiteral("Load a List"));
     if (m_services.setPrintFlag) {
         tb->addSeparator();
         add(QStringLiteral("Flagged"), QStringLiteral("Flag"), QStringLiteral("Flag this Contact for Merging"));
@@ -408,6 +426,7 @@ void Contacts::GoTB(QToolBar* tb)
     tb->addSeparator();
     showPresentationState();
     enableContactCommands(m_client.ID != 0);
+    EnableForListMode(isListMode());
     // The toolbar is made afresh at every activation: the lists are rebuilt
     // with it, so they are never empty while there is history to show.
     HandleScroll();
@@ -434,6 +453,11 @@ void Contacts::showPresentationState()
 
 void Contacts::tbActivate()
 {
+    m_active = true;
+    if (m_walk)
+        m_walk->show();
+    if (m_navigator)
+        m_navigator->show();
     HandleScrollEnable();
     const auto moved = [this](QVariant& kept, ChangeKind kind) {
         const QVariant now = m_services.stamps.GetDataChanged(kind);
@@ -460,6 +484,13 @@ void Contacts::tbDeActivate()
 {
     // The toolbar now belongs to the next window: its buttons are not ours to change.
     m_buttons.clear();
+    m_active = false;
+    // The step window and the navigator float over the main window: they
+    // belong to this window only while it is the active one.
+    if (m_walk)
+        m_walk->hide();
+    if (m_navigator)
+        m_navigator->hide();
 }
 
 void Contacts::tbClick(const QString& sKey)
@@ -494,6 +525,8 @@ void Contacts::tbClick(const QString& sKey)
         tbDelete();
     else if (sKey == QLatin1String("Lists"))
         tbList();
+    else if (sKey == QLatin1String("LoadList"))
+        loadChosenList();
     else if (sKey == QLatin1String("Properties"))
         tbProperties();
     else if (sKey == QLatin1String("Prev"))
@@ -538,6 +571,9 @@ int Contacts::StopUnload()
     // Cancel in "Save?" keeps the window as it was.
     if (!tbSave(true))
         return 1;
+    StopAuto();
+    closeNavigator();
+    m_loadedListName.clear();
     m_buttons.clear();
     m_menus = {};
     m_reportMenus = {};
@@ -546,33 +582,136 @@ int Contacts::StopUnload()
 
 void Contacts::newRelation()
 {
+    EditRelatedContact(true, 0);
+}
+
+void Contacts::EditRelatedContact(bool bNew, int lRelationID)
+{
     if (m_client.ID == 0 || !m_services.editContactRelation || !hasRight(shell::ShellRights::Contacts))
         return;
     bool written = false;
     try {
-        auto rs = m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM relpple WHERE id = ?"), {-1});
-        rs->AddNew();
-        rs->setCols(QStringLiteral("clientid"), m_client.ID);
-        written = m_services.editContactRelation(*rs, this);
+        std::unique_ptr<RecSet> rs;
+        if (bNew) {
+            rs = m_services.db.OpenRecordset(QStringLiteral("SELECT * FROM relpple WHERE id = ?"), {-1});
+            rs->AddNew();
+            rs->setCols(QStringLiteral("clientid"), m_client.ID);
+        } else {
+            // Only the one relation, and only one of the contact shown.
+            rs = m_services.db.OpenRecordset(
+                QStringLiteral("SELECT * FROM relpple WHERE id = ? AND reltype = ? AND clientid = ?"),
+                {lRelationID, QStringLiteral("contact"), m_client.ID});
+            if (rs->eof()) {
+                AppMsgBox(QStringLiteral("This relation has been deleted by another user."), vbOKOnly | vbExclamation);
+                LoadFiles(m_client.ID);
+                return;
+            }
+        }
+        written = m_services.editContactRelation(*rs, bNew, this);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return;
     }
-    // The new relation shows in the related files at once.
+    // The new or changed relation shows in the related files at once.
     if (written)
         LoadFiles(m_client.ID);
 }
 
-void Contacts::LoadList(int, int, int, const QString&, int)
+// ---- list mode -----------------------------------------------------------------------------------
+
+frmLoadedList* Contacts::navigator() const
 {
-    AppMsgBox(QStringLiteral("Loading a list into the contact view is not available yet."), vbOKOnly);
+    return m_navigator.data();
 }
 
-void Contacts::StopListMode() {}
-
-void Contacts::GotoRecordinScroll(int lID, int lListMemID)
+void Contacts::loadChosenList()
 {
-    // The list navigator's choice: the entry of that record (and member) becomes current.
+    if (!m_services.pickList || isListMode())
+        return;
+    ListToLoad list;
+    if (!m_services.pickList(list, this))
+        return;
+    LoadList(list.id, list.listType, 0, list.name, list.statusMask);
+}
+
+void Contacts::LoadList(int lListID, int nListType, int, const QString& sNameofList, int Filter)
+{
+    if (!tbSave(true))
+        return;
+    QList<ListModeMember> members;
+    try {
+        HourglassOn();
+        members = LoadListModeMembers(m_services.db, lListID, nListType, Filter, shell::recordAccess().visibility());
+        HourglassOff();
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(e.text(), vbOKOnly);
+        return;
+    }
+    if (members.isEmpty()) {
+        AppMsgBox(QStringLiteral("List has no members."), vbOKOnly);
+        FindContact(0, true, true, false);
+        return;
+    }
+    // A list loaded over another one replaces it: its navigator goes with it.
+    closeNavigator();
+    EnableForListMode(true);
+    m_history.clear();
+    m_loadedListName = sNameofList;
+    auto* nav = new frmLoadedList(m_services.db, m_services.stamps, window());
+    nav->sListName = sNameofList;
+    nav->nListType = 0;
+    nav->UseSecondaryIDs = true;
+    nav->lListID = lListID;
+    nav->showMember = [this](int id, int listMemberId) { return showListMember(id, listMemberId); };
+    nav->closeList = [this] { StopListMode(); };
+    m_navigator = nav;
+    PlaceBottomRight(nav);
+    // Entry k of Back and Forward is row k of the navigator.
+    for (const ListModeMember& m : std::as_const(members))
+        AddToScroll(m.id, m.name, true, m.listMemberId);
+    nav->setMembers(std::move(members));
+    try {
+        StampListCall(m_services.db, lListID, QDate::currentDate());
+        m_services.stamps.SetDataChanged(ChangeKind::Lists);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+    nav->show();
+    nav->selectRow(0);
+    // The first member may not have been shown (a contact deleted meanwhile):
+    // the buttons follow the position all the same.
+    HandleScroll();
+}
+
+void Contacts::StopListMode()
+{
+    closeNavigator();
+    m_history.clear();
+    m_loadedListName.clear();
+    HandleScroll();
+    EnableForListMode(false);
+    setCaption(m_client.ID != 0 ? contactCaption(m_client.Name) : QStringLiteral("Contact - New"));
+}
+
+void Contacts::closeNavigator()
+{
+    if (!m_navigator)
+        return;
+    frmLoadedList* nav = m_navigator.data();
+    m_navigator = nullptr;
+    nav->showMember = {};
+    nav->closeList = {};
+    nav->hide();
+    // The navigator may be the one whose button asked for this.
+    nav->deleteLater();
+}
+
+bool Contacts::showListMember(int lID, int lListMemID)
+{
+    if (!tbSave(true))
+        return true;
+    const qsizetype previousPosition = m_history.position();
     for (qsizetype i = 0; i < m_history.count(); ++i)
         if (m_history.entry(i).id == lID && (lListMemID == 0 || m_history.entry(i).listMemberId == lListMemID)) {
             m_history.moveTo(i);
@@ -580,9 +719,186 @@ void Contacts::GotoRecordinScroll(int lID, int lListMemID)
         }
     const int previous = m_client.ID;
     m_client.ID = lID;
-    if (!ClientChange())
+    if (!ClientChange()) {
+        // A member that can no longer be loaded keeps the view, the position and the navigator's row.
         m_client.ID = previous;
+        m_history.moveTo(previousPosition);
+        HandleScroll();
+        return true;
+    }
     HandleScroll();
+    return false;
+}
+
+bool Contacts::leaveListMode()
+{
+    if (!isListMode())
+        return true;
+    if (AppMsgBox(QStringLiteral("Cancel list mode and continue?"), vbYesNo | vbQuestion) != vbYes)
+        return false;
+    StopListMode();
+    return true;
+}
+
+void Contacts::EnableForListMode(bool listMode)
+{
+    for (const char* key : {"Find", "New", "Lists", "LoadList"})
+        if (QAction* button = toolbarButton(QString::fromLatin1(key)))
+            button->setEnabled(!listMode && (qstrcmp(key, "Lists") != 0 || m_client.ID != 0));
+    for (int slot : {0, 1, 11, 12})
+        if (slot < m_menus.mnMenu.size())
+            m_menus.mnMenu[slot]->setEnabled(!listMode && (slot != 11 || m_client.ID != 0));
+}
+
+// ---- automation ----------------------------------------------------------------------------------
+
+frmWalk* Contacts::stepWindow() const
+{
+    return m_walk.data();
+}
+
+void Contacts::RunAuto(int nIndex, bool bReset)
+{
+    if (bReset) {
+        std::optional<shell::AutoScript> script = m_services.autoScript ? m_services.autoScript(nIndex) : std::nullopt;
+        if (!script)
+            return;
+        if (!tbSave(true) || !leaveListMode())
+            return;
+        // A run still open gives way to the new one.
+        StopAuto();
+        m_script = std::move(*script);
+        m_nextStep = 0;
+        auto* walk = new frmWalk(window());
+        walk->nIndex = nIndex;
+        walk->setScript(m_script);
+        walk->runAuto = [this](int index, bool reset) { RunAuto(index, reset); };
+        walk->repeatAuto = [this](int index, bool reset) { RepeatAuto(index, reset); };
+        walk->stopAuto = [this] { StopAuto(); };
+        connect(this, &Contacts::contactSaved, walk, &frmWalk::continueAfterSave);
+        m_walk = walk;
+        PlaceBottomRight(walk);
+        walk->show();
+        m_walkTop = walk->y();
+        m_walkMoved = false;
+    }
+    if (!m_walk)
+        return;
+    m_autoIndex = nIndex;
+    if (m_snapShot && m_walkMoved)
+        m_walk->move(m_walk->x(), m_walkTop);
+    m_walkMoved = false;
+    for (;;) {
+        const int step = m_nextStep;
+        if (step >= m_script.steps.size()) {
+            m_nextStep = 0;
+            m_walk->msg(-1, QStringLiteral("Repeat"), QStringLiteral("Finished"));
+            return;
+        }
+        m_nextStep = step + 1;
+        if (!runStep(step))
+            return;
+    }
+}
+
+bool Contacts::runStep(int step)
+{
+    const shell::AutoStep& s = m_script.steps[step];
+    const ContactStepPlan plan = contactStepPlan(s.activity);
+    if (plan.action == ContactStepAction::Unknown) {
+        AppMsgBox(QStringLiteral("Unknown automation command."), vbOKOnly);
+        StopAuto();
+        return false;
+    }
+    if (plan.action == ContactStepAction::ShowFolder && m_snapShot && s.intfld[1] == 2 && m_walk->y() == m_walkTop) {
+        // The commitments window sits where the step window stands: it makes way.
+        if (const QScreen* screen = m_walk->screen())
+            m_walk->move(m_walk->x(), screen->availableGeometry().height() / 2);
+        m_walkMoved = true;
+    }
+    m_walk->msg(step, plan.nextCaption, plan.cancelCaption);
+    if (m_active)
+        m_walk->show();
+    // A step on the contact shown cannot land on a contact nobody chose.
+    if (plan.needsContact && m_client.ID == 0) {
+        AppMsgBox(QStringLiteral("No contact is shown: the automation ends here."), vbOKOnly | vbExclamation);
+        StopAuto();
+        return false;
+    }
+    switch (plan.action) {
+    case ContactStepAction::Lookup:
+        // Only a contact found lets the run go on: the steps after it work on it.
+        if (findContact(0, false, false, false) != FindOutcome::Shown) {
+            StopAuto();
+            return false;
+        }
+        return true;
+    case ContactStepAction::NewContact:
+        if (!newContact()) {
+            StopAuto();
+            return false;
+        }
+        m_walk->WaitForOutsideResponse();
+        return false;
+    case ContactStepAction::ScheduleCommitment: {
+        if (!m_snapShot)
+            setCurrentPanel(CommitmentsPanel);
+        if (!m_services.scheduleCommitment) {
+            StopAuto();
+            return false;
+        }
+        const HistoryReminder commitment{.contactId = m_client.ID,
+                                         .type = s.intfld[1],
+                                         .text = s.strfld[0],
+                                         .day = commitmentDay(m_script.baseDate, s.intfld[0], s.intfld[2], s.intfld[3])};
+        if (m_services.scheduleCommitment(commitment, this) && Tasks1 && m_panelLoaded[CommitmentsPanel])
+            Tasks1->showContact(m_client.ID);
+        return bool(m_walk);
+    }
+    case ContactStepAction::AddHistory:
+        if (!m_snapShot)
+            setCurrentPanel(HistoryPanel);
+        if (!m_services.addHistory) {
+            StopAuto();
+            return false;
+        }
+        if (m_services.addHistory(m_client.ID, s.intfld[1], s.strfld[0], this) && ContactHistory1
+            && m_panelLoaded[HistoryPanel])
+            ContactHistory1->SetOwnerid(m_client.ID);
+        return bool(m_walk);
+    case ContactStepAction::ShowFolder:
+        if (!m_snapShot)
+            setCurrentPanel(s.intfld[1]);
+        return false;
+    case ContactStepAction::Message:
+        return false;
+    case ContactStepAction::Nothing:
+        return true;
+    case ContactStepAction::Unknown:
+        break;
+    }
+    return false;
+}
+
+void Contacts::StopAuto()
+{
+    m_autoIndex = -1;
+    if (!m_walk)
+        return;
+    frmWalk* walk = m_walk.data();
+    m_walk = nullptr;
+    walk->runAuto = {};
+    walk->repeatAuto = {};
+    walk->stopAuto = {};
+    walk->hide();
+    // The step window may be the one whose button asked for this.
+    walk->deleteLater();
+}
+
+void Contacts::RepeatAuto(int nIndex, bool bReset)
+{
+    StopAuto();
+    RunAuto(nIndex, bReset);
 }
 
 void Contacts::Resetlists()
@@ -598,11 +914,16 @@ void Contacts::Resetlists()
 
 int Contacts::FindContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
 {
-    if (!tbSave(true))
-        return 0;
+    return findContact(lID, bInLoad, bShowNew, bForceNew) == FindOutcome::Cancelled ? -1 : 0;
+}
+
+Contacts::FindOutcome Contacts::findContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
+{
+    if (!tbSave(true) || !leaveListMode())
+        return FindOutcome::Kept;
     if (bForceNew) {
         newContact();
-        return 0;
+        return FindOutcome::NewContact;
     }
     int id = lID;
     if (id == 0) {
@@ -611,11 +932,11 @@ int Contacts::FindContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
         if (result < 0) {
             if (bInLoad)
                 newContact();
-            return -1;
+            return FindOutcome::Cancelled;
         }
         if (result == 0) {
             newContact();
-            return 0;
+            return FindOutcome::NewContact;
         }
         id = picked;
     }
@@ -623,10 +944,10 @@ int Contacts::FindContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
     m_client.ID = id;
     if (!ClientChange()) {
         m_client.ID = previous;
-        return 0;
+        return FindOutcome::Kept;
     }
     AddToScroll(m_client.ID, txtName->text(), false, 0);
-    return 0;
+    return FindOutcome::Shown;
 }
 
 void Contacts::GoToContact(int lPerson)
@@ -659,7 +980,13 @@ bool Contacts::ClientChange()
     m_client = m_loaded.record;
     AssignClient();
     HandleAccess();
-    setCaption(contactCaption(m_client.Name));
+    if (isListMode()) {
+        if (m_navigator && m_history.count() > 0)
+            m_navigator->SetSelbyIDContacts(m_history.current().id, m_history.current().listMemberId);
+        setCaption(QStringLiteral("List - ") + m_loadedListName + QStringLiteral(": ") + contactCaption(m_client.Name));
+    } else {
+        setCaption(contactCaption(m_client.Name));
+    }
     ShowInfo();
     LoadExtras(m_client.ID, false);
     EnableHasContact(true);
@@ -779,6 +1106,7 @@ bool Contacts::tbSave(bool bAsk)
         m_changed = false;
         ClientChange();
         m_services.stamps.SetDataChanged(ChangeKind::Contacts);
+        emit contactSaved();
         return true;
     case SaveOutcome::Saved: break;
     }
@@ -792,14 +1120,17 @@ bool Contacts::tbSave(bool bAsk)
         LoadExtras(m_client.ID, false);
         EnableHasContact(true);
     }
-    setCaption(contactCaption(m_client.Name));
+    setCaption(isListMode() ? QStringLiteral("List - ") + m_loadedListName + QStringLiteral(": ")
+                                  + contactCaption(m_client.Name)
+                            : contactCaption(m_client.Name));
     ShowInfo();
+    emit contactSaved();
     return true;
 }
 
 void Contacts::tbDelete()
 {
-    if (m_client.ID == 0)
+    if (m_client.ID == 0 || !leaveListMode())
         return;
     const int needed = right(ContactRight::CreateDelete);
     if (!hasRight(needed)) {
@@ -896,13 +1227,14 @@ void Contacts::enableContactCommands(bool enable)
 {
     if (m_reportMenus.mnReports)
         m_reportMenus.mnReports->setEnabled(enable);
+    // In list mode List Membership stays off whatever is shown.
     for (const char* key : {"Flagged", "Lists"})
         if (QAction* button = toolbarButton(QString::fromLatin1(key)))
-            button->setEnabled(enable);
+            button->setEnabled(enable && (qstrcmp(key, "Lists") != 0 || !isListMode()));
     // Delete, Merge, List Membership and Properties act on a saved contact.
     for (int slot : {3, 8, 11, 14})
         if (slot < m_menus.mnMenu.size())
-            m_menus.mnMenu[slot]->setEnabled(enable);
+            m_menus.mnMenu[slot]->setEnabled(enable && (slot != 11 || !isListMode()));
 }
 
 

@@ -6,6 +6,8 @@
 #include "contacts/ContactStore.h"
 #include "contacts/RelatedFiles.h"
 #include "contacts/ui/ContactCommitments.h"
+#include "contacts/ui/frmContactHistory.h"
+#include "shell/AutoScripts.h"
 #include "foundation/Kinds.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -55,6 +57,17 @@ class RecentLists;
 } // namespace tavrell::shell
 
 namespace tavrell::contacts {
+
+/// A list chosen to be loaded into list mode.
+struct ListToLoad {
+    int id = 0;
+    int listType = 0;
+    QString name;
+    int statusMask = 0;
+};
+
+class frmLoadedList;
+class frmWalk;
 
 /// What the contact view works with, so that tests can hand it their own.
 struct ContactsServices {
@@ -110,7 +123,22 @@ struct ContactsServices {
     /// Edits a new contact relation on the cursor's added `relpple` row (its
     /// `clientid` set); true when the row was written. Unset: "New Related
     /// Contact" is not offered.
-    std::function<bool(RecSet& row, QWidget* owner)> editContactRelation;
+    std::function<bool(RecSet& row, bool isNew, QWidget* owner)> editContactRelation;
+    /// Lets the user pick a list to load into list mode: its id, type and
+    /// name, and the statuses of the members to step through (0: all).
+    /// False when cancelled. Unset: the program has no marketing lists and
+    /// "Load List" is not offered.
+    std::function<bool(ListToLoad& list, QWidget* owner)> pickList;
+    /// The loaded automation script at an index. Unset: the program runs no
+    /// scripts and the view starts none.
+    std::function<std::optional<shell::AutoScript>(int index)> autoScript;
+    /// Opens the activity editor on a new commitment of a contact (its day,
+    /// type and text); true when it was saved. Unset: a Schedule Commitment
+    /// step ends the run.
+    std::function<bool(const HistoryReminder& commitment, QWidget* owner)> scheduleCommitment;
+    /// Opens the history dialog on a new entry of a contact with a type and
+    /// a text; true when it was saved. Unset: an Add History step ends the run.
+    std::function<bool(int contactId, int type, const QString& text, QWidget* owner)> addHistory;
 };
 
 /// The contact view: one contact of `clients` at a time, with a header of
@@ -155,11 +183,33 @@ public:
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
     int StopUnload() override;
     shell::RecordView* recordView() override { return this; }
+    bool hasAutomation() const override { return bool(m_services.autoScript); }
+    /// Starts script `nIndex` (`bReset`: from its first step, after the save
+    /// and list-mode questions) or runs on from the next step.
+    void RunAuto(int nIndex, bool bReset) override;
+    /// Ends the run and closes the step window.
+    void StopAuto() override;
+    void RepeatAuto(int nIndex, bool bReset) override;
 
     // RecordView
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
     void StopListMode() override;
-    void GotoRecordinScroll(int lID, int lListMemID = 0) override;
+    void GotoRecordinScroll(int lID, int lListMemID = 0) override { showListMember(lID, lListMemID); }
+    /// Shows the list member the navigator chose; true when the move was
+    /// refused (Cancel in "Save?") and the navigator keeps its row.
+    bool showListMember(int lID, int lListMemID);
+    bool isListMode() const { return !m_loadedListName.isEmpty(); }
+    QString loadedListName() const { return m_loadedListName; }
+    /// The list navigator; null outside list mode.
+    frmLoadedList* navigator() const;
+    /// The step window of the running script; null when none runs.
+    frmWalk* stepWindow() const;
+    /// The running script's index, -1 when none runs.
+    int autoIndex() const { return m_autoIndex; }
+    /// Adds (`bNew`) or edits relation `lRelationID` of the contact shown to another contact.
+    void EditRelatedContact(bool bNew, int lRelationID);
+    /// Stores the presentation and the picture switch for the user; run when the view goes.
+    void EndMe();
     void Resetlists() override;
     bool tbSave(bool bAsk) override;
     void tbNew() override { newContact(); }
@@ -286,6 +336,8 @@ public:
     /// The related-files list's menu: "&Go To" and the "&New" files.
     QMenu* mnPopup = nullptr;
     QAction* mnGoto = nullptr;
+    /// "&Edit...": the selected relation to another contact.
+    QAction* mnEditRelation = nullptr;
     QMenu* mnNewPopup = nullptr;
     /// The separator before "&New" in `mnPopup`.
     QAction* mnLine = nullptr;
@@ -295,6 +347,8 @@ signals:
     void captionChanged(const QString& caption);
     /// The presentation changed (for the View menu and the toolbar's check button).
     void presentationChanged(bool snapShot);
+    /// The contact was saved (a waiting automation step runs on).
+    void contactSaved();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -351,6 +405,19 @@ private:
     /// null when the toolbar now holds another window's buttons.
     QAction* toolbarButton(const QString& key) const;
     void moveInHistory(qsizetype index);
+    /// How a find ended, for the callers that must know whether a contact was found.
+    enum class FindOutcome { Shown, NewContact, Cancelled, Kept };
+    FindOutcome findContact(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
+    /// In list mode asks "Cancel list mode and continue?" and leaves it on
+    /// Yes; false on No. True outside list mode.
+    bool leaveListMode();
+    void EnableForListMode(bool listMode);
+    /// The "LoadList" command: the user picks a list and it is loaded.
+    void loadChosenList();
+    void closeNavigator();
+    /// Runs step `step` of the script; false when the run stopped or waits.
+    bool runStep(int step);
+    void placeStepWindow();
     void sendEmail(const QString& address);
 
     // Change handlers of the header.
@@ -410,6 +477,18 @@ private:
     QPointer<QToolBar> m_toolbar;
     /// The buttons this view put on the actions toolbar at its last activation.
     QHash<QString, QPointer<QAction>> m_buttons;
+
+    // List mode: on while the list's name is set.
+    QString m_loadedListName;
+    QPointer<frmLoadedList> m_navigator;
+    // Automation: the running script, its next step and its step window.
+    int m_autoIndex = -1;
+    int m_nextStep = 0;
+    shell::AutoScript m_script;
+    QPointer<frmWalk> m_walk;
+    int m_walkTop = 0;
+    bool m_walkMoved = false;
+    bool m_active = true;
 };
 
 } // namespace tavrell::contacts

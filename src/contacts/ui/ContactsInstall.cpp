@@ -13,6 +13,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
+#include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "reports/model/ui/ReportRuns.h"
 #include "shell/ReportParameters.h"
@@ -134,10 +135,34 @@ ContactsServices sessionServices()
     services.setPrintFlag = [](int id, const QString& name, QWidget* owner) {
         shell::SetPrintFlag(DBase::Current(), controls::luTextLookupBoxes(DBase::Current()), id, name, owner);
     };
-    services.editContactRelation = [](RecSet& row, QWidget* owner) {
+    services.editContactRelation = [](RecSet& row, bool isNew, QWidget* owner) {
         frmContactHistory dialog(sessionHistoryContext(), owner);
-        return dialog.ShowForm({.rs = &row, .bNew = true, .mode = shell::HistoryRowKind::RelatedPerson,
+        return dialog.ShowForm({.rs = &row, .bNew = isNew, .mode = shell::HistoryRowKind::RelatedPerson,
                                 .bRelContacts = true});
+    };
+    services.pickList = [](ListToLoad& list, QWidget* owner) {
+        catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(),
+                                         [] { SetDataChanged(ChangeKind::Lists); }, owner);
+        dialog.nListType = catalog::ltContacts;
+        dialog.exec();
+        if (dialog.Cancel() || !dialog.Lists() || dialog.Lists()->eof())
+            return false;
+        list.id = dialog.ListId();
+        list.listType = dialog.Lists()->Cols(QStringLiteral("ListType")).toInt();
+        list.name = dialog.Lists()->Cols(QStringLiteral("ListName")).toString();
+        list.statusMask = 0;
+        return true;
+    };
+    // Scripts run only once the program has them; until then none is offered.
+    if (shell::autoScriptSource())
+        services.autoScript = [](int index) -> std::optional<shell::AutoScript> {
+            const shell::AutoScriptSource* source = shell::autoScriptSource();
+            return source ? source->script(index) : std::nullopt;
+        };
+    services.scheduleCommitment = historyReminder();
+    services.addHistory = [](int contactId, int type, const QString& text, QWidget*) {
+        ContactHistoryEditor editor(sessionHistoryContext);
+        return shell::AddHistoryItem(DBase::Current(), editor, 0, contactId, type, text, shell::HistoryRowKind::History);
     };
     return services;
 }

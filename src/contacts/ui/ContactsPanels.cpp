@@ -191,6 +191,12 @@ void Contacts::buildPanels()
         if (cmdEdit->isEnabled())
             cmdEdit->click();
     });
+    mnEditRelation = mnPopup->addAction(QStringLiteral("&Edit..."));
+    connect(mnEditRelation, &QAction::triggered, this, [this] {
+        const QList<RelatedFileRow> selected = selectedFiles();
+        if (selected.size() == 1 && !selected[0].heading && selected[0].kind == RelatedKind::Contact)
+            EditRelatedContact(false, selected[0].id);
+    });
     mnLine = mnPopup->addSeparator();
     mnNewPopup = mnPopup->addMenu(QStringLiteral("&New"));
     // Four items, captioned and shown by the user's rights (`fillNewPopup`);
@@ -768,6 +774,10 @@ void Contacts::CheckFilesStatus()
     if (filesShown)
         EnableEm(selection.canGoTo());
     mnGoto->setEnabled(selection.canGoTo());
+    // Only a relation to another contact is edited here; files open in their own views.
+    const QList<RelatedFileRow> selected = selectedFiles();
+    mnEditRelation->setVisible(bool(m_services.editContactRelation) && selected.size() == 1 && !selected[0].heading
+                               && selected[0].kind == RelatedKind::Contact);
     // The report buttons act on the files in both presentations.
     if (filesShown) {
         cmdRemove->setEnabled(selection.canReport());

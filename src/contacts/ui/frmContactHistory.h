@@ -4,6 +4,7 @@
 #include "shell/ChangeCheck.h"
 #include "shell/HistoryItems.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QVariant>
 #include <functional>
@@ -28,12 +29,14 @@ class vText;
 
 namespace tavrell::contacts {
 
-/// A new activity asked for from a history entry ("Remind..."): for the
-/// entry's contact, of its type and with its text.
+/// A new activity asked for from a history entry ("Remind...") or by an
+/// automation step: for the contact, of a type and with a text, and from an
+/// automation step on a given day.
 struct HistoryReminder {
     int contactId = 0;
     int type = 0;
     QString text;
+    QDate day;  ///< invalid: the editor's own default day
 };
 
 /// What the history dialog works with, so that tests can hand it their own.

@@ -7,6 +7,8 @@
 #include "foundation/RecSet.h"
 #include "positions/GetPortData.h"
 #include "reports/model/ReportFieldMaps.h"
+#include "reports/model/ReportText.h"
+#include "catalog/DataField.h"
 
 namespace tavrell::reports {
 
@@ -89,33 +91,86 @@ EngineRecordColumns::EngineRecordColumns(DBase& db, const positions::GetPortData
 
 EngineRecordColumns::~EngineRecordColumns() = default;
 
-bool EngineRecordColumns::moveTo(RecSet& rs, const QHash<qint32, int>& rowOf, qint32 id)
+bool EngineRecordColumns::moveTo(RecSet& rs, const QHash<qint32, int>& rowOf, qint32 id, int& at)
 {
     const auto found = rowOf.constFind(id);
     if (found == rowOf.cend())
         return false;
-    rs.Move(*found);
+    // A move counts its rows from the first: rows ahead are reached by stepping on.
+    if (at >= 0 && *found >= at) {
+        for (; at < *found; ++at)
+            rs.MoveNext();
+    } else {
+        rs.Move(*found);
+        at = *found;
+    }
     return true;
+}
+
+bool EngineRecordColumns::WrittenColumns::rewrite(catalog::RptContainer& rc, qint32 index, const Currency& marketValue)
+{
+    if (&rc != of || rc.FieldCount() != columnCount) {
+        values.clear();
+        marketValues.clear();
+        of = &rc;
+        columnCount = rc.FieldCount();
+        return false;
+    }
+    const auto written = values.constFind(index);
+    if (written == values.cend() || marketValues.value(index) != marketValue)
+        return false;
+    for (const auto& [column, value] : *written)
+        rc.setCols(column, value);
+    return true;
+}
+
+void EngineRecordColumns::keep(WrittenColumns& kept, const catalog::RptContainer& rc, qint32 index,
+                               std::initializer_list<const catalog::FieldMap*> maps, const Currency& marketValue)
+{
+    // Exactly the columns the copies wrote: the map's alias, a field of the map, no user field.
+    QList<QPair<int, QVariant>> values;
+    for (int column = 0; column < rc.FieldCount(); ++column) {
+        QString field;
+        QString table;
+        SplitTableField(rc.fields(column), field, table);
+        for (const catalog::FieldMap* map : maps) {
+            if (table != map->TableAlias())
+                continue;
+            const auto f = map->GetField(field);
+            if (f && !f->IsUDF) {
+                values.append({column, rc.Cols(column)});
+                break;
+            }
+        }
+    }
+    kept.values.insert(index, values);
+    kept.marketValues.insert(index, marketValue);
 }
 
 void EngineRecordColumns::writeAccount(catalog::RptContainer& rc, qint32 accountIndex, Currency marketValue)
 {
+    if (m_accountValues.rewrite(rc, accountIndex, marketValue))
+        return;
     const auto& accounts = m_engine.accounts();
     if (accountIndex < 0 || size_t(accountIndex) >= accounts.size()
-        || !moveTo(*m_accountRows, m_accountRowOf, accounts[size_t(accountIndex)].id))
+        || !moveTo(*m_accountRows, m_accountRowOf, accounts[size_t(accountIndex)].id, m_accountAt))
         return;
     m_marketValue = marketValue;
     AssignRecordToContainer(m_contacts, rc, *m_accountRows);
     AssignRecordToContainer(m_accounts, rc, *m_accountRows, &m_accountObjects, m_accounts.TableAlias());
+    keep(m_accountValues, rc, accountIndex, {&m_contacts, &m_accounts}, marketValue);
 }
 
 void EngineRecordColumns::writeProduct(catalog::RptContainer& rc, qint32 productIndex)
 {
+    if (m_productValues.rewrite(rc, productIndex))
+        return;
     const auto& products = m_engine.products();
     if (productIndex < 0 || size_t(productIndex) >= products.size()
-        || !moveTo(*m_productRows, m_productRowOf, products[size_t(productIndex)].id))
+        || !moveTo(*m_productRows, m_productRowOf, products[size_t(productIndex)].id, m_productAt))
         return;
     AssignRecordToContainer(m_products, rc, *m_productRows, &m_productObjects, m_products.TableAlias());
+    keep(m_productValues, rc, productIndex, {&m_products});
 }
 
 QString EngineRecordColumns::productsAlias() const

@@ -8,6 +8,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 
 namespace tavrell::reports {
 
@@ -115,10 +116,19 @@ bool PagePainter::print(QPagedPaintDevice& device, const std::vector<ReportPage>
                 device.setPageLayout(layoutOf(pages[i].paper));
             device.newPage();
         }
-        const double pixelsPerTwip = painter.device()->logicalDpiX() / 1440.0;
+        const double pixelsPerTwip = painter.device()->logicalDpiX() / 1440.0 * fitToPaper(pages[i]);
         PagePainter::paint(painter, pages[i], pixelsPerTwip);
     }
     return painter.end();
+}
+
+double PagePainter::fitToPaper(const ReportPage& page)
+{
+    qint64 right = 0;
+    for (const PageItem& item : page.items)
+        right = std::max<qint64>(right, qint64(item.box.left()) + item.box.width());
+    const qint64 needed = right + page.paper.rightMargin;
+    return needed > page.paper.width && needed > 0 ? double(page.paper.width) / double(needed) : 1.0;
 }
 
 bool PagePainter::writePdf(const std::vector<ReportPage>& pages, const QString& path, const QString& title,

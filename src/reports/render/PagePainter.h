@@ -21,8 +21,14 @@ public:
 
     /// Prints every page on a paged device (a QPrinter or a QPdfWriter): the
     /// device's page size follows each page's paper, margins are the page's
-    /// own. Returns false when the device cannot be painted on.
+    /// own, and a page whose items reach beyond its paper's right margin (a
+    /// maturity schedule of many years) is scaled down to fit, never cut.
+    /// Returns false when the device cannot be painted on.
     static bool print(QPagedPaintDevice& device, const std::vector<ReportPage>& pages);
+
+    /// The scale that brings every item of `page` within its paper's width
+    /// less the right margin: 1 when they fit already.
+    static double fitToPaper(const ReportPage& page);
 
     /// Writes the pages to a PDF file. Returns false, with the reason in
     /// `error`, when the file cannot be written.

@@ -79,6 +79,10 @@ QVariant convertedValue(const catalog::DataField& field, const RowReader& row, c
         }
         return value;
     default:
+        if (isLookupCode(field.DataType()) && objects && objects->lookup) {
+            if (std::optional<QVariant> made = objects->lookup(field, value))
+                return *made;
+        }
         if (isLookupCode(field.DataType()))
             throw ReportError(
                 QStringLiteral("The field %1 is a look-up the engine's rows do not make.").arg(field.FieldName));

@@ -3,6 +3,7 @@
 #include "foundation/Currency.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -10,6 +11,7 @@ namespace tavrell {
 class RecSet;
 }
 namespace tavrell::catalog {
+class DataField;
 class FieldMap;
 class RptContainer;
 }
@@ -26,6 +28,10 @@ namespace tavrell::reports {
 struct RecordObjects {
     std::function<std::optional<Currency>(qint32 accountId)> marketValue;
     std::function<const positions::Product*(qint32 productId)> product;
+    /// The look-ups a loader makes (a name or number for a stored id): the
+    /// shown value of `field` for the row's stored `value`, or nothing when
+    /// the loader does not make that field, which is then refused.
+    std::function<std::optional<QVariant>(const catalog::DataField& field, const QVariant& value)> lookup;
 };
 
 /// Copies the current row of `rs` into the current row of `rc`: every column
@@ -37,8 +43,9 @@ struct RecordObjects {
 /// mortgage factor (56), exact. Coded values, numbers and dates are written
 /// as read: the report turns codes into texts when it shows them. User-field
 /// blocks are skipped; other columns of the row keep their values. Fields
-/// whose value is a look-up in other tables (names, numbers, sums) throw
-/// ReportError: this copy does not make them. Throws CatalogError from the
+/// whose value is a look-up in other tables (names, numbers, sums) are the
+/// loader's to make (`RecordObjects::lookup`); one it does not make throws
+/// ReportError rather than show a stored id. Throws CatalogError from the
 /// container.
 void AssignRecordToContainer(const catalog::FieldMap& map, catalog::RptContainer& rc, const RecSet& rs,
                              const RecordObjects* objects = nullptr, const QString& alias = {});

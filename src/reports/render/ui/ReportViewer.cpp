@@ -148,6 +148,13 @@ void ReportViewer::setReport(std::unique_ptr<ReportPaginator> paginator)
     m_current = -1;
     m_view->setPage(nullptr, -1, 0);
     updateControls();
+    // A report laid out already (printed first) shows at once.
+    if (m_paginator && m_paginator->finished() && !pages().empty()) {
+        showPage(0);
+        emit firstPageShown();
+        emit paginationFinished();
+        return;
+    }
     if (m_paginator && !m_sliceQueued) {
         m_sliceQueued = true;
         QTimer::singleShot(0, this, [this] { paginateSlice(); });

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace tavrell {
+class DBase;
+class Visibility;
+} // namespace tavrell
+
+namespace tavrell::contacts {
+
+/// One member of a list as the contact view steps through it: the contact
+/// to show, its name, and the list member (`LstMemID`): the contact itself
+/// in a contact list, the member file in a list of files, so a contact
+/// owning two member files stands twice.
+struct ListModeMember {
+    int id = 0;
+    QString name;
+    int listMemberId = 0;
+};
+
+/// The members of list `listId` whose contact the user may see, by the
+/// contact's surname and name. `listType` 0 is a contact list; any other
+/// type lists files, shown as their owner contact. `statusMask` has bit i
+/// for member status i: 0 takes every member, -1 every defined status (a
+/// member without a status is then left out).
+QList<ListModeMember> LoadListModeMembers(DBase& db, int listId, int listType, int statusMask,
+                                          const Visibility& visibility);
+
+/// Notes that the list was loaded into list mode on `day` (`lastcall`).
+void StampListCall(DBase& db, int listId, const QDate& day);
+
+/// The status of one member of a list; 0 (none) when it has none, one outside the eight, or is gone.
+int ListMemberStatusOf(DBase& db, int listId, int listMemberId);
+/// Sets the status of one member of a list; false when the member is gone.
+bool SetListMemberStatus(DBase& db, int listId, int listMemberId, int status);
+
+} // namespace tavrell::contacts

@@ -1,0 +1,191 @@
+#include "contacts/ui/frmLoadedList.h"
+
+#include "catalog/ListMembers.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrell::contacts {
+
+void LoadedListModel::setMembers(QList<ListModeMember> members)
+{
+    beginResetModel();
+    m_members = std::move(members);
+    endResetModel();
+}
+
+int LoadedListModel::rowOf(int id, int listMemberId) const
+{
+    for (qsizetype row = 0; row < m_members.size(); ++row)
+        if (m_members[row].id == id && (listMemberId == 0 || m_members[row].listMemberId == listMemberId))
+            return int(row);
+    return -1;
+}
+
+int LoadedListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_members.size());
+}
+
+QVariant LoadedListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ListModeMember& m = m_members[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return m.name;
+    case RecordIdRole:
+        return m.id;
+    case ListMemberIdRole:
+        return m.listMemberId;
+    default:
+        return {};
+    }
+}
+
+frmLoadedList::frmLoadedList(DBase& db, ChangeStamps& stamps, QWidget* owner)
+    : QWidget(owner, Qt::Tool), m_db(db), m_stamps(stamps)
+{
+    m_model = new LoadedListModel(this);
+    lstMembers = new QListView(this);
+    lstMembers->setModel(m_model);
+    lstMembers->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstMembers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row is one line: the view need not measure 50,000 names.
+    lstMembers->setUniformItemSizes(true);
+    lblDisposition = new QLabel(QStringLiteral("Disposition"), this);
+    cmbDisposition = new QComboBox(this);
+    cmbDisposition->addItems(catalog::InitListStatuses());
+    cmdClose = new QPushButton(QStringLiteral("Close List"), this);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(lblDisposition);
+    row->addWidget(cmbDisposition, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(lstMembers, 1);
+    layout->addLayout(row);
+    layout->addWidget(cmdClose);
+    resize(240, 320);
+
+    connect(lstMembers->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { currentChanged(current); });
+    connect(cmbDisposition, &QComboBox::activated, this, &frmLoadedList::dispositionChosen);
+    connect(cmdClose, &QPushButton::clicked, this, [this] {
+        if (closeList)
+            closeList();
+    });
+}
+
+frmLoadedList::~frmLoadedList() = default;
+
+void frmLoadedList::closeEvent(QCloseEvent* event)
+{
+    // A navigator closed away would leave list mode on with no way to step
+    // or leave: the close box ends list mode as "Close List" does.
+    event->ignore();
+    if (closeList)
+        closeList();
+}
+
+void frmLoadedList::ClearListView()
+{
+    setMembers({});
+}
+
+void frmLoadedList::setMembers(QList<ListModeMember> members)
+{
+    m_marking = true;
+    m_model->setMembers(std::move(members));
+    m_row = -1;
+    m_marking = false;
+    const bool disposition = nListType == 0;
+    lblDisposition->setVisible(disposition);
+    cmbDisposition->setVisible(disposition);
+}
+
+void frmLoadedList::selectRow(int row)
+{
+    markRow(row);
+    SelChange();
+}
+
+void frmLoadedList::currentChanged(const QModelIndex& current)
+{
+    if (m_marking || !current.isValid() || current.row() == m_row)
+        return;
+    SelChange();
+}
+
+void frmLoadedList::SelChange()
+{
+    const QModelIndex current = lstMembers->currentIndex();
+    if (!current.isValid())
+        return;
+    const int previous = m_row;
+    // A second click must not overtake the member being shown.
+    setEnabled(false);
+    const bool refused = showMember ? showMember(current.data(LoadedListModel::RecordIdRole).toInt(),
+                                                 current.data(LoadedListModel::ListMemberIdRole).toInt())
+                                    : true;
+    setEnabled(true);
+    if (refused)
+        markRow(previous);
+}
+
+void frmLoadedList::SetSelbyIDContacts(int id, int listMemberId)
+{
+    const int row = m_model->rowOf(id, UseSecondaryIDs ? listMemberId : 0);
+    if (row < 0)
+        return;
+    markRow(row);
+}
+
+void frmLoadedList::markRow(int row)
+{
+    m_marking = true;
+    m_row = row;
+    const QModelIndex index = m_model->index(row, 0);
+    if (index.isValid()) {
+        lstMembers->setCurrentIndex(index);
+        lstMembers->scrollTo(index);
+        setWindowTitle(QStringLiteral("%1 (%2 of %3)").arg(sListName).arg(row + 1).arg(m_model->rowCount()));
+        // Another workstation may have changed the status since the list was loaded.
+        try {
+            cmbDisposition->setCurrentIndex(
+                ListMemberStatusOf(m_db, lListID, index.data(LoadedListModel::ListMemberIdRole).toInt()));
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+        }
+    } else {
+        lstMembers->clearSelection();
+        setWindowTitle(sListName);
+    }
+    m_marking = false;
+}
+
+void frmLoadedList::dispositionChosen(int index)
+{
+    const QModelIndex current = m_model->index(m_row, 0);
+    if (!current.isValid())
+        return;
+    try {
+        SetListMemberStatus(m_db, lListID, current.data(LoadedListModel::ListMemberIdRole).toInt(), index);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return;
+    }
+    m_stamps.SetDataChanged(ChangeKind::Lists);
+}
+
+} // namespace tavrell::contacts

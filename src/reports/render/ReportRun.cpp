@@ -1,0 +1,456 @@
+#include "reports/render/ReportRun.h"
+
+#include "catalog/CatalogError.h"
+#include "catalog/DataField.h"
+#include "catalog/FieldMap.h"
+#include "catalog/RptContainer.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/RecSet.h"
+#include "positions/GetPortData.h"
+#include "reports/model/ReportDef.h"
+#include "reports/model/ReportError.h"
+#include "reports/model/ReportFieldMaps.h"
+#include "reports/model/ReportGroups.h"
+#include "reports/model/ReportText.h"
+#include "reports/render/EngineRecordColumns.h"
+#include "reports/render/RecordCopy.h"
+#include "reports/render/ReportLayout.h"
+#include "trading/TradeBlotterFilter.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <array>
+
+namespace tavrell::reports {
+
+namespace {
+
+using positions::AppraisalType;
+using positions::GetPortData;
+using positions::TransactionSelection;
+
+/// What a report kind does with the dates of its run.
+enum class RunDates { Kept, StartCleared };
+
+/// How a kind's tax-lot rows are aggregated.
+enum class Aggregation { Never, ByDisplay };
+
+/// A portfolio kind the position engine serves: its selector, then its rows.
+struct EngineKind {
+    QList<int> kinds;
+    qint32 (*select)(GetPortData&);
+    bool includeCash;
+    Aggregation aggregation;
+    RunDates dates;
+};
+
+const std::array<EngineKind, 14>& engineKinds()
+{
+    static const std::array<EngineKind, 14> kinds = {{
+    {{3, 55, 56, 57, 61}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::AllOpening, false, false); },
+     true, Aggregation::ByDisplay, RunDates::StartCleared},
+    {{62}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::AllOpening, true, false); }, true,
+     Aggregation::ByDisplay, RunDates::StartCleared},
+    {{63}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::Bonds, false, false); }, false,
+     Aggregation::ByDisplay, RunDates::StartCleared},
+    {{64}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::Stocks, false, false); }, false,
+     Aggregation::ByDisplay, RunDates::StartCleared},
+    {{65}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::Funds, false, false); }, false,
+     Aggregation::ByDisplay, RunDates::StartCleared},
+    {{66}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::FixedIncome, false, true); }, false,
+     Aggregation::ByDisplay, RunDates::StartCleared},
+    {{68}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::FixedIncome, true, false); }, false,
+     Aggregation::ByDisplay, RunDates::StartCleared},
+    {{4}, [](GetPortData& e) { return e.nFirstClosedRec(false); }, false, Aggregation::Never, RunDates::Kept},
+    {{73}, [](GetPortData& e) { return e.nFirstClosedRec(true); }, false, Aggregation::ByDisplay, RunDates::Kept},
+    {{49}, [](GetPortData& e) { return e.nFirstCapGainsRec(); }, false, Aggregation::ByDisplay, RunDates::Kept},
+    {{50}, [](GetPortData& e) { return e.nFirstCapReturnRec(); }, false, Aggregation::ByDisplay, RunDates::Kept},
+    {{51}, [](GetPortData& e) { return e.nFirstIncomeExpense(); }, false, Aggregation::ByDisplay, RunDates::Kept},
+    {{69}, [](GetPortData& e) { return e.nFirstTransactions(TransactionSelection::Summary); }, false,
+     Aggregation::ByDisplay, RunDates::Kept},
+    {{70}, [](GetPortData& e) { return e.nFirstTransactions(TransactionSelection::Capital); }, false,
+     Aggregation::ByDisplay, RunDates::Kept},
+    }};
+    return kinds;
+}
+
+const EngineKind* engineKind(int kind)
+{
+    for (const EngineKind& k : engineKinds())
+        if (k.kinds.contains(kind))
+            return &k;
+    return nullptr;
+}
+
+constexpr int TradeBlotterKind = 60;
+constexpr int MaturityScheduleKind = 52;
+
+bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
+
+/// Kinds whose data come from a loader or an engine operation that the
+/// program does not have yet: their reports show their layout and no rows,
+/// and say so. The maturity schedule waits for its lot selection.
+bool waitsForItsSource(int kind)
+{
+    static const QList<int> unbuilt = {
+        // record, history, schedule and billing loaders
+        0, 1, 2, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33,
+        34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48,
+        // position engine: maturities, cash accounting, holdings, performance, models
+        MaturityScheduleKind, 53, 54, 67, 6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
+        // the managerial engine operations
+        100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
+    return unbuilt.contains(kind);
+}
+
+QString setupMessage(positions::SetupResult result)
+{
+    switch (result) {
+    case positions::SetupResult::NoAccount:
+        return QStringLiteral("No investment account of this report could be found. The report shows no positions.");
+    case positions::SetupResult::NoProduct:
+        return QStringLiteral("The accounts of this report hold no products. The report shows no positions.");
+    case positions::SetupResult::BlankDate:
+        return QStringLiteral("This report needs an end date. The report shows no positions.");
+    default:
+        return {};
+    }
+}
+
+QDateTime dayOf(const QString& isoText)
+{
+    const QDate day = QDate::fromString(isoText, Qt::ISODate);
+    return day.isValid() ? day.startOfDay() : QDateTime();
+}
+
+/// Whether the container has a column of `alias` whose field in `map` is of `type`.
+bool columnUsed(const catalog::RptContainer& rc, const QString& alias, const catalog::FieldMap& map, int type)
+{
+    for (int column = 0; column < rc.FieldCount(); ++column) {
+        QString field;
+        QString table;
+        SplitTableField(rc.fields(column), field, table);
+        if (table.compare(alias, Qt::CaseInsensitive) != 0)
+            continue;
+        const auto f = map.GetField(field);
+        if (f && f->DataType() == type)
+            return true;
+    }
+    return false;
+}
+
+/// One text column of the rows of `ids` in `table`, by id; bound ids, a few hundred a statement.
+QHash<qint32, QVariant> namesOf(DBase& db, const char* table, const char* column, const QSet<qint32>& ids)
+{
+    constexpr qsizetype Slice = 500;
+    QHash<qint32, QVariant> names;
+    const QList<qint32> all(ids.begin(), ids.end());
+    for (qsizetype from = 0; from < all.size(); from += Slice) {
+        const SqlCondition among = BuildIDInList(all.mid(from, Slice), QLatin1String(table));
+        db.readRows(QStringLiteral("SELECT id, %1 FROM %2 WHERE %3")
+                        .arg(QLatin1String(column), QLatin1String(table), among.sql),
+                    among.params, [&names](QSqlQuery& q) {
+                        while (q.next())
+                            names.insert(q.value(0).toInt(), q.value(1).toString());
+                    });
+    }
+    return names;
+}
+
+} // namespace
+
+QVariant toDataObj(const ReportSharedData& data)
+{
+    return data.isEmpty() ? QVariant() : QVariant::fromValue(data);
+}
+
+ReportSharedData fromDataObj(const QVariant& dataObj)
+{
+    return dataObj.canConvert<ReportSharedData>() ? dataObj.value<ReportSharedData>() : ReportSharedData{};
+}
+
+ReportRun::ReportRun(ReportRunServices services) : m_services(std::move(services)) {}
+
+ReportRun::~ReportRun() = default;
+
+ReportKind ReportRun::ReportType() const
+{
+    if (m_report && m_report->SourceReport)
+        return m_report->SourceReport->ReportType();
+    // Before a start there is no report, and no kind.
+    if (m_reportId == 0 || !m_services.definition)
+        return ReportKind{-1};
+    return m_services.definition(m_group, m_reportId).ReportType();
+}
+
+void ReportRun::SetData(const ReportSharedData& data)
+{
+    if (m_group == ReportGroupKind::Portfolio) {
+        if (!data.engine)
+            return;
+        m_engine = data.engine;
+        m_dataShared = true;
+        m_portDataLoaded = true;
+    } else if (data.container) {
+        m_data = data.container;
+        m_dataShared = true;
+    }
+}
+
+ReportSharedData ReportRun::GetData() const
+{
+    if (m_group == ReportGroupKind::Portfolio)
+        return {.engine = m_portDataLoaded ? m_engine : nullptr};
+    return {.container = m_data};
+}
+
+bool ReportRun::Start(int group, qint32 reportId, const shell::ReportParameters& parameters)
+{
+    if (!isReportGroup(group))
+        throw ReportError(QStringLiteral("There is no report group %1.").arg(group));
+    ReportDef& definition = m_services.definition(ReportGroupKind(group), reportId);
+    m_reportId = reportId;
+    m_group = definition.ReportGroup();
+    m_parameters = parameters;
+    const ReportSharedData shared = fromDataObj(parameters.DataObj);
+    if (!shared.isEmpty())
+        SetData(shared);
+    return run(definition);
+}
+
+bool ReportRun::Restart()
+{
+    // The definition may have been edited since: it is looked up again.
+    return run(m_services.definition(m_group, m_reportId));
+}
+
+void ReportRun::End()
+{
+    m_report.reset();
+    m_data.reset();
+    m_dataShared = false;
+    m_parameters.DataObj = QVariant();
+    m_engine.reset();
+    m_portDataLoaded = false;
+    m_parameters = shell::ReportParameters();
+    m_noRowsReason.clear();
+}
+
+bool ReportRun::run(ReportDef& definition)
+{
+    m_report = std::make_unique<ActiveReport1>(*m_services.fields);
+    m_report->SourceReport = &definition;
+    m_report->runInfo = m_services.runInfo;
+    ReportLayoutRequest request;
+    if (m_dataShared && m_group != ReportGroupKind::Portfolio)
+        request.sharedData = m_data;
+    request.parameters = &m_parameters;
+    request.charts = m_services.charts;
+    m_data = BuildReportLayout(definition, *m_report, request);
+    return GatherReportData(definition);
+}
+
+bool ReportRun::GatherReportData(ReportDef& definition)
+{
+    m_noRowsReason.clear();
+    addSortKeys(definition);
+    QStringList names;
+    QList<int> ids;
+    if (!m_parameters.ByUser)
+        m_parameters.GetItems(names, ids);
+    if (!dispatch(definition, ids, names))
+        return false;
+    m_report->ReportData = m_data.get();
+    m_data->setSortOrderSource(m_services.maps);
+    m_data->Sort();
+    m_data->MoveFirst();
+    writeDates();
+    return true;
+}
+
+void ReportRun::addSortKeys(const ReportDef& definition)
+{
+    auto fieldOf = [this](const QString& reference) {
+        QString field;
+        QString alias;
+        SplitTableField(reference, field, alias);
+        const catalog::FieldMap* map = m_services.maps->map(alias);
+        std::shared_ptr<catalog::DataField> data = map ? map->GetField(field) : nullptr;
+        if (!data)
+            throw ReportError(QStringLiteral("The report sorts by %1, which the report tables do not have.").arg(reference));
+        return std::make_pair(alias, data);
+    };
+    // Group headers outer to inner, then the sort levels in their order.
+    for (int i = 0; i < definition.NumSections(); ++i) {
+        const ReportSection& s = definition.Sections(i);
+        if (s.DataDesc.isEmpty() || !s.Name.contains(QStringLiteral("Header")))
+            continue;
+        const auto [alias, field] = fieldOf(s.Data);
+        m_data->AddSortField(alias + u'.' + field->FieldName, field->DataType(), true, field->CustomSort);
+        m_data->AddField(s.Data, true, true);
+    }
+    for (const catalog::SortDescriptor& level : definition.SortFields) {
+        if (level.SortField.isEmpty())
+            continue;
+        const auto field = fieldOf(level.SortField).second;
+        m_data->AddSortField(level.SortField, level.SortType, level.SortDirection, field->CustomSort);
+        m_data->AddField(level.SortField, false, true);
+    }
+}
+
+bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QStringList& names)
+{
+    const int kind = code(definition.ReportType());
+    if (kind == TradeBlotterKind) {
+        m_parameters.StartDate = dayOf(names.value(1));
+        m_parameters.EndDate = dayOf(names.value(2));
+        // The blotter's choice travels as values; a first item that does not
+        // read as one lists nothing rather than running it as a condition.
+        const auto filter = trading::TradeBlotterFilter::fromReportItems(names);
+        if (!filter) {
+            noRows(QStringLiteral("The trades to list could not be read from the trade blotter; the report shows no rows."));
+            return true;
+        }
+        LoadTradeBlotterData(*m_data, *m_services.db, *m_services.maps, *filter, m_services.visibility);
+        return true;
+    }
+    if (isModelKind(kind) && investmentObjective(ids) == -1)
+        return false;
+    if (engineKind(kind))
+        return portfolio(definition, ids);
+    if (waitsForItsSource(kind))
+        noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
+    // Kinds without a data source keep the layout's columns and show no rows.
+    return true;
+}
+
+bool ReportRun::portfolio(ReportDef& definition, const QList<int>& ids)
+{
+    const EngineKind& kind = *engineKind(code(definition.ReportType()));
+    if (kind.dates == RunDates::StartCleared)
+        m_parameters.StartDate = QDateTime();
+    if (!setUpEngine(ids))
+        return true;
+    kind.select(*m_engine);
+    EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
+    const bool aggregate = kind.aggregation == Aggregation::ByDisplay
+                        && definition.PortfolioDisplay == PortfolioDisplayKind::AggregatesByProduct;
+    m_engine->AssignTaxLotData(*m_data, records,
+                               {.reportType = 0, .includeCash = kind.includeCash, .aggregate = aggregate});
+    return true;
+}
+
+bool ReportRun::setUpEngine(const QList<int>& ids)
+{
+    if (m_portDataLoaded && m_engine)
+        return true;
+    m_engine = m_services.choices ? std::make_shared<GetPortData>(*m_services.db, *m_services.choices)
+                                   : std::make_shared<GetPortData>(*m_services.db);
+    positions::SetupRequest request;
+    for (int id : ids)
+        request.accounts << qint32(id);
+    // The start as chosen: a kind that reads as of its end has cleared it.
+    if (!shell::ReportParameters::isBlankStart(m_parameters.StartDate))
+        request.start = m_parameters.StartDate.date();
+    request.end = m_parameters.EndDate.date();
+    request.userId = 0;
+    request.visibility = m_services.visibility;
+    request.options = m_services.options;
+    const positions::SetupResult result = m_engine->SetUp(request);
+    if (result != positions::SetupResult::SetUp) {
+        // Nothing reliable was loaded: the report shows no positions rather
+        // than whatever part of the set-up got through.
+        m_engine.reset();
+        const QString message = setupMessage(result);
+        if (!message.isEmpty())
+            AppMsgBox(message, vbOKOnly | vbInformation);
+        m_noRowsReason = message.isEmpty() ? QStringLiteral("The report could not be prepared.") : message;
+        return false;
+    }
+    m_portDataLoaded = true;
+    return true;
+}
+
+int ReportRun::investmentObjective(const QList<int>& ids) const
+{
+    int objective = -1;
+    if (!ids.isEmpty()) {
+        const auto rs = m_services.db->OpenRecordset(QStringLiteral("SELECT investobj FROM files WHERE id = ?"),
+                                                     {ids.first()});
+        if (!rs->eof() && !rs->Cols(QStringLiteral("investobj")).isNull())
+            objective = rs->Cols(QStringLiteral("investobj")).toInt();
+    }
+    if (!m_services.selectObjective)
+        return -1;
+    HourglassOff();
+    const int chosen = m_services.selectObjective(objective);
+    HourglassOn();
+    return chosen;
+}
+
+void ReportRun::noRows(const QString& reason)
+{
+    m_noRowsReason = reason;
+    m_report->note(reason);
+}
+
+void ReportRun::writeDates()
+{
+    m_report->runInfo.startDate = shell::ReportParameters::isBlankStart(m_parameters.StartDate)
+                                      ? QDate()
+                                      : m_parameters.StartDate.date();
+    m_report->runInfo.endDate = m_parameters.EndDate.date();
+}
+
+bool LoadTradeBlotterData(catalog::RptContainer& rc, DBase& db, const ReportFieldMaps& maps,
+                          const trading::TradeBlotterFilter& filter, const Visibility& visibility)
+{
+    const QString alias = QStringLiteral("tradeblotter");
+    const catalog::FieldMap* map = maps.map(alias);
+    if (!map)
+        throw catalog::CatalogError(catalog::CatalogError::Kind::NotAvailable,
+                                    QStringLiteral("The report tables have no trade blotter."));
+    std::shared_ptr<RecSet> rs = rc.RSCount() > 0 ? rc.Recordset(alias) : nullptr;
+    if (!rs) {
+        const trading::TradeBlotterFilter::Condition query = filter.query(visibility);
+        rs = db.OpenRecordset(query.sql, query.params);
+    }
+    if (rs->RecordCount() == 0 && rs->eof())
+        return false;
+
+    // The account numbers and product symbols the report shows, read for
+    // all rows at once.
+    QSet<qint32> accounts;
+    QSet<qint32> products;
+    for (rs->MoveFirst(); !rs->eof(); rs->MoveNext()) {
+        accounts.insert(rs->Cols(QStringLiteral("acc_id")).toInt());
+        products.insert(rs->Cols(QStringLiteral("prod_id")).toInt());
+    }
+    const QHash<qint32, QVariant> accountNumbers =
+        columnUsed(rc, alias, *map, FieldType::AccountNumber) ? namesOf(db, "files", "accnum", accounts) : QHash<qint32, QVariant>();
+    const QHash<qint32, QVariant> symbols =
+        columnUsed(rc, alias, *map, FieldType::ProductSymbol) ? namesOf(db, "products", "symbol", products) : QHash<qint32, QVariant>();
+    RecordObjects lookups;
+    lookups.lookup = [&](const catalog::DataField& field, const QVariant& value) -> std::optional<QVariant> {
+        if (field.DataType() == FieldType::AccountNumber)
+            return accountNumbers.value(value.toInt(), QString());
+        if (field.DataType() == FieldType::ProductSymbol)
+            return symbols.value(value.toInt(), QString());
+        return std::nullopt;
+    };
+
+    for (rs->MoveFirst(); !rs->eof(); rs->MoveNext()) {
+        rc.AddNew();
+        AssignRecordToContainer(*map, rc, *rs, &lookups, alias);
+    }
+    rc.MoveFirst();
+    if (rc.RSCount() == 0)
+        rc.setRecordset(alias, rs);
+    return true;
+}
+
+} // namespace tavrell::reports

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "foundation/Visibility.h"
+#include "reports/model/ReportKinds.h"
+#include "reports/render/ActiveReport1.h"
+#include "shell/ReportParameters.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace tavrell {
+class ChoiceCache;
+class DBase;
+class OptionsStore;
+}
+namespace tavrell::catalog {
+class RptContainer;
+}
+namespace tavrell::positions {
+class GetPortData;
+}
+namespace tavrell::trading {
+struct TradeBlotterFilter;
+}
+
+namespace tavrell::reports {
+
+class ReportChartPlacer;
+class ReportDef;
+class ReportFieldMaps;
+
+/// What a report run reads and asks beside its definition. Everything named
+/// must outlive the run.
+struct ReportRunServices {
+    DBase* db = nullptr;
+    /// The report field catalogue, built (`BuildReportFieldMaps`).
+    const ReportFieldMaps* maps = nullptr;
+    /// The catalogue as the run-time report sees it.
+    const ReportFieldSource* fields = nullptr;
+    /// Whose records the user may see: the trade blotter and the position
+    /// engine read only those.
+    Visibility visibility;
+    /// Product types for the position engine; null: the engine's own read.
+    const ChoiceCache* choices = nullptr;
+    /// The office's shared settings the engine reads its rates from; null: defaults.
+    const OptionsStore* options = nullptr;
+    /// The stored definition of a report of a group; throws ReportError when
+    /// the group does not hold it.
+    std::function<ReportDef&(ReportGroupKind group, qint32 reportId)> definition;
+    /// The investment objective of a model report, the default preselected
+    /// (-1 none); -1 when the user cancels. Null: no choice can be made, and
+    /// the run stops as if cancelled.
+    std::function<int(int defaultObjective)> selectObjective;
+    /// Draws the charts placed on reports; null leaves them undrawn.
+    const ReportChartPlacer* charts = nullptr;
+    /// The session's and the company's texts every run shows.
+    ReportRunInfo runInfo;
+};
+
+/// What one report of a report window hands the next one of the same kind
+/// (through the run parameters' `DataObj`): its result table, or between
+/// portfolio reports its loaded position engine. Shared: whichever report
+/// lets go last frees it.
+struct ReportSharedData {
+    std::shared_ptr<catalog::RptContainer> container;
+    std::shared_ptr<positions::GetPortData> engine;
+    bool isEmpty() const { return !container && !engine; }
+};
+
+/// One run of a stored report, from its definition to a run-time report
+/// whose `ReportData` is filled and sorted, ready to be paginated: the
+/// `Reports` control's logic without its window.
+///
+/// `Start` builds the layout (`BuildReportLayout`) and gathers the data
+/// (`GatherReportData`); `Restart` does both again from the definition as it
+/// now stands, with the same parameters and, for a portfolio report, the
+/// engine already loaded (what-if trades included); `End` lets everything go.
+///
+/// Nothing here traps errors: the layout's, the loaders' and the engine's
+/// errors (DbError, ReportError, CatalogError, std::bad_alloc) reach the
+/// caller, which reports them.
+class ReportRun {
+public:
+    explicit ReportRun(ReportRunServices services);
+    ~ReportRun();
+    ReportRun(const ReportRun&) = delete;
+    ReportRun& operator=(const ReportRun&) = delete;
+
+    /// Runs report `reportId` of `group` with `parameters`. True when the
+    /// report is ready to be shown; false when the run stopped early (the
+    /// objective choice of a model report was cancelled, the maturity
+    /// schedule's layout was refused), so that the caller drops it. Throws
+    /// ReportError for a group outside 0 to 16 or a report it does not hold.
+    bool Start(int group, qint32 reportId, const shell::ReportParameters& parameters);
+    /// Builds the current report again; the same answer as `Start`.
+    bool Restart();
+    /// Lets the run-time report, the data and the engine go. Safe to call twice.
+    void End();
+
+    /// Shares another report's data (its container, or for a portfolio report its engine).
+    void SetData(const ReportSharedData& data);
+    /// What this report shares: the engine of a portfolio report, else the container.
+    ReportSharedData GetData() const;
+
+    bool running() const { return m_report != nullptr; }
+    ReportKind ReportType() const;
+    ReportGroupKind ReportGroup() const { return m_group; }
+    qint32 ReportID() const { return m_reportId; }
+    ActiveReport1* ARReport() const { return m_report.get(); }
+    const std::shared_ptr<catalog::RptContainer>& ReportData() const { return m_data; }
+    positions::GetPortData* engine() const { return m_engine.get(); }
+    bool portDataLoaded() const { return m_portDataLoaded; }
+    bool dataShared() const { return m_dataShared; }
+    /// The run's parameters, with the dates the data gathering wrote back.
+    const shell::ReportParameters& parameters() const { return m_parameters; }
+    /// Why the last gathering added no rows when that was not the data's
+    /// doing (a report kind without a data source yet, an engine set-up
+    /// that found nothing); empty otherwise.
+    const QString& noRowsReason() const { return m_noRowsReason; }
+
+private:
+    bool run(ReportDef& definition);
+    bool GatherReportData(ReportDef& definition);
+    void addSortKeys(const ReportDef& definition);
+    /// The data source of the report's kind; false when the run stops.
+    bool dispatch(ReportDef& definition, const QList<int>& ids, const QStringList& names);
+    bool portfolio(ReportDef& definition, const QList<int>& ids);
+    bool setUpEngine(const QList<int>& ids);
+    int investmentObjective(const QList<int>& ids) const;
+    void noRows(const QString& reason);
+    void writeDates();
+
+    ReportRunServices m_services;
+    std::unique_ptr<ActiveReport1> m_report;
+    std::shared_ptr<catalog::RptContainer> m_data;
+    std::shared_ptr<positions::GetPortData> m_engine;
+    bool m_portDataLoaded = false;
+    bool m_dataShared = false;
+    shell::ReportParameters m_parameters;
+    ReportGroupKind m_group = ReportGroupKind::Internal;
+    qint32 m_reportId = 0;
+    QString m_noRowsReason;
+};
+
+/// Fills `rc` with the trades `filter` chooses among those of the accounts
+/// `visibility` lets the user see, one row per trade through the catalogue's
+/// "tradeblotter" map, oldest first. The condition is bound values only. A
+/// container that caches the blotter's rows already (a report of the same
+/// window read them) is filled from them without a new query. Returns
+/// whether rows were added. Throws DbError, CatalogError and ReportError.
+bool LoadTradeBlotterData(catalog::RptContainer& rc, DBase& db, const ReportFieldMaps& maps,
+                          const trading::TradeBlotterFilter& filter, const Visibility& visibility);
+
+/// `ReportSharedData` as the run parameters carry it in `DataObj`; an empty
+/// value gives (and is given by) no data.
+QVariant toDataObj(const ReportSharedData& data);
+ReportSharedData fromDataObj(const QVariant& dataObj);
+
+} // namespace tavrell::reports
+
+Q_DECLARE_METATYPE(tavrell::reports::ReportSharedData)

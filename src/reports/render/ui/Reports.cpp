@@ -1,0 +1,204 @@
+#include "reports/render/ui/Reports.h"
+
+#include "foundation/AppMsgBox.h"
+#include "reports/render/MaturitySchedule.h"
+#include "reports/render/PagePainter.h"
+#include "reports/render/ReportPaginator.h"
+#include "reports/render/ui/ReportViewer.h"
+#include "shell/ui/WindowDispatcher.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+#include <exception>
+#include <new>
+
+namespace tavrell::reports {
+
+namespace {
+
+const QString OutOfMemoryText = QStringLiteral(
+    "There is not enough memory to complete the reporting operation.  Please limit the scope and/or number of "
+    "reports and try again");
+
+/// The view a report hyperlink's record kind opens; Home for any other kind.
+ViewKind viewOfLink(int kind)
+{
+    switch (RecordKind(kind)) {
+    case RecordKind::Contact: return ViewKind::Contacts;
+    case RecordKind::Project: return ViewKind::Projects;
+    case RecordKind::Account: return ViewKind::Accounts;
+    case RecordKind::BillingAccount: return ViewKind::Billing;
+    case RecordKind::Product: return ViewKind::Products;
+    default: return ViewKind::Home;
+    }
+}
+
+} // namespace
+
+ReportPrintOut ReportPrintOut::program()
+{
+    ReportPrintOut out;
+    out.choosePrinter = []() -> std::shared_ptr<QPrinter> {
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(printer.get());
+        return dialog.exec() == QDialog::Accepted ? printer : nullptr;
+    };
+    out.print = [](QPrinter& printer, const std::vector<ReportPage>& pages) { return PagePainter::print(printer, pages); };
+    return out;
+}
+
+Reports::Reports(ReportRunServices services, QWidget* parent, ReportPrintOut printOut,
+                 std::function<void(ViewKind, int)> openRecord)
+    : QWidget(parent), m_run(std::move(services)), m_printOut(std::move(printOut)), m_openRecord(std::move(openRecord))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_viewer = new ReportViewer(this);
+    layout->addWidget(m_viewer);
+    connect(m_viewer, &ReportViewer::hyperlinkClicked, this, &Reports::openLink);
+}
+
+Reports::~Reports()
+{
+    EndReport();
+}
+
+void Reports::setBusy(bool busy)
+{
+    m_busy = busy;
+    setEnabled(!busy);
+    emit busyChanged(busy);
+}
+
+bool Reports::StartReport(int& group, qint32 id, shell::ReportParameters& parameters)
+{
+    if (m_busy)
+        return false;
+    setBusy(true);
+    HourglassOn();
+    bool drop = false;
+    try {
+        m_viewer->setReport(nullptr);
+        const bool attached = m_run.Start(group, id, parameters);
+        drop = !attached;
+        std::unique_ptr<ReportPaginator> printed;
+        if (attached && parameters.PrintOnly)
+            printed = printNow(parameters);
+        show(attached, std::move(printed));
+    } catch (const std::bad_alloc&) {
+        HourglassOff();
+        AppMsgBox(OutOfMemoryText, vbOKOnly | vbCritical);
+    } catch (const std::exception& e) {
+        HourglassOff();
+        AppMsgBox(QString::fromUtf8(e.what()), vbOKOnly | vbCritical);
+    }
+    HourglassOff();
+    setBusy(false);
+    return drop;
+}
+
+void Reports::RestartReport()
+{
+    if (m_busy || !m_run.ARReport())
+        return;
+    setBusy(true);
+    HourglassOn();
+    // Whatever the restart throws goes to the caller, with the control usable again.
+    struct Done {
+        Reports& control;
+        ~Done()
+        {
+            HourglassOff();
+            control.setBusy(false);
+        }
+    } done{*this};
+    m_viewer->setReport(nullptr);
+    show(m_run.Restart(), nullptr);
+}
+
+void Reports::EndReport()
+{
+    m_viewer->setReport(nullptr);
+    m_run.End();
+}
+
+void Reports::SetData(const QVariant& obj)
+{
+    m_run.SetData(fromDataObj(obj));
+}
+
+QVariant Reports::GetData() const
+{
+    return toDataObj(m_run.GetData());
+}
+
+bool Reports::ConfigureForMaturitySchedule(int firstYear, int lastYear)
+{
+    if (!m_run.ARReport() || !m_run.ReportData())
+        return false;
+    return reports::ConfigureForMaturitySchedule(*m_run.ARReport(), *m_run.ReportData(), firstYear, lastYear);
+}
+
+void Reports::show(bool attached, std::unique_ptr<ReportPaginator> laidOut)
+{
+    if (!attached || !m_run.ARReport()) {
+        m_viewer->setReport(nullptr);
+        return;
+    }
+    m_viewer->setZoom(100);
+    // A report is run once: a printed one is shown from the pages it printed.
+    m_viewer->setReport(laidOut ? std::move(laidOut) : std::make_unique<ReportPaginator>(*m_run.ARReport()));
+}
+
+std::unique_ptr<ReportPaginator> Reports::printNow(shell::ReportParameters& parameters)
+{
+    // The first report of a batch asks for the printer; the rest use its
+    // choice, or print nothing once it was cancelled.
+    const bool first = parameters.CurrentNumber == 0;
+    if (!first && parameters.PrintCancelled)
+        return nullptr;
+    std::shared_ptr<QPrinter> printer = first ? m_printOut.choosePrinter() : parameters.ReportPrinter;
+    if (!printer && !first)
+        printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    if (!printer) {
+        parameters.PrintCancelled = true;
+        return nullptr;
+    }
+    auto paginator = std::make_unique<ReportPaginator>(*m_run.ARReport());
+    paginator->runToEnd();
+    // From its first page to its own last one, whatever range an earlier report set.
+    printer->setPrintRange(QPrinter::AllPages);
+    const bool printed = !paginator->failed() && m_printOut.print(*printer, paginator->pages());
+    if (!printed && !paginator->failed())
+        AppMsgBox(QStringLiteral("The report could not be printed."), vbOKOnly | vbExclamation);
+    if (first) {
+        if (printed)
+            parameters.ReportPrinter = printer;
+        else
+            parameters.PrintCancelled = true;
+    }
+    return paginator;
+}
+
+void Reports::openLink(const QString& link)
+{
+    const QStringList parts = link.split(u':');
+    if (parts.size() < 2)
+        return;
+    bool kindOk = false;
+    bool idOk = false;
+    const int kind = parts.at(0).toInt(&kindOk);
+    const int id = parts.at(1).toInt(&idOk);
+    // Reports write numeric links only; other text names no record.
+    if (!kindOk || !idOk)
+        return;
+    const ViewKind view = viewOfLink(kind);
+    if (m_openRecord) {
+        m_openRecord(view, id);
+    } else if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher()) {
+        dispatcher->OpenWindow({.kind = view, .goToId = id});
+    }
+}
+
+} // namespace tavrell::reports

@@ -1,0 +1,363 @@
+// Report runs: sort keys, the data source of each report kind, the dates a
+// run writes back, data shared between reports of one window, the trade
+// blotter's rows, and the maturity schedule's year columns.
+#include "ReportRunFixture.h"
+
+#include "positions/GetPortData.h"
+#include "reports/render/ActiveReport1.h"
+#include "reports/render/MaturitySchedule.h"
+#include "reports/render/PagePainter.h"
+#include "support/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+using namespace tavrell::test;
+
+namespace {
+
+class ReportRunTest : public ReportRunFixture {};
+TAVRELL_BOTH_ENGINES(ReportRunTest);
+
+const QStringList BlotterColumns = {QStringLiteral("tradeblotter.acc_id"), QStringLiteral("tradeblotter.prod_id"),
+                                    QStringLiteral("tradeblotter.bsquant")};
+
+TEST_P(ReportRunTest, TheBlotterListsOnlyWhatTheUserMaySee)
+{
+    const qint32 id = stored({.detailFields = BlotterColumns});
+    struct Case {
+        const char* name;
+        Visibility visibility;
+        trading::TradeBlotterFilter filter;
+        QStringList rows;
+    };
+    const QList<Case> cases = {
+        {"everyone, no condition", Visibility::everyone(), {}, {"P-1|ACME|10", "S-1|ACME|5", "P-1|ACME|1"}},
+        {"employee 5, no condition", Visibility::owners({5}), {}, {"P-1|ACME|10", "P-1|ACME|1"}},
+        {"employee 5 asks for another's account", Visibility::owners({5}), {.accountId = accountSam}, {}},
+        {"the last day reaches its end", Visibility::everyone(), {.lastDay = QDate(2024, 6, 30)},
+         {"P-1|ACME|10", "S-1|ACME|5", "P-1|ACME|1"}},
+        {"from a first day", Visibility::everyone(), {.firstDay = QDate(2024, 3, 1)}, {"S-1|ACME|5", "P-1|ACME|1"}},
+        {"one account", Visibility::everyone(), {.accountId = accountPat}, {"P-1|ACME|10", "P-1|ACME|1"}},
+    };
+    for (const Case& c : cases) {
+        ReportRun run(services(c.visibility));
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::TradeBlotter), id, blotterItems(c.filter))) << c.name;
+        EXPECT_EQ(rowsOf(*run.ReportData(), BlotterColumns), c.rows) << c.name;
+        EXPECT_TRUE(run.noRowsReason().isEmpty()) << c.name;
+        EXPECT_EQ(run.parameters().StartDate.date(), c.filter.firstDay) << c.name;
+        EXPECT_EQ(run.parameters().EndDate.date(), c.filter.lastDay) << c.name;
+        EXPECT_EQ(run.ARReport()->runInfo.endDate, c.filter.lastDay) << c.name << ": the date line reads the blotter's";
+    }
+}
+
+TEST_P(ReportRunTest, BlotterItemsThatAreNoFilterListNothing)
+{
+    const qint32 id = stored({.detailFields = BlotterColumns});
+    for (const char* first : {" WHERE 1 = 1; DELETE FROM trans", " ", "account=1;product=0;from=;to=;x=1"}) {
+        shell::ReportParameters p;
+        p.SetItems({QString::fromLatin1(first), QString(), QString()}, {1, 1, 1});
+        ReportRun run(services());
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::TradeBlotter), id, p)) << first;
+        EXPECT_EQ(run.ReportData()->RecordCount(), 0) << first;
+        EXPECT_FALSE(run.noRowsReason().isEmpty()) << first;
+        EXPECT_EQ(run.ARReport()->notes(), QStringList{run.noRowsReason()}) << first << ": the report says why";
+    }
+    auto rs = db().OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM trans"));
+    EXPECT_EQ(rs->Cols(QStringLiteral("n")).toInt(), 3);
+}
+
+TEST_P(ReportRunTest, SortKeysFollowGroupHeadersThenSortLevels)
+{
+    catalog::SortDescriptor quantity{QStringLiteral("tradeblotter.bsquant"), FieldType::Number, false, false};
+    catalog::SortDescriptor blank;
+    catalog::SortDescriptor internalId{QStringLiteral("tradeblotter.id"), FieldType::Number, true, false};
+    const qint32 id = stored({.detailFields = BlotterColumns,
+                              .groupHeader = QStringLiteral("tradeblotter.transdate"),
+                              .sortLevels = {quantity, blank, internalId}});
+    ReportRun run(services());
+    ASSERT_TRUE(run.Start(code(ReportGroupKind::TradeBlotter), id, blotterItems({})));
+    catalog::RptContainer& rc = *run.ReportData();
+    QStringList keys;
+    for (int i = 1; i <= rc.SortFieldCount(); ++i)
+        keys << QStringLiteral("%1 %2").arg(rc.SortField(i).SortField).arg(rc.SortField(i).SortDirection ? "up" : "down");
+    EXPECT_EQ(keys, (QStringList{"tradeblotter.transdate up", "tradeblotter.bsquant down", "tradeblotter.id up"}));
+    EXPECT_TRUE(rc.IsGroupField(QStringLiteral("tradeblotter.transdate")));
+    EXPECT_FALSE(rc.IsGroupField(QStringLiteral("tradeblotter.id")));
+    EXPECT_EQ(rowsOf(rc, {QStringLiteral("tradeblotter.bsquant")}), (QStringList{"10", "5", "1"}));
+
+    // A grouping field whose alias the report tables lack stops the run.
+    const qint32 broken = stored({.detailFields = BlotterColumns, .groupHeader = QStringLiteral("nosuchmap.field")});
+    ReportRun failing(services());
+    EXPECT_THROW(failing.Start(code(ReportGroupKind::TradeBlotter), broken, blotterItems({})), ReportError);
+    EXPECT_THROW(failing.Start(17, broken, blotterItems({})), ReportError) << "no group 17";
+}
+
+TEST_P(ReportRunTest, EachKindGetsItsDataOrSaysItHasNone)
+{
+    struct Case {
+        const char* name;
+        ReportGroupKind group;
+        int kind;
+        bool rows;
+        bool reason;   ///< the report says it has no data source yet
+        bool startCleared;
+    };
+    const Case cases[] = {
+        {"open positions", ReportGroupKind::Portfolio, 3, true, false, true},
+        {"open positions with amortization", ReportGroupKind::Portfolio, 62, true, false, true},
+        {"closed positions, none closed", ReportGroupKind::Portfolio, 4, false, false, false},
+        {"transaction summary", ReportGroupKind::Portfolio, 69, true, false, false},
+        {"maturity schedule", ReportGroupKind::Portfolio, 52, false, true, false},
+        {"holdings", ReportGroupKind::Portfolio, 54, false, true, false},
+        {"contact information", ReportGroupKind::Contact, 0, false, true, false},
+        {"assets under management", ReportGroupKind::Managerial, 102, false, true, false},
+        {"a code without a source", ReportGroupKind::Other, 24, false, false, false},
+        {"a code beyond the table", ReportGroupKind::Other, 140, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const qint32 id = stored({.group = c.group, .type = c.kind});
+        ReportRun run(services());
+        ASSERT_TRUE(run.Start(code(c.group), id, parameters({accountPat}))) << c.name;
+        EXPECT_EQ(run.ReportData()->RecordCount() > 0, c.rows) << c.name;
+        EXPECT_EQ(!run.noRowsReason().isEmpty(), c.reason) << c.name << ": " << run.noRowsReason().toStdString();
+        EXPECT_EQ(run.parameters().StartDate.isNull(), c.startCleared) << c.name;
+        EXPECT_EQ(!run.ARReport()->runInfo.startDate.isValid(), c.startCleared) << c.name;
+        EXPECT_EQ(run.ARReport()->ReportData, run.ReportData().get()) << c.name;
+    }
+}
+
+TEST_P(ReportRunTest, ASetUpThatFindsNothingShowsItsMessageAndNoRows)
+{
+    const qint32 id = stored({.group = ReportGroupKind::Portfolio, .type = 3});
+    struct Case {
+        const char* name;
+        shell::ReportParameters parameters;
+    };
+    const QList<Case> cases = {
+        {"no such account", parameters({999999})},
+        {"an account the user may not see", parameters({accountSam})},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        ReportRun run(services(Visibility::owners({5})));
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), id, c.parameters)) << c.name << ": the report still shows";
+        EXPECT_EQ(run.ReportData()->RecordCount(), 0) << c.name;
+        EXPECT_FALSE(run.portDataLoaded()) << c.name << ": a restart sets up again";
+        EXPECT_EQ(run.GetData().engine, nullptr) << c.name << ": nothing to share";
+        ASSERT_EQ(messages.texts().size(), 1) << c.name;
+        EXPECT_EQ(messages.texts().front(), run.noRowsReason()) << c.name;
+    }
+}
+
+TEST_P(ReportRunTest, AModelReportAsksForItsObjective)
+{
+    const qint32 id = stored({.group = ReportGroupKind::Portfolio, .type = 76});
+    struct Case {
+        const char* name;
+        QList<int> items;
+        int answer;
+        int preset;
+        bool shown;
+    };
+    const QList<Case> cases = {
+        {"cancelled: the run stops", {accountPat}, -1, 4, false},
+        {"the first item's objective is preset", {accountSam, accountPat}, -1, 2, false},
+        {"no items: nothing preset", {}, -1, -1, false},
+        {"chosen: the report runs", {accountPat}, 3, 4, true},
+    };
+    for (const Case& c : cases) {
+        objectiveAnswer = c.answer;
+        objectiveAsked = -2;
+        ReportRun run(services());
+        EXPECT_EQ(run.Start(code(ReportGroupKind::Portfolio), id, parameters(c.items)), c.shown) << c.name;
+        EXPECT_EQ(objectiveAsked, c.preset) << c.name;
+    }
+}
+
+TEST_P(ReportRunTest, ReportsOfOneWindowShareTheirData)
+{
+    // Portfolio reports share the loaded engine, whatever their own period.
+    const qint32 open = stored({.group = ReportGroupKind::Portfolio, .type = 3});
+    const qint32 summary =
+        stored({.group = ReportGroupKind::Portfolio, .type = 69, .detailFields = {QStringLiteral("accounts.accnum")},
+                .display = PortfolioDisplayKind::TaxLots});
+    ReportRun first(services());
+    ASSERT_TRUE(first.Start(code(ReportGroupKind::Portfolio), open, parameters({accountPat})));
+    ASSERT_NE(first.engine(), nullptr);
+    shell::ReportParameters later = parameters({accountSam}, QDate(2020, 1, 1));
+    later.DataObj = toDataObj(first.GetData());
+    ReportRun second(services());
+    ASSERT_TRUE(second.Start(code(ReportGroupKind::Portfolio), summary, later));
+    EXPECT_EQ(second.engine(), first.engine());
+    EXPECT_TRUE(second.dataShared());
+    EXPECT_EQ(rowsOf(*second.ReportData(), {QStringLiteral("accounts.accnum")}), (QStringList{"P-1", "P-1"}))
+        << "the first report's accounts";
+    positions::GetPortData* engine = first.engine();
+    ASSERT_TRUE(first.Restart());
+    EXPECT_EQ(first.engine(), engine) << "a restart keeps its engine";
+
+    // Other reports of one kind share the container and what it read.
+    const qint32 blotterA = stored({.detailFields = BlotterColumns});
+    const qint32 blotterB = stored({.detailFields = {QStringLiteral("tradeblotter.bsquant")}});
+    ReportRun one(services());
+    ASSERT_TRUE(one.Start(code(ReportGroupKind::TradeBlotter), blotterA, blotterItems({})));
+    shell::ReportParameters again = blotterItems({});
+    again.DataObj = toDataObj(one.GetData());
+    db().Execute("DELETE FROM trans");  // the second report reads nothing again
+    ReportRun two(services());
+    ASSERT_TRUE(two.Start(code(ReportGroupKind::TradeBlotter), blotterB, again));
+    EXPECT_EQ(two.ReportData(), one.ReportData());
+    EXPECT_EQ(rowsOf(*two.ReportData(), {QStringLiteral("tradeblotter.bsquant")}), (QStringList{"10", "5", "1"}));
+
+    two.End();
+    two.End();
+    EXPECT_EQ(two.ReportData(), nullptr);
+    EXPECT_FALSE(two.dataShared());
+    EXPECT_NE(one.ReportData(), nullptr) << "the first report keeps what it shared";
+}
+
+// ---- the maturity schedule's columns -----------------------------------------
+
+class MaturityColumnsSource : public ReportFieldSource {
+public:
+    std::optional<ReportFieldInfo> field(const QString& alias, const QString& name) const override
+    {
+        if (alias != QLatin1String("maturitypos"))
+            return std::nullopt;
+        if (name == QLatin1String("nMaturityYear"))
+            return ReportFieldInfo{FieldType::YearNumber, 0};
+        if (name == QLatin1String("fDispQuant"))
+            return ReportFieldInfo{FieldType::QuantityAmount, 2};
+        return std::nullopt;
+    }
+    QList<ReportFieldColumn> reportFields() const override { return {}; }
+    QString codeText(const QString&, const QString&, const QVariant&) const override { return {}; }
+    QImage codeImage(const QString&, const QString&, int) const override { return {}; }
+};
+
+struct MaturityLayout {
+    MaturityColumnsSource fields;
+    catalog::RptContainer data;
+    ActiveReport1 report{fields};
+
+    MaturityLayout(bool year, bool value, bool sum)
+    {
+        report.ReportData = &data;
+        for (const char* name : {"ReportHeader", "PageHeader", "Detail"})
+            report.AddSection(QString::fromLatin1(name));
+        report.paper = PageSetup{};
+        auto place = [&](int section, const char* name, const char* column, int left) {
+            EngineControl c;
+            c.Name = QString::fromLatin1(name);
+            c.box = QRect(left, 0, 1000, 250);
+            c.DataField = QString::fromLatin1(column);
+            report.section(section).addControl(c);
+            report.AddControl({.section = report.section(section).Name, .control = c.Name,
+                               .field = QString::fromLatin1(column)});
+            data.AddField(QString::fromLatin1(column));
+        };
+        if (year)
+            place(Section::PageHeader, "dbField1", "maturitypos.nMaturityYear", 500);
+        if (value)
+            place(Section::Detail, "dbField2", "maturitypos.fDispQuant", 300);
+        if (sum) {
+            EngineControl c;
+            c.Name = QStringLiteral("dbField3");
+            c.box = QRect(300, 0, 1000, 250);
+            c.DataField = QStringLiteral("SUM({maturitypos.fDispQuant})");
+            EngineControl& placed = report.section(Section::ReportFooter).addControl(c);
+            const QString summed = report.AddSummaryControl(QStringLiteral("ReportFooter"), placed.DataField, placed, true, 0);
+            report.AddControl({.section = QStringLiteral("ReportFooter"), .control = c.Name, .field = summed,
+                               .calculated = true});
+        }
+    }
+    QStringList placed(int section, const QString& prefix) const
+    {
+        QStringList out;
+        for (const EngineControl& c : report.section(section).controls())
+            if (c.Name.startsWith(prefix) && c.Visible)
+                out << QStringLiteral("%1@%2").arg(c.Name).arg(c.box.left());
+        return out;
+    }
+};
+
+TEST(MaturitySchedule, OneColumnPerYear)
+{
+    struct Case {
+        const char* name;
+        int first;
+        int last;
+        bool sum;
+        QStringList years;
+        QStringList values;
+        QStringList sums;
+    };
+    const Case cases[] = {
+        {"no maturing lots", 3000, 0, true, {}, {}, {}},
+        {"one year at the templates' places", 2030, 2030, true, {"Year2030@500"}, {"YearValue2030@300"},
+         {"YearValueSum2030@300"}},
+        {"six years, 20 twips apart", 2025, 2030, false,
+         {"Year2025@500", "Year2026@1520", "Year2027@2540", "Year2028@3560", "Year2029@4580", "Year2030@5600"},
+         {"YearValue2025@300", "YearValue2026@1320", "YearValue2027@2340", "YearValue2028@3360", "YearValue2029@4380",
+          "YearValue2030@5400"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        MaturityLayout m(true, true, c.sum);
+        ASSERT_TRUE(ConfigureForMaturitySchedule(m.report, m.data, c.first, c.last)) << c.name;
+        EXPECT_EQ(m.placed(Section::PageHeader, QStringLiteral("Year")), c.years) << c.name;
+        EXPECT_EQ(m.placed(Section::Detail, QStringLiteral("YearValue")), c.values) << c.name;
+        EXPECT_EQ(m.placed(Section::ReportFooter, QStringLiteral("YearValueSum")), c.sums) << c.name;
+        EXPECT_FALSE(m.report.section(Section::PageHeader).control(QStringLiteral("dbField1"))->Visible) << c.name;
+        EXPECT_FALSE(m.report.section(Section::Detail).control(QStringLiteral("dbField2"))->Visible) << c.name;
+        EXPECT_GT(m.report.paper.width, m.report.paper.height) << c.name << ": landscape";
+        EXPECT_EQ(m.report.PrintWidth, m.report.paper.printWidth()) << c.name;
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name;
+        if (c.first == c.last) {
+            const EngineControl* year = m.report.section(Section::PageHeader).control(QStringLiteral("Year2030"));
+            EXPECT_EQ(year->Value.toInt(), 2030);
+            EXPECT_EQ(year->DataValue, QStringLiteral("2030"));
+        }
+    }
+
+    // Years beyond the paper widen the page to the last column.
+    MaturityLayout wide(true, true, true);
+    ASSERT_TRUE(ConfigureForMaturitySchedule(wide.report, wide.data, 2020, 2040));
+    EXPECT_EQ(wide.report.PrintWidth, 500 + 20 * 1020 + 1000);
+}
+
+TEST(MaturitySchedule, ALayoutWithoutItsTemplatesIsRefused)
+{
+    for (const auto& [year, value] : {std::pair{true, false}, std::pair{false, true}}) {
+        ScriptedMessages messages;
+        MaturityLayout m(year, value, true);
+        EXPECT_FALSE(ConfigureForMaturitySchedule(m.report, m.data, 2025, 2026));
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_EQ(messages.texts().front(),
+                  QStringLiteral("The Maturity Schedule report is not configure properly.  It MUST contain a data "
+                                 "field representing both maturity Year and Value!"));
+    }
+}
+
+TEST(PagePrinting, APageWiderThanItsPaperIsScaledToFit)
+{
+    struct Case {
+        const char* name;
+        qint32 right;
+        double scale;
+    };
+    const Case cases[] = {{"inside the margin", 10000, 1.0}, {"on the margin", 10800, 1.0}, {"twice as wide", 23040, 0.5}};
+    for (const Case& c : cases) {
+        ReportPage page;
+        page.paper = PageSetup{};  // 12240 wide, 1440 margins
+        PageItem item;
+        item.box = QRect(1440, 1440, c.right - 1440, 250);
+        page.items.push_back(item);
+        EXPECT_DOUBLE_EQ(PagePainter::fitToPaper(page), c.scale) << c.name;
+    }
+}
+
+} // namespace
