@@ -1,7 +1,6 @@
 #include "records/AccountValues.h"
 
 #include "foundation/DBase.h"
-#include "foundation/DbError.h"
 #include "foundation/Visibility.h"
 
 #include <QDateTime>
@@ -32,6 +31,7 @@ AccountValuesResult CalculateAccountValues(DBase& db, const ChoiceCache& choices
     request.userId = 0;
     request.visibility = visibility;
     const positions::SetupResult setUp = engine.SetUp(request);
+    result.engineMessages = engine.takeMessages();
     switch (setUp) {
     case positions::SetupResult::SetUp:
         break;
@@ -44,26 +44,19 @@ AccountValuesResult CalculateAccountValues(DBase& db, const ChoiceCache& choices
                                         "deleted, or you may not see its client); the values shown are unchanged.");
         return result;
     default:
-        // The engine has shown what went wrong.
         result.outcome = AccountValuesOutcome::Failed;
+        if (result.engineMessages.isEmpty())
+            result.message = valuesUnchangedMessage();
         return result;
     }
     const qint32 selected = engine.nFirstTransactions(positions::TransactionSelection::AccountValue);
+    result.engineMessages += engine.takeMessages();
     if (selected == 0) {
-        // Trades up to today that the selection did not return mean it failed:
-        // zeros would overwrite real values.
-        try {
-            const bool traded =
-                db.scalar(QStringLiteral("SELECT id FROM trans WHERE acc_id = ? AND transdate < ?"),
-                          {accountId, QDateTime(today.addDays(1), QTime(0, 0))})
-                    .isValid();
-            if (traded) {
-                result.outcome = AccountValuesOutcome::Failed;
-                result.message = valuesUnchangedMessage();
-            }
-        } catch (const DbError& e) {
+        // Nothing selected and nothing to tell: no trade up to today. A failed
+        // selection tells why; zeros would then overwrite real values.
+        if (!result.engineMessages.isEmpty()) {
             result.outcome = AccountValuesOutcome::Failed;
-            result.message = valuesUnchangedMessage() + QStringLiteral("\n\n") + e.text();
+            result.message = valuesUnchangedMessage();
         }
         return result;
     }

@@ -24,8 +24,10 @@ struct AccountValuesResult {
     /// the caller gave (the trades carry no debt balance).
     positions::AccountValueSummary values;
     /// Why the values stay as they were, to show the user; empty when the
-    /// engine already told them.
+    /// engine's messages say it.
     QString message;
+    /// What the engine had to tell the user (its errors among them), in order.
+    positions::EngineMessages engineMessages;
 };
 
 /// The current values of investment account `accountId` from its whole

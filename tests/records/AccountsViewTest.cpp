@@ -298,6 +298,7 @@ TEST_P(AccountsViewTest, AnOldTypeShowsUnspecifiedAndSavesZero)
 TEST_P(AccountsViewTest, TheSeparatorKeepsTheCodeChosen)
 {
     access.rights.insert(80);
+    choices->setRightsCheck([this](int right) { return access.hasRight(right); });
     view->Resetlists();
     open(account("SEP-1", prospect));
     const auto choose = [this](int index) {

@@ -10,11 +10,12 @@
 #include "foundation/RecSet.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "positions/EngineMessages.h"
 #include "records/AccountValues.h"
-#include "records/ui/RecordViewParts.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
+#include "shell/ui/RecordViewParts.h"
 #include "shell/ui/frmChoices.h"
 
 #include <QCheckBox>
@@ -401,7 +402,7 @@ void Accounts::HandleAccess()
 void Accounts::showCaption()
 {
     m_caption = AccountId == 0 ? QStringLiteral("Account - New") : QStringLiteral("Account - ") + m_account.fields.number;
-    setHostCaption(this, m_caption);
+    shell::SetViewCaption(this, m_caption);
     emit captionChanged(m_caption);
 }
 
@@ -690,6 +691,7 @@ void Accounts::calculateValues()
         result.message = e.text();
     }
     HourglassOff();
+    positions::showEngineMessages(result.engineMessages);
     if (result.outcome != AccountValuesOutcome::Calculated) {
         if (!result.message.isEmpty())
             AppMsgBox(result.message, vbOKOnly | vbExclamation);
@@ -715,7 +717,7 @@ void Accounts::tbLoad(int, const QVariant&, const QVariant&)
 void Accounts::GoMenu(shell::ActionMenus& menus)
 {
     m_menus = menus;
-    fillRecordMenu(menus, QStringLiteral("&Account"));
+    shell::SetRecordViewMenu(menus, QStringLiteral("&Account"));
     HandleScrollEnable();
 }
 
@@ -730,9 +732,14 @@ void Accounts::GoTB(QToolBar* tb)
 {
     if (!tb)
         return;
-    const ScrollButtons buttons = addRecordButtons(tb, QStringLiteral("Account"));
-    m_back = buttons.back;
-    m_forward = buttons.forward;
+    shell::AddRecordViewButtons(tb, QStringLiteral("Account"), m_scroll.canGoBack(), m_scroll.canGoForward());
+    // Back and Forward follow the history while the window stays active.
+    for (QAction* a : tb->actions()) {
+        if (a->data().toString() == QLatin1String("Prev"))
+            m_back = a;
+        else if (a->data().toString() == QLatin1String("Next"))
+            m_forward = a;
+    }
     HandleScrollEnable();
 }
 
