@@ -118,16 +118,8 @@ void BM_YardstickReadTheAccountsTrades(benchmark::State& state)
     const QString sql = QStringLiteral("SELECT %1 FROM trans WHERE acc_id = ? AND transdate < ? ORDER BY transdate, id")
                             .arg(lotYardstickColumns());
     qint64 rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        f->db.readRows(sql, {f->account, QDateTime(f->end.addDays(1), QTime(0, 0))}, [&](QSqlQuery& q) {
-            while (q.next()) {
-                for (int c = 0; c < LotYardstickColumnCount; ++c)
-                    benchmark::DoNotOptimize(q.value(c));
-                ++rows;
-            }
-        });
-    }
+    for (auto _ : state)
+        rows = readTouchingEveryColumn(f->db, sql, {f->account, QDateTime(f->end.addDays(1), QTime(0, 0))});
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_YardstickReadTheAccountsTrades)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(10);

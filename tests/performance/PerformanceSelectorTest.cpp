@@ -3,7 +3,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "positions/GetPortData.h"
-#include "support/DbFixture.h"
+#include "PerformanceOffice.h"
 #include "trading/Transaction.h"
 
 using namespace tavrell;
@@ -27,11 +27,9 @@ const QList<QDate> FirstQuarterEnds{QDate(2002, 12, 31), QDate(2003, 1, 31), QDa
 
 /// An office with two investment accounts holding a stock, and the engine
 /// set up over a report period.
-class PerformanceSelectorTest : public test::DbTest {
+class PerformanceSelectorTest : public test::PerformanceOfficeTest {
 protected:
-    std::unique_ptr<ChoiceCache> choices;
     std::unique_ptr<positions::GetPortData> engine;
-    qint64 contact = 0;
     qint32 stock = 0;
     qint32 bond = 0;
     qint32 indexA = 0;
@@ -41,11 +39,9 @@ protected:
 
     void SetUp() override
     {
-        DbTest::SetUp();
+        PerformanceOfficeTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        choices = std::make_unique<ChoiceCache>(db());
-        contact = db().insertReturningKey("INSERT INTO clients (userid) VALUES (?)", {5});
         stock = addProduct("STOCK", 0);
         bond = addProduct("BOND", 1);
         indexA = addProduct("SPX", 0);
@@ -56,23 +52,11 @@ protected:
         addTrade(second, TransType::Purchase, stock, QDate(2002, 6, 3), 10, "10");
     }
 
-    qint32 addProduct(const QString& symbol, int assetClass, bool split = false)
-    {
-        return qint32(db().insertReturningKey(
-            "INSERT INTO products (symbol, price, factor, price_date, prod_cat_asset, beensplit) VALUES (?, ?, 1, ?, ?, ?)",
-            {symbol, QVariant::fromValue(*Price::parse(QStringLiteral("10"))), perfDay(QDate(2020, 1, 1)), assetClass,
-             split}));
-    }
     qint32 addAccount(const QDate& open, qint32 index1)
     {
         return qint32(db().insertReturningKey(
             "INSERT INTO files (intype, ownerid, DateOpen, index1) VALUES (2, ?, ?, ?)",
             {contact, open.isValid() ? QVariant(perfDay(open)) : QVariant(), index1}));
-    }
-    void addPrice(qint32 product, const QDate& day, const char* price)
-    {
-        db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
-                     {product, perfDay(day), QVariant::fromValue(*Price::parse(QString::fromLatin1(price)))});
     }
     qint32 addTrade(qint32 account, TransType type, qint32 product, const QDate& day, double quantity,
                     const char* price, qint32 lot = 0, bool isShort = false)
