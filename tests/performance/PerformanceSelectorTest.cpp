@@ -427,6 +427,22 @@ TEST_P(RealizedGainTest, NoStartPriceAtAllListsEveryProduct)
     EXPECT_EQ(engine->missingPrices().GetCount(), qint32(engine->products().size()));
 }
 
+TEST_P(RealizedGainTest, SalesAfterTheClosingMonthEndAreNotInTheRun)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addHistory({first}, {QDate(2003, 3, 31), QDate(2003, 4, 30), QDate(2003, 5, 31)}, 1);
+    addPrice(other, QDate(2003, 3, 31), "20");
+    const qint32 lot = addTrade(first, TransType::Purchase, other, QDate(2002, 6, 3), 100, "5");
+    addTrade(first, TransType::Sale, other, QDate(2003, 5, 10), 50, "22", lot);
+    addTrade(first, TransType::Sale, other, QDate(2003, 6, 10), 50, "30", lot);
+    setUpEngine(QDate(2003, 4, 1), QDate(2003, 6, 15), {first});
+    const PerformanceRun run = nFirstPerformance(*engine, db(), {});
+    ASSERT_EQ(run.result, 1) << run.messages.join(u'|').toStdString();
+    EXPECT_EQ(run.values.dGetValue(PerfValueCode::RealizedGainLoss, 0), perfMoney("100"));
+    EXPECT_EQ(engine->end(), QDate(2003, 6, 15));
+}
+
 TEST_P(RealizedGainTest, AReloadGivesTheSameFigures)
 {
     if (IsSkipped() || HasFatalFailure())
