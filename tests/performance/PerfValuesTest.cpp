@@ -1,5 +1,7 @@
 #include "performance/PerfValues.h"
 
+#include "PerformanceOffice.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,16 +9,12 @@
 
 using namespace tavrell;
 using namespace tavrell::performance;
+using tavrell::test::perfMoney;
 
 namespace {
 
 using V = AccountHistoryValue;
 using C = PerfValueCode;
-
-Currency perfMoney(const char* text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
 
 /// One period of a run: values of one series.
 struct PerfPeriod {

@@ -10,6 +10,12 @@
 
 namespace tavrell::test {
 
+/// An exact amount written as the tests read it.
+inline Currency perfMoney(const char* text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
 /// The office the performance tests start from: the product types and one
 /// employee's contact, with products and price rows added on request.
 class PerformanceOfficeTest : public DbTest {

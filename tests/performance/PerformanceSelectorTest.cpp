@@ -9,13 +9,9 @@
 using namespace tavrell;
 using namespace tavrell::performance;
 using tavrell::trading::TransType;
+using tavrell::test::perfMoney;
 
 namespace {
-
-Currency perfMoney(const char* text)
-{
-    return *Currency::parse(QString::fromLatin1(text));
-}
 
 QDateTime perfDay(const QDate& day)
 {
