@@ -9,24 +9,19 @@ using namespace tavrell::test;
 
 namespace {
 
-Currency feeMoney(const char* amount)
-{
-    return *Currency::parse(QString::fromLatin1(amount));
-}
-
 /// Bounds 100,000 / 250,000 / 500,000 at 1.25, 1.00 and 0.75 %, 0.50 % beyond.
 FeeArrangement threeTiers(const char* discount = "0")
 {
     FeeArrangement a;
-    a.bounds = {feeMoney("100000"), feeMoney("250000"), feeMoney("500000"), {}, {}, {}};
-    a.percents = {feeMoney("1.25"), feeMoney("1.00"), feeMoney("0.75"), {}, {}, {}, feeMoney("0.50")};
-    a.discount = feeMoney(discount);
+    a.bounds = {moneyText("100000"), moneyText("250000"), moneyText("500000"), {}, {}, {}};
+    a.percents = {moneyText("1.25"), moneyText("1.00"), moneyText("0.75"), {}, {}, {}, moneyText("0.50")};
+    a.discount = moneyText(discount);
     return a;
 }
 
 FeeAccount valued(const char* number, const char* value)
 {
-    return {.id = 1, .number = QString::fromLatin1(number), .marketValue = feeMoney(value)};
+    return {.id = 1, .number = QString::fromLatin1(number), .marketValue = moneyText(value)};
 }
 
 TEST(PortfolioFeeTest, TheWholeValueIsChargedAtTheTierItFallsIn)
@@ -44,9 +39,9 @@ TEST(PortfolioFeeTest, TheWholeValueIsChargedAtTheTierItFallsIn)
     };
     for (const Case& c : cases) {
         const FeeFigures got = CalculateFee(threeTiers(), {valued("A-1", c.value)}, {true}, QStringLiteral("x"));
-        EXPECT_EQ(got.percent, feeMoney(c.percent)) << c.value;
-        EXPECT_EQ(got.fee, feeMoney(c.fee)) << c.value << ": got " << got.fee.toString(4).toStdString();
-        EXPECT_EQ(got.charged, feeMoney(c.fee)) << c.value;
+        EXPECT_EQ(got.percent, moneyText(c.percent)) << c.value;
+        EXPECT_EQ(got.fee, moneyText(c.fee)) << c.value << ": got " << got.fee.toString(4).toStdString();
+        EXPECT_EQ(got.charged, moneyText(c.fee)) << c.value;
     }
 }
 
@@ -54,15 +49,15 @@ TEST(PortfolioFeeTest, TheDiscountComesOffTheFeeAndIsNamedInTheDescription)
 {
     const FeeFigures got = CalculateFee(threeTiers("10"), {valued("A-1", "250000.00")}, {true},
                                         QStringLiteral("12/31/2026"));
-    EXPECT_EQ(got.total, feeMoney("250000.00"));
-    EXPECT_EQ(got.percent, feeMoney("0.75"));
-    EXPECT_EQ(got.fee, feeMoney("1875.00"));
-    EXPECT_EQ(got.charged, feeMoney("1687.50"));
+    EXPECT_EQ(got.total, moneyText("250000.00"));
+    EXPECT_EQ(got.percent, moneyText("0.75"));
+    EXPECT_EQ(got.fee, moneyText("1875.00"));
+    EXPECT_EQ(got.charged, moneyText("1687.50"));
     EXPECT_EQ(got.description,
               QStringLiteral("Account(s) A-1 valued as of 12/31/2026.  Discounted at 10.00 %."));
     ASSERT_EQ(got.perAccount.size(), 1);
-    EXPECT_EQ(got.perAccount[0]->first, feeMoney("1875.00"));
-    EXPECT_EQ(got.perAccount[0]->second, feeMoney("1687.50"));
+    EXPECT_EQ(got.perAccount[0]->first, moneyText("1875.00"));
+    EXPECT_EQ(got.perAccount[0]->second, moneyText("1687.50"));
 }
 
 TEST(PortfolioFeeTest, AHouseholdOfMillionsIsChargedToTheCent)
@@ -72,9 +67,9 @@ TEST(PortfolioFeeTest, AHouseholdOfMillionsIsChargedToTheCent)
     const QList<FeeAccount> accounts{valued("H-1", "12000000.00"), valued("H-2", "345678.91"),
                                      valued("H-3", "1.00")};
     const FeeFigures got = CalculateFee(threeTiers("10"), accounts, {true, true, false}, QStringLiteral("d"));
-    EXPECT_EQ(got.total, feeMoney("12345678.91"));
-    EXPECT_EQ(got.fee, feeMoney("61728.39"));
-    EXPECT_EQ(got.charged, feeMoney("55555.56"));
+    EXPECT_EQ(got.total, moneyText("12345678.91"));
+    EXPECT_EQ(got.fee, moneyText("61728.39"));
+    EXPECT_EQ(got.charged, moneyText("55555.56"));
     EXPECT_EQ(got.description, QStringLiteral("Account(s) H-1, H-2 valued as of d.  Discounted at 10.00 %."));
     EXPECT_FALSE(got.perAccount[2].has_value()) << "an unchecked account shows no fee";
 }
@@ -83,13 +78,13 @@ TEST(PortfolioFeeTest, ValuesCountAsShownToTheCentAndNothingCheckedIsNoFee)
 {
     // 0.005 and 0.005 shown as 0.01 each: the sum is what the list shows.
     const QList<FeeAccount> accounts{valued("A", "100.005"), valued("B", "100.005")};
-    EXPECT_EQ(CalculateFee(threeTiers(), accounts, {true, true}, {}).total, feeMoney("200.02"));
+    EXPECT_EQ(CalculateFee(threeTiers(), accounts, {true, true}, {}).total, moneyText("200.02"));
 
     const FeeFigures none = CalculateFee(threeTiers("10"), accounts, {false, false}, QStringLiteral("d"));
     EXPECT_EQ(none.total, Currency());
     EXPECT_EQ(none.charged, Currency());
     EXPECT_EQ(none.description, QString()) << "no value, no description";
-    EXPECT_EQ(none.percent, feeMoney("1.25")) << "the first tier for nothing";
+    EXPECT_EQ(none.percent, moneyText("1.25")) << "the first tier for nothing";
 
     FeeAccount missing = valued("M", "0");
     missing.marketValue.reset();
