@@ -14,6 +14,12 @@
 
 namespace tavrell::test {
 
+/// An amount written as text, "1234.56".
+inline Currency moneyText(const char* amount)
+{
+    return *Currency::parse(QString::fromLatin1(amount));
+}
+
 /// The logged-on user of the billing suites: user 5, with both rights to
 /// modify billing codes and budgets, seeing the records of user 5.
 class BillingAccess : public shell::RecordAccess {
@@ -48,7 +54,7 @@ RaceOutcome raceTwoWorkstations(ConnectionSettings settings, const std::function
 /// Billing rows written with bound values, for the billing suites.
 class BillingTest : public DbTest {
 protected:
-    static Currency money(const char* amount) { return *Currency::parse(QString::fromLatin1(amount)); }
+    static Currency money(const char* amount) { return moneyText(amount); }
     static QVariant bound(Currency c) { return QVariant::fromValue(c); }
 
     /// A contact of `owner` and a billing account of it; returns the account.

@@ -7,6 +7,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/ModalDialogs.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QTest>
@@ -106,6 +107,12 @@ protected:
         guard.start();
         act();
         return opened;
+    }
+    /// Clicks a radio button or check box on its indicator: such a button is
+    /// often wider than its text, and a click beside the text misses it.
+    static void clickIndicator(QAbstractButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->height() / 2, button->height() / 2));
     }
     /// Replaces the text of a line edit by typing, as a user does.
     static void type(QWidget* field, const QString& text)

@@ -421,7 +421,7 @@ TEST_P(ChargeEditorTest, TheKindAndBillBySetTheLabelsAndTheCodesOffered)
     codeWith(QStringLiteral("Postage"), ChargeType::Expense, "2.5", QStringLiteral("Stamps"));
     frmEditCost& d = openNew(acc);
     EXPECT_TRUE(d.optChargeType[frmEditCost::ProductOrService]->isChecked());
-    EXPECT_FALSE(d.optChargeType[frmEditCost::PortfolioFee]->isVisible()) << "the fee is not offered";
+    EXPECT_TRUE(d.optChargeType[frmEditCost::PortfolioFee]->isVisible()) << "the fee is offered";
     struct Case { const char* name; const char* billBy; const char* rate; const char* quantity; bool times; };
     const Case cases[] = {
         {"hour", "Hour", "Rate", "Total Hours", true},
@@ -442,7 +442,7 @@ TEST_P(ChargeEditorTest, TheKindAndBillBySetTheLabelsAndTheCodesOffered)
     choose(d.cmbWhichCodes, QStringLiteral("Account Rates"));
     EXPECT_EQ(d.cmbCode->count(), 0) << "no code is the account's own";
 
-    QTest::mouseClick(d.optChargeType[frmEditCost::Expense], Qt::LeftButton);
+    clickIndicator(d.optChargeType[frmEditCost::Expense]);
     EXPECT_EQ(d.cmbWhichCodes->count(), 1);
     EXPECT_EQ(d.cmbWhichCodes->currentText(), QStringLiteral("Expense Codes"));
     EXPECT_FALSE(d.cmbTimeType->isVisible());

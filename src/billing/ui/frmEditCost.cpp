@@ -1,6 +1,7 @@
 #include "billing/ui/frmEditCost.h"
 
 #include "activities/ui/ActivityPickers.h"
+#include "billing/BillSetup.h"
 #include "billing/BillingRights.h"
 #include "billing/ui/BillingCombos.h"
 #include "billing/ui/BillingFields.h"
@@ -33,6 +34,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace tavrell::billing {
@@ -99,9 +102,6 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
         kinds->addWidget(optChargeType[k]);
         connect(optChargeType[k], &QRadioButton::clicked, this, [this, k] { chooseKind(k); });
     }
-    // The fee is worked out from the accounts' month-end values, which the
-    // editor does not compute yet: the kind is not offered.
-    optChargeType[PortfolioFee]->hide();
 
     cmdEditRates = new QPushButton(QStringLiteral("Billing Codes..."), this);
     cmdSave = new QPushButton(QStringLiteral("S&ave"), this);
@@ -169,6 +169,41 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
     entryGrid->setColumnStretch(1, 1);
     entryGrid->setColumnStretch(3, 1);
     SSTab1->addTab(entry, QStringLiteral("&Charge Entry"));
+
+    // The portfolio fee tab, shown for the fee kind only.
+    auto* feeTab = new QWidget(SSTab1);
+    txtAsOf = new controls::vText(feeTab);
+    txtAsOf->setTexttype(FieldType::Date);
+    lblFeeRate = new QLabel(QStringLiteral("0.00 % Fee Applied "), feeTab);
+    lblDiscount = new QLabel(QStringLiteral("Discount of 0.00 %"), feeTab);
+    lstAccountValues = new QTreeWidget(feeTab);
+    lstAccountValues->setRootIsDecorated(false);
+    lstAccountValues->setHeaderLabels({QStringLiteral("Account"), QStringLiteral("Market Value"), QStringLiteral("Fee"),
+                                       QStringLiteral("Fee After Discount")});
+    for (int c = 1; c < 4; ++c)
+        lstAccountValues->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    txtFeeDescription = new QPlainTextEdit(feeTab);
+    txtFeeDescription->setTabChangesFocus(true);
+    auto* asOfLabel = new QLabel(QStringLiteral("Account Value(s) As of"), feeTab);
+    asOfLabel->setBuddy(txtAsOf->field());
+    auto* feeDescriptionLabel = new QLabel(QStringLiteral("Description"), feeTab);
+    feeDescriptionLabel->setBuddy(txtFeeDescription);
+    auto* feeGrid = new QGridLayout(feeTab);
+    feeGrid->addWidget(asOfLabel, 0, 0);
+    feeGrid->addWidget(txtAsOf, 0, 1);
+    auto* appliedRow = new QHBoxLayout;
+    appliedRow->addWidget(lblFeeRate);
+    appliedRow->addSpacing(pixelsFromTwips(300));
+    appliedRow->addWidget(lblDiscount);
+    appliedRow->addStretch(1);
+    feeGrid->addLayout(appliedRow, 1, 0, 1, 4);
+    feeGrid->addWidget(lstAccountValues, 2, 0, 1, 4);
+    feeGrid->addWidget(feeDescriptionLabel, 3, 0, Qt::AlignTop);
+    feeGrid->addWidget(txtFeeDescription, 3, 1, 1, 3);
+    feeGrid->setRowStretch(2, 1);
+    feeGrid->setColumnStretch(3, 1);
+    SSTab1->addTab(feeTab, QStringLiteral("F&ee Calculation"));
+    SSTab1->setTabVisible(1, false);
 
     // The advanced tab.
     auto* advanced = new QWidget(SSTab1);
@@ -250,9 +285,16 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
         if (m_loaded)
             LoadRates();
     });
-    connect(txtAccount, &controls::LUText::Changed, this, [this] {
-        if (m_loaded)
-            LoadRates();
+    connect(txtAccount, &controls::LUText::Changed, this, &frmEditCost::accountChanged);
+    connect(lstAccountValues, &QTreeWidget::itemChanged, this, &frmEditCost::accountChecked);
+    connect(txtFeeDescription, &QPlainTextEdit::textChanged, this, [this] {
+        // At most 128 characters are typed; a longer text pasted is cut there.
+        constexpr int maxFeeDescription = 128;
+        if (txtFeeDescription->toPlainText().size() > maxFeeDescription) {
+            const QSignalBlocker blocker(txtFeeDescription);
+            txtFeeDescription->setPlainText(txtFeeDescription->toPlainText().left(maxFeeDescription));
+            txtFeeDescription->moveCursor(QTextCursor::End);
+        }
     });
     connect(txtRate, &controls::vText::Changed, this, [this] { showTotal(); });
     connect(txtStartT, &controls::vText::Changed, this, [this] { TotalHours(); });
@@ -265,6 +307,7 @@ frmEditCost::frmEditCost(const ChargeEditorContext& context, QWidget* parent)
     connect(cmdSaveandClose, &QPushButton::clicked, this, &frmEditCost::saveAndClose);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     txtQuantity->field()->installEventFilter(this);
+    txtAsOf->field()->installEventFilter(this);
     QApplication::restoreOverrideCursor();
 }
 
@@ -392,6 +435,8 @@ void frmEditCost::loadChargeFields()
 
 int frmEditCost::kind() const
 {
+    if (optChargeType[PortfolioFee]->isChecked())
+        return PortfolioFee;
     return optChargeType[Expense]->isChecked() ? Expense : ProductOrService;
 }
 
@@ -402,8 +447,18 @@ ChargeType frmEditCost::billBy() const
 
 void frmEditCost::chooseKind(int chosen)
 {
-    if (chosen == PortfolioFee)
+    const bool fee = chosen == PortfolioFee;
+    SSTab1->setTabVisible(0, !fee);
+    SSTab1->setTabVisible(1, fee);
+    SSTab1->setCurrentIndex(fee ? 1 : 0);
+    if (fee) {
+        cmbCType->setCurrentIndex(int(ChargeTaxType::NoTax));
+        cmbCType->setEnabled(false);
+        cmdEditRates->hide();
+        cmdSave->hide();
+        FillAccountList();
         return;
+    }
     const bool expense = chosen == Expense;
     cmbCType->setEnabled(true);
     cmdEditRates->show();
@@ -563,6 +618,9 @@ void frmEditCost::HandleRound(bool clicked)
 
 void frmEditCost::showTotal()
 {
+    // The fee's total is the fee computation's.
+    if (kind() == PortfolioFee)
+        return;
     const auto quantity = shownValue(txtQuantity);
     const auto rate = shownValue(txtRate);
     m_total = quantity && rate ? ChargeTotal(billBy(), *quantity, *rate) : Currency();
@@ -571,7 +629,14 @@ void frmEditCost::showTotal()
 
 bool frmEditCost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && watched == txtQuantity->field()) {
+    if (event->type() == QEvent::FocusOut && watched == txtAsOf->field()) {
+        const QDate day = asOf();
+        if (day.isValid() && day != m_lastAsOf && !m_filling) {
+            m_lastAsOf = day;
+            FillAccountList();
+        }
+    }
+    if (event->type() == QEvent::FocusOut && watched == txtQuantity->field() && kind() != PortfolioFee) {
         if (!shownValue(txtQuantity))
             txtQuantity->setText(QString());
         showTotal();
@@ -596,13 +661,22 @@ Charge frmEditCost::charge() const
     c.userId = std::max(txtEmployee->id(), 0);
     c.billable = BillableStatus(std::clamp(cmbBillable->currentIndex(), 0, 2));
     c.type = kind() == Expense ? ChargeType::Expense : billBy();
+    if (kind() == PortfolioFee) {
+        c.type = ChargeType::Contingency;
+        c.code = QString::fromLatin1(PortfolioFeeCode);
+        c.description = txtFeeDescription->toPlainText();
+        c.rate = m_fee.percent;
+        c.quantity = m_fee.total;
+        c.total = m_fee.charged;
+        c.taxType = ChargeTaxType::NoTax;
+    }
     return c;
 }
 
 bool frmEditCost::SaveIt()
 {
     const Charge shown = charge();
-    for (const ChargeCheck check : CheckCharge(shown, m_forceAccount)) {
+    for (const ChargeCheck check : CheckCharge(shown, m_forceAccount, kind() == PortfolioFee)) {
         QWidget* focus = nullptr;
         switch (check) {
         case ChargeCheck::NonBillableOnInvoice: focus = cmbBillable; break;
@@ -664,6 +738,121 @@ void frmEditCost::saveAndNew()
     }
     showTotal();
     txtQuantity->field()->setFocus();
+}
+
+void frmEditCost::accountChanged()
+{
+    // Another account has its own arrangement and as-of day.
+    m_arrangementReady = false;
+    if (!m_loaded)
+        return;
+    if (kind() == PortfolioFee)
+        FillAccountList();
+    else
+        LoadRates();
+}
+
+QDate frmEditCost::asOf() const
+{
+    const QVariant v = txtAsOf->text();
+    return v.isNull() ? QDate() : v.toDateTime().date();
+}
+
+void frmEditCost::SetupAccountStuff()
+{
+    if (m_arrangementReady)
+        return;
+    lblFeeRate->setText(QStringLiteral("0.00 % Fee Applied "));
+    lblDiscount->setText(QStringLiteral("Discount of 0.00 %"));
+    m_arrangement = {};
+    const int account = std::max(txtAccount->id(), 0);
+    if (account == 0)
+        return;
+    const auto arrangement = runOrSay([&] {
+        const BillSetupRow row = OpenBillSetup(m_context.db, account, BillSetupOf::InForce);
+        return readFeeArrangement(*row.cursor);
+    });
+    if (!arrangement)
+        return;
+    m_arrangement = *arrangement;
+    lblDiscount->setText(QStringLiteral("Discount of ") + m_arrangement.discount.toString(2) +
+                         QStringLiteral(" % Applied"));
+    if (const auto day = FeeAsOfDate(m_arrangement.cycle, QDate::currentDate())) {
+        txtAsOf->setText(*day);
+        m_lastAsOf = *day;
+    }
+    m_arrangementReady = true;
+}
+
+void frmEditCost::FillAccountList()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_filling = true;
+    lstAccountValues->clear();
+    m_feeAccounts.clear();
+    SetupAccountStuff();
+    lblTotalCharge->setText(amountText(Currency()));
+    lblFeeRate->setText(QStringLiteral("0.00 % Fee Applied"));
+    const int account = std::max(txtAccount->id(), 0);
+    const QDate day = asOf();
+    if (account != 0 && day.isValid()) {
+        m_feeAccounts = runOrSay([&] {
+                            return ReadFeeAccounts(m_context.db, m_context.access.visibility(), account, day);
+                        }).value_or(QList<FeeAccount>{});
+    }
+    const bool checkOne = m_feeAccounts.size() == 1 && !m_arrangement.household;
+    for (const FeeAccount& a : m_feeAccounts) {
+        auto* item = new QTreeWidgetItem(QStringList{a.number, amountText(a.value()), QString(), QString()});
+        for (int c = 1; c < 4; ++c)
+            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, m_arrangement.household || checkOne ? Qt::Checked : Qt::Unchecked);
+        lstAccountValues->addTopLevelItem(item);
+    }
+    QApplication::restoreOverrideCursor();
+    m_filling = false;
+    // One message for all the accounts the month-end save has not reached.
+    const QString missing = missingBalancesText(m_feeAccounts);
+    if (!missing.isEmpty())
+        AppMsgBox(missing, vbOKOnly);
+    CalculateFee();
+}
+
+void frmEditCost::accountChecked(QTreeWidgetItem* item, int column)
+{
+    if (column != 0 || m_filling)
+        return;
+    // Without "household" the fee covers one account at a time.
+    if (item->checkState(0) == Qt::Checked && m_arrangementReady && !m_arrangement.household) {
+        m_filling = true;
+        for (int i = 0; i < lstAccountValues->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* other = lstAccountValues->topLevelItem(i);
+            if (other != item)
+                other->setCheckState(0, Qt::Unchecked);
+        }
+        m_filling = false;
+    }
+    CalculateFee();
+}
+
+void frmEditCost::CalculateFee()
+{
+    QList<bool> checked;
+    for (int i = 0; i < lstAccountValues->topLevelItemCount(); ++i)
+        checked << (lstAccountValues->topLevelItem(i)->checkState(0) == Qt::Checked);
+    m_fee = billing::CalculateFee(m_arrangement, m_feeAccounts, checked, txtAsOf->displayText());
+    lblTotalCharge->setText(amountText(m_fee.charged));
+    lblFeeRate->setText(m_fee.percent.toString(2) + QStringLiteral(" % Fee Applied"));
+    {
+        const QSignalBlocker blocker(lstAccountValues);
+        for (int i = 0; i < lstAccountValues->topLevelItemCount() && i < m_fee.perAccount.size(); ++i) {
+            QTreeWidgetItem* item = lstAccountValues->topLevelItem(i);
+            const auto& fees = m_fee.perAccount[i];
+            item->setText(2, fees ? amountText(fees->first) : QString());
+            item->setText(3, fees ? amountText(fees->second) : QString());
+        }
+    }
+    txtFeeDescription->setPlainText(m_fee.description);
 }
 
 ChargeEditorContext sessionChargeContext(DBase& db, const shell::RecordAccess& access, ChangeStamps* stamps)

@@ -2,6 +2,7 @@
 
 #include "billing/BillingLookups.h"
 #include "billing/ChargeEntry.h"
+#include "billing/PortfolioFee.h"
 #include "controls/ui/GridEditors.h"
 
 #include <QDateTime>
@@ -16,6 +17,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tavrell {
 class ChangeStamps;
@@ -68,11 +71,13 @@ struct ChargeRequest {
 
 /// "Edit Bill Entry": enters or changes one row of table `charges`, a
 /// product or service billed by the hour, at a flat rate or on contingency,
-/// or an expense. It turns a start and an end time into hours rounded to the
-/// chosen step, takes rates from the billing codes, shows the total and
-/// writes the row through `WriteCharge`, with "Record History" in the same
-/// transaction. The portfolio management fee, its third kind, is not offered
-/// yet.
+/// an expense, or a portfolio management fee. It turns a start and an end
+/// time into hours rounded to the chosen step, takes rates from the billing
+/// codes, shows the total and writes the row through `WriteCharge`, with
+/// "Record History" in the same transaction. The fee (tab "F&ee
+/// Calculation") is worked out from the month-end values of the investment
+/// accounts of the billing account's client by the tiers of the arrangement
+/// in force (`PortfolioFee.h`) and saved as a Contingency charge.
 ///
 /// The dialog never opens a row itself: the caller's cursor is written and
 /// left to the caller, who drops a row still pending afterwards. "S&ave"
@@ -111,6 +116,17 @@ public:
     /// The timed minutes, the input of the rounding.
     int timedMinutes() const { return m_minutes; }
 
+    /// Loads the fee columns of the billing account's arrangement and sets
+    /// the as-of day by its cycle, once per billing account.
+    void SetupAccountStuff();
+    /// Lists the client's investment accounts with their month-end values
+    /// of the as-of day, then works the fee out.
+    void FillAccountList();
+    /// Works the fee out from the checked accounts and shows it.
+    void CalculateFee();
+    /// The fee as last worked out.
+    const FeeFigures& fee() const { return m_fee; }
+
     /// True unless at least one save succeeded while the dialog was open.
     bool bCanceled = true;
 
@@ -145,6 +161,11 @@ public:
     QCheckBox* chkRoundUp;
     QCheckBox* chkCorrespondence;
     QComboBox* cmbCorrespondence;
+    controls::vText* txtAsOf;
+    QLabel* lblFeeRate;
+    QLabel* lblDiscount;
+    QTreeWidget* lstAccountValues;
+    QPlainTextEdit* txtFeeDescription;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -160,6 +181,9 @@ private:
     void loadChargeFields();
     int kind() const;
     ChargeType billBy() const;
+    void accountChecked(QTreeWidgetItem* item, int column);
+    void accountChanged();
+    QDate asOf() const;
 
     ChargeEditorContext m_context;
     RecSet* m_rs = nullptr;
@@ -171,6 +195,14 @@ private:
     int m_minutes = 0;
     Currency m_total;
     QList<BillingCode> m_codes;
+
+    // The fee state: the arrangement is set up once per billing account.
+    FeeArrangement m_arrangement;
+    bool m_arrangementReady = false;
+    bool m_filling = false;
+    QList<FeeAccount> m_feeAccounts;
+    FeeFigures m_fee;
+    QDate m_lastAsOf;
 };
 
 /// Opens the charge editor on a new charge through an empty new-row cursor
