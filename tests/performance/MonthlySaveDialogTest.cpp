@@ -249,3 +249,42 @@ TEST_P(MonthlySaveDialogTest, WithoutThePostingRightNothingIsSaved)
 }
 
 } // namespace
+
+// "Selected Account" saves the account picked; with the lookup left empty it
+// saves every account, and an account of an owner the user may not see is
+// never saved, whatever reaches the lookup.
+TEST_P(MonthlySaveDialogTest, SelectedAccountSavesThePickedOneOrAllWhenEmpty)
+{
+    const qint64 stranger = db().insertReturningKey("INSERT INTO clients (userid) VALUES (?)", {6});
+    const auto hidden = qint32(db().insertReturningKey(
+        "INSERT INTO files (intype, ownerid, accnum, cashbal, debtbal) VALUES (2, ?, 'ACC-9', 0, 0)", {stranger}));
+    struct Case {
+        const char* name;
+        qint32 picked;
+        QList<qint32> saved;
+    };
+    const qint32 first = account - 1;  // ACC-1, made just before ACC-2
+    const Case cases[] = {
+        {"lookup empty", 0, {first, account}},
+        {"ACC-2 picked", account, {account}},
+        {"another owner's account", hidden, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM balance");
+        test::ScriptedMessages messages;
+        auto d = dialog();
+        d->show();
+        click(d->optSelectedAcct);
+        ASSERT_TRUE(d->LUTAccounts->Enabled());
+        d->LUTAccounts->setId(c.picked);
+        click(d->btnStart);
+        QList<qint32> saved;
+        db().readRows("SELECT DISTINCT accid FROM balance ORDER BY accid", {}, [&](QSqlQuery& q) {
+            while (q.next())
+                saved << q.value(0).toInt();
+        });
+        EXPECT_EQ(saved, c.saved);
+        click(d->btnCancelClose);
+    }
+}
