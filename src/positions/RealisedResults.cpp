@@ -41,6 +41,7 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool
     m_reportRows.clear();
     m_aggregatedCurrent = false;
     m_accountValueSelected = false;
+    m_cashAccountingSelected = false;
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
     return guardedSelection(failureText + QStringLiteral("\n\n"), [&] {
@@ -72,6 +73,7 @@ qint32 GetPortData::guardedSelection(const QString& failurePrefix, const std::fu
     m_reportRows.clear();
     m_aggregatedCurrent = false;
     m_accountValueSelected = false;
+    m_cashAccountingSelected = false;
     tell(failurePrefix + failure);
     return 0;
 }
