@@ -124,7 +124,7 @@ protected:
                   << rc.Cols(QStringLiteral("cashaccounting.fTaxCost")).value<Currency>().toString()
                   << rc.Cols(QStringLiteral("cashaccounting.fTaxGL")).value<Currency>().toString()
                   << QString::number(rc.Cols(QStringLiteral("cashaccounting.fPercentTaxGL")).toDouble());
-            rows << rc.Cols(QStringLiteral("products.symbol")).toString() + u": " + cells.join(QStringLiteral(", "));
+            rows << rc.Cols(QStringLiteral("products.symbol")).toString() + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
         }
         return rows;
     }
@@ -150,11 +150,11 @@ TEST_P(CashAccountingTest, OriginalAndTaxViewsOfEachLot)
     EXPECT_TRUE(engine->messages().isEmpty());
     EXPECT_TRUE(shown.texts().isEmpty());
     EXPECT_EQ(written(), (QStringList{
-                             "ORD: 0.00, 0.00, 0.00, 500.00, 50, 1,000.00, 500.00, 50",
-                             "REINV: 0.00, 200.00, 0.00, 250.00, 0, 200.00, 50.00, 25",
-                             "PART: 440.00, 0.00, 0.00, 560.00, 93.3333, 600.00, 560.00, 93.3333",
-                             "RPART: 0.00, 600.00, 440.00, 720.00, 0, 600.00, 120.00, 20",
-                             "DELIV: 0.00, 0.00, 0.00, 500.00, 50, 1,000.00, 500.00, 50",
+                             "ORD: 0.0000, 0.0000, 0.0000, 500.0000, 50, 1000.0000, 500.0000, 50",
+                             "REINV: 0.0000, 200.0000, 0.0000, 250.0000, 0, 200.0000, 50.0000, 25",
+                             "PART: 440.0000, 0.0000, 0.0000, 560.0000, 93.3333, 600.0000, 560.0000, 93.3333",
+                             "RPART: 0.0000, 600.0000, 440.0000, 720.0000, 0, 600.0000, 120.0000, 20",
+                             "DELIV: 0.0000, 0.0000, 0.0000, 500.0000, 50, 1000.0000, 500.0000, 50",
                          }));
     // Aggregated by product, the amounts stay exact money.
     EXPECT_EQ(written(true).size(), 5);
@@ -171,7 +171,7 @@ TEST_P(CashAccountingTest, OnlyLotsStillHeldAreSelected)
     const Case cases[] = {
         {"HELD", TransType::Purchase, 0, true},
         {"SOLDOUT", TransType::Purchase, 100, false},
-        {"ALMOST", TransType::Purchase, 99.99999, false},
+        {"ALMOST", TransType::Purchase, 99.999995, false},
         {"SHORT", TransType::ShortSale, 0, true},
         {"SHORTDLV", TransType::DeliverInShort, 0, true},
         {"WRITTEN", TransType::OptionWrite, 0, true},

@@ -173,7 +173,7 @@ TEST_P(MaturitiesTest, OnlyLotsStillHeldAtTheEnd)
         if (c.soldAfter > 0)
             trade(product, TransType::Sale, MaturityEnd.addDays(5), c.soldAfter, lot);
         if (c.listed)
-            expected << QString::fromLatin1(c.symbol) + u"=2030";
+            expected << QString::fromLatin1(c.symbol) + QStringLiteral("=2030");
     }
     ASSERT_NO_FATAL_FAILURE(setUpEngine());
     qint32 first = 0;
@@ -191,12 +191,18 @@ TEST_P(MaturitiesTest, NothingSelectedGivesEmptyYearRange)
 {
     struct Case {
         const char* name;
-        bool stockOnly; ///< false: no trade at all
+        MaturityProduct product;
+        double sold; ///< before the end
     };
-    for (const Case& c : {Case{"only stock", true}, Case{"no lots", false}}) {
-        const qint32 stock = addProduct({"STK", SecurityType::CommonStock, QDate(2030, 1, 1)});
-        if (c.stockOnly)
-            trade(stock, TransType::Purchase, QDate(2023, 1, 2), 10);
+    const Case cases[] = {
+        {"stock only", {"STK", SecurityType::CommonStock, QDate(2030, 1, 1)}, 0},
+        {"a bond sold out", {"BND", SecurityType::CorporateBond, QDate(2030, 1, 1)}, 10},
+    };
+    for (const Case& c : cases) {
+        const qint32 product = addProduct(c.product);
+        const qint32 lot = trade(product, TransType::Purchase, QDate(2023, 1, 2), 10);
+        if (c.sold > 0)
+            trade(product, TransType::Sale, QDate(2024, 1, 2), c.sold, lot);
         ASSERT_NO_FATAL_FAILURE(setUpEngine()) << c.name;
         qint32 first = 1999;
         qint32 last = 2001;
