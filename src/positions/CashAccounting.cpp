@@ -46,6 +46,7 @@ qint32 GetPortData::nFirstCashAccounting()
             // Every lot is positioned afresh here and left with money in its
             // quantity fields: no lot set another selector holds may serve.
             clearLots();
+            m_holdings.clear();
             if (!LoadTransactions(LotRequest::HoldingPositions, {}, true))
                 return qint32(0); // told by the loading; nothing is selected
             LoadSplits();

@@ -479,6 +479,32 @@ public:
     /// and nothing selected.
     qint32 nFirstCashAccounting();
 
+    // --- Holdings -------------------------------------------------------------
+
+    /// Builds the holdings list (`fixedOnly`: only lots of asset class
+    /// "Fixed" or of fixed-income products): each opening lot positioned
+    /// through the end, on a copy, so the working lots stay as they were. A
+    /// lot without sales or capital returns gives one row (none when it
+    /// bought 0.00001 or less); otherwise one row per sale (proceeds in
+    /// `fPurchCost`, negated for short covers, realised gain in `fRealGL`,
+    /// quantity in `fSoldQuant`, price in `fMarketVal`, its carry date in
+    /// `sDateBought`) and per capital return of the lot's own account (the
+    /// amount returned on the shares still held), in lot order, with the
+    /// purchase's net amount in `fBasisCost` and its unit cost in
+    /// `fOrigPrice`; the quantity bought only on the first. Options in
+    /// contracts. Returns the number of rows; 0 without accounts or
+    /// products, and after an error, which leaves "An error has occurred
+    /// while creating the Holdings report." with the reason in messages()
+    /// and no rows.
+    qint32 nFirstHoldings(bool fixedOnly);
+    /// Writes the holdings list into `rc` (cleared first; left alone without
+    /// rows): the account columns and "sTitleForSort" (the product's title)
+    /// on every row, the product columns on a purchase's first row only;
+    /// later rows show no trade or carry date, unit price, cost or quantity
+    /// on hand.
+    bool AssignHoldingsData(catalog::RptContainer& rc, ReportRecordColumns& records) const;
+    const std::vector<trading::Transaction>& holdings() const { return m_holdings; }
+
     // --- Transaction summaries and account values -------------------------
 
     /// Selects the trades of the period by trade date, each with its net
@@ -552,6 +578,11 @@ private:
     /// Writes the money a cash-accounting selection keeps in quantity
     /// fields into the row's columns as Currency (nothing for other selections).
     void writeCashAccountingAmounts(catalog::RptContainer& rc, const trading::Transaction& lot) const;
+    /// The working positions of the sales and capital returns that reduced
+    /// `lot`, in lot order.
+    std::vector<qint32> holdingChildren(const trading::Transaction& lot) const;
+    /// Appends the holdings rows of a lot positioned at the end.
+    void appendHoldingRows(const trading::Transaction& held, trading::SecurityType type);
     /// Each loaded account's cash plus the market values of its selected lots.
     std::vector<Currency> selectedAccountValues() const;
     /// Gives a lot read from trans its account and product positions, its
@@ -620,6 +651,7 @@ private:
     /// The selection is nFirstCashAccounting's: three quantity fields hold money.
     bool m_cashAccountingSelected = false;
     std::vector<trading::Transaction> m_aggregated;
+    std::vector<trading::Transaction> m_holdings;
     MissingPriceList m_missingPrices;
     EngineMessages m_messages;
 

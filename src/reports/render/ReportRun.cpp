@@ -91,6 +91,8 @@ const EngineKind* engineKind(int kind)
 
 constexpr int TradeBlotterKind = 60;
 constexpr int MaturityScheduleKind = 52;
+constexpr int HoldingsKind = 54;
+constexpr int FixedIncomeHoldingsKind = 67;
 
 bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
 
@@ -103,8 +105,8 @@ bool waitsForItsSource(int kind)
         // record, history, schedule and billing loaders
         0, 1, 2, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33,
         34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48,
-        // position engine: holdings, performance, models
-        54, 67, 6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
+        // position engine: performance, models
+        6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
         // the managerial engine operations
         100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
     return unbuilt.contains(kind);
@@ -325,6 +327,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return false;
     if (kind == MaturityScheduleKind)
         return maturitySchedule(ids);
+    if (kind == HoldingsKind || kind == FixedIncomeHoldingsKind)
+        return holdings(ids, kind == FixedIncomeHoldingsKind);
     if (engineKind(kind))
         return portfolio(definition, ids);
     if (waitsForItsSource(kind))
@@ -363,6 +367,18 @@ bool ReportRun::maturitySchedule(const QList<int>& ids)
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
     // One row per lot: each lot's quantity goes into its own year's column.
     m_engine->AssignTaxLotData(*m_data, records, {.reportType = 0, .includeCash = false, .aggregate = false});
+    return true;
+}
+
+bool ReportRun::holdings(const QList<int>& ids, bool fixedOnly)
+{
+    // Held up to the end, whatever the start.
+    m_parameters.StartDate = QDateTime();
+    if (!setUpEngine(ids))
+        return true;
+    m_engine->nFirstHoldings(fixedOnly);
+    EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
+    m_engine->AssignHoldingsData(*m_data, records);
     return true;
 }
 
