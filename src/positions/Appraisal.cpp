@@ -205,11 +205,7 @@ void GetPortData::amortizeToPar(Transaction& lot, const Product& p, const QDate&
 qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accrue)
 {
     m_missingPrices.vClearList();
-    m_messages.clear();
-    m_reportRows.clear();
-    m_aggregatedCurrent = false;
-    m_accountValueSelected = false;
-    m_cashAccountingSelected = false;
+    startSelection();
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
     // The failure text ends in one line feed before the reason.

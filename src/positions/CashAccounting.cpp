@@ -34,11 +34,7 @@ constexpr const char* cashAccountingAmountFields[] = {"fsoldquant", "fstartquant
 qint32 GetPortData::nFirstCashAccounting()
 {
     m_missingPrices.vClearList();
-    m_messages.clear();
-    m_reportRows.clear();
-    m_aggregatedCurrent = false;
-    m_accountValueSelected = false;
-    m_cashAccountingSelected = false;
+    startSelection();
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
     const qint32 count = guardedSelection(

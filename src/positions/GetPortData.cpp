@@ -126,6 +126,7 @@ void GetPortData::ResetPeriod(const QDate& start, const QDate& end)
     m_whatIfLots.clear();
     m_nextWhatIfId = FirstWhatIfId;
     clearLots();
+    m_holdings.clear();
 }
 
 SetupResult GetPortData::SetUp(const SetupRequest& request)
@@ -260,6 +261,8 @@ void GetPortData::TearDown()
     m_splits.clear();
     m_whatIfLots.clear();
     clearLots();
+    // Its rows name accounts and products by position.
+    m_holdings.clear();
     m_missingPrices = MissingPriceList();
 }
 

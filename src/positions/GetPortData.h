@@ -540,6 +540,8 @@ public:
     const MissingPriceList& missingPrices() const { return m_missingPrices; }
 
 private:
+    /// Starts a selector: no messages, no selection, nothing aggregated.
+    void startSelection();
     /// Keeps a message for the caller.
     void tell(const QString& text, const QString& title = {}) { m_messages.append({text, title}); }
     void clearLots();

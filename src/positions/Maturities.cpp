@@ -41,11 +41,7 @@ QDate maturityDateOf(const Product& product, SecurityType type)
 qint32 GetPortData::nFirstMaturityRec(qint32& firstYear, qint32& lastYear)
 {
     m_missingPrices.vClearList();
-    m_messages.clear();
-    m_reportRows.clear();
-    m_aggregatedCurrent = false;
-    m_accountValueSelected = false;
-    m_cashAccountingSelected = false;
+    startSelection();
     qint32 first = 3000;
     qint32 last = 0;
     bool selectedAll = !m_accountsLoaded || !productsLoaded();

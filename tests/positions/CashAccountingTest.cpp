@@ -29,21 +29,6 @@ const QDate CashAccountingSold(2024, 2, 1);
 Price cashAccountingPrice(const char* text) { return *Price::parse(QString::fromLatin1(text)); }
 QDateTime cashAccountingDay(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
-/// The product symbol, so the written rows can be told apart.
-class CashAccountingColumns : public ReportRecordColumns {
-public:
-    explicit CashAccountingColumns(const GetPortData& engine) : m_engine(engine) {}
-    void writeAccount(RptContainer&, qint32, Currency) override {}
-    void writeProduct(RptContainer& rc, qint32 productIndex) override
-    {
-        rc.setCols(QStringLiteral("products.symbol"), m_engine.products().at(size_t(productIndex)).symbol);
-    }
-    QString productsAlias() const override { return QStringLiteral("products"); }
-
-private:
-    const GetPortData& m_engine;
-};
-
 class CashAccountingTest : public DbTest {
 protected:
     std::unique_ptr<ChoiceCache> choices;
@@ -55,13 +40,9 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (int type : {1, 5})
-            db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', ?, ?, ?)",
-                         {QStringLiteral("type %1").arg(type), type, type});
-        choices = std::make_unique<ChoiceCache>(db());
-        choices->LoadChoices(QStringLiteral("prodtypes"));
+        choices = securityTypeChoices(db(), {1, 5});
         const qint32 contact = qint32(db().insertReturningKey("INSERT INTO clients (userid) VALUES (5)", {}));
-        account = qint32(db().insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (2, ?)", {contact}));
+        account = addInvestmentAccount(db(), contact);
     }
     qint32 addProduct(const char* symbol, const char* price, SecurityType type = SecurityType::CommonStock)
     {
@@ -110,7 +91,7 @@ protected:
         for (const char* c : {"cashaccounting.fPercentGL", "cashaccounting.fTaxCost", "cashaccounting.fTaxGL",
                               "cashaccounting.fPercentTaxGL"})
             rc.AddField(QString::fromLatin1(c));
-        CashAccountingColumns records(*engine);
+        SymbolColumns records(*engine);
         EXPECT_TRUE(engine->AssignTaxLotData(rc, records, {.aggregate = aggregate}));
         QStringList rows;
         for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {

@@ -24,24 +24,6 @@ const QDate HoldingsEnd(2024, 6, 30);
 
 QDateTime holdingsDay(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
-/// The symbol and the account, so the written rows can be told apart.
-class HoldingsColumns : public ReportRecordColumns {
-public:
-    explicit HoldingsColumns(const GetPortData& engine) : m_engine(engine) {}
-    void writeAccount(RptContainer& rc, qint32 accountIndex, Currency) override
-    {
-        rc.setCols(QStringLiteral("accounts.id"), m_engine.accounts().at(size_t(accountIndex)).id);
-    }
-    void writeProduct(RptContainer& rc, qint32 productIndex) override
-    {
-        rc.setCols(QStringLiteral("products.symbol"), m_engine.products().at(size_t(productIndex)).symbol);
-    }
-    QString productsAlias() const override { return QStringLiteral("products"); }
-
-private:
-    const GetPortData& m_engine;
-};
-
 class HoldingsTest : public DbTest {
 protected:
     std::unique_ptr<ChoiceCache> choices;
@@ -54,14 +36,10 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (int type : {1, 4, 5, 8})
-            db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', ?, ?, ?)",
-                         {QStringLiteral("type %1").arg(type), type, type});
-        choices = std::make_unique<ChoiceCache>(db());
-        choices->LoadChoices(QStringLiteral("prodtypes"));
+        choices = securityTypeChoices(db(), {1, 4, 5, 8});
         const qint32 contact = qint32(db().insertReturningKey("INSERT INTO clients (userid) VALUES (5)", {}));
-        account = qint32(db().insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (2, ?)", {contact}));
-        otherAccount = qint32(db().insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (2, ?)", {contact}));
+        account = addInvestmentAccount(db(), contact);
+        otherAccount = addInvestmentAccount(db(), contact);
     }
     qint32 addProduct(const char* symbol, SecurityType type = SecurityType::CommonStock,
                       AssetClass asset = AssetClass::Equity)
@@ -179,7 +157,7 @@ TEST_P(HoldingsTest, LaterRowsOfAPurchaseAreWrittenWithoutItsTradeValues)
     for (const char* c : {"accounts.id", "products.symbol", "sTitleForSort", "holdings.TransDate",
                           "holdings.fUnitPrice", "holdings.fBasisCost", "holdings.fQuanOnHand", "holdings.fSoldQuant"})
         rc.AddField(QString::fromLatin1(c));
-    HoldingsColumns records(*engine);
+    SymbolColumns records(*engine);
     EXPECT_TRUE(engine->AssignHoldingsData(rc, records));
     QStringList written;
     for (rc.MoveFirst(); !rc.eof(); rc.MoveNext())

@@ -49,13 +49,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // Product type k is security type k.
-        for (int type : {1, 3, 4, 5, 6, 7, 8, 9})
-            db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', ?, ?, ?)",
-                         {QStringLiteral("type %1").arg(type), type, type});
-        choices = std::make_unique<ChoiceCache>(db());
-        choices->LoadChoices(QStringLiteral("prodtypes"));
+        choices = securityTypeChoices(db(), {1, 3, 4, 5, 6, 7, 8, 9});
         const qint32 contact = qint32(db().insertReturningKey("INSERT INTO clients (userid) VALUES (5)", {}));
-        account = qint32(db().insertReturningKey("INSERT INTO files (intype, ownerid) VALUES (2, ?)", {contact}));
+        account = addInvestmentAccount(db(), contact);
     }
     qint32 addProduct(const MaturityProduct& p)
     {

@@ -133,6 +133,7 @@ TEST_P(ReportRunTest, MaturityScheduleListsHeldLotsInTheirYearColumns)
 {
     db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', 'Corporate', 4, 4)");
     choices = std::make_unique<ChoiceCache>(db());
+    choices->LoadChoices(QStringLiteral("prodtypes"));
     const qint32 bond = qint32(db().insertReturningKey(
         "INSERT INTO products (symbol, prod_cat_sectype, price, factor, price_date, expiration_date) "
         "VALUES ('BOND', 4, ?, 1, ?, ?)",

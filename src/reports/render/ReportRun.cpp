@@ -377,6 +377,10 @@ bool ReportRun::holdings(const QList<int>& ids, bool fixedOnly)
     if (!setUpEngine(ids))
         return true;
     m_engine->nFirstHoldings(fixedOnly);
+    // The layout sorts holdings by these: purchase by purchase, each
+    // followed by its sales and returns in date order.
+    for (const char* column : {"sTitleForSort", "holdings.lPurchaseID", "products.secname", "holdings.sDateBought"})
+        m_data->AddField(QLatin1String(column), false, true);
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
     m_engine->AssignHoldingsData(*m_data, records);
     return true;
