@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #endif
 
@@ -95,6 +96,27 @@ void settleLocalTimeZone()
 #endif
 }
 
+// A cursor holds its rows in memory of its own, tens of megabytes for a
+// large report, and gives it back when it closes. Left to its defaults the
+// C library returns such blocks to the system at once, so the next cursor
+// pays again for touching fresh pages, which on a virtual machine costs more
+// than reading the rows. Blocks up to 32 MB come from the process's own heap
+// and up to 128 MB of freed memory stays there for the next cursor.
+void keepCursorMemoryForReuse()
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    static const bool settled = [] {
+        // Left alone when someone tunes the allocator from outside.
+        if (!qEnvironmentVariableIsSet("GLIBC_TUNABLES")) {
+            mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        }
+        return true;
+    }();
+    Q_UNUSED(settled);
+#endif
+}
+
 bool validSchemaName(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
@@ -125,6 +147,7 @@ DBase::DBase() : m_connectionName(nextConnectionName())
     // DBase closes its connection at program exit.
     (void)QSqlDatabase::contains(m_connectionName);
     settleLocalTimeZone();
+    keepCursorMemoryForReuse();
 }
 
 DBase::~DBase()

@@ -5,7 +5,7 @@
 #include "foundation/SqlDialect.h"
 #include "performance/NonEndsBalance.h"
 #include "positions/GetPortData.h"
-#include "support/DbFixture.h"
+#include "PerformanceOffice.h"
 #include "trading/Transaction.h"
 
 #include <QSqlQuery>
@@ -33,31 +33,20 @@ QDate monthEndOf(const QDate& day)
 
 /// A small office: one employee's contact with investment accounts, a
 /// stock with month-end prices and a funds product.
-class BalanceSaveTest : public test::DbTest {
+class BalanceSaveTest : public test::PerformanceOfficeTest {
 protected:
-    std::unique_ptr<ChoiceCache> choices;
-    qint64 contact = 0;
     qint32 stock = 0;
     qint32 funds = 0;
 
     void SetUp() override
     {
-        DbTest::SetUp();
+        PerformanceOfficeTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        choices = std::make_unique<ChoiceCache>(db());
-        contact = db().insertReturningKey("INSERT INTO clients (userid) VALUES (?)", {5});
         stock = addProduct("STOCK", 0);
         funds = addProduct("***FUNDS***", 2);
     }
 
-    qint32 addProduct(const QString& symbol, int assetClass)
-    {
-        return qint32(db().insertReturningKey(
-            "INSERT INTO products (symbol, price, factor, price_date, prod_cat_asset) VALUES (?, ?, 1, ?, ?)",
-            {symbol, QVariant::fromValue(*Price::parse(QStringLiteral("10"))), saveDay(QDate(2020, 1, 1)),
-             assetClass}));
-    }
     qint32 addAccount(const QString& number, const QDate& open = {}, const QDate& close = {},
                       qint64 owner = 0)
     {
@@ -67,11 +56,6 @@ protected:
             {owner ? owner : contact, number, open.isValid() ? QVariant(saveDay(open)) : QVariant(),
              close.isValid() ? QVariant(saveDay(close)) : QVariant(), QVariant::fromValue(saveMoney("700")),
              QVariant::fromValue(saveMoney("200"))}));
-    }
-    void addPrice(qint32 product, const QDate& day, const char* price)
-    {
-        db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
-                     {product, saveDay(day), QVariant::fromValue(*Price::parse(QString::fromLatin1(price)))});
     }
     /// A trade as posting leaves it: `onHand` the lot's quantity still held
     /// (-1: all of it), `lot` the lot a close names.
