@@ -106,6 +106,7 @@ void foldLot(Transaction& a, const Transaction& lot, SecurityType security)
     a.fMarketVal += lot.fMarketVal;
     a.fTaxCost += lot.fTaxCost;
     a.fSoldQuant += lot.fSoldQuant;
+    a.fEndQuant += lot.fEndQuant;
     for (size_t m = 0; m < a.afIncome.size(); ++m)
         a.afIncome[m] += lot.afIncome[m];
 
@@ -204,10 +205,7 @@ void GetPortData::amortizeToPar(Transaction& lot, const Product& p, const QDate&
 qint32 GetPortData::nFirstAppraisal(AppraisalType type, bool amortize, bool accrue)
 {
     m_missingPrices.vClearList();
-    m_messages.clear();
-    m_reportRows.clear();
-    m_aggregatedCurrent = false;
-    m_accountValueSelected = false;
+    startSelection();
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
     // The failure text ends in one line feed before the reason.
@@ -299,6 +297,7 @@ bool GetPortData::AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumn
         records.writeAccount(rc, lot.nAcctIndex, accountValues.at(size_t(lot.nAcctIndex)));
         records.writeProduct(rc, lot.nProdIndex);
         lot.CopyToRc(rc, date);
+        writeCashAccountingAmounts(rc, lot);
         if (heldBefore >= 0)
             rc.setCols(heldBefore, heldBeforeText);
     };

@@ -60,6 +60,8 @@ struct Product {
     std::optional<qint32> div_freq;   ///< PaymentFrequency code, any stored value
     QDate expiration_date;            ///< maturity or expiration
     QDate bnd_call_date;
+    bool bnd_prerefunded = false;     ///< refunded early: it matures at its call
+    QDate bnd_par_call_date;
     bool tax_status_fed = false;      ///< "Federal Tax Free"
     bool tax_status_state = false;    ///< "State Tax Free"
     bool tax_free_local = false;      ///< "Local Tax Free"

@@ -58,7 +58,7 @@ Price storedFactor(const QVariant& value)
 const QString ProductColumns = QStringLiteral(
     "id, symbol, price, factor, price_date, beensplit, secname, prod_cat_sectype, prod_cat_asset, suitability, "
     "dividend, div_date, div_freq, expiration_date, bnd_call_date, tax_status_fed, tax_status_state, "
-    "tax_free_local, risk_cat");
+    "tax_free_local, risk_cat, bnd_prerefunded, bnd_par_call_date");
 
 Product productOf(const QSqlQuery& q)
 {
@@ -84,6 +84,8 @@ Product productOf(const QSqlQuery& q)
     p.tax_status_state = q.value(16).toBool();
     p.tax_free_local = q.value(17).toBool();
     p.risk_cat = q.value(18).toInt();
+    p.bnd_prerefunded = q.value(19).toBool();
+    p.bnd_par_call_date = storedDay(q.value(20));
     return p;
 }
 
@@ -124,6 +126,7 @@ void GetPortData::ResetPeriod(const QDate& start, const QDate& end)
     m_whatIfLots.clear();
     m_nextWhatIfId = FirstWhatIfId;
     clearLots();
+    m_holdings.clear();
 }
 
 SetupResult GetPortData::SetUp(const SetupRequest& request)
@@ -258,6 +261,8 @@ void GetPortData::TearDown()
     m_splits.clear();
     m_whatIfLots.clear();
     clearLots();
+    // Its rows name accounts and products by position.
+    m_holdings.clear();
     m_missingPrices = MissingPriceList();
 }
 

@@ -440,6 +440,71 @@ public:
     /// while creating the Capital Returns Report." on failure).
     qint32 nFirstCapReturnRec();
 
+    // --- Maturities ---------------------------------------------------------
+
+    /// Selects the opening lots still held at the period end (more than
+    /// 0.00001) of products that mature, are called or expire, each with the
+    /// year of that date in `nMaturityYear`: bonds, treasuries and CDs by
+    /// their expiration date, or when prerefunded by their call date, else
+    /// their par call date (neither: not listed); every other product by its
+    /// expiration date. Stock, options, mortgages and products without a
+    /// type are never listed. Positions the lots through the end once per
+    /// lot set. `firstYear` and `lastYear` get the earliest and the latest
+    /// year, 3000 and 0 when nothing is selected. A past end lists the
+    /// products without a price that day in missingPrices() for the caller
+    /// to show. Returns the number of selected lots; 0 without accounts or
+    /// products, and after an error, which leaves "An error has occurred
+    /// while creating the Maturity Schedule." and the reason in messages(),
+    /// nothing selected and the years as they were.
+    qint32 nFirstMaturityRec(qint32& firstYear, qint32& lastYear);
+
+    // --- Cash accounting ------------------------------------------------------
+
+    /// Selects every opening lot the accounts hold at the period end (more
+    /// than 0.00001; what-if trades too) with two views of its gain. Every
+    /// lot set held is let go first and the lots are positioned afresh
+    /// through the end. `fSoldQuant` ("Original Sells") is the lot's closed
+    /// amount, `fTaxCost` its cost, `fGainLoss` market value less cost plus
+    /// what was sold, `fTaxGL` market value less tax cost plus what was
+    /// sold, each with its percentage of the cost (0 for no cost). A
+    /// reinvestment lot (a purchase flagged as reinvested) counts its cost
+    /// as gain: `fStartQuant` ("Dividends Reinvested") and `fTaxCost` hold
+    /// its cost, `fBasisCost` and `fSoldQuant` 0, `fEndQuant` ("Reinvestment
+    /// Sells") its closed amount. The three money amounts are written as
+    /// exact Currency values by AssignTaxLotData. A past end lists the
+    /// products without a price that day in missingPrices(). Returns the
+    /// number of selected lots; 0 without accounts or products (quietly),
+    /// and after an error, which leaves "An error has occurred while creating
+    /// the 'Gain/Loss w/ Reinvestment' report." and the reason in messages()
+    /// and nothing selected.
+    qint32 nFirstCashAccounting();
+
+    // --- Holdings -------------------------------------------------------------
+
+    /// Builds the holdings list (`fixedOnly`: only lots of asset class
+    /// "Fixed" or of fixed-income products): each opening lot positioned
+    /// through the end, on a copy, so the working lots stay as they were. A
+    /// lot without sales or capital returns gives one row (none when it
+    /// bought 0.00001 or less); otherwise one row per sale (proceeds in
+    /// `fPurchCost`, negated for short covers, realised gain in `fRealGL`,
+    /// quantity in `fSoldQuant`, price in `fMarketVal`, its carry date in
+    /// `sDateBought`) and per capital return of the lot's own account (the
+    /// amount returned on the shares still held), in lot order, with the
+    /// purchase's net amount in `fBasisCost` and its unit cost in
+    /// `fOrigPrice`; the quantity bought only on the first. Options in
+    /// contracts. Returns the number of rows; 0 without accounts or
+    /// products, and after an error, which leaves "An error has occurred
+    /// while creating the Holdings report." with the reason in messages()
+    /// and no rows.
+    qint32 nFirstHoldings(bool fixedOnly);
+    /// Writes the holdings list into `rc` (cleared first; left alone without
+    /// rows): the account columns and "sTitleForSort" (the product's title)
+    /// on every row, the product columns on a purchase's first row only;
+    /// later rows show no trade or carry date, unit price, cost or quantity
+    /// on hand.
+    bool AssignHoldingsData(catalog::RptContainer& rc, ReportRecordColumns& records) const;
+    const std::vector<trading::Transaction>& holdings() const { return m_holdings; }
+
     // --- Transaction summaries and account values -------------------------
 
     /// Selects the trades of the period by trade date, each with its net
@@ -475,6 +540,8 @@ public:
     const MissingPriceList& missingPrices() const { return m_missingPrices; }
 
 private:
+    /// Starts a selector: no messages, no selection, nothing aggregated.
+    void startSelection();
     /// Keeps a message for the caller.
     void tell(const QString& text, const QString& title = {}) { m_messages.append({text, title}); }
     void clearLots();
@@ -510,6 +577,14 @@ private:
     void amortizeToPar(trading::Transaction& lot, const Product& p, const QDate& from, Currency undatedCost) const;
     /// Gives a selected close its duration and its amortised cost.
     void amortizeClose(trading::Transaction& lot) const;
+    /// Writes the money a cash-accounting selection keeps in quantity
+    /// fields into the row's columns as Currency (nothing for other selections).
+    void writeCashAccountingAmounts(catalog::RptContainer& rc, const trading::Transaction& lot) const;
+    /// The working positions of the sales and capital returns that reduced
+    /// `lot`, in lot order.
+    std::vector<qint32> holdingChildren(const trading::Transaction& lot) const;
+    /// Appends the holdings rows of a lot positioned at the end.
+    void appendHoldingRows(const trading::Transaction& held, trading::SecurityType type);
     /// Each loaded account's cash plus the market values of its selected lots.
     std::vector<Currency> selectedAccountValues() const;
     /// Gives a lot read from trans its account and product positions, its
@@ -575,7 +650,10 @@ private:
     bool m_lotsPositioned = false;
     /// The selection is nFirstTransactions' account-value selection.
     bool m_accountValueSelected = false;
+    /// The selection is nFirstCashAccounting's: three quantity fields hold money.
+    bool m_cashAccountingSelected = false;
     std::vector<trading::Transaction> m_aggregated;
+    std::vector<trading::Transaction> m_holdings;
     MissingPriceList m_missingPrices;
     EngineMessages m_messages;
 

@@ -37,10 +37,7 @@ bool GetPortData::inPeriod(const Transaction& lot, bool useCarryDate) const
 qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool splits, const QString& failureText,
                                      const std::function<bool(Transaction&, qint32)>& selectLot)
 {
-    m_messages.clear();
-    m_reportRows.clear();
-    m_aggregatedCurrent = false;
-    m_accountValueSelected = false;
+    startSelection();
     if (!m_accountsLoaded || !productsLoaded())
         return 0;
     return guardedSelection(failureText + QStringLiteral("\n\n"), [&] {
@@ -58,6 +55,15 @@ qint32 GetPortData::selectPeriodLots(LotRequest request, bool useCarryDate, bool
     });
 }
 
+void GetPortData::startSelection()
+{
+    m_messages.clear();
+    m_reportRows.clear();
+    m_aggregatedCurrent = false;
+    m_accountValueSelected = false;
+    m_cashAccountingSelected = false;
+}
+
 qint32 GetPortData::guardedSelection(const QString& failurePrefix, const std::function<qint32()>& select)
 {
     QString failure;
@@ -72,6 +78,7 @@ qint32 GetPortData::guardedSelection(const QString& failurePrefix, const std::fu
     m_reportRows.clear();
     m_aggregatedCurrent = false;
     m_accountValueSelected = false;
+    m_cashAccountingSelected = false;
     tell(failurePrefix + failure);
     return 0;
 }

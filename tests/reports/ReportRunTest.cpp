@@ -109,8 +109,9 @@ TEST_P(ReportRunTest, EachKindGetsItsDataOrSaysItHasNone)
         {"open positions with amortization", ReportGroupKind::Portfolio, 62, true, false, true},
         {"closed positions, none closed", ReportGroupKind::Portfolio, 4, false, false, false},
         {"transaction summary", ReportGroupKind::Portfolio, 69, true, false, false},
-        {"maturity schedule", ReportGroupKind::Portfolio, 52, false, true, false},
-        {"holdings", ReportGroupKind::Portfolio, 54, false, true, false},
+        {"holdings", ReportGroupKind::Portfolio, 54, true, false, true},
+        {"fixed income holdings, none fixed", ReportGroupKind::Portfolio, 67, false, false, true},
+        {"cash accounting", ReportGroupKind::Portfolio, 53, true, false, true},
         {"contact information", ReportGroupKind::Contact, 0, false, true, false},
         {"assets under management", ReportGroupKind::Managerial, 102, false, true, false},
         {"a code without a source", ReportGroupKind::Other, 24, false, false, false},
@@ -126,6 +127,45 @@ TEST_P(ReportRunTest, EachKindGetsItsDataOrSaysItHasNone)
         EXPECT_EQ(!run.ARReport()->runInfo.startDate.isValid(), c.startCleared) << c.name;
         EXPECT_EQ(run.ARReport()->ReportData, run.ReportData().get()) << c.name;
     }
+}
+
+TEST_P(ReportRunTest, MaturityScheduleListsHeldLotsInTheirYearColumns)
+{
+    db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', 'Corporate', 4, 4)");
+    choices = std::make_unique<ChoiceCache>(db());
+    choices->LoadChoices(QStringLiteral("prodtypes"));
+    const qint32 bond = qint32(db().insertReturningKey(
+        "INSERT INTO products (symbol, prod_cat_sectype, price, factor, price_date, expiration_date) "
+        "VALUES ('BOND', 4, ?, 1, ?, ?)",
+        {QVariant::fromValue(*Price::parse(QStringLiteral("1"))), QDateTime(QDate::currentDate(), QTime(0, 0)),
+         QDateTime(QDate(2031, 6, 1), QTime(0, 0))}));
+    const QVariant price = QVariant::fromValue(*Price::parse(QStringLiteral("1")));
+    const QDateTime bought(QDate(2024, 2, 1), QTime(0, 0));
+    db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, "
+                 "unitprice, carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, currmortfactor) "
+                 "VALUES (?, ?, 0, ?, ?, 5000, 5000, ?, ?, ?, ?, 1, 1)",
+                 {accountPat, bond, bought, bought, price, price, price, price});
+
+    const qint32 schedule = stored({.group = ReportGroupKind::Portfolio, .type = 52,
+                                    .detailFields = {QStringLiteral("maturitypos.nMaturityYear"),
+                                                     QStringLiteral("maturitypos.fDispQuant"),
+                                                     QStringLiteral("products.symbol")}});
+    ScriptedMessages messages;
+    ReportRun run(services());
+    ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), schedule, parameters({accountPat})));
+    EXPECT_TRUE(run.noRowsReason().isEmpty()) << run.noRowsReason().toStdString();
+    EXPECT_TRUE(run.parameters().StartDate.isNull()) << "held at the end, whatever the start";
+    EXPECT_EQ(rowsOf(*run.ReportData(), {QStringLiteral("products.symbol"), QStringLiteral("maturitypos.nMaturityYear")}),
+              QStringList{QStringLiteral("BOND|2031")})
+        << "the stock is never in the schedule";
+    EXPECT_NE(run.ARReport()->section(Section::Detail).control(QStringLiteral("YearValue2031")), nullptr);
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    // A layout without its year and value templates stops the run.
+    const qint32 broken = stored({.group = ReportGroupKind::Portfolio, .type = 52});
+    ReportRun refused(services());
+    EXPECT_FALSE(refused.Start(code(ReportGroupKind::Portfolio), broken, parameters({accountPat})));
+    EXPECT_EQ(messages.texts().size(), 1);
 }
 
 TEST_P(ReportRunTest, ASetUpThatFindsNothingShowsItsMessageAndNoRows)

@@ -15,6 +15,7 @@
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ReportText.h"
 #include "reports/render/EngineRecordColumns.h"
+#include "reports/render/MaturitySchedule.h"
 #include "reports/render/RecordCopy.h"
 #include "reports/render/ReportLayout.h"
 #include "trading/TradeBlotterFilter.h"
@@ -48,9 +49,9 @@ struct EngineKind {
     RunDates dates;
 };
 
-const std::array<EngineKind, 14>& engineKinds()
+const std::array<EngineKind, 15>& engineKinds()
 {
-    static const std::array<EngineKind, 14> kinds = {{
+    static const std::array<EngineKind, 15> kinds = {{
     {{3, 55, 56, 57, 61}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::AllOpening, false, false); },
      true, Aggregation::ByDisplay, RunDates::StartCleared},
     {{62}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::AllOpening, true, false); }, true,
@@ -74,6 +75,8 @@ const std::array<EngineKind, 14>& engineKinds()
      Aggregation::ByDisplay, RunDates::Kept},
     {{70}, [](GetPortData& e) { return e.nFirstTransactions(TransactionSelection::Capital); }, false,
      Aggregation::ByDisplay, RunDates::Kept},
+    {{53}, [](GetPortData& e) { return e.nFirstCashAccounting(); }, false, Aggregation::ByDisplay,
+     RunDates::StartCleared},
     }};
     return kinds;
 }
@@ -88,20 +91,22 @@ const EngineKind* engineKind(int kind)
 
 constexpr int TradeBlotterKind = 60;
 constexpr int MaturityScheduleKind = 52;
+constexpr int HoldingsKind = 54;
+constexpr int FixedIncomeHoldingsKind = 67;
 
 bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
 
 /// Kinds whose data come from a loader or an engine operation that the
 /// program does not have yet: their reports show their layout and no rows,
-/// and say so. The maturity schedule waits for its lot selection.
+/// and say so.
 bool waitsForItsSource(int kind)
 {
     static const QList<int> unbuilt = {
         // record, history, schedule and billing loaders
         0, 1, 2, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33,
         34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48,
-        // position engine: maturities, cash accounting, holdings, performance, models
-        MaturityScheduleKind, 53, 54, 67, 6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
+        // position engine: performance, models
+        6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
         // the managerial engine operations
         100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
     return unbuilt.contains(kind);
@@ -320,6 +325,10 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
     }
     if (isModelKind(kind) && investmentObjective(ids) == -1)
         return false;
+    if (kind == MaturityScheduleKind)
+        return maturitySchedule(ids);
+    if (kind == HoldingsKind || kind == FixedIncomeHoldingsKind)
+        return holdings(ids, kind == FixedIncomeHoldingsKind);
     if (engineKind(kind))
         return portfolio(definition, ids);
     if (waitsForItsSource(kind))
@@ -341,6 +350,39 @@ bool ReportRun::portfolio(ReportDef& definition, const QList<int>& ids)
                         && definition.PortfolioDisplay == PortfolioDisplayKind::AggregatesByProduct;
     m_engine->AssignTaxLotData(*m_data, records,
                                {.reportType = 0, .includeCash = kind.includeCash, .aggregate = aggregate});
+    return true;
+}
+
+bool ReportRun::maturitySchedule(const QList<int>& ids)
+{
+    // What is held at the end matures; the start does not count.
+    m_parameters.StartDate = QDateTime();
+    if (!setUpEngine(ids))
+        return true;
+    qint32 firstYear = 3000;
+    qint32 lastYear = 0;
+    m_engine->nFirstMaturityRec(firstYear, lastYear);
+    if (!ConfigureForMaturitySchedule(*m_report, *m_data, firstYear, lastYear))
+        return false;
+    EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
+    // One row per lot: each lot's quantity goes into its own year's column.
+    m_engine->AssignTaxLotData(*m_data, records, {.reportType = 0, .includeCash = false, .aggregate = false});
+    return true;
+}
+
+bool ReportRun::holdings(const QList<int>& ids, bool fixedOnly)
+{
+    // Held up to the end, whatever the start.
+    m_parameters.StartDate = QDateTime();
+    if (!setUpEngine(ids))
+        return true;
+    m_engine->nFirstHoldings(fixedOnly);
+    // The layout sorts holdings by these: purchase by purchase, each
+    // followed by its sales and returns in date order.
+    for (const char* column : {"sTitleForSort", "holdings.lPurchaseID", "products.secname", "holdings.sDateBought"})
+        m_data->AddField(QLatin1String(column), false, true);
+    EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
+    m_engine->AssignHoldingsData(*m_data, records);
     return true;
 }
 

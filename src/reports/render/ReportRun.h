@@ -128,6 +128,11 @@ private:
     /// The data source of the report's kind; false when the run stops.
     bool dispatch(ReportDef& definition, const QList<int>& ids, const QStringList& names);
     bool portfolio(ReportDef& definition, const QList<int>& ids);
+    /// The maturity schedule: the held lots that mature, one year column
+    /// each from the first year to the last; false when the layout is refused.
+    bool maturitySchedule(const QList<int>& ids);
+    /// Holdings (all, or fixed income only): each purchase with its sales and capital returns.
+    bool holdings(const QList<int>& ids, bool fixedOnly);
     bool setUpEngine(const QList<int>& ids);
     int investmentObjective(const QList<int>& ids) const;
     void noRows(const QString& reason);

@@ -1,0 +1,179 @@
+// The holdings list: every purchase held up to the end, followed by a row
+// for each sale and each capital return that reduced it.
+#include "positions/GetPortData.h"
+
+#include "catalog/RptContainer.h"
+#include "foundation/DbError.h"
+#include "trading/TransAmounts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrell::positions {
+
+using trading::SecurityType;
+using trading::Transaction;
+using trading::TransType;
+
+namespace {
+
+bool coversShortLot(TransType type)
+{
+    return type == TransType::ShortCover || type == TransType::DeliverOutShort || type == TransType::OptionCover;
+}
+
+/// Options are listed in contracts.
+double inContracts(double quantity, SecurityType type)
+{
+    return type == SecurityType::Option ? quantity / 100 : quantity;
+}
+
+} // namespace
+
+std::vector<qint32> GetPortData::holdingChildren(const Transaction& lot) const
+{
+    const LotBook& book = lotBook();
+    std::vector<qint32> children;
+    for (qint32 j : book.closesOf(lot.lPurchaseID))
+        if (m_lots[size_t(j)].sCarryDate.date() <= m_end)
+            children.push_back(j);
+    // Capital returns of the lot's own account: another account's return
+    // never reduced this purchase.
+    for (qint32 j : book.capitalReturnsOf(lot.nAcctIndex, lot.nProdIndex)) {
+        const Transaction& r = m_lots[size_t(j)];
+        const bool longAfter = !lot.bIsShortFlag && !r.bIsShortFlag && r.sCarryDate.date() > lot.sCarryDate.date();
+        if (longAfter || (lot.bIsShortFlag && r.bIsShortFlag))
+            children.push_back(j);
+    }
+    // In the order of the working lots, as the rows have always been listed.
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+void GetPortData::appendHoldingRows(const Transaction& held, SecurityType type)
+{
+    const std::vector<qint32> children = holdingChildren(held);
+    if (children.empty()) {
+        if (std::abs(held.fBuySellQuant) <= ClosedLotTolerance)
+            return;
+        Transaction row = held;
+        row.fSoldQuant = 0;
+        row.fMarketVal = Currency();
+        row.fPurchCost = Currency();
+        row.fRealGL = Currency();
+        row.sDateBought = trading::transZeroDate();
+        row.fBuySellQuant = inContracts(row.fBuySellQuant, type);
+        row.fQuanOnHand = inContracts(row.fQuanOnHand, type);
+        m_holdings.push_back(row);
+        return;
+    }
+    // The purchase as entered: positioning lowers the lot's prices by later
+    // capital returns and gives a short lot its negative sign, and neither
+    // belongs in the cost a sale is measured against.
+    const Transaction* enteredLot = lotBook().enteredLot(held.lPurchaseID);
+    const Transaction& purchase = enteredLot ? *enteredLot : held;
+    Transaction row = held;
+    row.fBasisCost = trading::netValueOf(purchase, trading::AmountOptions::holdings(), type);
+    const Price origPrice = purchase.fBuySellQuant == 0
+                              ? Price()
+                              : Price::fromDouble(row.fBasisCost.toDouble() / purchase.fBuySellQuant);
+    row.fOrigPrice = origPrice;
+    const double bought = std::abs(purchase.fBuySellQuant);
+    double sold = 0;
+    row.fBuySellQuant = inContracts(purchase.fBuySellQuant, type);
+    row.fQuanOnHand = inContracts(held.fQuanOnHand, type);
+    for (qint32 j : children) {
+        Transaction child = m_lots[size_t(j)];
+        if (TransType(child.nTypeOfTrans) == TransType::CapitalReturn) {
+            row.fMarketVal = child.fUnitPrice.times(1.0);
+            row.fPurchCost = child.fUnitPrice.times(bought - std::abs(sold));
+            row.fSoldQuant = 0;
+            row.fRealGL = Currency();
+        } else {
+            CalcLotPosition(child, LotPositionMode::SplitsOnly, m_end);
+            const Currency proceeds = trading::netValueOf(child, trading::AmountOptions::holdings(), type);
+            row.fPurchCost = proceeds;
+            row.fMarketVal = child.fBuySellQuant == 0
+                               ? Currency()
+                               : child.fUnitPrice.times(1.0);
+            sold += child.fBuySellQuant;
+            row.fSoldQuant = inContracts(child.fBuySellQuant, type);
+            const Currency costOfSold = origPrice.times(child.fBuySellQuant);
+            if (coversShortLot(TransType(child.nTypeOfTrans))) {
+                row.fRealGL = costOfSold - proceeds;
+                row.fPurchCost = Currency() - proceeds;
+            } else {
+                row.fRealGL = proceeds - costOfSold;
+            }
+        }
+        row.sDateBought = child.sCarryDate;
+        m_holdings.push_back(row);
+        // Later rows of the same purchase carry no bought quantity.
+        row.fBuySellQuant = 0;
+    }
+}
+
+qint32 GetPortData::nFirstHoldings(bool fixedOnly)
+{
+    m_messages.clear();
+    if (!m_accountsLoaded || !productsLoaded())
+        return 0;
+    QString failure;
+    try {
+        m_holdings.clear();
+        if (!LoadTransactions(LotRequest::HoldingPositions, {}, true))
+            return 0; // told by the loading
+        LoadSplits();
+        for (const Transaction& lot : m_lots) {
+            if (!trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)))
+                continue;
+            const SecurityType type = baseTypeOf(lot);
+            if (fixedOnly && lot.nAssetClass != int(trading::AssetClass::Fixed)
+                && trading::GetSecyClass(type) != trading::SecurityClass::FixedIncome)
+                continue;
+            // Rows are built on a copy: the working lots stay as they are
+            // for the next report on this engine.
+            Transaction held = lot;
+            CalcLotPosition(held, LotPositionMode::Full, m_end);
+            appendHoldingRows(held, type);
+        }
+        return qint32(m_holdings.size());
+    } catch (const DbError& e) {
+        failure = e.text();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    // A partial list would print as if it were the whole.
+    m_holdings.clear();
+    tell(QStringLiteral("An error has occurred while creating the Holdings report.\n(") + failure + u')');
+    return 0;
+}
+
+bool GetPortData::AssignHoldingsData(catalog::RptContainer& rc, ReportRecordColumns& records) const
+{
+    if (m_holdings.empty())
+        return true;
+    rc.Clear();
+    const int titleColumn = rc.columnIndex(QStringLiteral("sTitleForSort"));
+    for (const Transaction& h : m_holdings) {
+        rc.AddNew();
+        records.writeAccount(rc, h.nAcctIndex, m_accounts.at(size_t(h.nAcctIndex)).market_val);
+        if (titleColumn >= 0)
+            rc.setCols(titleColumn, m_products.at(size_t(h.nProdIndex)).secname);
+        if (h.fBuySellQuant != 0) {
+            records.writeProduct(rc, h.nProdIndex);
+            h.CopyToRc(rc, trading::transZeroDate().date());
+        } else {
+            // A later row of the same purchase: its sale alone.
+            Transaction later = h;
+            later.TransDate = later.sCarryDate = trading::transZeroDate();
+            later.fUnitPrice = Price();
+            later.fBasisCost = Currency();
+            later.fQuanOnHand = 0;
+            later.CopyToRc(rc, trading::transZeroDate().date());
+        }
+    }
+    return true;
+}
+
+} // namespace tavrell::positions
