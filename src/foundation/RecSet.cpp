@@ -858,6 +858,17 @@ void RecSet::Move(int lRows, const QVariant&)
     }
 }
 
+void RecSet::MoveToRow(int position)
+{
+    if (m_deletedCount > 0 || position < 0) {
+        Move(std::max(position, 0));
+        return;
+    }
+    m_cur = rowExists(position) ? position : After;
+    if (m_cur >= 0)
+        noteReached(m_cur);
+}
+
 int RecSet::AbsolutePosition() const
 {
     if (m_cur < 0)

@@ -32,21 +32,30 @@ struct RecordObjects {
     /// shown value of `field` for the row's stored `value`, or nothing when
     /// the loader does not make that field, which is then refused.
     std::function<std::optional<QVariant>(const catalog::DataField& field, const QVariant& value)> lookup;
+    /// Where a column that cannot be made goes (its container column and
+    /// why): the cell keeps its value and the copy goes on. Null: the copy
+    /// throws.
+    std::function<void(const QString& column, const QString& message)> failed;
 };
 
 /// Copies the current row of `rs` into the current row of `rc`: every column
 /// named by `alias` (the map's TableAlias when empty), a dot and a field of
 /// `map` receives that field's value, converted by its type: combined
 /// address lines (37, 38), the texts of transaction flags (32), billable
-/// texts (24), price times factor (20), "- No Charge" descriptions (67), and
+/// texts (24), price times factor (20), "- No Charge" descriptions (67),
+/// rates and quantities of charges (12, 64), the net amount of a trade (19,
+/// from the trans columns under their own names), amounts signed by their
+/// funds or invoice type (41, 46; a type outside the table leaves the cell),
+/// the remaining balance (51) and adjusted total (52) of billing rows, and
 /// with `objects` the engine's market value (57), unit price (55) and
 /// mortgage factor (56), exact. Coded values, numbers and dates are written
 /// as read: the report turns codes into texts when it shows them. User-field
 /// blocks are skipped; other columns of the row keep their values. Fields
-/// whose value is a look-up in other tables (names, numbers, sums) are the
-/// loader's to make (`RecordObjects::lookup`); one it does not make throws
-/// ReportError rather than show a stored id. Throws CatalogError from the
-/// container.
+/// whose value is a look-up in other tables (names, numbers, budget sums,
+/// the account list) are the reader's to make (`RecordObjects::lookup`), for
+/// all rows at once; one it does not make is refused with a ReportError
+/// rather than shown as a stored id, through `RecordObjects::failed` when
+/// given. Throws CatalogError from the container.
 void AssignRecordToContainer(const catalog::FieldMap& map, catalog::RptContainer& rc, const RecSet& rs,
                              const RecordObjects* objects = nullptr, const QString& alias = {});
 
