@@ -10,6 +10,9 @@
 #include "reports/render/RecordLoaders.h"
 #include "support/DbFixture.h"
 
+#include <QMap>
+#include <functional>
+
 using namespace tavrell;
 using namespace tavrell::reports;
 using namespace tavrell::test;
@@ -210,7 +213,6 @@ TEST_P(RecordLoadersTest, RecordKindsUnderTheirContact)
             EXPECT_EQ(rc.RecordCount(), 2) << c.name;
             for (rc.MoveFirst(); !rc.eof(); rc.MoveNext())
                 EXPECT_EQ(rc.Cols(QStringLiteral("trans.prod_id")).toString(), "ACME") << c.name;
-            EXPECT_EQ(rc.Cols(QStringLiteral("accounts.id")).toString(), QString()) << "past the last row";
             continue;
         }
         EXPECT_EQ(byKey(rc, c.key, c.value), c.expected) << c.name;

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <memory>
+#include <vector>
 
 namespace tavrell::reports {
 
@@ -277,20 +278,20 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
     if (main->eof())
         return false;
 
-    QList<UserFieldRows> userFields;
+    std::vector<UserFieldRows> userFields;
     for (const auto& cursor : userFieldCursors)
-        userFields.append(UserFieldRows(cursor));
+        userFields.emplace_back(cursor);
     RunLookups lookups(context, rc, recordMaps, *main);
 
     for (main->MoveFirst(); !main->eof(); main->MoveNext()) {
         rc.AddNew();
         for (const QString& alias : recordMaps)
             AssignRecordToContainer(mapOf(maps, alias), rc, *main, &lookups.objects(), alias);
-        if (userFields.isEmpty())
+        if (userFields.empty())
             continue;
         const qint32 id = controls::GetFieldValue(*main, QStringLiteral("id"), shape.recordAlias).toInt();
-        for (qsizetype i = 0; i < userFields.size(); ++i) {
-            const UserFieldTable& table = shape.userFields.at(i);
+        for (std::size_t i = 0; i < userFields.size(); ++i) {
+            const UserFieldTable& table = shape.userFields.at(qsizetype(i));
             const catalog::FieldMap& map = mapOf(maps, table.alias);
             const RecSet* row = userFields[i].find(id);
             if (row)
@@ -379,7 +380,7 @@ void AssignUDFsToContainer(const catalog::FieldMap& udfMap, catalog::RptContaine
         for (int i = 1; i <= udfMap.ItemCount(); ++i) {
             const auto field = udfMap.GetField(i);
             const QVariant value = controls::GetFieldValue(*rs, field->FieldName, alias);
-            text += field->Description + QStringLiteral(":  ") + FormatFieldValue(value, field->DataType(), -1, true)
+            text += field->FieldDesc + QStringLiteral(":  ") + FormatFieldValue(value, field->DataType(), -1, true)
                   + QStringLiteral("\r\n");
         }
         if (!text.isEmpty())
@@ -510,9 +511,13 @@ bool LoadRelatedData(catalog::RptContainer& rc, const QList<qint32>& ids, const 
         throw catalog::CatalogError(catalog::CatalogError::Kind::NotAvailable,
                                     QStringLiteral("There are no related items %1 of %2.").arg(relatedAlias, ownerAlias));
     const QString table = mapOf(*context.maps, relatedAlias).TableName;
+    // Projects and accounts are both rows of files: without their kind, a
+    // run over all of one user's accounts would list the projects' items too.
+    const int intype = ownerAlias == QLatin1String("projects") ? 1 : 2;
     const QString from = QStringLiteral(" FROM clients, files as %1, %2 AS %3 WHERE %1.id = %3.accid AND "
-                                        "clients.id = %1.Ownerid")
-                             .arg(ownerAlias, table, relatedAlias);
+                                        "clients.id = %1.Ownerid AND %1.intype = %4")
+                             .arg(ownerAlias, table, relatedAlias)
+                             .arg(intype);
     return runLoader(rc, ids,
                      listedShape(relatedAlias, relatedAlias + QStringLiteral(".id"),
                                  {QStringLiteral("clients"), ownerAlias, relatedAlias}, from, ownerAlias),
