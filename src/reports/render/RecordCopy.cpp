@@ -3,6 +3,7 @@
 #include "catalog/FieldMap.h"
 #include "catalog/RptContainer.h"
 #include "controls/RecordLookups.h"
+#include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/Schema.h"
 #include "foundation/FieldFormat.h"
@@ -13,6 +14,7 @@
 #include "reports/model/ReportText.h"
 #include "trading/TransAmounts.h"
 
+#include <QHash>
 #include <exception>
 
 namespace tavrell::reports {
@@ -49,16 +51,62 @@ QString text(const QVariant& value)
     return value.isValid() ? value.toString() : QString();
 }
 
+/// The cursor's column names by their lower-case form, for the cursors met
+/// last: a report copies tens of thousands of rows from a few cursors, and a
+/// scan of a hundred columns for every value would cost more than the copy.
+/// A kept copy of the cursor's column list holds its storage, so another
+/// cursor can never be taken for one of these.
+const QHash<QString, QString>& columnIndexOf(const RecSet& rs)
+{
+    struct Entry {
+        QList<FieldInfo> fields;
+        QHash<QString, QString> names;
+    };
+    thread_local QList<Entry> entries;
+    const QList<FieldInfo> fields = rs.fields();
+    for (const Entry& e : entries)
+        if (e.fields.constData() == fields.constData() && e.fields.size() == fields.size())
+            return e.names;
+    if (entries.size() >= 8)
+        entries.removeFirst();
+    Entry entry{fields, {}};
+    for (const FieldInfo& f : fields)
+        entry.names.insert(f.name.toLower(), f.name);
+    entries.append(std::move(entry));
+    return entries.last().names;
+}
+
 class RowReader {
 public:
-    RowReader(const RecSet& rs, const QString& alias) : m_rs(rs), m_alias(alias) {}
-    QVariant operator()(const QString& column) const { return controls::GetFieldValue(m_rs, column, m_alias); }
+    RowReader(const RecSet& rs, const QString& alias) : m_rs(rs), m_alias(alias), m_names(columnIndexOf(rs)) {}
+    QVariant operator()(const QString& column) const
+    {
+        const QString* name = find(m_alias.isEmpty() ? column : m_alias + column);
+        if (!name && !m_alias.isEmpty())
+            name = find(m_alias + u'.' + column);
+        if (!name)
+            name = find(column);
+        if (!name)
+            return {};
+        try {
+            return m_rs.ColsWithNull(*name).isNull() ? QVariant(QString()) : m_rs.Cols(*name);
+        } catch (const DbError&) {
+            return {};
+        }
+    }
     const RecSet& recordset() const { return m_rs; }
     qint32 id() const { return (*this)(QStringLiteral("id")).toInt(); }
 
 private:
+    const QString* find(const QString& name) const
+    {
+        const auto it = m_names.constFind(name.toLower());
+        return it == m_names.constEnd() ? nullptr : &*it;
+    }
+
     const RecSet& m_rs;
     const QString& m_alias;
+    const QHash<QString, QString>& m_names;
 };
 
 /// The converted value of `field`; nothing when the cell keeps what it holds.
@@ -145,34 +193,51 @@ std::optional<QVariant> convertedValue(const catalog::DataField& field, const Ro
 
 } // namespace
 
-void AssignRecordToContainer(const catalog::FieldMap& map, catalog::RptContainer& rc, const RecSet& rs,
-                             const RecordObjects* objects, const QString& alias)
+QVariant RecordFieldValue(const RecSet& rs, const QString& field, const QString& alias)
 {
-    const QString tableAlias = alias.isEmpty() ? map.TableAlias() : alias;
-    const RowReader row(rs, tableAlias);
+    return RowReader(rs, alias)(field);
+}
+
+RecordCopyPlan::RecordCopyPlan(const catalog::FieldMap& map, const catalog::RptContainer& rc, const QString& alias)
+    : m_alias(alias.isEmpty() ? map.TableAlias() : alias)
+{
     for (int column = 0; column < rc.FieldCount(); ++column) {
         QString field;
         QString table;
         SplitTableField(rc.fields(column), field, table);
-        if (table != tableAlias)
+        if (table != m_alias)
             continue;
-        const std::shared_ptr<catalog::DataField> f = map.GetField(field);
-        if (!f || f->IsUDF)
-            continue;
+        std::shared_ptr<catalog::DataField> f = map.GetField(field);
+        if (f && !f->IsUDF)
+            m_columns.append({column, std::move(f)});
+    }
+}
+
+void RecordCopyPlan::copy(catalog::RptContainer& rc, const RecSet& rs, const RecordObjects* objects) const
+{
+    const RowReader row(rs, m_alias);
+    const bool payments = m_alias == QLatin1String("payments");
+    for (const Column& c : m_columns) {
         std::optional<QVariant> converted;
         try {
-            converted = convertedValue(*f, row, objects, tableAlias == QLatin1String("payments"));
+            converted = convertedValue(*c.field, row, objects, payments);
         } catch (const std::exception& e) {
             if (!objects || !objects->failed)
                 throw;
             // One faulty column leaves its cell as it was; the rest of the row is copied.
             const auto* reportError = dynamic_cast<const ReportError*>(&e);
-            objects->failed(rc.fields(column), reportError ? reportError->text() : QString::fromUtf8(e.what()));
+            objects->failed(rc.fields(c.column), reportError ? reportError->text() : QString::fromUtf8(e.what()));
             continue;
         }
         if (converted)
-            rc.setCols(column, *converted);
+            rc.setCols(c.column, *converted);
     }
+}
+
+void AssignRecordToContainer(const catalog::FieldMap& map, catalog::RptContainer& rc, const RecSet& rs,
+                             const RecordObjects* objects, const QString& alias)
+{
+    RecordCopyPlan(map, rc, alias).copy(rc, rs, objects);
 }
 
 void DeclareMapColumnTypes(RecSet& rs, const catalog::FieldMap& map)

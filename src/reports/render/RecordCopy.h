@@ -2,9 +2,11 @@
 
 #include "foundation/Currency.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavrell {
@@ -58,6 +60,31 @@ struct RecordObjects {
 /// given. Throws CatalogError from the container.
 void AssignRecordToContainer(const catalog::FieldMap& map, catalog::RptContainer& rc, const RecSet& rs,
                              const RecordObjects* objects = nullptr, const QString& alias = {});
+
+/// `AssignRecordToContainer` made once for many rows: which columns of the
+/// container the map fills, found when the plan is made (the container's
+/// columns must not change meanwhile).
+class RecordCopyPlan {
+public:
+    RecordCopyPlan(const catalog::FieldMap& map, const catalog::RptContainer& rc, const QString& alias = {});
+    void copy(catalog::RptContainer& rc, const RecSet& rs, const RecordObjects* objects = nullptr) const;
+    const QString& alias() const { return m_alias; }
+
+private:
+    struct Column {
+        int column;
+        std::shared_ptr<catalog::DataField> field;
+    };
+    QString m_alias;
+    QList<Column> m_columns;
+};
+
+/// The value of `field` in the cursor's current row as the copy reads it:
+/// under alias and field run together, then alias, dot and field, then the
+/// bare field (`controls::GetFieldValue`'s forms), Null as an empty text,
+/// a column the cursor lacks as an invalid value; found through an index
+/// of the cursor's columns rather than a scan.
+QVariant RecordFieldValue(const RecSet& rs, const QString& field, const QString& alias = {});
 
 /// Tells a cursor whose columns `map.AddFieldsFromMap` named (alias and
 /// field run together) the stored types of the map's table columns, so that

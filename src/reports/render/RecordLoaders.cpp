@@ -4,7 +4,6 @@
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
 #include "catalog/RptContainer.h"
-#include "controls/RecordLookups.h"
 #include "foundation/DBase.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
@@ -104,7 +103,7 @@ public:
             for (rs.MoveFirst(); !rs.eof(); rs.MoveNext())
                 for (const QString& column : columnsByCode.value(code)) {
                     const qsizetype tab = column.indexOf(u'\t');
-                    wanted.insert(controls::GetFieldValue(rs, column.mid(tab + 1), column.left(tab)).toInt());
+                    wanted.insert(RecordFieldValue(rs, column.mid(tab + 1), column.left(tab)).toInt());
                 }
             wanted.remove(0);
         }
@@ -283,19 +282,26 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
         userFields.emplace_back(cursor);
     RunLookups lookups(context, rc, recordMaps, *main);
 
+    std::vector<RecordCopyPlan> plans;
+    for (const QString& alias : recordMaps)
+        plans.emplace_back(mapOf(maps, alias), rc, alias);
+    std::vector<RecordCopyPlan> userFieldPlans;
+    for (const UserFieldTable& table : shape.userFields)
+        userFieldPlans.emplace_back(mapOf(maps, table.alias), rc, table.alias);
+
     for (main->MoveFirst(); !main->eof(); main->MoveNext()) {
         rc.AddNew();
-        for (const QString& alias : recordMaps)
-            AssignRecordToContainer(mapOf(maps, alias), rc, *main, &lookups.objects(), alias);
+        for (const RecordCopyPlan& plan : plans)
+            plan.copy(rc, *main, &lookups.objects());
         if (userFields.empty())
             continue;
-        const qint32 id = controls::GetFieldValue(*main, QStringLiteral("id"), shape.recordAlias).toInt();
+        const qint32 id = RecordFieldValue(*main, QStringLiteral("id"), shape.recordAlias).toInt();
         for (std::size_t i = 0; i < userFields.size(); ++i) {
             const UserFieldTable& table = shape.userFields.at(qsizetype(i));
             const catalog::FieldMap& map = mapOf(maps, table.alias);
             const RecSet* row = userFields[i].find(id);
             if (row)
-                AssignRecordToContainer(map, rc, *row, &lookups.objects(), table.alias);
+                userFieldPlans[i].copy(rc, *row, &lookups.objects());
             else
                 blankColumns(rc, table.alias);
             AssignUDFsToContainer(map, rc, row, shape.recordAlias, table.block);
@@ -379,7 +385,7 @@ void AssignUDFsToContainer(const catalog::FieldMap& udfMap, catalog::RptContaine
         const QString alias = udfMap.TableAlias();
         for (int i = 1; i <= udfMap.ItemCount(); ++i) {
             const auto field = udfMap.GetField(i);
-            const QVariant value = controls::GetFieldValue(*rs, field->FieldName, alias);
+            const QVariant value = RecordFieldValue(*rs, field->FieldName, alias);
             text += field->FieldDesc + QStringLiteral(":  ") + FormatFieldValue(value, field->DataType(), -1, true)
                   + QStringLiteral("\r\n");
         }
@@ -395,11 +401,11 @@ QString GetAccountDescriptions(RecSet& rs)
     QString text;
     QSet<QString> seen;
     for (rs.MoveFirst(); !rs.eof(); rs.MoveNext()) {
-        const QString number = controls::GetFieldValue(rs, QStringLiteral("accnum"), QStringLiteral("accounts")).toString();
+        const QString number = RecordFieldValue(rs, QStringLiteral("accnum"), QStringLiteral("accounts")).toString();
         if (seen.contains(number))
             continue;
         seen.insert(number);
-        text += number + u',' + controls::GetFieldValue(rs, QStringLiteral("title"), QStringLiteral("accounts")).toString()
+        text += number + u',' + RecordFieldValue(rs, QStringLiteral("title"), QStringLiteral("accounts")).toString()
               + QStringLiteral("\r\n");
     }
     if (position >= 0)
