@@ -1,5 +1,7 @@
 #include "records/ProductFields.h"
 
+#include "records/RowValues.h"
+
 #include "foundation/Currency.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/RecSet.h"
@@ -12,6 +14,7 @@ namespace tavrell::records {
 
 using trading::SecurityClass;
 using trading::SecurityType;
+using namespace rowvalues;
 
 const QStringList& paymentFrequencyNames()
 {
@@ -43,79 +46,6 @@ int riskCategoryCode(int rating1, ChoiceCache& choices)
 }
 
 namespace {
-
-ColumnType productColumnType(const RecSet& rs, const QString& column)
-{
-    for (const FieldInfo& f : rs.fields())
-        if (f.name.compare(column, Qt::CaseInsensitive) == 0)
-            return f.type;
-    return ColumnType::Double;
-}
-
-// A number box's text into the column's own exact type; what is not a
-// number is 0.
-void setNumber(RecSet& rs, const QString& column, const QString& text)
-{
-    const auto number = DecimalNumber::parse(text.trimmed());
-    const DecimalNumber value = number.value_or(DecimalNumber());
-    switch (productColumnType(rs, column)) {
-    case ColumnType::Price:
-        rs.setCols(column, QVariant::fromValue(Price::parse(value.toFixed(Price::Decimals)).value_or(Price())));
-        return;
-    case ColumnType::Currency:
-        rs.setCols(column, QVariant::fromValue(Currency::parse(value.toFixed(4)).value_or(Currency())));
-        return;
-    case ColumnType::Long:
-    case ColumnType::Integer:
-    case ColumnType::Byte:
-        rs.setCols(column, qint64(std::llround(number ? number->toDouble() : 0.0)));
-        return;
-    default:
-        rs.setCols(column, number ? number->toDouble() : 0.0);
-        return;
-    }
-}
-
-// A column's value as a number box shows it: the plain number, full value.
-QString numberText(const RecSet& rs, const QString& column)
-{
-    const QVariant v = rs.Cols(column);
-    if (v.userType() == qMetaTypeId<Price>())
-        return v.value<Price>().toPlain();
-    if (const auto d = DecimalNumber::fromVariant(v))
-        return d->toPlain();
-    return QStringLiteral("0");
-}
-
-QVariant dateValue(const QVariant& boxValue)
-{
-    if (boxValue.isNull() || !boxValue.isValid())
-        return QVariant();
-    const QDateTime dt = boxValue.toDateTime();
-    return dt.isValid() ? QVariant(dt) : QVariant();
-}
-
-void setDate(RecSet& rs, const QString& column, const QVariant& boxValue)
-{
-    rs.setCols(column, dateValue(boxValue));
-}
-
-QVariant dateOf(const RecSet& rs, const QString& column)
-{
-    return dateValue(rs.ColsWithNull(column));
-}
-
-int listedCode(ChoiceCache& choices, const char* tag, int code)
-{
-    const ChoiceList& list = choices.LoadChoices(QLatin1String(tag));
-    return list.codes.contains(code) ? code : 0;
-}
-
-bool flagOf(const RecSet& rs, const QString& column)
-{
-    // Null is unticked; the flags are Boolean columns.
-    return rs.Cols(column).toBool();
-}
 
 void writeTaxColumns(const ProductFields& f, RecSet& rs)
 {
@@ -246,9 +176,9 @@ void readProductRow(const RecSet& rs, ProductFields& f, ChoiceCache& choices)
 
     const int asset = rs.Cols(QStringLiteral("prod_cat_asset")).toInt();
     f.assetClass = asset >= 0 && asset < trading::AssetClassCount ? asset : 0;
-    f.productType = listedCode(choices, "prodtypes", rs.Cols(QStringLiteral("prod_cat_sectype")).toInt());
-    f.investmentObjective = listedCode(choices, "invobj", rs.Cols(QStringLiteral("suitability")).toInt());
-    f.industry = listedCode(choices, "indsecs", rs.Cols(QStringLiteral("ind_cat")).toInt());
+    f.productType = listedCode(choices, QStringLiteral("prodtypes"), rs.Cols(QStringLiteral("prod_cat_sectype")).toInt());
+    f.investmentObjective = listedCode(choices, QStringLiteral("invobj"), rs.Cols(QStringLiteral("suitability")).toInt());
+    f.industry = listedCode(choices, QStringLiteral("indsecs"), rs.Cols(QStringLiteral("ind_cat")).toInt());
 
     f.unitPrice = numberText(rs, QStringLiteral("price"));
     f.factor = numberText(rs, QStringLiteral("factor"));
@@ -259,8 +189,8 @@ void readProductRow(const RecSet& rs, ProductFields& f, ChoiceCache& choices)
 
     f.rating1Date = dateOf(rs, QStringLiteral("rating1_date"));
     f.rating2Date = dateOf(rs, QStringLiteral("rating2_date"));
-    f.rating1 = listedCode(choices, "rating1", rs.Cols(QStringLiteral("rating1")).toInt());
-    f.rating2 = listedCode(choices, "rating2", rs.Cols(QStringLiteral("rating2")).toInt());
+    f.rating1 = listedCode(choices, QStringLiteral("rating1"), rs.Cols(QStringLiteral("rating1")).toInt());
+    f.rating2 = listedCode(choices, QStringLiteral("rating2"), rs.Cols(QStringLiteral("rating2")).toInt());
 
     f.dividend = numberText(rs, QStringLiteral("dividend"));
     f.payOn = dateOf(rs, QStringLiteral("div_date"));

@@ -8,12 +8,14 @@
 #include "foundation/Options.h"
 #include "foundation/Rights.h"
 #include "foundation/Session.h"
+#include "records/ui/Accounts.h"
 #include "records/ui/Products.h"
 #include "records/ui/frmEditSplitPrice.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
+#include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmProperties.h"
 
@@ -21,19 +23,24 @@ namespace tavrell::records {
 
 namespace {
 
+// The Find dialog for one record of `kind`: 1 chosen (`id` set), 0 New, -1 cancelled.
+int pickOneRecord(RecordKind kind, int& id, bool showNew, QWidget* owner)
+{
+    QList<int> ids;
+    QStringList names;
+    int count = 0;
+    const int result = shell::PickRecord({.kind = kind, .showNew = showNew, .owner = owner}, ids, names, count);
+    if (result == 1 && !ids.isEmpty())
+        id = ids.first();
+    return result == 1 && ids.isEmpty() ? -1 : result;
+}
+
 ProductsServices sessionProductsServices()
 {
     ProductsServices services{DBase::Current(),      sessionChangeStamps(), shell::sessionRecentLists(),
                               currentSession(),      controls::UDFMaster1(), sessionChoices()};
     services.pickProduct = [](int& id, bool showNew, QWidget* owner) {
-        QList<int> ids;
-        QStringList names;
-        int count = 0;
-        const int result =
-            shell::PickRecord({.kind = RecordKind::Product, .showNew = showNew, .owner = owner}, ids, names, count);
-        if (result == 1 && !ids.isEmpty())
-            id = ids.first();
-        return result == 1 && ids.isEmpty() ? -1 : result;
+        return pickOneRecord(RecordKind::Product, id, showNew, owner);
     };
     services.hasRight = [](int right) { return shell::recordAccess().hasRight(right); };
     services.showNoAccess = [](int right) { ShowNoAccess(right); };
@@ -43,6 +50,23 @@ ProductsServices sessionProductsServices()
     services.ratingTitles = {GetOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 1")).toString(),
                              GetOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 2")).toString()};
     services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("produdf")); };
+    return services;
+}
+
+AccountsServices sessionAccountsServices()
+{
+    AccountsServices services{DBase::Current(), sessionChangeStamps(), shell::sessionRecentLists(), sessionChoices()};
+    services.pickAccount = [](int& id, bool showNew, QWidget* owner) {
+        return pickOneRecord(RecordKind::Account, id, showNew, owner);
+    };
+    services.showNoAccess = [](int right) { ShowNoAccess(right); };
+    services.openWindow = [](const shell::OpenRequest& request) {
+        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
+            dispatcher->OpenWindow(request);
+    };
+    services.properties = [](RecSet& row, QWidget* owner) {
+        shell::ShowRecordProperties(row, QStringLiteral("Account"), owner);
+    };
     return services;
 }
 
@@ -56,6 +80,8 @@ void installRecords(shell::ProgramContext& program)
     program.addGridEditor(QStringLiteral("split"), editor);
     program.views().add(ViewKind::Products,
                         [](QWidget* parent) -> shell::ChildView* { return new Products(sessionProductsServices(), parent); });
+    program.views().add(ViewKind::Accounts,
+                        [](QWidget* parent) -> shell::ChildView* { return new Accounts(sessionAccountsServices(), parent); });
 }
 
 } // namespace tavrell::records

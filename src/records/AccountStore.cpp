@@ -1,0 +1,221 @@
+#include "records/AccountStore.h"
+
+#include "foundation/DBase.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/RecSet.h"
+#include "foundation/Visibility.h"
+#include "shell/FindSearch.h"
+#include "shell/RecordAccess.h"
+#include "shell/RecordDeletes.h"
+#include "shell/TextParsing.h"
+
+namespace tavrell::records {
+
+namespace {
+
+constexpr int NonClientOffset = 7;
+
+std::shared_ptr<RecSet> openAccountRow(DBase& db, int id)
+{
+    return db.OpenRecordset(QStringLiteral("SELECT * FROM files WHERE id = ? AND intype = ?"),
+                            {id, int(RecordKind::Account)});
+}
+
+// A percent target in units of 10^-12: finer than anyone types, and summed
+// without the rounding of binary floating point. Too large to hold: nullopt.
+std::optional<__int128> scaledPercent(const DecimalNumber& value)
+{
+    QString digits = value.toFixed(12);
+    const bool negative = digits.startsWith(u'-');
+    if (negative)
+        digits.remove(0, 1);
+    digits.remove(u'.');
+    if (digits.size() > 30)
+        return std::nullopt;
+    __int128 scaled = 0;
+    for (const QChar c : digits)
+        scaled = scaled * 10 + (c.unicode() - u'0');
+    return negative ? -scaled : scaled;
+}
+
+// The entered targets of one frame: each must be a number, and their exact
+// sum at most 100.
+std::optional<AccountRefusal> checkTargets(const QString* texts, int count, AccountBox box, const QString& overMessage)
+{
+    __int128 sum = 0;
+    bool tooLarge = false;
+    for (int i = 0; i < count; ++i) {
+        const auto value = DecimalNumber::parse(texts[i].trimmed());
+        if (!value)
+            return AccountRefusal{QStringLiteral("Invalid entry."), {}, box, i};
+        if (const auto scaled = scaledPercent(*value))
+            sum += *scaled;
+        else
+            tooLarge = tooLarge || !value->isNegative();
+    }
+    if (tooLarge || sum > *scaledPercent(*DecimalNumber::parse(QStringLiteral("100"))))
+        return AccountRefusal{overMessage, {}, box, 0};
+    return std::nullopt;
+}
+
+bool generalChanged(const AccountFields& a, const AccountFields& b)
+{
+    const auto date = [](const QVariant& v) { return v.isNull() ? QDate() : v.toDateTime().date(); };
+    const auto numbers = [](const auto& x, const auto& y) {
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const auto u = DecimalNumber::parse(x[i].trimmed());
+            const auto v = DecimalNumber::parse(y[i].trimmed());
+            if (u.has_value() != v.has_value() || (u && u->compare(*v) != 0))
+                return true;
+        }
+        return false;
+    };
+    return a.title != b.title || a.title2 != b.title2 || a.notes != b.notes || date(a.dateOpen) != date(b.dateOpen)
+        || date(a.dateClose) != date(b.dateClose) || a.type != b.type || a.objective != b.objective
+        || a.performance != b.performance || a.closedCash != b.closedCash || a.margin != b.margin
+        || a.marketValue != b.marketValue || a.longValue != b.longValue || a.shortValue != b.shortValue
+        || a.moneyFundValue != b.moneyFundValue || a.freeCash != b.freeCash || a.debt != b.debt
+        || a.cashFund != b.cashFund || date(a.valuesDate) != date(b.valuesDate) || a.indexes != b.indexes
+        || numbers(a.assetTargets, b.assetTargets) || numbers(a.riskTargets, b.riskTargets);
+}
+
+} // namespace
+
+int accountRight(AccountRight pair, bool client)
+{
+    return int(pair) + (client ? 0 : NonClientOffset);
+}
+
+bool isClientContact(DBase& db, int contactId)
+{
+    if (contactId == 0)
+        return false;
+    const QVariant type = db.scalar(QStringLiteral("SELECT perstype FROM clients WHERE id = ?"), {contactId});
+    return type.toString() == QLatin1String("Client");
+}
+
+std::optional<LoadedAccount> LoadAccount(DBase& db, const shell::RecordAccess& access, int id, ChoiceCache& choices)
+{
+    if (id == 0 || !shell::FindSearch::recordAvailable(db, access, RecordKind::Account, id))
+        return std::nullopt;
+    std::shared_ptr<RecSet> rs = openAccountRow(db, id);
+    if (rs->eof())
+        return std::nullopt;
+    LoadedAccount account;
+    account.id = id;
+    account.cursor = rs;
+    readAccountRow(*rs, account.fields, choices);
+    account.client = isClientContact(db, account.fields.ownerId);
+    shell::SnapshotRecord(account.snapshot, *rs);
+    return account;
+}
+
+bool AccountNumberExists(DBase& db, const Visibility& visibility, const QString& number, int currentId)
+{
+    // Every kind of file counts: projects and billing accounts share the numbers.
+    QString sql = QStringLiteral("SELECT files.id FROM files, clients WHERE files.accnum = ? AND clients.id = files.ownerid "
+                                 "AND files.id <> ?");
+    QVariantList params{number, currentId};
+    Visibility::restrict(sql, params, visibility.condition(u"clients.userid"));
+    return db.scalar(sql, params).isValid();
+}
+
+std::optional<AccountRefusal> checkAccountFields(DBase& db, const Visibility& visibility, const AccountFields& f,
+                                                 int currentId)
+{
+    if (f.number.trimmed().isEmpty())
+        return AccountRefusal{QStringLiteral("You must enter an account number."), {}, AccountBox::Number, 0};
+    if (AccountNumberExists(db, visibility, f.number, currentId))
+        return AccountRefusal{QStringLiteral("An account with this number already exists.\r\n"
+                                             "Please select a new account number"),
+                              QStringLiteral("Duplicate Account Number"), AccountBox::Number, 0};
+    if (f.title.trimmed().isEmpty())
+        return AccountRefusal{QStringLiteral("You must enter a title."), {}, AccountBox::Title, 0};
+    if (f.ownerId == 0)
+        return AccountRefusal{QStringLiteral("You must select a client before saving."), {}, AccountBox::Client, 0};
+    if (auto refusal = checkTargets(f.assetTargets.data(), AssetTargetCount, AccountBox::AssetTarget,
+                                    QStringLiteral("Asset allocation targets exceed 100%.")))
+        return refusal;
+    return checkTargets(f.riskTargets.data(), RiskTargetCount, AccountBox::RiskTarget,
+                        QStringLiteral("Risk allocation targets exceed 100%."));
+}
+
+int missingAccountRight(const shell::RecordAccess& access, const LoadedAccount& account, const AccountFields& f)
+{
+    if (account.id == 0) {
+        for (bool client : {true, false})
+            if (access.hasRight(accountRight(AccountRight::CreateDelete, client)))
+                return -1;
+        return accountRight(AccountRight::CreateDelete, true);
+    }
+    const AccountFields& before = account.fields;
+    const auto need = [&](AccountRight pair) {
+        const int right = accountRight(pair, account.client);
+        return access.hasRight(right) ? -1 : right;
+    };
+    if (f.number != before.number)
+        if (const int r = need(AccountRight::Number); r >= 0)
+            return r;
+    if (f.ownerId != before.ownerId)
+        if (const int r = need(AccountRight::Owner); r >= 0)
+            return r;
+    if (generalChanged(f, before))
+        if (const int r = need(AccountRight::General); r >= 0)
+            return r;
+    return -1;
+}
+
+AccountSaveResult SaveAccount(DBase& db, const shell::RecordAccess& access, LoadedAccount& account,
+                              const AccountFields& fields, ChoiceCache& choices)
+{
+    if (const int right = missingAccountRight(access, account, fields); right >= 0)
+        return {AccountSaveOutcome::NoRight, right, {}};
+    if (auto refusal = checkAccountFields(db, access.visibility(), fields, account.id))
+        return {AccountSaveOutcome::Invalid, -1, *refusal};
+
+    if (account.id == 0) {
+        std::shared_ptr<RecSet> rs = db.OpenRecordset(QStringLiteral("SELECT * FROM files WHERE id = -1"));
+        DBase::Transaction tx(db);
+        rs->AddNew();
+        rs->setCols(QStringLiteral("intype"), int(RecordKind::Account));
+        writeAccountRow(fields, *rs);
+        rs->Update();
+        const int id = int(rs->newKey());
+        shell::AddRowWithID(db, id, QStringLiteral("acctudf"));
+        tx.commit();
+        account.id = id;
+    } else {
+        const shell::CheckedSave outcome =
+            shell::SaveWithChangeCheck(db, account.snapshot, *account.cursor, [&fields](RecSet& rs) {
+                rs.Edit();
+                writeAccountRow(fields, rs);
+                rs.Update();
+            });
+        if (outcome == shell::CheckedSave::Refused)
+            return {AccountSaveOutcome::Refused, -1, {}};
+    }
+    // The cursor and snapshot of the row as stored, for the next save's check.
+    account.cursor = openAccountRow(db, account.id);
+    if (!account.cursor->eof()) {
+        readAccountRow(*account.cursor, account.fields, choices);
+        shell::SnapshotRecord(account.snapshot, *account.cursor);
+    }
+    account.client = isClientContact(db, account.fields.ownerId);
+    return {};
+}
+
+AccountDeleteResult DeleteAccount(DBase& db, const shell::RecordAccess& access, ChangeStamps& stamps,
+                                  shell::RecentLists& recent, int id)
+{
+    if (id == 0 || !shell::FindSearch::recordAvailable(db, access, RecordKind::Account, id))
+        return {AccountDeleteOutcome::NotFound, -1};
+    const int owner = db.scalar(QStringLiteral("SELECT ownerid FROM files WHERE id = ?"), {id}).toInt();
+    const int right = accountRight(AccountRight::CreateDelete, isClientContact(db, owner));
+    if (!access.hasRight(right))
+        return {AccountDeleteOutcome::NoRight, right};
+    shell::RecordDeletes(db, stamps, recent).DeleteAccountRecord(id);
+    return {};
+}
+
+} // namespace tavrell::records

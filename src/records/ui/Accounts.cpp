@@ -1,0 +1,828 @@
+#include "records/ui/Accounts.h"
+
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "foundation/ui/ChoiceControls.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "positions/EngineMessages.h"
+#include "records/AccountValues.h"
+#include "shell/FindSearch.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
+#include "shell/ui/RecordViewParts.h"
+#include "shell/ui/frmChoices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QScopeGuard>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tavrell::records {
+
+namespace {
+
+constexpr int AccountsHelpContext = 156;
+constexpr int ModifySetupRight = 80;
+
+controls::vText* accountBox(QWidget* parent, FieldTypeCode type)
+{
+    auto* box = new controls::vText(parent);
+    box->setTexttype(type);
+    box->setNumberDecimals(type == FieldType::Currency ? 2 : 0);
+    setHelpContext(box, AccountsHelpContext);
+    return box;
+}
+
+controls::LUText* lookupField(DBase& db, QWidget* parent, controls::LookupKind kind)
+{
+    auto* field = new controls::LUText(db, parent);
+    field->setLookuptype(kind);
+    return field;
+}
+
+Currency amountIn(const controls::vText* box)
+{
+    return Currency::parse(box->text().toString()).value_or(Currency());
+}
+
+void showAmount(controls::vText* box, const Currency& amount)
+{
+    box->setText(amount.toString());
+}
+
+} // namespace
+
+Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
+{
+    auto* layout = new QVBoxLayout(this);
+    buildHeader(layout);
+    tabAccounts = new QTabWidget(this);
+    setHelpContext(tabAccounts, AccountsHelpContext);
+    layout->addWidget(tabAccounts, 1);
+    buildAccountTab();
+    buildManagementTab();
+
+    m_stampSetup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
+    m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
+    fillCodeLists();
+    showFields(newAccountFields(m_services.today()));
+    btnCalc->setEnabled(false);
+    showCaption();
+}
+
+Accounts::~Accounts() = default;
+
+void Accounts::buildHeader(QVBoxLayout* layout)
+{
+    auto* grid = new QGridLayout;
+    txtNumber = new QLineEdit(this);
+    txtNumber->setMaxLength(50);
+    txtTitle1 = new QLineEdit(this);
+    txtTitle1->setMaxLength(255);
+    txtTitle2 = new QLineEdit(this);
+    txtTitle2->setMaxLength(255);
+    txtContact = lookupField(m_services.db, this, controls::LookupKind::Contact);
+    cmdPerson = new QPushButton(QStringLiteral("..."), this);
+    cmdPerson->setToolTip(QStringLiteral("Go to Client"));
+    cmdPerson->setFixedWidth(cmdPerson->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    txtDateOpen = accountBox(this, FieldType::Date);
+    txtDateCompleted = accountBox(this, FieldType::Date);
+    cmbType = new QComboBox(this);
+    cmbInvObj = new QComboBox(this);
+    const auto label = [this, grid](const char* text, QWidget* buddy, int row, int column) {
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        l->setBuddy(buddy);
+        grid->addWidget(l, row, column);
+    };
+    label("N&umber", txtNumber, 0, 0);
+    grid->addWidget(txtNumber, 0, 1);
+    label("Client", txtContact, 0, 2);
+    auto* client = new QHBoxLayout;
+    client->addWidget(txtContact, 1);
+    client->addWidget(cmdPerson);
+    grid->addLayout(client, 0, 3);
+    label("Title &1", txtTitle1, 1, 0);
+    grid->addWidget(txtTitle1, 1, 1);
+    label("Date &Opened", txtDateOpen, 1, 2);
+    grid->addWidget(txtDateOpen, 1, 3);
+    label("Title &2", txtTitle2, 2, 0);
+    grid->addWidget(txtTitle2, 2, 1);
+    label("Date &Closed", txtDateCompleted, 2, 2);
+    grid->addWidget(txtDateCompleted, 2, 3);
+    label("&Type", cmbType, 3, 0);
+    grid->addWidget(cmbType, 3, 1);
+    label("In&vest. Obj.", cmbInvObj, 3, 2);
+    grid->addWidget(cmbInvObj, 3, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    layout->addLayout(grid);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtContact, cmbType, cmbInvObj})
+        setHelpContext(w, AccountsHelpContext);
+
+    for (QLineEdit* edit : {txtNumber, txtTitle1, txtTitle2})
+        connect(edit, &QLineEdit::textChanged, this, &Accounts::markChanged);
+    for (controls::vText* box : {txtDateOpen, txtDateCompleted})
+        connect(box, &controls::vText::Changed, this, &Accounts::markChanged);
+    connect(txtContact, &controls::LUText::Change, this, [this] {
+        markChanged();
+        if (!m_loading)
+            txtContact->CapNameVText();
+    });
+    connect(txtContact, &controls::LUText::Changed, this, [this](int) {
+        markChanged();
+        saveFirstTime();
+    });
+    connect(cmdPerson, &QPushButton::clicked, this, &Accounts::goToClient);
+    connect(cmbType, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbType, m_lastType); });
+    connect(cmbInvObj, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbInvObj, m_lastObjective); });
+    // A new account is saved as soon as it has a number, a title and a client.
+    for (QWidget* w : std::initializer_list<QWidget*>{txtNumber, txtTitle1, txtContact->txtField()})
+        w->installEventFilter(this);
+}
+
+void Accounts::buildAccountTab()
+{
+    auto* page = new QWidget(tabAccounts);
+    auto* layout = new QGridLayout(page);
+    txtNotes = new QPlainTextEdit(page);
+
+    auto* assets = new QGroupBox(QStringLiteral("&Asset Alloc Target %"), page);
+    auto* a = new QFormLayout(assets);
+    const char* assetLabels[] = {"Equity", "Fixed", "Cash", "Direct"};
+    for (int i = 0; i < AssetTargetCount; ++i) {
+        txtAssetTarget[size_t(i)] = new QLineEdit(assets);
+        txtAssetTarget[size_t(i)]->setMaximumWidth(90);
+        a->addRow(QString::fromLatin1(assetLabels[i]), txtAssetTarget[size_t(i)]);
+    }
+    auto* risks = new QGroupBox(QStringLiteral("&Risk Alloc Target %"), page);
+    auto* r = new QGridLayout(risks);
+    for (int i = 0; i < RiskTargetCount; ++i) {
+        txtAllocTarget[size_t(i)] = new QLineEdit(risks);
+        txtAllocTarget[size_t(i)]->setMaximumWidth(90);
+        r->addWidget(new QLabel(QString(QChar(u'A' + i)), risks), i % 4, (i / 4) * 2);
+        r->addWidget(txtAllocTarget[size_t(i)], i % 4, (i / 4) * 2 + 1);
+    }
+
+    auto* values = new QGroupBox(page);
+    auto* v = new QFormLayout(values);
+    txtMarketVal = accountBox(values, FieldType::Currency);
+    txtLongValue = accountBox(values, FieldType::Currency);
+    txtShortValue = accountBox(values, FieldType::Currency);
+    txtMMAmount = accountBox(values, FieldType::Currency);
+    txtFreeCash = accountBox(values, FieldType::Currency);
+    txtDebtBalance = accountBox(values, FieldType::Currency);
+    txtCashFund = lookupField(m_services.db, values, controls::LookupKind::Product);
+    setHelpContext(txtCashFund, AccountsHelpContext);
+    txtAsOfDate = accountBox(values, FieldType::Date);
+    btnCalc = new QPushButton(QStringLiteral("Calculate"), values);
+    v->addRow(QStringLiteral("Market &Value"), txtMarketVal);
+    v->addRow(QStringLiteral("&Long Market Value"), txtLongValue);
+    v->addRow(QStringLiteral("&Short Market Value"), txtShortValue);
+    v->addRow(QStringLiteral("Money Mar&ket Funds"), txtMMAmount);
+    v->addRow(QStringLiteral("&Free Cash"), txtFreeCash);
+    v->addRow(QStringLiteral("&Debt Balance"), txtDebtBalance);
+    v->addRow(QStringLiteral("&Money Market Fund"), txtCashFund);
+    auto* asOf = new QHBoxLayout;
+    asOf->addWidget(txtAsOfDate, 1);
+    asOf->addWidget(btnCalc);
+    v->addRow(QStringLiteral("As Of "), asOf);
+
+    layout->addWidget(txtNotes, 0, 0, 2, 1);
+    layout->addWidget(assets, 0, 1);
+    layout->addWidget(risks, 1, 1);
+    layout->addWidget(values, 0, 2, 2, 1);
+    layout->setColumnStretch(0, 1);
+    for (QGroupBox* box : {assets, risks, values})
+        box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    tabAccounts->addTab(page, QStringLiteral(" Ac&count"));
+
+    connect(txtNotes, &QPlainTextEdit::textChanged, this, &Accounts::markChanged);
+    for (QLineEdit* e : txtAssetTarget)
+        connect(e, &QLineEdit::textChanged, this, &Accounts::markChanged);
+    for (QLineEdit* e : txtAllocTarget)
+        connect(e, &QLineEdit::textChanged, this, &Accounts::markChanged);
+    // The values date alone marks nothing: it follows the values.
+    for (controls::vText* box : {txtMarketVal, txtLongValue, txtShortValue, txtMMAmount, txtFreeCash, txtDebtBalance})
+        connect(box, &controls::vText::Changed, this, &Accounts::markChanged);
+    connect(txtCashFund, &controls::LUText::Changed, this, &Accounts::markChanged);
+    connect(btnCalc, &QPushButton::clicked, this, &Accounts::calculateValues);
+    for (QLineEdit* e : txtAssetTarget)
+        e->installEventFilter(this);
+    for (QLineEdit* e : txtAllocTarget)
+        e->installEventFilter(this);
+}
+
+void Accounts::buildManagementTab()
+{
+    auto* page = new QWidget(tabAccounts);
+    auto* layout = new QVBoxLayout(page);
+    chkPerformance = new QCheckBox(QStringLiteral("Performance"), page);
+    chkClosedCash = new QCheckBox(QStringLiteral("Closed Cash"), page);
+    chkMarginAcct = new QCheckBox(QStringLiteral("Margin Account"), page);
+    auto* indexes = new QGroupBox(QStringLiteral("Comparitive Indices"), page);
+    auto* form = new QFormLayout(indexes);
+    for (int i = 0; i < ComparisonIndexCount; ++i) {
+        txtCompIndex[size_t(i)] = lookupField(m_services.db, indexes, controls::LookupKind::Product);
+        form->addRow(QString::number(i + 1), txtCompIndex[size_t(i)]);
+        connect(txtCompIndex[size_t(i)], &controls::LUText::Changed, this, &Accounts::markChanged);
+    }
+    for (QCheckBox* c : {chkPerformance, chkClosedCash, chkMarginAcct}) {
+        layout->addWidget(c);
+        connect(c, &QCheckBox::toggled, this, &Accounts::markChanged);
+    }
+    layout->addWidget(indexes);
+    layout->addStretch();
+    tabAccounts->addTab(page, QStringLiteral("Management"));
+}
+
+bool Accounts::hasRight(int right) const
+{
+    return shell::hasRecordAccess() && shell::recordAccess().hasRight(right);
+}
+
+void Accounts::fillCodeLists()
+{
+    const bool was = m_loading;
+    m_loading = true;
+    const bool editing = hasRight(ModifySetupRight);
+    LoadChoices(m_services.choices, QStringLiteral("acctypes"), true, true, true, cmbType, editing);
+    LoadChoices(m_services.choices, QStringLiteral("invobj"), true, true, true, cmbInvObj, editing);
+    m_loading = was;
+}
+
+void Accounts::Resetlists()
+{
+    fillCodeLists();
+    const bool was = m_loading;
+    m_loading = true;
+    SelectByItemData(cmbType, m_lastType);
+    SelectByItemData(cmbInvObj, m_lastObjective);
+    m_loading = was;
+}
+
+void Accounts::markChanged()
+{
+    if (!m_loading)
+        m_changed = true;
+}
+
+void Accounts::codeChosen(QComboBox* combo, int& lastCode)
+{
+    if (m_loading)
+        return;
+    m_changed = true;
+    const int action = ChoiceComboAction(combo);
+    if (action == ChoiceCache::EditChoicesData) {
+        const bool types = combo == cmbType;
+        shell::frmChoices editor(m_services.db, m_services.choices, this);
+        editor.ShowForm(types ? QStringLiteral("Account Types") : QStringLiteral("Investment Objectives"),
+                        types ? QStringLiteral("acctypes") : QStringLiteral("invobj"));
+        // Both boxes are refilled; each gets its last code back.
+        Resetlists();
+    }
+    if (action != 2) {
+        // The separator and the editing entry are no codes: back to the last one.
+        m_loading = true;
+        SelectByItemData(combo, lastCode);
+        m_loading = false;
+    }
+    lastCode = comboItemData(combo);
+}
+
+void Accounts::showFields(const AccountFields& f)
+{
+    const bool was = m_loading;
+    m_loading = true;
+    txtNumber->setText(f.number);
+    txtTitle1->setText(f.title);
+    txtTitle2->setText(f.title2);
+    txtContact->setId(f.ownerId);
+    txtNotes->setPlainText(f.notes);
+    txtDateOpen->setText(f.dateOpen);
+    txtDateCompleted->setText(f.dateClose);
+    SelectByItemData(cmbType, f.type);
+    SelectByItemData(cmbInvObj, f.objective);
+    m_lastType = comboItemData(cmbType);
+    m_lastObjective = comboItemData(cmbInvObj);
+    chkPerformance->setChecked(f.performance);
+    chkClosedCash->setChecked(f.closedCash);
+    chkMarginAcct->setChecked(f.margin);
+    showAmount(txtMarketVal, f.marketValue);
+    showAmount(txtLongValue, f.longValue);
+    showAmount(txtShortValue, f.shortValue);
+    showAmount(txtMMAmount, f.moneyFundValue);
+    showAmount(txtFreeCash, f.freeCash);
+    showAmount(txtDebtBalance, f.debt);
+    txtCashFund->setId(f.cashFund);
+    txtAsOfDate->setText(f.valuesDate);
+    for (int i = 0; i < AssetTargetCount; ++i)
+        txtAssetTarget[size_t(i)]->setText(f.assetTargets[size_t(i)]);
+    for (int i = 0; i < RiskTargetCount; ++i)
+        txtAllocTarget[size_t(i)]->setText(f.riskTargets[size_t(i)]);
+    for (int i = 0; i < ComparisonIndexCount; ++i)
+        txtCompIndex[size_t(i)]->setId(f.indexes[size_t(i)]);
+    m_loading = was;
+}
+
+AccountFields Accounts::collectFields() const
+{
+    AccountFields f = m_account.fields;
+    f.number = txtNumber->text();
+    f.title = txtTitle1->text();
+    f.title2 = txtTitle2->text();
+    f.ownerId = txtContact->id();
+    f.notes = txtNotes->toPlainText();
+    f.dateOpen = txtDateOpen->text();
+    f.dateClose = txtDateCompleted->text();
+    f.type = comboItemData(cmbType);
+    f.objective = comboItemData(cmbInvObj);
+    f.performance = chkPerformance->isChecked();
+    f.closedCash = chkClosedCash->isChecked();
+    f.margin = chkMarginAcct->isChecked();
+    f.marketValue = amountIn(txtMarketVal);
+    f.longValue = amountIn(txtLongValue);
+    f.shortValue = amountIn(txtShortValue);
+    f.moneyFundValue = amountIn(txtMMAmount);
+    f.freeCash = amountIn(txtFreeCash);
+    f.debt = amountIn(txtDebtBalance);
+    f.cashFund = txtCashFund->id();
+    f.valuesDate = txtAsOfDate->text();
+    for (int i = 0; i < AssetTargetCount; ++i)
+        f.assetTargets[size_t(i)] = txtAssetTarget[size_t(i)]->text();
+    for (int i = 0; i < RiskTargetCount; ++i)
+        f.riskTargets[size_t(i)] = txtAllocTarget[size_t(i)]->text();
+    for (int i = 0; i < ComparisonIndexCount; ++i)
+        f.indexes[size_t(i)] = txtCompIndex[size_t(i)]->id();
+    return f;
+}
+
+void Accounts::HandleAccess()
+{
+    const bool client = AccountId != 0 ? m_account.client : txtContact->bClient;
+    const bool general = hasRight(accountRight(AccountRight::General, client));
+    txtNumber->setReadOnly(!hasRight(accountRight(AccountRight::Number, client)));
+    txtContact->setLocked(!hasRight(accountRight(AccountRight::Owner, client)));
+    for (QLineEdit* e : {txtTitle1, txtTitle2})
+        e->setReadOnly(!general);
+    txtNotes->setReadOnly(!general);
+    for (controls::vText* v : {txtDateOpen, txtDateCompleted, txtMarketVal, txtLongValue, txtShortValue, txtMMAmount,
+                               txtFreeCash, txtDebtBalance, txtAsOfDate})
+        v->setLocked(!general);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmbType, cmbInvObj, chkPerformance, chkClosedCash, chkMarginAcct})
+        w->setEnabled(general);
+    txtCashFund->setLocked(!general);
+    for (QLineEdit* e : txtAssetTarget)
+        e->setReadOnly(!general);
+    for (QLineEdit* e : txtAllocTarget)
+        e->setReadOnly(!general);
+    for (controls::LUText* l : txtCompIndex)
+        l->setLocked(!general);
+}
+
+void Accounts::showCaption()
+{
+    m_caption = AccountId == 0 ? QStringLiteral("Account - New") : QStringLiteral("Account - ") + m_account.fields.number;
+    shell::SetViewCaption(this, m_caption);
+    emit captionChanged(m_caption);
+}
+
+bool Accounts::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut
+        && (watched == txtNumber || watched == txtTitle1 || watched == txtContact->txtField())) {
+        // Only the user leaving the box: a message box or menu opening over it is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            saveFirstTime();
+    }
+    else if (event->type() == QEvent::FocusIn) {
+        // A target box is retyped rather than edited: it selects its whole text.
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && edit != txtNumber && edit != txtTitle1 && edit != txtContact->txtField())
+            QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Accounts::saveFirstTime()
+{
+    if (m_loading || m_saving || AccountId != 0 || txtContact->id() == 0 || txtTitle1->text().isEmpty()
+        || txtNumber->text().isEmpty())
+        return;
+    tbSave(false);
+}
+
+void Accounts::goToClient()
+{
+    if (txtContact->id() != 0 && m_services.openWindow)
+        m_services.openWindow({.kind = ViewKind::Contacts, .goToId = txtContact->id()});
+}
+
+void Accounts::focusBox(const AccountRefusal& refusal)
+{
+    switch (refusal.box) {
+    case AccountBox::Number:
+        txtNumber->setFocus();
+        break;
+    case AccountBox::Title:
+        txtTitle1->setFocus();
+        break;
+    case AccountBox::Client:
+        txtContact->txtField()->setFocus();
+        break;
+    case AccountBox::AssetTarget:
+    case AccountBox::RiskTarget:
+        tabAccounts->setCurrentIndex(AccountTab);
+        (refusal.box == AccountBox::AssetTarget ? txtAssetTarget[size_t(refusal.index)]
+                                                : txtAllocTarget[size_t(refusal.index)])
+            ->setFocus();
+        break;
+    case AccountBox::None:
+        break;
+    }
+}
+
+// ---- finding, loading, saving ---------------------------------------------------------------
+
+int Accounts::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
+{
+    if (!tbSave(true))
+        return 0;
+    if (bForceNew) {
+        if (newAccount()) {
+            // The owner the account is started for is no edit of the user's.
+            m_loading = true;
+            txtContact->setId(lOwnerID);
+            m_loading = false;
+            HandleAccess();
+        }
+        return 0;
+    }
+    int id = lID;
+    if (id == 0) {
+        const int result = m_services.pickAccount ? m_services.pickAccount(id, bShowNew, this) : -1;
+        if (result < 0) {
+            if (bInLoad)
+                newAccount();
+            return -1;
+        }
+        if (result == 0) {
+            newAccount();
+            return 0;
+        }
+    }
+    if (GotoAccount(id))
+        addToScroll(AccountId, m_account.fields.number);
+    return 0;
+}
+
+bool Accounts::GotoAccount(int lID)
+{
+    const int previous = AccountId;
+    AccountId = lID;
+    if (!AccountChange()) {
+        AccountId = previous;
+        return false;
+    }
+    return true;
+}
+
+bool Accounts::AccountChange()
+{
+    std::optional<LoadedAccount> loaded;
+    try {
+        loaded = LoadAccount(m_services.db, shell::recordAccess(), AccountId, m_services.choices);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return false;
+    }
+    if (!loaded) {
+        // A project, a billing account, another owner's or a deleted account:
+        // the view stays on what it showed.
+        AppMsgBox(QStringLiteral("Either this account has been deleted or you do not have access to the information."),
+                  vbOKOnly | vbExclamation, QStringLiteral("Can't Load Contact"));
+        return false;
+    }
+    m_account = std::move(*loaded);
+    AccountId = m_account.id;
+    btnCalc->setEnabled(true);
+    showFields(m_account.fields);
+    HandleAccess();
+    showCaption();
+    m_services.recent.AddToRecent(AccountId, m_account.fields.number, RecordKind::Account);
+    m_changed = false;
+    return true;
+}
+
+void Accounts::addToScroll(int id, const QString& number)
+{
+    m_scroll.add(id, number);
+    HandleScrollEnable();
+}
+
+void Accounts::HandleScrollEnable()
+{
+    if (m_back)
+        m_back->setEnabled(m_scroll.canGoBack());
+    if (m_forward)
+        m_forward->setEnabled(m_scroll.canGoForward());
+    if (m_menus.mnMenu.size() > 6) {
+        m_menus.mnMenu[5]->setEnabled(m_scroll.canGoBack());
+        m_menus.mnMenu[6]->setEnabled(m_scroll.canGoForward());
+    }
+}
+
+bool Accounts::newAccount()
+{
+    if (!hasRight(accountRight(AccountRight::CreateDelete, true))
+        && !hasRight(accountRight(AccountRight::CreateDelete, false))) {
+        if (m_services.showNoAccess)
+            m_services.showNoAccess(accountRight(AccountRight::CreateDelete, true));
+        return false;
+    }
+    if (!tbSave(true))
+        return false;
+    AccountId = 0;
+    m_account = LoadedAccount{};
+    m_account.fields = newAccountFields(m_services.today());
+    btnCalc->setEnabled(false);
+    showFields(m_account.fields);
+    txtNumber->setFocus();
+    showCaption();
+    HandleAccess();
+    m_changed = false;
+    return true;
+}
+
+bool Accounts::tbSave(bool bAsk)
+{
+    if (!m_changed || m_saving)
+        return true;
+    // Its questions and messages take the focus from the boxes whose leaving saves.
+    m_saving = true;
+    const auto done = qScopeGuard([this] { m_saving = false; });
+    const AccountFields fields = collectFields();
+    if (bAsk) {
+        const int answer = AppMsgBox(QStringLiteral("Account ") + fields.number
+                                         + QStringLiteral(" has changed.  Do you wish to save changes?"),
+                                     vbYesNoCancel | vbQuestion, QStringLiteral("Save?"));
+        if (answer == vbCancel)
+            return false;
+        if (answer == vbNo) {
+            m_changed = false;
+            return true;
+        }
+    }
+    const bool isNew = AccountId == 0;
+    AccountSaveResult result;
+    try {
+        HourglassOn();
+        result = SaveAccount(m_services.db, shell::recordAccess(), m_account, fields, m_services.choices);
+        HourglassOff();
+    } catch (const DbError& e) {
+        HourglassOff();
+        // The write failed: report it and keep the user with the edits.
+        AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+        return false;
+    }
+    switch (result.outcome) {
+    case AccountSaveOutcome::NoRight:
+        if (m_services.showNoAccess)
+            m_services.showNoAccess(result.right);
+        return false;
+    case AccountSaveOutcome::Invalid:
+        AppMsgBox(result.refusal.message, vbOKOnly, result.refusal.title);
+        focusBox(result.refusal);
+        return false;
+    case AccountSaveOutcome::Refused:
+        m_changed = false;
+        m_saving = false;
+        AccountChange();
+        return true;
+    case AccountSaveOutcome::Saved:
+        break;
+    }
+    m_services.stamps.SetDataChanged(ChangeKind::Accounts);
+    m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
+    m_changed = false;
+    if (isNew) {
+        AccountId = m_account.id;
+        addToScroll(AccountId, m_account.fields.number);
+        m_services.recent.AddToRecent(AccountId, m_account.fields.number, RecordKind::Account);
+        btnCalc->setEnabled(true);
+        HandleAccess();
+    }
+    showCaption();
+    return true;
+}
+
+void Accounts::tbDelete()
+{
+    if (AccountId == 0)
+        return;
+    const int right = accountRight(AccountRight::CreateDelete, m_account.client);
+    if (!hasRight(right)) {
+        if (m_services.showNoAccess)
+            m_services.showNoAccess(right);
+        return;
+    }
+    if (AppMsgBox(QStringLiteral("Are you sure you want to delete this account, including ALL information (ie. "
+                                 "transactions, related contacts, balance history) associated with it?"),
+                  vbYesNo | vbDefaultButton2 | vbCritical, QStringLiteral("Delete?"))
+        != vbYes)
+        return;
+    AccountDeleteResult result;
+    try {
+        HourglassOn();
+        result = DeleteAccount(m_services.db, shell::recordAccess(), m_services.stamps, m_services.recent, AccountId);
+        HourglassOff();
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(QStringLiteral("The account could not be deleted.\n\n") + e.text(), vbOKOnly | vbExclamation);
+        return;
+    }
+    if (result.outcome == AccountDeleteOutcome::NoRight) {
+        if (m_services.showNoAccess)
+            m_services.showNoAccess(result.right);
+        return;
+    }
+    m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
+    m_scroll.clear();
+    HandleScrollEnable();
+    AccountId = 0;
+    btnCalc->setEnabled(false);
+    m_changed = false;
+    newAccount();
+    FindAccount(0, false, true, false, 0);
+}
+
+void Accounts::calculateValues()
+{
+    if (AccountId == 0)
+        return;
+    const QDate today = m_services.today();
+    HourglassOn();
+    AccountValuesResult result;
+    try {
+        result = CalculateAccountValues(m_services.db, m_services.choices, shell::recordAccess().visibility(),
+                                        AccountId, today, amountIn(txtDebtBalance));
+    } catch (const DbError& e) {
+        result.outcome = AccountValuesOutcome::Failed;
+        result.message = e.text();
+    }
+    HourglassOff();
+    positions::showEngineMessages(result.engineMessages);
+    if (result.outcome != AccountValuesOutcome::Calculated) {
+        if (!result.message.isEmpty())
+            AppMsgBox(result.message, vbOKOnly | vbExclamation);
+        return;
+    }
+    // The value fields mark the record changed; the values reach the row with the next save.
+    showAmount(txtMarketVal, result.values.marketValue);
+    showAmount(txtLongValue, result.values.longValue);
+    showAmount(txtShortValue, result.values.shortValue);
+    showAmount(txtMMAmount, result.values.moneyFundValue);
+    showAmount(txtFreeCash, result.values.cash);
+    txtAsOfDate->setText(QDateTime(today, QTime(0, 0)));
+    m_changed = true;
+}
+
+// ---- the child window's members ---------------------------------------------------------------
+
+void Accounts::tbLoad(int, const QVariant&, const QVariant&)
+{
+    HandleAccess();
+}
+
+void Accounts::GoMenu(shell::ActionMenus& menus)
+{
+    m_menus = menus;
+    shell::SetRecordViewMenu(menus, QStringLiteral("&Account"));
+    HandleScrollEnable();
+}
+
+void Accounts::GoReportsMenu(shell::ReportMenus& menus)
+{
+    // The account reports come with the report selection.
+    if (menus.mnReports)
+        menus.mnReports->menuAction()->setVisible(false);
+}
+
+void Accounts::GoTB(QToolBar* tb)
+{
+    if (!tb)
+        return;
+    shell::AddRecordViewButtons(tb, QStringLiteral("Account"), m_scroll.canGoBack(), m_scroll.canGoForward());
+    // Back and Forward follow the history while the window stays active.
+    for (QAction* a : tb->actions()) {
+        if (a->data().toString() == QLatin1String("Prev"))
+            m_back = a;
+        else if (a->data().toString() == QLatin1String("Next"))
+            m_forward = a;
+    }
+    HandleScrollEnable();
+}
+
+void Accounts::tbDeActivate()
+{
+    // The toolbar now belongs to the next window: its buttons are not ours to change.
+    m_back = m_forward = nullptr;
+}
+
+void Accounts::tbActivate()
+{
+    const QVariant accounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
+    if (accounts != m_stampAccounts)
+        m_stampAccounts = accounts;
+    const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
+    if (setup != m_stampSetup) {
+        m_stampSetup = setup;
+        Resetlists();
+    }
+}
+
+void Accounts::tbClick(const QString& sKey)
+{
+    if (sKey == QLatin1String("Find"))
+        FindAccount(0, false, true, false, 0);
+    else if (sKey == QLatin1String("New"))
+        newAccount();
+    else if (sKey == QLatin1String("Save"))
+        tbSave(false);
+    else if (sKey == QLatin1String("Delete"))
+        tbDelete();
+    else if (sKey == QLatin1String("Properties"))
+        tbProperties();
+    else if (sKey == QLatin1String("Prev") && m_scroll.canGoBack())
+        stepTo(m_scroll.position() - 1);
+    else if (sKey == QLatin1String("Next") && m_scroll.canGoForward())
+        stepTo(m_scroll.position() + 1);
+}
+
+void Accounts::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
+{
+    tbClick(sTag.isEmpty() ? sKey : sTag);
+}
+
+void Accounts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
+{
+    FindAccount(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
+}
+
+int Accounts::StopUnload()
+{
+    return tbSave(true) ? 0 : -1;
+}
+
+void Accounts::LoadList(int, int, int, const QString&, int)
+{
+    AppMsgBox(QStringLiteral("Loading a list into the account view is not available yet."), vbOKOnly);
+}
+
+void Accounts::GotoRecordinScroll(int lID, int)
+{
+    for (qsizetype i : {m_scroll.position() - 1, m_scroll.position() + 1})
+        if (i >= 0 && i < m_scroll.count() && m_scroll.entry(i).id == lID) {
+            stepTo(i);
+            return;
+        }
+    if (tbSave(true))
+        GotoAccount(lID);
+}
+
+void Accounts::stepTo(qsizetype index)
+{
+    if (index < 0 || index >= m_scroll.count() || !tbSave(true))
+        return;
+    if (GotoAccount(m_scroll.entry(index).id))
+        m_scroll.moveTo(index);
+    HandleScrollEnable();
+}
+
+void Accounts::tbProperties()
+{
+    if (AccountId != 0 && m_account.cursor && m_services.properties)
+        m_services.properties(*m_account.cursor, this);
+}
+
+} // namespace tavrell::records

@@ -1,0 +1,371 @@
+#include "controls/RecordResolver.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "records/ui/Accounts.h"
+#include "shell/RecentLists.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+
+#include "AccountTestSupport.h"
+#include "RecordsTestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::records;
+using namespace tavrell::test;
+
+namespace {
+
+void retype(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+QString shown(const controls::vText* box)
+{
+    return box->displayText();
+}
+
+class AccountsViewTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        rows().codes();
+        access.grantAccountRights();
+        shell::setRecordAccess(&access);
+        controls::setLookupScopeSource([this] {
+            controls::LookupScope scope;
+            scope.visibility = access.visibility();
+            return scope;
+        });
+        stamps = std::make_unique<ChangeStamps>(db());
+        choices = std::make_unique<ChoiceCache>(db());
+        client = rows().contact("Carla Client", 5, QStringLiteral("Client"));
+        prospect = rows().contact("Pete Prospect", 5);
+        AccountsServices services{db(), *stamps, recent, *choices};
+        services.pickAccount = [this](int& id, bool, QWidget*) {
+            id = pickId;
+            return pickResult;
+        };
+        services.showNoAccess = [this](int right) { refused << right; };
+        services.openWindow = [this](const shell::OpenRequest& r) { opened << r; };
+        view = std::make_unique<Accounts>(std::move(services));
+        view->resize(1100, 600);
+        ASSERT_TRUE(showActive(view.get()));
+        view->tbLoad(0, {}, {});
+    }
+    void TearDown() override
+    {
+        view.reset();
+        controls::setLookupScopeSource(nullptr);
+        shell::setRecordAccess(nullptr);
+        DbTest::TearDown();
+    }
+    int account(const QString& number, int owner)
+    {
+        const int id = rows().file(2, number, owner);
+        db().Execute("UPDATE files SET debtbal = ?, cashbal = ? WHERE id = ?",
+                     {QVariant::fromValue(*Currency::parse("250")), QVariant::fromValue(*Currency::parse("3")), id});
+        return id;
+    }
+    void open(int id)
+    {
+        view->Find(id, false, false, false, 0);
+        ASSERT_EQ(view->AccountId, id);
+    }
+
+    ScriptedMessages messages;
+    AccountAccess access;
+    AccountRows rows() { return AccountRows{db()}; }
+    std::unique_ptr<ChangeStamps> stamps;
+    std::unique_ptr<ChoiceCache> choices;
+    shell::RecentLists recent;
+    std::unique_ptr<Accounts> view;
+    QList<int> refused;
+    QList<shell::OpenRequest> opened;
+    int pickId = 0, pickResult = -1;
+    int client = 0, prospect = 0;
+};
+TAVRELL_BOTH_ENGINES(AccountsViewTest);
+
+TEST_P(AccountsViewTest, ANewAccountIsSavedOnLeavingTheNumber)
+{
+    EXPECT_EQ(view->caption(), "Account - New");
+    EXPECT_EQ(view->tabAccounts->count(), 2);
+    EXPECT_FALSE(view->btnCalc->isEnabled()) << "Calculate on a new account does nothing";
+    EXPECT_EQ(view->txtDateOpen->text().toDateTime().date(), QDate::currentDate());
+    EXPECT_TRUE(view->chkPerformance->isChecked());
+
+    view->txtContact->setId(prospect);
+    retype(view->txtTitle1, "Growth");
+    retype(view->txtNumber, "G-100");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files").toInt(), 0) << "nothing before the number is left";
+    view->txtTitle2->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    ASSERT_NE(view->AccountId, 0);
+    EXPECT_FALSE(view->changed());
+    EXPECT_EQ(view->caption(), "Account - G-100");
+    EXPECT_TRUE(view->btnCalc->isEnabled());
+    EXPECT_EQ(db().scalar("SELECT accnum FROM files WHERE id = ? AND intype = 2", {view->AccountId}).toString(), "G-100");
+}
+
+TEST_P(AccountsViewTest, ADuplicateNumberShowsWhenTheNumberIsLeft)
+{
+    rows().file(1, "PRJ-9", client);
+    view->txtContact->setId(prospect);
+    retype(view->txtTitle1, "Growth");
+    retype(view->txtNumber, "PRJ-9");
+    view->txtTitle2->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(messages.titles().size(), 1);
+    EXPECT_EQ(messages.titles().first(), "Duplicate Account Number");
+    EXPECT_EQ(view->AccountId, 0);
+    EXPECT_TRUE(view->changed());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE intype = 2").toInt(), 0);
+}
+
+TEST_P(AccountsViewTest, SavingChecksTheTargetsAsTyped)
+{
+    open(account("T-1", prospect));
+    const struct {
+        const char* name;
+        std::array<const char*, 4> assets;
+        const char* risk;
+        const char* message;
+    } cases[] = {
+        {"25 x 4", {"25", "25", "25", "25"}, "12.5", nullptr},
+        {"25.5 in one", {"25", "25", "25", "25.5"}, "0", "Asset allocation targets exceed 100%."},
+        {"an empty one", {"25", "", "25", "25"}, "0", "Invalid entry."},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        for (int i = 0; i < 4; ++i)
+            retype(view->txtAssetTarget[size_t(i)], QString::fromLatin1(c.assets[size_t(i)]));
+        for (QLineEdit* e : view->txtAllocTarget)
+            retype(e, QString::fromLatin1(c.risk));
+        const bool saved = view->tbSave(false);
+        EXPECT_EQ(saved, c.message == nullptr) << c.name;
+        EXPECT_EQ(messages.texts(), c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList()) << c.name;
+    }
+    EXPECT_EQ(db().scalar("SELECT risk8 FROM files WHERE id = ?", {view->AccountId}).toDouble(), 12.5);
+    EXPECT_TRUE(view->txtAssetTarget[1]->hasFocus()) << "the empty target takes the focus";
+}
+
+TEST_P(AccountsViewTest, ForeignRowsDoNotOpenAndTheViewStays)
+{
+    const int own = account("OWN", prospect);
+    open(own);
+    const int billing = rows().file(3, "BILL", client);
+    const int hidden = rows().file(2, "HID", rows().contact("Otto Other", 9));
+    for (int id : {billing, hidden}) {
+        messages.clear();
+        view->Find(id, false, false, false, 0);
+        EXPECT_EQ(view->AccountId, own) << id;
+        EXPECT_EQ(view->txtNumber->text(), "OWN") << id;
+        EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"}) << id;
+    }
+}
+
+TEST_P(AccountsViewTest, CalculateShowsTodaysValuesAndKeepsTheDebt)
+{
+    const int none = account("EMPTY", prospect);
+    const int bought = account("BOUGHT", prospect);
+    rows().purchase(bought, rows().product("STK", RecordsCodes::Stock, "12"), QDate(2023, 6, 1), 100, "10");
+    const struct { const char* name; int id; const char* market; const char* cash; } cases[] = {
+        {"no trades", none, "0.00", "0.00"},
+        {"100 shares priced 12", bought, "1,200.00", "-1,000.00"},
+    };
+    for (const auto& c : cases) {
+        open(c.id);
+        EXPECT_FALSE(view->changed()) << c.name;
+        QTest::mouseClick(view->btnCalc, Qt::LeftButton);
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(shown(view->txtMarketVal), QString::fromLatin1(c.market)) << c.name;
+        EXPECT_EQ(shown(view->txtLongValue), QString::fromLatin1(c.market)) << c.name;
+        EXPECT_EQ(shown(view->txtShortValue), "0.00") << c.name;
+        EXPECT_EQ(shown(view->txtMMAmount), "0.00") << c.name;
+        EXPECT_EQ(shown(view->txtFreeCash), QString::fromLatin1(c.cash)) << c.name;
+        EXPECT_EQ(shown(view->txtDebtBalance), "250.00") << c.name << ": the debt stays";
+        EXPECT_EQ(view->txtAsOfDate->text().toDateTime().date(), QDate::currentDate()) << c.name;
+        EXPECT_TRUE(view->changed()) << c.name;
+        ASSERT_TRUE(view->tbSave(false)) << c.name;
+        EXPECT_EQ(rows().amount("debtbal", c.id), "250.0000")
+            << c.name;
+    }
+    EXPECT_EQ(rows().amount("market_val", bought), "1200.0000");
+}
+
+TEST_P(AccountsViewTest, CalculateThatLoadsNothingKeepsTheValues)
+{
+    const int id = account("GONE", prospect);
+    open(id);
+    const QString before = shown(view->txtFreeCash);
+    // The client's owner left the user's sight after the account was opened.
+    access.visible = {6};
+    QTest::mouseClick(view->btnCalc, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("unchanged")) << messages.texts().first().toStdString();
+    EXPECT_EQ(shown(view->txtFreeCash), before);
+    EXPECT_EQ(shown(view->txtFreeCash), "3.00");
+    EXPECT_TRUE(view->txtAsOfDate->displayText().isEmpty());
+    EXPECT_FALSE(view->changed());
+}
+
+TEST_P(AccountsViewTest, RightTwentyNineAloneAgainstAClient)
+{
+    access.rights = {29, 30, 31, 33};
+    const int ofClient = account("CL-1", client);
+    open(ofClient);
+    EXPECT_TRUE(view->txtNumber->isReadOnly()) << "a client's number needs 23";
+    EXPECT_FALSE(view->cmbType->isEnabled()) << "a client's general fields need 26";
+    view->tbDelete();
+    EXPECT_EQ(refused, QList<int>{22});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM files WHERE id = ?", {ofClient}).toInt(), 1);
+
+    EXPECT_TRUE(view->newAccount()) << "29 starts a new account";
+    EXPECT_EQ(view->AccountId, 0);
+    EXPECT_EQ(refused, QList<int>{22});
+}
+
+TEST_P(AccountsViewTest, ChangedTitleWithoutTheGeneralRightIsRefused)
+{
+    const int id = account("NG-1", prospect);
+    open(id);
+    access.rights.remove(33);
+    // The window locked the box when it loaded with the right; the save checks again.
+    retype(view->txtTitle1, "Renamed");
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(refused, QList<int>{33});
+    EXPECT_EQ(db().scalar("SELECT title FROM files WHERE id = ?", {id}).toString(), "NG-1 title");
+    EXPECT_TRUE(view->changed());
+}
+
+TEST_P(AccountsViewTest, BackAndForwardStepThroughTheAccountsFound)
+{
+    const int first = account("BF-1", prospect);
+    const int second = account("BF-2", client);
+    QToolBar bar;
+    view->GoTB(&bar);
+    const auto button = [&bar](const char* key) {
+        for (QAction* a : bar.actions())
+            if (a->data().toString() == QLatin1String(key))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(button("Prev") && button("Next"));
+    open(first);
+    EXPECT_FALSE(button("Prev")->isEnabled());
+    open(second);
+    EXPECT_TRUE(button("Prev")->isEnabled());
+    EXPECT_FALSE(button("Next")->isEnabled());
+    view->tbClick("Prev");
+    EXPECT_EQ(view->AccountId, first);
+    EXPECT_EQ(view->caption(), "Account - BF-1");
+    EXPECT_TRUE(button("Next")->isEnabled());
+    view->tbClick("Next");
+    EXPECT_EQ(view->AccountId, second);
+    view->tbClick("prev");
+    EXPECT_EQ(view->AccountId, second) << "keys are compared exactly";
+}
+
+TEST_P(AccountsViewTest, AnOldTypeShowsUnspecifiedAndSavesZero)
+{
+    const int id = account("OT-1", prospect);
+    db().Execute("UPDATE files SET Type = 42 WHERE id = ?", {id});
+    open(id);
+    EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
+    retype(view->txtTitle2, "touched");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {id}).toInt(), 0);
+}
+
+TEST_P(AccountsViewTest, TheSeparatorKeepsTheCodeChosen)
+{
+    access.rights.insert(80);
+    choices->setRightsCheck([this](int right) { return access.hasRight(right); });
+    view->Resetlists();
+    open(account("SEP-1", prospect));
+    const auto choose = [this](int index) {
+        view->cmbType->setCurrentIndex(index);
+        emit view->cmbType->activated(index);
+    };
+    choose(view->cmbType->findData(3));
+    EXPECT_EQ(view->cmbType->currentText(), "IRA");
+    EXPECT_TRUE(view->changed());
+    const int separator = view->cmbType->findText(QStringLiteral("-----------------"));
+    ASSERT_GE(separator, 0) << "right 80 offers the separator and Edit Choices...";
+    choose(separator);
+    EXPECT_EQ(view->cmbType->currentText(), "IRA");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {view->AccountId}).toInt(), 3);
+}
+
+TEST_P(AccountsViewTest, LeavingAChangedAccountAsksFirst)
+{
+    const int first = account("Q-1", prospect);
+    const int second = account("Q-2", prospect);
+    open(first);
+    retype(view->txtTitle2, "pending");
+    messages.answer(vbCancel);
+    view->Find(second, false, false, false, 0);
+    EXPECT_EQ(messages.titles(), QStringList{"Save?"});
+    EXPECT_EQ(messages.texts().first(), "Account Q-1 has changed.  Do you wish to save changes?");
+    EXPECT_EQ(view->AccountId, first) << "Cancel keeps the user on the account";
+    EXPECT_EQ(view->txtTitle2->text(), "pending");
+
+    messages.answer(vbNo);
+    view->Find(second, false, false, false, 0);
+    EXPECT_EQ(view->AccountId, second);
+    EXPECT_TRUE(db().scalar("SELECT Name2 FROM files WHERE id = ?", {first}).toString().isEmpty());
+}
+
+TEST_P(AccountsViewTest, AnotherUsersChangeKeptReloadsTheAccount)
+{
+    const int id = account("OU-1", prospect);
+    open(id);
+    db().Execute("UPDATE files SET title = 'Theirs' WHERE id = ?", {id});
+    retype(view->txtTitle2, "Mine");
+    messages.answer(vbNo);
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(view->txtTitle1->text(), "Theirs");
+    EXPECT_TRUE(view->txtTitle2->text().isEmpty());
+    EXPECT_FALSE(view->changed());
+}
+
+TEST_P(AccountsViewTest, GoToClientOpensTheContact)
+{
+    open(account("GC-1", client));
+    QTest::mouseClick(view->cmdPerson, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().kind, ViewKind::Contacts);
+    EXPECT_EQ(opened.first().goToId, client);
+}
+
+TEST_P(AccountsViewTest, AForcedNewAccountTakesTheOwner)
+{
+    view->Find(0, false, std::nullopt, true, client);
+    EXPECT_EQ(view->AccountId, 0);
+    EXPECT_EQ(view->txtContact->id(), client);
+    EXPECT_EQ(view->txtContact->txtField()->text(), "Carla Client");
+    EXPECT_FALSE(view->changed());
+    EXPECT_TRUE(view->StopUnload() == 0) << "nothing typed: closing asks nothing";
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+} // namespace
