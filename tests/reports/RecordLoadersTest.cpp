@@ -7,6 +7,7 @@
 #include "foundation/FieldFormat.h"
 #include "foundation/RecSet.h"
 #include "reports/model/ReportFieldMaps.h"
+#include "reports/render/RecordCopy.h"
 #include "reports/render/RecordLoaders.h"
 #include "support/DbFixture.h"
 
@@ -278,4 +279,40 @@ TEST_P(RecordLoadersTest, AccountDescriptionsOnceEachAndPositionKept)
     EXPECT_EQ(rs->AbsolutePosition(), 1);
 }
 
+TEST_P(RecordLoadersTest, BudgetSumsOfTheRowsWindow)
+{
+    const qint32 billingAccount = file(3, ada, "B-1");
+    const auto money = [](const char* text) { return QVariant::fromValue(*Currency::parse(QString::fromLatin1(text))); };
+    // Type 0 is time, 3 an expense; billable 0 is billable; iid marks a billed charge.
+    db().Execute("INSERT INTO charges (accid, Type, total, date, billable, iid, userid) VALUES "
+                 "(?, 0, ?, ?, 0, 7, 5), (?, 3, ?, ?, 0, 0, 5), (?, 0, ?, ?, 0, 7, 5)",
+                 {billingAccount, money("10"), QDate(2026, 3, 2), billingAccount, money("0.5"), QDate(2026, 3, 3),
+                  billingAccount, money("100"), QDate(2025, 1, 1)});
+    struct Case { const char* field; QVariant start; QVariant end; const char* expected; };
+    const Case cases[] = {
+        {"30", QDate(2026, 3, 1), QDate(2026, 3, 31), "10"},  // billed, in the window
+        {"02", QString(), QString(), "0.5"},                  // all expenses, no bounds
+        {"00", QString(), QString(), "110.5"},
+        {"30", QString(), QString(), "110"},
+    };
+    RecordObjects objects;
+    objects.budgetSum = ChargeBudgetSums(db());
+    catalog::FieldMap budget;
+    budget.TableName = QStringLiteral("budgets");
+    budget.setTableAlias(QStringLiteral("accbudgets"));
+    for (const char* f : {"00", "02", "30"})
+        budget.AddField(QString::fromLatin1(f), QStringLiteral("Actual"), FieldType::BillingTotal);
+    for (const Case& c : cases) {
+        auto rs = db().OpenRecordset("SELECT ? AS accbudgetsparentid, ? AS accbudgetsstart, ? AS accbudgetsend",
+                                     {billingAccount, c.start, c.end});
+        RptContainer rc;
+        rc.AddField(QStringLiteral("accbudgets.") + QString::fromLatin1(c.field));
+        rc.AddNew();
+        AssignRecordToContainer(budget, rc, *rs, &objects);
+        EXPECT_EQ(rc.Cols(0).value<Currency>().toString(), Currency::parse(QString::fromLatin1(c.expected))->toString())
+            << c.field << " " << c.start.toString().toStdString();
+    }
+}
+
 } // namespace
+

@@ -46,6 +46,16 @@ Currency amountOf(const QVariant& value)
     return Currency::parse(value.toString()).value_or(Currency{});
 }
 
+/// A day as read: an empty text or Null is no day.
+QDate dayOf(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<QDateTime>())
+        return value.toDateTime().date();
+    if (value.metaType() == QMetaType::fromType<QDate>())
+        return value.toDate();
+    return QDate::fromString(value.toString(), Qt::ISODate);
+}
+
 QString text(const QVariant& value)
 {
     return value.isValid() ? value.toString() : QString();
@@ -164,6 +174,15 @@ std::optional<QVariant> convertedValue(const catalog::DataField& field, const Ro
     case FieldType::AdjustedTotal2:
         return QVariant::fromValue(row(QStringLiteral("Billable")).toInt() != 0 ? Currency{}
                                                                                 : amountOf(row(QStringLiteral("total"))));
+    case FieldType::BillingTotal: // budget sums, by billing account or by employee
+    case FieldType::BillingTotal2:
+        if (objects && objects->budgetSum) {
+            if (const std::optional<Currency> sum =
+                    objects->budgetSum(field.DataType(), field.FieldName, row(QStringLiteral("parentid")).toInt(),
+                                       dayOf(row(QStringLiteral("start"))), dayOf(row(QStringLiteral("end")))))
+                return QVariant::fromValue(*sum);
+        }
+        throw ReportError(QStringLiteral("The field %1 is a budget sum these rows do not make.").arg(field.FieldName));
     case FieldType::UnitPrice:
     case FieldType::MortgageFactor:
         if (objects && objects->product) {

@@ -3,6 +3,7 @@
 #include "foundation/Currency.h"
 
 #include <QList>
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -34,6 +35,13 @@ struct RecordObjects {
     /// shown value of `field` for the row's stored `value`, or nothing when
     /// the loader does not make that field, which is then refused.
     std::function<std::optional<QVariant>(const catalog::DataField& field, const QVariant& value)> lookup;
+    /// The actual sum of a budget field ("00" to "32": the charge status,
+    /// then the kind) of code 42 (by billing account) or 43 (by employee),
+    /// for the row's parent and date window (an invalid day: no bound);
+    /// nothing for a field name that is no such pair.
+    std::function<std::optional<Currency>(int code, const QString& field, qint32 parentId, const QDate& from,
+                                          const QDate& to)>
+        budgetSum;
     /// Where a column that cannot be made goes (its container column and
     /// why): the cell keeps its value and the copy goes on. Null: the copy
     /// throws.

@@ -1,5 +1,6 @@
 #include "reports/render/RecordLoaders.h"
 
+#include "billing/BillingLookups.h"
 #include "catalog/CatalogError.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
@@ -127,6 +128,7 @@ public:
         m_objects.lookup = [this](const catalog::DataField& field, const QVariant& value) {
             return made(field.DataType(), value);
         };
+        m_objects.budgetSum = ChargeBudgetSums(db);
         m_objects.failed = [this](const QString& column, const QString& message) {
             if (m_failed.contains(column))
                 return;
@@ -393,6 +395,38 @@ void AssignUDFsToContainer(const catalog::FieldMap& udfMap, catalog::RptContaine
             text += QStringLiteral("\r\n");
     }
     rc.setCols(target, text.trimmed());
+}
+
+std::function<std::optional<Currency>(int code, const QString& field, qint32 parentId, const QDate& from,
+                                      const QDate& to)>
+ChargeBudgetSums(DBase& db)
+{
+    auto sums = std::make_shared<QHash<QString, Currency>>();
+    return [&db, sums](int code, const QString& field, qint32 parentId, const QDate& from,
+                       const QDate& to) -> std::optional<Currency> {
+        const int status = field.size() == 2 ? field.at(0).digitValue() : -1;
+        const int kind = field.size() == 2 ? field.at(1).digitValue() : -1;
+        if (status < 0 || status > 3 || kind < 0 || kind > 2
+            || (code != FieldType::BillingTotal && code != FieldType::BillingTotal2))
+            return std::nullopt;
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                                .arg(code)
+                                .arg(field)
+                                .arg(parentId)
+                                .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+        if (const auto it = sums->constFind(key); it != sums->constEnd())
+            return *it;
+        billing::ChargeSum sum;
+        sum.of = code == FieldType::BillingTotal ? billing::ChargeSum::Of::Account : billing::ChargeSum::Of::Employee;
+        sum.id = parentId;
+        sum.kind = billing::ChargeSum::Kind(kind);
+        sum.status = billing::ChargeSum::Status(status);
+        sum.from = from;
+        sum.to = to;
+        const Currency total = billing::SumCharges(db, sum);
+        sums->insert(key, total);
+        return total;
+    };
 }
 
 QString GetAccountDescriptions(RecSet& rs)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "foundation/Currency.h"
 #include "foundation/Visibility.h"
+
+#include <QDate>
+#include <optional>
 
 #include <QHash>
 #include <QList>
@@ -88,6 +92,12 @@ void AssignUDFsToContainer(const catalog::FieldMap& udfMap, catalog::RptContaine
 /// bound ids, a few hundred a statement.
 QHash<qint32, QVariant> ReadNamesById(DBase& db, const QString& table, const QString& column,
                                       const QSet<qint32>& ids, const Visibility::Condition& condition);
+
+/// `RecordObjects::budgetSum` over the office's charges (`SumCharges`),
+/// each sum read once for as long as the function is kept.
+std::function<std::optional<Currency>(int code, const QString& field, qint32 parentId, const QDate& from,
+                                      const QDate& to)>
+ChargeBudgetSums(DBase& db);
 
 /// The distinct account numbers of the cursor's rows (columns of alias
 /// "accounts"), each with its title: "number,title" and CR LF per account,
