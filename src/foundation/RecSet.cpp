@@ -858,6 +858,17 @@ void RecSet::Move(int lRows, const QVariant&)
     }
 }
 
+void RecSet::MoveToRow(int position)
+{
+    if (m_deletedCount > 0 || position < 0) {
+        Move(std::max(position, 0));
+        return;
+    }
+    m_cur = rowExists(position) ? position : After;
+    if (m_cur >= 0)
+        noteReached(m_cur);
+}
+
 int RecSet::AbsolutePosition() const
 {
     if (m_cur < 0)
@@ -1210,6 +1221,8 @@ void RecSet::Delete()
     m_mode = Mode::None;
     m_db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table->name, m_table->key), {key});
     m_deleted.resize(std::max(m_deleted.size(), static_cast<size_t>(physicalEnd())), false);
+    if (!m_deleted[static_cast<size_t>(m_cur)])
+        ++m_deletedCount;
     m_deleted[static_cast<size_t>(m_cur)] = true;
 }
 

@@ -58,6 +58,10 @@ public:
     void MoveLast();
     /// To the first row, then `lRows` rows forward.
     void Move(int lRows, const QVariant& lBookMark = {});
+    /// To the row at zero-based `position` (eof past the end); without deleted
+    /// rows it goes there directly, so rows found through a key index cost
+    /// no walk.
+    void MoveToRow(int position);
     /// Zero-based position of the current row; -1 before the first or after the last.
     int AbsolutePosition() const;
     /// The rows reached so far: complete after MoveLast, 0 for an empty cursor.

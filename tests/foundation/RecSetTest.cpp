@@ -607,3 +607,25 @@ TEST_P(RecSetTest, KeptStatementsFollowTheTableAndFailCleanly)
     EXPECT_EQ(db().OpenRecordset("SELECT * FROM plain")->Cols("label").toString(), "changed elsewhere");
     EXPECT_NO_THROW(db().Execute("UPDATE plain SET label = ?", {"changed here"}));
 }
+
+TEST_P(RecSetTest, MoveToRowGoesStraightToAPosition)
+{
+    for (int i = 0; i < 5; ++i)
+        addProbe(QStringLiteral("p%1").arg(i), i);
+    auto rs = db().OpenRecordset("SELECT * FROM probe ORDER BY qty");
+    struct Case { int position; bool eof; int qty; };
+    const Case cases[] = {{3, false, 3}, {0, false, 0}, {4, false, 4}, {5, true, -1}, {-1, false, 0}};
+    for (const Case& c : cases) {
+        rs->MoveToRow(c.position);
+        EXPECT_EQ(rs->eof(), c.eof) << c.position;
+        if (!c.eof)
+            EXPECT_EQ(rs->Cols("qty").toInt(), c.qty) << c.position;
+    }
+    // With a row deleted the positions count the rows left.
+    rs->MoveToRow(1);
+    rs->Delete();
+    rs->MoveToRow(1);
+    EXPECT_EQ(rs->Cols("qty").toInt(), 2);
+    rs->MoveLast();
+    EXPECT_EQ(rs->RecordCount(), 4) << "every row reached is counted";
+}

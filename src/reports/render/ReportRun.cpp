@@ -17,6 +17,7 @@
 #include "reports/render/EngineRecordColumns.h"
 #include "reports/render/MaturitySchedule.h"
 #include "reports/render/RecordCopy.h"
+#include "reports/render/RecordLoaders.h"
 #include "reports/render/ReportLayout.h"
 #include "trading/TradeBlotterFilter.h"
 
@@ -102,9 +103,8 @@ bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
 bool waitsForItsSource(int kind)
 {
     static const QList<int> unbuilt = {
-        // record, history, schedule and billing loaders
-        0, 1, 2, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33,
-        34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48,
+        // schedule and billing loaders
+        8, 11, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 46, 47, 48,
         // position engine: performance, models
         6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
         // the managerial engine operations
@@ -146,24 +146,6 @@ bool columnUsed(const catalog::RptContainer& rc, const QString& alias, const cat
             return true;
     }
     return false;
-}
-
-/// One text column of the rows of `ids` in `table`, by id; bound ids, a few hundred a statement.
-QHash<qint32, QVariant> namesOf(DBase& db, const char* table, const char* column, const QSet<qint32>& ids)
-{
-    constexpr qsizetype Slice = 500;
-    QHash<qint32, QVariant> names;
-    const QList<qint32> all(ids.begin(), ids.end());
-    for (qsizetype from = 0; from < all.size(); from += Slice) {
-        const SqlCondition among = BuildIDInList(all.mid(from, Slice), QLatin1String(table));
-        db.readRows(QStringLiteral("SELECT id, %1 FROM %2 WHERE %3")
-                        .arg(QLatin1String(column), QLatin1String(table), among.sql),
-                    among.params, [&names](QSqlQuery& q) {
-                        while (q.next())
-                            names.insert(q.value(0).toInt(), q.value(1).toString());
-                    });
-    }
-    return names;
 }
 
 } // namespace
@@ -323,6 +305,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         LoadTradeBlotterData(*m_data, *m_services.db, *m_services.maps, *filter, m_services.visibility);
         return true;
     }
+    if (records(kind, ids))
+        return true;
     if (isModelKind(kind) && investmentObjective(ids) == -1)
         return false;
     if (kind == MaturityScheduleKind)
@@ -335,6 +319,39 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
     // Kinds without a data source keep the layout's columns and show no rows.
     return true;
+}
+
+bool ReportRun::records(int kind, const QList<int>& chosen)
+{
+    RecordLoaderContext context{.db = m_services.db,
+                                .maps = m_services.maps,
+                                .visibility = m_services.visibility,
+                                .userId = m_parameters.UserID,
+                                .employeeName = m_services.employeeName,
+                                .note = [this](const QString& message) { m_report->note(message); }};
+    const QList<qint32> ids(chosen.begin(), chosen.end());
+    catalog::RptContainer& rc = *m_data;
+    const QString projects = QStringLiteral("projects");
+    const QString accounts = QStringLiteral("accounts");
+    switch (kind) {
+    case 0: LoadContactsData(rc, ids, context); return true;
+    case 1: LoadHistoryData(rc, ids, context); return true;
+    case 2: LoadRemindersData(rc, ids, context); return true;
+    case 7: LoadBillingAccountsData(rc, ids, false, context); return true;
+    case 45: LoadBillingAccountsData(rc, ids, true, context); return true;
+    case 10: LoadProjectsData(rc, ids, context); return true;
+    case 12: LoadRelatedData(rc, ids, projects, QStringLiteral("reldocs"), context); return true;
+    case 13: LoadRelatedData(rc, ids, projects, QStringLiteral("relppleprojects"), context); return true;
+    case 14: LoadProductsData(rc, ids, context); return true;
+    case 15: LoadAccountsData(rc, ids, context); return true;
+    case 16: LoadAuditTrailData(rc, ids, context); return true;
+    case 17: LoadBalanceHistoryData(rc, ids, context); return true;
+    case 18: LoadRelatedData(rc, ids, accounts, QStringLiteral("reldocs"), context); return true;
+    case 19: LoadRelatedData(rc, ids, accounts, QStringLiteral("relppleaccounts"), context); return true;
+    case 20: LoadProductDetailData(rc, ids, QStringLiteral("split"), context); return true;
+    case 21: LoadProductDetailData(rc, ids, QStringLiteral("price"), context); return true;
+    default: return false;
+    }
 }
 
 bool ReportRun::portfolio(ReportDef& definition, const QList<int>& ids)
@@ -473,9 +490,9 @@ bool LoadTradeBlotterData(catalog::RptContainer& rc, DBase& db, const ReportFiel
         products.insert(rs->Cols(QStringLiteral("prod_id")).toInt());
     }
     const QHash<qint32, QVariant> accountNumbers =
-        columnUsed(rc, alias, *map, FieldType::AccountNumber) ? namesOf(db, "files", "accnum", accounts) : QHash<qint32, QVariant>();
+        columnUsed(rc, alias, *map, FieldType::AccountNumber) ? ReadNamesById(db, QStringLiteral("files"), QStringLiteral("accnum"), accounts, {}) : QHash<qint32, QVariant>();
     const QHash<qint32, QVariant> symbols =
-        columnUsed(rc, alias, *map, FieldType::ProductSymbol) ? namesOf(db, "products", "symbol", products) : QHash<qint32, QVariant>();
+        columnUsed(rc, alias, *map, FieldType::ProductSymbol) ? ReadNamesById(db, QStringLiteral("products"), QStringLiteral("symbol"), products, {}) : QHash<qint32, QVariant>();
     RecordObjects lookups;
     lookups.lookup = [&](const catalog::DataField& field, const QVariant& value) -> std::optional<QVariant> {
         if (field.DataType() == FieldType::AccountNumber)

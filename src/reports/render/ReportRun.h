@@ -56,6 +56,9 @@ struct ReportRunServices {
     std::function<int(int defaultObjective)> selectObjective;
     /// Draws the charts placed on reports; null leaves them undrawn.
     const ReportChartPlacer* charts = nullptr;
+    /// The name of a user as record reports show it ("All Users" for 0,
+    /// empty for a user not visible); null: the session's.
+    std::function<QString(int userId)> employeeName;
     /// The session's and the company's texts every run shows.
     ReportRunInfo runInfo;
 };
@@ -127,6 +130,8 @@ private:
     void addSortKeys(const ReportDef& definition);
     /// The data source of the report's kind; false when the run stops.
     bool dispatch(ReportDef& definition, const QList<int>& ids, const QStringList& names);
+    /// Fills the container from the record loader of `kind`; false when the kind has none.
+    bool records(int kind, const QList<int>& ids);
     bool portfolio(ReportDef& definition, const QList<int>& ids);
     /// The maturity schedule: the held lots that mature, one year column
     /// each from the first year to the last; false when the layout is refused.
