@@ -105,8 +105,8 @@ bool waitsForItsSource(int kind)
     static const QList<int> unbuilt = {
         // schedule and billing loaders
         8, 11, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 46, 47, 48,
-        // position engine: performance, models
-        6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
+        // position engine: performance by security, models
+        74, 75, 76, 77, 78, 79,
         // the managerial engine operations
         100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
     return unbuilt.contains(kind);
@@ -315,6 +315,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return holdings(ids, kind == FixedIncomeHoldingsKind);
     if (engineKind(kind))
         return portfolio(definition, ids);
+    if (const std::optional<PerformanceKind> performanceRun = performanceKind(kind))
+        return performance(*performanceRun, ids);
     if (waitsForItsSource(kind))
         noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
     // Kinds without a data source keep the layout's columns and show no rows.

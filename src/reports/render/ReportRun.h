@@ -3,6 +3,7 @@
 #include "foundation/Visibility.h"
 #include "reports/model/ReportKinds.h"
 #include "reports/render/ActiveReport1.h"
+#include "reports/render/PerformanceReports.h"
 #include "shell/ReportParameters.h"
 
 #include <QDate>
@@ -21,6 +22,7 @@ class RptContainer;
 }
 namespace tavrell::positions {
 class GetPortData;
+class MissingPriceList;
 }
 namespace tavrell::trading {
 struct TradeBlotterFilter;
@@ -61,6 +63,9 @@ struct ReportRunServices {
     std::function<QString(int userId)> employeeName;
     /// The session's and the company's texts every run shows.
     ReportRunInfo runInfo;
+    /// Shows the products a performance run found without a month-end
+    /// price, modally; null: the list is not shown.
+    std::function<void(const positions::MissingPriceList& list)> showMissingPrices;
 };
 
 /// What one report of a report window hands the next one of the same kind
@@ -138,6 +143,9 @@ private:
     bool maturitySchedule(const QList<int>& ids);
     /// Holdings (all, or fixed income only): each purchase with its sales and capital returns.
     bool holdings(const QList<int>& ids, bool fixedOnly);
+    /// The account performance reports: the selector, its messages, then the
+    /// monthly or the summary rows, and the period the run measured.
+    bool performance(const PerformanceKind& kind, const QList<int>& ids);
     bool setUpEngine(const QList<int>& ids);
     int investmentObjective(const QList<int>& ids) const;
     void noRows(const QString& reason);

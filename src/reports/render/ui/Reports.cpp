@@ -1,6 +1,7 @@
 #include "reports/render/ui/Reports.h"
 
 #include "foundation/AppMsgBox.h"
+#include "positions/ui/frmMIA_Prices.h"
 #include "reports/render/MaturitySchedule.h"
 #include "reports/render/PagePainter.h"
 #include "reports/render/ReportPaginator.h"
@@ -34,6 +35,17 @@ ViewKind viewOfLink(int kind)
     }
 }
 
+/// The run shows the month-end prices a performance run missed over the
+/// report window, unless its caller shows them its own way.
+ReportRunServices withMissingPricesShown(ReportRunServices services, QWidget* window)
+{
+    if (!services.showMissingPrices)
+        services.showMissingPrices = [window](const positions::MissingPriceList& list) {
+            positions::showMissingPrices(list, window);
+        };
+    return services;
+}
+
 } // namespace
 
 ReportPrintOut ReportPrintOut::program()
@@ -50,7 +62,7 @@ ReportPrintOut ReportPrintOut::program()
 
 Reports::Reports(ReportRunServices services, QWidget* parent, ReportPrintOut printOut,
                  std::function<void(ViewKind, int)> openRecord)
-    : QWidget(parent), m_run(std::move(services)), m_printOut(std::move(printOut)), m_openRecord(std::move(openRecord))
+    : QWidget(parent), m_run(withMissingPricesShown(std::move(services), this)), m_printOut(std::move(printOut)), m_openRecord(std::move(openRecord))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
