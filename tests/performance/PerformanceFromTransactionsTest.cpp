@@ -9,15 +9,13 @@
 
 using namespace tavrell;
 using namespace tavrell::performance;
+using tavrell::test::FirstQuarterEnds;
 using tavrell::test::perfMoney;
 using tavrell::trading::TransType;
 
 namespace {
 
 using A = AccountHistoryValue;
-
-/// The month ends of a run over January to March 2003, the opening one first.
-const QList<QDate> QuarterMonthEnds{QDate(2002, 12, 31), QDate(2003, 1, 31), QDate(2003, 2, 28), QDate(2003, 3, 31)};
 
 /// One account without saved history, so the selector values it from its
 /// transactions: an equity stock, a fixed-income product and the funds product.
@@ -41,7 +39,7 @@ protected:
 
     void priceEveryMonthEnd(qint32 product, const char* price)
     {
-        for (const QDate& day : QuarterMonthEnds)
+        for (const QDate& day : FirstQuarterEnds)
             addPrice(product, day, price);
     }
 
@@ -126,7 +124,7 @@ TEST_P(TransactionPathTest, ValuesEachMonthEndFromTheTrades)
         EXPECT_EQ(perPeriod(run, perfCode(A::Contributions)), c.contributions);
         for (qint32 p = 0; p < 4; ++p) {
             run.values.vSetMember(p);
-            EXPECT_EQ(run.values.sGetDate().date(), QuarterMonthEnds[p]);
+            EXPECT_EQ(run.values.sGetDate().date(), FirstQuarterEnds[p]);
         }
         // The accrued income at the ends of the run is not known from trades.
         EXPECT_EQ(run.values.dGetValue(PerfValueCode::StartAccruedIncome, 0), Currency());
@@ -230,7 +228,7 @@ TEST_P(TransactionPathTest, ABlendIndexHasTheAccountsTargetsAsWeights)
     const char* prices[3][4] = {{"100", "110", "110", "110"}, {"200", "190", "190", "190"}, {"50", "50", "50", "50"}};
     for (qint32 k = 0; k < 3; ++k)
         for (qint32 p = 0; p < 4; ++p)
-            addPrice(QList<qint32>{a, b, c}[k], QuarterMonthEnds[p], prices[k][p]);
+            addPrice(QList<qint32>{a, b, c}[k], FirstQuarterEnds[p], prices[k][p]);
     setUpAccounts({account, second}, QDate(2003, 1, 1), QDate(2003, 3, 31));
     PerformanceRun run = nFirstPerformance(*engine, db(), {}, FillPerformanceFromTransactions);
     ASSERT_EQ(run.result, 1) << run.messages.join(u'|').toStdString();

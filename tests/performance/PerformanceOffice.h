@@ -8,6 +8,7 @@
 #include "trading/PortfolioCodes.h"
 
 #include <QDateTime>
+#include <QList>
 #include <memory>
 
 namespace tavrell::test {
@@ -17,6 +18,10 @@ inline Currency perfMoney(const char* text)
 {
     return *Currency::parse(QString::fromLatin1(text));
 }
+
+/// The month ends of a run over January to March 2003, the opening one first.
+inline const QList<QDate> FirstQuarterEnds{QDate(2002, 12, 31), QDate(2003, 1, 31), QDate(2003, 2, 28),
+                                           QDate(2003, 3, 31)};
 
 /// The office the performance tests start from: the product types and one
 /// employee's contact, with products and price rows added on request.

@@ -324,10 +324,9 @@ TEST_P(PerformanceRowsTest, HistoryAndTransactionsAgreeToTheCent)
     addTrade(account, TransType::FundsOut, funds, QDate(2003, 3, 20), 400, "1");
     const char* stockPrices[] = {"11.13", "12.01", "13.37", "15.5"};
     const char* bondPrices[] = {"96", "97.5", "98.25", "99.125"};
-    const QList<QDate> ends{QDate(2002, 12, 31), QDate(2003, 1, 31), QDate(2003, 2, 28), QDate(2003, 3, 31)};
     for (qint32 p = 0; p < 4; ++p) {
-        addPrice(stock, ends[p], stockPrices[p]);
-        addPrice(bond, ends[p], bondPrices[p]);
+        addPrice(stock, test::FirstQuarterEnds[p], stockPrices[p]);
+        addPrice(bond, test::FirstQuarterEnds[p], bondPrices[p]);
     }
     BalanceSaveRequest save;
     save.accountId = account;

@@ -9,6 +9,7 @@
 using namespace tavrell;
 using namespace tavrell::performance;
 using tavrell::trading::TransType;
+using tavrell::test::FirstQuarterEnds;
 using tavrell::test::perfMoney;
 
 namespace {
@@ -17,9 +18,6 @@ QDateTime perfDay(const QDate& day)
 {
     return QDateTime(day, QTime(0, 0));
 }
-
-/// The month ends of January to March 2003 with the one before.
-const QList<QDate> FirstQuarterEnds{QDate(2002, 12, 31), QDate(2003, 1, 31), QDate(2003, 2, 28), QDate(2003, 3, 31)};
 
 /// An office with two investment accounts holding a stock, and the engine
 /// set up over a report period.
