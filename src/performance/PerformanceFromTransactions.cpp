@@ -29,6 +29,25 @@ QString engineFailure(positions::GetPortData& engine)
                            : texts.join(u'\n');
 }
 
+/// Gives the products back the prices of the set-up (the end date's, or
+/// the current ones when it ends today): reports of one window share the
+/// engine, and the next one must not value its lots at the last month end
+/// of this run.
+QString restoreSetUpPrices(positions::GetPortData& engine, bool endIsToday)
+{
+    engine.setEndIsToday(endIsToday);
+    engine.setPriceState(positions::PriceState::Own);
+    try {
+        if (endIsToday)
+            engine.LoadCurrentPrices();
+        else
+            engine.LoadPricesForDate();
+    } catch (const DbError& e) {
+        return e.text();
+    }
+    return {};
+}
+
 } // namespace
 
 QString FillPerformanceFromTransactions(positions::GetPortData& engine, PerfValues& values,
@@ -48,6 +67,7 @@ QString FillPerformanceFromTransactions(positions::GetPortData& engine, PerfValu
     // Cash is never read from the accounts here: it is what the trades moved,
     // from 0. Each period sets whether its own month end is today, so earlier
     // month ends take their own price rows even when the report ends today.
+    const bool endIsToday = engine.endIsToday();
     AccountHistory history(engine, false);
     QDate monthEnd = openingMonthEnd;
     QDate firstDay = TransactionsFrom;
@@ -56,6 +76,7 @@ QString FillPerformanceFromTransactions(positions::GetPortData& engine, PerfValu
         const AccountHistoryResult result = history.nGetAccountHistory(values.ahv, firstDay, monthEnd);
         if (!result.ok()) {
             engine.RestoreLots();
+            restoreSetUpPrices(engine, endIsToday);
             return result.error;
         }
         firstDay = monthEnd.addDays(1);
@@ -74,7 +95,7 @@ QString FillPerformanceFromTransactions(positions::GetPortData& engine, PerfValu
     }
     values.vSetMember(-1);
     engine.RestoreLots();
-    return {};
+    return restoreSetUpPrices(engine, endIsToday);
 }
 
 } // namespace tavrell::performance

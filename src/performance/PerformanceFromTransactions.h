@@ -31,8 +31,9 @@ class PerfValues;
 /// income at the start and end of the run is not known here and stays 0.
 ///
 /// The engine's lots are positioned on copies and put back as loaded at the
-/// end, for the realized gains that follow. Answers an empty text when every
-/// month end was valued, else why not.
+/// end, for the realized gains that follow; its products get the prices of
+/// its set-up back, for the reports that share it. Answers an empty text
+/// when every month end was valued, else why not.
 QString FillPerformanceFromTransactions(positions::GetPortData& engine, PerfValues& values,
                                         const QDate& openingMonthEnd, const QDate& closingMonthEnd);
 

@@ -74,6 +74,7 @@ TEST_P(TransactionPathTest, ValuesEachMonthEndFromTheTrades)
         QStringList cash;          ///< whole account, every period
         QStringList marketValue;   ///< whole account, every period
         QStringList contributions; ///< whole account, every period
+        QString endPrice;          ///< the stock's price row of the end; empty for none
     };
     const Case cases[] = {
         {"the opening month end takes every earlier trade",
@@ -83,14 +84,14 @@ TEST_P(TransactionPathTest, ValuesEachMonthEndFromTheTrades)
              priceEveryMonthEnd(stock, "12");
          },
          {"900.00", "900.00", "900.00", "900.00"}, {"120.00", "120.00", "120.00", "120.00"},
-         {"1000.00", "0.00", "0.00", "0.00"}},
+         {"1000.00", "0.00", "0.00", "0.00"}, "12"},
         {"a trade on the last day and one on the first day of a month",
          [&] {
              addTrade(account, TransType::FundsIn, funds, QDate(2003, 1, 31), 100, "1");
              addTrade(account, TransType::FundsIn, funds, QDate(2003, 2, 1), 50, "1");
          },
          {"0.00", "100.00", "150.00", "150.00"}, {"0.00", "0.00", "0.00", "0.00"},
-         {"0.00", "100.00", "50.00", "0.00"}},
+         {"0.00", "100.00", "50.00", "0.00"}, ""},
         {"an account starting with a purchase owes cash until funds come in",
          [&] {
              addTrade(account, TransType::Purchase, stock, QDate(2003, 1, 15), 10, "10");
@@ -98,7 +99,7 @@ TEST_P(TransactionPathTest, ValuesEachMonthEndFromTheTrades)
              priceEveryMonthEnd(stock, "11");
          },
          {"0.00", "-100.00", "-100.00", "100.00"}, {"0.00", "110.00", "110.00", "110.00"},
-         {"0.00", "0.00", "0.00", "200.00"}},
+         {"0.00", "0.00", "0.00", "200.00"}, "11"},
         {"a lot closed during the run is worth 0 after its sale",
          [&] {
              const qint32 lot = addTrade(account, TransType::Purchase, stock, QDate(2002, 6, 3), 10, "10");
@@ -106,7 +107,7 @@ TEST_P(TransactionPathTest, ValuesEachMonthEndFromTheTrades)
              priceEveryMonthEnd(stock, "12");
          },
          {"-100.00", "-100.00", "50.00", "50.00"}, {"120.00", "120.00", "0.00", "0.00"},
-         {"0.00", "0.00", "0.00", "0.00"}},
+         {"0.00", "0.00", "0.00", "0.00"}, "12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +130,13 @@ TEST_P(TransactionPathTest, ValuesEachMonthEndFromTheTrades)
         // The accrued income at the ends of the run is not known from trades.
         EXPECT_EQ(run.values.dGetValue(PerfValueCode::StartAccruedIncome, 0), Currency());
         EXPECT_EQ(run.values.dGetValue(PerfValueCode::EndAccruedIncome, 0), Currency());
+        // The products hold the end date's prices again, as set up.
+        if (!c.endPrice.isEmpty()) {
+            EXPECT_EQ(engine->priceState(), positions::PriceState::EndDate);
+            ASSERT_NE(engine->product(stock), nullptr);
+            EXPECT_EQ(engine->product(stock)->price, *Price::parse(c.endPrice));
+            EXPECT_EQ(engine->product(stock)->price_date, QDate(2003, 3, 31));
+        }
         // The lots are back as loaded, every transaction up to the end.
         qint32 trades = 0;
         db().readRows("SELECT COUNT(*) FROM trans", {}, [&](QSqlQuery& q) { trades = q.next() ? q.value(0).toInt() : -1; });
@@ -177,9 +185,12 @@ TEST_P(TransactionPathTest, AReportEndingTodayValuesEarlierMonthEndsWithTheirOwn
         expected.last() = QStringLiteral("100.00");
     EXPECT_EQ(perPeriod(run, perfCode(A::MarketValue)), expected);
     EXPECT_EQ(engine->missingPrices().GetCount(), 0);
+    // The engine ends today again, its products at their current prices.
+    EXPECT_TRUE(engine->endIsToday());
+    EXPECT_EQ(engine->product(stock)->price, *Price::parse(QStringLiteral("10")));
 }
 
-TEST_P(TransactionPathTest, TheFlagsOfTheReportChangeNothingHere)
+TEST_P(TransactionPathTest, TheFlagsOfTheReportAndAReloadChangeNothingHere)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -190,9 +201,12 @@ TEST_P(TransactionPathTest, TheFlagsOfTheReportChangeNothingHere)
     priceEveryMonthEnd(stock, "12");
     priceEveryMonthEnd(bond, "11");
     QList<QStringList> seen;
+    // One engine, as a report window reloading its report keeps it.
+    setUpAccounts({account}, QDate(2003, 1, 1), QDate(2003, 3, 31));
+    ASSERT_FALSE(HasFatalFailure());
     for (const PerformanceRequest request : {PerformanceRequest{false, false}, PerformanceRequest{true, false},
                                              PerformanceRequest{false, true}, PerformanceRequest{true, true}}) {
-        PerformanceRun run = quarter(request);
+        PerformanceRun run = nFirstPerformance(*engine, db(), request, FillPerformanceFromTransactions);
         ASSERT_EQ(run.result, 1) << run.messages.join(u'|').toStdString();
         QStringList values;
         for (qint32 series = 0; series < BalTypeCount; ++series)
