@@ -94,6 +94,7 @@ constexpr int TradeBlotterKind = 60;
 constexpr int MaturityScheduleKind = 52;
 constexpr int HoldingsKind = 54;
 constexpr int FixedIncomeHoldingsKind = 67;
+constexpr int GroupCompositeKind = 111;
 
 bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
 
@@ -108,7 +109,7 @@ bool waitsForItsSource(int kind)
         // position engine: performance, models
         6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
         // the managerial engine operations
-        100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
+        100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
     return unbuilt.contains(kind);
 }
 
@@ -315,6 +316,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return holdings(ids, kind == FixedIncomeHoldingsKind);
     if (engineKind(kind))
         return portfolio(definition, ids);
+    if (kind == GroupCompositeKind)
+        return groupComposite(ids);
     if (waitsForItsSource(kind))
         noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
     // Kinds without a data source keep the layout's columns and show no rows.
