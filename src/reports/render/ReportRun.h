@@ -22,6 +22,7 @@ class RptContainer;
 }
 namespace tavrell::positions {
 class GetPortData;
+struct SetupRequest;
 }
 namespace tavrell::trading {
 struct TradeBlotterFilter;
@@ -144,6 +145,9 @@ private:
     /// Holdings (all, or fixed income only): each purchase with its sales and capital returns.
     bool holdings(const QList<int>& ids, bool fixedOnly);
     bool setUpEngine(const QList<int>& ids);
+    std::shared_ptr<positions::GetPortData> newEngine() const;
+    /// The set-up request of the run's accounts and period.
+    positions::SetupRequest engineRequest(const QList<int>& ids) const;
     /// The group composite: the light set-up, the criteria, one row per year.
     bool groupComposite(const QList<int>& ids);
     int investmentObjective(const QList<int>& ids) const;

@@ -13,17 +13,8 @@ bool ReportRun::groupComposite(const QList<int>& ids)
     // is never handed to another report of the window (it has no products),
     // but a reload of this one keeps it.
     if (!m_engine) {
-        auto engine = m_services.choices ? std::make_shared<positions::GetPortData>(*m_services.db, *m_services.choices)
-                                         : std::make_shared<positions::GetPortData>(*m_services.db);
-        positions::SetupRequest request;
-        for (int id : ids)
-            request.accounts << qint32(id);
-        if (!shell::ReportParameters::isBlankStart(m_parameters.StartDate))
-            request.start = m_parameters.StartDate.date();
-        request.end = m_parameters.EndDate.date();
-        request.visibility = m_services.visibility;
-        request.options = m_services.options;
-        if (engine->GetPortDataQVH(request) != positions::SetupResult::SetUp) {
+        std::shared_ptr<positions::GetPortData> engine = newEngine();
+        if (engine->GetPortDataQVH(engineRequest(ids)) != positions::SetupResult::SetUp) {
             noRows(QStringLiteral("No investment account of this report could be found for its period; the report "
                                   "shows no rows."));
             return true;
