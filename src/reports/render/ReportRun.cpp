@@ -108,7 +108,7 @@ bool waitsForItsSource(int kind)
         // position engine: performance, models
         6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
         // the managerial engine operations
-        100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
+        100, 101, 103, 104, 106, 107, 108, 109, 110, 111};
     return unbuilt.contains(kind);
 }
 
@@ -315,6 +315,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return holdings(ids, kind == FixedIncomeHoldingsKind);
     if (engineKind(kind))
         return portfolio(definition, ids);
+    if (isAccountHistoryKind(kind))
+        return accountHistory(kind, ids);
     if (waitsForItsSource(kind))
         noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
     // Kinds without a data source keep the layout's columns and show no rows.

@@ -139,6 +139,12 @@ private:
     /// Holdings (all, or fixed income only): each purchase with its sales and capital returns.
     bool holdings(const QList<int>& ids, bool fixedOnly);
     bool setUpEngine(const QList<int>& ids);
+    /// The reports of the saved account history on the light set-up:
+    /// assets under management and sources and uses of cash.
+    static constexpr int ManagedAssetsKind = 102;
+    static constexpr int SourcesAndUsesKind = 105;
+    static bool isAccountHistoryKind(int kind);
+    bool accountHistory(int kind, const QList<int>& ids);
     int investmentObjective(const QList<int>& ids) const;
     void noRows(const QString& reason);
     void writeDates();
