@@ -14,6 +14,20 @@ namespace {
 
 class ReportRunHistoryTest : public ReportRunFixture {
 protected:
+    /// The rows over `columns`, amounts with two decimals.
+    static QStringList historyRows(catalog::RptContainer& rc, const QStringList& columns)
+    {
+        QStringList rows;
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+            QStringList cells;
+            for (const QString& c : columns) {
+                const QVariant v = rc.Cols(c);
+                cells << (v.metaType() == QMetaType::fromType<Currency>() ? v.value<Currency>().toString(2) : v.toString());
+            }
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
     void addCashRow(qint32 account, const QDate& end, int balType, const char* cash, const char* market)
     {
         db().Execute("INSERT INTO balance (accid, end_date, bal_type, cash_balance, market_val) VALUES (?, ?, ?, ?, ?)",
@@ -38,9 +52,9 @@ TEST_P(ReportRunHistoryTest, AssetsUnderManagementShowsTheEndDateAlone)
                           parameters({accountPat, accountSam}, QDate(2024, 1, 1), QDate(2024, 3, 31))));
     EXPECT_TRUE(run.noRowsReason().isEmpty()) << run.noRowsReason().toStdString();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(rowsOf(*run.ReportData(), columns),
-              (QStringList{QStringLiteral("P-1|Pat Growth|500|350|850"),
-                           QStringLiteral("S-1| ** NO Account Balance History **|0|0|0")}));
+    EXPECT_EQ(historyRows(*run.ReportData(), columns),
+              (QStringList{QStringLiteral("P-1|Pat Growth|500.00|350.00|850.00"),
+                           QStringLiteral("S-1| ** NO Account Balance History **|0.00|0.00|0.00")}));
     EXPECT_TRUE(run.parameters().StartDate.isNull());
     EXPECT_EQ(run.parameters().EndDate.date(), QDate(2024, 3, 31));
     EXPECT_FALSE(run.ARReport()->runInfo.startDate.isValid());
@@ -60,7 +74,7 @@ TEST_P(ReportRunHistoryTest, SourcesAndUsesHandsBackItsMonthEnds)
                           parameters({accountPat}, QDate(2024, 3, 1), QDate(2024, 9, 20))));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     // The purchase of 30 June (1 at 10.00) is the period's only flow.
-    EXPECT_EQ(rowsOf(*run.ReportData(), columns), (QStringList{QStringLiteral("P-1||200|10|190")}));
+    EXPECT_EQ(historyRows(*run.ReportData(), columns), (QStringList{QStringLiteral("P-1||200.00|10.00|190.00")}));
     EXPECT_EQ(run.parameters().StartDate.date(), QDate(2024, 2, 29));
     EXPECT_EQ(run.parameters().EndDate.date(), QDate(2024, 8, 31));
 
