@@ -226,6 +226,17 @@ TEST_P(SourcesAndUsesTest, MarksMissingHistoryAndStopsWithoutAny)
     }
 }
 
+TEST_P(SourcesAndUsesTest, NoLoadedAccountGivesNoRowsAndNoMessage)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    engine = std::make_unique<positions::GetPortData>(db(), *choices);
+    const SourcesAndUsesRun run = nFirstSrcAndUsesOfCash(*engine, db());
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(run.accounts.empty());
+    EXPECT_TRUE(run.messages.isEmpty());
+}
+
 TEST_P(SourcesAndUsesTest, AnswersAnErrorWhenNoAccountHasAnOpeningDate)
 {
     if (IsSkipped() || HasFatalFailure())

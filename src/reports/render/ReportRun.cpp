@@ -405,12 +405,14 @@ bool ReportRun::holdings(const QList<int>& ids, bool fixedOnly)
     return true;
 }
 
-bool ReportRun::setUpEngine(const QList<int>& ids)
+std::shared_ptr<positions::GetPortData> ReportRun::newEngine() const
 {
-    if (m_portDataLoaded && m_engine)
-        return true;
-    m_engine = m_services.choices ? std::make_shared<GetPortData>(*m_services.db, *m_services.choices)
-                                   : std::make_shared<GetPortData>(*m_services.db);
+    return m_services.choices ? std::make_shared<GetPortData>(*m_services.db, *m_services.choices)
+                              : std::make_shared<GetPortData>(*m_services.db);
+}
+
+positions::SetupRequest ReportRun::engineRequest(const QList<int>& ids) const
+{
     positions::SetupRequest request;
     for (int id : ids)
         request.accounts << qint32(id);
@@ -421,7 +423,15 @@ bool ReportRun::setUpEngine(const QList<int>& ids)
     request.userId = 0;
     request.visibility = m_services.visibility;
     request.options = m_services.options;
-    const positions::SetupResult result = m_engine->SetUp(request);
+    return request;
+}
+
+bool ReportRun::setUpEngine(const QList<int>& ids)
+{
+    if (m_portDataLoaded && m_engine)
+        return true;
+    m_engine = newEngine();
+    const positions::SetupResult result = m_engine->SetUp(engineRequest(ids));
     if (result != positions::SetupResult::SetUp) {
         // Nothing reliable was loaded: the report shows no positions rather
         // than whatever part of the set-up got through.

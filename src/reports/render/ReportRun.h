@@ -21,6 +21,7 @@ class RptContainer;
 }
 namespace tavrell::positions {
 class GetPortData;
+struct SetupRequest;
 }
 namespace tavrell::trading {
 struct TradeBlotterFilter;
@@ -139,6 +140,9 @@ private:
     /// Holdings (all, or fixed income only): each purchase with its sales and capital returns.
     bool holdings(const QList<int>& ids, bool fixedOnly);
     bool setUpEngine(const QList<int>& ids);
+    std::shared_ptr<positions::GetPortData> newEngine() const;
+    /// The set-up of the report's accounts and period, whose accounts the user may see.
+    positions::SetupRequest engineRequest(const QList<int>& ids) const;
     /// The reports of the saved account history on the light set-up:
     /// assets under management and sources and uses of cash.
     static constexpr int ManagedAssetsKind = 102;

@@ -38,17 +38,8 @@ bool ReportRun::accountHistory(int kind, const QList<int>& ids)
     if (!m_portDataLoaded || !m_engine) {
         // These reports read the saved history: the accounts and the
         // period are all they ask of the engine.
-        m_engine = m_services.choices ? std::make_shared<positions::GetPortData>(*m_services.db, *m_services.choices)
-                                       : std::make_shared<positions::GetPortData>(*m_services.db);
-        positions::SetupRequest request;
-        for (int id : ids)
-            request.accounts << qint32(id);
-        if (!shell::ReportParameters::isBlankStart(m_parameters.StartDate))
-            request.start = m_parameters.StartDate.date();
-        request.end = m_parameters.EndDate.date();
-        request.visibility = m_services.visibility;
-        request.options = m_services.options;
-        if (m_engine->GetPortDataQVH(request) != positions::SetupResult::SetUp) {
+        m_engine = newEngine();
+        if (m_engine->GetPortDataQVH(engineRequest(ids)) != positions::SetupResult::SetUp) {
             m_engine.reset();
             if (kind == ManagedAssetsKind)
                 m_parameters.StartDate = QDateTime();
