@@ -78,20 +78,20 @@ QString countedTypes()
     return types.join(u',');
 }
 
-Currency storedMoney(const QVariant& stored)
+Currency cashFlowMoney(const QVariant& stored)
 {
     return SqlDialect::fromStorage(stored, ColumnType::Currency).value<Currency>();
 }
 
 /// |quantity x unit price|, rounded once to money.
-Currency tradeAmount(double quantity, const Price& unitPrice)
+Currency cashFlowAmount(double quantity, const Price& unitPrice)
 {
     const long double value = std::fabs(static_cast<long double>(quantity)) * std::llabs(unitPrice.raw())
                               * Currency::Scale / Price::Scale;
     return Currency::fromRaw(trading::roundHalfAway(value));
 }
 
-QDateTime dayStart(const QDate& day)
+QDateTime cashFlowDay(const QDate& day)
 {
     return QDateTime(day, QTime(0, 0));
 }
@@ -175,7 +175,7 @@ SourcesAndUsesRun nFirstSrcAndUsesOfCash(positions::GetPortData& engine, DBase& 
         qint64 counted = 0;
         const QString types = countedTypes();
         forAccountSlices(ids, [&](const QString& marks, QVariantList params) {
-            params << dayStart(run.startMonthEnd) << dayStart(run.endMonthEnd.addDays(1));
+            params << cashFlowDay(run.startMonthEnd) << cashFlowDay(run.endMonthEnd.addDays(1));
             db.readRows(
                 QStringLiteral("SELECT t.acc_id, t.typeoftrans, t.bsquant, t.unitprice, t.miscfees, t.otherexp, "
                                "t.secfees, p.prod_cat_asset, p.prod_cat_sectype, p.id FROM trans t "
@@ -204,9 +204,9 @@ SourcesAndUsesRun nFirstSrcAndUsesOfCash(positions::GetPortData& engine, DBase& 
                             if (*known)
                                 continue;
                         }
-                        const Currency amount = tradeAmount(
+                        const Currency amount = cashFlowAmount(
                             q.value(2).toDouble(), SqlDialect::fromStorage(q.value(3), ColumnType::Price).value<Price>());
-                        const Currency fees = storedMoney(q.value(4)) + storedMoney(q.value(5)) + storedMoney(q.value(6));
+                        const Currency fees = cashFlowMoney(q.value(4)) + cashFlowMoney(q.value(5)) + cashFlowMoney(q.value(6));
                         switch (bucket) {
                         case CashBucket::Deposits: s.deposits += amount - fees; break;
                         case CashBucket::Income: s.income += amount - fees; break;

@@ -14,7 +14,7 @@ using tavrell::test::perfMoney;
 namespace {
 
 /// The five series and the total of a summary as text.
-QString seriesOf(const ManagedAssetsSummary& s)
+QString managedSeriesOf(const ManagedAssetsSummary& s)
 {
     return QStringList{s.equity.toString(2), s.fixed.toString(2), s.cash.toString(2),
                        s.direct.toString(2), s.other.toString(2), s.total().toString(2)}
@@ -80,9 +80,9 @@ TEST_P(AssetsUnderManagementTest, AMonthEndReadsTheSavedSeries)
     ASSERT_EQ(run.result, 3);
     EXPECT_TRUE(run.fromHistory);
     EXPECT_TRUE(run.messages.isEmpty());
-    EXPECT_EQ(seriesOf(run.accounts[0]), QStringLiteral("500.00|0.00|350.00|0.00|0.00|850.00"));
-    EXPECT_EQ(seriesOf(run.accounts[1]), QStringLiteral("0.00|40.00|0.00|3.00|4.00|47.00"));
-    EXPECT_EQ(seriesOf(run.accounts[2]), QStringLiteral("0.00|0.00|0.00|0.00|0.00|0.00"));
+    EXPECT_EQ(managedSeriesOf(run.accounts[0]), QStringLiteral("500.00|0.00|350.00|0.00|0.00|850.00"));
+    EXPECT_EQ(managedSeriesOf(run.accounts[1]), QStringLiteral("0.00|40.00|0.00|3.00|4.00|47.00"));
+    EXPECT_EQ(managedSeriesOf(run.accounts[2]), QStringLiteral("0.00|0.00|0.00|0.00|0.00|0.00"));
     EXPECT_EQ(rowsOf(run),
               (QStringList{
                   QStringLiteral("Account %1|500.0000|0.0000|350.0000|0.0000|0.0000|850.0000|(empty)").arg(example),
@@ -125,10 +125,10 @@ TEST_P(AssetsUnderManagementTest, AnotherDayIsValuedFromTheTransactions)
     const ManagedAssetsRun run = nFirstManagedAssets(*engine, db(), Visibility::owners({5}));
     ASSERT_EQ(run.result, 3);
     EXPECT_FALSE(run.fromHistory);
-    EXPECT_EQ(seriesOf(run.accounts[0]), QStringLiteral("1200.00|0.00|4000.00|0.00|0.00|5200.00"));
+    EXPECT_EQ(managedSeriesOf(run.accounts[0]), QStringLiteral("1200.00|0.00|4000.00|0.00|0.00|5200.00"));
     EXPECT_TRUE(run.accounts[1].notComputed);
-    EXPECT_EQ(seriesOf(run.accounts[1]), QStringLiteral("0.00|0.00|0.00|0.00|0.00|0.00"));
-    EXPECT_EQ(seriesOf(run.accounts[2]), QStringLiteral("0.00|0.00|70.00|0.00|0.00|70.00"));
+    EXPECT_EQ(managedSeriesOf(run.accounts[1]), QStringLiteral("0.00|0.00|0.00|0.00|0.00|0.00"));
+    EXPECT_EQ(managedSeriesOf(run.accounts[2]), QStringLiteral("0.00|0.00|70.00|0.00|0.00|70.00"));
     ASSERT_EQ(run.messages.size(), 1);
     EXPECT_TRUE(
         run.messages.front().text.startsWith(QStringLiteral("Error while trying to Calculate Account Value History. \n(")))
@@ -152,8 +152,8 @@ TEST_P(AssetsUnderManagementTest, AnotherDayIsValuedFromTheTransactions)
     // A second run on the same engine values the same day again.
     const ManagedAssetsRun again = nFirstManagedAssets(*engine, db(), Visibility::owners({5}));
     ASSERT_EQ(again.result, 2);
-    EXPECT_EQ(seriesOf(again.accounts[0]), seriesOf(run.accounts[0]));
-    EXPECT_EQ(seriesOf(again.accounts[1]), seriesOf(run.accounts[2]));
+    EXPECT_EQ(managedSeriesOf(again.accounts[0]), managedSeriesOf(run.accounts[0]));
+    EXPECT_EQ(managedSeriesOf(again.accounts[1]), managedSeriesOf(run.accounts[2]));
     EXPECT_EQ(reloaded(), (QList<qint32>{valued, quiet}));
 }
 

@@ -13,10 +13,10 @@ using tavrell::test::perfMoney;
 
 namespace {
 
-constexpr int CashRow = int(BalType::Cash);
+constexpr int CashSeriesRow = int(BalType::Cash);
 
 /// The six flows of a summary as text, in bucket order.
-QString flowsOf(const CashFlowSummary& s)
+QString cashFlowsOf(const CashFlowSummary& s)
 {
     return QStringList{s.deposits.toString(2),    s.income.toString(2),   s.sales.toString(2),
                        s.withdrawals.toString(2), s.expenses.toString(2), s.purchases.toString(2)}
@@ -71,9 +71,9 @@ TEST_P(SourcesAndUsesTest, MovesThePeriodToMonthEndsAndCountsBothEnds)
         // Without an opening date an account says nothing of where a blank start lies.
         const qint32 undated = addAccount(QDate());
         for (qint32 a : {account, undated}) {
-            addBalance(a, c.startMonthEnd, CashRow, "100");
+            addBalance(a, c.startMonthEnd, CashSeriesRow, "100");
             if (c.endMonthEnd != c.startMonthEnd)
-                addBalance(a, c.endMonthEnd, CashRow, "100");
+                addBalance(a, c.endMonthEnd, CashSeriesRow, "100");
         }
         addTrans(account, TransType::FundsIn, stock, c.startMonthEnd.addDays(-1), 1000, "1");
         addTrans(account, TransType::FundsIn, stock, c.startMonthEnd, 1, "1");
@@ -135,8 +135,8 @@ TEST_P(SourcesAndUsesTest, ClassifiesEachTransactionType)
     const qint32 account = addAccount(QDate(2001, 5, 1));
     const qint32 other = addAccount(QDate(2001, 5, 1));
     for (qint32 a : {account, other}) {
-        addBalance(a, QDate(2002, 12, 31), CashRow, "0");
-        addBalance(a, QDate(2003, 12, 31), CashRow, "0");
+        addBalance(a, QDate(2002, 12, 31), CashSeriesRow, "0");
+        addBalance(a, QDate(2003, 12, 31), CashSeriesRow, "0");
     }
     setUpLight({account, other}, QDate(2003, 1, 1), QDate(2003, 12, 31));
     for (const Case& c : cases) {
@@ -147,7 +147,7 @@ TEST_P(SourcesAndUsesTest, ClassifiesEachTransactionType)
         addTrans(account, c.type, c.product, QDate(2003, 6, 2), c.quantity, "12.50", "4", "3", "3");
         const SourcesAndUsesRun run = nFirstSrcAndUsesOfCash(*engine, db());
         ASSERT_EQ(run.result, 2);
-        EXPECT_EQ(flowsOf(run.accounts[0]), QString::fromLatin1(c.flows));
+        EXPECT_EQ(cashFlowsOf(run.accounts[0]), QString::fromLatin1(c.flows));
         EXPECT_EQ(run.accounts[1].deposits, perfMoney("1"));
     }
 }
@@ -162,10 +162,10 @@ TEST_P(SourcesAndUsesTest, MarksMissingHistoryAndStopsWithoutAny)
     const qint32 neither = addAccount(QDate(2001, 5, 1));
     const QDate start(2002, 12, 31);
     const QDate end(2003, 12, 31);
-    addBalance(both, start, CashRow, "40", "60");
-    addBalance(both, end, CashRow, "100", "50");
-    addBalance(beginningOnly, start, CashRow, "10");
-    addBalance(endingOnly, end, CashRow, "20");
+    addBalance(both, start, CashSeriesRow, "40", "60");
+    addBalance(both, end, CashSeriesRow, "100", "50");
+    addBalance(beginningOnly, start, CashSeriesRow, "10");
+    addBalance(endingOnly, end, CashSeriesRow, "20");
     // Rows of other series never stand in for the Cash series.
     addBalance(neither, start, int(BalType::WholeAccount), "5");
     addBalance(neither, end, int(BalType::Equity), "5");
@@ -272,9 +272,9 @@ TEST_P(SourcesAndUsesTest, WritesOneRowPerAccountWithItsValuesAndNote)
         const qint32 a = addAccount(QDate(2001, 5, 1));
         accounts << a;
         if (c.beginning)
-            addBalance(a, QDate(2003, 2, 28), CashRow, "1000");
+            addBalance(a, QDate(2003, 2, 28), CashSeriesRow, "1000");
         if (c.endingCash)
-            addBalance(a, QDate(2003, 8, 31), CashRow, "0", c.endingCash);
+            addBalance(a, QDate(2003, 8, 31), CashSeriesRow, "0", c.endingCash);
         addTrans(a, TransType::FundsIn, stock, QDate(2003, 4, 1), 500, "1");
         addTrans(a, TransType::Purchase, stock, QDate(2003, 4, 2), 300, "1");
     }
