@@ -109,7 +109,7 @@ bool waitsForItsSource(int kind)
         // position engine: performance, models
         6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
         // the managerial engine operations
-        100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
+        100, 101, 103, 104, 106, 107, 108, 109, 110};
     return unbuilt.contains(kind);
 }
 
@@ -318,6 +318,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return portfolio(definition, ids);
     if (kind == GroupCompositeKind)
         return groupComposite(ids);
+    if (isAccountHistoryKind(kind))
+        return accountHistory(kind, ids);
     if (waitsForItsSource(kind))
         noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
     // Kinds without a data source keep the layout's columns and show no rows.
@@ -406,7 +408,7 @@ bool ReportRun::holdings(const QList<int>& ids, bool fixedOnly)
     return true;
 }
 
-std::shared_ptr<GetPortData> ReportRun::newEngine() const
+std::shared_ptr<positions::GetPortData> ReportRun::newEngine() const
 {
     return m_services.choices ? std::make_shared<GetPortData>(*m_services.db, *m_services.choices)
                               : std::make_shared<GetPortData>(*m_services.db);

@@ -146,8 +146,14 @@ private:
     bool holdings(const QList<int>& ids, bool fixedOnly);
     bool setUpEngine(const QList<int>& ids);
     std::shared_ptr<positions::GetPortData> newEngine() const;
-    /// The set-up request of the run's accounts and period.
+    /// The set-up of the report's accounts and period, whose accounts the user may see.
     positions::SetupRequest engineRequest(const QList<int>& ids) const;
+    /// The reports of the saved account history on the light set-up:
+    /// assets under management and sources and uses of cash.
+    static constexpr int ManagedAssetsKind = 102;
+    static constexpr int SourcesAndUsesKind = 105;
+    static bool isAccountHistoryKind(int kind);
+    bool accountHistory(int kind, const QList<int>& ids);
     /// The group composite: the light set-up, the criteria, one row per year.
     bool groupComposite(const QList<int>& ids);
     int investmentObjective(const QList<int>& ids) const;
