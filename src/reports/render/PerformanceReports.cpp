@@ -24,7 +24,7 @@ std::optional<PerformanceKind> performanceKind(int kind)
     }
 }
 
-bool ReportRun::performance(const PerformanceKind& kind, const QList<int>& ids)
+bool ReportRun::accountPerformance(const PerformanceKind& kind, const QList<int>& ids)
 {
     if (!setUpEngine(ids))
         return true;
