@@ -172,8 +172,9 @@ TEST_P(AccountGridsTest, TradesComeNewestFirstThirtyAtATimeEachOnce)
     const int product = rows().product(QStringLiteral("XYZ"), RecordsCodes::Stock, "10");
     QSet<int> written;
     // Many trades of one day, product and type: the order among them must
-    // hold from one batch to the next.
-    for (int i = 0; i < 44; ++i)
+    // hold from one batch to the next (PostgreSQL's sort of a limited read
+    // puts equal rows in another order as the limit grows).
+    for (int i = 0; i < 244; ++i)
         written << rows().purchase(accountId, product, QDate(2024, 3, 5), 10 + i, "10");
     written << rows().purchase(accountId, product, QDate(2024, 6, 1), 7, "12.5");
     controls::genGrid& g = make(AccountTab::Activity, false);
@@ -181,15 +182,16 @@ TEST_P(AccountGridsTest, TradesComeNewestFirstThirtyAtATimeEachOnce)
     EXPECT_EQ(headers(), QStringList({"Type", "Product", "Quantity", "Price", "Net", "Date", "Entered", "On Hand",
                                       "At Home", "Flags", "Buy ID", "ID"}));
     EXPECT_EQ(g.model()->loadedCount(), 30);
-    EXPECT_EQ(g.model()->nNumFound(), 45);
+    EXPECT_EQ(g.model()->nNumFound(), 245);
     EXPECT_EQ(g.model()->cellText(0, 1), "Purchase");
     EXPECT_EQ(g.model()->cellText(0, 2), "XYZ");
     EXPECT_EQ(g.model()->cellText(0, 3), "7.0000");
     EXPECT_EQ(g.model()->cellText(0, 12), g.model()->cellText(0, 0)) << "the ID column shows the key";
     test();
-    for (int guard = 0; g.model()->loadedCount() < 45 && guard < 10; ++guard)
-        g.view()->verticalScrollBar()->setValue(g.view()->verticalScrollBar()->maximum());
-    ASSERT_EQ(g.model()->loadedCount(), 45);
+    g.view()->verticalScrollBar()->setValue(g.view()->verticalScrollBar()->maximum());
+    for (int guard = 0; g.model()->canFetchMore({}) && guard < 20; ++guard)
+        g.model()->fetchMore({});
+    ASSERT_EQ(g.model()->loadedCount(), 245);
     QSet<int> shown;
     for (const QString& key : column(0))
         shown << key.toInt();
