@@ -33,7 +33,10 @@ namespace {
 // changes the quantity of the trade it edits) and confirms, or cancels.
 class TradeWriter : public controls::GridRowEditor {
 public:
-    TradeWriter(int product, int* calls, bool confirm) : m_product(product), m_calls(calls), m_confirm(confirm) {}
+    TradeWriter(DBase& db, int product, int* calls, bool confirm)
+        : m_db(db), m_product(product), m_calls(calls), m_confirm(confirm)
+    {
+    }
     bool ShowForm(const controls::GridEditRequest& request) override
     {
         ++*m_calls;
@@ -59,11 +62,18 @@ public:
             rs.setCols(QStringLiteral("bsquant"), 50.0);
             rs.setCols(QStringLiteral("qonhand"), 50.0);
         }
+        const QVariant account = rs.Cols(QStringLiteral("acc_id"));
         rs.Update();
+        // As posting does: the trade's cash and day on the account's row.
+        m_db.Execute("UPDATE files SET cashbal = cashbal - ?, last_trade = ?, lastedit = ? WHERE id = ?",
+                                 {QVariant::fromValue(*Currency::parse("1000")),
+                                  QDateTime(QDate(2024, 4, 2), QTime(0, 0)), QDateTime::currentDateTime(),
+                                  account});
         return true;
     }
 
 private:
+    DBase& m_db;
     int m_product;
     int* m_calls;
     bool m_confirm;
@@ -98,7 +108,7 @@ protected:
     void setTradeDialog(bool confirm)
     {
         controls::registerGridEditor(QStringLiteral("trans"), [this, confirm] {
-            return std::make_unique<TradeWriter>(product, &dialogCalls, confirm);
+            return std::make_unique<TradeWriter>(db(), product, &dialogCalls, confirm);
         });
     }
     /// Clicks the tab as a user does; `stays` when the view keeps it shown.
@@ -241,6 +251,22 @@ TEST_P(AccountsTabsViewTest, LeavingTheActivityTabAsksOncePerChange)
     EXPECT_EQ(messages.texts(), QStringList{posted});
     EXPECT_EQ(view->txtMarketVal->displayText(), "2,400.00") << "Yes calculates";
     EXPECT_TRUE(view->changed()) << "the values are stored by the next save";
+}
+
+TEST_P(AccountsTabsViewTest, TheNextSaveKeepsTheCashATradeMoved)
+{
+    const int id = account("A-1", prospect);
+    open(id);
+    showTab(AccountTab::Activity);
+    QTest::mouseClick(view->cmdNew, Qt::LeftButton);
+    ASSERT_EQ(trades(id), 1);
+    EXPECT_EQ(view->txtFreeCash->displayText(), "-997.00") << "the cash the trade left";
+    EXPECT_FALSE(view->changed()) << "a trade is no edit of the account";
+    view->txtTitle2->setText(QStringLiteral("Joint"));
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << "no other user changed the account: "
+                                            << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(rows().amount("cashbal", id), "-997.0000") << "the save did not put the old cash back";
 }
 
 TEST_P(AccountsTabsViewTest, EditsAreNamedBeforeDeletions)

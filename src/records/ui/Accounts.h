@@ -211,6 +211,9 @@ private:
     void userFieldsValid(bool valid, bool mine);
     void userFieldsChanged();
     void mailAttachment(RecSet* rs);
+    /// Takes over what posting, editing or deleting a trade wrote to the
+    /// account's row (its free cash and last trade).
+    void tradesChanged();
     /// Enables the tabs' contents and buttons for a saved account only.
     void enableHasAccount(bool enable);
     /// Settles the account shown before another replaces it: the

@@ -8,6 +8,7 @@
 #include "controls/RecordLookups.h"
 #include "controls/ui/FrozenColumns.h"
 #include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
 #include "foundation/AppMsgBox.h"
@@ -16,6 +17,7 @@
 #include "foundation/EmailItem.h"
 #include "foundation/RecSet.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "shell/ChangeCheck.h"
 #include "shell/RecordAccess.h"
 
 #include <QHBoxLayout>
@@ -255,6 +257,7 @@ void Accounts::CheckLoad(int nForce)
         RelPeople1 = grid;
         break;
     case AccountTab::Activity:
+        connect(grid, &controls::genGrid::Changed, this, &Accounts::tradesChanged);
         AuditTrail1 = grid;
         break;
     case AccountTab::Balance:
@@ -372,6 +375,43 @@ void Accounts::mailAttachment(RecSet* rs)
     if (!rs)
         return;
     EmailItem(rs->Cols(QStringLiteral("thetext")).toString(), true, rs->Cols(QStringLiteral("attach")).toString());
+}
+
+void Accounts::tradesChanged()
+{
+    // A trade moves the account's free cash and last trade day on its row.
+    // The view takes them over, also into the row its change check compares:
+    // its next save then neither reports another user's change nor writes
+    // the cash back as it was before the trade.
+    if (AccountId == 0 || !m_account.cursor)
+        return;
+    QVariantList now;
+    try {
+        if (!shell::CurrentRowValues(m_services.db, *m_account.cursor, now))
+            return;
+    } catch (const DbError&) {
+        return; // the next save's change check reports what it finds
+    }
+    const QList<FieldInfo> fields = m_account.cursor->fields();
+    for (int i = 0; i < fields.size() && i < m_account.snapshot.size() && i < now.size(); ++i) {
+        const QString& name = fields[i].name;
+        const bool cash = name.compare(QLatin1String("cashbal"), Qt::CaseInsensitive) == 0;
+        if (!cash && name.compare(QLatin1String("last_trade"), Qt::CaseInsensitive) != 0
+            && name.compare(QLatin1String("lastedit"), Qt::CaseInsensitive) != 0
+            && name.compare(QLatin1String("lastmodby"), Qt::CaseInsensitive) != 0)
+            continue;
+        m_account.snapshot[i] = now[i];
+        if (cash) {
+            const QVariant& v = now[i];
+            m_account.fields.freeCash = v.metaType() == QMetaType::fromType<Currency>()
+                                            ? v.value<Currency>()
+                                            : Currency::parse(v.toString()).value_or(Currency());
+            const bool was = m_loading;
+            m_loading = true;
+            txtFreeCash->setText(m_account.fields.freeCash.toString());
+            m_loading = was;
+        }
+    }
 }
 
 void Accounts::clearTradeChanges()
