@@ -19,6 +19,7 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/ChangeCheck.h"
 #include "shell/RecordAccess.h"
+#include "shell/ui/RecordViewParts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -106,16 +107,7 @@ bool Accounts::accountIsClients() const
 
 void Accounts::runButton(int button, const std::function<void()>& command)
 {
-    bool& busy = m_buttonBusy[size_t(button)];
-    if (busy)
-        return;
-    busy = true;
-    try {
-        command();
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly);
-    }
-    busy = false;
+    shell::RunButtonCommand(m_buttonBusy[size_t(button)], command);
 }
 
 void Accounts::buttonCommand(int button)
