@@ -1,4 +1,5 @@
 #include "performance/GroupComposite.h"
+#include "performance/HistoryReportRows.h"
 
 #include "catalog/RptContainer.h"
 #include "foundation/DBase.h"
@@ -24,11 +25,6 @@ namespace {
 constexpr qsizetype CompositeIdSlice = 500;
 
 constexpr std::int64_t OneCent = Currency::Scale / 100;
-
-QDate lastDayOfMonth(const QDate& day)
-{
-    return QDate(day.year(), day.month(), day.daysInMonth());
-}
 
 qint32 compositeMonthIndex(const QDate& day)
 {
@@ -81,7 +77,7 @@ CompositeCalendar walkMonths(const QDate& start, const QDate& end)
     qint32 januaries = 0;
     QDate e;
     do {
-        e = lastDayOfMonth(cursor);
+        e = lastDayOfMonthOf(cursor);
         if (e <= end)
             c.monthEnds.push_back(e);
         cursor = cursor.addMonths(1);
