@@ -103,7 +103,7 @@ BENCHMARK(BM_TenYearsOfOneAccountFromHistory)->Unit(benchmark::kMillisecond)->Ar
 
 void BM_TenYearsOfAnotherAccountFromTransactions(benchmark::State& state)
 {
-    PerformanceFixture* f = performanceFixture(state);
+    PerformanceFixture* f = preparedOffice<PerformanceFixture>(state);
     if (!f)
         return;
     qint32 monthEnds = 0;
