@@ -267,8 +267,15 @@ void DeclareMapColumnTypes(RecSet& rs, const catalog::FieldMap& map)
     const QString alias = map.TableAlias();
     for (int i = 1; i <= map.ItemCount(); ++i) {
         const auto field = map.GetField(i);
-        if (!field || field->Hidden || field->IsUDF || !field->SQLExpression.isEmpty())
+        if (!field || field->Hidden || field->IsUDF)
             continue;
+        // A computed amount is a stored amount or a whole-number sum of them,
+        // selected under the field's own name.
+        if (!field->SQLExpression.isEmpty()) {
+            if (field->DataType() == FieldType::Currency)
+                rs.setColumnType(field->FieldName, ColumnType::Currency);
+            continue;
+        }
         if (const ColumnDef* column = table->column(field->FieldName))
             rs.setColumnType(alias + field->FieldName, column->type);
     }
