@@ -62,6 +62,8 @@ LoaderShape billingShape(const QString& cacheAlias, const QStringList& maps)
     shape.itemsAlias = QStringLiteral("billing");
     shape.ownerAlias = QStringLiteral("clients");
     shape.recordAlias = QStringLiteral("billing");
+    // Ledgers run over tens of thousands of rows: only what the report shows is read.
+    shape.shownOnly = true;
     return shape;
 }
 
@@ -92,12 +94,14 @@ QString feeSelectList(const ReportFieldMaps& maps, const QString& alias, catalog
     const catalog::FieldMap* source = maps.map(alias);
     if (!source)
         return {};
-    catalog::FieldMap map;
-    CopyFieldMap(map, *source);
-    for (const char* computed : {"totservpaid", "feetotal1", "feetotal2", "feetotal3", "unspecifiedamount"})
-        if (map.GetField(QString::fromLatin1(computed)))
-            map.RemoveField(QString::fromLatin1(computed));
-    return map.AddFieldsFromMap(rc, false, true) + u',' + servicesPaidIn(alias, period) + QStringLiteral(" AS totservpaid");
+    QStringList keep;
+    for (const char* made : {"services", "servtaxamt", "percent1", "percent2", "percent3"})
+        keep << alias + u'.' + QString::fromLatin1(made);
+    const QString own = ShownSelectList(*source, rc, true, keep,
+                                        {QStringLiteral("totservpaid"), QStringLiteral("feetotal1"),
+                                         QStringLiteral("feetotal2"), QStringLiteral("feetotal3"),
+                                         QStringLiteral("unspecifiedamount")});
+    return (own.isEmpty() ? QString() : own + u',') + servicesPaidIn(alias, period) + QStringLiteral(" AS totservpaid");
 }
 
 /// The bill's figures that the shares are made of.
@@ -257,6 +261,10 @@ bool LoadBudgetData(catalog::RptContainer& rc, const QList<qint32>& ids, bool by
         shape.ownerAlias = QStringLiteral("clients");
     }
     shape.recordAlias = alias;
+    shape.shownOnly = true;
+    for (int g = 0; g < 4; ++g)
+        for (int k = 0; k < 3; ++k)
+            shape.keep << alias + u'.' + QString::fromLatin1(fieldmaps::budgetTargetColumn(g, k));
     const int code = byEmployee ? FieldType::BillingTotal2 : FieldType::BillingTotal;
     shape.eachRow = [&alias, code, byEmployee](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects& objects) {
         const qint32 parent = byEmployee ? RecordFieldValue(rs, QStringLiteral("parentid"), alias).toInt()

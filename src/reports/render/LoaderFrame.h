@@ -41,9 +41,20 @@ struct LoaderShape {
     QString recordAlias;        ///< the alias whose id keys the user-field rows
     QList<UserFieldTable> userFields;
     bool wholeUserFieldTables = false;
+    /// Select of each map only the fields the report shows, those they are
+    /// made from, and `keep` ("alias.field"), not every field of the map.
+    bool shownOnly = false;
+    QStringList keep;
     /// Writes the loader's own columns of the current container row, after the copies.
     std::function<void(catalog::RptContainer& rc, const RecSet& rs, const RecordObjects& objects)> eachRow;
 };
+
+/// The select items of `map` under its alias for the fields `rc` has a
+/// column of, the fields those are made from, the row's own columns a
+/// conversion reads (type, Total, ...) and `keep` ("alias.field"); `drop`
+/// names fields left out whatever the report shows.
+QString ShownSelectList(const catalog::FieldMap& map, catalog::RptContainer& rc, bool cutMemos,
+                        const QStringList& keep = {}, const QStringList& drop = {});
 
 /// The common frame of the record loaders: the cursor kept in the container
 /// (a second report of the kind in the window reads no query), the key

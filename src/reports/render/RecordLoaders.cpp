@@ -197,6 +197,45 @@ void blankColumns(catalog::RptContainer& rc, const QString& alias)
 
 } // namespace
 
+QString ShownSelectList(const catalog::FieldMap& map, catalog::RptContainer& rc, bool cutMemos, const QStringList& keep,
+                        const QStringList& drop)
+{
+    // What the row copy reads besides the shown field itself.
+    static const QStringList readByConversions = {
+        QStringLiteral("type"), QStringLiteral("total"), QStringLiteral("paid"), QStringLiteral("billable"),
+        QStringLiteral("flags"), QStringLiteral("price"), QStringLiteral("factor"), QStringLiteral("haddress"),
+        QStringLiteral("hapt"), QStringLiteral("hcity"), QStringLiteral("hstate"), QStringLiteral("hzip"),
+        QStringLiteral("parentid"), QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("id")};
+    const QString alias = map.TableAlias();
+    QSet<QString> wanted;
+    for (const QString& k : keep) {
+        QString field;
+        QString table;
+        SplitTableField(k, field, table);
+        if (table == alias)
+            wanted.insert(field.toLower());
+    }
+    for (int i = 1; i <= map.ItemCount(); ++i) {
+        const auto field = map.GetField(i);
+        if (!field || rc.columnIndex(alias + u'.' + field->FieldName) < 0)
+            continue;
+        wanted.insert(field->FieldName.toLower());
+        QStringList needs;
+        field->GetDependencyFields(needs);
+        for (const QString& n : needs)
+            wanted.insert(n.toLower());
+    }
+    catalog::FieldMap shown;
+    CopyFieldMap(shown, map);
+    for (int i = map.ItemCount(); i >= 1; --i) {
+        const QString name = map.GetField(i)->FieldName;
+        const bool dropped = drop.contains(name, Qt::CaseInsensitive);
+        if (dropped || (!wanted.contains(name.toLower()) && !readByConversions.contains(name.toLower())))
+            shown.RemoveField(name);
+    }
+    return shown.AddFieldsFromMap(rc, false, cutMemos);
+}
+
 bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const LoaderShape& shape,
                const RecordLoaderContext& context)
 {
@@ -224,9 +263,10 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
             select << shape.leading;
         for (const QString& alias : recordMaps) {
             const auto own = shape.selectLists.constFind(alias);
-            select << (own != shape.selectLists.constEnd()
-                           ? *own
-                           : mapOf(maps, alias).AddFieldsFromMap(rc, false, shape.cutMemos.contains(alias)));
+            const bool cut = shape.cutMemos.contains(alias);
+            select << (own != shape.selectLists.constEnd() ? *own
+                       : shape.shownOnly ? ShownSelectList(mapOf(maps, alias), rc, cut, shape.keep)
+                                         : mapOf(maps, alias).AddFieldsFromMap(rc, false, cut));
         }
         select.removeAll(QString());
         if (!shape.trailing.isEmpty())
