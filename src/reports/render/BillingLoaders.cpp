@@ -77,19 +77,27 @@ void wherePeriod(LoaderShape& shape, const QString& condition, const QString& co
     shape.fromParams += period.params;
 }
 
-/// The services paid on the bill of `alias` within the period, in ten-thousandths.
-QString servicesPaidIn(const QString& alias, const DateCriteria& period)
+/// The bills of `alias` (Invoices and Sales) joined to the services paid on
+/// them within the period, summed once for all bills rather than per bill;
+/// a bill with nothing paid in the period has no row there.
+QString paidBillsJoin(const QString& alias, const DateCriteria& period)
 {
-    return QStringLiteral("CAST(COALESCE((SELECT SUM(servpaid) FROM disburse WHERE disburse.invoiceid = %1.id AND %2), "
-                          "0) AS BIGINT)")
+    return QStringLiteral("(invoice as %1 INNER JOIN (SELECT invoiceid, SUM(servpaid) AS servicespaid FROM disburse "
+                          "WHERE %2 GROUP BY invoiceid) AS paidinperiod ON paidinperiod.invoiceid = %1.id) "
+                          "ON billing.id = %1.accid")
         .arg(alias, period.sql);
+}
+
+QString paidBillCondition(const QString& alias)
+{
+    return QStringLiteral("%1.type IN (%2,%3) AND paidinperiod.servicespaid > 0")
+        .arg(alias, number(InvoiceType::Invoice), number(InvoiceType::Sale));
 }
 
 /// The select items of a fee allocation map: its own columns, the services
 /// paid in the period instead of over all time, and none of the shares,
 /// which are worked out here exactly rather than by the database.
-QString feeSelectList(const ReportFieldMaps& maps, const QString& alias, catalog::RptContainer& rc,
-                      const DateCriteria& period)
+QString feeSelectList(const ReportFieldMaps& maps, const QString& alias, catalog::RptContainer& rc)
 {
     const catalog::FieldMap* source = maps.map(alias);
     if (!source)
@@ -101,7 +109,8 @@ QString feeSelectList(const ReportFieldMaps& maps, const QString& alias, catalog
                                         {QStringLiteral("totservpaid"), QStringLiteral("feetotal1"),
                                          QStringLiteral("feetotal2"), QStringLiteral("feetotal3"),
                                          QStringLiteral("unspecifiedamount")});
-    return (own.isEmpty() ? QString() : own + u',') + servicesPaidIn(alias, period) + QStringLiteral(" AS totservpaid");
+    return (own.isEmpty() ? QString() : own + u',')
+         + QStringLiteral("CAST(paidinperiod.servicespaid AS BIGINT) AS totservpaid");
 }
 
 /// The bill's figures that the shares are made of.
@@ -110,24 +119,35 @@ struct BillShares {
     Currency percent[3];
 };
 
-BillShares billShares(const RecSet& rs, const QString& alias, const QString& percentAlias)
-{
-    BillShares bill;
-    bill.services = storedAmount(RecordFieldValue(rs, QStringLiteral("services"), alias));
-    bill.tax = storedAmount(RecordFieldValue(rs, QStringLiteral("servtaxamt"), alias));
-    bill.paid = storedAmount(rs.Cols(QStringLiteral("totservpaid")));
-    for (int k = 0; k < 3; ++k)
-        bill.percent[k] = storedAmount(RecordFieldValue(rs, QStringLiteral("percent%1").arg(k + 1), percentAlias));
-    return bill;
-}
+/// The names of a bill's columns in the row, made once per run.
+struct BillColumns {
+    explicit BillColumns(const QString& alias) : alias(alias)
+    {
+        for (int k = 0; k < 3; ++k) {
+            percent[k] = QStringLiteral("percent%1").arg(k + 1);
+            alloc[k] = QStringLiteral("alloc%1").arg(k + 1);
+            share[k] = alias + QStringLiteral(".feetotal%1").arg(k + 1);
+        }
+    }
+    QString alias;
+    QString services = QStringLiteral("services");
+    QString tax = QStringLiteral("servtaxamt");
+    QString paid = QStringLiteral("totservpaid");
+    QString percent[3];
+    QString alloc[3];
+    QString share[3];
 
-/// Bills of both income allocation reports: Invoices and Sales with
-/// services paid in the period.
-QString paidBillCondition(const QString& alias, const DateCriteria& period)
-{
-    return QStringLiteral("%1.type IN (%2,%3) AND %4 > 0")
-        .arg(alias, number(InvoiceType::Invoice), number(InvoiceType::Sale), servicesPaidIn(alias, period));
-}
+    BillShares read(const RecSet& rs) const
+    {
+        BillShares bill;
+        bill.services = storedAmount(RecordFieldValue(rs, services, alias));
+        bill.tax = storedAmount(RecordFieldValue(rs, tax, alias));
+        bill.paid = storedAmount(rs.Cols(paid));
+        for (int k = 0; k < 3; ++k)
+            bill.percent[k] = storedAmount(RecordFieldValue(rs, percent[k], alias));
+        return bill;
+    }
+};
 
 } // namespace
 
@@ -169,9 +189,17 @@ bool LoadARTransactionsData(catalog::RptContainer& rc, const QList<qint32>& ids,
     switch (mode) {
     case ARListing::OpenInvoices:
         // Open while anything at all is left: amounts are exact, and a part
-        // applied without a value counts nothing.
-        condition = QStringLiteral("%1.type = %2 AND COALESCE(%1.Total, 0) <> %3")
-                        .arg(alias, number(InvoiceType::Invoice), ReportFieldSql::paidToDate(alias));
+        // applied without a value counts nothing. What was applied is summed
+        // once for all bills, not by a query per bill.
+        shape.from = billingFrom(QStringLiteral("(invoice AS openinvoices LEFT JOIN (SELECT invoiceid, SUM(%1) AS applied "
+                                                "FROM disburse GROUP BY invoiceid) AS appliedsums ON "
+                                                "appliedsums.invoiceid = openinvoices.id) ON billing.id = openinvoices.accid")
+                                     .arg(ReportFieldSql::totalPaid()));
+        if (const catalog::FieldMap* map = context.maps->map(alias))
+            shape.selectLists = {{alias, ShownSelectList(*map, rc, true, {}, {QStringLiteral("paid")})
+                                             + QStringLiteral(",CAST(COALESCE(appliedsums.applied, 0) AS BIGINT) AS paid")}};
+        condition = QStringLiteral("%1.type = %2 AND COALESCE(%1.Total, 0) <> COALESCE(appliedsums.applied, 0)")
+                        .arg(alias, number(InvoiceType::Invoice));
         break;
     case ARListing::Invoices:
         condition = QStringLiteral("%1.type = %2").arg(alias, number(InvoiceType::Invoice));
@@ -299,21 +327,20 @@ bool LoadFeeAllocationData(catalog::RptContainer& rc, const QList<qint32>& ids, 
     LoaderShape shape = billingShape(alias, {QStringLiteral("clients"), QStringLiteral("billing"), alias});
     shape.extraColumns = {alias + QStringLiteral(".id")};
     shape.cutMemos = shape.maps;
-    shape.selectLists = {{alias, feeSelectList(*context.maps, alias, rc, period)}};
-    shape.selectParams = period.params;
-    shape.from = billingFrom(QStringLiteral("invoice as feeallocation ON billing.id = feeallocation.accid"))
-               + QStringLiteral(" WHERE ") + paidBillCondition(alias, period);
+    shape.selectLists = {{alias, feeSelectList(*context.maps, alias, rc)}};
+    shape.from = billingFrom(paidBillsJoin(alias, period)) + QStringLiteral(" WHERE ") + paidBillCondition(alias);
     shape.fromParams = period.params;
-    shape.eachRow = [&alias](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects&) {
-        const BillShares bill = billShares(rs, alias, alias);
-        const Currency net = ServicesShare(bill.paid, bill.services, bill.tax);
-        Currency unspecified = net;
+    const BillColumns names(alias);
+    const QString unspecifiedColumn = alias + QStringLiteral(".unspecifiedamount");
+    shape.eachRow = [&names, &unspecifiedColumn](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects&) {
+        const BillShares bill = names.read(rs);
+        Currency unspecified = ServicesShare(bill.paid, bill.services, bill.tax);
         for (int k = 0; k < 3; ++k) {
             const Currency share = ServicesShare(bill.paid, bill.services, bill.tax, bill.percent[k]);
             unspecified = unspecified - share;
-            writeOwn(rc, alias + QStringLiteral(".feetotal%1").arg(k + 1), QVariant::fromValue(share));
+            writeOwn(rc, names.share[k], QVariant::fromValue(share));
         }
-        writeOwn(rc, alias + QStringLiteral(".unspecifiedamount"), QVariant::fromValue(unspecified));
+        writeOwn(rc, unspecifiedColumn, QVariant::fromValue(unspecified));
     };
     return runLoader(rc, ids, shape, context);
 }
@@ -331,23 +358,26 @@ bool LoadEmpFeeAllocationData(catalog::RptContainer& rc, const QDateTime& start,
     for (const char* column : {"alloc1", "alloc2", "alloc3", "percent1", "percent2", "percent3"})
         allocations << QStringLiteral("%1.%2 as %1%2").arg(alias, QString::fromLatin1(column));
     shape.leading = allocations.join(u',');
-    shape.selectLists = {{alias, feeSelectList(*context.maps, alias, rc, period)}};
-    shape.selectParams = period.params;
-    shape.from = billingFrom(QStringLiteral("invoice as empfeeallocation ON billing.id = empfeeallocation.accid"))
+    shape.selectLists = {{alias, feeSelectList(*context.maps, alias, rc)}};
+    shape.from = billingFrom(paidBillsJoin(alias, period))
                + QStringLiteral(" WHERE (empfeeallocation.alloc1 = ? OR empfeeallocation.alloc2 = ? OR "
                                 "empfeeallocation.alloc3 = ?) AND ")
-               + paidBillCondition(alias, period);
-    shape.fromParams = QVariantList{employee, employee, employee} + period.params;
+               + paidBillCondition(alias);
+    shape.fromParams = period.params + QVariantList{employee, employee, employee};
     const QString name = context.employeeName ? context.employeeName(employee) : GetEmployeeName(employee);
-    shape.eachRow = [&alias, employee, name](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects&) {
-        const BillShares bill = billShares(rs, alias, alias);
+    const BillColumns names(alias);
+    const QString nameColumn = alias + QStringLiteral(".empalloc");
+    const QString percentColumn = alias + QStringLiteral(".emppercent");
+    const QString amountColumn = alias + QStringLiteral(".empfeetotal");
+    shape.eachRow = [&, employee](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects&) {
+        const BillShares bill = names.read(rs);
         // The first slot naming the employee counts, should the bill name them twice.
         for (int k = 0; k < 3; ++k) {
-            if (RecordFieldValue(rs, QStringLiteral("alloc%1").arg(k + 1), alias).toInt() != employee)
+            if (RecordFieldValue(rs, names.alloc[k], alias).toInt() != employee)
                 continue;
-            writeOwn(rc, alias + QStringLiteral(".empalloc"), name);
-            writeOwn(rc, alias + QStringLiteral(".emppercent"), QVariant::fromValue(bill.percent[k]));
-            writeOwn(rc, alias + QStringLiteral(".empfeetotal"),
+            writeOwn(rc, nameColumn, name);
+            writeOwn(rc, percentColumn, QVariant::fromValue(bill.percent[k]));
+            writeOwn(rc, amountColumn,
                      QVariant::fromValue(ServicesShare(bill.paid, bill.services, bill.tax, bill.percent[k])));
             break;
         }
