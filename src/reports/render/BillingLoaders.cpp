@@ -37,13 +37,30 @@ Currency storedAmount(const QVariant& value)
     return Currency::fromRaw(value.toLongLong());
 }
 
-/// Writes a column of the loader's own, when the report shows it.
-void writeOwn(catalog::RptContainer& rc, const QString& column, const QVariant& value)
-{
-    const int at = rc.columnIndex(column);
-    if (at >= 0)
-        rc.setCols(at, value);
-}
+/// A column of the loader's own: written when the report shows it, found
+/// once per run (the columns do not change while rows are added).
+class OwnColumn {
+public:
+    explicit OwnColumn(QString name) : m_name(std::move(name)) {}
+    void write(catalog::RptContainer& rc, const QVariant& value)
+    {
+        if (m_index == Unknown)
+            m_index = rc.columnIndex(m_name);
+        if (m_index >= 0)
+            rc.setCols(m_index, value);
+    }
+    bool shown(const catalog::RptContainer& rc)
+    {
+        if (m_index == Unknown)
+            m_index = rc.columnIndex(m_name);
+        return m_index >= 0;
+    }
+
+private:
+    static constexpr int Unknown = -2;
+    QString m_name;
+    int m_index = Unknown;
+};
 
 /// The contact, its billing account and one table joined to the account.
 QString billingFrom(const QString& joined)
@@ -126,7 +143,6 @@ struct BillColumns {
         for (int k = 0; k < 3; ++k) {
             percent[k] = QStringLiteral("percent%1").arg(k + 1);
             alloc[k] = QStringLiteral("alloc%1").arg(k + 1);
-            share[k] = alias + QStringLiteral(".feetotal%1").arg(k + 1);
         }
     }
     QString alias;
@@ -135,7 +151,8 @@ struct BillColumns {
     QString paid = QStringLiteral("totservpaid");
     QString percent[3];
     QString alloc[3];
-    QString share[3];
+    OwnColumn share[3] = {OwnColumn(alias + QStringLiteral(".feetotal1")), OwnColumn(alias + QStringLiteral(".feetotal2")),
+                          OwnColumn(alias + QStringLiteral(".feetotal3"))};
 
     BillShares read(const RecSet& rs) const
     {
@@ -294,27 +311,36 @@ bool LoadBudgetData(catalog::RptContainer& rc, const QList<qint32>& ids, bool by
         for (int k = 0; k < 3; ++k)
             shape.keep << alias + u'.' + QString::fromLatin1(fieldmaps::budgetTargetColumn(g, k));
     const int code = byEmployee ? FieldType::BillingTotal2 : FieldType::BillingTotal;
-    shape.eachRow = [&alias, code, byEmployee](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects& objects) {
-        const qint32 parent = byEmployee ? RecordFieldValue(rs, QStringLiteral("parentid"), alias).toInt()
+    std::vector<OwnColumn> differences;
+    QStringList sums;
+    QStringList targets;
+    for (int g = 0; g < 4; ++g)
+        for (int k = 0; k < 3; ++k) {
+            differences.emplace_back(alias + QStringLiteral(".BD%1%2").arg(g).arg(k));
+            sums << QStringLiteral("%1%2").arg(g).arg(k);
+            targets << QString::fromLatin1(fieldmaps::budgetTargetColumn(g, k));
+        }
+    OwnColumn parentColumn(alias + QStringLiteral(".parentid"));
+    const QString parentField = QStringLiteral("parentid");
+    shape.eachRow = [&, code, byEmployee](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects& objects) {
+        const QVariant parentId = RecordFieldValue(rs, parentField, alias);
+        parentColumn.write(rc, parentId);
+        const qint32 parent = byEmployee ? parentId.toInt()
                                          : RecordFieldValue(rs, QStringLiteral("id"), QStringLiteral("billing")).toInt();
         auto day = [&](const char* column) {
             const QVariant v = RecordFieldValue(rs, QString::fromLatin1(column), alias);
             return v.metaType() == QMetaType::fromType<QDateTime>() ? v.toDateTime().date() : v.toDate();
         };
-        writeOwn(rc, alias + QStringLiteral(".parentid"), RecordFieldValue(rs, QStringLiteral("parentid"), alias));
         const QDate from = day("start");
         const QDate to = day("end");
-        for (int s = 0; s < 4; ++s)
-            for (int k = 0; k < 3; ++k) {
-                const QString column = alias + QStringLiteral(".BD%1%2").arg(s).arg(k);
-                if (rc.columnIndex(column) < 0)
-                    continue;
-                const std::optional<Currency> actual =
-                    objects.budgetSum(code, QStringLiteral("%1%2").arg(s).arg(k), parent, from, to);
-                const Currency target = storedAmount(
-                    RecordFieldValue(rs, QString::fromLatin1(fieldmaps::budgetTargetColumn(s, k)), alias));
-                rc.setCols(column, QVariant::fromValue(actual.value_or(Currency{}) - target));
-            }
+        // Actual less target: a positive difference is more charged than budgeted.
+        for (std::size_t i = 0; i < differences.size(); ++i) {
+            if (!differences[i].shown(rc))
+                continue;
+            const std::optional<Currency> actual = objects.budgetSum(code, sums.at(qsizetype(i)), parent, from, to);
+            const Currency target = storedAmount(RecordFieldValue(rs, targets.at(qsizetype(i)), alias));
+            differences[i].write(rc, QVariant::fromValue(actual.value_or(Currency{}) - target));
+        }
     };
     return runLoader(rc, byEmployee ? QList<qint32>{} : ids, shape, context);
 }
@@ -330,17 +356,17 @@ bool LoadFeeAllocationData(catalog::RptContainer& rc, const QList<qint32>& ids, 
     shape.selectLists = {{alias, feeSelectList(*context.maps, alias, rc)}};
     shape.from = billingFrom(paidBillsJoin(alias, period)) + QStringLiteral(" WHERE ") + paidBillCondition(alias);
     shape.fromParams = period.params;
-    const BillColumns names(alias);
-    const QString unspecifiedColumn = alias + QStringLiteral(".unspecifiedamount");
+    BillColumns names(alias);
+    OwnColumn unspecifiedColumn(alias + QStringLiteral(".unspecifiedamount"));
     shape.eachRow = [&names, &unspecifiedColumn](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects&) {
         const BillShares bill = names.read(rs);
         Currency unspecified = ServicesShare(bill.paid, bill.services, bill.tax);
         for (int k = 0; k < 3; ++k) {
             const Currency share = ServicesShare(bill.paid, bill.services, bill.tax, bill.percent[k]);
             unspecified = unspecified - share;
-            writeOwn(rc, names.share[k], QVariant::fromValue(share));
+            names.share[k].write(rc, QVariant::fromValue(share));
         }
-        writeOwn(rc, unspecifiedColumn, QVariant::fromValue(unspecified));
+        unspecifiedColumn.write(rc, QVariant::fromValue(unspecified));
     };
     return runLoader(rc, ids, shape, context);
 }
@@ -366,19 +392,18 @@ bool LoadEmpFeeAllocationData(catalog::RptContainer& rc, const QDateTime& start,
     shape.fromParams = period.params + QVariantList{employee, employee, employee};
     const QString name = context.employeeName ? context.employeeName(employee) : GetEmployeeName(employee);
     const BillColumns names(alias);
-    const QString nameColumn = alias + QStringLiteral(".empalloc");
-    const QString percentColumn = alias + QStringLiteral(".emppercent");
-    const QString amountColumn = alias + QStringLiteral(".empfeetotal");
+    OwnColumn nameColumn(alias + QStringLiteral(".empalloc"));
+    OwnColumn percentColumn(alias + QStringLiteral(".emppercent"));
+    OwnColumn amountColumn(alias + QStringLiteral(".empfeetotal"));
     shape.eachRow = [&, employee](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects&) {
         const BillShares bill = names.read(rs);
         // The first slot naming the employee counts, should the bill name them twice.
         for (int k = 0; k < 3; ++k) {
             if (RecordFieldValue(rs, names.alloc[k], alias).toInt() != employee)
                 continue;
-            writeOwn(rc, nameColumn, name);
-            writeOwn(rc, percentColumn, QVariant::fromValue(bill.percent[k]));
-            writeOwn(rc, amountColumn,
-                     QVariant::fromValue(ServicesShare(bill.paid, bill.services, bill.tax, bill.percent[k])));
+            nameColumn.write(rc, name);
+            percentColumn.write(rc, QVariant::fromValue(bill.percent[k]));
+            amountColumn.write(rc, QVariant::fromValue(ServicesShare(bill.paid, bill.services, bill.tax, bill.percent[k])));
             break;
         }
     };

@@ -319,6 +319,7 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
     for (const UserFieldTable& table : shape.userFields)
         userFieldPlans.emplace_back(mapOf(maps, table.alias), rc, table.alias);
 
+    rc.reserveRows(rc.RecordCount() + main->RecordCount());
     for (main->MoveFirst(); !main->eof(); main->MoveNext()) {
         rc.AddNew();
         for (const RecordCopyPlan& plan : plans)
