@@ -319,6 +319,8 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
     for (const UserFieldTable& table : shape.userFields)
         userFieldPlans.emplace_back(mapOf(maps, table.alias), rc, table.alias);
 
+    // The cursor counts the rows it has been over: the last row makes the count whole.
+    main->MoveLast();
     rc.reserveRows(rc.RecordCount() + main->RecordCount());
     for (main->MoveFirst(); !main->eof(); main->MoveNext()) {
         rc.AddNew();
