@@ -122,7 +122,11 @@ struct BillingLedgerFixture {
 const QDateTime RunStart = YearStart.startOfDay();
 const QDateTime RunEnd = QDate(2026, 12, 31).startOfDay();
 
-void BM_OpenInvoicesOfAYear(benchmark::State& state)
+/// One ledger report of the year: its columns, its two sort keys, the
+/// loader's gathering and the sort, as the report run does them.
+template <typename Load>
+void runLedgerReport(benchmark::State& state, std::initializer_list<const char*> columns, const char* firstKey,
+                     const char* secondKey, int secondType, Load load)
 {
     BillingLedgerFixture* f = sharedOffice<BillingLedgerFixture>(state.range(0));
     if (!f)
@@ -130,41 +134,41 @@ void BM_OpenInvoicesOfAYear(benchmark::State& state)
     int rows = 0;
     for (auto _ : state) {
         catalog::RptContainer rc;
-        for (const char* column : {"clients.Name", "billing.accnum", "openinvoices.INumber", "openinvoices.Date",
-                                   "openinvoices.Total", "openinvoices.paid", "openinvoices.balancedue"})
+        for (const char* column : columns)
             rc.AddField(QString::fromLatin1(column));
-        rc.AddSortField(QStringLiteral("billing.accnum"), FieldType::Text, true, false);
-        rc.AddSortField(QStringLiteral("openinvoices.Date"), FieldType::Date, true, false);
+        rc.AddSortField(QString::fromLatin1(firstKey), FieldType::Text, true, false);
+        rc.AddSortField(QString::fromLatin1(secondKey), secondType, true, false);
         rc.setSortOrderSource(&f->maps);
-        LoadARTransactionsData(rc, {}, ARListing::OpenInvoices, RunStart, RunEnd, f->context());
+        load(rc, f->context());
         rc.Sort();
         rows = rc.RecordCount();
     }
     state.counters["rows"] = rows;
 }
+
+void BM_OpenInvoicesOfAYear(benchmark::State& state)
+{
+    runLedgerReport(state,
+                    {"clients.Name", "billing.accnum", "openinvoices.INumber", "openinvoices.Date", "openinvoices.Total",
+                     "openinvoices.paid", "openinvoices.balancedue"},
+                    "billing.accnum", "openinvoices.Date", FieldType::Date,
+                    [](catalog::RptContainer& rc, const RecordLoaderContext& context) {
+                        LoadARTransactionsData(rc, {}, ARListing::OpenInvoices, RunStart, RunEnd, context);
+                    });
+}
 BENCHMARK(BM_OpenInvoicesOfAYear)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
 void BM_IncomeAllocationOfAYear(benchmark::State& state)
 {
-    BillingLedgerFixture* f = sharedOffice<BillingLedgerFixture>(state.range(0));
-    if (!f)
-        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-    int rows = 0;
-    for (auto _ : state) {
-        catalog::RptContainer rc;
-        for (const char* column : {"clients.Name", "billing.accnum", "feeallocation.INumber", "feeallocation.services",
-                                   "feeallocation.totservpaid", "feeallocation.alloc1", "feeallocation.feetotal1",
-                                   "feeallocation.alloc2", "feeallocation.feetotal2", "feeallocation.alloc3",
-                                   "feeallocation.feetotal3", "feeallocation.unspecifiedamount"})
-            rc.AddField(QString::fromLatin1(column));
-        rc.AddSortField(QStringLiteral("billing.accnum"), FieldType::Text, true, false);
-        rc.AddSortField(QStringLiteral("feeallocation.INumber"), FieldType::Text, true, false);
-        rc.setSortOrderSource(&f->maps);
-        LoadFeeAllocationData(rc, {}, RunStart, RunEnd, f->context());
-        rc.Sort();
-        rows = rc.RecordCount();
-    }
-    state.counters["rows"] = rows;
+    runLedgerReport(state,
+                    {"clients.Name", "billing.accnum", "feeallocation.INumber", "feeallocation.services",
+                     "feeallocation.totservpaid", "feeallocation.alloc1", "feeallocation.feetotal1",
+                     "feeallocation.alloc2", "feeallocation.feetotal2", "feeallocation.alloc3",
+                     "feeallocation.feetotal3", "feeallocation.unspecifiedamount"},
+                    "billing.accnum", "feeallocation.INumber", FieldType::Text,
+                    [](catalog::RptContainer& rc, const RecordLoaderContext& context) {
+                        LoadFeeAllocationData(rc, {}, RunStart, RunEnd, context);
+                    });
 }
 BENCHMARK(BM_IncomeAllocationOfAYear)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 

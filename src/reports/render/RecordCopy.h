@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Currency.h"
+#include "foundation/RecSet.h"
 
 #include <QList>
 #include <QDate>
@@ -85,6 +86,8 @@ private:
     };
     QString m_alias;
     QList<Column> m_columns;
+    mutable QList<FieldInfo> m_cursorFields;
+    mutable QStringList m_valueNames; ///< the cursor's column of each of m_columns
 };
 
 /// The value of `field` in the cursor's current row as the copy reads it:
