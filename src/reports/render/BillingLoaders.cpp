@@ -134,36 +134,41 @@ QString feeSelectList(const ReportFieldMaps& maps, const QString& alias, catalog
 struct BillShares {
     Currency services, tax, paid;
     Currency percent[3];
+    qint32 alloc[3] = {};
 };
 
-/// The names of a bill's columns in the row, made once per run.
+/// A bill's columns in the cursor, found at the first row: the cursor stays
+/// the same for the whole run.
 struct BillColumns {
-    explicit BillColumns(const QString& alias) : alias(alias)
-    {
-        for (int k = 0; k < 3; ++k) {
-            percent[k] = QStringLiteral("percent%1").arg(k + 1);
-            alloc[k] = QStringLiteral("alloc%1").arg(k + 1);
-        }
-    }
+    explicit BillColumns(const QString& alias) : alias(alias) {}
     QString alias;
-    QString services = QStringLiteral("services");
-    QString tax = QStringLiteral("servtaxamt");
-    QString paid = QStringLiteral("totservpaid");
-    QString percent[3];
-    QString alloc[3];
     OwnColumn share[3] = {OwnColumn(alias + QStringLiteral(".feetotal1")), OwnColumn(alias + QStringLiteral(".feetotal2")),
                           OwnColumn(alias + QStringLiteral(".feetotal3"))};
 
-    BillShares read(const RecSet& rs) const
+    BillShares read(const RecSet& rs)
     {
+        if (names.isEmpty()) {
+            for (const char* field : {"services", "servtaxamt", "totservpaid", "percent1", "percent2", "percent3",
+                                      "alloc1", "alloc2", "alloc3"})
+                names << RecordFieldName(rs, QString::fromLatin1(field), alias);
+        }
         BillShares bill;
-        bill.services = storedAmount(RecordFieldValue(rs, services, alias));
-        bill.tax = storedAmount(RecordFieldValue(rs, tax, alias));
-        bill.paid = storedAmount(rs.Cols(paid));
-        for (int k = 0; k < 3; ++k)
-            bill.percent[k] = storedAmount(RecordFieldValue(rs, percent[k], alias));
+        bill.services = amount(rs, 0);
+        bill.tax = amount(rs, 1);
+        bill.paid = amount(rs, 2);
+        for (int k = 0; k < 3; ++k) {
+            bill.percent[k] = amount(rs, 3 + k);
+            bill.alloc[k] = names.at(6 + k).isEmpty() ? 0 : rs.Cols(names.at(6 + k)).toInt();
+        }
         return bill;
     }
+
+private:
+    Currency amount(const RecSet& rs, int at) const
+    {
+        return names.at(at).isEmpty() ? Currency{} : storedAmount(rs.ColsWithNull(names.at(at)));
+    }
+    QStringList names;
 };
 
 } // namespace
@@ -391,7 +396,7 @@ bool LoadEmpFeeAllocationData(catalog::RptContainer& rc, const QDateTime& start,
                + paidBillCondition(alias);
     shape.fromParams = period.params + QVariantList{employee, employee, employee};
     const QString name = context.employeeName ? context.employeeName(employee) : GetEmployeeName(employee);
-    const BillColumns names(alias);
+    BillColumns names(alias);
     OwnColumn nameColumn(alias + QStringLiteral(".empalloc"));
     OwnColumn percentColumn(alias + QStringLiteral(".emppercent"));
     OwnColumn amountColumn(alias + QStringLiteral(".empfeetotal"));
@@ -399,7 +404,7 @@ bool LoadEmpFeeAllocationData(catalog::RptContainer& rc, const QDateTime& start,
         const BillShares bill = names.read(rs);
         // The first slot naming the employee counts, should the bill name them twice.
         for (int k = 0; k < 3; ++k) {
-            if (RecordFieldValue(rs, names.alloc[k], alias).toInt() != employee)
+            if (bill.alloc[k] != employee)
                 continue;
             nameColumn.write(rc, name);
             percentColumn.write(rc, QVariant::fromValue(bill.percent[k]));

@@ -222,6 +222,11 @@ QVariant RecordFieldValue(const RecSet& rs, const QString& field, const QString&
     return RowReader(rs, alias)(field);
 }
 
+QString RecordFieldName(const RecSet& rs, const QString& field, const QString& alias)
+{
+    return RowReader(rs, alias).resolve(field);
+}
+
 RecordCopyPlan::RecordCopyPlan(const catalog::FieldMap& map, const catalog::RptContainer& rc, const QString& alias)
     : m_alias(alias.isEmpty() ? map.TableAlias() : alias)
 {
