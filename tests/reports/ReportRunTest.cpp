@@ -113,7 +113,7 @@ TEST_P(ReportRunTest, EachKindGetsItsDataOrSaysItHasNone)
         {"fixed income holdings, none fixed", ReportGroupKind::Portfolio, 67, false, false, true},
         {"cash accounting", ReportGroupKind::Portfolio, 53, true, false, true},
         {"account information", ReportGroupKind::Account, 15, true, false, false},
-        {"billing statements, not built", ReportGroupKind::Billing, 8, false, true, false},
+        {"income allocation, no bills", ReportGroupKind::Billing, 8, false, false, false},
         {"asset allocation, not built", ReportGroupKind::Managerial, 101, false, true, false},
         {"a code without a source", ReportGroupKind::Other, 24, false, false, false},
         {"a code beyond the table", ReportGroupKind::Other, 140, false, false, false},

@@ -17,6 +17,7 @@
 #include "reports/render/EngineRecordColumns.h"
 #include "reports/render/MaturitySchedule.h"
 #include "reports/render/RecordCopy.h"
+#include "reports/render/BillingLoaders.h"
 #include "reports/render/RecordLoaders.h"
 #include "reports/render/ReportLayout.h"
 #include "trading/TradeBlotterFilter.h"
@@ -340,6 +341,8 @@ bool ReportRun::records(int kind, const QList<int>& chosen)
     catalog::RptContainer& rc = *m_data;
     const QString projects = QStringLiteral("projects");
     const QString accounts = QStringLiteral("accounts");
+    if (LoadBillingLedgerData(kind, rc, ids, m_parameters.StartDate, m_parameters.EndDate, context))
+        return true;
     switch (kind) {
     case 0: LoadContactsData(rc, ids, context); return true;
     case 1: LoadHistoryData(rc, ids, context); return true;
