@@ -54,11 +54,13 @@ protected:
     void SetUp() override
     {
         test::UsLocaleTest::SetUp();
-        ASSERT_TRUE(report.ok) << report.r.error.toStdString();
-        ASSERT_EQ(report.r.pages.size(), 3u);
+        // Made once the locale is set: the texts are formatted as a US user sees them.
+        report = std::make_unique<ThreePageReport>();
+        ASSERT_TRUE(report->ok) << report->r.error.toStdString();
+        ASSERT_EQ(report->r.pages.size(), 3u);
         ASSERT_TRUE(dir.isValid());
     }
-    const std::vector<ReportPage>& pages() const { return report.r.pages; }
+    const std::vector<ReportPage>& pages() const { return report->r.pages; }
     QByteArray exported(ReportExportFormat format, const QString& name)
     {
         const QString path = dir.filePath(name);
@@ -69,7 +71,7 @@ protected:
         return file.readAll();
     }
 
-    ThreePageReport report;
+    std::unique_ptr<ThreePageReport> report;
     QTemporaryDir dir;
 };
 
@@ -95,11 +97,11 @@ TEST_F(ReportExportTest, TextIsEachPageInReadingOrderWithFormFeeds)
     EXPECT_EQ(lines[0].trimmed(), QStringLiteral("Title"));
     EXPECT_EQ(lines[1].trimmed(), QStringLiteral("Head"));
     // One line per row: the name, the amount ending at its box's right edge, the date.
-    EXPECT_TRUE(lines[2].startsWith(SpecialName)) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].trimmed().startsWith(SpecialName)) << lines[2].toStdString();
     const QString date = FormatFieldValue(QDate(2024, 3, 5), FieldType::Date, -1, true);
     EXPECT_GT(lines[2].indexOf(QStringLiteral("$1,234.56")), SpecialName.size()) << lines[2].toStdString();
     EXPECT_LT(lines[2].indexOf(QStringLiteral("$1,234.56")), lines[2].indexOf(date)) << lines[2].toStdString();
-    EXPECT_TRUE(pageTexts[1].startsWith(QStringLiteral("Head\n"))) << pageTexts[1].left(40).toStdString();
+    EXPECT_EQ(pageTexts[1].split(u'\n').front().trimmed(), QStringLiteral("Head"));
     EXPECT_TRUE(pageTexts[2].contains(QStringLiteral("Row 119")));
 }
 

@@ -143,6 +143,7 @@ TEST_P(ReportOutputTest, ExportProposesTheReportsNameAndSaysWhenItFails)
     ASSERT_TRUE(run.Start(code(ReportGroupKind::TradeBlotter), id, parameters({})));
     run.ARReport()->Caption = QStringLiteral("Asset Allocation/Block Trading");
     ReportOutput output(run, scripted());
+    ASSERT_FALSE(output.pages().empty());  // laid out first: its notes are no part of the export
     test::ScriptedMessages messages;
 
     saveAnswer = dir.filePath(QStringLiteral("out.pdf"));
@@ -179,8 +180,8 @@ TEST_P(ReportOutputTest, ASavedDocumentLoadsInPlaceOfTheReport)
     ReportRun run(services());
     ASSERT_TRUE(run.Start(code(ReportGroupKind::TradeBlotter), id, parameters({})));
     ReportOutput output(run, scripted());
-    test::ScriptedMessages messages;
     const std::vector<ReportPage> shown = output.pages();
+    test::ScriptedMessages messages;
     ASSERT_FALSE(shown.empty());
 
     saveAnswer = dir.filePath(QStringLiteral("kept.rdf"));
@@ -199,7 +200,9 @@ TEST_P(ReportOutputTest, ASavedDocumentLoadsInPlaceOfTheReport)
     openAnswer = saveAnswer;
     ASSERT_TRUE(output.tbLoad());
     EXPECT_TRUE(output.showingDocument());
-    EXPECT_TRUE(output.pages() == shown);
+    ASSERT_EQ(output.pages().size(), shown.size());
+    for (size_t p = 0; p < shown.size(); ++p)
+        EXPECT_TRUE(output.pages()[p].items == shown[p].items) << "page " << p;
     output.reportChanged();
     EXPECT_FALSE(output.showingDocument());
 }

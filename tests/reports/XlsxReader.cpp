@@ -65,14 +65,14 @@ QHash<QString, SheetCell> readFirstSheet(const QString& path)
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == u"numFmt")
-                codes.insert(xml.attributes().value(u"numFmtId").toInt(),
-                             xml.attributes().value(u"formatCode").toString());
+                codes.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                             xml.attributes().value(QLatin1String("formatCode")).toString());
             if (xml.isStartElement() && xml.name() == u"cellXfs")
                 inCellXfs = true;
             else if (xml.isEndElement() && xml.name() == u"cellXfs")
                 inCellXfs = false;
             else if (inCellXfs && xml.isStartElement() && xml.name() == u"xf")
-                formats << xml.attributes().value(u"numFmtId").toInt();
+                formats << xml.attributes().value(QLatin1String("numFmtId")).toInt();
         }
     }
     QXmlStreamReader xml(sheet);
@@ -80,9 +80,9 @@ QHash<QString, SheetCell> readFirstSheet(const QString& path)
         xml.readNext();
         if (!xml.isStartElement() || xml.name() != u"c")
             continue;
-        const QString ref = xml.attributes().value(u"r").toString();
-        const bool isShared = xml.attributes().value(u"t") == u"s";
-        const int style = xml.attributes().value(u"s").toInt();
+        const QString ref = xml.attributes().value(QLatin1String("r")).toString();
+        const bool isShared = xml.attributes().value(QLatin1String("t")) == u"s";
+        const int style = xml.attributes().value(QLatin1String("s")).toInt();
         SheetCell cell;
         cell.isText = isShared;
         cell.numberFormat = style < formats.size() ? formats[style] : 0;

@@ -99,7 +99,8 @@ void DocumentWriter::value(const QVariant& v)
 }
 
 /// Reads the body within its bounds; the first read that would pass them
-/// marks the reader failed and every later read gives zero values.
+/// marks the reader failed and every later read gives zero values. Reads in
+/// place: the bytes must outlive the reader.
 class DocumentReader {
 public:
     explicit DocumentReader(const QByteArray& body) : m_data(body.constData()), m_left(body.size()) {}
@@ -285,7 +286,9 @@ bool ReportDocument::fromBytes(const QByteArray& bytes, std::vector<ReportPage>&
     };
     if (bytes.size() < DocumentHeaderSize || !bytes.startsWith(DocumentMagic))
         return refuse(NotADocumentText);
-    DocumentReader header(bytes.mid(DocumentMagic.size(), DocumentHeaderSize - DocumentMagic.size()));
+    // The reader reads in place: the bytes it is given must outlive it.
+    const QByteArray head = bytes.mid(DocumentMagic.size(), DocumentHeaderSize - DocumentMagic.size());
+    DocumentReader header(head);
     const quint16 version = header.number<quint16>();
     header.number<quint16>();
     const quint64 length = header.number<quint64>();
@@ -296,7 +299,8 @@ bool ReportDocument::fromBytes(const QByteArray& bytes, std::vector<ReportPage>&
     if (length != quint64(bytes.size() - DocumentHeaderSize))
         return refuse(DamagedDocumentText);
 
-    DocumentReader r(bytes.mid(DocumentHeaderSize));
+    const QByteArray body = bytes.mid(DocumentHeaderSize);
+    DocumentReader r(body);
     const quint32 pageCount = r.number<quint32>();
     if (qint64(pageCount) * 28 > r.left())
         return refuse(DamagedDocumentText);

@@ -23,7 +23,7 @@ QString gridColumn(int index)
 
 const QString rptMSFlexTemplate::DocumentName = QStringLiteral("List Report");
 
-/// Every column of the grid is plain text; the template has no report fields.
+/// Every column of the grid is plain text.
 class rptMSFlexTemplate::Fields : public ReportFieldSource {
 public:
     std::optional<ReportFieldInfo> field(const QString& alias, const QString&) const override
@@ -32,7 +32,11 @@ public:
             return std::nullopt;
         return ReportFieldInfo{};
     }
-    QList<ReportFieldColumn> reportFields() const override { return {}; }
+    /// The engine keeps one row of report-wide values; the template shows none but the title.
+    QList<ReportFieldColumn> reportFields() const override
+    {
+        return {{QStringLiteral("reportfields.ReportTitle"), FieldType::Text}};
+    }
     QString codeText(const QString&, const QString&, const QVariant&) const override { return {}; }
     QImage codeImage(const QString& alias, const QString& name, int position) const override
     {
