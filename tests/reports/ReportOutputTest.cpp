@@ -4,6 +4,8 @@
 #include "positions/GetPortData.h"
 #include "reports/render/ReportDocument.h"
 #include "reports/render/ui/ReportOutput.h"
+#include "reports/render/ui/ReportViewer.h"
+#include "reports/render/ui/Reports.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
@@ -277,6 +279,51 @@ TEST_P(ReportOutputTest, WhatIfTradesGoToThePortfolioEngine)
 
     output.tbRemoveWhatIfs();
     EXPECT_TRUE(run.engine()->whatIfLots().empty());
+}
+
+TEST_P(ReportOutputTest, TheReportTabsCommandsActOnTheViewersPages)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = stored({.detailFields = {QStringLiteral("tradeblotter.acc_id"), QStringLiteral("tradeblotter.bsquant")}});
+    Reports control(services(Visibility::owners({5})));
+    control.resize(900, 700);
+    control.setOutputServices(scripted());
+    int group = code(ReportGroupKind::TradeBlotter);
+    shell::ReportParameters p = blotterItems({});
+    ASSERT_FALSE(control.StartReport(group, id, p));
+    ReportOutput& output = control.output();
+    const std::vector<ReportPage> shown = output.pages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(control.viewer()->paginating()) << "the commands need every page";
+
+    // The text export of the viewer's pages.
+    saveAnswer = dir.filePath(QStringLiteral("tab.txt"));
+    ASSERT_TRUE(output.tbExport(0));
+    QFile text(saveAnswer);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(QStringLiteral("P-1")));
+
+    // A landscape paper lays the report out again in the viewer.
+    setupPaper = true;
+    ASSERT_TRUE(output.tbPrintSetup());
+    ASSERT_FALSE(output.pages().empty());
+    EXPECT_GT(control.viewer()->pages().front().paper.width, control.viewer()->pages().front().paper.height);
+
+    // A saved document shows in the viewer until the report restarts.
+    saveAnswer = dir.filePath(QStringLiteral("tab.rdf"));
+    ASSERT_TRUE(output.tbSave());
+    control.RestartReport();
+    openAnswer = saveAnswer;
+    ASSERT_TRUE(output.tbLoad());
+    EXPECT_FALSE(control.viewer()->paginating());
+    ASSERT_EQ(control.viewer()->pages().size(), 1u);
+    EXPECT_TRUE(control.viewer()->pages().front().items == output.pages().front().items);
+    EXPECT_EQ(control.viewer()->currentPage(), 0);
+    control.RestartReport();
+    EXPECT_FALSE(output.showingDocument());
+    EXPECT_GT(control.output().pages().front().paper.width, control.output().pages().front().paper.height)
+        << "the paper chosen stays for the restart";
 }
 
 TAVRELL_BOTH_ENGINES(ReportOutputTest);

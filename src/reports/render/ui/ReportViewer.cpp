@@ -230,7 +230,7 @@ void ReportViewer::paginateSlice()
 
 void ReportViewer::showPage(int index)
 {
-    const int available = m_paginator ? (m_paginator->finished() ? int(pages().size()) : m_paginator->completedPages()) : 0;
+    const int available = m_paginator && !m_paginator->finished() ? m_paginator->completedPages() : int(pages().size());
     if (index < 0 || index >= available)
         return;
     m_current = index;
@@ -260,7 +260,7 @@ QString ReportViewer::pageCaption() const
 
 void ReportViewer::updateControls()
 {
-    const int available = m_paginator ? (m_paginator->finished() ? int(pages().size()) : m_paginator->completedPages()) : 0;
+    const int available = m_paginator && !m_paginator->finished() ? m_paginator->completedPages() : int(pages().size());
     m_first->setEnabled(m_current > 0);
     m_previous->setEnabled(m_current > 0);
     m_next->setEnabled(m_current >= 0 && m_current + 1 < available);
