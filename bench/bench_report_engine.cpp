@@ -380,24 +380,31 @@ void BM_BuildLayoutOf300Controls(benchmark::State& state)
 }
 BENCHMARK(BM_BuildLayoutOf300Controls)->Unit(benchmark::kMillisecond);
 
+/// Lays `def` out into `report` and gives it the office's contacts as its rows.
+std::shared_ptr<catalog::RptContainer> layoutOverOffice(ReportDef& def, ActiveReport1& report)
+{
+    Office& o = office();
+    auto data = BuildReportLayout(def, report);
+    data->CopyFields(o.data);
+    for (o.data.MoveFirst(); !o.data.eof(); o.data.MoveNext()) {
+        data->AddNew();
+        data->CopyData(o.data);
+    }
+    data->MoveFirst();
+    return data;
+}
+
 void BM_FillHundredPagesFromADefinition(benchmark::State& state)
 {
     StoredReports& stored = storedReports();
     auto def = stored.load(stored.wideId);
-    Office& o = office();
     ContactFields fields;
     size_t pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ActiveReport1 report(fields);
         report.SourceReport = def.get();
-        auto data = BuildReportLayout(*def, report);
-        data->CopyFields(o.data);
-        for (o.data.MoveFirst(); !o.data.eof(); o.data.MoveNext()) {
-            data->AddNew();
-            data->CopyData(o.data);
-        }
-        data->MoveFirst();
+        auto data = layoutOverOffice(*def, report);
         state.ResumeTiming();
         ReportPaginator paginator(report);
         paginator.setShowErrors(false);
@@ -418,17 +425,10 @@ const std::vector<ReportPage>& hundredPages()
     static const std::vector<ReportPage> pages = [] {
         StoredReports& stored = storedReports();
         auto def = stored.load(stored.wideId);
-        Office& o = office();
         ContactFields fields;
         ActiveReport1 report(fields);
         report.SourceReport = def.get();
-        auto data = BuildReportLayout(*def, report);
-        data->CopyFields(o.data);
-        for (o.data.MoveFirst(); !o.data.eof(); o.data.MoveNext()) {
-            data->AddNew();
-            data->CopyData(o.data);
-        }
-        data->MoveFirst();
+        auto data = layoutOverOffice(*def, report);
         ReportPaginator paginator(report);
         paginator.setShowErrors(false);
         paginator.runToEnd();

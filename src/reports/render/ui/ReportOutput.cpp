@@ -224,40 +224,40 @@ bool ReportOutput::tbPrintSetup()
     return true;
 }
 
-bool ReportOutput::tbExport(int nType)
+bool ReportOutput::saveTo(const QString& filter, const QString& proposed, const QString& failure,
+                          const std::function<bool(const QString& path, QString* error)>& write)
 {
-    const std::optional<ExportFormatInfo> format = exportFormat(nType);
-    if (!format || !m_services.saveFileName)
+    if (!m_services.saveFileName)
         return false;
-    const QString path = m_services.saveFileName(format->filter, proposedExportFileName(reportName(), format->extension));
+    const QString path = m_services.saveFileName(filter, proposed);
     if (path.isEmpty())
         return false;
     lastReportFileName() = path;
     QString error;
-    if (!ExportReport(pages(), format->format, path, reportName(), &error)) {
-        AppMsgBox(QStringLiteral("The report could not be exported to %1.\n\n%2")
-                      .arg(QDir::toNativeSeparators(path), error),
-                  vbOKOnly | vbExclamation);
+    if (!write(path, &error)) {
+        AppMsgBox(failure.arg(QDir::toNativeSeparators(path), error), vbOKOnly | vbExclamation);
         return false;
     }
     return true;
 }
 
+bool ReportOutput::tbExport(int nType)
+{
+    const std::optional<ExportFormatInfo> format = exportFormat(nType);
+    if (!format)
+        return false;
+    return saveTo(format->filter, proposedExportFileName(reportName(), format->extension),
+                  QStringLiteral("The report could not be exported to %1.\n\n%2"),
+                  [&](const QString& path, QString* error) {
+                      return ExportReport(pages(), format->format, path, reportName(), error);
+                  });
+}
+
 bool ReportOutput::tbSave()
 {
-    if (!m_services.saveFileName)
-        return false;
-    const QString path = m_services.saveFileName(reportDocumentFilter(), lastReportFileName());
-    if (path.isEmpty())
-        return false;
-    lastReportFileName() = path;
-    QString error;
-    if (!ReportDocument::save(pages(), path, &error)) {
-        AppMsgBox(QStringLiteral("The report could not be saved to %1.\n\n%2").arg(QDir::toNativeSeparators(path), error),
-                  vbOKOnly | vbExclamation);
-        return false;
-    }
-    return true;
+    return saveTo(reportDocumentFilter(), lastReportFileName(),
+                  QStringLiteral("The report could not be saved to %1.\n\n%2"),
+                  [this](const QString& path, QString* error) { return ReportDocument::save(pages(), path, error); });
 }
 
 bool ReportOutput::tbLoad()

@@ -127,6 +127,9 @@ public:
 
 private:
     void relayout(const PageSetup& paper);
+    /// Asks where to save and writes there; a failure is told with `failure` (path, reason).
+    bool saveTo(const QString& filter, const QString& proposed, const QString& failure,
+                const std::function<bool(const QString& path, QString* error)>& write);
     QString reportName() const;
 
     ReportRun& m_run;
