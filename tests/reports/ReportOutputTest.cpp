@@ -72,6 +72,13 @@ protected:
         return s;
     }
 
+    /// Starts a trade blotter report of one date column (no trades chosen: no rows, one page).
+    bool startBlotter(ReportRun& run)
+    {
+        const qint32 id = stored({.detailFields = {QStringLiteral("tradeblotter.transdate")}});
+        return run.Start(code(ReportGroupKind::TradeBlotter), id, parameters({}));
+    }
+
     QList<bool> mailed(const QList<int>& ids)
     {
         QList<bool> result;
@@ -140,9 +147,8 @@ TEST_P(ReportOutputTest, ExportProposesTheReportsNameAndSaysWhenItFails)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const qint32 id = stored({.detailFields = {QStringLiteral("tradeblotter.transdate")}});
     ReportRun run(services());
-    ASSERT_TRUE(run.Start(code(ReportGroupKind::TradeBlotter), id, parameters({})));
+    ASSERT_TRUE(startBlotter(run));
     run.ARReport()->Caption = QStringLiteral("Asset Allocation/Block Trading");
     ReportOutput output(run, scripted());
     ASSERT_FALSE(output.pages().empty());  // laid out first: its notes are no part of the export
@@ -178,9 +184,8 @@ TEST_P(ReportOutputTest, ASavedDocumentLoadsInPlaceOfTheReport)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const qint32 id = stored({.detailFields = {QStringLiteral("tradeblotter.transdate")}});
     ReportRun run(services());
-    ASSERT_TRUE(run.Start(code(ReportGroupKind::TradeBlotter), id, parameters({})));
+    ASSERT_TRUE(startBlotter(run));
     ReportOutput output(run, scripted());
     const std::vector<ReportPage> shown = output.pages();
     test::ScriptedMessages messages;
@@ -213,9 +218,8 @@ TEST_P(ReportOutputTest, PrintSetupLaysTheReportOutForThePaperChosen)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const qint32 id = stored({.detailFields = {QStringLiteral("tradeblotter.transdate")}});
     ReportRun run(services());
-    ASSERT_TRUE(run.Start(code(ReportGroupKind::TradeBlotter), id, parameters({})));
+    ASSERT_TRUE(startBlotter(run));
     ReportOutput output(run, scripted());
     ASSERT_FALSE(output.pages().empty());
     EXPECT_LT(output.pages().front().paper.width, output.pages().front().paper.height);
@@ -233,10 +237,9 @@ TEST_P(ReportOutputTest, WhatIfTradesGoToThePortfolioEngine)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const qint32 blotter = stored({.detailFields = {QStringLiteral("tradeblotter.transdate")}});
     {
         ReportRun run(services());
-        ASSERT_TRUE(run.Start(code(ReportGroupKind::TradeBlotter), blotter, parameters({})));
+        ASSERT_TRUE(startBlotter(run));
         ReportOutput output(run, scripted());
         EXPECT_FALSE(output.canWhatIf()) << "a report without an engine offers no what-if trades";
         EXPECT_FALSE(output.tbWhatIf());
