@@ -3,11 +3,15 @@
 
 #include "reports/render/ReportDocument.h"
 #include "reports/render/ReportExport.h"
+#include "reports/render/ReportRun.h"
 #include "reports/render/rptMSFlexTemplate.h"
+#include "reports/render/ui/ReportOutput.h"
 #include "support/UsLocale.h"
 
 #include <QAbstractTableModel>
 #include <QFile>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -205,6 +209,57 @@ TEST_F(ReportExportTest, AFailedExportSaysWhyAndLeavesNoFile)
     ASSERT_TRUE(ExportReport(pages(), ReportExportFormat::Excel, path, QStringLiteral("Tiny")));
     EXPECT_FALSE(test::readFirstSheet(path).isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("again")).size(), 1);
+}
+
+TEST_F(ReportExportTest, PrintingFollowsTheRangeAndThePaperChosen)
+{
+    struct Case {
+        const char* name;
+        int from;  // 0: all pages
+        int to;
+        QPageSize::PageSizeId size;
+        int printed;
+        bool laidOutAgain;
+    };
+    const Case cases[] = {
+        {"all pages on the report's paper", 0, 0, QPageSize::Letter, 3, false},
+        {"pages 2 to 3", 2, 3, QPageSize::Letter, 2, false},
+        {"a range beyond the last page", 3, 9, QPageSize::Letter, 1, false},
+        {"another paper", 0, 0, QPageSize::A4, 3, true},
+    };
+    for (const Case& c : cases) {
+        ReportRun run(ReportRunServices{});
+        ReportOutputServices services;
+        int printed = -1;
+        services.printDialog = [&](QPrinter& printer, int pageCount) {
+            EXPECT_EQ(pageCount, 3) << c.name;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+            printer.setPageSize(QPageSize(c.size));
+            if (c.from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(c.from, c.to);
+            }
+            return true;
+        };
+        services.print = [&](QPrinter&, const std::vector<ReportPage>& printedPages) {
+            printed = int(printedPages.size());
+            return true;
+        };
+        ReportOutput output(run, std::move(services));
+        std::optional<PageSetup> relaidOn;
+        output.setPageSource({.pages = [this]() -> const std::vector<ReportPage>& { return pages(); },
+                              .relayout = [&](const PageSetup& paper) { relaidOn = paper; },
+                              .show = {}});
+        EXPECT_TRUE(output.tbPrint()) << c.name;
+        EXPECT_EQ(printed, c.printed) << c.name;
+        EXPECT_EQ(relaidOn.has_value(), c.laidOutAgain) << c.name;
+        if (relaidOn) {
+            EXPECT_NEAR(relaidOn->width, 11906, 30) << c.name;
+            EXPECT_NEAR(relaidOn->height, 16838, 30) << c.name;
+            EXPECT_EQ(relaidOn->leftMargin, pages().front().paper.leftMargin) << c.name << ": the report's margins stay";
+        }
+    }
 }
 
 TEST(ReportExportNames, FormatsAndProposedNames)
