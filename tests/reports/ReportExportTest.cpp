@@ -436,4 +436,31 @@ TEST(GridTemplate, EveryRowPrintsAfterTheCaptions)
     }
 }
 
+TEST(GridTemplate, PrintsWithThePrinterDialog)
+{
+    CountingModel model(3, 2);
+    struct Case {
+        const char* name;
+        bool accept;
+        bool printed;
+    };
+    for (const Case& c : {Case{"cancelled", false, false}, Case{"printed", true, true}}) {
+        ReportOutputServices services;
+        QStringList texts;
+        bool landscape = false;
+        services.printDialog = [&](QPrinter& printer, int) {
+            landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+            return c.accept;
+        };
+        services.print = [&](QPrinter&, const std::vector<ReportPage>& pages) {
+            for (const PageItem& item : pages.front().items)
+                texts << item.text;
+            return true;
+        };
+        EXPECT_EQ(PrintGrid(model, {1000, 20000}, services), c.printed) << c.name;
+        EXPECT_TRUE(landscape) << c.name << ": a grid wider than eight inches is offered landscape";
+        EXPECT_EQ(texts.mid(0, 2), c.printed ? QStringList({"Col 0", "Col 1"}) : QStringList()) << c.name;
+    }
+}
+
 } // namespace

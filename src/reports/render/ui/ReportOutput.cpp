@@ -12,6 +12,7 @@
 #include "reports/render/ReportExport.h"
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ReportRun.h"
+#include "reports/render/rptMSFlexTemplate.h"
 #include "shell/RecordAccess.h"
 #include "trading/ui/frmPosting.h"
 
@@ -309,6 +310,31 @@ void ReportOutput::tbRemoveWhatIfs()
     m_laidOut.reset();
     if (positions::GetPortData* engine = m_run.engine())
         engine->vRemoveWhatIfs();
+}
+
+bool PrintGrid(const QAbstractItemModel& model, const QList<qint32>& columnWidths,
+               const ReportOutputServices& services)
+{
+    rptMSFlexTemplate grid;
+    grid.grid(model, columnWidths);
+    std::vector<ReportPage> pages;
+    QString error;
+    if (!grid.run(pages, &error)) {
+        AppMsgBox(error, vbOKOnly | vbExclamation);
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(rptMSFlexTemplate::DocumentName);
+    if (!pages.empty())
+        setPrinterPaper(printer, pages.front().paper);
+    printer.setFromTo(1, std::max(1, int(pages.size())));
+    if (!services.printDialog || !services.printDialog(printer, int(pages.size())))
+        return false;
+    if (!services.print || !services.print(printer, pages)) {
+        AppMsgBox(QStringLiteral("The list could not be printed."), vbOKOnly | vbExclamation);
+        return false;
+    }
+    return true;
 }
 
 } // namespace tavrell::reports

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemModel;
 class QPrinter;
 class QWidget;
 
@@ -140,6 +141,13 @@ private:
     std::optional<PageSetup> m_paper;
     std::unique_ptr<QPrinter> m_printer;
 };
+
+/// Prints a grid (any model with its column widths in twips) through
+/// `rptMSFlexTemplate` with the printer dialog: one line per row, the
+/// captions first. False when the dialog was cancelled; a failure to lay out
+/// or to print is told.
+bool PrintGrid(const QAbstractItemModel& model, const QList<qint32>& columnWidths,
+               const ReportOutputServices& services);
 
 /// The file name the program's file dialogs propose next (the last one
 /// chosen, as one dialog shared by every command); tests reset it.
