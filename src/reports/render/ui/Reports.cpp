@@ -7,6 +7,7 @@
 #include "reports/render/MaturitySchedule.h"
 #include "reports/render/PagePainter.h"
 #include "reports/render/ReportPaginator.h"
+#include "reports/render/ui/ReportOutput.h"
 #include "reports/render/ui/ReportViewer.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -173,6 +174,10 @@ void Reports::show(bool attached, std::unique_ptr<ReportPaginator> laidOut)
         m_viewer->setReport(nullptr);
         return;
     }
+    if (m_paper)
+        ReportOutput::applyPaper(*m_run.ARReport(), *m_paper);
+    if (m_output)
+        m_output->reportChanged();
     m_viewer->setZoom(100);
     // A report is run once: a printed one is shown from the pages it printed.
     m_viewer->setReport(laidOut ? std::move(laidOut) : std::make_unique<ReportPaginator>(*m_run.ARReport()));
@@ -206,6 +211,27 @@ std::unique_ptr<ReportPaginator> Reports::printNow(shell::ReportParameters& para
             parameters.PrintCancelled = true;
     }
     return paginator;
+}
+
+ReportOutput& Reports::output()
+{
+    if (!m_output)
+        setOutputServices(ReportOutputServices::program(this));
+    return *m_output;
+}
+
+void Reports::setOutputServices(ReportOutputServices services)
+{
+    m_output = std::make_unique<ReportOutput>(m_run, std::move(services));
+    m_output->setPageSource({
+        .pages = [this]() -> const std::vector<ReportPage>& { return m_viewer->allPages(); },
+        .relayout =
+            [this](const PageSetup& paper) {
+                m_paper = paper;
+                RestartReport();
+            },
+        .show = [this](std::vector<ReportPage> pages) { m_viewer->showPages(std::move(pages)); },
+    });
 }
 
 void Reports::openLink(const QString& link)
