@@ -19,6 +19,7 @@
 #include "reports/render/RecordCopy.h"
 #include "reports/render/RecordLoaders.h"
 #include "reports/render/ReportLayout.h"
+#include "reports/render/ValueChangeLoaders.h"
 #include "trading/TradeBlotterFilter.h"
 
 #include <QHash>
@@ -108,7 +109,7 @@ bool waitsForItsSource(int kind)
         // position engine: performance, models
         6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
         // the managerial engine operations
-        100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
+        101, 102, 105, 106, 107, 108, 109, 110, 111};
     return unbuilt.contains(kind);
 }
 
@@ -315,6 +316,21 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return holdings(ids, kind == FixedIncomeHoldingsKind);
     if (engineKind(kind))
         return portfolio(definition, ids);
+    if (isValueChangeKind(kind)) {
+        const ValueChangeResult result = LoadValueChangeData(
+            kind, *m_data,
+            {.db = m_services.db, .maps = m_services.maps, .choices = m_services.choices,
+             .visibility = m_services.visibility, .accounts = QList<qint32>(ids.begin(), ids.end()),
+             .start = shell::ReportParameters::isBlankStart(m_parameters.StartDate) ? QDate() : m_parameters.StartDate.date(),
+             .end = m_parameters.EndDate.date()});
+        if (result.datesWritten) {
+            m_parameters.StartDate = result.start.startOfDay();
+            m_parameters.EndDate = result.end.startOfDay();
+        }
+        if (!result.message.isEmpty())
+            AppMsgBox(result.message, vbOKOnly | (result.critical ? vbCritical : 0));
+        return true;
+    }
     if (waitsForItsSource(kind))
         noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
     // Kinds without a data source keep the layout's columns and show no rows.

@@ -1,0 +1,121 @@
+#include "performance/BalanceHistoryPeriod.h"
+
+#include "catalog/RptContainer.h"
+#include "foundation/DBase.h"
+#include "foundation/SqlDialect.h"
+#include "positions/GetPortData.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+#include <algorithm>
+#include <stdexcept>
+
+namespace tavrell::performance {
+
+namespace {
+
+/// Accounts go into IN lists in slices of this many bound values, well
+/// under what either engine accepts in one statement.
+constexpr qsizetype AccountSlice = 500;
+
+Currency balanceMoney(const QVariant& stored)
+{
+    return SqlDialect::fromStorage(stored, ColumnType::Currency).value<Currency>();
+}
+
+} // namespace
+
+QDate MonthEndOnOrBefore(const QDate& day)
+{
+    if (day.day() == day.daysInMonth())
+        return day;
+    return QDate(day.year(), day.month(), 1).addDays(-1);
+}
+
+bool isNextMonth(const QDate& earlier, const QDate& later)
+{
+    return later.year() * 12 + later.month() == earlier.year() * 12 + earlier.month() + 1;
+}
+
+BalanceHistoryPeriod PrepareBalanceHistoryPeriod(const positions::GetPortData& engine)
+{
+    BalanceHistoryPeriod period;
+    QDate earliestOpen;
+    for (const positions::Account& a : engine.accounts()) {
+        period.accounts << a.id;
+        if (!engine.start().isValid() && a.DateOpen.isValid() && (!earliestOpen.isValid() || a.DateOpen < earliestOpen))
+            earliestOpen = a.DateOpen;
+    }
+    if (period.accounts.isEmpty())
+        return period;
+    if (!engine.end().isValid())
+        throw std::runtime_error("The report period has no end date.");
+    QDate start = engine.start();
+    if (!start.isValid()) {
+        if (!earliestOpen.isValid())
+            throw std::runtime_error("No account of the report has an opening date to start from.");
+        // The first month end an account can have saved lies a month after it opened.
+        start = earliestOpen.addMonths(1);
+    }
+    period.start = MonthEndOnOrBefore(start);
+    period.end = MonthEndOnOrBefore(engine.end());
+    return period;
+}
+
+void ForAccountSlices(QList<qint32> ids, const std::function<void(const QString& marks, QVariantList ids)>& read)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (qsizetype at = 0; at < ids.size(); at += AccountSlice) {
+        QVariantList params;
+        for (qsizetype i = at; i < std::min(ids.size(), at + AccountSlice); ++i)
+            params << ids[i];
+        read(QStringList(params.size(), QStringLiteral("?")).join(u','), params);
+    }
+}
+
+std::vector<BalanceRow> ReadBalanceRows(DBase& db, const BalanceHistoryPeriod& period, qint32 balType)
+{
+    std::vector<BalanceRow> rows;
+    if (period.accounts.isEmpty() || !period.start.isValid() || !period.end.isValid() || period.start > period.end)
+        return rows;
+    ForAccountSlices(period.accounts, [&](const QString& marks, QVariantList params) {
+        params << balType << QDateTime(period.start, QTime(0, 0)) << QDateTime(period.end.addDays(1), QTime(0, 0));
+        db.readRows(QStringLiteral("SELECT accid, end_date, cash_balance, market_val, contributions, withdrawals, fees, "
+                                   "interest_paid, dividends_paid FROM balance WHERE accid IN (%1) AND bal_type = ? "
+                                   "AND end_date >= ? AND end_date < ? ORDER BY accid, end_date")
+                        .arg(marks),
+                    params, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            BalanceRow row;
+                            row.account = q.value(0).toInt();
+                            QTime time;
+                            SqlDialect::dateFromStorage(q.value(1), &row.endDate, &time);
+                            row.cash = balanceMoney(q.value(2));
+                            row.marketValue = balanceMoney(q.value(3));
+                            row.contributions = balanceMoney(q.value(4));
+                            row.withdrawals = balanceMoney(q.value(5));
+                            row.fees = balanceMoney(q.value(6));
+                            row.interest = balanceMoney(q.value(7));
+                            row.dividends = balanceMoney(q.value(8));
+                            rows.push_back(row);
+                        }
+                    });
+    });
+    return rows;
+}
+
+QList<std::pair<int, int>> ColumnsNamed(const catalog::RptContainer& rc, const QStringList& names)
+{
+    QList<std::pair<int, int>> columns;
+    for (int column = 0; column < rc.FieldCount(); ++column) {
+        const QString name = rc.fields(column);
+        const qsizetype dot = name.indexOf(u'.');
+        const qsizetype at = names.indexOf(dot < 0 ? name : name.mid(dot + 1));
+        if (at >= 0)
+            columns.append({column, int(at)});
+    }
+    return columns;
+}
+
+} // namespace tavrell::performance

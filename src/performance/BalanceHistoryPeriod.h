@@ -1,0 +1,115 @@
+#pragma once
+
+#include "foundation/Currency.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace tavrell {
+class DBase;
+}
+
+namespace tavrell::catalog {
+class RptContainer;
+}
+
+namespace tavrell::positions {
+class GetPortData;
+}
+
+namespace tavrell::performance {
+
+/// The accounts and the two month ends a report of the saved month-end
+/// history (table `balance`) runs over.
+struct BalanceHistoryPeriod {
+    /// The loaded accounts' ids, in the engine's order (a row's account index).
+    QList<qint32> accounts;
+    QDate start; ///< the beginning month end
+    QDate end;   ///< the ending month end
+};
+
+/// What a history report has to tell the user when it stops: the text and
+/// whether it is shown with the critical-stop icon. Nothing is shown from
+/// the selectors themselves.
+struct BalanceHistoryNotice {
+    QString text;
+    bool critical = false;
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
+/// The day itself when it is the last day of its month, else the last day of
+/// the month before.
+QDate MonthEndOnOrBefore(const QDate& day);
+
+/// Whether the month of `later` directly follows the month of `earlier`,
+/// years included: December 2002 is followed by January 2003, never by a
+/// later January.
+bool isNextMonth(const QDate& earlier, const QDate& later);
+
+/// The period of the engine's light set-up (`GetPortDataQVH`) as the history
+/// reports read it: the loaded accounts, and both dates moved back to month
+/// ends. A blank start becomes one calendar month after the earliest opening
+/// date of the loaded accounts (accounts without one are passed over), so a
+/// run starts from the first month end an account can have saved. The
+/// engine is not changed: every run of a report works from the dates its
+/// set-up was given. Without accounts the period is empty and its dates
+/// null. Throws std::runtime_error for a period without an end, or with a
+/// blank start when no account has an opening date.
+BalanceHistoryPeriod PrepareBalanceHistoryPeriod(const positions::GetPortData& engine);
+
+/// One row of table `balance` of one series, with the amounts the history
+/// reports read.
+struct BalanceRow {
+    qint32 account = 0;
+    QDate endDate;
+    Currency cash;
+    Currency marketValue;
+    Currency contributions;
+    Currency withdrawals;
+    Currency fees;
+    Currency interest;
+    Currency dividends;
+    /// The account's value at the month end: market value plus cash.
+    Currency value() const { return marketValue + cash; }
+};
+
+/// The rows of series `balType` of the period's accounts dated from its
+/// start through its end month end (a stored time of day included), read in
+/// one ordered pass per slice of accounts: by account id, then month end.
+/// Throws DbError.
+std::vector<BalanceRow> ReadBalanceRows(DBase& db, const BalanceHistoryPeriod& period, qint32 balType);
+
+/// Runs `read` once for each slice of `ids` taken in ascending order, with
+/// the slice's ids as bound values and the text of as many placeholders, so
+/// that rows ordered by account come back in account order across slices.
+void ForAccountSlices(QList<qint32> ids, const std::function<void(const QString& marks, QVariantList ids)>& read);
+
+/// Where each account's rows lie in `rows` (ordered by account): the
+/// half-open range of indexes. An account without rows has no entry.
+template <typename Row>
+QHash<qint32, std::pair<size_t, size_t>> RowsByAccount(const std::vector<Row>& rows)
+{
+    QHash<qint32, std::pair<size_t, size_t>> ranges;
+    size_t from = 0;
+    for (size_t i = 1; i <= rows.size(); ++i)
+        if (i == rows.size() || rows[i].account != rows[from].account) {
+            ranges.insert(rows[from].account, {from, i});
+            from = i;
+        }
+    return ranges;
+}
+
+/// The columns of `rc` whose field name (the part after the first dot, or
+/// the whole name) is one of `names`, exactly and with case, whatever table
+/// alias stands before the dot: each column's position with the position of
+/// its name in `names`.
+QList<std::pair<int, int>> ColumnsNamed(const catalog::RptContainer& rc, const QStringList& names);
+
+} // namespace tavrell::performance

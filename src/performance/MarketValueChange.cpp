@@ -1,0 +1,126 @@
+#include "performance/MarketValueChange.h"
+
+#include "catalog/RptContainer.h"
+#include "foundation/DbError.h"
+#include "positions/GetPortData.h"
+#include "positions/TaxLotRows.h"
+
+#include <QStringList>
+#include <exception>
+
+namespace tavrell::performance {
+
+namespace {
+
+QString changeError(const QString& reason)
+{
+    return QStringLiteral("An error has occurred in nFirstChangeMktValue.\n(%1)").arg(reason);
+}
+
+/// The summary of one account from its rows, in month-end order.
+ValueChange summarize(const std::vector<BalanceRow>& rows, size_t from, size_t to, const QDate& start)
+{
+    ValueChange change;
+    const BalanceRow& first = rows[from];
+    if (first.endDate == start) {
+        change.startValue = first.value();
+        change.status = ValueChangeStatus::Complete;
+    } else {
+        change.status = ValueChangeStatus::Incomplete;
+    }
+    for (size_t i = from + 1; i < to; ++i) {
+        const BalanceRow& row = rows[i];
+        change.endValue = row.value();
+        change.depositsWithdrawals += row.contributions - row.withdrawals;
+        change.fees += row.fees;
+        change.interestDividends += row.interest + row.dividends;
+        // A year of missing history is a gap like a month of it.
+        if (!isNextMonth(rows[i - 1].endDate, row.endDate))
+            change.status = ValueChangeStatus::Incomplete;
+    }
+    change.gainLoss = change.endValue - change.startValue;
+    // A beginning value of 0.00001 or less has no percentage: in
+    // ten-thousandths that is any value above 0.
+    if (change.startValue > Currency())
+        change.percentGainLoss =
+            double(change.gainLoss.raw()) / double(change.startValue.raw()) * 100.0;
+    return change;
+}
+
+} // namespace
+
+ChangeMktValueRun nFirstChangeMktValue(const positions::GetPortData& engine, DBase& db, qint32 balType)
+{
+    ChangeMktValueRun run;
+    try {
+        const BalanceHistoryPeriod period = PrepareBalanceHistoryPeriod(engine);
+        run.start = period.start;
+        run.end = period.end;
+        // No account, no rows: nothing to say either.
+        if (period.accounts.isEmpty())
+            return run;
+        const std::vector<BalanceRow> rows = ReadBalanceRows(db, period, balType);
+        if (rows.empty()) {
+            run.notice = {QStringLiteral("There are no Account History records."), true};
+            return run;
+        }
+        const auto ranges = RowsByAccount(rows);
+        run.changes.reserve(size_t(period.accounts.size()));
+        for (qint32 i = 0; i < period.accounts.size(); ++i) {
+            const qint32 id = period.accounts[i];
+            const auto range = ranges.constFind(id);
+            ValueChange change = range == ranges.cend() ? ValueChange{}
+                                                        : summarize(rows, range->first, range->second, period.start);
+            change.accountIndex = i;
+            change.accountId = id;
+            change.netFlow = change.depositsWithdrawals + change.interestDividends + change.fees;
+            run.changes.push_back(change);
+        }
+        run.result = qint32(period.accounts.size());
+    } catch (const DbError& e) {
+        run.changes.clear();
+        run.notice = {changeError(e.text()), false};
+    } catch (const std::exception& e) {
+        run.changes.clear();
+        run.notice = {changeError(QString::fromUtf8(e.what())), false};
+    }
+    return run;
+}
+
+void AssignChangeMktValueData(catalog::RptContainer& rc, const ChangeMktValueRun& run,
+                              const positions::GetPortData& engine, positions::ReportRecordColumns& records,
+                              QDate& paramStart, QDate& paramEnd)
+{
+    paramStart = run.start;
+    paramEnd = run.end;
+    if (run.changes.empty())
+        return;
+    static const QStringList names = {
+        QStringLiteral("start_value"), QStringLiteral("deposits_withdrawals"), QStringLiteral("interest_dividends"),
+        QStringLiteral("fees"),        QStringLiteral("gain_loss"),            QStringLiteral("net_flow"),
+        QStringLiteral("end_value"),
+    };
+    const QList<std::pair<int, int>> columns = ColumnsNamed(rc, names);
+    const int title = rc.columnIndex(QStringLiteral("accounts.Title"));
+    const std::vector<positions::Account>& accounts = engine.accounts();
+    for (const ValueChange& change : run.changes) {
+        // An entry of an account the engine no longer holds writes nothing.
+        if (change.accountIndex < 0 || size_t(change.accountIndex) >= accounts.size())
+            continue;
+        rc.AddNew();
+        records.writeAccount(rc, change.accountIndex, accounts[size_t(change.accountIndex)].market_val);
+        const Currency values[] = {change.startValue, change.depositsWithdrawals, change.interestDividends,
+                                   change.fees,       change.gainLoss,            change.netFlow,
+                                   change.endValue};
+        for (const auto& [column, name] : columns)
+            rc.setCols(column, QVariant::fromValue(values[name]));
+        if (title < 0)
+            continue;
+        if (change.status == ValueChangeStatus::NoHistory)
+            rc.setCols(title, rc.Cols(title).toString() + QStringLiteral(" ** NO Account Balance History **"));
+        else if (change.status == ValueChangeStatus::Incomplete)
+            rc.setCols(title, rc.Cols(title).toString() + QStringLiteral(" ** Incomplete Data **"));
+    }
+}
+
+} // namespace tavrell::performance
