@@ -22,6 +22,12 @@ struct HistoryAmounts {
     const char* dividends = "0";
 };
 
+/// A saved whole-account history row at a month end.
+struct DatedHistoryRow {
+    QDate end;
+    HistoryAmounts amounts;
+};
+
 /// Writes "Account <id>" as the title of each row, the way the catalogue's
 /// account columns would, and remembers the accounts written.
 class TitleColumns : public positions::ReportRecordColumns {

@@ -10,11 +10,6 @@ using tavrell::test::perfMoney;
 
 namespace {
 
-struct DatedRow {
-    QDate end;
-    HistoryAmounts amounts;
-};
-
 class MarketValueChangeTest : public test::BalanceHistoryOfficeTest {
 protected:
     qint32 companion = 0;
@@ -39,7 +34,7 @@ TEST_P(MarketValueChangeTest, SummarizesEachAccountFromItsRowsOfThePeriod)
         const char* name;
         QDate start;
         QDate end;
-        QList<DatedRow> rows;
+        QList<test::DatedHistoryRow> rows;
         S status;
         const char* startValue;
         const char* endValue;
@@ -82,7 +77,7 @@ TEST_P(MarketValueChangeTest, SummarizesEachAccountFromItsRowsOfThePeriod)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const qint32 account = addAccount();
-        for (const DatedRow& row : c.rows)
+        for (const test::DatedHistoryRow& row : c.rows)
             addHistory(account, row.end, row.amounts);
         // Rows of another series never count.
         addHistory(account, QDate(2003, 3, 31), {.market = "77777"}, 1);

@@ -12,12 +12,7 @@ using tavrell::trading::TransType;
 
 namespace {
 
-struct DatedRow {
-    QDate end;
-    HistoryAmounts amounts;
-};
-
-struct Flow {
+struct FlowTransaction {
     TransType type;
     QDate day;
     const char* amount;
@@ -25,7 +20,7 @@ struct Flow {
 };
 
 /// One expected entry; kinds 2, -1 and -2 carry nothing else.
-struct Entry {
+struct ExpectedFlowEntry {
     SignificantFlowKind kind;
     QDate day = {};
     const char* amount = "0";
@@ -48,9 +43,9 @@ TEST_P(SignificantFlowsTest, FindsTheDaysAboveATenthOfThePriorValue)
     const HistoryAmounts prior{.market = "150000", .cash = "50000"};
     struct Case {
         const char* name;
-        QList<DatedRow> rows;
-        QList<Flow> flows;
-        QList<Entry> expected;
+        QList<test::DatedHistoryRow> rows;
+        QList<FlowTransaction> flows;
+        QList<ExpectedFlowEntry> expected;
     };
     const Case cases[] = {
         {"25,000 in against 200,000",
@@ -130,9 +125,9 @@ TEST_P(SignificantFlowsTest, FindsTheDaysAboveATenthOfThePriorValue)
     for (const Case& c : cases) {
         const qint32 account = addAccount();
         accounts << account;
-        for (const DatedRow& row : c.rows)
+        for (const test::DatedHistoryRow& row : c.rows)
             addHistory(account, row.end, row.amounts);
-        for (const Flow& f : c.flows)
+        for (const FlowTransaction& f : c.flows)
             addFlow(account, f.type, f.day, f.amount, f.fees);
         // Flows of other kinds and of another series of the history never count.
         addFlow(account, TransType::Purchase, QDate(2003, 1, 10), "900000");
@@ -149,7 +144,7 @@ TEST_P(SignificantFlowsTest, FindsTheDaysAboveATenthOfThePriorValue)
     for (qint32 i = 0; i < accounts.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        for (const Entry& e : c.expected) {
+        for (const ExpectedFlowEntry& e : c.expected) {
             ASSERT_LT(at, run.flows.size());
             const SignificantFlow& got = run.flows[at++];
             EXPECT_EQ(got.accountIndex, i);

@@ -64,6 +64,12 @@ TEST_P(ValueChangeReportsTest, ValueChangesPrintTheMonthEndsTheyUsed)
         EXPECT_EQ(run.parameters().StartDate.date(), QDate(2024, 2, 29));
         EXPECT_EQ(run.parameters().EndDate.date(), QDate(2024, 3, 31));
         EXPECT_EQ(run.ARReport()->runInfo.startDate, QDate(2024, 2, 29));
+
+        // A reload measures the same months, not a month earlier each time.
+        ASSERT_TRUE(run.Restart());
+        EXPECT_EQ(run.parameters().StartDate.date(), QDate(2024, 2, 29));
+        EXPECT_EQ(run.parameters().EndDate.date(), QDate(2024, 3, 31));
+        EXPECT_EQ(valueRows(*run.ReportData(), columns).value(0), QStringLiteral("P-1||1000|1250|100"));
     }
 }
 

@@ -204,6 +204,7 @@ bool ReportRun::Start(int group, qint32 reportId, const shell::ReportParameters&
     m_reportId = reportId;
     m_group = definition.ReportGroup();
     m_parameters = parameters;
+    m_askedPeriod.reset();
     const ReportSharedData shared = fromDataObj(parameters.DataObj);
     if (!shared.isEmpty())
         SetData(shared);
@@ -225,6 +226,7 @@ void ReportRun::End()
     m_engine.reset();
     m_portDataLoaded = false;
     m_parameters = shell::ReportParameters();
+    m_askedPeriod.reset();
     m_noRowsReason.clear();
 }
 
@@ -317,12 +319,15 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
     if (engineKind(kind))
         return portfolio(definition, ids);
     if (isValueChangeKind(kind)) {
+        if (!m_askedPeriod)
+            m_askedPeriod = std::make_pair(m_parameters.StartDate, m_parameters.EndDate);
+        const auto& [askedStart, askedEnd] = *m_askedPeriod;
         const ValueChangeResult result = LoadValueChangeData(
             kind, *m_data,
             {.db = m_services.db, .maps = m_services.maps, .choices = m_services.choices,
              .visibility = m_services.visibility, .accounts = QList<qint32>(ids.begin(), ids.end()),
-             .start = shell::ReportParameters::isBlankStart(m_parameters.StartDate) ? QDate() : m_parameters.StartDate.date(),
-             .end = m_parameters.EndDate.date()});
+             .start = shell::ReportParameters::isBlankStart(askedStart) ? QDate() : askedStart.date(),
+             .end = askedEnd.date()});
         if (result.datesWritten) {
             m_parameters.StartDate = result.start.startOfDay();
             m_parameters.EndDate = result.end.startOfDay();

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace tavrell {
 class ChoiceCache;
@@ -153,6 +155,9 @@ private:
     ReportGroupKind m_group = ReportGroupKind::Internal;
     qint32 m_reportId = 0;
     QString m_noRowsReason;
+    /// The period a value-change report was asked for: its run's dates
+    /// become the month ends it used, and a restart measures from these.
+    std::optional<std::pair<QDateTime, QDateTime>> m_askedPeriod;
 };
 
 /// Fills `rc` with the trades `filter` chooses among those of the accounts
