@@ -2,12 +2,14 @@
 
 #include "catalog/RptContainer.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 #include "positions/GetPortData.h"
 
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 namespace tavrell::performance {
@@ -103,6 +105,36 @@ std::vector<BalanceRow> ReadBalanceRows(DBase& db, const BalanceHistoryPeriod& p
                     });
     });
     return rows;
+}
+
+bool WalkBalanceHistory(
+    const positions::GetPortData& engine, DBase& db, qint32 balType, const char* selector, BalanceHistoryRun& run,
+    const std::function<void(const BalanceHistoryPeriod& period, const std::vector<BalanceRow>& rows,
+                              const QHash<qint32, AccountRowRange>& ranges)>& walk)
+{
+    QString failure;
+    try {
+        const BalanceHistoryPeriod period = PrepareBalanceHistoryPeriod(engine);
+        run.start = period.start;
+        run.end = period.end;
+        // No account, no rows: nothing to say either.
+        if (period.accounts.isEmpty())
+            return false;
+        const std::vector<BalanceRow> rows = ReadBalanceRows(db, period, balType);
+        if (rows.empty()) {
+            run.notice = {QStringLiteral("There are no Account History records."), true};
+            return false;
+        }
+        walk(period, rows, RowsByAccount(rows));
+        run.result = qint32(period.accounts.size());
+        return true;
+    } catch (const DbError& e) {
+        failure = e.text();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    run.notice = {QStringLiteral("An error has occurred in %1.\n(%2)").arg(QLatin1String(selector), failure), false};
+    return false;
 }
 
 QList<std::pair<int, int>> ColumnsNamed(const catalog::RptContainer& rc, const QStringList& names)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "catalog/RptContainer.h"
 #include "foundation/Currency.h"
+#include "positions/GetPortData.h"
+#include "positions/TaxLotRows.h"
 
 #include <QDate>
 #include <QHash>
@@ -16,13 +19,6 @@ namespace tavrell {
 class DBase;
 }
 
-namespace tavrell::catalog {
-class RptContainer;
-}
-
-namespace tavrell::positions {
-class GetPortData;
-}
 
 namespace tavrell::performance {
 
@@ -42,6 +38,18 @@ struct BalanceHistoryNotice {
     QString text;
     bool critical = false;
     bool isEmpty() const { return text.isEmpty(); }
+};
+
+/// What every history selector answers beside its entries.
+struct BalanceHistoryRun {
+    /// The number of loaded accounts when history rows were found, else 0.
+    qint32 result = 0;
+    /// The month ends used; null when the period could not be prepared.
+    QDate start;
+    QDate end;
+    /// What the caller shows: "There are no Account History records."
+    /// (critical) or the error that stopped the run, which then has no entries.
+    BalanceHistoryNotice notice;
 };
 
 /// The day itself when it is the last day of its month, else the last day of
@@ -106,10 +114,45 @@ QHash<qint32, std::pair<size_t, size_t>> RowsByAccount(const std::vector<Row>& r
     return ranges;
 }
 
+/// The rows of one account in the history read: indexes into `rows`, half open.
+using AccountRowRange = std::pair<size_t, size_t>;
+
+/// The frame of a history selector: prepares the period (into `run`), reads
+/// the rows of series `balType` once for all accounts, and calls `walk` with
+/// the period, the rows and each account's range of them. No loaded account
+/// leaves `run` without a notice; no row gives "There are no Account History
+/// records."; an error, of the frame or of `walk`, "An error has occurred in
+/// " `selector` "." with the reason. Answers whether `walk` ran to its end,
+/// and then `run.result` is the number of accounts.
+bool WalkBalanceHistory(
+    const positions::GetPortData& engine, DBase& db, qint32 balType, const char* selector, BalanceHistoryRun& run,
+    const std::function<void(const BalanceHistoryPeriod& period, const std::vector<BalanceRow>& rows,
+                              const QHash<qint32, AccountRowRange>& ranges)>& walk);
+
 /// The columns of `rc` whose field name (the part after the first dot, or
 /// the whole name) is one of `names`, exactly and with case, whatever table
 /// alias stands before the dot: each column's position with the position of
 /// its name in `names`.
 QList<std::pair<int, int>> ColumnsNamed(const catalog::RptContainer& rc, const QStringList& names);
+
+/// The row-writing frame of the history reports: for each entry (in
+/// order) whose `accountIndex` names a loaded account, a new row of `rc`
+/// with the contact and account columns through `records`, then
+/// `writeValues(entry)` on it. Throws what `records`, `rc` and
+/// `writeValues` throw.
+template <typename Entry, typename WriteValues>
+void WriteAccountRows(catalog::RptContainer& rc, const positions::GetPortData& engine,
+                      positions::ReportRecordColumns& records, const std::vector<Entry>& entries,
+                      WriteValues writeValues)
+{
+    const std::vector<positions::Account>& accounts = engine.accounts();
+    for (const Entry& entry : entries) {
+        if (entry.accountIndex < 0 || size_t(entry.accountIndex) >= accounts.size())
+            continue;
+        rc.AddNew();
+        records.writeAccount(rc, entry.accountIndex, accounts[size_t(entry.accountIndex)].market_val);
+        writeValues(entry);
+    }
+}
 
 } // namespace tavrell::performance

@@ -1,21 +1,14 @@
 #include "performance/MarketValueChange.h"
 
 #include "catalog/RptContainer.h"
-#include "foundation/DbError.h"
 #include "positions/GetPortData.h"
 #include "positions/TaxLotRows.h"
 
 #include <QStringList>
-#include <exception>
 
 namespace tavrell::performance {
 
 namespace {
-
-QString changeError(const QString& reason)
-{
-    return QStringLiteral("An error has occurred in nFirstChangeMktValue.\n(%1)").arg(reason);
-}
 
 /// The summary of one account from its rows, in month-end order.
 ValueChange summarize(const std::vector<BalanceRow>& rows, size_t from, size_t to, const QDate& start)
@@ -52,38 +45,25 @@ ValueChange summarize(const std::vector<BalanceRow>& rows, size_t from, size_t t
 ChangeMktValueRun nFirstChangeMktValue(const positions::GetPortData& engine, DBase& db, qint32 balType)
 {
     ChangeMktValueRun run;
-    try {
-        const BalanceHistoryPeriod period = PrepareBalanceHistoryPeriod(engine);
-        run.start = period.start;
-        run.end = period.end;
-        // No account, no rows: nothing to say either.
-        if (period.accounts.isEmpty())
-            return run;
-        const std::vector<BalanceRow> rows = ReadBalanceRows(db, period, balType);
-        if (rows.empty()) {
-            run.notice = {QStringLiteral("There are no Account History records."), true};
-            return run;
-        }
-        const auto ranges = RowsByAccount(rows);
-        run.changes.reserve(size_t(period.accounts.size()));
-        for (qint32 i = 0; i < period.accounts.size(); ++i) {
-            const qint32 id = period.accounts[i];
-            const auto range = ranges.constFind(id);
-            ValueChange change = range == ranges.cend() ? ValueChange{}
-                                                        : summarize(rows, range->first, range->second, period.start);
-            change.accountIndex = i;
-            change.accountId = id;
-            change.netFlow = change.depositsWithdrawals + change.interestDividends + change.fees;
-            run.changes.push_back(change);
-        }
-        run.result = qint32(period.accounts.size());
-    } catch (const DbError& e) {
+    const bool walked = WalkBalanceHistory(
+        engine, db, balType, "nFirstChangeMktValue", run,
+        [&](const BalanceHistoryPeriod& period, const std::vector<BalanceRow>& rows,
+            const QHash<qint32, AccountRowRange>& ranges) {
+            run.changes.reserve(size_t(period.accounts.size()));
+            for (qint32 i = 0; i < period.accounts.size(); ++i) {
+                const qint32 id = period.accounts[i];
+                const auto range = ranges.constFind(id);
+                ValueChange change = range == ranges.cend()
+                                         ? ValueChange{}
+                                         : summarize(rows, range->first, range->second, period.start);
+                change.accountIndex = i;
+                change.accountId = id;
+                change.netFlow = change.depositsWithdrawals + change.interestDividends + change.fees;
+                run.changes.push_back(change);
+            }
+        });
+    if (!walked)
         run.changes.clear();
-        run.notice = {changeError(e.text()), false};
-    } catch (const std::exception& e) {
-        run.changes.clear();
-        run.notice = {changeError(QString::fromUtf8(e.what())), false};
-    }
     return run;
 }
 
@@ -102,25 +82,19 @@ void AssignChangeMktValueData(catalog::RptContainer& rc, const ChangeMktValueRun
     };
     const QList<std::pair<int, int>> columns = ColumnsNamed(rc, names);
     const int title = rc.columnIndex(QStringLiteral("accounts.Title"));
-    const std::vector<positions::Account>& accounts = engine.accounts();
-    for (const ValueChange& change : run.changes) {
-        // An entry of an account the engine no longer holds writes nothing.
-        if (change.accountIndex < 0 || size_t(change.accountIndex) >= accounts.size())
-            continue;
-        rc.AddNew();
-        records.writeAccount(rc, change.accountIndex, accounts[size_t(change.accountIndex)].market_val);
+    WriteAccountRows(rc, engine, records, run.changes, [&](const ValueChange& change) {
         const Currency values[] = {change.startValue, change.depositsWithdrawals, change.interestDividends,
                                    change.fees,       change.gainLoss,            change.netFlow,
                                    change.endValue};
         for (const auto& [column, name] : columns)
             rc.setCols(column, QVariant::fromValue(values[name]));
         if (title < 0)
-            continue;
+            return;
         if (change.status == ValueChangeStatus::NoHistory)
             rc.setCols(title, rc.Cols(title).toString() + QStringLiteral(" ** NO Account Balance History **"));
         else if (change.status == ValueChangeStatus::Incomplete)
             rc.setCols(title, rc.Cols(title).toString() + QStringLiteral(" ** Incomplete Data **"));
-    }
+    });
 }
 
 } // namespace tavrell::performance

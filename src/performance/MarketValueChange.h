@@ -6,19 +6,6 @@
 #include <QDate>
 #include <vector>
 
-namespace tavrell {
-class DBase;
-}
-
-namespace tavrell::catalog {
-class RptContainer;
-}
-
-namespace tavrell::positions {
-class GetPortData;
-class ReportRecordColumns;
-}
-
 namespace tavrell::performance {
 
 /// How complete an account's saved history is over a value-change period.
@@ -48,19 +35,11 @@ struct ValueChange {
     ValueChangeStatus status = ValueChangeStatus::NoHistory;
 };
 
-/// What one value-change selection answers.
-struct ChangeMktValueRun {
-    /// The number of loaded accounts when history rows were found, else 0.
-    qint32 result = 0;
-    /// The month ends used; null when the period could not be prepared.
-    QDate start;
-    QDate end;
-    /// One entry per loaded account in the engine's order; empty when no
-    /// history row was found or the run failed.
+/// What one value-change selection answers: beside the period and the
+/// notice, one entry per loaded account in the engine's order; none when no
+/// history row was found or the run failed.
+struct ChangeMktValueRun : BalanceHistoryRun {
     std::vector<ValueChange> changes;
-    /// What the caller shows: "There are no Account History records." (critical)
-    /// or the error that stopped the run.
-    BalanceHistoryNotice notice;
 };
 
 /// The change in market value of each account the engine's light set-up

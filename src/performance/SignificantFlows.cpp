@@ -2,7 +2,6 @@
 
 #include "catalog/RptContainer.h"
 #include "foundation/DBase.h"
-#include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 #include "positions/GetPortData.h"
 #include "positions/TaxLotRows.h"
@@ -13,7 +12,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
-#include <exception>
 
 namespace tavrell::performance {
 
@@ -86,11 +84,6 @@ std::vector<ExternalFlow> readExternalFlows(DBase& db, const BalanceHistoryPerio
 bool exceedsTenth(Currency amount, Currency priorValue)
 {
     return amount.raw() * 10 > priorValue.raw();
-}
-
-QString flowError(const QString& reason)
-{
-    return QStringLiteral("An error has occurred in nFirstSignificantFlow.\n(%1)").arg(reason);
 }
 
 /// Writes one flow day into the account's scratch list: into its pre-made
@@ -176,59 +169,46 @@ SignificantFlow accountEntry(qint32 accountIndex, qint32 accountId, SignificantF
 SignificantFlowRun nFirstSignificantFlow(const positions::GetPortData& engine, DBase& db, qint32 balType)
 {
     SignificantFlowRun run;
-    try {
-        const BalanceHistoryPeriod period = PrepareBalanceHistoryPeriod(engine);
-        run.start = period.start;
-        run.end = period.end;
-        if (period.accounts.isEmpty())
-            return run;
-        const std::vector<BalanceRow> rows = ReadBalanceRows(db, period, balType);
-        if (rows.empty()) {
-            run.notice = {QStringLiteral("There are no Account History records."), true};
-            return run;
-        }
-        const auto ranges = RowsByAccount(rows);
-        FlowSource source(db, period);
-        for (qint32 i = 0; i < period.accounts.size(); ++i) {
-            const qint32 id = period.accounts[i];
-            const auto range = ranges.constFind(id);
-            if (range == ranges.cend()) {
-                run.flows.push_back(accountEntry(i, id, SignificantFlowKind::NoHistory));
-                continue;
-            }
-            std::vector<SignificantFlow> scratch{accountEntry(i, id, SignificantFlowKind::NoSignificantFlows)};
-            bool written = false;
-            bool complete = true;
-            // The first row serves only as the month before the next one.
-            for (size_t r = range->first + 1; r < range->second; ++r) {
-                const BalanceRow& before = rows[r - 1];
-                const BalanceRow& month = rows[r];
-                if (!isNextMonth(before.endDate, month.endDate)) {
-                    // What was found before a gap is not shown: the account
-                    // only says its history is incomplete.
-                    complete = false;
-                    break;
-                }
-                // A month after one valued 0 has no threshold to measure by.
-                const Currency prior = before.value();
-                if (prior == Currency())
+    const bool walked = WalkBalanceHistory(
+        engine, db, balType, "nFirstSignificantFlow", run,
+        [&](const BalanceHistoryPeriod& period, const std::vector<BalanceRow>& rows,
+            const QHash<qint32, AccountRowRange>& ranges) {
+            FlowSource source(db, period);
+            for (qint32 i = 0; i < period.accounts.size(); ++i) {
+                const qint32 id = period.accounts[i];
+                const auto range = ranges.constFind(id);
+                if (range == ranges.cend()) {
+                    run.flows.push_back(accountEntry(i, id, SignificantFlowKind::NoHistory));
                     continue;
-                if (exceedsTenth(month.contributions, prior) || exceedsTenth(month.withdrawals, prior))
-                    scanMonth(source, before, month, i, scratch, written);
+                }
+                std::vector<SignificantFlow> scratch{accountEntry(i, id, SignificantFlowKind::NoSignificantFlows)};
+                bool written = false;
+                bool complete = true;
+                // The first row serves only as the month before the next one.
+                for (size_t r = range->first + 1; r < range->second; ++r) {
+                    const BalanceRow& before = rows[r - 1];
+                    const BalanceRow& month = rows[r];
+                    if (!isNextMonth(before.endDate, month.endDate)) {
+                        // What was found before a gap is not shown: the
+                        // account only says its history is incomplete.
+                        complete = false;
+                        break;
+                    }
+                    // A month after one valued 0 has no threshold to measure by.
+                    const Currency prior = before.value();
+                    if (prior == Currency())
+                        continue;
+                    if (exceedsTenth(month.contributions, prior) || exceedsTenth(month.withdrawals, prior))
+                        scanMonth(source, before, month, i, scratch, written);
+                }
+                if (!complete)
+                    run.flows.push_back(accountEntry(i, id, SignificantFlowKind::IncompleteHistory));
+                else
+                    run.flows.insert(run.flows.end(), scratch.begin(), scratch.end());
             }
-            if (!complete)
-                run.flows.push_back(accountEntry(i, id, SignificantFlowKind::IncompleteHistory));
-            else
-                run.flows.insert(run.flows.end(), scratch.begin(), scratch.end());
-        }
-        run.result = qint32(period.accounts.size());
-    } catch (const DbError& e) {
+        });
+    if (!walked)
         run.flows.clear();
-        run.notice = {flowError(e.text()), false};
-    } catch (const std::exception& e) {
-        run.flows.clear();
-        run.notice = {flowError(QString::fromUtf8(e.what())), false};
-    }
     return run;
 }
 
@@ -244,15 +224,10 @@ void AssignSignificantFlowData(catalog::RptContainer& rc, const SignificantFlowR
                                       QStringLiteral("dollar"),       QStringLiteral("threshamount"),
                                       QStringLiteral("marketval"),    QStringLiteral("valuedate")};
     const QList<std::pair<int, int>> columns = ColumnsNamed(rc, names);
-    const std::vector<positions::Account>& accounts = engine.accounts();
     const auto dateOf = [](const QDate& day) {
         return QVariant(day.isValid() ? QDateTime(day, QTime(0, 0)) : trading::transZeroDate());
     };
-    for (const SignificantFlow& flow : run.flows) {
-        if (flow.accountIndex < 0 || size_t(flow.accountIndex) >= accounts.size())
-            continue;
-        rc.AddNew();
-        records.writeAccount(rc, flow.accountIndex, accounts[size_t(flow.accountIndex)].market_val);
+    WriteAccountRows(rc, engine, records, run.flows, [&](const SignificantFlow& flow) {
         const QVariant values[] = {dateOf(flow.day),
                                    QVariant(qint32(flow.kind)),
                                    QVariant::fromValue(flow.amount),
@@ -261,7 +236,7 @@ void AssignSignificantFlowData(catalog::RptContainer& rc, const SignificantFlowR
                                    dateOf(flow.valuationDate)};
         for (const auto& [column, name] : columns)
             rc.setCols(column, values[name]);
-    }
+    });
 }
 
 } // namespace tavrell::performance

@@ -6,19 +6,6 @@
 #include <QDate>
 #include <vector>
 
-namespace tavrell {
-class DBase;
-}
-
-namespace tavrell::catalog {
-class RptContainer;
-}
-
-namespace tavrell::positions {
-class GetPortData;
-class ReportRecordColumns;
-}
-
 namespace tavrell::performance {
 
 /// What an entry of the significant-flow report says; its code is the value
@@ -45,17 +32,12 @@ struct SignificantFlow {
     QDate valuationDate;  ///< that month end; null for an account's only entry
 };
 
-/// What one significant-flow selection answers.
-struct SignificantFlowRun {
-    /// The number of loaded accounts when history rows were found, else 0.
-    qint32 result = 0;
-    /// The month ends used; null when the period could not be prepared.
-    QDate start;
-    QDate end;
-    /// The entries account by account in the engine's order, each account's
-    /// days in date order; empty when no history row was found or the run failed.
+/// What one significant-flow selection answers: beside the period and the
+/// notice, the entries account by account in the engine's order, each
+/// account's days in date order; none when no history row was found or the
+/// run failed.
+struct SignificantFlowRun : BalanceHistoryRun {
     std::vector<SignificantFlow> flows;
-    BalanceHistoryNotice notice;
 };
 
 /// The significant flows of the accounts the engine's light set-up
