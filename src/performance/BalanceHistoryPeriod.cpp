@@ -18,7 +18,7 @@ namespace {
 
 /// Accounts go into IN lists in slices of this many bound values, well
 /// under what either engine accepts in one statement.
-constexpr qsizetype AccountSlice = 500;
+constexpr qsizetype BalanceAccountSlice = 500;
 
 Currency balanceMoney(const QVariant& stored)
 {
@@ -68,9 +68,9 @@ void ForAccountSlices(QList<qint32> ids, const std::function<void(const QString&
 {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (qsizetype at = 0; at < ids.size(); at += AccountSlice) {
+    for (qsizetype at = 0; at < ids.size(); at += BalanceAccountSlice) {
         QVariantList params;
-        for (qsizetype i = at; i < std::min(ids.size(), at + AccountSlice); ++i)
+        for (qsizetype i = at; i < std::min(ids.size(), at + BalanceAccountSlice); ++i)
             params << ids[i];
         read(QStringList(params.size(), QStringLiteral("?")).join(u','), params);
     }

@@ -11,7 +11,7 @@ namespace tavrell::performance {
 namespace {
 
 /// The summary of one account from its rows, in month-end order.
-ValueChange summarize(const std::vector<BalanceRow>& rows, size_t from, size_t to, const QDate& start)
+ValueChange summarizeValueChange(const std::vector<BalanceRow>& rows, size_t from, size_t to, const QDate& start)
 {
     ValueChange change;
     const BalanceRow& first = rows[from];
@@ -32,8 +32,8 @@ ValueChange summarize(const std::vector<BalanceRow>& rows, size_t from, size_t t
             change.status = ValueChangeStatus::Incomplete;
     }
     change.gainLoss = change.endValue - change.startValue;
-    // A beginning value of 0.00001 or less has no percentage: in
-    // ten-thousandths that is any value above 0.
+    // Only a beginning value above 0.00001 has a percentage; kept in
+    // ten-thousandths, that is any value above 0.
     if (change.startValue > Currency())
         change.percentGainLoss =
             double(change.gainLoss.raw()) / double(change.startValue.raw()) * 100.0;
@@ -55,7 +55,7 @@ ChangeMktValueRun nFirstChangeMktValue(const positions::GetPortData& engine, DBa
                 const auto range = ranges.constFind(id);
                 ValueChange change = range == ranges.cend()
                                          ? ValueChange{}
-                                         : summarize(rows, range->first, range->second, period.start);
+                                         : summarizeValueChange(rows, range->first, range->second, period.start);
                 change.accountIndex = i;
                 change.accountId = id;
                 change.netFlow = change.depositsWithdrawals + change.interestDividends + change.fees;

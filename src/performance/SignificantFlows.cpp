@@ -26,7 +26,7 @@ struct ExternalFlow {
     Currency amount;
 };
 
-bool isInflow(qint32 type)
+bool isExternalInflow(qint32 type)
 {
     switch (TransType(type)) {
     case TransType::DeliverIn:
@@ -71,7 +71,7 @@ std::vector<ExternalFlow> readExternalFlows(DBase& db, const BalanceHistoryPerio
                             const Currency fees =
                                 SqlDialect::fromStorage(q.value(5), ColumnType::Currency).value<Currency>()
                                 + SqlDialect::fromStorage(q.value(6), ColumnType::Currency).value<Currency>();
-                            flow.amount = (isInflow(q.value(1).toInt()) ? gross : -gross) - fees;
+                            flow.amount = (isExternalInflow(q.value(1).toInt()) ? gross : -gross) - fees;
                             flows.push_back(flow);
                         }
                     });
@@ -106,9 +106,9 @@ void AddSignificantFlowRow(std::vector<SignificantFlow>& scratch, qint32 account
 }
 
 /// The flows of one account, read on the first month that needs them.
-class FlowSource {
+class ExternalFlowSource {
 public:
-    FlowSource(DBase& db, const BalanceHistoryPeriod& period) : m_db(db), m_period(period) {}
+    ExternalFlowSource(DBase& db, const BalanceHistoryPeriod& period) : m_db(db), m_period(period) {}
 
     /// The account's flows in date order.
     std::pair<const ExternalFlow*, const ExternalFlow*> of(qint32 account)
@@ -134,7 +134,7 @@ private:
 
 /// Scans the month from `before`'s month end through `month`'s, both days
 /// included, and writes every day whose net flow exceeds the threshold.
-void scanMonth(FlowSource& source, const BalanceRow& before, const BalanceRow& month, qint32 accountIndex,
+void scanFlowMonth(ExternalFlowSource& source, const BalanceRow& before, const BalanceRow& month, qint32 accountIndex,
                std::vector<SignificantFlow>& scratch, bool& written)
 {
     const Currency prior = before.value();
@@ -155,7 +155,7 @@ void scanMonth(FlowSource& source, const BalanceRow& before, const BalanceRow& m
     }
 }
 
-SignificantFlow accountEntry(qint32 accountIndex, qint32 accountId, SignificantFlowKind kind)
+SignificantFlow flowAccountEntry(qint32 accountIndex, qint32 accountId, SignificantFlowKind kind)
 {
     SignificantFlow entry;
     entry.accountIndex = accountIndex;
@@ -173,15 +173,15 @@ SignificantFlowRun nFirstSignificantFlow(const positions::GetPortData& engine, D
         engine, db, balType, "nFirstSignificantFlow", run,
         [&](const BalanceHistoryPeriod& period, const std::vector<BalanceRow>& rows,
             const QHash<qint32, AccountRowRange>& ranges) {
-            FlowSource source(db, period);
+            ExternalFlowSource source(db, period);
             for (qint32 i = 0; i < period.accounts.size(); ++i) {
                 const qint32 id = period.accounts[i];
                 const auto range = ranges.constFind(id);
                 if (range == ranges.cend()) {
-                    run.flows.push_back(accountEntry(i, id, SignificantFlowKind::NoHistory));
+                    run.flows.push_back(flowAccountEntry(i, id, SignificantFlowKind::NoHistory));
                     continue;
                 }
-                std::vector<SignificantFlow> scratch{accountEntry(i, id, SignificantFlowKind::NoSignificantFlows)};
+                std::vector<SignificantFlow> scratch{flowAccountEntry(i, id, SignificantFlowKind::NoSignificantFlows)};
                 bool written = false;
                 bool complete = true;
                 // The first row serves only as the month before the next one.
@@ -199,10 +199,10 @@ SignificantFlowRun nFirstSignificantFlow(const positions::GetPortData& engine, D
                     if (prior == Currency())
                         continue;
                     if (exceedsTenth(month.contributions, prior) || exceedsTenth(month.withdrawals, prior))
-                        scanMonth(source, before, month, i, scratch, written);
+                        scanFlowMonth(source, before, month, i, scratch, written);
                 }
                 if (!complete)
-                    run.flows.push_back(accountEntry(i, id, SignificantFlowKind::IncompleteHistory));
+                    run.flows.push_back(flowAccountEntry(i, id, SignificantFlowKind::IncompleteHistory));
                 else
                     run.flows.insert(run.flows.end(), scratch.begin(), scratch.end());
             }
