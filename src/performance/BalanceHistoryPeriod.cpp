@@ -1,14 +1,10 @@
 #include "performance/BalanceHistoryPeriod.h"
 
-#include "catalog/RptContainer.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
-#include "positions/GetPortData.h"
 
 #include <QSqlQuery>
-#include <QStringList>
-#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -16,23 +12,12 @@ namespace tavrell::performance {
 
 namespace {
 
-/// Accounts go into IN lists in slices of this many bound values, well
-/// under what either engine accepts in one statement.
-constexpr qsizetype BalanceAccountSlice = 500;
-
 Currency balanceMoney(const QVariant& stored)
 {
     return SqlDialect::fromStorage(stored, ColumnType::Currency).value<Currency>();
 }
 
 } // namespace
-
-QDate MonthEndOnOrBefore(const QDate& day)
-{
-    if (day.day() == day.daysInMonth())
-        return day;
-    return QDate(day.year(), day.month(), 1).addDays(-1);
-}
 
 bool isNextMonth(const QDate& earlier, const QDate& later)
 {
@@ -45,7 +30,9 @@ BalanceHistoryPeriod PrepareBalanceHistoryPeriod(const positions::GetPortData& e
     QDate earliestOpen;
     for (const positions::Account& a : engine.accounts()) {
         period.accounts << a.id;
-        if (!engine.start().isValid() && a.DateOpen.isValid() && (!earliestOpen.isValid() || a.DateOpen < earliestOpen))
+        // An account without an opening date says nothing of where a blank
+        // start lies: the others decide.
+        if (a.DateOpen.isValid() && (!earliestOpen.isValid() || a.DateOpen < earliestOpen))
             earliestOpen = a.DateOpen;
     }
     if (period.accounts.isEmpty())
@@ -55,41 +42,29 @@ BalanceHistoryPeriod PrepareBalanceHistoryPeriod(const positions::GetPortData& e
     QDate start = engine.start();
     if (!start.isValid()) {
         if (!earliestOpen.isValid())
-            throw std::runtime_error("No account of the report has an opening date to start from.");
+            throw std::runtime_error("No account of the report has an opening date.");
         // The first month end an account can have saved lies a month after it opened.
         start = earliestOpen.addMonths(1);
     }
-    period.start = MonthEndOnOrBefore(start);
-    period.end = MonthEndOnOrBefore(engine.end());
+    period.start = monthEndAtOrBefore(start);
+    period.end = monthEndAtOrBefore(engine.end());
     return period;
 }
 
-void ForAccountSlices(QList<qint32> ids, const std::function<void(const QString& marks, QVariantList ids)>& read)
+std::vector<BalanceFlowRow> readBalanceFlowRows(DBase& db, const BalanceHistoryPeriod& period, qint32 balType)
 {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    for (qsizetype at = 0; at < ids.size(); at += BalanceAccountSlice) {
-        QVariantList params;
-        for (qsizetype i = at; i < std::min(ids.size(), at + BalanceAccountSlice); ++i)
-            params << ids[i];
-        read(QStringList(params.size(), QStringLiteral("?")).join(u','), params);
-    }
-}
-
-std::vector<BalanceRow> ReadBalanceRows(DBase& db, const BalanceHistoryPeriod& period, qint32 balType)
-{
-    std::vector<BalanceRow> rows;
+    std::vector<BalanceFlowRow> rows;
     if (period.accounts.isEmpty() || !period.start.isValid() || !period.end.isValid() || period.start > period.end)
         return rows;
-    ForAccountSlices(period.accounts, [&](const QString& marks, QVariantList params) {
+    forAccountSlices(period.accounts, [&](const QString& marks, QVariantList params) {
         params << balType << QDateTime(period.start, QTime(0, 0)) << QDateTime(period.end.addDays(1), QTime(0, 0));
         db.readRows(QStringLiteral("SELECT accid, end_date, cash_balance, market_val, contributions, withdrawals, fees, "
                                    "interest_paid, dividends_paid FROM balance WHERE accid IN (%1) AND bal_type = ? "
-                                   "AND end_date >= ? AND end_date < ? ORDER BY accid, end_date")
+                                   "AND end_date >= ? AND end_date < ? ORDER BY accid, end_date, id")
                         .arg(marks),
                     params, [&](QSqlQuery& q) {
                         while (q.next()) {
-                            BalanceRow row;
+                            BalanceFlowRow row;
                             row.account = q.value(0).toInt();
                             QTime time;
                             SqlDialect::dateFromStorage(q.value(1), &row.endDate, &time);
@@ -109,7 +84,7 @@ std::vector<BalanceRow> ReadBalanceRows(DBase& db, const BalanceHistoryPeriod& p
 
 bool WalkBalanceHistory(
     const positions::GetPortData& engine, DBase& db, qint32 balType, const char* selector, BalanceHistoryRun& run,
-    const std::function<void(const BalanceHistoryPeriod& period, const std::vector<BalanceRow>& rows,
+    const std::function<void(const BalanceHistoryPeriod& period, const std::vector<BalanceFlowRow>& rows,
                               const QHash<qint32, AccountRowRange>& ranges)>& walk)
 {
     QString failure;
@@ -120,9 +95,9 @@ bool WalkBalanceHistory(
         // No account, no rows: nothing to say either.
         if (period.accounts.isEmpty())
             return false;
-        const std::vector<BalanceRow> rows = ReadBalanceRows(db, period, balType);
+        const std::vector<BalanceFlowRow> rows = readBalanceFlowRows(db, period, balType);
         if (rows.empty()) {
-            run.notice = {QStringLiteral("There are no Account History records."), true};
+            run.messages << SelectorMessage{QStringLiteral("There are no Account History records."), true};
             return false;
         }
         walk(period, rows, RowsByAccount(rows));
@@ -133,21 +108,9 @@ bool WalkBalanceHistory(
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    run.notice = {QStringLiteral("An error has occurred in %1.\n(%2)").arg(QLatin1String(selector), failure), false};
+    run.messages << SelectorMessage{
+        QStringLiteral("An error has occurred in %1.\n(%2)").arg(QLatin1String(selector), failure), false};
     return false;
-}
-
-QList<std::pair<int, int>> ColumnsNamed(const catalog::RptContainer& rc, const QStringList& names)
-{
-    QList<std::pair<int, int>> columns;
-    for (int column = 0; column < rc.FieldCount(); ++column) {
-        const QString name = rc.fields(column);
-        const qsizetype dot = name.indexOf(u'.');
-        const qsizetype at = names.indexOf(dot < 0 ? name : name.mid(dot + 1));
-        if (at >= 0)
-            columns.append({column, int(at)});
-    }
-    return columns;
 }
 
 } // namespace tavrell::performance

@@ -2,15 +2,13 @@
 
 #include "catalog/RptContainer.h"
 #include "foundation/Currency.h"
+#include "performance/HistoryReportRows.h"
 #include "positions/GetPortData.h"
 #include "positions/TaxLotRows.h"
 
 #include <QDate>
 #include <QHash>
 #include <QList>
-#include <QString>
-#include <QStringList>
-#include <QVariantList>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -18,7 +16,6 @@
 namespace tavrell {
 class DBase;
 }
-
 
 namespace tavrell::performance {
 
@@ -31,16 +28,8 @@ struct BalanceHistoryPeriod {
     QDate end;   ///< the ending month end
 };
 
-/// What a history report has to tell the user when it stops: the text and
-/// whether it is shown with the critical-stop icon. Nothing is shown from
-/// the selectors themselves.
-struct BalanceHistoryNotice {
-    QString text;
-    bool critical = false;
-    bool isEmpty() const { return text.isEmpty(); }
-};
-
-/// What every history selector answers beside its entries.
+/// What a history selector that walks the months between two month ends
+/// answers beside its entries.
 struct BalanceHistoryRun {
     /// The number of loaded accounts when history rows were found, else 0.
     qint32 result = 0;
@@ -49,12 +38,8 @@ struct BalanceHistoryRun {
     QDate end;
     /// What the caller shows: "There are no Account History records."
     /// (critical) or the error that stopped the run, which then has no entries.
-    BalanceHistoryNotice notice;
+    QList<SelectorMessage> messages;
 };
-
-/// The day itself when it is the last day of its month, else the last day of
-/// the month before.
-QDate MonthEndOnOrBefore(const QDate& day);
 
 /// Whether the month of `later` directly follows the month of `earlier`,
 /// years included: December 2002 is followed by January 2003, never by a
@@ -63,18 +48,17 @@ bool isNextMonth(const QDate& earlier, const QDate& later);
 
 /// The period of the engine's light set-up (`GetPortDataQVH`) as the history
 /// reports read it: the loaded accounts, and both dates moved back to month
-/// ends. A blank start becomes one calendar month after the earliest opening
-/// date of the loaded accounts (accounts without one are passed over), so a
-/// run starts from the first month end an account can have saved. The
-/// engine is not changed: every run of a report works from the dates its
-/// set-up was given. Without accounts the period is empty and its dates
-/// null. Throws std::runtime_error for a period without an end, or with a
-/// blank start when no account has an opening date.
+/// ends (`monthEndAtOrBefore`). A blank start becomes one calendar month
+/// after the earliest opening date of the loaded accounts (accounts without
+/// one are passed over), so a run starts from the first month end an account
+/// can have saved. The engine is not changed: every run of a report works
+/// from the dates its set-up was given. Without accounts the period is empty
+/// and its dates null. Throws std::runtime_error for a period without an
+/// end, or with a blank start when no account has an opening date.
 BalanceHistoryPeriod PrepareBalanceHistoryPeriod(const positions::GetPortData& engine);
 
-/// One row of table `balance` of one series, with the amounts the history
-/// reports read.
-struct BalanceRow {
+/// One row of table `balance` of one series with its month's flows.
+struct BalanceFlowRow {
     qint32 account = 0;
     QDate endDate;
     Currency cash;
@@ -90,21 +74,17 @@ struct BalanceRow {
 
 /// The rows of series `balType` of the period's accounts dated from its
 /// start through its end month end (a stored time of day included), read in
-/// one ordered pass per slice of accounts: by account id, then month end.
+/// one pass per slice of accounts ordered by account, then month end.
 /// Throws DbError.
-std::vector<BalanceRow> ReadBalanceRows(DBase& db, const BalanceHistoryPeriod& period, qint32 balType);
+std::vector<BalanceFlowRow> readBalanceFlowRows(DBase& db, const BalanceHistoryPeriod& period, qint32 balType);
 
-/// Runs `read` once for each slice of `ids` taken in ascending order, with
-/// the slice's ids as bound values and the text of as many placeholders, so
-/// that rows ordered by account come back in account order across slices.
-void ForAccountSlices(QList<qint32> ids, const std::function<void(const QString& marks, QVariantList ids)>& read);
-
-/// Where each account's rows lie in `rows` (ordered by account): the
-/// half-open range of indexes. An account without rows has no entry.
+/// Where each account's rows lie in `rows` (each account's rows together):
+/// the half-open range of indexes. An account without rows has no entry.
+using AccountRowRange = std::pair<size_t, size_t>;
 template <typename Row>
-QHash<qint32, std::pair<size_t, size_t>> RowsByAccount(const std::vector<Row>& rows)
+QHash<qint32, AccountRowRange> RowsByAccount(const std::vector<Row>& rows)
 {
-    QHash<qint32, std::pair<size_t, size_t>> ranges;
+    QHash<qint32, AccountRowRange> ranges;
     size_t from = 0;
     for (size_t i = 1; i <= rows.size(); ++i)
         if (i == rows.size() || rows[i].account != rows[from].account) {
@@ -114,26 +94,17 @@ QHash<qint32, std::pair<size_t, size_t>> RowsByAccount(const std::vector<Row>& r
     return ranges;
 }
 
-/// The rows of one account in the history read: indexes into `rows`, half open.
-using AccountRowRange = std::pair<size_t, size_t>;
-
 /// The frame of a history selector: prepares the period (into `run`), reads
 /// the rows of series `balType` once for all accounts, and calls `walk` with
 /// the period, the rows and each account's range of them. No loaded account
-/// leaves `run` without a notice; no row gives "There are no Account History
+/// leaves `run` without a message; no row gives "There are no Account History
 /// records."; an error, of the frame or of `walk`, "An error has occurred in
 /// " `selector` "." with the reason. Answers whether `walk` ran to its end,
 /// and then `run.result` is the number of accounts.
 bool WalkBalanceHistory(
     const positions::GetPortData& engine, DBase& db, qint32 balType, const char* selector, BalanceHistoryRun& run,
-    const std::function<void(const BalanceHistoryPeriod& period, const std::vector<BalanceRow>& rows,
+    const std::function<void(const BalanceHistoryPeriod& period, const std::vector<BalanceFlowRow>& rows,
                               const QHash<qint32, AccountRowRange>& ranges)>& walk);
-
-/// The columns of `rc` whose field name (the part after the first dot, or
-/// the whole name) is one of `names`, exactly and with case, whatever table
-/// alias stands before the dot: each column's position with the position of
-/// its name in `names`.
-QList<std::pair<int, int>> ColumnsNamed(const catalog::RptContainer& rc, const QStringList& names);
 
 /// The row-writing frame of the history reports: for each entry (in
 /// order) whose `accountIndex` names a loaded account, a new row of `rc`

@@ -4,17 +4,16 @@
 #include "positions/GetPortData.h"
 #include "positions/TaxLotRows.h"
 
-#include <QStringList>
 
 namespace tavrell::performance {
 
 namespace {
 
 /// The summary of one account from its rows, in month-end order.
-ValueChange summarizeValueChange(const std::vector<BalanceRow>& rows, size_t from, size_t to, const QDate& start)
+ValueChange summarizeValueChange(const std::vector<BalanceFlowRow>& rows, size_t from, size_t to, const QDate& start)
 {
     ValueChange change;
-    const BalanceRow& first = rows[from];
+    const BalanceFlowRow& first = rows[from];
     if (first.endDate == start) {
         change.startValue = first.value();
         change.status = ValueChangeStatus::Complete;
@@ -22,7 +21,7 @@ ValueChange summarizeValueChange(const std::vector<BalanceRow>& rows, size_t fro
         change.status = ValueChangeStatus::Incomplete;
     }
     for (size_t i = from + 1; i < to; ++i) {
-        const BalanceRow& row = rows[i];
+        const BalanceFlowRow& row = rows[i];
         change.endValue = row.value();
         change.depositsWithdrawals += row.contributions - row.withdrawals;
         change.fees += row.fees;
@@ -47,7 +46,7 @@ ChangeMktValueRun nFirstChangeMktValue(const positions::GetPortData& engine, DBa
     ChangeMktValueRun run;
     const bool walked = WalkBalanceHistory(
         engine, db, balType, "nFirstChangeMktValue", run,
-        [&](const BalanceHistoryPeriod& period, const std::vector<BalanceRow>& rows,
+        [&](const BalanceHistoryPeriod& period, const std::vector<BalanceFlowRow>& rows,
             const QHash<qint32, AccountRowRange>& ranges) {
             run.changes.reserve(size_t(period.accounts.size()));
             for (qint32 i = 0; i < period.accounts.size(); ++i) {
@@ -75,25 +74,18 @@ void AssignChangeMktValueData(catalog::RptContainer& rc, const ChangeMktValueRun
     paramEnd = run.end;
     if (run.changes.empty())
         return;
-    static const QStringList names = {
-        QStringLiteral("start_value"), QStringLiteral("deposits_withdrawals"), QStringLiteral("interest_dividends"),
-        QStringLiteral("fees"),        QStringLiteral("gain_loss"),            QStringLiteral("net_flow"),
-        QStringLiteral("end_value"),
-    };
-    const QList<std::pair<int, int>> columns = ColumnsNamed(rc, names);
-    const int title = rc.columnIndex(QStringLiteral("accounts.Title"));
     WriteAccountRows(rc, engine, records, run.changes, [&](const ValueChange& change) {
-        const Currency values[] = {change.startValue, change.depositsWithdrawals, change.interestDividends,
-                                   change.fees,       change.gainLoss,            change.netFlow,
-                                   change.endValue};
-        for (const auto& [column, name] : columns)
-            rc.setCols(column, QVariant::fromValue(values[name]));
-        if (title < 0)
-            return;
+        writeHistoryValues(rc, {{"start_value", change.startValue},
+                                {"deposits_withdrawals", change.depositsWithdrawals},
+                                {"interest_dividends", change.interestDividends},
+                                {"fees", change.fees},
+                                {"gain_loss", change.gainLoss},
+                                {"net_flow", change.netFlow},
+                                {"end_value", change.endValue}});
         if (change.status == ValueChangeStatus::NoHistory)
-            rc.setCols(title, rc.Cols(title).toString() + QStringLiteral(" ** NO Account Balance History **"));
+            appendTitleNote(rc, QStringLiteral(" ** NO Account Balance History **"));
         else if (change.status == ValueChangeStatus::Incomplete)
-            rc.setCols(title, rc.Cols(title).toString() + QStringLiteral(" ** Incomplete Data **"));
+            appendTitleNote(rc, QStringLiteral(" ** Incomplete Data **"));
     });
 }
 

@@ -36,7 +36,7 @@ struct ValueChange {
 };
 
 /// What one value-change selection answers: beside the period and the
-/// notice, one entry per loaded account in the engine's order; none when no
+/// messages, one entry per loaded account in the engine's order; none when no
 /// history row was found or the run failed.
 struct ChangeMktValueRun : BalanceHistoryRun {
     std::vector<ValueChange> changes;
@@ -47,8 +47,8 @@ struct ChangeMktValueRun : BalanceHistoryRun {
 /// and the month end on or before its end (see PrepareBalanceHistoryPeriod),
 /// from the rows of series `balType` of table `balance`, read once for all
 /// accounts. Reads no transaction and values no lot; the engine is not
-/// changed. Without loaded accounts: no entry and no notice. Errors come back
-/// in the run's notice as "An error has occurred in nFirstChangeMktValue."
+/// changed. Without loaded accounts: no entry and no message. Errors come back
+/// in the run's messages as "An error has occurred in nFirstChangeMktValue."
 /// with the reason.
 ChangeMktValueRun nFirstChangeMktValue(const positions::GetPortData& engine, DBase& db, qint32 balType);
 

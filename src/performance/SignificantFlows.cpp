@@ -49,7 +49,7 @@ std::vector<ExternalFlow> readExternalFlows(DBase& db, const BalanceHistoryPerio
                               int(TransType::DeliverOutShort),   int(TransType::DeliverOutFromClient),
                               int(TransType::FundsIn),           int(TransType::FundsOut)};
     std::vector<ExternalFlow> flows;
-    ForAccountSlices(period.accounts, [&](const QString& marks, QVariantList params) {
+    forAccountSlices(period.accounts, [&](const QString& marks, QVariantList params) {
         for (int type : types)
             params << type;
         params << QDateTime(period.start, QTime(0, 0)) << QDateTime(period.end.addDays(1), QTime(0, 0));
@@ -134,7 +134,7 @@ private:
 
 /// Scans the month from `before`'s month end through `month`'s, both days
 /// included, and writes every day whose net flow exceeds the threshold.
-void scanFlowMonth(ExternalFlowSource& source, const BalanceRow& before, const BalanceRow& month, qint32 accountIndex,
+void scanFlowMonth(ExternalFlowSource& source, const BalanceFlowRow& before, const BalanceFlowRow& month, qint32 accountIndex,
                std::vector<SignificantFlow>& scratch, bool& written)
 {
     const Currency prior = before.value();
@@ -171,7 +171,7 @@ SignificantFlowRun nFirstSignificantFlow(const positions::GetPortData& engine, D
     SignificantFlowRun run;
     const bool walked = WalkBalanceHistory(
         engine, db, balType, "nFirstSignificantFlow", run,
-        [&](const BalanceHistoryPeriod& period, const std::vector<BalanceRow>& rows,
+        [&](const BalanceHistoryPeriod& period, const std::vector<BalanceFlowRow>& rows,
             const QHash<qint32, AccountRowRange>& ranges) {
             ExternalFlowSource source(db, period);
             for (qint32 i = 0; i < period.accounts.size(); ++i) {
@@ -186,8 +186,8 @@ SignificantFlowRun nFirstSignificantFlow(const positions::GetPortData& engine, D
                 bool complete = true;
                 // The first row serves only as the month before the next one.
                 for (size_t r = range->first + 1; r < range->second; ++r) {
-                    const BalanceRow& before = rows[r - 1];
-                    const BalanceRow& month = rows[r];
+                    const BalanceFlowRow& before = rows[r - 1];
+                    const BalanceFlowRow& month = rows[r];
                     if (!isNextMonth(before.endDate, month.endDate)) {
                         // What was found before a gap is not shown: the
                         // account only says its history is incomplete.
@@ -220,22 +220,16 @@ void AssignSignificantFlowData(catalog::RptContainer& rc, const SignificantFlowR
     paramEnd = run.end;
     if (run.flows.empty())
         return;
-    static const QStringList names = {QStringLiteral("transdate"),    QStringLiteral("transtype"),
-                                      QStringLiteral("dollar"),       QStringLiteral("threshamount"),
-                                      QStringLiteral("marketval"),    QStringLiteral("valuedate")};
-    const QList<std::pair<int, int>> columns = ColumnsNamed(rc, names);
     const auto dateOf = [](const QDate& day) {
         return QVariant(day.isValid() ? QDateTime(day, QTime(0, 0)) : trading::transZeroDate());
     };
     WriteAccountRows(rc, engine, records, run.flows, [&](const SignificantFlow& flow) {
-        const QVariant values[] = {dateOf(flow.day),
-                                   QVariant(qint32(flow.kind)),
-                                   QVariant::fromValue(flow.amount),
-                                   QVariant::fromValue(flow.threshold),
-                                   QVariant::fromValue(flow.priorValue),
-                                   dateOf(flow.valuationDate)};
-        for (const auto& [column, name] : columns)
-            rc.setCols(column, values[name]);
+        writeHistoryCells(rc, {{"transdate", dateOf(flow.day)},
+                               {"transtype", QVariant(qint32(flow.kind))},
+                               {"dollar", QVariant::fromValue(flow.amount)},
+                               {"threshamount", QVariant::fromValue(flow.threshold)},
+                               {"marketval", QVariant::fromValue(flow.priorValue)},
+                               {"valuedate", dateOf(flow.valuationDate)}});
     });
 }
 

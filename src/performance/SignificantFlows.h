@@ -33,7 +33,7 @@ struct SignificantFlow {
 };
 
 /// What one significant-flow selection answers: beside the period and the
-/// notice, the entries account by account in the engine's order, each
+/// messages, the entries account by account in the engine's order, each
 /// account's days in date order; none when no history row was found or the
 /// run failed.
 struct SignificantFlowRun : BalanceHistoryRun {
@@ -56,7 +56,7 @@ struct SignificantFlowRun : BalanceHistoryRun {
 ///
 /// The history and the transactions are each read once for all accounts, in
 /// account and date order; the engine is not changed. Without loaded
-/// accounts: no entry and no notice. Errors come back in the notice as "An
+/// accounts: no entry and no message. Errors come back in the messages as "An
 /// error has occurred in nFirstSignificantFlow." with the reason.
 SignificantFlowRun nFirstSignificantFlow(const positions::GetPortData& engine, DBase& db, qint32 balType);
 

@@ -83,7 +83,7 @@ TEST_P(MarketValueChangeTest, SummarizesEachAccountFromItsRowsOfThePeriod)
         addHistory(account, QDate(2003, 3, 31), {.market = "77777"}, 1);
         setUpEngine({companion, account}, c.start, c.end);
         const ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
-        ASSERT_TRUE(run.notice.isEmpty()) << run.notice.text.toStdString();
+        ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
         EXPECT_EQ(run.result, 2);
         ASSERT_EQ(run.changes.size(), 2u);
         const ValueChange& got = run.changes[1];
@@ -139,8 +139,8 @@ TEST_P(MarketValueChangeTest, MovesThePeriodToMonthEnds)
         EXPECT_EQ(run.start, c.expectedStart) << run.start.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(run.end, c.expectedEnd) << run.end.toString(Qt::ISODate).toStdString();
         // None of these accounts has history.
-        EXPECT_EQ(run.notice.text, QStringLiteral("There are no Account History records."));
-        EXPECT_TRUE(run.notice.critical);
+        EXPECT_EQ(run.messages.value(0).text, QStringLiteral("There are no Account History records."));
+        EXPECT_TRUE(run.messages.value(0).critical);
         EXPECT_EQ(run.result, 0);
         EXPECT_TRUE(run.changes.empty());
     }
@@ -153,16 +153,16 @@ TEST_P(MarketValueChangeTest, FailuresComeBackAsNotices)
     const qint32 unopened = addAccount(QDate());
     setUpEngine({unopened}, {}, QDate(2003, 8, 31));
     ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
-    EXPECT_TRUE(run.notice.text.startsWith(QStringLiteral("An error has occurred in nFirstChangeMktValue.\n(")))
-        << run.notice.text.toStdString();
-    EXPECT_FALSE(run.notice.critical);
+    EXPECT_TRUE(run.messages.value(0).text.startsWith(QStringLiteral("An error has occurred in nFirstChangeMktValue.\n(")))
+        << run.messages.value(0).text.toStdString();
+    EXPECT_FALSE(run.messages.value(0).critical);
     EXPECT_EQ(run.result, 0);
 
     setUpEngine({companion}, QDate(2003, 1, 1), QDate(2003, 8, 31));
     db().Execute("DROP TABLE balance");
     run = nFirstChangeMktValue(*engine, db(), 0);
-    EXPECT_TRUE(run.notice.text.startsWith(QStringLiteral("An error has occurred in nFirstChangeMktValue.\n(")))
-        << run.notice.text.toStdString();
+    EXPECT_TRUE(run.messages.value(0).text.startsWith(QStringLiteral("An error has occurred in nFirstChangeMktValue.\n(")))
+        << run.messages.value(0).text.toStdString();
     EXPECT_TRUE(run.changes.empty());
 }
 
@@ -173,7 +173,7 @@ TEST_P(MarketValueChangeTest, NoLoadedAccountGivesNoRowsAndNoMessage)
     setUpEngine({companion}, QDate(2003, 1, 1), QDate(2003, 8, 31));
     engine->TearDown();
     const ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
-    EXPECT_TRUE(run.notice.isEmpty());
+    EXPECT_TRUE(run.messages.isEmpty());
     EXPECT_TRUE(run.changes.empty());
     EXPECT_EQ(run.result, 0);
 }
@@ -192,7 +192,7 @@ TEST_P(MarketValueChangeTest, WritesOneRowPerAccountWithItsMarks)
                                        .interest = "3", .dividends = "2"});
     setUpEngine({a, b, c}, QDate(2003, 3, 15), QDate(2003, 9, 15));
     const ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
-    ASSERT_TRUE(run.notice.isEmpty()) << run.notice.text.toStdString();
+    ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
 
     auto rc = container({"accounts.Title", "valuechanges.start_value", "valuechanges.deposits_withdrawals",
                          "valuechanges.interest_dividends", "valuechanges.fees", "valuechanges.gain_loss",
@@ -244,7 +244,7 @@ TEST_P(MarketValueChangeTest, WithoutHistoryNoRowIsWrittenAndTheDatesComeBack)
     const qint32 account = addAccount();
     setUpEngine({account}, QDate(2003, 3, 15), QDate(2003, 9, 15));
     const ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
-    EXPECT_EQ(run.notice.text, QStringLiteral("There are no Account History records."));
+    EXPECT_EQ(run.messages.value(0).text, QStringLiteral("There are no Account History records."));
     // A report without a title column gets no mark and no error either.
     auto rc = container({"valuechanges.start_value"});
     test::TitleColumns records(*engine);

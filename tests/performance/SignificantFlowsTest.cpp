@@ -135,7 +135,7 @@ TEST_P(SignificantFlowsTest, FindsTheDaysAboveATenthOfThePriorValue)
     }
     setUpEngine(accounts, QDate(2002, 4, 1), QDate(2003, 6, 30));
     const SignificantFlowRun run = nFirstSignificantFlow(*engine, db(), 0);
-    ASSERT_TRUE(run.notice.isEmpty()) << run.notice.text.toStdString();
+    ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
     EXPECT_EQ(run.result, accounts.size());
     EXPECT_EQ(run.start, QDate(2002, 3, 31));
     EXPECT_EQ(run.end, QDate(2003, 6, 30));
@@ -172,7 +172,7 @@ TEST_P(SignificantFlowsTest, AccountsWithoutAnyExternalFlowEachGetTheirEntry)
     }
     setUpEngine(accounts, QDate(2003, 1, 1), QDate(2003, 1, 31));
     const SignificantFlowRun run = nFirstSignificantFlow(*engine, db(), 0);
-    ASSERT_TRUE(run.notice.isEmpty()) << run.notice.text.toStdString();
+    ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
     ASSERT_EQ(run.flows.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(run.flows[i].accountId, accounts[qsizetype(i)]);
@@ -191,7 +191,7 @@ TEST_P(SignificantFlowsTest, WritesTheEntriesAsRows)
     addFlow(flowing, TransType::FundsIn, QDate(2003, 1, 10), "25000");
     setUpEngine({flowing, bare}, QDate(2003, 1, 15), QDate(2003, 2, 15));
     const SignificantFlowRun run = nFirstSignificantFlow(*engine, db(), 0);
-    ASSERT_TRUE(run.notice.isEmpty()) << run.notice.text.toStdString();
+    ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
 
     auto rc = container({"accounts.Title", "sigflow.transdate", "sigflow.transtype", "sigflow.dollar",
                          "sigflow.threshamount", "sigflow.marketval", "sigflow.valuedate", "other.Dollar"});
@@ -227,8 +227,8 @@ TEST_P(SignificantFlowsTest, WithoutHistoryTheRunSaysSoAndWritesNothing)
     addFlow(account, TransType::FundsIn, QDate(2003, 1, 10), "25000");
     setUpEngine({account}, QDate(2003, 1, 1), QDate(2003, 3, 31));
     const SignificantFlowRun run = nFirstSignificantFlow(*engine, db(), 0);
-    EXPECT_EQ(run.notice.text, QStringLiteral("There are no Account History records."));
-    EXPECT_TRUE(run.notice.critical);
+    EXPECT_EQ(run.messages.value(0).text, QStringLiteral("There are no Account History records."));
+    EXPECT_TRUE(run.messages.value(0).critical);
     EXPECT_EQ(run.result, 0);
     auto rc = container({"sigflow.dollar"});
     test::TitleColumns records(*engine);
@@ -243,9 +243,9 @@ TEST_P(SignificantFlowsTest, WithoutHistoryTheRunSaysSoAndWritesNothing)
     addHistory(account, jan03, {.contributions = "4000"});
     db().Execute("DROP TABLE trans");
     const SignificantFlowRun failed = nFirstSignificantFlow(*engine, db(), 0);
-    EXPECT_TRUE(failed.notice.text.startsWith(QStringLiteral("An error has occurred in nFirstSignificantFlow.\n(")))
-        << failed.notice.text.toStdString();
-    EXPECT_FALSE(failed.notice.critical);
+    EXPECT_TRUE(failed.messages.value(0).text.startsWith(QStringLiteral("An error has occurred in nFirstSignificantFlow.\n(")))
+        << failed.messages.value(0).text.toStdString();
+    EXPECT_FALSE(failed.messages.value(0).critical);
     EXPECT_TRUE(failed.flows.empty());
 }
 

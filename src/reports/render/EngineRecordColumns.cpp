@@ -39,8 +39,8 @@ void restrictTo(QString& sql, QVariantList& params, const QString& column, const
 {
     if (ids.size() > MostBoundIds)
         return;
-    // An engine without products (a light set-up) has no list to bind, and
-    // an empty IN list is not SQL every engine takes.
+    // An engine without products (a light set-up) wants none, and an empty
+    // IN list is no SQL on every engine.
     if (ids.isEmpty()) {
         sql += QStringLiteral(" AND 1 = 0");
         return;

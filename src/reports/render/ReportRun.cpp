@@ -19,7 +19,6 @@
 #include "reports/render/RecordCopy.h"
 #include "reports/render/RecordLoaders.h"
 #include "reports/render/ReportLayout.h"
-#include "reports/render/ValueChangeLoaders.h"
 #include "trading/TradeBlotterFilter.h"
 
 #include <QHash>
@@ -95,6 +94,7 @@ constexpr int TradeBlotterKind = 60;
 constexpr int MaturityScheduleKind = 52;
 constexpr int HoldingsKind = 54;
 constexpr int FixedIncomeHoldingsKind = 67;
+constexpr int GroupCompositeKind = 111;
 
 bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
 
@@ -109,7 +109,7 @@ bool waitsForItsSource(int kind)
         // position engine: performance, models
         6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
         // the managerial engine operations
-        101, 102, 105, 106, 107, 108, 109, 110, 111};
+        101, 106, 107, 108, 109, 110};
     return unbuilt.contains(kind);
 }
 
@@ -204,7 +204,6 @@ bool ReportRun::Start(int group, qint32 reportId, const shell::ReportParameters&
     m_reportId = reportId;
     m_group = definition.ReportGroup();
     m_parameters = parameters;
-    m_askedPeriod.reset();
     const ReportSharedData shared = fromDataObj(parameters.DataObj);
     if (!shared.isEmpty())
         SetData(shared);
@@ -226,7 +225,6 @@ void ReportRun::End()
     m_engine.reset();
     m_portDataLoaded = false;
     m_parameters = shell::ReportParameters();
-    m_askedPeriod.reset();
     m_noRowsReason.clear();
 }
 
@@ -318,24 +316,10 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return holdings(ids, kind == FixedIncomeHoldingsKind);
     if (engineKind(kind))
         return portfolio(definition, ids);
-    if (isValueChangeKind(kind)) {
-        if (!m_askedPeriod)
-            m_askedPeriod = std::make_pair(m_parameters.StartDate, m_parameters.EndDate);
-        const auto& [askedStart, askedEnd] = *m_askedPeriod;
-        const ValueChangeResult result = LoadValueChangeData(
-            kind, *m_data,
-            {.db = m_services.db, .maps = m_services.maps, .choices = m_services.choices,
-             .visibility = m_services.visibility, .accounts = QList<qint32>(ids.begin(), ids.end()),
-             .start = shell::ReportParameters::isBlankStart(askedStart) ? QDate() : askedStart.date(),
-             .end = askedEnd.date()});
-        if (result.datesWritten) {
-            m_parameters.StartDate = result.start.startOfDay();
-            m_parameters.EndDate = result.end.startOfDay();
-        }
-        if (!result.message.isEmpty())
-            AppMsgBox(result.message, vbOKOnly | (result.critical ? vbCritical : 0));
-        return true;
-    }
+    if (kind == GroupCompositeKind)
+        return groupComposite(ids);
+    if (isAccountHistoryKind(kind))
+        return accountHistory(kind, ids);
     if (waitsForItsSource(kind))
         noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
     // Kinds without a data source keep the layout's columns and show no rows.
@@ -424,12 +408,14 @@ bool ReportRun::holdings(const QList<int>& ids, bool fixedOnly)
     return true;
 }
 
-bool ReportRun::setUpEngine(const QList<int>& ids)
+std::shared_ptr<positions::GetPortData> ReportRun::newEngine() const
 {
-    if (m_portDataLoaded && m_engine)
-        return true;
-    m_engine = m_services.choices ? std::make_shared<GetPortData>(*m_services.db, *m_services.choices)
-                                   : std::make_shared<GetPortData>(*m_services.db);
+    return m_services.choices ? std::make_shared<GetPortData>(*m_services.db, *m_services.choices)
+                              : std::make_shared<GetPortData>(*m_services.db);
+}
+
+positions::SetupRequest ReportRun::engineRequest(const QList<int>& ids) const
+{
     positions::SetupRequest request;
     for (int id : ids)
         request.accounts << qint32(id);
@@ -440,7 +426,15 @@ bool ReportRun::setUpEngine(const QList<int>& ids)
     request.userId = 0;
     request.visibility = m_services.visibility;
     request.options = m_services.options;
-    const positions::SetupResult result = m_engine->SetUp(request);
+    return request;
+}
+
+bool ReportRun::setUpEngine(const QList<int>& ids)
+{
+    if (m_portDataLoaded && m_engine)
+        return true;
+    m_engine = newEngine();
+    const positions::SetupResult result = m_engine->SetUp(engineRequest(ids));
     if (result != positions::SetupResult::SetUp) {
         // Nothing reliable was loaded: the report shows no positions rather
         // than whatever part of the set-up got through.
