@@ -1,9 +1,6 @@
 #pragma once
 
-#include "catalog/RptContainer.h"
-#include "PerformanceOffice.h"
-#include "positions/GetPortData.h"
-#include "positions/TaxLotRows.h"
+#include "HistoryReportOffice.h"
 #include "trading/PortfolioCodes.h"
 
 #include <QDate>
@@ -28,45 +25,20 @@ struct DatedHistoryRow {
     HistoryAmounts amounts;
 };
 
-/// Writes "Account <id>" as the title of each row, the way the catalogue's
-/// account columns would, and remembers the accounts written.
-class TitleColumns : public positions::ReportRecordColumns {
-public:
-    explicit TitleColumns(const positions::GetPortData& engine) : m_engine(engine) {}
-    void writeAccount(catalog::RptContainer& rc, qint32 accountIndex, Currency) override
-    {
-        written << accountIndex;
-        if (rc.columnIndex(QStringLiteral("accounts.Title")) >= 0)
-            rc.setCols(QStringLiteral("accounts.Title"),
-                       QStringLiteral("Account %1").arg(m_engine.accounts().at(size_t(accountIndex)).id));
-    }
-    void writeProduct(catalog::RptContainer&, qint32) override {}
-    QString productsAlias() const override { return QStringLiteral("products"); }
-    QList<qint32> written;
-
-private:
-    const positions::GetPortData& m_engine;
-};
-
 /// An office of investment accounts with saved month-end history and
 /// external flows, and the engine's light set-up over a period.
-class BalanceHistoryOfficeTest : public PerformanceOfficeTest {
+class BalanceHistoryOfficeTest : public HistoryReportOfficeTest {
 protected:
-    std::unique_ptr<positions::GetPortData> engine;
 
-    static QDateTime at(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
     static QVariant money(const char* text) { return QVariant::fromValue(perfMoney(text)); }
 
-    qint32 addAccount(const QDate& open = QDate(2000, 1, 15))
-    {
-        return qint32(db().insertReturningKey("INSERT INTO files (intype, ownerid, DateOpen) VALUES (2, ?, ?)",
-                                              {contact, open.isValid() ? QVariant(at(open)) : QVariant()}));
-    }
+    using HistoryReportOfficeTest::addAccount;
+    qint32 addAccount() { return addAccount(QDate(2000, 1, 15)); }
     void addHistory(qint32 account, const QDate& end, const HistoryAmounts& a, int balType = 0)
     {
         db().Execute("INSERT INTO balance (accid, end_date, bal_type, market_val, cash_balance, contributions, "
                      "withdrawals, fees, interest_paid, dividends_paid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {account, at(end), balType, money(a.market), money(a.cash), money(a.contributions),
+                     {account, atMidnight(end), balType, money(a.market), money(a.cash), money(a.contributions),
                       money(a.withdrawals), money(a.fees), money(a.interest), money(a.dividends)});
     }
     /// One row of a market value (no cash, no flows) at each month end from `first` on.
@@ -82,27 +54,8 @@ protected:
     {
         db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, unitprice, miscfees, "
                      "otherexp) VALUES (?, 0, ?, ?, ?, ?, ?, 0)",
-                     {account, int(type), at(day), QString::fromLatin1(amount).toDouble(),
+                     {account, int(type), atMidnight(day), QString::fromLatin1(amount).toDouble(),
                       QVariant::fromValue(*Price::parse(QStringLiteral("1"))), money(fees)});
-    }
-    /// The light set-up of the history reports over `accounts` (in that order).
-    void setUpEngine(const QList<qint32>& accounts, const QDate& start, const QDate& end)
-    {
-        engine = std::make_unique<positions::GetPortData>(db(), *choices);
-        positions::SetupRequest r;
-        r.accounts = accounts;
-        r.start = start;
-        r.end = end;
-        r.visibility = Visibility::everyone();
-        ASSERT_EQ(engine->GetPortDataQVH(r), positions::SetupResult::SetUp);
-    }
-    /// A result table with the given columns.
-    static std::unique_ptr<catalog::RptContainer> container(const QStringList& columns)
-    {
-        auto rc = std::make_unique<catalog::RptContainer>();
-        for (const QString& c : columns)
-            rc->AddField(c);
-        return rc;
     }
 };
 

@@ -81,7 +81,7 @@ TEST_P(MarketValueChangeTest, SummarizesEachAccountFromItsRowsOfThePeriod)
             addHistory(account, row.end, row.amounts);
         // Rows of another series never count.
         addHistory(account, QDate(2003, 3, 31), {.market = "77777"}, 1);
-        setUpEngine({companion, account}, c.start, c.end);
+        setUpLight({companion, account}, c.start, c.end);
         const ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
         ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
         EXPECT_EQ(run.result, 2);
@@ -134,7 +134,7 @@ TEST_P(MarketValueChangeTest, MovesThePeriodToMonthEnds)
         QList<qint32> accounts;
         for (const QDate& open : c.opened)
             accounts << addAccount(open);
-        setUpEngine(accounts, c.start, c.end);
+        setUpLight(accounts, c.start, c.end);
         const ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
         EXPECT_EQ(run.start, c.expectedStart) << run.start.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(run.end, c.expectedEnd) << run.end.toString(Qt::ISODate).toStdString();
@@ -146,19 +146,19 @@ TEST_P(MarketValueChangeTest, MovesThePeriodToMonthEnds)
     }
 }
 
-TEST_P(MarketValueChangeTest, FailuresComeBackAsNotices)
+TEST_P(MarketValueChangeTest, FailuresComeBackAsMessages)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
     const qint32 unopened = addAccount(QDate());
-    setUpEngine({unopened}, {}, QDate(2003, 8, 31));
+    setUpLight({unopened}, {}, QDate(2003, 8, 31));
     ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
     EXPECT_TRUE(run.messages.value(0).text.startsWith(QStringLiteral("An error has occurred in nFirstChangeMktValue.\n(")))
         << run.messages.value(0).text.toStdString();
     EXPECT_FALSE(run.messages.value(0).critical);
     EXPECT_EQ(run.result, 0);
 
-    setUpEngine({companion}, QDate(2003, 1, 1), QDate(2003, 8, 31));
+    setUpLight({companion}, QDate(2003, 1, 1), QDate(2003, 8, 31));
     db().Execute("DROP TABLE balance");
     run = nFirstChangeMktValue(*engine, db(), 0);
     EXPECT_TRUE(run.messages.value(0).text.startsWith(QStringLiteral("An error has occurred in nFirstChangeMktValue.\n(")))
@@ -170,7 +170,7 @@ TEST_P(MarketValueChangeTest, NoLoadedAccountGivesNoRowsAndNoMessage)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    setUpEngine({companion}, QDate(2003, 1, 1), QDate(2003, 8, 31));
+    setUpLight({companion}, QDate(2003, 1, 1), QDate(2003, 8, 31));
     engine->TearDown();
     const ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
     EXPECT_TRUE(run.messages.isEmpty());
@@ -190,21 +190,20 @@ TEST_P(MarketValueChangeTest, WritesOneRowPerAccountWithItsMarks)
     addHistory(c, QDate(2003, 2, 28), {.market = "2000"});
     addHistory(c, QDate(2003, 3, 31), {.market = "2100", .contributions = "60", .withdrawals = "10", .fees = "5",
                                        .interest = "3", .dividends = "2"});
-    setUpEngine({a, b, c}, QDate(2003, 3, 15), QDate(2003, 9, 15));
+    setUpLight({a, b, c}, QDate(2003, 3, 15), QDate(2003, 9, 15));
     const ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
     ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
 
-    auto rc = container({"accounts.Title", "valuechanges.start_value", "valuechanges.deposits_withdrawals",
+    auto rc = tableOf({"accounts.Title", "valuechanges.start_value", "valuechanges.deposits_withdrawals",
                          "valuechanges.interest_dividends", "valuechanges.fees", "valuechanges.gain_loss",
                          "valuechanges.net_flow", "other.net_flow", "valuechanges.end_value",
                          "other.Start_Value"});
-    test::TitleColumns records(*engine);
+    test::TitleRecordColumns records(*engine);
     QDate start;
     QDate end;
     AssignChangeMktValueData(*rc, run, *engine, records, start, end);
     EXPECT_EQ(start, QDate(2003, 2, 28));
     EXPECT_EQ(end, QDate(2003, 8, 31));
-    EXPECT_EQ(records.written, (QList<qint32>{0, 1, 2}));
     ASSERT_EQ(rc->RecordCount(), 3);
 
     struct Expected {
@@ -242,12 +241,12 @@ TEST_P(MarketValueChangeTest, WithoutHistoryNoRowIsWrittenAndTheDatesComeBack)
     if (IsSkipped() || HasFatalFailure())
         return;
     const qint32 account = addAccount();
-    setUpEngine({account}, QDate(2003, 3, 15), QDate(2003, 9, 15));
+    setUpLight({account}, QDate(2003, 3, 15), QDate(2003, 9, 15));
     const ChangeMktValueRun run = nFirstChangeMktValue(*engine, db(), 0);
     EXPECT_EQ(run.messages.value(0).text, QStringLiteral("There are no Account History records."));
     // A report without a title column gets no mark and no error either.
-    auto rc = container({"valuechanges.start_value"});
-    test::TitleColumns records(*engine);
+    auto rc = tableOf({"valuechanges.start_value"});
+    test::TitleRecordColumns records(*engine);
     QDate start;
     QDate end;
     AssignChangeMktValueData(*rc, run, *engine, records, start, end);

@@ -133,7 +133,7 @@ TEST_P(SignificantFlowsTest, FindsTheDaysAboveATenthOfThePriorValue)
         addFlow(account, TransType::Purchase, QDate(2003, 1, 10), "900000");
         addHistory(account, QDate(2003, 5, 31), {.contributions = "900000"}, 1);
     }
-    setUpEngine(accounts, QDate(2002, 4, 1), QDate(2003, 6, 30));
+    setUpLight(accounts, QDate(2002, 4, 1), QDate(2003, 6, 30));
     const SignificantFlowRun run = nFirstSignificantFlow(*engine, db(), 0);
     ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
     EXPECT_EQ(run.result, accounts.size());
@@ -170,7 +170,7 @@ TEST_P(SignificantFlowsTest, AccountsWithoutAnyExternalFlowEachGetTheirEntry)
         addHistory(accounts.last(), dec02, {.market = "1000"});
         addHistory(accounts.last(), jan03, {.market = "5000", .contributions = "4000"});
     }
-    setUpEngine(accounts, QDate(2003, 1, 1), QDate(2003, 1, 31));
+    setUpLight(accounts, QDate(2003, 1, 1), QDate(2003, 1, 31));
     const SignificantFlowRun run = nFirstSignificantFlow(*engine, db(), 0);
     ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
     ASSERT_EQ(run.flows.size(), 3u);
@@ -189,13 +189,13 @@ TEST_P(SignificantFlowsTest, WritesTheEntriesAsRows)
     addHistory(flowing, dec02, {.market = "200000"});
     addHistory(flowing, jan03, {.contributions = "25000"});
     addFlow(flowing, TransType::FundsIn, QDate(2003, 1, 10), "25000");
-    setUpEngine({flowing, bare}, QDate(2003, 1, 15), QDate(2003, 2, 15));
+    setUpLight({flowing, bare}, QDate(2003, 1, 15), QDate(2003, 2, 15));
     const SignificantFlowRun run = nFirstSignificantFlow(*engine, db(), 0);
     ASSERT_TRUE(run.messages.isEmpty()) << run.messages.value(0).text.toStdString();
 
-    auto rc = container({"accounts.Title", "sigflow.transdate", "sigflow.transtype", "sigflow.dollar",
+    auto rc = tableOf({"accounts.Title", "sigflow.transdate", "sigflow.transtype", "sigflow.dollar",
                          "sigflow.threshamount", "sigflow.marketval", "sigflow.valuedate", "other.Dollar"});
-    test::TitleColumns records(*engine);
+    test::TitleRecordColumns records(*engine);
     QDate start;
     QDate end;
     AssignSignificantFlowData(*rc, run, *engine, records, start, end);
@@ -225,13 +225,13 @@ TEST_P(SignificantFlowsTest, WithoutHistoryTheRunSaysSoAndWritesNothing)
         return;
     const qint32 account = addAccount();
     addFlow(account, TransType::FundsIn, QDate(2003, 1, 10), "25000");
-    setUpEngine({account}, QDate(2003, 1, 1), QDate(2003, 3, 31));
+    setUpLight({account}, QDate(2003, 1, 1), QDate(2003, 3, 31));
     const SignificantFlowRun run = nFirstSignificantFlow(*engine, db(), 0);
     EXPECT_EQ(run.messages.value(0).text, QStringLiteral("There are no Account History records."));
     EXPECT_TRUE(run.messages.value(0).critical);
     EXPECT_EQ(run.result, 0);
-    auto rc = container({"sigflow.dollar"});
-    test::TitleColumns records(*engine);
+    auto rc = tableOf({"sigflow.dollar"});
+    test::TitleRecordColumns records(*engine);
     QDate start;
     QDate end;
     AssignSignificantFlowData(*rc, run, *engine, records, start, end);
