@@ -110,7 +110,7 @@ bool waitsForItsSource(int kind)
         // position engine: performance by security, models
         74, 75, 76, 77, 78, 79,
         // the managerial engine operations
-        100, 101, 103, 104, 106, 107, 108, 109, 110};
+        101, 106, 107, 108, 109, 110};
     return unbuilt.contains(kind);
 }
 

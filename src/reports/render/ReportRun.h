@@ -157,9 +157,13 @@ private:
     /// The set-up of the report's accounts and period, whose accounts the user may see.
     positions::SetupRequest engineRequest(const QList<int>& ids) const;
     /// The reports of the saved account history on the light set-up:
-    /// assets under management and sources and uses of cash.
+    /// assets under management, sources and uses of cash, changes in market
+    /// value and significant flows.
     static constexpr int ManagedAssetsKind = 102;
     static constexpr int SourcesAndUsesKind = 105;
+    static constexpr int ValueChangesKind = 100;
+    static constexpr int ExternalFlowsKind = 103;
+    static constexpr int SignificantFlowsKind = 104;
     static bool isAccountHistoryKind(int kind);
     bool accountHistory(int kind, const QList<int>& ids);
     /// The group composite: the light set-up, the criteria, one row per year.
