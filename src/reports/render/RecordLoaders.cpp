@@ -11,6 +11,7 @@
 #include "foundation/UserFilter.h"
 #include "reports/model/ReportFieldMaps.h"
 #include "reports/model/ReportText.h"
+#include "reports/render/ChosenIds.h"
 #include "reports/render/RecordCopy.h"
 
 #include <QHash>
@@ -44,6 +45,9 @@ struct LoaderShape {
     QString recordAlias;        ///< the alias whose id keys the user-field rows
     QList<UserFieldTable> userFields;
     bool wholeUserFieldTables = false;
+    std::function<void(RecSet& rows)> beforeRows;
+    std::function<bool(const RecSet& row)> rowWanted;
+    std::function<void(catalog::RptContainer& rc, const RecSet& row)> eachRow;
 };
 
 const catalog::FieldMap& mapOf(const ReportFieldMaps& maps, const QString& alias)
@@ -252,8 +256,10 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
                    + condition;
             params += values;
         };
+        // Kept until the user-field rows below have been read too.
+        const ChosenIds chosen(*context.db, ids);
         if (!ids.isEmpty()) {
-            const SqlCondition among = BuildIDInList(ids, shape.itemsAlias, shape.itemsField);
+            const SqlCondition among = chosen.condition(shape.itemsAlias, shape.itemsField);
             add(among.sql, among.params);
         }
         if (!shape.ownerAlias.isEmpty()) {
@@ -283,6 +289,10 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
     for (const auto& cursor : userFieldCursors)
         userFields.emplace_back(cursor);
     RunLookups lookups(context, rc, recordMaps, *main);
+    if (shape.beforeRows) {
+        shape.beforeRows(*main);
+        main->MoveFirst();
+    }
 
     std::vector<RecordCopyPlan> plans;
     for (const QString& alias : recordMaps)
@@ -292,9 +302,13 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
         userFieldPlans.emplace_back(mapOf(maps, table.alias), rc, table.alias);
 
     for (main->MoveFirst(); !main->eof(); main->MoveNext()) {
+        if (shape.rowWanted && !shape.rowWanted(*main))
+            continue;
         rc.AddNew();
         for (const RecordCopyPlan& plan : plans)
             plan.copy(rc, *main, &lookups.objects());
+        if (shape.eachRow)
+            shape.eachRow(rc, *main);
         if (userFields.empty())
             continue;
         const qint32 id = RecordFieldValue(*main, QStringLiteral("id"), shape.recordAlias).toInt();
@@ -352,6 +366,28 @@ LoaderShape listedShape(const QString& cacheAlias, const QString& keyColumn, con
 }
 
 } // namespace
+
+bool LoadJoinedRecords(catalog::RptContainer& rc, const QList<qint32>& ids, const JoinedRecordQuery& query,
+                       const RecordLoaderContext& context)
+{
+    LoaderShape shape;
+    shape.cacheAlias = query.cacheAlias;
+    shape.keyColumn = query.keyColumns.value(0);
+    if (rc.RSCount() == 0)
+        for (const QString& column : query.keyColumns.mid(1))
+            rc.AddField(column, false, true);
+    shape.maps = query.maps;
+    shape.from = query.from;
+    shape.trailing = query.trailing;
+    shape.itemsAlias = query.itemsAlias;
+    shape.itemsField = query.itemsField;
+    shape.ownerAlias = query.ownerAlias;
+    shape.recordAlias = query.itemsAlias;
+    shape.beforeRows = query.beforeRows;
+    shape.rowWanted = query.rowWanted;
+    shape.eachRow = query.eachRow;
+    return runLoader(rc, ids, shape, context);
+}
 
 QHash<qint32, QVariant> ReadNamesById(DBase& db, const QString& table, const QString& column,
                                       const QSet<qint32>& ids, const Visibility::Condition& condition)

@@ -3,6 +3,7 @@
 #include "foundation/Visibility.h"
 #include "reports/model/ReportKinds.h"
 #include "reports/render/ActiveReport1.h"
+#include "reports/render/ScheduleLoaders.h"
 #include "shell/ReportParameters.h"
 
 #include <QDate>
@@ -61,6 +62,10 @@ struct ReportRunServices {
     std::function<QString(int userId)> employeeName;
     /// The session's and the company's texts every run shows.
     ReportRunInfo runInfo;
+    /// What the to-do list and the daily schedule read with: the session
+    /// (null: those reports cannot run), the user's options, the daily
+    /// schedule's options dialog.
+    ScheduleRunServices schedule;
 };
 
 /// What one report of a report window hands the next one of the same kind
@@ -132,6 +137,7 @@ private:
     bool dispatch(ReportDef& definition, const QList<int>& ids, const QStringList& names);
     /// Fills the container from the record loader of `kind`; false when the kind has none.
     bool records(int kind, const QList<int>& ids);
+    bool schedule(const ReportDef& definition, int kind, const QStringList& names);
     bool portfolio(ReportDef& definition, const QList<int>& ids);
     /// The maturity schedule: the held lots that mature, one year column
     /// each from the first year to the last; false when the layout is refused.

@@ -5,6 +5,7 @@
 #include "reports/render/PagePainter.h"
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ui/ReportViewer.h"
+#include "reports/render/ui/SchedulePrintDialog.h"
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QPrintDialog>
@@ -34,6 +35,14 @@ ViewKind viewOfLink(int kind)
     }
 }
 
+/// The daily schedule asks its options in the program's own dialog unless the caller brings one.
+ReportRunServices withScheduleDialog(ReportRunServices services, QWidget* parent)
+{
+    if (!services.schedule.printOptions)
+        services.schedule.printOptions = SchedulePrintOptionsDialog(parent);
+    return services;
+}
+
 } // namespace
 
 ReportPrintOut ReportPrintOut::program()
@@ -50,7 +59,8 @@ ReportPrintOut ReportPrintOut::program()
 
 Reports::Reports(ReportRunServices services, QWidget* parent, ReportPrintOut printOut,
                  std::function<void(ViewKind, int)> openRecord)
-    : QWidget(parent), m_run(std::move(services)), m_printOut(std::move(printOut)), m_openRecord(std::move(openRecord))
+    : QWidget(parent), m_run(withScheduleDialog(std::move(services), this)), m_printOut(std::move(printOut)),
+      m_openRecord(std::move(openRecord))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
