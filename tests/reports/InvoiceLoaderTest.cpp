@@ -173,8 +173,9 @@ TEST_P(InvoiceLoaderTest, OneRowPerChargeOrOneForABillWithout)
     QMap<int, QStringList> charges;
     for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
         charges[rc.Cols("invoice.id").toInt()] << rc.Cols("charges.descrip").toString();
-        if (rc.Cols("invoice.id").toInt() == charged)
+        if (rc.Cols("invoice.id").toInt() == charged) {
             EXPECT_EQ(rc.Cols("activity.theText").toString(), "Payment - pays");
+        }
     }
     QStringList three = charges.value(charged);
     three.sort();

@@ -24,7 +24,7 @@ using tavrell::catalog::RptContainer;
 namespace {
 
 const QDate ScheduleToday(2026, 6, 10); // a Wednesday
-const QDate Monday(2026, 6, 15);
+const QDate PrintMonday(2026, 6, 15);
 
 class ScheduleLoadersTest : public DbTest {
 protected:
@@ -117,7 +117,7 @@ protected:
     }
     static void columns(RptContainer& rc)
     {
-        for (const char* c : {"schedule.StartD", "schedule.StartT", "schedule.theText", "schedule.Type",
+        for (const char* c : {"schedule.StartD", "schedule.StartT", "schedule.EndT", "schedule.theText", "schedule.Type",
                               "schedule.status", "schedule.longstartd", "schedule.clientname", "schedule.clientphone",
                               "schedule.projectname", "schedule.listname"})
             rc.AddField(QString::fromLatin1(c));
@@ -140,15 +140,15 @@ TAVRELL_BOTH_ENGINES(ScheduleLoadersTest);
 
 TEST_P(ScheduleLoadersTest, DailyScheduleRowsInTheirOrder)
 {
-    const qint32 call = store(timed(Monday, 9, 60, "Call"));
-    store(weekly(Monday.addDays(-7), "Review"));
+    const qint32 call = store(timed(PrintMonday, 9, 60, "Call"));
+    store(weekly(PrintMonday.addDays(-7), "Review"));
     dialogAnswer = SchedulePrintOptions{.overdue = false, .emptySlots = true};
     RptContainer rc;
     columns(rc);
-    ASSERT_TRUE(LoadScheduleData(rc, period(Monday, Monday.addDays(1)), 33, records(), services()));
+    ASSERT_TRUE(LoadScheduleData(rc, period(PrintMonday, PrintMonday.addDays(1)), 33, records(), services()));
     EXPECT_EQ(dialogCalls, 1);
-    // Stored, then the slots day by day (9:00 taken by the call; the
-    // series' 9:00 occurrence is no stored activity of the day), then occurrences.
+    // Stored, then the slots day by day (9:00 of Monday taken by the call
+    // and the occurrence), then the occurrences.
     const QStringList expected = {
         QStringLiteral("06-15 09:00 Call #%1").arg(call),
         "06-15 08:00  #", "06-15 10:00  #", "06-15 11:00  #", "06-15 12:00  #",
@@ -165,7 +165,7 @@ TEST_P(ScheduleLoadersTest, DailyScheduleRowsInTheirOrder)
 
 TEST_P(ScheduleLoadersTest, EmptyPeriodWithAndWithoutSlots)
 {
-    struct Case { const char* name; int kind; bool slots; bool added; int rowCount; int dialogs; };
+    struct Case { const char* name; int kind; bool withSlots; bool added; int rowCount; int dialogs; };
     const Case cases[] = {
         {"daily schedule, slots ticked", 33, true, true, 10, 1},
         {"daily schedule, slots cleared", 33, false, false, 0, 1},
@@ -173,10 +173,10 @@ TEST_P(ScheduleLoadersTest, EmptyPeriodWithAndWithoutSlots)
     };
     for (const Case& c : cases) {
         dialogCalls = 0;
-        dialogAnswer = SchedulePrintOptions{.overdue = false, .emptySlots = c.slots};
+        dialogAnswer = SchedulePrintOptions{.overdue = false, .emptySlots = c.withSlots};
         RptContainer rc;
         columns(rc);
-        const bool added = LoadScheduleData(rc, period(Monday, Monday.addDays(1)), c.kind, records(), services());
+        const bool added = LoadScheduleData(rc, period(PrintMonday, PrintMonday.addDays(1)), c.kind, records(), services());
         EXPECT_EQ(added, c.added) << c.name;
         EXPECT_EQ(rc.RecordCount(), c.rowCount) << c.name;
         EXPECT_EQ(dialogCalls, c.dialogs) << c.name;
@@ -185,12 +185,12 @@ TEST_P(ScheduleLoadersTest, EmptyPeriodWithAndWithoutSlots)
 
 TEST_P(ScheduleLoadersTest, CancelledOptionsPrintNothing)
 {
-    store(timed(Monday, 9, 60, "Call"));
+    store(timed(PrintMonday, 9, 60, "Call"));
     dialogAnswer.reset();
     RptContainer rc;
     columns(rc);
     bool cancelled = false;
-    EXPECT_FALSE(LoadScheduleData(rc, period(Monday, Monday), 33, records(), services(), &cancelled));
+    EXPECT_FALSE(LoadScheduleData(rc, period(PrintMonday, PrintMonday), 33, records(), services(), &cancelled));
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(rc.RecordCount(), 0);
     EXPECT_EQ(rc.RSCount(), 0);
@@ -201,9 +201,9 @@ TEST_P(ScheduleLoadersTest, PeriodThatIsNoRangeIsRefused)
     store(timed(QDate(1990, 1, 1), 9, 60, "Ancient"));
     struct Case { const char* name; QDate start; QDate end; };
     const Case cases[] = {
-        {"no start", {}, Monday},
-        {"no end", Monday, {}},
-        {"start after end", Monday.addDays(1), Monday},
+        {"no start", {}, PrintMonday},
+        {"no end", PrintMonday, {}},
+        {"start after end", PrintMonday.addDays(1), PrintMonday},
     };
     for (const Case& c : cases) {
         RptContainer rc;
@@ -215,17 +215,17 @@ TEST_P(ScheduleLoadersTest, PeriodThatIsNoRangeIsRefused)
 
 TEST_P(ScheduleLoadersTest, WeeklySeriesOverTwoWeeks)
 {
-    store(weekly(Monday.addDays(-14), "Standup"));
+    store(weekly(PrintMonday.addDays(-14), "Standup"));
     RptContainer rc;
     columns(rc);
-    ASSERT_TRUE(LoadScheduleData(rc, period(Monday, Monday.addDays(13)), 32, records(), services()));
+    ASSERT_TRUE(LoadScheduleData(rc, period(PrintMonday, PrintMonday.addDays(13)), 32, records(), services()));
     EXPECT_EQ(rows(rc), (QStringList{"06-15 09:00 Standup #0", "06-22 09:00 Standup #0"}));
 }
 
 TEST_P(ScheduleLoadersTest, CompletedOccurrencesFollowTheListsRules)
 {
-    ReminderRec series = weekly(Monday, "Standup");
-    series.RCompleted = {Monday};
+    ReminderRec series = weekly(PrintMonday, "Standup");
+    series.RCompleted = {PrintMonday};
     store(series);
     struct Case {
         const char* name;
@@ -241,7 +241,7 @@ TEST_P(ScheduleLoadersTest, CompletedOccurrencesFollowTheListsRules)
         {"a plan keeps them", hide, 1, {"06-15 09:00 Standup #0", "06-22 09:00 Standup #0"}},
     };
     for (const Case& c : cases) {
-        ScheduleReportParams p = period(Monday, Monday.addDays(7));
+        ScheduleReportParams p = period(PrintMonday, PrintMonday.addDays(7));
         p.whereFrom = c.whereFrom;
         RptContainer rc;
         columns(rc);
@@ -255,17 +255,17 @@ TEST_P(ScheduleLoadersTest, NamesOfContactProjectAndList)
     db().Execute("INSERT INTO clients (id, Name, POffice) VALUES (7, 'Smith', '555-0100')");
     db().Execute("INSERT INTO files (id, intype, ownerid, accnum, Type) VALUES (40, 1, 7, 'PRJ-1', 1)");
     db().Execute("INSERT INTO lists (id, ListName) VALUES (3, 'Gala')");
-    ReminderRec stored = timed(Monday, 9, 60, "Call");
+    ReminderRec stored = timed(PrintMonday, 9, 60, "Call");
     stored.client_id = 7;
     stored.accid = 40;
     store(stored);
-    ReminderRec series = weekly(Monday.addDays(-7), "Mailing");
+    ReminderRec series = weekly(PrintMonday.addDays(-7), "Mailing");
     series.listid = 3;
     series.client_id = 7;
     store(series);
     RptContainer rc;
     columns(rc);
-    ASSERT_TRUE(LoadScheduleData(rc, period(Monday, Monday), 32, records(), services()));
+    ASSERT_TRUE(LoadScheduleData(rc, period(PrintMonday, PrintMonday), 32, records(), services()));
     ASSERT_EQ(rc.RecordCount(), 2);
     struct Expect { const char* column; QString stored; QString occurrence; };
     const Expect expected[] = {
@@ -284,7 +284,7 @@ TEST_P(ScheduleLoadersTest, NamesOfContactProjectAndList)
 
 TEST_P(ScheduleLoadersTest, ParamsReadFromTheirTexts)
 {
-    ScheduleReportParams p = period(Monday, Monday.addDays(4));
+    ScheduleReportParams p = period(PrintMonday, PrintMonday.addDays(4));
     p.oldTodos = true;
     p.listType = 2;
     p.contactId = 7;
@@ -317,13 +317,13 @@ TEST_P(ScheduleLoadersTest, ProjectPlanAsATree)
         return store(rec);
     };
     auto item = [&](const char* text, int parent) {
-        ReminderRec rec = timed(Monday, 10, 30, text);
+        ReminderRec rec = timed(PrintMonday, 10, 30, text);
         rec.accid = 40;
         rec.projpar = parent;
         return store(rec);
     };
-    const qint32 b = phase("B", Monday.addDays(5), 0);
-    const qint32 a = phase("A", Monday, 0);
+    const qint32 b = phase("B", PrintMonday.addDays(5), 0);
+    const qint32 a = phase("A", PrintMonday, 0);
     item("a1", a);
     item("a2", a);
     RptContainer rc;
