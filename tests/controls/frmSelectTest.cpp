@@ -30,6 +30,22 @@ protected:
         QTest::keyClicks(box->field(), text);
     }
 
+    /// Presses OK: without `message` the dialog closes accepted, else it
+    /// shows that message and stays open.
+    void pressOK(frmSelect& dialog, const QString& message, const char* name)
+    {
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        if (message.isEmpty()) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << name << ": " << messages.texts().join('|').toStdString();
+            EXPECT_FALSE(dialog.bCanceled) << name;
+            EXPECT_FALSE(dialog.isVisible()) << name;
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList{message}) << name;
+            EXPECT_TRUE(dialog.bCanceled) << name;
+            EXPECT_TRUE(dialog.isVisible()) << name;
+        }
+    }
+
     test::ScriptedMessages messages;
 };
 
@@ -51,16 +67,7 @@ TEST_F(TwoFieldDialog, DateRangeNeedsTwoDates)
         EXPECT_EQ(dialog.windowTitle(), "Select Date Range");
         type(dialog.txtStartDate, c.start);
         type(dialog.txtEndDate, c.end);
-        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
-        if (c.message.isEmpty()) {
-            EXPECT_TRUE(messages.texts().isEmpty()) << c.name;
-            EXPECT_FALSE(dialog.bCanceled) << c.name;
-            EXPECT_FALSE(dialog.isVisible()) << c.name;
-        } else {
-            EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
-            EXPECT_TRUE(dialog.bCanceled) << c.name;
-            EXPECT_TRUE(dialog.isVisible()) << c.name;
-        }
+        pressOK(dialog, c.message, c.name);
     }
 }
 
@@ -155,16 +162,7 @@ TEST_F(TwoFieldDialog, ScheduleOptionsNeedTwoDaysInOrder)
         EXPECT_EQ(dialog.scheduleFrame->title(), "Schedule Printing Options");
         type(dialog.StartDate, c.start);
         type(dialog.EndDate, c.end);
-        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
-        if (c.message.isEmpty()) {
-            EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join('|').toStdString();
-            EXPECT_FALSE(dialog.bCanceled) << c.name;
-            EXPECT_FALSE(dialog.isVisible()) << c.name;
-        } else {
-            EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
-            EXPECT_TRUE(dialog.bCanceled) << c.name;
-            EXPECT_TRUE(dialog.isVisible()) << c.name;
-        }
+        pressOK(dialog, c.message, c.name);
     }
 }
 

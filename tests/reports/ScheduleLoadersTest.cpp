@@ -345,3 +345,37 @@ TEST_P(ScheduleLoadersTest, ProjectPlanAsATree)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(ScheduleLoadersTest, ListPlanOfTheChosenListOnly)
+{
+    db().Execute("INSERT INTO lists (id, ListName, userid) VALUES (3, 'Gala', 1)");
+    db().Execute("INSERT INTO lists (id, ListName, userid) VALUES (4, 'Other', 1)");
+    auto add = [&](const char* text, int list, int isphase, int parent) {
+        ReminderRec rec = timed(PrintMonday, 9, 30, text);
+        rec.listid = list;
+        rec.isphase = isphase;
+        rec.listpar = parent;
+        return store(rec);
+    };
+    const qint32 invitations = add("Invitations", 3, 2, 0);
+    add("Print cards", 3, 0, invitations);
+    const qint32 venue = add("Venue", 3, 2, 0);
+    add("Loose item", 3, 0, 0);
+    add("Elsewhere", 4, 0, 0);
+    RptContainer rc;
+    for (const char* c : {"lists.ListName", "phases.theText", "listschedule.theText"})
+        rc.AddField(QString::fromLatin1(c));
+    ASSERT_TRUE(LoadPhasesData(rc, {3}, 2, records()));
+    QStringList lines;
+    for (rc.MoveFirst(); !rc.eof(); rc.MoveNext())
+        lines << rc.Cols("lists.ListName").toString() + "/" + rc.Cols("listschedule.theText").toString() + "/"
+                     + rc.Cols("phases.theText").toString() + "/" + rc.Cols("listschedule.listpar").toString();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"Gala//Venue/" + QString::number(venue), "Gala/Loose item//0",
+                                  "Gala/Print cards/Invitations/" + QString::number(invitations)}))
+        << lines.join(" | ").toStdString();
+}
+
+} // namespace

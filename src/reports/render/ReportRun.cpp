@@ -326,14 +326,19 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
     return true;
 }
 
+RecordLoaderContext ReportRun::loaderContext()
+{
+    return {.db = m_services.db,
+            .maps = m_services.maps,
+            .visibility = m_services.visibility,
+            .userId = m_parameters.UserID,
+            .employeeName = m_services.employeeName,
+            .note = [this](const QString& message) { m_report->note(message); }};
+}
+
 bool ReportRun::records(int kind, const QList<int>& chosen)
 {
-    RecordLoaderContext context{.db = m_services.db,
-                                .maps = m_services.maps,
-                                .visibility = m_services.visibility,
-                                .userId = m_parameters.UserID,
-                                .employeeName = m_services.employeeName,
-                                .note = [this](const QString& message) { m_report->note(message); }};
+    const RecordLoaderContext context = loaderContext();
     const QList<qint32> ids(chosen.begin(), chosen.end());
     catalog::RptContainer& rc = *m_data;
     const QString projects = QStringLiteral("projects");
@@ -369,12 +374,7 @@ bool ReportRun::schedule(const ReportDef& definition, int kind, const QStringLis
     m_parameters.StartDate = QDateTime();
     m_parameters.EndDate = params.last.isValid() ? params.last.startOfDay() : QDateTime();
     m_parameters.ReportGroup = int(definition.ReportGroup());
-    RecordLoaderContext context{.db = m_services.db,
-                                .maps = m_services.maps,
-                                .visibility = m_services.visibility,
-                                .userId = m_parameters.UserID,
-                                .employeeName = m_services.employeeName,
-                                .note = [this](const QString& message) { m_report->note(message); }};
+    const RecordLoaderContext context = loaderContext();
     bool cancelled = false;
     LoadScheduleData(*m_data, params, kind, context, m_services.schedule, &cancelled);
     // A daily schedule whose options were cancelled is not printed.

@@ -136,6 +136,7 @@ private:
     /// The data source of the report's kind; false when the run stops.
     bool dispatch(ReportDef& definition, const QList<int>& ids, const QStringList& names);
     /// Fills the container from the record loader of `kind`; false when the kind has none.
+    RecordLoaderContext loaderContext();
     bool records(int kind, const QList<int>& ids);
     bool schedule(const ReportDef& definition, int kind, const QStringList& names);
     bool portfolio(ReportDef& definition, const QList<int>& ids);
