@@ -70,23 +70,9 @@ struct PerformanceFixture {
     }
 };
 
-PerformanceFixture* performanceFixture(benchmark::State& state)
-{
-    PerformanceFixture* f = sharedOffice<PerformanceFixture>(state.range(0));
-    if (!f) {
-        state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-        return nullptr;
-    }
-    if (!f->problem.isEmpty()) {
-        state.SkipWithError(f->problem.toStdString().c_str());
-        return nullptr;
-    }
-    return f;
-}
-
 void BM_TenYearsOfOneAccountFromHistory(benchmark::State& state)
 {
-    PerformanceFixture* f = performanceFixture(state);
+    PerformanceFixture* f = preparedOffice<PerformanceFixture>(state);
     if (!f)
         return;
     qint32 monthEnds = 0;
@@ -112,7 +98,7 @@ BENCHMARK(BM_TenYearsOfOneAccountFromHistory)->Unit(benchmark::kMillisecond)->Ar
 // Yardstick: the account's trades up to the end, forward only.
 void BM_YardstickReadTheAccountsTrades(benchmark::State& state)
 {
-    PerformanceFixture* f = performanceFixture(state);
+    PerformanceFixture* f = preparedOffice<PerformanceFixture>(state);
     if (!f)
         return;
     const QString sql = QStringLiteral("SELECT %1 FROM trans WHERE acc_id = ? AND transdate < ? ORDER BY transdate, id")

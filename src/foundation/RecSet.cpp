@@ -2,6 +2,7 @@
 
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "foundation/StoredDate.h"
 #include "foundation/StoredRows.h"
 
 #include <QDateTime>
@@ -360,34 +361,13 @@ private:
         return at;
     }
 
-    // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" (or with "T"), the forms this
-    // system stores, to the cell's milliseconds; false for anything else.
+    // The stored text forms of a date to the cell's milliseconds; false for anything else.
     static bool storedDateBits(const char* s, int size, qint64* bits)
     {
-        if (size != 10 && size != 19)
+        StoredDateParts parts;
+        if (!parseStoredDateText(s, size, &parts))
             return false;
-        auto digits = [&](int at, int count, int* value) {
-            int v = 0;
-            for (int i = 0; i < count; ++i) {
-                const char ch = s[at + i];
-                if (ch < '0' || ch > '9')
-                    return false;
-                v = v * 10 + (ch - '0');
-            }
-            *value = v;
-            return true;
-        };
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-        if (!digits(0, 4, &y) || s[4] != '-' || !digits(5, 2, &mo) || s[7] != '-' || !digits(8, 2, &d))
-            return false;
-        if (size == 19
-            && (!(s[10] == ' ' || s[10] == 'T') || !digits(11, 2, &h) || s[13] != ':' || !digits(14, 2, &mi)
-                || s[16] != ':' || !digits(17, 2, &sec)))
-            return false;
-        const QDate date(y, mo, d);
-        if (!date.isValid() || !QTime::isValid(h, mi, sec))
-            return false;
-        *bits = date.toJulianDay() * MSecsPerDay + ((h * 60 + mi) * 60 + sec) * 1000;
+        *bits = parts.date.toJulianDay() * MSecsPerDay + parts.time.msecsSinceStartOfDay();
         return true;
     }
 

@@ -1,4 +1,5 @@
 #include "foundation/SqlDialect.h"
+#include "foundation/StoredDate.h"
 
 #include "foundation/Currency.h"
 
@@ -31,36 +32,13 @@ QString wrap(const QString& body, SqlDialect::Match match)
     return body;
 }
 
-// "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or with "T" between: the forms this
-// system stores. Anything else is left to the general parser.
 bool parseStoredDate(QStringView s, QDate* outDate, QTime* outTime)
 {
-    auto digits = [&](qsizetype at, int count, int* value) {
-        int v = 0;
-        for (int i = 0; i < count; ++i) {
-            const char16_t c = s[at + i].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            v = v * 10 + (c - u'0');
-        }
-        *value = v;
-        return true;
-    };
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    if (s.size() != 10 && s.size() != 19)
+    StoredDateParts parts;
+    if (!parseStoredDateText(s.size(), [s](qsizetype i) { return s[i].unicode(); }, &parts))
         return false;
-    if (!digits(0, 4, &y) || s[4] != u'-' || !digits(5, 2, &mo) || s[7] != u'-' || !digits(8, 2, &d))
-        return false;
-    if (s.size() == 19
-        && (!(s[10] == u' ' || s[10] == u'T') || !digits(11, 2, &h) || s[13] != u':' || !digits(14, 2, &mi)
-            || s[16] != u':' || !digits(17, 2, &sec)))
-        return false;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec);
-    if (!date.isValid() || !time.isValid())
-        return false;
-    *outDate = date;
-    *outTime = time;
+    *outDate = parts.date;
+    *outTime = parts.time;
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "performance/BalanceSave.h"
+#include "performance/HistoryReportRows.h"
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
@@ -41,11 +42,6 @@ QStringList valueColumns()
 qint64 rowKey(const QDate& monthEnd, qint32 balType)
 {
     return monthEnd.toJulianDay() * BalTypeCount + balType;
-}
-
-QDate lastDayOfMonth(const QDate& day)
-{
-    return QDate(day.year(), day.month(), day.daysInMonth());
 }
 
 QDateTime midnightOf(const QDate& day)
@@ -248,7 +244,7 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             const qint32 months = hasRange ? calendarMonths(start, end) : 0;
             if (progress.accountStarted)
                 progress.accountStarted(account.number, months);
-            if (!hasRange || lastDayOfMonth(start) > end) {
+            if (!hasRange || lastDayOfMonthOf(start) > end) {
                 ++result.accountsWithoutMonths;
                 if (progress.accountDone)
                     progress.accountDone();
@@ -278,7 +274,7 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             const QHash<qint64, qint32>* rows = nullptr;
             if (const auto found = saved.constFind(account.id); found != saved.constEnd())
                 rows = &found.value();
-            for (QDate periodStart = start; lastDayOfMonth(periodStart) <= end;
+            for (QDate periodStart = start; lastDayOfMonthOf(periodStart) <= end;
                  periodStart = periodStart.addMonths(1)) {
                 if (cancelled(progress)) {
                     result.status = BalanceSaveStatus::Cancelled;
@@ -286,7 +282,7 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
                 }
                 ahv.vClearAll();
                 const AccountHistoryResult month =
-                    history.nGetAccountHistory(ahv, periodStart, lastDayOfMonth(periodStart));
+                    history.nGetAccountHistory(ahv, periodStart, lastDayOfMonthOf(periodStart));
                 if (!month.ok())
                     throw DbError(DbError::Kind::Other, month.error);
                 writer.addMonth(account.id, ahv, rows);

@@ -5,6 +5,7 @@
 #include "positions/EngineMessages.h"
 #include "positions/EngineRecords.h"
 #include "positions/IncomeRates.h"
+#include "positions/LoadedLot.h"
 #include "positions/LotBook.h"
 #include "positions/MissingPriceList.h"
 #include "positions/TaxLotRows.h"
@@ -590,7 +591,12 @@ private:
     /// Gives a lot read from trans its account and product positions, its
     /// product's codes and the product's price of the end date. Throws when
     /// the account or the product is not loaded.
-    void placeLot(trading::Transaction& lot) const;
+    /// Gives a new lot (a loaded row or a what-if trade) its account's and
+    /// product's positions and the product's classes and current price.
+    template <typename Lot>
+    void placeLot(Lot& lot) const;
+    /// Appends the working copies of the loaded lots from `from` on.
+    void appendWorkingLots(size_t from);
     /// Reads the rows of `sql` into lots after those held; false on a failure (told in messages()).
     /// `sql` holds "%1" where the bound ids of a slice of the accounts go;
     /// `paramsOf` gives a slice's values.
@@ -658,7 +664,8 @@ private:
     EngineMessages m_messages;
 
     std::vector<trading::Transaction> m_lots;
-    std::vector<trading::Transaction> m_savedLots;
+    /// The lots as read, in the working lots' order (without the what-if trades).
+    std::vector<LoadedLot> m_savedLots;
     std::vector<trading::Transaction> m_whatIfLots;
     /// The first what-if id: far below every stored id, with room for more
     /// what-if trades than an engine can hold.
@@ -669,6 +676,9 @@ private:
     /// (relieved by them or positioned with them); missing for none.
     QHash<qint32, double> m_whatIfShown;
     mutable std::optional<LotBook> m_lotBook;
+    /// The last price day placed on a lot, made once: most products of a set share it.
+    mutable QDate m_placedPriceDate;
+    mutable QDateTime m_placedPriceDay;
     LotSet m_lotSet = LotSet::None;
     LotSet m_lotSetKind = LotSet::None;
     /// The start of the range a position or all-transactions set was read

@@ -70,7 +70,7 @@ void GetPortData::appendHoldingRows(const Transaction& held, SecurityType type)
     // The purchase as entered: positioning lowers the lot's prices by later
     // capital returns and gives a short lot its negative sign, and neither
     // belongs in the cost a sale is measured against.
-    const Transaction* enteredLot = lotBook().enteredLot(held.lPurchaseID);
+    const std::optional<Transaction> enteredLot = lotBook().enteredLot(held.lPurchaseID);
     const Transaction& purchase = enteredLot ? *enteredLot : held;
     Transaction row = held;
     row.fBasisCost = trading::netValueOf(purchase, trading::AmountOptions::holdings(), type);

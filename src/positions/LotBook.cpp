@@ -2,6 +2,7 @@
 
 #include "positions/PortfolioCalc.h"
 #include "trading/HalfAway.h"
+#include "trading/TransactionRows.h"
 #include "trading/TransAmounts.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ void groupByKey(std::vector<std::pair<Key, qint32>>& keyed, std::span<const Tran
 
 } // namespace
 
-LotBook::LotBook(std::span<const Transaction> working, std::span<const Transaction> entered,
+LotBook::LotBook(std::span<const Transaction> working, std::span<const LoadedLot> entered,
                  std::span<const Transaction> whatIfs, std::span<const SplitRow> splits)
     : m_working(working)
     , m_entered(entered)
@@ -92,14 +93,14 @@ LotBook::LotBook(std::span<const Transaction> working, std::span<const Transacti
         m_returnsOf.insert(it.key(), {it->first, it->second});
 
     m_enteredIndex.reserve(qsizetype(entered.size() + whatIfs.size()));
-    const auto enter = [&](const Transaction& t, size_t position) {
-        if (t.lPurchaseID != 0 && !m_enteredIndex.contains(t.lPurchaseID))
-            m_enteredIndex.insert(t.lPurchaseID, qint32(position));
+    const auto enter = [&](qint32 purchaseId, size_t position) {
+        if (purchaseId != 0 && !m_enteredIndex.contains(purchaseId))
+            m_enteredIndex.insert(purchaseId, qint32(position));
     };
     for (size_t i = 0; i < entered.size(); ++i)
-        enter(entered[i], i);
+        enter(entered[i].lPurchaseID, i);
     for (size_t i = 0; i < whatIfs.size(); ++i)
-        enter(whatIfs[i], entered.size() + i);
+        enter(whatIfs[i].lPurchaseID, entered.size() + i);
 }
 
 std::span<const qint32> LotBook::closesOf(qint32 purchaseId) const
@@ -118,15 +119,20 @@ std::span<const qint32> LotBook::capitalReturnsOf(qint32 accountIndex, qint32 pr
     return std::span<const qint32>(m_returns).subspan(size_t(it->first), size_t(it->count));
 }
 
-const Transaction* LotBook::enteredLot(qint32 purchaseId, qint32* workingIndex) const
+qint32 LotBook::enteredAt(qint32 purchaseId) const
 {
     const auto it = m_enteredIndex.constFind(purchaseId);
-    if (purchaseId == 0 || it == m_enteredIndex.cend())
-        return nullptr;
+    return purchaseId == 0 || it == m_enteredIndex.cend() ? -1 : *it;
+}
+
+std::optional<Transaction> LotBook::enteredLot(qint32 purchaseId, qint32* workingIndex) const
+{
+    const qint32 at = enteredAt(purchaseId);
+    if (at < 0)
+        return std::nullopt;
     if (workingIndex)
-        *workingIndex = *it;
-    const size_t at = size_t(*it);
-    return at < m_entered.size() ? &m_entered[at] : &m_whatIfs[at - m_entered.size()];
+        *workingIndex = at;
+    return size_t(at) < m_entered.size() ? m_entered[size_t(at)].toTransaction() : m_whatIfs[size_t(at) - m_entered.size()];
 }
 
 std::span<const SplitRow> LotBook::splitsOf(qint32 prodId) const
@@ -144,11 +150,20 @@ Currency LotBook::positionLot(Transaction& lot, LotPositionMode mode, const QDat
     // Valuation turns a short lot's quantities negative, and a full
     // positioning folds capital returns and splits into the trade prices:
     // each positioning starts from the trade as it was entered.
-    if (const Transaction* entered = enteredLot(lot.lPurchaseID)) {
-        lot.fBuySellQuant = entered->fBuySellQuant;
-        lot.fUnitPrice = entered->fUnitPrice;
-        lot.fCarryPrice = entered->fCarryPrice;
-        lot.bIsShortFlag = entered->bIsShortFlag;
+    if (const qint32 at = enteredAt(lot.lPurchaseID); at >= 0) {
+        const auto restart = [&lot](const auto& entered, bool isShort) {
+            lot.fBuySellQuant = entered.fBuySellQuant;
+            lot.fUnitPrice = entered.fUnitPrice;
+            lot.fCarryPrice = entered.fCarryPrice;
+            lot.bIsShortFlag = isShort;
+        };
+        if (size_t(at) < m_entered.size()) {
+            const LoadedLot& entered = m_entered[size_t(at)];
+            restart(entered, entered.flags & trading::TransFlags::IsShort);
+        } else {
+            const Transaction& entered = m_whatIfs[size_t(at) - m_entered.size()];
+            restart(entered, entered.bIsShortFlag);
+        }
     }
     const bool shortLot = isShortLotType(lot.nTypeOfTrans);
     lot.fHeldAtHome = lot.nTypeOfTrans == int(TransType::DeliverInToClient) ? lot.fBuySellQuant : 0;
@@ -253,7 +268,7 @@ ClosedLotResult LotBook::closedLot(Transaction& close, qint32 closeIndex,
                                    const std::function<SecurityType(const Transaction&)>& baseTypeOf) const
 {
     qint32 lotIndex = -1;
-    const Transaction* entered = enteredLot(close.lBuyID, &lotIndex);
+    const std::optional<Transaction> entered = enteredLot(close.lBuyID, &lotIndex);
     if (!entered || (closeIndex >= 0 && lotIndex >= closeIndex))
         return ClosedLotResult::LotNotFound;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Currency.h"
+#include "positions/LoadedLot.h"
 #include "trading/LotReplay.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/Transaction.h"
@@ -8,6 +9,7 @@
 #include <QDate>
 #include <QHash>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,7 +50,7 @@ public:
     /// trades as entered, in the order they follow the loaded rows.
     /// `splits` are the loaded splits ordered by product and date (empty
     /// when none are loaded).
-    LotBook(std::span<const trading::Transaction> working, std::span<const trading::Transaction> entered,
+    LotBook(std::span<const trading::Transaction> working, std::span<const LoadedLot> entered,
             std::span<const trading::Transaction> whatIfs, std::span<const trading::SplitRow> splits);
 
     /// Positions `lot` as of `through` and returns the closed amount: the
@@ -75,8 +77,8 @@ public:
     std::span<const qint32> closesOf(qint32 purchaseId) const;
     /// The working positions of the capital returns of an account and a product, by date.
     std::span<const qint32> capitalReturnsOf(qint32 accountIndex, qint32 productIndex) const;
-    /// The lot of `purchaseId` as entered, with its working position; null when there is none.
-    const trading::Transaction* enteredLot(qint32 purchaseId, qint32* workingIndex = nullptr) const;
+    /// The lot of `purchaseId` as entered, with its working position; none when there is none.
+    std::optional<trading::Transaction> enteredLot(qint32 purchaseId, qint32* workingIndex = nullptr) const;
 
 private:
     struct Range {
@@ -88,9 +90,12 @@ private:
         return (qint64(accountIndex) << 32) | quint32(productIndex);
     }
     std::span<const trading::SplitRow> splitsOf(qint32 prodId) const;
+    /// The entered position of `purchaseId` (loaded lots first, then the
+    /// what-if trades); -1 when there is none.
+    qint32 enteredAt(qint32 purchaseId) const;
 
     std::span<const trading::Transaction> m_working;
-    std::span<const trading::Transaction> m_entered;
+    std::span<const LoadedLot> m_entered;
     std::span<const trading::Transaction> m_whatIfs;
     std::span<const trading::SplitRow> m_splits;
     std::vector<qint32> m_closes;         ///< working positions, grouped by the lot they name

@@ -6,6 +6,8 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
+#include "foundation/StoredDate.h"
+#include "foundation/StoredRows.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
 
@@ -34,7 +36,25 @@ public:
     {
         QDate day;
         QTime time;
-        if (!SqlDialect::dateFromStorage(v, &day, &time) || !day.isValid())
+        if (!SqlDialect::dateFromStorage(v, &day, &time))
+            return trading::transZeroDate();
+        return of(day, time);
+    }
+
+    QDateTime operator()(const StoredValue& v)
+    {
+        if (v.storage == StoredValue::Storage::Null)
+            return trading::transZeroDate();
+        StoredDateParts parts;
+        if (v.storage == StoredValue::Storage::Text && parseStoredDateText(v.bytes, v.size, &parts))
+            return of(parts.date, parts.time);
+        return (*this)(v.toVariant());
+    }
+
+private:
+    QDateTime of(const QDate& day, const QTime& time)
+    {
+        if (!day.isValid())
             return trading::transZeroDate();
         if (time != QTime(0, 0))
             return QDateTime(day, time);
@@ -44,60 +64,86 @@ public:
         return *it;
     }
 
-private:
     QHash<qint64, QDateTime> m_midnights;
 };
 
-Price lotPrice(const QVariant& v)
-{
-    return SqlDialect::fromStorage(v, ColumnType::Price).value<Price>();
-}
+/// The values of a row as the driver hands them over (PostgreSQL).
+struct DriverRow {
+    const QSqlQuery& q;
+    LotDates& dates;
+    qint32 integer(int c) const { return q.value(c).toInt(); }
+    double real(int c) const { return q.value(c).toDouble(); }
+    Price price(int c) const { return SqlDialect::fromStorage(q.value(c), ColumnType::Price).value<Price>(); }
+    Currency money(int c) const { return SqlDialect::fromStorage(q.value(c), ColumnType::Currency).value<Currency>(); }
+    QDateTime date(int c) const { return dates(q.value(c)); }
+};
 
-Currency lotMoney(const QVariant& v)
-{
-    return SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>();
-}
+/// The values of a row as the engine holds them (SQLite): the exact amounts
+/// are stored as integers, so most values need no conversion at all.
+struct EngineRow {
+    const StoredValue* values;
+    LotDates& dates;
+    qint32 integer(int c) const
+    {
+        const StoredValue& v = values[c];
+        return v.storage == StoredValue::Storage::Integer ? qint32(v.integer) : v.toVariant().toInt();
+    }
+    double real(int c) const
+    {
+        const StoredValue& v = values[c];
+        return v.storage == StoredValue::Storage::Real      ? v.real
+             : v.storage == StoredValue::Storage::Integer ? double(v.integer)
+                                                          : v.toVariant().toDouble();
+    }
+    Price price(int c) const
+    {
+        const StoredValue& v = values[c];
+        return v.storage == StoredValue::Storage::Integer
+                 ? Price::fromRaw(v.integer)
+                 : SqlDialect::fromStorage(v.toVariant(), ColumnType::Price).value<Price>();
+    }
+    Currency money(int c) const
+    {
+        const StoredValue& v = values[c];
+        return v.storage == StoredValue::Storage::Integer
+                 ? Currency::fromRaw(v.integer)
+                 : SqlDialect::fromStorage(v.toVariant(), ColumnType::Currency).value<Currency>();
+    }
+    QDateTime date(int c) const { return dates(values[c]); }
+};
 
-/// Reads the query's current row into `t`, a new lot.
-void readLot(Transaction& t, const QSqlQuery& q, LotDates& lotDate)
+/// Reads a row of LotColumns into `t`, a new lot.
+template <typename Row>
+void readLot(LoadedLot& t, const Row& r)
 {
-    t.lPurchaseID = q.value(0).toInt();
-    t.lAcctID = q.value(1).toInt();
-    t.lProdID = q.value(2).toInt();
-    t.nTypeOfTrans = q.value(3).toInt();
-    t.nSubTypeOfTrans = q.value(4).toInt();
-    t.nCurrency = q.value(5).toInt();
-    t.lBuyID = q.value(6).toInt();
-    t.TransDate = lotDate(q.value(7));
-    t.DateEntered = lotDate(q.value(8));
-    t.fBuySellQuant = q.value(9).toDouble();
-    t.fQuanOnHand = q.value(10).toDouble();
-    t.fHeldAtHome = q.value(11).toDouble();
-    t.fUnitPrice = lotPrice(q.value(12));
-    t.fAdjUnitPrice = lotPrice(q.value(13));
-    t.fAdjPerShareFees = lotPrice(q.value(14));
-    t.fCommissions = lotMoney(q.value(15));
-    t.fMiscFees = lotMoney(q.value(16));
-    t.fSecFees = lotMoney(q.value(17));
-    t.fCarryPrice = lotPrice(q.value(18));
-    t.fAdjCarryPrice = lotPrice(q.value(19));
-    t.sCarryDate = lotDate(q.value(20));
-    t.sOrigFactorDate = lotDate(q.value(21));
-    t.sCurrFactorDate = lotDate(q.value(22));
-    t.fOrigMortFactor = q.value(23).toDouble();
-    t.fCurrMortFactor = q.value(24).toDouble();
-    t.fYTM = q.value(25).toDouble();
-    t.fYTC = q.value(26).toDouble();
-    const qint32 flags = q.value(27).toInt();
-    namespace F = trading::TransFlags;
-    t.bWhatIfFlag = flags & F::WhatIf;
-    t.bExFromPerfFlag = flags & F::ExFromPerf;
-    t.bRecIsModFlag = flags & F::RecIsMod;
-    t.bIsModelFlag = flags & F::IsModel;
-    t.bIsShortFlag = flags & F::IsShort;
-    t.bHeldAtHomeFlag = flags & F::HeldAtHome;
-    t.bFromDistFlag = flags & F::FromDist;
-    t.bReinvestFlag = flags & F::Reinvest;
+    t.lPurchaseID = r.integer(0);
+    t.lAcctID = r.integer(1);
+    t.lProdID = r.integer(2);
+    t.nTypeOfTrans = r.integer(3);
+    t.nSubTypeOfTrans = r.integer(4);
+    t.nCurrency = r.integer(5);
+    t.lBuyID = r.integer(6);
+    t.TransDate = r.date(7);
+    t.DateEntered = r.date(8);
+    t.fBuySellQuant = r.real(9);
+    t.fQuanOnHand = r.real(10);
+    t.fHeldAtHome = r.real(11);
+    t.fUnitPrice = r.price(12);
+    t.fAdjUnitPrice = r.price(13);
+    t.fAdjPerShareFees = r.price(14);
+    t.fCommissions = r.money(15);
+    t.fMiscFees = r.money(16);
+    t.fSecFees = r.money(17);
+    t.fCarryPrice = r.price(18);
+    t.fAdjCarryPrice = r.price(19);
+    t.sCarryDate = r.date(20);
+    t.sOrigFactorDate = r.date(21);
+    t.sCurrFactorDate = r.date(22);
+    t.fOrigMortFactor = r.real(23);
+    t.fCurrMortFactor = r.real(24);
+    t.fYTM = r.real(25);
+    t.fYTC = r.real(26);
+    t.flags = quint8(r.integer(27));
 }
 
 /// Accounts to a lot query: bound values, well inside both engines' limits.
@@ -129,7 +175,8 @@ void GetPortData::clearLots()
 void GetPortData::RestoreLots()
 {
     m_aggregatedCurrent = false;
-    m_lots = m_savedLots;
+    m_lots.clear();
+    appendWorkingLots(0);
     forgetWhatIfRelief(true);
     ReapplyWhatIfs();
 }
@@ -295,7 +342,8 @@ bool GetPortData::loadAccountLots(qint32 account, const QString& condition, cons
                                 {account});
 }
 
-void GetPortData::placeLot(Transaction& t) const
+template <typename Lot>
+void GetPortData::placeLot(Lot& t) const
 {
     t.nAcctIndex = accountIndex(t.lAcctID);
     t.nProdIndex = productIndex(t.lProdID);
@@ -309,55 +357,61 @@ void GetPortData::placeLot(Transaction& t) const
     t.nRiskCat = p.risk_cat >= 1 ? p.risk_cat - 1 : -1;
     if (p.price_date.isValid()) {
         t.fCurrMortFactor = p.factor.toDouble();
-        t.sCurrFactorDate = QDateTime(p.price_date, QTime(0, 0));
+        if (m_placedPriceDate != p.price_date) {
+            m_placedPriceDate = p.price_date;
+            m_placedPriceDay = QDateTime(p.price_date, QTime(0, 0));
+        }
+        t.sCurrFactorDate = m_placedPriceDay;
         t.fCurrPrice = p.price;
     }
 }
+
+template void GetPortData::placeLot(Transaction&) const;
+template void GetPortData::placeLot(LoadedLot&) const;
 
 bool GetPortData::SetTransactionValues(const QString& sql,
                                        const std::function<QVariantList(const QVariantList&)>& paramsOf,
                                        const QList<qint32>& accounts)
 {
     QSet<qint32> held;
-    for (const Transaction& t : m_savedLots)
+    held.reserve(qsizetype(m_savedLots.size()));
+    for (const LoadedLot& t : m_savedLots)
         held.insert(t.lPurchaseID);
     // Rows are read straight behind the loaded lots; a failure clears the set.
     const size_t loaded = m_savedLots.size();
     LotDates lotDate;
+    // Read in place: most rows are kept.
+    const auto take = [&](const auto& row) {
+        LoadedLot& t = m_savedLots.emplace_back();
+        readLot(t, row);
+        if (held.contains(t.lPurchaseID)) {
+            m_savedLots.pop_back(); // read before: it keeps its place
+            return;
+        }
+        held.insert(t.lPurchaseID);
+        placeLot(t);
+    };
+    struct Sink : StoredRowSink {
+        std::function<void(const StoredValue*)> take;
+        void columns(const QStringList&) override {}
+        void row(const StoredValue* values, int) override { take(values); }
+    } sink;
+    sink.take = [&](const StoredValue* values) { take(EngineRow{values, lotDate}); };
     try {
-        const auto eachSlice = [&](const QString& text, const std::function<void(const QString&, const QVariantList&)>& run) {
-            for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
-                const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
-                QVariantList ids;
-                for (qint32 id : slice)
-                    ids << id;
-                run(text.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), paramsOf(ids));
-            }
-        };
-        // A lot is large: counting first lets the rows land in one block
-        // rather than be moved from block to ever larger block.
-        const qsizetype orderAt = sql.lastIndexOf(QLatin1String(" ORDER BY "));
-        qint64 expected = 0;
-        eachSlice(QStringLiteral("SELECT COUNT(*) FROM (%1) c").arg(orderAt < 0 ? sql : sql.left(orderAt)),
-                  [&](const QString& statement, const QVariantList& params) {
-                      expected += m_db.scalar(statement, params).toLongLong();
-                  });
-        m_savedLots.reserve(loaded + size_t(expected));
-        eachSlice(sql, [&](const QString& statement, const QVariantList& params) {
+        for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
+            const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
+            QVariantList ids;
+            for (qint32 id : slice)
+                ids << id;
+            const QString statement = sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u','));
+            const QVariantList params = paramsOf(ids);
+            if (m_db.readStoredRows(statement, params, sink))
+                continue;
             m_db.readRows(statement, params, [&](QSqlQuery& q) {
-                while (q.next()) {
-                    // Read in place: a lot is large, and most rows are kept.
-                    Transaction& t = m_savedLots.emplace_back();
-                    readLot(t, q, lotDate);
-                    if (held.contains(t.lPurchaseID)) {
-                        m_savedLots.pop_back(); // read before: it keeps its place
-                        continue;
-                    }
-                    held.insert(t.lPurchaseID);
-                    placeLot(t);
-                }
+                while (q.next())
+                    take(DriverRow{q, lotDate});
             });
-        });
+        }
     } catch (const UnloadedRow& e) {
         clearLots();
         ReapplyWhatIfs();
@@ -374,10 +428,17 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     // The loaded lots keep their places; the what-if trades follow the new ones.
     m_lots.resize(loaded);
     m_lots.reserve(m_savedLots.size() + m_whatIfLots.size());
-    m_lots.insert(m_lots.end(), m_savedLots.begin() + qsizetype(loaded), m_savedLots.end());
+    appendWorkingLots(loaded);
     m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
     forgetWhatIfRelief(false);
     return true;
+}
+
+void GetPortData::appendWorkingLots(size_t from)
+{
+    m_lots.reserve(m_lots.size() + (m_savedLots.size() - from) + m_whatIfLots.size());
+    for (size_t i = from; i < m_savedLots.size(); ++i)
+        m_savedLots[i].applyTo(m_lots.emplace_back());
 }
 
 } // namespace tavrell::positions

@@ -90,7 +90,7 @@ bool GetPortData::AssignAccountRecordData(AccountValueSummary& summary) const
         // A trade moved cash at its price as entered: positioning has since
         // lowered an opening lot's price by the splits and capital returns.
         // The cash arithmetic normalises signs on its own copy only.
-        const Transaction* entered = lotBook().enteredLot(lot.lPurchaseID);
+        const std::optional<Transaction> entered = lotBook().enteredLot(lot.lPurchaseID);
         Transaction copy = entered ? *entered : lot;
         ApplyTransToCash(copy, sums.cash);
     }

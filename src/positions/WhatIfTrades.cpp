@@ -149,9 +149,11 @@ bool GetPortData::loadWhatIfProduct(qint32 id)
         m_priceState = prices;
         throw;
     }
-    for (auto* lots : {&m_lots, &m_savedLots, &m_whatIfLots})
+    for (auto* lots : {&m_lots, &m_whatIfLots})
         for (Transaction& t : *lots)
             t.nProdIndex = productIndex(t.lProdID);
+    for (LoadedLot& t : m_savedLots)
+        t.nProdIndex = productIndex(t.lProdID);
     lotsChanged();
     return productIndex(id) >= 0;
 }
@@ -349,7 +351,8 @@ bool GetPortData::addWhatIf(Transaction& trade)
 
 void GetPortData::vRemoveWhatIfs()
 {
-    m_lots = m_savedLots;
+    m_lots.clear();
+    appendWorkingLots(0);
     m_lotsPositioned = false;
     m_whatIfLots.clear();
     m_whatIfShown.clear();

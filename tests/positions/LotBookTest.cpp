@@ -76,16 +76,25 @@ SplitRow splitOn(const QDate& day, double ratio, bool rounding = false, int deci
     return s;
 }
 
+/// The lots as the engine keeps them when it reads them.
+std::vector<LoadedLot> asLoaded(std::span<const Transaction> rows)
+{
+    std::vector<LoadedLot> loaded;
+    for (const Transaction& t : rows)
+        loaded.push_back(LoadedLot::of(t));
+    return loaded;
+}
+
 /// A book of `rows` (the lot first) whose last `whatIfs` rows are what-if trades.
 struct Book {
     std::vector<Transaction> working;
-    std::vector<Transaction> entered;
+    std::vector<LoadedLot> entered;
     std::vector<Transaction> whatIfs;
     std::vector<SplitRow> splits;
     LotBook book;
     Book(std::vector<Transaction> rows, std::vector<SplitRow> splitRows, size_t whatIfCount = 0)
         : working(std::move(rows))
-        , entered(working.begin(), working.end() - qsizetype(whatIfCount))
+        , entered(asLoaded(std::span<const Transaction>(working).first(working.size() - whatIfCount)))
         , whatIfs(working.end() - qsizetype(whatIfCount), working.end())
         , splits(std::move(splitRows))
         , book(working, entered, whatIfs, splits)
@@ -220,8 +229,59 @@ TEST(LotBookPosition, ClosesAreIndexedByLotInDateOrder)
     ASSERT_EQ(b.book.capitalReturnsOf(0, 0).size(), 1u);
     EXPECT_TRUE(b.book.closesOf(3).empty());
     qint32 at = -1;
-    ASSERT_NE(b.book.enteredLot(5, &at), nullptr);
+    ASSERT_TRUE(b.book.enteredLot(5, &at).has_value());
     EXPECT_EQ(at, 4);
+    EXPECT_EQ(b.book.enteredLot(LotId, &at), lotOf());
+    EXPECT_EQ(at, 0);
+    EXPECT_FALSE(b.book.enteredLot(99).has_value());
+}
+
+// The engine keeps a loaded lot in a compact form and makes its working lots
+// from it again and again: every field the loader sets must come back as read.
+TEST(LoadedLotTest, EveryFieldTheLoaderSetsComesBack)
+{
+    Transaction t;
+    t.lPurchaseID = 11;
+    t.lAcctID = 12;
+    t.lProdID = 13;
+    t.lBuyID = 14;
+    t.nAcctIndex = 15;
+    t.nProdIndex = 16;
+    t.nTypeOfTrans = 17;
+    t.nSubTypeOfTrans = 18;
+    t.nCurrency = 19;
+    t.nSecyType = 20;
+    t.nAssetClass = 21;
+    t.nRiskCat = 22;
+    t.TransDate = QDateTime(QDate(2024, 1, 2), QTime(0, 0));
+    t.DateEntered = QDateTime(QDate(2024, 1, 3), QTime(9, 30, 15));
+    t.sCarryDate = QDateTime(QDate(2024, 1, 4), QTime(0, 0));
+    t.sOrigFactorDate = QDateTime(QDate(2024, 1, 5), QTime(0, 0));
+    t.sCurrFactorDate = QDateTime(QDate(2024, 1, 6), QTime(0, 0));
+    t.fBuySellQuant = 1.5;
+    t.fQuanOnHand = 2.5;
+    t.fHeldAtHome = 3.5;
+    t.fOrigMortFactor = 0.75;
+    t.fCurrMortFactor = 0.625;
+    t.fYTM = 4.25;
+    t.fYTC = 5.125;
+    t.fUnitPrice = lotBookPrice("30.12345678");
+    t.fAdjUnitPrice = lotBookPrice("31.5");
+    t.fAdjPerShareFees = lotBookPrice("0.01");
+    t.fCarryPrice = lotBookPrice("32.25");
+    t.fAdjCarryPrice = lotBookPrice("33");
+    t.fCurrPrice = lotBookPrice("34.5");
+    t.fCommissions = lotBookMoney("9.95");
+    t.fMiscFees = lotBookMoney("1.10");
+    t.fSecFees = lotBookMoney("0.02");
+    for (bool Transaction::*flag : {&Transaction::bWhatIfFlag, &Transaction::bExFromPerfFlag, &Transaction::bRecIsModFlag,
+                                    &Transaction::bIsModelFlag, &Transaction::bIsShortFlag, &Transaction::bHeldAtHomeFlag,
+                                    &Transaction::bFromDistFlag, &Transaction::bReinvestFlag}) {
+        Transaction flagged = t;
+        flagged.*flag = true;
+        EXPECT_EQ(LoadedLot::of(flagged).toTransaction(), flagged);
+    }
+    EXPECT_EQ(LoadedLot::of(t).toTransaction(), t);
 }
 
 SecurityType lotBookBaseType(const Transaction& t)

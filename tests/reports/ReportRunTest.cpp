@@ -115,7 +115,7 @@ TEST_P(ReportRunTest, EachKindGetsItsDataOrSaysItHasNone)
         {"cash accounting", ReportGroupKind::Portfolio, 53, true, false, true},
         {"account information", ReportGroupKind::Account, 15, true, false, false},
         {"billing statements, not built", ReportGroupKind::Billing, 8, false, true, false},
-        {"assets under management", ReportGroupKind::Managerial, 102, false, true, false},
+        {"asset allocation, not built", ReportGroupKind::Managerial, 101, false, true, false},
         {"a code without a source", ReportGroupKind::Other, 24, false, false, false},
         {"a code beyond the table", ReportGroupKind::Other, 140, false, false, false},
     };

@@ -39,6 +39,12 @@ void restrictTo(QString& sql, QVariantList& params, const QString& column, const
 {
     if (ids.size() > MostBoundIds)
         return;
+    // An engine without products (a light set-up) wants none, and an empty
+    // IN list is no SQL on every engine.
+    if (ids.isEmpty()) {
+        sql += QStringLiteral(" AND 1 = 0");
+        return;
+    }
     sql += QStringLiteral(" AND %1 IN (%2)").arg(column, QStringList(ids.size(), QStringLiteral("?")).join(u','));
     for (qint32 id : ids)
         params << id;

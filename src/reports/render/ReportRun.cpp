@@ -97,6 +97,7 @@ constexpr int ToDoListKind = 32;
 constexpr int DailyScheduleKind = 33;
 constexpr int HoldingsKind = 54;
 constexpr int FixedIncomeHoldingsKind = 67;
+constexpr int GroupCompositeKind = 111;
 
 bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
 
@@ -111,7 +112,7 @@ bool waitsForItsSource(int kind)
         // position engine: performance, models
         6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
         // the managerial engine operations
-        100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111};
+        100, 101, 103, 104, 106, 107, 108, 109, 110};
     return unbuilt.contains(kind);
 }
 
@@ -320,6 +321,10 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return holdings(ids, kind == FixedIncomeHoldingsKind);
     if (engineKind(kind))
         return portfolio(definition, ids);
+    if (kind == GroupCompositeKind)
+        return groupComposite(ids);
+    if (isAccountHistoryKind(kind))
+        return accountHistory(kind, ids);
     if (waitsForItsSource(kind))
         noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
     // Kinds without a data source keep the layout's columns and show no rows.
@@ -430,12 +435,14 @@ bool ReportRun::holdings(const QList<int>& ids, bool fixedOnly)
     return true;
 }
 
-bool ReportRun::setUpEngine(const QList<int>& ids)
+std::shared_ptr<positions::GetPortData> ReportRun::newEngine() const
 {
-    if (m_portDataLoaded && m_engine)
-        return true;
-    m_engine = m_services.choices ? std::make_shared<GetPortData>(*m_services.db, *m_services.choices)
-                                   : std::make_shared<GetPortData>(*m_services.db);
+    return m_services.choices ? std::make_shared<GetPortData>(*m_services.db, *m_services.choices)
+                              : std::make_shared<GetPortData>(*m_services.db);
+}
+
+positions::SetupRequest ReportRun::engineRequest(const QList<int>& ids) const
+{
     positions::SetupRequest request;
     for (int id : ids)
         request.accounts << qint32(id);
@@ -446,7 +453,15 @@ bool ReportRun::setUpEngine(const QList<int>& ids)
     request.userId = 0;
     request.visibility = m_services.visibility;
     request.options = m_services.options;
-    const positions::SetupResult result = m_engine->SetUp(request);
+    return request;
+}
+
+bool ReportRun::setUpEngine(const QList<int>& ids)
+{
+    if (m_portDataLoaded && m_engine)
+        return true;
+    m_engine = newEngine();
+    const positions::SetupResult result = m_engine->SetUp(engineRequest(ids));
     if (result != positions::SetupResult::SetUp) {
         // Nothing reliable was loaded: the report shows no positions rather
         // than whatever part of the set-up got through.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Visibility.h"
+#include "performance/GroupComposite.h"
 #include "reports/model/ReportKinds.h"
 #include "reports/render/ActiveReport1.h"
 #include "reports/render/ScheduleLoaders.h"
@@ -22,6 +23,7 @@ class RptContainer;
 }
 namespace tavrell::positions {
 class GetPortData;
+struct SetupRequest;
 }
 namespace tavrell::trading {
 struct TradeBlotterFilter;
@@ -55,6 +57,10 @@ struct ReportRunServices {
     /// (-1 none); -1 when the user cancels. Null: no choice can be made, and
     /// the run stops as if cancelled.
     std::function<int(int defaultObjective)> selectObjective;
+    /// The group composite's screening, asked before it runs; nullopt when
+    /// the user cancels. Null: nothing can be asked, and the report shows no
+    /// rows as if cancelled.
+    performance::CompositeCriteriaAsk compositeCriteria;
     /// Draws the charts placed on reports; null leaves them undrawn.
     const ReportChartPlacer* charts = nullptr;
     /// The name of a user as record reports show it ("All Users" for 0,
@@ -146,6 +152,17 @@ private:
     /// Holdings (all, or fixed income only): each purchase with its sales and capital returns.
     bool holdings(const QList<int>& ids, bool fixedOnly);
     bool setUpEngine(const QList<int>& ids);
+    std::shared_ptr<positions::GetPortData> newEngine() const;
+    /// The set-up of the report's accounts and period, whose accounts the user may see.
+    positions::SetupRequest engineRequest(const QList<int>& ids) const;
+    /// The reports of the saved account history on the light set-up:
+    /// assets under management and sources and uses of cash.
+    static constexpr int ManagedAssetsKind = 102;
+    static constexpr int SourcesAndUsesKind = 105;
+    static bool isAccountHistoryKind(int kind);
+    bool accountHistory(int kind, const QList<int>& ids);
+    /// The group composite: the light set-up, the criteria, one row per year.
+    bool groupComposite(const QList<int>& ids);
     int investmentObjective(const QList<int>& ids) const;
     void noRows(const QString& reason);
     void writeDates();

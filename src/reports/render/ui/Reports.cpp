@@ -1,6 +1,8 @@
 #include "reports/render/ui/Reports.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/CodeLists.h"
+#include "performance/ui/frmQVH.h"
 #include "reports/render/MaturitySchedule.h"
 #include "reports/render/PagePainter.h"
 #include "reports/render/ReportPaginator.h"
@@ -17,6 +19,21 @@
 namespace tavrell::reports {
 
 namespace {
+
+/// The run asks the group composite's criteria through the managerial
+/// criteria dialog unless its owner chose another way.
+ReportRunServices withCriteriaDialogs(ReportRunServices services, QWidget* owner)
+{
+    if (!services.compositeCriteria && services.db)
+        services.compositeCriteria = [db = services.db, owner] {
+            ChoiceCache choices(*db);
+            return performance::askCompositeCriteria(*db, choices, owner);
+        };
+    // The daily schedule asks its options in the program's own dialog unless the caller brings one.
+    if (!services.schedule.printOptions)
+        services.schedule.printOptions = SchedulePrintOptionsDialog(owner);
+    return services;
+}
 
 const QString OutOfMemoryText = QStringLiteral(
     "There is not enough memory to complete the reporting operation.  Please limit the scope and/or number of "
@@ -35,14 +52,6 @@ ViewKind viewOfLink(int kind)
     }
 }
 
-/// The daily schedule asks its options in the program's own dialog unless the caller brings one.
-ReportRunServices withScheduleDialog(ReportRunServices services, QWidget* parent)
-{
-    if (!services.schedule.printOptions)
-        services.schedule.printOptions = SchedulePrintOptionsDialog(parent);
-    return services;
-}
-
 } // namespace
 
 ReportPrintOut ReportPrintOut::program()
@@ -59,7 +68,7 @@ ReportPrintOut ReportPrintOut::program()
 
 Reports::Reports(ReportRunServices services, QWidget* parent, ReportPrintOut printOut,
                  std::function<void(ViewKind, int)> openRecord)
-    : QWidget(parent), m_run(withScheduleDialog(std::move(services), this)), m_printOut(std::move(printOut)),
+    : QWidget(parent), m_run(withCriteriaDialogs(std::move(services), this)), m_printOut(std::move(printOut)),
       m_openRecord(std::move(openRecord))
 {
     auto* layout = new QVBoxLayout(this);
