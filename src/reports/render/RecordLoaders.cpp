@@ -12,6 +12,7 @@
 #include "reports/model/ReportFieldMaps.h"
 #include "reports/model/ReportText.h"
 #include "reports/render/LoaderFrame.h"
+#include "reports/render/ChosenIds.h"
 #include "reports/render/RecordCopy.h"
 
 #include <QHash>
@@ -279,8 +280,10 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
                    + condition;
             params += values;
         };
+        // Kept until the user-field rows below have been read too.
+        const ChosenIds chosen(*context.db, ids);
         if (!ids.isEmpty()) {
-            const SqlCondition among = BuildIDInList(ids, shape.itemsAlias, shape.itemsField);
+            const SqlCondition among = chosen.condition(shape.itemsAlias, shape.itemsField);
             add(among.sql, among.params);
         }
         if (!shape.ownerAlias.isEmpty()) {
@@ -311,6 +314,10 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
     for (const auto& cursor : userFieldCursors)
         userFields.emplace_back(cursor);
     RunLookups lookups(context, rc, recordMaps, *main);
+    if (shape.beforeRows) {
+        shape.beforeRows(*main);
+        main->MoveFirst();
+    }
 
     std::vector<RecordCopyPlan> plans;
     for (const QString& alias : recordMaps)
@@ -323,6 +330,8 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
     main->MoveLast();
     rc.reserveRows(rc.RecordCount() + main->RecordCount());
     for (main->MoveFirst(); !main->eof(); main->MoveNext()) {
+        if (shape.rowWanted && !shape.rowWanted(*main))
+            continue;
         rc.AddNew();
         for (const RecordCopyPlan& plan : plans)
             plan.copy(rc, *main, &lookups.objects());
@@ -387,6 +396,31 @@ LoaderShape listedShape(const QString& cacheAlias, const QString& keyColumn, con
 }
 
 } // namespace
+
+bool LoadJoinedRecords(catalog::RptContainer& rc, const QList<qint32>& ids, const JoinedRecordQuery& query,
+                       const RecordLoaderContext& context)
+{
+    LoaderShape shape;
+    shape.cacheAlias = query.cacheAlias;
+    shape.keyColumn = query.keyColumns.value(0);
+    if (rc.RSCount() == 0)
+        for (const QString& column : query.keyColumns.mid(1))
+            rc.AddField(column, false, true);
+    shape.maps = query.maps;
+    shape.from = query.from;
+    shape.trailing = query.trailing;
+    shape.itemsAlias = query.itemsAlias;
+    shape.itemsField = query.itemsField;
+    shape.ownerAlias = query.ownerAlias;
+    shape.recordAlias = query.itemsAlias;
+    shape.beforeRows = query.beforeRows;
+    shape.rowWanted = query.rowWanted;
+    if (query.eachRow)
+        shape.eachRow = [eachRow = query.eachRow](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects&) {
+            eachRow(rc, rs);
+        };
+    return runLoader(rc, ids, shape, context);
+}
 
 QHash<qint32, QVariant> ReadNamesById(DBase& db, const QString& table, const QString& column,
                                       const QSet<qint32>& ids, const Visibility::Condition& condition)

@@ -5,6 +5,7 @@
 #include "reports/model/ReportKinds.h"
 #include "reports/render/ActiveReport1.h"
 #include "reports/render/PerformanceReports.h"
+#include "reports/render/ScheduleLoaders.h"
 #include "shell/ReportParameters.h"
 
 #include <QDate>
@@ -72,6 +73,10 @@ struct ReportRunServices {
     /// Shows the products a performance run found without a month-end
     /// price, modally; null: the list is not shown.
     std::function<void(const positions::MissingPriceList& list)> showMissingPrices;
+    /// What the to-do list and the daily schedule read with: the session
+    /// (null: those reports cannot run), the user's options, the daily
+    /// schedule's options dialog.
+    ScheduleRunServices schedule;
 };
 
 /// What one report of a report window hands the next one of the same kind
@@ -142,7 +147,9 @@ private:
     /// The data source of the report's kind; false when the run stops.
     bool dispatch(ReportDef& definition, const QList<int>& ids, const QStringList& names);
     /// Fills the container from the record loader of `kind`; false when the kind has none.
+    RecordLoaderContext loaderContext();
     bool records(int kind, const QList<int>& ids);
+    bool schedule(const ReportDef& definition, int kind, const QStringList& names);
     bool portfolio(ReportDef& definition, const QList<int>& ids);
     /// The maturity schedule: the held lots that mature, one year column
     /// each from the first year to the last; false when the layout is refused.

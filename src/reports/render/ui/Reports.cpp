@@ -9,6 +9,7 @@
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ui/ReportOutput.h"
 #include "reports/render/ui/ReportViewer.h"
+#include "reports/render/ui/SchedulePrintDialog.h"
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QPrintDialog>
@@ -30,6 +31,9 @@ ReportRunServices withCriteriaDialogs(ReportRunServices services, QWidget* owner
             ChoiceCache choices(*db);
             return performance::askCompositeCriteria(*db, choices, owner);
         };
+    // The daily schedule asks its options in the program's own dialog unless the caller brings one.
+    if (!services.schedule.printOptions)
+        services.schedule.printOptions = SchedulePrintOptionsDialog(owner);
     return services;
 }
 
