@@ -45,6 +45,10 @@ struct LoaderShape {
     /// made from, and `keep` ("alias.field"), not every field of the map.
     bool shownOnly = false;
     QStringList keep;
+    /// Runs on the cursor before its rows are copied (a loader's look-ups of them all).
+    std::function<void(RecSet& rows)> beforeRows;
+    /// Whether a row of the cursor becomes a row of the report; null: every row.
+    std::function<bool(const RecSet& row)> rowWanted;
     /// Writes the loader's own columns of the current container row, after the copies.
     std::function<void(catalog::RptContainer& rc, const RecSet& rs, const RecordObjects& objects)> eachRow;
 };

@@ -94,8 +94,6 @@ const EngineKind* engineKind(int kind)
 
 constexpr int TradeBlotterKind = 60;
 constexpr int MaturityScheduleKind = 52;
-constexpr int ToDoListKind = 32;
-constexpr int DailyScheduleKind = 33;
 constexpr int HoldingsKind = 54;
 constexpr int FixedIncomeHoldingsKind = 67;
 constexpr int GroupCompositeKind = 111;

@@ -27,7 +27,6 @@ namespace {
 using activities::ReminderRec;
 
 const QString ScheduleAlias = QStringLiteral("schedule");
-constexpr int ToDoListKind = 32;
 constexpr int OtherActivityType = 8;
 
 int intItem(const QStringList& names, int index, int fallback)

@@ -15,6 +15,10 @@ class Session;
 
 namespace tavrell::reports {
 
+/// The report kinds the schedule loader fills.
+inline constexpr int ToDoListKind = 32;
+inline constexpr int DailyScheduleKind = 33;
+
 /// The fourteen texts a schedule report receives as its item names (the
 /// planner's print command writes them), read as values. A text that is
 /// missing or does not read keeps the initial value (0, false, no day).
