@@ -46,25 +46,8 @@ struct BillingLedgerFixture {
         ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("bench.db")));
         if (!ready)
             return;
-        OfficeData().addContacts(db, LedgerAccounts);
-        QList<int> contacts;
-        {
-            auto rs = db.OpenRecordset(QStringLiteral("SELECT id FROM clients ORDER BY id"));
-            for (; !rs->eof(); rs->MoveNext())
-                contacts << rs->Cols(QStringLiteral("id")).toInt();
-        }
+        const QList<int> accounts = OfficeData().addBillingAccounts(db, LedgerAccounts);
         DBase::Transaction tx(db);
-        QList<QVariantList> files;
-        for (int i = 0; i < LedgerAccounts; ++i)
-            files.append({3, QStringLiteral("BA-%1").arg(i + 1, 5, 10, QLatin1Char('0')), contacts.value(i)});
-        db.bulkInsert(QStringLiteral("files"),
-                      {QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("ownerid")}, files);
-        QList<int> accounts;
-        {
-            auto rs = db.OpenRecordset(QStringLiteral("SELECT id FROM files WHERE intype = 3 ORDER BY id"));
-            for (; !rs->eof(); rs->MoveNext())
-                accounts << rs->Cols(QStringLiteral("id")).toInt();
-        }
         QList<QVariantList> bills;
         QList<QVariantList> applied;
         for (int b = 0; b < LedgerBills; ++b) {
