@@ -1,8 +1,9 @@
 // The batch recalculation of every investment account's stored values on
 // the portfolio office (2,000 accounts, a million trading events, on both
-// engines): one engine set-up for all accounts, the values of each, and the
-// rows written back in one transaction. For comparison, the account view's
-// "Calculate" for 100 accounts one by one (an engine set-up each). Yardstick
+// engines): one engine set-up for a group of accounts, the values of each, and the
+// rows written back in one transaction, by the number of accounts one
+// set-up serves (the program's default is 10). For comparison, the account view's
+// "Calculate" for every account one by one (an engine set-up each, nothing written). Yardstick
 // in the same run: every trade of the office read forward only in account
 // order, the read the batch cannot do without. The peak resident memory of
 // the process is reported (the engine holds every lot of the office).
@@ -63,7 +64,9 @@ void BM_RecalculateEveryAccount(benchmark::State& state)
     AccountValuesBatchResult result;
     for (auto _ : state) {
         result = RecalculateAccountValues(f->db, *f->choices,
-                                          {.today = QDate::currentDate(), .visibility = Visibility::everyone()});
+                                          {.today = QDate::currentDate(),
+                                           .visibility = Visibility::everyone(),
+                                           .accountsPerSetUp = int(state.range(1))});
         if (!result.error.isEmpty())
             return state.SkipWithError(result.error.toStdString().c_str());
     }
@@ -71,17 +74,23 @@ void BM_RecalculateEveryAccount(benchmark::State& state)
     state.counters["stored"] = double(result.stored);
     state.counters["peak_MB"] = peakResidentMegabytes();
 }
-BENCHMARK(BM_RecalculateEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(2);
+// By accounts per engine set-up; the peak memory is the process's so far,
+// so the largest group runs last.
+BENCHMARK(BM_RecalculateEveryAccount)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"pg", "per_setup"})
+    ->ArgsProduct({{0, 1}, {1, 10, 25, 100, 400, 2000}})
+    ->Iterations(1);
 
-// One engine per account, as the account view's "Calculate" does: 100 accounts.
-void BM_CalculateOneHundredAccountsOneByOne(benchmark::State& state)
+// One engine per account, as the account view's "Calculate" does, read only.
+void BM_CalculateEveryAccountOneByOne(benchmark::State& state)
 {
     auto* f = sharedOffice<AccountValuesFixture>(state.range(0));
     if (!f)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     QList<int> ids;
     f->db.readRows(QStringLiteral("SELECT id FROM files WHERE intype = ? ORDER BY id"), {2}, [&ids](QSqlQuery& q) {
-        while (q.next() && ids.size() < 100)
+        while (q.next())
             ids << q.value(0).toInt();
     });
     for (auto _ : state) {
@@ -91,7 +100,7 @@ void BM_CalculateOneHundredAccountsOneByOne(benchmark::State& state)
     }
     state.counters["accounts"] = double(ids.size());
 }
-BENCHMARK(BM_CalculateOneHundredAccountsOneByOne)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(1);
+BENCHMARK(BM_CalculateEveryAccountOneByOne)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(1);
 
 // Yardstick: every trade of the office, forward only, in account order.
 void BM_YardstickReadEveryTradeInAccountOrder(benchmark::State& state)

@@ -6,7 +6,9 @@
 #include "positions/GetPortData.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlQuery>
+#include <optional>
 
 namespace tavrell::records {
 
@@ -103,6 +105,58 @@ QString calculationFailedMessage()
     return QStringLiteral("The account values could not be calculated; the stored values are unchanged.");
 }
 
+/// The values of one group of accounts from one engine set-up.
+struct GroupValues {
+    QSet<qint32> loaded;
+    QHash<qint32, positions::AccountValueSummary> byAccount;
+};
+
+/// Sets an engine up for `group` from 1920 to today and sums each account's
+/// values. No value (and `result.error` set) when the set-up or the selection
+/// failed: zeros would then overwrite real values.
+std::optional<GroupValues> valueGroup(DBase& db, const ChoiceCache& choices, const AccountValuesBatchRequest& request,
+                                      const QList<AccountToValue>& group, AccountValuesBatchResult& result)
+{
+    positions::GetPortData engine(db, choices);
+    positions::SetupRequest setUpRequest;
+    for (const AccountToValue& account : group)
+        setUpRequest.accounts.append(account.id);
+    setUpRequest.start = BatchHistoryStart;
+    setUpRequest.end = request.today;
+    setUpRequest.userId = 0;
+    setUpRequest.visibility = request.visibility;
+    const positions::SetupResult setUp = engine.SetUp(setUpRequest);
+    positions::EngineMessages messages = engine.takeMessages();
+    GroupValues values;
+    switch (setUp) {
+    case positions::SetupResult::SetUp: {
+        const qint32 selected = engine.nFirstTransactions(positions::TransactionSelection::AccountValue);
+        messages += engine.takeMessages();
+        if (selected == 0 && !messages.isEmpty()) {
+            result.engineMessages += messages;
+            result.error = calculationFailedMessage();
+            return std::nullopt;
+        }
+        values.byAccount = engine.accountValuesByAccount();
+        break;
+    }
+    case positions::SetupResult::NoProduct:
+        // No trade of the group names a product: each loaded account is worth 0.
+        break;
+    case positions::SetupResult::NoAccount:
+        // Nothing loaded: the group's accounts are skipped and counted.
+        break;
+    default:
+        result.engineMessages += messages;
+        result.error = calculationFailedMessage();
+        return std::nullopt;
+    }
+    result.engineMessages += messages;
+    for (const positions::Account& account : engine.accounts())
+        values.loaded.insert(account.id);
+    return values;
+}
+
 } // namespace
 
 AccountValuesBatchResult RecalculateAccountValues(DBase& db, const ChoiceCache& choices,
@@ -120,42 +174,8 @@ AccountValuesBatchResult RecalculateAccountValues(DBase& db, const ChoiceCache& 
     if (accounts.isEmpty())
         return result;
 
-    positions::GetPortData engine(db, choices);
-    positions::SetupRequest setUpRequest;
-    for (const AccountToValue& account : accounts)
-        setUpRequest.accounts.append(account.id);
-    setUpRequest.start = BatchHistoryStart;
-    setUpRequest.end = request.today;
-    setUpRequest.userId = 0;
-    setUpRequest.visibility = request.visibility;
-    const positions::SetupResult setUp = engine.SetUp(setUpRequest);
-    result.engineMessages = engine.takeMessages();
-    QHash<qint32, positions::AccountValueSummary> values;
-    switch (setUp) {
-    case positions::SetupResult::SetUp: {
-        const qint32 selected = engine.nFirstTransactions(positions::TransactionSelection::AccountValue);
-        result.engineMessages += engine.takeMessages();
-        // A failed selection selects nothing and says why: zeros would then
-        // overwrite every account's real values.
-        if (selected == 0 && !result.engineMessages.isEmpty()) {
-            result.error = calculationFailedMessage();
-            return result;
-        }
-        values = engine.accountValuesByAccount();
-        break;
-    }
-    case positions::SetupResult::NoProduct:
-        // No trade of any loaded account names a product: each is worth 0.
-        break;
-    case positions::SetupResult::NoAccount:
-        // Nothing loaded: every account is skipped below and counted.
-        break;
-    default:
-        result.error = calculationFailedMessage();
-        return result;
-    }
-
     const QDateTime saveDate(request.today, QTime(0, 0));
+    const qsizetype perSetUp = std::max(1, request.accountsPerSetUp);
     try {
         DBase::Transaction tx(db);
         if (db.engine() == Engine::PostgreSQL) {
@@ -166,18 +186,26 @@ AccountValuesBatchResult RecalculateAccountValues(DBase& db, const ChoiceCache& 
         }
         AccountRowWriter writer(db, result);
         int done = 0;
-        for (const AccountToValue& account : accounts) {
-            if (request.progress && !request.progress(done, result.accounts, account.caption)) {
-                result.cancelled = true;
+        for (qsizetype first = 0; first < accounts.size() && !result.cancelled && result.error.isEmpty();
+             first += perSetUp) {
+            const QList<AccountToValue> group = accounts.mid(first, perSetUp);
+            const std::optional<GroupValues> values = valueGroup(db, choices, request, group, result);
+            if (!values)
                 break;
+            for (const AccountToValue& account : group) {
+                if (request.progress && !request.progress(done, result.accounts, account.caption)) {
+                    result.cancelled = true;
+                    break;
+                }
+                ++done;
+                if (!values->loaded.contains(account.id)) {
+                    ++result.notLoaded;
+                    continue;
+                }
+                writer.add(account.id, values->byAccount.value(account.id), saveDate);
             }
-            ++done;
-            if (!engine.account(account.id)) {
-                ++result.notLoaded;
-                continue;
-            }
-            writer.add(account.id, values.value(account.id), saveDate);
         }
+        // What was calculated before a cancel or a failed set-up is kept.
         writer.flush();
         tx.commit();
     } catch (const DbError& e) {

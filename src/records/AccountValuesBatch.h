@@ -26,6 +26,11 @@ struct AccountValuesBatchRequest {
     Visibility visibility;
     /// Asked before each account; may be empty.
     AccountValuesProgress progress;
+    /// How many accounts one engine set-up serves. The engine holds every
+    /// trade of its accounts: small groups keep its memory warm and small,
+    /// and still save most of the set-ups' round trips (see
+    /// bench_account_values: 10 is the fastest on both engines).
+    int accountsPerSetUp = 10;
 };
 
 struct AccountValuesBatchResult {
@@ -34,7 +39,7 @@ struct AccountValuesBatchResult {
     int notLoaded = 0; ///< skipped: the engine did not load them (contact not visible)
     int notStored = 0; ///< skipped: their row could not be written (held elsewhere, refused)
     bool cancelled = false;
-    /// Why nothing could be calculated; empty when the run went through.
+    /// Why the run stopped early or could not store; empty when it went through.
     QString error;
     /// What the position engine had to tell the user, in order.
     positions::EngineMessages engineMessages;
@@ -46,8 +51,10 @@ struct AccountValuesBatchResult {
 /// positive), money-market and free cash, and `ValSaveDate`. The stored
 /// debt balance is never touched: the trades carry none.
 ///
-/// One engine set-up serves every account; the rows go back a few hundred
-/// per statement in one transaction, each batch in a savepoint. A batch that
+/// One engine set-up serves a group of accounts (`accountsPerSetUp`); the
+/// rows go back a few hundred per statement in one transaction, each batch
+/// in a savepoint. A cancel, or a set-up that fails, keeps what was stored
+/// before it. A batch that
 /// fails is written again row by row, so a row that cannot be stored is
 /// rolled back alone, skipped and counted, and the others are kept. An
 /// account the engine does not load keeps its values and is counted.

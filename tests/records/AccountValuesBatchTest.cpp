@@ -58,10 +58,13 @@ protected:
     {
         return db().OpenRecordset("SELECT ValSaveDate FROM files WHERE id = ?", {id})->Cols("ValSaveDate").toDate();
     }
-    AccountValuesBatchResult run(AccountValuesProgress progress = {})
+    AccountValuesBatchResult run(AccountValuesProgress progress = {}, int accountsPerSetUp = 100)
     {
-        return RecalculateAccountValues(db(), *choices, {.today = today, .visibility = Visibility::owners({5, 6}),
-                                                         .progress = std::move(progress)});
+        return RecalculateAccountValues(db(), *choices,
+                                        {.today = today,
+                                         .visibility = Visibility::owners({5, 6}),
+                                         .progress = std::move(progress),
+                                         .accountsPerSetUp = accountsPerSetUp});
     }
 
     const QDate today = QDate::currentDate();
@@ -101,52 +104,59 @@ TEST_P(AccountValuesBatchTest, EachAccountGetsItsOwnValuesAsCalculateGivesThem)
     const int hidden = account("B-5", stranger);
     rows().purchase(hidden, stock, QDate(2023, 3, 1), 50, "8");
 
-    QStringList captions;
-    const AccountValuesBatchResult r = run([&](int done, int total, const QString& caption) {
-        EXPECT_EQ(total, 5);
-        EXPECT_EQ(done, captions.size());
-        captions << caption;
-        return true;
-    });
-    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
-    EXPECT_EQ(captions, QStringList({"B-1 - B-1 title", "B-2 - B-2 title", "B-3 - B-3 title", "B-4 - B-4 title",
-                                     "B-5 - B-5 title"}));
-    EXPECT_EQ(r.accounts, 5);
-    EXPECT_EQ(r.stored, 4);
-    EXPECT_EQ(r.notLoaded, 1);
-    EXPECT_EQ(r.notStored, 0);
-    EXPECT_FALSE(r.cancelled);
+    // One set-up for all five, and set-ups of two accounts (a group boundary
+    // between the short and the later-opened account): the same values.
+    for (const int perSetUp : {100, 2}) {
+        SCOPED_TRACE(perSetUp);
+        for (const int id : {bought, empty, shorted, openedLater, hidden})
+            storeOldValues(id);
+        QStringList captions;
+        const AccountValuesBatchResult r = run([&](int done, int total, const QString& caption) {
+            EXPECT_EQ(total, 5);
+            EXPECT_EQ(done, captions.size());
+            captions << caption;
+            return true;
+        }, perSetUp);
+        ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        EXPECT_EQ(captions, QStringList({"B-1 - B-1 title", "B-2 - B-2 title", "B-3 - B-3 title", "B-4 - B-4 title",
+                                         "B-5 - B-5 title"}));
+        EXPECT_EQ(r.accounts, 5);
+        EXPECT_EQ(r.stored, 4);
+        EXPECT_EQ(r.notLoaded, 1);
+        EXPECT_EQ(r.notStored, 0);
+        EXPECT_FALSE(r.cancelled);
 
-    const struct {
-        const char* name;
-        int id;
-        QStringList values; // market, long, short, money fund, cash, debt
-    } cases[] = {
-        {"100 shares priced 12, a Null opening date", bought,
-         {"1200.0000", "1200.0000", "0.0000", "0.0000", "-1000.0000", "55.5000"}},
-        {"no trades, between two with trades: nothing carried over", empty,
-         {"0.0000", "0.0000", "0.0000", "0.0000", "0.0000", "55.5000"}},
-        {"a short position is stored positive", shorted,
-         {"-120.0000", "0.0000", "120.0000", "0.0000", "200.0000", "55.5000"}},
-        {"a trade before the opening date counts", openedLater,
-         {"600.0000", "600.0000", "0.0000", "0.0000", "-400.0000", "55.5000"}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(stored(c.id), c.values) << c.name;
-        EXPECT_EQ(savedOn(c.id), today) << c.name;
-        // The account view's "Calculate" gives the very same values.
-        const AccountValuesResult one =
-            CalculateAccountValues(db(), *choices, Visibility::owners({5, 6}), c.id, today, Currency());
-        ASSERT_EQ(one.outcome, AccountValuesOutcome::Calculated) << c.name;
-        EXPECT_EQ(QStringList({one.values.marketValue.toString(), one.values.longValue.toString(),
-                               one.values.shortValue.toString(), one.values.moneyFundValue.toString(),
-                               one.values.cash.toString(), "55.5000"}),
-                  c.values)
-            << c.name;
+        const struct {
+            const char* name;
+            int id;
+            QStringList values; // market, long, short, money fund, cash, debt
+        } cases[] = {
+            {"100 shares priced 12, a Null opening date", bought,
+             {"1200.0000", "1200.0000", "0.0000", "0.0000", "-1000.0000", "55.5000"}},
+            {"no trades, between two with trades: nothing carried over", empty,
+             {"0.0000", "0.0000", "0.0000", "0.0000", "0.0000", "55.5000"}},
+            {"a short position is stored positive", shorted,
+             {"-120.0000", "0.0000", "120.0000", "0.0000", "200.0000", "55.5000"}},
+            {"a trade before the opening date counts", openedLater,
+             {"600.0000", "600.0000", "0.0000", "0.0000", "-400.0000", "55.5000"}},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(stored(c.id), c.values) << c.name;
+            EXPECT_EQ(savedOn(c.id), today) << c.name;
+            // The account view's "Calculate" gives the very same values.
+            const AccountValuesResult one =
+                CalculateAccountValues(db(), *choices, Visibility::owners({5, 6}), c.id, today, Currency());
+            ASSERT_EQ(one.outcome, AccountValuesOutcome::Calculated) << c.name;
+            EXPECT_EQ(QStringList({one.values.marketValue.toString(), one.values.longValue.toString(),
+                                   one.values.shortValue.toString(), one.values.moneyFundValue.toString(),
+                                   one.values.cash.toString(), "55.5000"}),
+                      c.values)
+                << c.name;
+        }
+        EXPECT_EQ(stored(hidden), QStringList({"999.0000", "999.0000", "999.0000", "999.0000", "999.0000", "55.5000"}))
+            << "an account of a contact the user may not see keeps its values";
+        EXPECT_EQ(savedOn(hidden), QDate(2020, 1, 31));
     }
-    EXPECT_EQ(stored(hidden), QStringList({"999.0000", "999.0000", "999.0000", "999.0000", "999.0000", "55.5000"}))
-        << "an account of a contact the user may not see keeps its values";
-    EXPECT_EQ(savedOn(hidden), QDate(2020, 1, 31));
 }
 
 TEST_P(AccountValuesBatchTest, CancelKeepsWhatWasDoneAndLeavesTheRest)

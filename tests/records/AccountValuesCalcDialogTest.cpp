@@ -1,6 +1,13 @@
+#include "controls/ui/GridEditors.h"
 #include "foundation/CodeLists.h"
 #include "foundation/RecSet.h"
+#include "foundation/Options.h"
+#include "records/ui/RecordsInstall.h"
 #include "records/ui/frmAcctValCalc.h"
+#include "shell/RecordAccess.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/frmMain.h"
 #include "shell/ShellRights.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
@@ -142,6 +149,27 @@ TEST_P(AccountValuesCalcDialogTest, TheClosingLabelCountsTheSkippedAccounts)
     dialog.DoTheDeed();
     EXPECT_EQ(dialog.lblAccount->text(), "Finished\n2 accounts could not be loaded (you may not see their clients)");
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+// The program's Tools item "Account Values Calculation" runs the command
+// the records install: it asks first and opens nothing on No.
+TEST_P(AccountValuesCalcDialogTest, TheToolsCommandAsksFirst)
+{
+    OptionsStore options(db());
+    shell::frmMain main(db(), options);
+    shell::ProgramContext program(db(), main);
+    installRecords(program);
+    shell::setRecordAccess(&access);
+    const int id = boughtAccount("T-1");
+    messages.answer(vbNo);
+    EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("AccountCalc"), &main));
+    EXPECT_EQ(messages.texts(), QStringList{LongRunQuestion});
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(marketValue(id), "Null");
+    shell::ToolsCommands::instance().remove(QStringLiteral("AccountCalc"));
+    controls::registerGridEditor(QStringLiteral("price"), {});
+    controls::registerGridEditor(QStringLiteral("split"), {});
+    shell::setRecordAccess(nullptr);
 }
 
 } // namespace
