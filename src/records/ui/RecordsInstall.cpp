@@ -5,6 +5,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
+#include "foundation/EmailItem.h"
 #include "foundation/Options.h"
 #include "foundation/Rights.h"
 #include "foundation/Session.h"
@@ -57,7 +58,8 @@ ProductsServices sessionProductsServices()
 
 AccountsServices sessionAccountsServices()
 {
-    AccountsServices services{DBase::Current(), sessionChangeStamps(), shell::sessionRecentLists(), sessionChoices()};
+    AccountsServices services{DBase::Current(), sessionChangeStamps(), shell::sessionRecentLists(), sessionChoices(),
+                              controls::UDFMaster1(),  currentSession()};
     services.pickAccount = [](int& id, bool showNew, QWidget* owner) {
         return pickOneRecord(RecordKind::Account, id, showNew, owner);
     };
@@ -69,6 +71,8 @@ AccountsServices sessionAccountsServices()
     services.properties = [](RecSet& row, QWidget* owner) {
         shell::ShowRecordProperties(row, QStringLiteral("Account"), owner);
     };
+    services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("acctudf")); };
+    services.canMailAttachment = [] { return attachmentMailAvailable(); };
     return services;
 }
 
