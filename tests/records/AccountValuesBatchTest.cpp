@@ -1,12 +1,9 @@
-#include "foundation/CodeLists.h"
 #include "foundation/RecSet.h"
 #include "performance/RowRewrites.h"
 #include "records/AccountValues.h"
 #include "records/AccountValuesBatch.h"
-#include "support/DbFixture.h"
 
-#include "AccountTestSupport.h"
-#include "RecordsTestSupport.h"
+#include "AccountValuesFixture.h"
 
 using namespace tavrell;
 using namespace tavrell::records;
@@ -14,20 +11,8 @@ using namespace tavrell::test;
 
 namespace {
 
-class AccountValuesBatchTest : public DbTest {
+class AccountValuesBatchTest : public AccountValuesDbTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        rows().codes();
-        choices = std::make_unique<ChoiceCache>(db());
-        client = rows().contact("Carla Client", 5, QStringLiteral("Client"));
-        stranger = rows().contact("Otto Other", 9);
-        stock = rows().product("STK", RecordsCodes::Stock, "12");
-    }
-    AccountRows rows() { return AccountRows{db()}; }
     /// Gives account `id` stored values of 999 and a debt of 55.5, so that
     /// what the batch writes, and what it leaves, shows.
     void storeOldValues(int id)
@@ -68,8 +53,6 @@ protected:
     }
 
     const QDate today = QDate::currentDate();
-    std::unique_ptr<ChoiceCache> choices;
-    int client = 0, stranger = 0, stock = 0;
 };
 TAVRELL_BOTH_ENGINES(AccountValuesBatchTest);
 

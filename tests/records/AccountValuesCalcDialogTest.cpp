@@ -1,5 +1,4 @@
 #include "controls/ui/GridEditors.h"
-#include "foundation/CodeLists.h"
 #include "foundation/RecSet.h"
 #include "foundation/Options.h"
 #include "records/ui/RecordsInstall.h"
@@ -9,12 +8,10 @@
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ShellRights.h"
-#include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
-#include "AccountTestSupport.h"
-#include "RecordsTestSupport.h"
+#include "AccountValuesFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,18 +30,12 @@ const QString LongRunQuestion =
     "This operation can take a very long time, determined by the number of accounts and transactions, and the "
     "hardware.\n\nDo you still want to run this?";
 
-class AccountValuesCalcDialogTest : public DbTest {
+class AccountValuesCalcDialogTest : public AccountValuesDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        rows().codes();
-        choices = std::make_unique<ChoiceCache>(db());
+        AccountValuesDbTest::SetUp();
         access.rights = {shell::ShellRights::Accounts};
-        client = rows().contact("Carla Client", 5, QStringLiteral("Client"));
-        stock = rows().product("STK", RecordsCodes::Stock, "12");
     }
     void TearDown() override
     {
@@ -53,7 +44,6 @@ protected:
                 delete w;
         DbTest::TearDown();
     }
-    AccountRows rows() { return AccountRows{db()}; }
     int boughtAccount(const QString& number)
     {
         const int id = rows().file(2, number, client);
@@ -77,8 +67,6 @@ protected:
 
     ScriptedMessages messages;
     AccountAccess access;
-    std::unique_ptr<ChoiceCache> choices;
-    int client = 0, stock = 0;
 };
 TAVRELL_BOTH_ENGINES(AccountValuesCalcDialogTest);
 
@@ -141,7 +129,6 @@ TEST_P(AccountValuesCalcDialogTest, CancelAsksAndYesLetsTheAccountInWorkFinish)
 TEST_P(AccountValuesCalcDialogTest, TheClosingLabelCountsTheSkippedAccounts)
 {
     boughtAccount("S-1");
-    const int stranger = rows().contact("Otto Other", 9);
     rows().file(2, "S-2", stranger);
     rows().file(2, "S-3", stranger);
     frmAcctValCalc dialog(db(), *choices, access);
