@@ -75,12 +75,7 @@ TEST_P(AccountValuesBatchTest, EachAccountGetsItsOwnValuesAsCalculateGivesThem)
     rows().purchase(bought, stock, QDate(2023, 6, 1), 100, "10");
     const int empty = account("B-2", client);
     const int shorted = account("B-3", client);
-    const QDateTime day(QDate(2023, 7, 1), QTime(0, 0));
-    const QVariant p = QVariant::fromValue(*Price::parse("20"));
-    db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, buyid, "
-                 "unitprice, carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, currmortfactor) "
-                 "VALUES (?, ?, ?, ?, ?, 10, 10, 0, ?, ?, ?, ?, 1, 1)",
-                 {shorted, stock, int(trading::TransType::ShortSale), day, day, p, p, p, p});
+    rows().shortSale(shorted, stock, QDate(2023, 7, 1), 10, "20");
     const int openedLater = account("B-4", client);
     db().Execute("UPDATE files SET DateOpen = ? WHERE id = ?", {QDateTime(QDate(2024, 1, 1), QTime(0, 0)), openedLater});
     rows().purchase(openedLater, stock, QDate(2023, 3, 1), 50, "8");
