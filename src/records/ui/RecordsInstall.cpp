@@ -11,9 +11,11 @@
 #include "foundation/Session.h"
 #include "records/ui/Accounts.h"
 #include "records/ui/Products.h"
+#include "records/ui/frmAcctValCalc.h"
 #include "records/ui/frmEditSplitPrice.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
+#include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -86,6 +88,9 @@ void installRecords(shell::ProgramContext& program)
                         [](QWidget* parent) -> shell::ChildView* { return new Products(sessionProductsServices(), parent); });
     program.views().add(ViewKind::Accounts,
                         [](QWidget* parent) -> shell::ChildView* { return new Accounts(sessionAccountsServices(), parent); });
+    program.toolsCommands().add(QStringLiteral("AccountCalc"), [&db](QObject* mainWindow) {
+        RunAccountValuesCalc(db, sessionChoices(), shell::recordAccess(), qobject_cast<QWidget*>(mainWindow));
+    });
 }
 
 } // namespace tavrell::records
