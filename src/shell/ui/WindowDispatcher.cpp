@@ -32,13 +32,22 @@ bool WindowDispatcher::isAvailable(ViewKind kind) const
     case ViewKind::Documents:
         return bool(services.openDocuments);
     case ViewKind::Reports:
-        return ViewRegistry::instance().has(kind) && bool(services.selectReports);
+        // The report window shows runs whose parameters are filled; asking
+        // for a run is the report selection's (see canOpen).
+        return ViewRegistry::instance().has(kind);
     case ViewKind::Separator:
     case ViewKind::Exit:
         return true;
     default:
         return isAreaKind(kind) && ViewRegistry::instance().has(kind);
     }
+}
+
+bool WindowDispatcher::canOpen(ViewKind kind) const
+{
+    if (kind == ViewKind::Reports)
+        return isAvailable(kind) && bool(shellServices().selectReports);
+    return isAvailable(kind);
 }
 
 bool WindowDispatcher::anyKindOpen() const
@@ -203,6 +212,9 @@ bool WindowDispatcher::OpenReportWindow(const ReportWindowRequest& request)
         return false;
     }
     if (!request.direct) {
+        // Without the report selection there is nothing to ask a run with.
+        if (!shellServices().selectReports)
+            return false;
         QVariant group = request.reportGroup;
         if (!shellServices().selectReports(group, request.fromView, Params, request.source, request.userId, true)
             || !Params)

@@ -61,6 +61,8 @@ public:
 
     /// The date the saved period is applied to; today unless set.
     void setToday(const QDate& today) { m_today = today; }
+    /// Whether "&More Reports..." can open the report selection; unset: offered.
+    void setSelectionAvailable(std::function<bool()> available) { m_selectionAvailable = std::move(available); }
 
 private:
     std::shared_ptr<shell::ReportParameters> periodParameters(ReportGroupKind group, const QStringList& names, const QList<int>& ids) const;
@@ -70,6 +72,7 @@ private:
     const OptionsStore* m_options = nullptr;
     WindowOpener m_open;
     std::function<bool()> m_windowAvailable;
+    std::function<bool()> m_selectionAvailable = [] { return true; };
     QDate m_today;
 };
 
