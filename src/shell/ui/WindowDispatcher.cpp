@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 
 namespace tavrell::shell {
@@ -225,6 +226,7 @@ bool WindowDispatcher::OpenReportWindow(const ReportWindowRequest& request)
         return false;
 
     bool opened = false;
+    QPointer<frmChild> shown;
     RunReported([&] {
         QStringList names;
         QList<int> ids;
@@ -267,14 +269,23 @@ bool WindowDispatcher::OpenReportWindow(const ReportWindowRequest& request)
             if (alreadyOpen) {
                 child->ReSetReport();
                 area->setActiveSubWindow(child);
+                shown = child;
                 HourglassOff();
                 continue;
             }
             showNewChild(child, single && !othersOpen);
+            shown = child;
         }
         opened = true;
     }, vbOKOnly, ErrorTitle);
     QApplication::processEvents();
+    // A run asked from a view's menu would otherwise lose the workspace to
+    // that view again when its menu hands the focus back.
+    if (shown)
+        QTimer::singleShot(0, shown, [area = m_main.mdiArea(), shown] {
+            if (shown && !shown->isClosing())
+                area->setActiveSubWindow(shown);
+        });
     return opened;
 }
 

@@ -1,6 +1,7 @@
 #include "reports/window/ui/ReportWindowInstall.h"
 
 #include "activities/ActivityQuery.h"
+#include "foundation/AppMsgBox.h"
 #include "activities/DaySchedule.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
@@ -20,6 +21,8 @@
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/WindowDispatcher.h"
+
+#include <exception>
 
 namespace tavrell::reports {
 
@@ -68,12 +71,22 @@ ReportWindowServices ReportWindowServices::program()
 {
     ReportWindowServices s;
     s.newReport = [](QWidget* parent) { return new Reports(programRunServices(), parent); };
+    // A group that cannot be read names no reports: the window then shows
+    // what it has, and the failure is told where the group is listed.
     s.definition = [](ReportGroupKind group, qint32 id) -> ReportDef* {
-        ReportGroup& loaded = reportGroups().LoadReportGroup(group);
-        return loaded.contains(id) ? &loaded.ItemByID(id) : nullptr;
+        try {
+            ReportGroup& loaded = reportGroups().LoadReportGroup(group);
+            return loaded.contains(id) ? &loaded.ItemByID(id) : nullptr;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
     };
     s.standards = [](ReportGroupKind group, QStringList& names, QList<qint32>& ids) {
-        reportGroups().LoadReportGroup(group).GetStandards(names, ids, 0);
+        try {
+            reportGroups().LoadReportGroup(group).GetStandards(names, ids, 0);
+        } catch (const std::exception& e) {
+            AppMsgBox(QString::fromUtf8(e.what()), vbOKOnly | vbExclamation);
+        }
     };
     s.fillReportsMenu = [](shell::ReportMenus& menus, ReportGroupKind group) {
         ReportRuns().FillReportsMenu(menus, group, 0, true);
