@@ -167,3 +167,8 @@ void BM_YardstickReadTheWindowsTrades(benchmark::State& state)
 BENCHMARK(BM_YardstickReadTheWindowsTrades)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmarks<QApplication, WindowOffice>(argc, argv);
+}
