@@ -94,6 +94,13 @@ protected:
                 chart.TopTitle = QStringLiteral("Edited");
                 return *editorAnswer;
             };
+        if (offerSelection)
+            s.selectReports = [this](ReportGroupKind group, QObject* caller, int) {
+                ++selectionsAsked;
+                EXPECT_EQ(group, ReportGroupKind::TradeBlotter);
+                EXPECT_EQ(caller, window.get());
+                return chosen;
+            };
         s.options = options.get();
         s.message = [this](const QString& text) { messages << text; };
         return s;
@@ -164,6 +171,9 @@ protected:
     std::optional<bool> editorAnswer;
     int editorShown = 0;
     int reportsMade = 0;
+    bool offerSelection = false;
+    std::shared_ptr<shell::ReportParameters> chosen;
+    int selectionsAsked = 0;
 };
 
 TEST_P(ReportParentTest, ARunGetsOneTabPerReportInItsOrder)
@@ -319,6 +329,19 @@ TEST_P(ReportParentTest, MenusAndToolbarFollowTheGroup)
     }
     // The portfolio perspectives list every report under its category.
     open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    const auto captions = [](const QList<QAction*>& items, int count) {
+        QStringList texts;
+        for (int i = 0; i < count; ++i)
+            texts << (items[i]->isVisible() ? items[i]->text() : QString());
+        return texts;
+    };
+    EXPECT_EQ(captions(actionMenus.mnMenu2, 4),
+              (QStringList{QStringLiteral("&Price at Market"), QStringLiteral("-"), QStringLiteral("&What-If"),
+                           QStringLiteral("&Remove What-If")}));
+    EXPECT_FALSE(actionMenus.mnMenu2[0]->isEnabled()) << "no pricing at market in this window";
+    EXPECT_EQ(captions(actionMenus.mnSubMenu, 4),
+              (QStringList{QStringLiteral("&Text Format"), QStringLiteral("&Rich-Text Format (RTF)"),
+                           QStringLiteral("&Portable Document Format (PDF)"), QString()}));
     const QStringList heads = {reportMenus.mnRptGroup1->title(), reportMenus.mnRptGroup2->title(),
                                reportMenus.mnRptGroup3->title()};
     EXPECT_EQ(heads, (QStringList{QStringLiteral("Open/Closed"), QStringLiteral("Activity"), QStringLiteral("Other")}));
@@ -443,6 +466,31 @@ TEST_P(ReportParentTest, ExportsGoThroughTheCurrentReport)
     w.tbClick(QStringLiteral("market"));
     w.tbClick(QString());
     EXPECT_EQ(w.tabCount(), 1);
+}
+
+TEST_P(ReportParentTest, ChangeReportReloadsTheWindowOrKeepsIt)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    offerSelection = true;
+    const qint32 a = blotter(), b = blotter(), c = blotter();
+    ReportParent& w = open(ReportGroupKind::TradeBlotter, {a, b}, {});
+    EXPECT_TRUE(enabled("New"));
+    EXPECT_TRUE(actionMenus.mnMenu[3]->isEnabled());
+
+    w.tbClick(QStringLiteral("New"));
+    EXPECT_EQ(selectionsAsked, 1);
+    EXPECT_EQ(keys(), (QStringList{QString::number(a) + u'R', QString::number(b) + u'R'})) << "cancelled: every tab stays";
+
+    chosen = std::make_shared<shell::ReportParameters>(parameters({}));
+    chosen->ReportGroup = code(ReportGroupKind::TradeBlotter);
+    chosen->SetReportIDs({c});
+    w.tbClick(QStringLiteral("New"));
+    EXPECT_EQ(keys(), QStringList{QString::number(c) + u'R'});
+    EXPECT_FALSE(w.tabStripShown());
+    EXPECT_EQ(w.caption(), QStringLiteral("Reports - Run 3"));
+    EXPECT_EQ(w.parameters(), chosen);
+    EXPECT_TRUE(actionMenus.mnActions1->menuAction()->isVisible()) << "the menus are built again";
 }
 
 TAVRELL_BOTH_ENGINES(ReportParentTest);
