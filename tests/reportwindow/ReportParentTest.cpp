@@ -249,8 +249,12 @@ TEST_P(ReportParentTest, ReportsOfOneKindShareTheirData)
 
     // Portfolio reports of a Portfolio window share one engine, whatever their type.
     const qint32 open1 = report(ReportGroupKind::Portfolio, 3), cash = report(ReportGroupKind::Portfolio, 53);
-    ReportParent& p = open(ReportGroupKind::Portfolio, {open1, cash}, {accountPat, accountSam});
+    ReportParent& p = open(ReportGroupKind::Portfolio, {open1}, {accountPat, accountSam});
+    // A report added from the menu offers what its built report allows.
+    p.tbReport(QString::number(cash));
     ASSERT_EQ(p.tabCount(), 2);
+    EXPECT_TRUE(enabled("whatif"));
+    EXPECT_TRUE(enabled("NewGraph"));
     ASSERT_NE(p.reportAt(0)->run().engine(), nullptr);
     EXPECT_EQ(p.reportAt(0)->run().engine(), p.reportAt(1)->run().engine());
 }

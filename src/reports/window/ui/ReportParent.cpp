@@ -267,6 +267,8 @@ bool ReportParent::AddReport(qint32 id, bool bGraph)
     added.started = true;
     added.builtOn = WhatIfState(report->run().engine());
     ++added.builds;
+    // What the commands may do depends on the report as built.
+    EnableReportItems(true);
     setHostCaption();
     return true;
 }

@@ -165,13 +165,15 @@ void ReportParent::EnableReportItems(bool bEnabled)
 {
     if (m_inLoad)
         return;
-    const Reports* report = currentReport();
+    Reports* report = currentReport();
     const bool allows = report && ReportAllowsCharts(report->ReportGroup(), report->ReportType());
     const ReportItemStates states = ReportItemsFor(bEnabled, report != nullptr, allows);
     const bool newGraph = states.newGraph && canMakeGraph();
     if (isPortfolio()) {
-        setCommandEnabled(Key::WhatIf, states.whatIf);
-        setCommandEnabled(Key::NoWhatIf, states.whatIf);
+        // A report built without the position engine takes no what-if positions.
+        const bool whatIf = states.whatIf && report->output().canWhatIf();
+        setCommandEnabled(Key::WhatIf, whatIf);
+        setCommandEnabled(Key::NoWhatIf, whatIf);
     }
     setCommandEnabled(Key::NewGraph, newGraph);
     setCommandEnabled(Key::RtfExport, states.exports);
