@@ -10,11 +10,18 @@
 #include "reports/window/ui/ReportParent.h"
 #include "shell/ReportParameters.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ShellTestViews.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmChild.h"
+#include "shell/ui/frmMain.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAction>
 #include <QFile>
+#include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -518,6 +525,50 @@ TEST_P(ReportParentClickTest, ClickingATabShowsItsReport)
     EXPECT_TRUE(w.reportAt(0)->isVisible());
     EXPECT_FALSE(w.reportAt(1)->isVisible());
     EXPECT_EQ(w.caption(), QStringLiteral("Reports - Run 1"));
+}
+
+TEST_P(ReportParentClickTest, TheProgramsDispatcherShowsARunInAReportWindow)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 a = blotter(), b = blotter();
+    shell::ViewRegistry::instance().add(ViewKind::Reports, [this](QWidget* parent) -> shell::ChildView* {
+        return new ReportParent(windowServices(), parent);
+    });
+    test::FakeSession session;
+    session.logon = QDateTime::currentDateTime();
+    for (int right = 0; right < 100; ++right)
+        session.rights << right;
+    {
+        shell::frmMain main(db(), *options);
+        main.MainStartSession(session);
+        main.show();
+        auto run = std::make_shared<shell::ReportParameters>(parameters({}));
+        run->ReportGroup = code(ReportGroupKind::TradeBlotter);
+        run->SetReportIDs({a, b});
+        ASSERT_TRUE(main.dispatcher().OpenReportWindow(
+            {.reportGroup = run->ReportGroup, .direct = true, .params = run}));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(main.mdiArea()->subWindowList().size(), 1);
+        auto* child = qobject_cast<shell::frmChild*>(main.mdiArea()->subWindowList().front());
+        ASSERT_NE(child, nullptr);
+        auto* view = dynamic_cast<ReportParent*>(child->u);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->tabCount(), 2);
+        EXPECT_EQ(child->windowTitle(), QStringLiteral("Reports - Run 2"));
+        EXPECT_EQ(main.dispatcher().GetActiveViewType(), ViewKind::Reports);
+        QStringList menus;
+        for (QAction* item : main.menuBar()->actions())
+            if (item->isVisible())
+                menus << item->text();
+        EXPECT_TRUE(menus.contains(QStringLiteral("&Actions"))) << menus.join(u'|').toStdString();
+        EXPECT_TRUE(menus.contains(QStringLiteral("Pe&rspectives"))) << menus.join(u'|').toStdString();
+        EXPECT_EQ(main.tbActions()->actions().size(), 7);
+        child->close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty()) << "closing is never refused";
+    }
+    shell::ViewRegistry::instance().remove(ViewKind::Reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportParentClickTest, ::testing::Values(Engine::SQLite), test::engineName);
