@@ -502,6 +502,7 @@ TEST_P(ReportParentTest, ChangeReportReloadsTheWindowOrKeepsIt)
     EXPECT_EQ(w.caption(), QStringLiteral("Reports - Run 3"));
     EXPECT_EQ(w.parameters(), chosen);
     EXPECT_TRUE(actionMenus.mnActions1->menuAction()->isVisible()) << "the menus are built again";
+    EXPECT_EQ(toolbar->actions().size(), 7) << "the toolbar shown is built again, once";
 }
 
 TAVRELL_BOTH_ENGINES(ReportParentTest);

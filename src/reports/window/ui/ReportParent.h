@@ -166,6 +166,7 @@ private:
     Content* current();
     bool isPortfolio() const;
     void setCommandEnabled(const char* key, bool on);
+    void rebuildShownToolbar();
     void showMessage(const QString& text);
 
     ReportWindowServices m_services;

@@ -80,7 +80,23 @@ void ReportParent::GoMenu(shell::ActionMenus& menus)
     } else {
         menus.mnActions2->menuAction()->setVisible(false);
     }
+    rebuildShownToolbar();
     EnableReportItems(true);
+}
+
+void ReportParent::rebuildShownToolbar()
+{
+    // A window loaded again while it is the active one (another run, another
+    // group) would keep the toolbar of its last run until activated again.
+    if (!m_toolbar || m_buttons.isEmpty() || !m_buttons.front() || !m_toolbar->actions().contains(m_buttons.front()))
+        return;
+    QToolBar* tb = m_toolbar;
+    for (QAction* action : tb->actions()) {
+        tb->removeAction(action);
+        if (action->parent() == tb)
+            action->deleteLater();
+    }
+    GoTB(tb);
 }
 
 void ReportParent::GoTB(QToolBar* tb)
