@@ -216,8 +216,8 @@ TEST_P(SecurityPerformanceTest, FlowsIncomeAndGainsOfEachSecurity)
         {"its sale", part, C::TotalWithdrawals, 0, "600"},
         {"an expense is no security's fee", part, C::TotalFees, 0, "0"},
         {"the 60 left at the end", part, perfCode(A::MarketValue), 3, "1200"},
-        {"capital base: value before plus weighted flows", part, perfCode(A::CapBaseCorrection), 1,
-         QString::number(1000.0 * 21 / 31, 'f', 4).toLatin1().constData()},
+        // Nothing held at the start, 1,000 bought with 21 of January's 31 days left.
+        {"capital base: value before plus weighted flows", part, perfCode(A::CapBaseCorrection), 1, "677.4194"},
         {"traded only before: nothing", old, C::AvgCapitalBase, 0, "0"},
         {"traded only before: no value", old, perfCode(A::MarketValue), 3, "0"},
         {"funds count nowhere", funds, C::TotalContributions, 0, "0"},
