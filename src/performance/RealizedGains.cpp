@@ -53,6 +53,11 @@ QDateTime gainDay(const QDate& day)
 
 } // namespace
 
+bool IsCashLikeProduct(const QString& symbol)
+{
+    return symbol == u"***FUNDS***" || symbol == u"****EXP****" || symbol == u"***CASH***";
+}
+
 RealizedGains::RealizedGains(positions::GetPortData& engine, DBase& db, const QDate& openingMonthEnd)
     : m_engine(engine)
     , m_openingMonthEnd(openingMonthEnd)
@@ -93,9 +98,7 @@ void RealizedGains::add(PerfValues& values, const GainWindow& window, GainSeries
         const positions::Product* product = m_engine.product(sale.lProdID);
         if (!product)
             continue;
-        if (series == GainSeries::Security
-            && (product->symbol == u"***FUNDS***" || product->symbol == u"****EXP****"
-                || product->symbol == u"***CASH***"))
+        if (series == GainSeries::Security && IsCashLikeProduct(product->symbol))
             continue;
         const TransType saleType = TransType(sale.nTypeOfTrans);
         const bool shortClose = saleType == TransType::ShortCover || saleType == TransType::DeliverOutShort

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QString>
 
 namespace tavrell {
 class DBase;
@@ -16,6 +17,11 @@ class GetPortData;
 namespace tavrell::performance {
 
 class PerfValues;
+
+/// Whether `symbol` is one of the cash-like products a performance by
+/// security leaves out ("***FUNDS***", "****EXP****", "***CASH***"; not
+/// "***DEBT***", which is measured like any security). Exact, case-sensitive.
+bool IsCashLikeProduct(const QString& symbol);
 
 /// Where the gains of a run go.
 enum class GainSeries {

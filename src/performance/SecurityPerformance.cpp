@@ -24,11 +24,6 @@ using trading::TransType;
 /// end itself are counted in it.
 const QDate SecurityFlowsFrom(1900, 1, 1);
 
-bool isCashLike(const QString& symbol)
-{
-    return symbol == u"***FUNDS***" || symbol == u"****EXP****" || symbol == u"***CASH***";
-}
-
 /// Whether a trade of `type` moves a security's flows or income: opening and
 /// closing trades but option exercises and assignments, capital returns,
 /// capital gains distributions and income. Fees, expenses, funds, taxes and
@@ -111,7 +106,7 @@ void valueSecurityMonth(positions::GetPortData& engine, PerfValues& values, cons
                                          .arg(loaded.lPurchaseID)
                                          .toStdString());
         const positions::Product& product = products[size_t(loaded.nProdIndex)];
-        if (isCashLike(product.symbol))
+        if (IsCashLikeProduct(product.symbol))
             continue;
         const qint32 s = loaded.nProdIndex;
         // Signed and positioned on a copy: the engine's lots stay as loaded.
