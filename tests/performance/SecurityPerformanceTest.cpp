@@ -226,8 +226,13 @@ TEST_P(SecurityPerformanceTest, FlowsIncomeAndGainsOfEachSecurity)
         {"debt is kept", debt, C::TotalContributions, 0, "10"},
         {"debt's gain", debt, C::RealizedGainLoss, 0, "5"},
     };
-    for (const Case& c : cases)
+    // A reload runs again on the same engine and finds the same figures.
+    SecurityPerformanceRun again = nFirstPerformanceBySecy(*engine, db(), {});
+    ASSERT_EQ(again.result, 1) << again.messages.join(u'|').toStdString();
+    for (const Case& c : cases) {
         EXPECT_EQ(valueOf(r, c.product, c.code, c.period), perfMoney(c.expected)) << c.name;
+        EXPECT_EQ(valueOf(again, c.product, c.code, c.period), perfMoney(c.expected)) << c.name << " (reload)";
+    }
 }
 
 TEST_P(SecurityPerformanceTest, ASplitInTheRunCostsAndValuesInTheSameUnits)
