@@ -1,8 +1,8 @@
 #pragma once
 
-#include "contacts/BackForward.h"
 #include "records/AccountStore.h"
 #include "records/AccountTabs.h"
+#include "records/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -63,6 +63,17 @@ struct AccountsServices {
     std::function<void()> userFieldsChanged;
     /// Whether a document can be mailed as an attachment here.
     std::function<bool()> canMailAttachment;
+    /// The program's side of the shared record commands (lists, scripts,
+    /// reports); the view adds its own.
+    RecordCommandHooks commands;
+    /// Flags a client for a document, envelope or label to print later.
+    /// Unset: "Flag" is not offered.
+    std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
+    /// Shows a client's business card. Unset: the button is hidden.
+    std::function<void(int contactId, QWidget* owner)> businessCard;
+    /// Opens the dialog of a new related person of an account, its text
+    /// filled in; true when it was written. Unset: the step ends the run.
+    std::function<bool(int accountId, const QString& text, QWidget* owner)> addRelatedPerson;
 };
 
 /// The investment account view: one account (a row of `files` with
@@ -99,17 +110,32 @@ public:
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
     int StopUnload() override;
     shell::RecordView* recordView() override { return this; }
+    void tbReport(const QString& sMenuTag) override { m_commands->tbReport(sMenuTag); }
+    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override { return m_commands->GetReportIDs(asNames, alIDs); }
+    bool hasAutomation() const override { return m_commands->hasAutomation(); }
+    void RunAuto(int nIndex, bool bReset) override { m_commands->RunAuto(nIndex, bReset); }
+    void StopAuto() override { m_commands->StopAuto(); }
+    void RepeatAuto(int nIndex, bool bReset) override { m_commands->RepeatAuto(nIndex, bReset); }
 
     // RecordView
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
-    void StopListMode() override {}
+    void StopListMode() override { m_commands->StopListMode(); }
     void GotoRecordinScroll(int lID, int lListMemID = 0) override;
     void Resetlists() override;
     bool tbSave(bool bAsk) override;
     void tbNew() override { newAccount(); }
     void tbDelete() override;
-    void tbList() override {}
+    void tbList() override { m_commands->tbList(); }
     void tbProperties() override;
+
+    /// The menus, toolbar, history, list mode, scripts and reports.
+    RecordCommands* commands() const { return m_commands; }
+    /// Switches what needs a saved account: its tabs and the commands on it.
+    void EnableHasAccount(bool bEnable);
+    /// The business card of the account's client; nothing without a client.
+    void cmdBusinessCard_Click();
+    /// Closes the account's cursor as the view goes.
+    void EndMe();
 
     /// Finds account `lID` (0: asks with the Find dialog); `bForceNew`
     /// starts a new account of contact `lOwnerID`. -1 when the pick was cancelled, else 0.
@@ -157,6 +183,7 @@ public:
     QLineEdit* txtTitle2 = nullptr;
     controls::LUText* txtContact = nullptr;
     QPushButton* cmdPerson = nullptr;
+    QPushButton* cmdBusinessCard = nullptr;
     controls::vText* txtDateOpen = nullptr;
     controls::vText* txtDateCompleted = nullptr;
     QComboBox* cmbType = nullptr;
@@ -214,8 +241,6 @@ private:
     /// Takes over what posting, editing or deleting a trade wrote to the
     /// account's row (its free cash and last trade).
     void tradesChanged();
-    /// Enables the tabs' contents and buttons for a saved account only.
-    void enableHasAccount(bool enable);
     /// Settles the account shown before another replaces it: the
     /// recalculation question, then the save question. False keeps it.
     bool leaveAccount();
@@ -232,11 +257,12 @@ private:
     void saveFirstTime();
     void goToClient();
     bool hasRight(int right) const;
-    void addToScroll(int id, const QString& number);
-    /// Shows entry `index` of Back and Forward.
-    void stepTo(qsizetype index);
-    /// Enables the Back and Forward buttons by the history.
-    void HandleScrollEnable();
+    /// The account view's menu, toolbar, list type, report group and steps.
+    RecordCommandLayout accountCommandLayout() const;
+    /// The view's side of the shared commands.
+    RecordCommandHooks commandHooks();
+    /// Runs one automation step of the account view.
+    StepOutcome runStep(const shell::AutoStep& step);
 
     AccountsServices m_services;
     LoadedAccount m_account;
@@ -247,9 +273,7 @@ private:
     int m_lastObjective = 0;
     QVariant m_stampAccounts, m_stampSetup;
     QString m_caption;
-    contacts::BackForwardHistory m_scroll;
-    shell::ActionMenus m_menus;
-    QPointer<QAction> m_back, m_forward;
+    RecordCommands* m_commands = nullptr;
     std::array<bool, AccountTabCount> m_tabLoaded{};
     bool m_refillUserFields = false;
     std::array<bool, 4> m_buttonBusy{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/ProductStore.h"
+#include "records/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
 
 #include <QStringList>
@@ -55,6 +56,9 @@ struct ProductsServices {
     std::function<void()> userFieldsChanged;
     /// The captions of the two rating boxes (the office's set-up names them).
     QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
+    /// The program's side of the shared record commands (lists, scripts,
+    /// reports); the view adds its own.
+    RecordCommandHooks commands;
 };
 
 /// The product view: one product of `products` at a time, a header of its
@@ -79,23 +83,38 @@ public:
     void GoReportsMenu(shell::ReportMenus& menus) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override {}
+    void tbDeActivate() override { m_commands->tbDeActivate(); }
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
     int StopUnload() override;
     shell::RecordView* recordView() override { return this; }
+    void tbReport(const QString& sMenuTag) override { m_commands->tbReport(sMenuTag); }
+    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override { return m_commands->GetReportIDs(asNames, alIDs); }
+    bool hasAutomation() const override { return m_commands->hasAutomation(); }
+    void RunAuto(int nIndex, bool bReset) override { m_commands->RunAuto(nIndex, bReset); }
+    void StopAuto() override { m_commands->StopAuto(); }
+    void RepeatAuto(int nIndex, bool bReset) override { m_commands->RepeatAuto(nIndex, bReset); }
 
     // RecordView
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
-    void StopListMode() override {}
+    void StopListMode() override { m_commands->StopListMode(); }
     void GotoRecordinScroll(int lID, int lListMemID = 0) override;
     void Resetlists() override;
     bool tbSave(bool bAsk) override { return SaveProduct(bAsk); }
     void tbNew() override { newProduct(); }
     void tbDelete() override;
-    void tbList() override {}
+    void tbList() override { m_commands->tbList(); }
     void tbProperties() override;
+
+    /// The menus, toolbar, history, list mode, scripts and reports.
+    RecordCommands* commands() const { return m_commands; }
+    /// Switches what needs a saved product: its last three tabs and the commands on it.
+    void EnableHasProduct(bool bEnable);
+    /// Locks the fields the user's rights do not let change.
+    void HandleAccess();
+    /// Closes the product's cursor as the view goes.
+    void EndMe();
 
     /// Loads product `lID` (0: asks with the Find dialog). True only when the pick was cancelled.
     bool FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
@@ -183,23 +202,26 @@ private:
     void codeChosen(QComboBox* combo, int& lastCode);
     void recompute();
     void setCaption(const QString& text);
-    void enableHasProduct(bool enable);
     void tabChosen(int index);
     void splitHistoryChanged();
     bool hasRight(int right) const;
-    void addToScroll(int id, const QString& symbol);
+    /// The product view's menu, toolbar, list type, report group and steps.
+    RecordCommandLayout productCommandLayout() const;
+    RecordCommandHooks commandHooks();
+    StepOutcome runStep(const shell::AutoStep& step);
+    QString productCaption() const;
 
     ProductsServices m_services;
     LoadedProduct m_product;
+    /// The fields as the boxes showed them after the last load or save.
+    ProductFields m_shownFields;
     bool m_changed = false;
     bool m_loading = false;
     std::array<int, 5> m_lastCodes{};
     std::array<bool, 5> m_loaded{};
     QVariant m_stampProducts, m_stampSetup;
     QString m_caption;
-    QList<std::pair<int, QString>> m_scroll;
-    int m_scrollPos = -1;
-    shell::ActionMenus m_menus;
+    RecordCommands* m_commands = nullptr;
 };
 
 } // namespace tavrell::records
