@@ -833,21 +833,6 @@ StepOutcome Accounts::runStep(const shell::AutoStep& step)
     return StepOutcome::Stopped;
 }
 
-void Accounts::GoMenu(shell::ActionMenus& menus)
-{
-    m_commands->GoMenu(menus);
-}
-
-void Accounts::GoReportsMenu(shell::ReportMenus& menus)
-{
-    m_commands->GoReportsMenu(menus);
-}
-
-void Accounts::GoTB(QToolBar* tb)
-{
-    m_commands->GoTB(tb);
-}
-
 void Accounts::tbDeActivate()
 {
     m_commands->tbDeActivate();
@@ -910,16 +895,6 @@ int Accounts::StopUnload()
         return -1;
     m_commands->release();
     return 0;
-}
-
-void Accounts::LoadList(int lListID, int, int, const QString& sNameofList, int)
-{
-    m_commands->LoadList(lListID, sNameofList);
-}
-
-void Accounts::GotoRecordinScroll(int lID, int)
-{
-    m_commands->GotoRecordinScroll(lID);
 }
 
 void Accounts::EnableHasAccount(bool bEnable)

@@ -91,7 +91,7 @@ struct AccountsServices {
 /// writes, through `SaveAccount`, which checks the rights and the fields
 /// again. Every load by id applies the user's visibility; an account that
 /// cannot be loaded leaves the view as it was.
-class Accounts : public QWidget, public shell::ChildView, public shell::RecordView {
+class Accounts : public QWidget, public CommandedRecordView {
     Q_OBJECT
 public:
     explicit Accounts(AccountsServices services, QWidget* parent = nullptr);
@@ -100,36 +100,20 @@ public:
     // ChildView
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
-    void GoMenu(shell::ActionMenus& menus) override;
-    void GoReportsMenu(shell::ReportMenus& menus) override;
-    void GoTB(QToolBar* tb) override;
     void tbActivate() override;
     void tbDeActivate() override;
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
     int StopUnload() override;
-    shell::RecordView* recordView() override { return this; }
-    void tbReport(const QString& sMenuTag) override { m_commands->tbReport(sMenuTag); }
-    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override { return m_commands->GetReportIDs(asNames, alIDs); }
-    bool hasAutomation() const override { return m_commands->hasAutomation(); }
-    void RunAuto(int nIndex, bool bReset) override { m_commands->RunAuto(nIndex, bReset); }
-    void StopAuto() override { m_commands->StopAuto(); }
-    void RepeatAuto(int nIndex, bool bReset) override { m_commands->RepeatAuto(nIndex, bReset); }
 
     // RecordView
-    void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
-    void StopListMode() override { m_commands->StopListMode(); }
-    void GotoRecordinScroll(int lID, int lListMemID = 0) override;
     void Resetlists() override;
     bool tbSave(bool bAsk) override;
     void tbNew() override { newAccount(); }
     void tbDelete() override;
-    void tbList() override { m_commands->tbList(); }
     void tbProperties() override;
 
-    /// The menus, toolbar, history, list mode, scripts and reports.
-    RecordCommands* commands() const { return m_commands; }
     /// Switches what needs a saved account: its tabs and the commands on it.
     void EnableHasAccount(bool bEnable);
     /// The business card of the account's client; nothing without a client.
@@ -273,7 +257,6 @@ private:
     int m_lastObjective = 0;
     QVariant m_stampAccounts, m_stampSetup;
     QString m_caption;
-    RecordCommands* m_commands = nullptr;
     std::array<bool, AccountTabCount> m_tabLoaded{};
     bool m_refillUserFields = false;
     std::array<bool, 4> m_buttonBusy{};

@@ -680,21 +680,6 @@ QString Products::productCaption() const
     return caption;
 }
 
-void Products::GoMenu(shell::ActionMenus& menus)
-{
-    m_commands->GoMenu(menus);
-}
-
-void Products::GoReportsMenu(shell::ReportMenus& menus)
-{
-    m_commands->GoReportsMenu(menus);
-}
-
-void Products::GoTB(QToolBar* tb)
-{
-    m_commands->GoTB(tb);
-}
-
 void Products::tbActivate()
 {
     if (ProductID == 0) {
@@ -752,16 +737,6 @@ int Products::StopUnload()
         return -1;
     m_commands->release();
     return 0;
-}
-
-void Products::LoadList(int lListID, int, int, const QString& sNameofList, int)
-{
-    m_commands->LoadList(lListID, sNameofList);
-}
-
-void Products::GotoRecordinScroll(int lID, int)
-{
-    m_commands->GotoRecordinScroll(lID);
 }
 
 void Products::EndMe()

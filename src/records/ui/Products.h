@@ -68,7 +68,7 @@ struct ProductsServices {
 /// fields and the changed flag; only `tbSave` writes, through `SaveProduct`
 /// with the change check. A split added, edited or deleted in its tab is
 /// stored with the product's split flag and lots at once.
-class Products : public QWidget, public shell::ChildView, public shell::RecordView {
+class Products : public QWidget, public CommandedRecordView {
     Q_OBJECT
 public:
     enum Tab { GeneralTab = 0, TypeTab = 1, UserFieldsTab = 2, PriceTab = 3, SplitTab = 4 };
@@ -79,36 +79,20 @@ public:
     // ChildView
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
-    void GoMenu(shell::ActionMenus& menus) override;
-    void GoReportsMenu(shell::ReportMenus& menus) override;
-    void GoTB(QToolBar* tb) override;
     void tbActivate() override;
     void tbDeActivate() override { m_commands->tbDeActivate(); }
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
     int StopUnload() override;
-    shell::RecordView* recordView() override { return this; }
-    void tbReport(const QString& sMenuTag) override { m_commands->tbReport(sMenuTag); }
-    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override { return m_commands->GetReportIDs(asNames, alIDs); }
-    bool hasAutomation() const override { return m_commands->hasAutomation(); }
-    void RunAuto(int nIndex, bool bReset) override { m_commands->RunAuto(nIndex, bReset); }
-    void StopAuto() override { m_commands->StopAuto(); }
-    void RepeatAuto(int nIndex, bool bReset) override { m_commands->RepeatAuto(nIndex, bReset); }
 
     // RecordView
-    void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
-    void StopListMode() override { m_commands->StopListMode(); }
-    void GotoRecordinScroll(int lID, int lListMemID = 0) override;
     void Resetlists() override;
     bool tbSave(bool bAsk) override { return SaveProduct(bAsk); }
     void tbNew() override { newProduct(); }
     void tbDelete() override;
-    void tbList() override { m_commands->tbList(); }
     void tbProperties() override;
 
-    /// The menus, toolbar, history, list mode, scripts and reports.
-    RecordCommands* commands() const { return m_commands; }
     /// Switches what needs a saved product: its last three tabs and the commands on it.
     void EnableHasProduct(bool bEnable);
     /// Locks the fields the user's rights do not let change.
@@ -221,7 +205,6 @@ private:
     std::array<bool, 5> m_loaded{};
     QVariant m_stampProducts, m_stampSetup;
     QString m_caption;
-    RecordCommands* m_commands = nullptr;
 };
 
 } // namespace tavrell::records

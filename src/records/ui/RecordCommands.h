@@ -228,4 +228,38 @@ private:
     QList<int> m_reportIds;
 };
 
+/// The members of `ChildView` and `RecordView` that a record view hands to
+/// its shared commands unchanged. The view makes `m_commands` in its
+/// constructor, before anything calls these.
+class CommandedRecordView : public shell::ChildView, public shell::RecordView {
+public:
+    // ChildView
+    void GoMenu(shell::ActionMenus& menus) override { m_commands->GoMenu(menus); }
+    void GoReportsMenu(shell::ReportMenus& menus) override { m_commands->GoReportsMenu(menus); }
+    void GoTB(QToolBar* tb) override { m_commands->GoTB(tb); }
+    void tbReport(const QString& sMenuTag) override { m_commands->tbReport(sMenuTag); }
+    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override { return m_commands->GetReportIDs(asNames, alIDs); }
+    bool hasAutomation() const override { return m_commands->hasAutomation(); }
+    void RunAuto(int nIndex, bool bReset) override { m_commands->RunAuto(nIndex, bReset); }
+    void StopAuto() override { m_commands->StopAuto(); }
+    void RepeatAuto(int nIndex, bool bReset) override { m_commands->RepeatAuto(nIndex, bReset); }
+    shell::RecordView* recordView() override { return this; }
+
+    // RecordView: the list and history members; the list type and filter
+    // come from the view's layout.
+    void LoadList(int lListID, int, int, const QString& sNameofList, int) override
+    {
+        m_commands->LoadList(lListID, sNameofList);
+    }
+    void StopListMode() override { m_commands->StopListMode(); }
+    void GotoRecordinScroll(int lID, int = 0) override { m_commands->GotoRecordinScroll(lID); }
+    void tbList() override { m_commands->tbList(); }
+
+    /// The menus, toolbar, history, list mode, scripts and reports.
+    RecordCommands* commands() const { return m_commands; }
+
+protected:
+    RecordCommands* m_commands = nullptr;
+};
+
 } // namespace tavrell::records
