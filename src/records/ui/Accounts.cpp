@@ -833,11 +833,6 @@ StepOutcome Accounts::runStep(const shell::AutoStep& step)
     return StepOutcome::Stopped;
 }
 
-void Accounts::tbDeActivate()
-{
-    m_commands->tbDeActivate();
-}
-
 void Accounts::tbActivate()
 {
     m_commands->tbActivate();
@@ -856,45 +851,15 @@ void Accounts::tbActivate()
     LoadExtras(AccountId, true);
 }
 
-void Accounts::tbClick(const QString& sKey)
-{
-    // Keys are compared exactly, case included; an unknown key does nothing.
-    if (m_commands->tbClick(sKey))
-        return;
-    if (sKey == QLatin1String("Find"))
-        FindAccount(0, false, true, false, 0);
-    else if (sKey == QLatin1String("New"))
-        newAccount();
-    else if (sKey == QLatin1String("Save"))
-        tbSave(false);
-    else if (sKey == QLatin1String("Delete"))
-        tbDelete();
-    else if (sKey == QLatin1String("Properties"))
-        tbProperties();
-    else if (sKey == QLatin1String("Flagged")) {
-        if (txtContact->id() != 0 && m_services.setPrintFlag)
-            m_services.setPrintFlag(txtContact->id(), txtContact->theName(), this);
-    }
-}
-
-void Accounts::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
-{
-    if (!m_commands->tbButtonMenuClick(sKey, sTag))
-        tbClick(sTag);
-}
-
 void Accounts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
 {
     FindAccount(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
 }
 
-int Accounts::StopUnload()
+void Accounts::otherKey(const QString& sKey)
 {
-    // Cancel in "Save?" keeps the window as it was.
-    if (!leaveAccount())
-        return -1;
-    m_commands->release();
-    return 0;
+    if (sKey == QLatin1String("Flagged") && txtContact->id() != 0 && m_services.setPrintFlag)
+        m_services.setPrintFlag(txtContact->id(), txtContact->theName(), this);
 }
 
 void Accounts::EnableHasAccount(bool bEnable)

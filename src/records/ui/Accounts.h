@@ -101,11 +101,7 @@ public:
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void tbActivate() override;
-    void tbDeActivate() override;
-    void tbClick(const QString& sKey) override;
-    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
-    int StopUnload() override;
 
     // RecordView
     void Resetlists() override;
@@ -228,6 +224,9 @@ private:
     /// Settles the account shown before another replaces it: the
     /// recalculation question, then the save question. False keeps it.
     bool leaveAccount();
+    bool leaveRecord() override { return leaveAccount(); }
+    /// "Flagged": the client's print flag.
+    void otherKey(const QString& sKey) override;
     void clearTradeChanges();
     bool accountIsClients() const;
     void fillCodeLists();

@@ -701,42 +701,9 @@ void Products::tbActivate()
     LoadExtras(ProductID, true);
 }
 
-void Products::tbClick(const QString& sKey)
-{
-    // Keys are compared exactly, case included; any other key (the merge and
-    // flag keys among them) does nothing.
-    if (m_commands->tbClick(sKey))
-        return;
-    if (sKey == QLatin1String("Find"))
-        FindProduct(0, false, true, false);
-    else if (sKey == QLatin1String("New"))
-        newProduct();
-    else if (sKey == QLatin1String("Save"))
-        SaveProduct(false);
-    else if (sKey == QLatin1String("Delete"))
-        tbDelete();
-    else if (sKey == QLatin1String("Properties"))
-        tbProperties();
-}
-
-void Products::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
-{
-    // Only the history lists have items here.
-    m_commands->tbButtonMenuClick(sKey, sTag);
-}
-
 void Products::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int)
 {
     FindProduct(lID, bInLoad, bShowNew.value_or(true), bForceNew);
-}
-
-int Products::StopUnload()
-{
-    // Cancel in "Save?" keeps the window as it was.
-    if (!SaveProduct(true))
-        return -1;
-    m_commands->release();
-    return 0;
 }
 
 void Products::EndMe()

@@ -80,11 +80,7 @@ public:
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void tbActivate() override;
-    void tbDeActivate() override { m_commands->tbDeActivate(); }
-    void tbClick(const QString& sKey) override;
-    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
-    int StopUnload() override;
 
     // RecordView
     void Resetlists() override;

@@ -569,4 +569,39 @@ int RecordCommands::GetReportIDs(QStringList& asNames, QList<int>& alIDs) const
     return int(alIDs.size());
 }
 
+// ---- the views' members ----------------------------------------------------------------------------
+
+void CommandedRecordView::tbClick(const QString& sKey)
+{
+    if (m_commands->tbClick(sKey))
+        return;
+    if (sKey == QLatin1String("Find"))
+        Find(0, false, true, false, 0);
+    else if (sKey == QLatin1String("New"))
+        tbNew();
+    else if (sKey == QLatin1String("Save"))
+        tbSave(false);
+    else if (sKey == QLatin1String("Delete"))
+        tbDelete();
+    else if (sKey == QLatin1String("Properties"))
+        tbProperties();
+    else
+        otherKey(sKey);
+}
+
+void CommandedRecordView::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
+{
+    if (!m_commands->tbButtonMenuClick(sKey, sTag))
+        otherKey(sTag);
+}
+
+int CommandedRecordView::StopUnload()
+{
+    // Cancel in "Save?" keeps the window as it was.
+    if (!leaveRecord())
+        return -1;
+    m_commands->release();
+    return 0;
+}
+
 } // namespace tavrell::records

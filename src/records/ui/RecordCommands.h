@@ -234,6 +234,14 @@ private:
 class CommandedRecordView : public shell::ChildView, public shell::RecordView {
 public:
     // ChildView
+    /// The shared keys, then Find, New, Save, Delete and Properties on the
+    /// view's own members, then `otherKey`. Keys are compared exactly.
+    void tbClick(const QString& sKey) override;
+    /// A history entry of Back or Forward; any other item's tag goes to `otherKey`.
+    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
+    void tbDeActivate() override { m_commands->tbDeActivate(); }
+    /// Saves with asking (`leaveRecord`); a Cancel keeps the window open.
+    int StopUnload() override;
     void GoMenu(shell::ActionMenus& menus) override { m_commands->GoMenu(menus); }
     void GoReportsMenu(shell::ReportMenus& menus) override { m_commands->GoReportsMenu(menus); }
     void GoTB(QToolBar* tb) override { m_commands->GoTB(tb); }
@@ -259,6 +267,12 @@ public:
     RecordCommands* commands() const { return m_commands; }
 
 protected:
+    /// A key of the view's own beyond the shared ones; the rest do nothing.
+    virtual void otherKey(const QString& sKey) { (void)sKey; }
+    /// Settles the record shown before another replaces it or the window
+    /// closes: the save question; false when the user cancelled.
+    virtual bool leaveRecord() { return tbSave(true); }
+
     RecordCommands* m_commands = nullptr;
 };
 
