@@ -307,6 +307,38 @@ TEST_P(AccountCommandsTest, AddRelatedPersonOpensTheDialogOnTheAccount)
     ASSERT_NE(commands().stepWindow(), nullptr) << "the Message step waits";
 }
 
+TEST_P(AccountCommandsTest, LookupAndChangeFolderSteps)
+{
+    const int id = account("A-4", client);
+    const struct {
+        const char* name;
+        int code;
+        int pick;     ///< the Find dialog's answer
+        bool runs;    ///< the step window is still there afterwards
+        int tab;
+    } cases[] = {
+        {"lookup cancelled", 100, -1, false, 0},
+        {"lookup found, then the message waits", 100, 1, true, 0},
+        {"change folder to the related contacts", 106, 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->tabAccounts->setCurrentIndex(0);
+        pickId = id;
+        pickResult = c.pick;
+        auto script = RecordCommandFakes::script({c.code, 110});
+        script.steps[0].intfld[1] = qint16(c.tab);
+        fakes.scripts = {script};
+        view->RunAuto(0, true);
+        EXPECT_EQ(commands().stepWindow() != nullptr, c.runs);
+        EXPECT_EQ(view->tabAccounts->currentIndex(), c.tab);
+        if (c.runs)
+            EXPECT_EQ(view->AccountId, id);
+        view->StopAuto();
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << "a cancelled lookup ends the run without a word";
+}
+
 TEST_P(AccountCommandsTest, FlagAndBusinessCardNeedAClient)
 {
     view->tbClick("Flagged");
