@@ -7,15 +7,7 @@
 // accounts' trans rows, every column touched.
 #include "BenchMain.h"
 #include "OfficeData.h"
-#include "OfficeDictionary.h"
-#include "PortfolioReadOffice.h"
-#include "foundation/CodeLists.h"
-#include "foundation/DBase.h"
-#include "foundation/RecSet.h"
-#include "reports/model/ReportDef.h"
-#include "reports/model/ReportError.h"
-#include "reports/model/ReportFieldMaps.h"
-#include "reports/render/CatalogueFieldSource.h"
+#include "OpenPositionsOffice.h"
 #include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/Reports.h"
 
@@ -30,158 +22,11 @@ using namespace tavrell::reports;
 
 namespace {
 
-constexpr int Accounts = 200;
-const QDate MonthEnd(2024, 6, 30);
-
-/// The office with one stored "Open Positions" definition (grouped by
-/// account, one line per position), written inside a transaction that is
-/// rolled back with the fixture, so the cached office stays as it was.
-struct ReportRunFixture : PortfolioReadOffice {
-    OfficeDictionary office;
-    ReportFieldMaps maps;
-    std::unique_ptr<CatalogueFieldSource> fields;
-    std::unique_ptr<ChoiceCache> choices;
-    std::unique_ptr<DBase::Transaction> scratch;
-    std::unique_ptr<ReportDef> definition;
-    QList<int> accounts;
-
-    explicit ReportRunFixture(Engine engine) : PortfolioReadOffice(engine)
-    {
-        if (!ready)
-            return;
-        maps.build(office.dd, office.sources);
-        fields = std::make_unique<CatalogueFieldSource>(maps);
-        choices = std::make_unique<ChoiceCache>(db);
-        db.readRows(QStringLiteral("SELECT id FROM files WHERE intype = 2 ORDER BY id"), {}, [&](QSqlQuery& q) {
-            while (q.next() && accounts.size() < Accounts)
-                accounts << q.value(0).toInt();
-        });
-        scratch = std::make_unique<DBase::Transaction>(db);
-        definition = store();
-    }
-    ~ReportRunFixture()
-    {
-        definition.reset();
-        scratch.reset();
-        choices.reset();
-    }
-
-    std::unique_ptr<ReportDef> store()
-    {
-        ReportDef def(db);
-        def.setName(QStringLiteral("Open Positions"));
-        def.setUserID(QStringLiteral("0"));
-        def.setReportGroup(ReportGroupKind::Portfolio);
-        def.setReportType(ReportKind{3});
-        def.PortfolioDisplay = PortfolioDisplayKind::TaxLots;
-        def.Orientation = 1;
-        def.LeftMargin = def.RightMargin = def.TopMargin = def.BottomMargin = 0.5;
-        const QList<std::pair<const char*, QString>> sections = {
-            {"ReportHeader", {}}, {"PageHeader", {}}, {"GroupHeader1", QStringLiteral("accounts.accnum")},
-            {"Detail", {}}, {"GroupFooter1", {}}, {"ReportFooter", {}}, {"PageFooter", {}}};
-        for (const auto& [name, data] : sections) {
-            ReportSection s;
-            s.Name = QString::fromLatin1(name);
-            s.Height = 250;
-            s.Data = data.isEmpty() ? QStringLiteral("Section") : data;
-            s.DataDesc = data.isEmpty() ? QString() : QStringLiteral("Account");
-            s.BackColor = 16777215;
-            int at = -1;
-            def.AddSection(s, at);
-        }
-        QList<ReportControl> controls;
-        auto field = [&](int section, const char* data, int left) {
-            ReportControl c;
-            c.Name = QStringLiteral("c");
-            c.ControlType = ReportControlKind::DataField;
-            c.ContainerIndex = section;
-            c.Data = QString::fromLatin1(data);
-            c.DataDesc = c.Data;
-            c.RelLeft = left;
-            c.Width = 1400;
-            c.Height = 250;
-            c.BackColor = 16777215;
-            c.FontName = QStringLiteral("Arial");
-            c.FontSize = 8;
-            controls << c;
-        };
-        field(2, "clients.Name", 0);
-        field(2, "accounts.accnum", 3000);
-        field(3, "products.symbol", 0);
-        field(3, "openpos.fQuanOnHand", 1500);
-        field(3, "openpos.fBasisCost", 3000);
-        field(3, "openpos.fMarketVal", 4500);
-        field(3, "openpos.fGainLoss", 6000);
-        field(3, "openpos.TransDate", 7500);
-        ReportControl total;
-        total.Name = QStringLiteral("c");
-        total.ControlType = ReportControlKind::Summary;
-        total.ContainerIndex = 4;
-        total.Data = QStringLiteral("SUM({openpos.fMarketVal},{accounts.accnum})");
-        total.DataDesc = QStringLiteral("Total");
-        total.RelLeft = 4500;
-        total.Width = 1400;
-        total.Height = 250;
-        total.FontName = QStringLiteral("Arial");
-        total.FontSize = 8;
-        controls << total;
-        if (!def.Save(true, controls))
-            return nullptr;
-        auto loaded = std::make_unique<ReportDef>(db);
-        auto header = db.OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {def.id()});
-        loaded->Load(*header);
-        return loaded;
-    }
-
-    ReportRunServices services()
-    {
-        ReportRunServices s;
-        s.db = &db;
-        s.maps = &maps;
-        s.fields = fields.get();
-        s.visibility = Visibility::everyone();
-        s.choices = choices.get();
-        s.definition = [this](ReportGroupKind, qint32 id) -> ReportDef& {
-            if (!definition || definition->id() != id)
-                throw ReportError(QStringLiteral("no such report"));
-            return *definition;
-        };
-        return s;
-    }
-
-    /// The run over the accounts, as of a past month end (every lot positioned
-    /// through its closes) or today (the open lots as posting left them).
-    shell::ReportParameters parameters(bool pastEnd) const
-    {
-        shell::ReportParameters p;
-        p.EndDate = (pastEnd ? MonthEnd : QDate::currentDate()).startOfDay();
-        QStringList names;
-        for (int id : accounts)
-            names << QString::number(id);
-        p.SetItems(names, accounts);
-        return p;
-    }
-};
+using ReportRunFixture = OpenPositionsOffice;
 
 ReportRunFixture* fixture(const benchmark::State& state)
 {
     return sharedOffice<ReportRunFixture>(state.range(0));
-}
-
-/// Runs `start` and waits for the viewer's first page; the milliseconds it took.
-double toFirstPage(Reports& tab, const std::function<void()>& start)
-{
-    bool shown = false;
-    const QMetaObject::Connection seen =
-        QObject::connect(tab.viewer(), &ReportViewer::firstPageShown, [&shown] { shown = true; });
-    QElapsedTimer clock;
-    clock.start();
-    start();
-    while (!shown && tab.viewer()->paginating())
-        QApplication::processEvents();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    QObject::disconnect(seen);
-    return ms;
 }
 
 void BM_OpenPositionsOf200AccountsToTheFirstPage(benchmark::State& state)
@@ -251,7 +96,7 @@ void BM_YardstickReadTheAccountsTrades(benchmark::State& state)
         rows = readTouchingEveryColumn(f->db,
                                        QStringLiteral("SELECT * FROM trans WHERE acc_id BETWEEN ? AND ? AND transdate < ? "
                                                       "ORDER BY acc_id, prod_id, transdate, id"),
-                                       {first, last, MonthEnd.addDays(1).startOfDay()});
+                                       {first, last, OpenPositionsMonthEnd.addDays(1).startOfDay()});
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_YardstickReadTheAccountsTrades)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);

@@ -19,6 +19,7 @@
 #include "positions/ui/PositionsInstall.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "trading/ui/TradingInstall.h"
+#include "reports/window/ui/ReportWindowInstall.h"
 
 #include <QApplication>
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
         tavrell::records::installRecords(program);
         tavrell::billing::installBilling(program);
         tavrell::planner::installPlanner(program);
+        tavrell::reports::installReportWindow(program);
         tavrell::installDataDictionary(program);
 
         tavrell::shell::StartupOptions options;

@@ -134,6 +134,7 @@ protected:
         };
         services.userFieldsChanged = [this] { ++mapRebuilds; };
         services.reportsAvailable = [this] { return reportsAvailable; };
+        services.selectionAvailable = [this] { return reportsAvailable; };
         services.setPrintFlag = [this](int id, const QString& name, QWidget*) {
             flagged << QStringLiteral("%1 %2").arg(id).arg(name);
         };

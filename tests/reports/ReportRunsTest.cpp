@@ -78,6 +78,16 @@ TEST_P(ReportRunsTest, ViewMenuOfThreeReports)
         EXPECT_FALSE(menus.mnShowReports[i]->isVisible()) << "slot " << i;
 }
 
+TEST_P(ReportRunsTest, ViewMenuWithoutTheReportSelectionOffersNoMoreReports)
+{
+    const QList<qint32> ids = addReports(ReportGroupKind::Contact, 0, 2);
+    m_runs->setSelectionAvailable([] { return false; });
+    shell::ReportMenus menus = shell::ReportMenus::make(&m_host);
+    m_runs->FillReportsMenu(menus, ReportGroupKind::Contact, 0, false);
+    EXPECT_TRUE(menus.mnReports->menuAction()->isVisible()) << "its reports still run";
+    EXPECT_EQ(visibleItems(menus), slotItems(0, 1, ids));
+}
+
 TEST_P(ReportRunsTest, ViewMenuOfFourteenReportsListsTen)
 {
     const QList<qint32> ids = addReports(ReportGroupKind::Project, 10, 14);

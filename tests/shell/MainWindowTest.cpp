@@ -683,6 +683,25 @@ TEST_P(MainWindowTest, PrintOnlyReportOpensOneWindowPerItem)
     EXPECT_EQ(view->log.count("ClearOld"), 2);
 }
 
+TEST_P(MainWindowTest, AReportWindowShowsAFilledRunWithoutTheReportSelection)
+{
+    // No report selection in this program: runs come filled from the views.
+    shell::frmMain& w = start();
+    EXPECT_FALSE(w.fileItem(9)->isVisible()) << "the File menu offers no run it cannot ask for";
+    EXPECT_TRUE(w.dispatcher().isAvailable(ViewKind::Reports));
+    EXPECT_FALSE(w.dispatcher().canOpen(ViewKind::Reports));
+    EXPECT_FALSE(w.dispatcher().OpenReportWindow({.reportGroup = 5}));
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+
+    auto params = std::make_shared<shell::ReportParameters>();
+    params->ReportGroup = 5;
+    params->SetReportIDs({7});
+    EXPECT_TRUE(w.dispatcher().OpenReportWindow({.reportGroup = 5, .direct = true, .params = params}));
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.dispatcher().GetActiveViewType(), ViewKind::Reports);
+}
+
 TEST(PhoneLabelComboTest, AppendsTheTwentyTwoLabelsAfterExistingItems)
 {
     QComboBox combo;

@@ -361,6 +361,11 @@ bool Contacts::reportsOffered() const
     return m_services.fileReports && m_services.reportsAvailable && m_services.reportsAvailable();
 }
 
+bool Contacts::selectionOffered() const
+{
+    return reportsOffered() && m_services.selectionAvailable && m_services.selectionAvailable();
+}
+
 void Contacts::tbReport(const QString& sMenuTag)
 {
     // A report runs over the contact as stored: pending edits are not in it.

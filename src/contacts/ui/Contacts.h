@@ -116,6 +116,8 @@ struct ContactsServices {
     /// Whether the program has a report window and its report selection.
     /// Unset or false: the Reports menu and the report buttons are not offered.
     std::function<bool()> reportsAvailable;
+    /// Whether the program offers the report selection ("Select Reports"). Unset or false: not offered.
+    std::function<bool()> selectionAvailable;
     /// Flags the contact for a document, envelope or label to print later
     /// (the flag dialog). Unset: the program keeps no print flags and "Flag"
     /// is not offered.
@@ -298,6 +300,7 @@ public:
     QMenu* forwardMenu() const { return m_forwardMenu; }
     /// Whether reports are offered: the program has a report window and its selection.
     bool reportsOffered() const;
+    bool selectionOffered() const;
     /// Switches on or off what needs a saved contact.
     void EnableHasContact(bool enable);
 

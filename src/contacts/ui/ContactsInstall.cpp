@@ -132,6 +132,10 @@ ContactsServices sessionServices()
         const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
         return dispatcher && dispatcher->isAvailable(ViewKind::Reports);
     };
+    services.selectionAvailable = [] {
+        const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
+        return dispatcher && dispatcher->canOpen(ViewKind::Reports);
+    };
     services.setPrintFlag = [](int id, const QString& name, QWidget* owner) {
         shell::SetPrintFlag(DBase::Current(), controls::luTextLookupBoxes(DBase::Current()), id, name, owner);
     };

@@ -577,7 +577,7 @@ void Contacts::DoButtons()
         cmdRemove->setToolTip(QStringLiteral("Show Default Reports"));
         // The report buttons only where the program can run the reports.
         cmdRemove->setVisible(reportsOffered());
-        cmdSelectReports->setVisible(reportsOffered());
+        cmdSelectReports->setVisible(selectionOffered());
         break;
     case HistoryPanel:
         cmdAttach->show();
@@ -993,7 +993,7 @@ void Contacts::ShowAll(bool show, int skip)
         picImage->setVisible(show && m_showPicture);
     if (skip != 2) {
         cmdRemove->setVisible(show && reportsOffered());
-        cmdSelectReports->setVisible(show && reportsOffered());
+        cmdSelectReports->setVisible(show && selectionOffered());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 
 namespace tavrell::shell {
@@ -32,13 +33,22 @@ bool WindowDispatcher::isAvailable(ViewKind kind) const
     case ViewKind::Documents:
         return bool(services.openDocuments);
     case ViewKind::Reports:
-        return ViewRegistry::instance().has(kind) && bool(services.selectReports);
+        // The report window shows runs whose parameters are filled; asking
+        // for a run is the report selection's (see canOpen).
+        return ViewRegistry::instance().has(kind);
     case ViewKind::Separator:
     case ViewKind::Exit:
         return true;
     default:
         return isAreaKind(kind) && ViewRegistry::instance().has(kind);
     }
+}
+
+bool WindowDispatcher::canOpen(ViewKind kind) const
+{
+    if (kind == ViewKind::Reports)
+        return isAvailable(kind) && bool(shellServices().selectReports);
+    return isAvailable(kind);
 }
 
 bool WindowDispatcher::anyKindOpen() const
@@ -203,6 +213,9 @@ bool WindowDispatcher::OpenReportWindow(const ReportWindowRequest& request)
         return false;
     }
     if (!request.direct) {
+        // Without the report selection there is nothing to ask a run with.
+        if (!shellServices().selectReports)
+            return false;
         QVariant group = request.reportGroup;
         if (!shellServices().selectReports(group, request.fromView, Params, request.source, request.userId, true)
             || !Params)
@@ -213,6 +226,7 @@ bool WindowDispatcher::OpenReportWindow(const ReportWindowRequest& request)
         return false;
 
     bool opened = false;
+    QPointer<frmChild> shown;
     RunReported([&] {
         QStringList names;
         QList<int> ids;
@@ -255,14 +269,23 @@ bool WindowDispatcher::OpenReportWindow(const ReportWindowRequest& request)
             if (alreadyOpen) {
                 child->ReSetReport();
                 area->setActiveSubWindow(child);
+                shown = child;
                 HourglassOff();
                 continue;
             }
             showNewChild(child, single && !othersOpen);
+            shown = child;
         }
         opened = true;
     }, vbOKOnly, ErrorTitle);
     QApplication::processEvents();
+    // A run asked from a view's menu would otherwise lose the workspace to
+    // that view again when its menu hands the focus back.
+    if (shown)
+        QTimer::singleShot(0, shown, [area = m_main.mdiArea(), shown] {
+            if (shown && !shown->isClosing())
+                area->setActiveSubWindow(shown);
+        });
     return opened;
 }
 

@@ -72,6 +72,9 @@ public:
     /// Whether the area can be opened at all in this program: a view or a
     /// service for it is built.
     bool isAvailable(ViewKind kind) const;
+    /// Whether `OpenWindow(kind)` can open anything: the Reports area also
+    /// needs the report selection, which asks for the run.
+    bool canOpen(ViewKind kind) const;
     /// A child window tells that it closes.
     void kindClosed(ViewKind kind, frmChild* child);
     bool KindOpen(ViewKind kind) const;

@@ -308,7 +308,7 @@ void frmMain::buildFileMenu()
     m_leftToolBar->clear();
     m_fileItems.clear();
     m_areaButtons.clear();
-    const auto items = BuildFileMenu(*m_session, [this](ViewKind kind) { return m_dispatcher->isAvailable(kind); });
+    const auto items = BuildFileMenu(*m_session, [this](ViewKind kind) { return m_dispatcher->canOpen(kind); });
     for (const FileMenuItem& item : items) {
         QAction* action = item.kind == ViewKind::Separator ? m_mnFile->addSeparator() : m_mnFile->addAction(item.caption);
         action->setVisible(item.visible);
@@ -428,7 +428,7 @@ void frmMain::openStartViewOnce()
         const bool fromAlarm = alarms && alarms->contactOpenedFromAlarm() != 0;
         if (!fromAlarm) {
             const int view = MainWindowSettings::startView(m_options, m_session->hasRight(ShellRights::Contacts));
-            if (view >= 0 && m_dispatcher->isAvailable(ViewKind(view)))
+            if (view >= 0 && m_dispatcher->canOpen(ViewKind(view)))
                 m_dispatcher->OpenWindow({.kind = ViewKind(view)});
         }
         m_leftToolBar->setEnabled(true);

@@ -31,11 +31,18 @@ bool programHasReportWindow()
     return dispatcher && dispatcher->isAvailable(ViewKind::Reports);
 }
 
+bool programHasReportSelection()
+{
+    const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
+    return dispatcher && dispatcher->canOpen(ViewKind::Reports);
+}
+
 } // namespace
 
 ReportRuns::ReportRuns()
     : ReportRuns(reportGroups(), sessionOptions(), openInProgram, programHasReportWindow)
 {
+    m_selectionAvailable = programHasReportSelection;
 }
 
 ReportRuns::ReportRuns(ReportGroups& groups, const OptionsStore& options, WindowOpener open,
@@ -139,10 +146,12 @@ void ReportRuns::FillReportsMenu(shell::ReportMenus& menu, ReportGroupKind group
     int lastSlot = 9;
     if (!inReportWindow) {
         menu.mnReports->menuAction()->setVisible(true);
+        // "&More Reports..." opens the report selection, when the program has one.
+        const bool selection = m_selectionAvailable && m_selectionAvailable();
         if (menu.separator)
-            menu.separator->setVisible(true);
+            menu.separator->setVisible(selection);
         if (menu.moreReports)
-            menu.moreReports->setVisible(true);
+            menu.moreReports->setVisible(selection);
     } else {
         if (menu.separator)
             menu.separator->setVisible(false);

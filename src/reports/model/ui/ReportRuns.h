@@ -53,14 +53,17 @@ public:
     bool RunReportForItems(ReportGroupKind group, const QStringList& names, const QList<int>& ids, qint32 reportId);
     /// Lists the group's reports in the menu's slots. In a view (not
     /// `inReportWindow`) at most ten are listed, followed by the separator
-    /// and "&More Reports..."; while the program has no report window the
-    /// view's Reports menu stays hidden. In the report window as many slots
+    /// and "&More Reports..." (only when the report selection can open);
+    /// while the program has no report window the view's Reports menu
+    /// stays hidden. In the report window as many slots
     /// as the group needs are made and the separator and "&More Reports..."
     /// are hidden. Slots not needed are hidden. `subType` goes to the group's list.
     void FillReportsMenu(shell::ReportMenus& menu, ReportGroupKind group, int subType, bool inReportWindow);
 
     /// The date the saved period is applied to; today unless set.
     void setToday(const QDate& today) { m_today = today; }
+    /// Whether "&More Reports..." can open the report selection; unset: offered.
+    void setSelectionAvailable(std::function<bool()> available) { m_selectionAvailable = std::move(available); }
 
 private:
     std::shared_ptr<shell::ReportParameters> periodParameters(ReportGroupKind group, const QStringList& names, const QList<int>& ids) const;
@@ -70,6 +73,7 @@ private:
     const OptionsStore* m_options = nullptr;
     WindowOpener m_open;
     std::function<bool()> m_windowAvailable;
+    std::function<bool()> m_selectionAvailable = [] { return true; };
     QDate m_today;
 };
 

@@ -1,0 +1,199 @@
+// The report window's graph tabs: made from the current report, drawn
+// again when the report under them was rebuilt, and their bars.
+#include "foundation/Options.h"
+#include "reports/model/ReportDef.h"
+#include "reports/render/ReportRun.h"
+#include "reports/render/ui/ChartControl.h"
+#include "reports/render/ui/Reports.h"
+#include "reports/render/ui/TSChart.h"
+#include "reports/window/ReportWindowRules.h"
+#include "reports/window/ui/ReportParent.h"
+#include "reports/window/ui/ReportParentContent.h"
+
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace tavrell::reports {
+
+namespace {
+
+const QString ReportsSection = QStringLiteral("Reports");
+constexpr int PatternBarTag = 23;
+constexpr int PaletteBarTag = 24;
+
+/// A bar option: missing or empty counts as shown.
+bool barOption(const OptionsStore* options, int tag)
+{
+    if (!options)
+        return true;
+    const QVariant value = options->GetOption(tag, ReportsSection);
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return true;
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return text.toInt() != 0;
+}
+
+} // namespace
+
+void ReportParent::tbGraph()
+{
+    if (!canMakeGraph() || !AddReport(-1, true))
+        return;
+    // A new graph's bars start hidden; each shown bar is stored again.
+    if (barOption(m_services.options, PatternBarTag))
+        toggleBar(true);
+    if (barOption(m_services.options, PaletteBarTag))
+        toggleBar(false);
+}
+
+/// Points a graph at the report it is drawn from.
+static void attachSource(TSChart& graph, const Reports& source)
+{
+    graph.ReportGroup = source.ReportGroup();
+    graph.ReportSubType = source.ReportType();
+    graph.ReportID = source.ReportID();
+    graph.ReportData = source.ReportData().get();
+    graph.SummaryData = source.ARReport() ? source.ARReport()->SummaryControls() : nullptr;
+    graph.FieldSource = source.ARReport() ? &source.ARReport()->fieldSource() : nullptr;
+}
+
+bool ReportParent::addGraph()
+{
+    const Reports* source = currentReport();
+    if (!source || !source->ARReport())
+        return false;
+    const int n = m_firstChartFree ? 0 : m_chartsLoaded;
+    if (m_firstChartFree) {
+        m_firstChartFree = false;
+        m_chartsLoaded = std::max(m_chartsLoaded, 1);
+    } else {
+        ++m_chartsLoaded;
+    }
+    auto* control = new ChartControl(m_stack);
+    control->setProperty("helpContext", 161);
+    if (m_graphCharts.size() < size_t(n + 1))
+        m_graphCharts.resize(size_t(n + 1));
+    m_graphCharts[size_t(n)] = std::make_unique<TSChart>();
+    TSChart& graph = *m_graphCharts[size_t(n)];
+    graph.setChart(control);
+    Content content;
+    content.chart = control;
+    content.chartIndex = n;
+    content.defaultChart = isPortfolio() && HasDefaultChart(source->ReportType());
+    m_contents.push_back(std::move(content));
+    m_stack->addWidget(control);
+    const int last = tabCount() - 1;
+
+    const auto addTab = [&] {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->addTab(graph.TopTitle);
+        m_tabs->setTabData(last, GraphTabKey(n));
+    };
+    bool drawn = false;
+    if (m_contents[size_t(last)].defaultChart) {
+        attachSource(graph, *source);
+        graph.ReportGroup = ReportGroupKind::Portfolio;
+        addTab();
+        drawn = graph.ShowPortfolioChart();
+        // Drawing sets the titles.
+        m_tabs->setTabText(last, graph.TopTitle);
+    } else {
+        const ReportDef* definition = definitionOf(source->ReportID());
+        if (m_services.editGraph && definition
+            && m_services.editGraph(graph, *definition, source->ReportData().get())) {
+            attachSource(graph, *source);
+            addTab();
+            drawn = graph.ShowChart(true, true);
+        }
+    }
+    if (!drawn) {
+        dropContent(last);
+        return false;
+    }
+    Content& added = m_contents[size_t(last)];
+    added.started = true;
+    added.builtOn = WhatIfState(source->run().engine());
+    ++added.builds;
+    m_tabs->setVisible(tabCount() > 1);
+    selectTab(last);
+    return true;
+}
+
+void ReportParent::refreshGraph(int index)
+{
+    Content& content = m_contents[size_t(index)];
+    TSChart* graph = graphChart(content.chartIndex);
+    if (!graph)
+        return;
+    const int sourceTab = findReportTab(graph->ReportID);
+    Reports* source = reportAt(sourceTab);
+    if (!source)
+        return;
+    Content& sourceContent = m_contents[size_t(sourceTab)];
+    // The graph is drawn from its report as it stands now: a report left
+    // out of date is built again first, without being shown.
+    if (sourceContent.stale || WhatIfState(source->run().engine()) != sourceContent.builtOn) {
+        sourceContent.stale = false;
+        source->RestartReport();
+        sourceContent.builtOn = WhatIfState(source->run().engine());
+        ++sourceContent.builds;
+    }
+    const ReportGroupKind group = graph->ReportGroup;
+    attachSource(*graph, *source);
+    graph->ReportGroup = group;
+    if (content.defaultChart) {
+        graph->ShowPortfolioChart();
+        m_tabs->setTabText(index, graph->TopTitle);
+    } else {
+        // An edited graph keeps its settings and caption and is drawn over the new rows.
+        graph->ShowChart(true, true);
+    }
+    content.builtOn = sourceContent.builtOn;
+    ++content.builds;
+    setHostCaption();
+}
+
+void ReportParent::formatGraph(int index)
+{
+    Content& content = m_contents[size_t(index)];
+    TSChart* graph = graphChart(content.chartIndex);
+    if (!graph || !m_services.editGraph)
+        return;
+    const ReportDef* definition = definitionOf(graph->ReportID);
+    if (!definition || !m_services.editGraph(*graph, *definition, graph->ReportData))
+        return;
+    // From now on it is an edited graph.
+    content.defaultChart = false;
+    m_tabs->setTabText(index, graph->TopTitle);
+    graph->ShowChart(true, true);
+    setHostCaption();
+}
+
+void ReportParent::toggleBar(bool pattern)
+{
+    Content* content = current();
+    TSChart* graph = content ? graphChart(content->chartIndex) : nullptr;
+    if (!graph)
+        return;
+    const bool on = pattern ? !graph->PatternBar() : !graph->PaletteBar();
+    if (pattern)
+        graph->setPatternBar(on);
+    else
+        graph->setPaletteBar(on);
+    if (m_menus) {
+        const int item = pattern ? 1 : 2;
+        if (item < m_menus->mnSubMenu2.size() && m_menus->mnSubMenu2[item]) {
+            m_menus->mnSubMenu2[item]->setCheckable(true);
+            m_menus->mnSubMenu2[item]->setChecked(on);
+        }
+    }
+    if (m_services.options)
+        m_services.options->SaveOption(pattern ? PatternBarTag : PaletteBarTag, ReportsSection, on ? -1 : 0);
+}
+
+} // namespace tavrell::reports

@@ -1,0 +1,577 @@
+#include "ReportRunFixture.h"
+
+#include "foundation/Options.h"
+#include "positions/GetPortData.h"
+#include "reports/render/ui/ChartControl.h"
+#include "reports/render/ui/ReportOutput.h"
+#include "reports/render/ui/Reports.h"
+#include "reports/render/ui/TSChart.h"
+#include "reports/window/ReportWindowRules.h"
+#include "reports/window/ui/ReportParent.h"
+#include "shell/ReportParameters.h"
+#include "shell/ui/ChildView.h"
+#include "shell/ShellTestViews.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmChild.h"
+#include "shell/ui/frmMain.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+/// A report window over stored definitions of the fixture's office, with
+/// every dialog scripted.
+class ReportParentTest : public test::ReportRunFixture {
+protected:
+    void SetUp() override
+    {
+        test::ReportRunFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        options = std::make_unique<OptionsStore>(db());
+        options->LoadOptions(5);
+        host = std::make_unique<QWidget>();
+        host->resize(900, 600);
+        actionMenus = shell::ActionMenus::make(host.get());
+        reportMenus = shell::ReportMenus::make(host.get());
+        toolbar = new QToolBar(host.get());
+        lastReportFileName().clear();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        host.reset();
+        options.reset();
+        test::ReportRunFixture::TearDown();
+    }
+
+    ReportWindowServices windowServices()
+    {
+        ReportWindowServices s;
+        s.newReport = [this](QWidget* parent) {
+            auto* report = new Reports(services(), parent, ReportPrintOut{}, [](ViewKind, int) {});
+            ReportOutputServices output;
+            output.saveFileName = [this](const QString&, const QString& proposed) {
+                proposals << proposed;
+                return saveAnswer;
+            };
+            output.askWhatIf = [this](const QStringList&, const QList<int>&) { return whatIf; };
+            output.db = &db();
+            report->setOutputServices(output);
+            ++reportsMade;
+            return report;
+        };
+        s.definition = [this](ReportGroupKind group, qint32 id) -> ReportDef* {
+            for (const auto& d : definitions)
+                if (d->id() == id && d->ReportGroup() == group)
+                    return d.get();
+            return nullptr;
+        };
+        s.standards = [this](ReportGroupKind group, QStringList& names, QList<qint32>& ids) {
+            for (const auto& d : definitions)
+                if (d->ReportGroup() == group)
+                    names << d->Name(), ids << d->id();
+        };
+        s.fillReportsMenu = [this](shell::ReportMenus& menus, ReportGroupKind group) {
+            QStringList names;
+            QList<qint32> ids;
+            windowServices().standards(group, names, ids);
+            while (menus.mnShowReports.size() < ids.size())
+                menus.addReportSlot();
+            for (int i = 0; i < ids.size(); ++i)
+                shell::SetMenuItem(menus.mnShowReports, i, names[i], QString::number(ids[i]));
+        };
+        if (editorAnswer)
+            s.editGraph = [this](TSChart& chart, const ReportDef&, catalog::RptContainer*) {
+                ++editorShown;
+                chart.TopTitle = QStringLiteral("Edited");
+                return *editorAnswer;
+            };
+        if (offerSelection)
+            s.selectReports = [this](ReportGroupKind group, QObject* caller, int) {
+                ++selectionsAsked;
+                EXPECT_EQ(group, ReportGroupKind::TradeBlotter);
+                EXPECT_EQ(caller, window.get());
+                return chosen;
+            };
+        s.options = options.get();
+        s.message = [this](const QString& text) { messages << text; };
+        return s;
+    }
+
+    /// Opens a window of `group` over the reports, as the child window does.
+    ReportParent& open(ReportGroupKind group, const QList<qint32>& reports, const QList<int>& items)
+    {
+        window.reset();
+        window = std::make_unique<ReportParent>(windowServices(), host.get());
+        window->resize(880, 580);
+        params = std::make_shared<shell::ReportParameters>(parameters(items));
+        params->ReportGroup = code(group);
+        params->SetReportIDs(reports);
+        window->tbLoad(code(group), {}, QVariant::fromValue(params));
+        window->GoMenu(actionMenus);
+        window->GoReportsMenu(reportMenus);
+        toolbar->clear();
+        window->GoTB(toolbar);
+        return *window;
+    }
+
+    qint32 report(ReportGroupKind group, int type)
+    {
+        return stored({.group = group, .type = type, .detailFields = {QStringLiteral("accounts.accnum")}});
+    }
+    qint32 blotter() { return stored({.detailFields = {QStringLiteral("tradeblotter.transdate")}}); }
+
+    QStringList keys() const
+    {
+        QStringList k;
+        for (int i = 0; i < window->tabCount(); ++i)
+            k << window->tabKey(i);
+        return k;
+    }
+
+    trading::Transaction buy(int quantity)
+    {
+        trading::Transaction t;
+        t.lAcctID = accountPat;
+        t.lProdID = product;
+        t.TransDate = QDateTime(QDate(2024, 7, 1), QTime(0, 0));
+        t.sCarryDate = t.TransDate;
+        t.fBuySellQuant = quantity;
+        t.fQuanOnHand = quantity;
+        t.fUnitPrice = *Price::parse(QStringLiteral("11"));
+        t.fCarryPrice = t.fAdjUnitPrice = t.fAdjCarryPrice = t.fUnitPrice;
+        return t;
+    }
+
+    bool enabled(const char* key) const
+    {
+        QAction* button = window->toolButton(QString::fromLatin1(key));
+        return button && button->isEnabled();
+    }
+
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<QWidget> host;
+    shell::ActionMenus actionMenus;
+    shell::ReportMenus reportMenus;
+    QToolBar* toolbar = nullptr;
+    std::unique_ptr<ReportParent> window;
+    std::shared_ptr<shell::ReportParameters> params;
+    QStringList messages;
+    QStringList proposals;
+    QString saveAnswer;
+    std::optional<trading::Transaction> whatIf;
+    std::optional<bool> editorAnswer;
+    int editorShown = 0;
+    int reportsMade = 0;
+    bool offerSelection = false;
+    std::shared_ptr<shell::ReportParameters> chosen;
+    int selectionsAsked = 0;
+};
+
+TEST_P(ReportParentTest, ARunGetsOneTabPerReportInItsOrder)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 a = blotter(), b = blotter(), c = blotter();
+    const struct {
+        const char* name;
+        QList<qint32> run;
+        bool strip;
+    } cases[] = {{"one report", {a}, false}, {"three reports", {a, b, c}, true}};
+    for (const auto& k : cases) {
+        ReportParent& w = open(ReportGroupKind::TradeBlotter, k.run, {});
+        QStringList expected;
+        for (qint32 id : k.run)
+            expected << QString::number(id) + u'R';
+        EXPECT_EQ(keys(), expected) << k.name;
+        EXPECT_EQ(w.tabStripShown(), k.strip) << k.name;
+        EXPECT_EQ(w.currentTab(), int(k.run.size()) - 1) << k.name << ": the last added stays selected";
+        EXPECT_EQ(w.caption(), QStringLiteral("Reports - ") + w.tabCaption(int(k.run.size()) - 1)) << k.name;
+        EXPECT_EQ(w.tabCaption(0), QStringLiteral("Run 1")) << k.name;
+        EXPECT_EQ(w.StopUnload(), 0) << k.name << ": closing is never refused";
+        EXPECT_EQ(w.tabCount(), 0) << k.name;
+    }
+}
+
+TEST_P(ReportParentTest, AReportChosenAgainIsSelectedNotRunAgain)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QList<qint32> ids;
+    for (int i = 0; i < 11; ++i)
+        ids << blotter();
+    ReportParent& w = open(ReportGroupKind::TradeBlotter, ids.mid(0, 2), {});
+    w.tbReport(QString::number(ids[0]));
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_EQ(w.tabCount(), 2);
+    EXPECT_EQ(w.buildCount(0), 1);
+    EXPECT_EQ(w.caption(), QStringLiteral("Reports - Run 1"));
+
+    for (int i = 2; i < 10; ++i)
+        w.tbReport(QString::number(ids[i]));
+    ASSERT_EQ(w.tabCount(), 10);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A report already shown is selected even with ten open.
+    w.tbReport(QString::number(ids[3]));
+    EXPECT_EQ(w.currentTab(), 3);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(w.buildCount(3), 1);
+
+    w.tbReport(QString::number(ids[10]));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("No more than 10 Portfolio reports can be viewed at a time")});
+    EXPECT_EQ(w.tabCount(), 10);
+
+    // Heads of perspective submenus do nothing.
+    w.tbReport(QStringLiteral("PortHasSubMenu0"));
+    EXPECT_EQ(w.tabCount(), 10);
+}
+
+TEST_P(ReportParentTest, ReportsOfOneKindShareTheirData)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 first = blotter(), second = blotter();
+    ReportParent& w = open(ReportGroupKind::TradeBlotter, {first, second}, {});
+    ASSERT_EQ(w.tabCount(), 2);
+    EXPECT_FALSE(w.reportAt(0)->run().dataShared());
+    EXPECT_TRUE(w.reportAt(1)->run().dataShared());
+    EXPECT_EQ(w.reportAt(0)->ReportData(), w.reportAt(1)->ReportData());
+    EXPECT_FALSE(params->DataObj.isValid()) << "the parameters hold no report's data";
+
+    // Portfolio reports of a Portfolio window share one engine, whatever their type.
+    const qint32 open1 = report(ReportGroupKind::Portfolio, 3), cash = report(ReportGroupKind::Portfolio, 53);
+    ReportParent& p = open(ReportGroupKind::Portfolio, {open1}, {accountPat, accountSam});
+    // A report added from the menu offers what its built report allows.
+    p.tbReport(QString::number(cash));
+    ASSERT_EQ(p.tabCount(), 2);
+    EXPECT_TRUE(enabled("whatif"));
+    EXPECT_TRUE(enabled("NewGraph"));
+    ASSERT_NE(p.reportAt(0)->run().engine(), nullptr);
+    EXPECT_EQ(p.reportAt(0)->run().engine(), p.reportAt(1)->run().engine());
+}
+
+TEST_P(ReportParentTest, WhatIfsRebuildEachTabOnceItsEngineChanged)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 r1 = report(ReportGroupKind::Portfolio, 3), r2 = report(ReportGroupKind::Portfolio, 62),
+                 r3 = report(ReportGroupKind::Portfolio, 53);
+    ReportParent& w = open(ReportGroupKind::Portfolio, {r1, r2, r3}, {accountPat, accountSam});
+    ASSERT_EQ(w.tabCount(), 3);
+    positions::GetPortData* engine = w.reportAt(0)->run().engine();
+    ASSERT_NE(engine, nullptr);
+    test::ScriptedMessages shown;
+
+    whatIf = buy(3);
+    w.tbClick(QStringLiteral("whatif"));
+    ASSERT_EQ(engine->whatIfLots().size(), 1u) << shown.texts().join(u'\n').toStdString();
+    const QList<qint32> one = WhatIfState(engine);
+    EXPECT_EQ(w.builtWhatIfs(2), one) << "the current tab is rebuilt at once";
+    EXPECT_EQ(w.buildCount(0), 1) << "the others wait until shown";
+
+    w.selectTab(0);
+    EXPECT_EQ(w.builtWhatIfs(0), one);
+    EXPECT_EQ(w.buildCount(0), 2);
+
+    whatIf = buy(2);
+    w.tbClick(QStringLiteral("whatif"));
+    ASSERT_EQ(engine->whatIfLots().size(), 2u);
+    w.tbClick(QStringLiteral("nowhatif"));
+    EXPECT_TRUE(engine->whatIfLots().empty());
+    EXPECT_TRUE(w.builtWhatIfs(0).isEmpty());
+
+    // Tab 2 was built with the first what-if: shown again it drops it.
+    w.selectTab(2);
+    EXPECT_TRUE(w.builtWhatIfs(2).isEmpty());
+    // Tab 1 never saw a what-if: it is not built again.
+    const int before = w.buildCount(1);
+    w.selectTab(1);
+    EXPECT_EQ(w.buildCount(1), before);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(w.builtWhatIfs(i).isEmpty()) << "tab " << i;
+}
+
+TEST_P(ReportParentTest, MenusAndToolbarFollowTheGroup)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3), trades = report(ReportGroupKind::Portfolio, 69),
+                 odd = report(ReportGroupKind::Portfolio, 6);
+    const qint32 blot = blotter();
+    const struct {
+        const char* name;
+        ReportGroupKind group;
+        QList<qint32> run;
+        int buttons;
+        bool portfolioMenu;
+        bool perspectivesEnabled;
+    } cases[] = {
+        {"portfolio", ReportGroupKind::Portfolio, {open3}, 10, true, true},
+        {"trade blotter", ReportGroupKind::TradeBlotter, {blot}, 7, false, true},
+    };
+    for (const auto& c : cases) {
+        open(c.group, c.run, {accountPat});
+        EXPECT_EQ(toolbar->actions().size(), c.buttons) << c.name;
+        EXPECT_TRUE(actionMenus.mnActions1->menuAction()->isVisible()) << c.name;
+        EXPECT_EQ(actionMenus.mnActions1->title(), QStringLiteral("&Actions")) << c.name;
+        EXPECT_EQ(actionMenus.mnActions2->menuAction()->isVisible(), c.portfolioMenu) << c.name;
+        EXPECT_EQ(reportMenus.mnReports->title(), QStringLiteral("Pe&rspectives")) << c.name;
+        EXPECT_EQ(reportMenus.mnReports->isEnabled(), c.perspectivesEnabled) << c.name;
+        EXPECT_EQ(actionMenus.mnMenu[3]->text(), QStringLiteral("&Change Report...")) << c.name;
+        EXPECT_FALSE(actionMenus.mnMenu[3]->isEnabled()) << c.name << ": no report selection in this program";
+        EXPECT_FALSE(enabled("New")) << c.name;
+        EXPECT_FALSE(enabled("format")) << c.name << ": no designer";
+    }
+    // The portfolio perspectives list every report under its category.
+    open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+    const auto captions = [](const QList<QAction*>& items, int count) {
+        QStringList texts;
+        for (int i = 0; i < count; ++i)
+            texts << (items[i]->isVisible() ? items[i]->text() : QString());
+        return texts;
+    };
+    EXPECT_EQ(captions(actionMenus.mnMenu2, 4),
+              (QStringList{QStringLiteral("&Price at Market"), QStringLiteral("-"), QStringLiteral("&What-If"),
+                           QStringLiteral("&Remove What-If")}));
+    EXPECT_FALSE(actionMenus.mnMenu2[0]->isEnabled()) << "no pricing at market in this window";
+    EXPECT_EQ(captions(actionMenus.mnSubMenu, 4),
+              (QStringList{QStringLiteral("&Text Format"), QStringLiteral("&Rich-Text Format (RTF)"),
+                           QStringLiteral("&Portable Document Format (PDF)"), QString()}));
+    const QStringList heads = {reportMenus.mnRptGroup1->title(), reportMenus.mnRptGroup2->title(),
+                               reportMenus.mnRptGroup3->title()};
+    EXPECT_EQ(heads, (QStringList{QStringLiteral("Open/Closed"), QStringLiteral("Activity"), QStringLiteral("Other")}));
+    const auto ids = [](QMenu* m) {
+        QList<qint32> r;
+        for (QAction* a : m->actions())
+            r << a->data().toString().toInt();
+        return r;
+    };
+    EXPECT_EQ(ids(reportMenus.mnRptGroup1), QList<qint32>{open3});
+    EXPECT_EQ(ids(reportMenus.mnRptGroup2), QList<qint32>{trades});
+    EXPECT_EQ(ids(reportMenus.mnRptGroup3), QList<qint32>{odd});
+    EXPECT_FALSE(reportMenus.moreReports->isVisible());
+
+    // Windows of the groups Other and Managerial have no perspectives.
+    for (ReportGroupKind group : {ReportGroupKind::Other, ReportGroupKind::Managerial}) {
+        open(group, {}, {});
+        EXPECT_FALSE(reportMenus.mnReports->isEnabled()) << code(group);
+    }
+}
+
+TEST_P(ReportParentTest, DefaultPortfolioChartsGetGraphTabs)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 positions = report(ReportGroupKind::Portfolio, 3), holdings = report(ReportGroupKind::Portfolio, 54);
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings, positions}, {accountPat, accountSam});
+    ASSERT_EQ(w.tabCount(), 2);
+    EXPECT_TRUE(enabled("NewGraph"));
+    EXPECT_FALSE(actionMenus.mnSubMenu2[1]->isEnabled()) << "bars only on graph tabs";
+    EXPECT_TRUE(enabled("RTFExport"));
+
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 3);
+    EXPECT_EQ(w.tabKey(2), QStringLiteral("0G"));
+    TSChart* graph = w.graphChart(0);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(w.tabCaption(2), graph->TopTitle);
+    EXPECT_FALSE(graph->TopTitle.isEmpty());
+    EXPECT_EQ(w.currentTab(), 2);
+    // With options 23 and 24 missing both bars show.
+    EXPECT_TRUE(graph->PatternBar());
+    EXPECT_TRUE(graph->PaletteBar());
+    EXPECT_FALSE(enabled("NewGraph"));
+    EXPECT_FALSE(enabled("RTFExport"));
+    EXPECT_TRUE(actionMenus.mnSubMenu2[1]->isEnabled());
+    EXPECT_EQ(editorShown, 0);
+
+    // The user hides the palette bar: the next graph shows only the pattern bar.
+    w.tbClick(QStringLiteral("PaletteBar"));
+    EXPECT_FALSE(graph->PaletteBar());
+    w.selectTab(1);
+    w.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(w.tabCount(), 4);
+    EXPECT_EQ(w.tabKey(3), QStringLiteral("1G"));
+    EXPECT_TRUE(w.graphChart(1)->PatternBar());
+    EXPECT_FALSE(w.graphChart(1)->PaletteBar());
+
+    // Holdings have no default chart, and without the graph editor none is made.
+    w.selectTab(0);
+    EXPECT_FALSE(enabled("NewGraph"));
+    w.tbClick(QStringLiteral("NewGraph"));
+    EXPECT_EQ(w.tabCount(), 4);
+
+    // Print does nothing on a graph tab.
+    w.selectTab(3);
+    w.tbClick(QStringLiteral("print"));
+    EXPECT_EQ(w.tabCount(), 4);
+
+    // A what-if added on the report redraws its graph when shown.
+    w.selectTab(1);
+    whatIf = buy(4);
+    w.tbClick(QStringLiteral("whatif"));
+    const int draws = w.buildCount(2);
+    w.selectTab(2);
+    EXPECT_EQ(w.buildCount(2), draws + 1);
+    EXPECT_EQ(w.builtWhatIfs(2), WhatIfState(w.reportAt(1)->run().engine()));
+}
+
+TEST_P(ReportParentTest, ACancelledGraphEditorLeavesTheNextGraphIndexOne)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    editorAnswer = false;
+    const qint32 holdings = report(ReportGroupKind::Portfolio, 54);
+    ReportParent& w = open(ReportGroupKind::Portfolio, {holdings}, {accountPat});
+    w.tbClick(QStringLiteral("NewGraph"));
+    EXPECT_EQ(editorShown, 1);
+    EXPECT_EQ(w.tabCount(), 1);
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_FALSE(w.tabStripShown());
+
+    window.reset();
+    editorAnswer = true;
+    ReportParent& again = open(ReportGroupKind::Portfolio, {holdings}, {accountPat});
+    *editorAnswer = false;
+    again.tbClick(QStringLiteral("NewGraph"));
+    *editorAnswer = true;
+    again.tbClick(QStringLiteral("NewGraph"));
+    ASSERT_EQ(again.tabCount(), 2);
+    EXPECT_EQ(again.tabKey(1), QStringLiteral("1G"));
+    EXPECT_EQ(again.tabCaption(1), QStringLiteral("Edited"));
+}
+
+TEST_P(ReportParentTest, ExportsGoThroughTheCurrentReport)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = blotter();
+    ReportParent& w = open(ReportGroupKind::TradeBlotter, {id}, {});
+    QTemporaryDir dir;
+    saveAnswer = dir.filePath(QStringLiteral("out.html"));
+    // The export button's drop-down passes its item's key.
+    QAction* button = w.toolButton(QStringLiteral("RTFExport"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    EXPECT_EQ(button->menu()->actions().size(), 5);
+    w.tbButtonMenuClick(4, QStringLiteral("HTMLExport"), QStringLiteral("HTMLExport"));
+    EXPECT_TRUE(QFile::exists(saveAnswer));
+    EXPECT_EQ(proposals, QStringList{QStringLiteral("Run 1.html")});
+    // Unknown keys do nothing.
+    w.tbClick(QStringLiteral("market"));
+    w.tbClick(QString());
+    EXPECT_EQ(w.tabCount(), 1);
+}
+
+TEST_P(ReportParentTest, ChangeReportReloadsTheWindowOrKeepsIt)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    offerSelection = true;
+    const qint32 a = blotter(), b = blotter(), c = blotter();
+    ReportParent& w = open(ReportGroupKind::TradeBlotter, {a, b}, {});
+    EXPECT_TRUE(enabled("New"));
+    EXPECT_TRUE(actionMenus.mnMenu[3]->isEnabled());
+
+    w.tbClick(QStringLiteral("New"));
+    EXPECT_EQ(selectionsAsked, 1);
+    EXPECT_EQ(keys(), (QStringList{QString::number(a) + u'R', QString::number(b) + u'R'})) << "cancelled: every tab stays";
+
+    chosen = std::make_shared<shell::ReportParameters>(parameters({}));
+    chosen->ReportGroup = code(ReportGroupKind::TradeBlotter);
+    chosen->SetReportIDs({c});
+    w.tbClick(QStringLiteral("New"));
+    EXPECT_EQ(keys(), QStringList{QString::number(c) + u'R'});
+    EXPECT_FALSE(w.tabStripShown());
+    EXPECT_EQ(w.caption(), QStringLiteral("Reports - Run 3"));
+    EXPECT_EQ(w.parameters(), chosen);
+    EXPECT_TRUE(actionMenus.mnActions1->menuAction()->isVisible()) << "the menus are built again";
+    EXPECT_EQ(toolbar->actions().size(), 7) << "the toolbar shown is built again, once";
+}
+
+TAVRELL_BOTH_ENGINES(ReportParentTest);
+
+/// The tab strip is a real widget: clicking a tab switches the content.
+class ReportParentClickTest : public ReportParentTest {};
+
+TEST_P(ReportParentClickTest, ClickingATabShowsItsReport)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 a = blotter(), b = blotter();
+    ReportParent& w = open(ReportGroupKind::TradeBlotter, {a, b}, {});
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    auto* tabs = w.findChild<QTabBar*>(QStringLiteral("tabReports"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isVisible());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(w.currentTab(), 0);
+    EXPECT_TRUE(w.reportAt(0)->isVisible());
+    EXPECT_FALSE(w.reportAt(1)->isVisible());
+    EXPECT_EQ(w.caption(), QStringLiteral("Reports - Run 1"));
+}
+
+TEST_P(ReportParentClickTest, TheProgramsDispatcherShowsARunInAReportWindow)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 a = blotter(), b = blotter();
+    shell::ViewRegistry::instance().add(ViewKind::Reports, [this](QWidget* parent) -> shell::ChildView* {
+        return new ReportParent(windowServices(), parent);
+    });
+    test::FakeSession session;
+    session.logon = QDateTime::currentDateTime();
+    for (int right = 0; right < 100; ++right)
+        session.rights << right;
+    {
+        shell::frmMain main(db(), *options);
+        main.MainStartSession(session);
+        main.show();
+        auto run = std::make_shared<shell::ReportParameters>(parameters({}));
+        run->ReportGroup = code(ReportGroupKind::TradeBlotter);
+        run->SetReportIDs({a, b});
+        ASSERT_TRUE(main.dispatcher().OpenReportWindow(
+            {.reportGroup = run->ReportGroup, .direct = true, .params = run}));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(main.mdiArea()->subWindowList().size(), 1);
+        auto* child = qobject_cast<shell::frmChild*>(main.mdiArea()->subWindowList().front());
+        ASSERT_NE(child, nullptr);
+        auto* view = dynamic_cast<ReportParent*>(child->u);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->tabCount(), 2);
+        EXPECT_EQ(child->windowTitle(), QStringLiteral("Reports - Run 2"));
+        EXPECT_EQ(main.dispatcher().GetActiveViewType(), ViewKind::Reports);
+        QStringList menus;
+        for (QAction* item : main.menuBar()->actions())
+            if (item->isVisible())
+                menus << item->text();
+        EXPECT_TRUE(menus.contains(QStringLiteral("&Actions"))) << menus.join(u'|').toStdString();
+        EXPECT_TRUE(menus.contains(QStringLiteral("Pe&rspectives"))) << menus.join(u'|').toStdString();
+        EXPECT_EQ(main.tbActions()->actions().size(), 7);
+        child->close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty()) << "closing is never refused";
+    }
+    shell::ViewRegistry::instance().remove(ViewKind::Reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportParentClickTest, ::testing::Values(Engine::SQLite), test::engineName);
+
+} // namespace
