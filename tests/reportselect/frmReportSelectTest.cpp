@@ -8,7 +8,10 @@
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 
+#include "foundation/RecSet.h"
+
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -84,6 +87,7 @@ protected:
 
     static void clickRow(QTreeWidget* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
+        list->scrollToItem(list->topLevelItem(row));
         const QRect r = list->visualItemRect(list->topLevelItem(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, QPoint(r.left() + 60, r.center().y()));
     }
@@ -124,13 +128,15 @@ TEST_P(frmReportSelectTest, AGroupOutOfSightGivesTheFirstVisibleOne)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    addReports(ReportGroupKind::Project, 1, 1);
+    // Without the contacts right (and the rights below it) the Other group,
+    // open to everybody, is the first of 1-8 left.
+    addReport(QStringLiteral("Anything"), ReportGroupKind::Other, 1);
     withoutRight(0);
     frmReportSelect& d = open(ReportGroupKind::Contact);
-    EXPECT_EQ(d.ReportGroup(), ReportGroupKind::Project);
-    EXPECT_EQ(d.tabType->currentIndex(), 1);
+    EXPECT_EQ(d.ReportGroup(), ReportGroupKind::Other);
+    EXPECT_EQ(d.tabType->currentIndex(), 3);
     EXPECT_FALSE(d.tabType->isTabVisible(0));
-    EXPECT_EQ(shown(d), QStringList{QStringLiteral("Report 01 [x] *")});
+    EXPECT_TRUE(d.tabType->isTabVisible(3));
 }
 
 TEST_P(frmReportSelectTest, TickingEnablesSaveDefaultsWhichStoresThemInListOrder)
@@ -248,7 +254,8 @@ TEST_P(frmReportSelectTest, DeleteFollowsTheOwnersRightAndAsksPerReport)
     messages.answer(vbYes);
     QTest::mouseClick(d.cmdDelete, Qt::LeftButton);
     EXPECT_EQ(shown(d), QStringList{QStringLiteral("A global")});
-    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_FALSE(d.cmdDelete->isEnabled());
     EXPECT_EQ(db().OpenRecordset("SELECT COUNT(*) AS n FROM reports WHERE Name = 'B mine'")->Cols("n").toInt(), 0);
 }
 

@@ -319,6 +319,12 @@ void frmReportSelect::setReportGroup(ReportGroupKind group)
     if (currentList()->topLevelItemCount() == 0)
         cmdDelete->setEnabled(false);
     MarkDefaultReports(group);
+    // The Other tab runs one report at a time: its first report is the chosen one.
+    if (group == ReportGroupKind::Other && currentList()->topLevelItemCount() > 0) {
+        QTreeWidgetItem* first = currentList()->topLevelItem(0);
+        currentList()->setCurrentItem(first);
+        reportClicked(first);
+    }
     restoreSavedPeriod();
     UpdateReportCommands();
     ApplySelectionType();
@@ -331,10 +337,11 @@ void frmReportSelect::fillList(ReportGroupKind group)
     const bool checkable = group != ReportGroupKind::Other;
     m_filling = true;
     m_currentItem = nullptr;
+    m_freshTab = true;
     list->clear();
     list->setSelectionMode(checkable ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     if (m_services.groups && m_services.groups->isLoaded(group)) {
-        const ReportGroup& reports = m_services.groups->LoadReportGroup(group);
+        const reports::ReportGroup& reports = m_services.groups->LoadReportGroup(group);
         QList<QTreeWidgetItem*> items;
         items.reserve(reports.Count());
         for (int i = 1; i <= reports.Count(); ++i) {
@@ -407,6 +414,7 @@ void frmReportSelect::tabChanged(int tab)
 
 void frmReportSelect::handleNewTab()
 {
+    m_freshTab = true;
     lstIDs->clear();
     QTreeWidget* list = currentList();
     if (m_group == ReportGroupKind::Other) {
@@ -483,8 +491,9 @@ void frmReportSelect::reportClicked(QTreeWidgetItem* item)
     if (!item || item->treeWidget() != currentList())
         return;
     m_currentItem = item;
+    m_freshTab = false;
     if (m_group == ReportGroupKind::Other && m_services.groups && m_services.groups->isLoaded(m_group)) {
-        const ReportGroup& reports = m_services.groups->LoadReportGroup(m_group);
+        const reports::ReportGroup& reports = m_services.groups->LoadReportGroup(m_group);
         const qint32 id = item->data(0, IdRole).toInt();
         if (reports.contains(id)) {
             const ReportKind type = reports.ItemByID(id).ReportType();
@@ -526,7 +535,7 @@ void frmReportSelect::UpdateReportCommands()
     bool canDelete = false;
     if (m_currentItem && !list->selectedItems().isEmpty() && m_anyGroup && m_services.groups
         && m_services.groups->isLoaded(m_group)) {
-        const ReportGroup& reports = m_services.groups->LoadReportGroup(m_group);
+        const reports::ReportGroup& reports = m_services.groups->LoadReportGroup(m_group);
         const qint32 id = m_currentItem->data(0, IdRole).toInt();
         canDelete = reports.contains(id) && m_maintenance.canChange(reports.ItemByID(id).ownerId());
     }
@@ -563,11 +572,15 @@ void frmReportSelect::deleteReports()
 {
     if (!m_services.groups || !m_services.groups->isLoaded(m_group))
         return;
-    ReportGroup& reports = m_services.groups->LoadReportGroup(m_group);
+    reports::ReportGroup& reports = m_services.groups->LoadReportGroup(m_group);
     QTreeWidget* list = currentList();
+    // The selection is taken once: removing an entry must not select another for deletion.
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    m_filling = true;
+    m_freshTab = false;
     for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
-        if (!item->isSelected())
+        if (!selected.contains(item))
             continue;
         const qint32 id = item->data(0, IdRole).toInt();
         if (!reports.contains(id))
@@ -589,6 +602,11 @@ void frmReportSelect::deleteReports()
             m_currentItem = nullptr;
         delete item;
     }
+    // Entries the user kept stay selected; none other is selected by the removal.
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (!selected.contains(list->topLevelItem(i)))
+            list->topLevelItem(i)->setSelected(false);
+    m_filling = false;
     UpdateReportCommands();
     SaveReportDefaults(currentTab());
     UpdateRunCommands();
@@ -893,7 +911,7 @@ QList<qint32> frmReportSelect::selectedReportIds() const
 void frmReportSelect::UpdateRunCommands()
 {
     QTreeWidget* list = currentList();
-    if (!m_currentItem || m_currentItem->treeWidget() != list) {
+    if (m_freshTab && (!m_currentItem || m_currentItem->treeWidget() != list)) {
         // Right after a tab change the list's focused entry is the current report, ready to run.
         if (QTreeWidgetItem* item = currentItemOf(list)) {
             m_currentItem = item;

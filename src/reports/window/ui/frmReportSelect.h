@@ -215,6 +215,7 @@ private:
     bool m_advanced = false;
     bool m_anyGroup = false;
     bool m_configureOpen = false;
+    bool m_freshTab = true;  ///< no report clicked since the tab was shown
     int m_shownTab = 0;
     int m_otherSetTab = 0;
     QTreeWidgetItem* m_currentItem = nullptr;
