@@ -20,6 +20,8 @@
 #include "shell/RecordAccess.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/frmChoices.h"
+#include "reports/model/ReportKinds.h"
+#include "shell/ui/ReportSelection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -750,9 +752,14 @@ void Accounts::GoMenu(shell::ActionMenus& menus)
 
 void Accounts::GoReportsMenu(shell::ReportMenus& menus)
 {
-    // The account reports come with the report selection.
-    if (menus.mnReports)
-        menus.mnReports->menuAction()->setVisible(false);
+    // The account reports are chosen in the report selection, through "&More Reports...".
+    shell::OfferMoreReports(menus, true);
+}
+
+void Accounts::tbReport(const QString& sMenuTag)
+{
+    if (sMenuTag.isEmpty())
+        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Account), this, RecordKind::Account, AccountId);
 }
 
 void Accounts::GoTB(QToolBar* tb)

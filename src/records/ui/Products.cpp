@@ -21,6 +21,8 @@
 #include "shell/RecentLists.h"
 #include "shell/RecordDeletes.h"
 #include "shell/ui/RecordViewParts.h"
+#include "reports/model/ReportKinds.h"
+#include "shell/ui/ReportSelection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -593,9 +595,14 @@ void Products::GoMenu(shell::ActionMenus& menus)
 
 void Products::GoReportsMenu(shell::ReportMenus& menus)
 {
-    // The product reports come with the report selection.
-    if (menus.mnReports)
-        menus.mnReports->menuAction()->setVisible(false);
+    // The product reports are chosen in the report selection, through "&More Reports...".
+    shell::OfferMoreReports(menus, true);
+}
+
+void Products::tbReport(const QString& sMenuTag)
+{
+    if (sMenuTag.isEmpty())
+        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Product), this, RecordKind::Product, ProductID);
 }
 
 void Products::GoTB(QToolBar* tb)
