@@ -92,6 +92,9 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, QPoint(r.left() + 60, r.center().y()));
     }
 
+    /// A click on the option's circle, which takes the click wherever the layout stretches the button.
+    static void clickOption(QRadioButton* option) { QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2)); }
+
     static void type(controls::vText* field, const QString& text)
     {
         field->field()->selectAll();
@@ -269,9 +272,9 @@ TEST_P(frmReportSelectTest, ManagerialRunsForItemsOrAnEmployeeNeverForNothing)
     EXPECT_EQ(d.optSpecific[0]->text(), QStringLiteral("Se&lect Account(s) for Reporting"));
     EXPECT_TRUE(d.frmReportPeriod->isEnabled());
     EXPECT_FALSE(d.cmdView->isEnabled());
-    QTest::mouseClick(d.optSpecific[1], Qt::LeftButton);
+    clickOption(d.optSpecific[1]);
     EXPECT_TRUE(d.cmdView->isEnabled());
-    QTest::mouseClick(d.optSpecific[0], Qt::LeftButton);
+    clickOption(d.optSpecific[0]);
     EXPECT_FALSE(d.cmdView->isEnabled());
     m_pickIds = {7};
     m_pickNames = {QStringLiteral("A-7")};

@@ -97,6 +97,8 @@ frmReportSelect::frmReportSelect(ReportSelectServices services, QWidget* parent)
         tabType->addTab(list, names.value(code(GetGroupForTab(tab, false))));
     }
     tabType->setMinimumHeight(px(2100));
+    // All eight tabs and both columns in sight.
+    tabType->setMinimumWidth(px(2655 + 8840) + 20);
     layout->addWidget(tabType, 1);
     lblUnaccessible = new QLabel(QStringLiteral("There are no accessible reports groups to view"), this);
     lblUnaccessible->setAlignment(Qt::AlignCenter);
@@ -654,7 +656,8 @@ void frmReportSelect::periodChosen()
         GetPeriodDates(kind, today(), start, end);
     }
     showDates(start, end);
-    if (!m_loading)
+    // The user's choice (not the dialog choosing a group) is a change to store.
+    if (!m_loading && !m_busy)
         cmdApply->setEnabled(true);
 }
 
@@ -697,10 +700,7 @@ void frmReportSelect::ApplySelectionType()
     cmbPeriod->setEnabled(m_takesPeriod);
     lblStartDate->setEnabled(m_takesPeriod);
     lblEndDate->setEnabled(m_takesPeriod);
-    const bool wasLoading = m_loading;
-    m_loading = true;  // re-applying the preset is no change of the defaults
     periodChosen();
-    m_loading = wasLoading;
     if (!m_takesPeriod) {
         vtxtStartDate->setFieldEnabled(false);
         vtxtEndDate->setFieldEnabled(false);
