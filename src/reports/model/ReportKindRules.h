@@ -12,6 +12,15 @@ namespace tavrell::reports {
 
 class ReportDef;
 
+/// The indexes of the root rights that report types and report groups need.
+inline constexpr int ContactsRight = 0;
+inline constexpr int AccountsRight = 1;
+inline constexpr int BillingRight = 2;
+inline constexpr int ProjectsRight = 3;
+inline constexpr int PlannerRight = 4;
+inline constexpr int ListsRight = 5;
+inline constexpr int ProductsRight = 6;
+
 /// The root rights of the logged-on user that decide which report types
 /// they may use, by right index: 0 "Contacts", 1 "Accounts", 2 "Billing
 /// Accounts", 3 projects, 4 "Planner and Scheduling", 5 "Lists and

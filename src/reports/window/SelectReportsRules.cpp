@@ -10,13 +10,6 @@ namespace tavrell::reports {
 
 namespace {
 
-constexpr int ContactsRight = 0;
-constexpr int AccountsRight = 1;
-constexpr int BillingRight = 2;
-constexpr int ProjectsRight = 3;
-constexpr int PlannerRight = 4;
-constexpr int ProductsRight = 6;
-
 /// The singular noun of an item kind as the captions show it, "Contact(s)".
 QString itemNoun(ReportItemKind kind, const QString& projectTerm)
 {
