@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -330,6 +331,77 @@ TEST_P(frmReportSelectTest, SelectReportsFillsTheParametersFromTheChoice)
     // Cancelled: nothing to run.
     test::whenModal<frmReportSelect>([](frmReportSelect* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
     EXPECT_FALSE(SelectReports(services(), group, {.askObject = true}, params));
+}
+
+TEST_P(frmReportSelectTest, TheOtherTabRunsOneReportAtATimeForItsKindOfItems)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addReport(QStringLiteral("A book report"), ReportGroupKind::Other, 45);
+    addReport(QStringLiteral("B employee report"), ReportGroupKind::Other, 22);
+    addReport(QStringLiteral("C list report"), ReportGroupKind::Other, 34);
+    frmReportSelect& d = open(ReportGroupKind::Other);
+    QTreeWidget* list = d.lstReports[3];
+    EXPECT_FALSE(list->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());
+    EXPECT_EQ(shown(d), (QStringList{QStringLiteral("A book report *"), QStringLiteral("B employee report"),
+                                     QStringLiteral("C list report")}));
+    // The retainer book: "Unspecified" stands for book 0.
+    EXPECT_TRUE(d.cmbSelect->isVisible());
+    EXPECT_EQ(d.lblSelect->text(), QStringLiteral("Select Retainer &Book for Reporting"));
+    EXPECT_FALSE(d.lstIDs->isVisible());
+    EXPECT_TRUE(d.cmdView->isEnabled());
+    QStringList names;
+    QList<int> ids;
+    int user = -1;
+    EXPECT_EQ(d.GetIDs(names, ids, user), 1);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Unspecified")});
+    EXPECT_EQ(ids, QList<int>{0});
+
+    clickRow(list, 1);
+    EXPECT_EQ(shown(d), (QStringList{QStringLiteral("A book report"), QStringLiteral("B employee report *"),
+                                     QStringLiteral("C list report")}));
+    EXPECT_FALSE(d.cmbSelect->isVisible());
+    EXPECT_FALSE(d.optSpecific[0]->isVisible());
+    EXPECT_TRUE(d.optSpecific[1]->isChecked());
+    EXPECT_EQ(d.optSpecific[1]->text(), QStringLiteral("Se&lect Employee for Reporting"));
+    EXPECT_TRUE(d.cmdView->isEnabled());
+
+    clickRow(list, 2);
+    EXPECT_EQ(d.optSpecific[0]->text(), QStringLiteral("Se&lect List(s) for Reporting"));
+    d.AddItems({QStringLiteral("Prospects")}, {8});
+    EXPECT_EQ(d.lstIDs->count(), 1);
+    // Items chosen for one kind of report do not carry over to another kind.
+    clickRow(list, 1);
+    EXPECT_EQ(d.lstIDs->count(), 0);
+}
+
+TEST_P(frmReportSelectTest, LeavingATabStoresItsDefaultsAndEachSetKeepsItsTab)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QList<qint32> contacts = addReports(ReportGroupKind::Contact, 1, 2);
+    addReports(ReportGroupKind::Account, 2, 2);
+    addReports(ReportGroupKind::ToDo, 32, 1);
+    frmReportSelect& d = open(ReportGroupKind::Contact);
+    QTreeWidget* list = d.lstReports[0];
+    list->setCurrentItem(list->topLevelItem(1));
+    QTest::keyClick(list, Qt::Key_Space);
+    QTabBar* tabs = d.tabType->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
+    EXPECT_EQ(d.ReportGroup(), ReportGroupKind::Account);
+    EXPECT_EQ(m_options->GetOption(1, QStringLiteral("Reports")).toString(), QString::number(contacts[1]));
+    EXPECT_EQ(m_options->GetOption(22, QStringLiteral("Reports")).toInt(), 1);
+
+    QTest::mouseClick(d.cmdConfigure, Qt::LeftButton);
+    QTest::mouseClick(d.cmdAdvanced, Qt::LeftButton);
+    EXPECT_TRUE(d.advancedSet());
+    EXPECT_EQ(d.ReportGroup(), ReportGroupKind::ToDo);
+    EXPECT_EQ(d.tabType->tabText(0), QStringLiteral("To-Do"));
+    EXPECT_EQ(d.cmdAdvanced->text(), QStringLiteral("S&tandard"));
+    QTest::mouseClick(d.cmdAdvanced, Qt::LeftButton);
+    EXPECT_FALSE(d.advancedSet());
+    EXPECT_EQ(d.tabType->currentIndex(), 4);
+    EXPECT_EQ(d.ReportGroup(), ReportGroupKind::Account);
 }
 
 TAVRELL_BOTH_ENGINES(frmReportSelectTest);

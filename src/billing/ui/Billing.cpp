@@ -944,7 +944,8 @@ void Billing::GoReportsMenu(shell::ReportMenus& menus)
 void Billing::tbReport(const QString& sMenuTag)
 {
     if (sMenuTag.isEmpty())
-        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Billing), this, RecordKind::BillingAccount, AccountId);
+        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Billing), this,
+                                      RecordKind::BillingAccount, AccountId);
 }
 
 void Billing::GoTB(QToolBar* tb)

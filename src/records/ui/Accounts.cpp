@@ -759,7 +759,8 @@ void Accounts::GoReportsMenu(shell::ReportMenus& menus)
 void Accounts::tbReport(const QString& sMenuTag)
 {
     if (sMenuTag.isEmpty())
-        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Account), this, RecordKind::Account, AccountId);
+        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Account), this, RecordKind::Account,
+                                      AccountId);
 }
 
 void Accounts::GoTB(QToolBar* tb)

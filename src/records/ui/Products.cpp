@@ -602,7 +602,8 @@ void Products::GoReportsMenu(shell::ReportMenus& menus)
 void Products::tbReport(const QString& sMenuTag)
 {
     if (sMenuTag.isEmpty())
-        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Product), this, RecordKind::Product, ProductID);
+        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Product), this, RecordKind::Product,
+                                      ProductID);
 }
 
 void Products::GoTB(QToolBar* tb)
