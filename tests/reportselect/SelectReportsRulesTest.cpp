@@ -14,10 +14,7 @@ namespace {
 
 ReportRights rightsOf(std::initializer_list<int> held)
 {
-    ReportRights rights;
-    for (int r : held)
-        rights.granted[std::size_t(r)] = true;
-    return rights;
+    return ReportRights::granting(held);
 }
 
 TEST(SelectReportsRules, GroupsFollowTheRights)

@@ -3,6 +3,7 @@
 #include "reports/model/ReportKinds.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace tavrell {
 class RightsTable;
@@ -31,6 +32,15 @@ struct ReportRights {
     bool has(int right) const { return right >= 0 && right < int(granted.size()) && granted[std::size_t(right)]; }
     /// The root rights of a session's rights table.
     static ReportRights of(const RightsTable& rights);
+    /// Exactly the rights listed (indexes 0 to 6).
+    static ReportRights granting(std::initializer_list<int> rights)
+    {
+        ReportRights r;
+        for (int i : rights)
+            if (i >= 0 && i < int(r.granted.size()))
+                r.granted[std::size_t(i)] = true;
+        return r;
+    }
 };
 
 /// What the report selection asks of a report: whether a period applies,
