@@ -10,10 +10,7 @@ namespace {
 
 ReportRights only(std::initializer_list<int> rights)
 {
-    ReportRights r;
-    for (int i : rights)
-        r.granted[std::size_t(i)] = true;
-    return r;
+    return ReportRights::granting(rights);
 }
 
 const ReportRights everyRight = only({0, 1, 2, 3, 4, 5, 6});

@@ -22,6 +22,8 @@
 #include "shell/ShellRights.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
+#include "reports/model/ReportKinds.h"
+#include "shell/ui/ReportSelection.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -935,9 +937,15 @@ void Billing::GoMenu(shell::ActionMenus& menus)
 
 void Billing::GoReportsMenu(shell::ReportMenus& menus)
 {
-    // The billing reports come with the report selection of the view.
-    if (menus.mnReports)
-        menus.mnReports->menuAction()->setVisible(false);
+    // The billing reports are chosen in the report selection, through "&More Reports...".
+    shell::OfferMoreReports(menus, true);
+}
+
+void Billing::tbReport(const QString& sMenuTag)
+{
+    if (sMenuTag.isEmpty())
+        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Billing), this,
+                                      RecordKind::BillingAccount, AccountId);
 }
 
 void Billing::GoTB(QToolBar* tb)

@@ -91,6 +91,7 @@ public:
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void GoMenu(shell::ActionMenus& menus) override;
     void GoReportsMenu(shell::ReportMenus& menus) override;
+    void tbReport(const QString& sMenuTag) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
     void tbDeActivate() override {}

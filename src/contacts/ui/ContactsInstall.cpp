@@ -16,12 +16,12 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "reports/model/ui/ReportRuns.h"
-#include "shell/ReportParameters.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/SessionDefaults.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/ui/ReportSelection.h"
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmProperties.h"
@@ -108,13 +108,7 @@ ContactsServices sessionServices()
         reports::ReportRuns().RunReportForItems(reports::ReportGroupKind::Contact, {name}, {id}, reportId);
     };
     const auto openSelection = [](int group, const QStringList& names, const QList<int>& ids, QWidget* owner) {
-        if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher()) {
-            auto params = std::make_shared<shell::ReportParameters>();
-            params->ReportGroup = group;
-            if (!ids.isEmpty())
-                params->SetItems(names, ids);
-            dispatcher->OpenReportWindow({.reportGroup = group, .params = params, .fromView = true, .source = owner});
-        }
+        shell::SelectReportsFor(group, owner, names, ids);
     };
     services.selectReports = [openSelection](int id, const QString& name, QWidget* owner) {
         openSelection(int(reports::ReportGroupKind::Contact), {name}, {id}, owner);

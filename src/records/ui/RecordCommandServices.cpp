@@ -6,8 +6,8 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "reports/model/ui/ReportRuns.h"
-#include "shell/ReportParameters.h"
 #include "shell/RecordAccess.h"
+#include "shell/ui/ReportSelection.h"
 #include "shell/ui/WindowDispatcher.h"
 
 namespace tavrell::records {
@@ -57,13 +57,7 @@ RecordCommandHooks sessionRecordCommandHooks(int listType,
         reports::ReportRuns().RunReportForItems(reports::ReportGroupKind(group), names, ids, reportId);
     };
     hooks.selectReports = [](int group, const QStringList& names, const QList<int>& ids, QWidget* source) {
-        shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
-        if (!dispatcher)
-            return;
-        auto params = std::make_shared<shell::ReportParameters>();
-        params->ReportGroup = group;
-        params->SetItems(names, ids);
-        dispatcher->OpenReportWindow({.reportGroup = group, .params = params, .fromView = true, .source = source});
+        shell::SelectReportsFor(group, source, names, ids);
     };
     return hooks;
 }

@@ -10,13 +10,6 @@ namespace tavrell::reports {
 
 namespace {
 
-constexpr int ContactsRight = 0;
-constexpr int AccountsRight = 1;
-constexpr int BillingRight = 2;
-constexpr int ProjectsRight = 3;
-constexpr int PlannerRight = 4;
-constexpr int ListsRight = 5;
-constexpr int ProductsRight = 6;
 constexpr int NoRight = -1;
 
 using Range = std::pair<int, int>;

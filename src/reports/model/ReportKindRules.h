@@ -3,6 +3,7 @@
 #include "reports/model/ReportKinds.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace tavrell {
 class RightsTable;
@@ -11,6 +12,15 @@ class RightsTable;
 namespace tavrell::reports {
 
 class ReportDef;
+
+/// The indexes of the root rights that report types and report groups need.
+inline constexpr int ContactsRight = 0;
+inline constexpr int AccountsRight = 1;
+inline constexpr int BillingRight = 2;
+inline constexpr int ProjectsRight = 3;
+inline constexpr int PlannerRight = 4;
+inline constexpr int ListsRight = 5;
+inline constexpr int ProductsRight = 6;
 
 /// The root rights of the logged-on user that decide which report types
 /// they may use, by right index: 0 "Contacts", 1 "Accounts", 2 "Billing
@@ -22,6 +32,15 @@ struct ReportRights {
     bool has(int right) const { return right >= 0 && right < int(granted.size()) && granted[std::size_t(right)]; }
     /// The root rights of a session's rights table.
     static ReportRights of(const RightsTable& rights);
+    /// Exactly the rights listed (indexes 0 to 6).
+    static ReportRights granting(std::initializer_list<int> rights)
+    {
+        ReportRights r;
+        for (int i : rights)
+            if (i >= 0 && i < int(r.granted.size()))
+                r.granted[std::size_t(i)] = true;
+        return r;
+    }
 };
 
 /// What the report selection asks of a report: whether a period applies,

@@ -24,7 +24,7 @@ QDateTime readSavedDate(const QString& text)
         return {};
     QDate d = QDate::fromString(t, Qt::ISODate);
     if (!d.isValid())
-        d = QLocale::system().toDate(t, QLocale::ShortFormat);
+        d = QLocale().toDate(t, QLocale::ShortFormat);
     if (!d.isValid())
         d = QDate::fromString(t, QStringLiteral("M/d/yyyy"));
     if (!d.isValid())
