@@ -33,6 +33,8 @@ namespace {
 constexpr int EditPersonalReportsRight = 74;
 constexpr int EditGlobalReportsRight = 75;
 
+} // namespace
+
 ReportRunServices programRunServices()
 {
     BuildReportFieldMaps();
@@ -64,8 +66,6 @@ ReportRunServices programRunServices()
     s.schedule.settings = activities::ScheduleSettings::read(sessionOptions());
     return s;
 }
-
-} // namespace
 
 ReportWindowServices ReportWindowServices::program()
 {

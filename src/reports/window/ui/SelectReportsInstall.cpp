@@ -1,6 +1,7 @@
 #include "reports/window/ui/SelectReportsInstall.h"
 
 #include "reports/window/ui/SelectReports.h"
+#include "reports/window/ui/ReportWindowInstall.h"
 #include "reports/window/ui/SelectedReportsPrint.h"
 #include "shell/ReportParameters.h"
 #include "shell/ShellServices.h"
@@ -26,8 +27,7 @@ void installReportSelection(shell::ProgramContext& program)
         if (!params->PrintOnly)
             return true;
         // A print-only run is printed here: there is no window to open for it.
-        SessionReportRunServices run;
-        PrintSelectedReports(*params, run.services(), ReportOutputServices::program(owner));
+        PrintSelectedReports(*params, programRunServices(), ReportOutputServices::program(owner));
         return false;
     };
 }

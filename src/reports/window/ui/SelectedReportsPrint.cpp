@@ -16,39 +16,6 @@
 
 namespace tavrell::reports {
 
-SessionReportRunServices::SessionReportRunServices()
-{
-    BuildReportFieldMaps();
-    const Session& session = currentSession();
-    DBase& db = DBase::Current();
-    m_fields = std::make_unique<CatalogueFieldSource>(sessionReportFieldMaps());
-    m_choices = std::make_unique<ChoiceCache>(db);
-    m_charts = std::make_unique<ReportChartDrawer>();
-    m_services.db = &db;
-    m_services.maps = &sessionReportFieldMaps();
-    m_services.fields = m_fields.get();
-    m_services.visibility = Visibility::of(session);
-    m_services.choices = m_choices.get();
-    m_services.options = &sessionOptions();
-    m_services.charts = m_charts.get();
-    m_services.definition = [](ReportGroupKind group, qint32 reportId) -> ReportDef& {
-        return reportGroups().LoadReportGroup(group).ItemByID(reportId);
-    };
-    m_services.schedule.session = &session;
-    m_services.runInfo.employeeName = session.VisibleUsers.isEmpty() ? QString() : session.VisibleUsers.first().Name;
-    const CompanyInfo& company = session.companyInfo;
-    m_services.runInfo.companyName = company.CompanyName;
-    m_services.runInfo.address = company.Address;
-    m_services.runInfo.phoneNumber = company.companyphone;
-    m_services.runInfo.faxNumber = company.companyfax;
-    m_services.runInfo.email = company.companyemail;
-    m_services.runInfo.webAddress = company.companywebsite;
-    if (!company.Disclaimer.isEmpty())
-        m_services.runInfo.disclaimer = company.Disclaimer;
-}
-
-SessionReportRunServices::~SessionReportRunServices() = default;
-
 int PrintSelectedReports(const shell::ReportParameters& params, const ReportRunServices& run,
                          const ReportOutputServices& output)
 {

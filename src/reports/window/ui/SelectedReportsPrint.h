@@ -14,28 +14,6 @@ class ReportParameters;
 
 namespace tavrell::reports {
 
-class CatalogueFieldSource;
-class ReportChartDrawer;
-
-/// What a run of the session's reports reads: the session's database,
-/// catalogue, visibility, choices and report groups, the company's texts
-/// and the program's chart drawing. Keeps what the services point to.
-class SessionReportRunServices {
-public:
-    SessionReportRunServices();
-    ~SessionReportRunServices();
-    SessionReportRunServices(const SessionReportRunServices&) = delete;
-    SessionReportRunServices& operator=(const SessionReportRunServices&) = delete;
-
-    const ReportRunServices& services() const { return m_services; }
-
-private:
-    std::unique_ptr<CatalogueFieldSource> m_fields;
-    std::unique_ptr<ChoiceCache> m_choices;
-    std::unique_ptr<ReportChartDrawer> m_charts;
-    ReportRunServices m_services;
-};
-
 /// Prints the reports of a print-only run without showing them: each
 /// selected report once over all items when `Aggregate` (or with one item),
 /// else once per item. The printer is asked for once; its choice serves the
