@@ -1,6 +1,7 @@
 // The report window's graph tabs: made from the current report, drawn
 // again when the report under them was rebuilt, and their bars.
 #include "foundation/Options.h"
+#include "reports/window/ReportOptionTags.h"
 #include "reports/model/ReportDef.h"
 #include "reports/render/ReportRun.h"
 #include "reports/render/ui/ChartControl.h"
@@ -18,16 +19,12 @@ namespace tavrell::reports {
 
 namespace {
 
-const QString ReportsSection = QStringLiteral("Reports");
-constexpr int PatternBarTag = 23;
-constexpr int PaletteBarTag = 24;
-
 /// A bar option: missing or empty counts as shown.
 bool barOption(const OptionsStore* options, int tag)
 {
     if (!options)
         return true;
-    const QVariant value = options->GetOption(tag, ReportsSection);
+    const QVariant value = options->GetOption(tag, ReportsOptionSection);
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
         return true;
@@ -193,7 +190,7 @@ void ReportParent::toggleBar(bool pattern)
         }
     }
     if (m_services.options)
-        m_services.options->SaveOption(pattern ? PatternBarTag : PaletteBarTag, ReportsSection, on ? -1 : 0);
+        m_services.options->SaveOption(pattern ? PatternBarTag : PaletteBarTag, ReportsOptionSection, on ? -1 : 0);
 }
 
 } // namespace tavrell::reports

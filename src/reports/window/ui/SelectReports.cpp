@@ -10,16 +10,11 @@
 #include "foundation/Visibility.h"
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ui/frmReportRestore.h"
+#include "reports/window/ReportOptionTags.h"
 #include "shell/ReportParameters.h"
 #include "shell/ui/ChildView.h"
 
 namespace tavrell::reports {
-
-namespace {
-
-constexpr int LastGroupTag = 22;
-
-} // namespace
 
 ReportSelectServices ReportSelectServices::program(QWidget* owner)
 {
@@ -81,7 +76,7 @@ bool SelectReports(ReportSelectServices services, QVariant& group, const SelectR
         if (!ids.isEmpty())
             dialog.AddItems(names, ids);
     } else if (request.userId < 0) {
-        const int last = options ? options->GetOption(LastGroupTag, QStringLiteral("Reports"), 1).toInt() : 1;
+        const int last = options ? options->GetOption(LastGroupTag, ReportsOptionSection, 1).toInt() : 1;
         group = isReportGroup(last) && last != 0 ? last : 1;
         dialog.setReportGroup(groupOf(group));
     } else {

@@ -11,6 +11,7 @@
 #include "foundation/Visibility.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportGroups.h"
+#include "reports/window/ReportOptionTags.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -31,8 +32,6 @@ namespace tavrell::reports {
 
 namespace {
 
-const QString ReportsSection = QStringLiteral("Reports");
-constexpr int LastGroupTag = 22;
 constexpr int DateFieldType = 3;
 constexpr int IdRole = Qt::UserRole;
 
@@ -565,7 +564,7 @@ void frmReportSelect::SaveReportDefaults(int tab)
                                                {SavedPeriodTag, SavedPeriodText(PeriodType(), start, end)}};
         if (!IsFormReportGroup(m_group))
             values.append({LastGroupTag, code(m_group)});
-        m_services.options->SaveOptions(ReportsSection, values);
+        m_services.options->SaveOptions(ReportsOptionSection, values);
     }
     cmdApply->setEnabled(false);
 }
