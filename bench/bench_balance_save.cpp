@@ -2,7 +2,8 @@
 // products with month-end prices, a million trading events, on both
 // engines): the save of December 2024 for every account in one transaction,
 // each account's cash starting from its November row, with the cash worked
-// out from the transactions; and, run once, the life-mode save of every
+// out from the transactions, set up for all accounts at once and, for
+// comparison, account by account; and, run once, the life-mode save of every
 // account over its ten years. Yardstick in the same run: every trade of the
 // office read forward only in account order, the read a month of all
 // accounts cannot do without.
@@ -50,13 +51,14 @@ struct BalanceSaveFixture {
         if (ready)
             OfficeData::dropOffice(db);
     }
-    BalanceSaveResult save(const QDate& start, const QDate& end)
+    BalanceSaveResult save(const QDate& start, const QDate& end, bool accountByAccount = false)
     {
         BalanceSaveRequest request;
         request.start = start;
         request.end = end;
         request.visibility = Visibility::everyone();
-        return DoBalanceSave(db, *choices, request);
+        return accountByAccount ? DoBalanceSaveAccountByAccount(db, *choices, request)
+                                : DoBalanceSave(db, *choices, request);
     }
 };
 
@@ -83,6 +85,22 @@ void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
     state.counters["rows_replaced"] = double(result.rowsReplaced);
 }
 BENCHMARK(BM_AMonthEndSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
+
+// The same save with one engine set up per account, for comparison.
+void BM_AMonthEndSaveAccountByAccount(benchmark::State& state)
+{
+    BalanceSaveFixture* f = saveFixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    BalanceSaveResult result;
+    for (auto _ : state) {
+        result = f->save(December, DecemberEnd, true);
+        if (result.status != BalanceSaveStatus::Done)
+            return state.SkipWithError(result.message.toStdString().c_str());
+    }
+    state.counters["accounts"] = double(result.accountsSaved);
+}
+BENCHMARK(BM_AMonthEndSaveAccountByAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(1);
 
 // Yardstick: every trade of the office up to the month's end, forward only, in account order.
 void BM_YardstickReadEveryTradeInAccountOrder(benchmark::State& state)

@@ -79,8 +79,19 @@ struct BalanceSaveResult {
 /// done, an error rolls everything back and says so. Rows are found in one
 /// read per account (one for all accounts when a period is saved) and
 /// written set-wise.
+///
+/// A month or a range is valued for all accounts on one engine set up for
+/// them all: their opening cash in one read, their lots in one forward pass
+/// in account order, each month's prices read once. Life mode, where every
+/// account has its own range, sets up one account at a time.
 BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
                                 const BalanceSaveProgress& progress = {});
+
+/// The same save with an engine set up for each account in turn, as life
+/// mode always is: the plain way the shared set-up is checked against.
+BalanceSaveResult DoBalanceSaveAccountByAccount(DBase& db, const ChoiceCache& choices,
+                                                const BalanceSaveRequest& request,
+                                                const BalanceSaveProgress& progress = {});
 
 /// The number of calendar months from the month of `start` to the month of
 /// `end`, both counted; 0 or less when `end` lies in an earlier month.
