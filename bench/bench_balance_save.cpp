@@ -2,8 +2,8 @@
 // products with month-end prices, a million trading events, on both
 // engines): the save of December 2024 for every account in one transaction,
 // each account's cash starting from its November row, with the cash worked
-// out from the transactions, set up for all accounts at once and, for
-// comparison, account by account; and, run once, the life-mode save of every
+// out from the transactions, set up account by account and, for
+// comparison, for all accounts at once; and, run once, the life-mode save of every
 // account over its ten years. Yardstick in the same run: every trade of the
 // office read forward only in account order, the read a month of all
 // accounts cannot do without.
@@ -51,14 +51,13 @@ struct BalanceSaveFixture {
         if (ready)
             OfficeData::dropOffice(db);
     }
-    BalanceSaveResult save(const QDate& start, const QDate& end, bool accountByAccount = false)
+    BalanceSaveResult save(const QDate& start, const QDate& end, bool allTogether = false)
     {
         BalanceSaveRequest request;
         request.start = start;
         request.end = end;
         request.visibility = Visibility::everyone();
-        return accountByAccount ? DoBalanceSaveAccountByAccount(db, *choices, request)
-                                : DoBalanceSave(db, *choices, request);
+        return allTogether ? DoBalanceSaveAllTogether(db, *choices, request) : DoBalanceSave(db, *choices, request);
     }
 };
 
@@ -86,8 +85,8 @@ void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
 }
 BENCHMARK(BM_AMonthEndSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
-// The same save with one engine set up per account, for comparison.
-void BM_AMonthEndSaveAccountByAccount(benchmark::State& state)
+// The same save on one engine set up for every account at once.
+void BM_AMonthEndSaveAllTogether(benchmark::State& state)
 {
     BalanceSaveFixture* f = saveFixture(state);
     if (!f)
@@ -100,7 +99,7 @@ void BM_AMonthEndSaveAccountByAccount(benchmark::State& state)
     }
     state.counters["accounts"] = double(result.accountsSaved);
 }
-BENCHMARK(BM_AMonthEndSaveAccountByAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(1);
+BENCHMARK(BM_AMonthEndSaveAllTogether)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(1);
 
 // Yardstick: every trade of the office up to the month's end, forward only, in account order.
 void BM_YardstickReadEveryTradeInAccountOrder(benchmark::State& state)

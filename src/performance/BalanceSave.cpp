@@ -393,13 +393,13 @@ BalanceSaveResult runBalanceSave(DBase& db, const ChoiceCache& choices, const Ba
 BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
                                 const BalanceSaveProgress& progress)
 {
-    return runBalanceSave(db, choices, request, progress, SaveSetUp::AllTogether);
+    return runBalanceSave(db, choices, request, progress, SaveSetUp::AccountByAccount);
 }
 
-BalanceSaveResult DoBalanceSaveAccountByAccount(DBase& db, const ChoiceCache& choices,
-                                                const BalanceSaveRequest& request, const BalanceSaveProgress& progress)
+BalanceSaveResult DoBalanceSaveAllTogether(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
+                                           const BalanceSaveProgress& progress)
 {
-    return runBalanceSave(db, choices, request, progress, SaveSetUp::AccountByAccount);
+    return runBalanceSave(db, choices, request, progress, SaveSetUp::AllTogether);
 }
 
 } // namespace tavrell::performance

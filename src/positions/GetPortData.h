@@ -631,8 +631,11 @@ private:
     /// Reads the rows of `sql` into lots after those held; false on a failure (told in messages()).
     /// `sql` holds "%1" where the bound ids of a slice of the accounts go;
     /// `paramsOf` gives a slice's values.
+    /// With `everyAccountOf`, `sql` has no "%1" and reads the rows of every
+    /// account at once (`accounts` unused); the rows of an account it
+    /// refuses are passed over.
     bool SetTransactionValues(const QString& sql, const std::function<QVariantList(const QVariantList&)>& paramsOf,
-                              const QList<qint32>& accounts);
+                              const QList<qint32>& accounts, const std::function<bool(qint32)>& everyAccountOf = {});
     /// What a working lot has left for a what-if close: its quantity less
     /// the what-if closes naming it that it does not show yet.
     double whatIfQuantityLeft(const trading::Transaction& lot) const;

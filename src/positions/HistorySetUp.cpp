@@ -8,6 +8,7 @@
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 namespace tavrell::positions {
@@ -76,8 +77,37 @@ SetupResult GetPortData::SetUpHistoryOfAccounts(const SetupRequest& request, boo
         QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ?").arg(QStringLiteral("%1"), lotColumns());
     const auto unknownParams = [&](const QVariantList& ids) { return QVariantList() << ids << endBound; };
 
+    // Every account of the office: one scan of trans, cheaper than seeking
+    // each account's rows through an index; SQLite is kept off the indexes
+    // that would make it seek (a unary plus hides a column from them).
+    const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
+    const QString officeSql =
+        QStringLiteral("WITH live AS (SELECT l.acc_id, l.id FROM trans l WHERE %2l.transdate < ? "
+                       "AND l.typeoftrans BETWEEN ? AND ? AND (l.qonhand > 0.00001 OR l.qonhand < -0.00001 OR "
+                       "(l.acc_id, l.id) IN (SELECT c.acc_id, c.buyid FROM trans c WHERE c.transdate >= ? "
+                       "AND c.buyid <> 0))) "
+                       "SELECT %1 FROM trans WHERE (%2transdate >= ? AND %2transdate < ?) OR (%2transdate < ? AND "
+                       "(typeoftrans = ? OR (typeoftrans BETWEEN ? AND ? AND ((acc_id, id) IN (SELECT acc_id, id FROM live) "
+                       "OR (acc_id, buyid) IN (SELECT acc_id, id FROM live))))) "
+                       "ORDER BY %2acc_id, prod_id, transdate, typeoftrans, id")
+            .arg(lotColumns(), plus);
+    const auto officeParams = [&](const QVariantList&) {
+        return QVariantList() << startBound << int(TransType::Purchase) << int(TransType::OptionExpire) << startBound
+                              << startBound << endBound << startBound << int(TransType::CapitalReturn)
+                              << int(TransType::Purchase) << int(TransType::OptionExpire);
+    };
+    const QSet<qint32> knownSet(cashKnown.begin(), cashKnown.end());
+    const auto knownAccount = [&](qint32 id) { return knownSet.contains(id); };
+
     m_messages.clear();
-    if ((!cashKnown.isEmpty() && !SetTransactionValues(knownSql + order, knownParams, cashKnown))
+    const bool wholeOffice = request.accounts.isEmpty();
+    // PostgreSQL hashes the lots alive at the start only when they fit its
+    // working memory; otherwise it scans them again for every row read.
+    if (wholeOffice && m_db.engine() == Engine::PostgreSQL)
+        m_db.Execute(QStringLiteral("SET LOCAL work_mem = '256MB'"));
+    if ((!cashKnown.isEmpty()
+         && !(wholeOffice ? SetTransactionValues(officeSql, officeParams, {}, knownAccount)
+                          : SetTransactionValues(knownSql + order, knownParams, cashKnown)))
         || (!cashUnknown.isEmpty() && !SetTransactionValues(unknownSql + order, unknownParams, cashUnknown))) {
         const EngineMessages failed = takeMessages();
         throw DbError(DbError::Kind::Other, failed.isEmpty() ? QString() : failed.front().text);

@@ -519,13 +519,13 @@ TEST_P(BalanceSaveTest, SavingAllAccountsTogetherMatchesSavingThemOneByOne)
         request.end = run.end;
         request.readCash = run.readCash;
         request.visibility = Visibility::everyone();
-        const BalanceSaveResult oneByOne = DoBalanceSaveAccountByAccount(db(), *choices, request);
+        const BalanceSaveResult oneByOne = DoBalanceSave(db(), *choices, request);
         ASSERT_EQ(oneByOne.status, BalanceSaveStatus::Done) << run.name << ": " << oneByOne.message.toStdString();
         const QStringList expected = runRows();
         ASSERT_FALSE(expected.isEmpty()) << run.name;
         db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
 
-        const BalanceSaveResult together = DoBalanceSave(db(), *choices, request);
+        const BalanceSaveResult together = DoBalanceSaveAllTogether(db(), *choices, request);
         EXPECT_EQ(counts(together), counts(oneByOne)) << run.name << ": " << together.message.toStdString();
         const QStringList rows = runRows();
         EXPECT_EQ(rows.size(), expected.size()) << run.name;
