@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace tavrell::bench {
 
 /// The whole of a benchmark program's main: the application object `App`
@@ -21,6 +23,27 @@ int runBenchmarks(int argc, char** argv)
     benchmark::Shutdown();
     (dropSharedOffices<Fixtures>(), ...);
     return 0;
+}
+
+/// The shared office of `Fixture` for the engine of `state`'s first
+/// argument, once the fixture's own additions to it (a history, say) went
+/// through; null, with the benchmark skipped and the reason given, when the
+/// engine is not there or the additions failed (`problem`).
+template <class Fixture>
+Fixture* preparedOffice(benchmark::State& state)
+{
+    Fixture* f = sharedOffice<Fixture>(state.range(0));
+    if (!f) {
+        state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        return nullptr;
+    }
+    if (!f->problem.isEmpty()) {
+        static std::string reason;
+        reason = f->problem.toStdString();
+        state.SkipWithError(reason.c_str());
+        return nullptr;
+    }
+    return f;
 }
 
 } // namespace tavrell::bench

@@ -1,6 +1,7 @@
 #include "OfficeData.h"
 
 #include "foundation/Currency.h"
+#include "foundation/RecSet.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -176,6 +177,33 @@ QString pick(QRandomGenerator& rng, const char* const (&words)[N])
 }
 
 } // namespace
+
+QList<int> OfficeData::addBillingAccounts(DBase& db, int count, const QStringList& extraColumns,
+                                          const std::function<QVariantList(int)>& extraValues) const
+{
+    const auto idsOf = [&db](const QString& sql) {
+        QList<int> ids;
+        for (auto rs = db.OpenRecordset(sql); !rs->eof(); rs->MoveNext())
+            ids << rs->Cols(QStringLiteral("id")).toInt();
+        return ids;
+    };
+    const QString accountIds = QStringLiteral("SELECT id FROM files WHERE intype = 3 ORDER BY id");
+    const qsizetype contactsBefore = idsOf(QStringLiteral("SELECT id FROM clients ORDER BY id")).size();
+    const qsizetype accountsBefore = idsOf(accountIds).size();
+    addContacts(db, count);
+    const QList<int> contacts = idsOf(QStringLiteral("SELECT id FROM clients ORDER BY id")).mid(contactsBefore);
+    QList<QVariantList> files;
+    for (int i = 0; i < count; ++i) {
+        QVariantList row{3, QStringLiteral("BA-%1").arg(i + 1, 5, 10, QLatin1Char('0')), contacts.value(i)};
+        if (extraValues)
+            row << extraValues(i);
+        files.append(row);
+    }
+    const QStringList columns = QStringList{QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("ownerid")}
+                              + extraColumns;
+    db.bulkInsert(QStringLiteral("files"), columns, files);
+    return idsOf(accountIds).mid(accountsBefore);
+}
 
 void OfficeData::addContacts(DBase& db, int count) const
 {

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tavrell::bench {
@@ -78,6 +79,11 @@ public:
     /// `count` contacts with realistic surnames, first names and companies,
     /// owned by users 1 to 20, in one transaction.
     void addContacts(DBase& db, int count) const;
+    /// `count` new contacts (`addContacts`), each the owner of one billing
+    /// account numbered "BA-00001" on; `extraColumns` of `files` take
+    /// `extraValues(i)` for the i-th account. Returns the accounts' ids in order.
+    QList<int> addBillingAccounts(DBase& db, int count, const QStringList& extraColumns = {},
+                                  const std::function<QVariantList(int)>& extraValues = {}) const;
     /// `count` contact-history rows spread over the office's contacts (a note,
     /// a type, a day and the audit columns), in one transaction.
     void addHistory(DBase& db, int count) const;

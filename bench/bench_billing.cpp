@@ -67,28 +67,12 @@ struct BillingFixture {
         ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("bench.db")));
         if (!ready)
             return;
-        OfficeData().addContacts(db, AccountCount);
-        QList<int> contacts;
-        {
-            auto rs = db.OpenRecordset(QStringLiteral("SELECT id FROM clients ORDER BY id"));
-            for (; !rs->eof(); rs->MoveNext())
-                contacts << rs->Cols(QStringLiteral("id")).toInt();
-        }
+        accounts = OfficeData().addBillingAccounts(
+            db, AccountCount,
+            {QStringLiteral("balance"), QStringLiteral("fundsbal"), QStringLiteral("allochow"), QStringLiteral("percent1"),
+             QStringLiteral("alloc1")},
+            [](int i) { return QVariantList{money({}), money({}), 0, money(Currency::fromUnits(100)), 1 + i % 3}; });
         DBase::Transaction tx(db);
-        QList<QVariantList> files;
-        for (int i = 0; i < AccountCount; ++i)
-            files.append({3, QStringLiteral("BA-%1").arg(i + 1, 5, 10, QLatin1Char('0')), contacts.value(i), money({}),
-                          money({}), 0, money(Currency::fromUnits(100)), 1 + i % 3});
-        db.bulkInsert(QStringLiteral("files"),
-                      {QStringLiteral("intype"), QStringLiteral("accnum"), QStringLiteral("ownerid"),
-                       QStringLiteral("balance"), QStringLiteral("fundsbal"), QStringLiteral("allochow"),
-                       QStringLiteral("percent1"), QStringLiteral("alloc1")},
-                      files);
-        {
-            auto rs = db.OpenRecordset(QStringLiteral("SELECT id FROM files WHERE intype = 3 ORDER BY id"));
-            for (; !rs->eof(); rs->MoveNext())
-                accounts << rs->Cols(QStringLiteral("id")).toInt();
-        }
         OpenBillSetup(db, 0, BillSetupOf::Default);
         db.Execute(QStringLiteral("UPDATE billsetup SET SalesTax = ?, servTax = ?, due = 30 WHERE accid = 0"),
                    {money(amount(825)), money(amount(200))});

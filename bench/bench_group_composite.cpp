@@ -105,23 +105,9 @@ struct CompositeFixture {
     }
 };
 
-CompositeFixture* compositeFixture(benchmark::State& state)
-{
-    CompositeFixture* f = sharedOffice<CompositeFixture>(state.range(0));
-    if (!f) {
-        state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-        return nullptr;
-    }
-    if (!f->problem.isEmpty()) {
-        state.SkipWithError(f->problem.toStdString().c_str());
-        return nullptr;
-    }
-    return f;
-}
-
 void BM_CompositeOfAllAccountsOverTenYears(benchmark::State& state)
 {
-    CompositeFixture* f = compositeFixture(state);
+    CompositeFixture* f = preparedOffice<CompositeFixture>(state);
     if (!f)
         return;
     size_t years = 0;
@@ -151,7 +137,7 @@ BENCHMARK(BM_CompositeOfAllAccountsOverTenYears)->Unit(benchmark::kMillisecond)-
 // Yardstick: the whole-account rows of the period, forward only.
 void BM_YardstickReadTheWholeAccountHistory(benchmark::State& state)
 {
-    CompositeFixture* f = compositeFixture(state);
+    CompositeFixture* f = preparedOffice<CompositeFixture>(state);
     if (!f)
         return;
     const QString sql = QStringLiteral(

@@ -3,13 +3,16 @@
 // prices, a million trading events, on both engines): the engine's set-up,
 // the selector with its one read of the history, the realized gains of the
 // closed lots, the returns and the comparative indexes over the account's
-// ten years. Yardstick in the same run: the account's trades read forward
-// only, the least a run from transactions would have to read.
+// ten years; the same run over an account without saved history, valued
+// month by month from its transactions. Yardstick in the same run: the
+// account's trades read forward only, the least a run from transactions
+// would have to read.
 #include "BenchMain.h"
 #include "PortfolioReadOffice.h"
 #include "foundation/CodeLists.h"
 #include "foundation/SqlDialect.h"
 #include "performance/BalanceSave.h"
+#include "performance/PerformanceFromTransactions.h"
 #include "performance/PerformanceSelector.h"
 #include "positions/GetPortData.h"
 
@@ -32,6 +35,8 @@ struct PerformanceFixture {
     bool ready = false;
     QString problem;
     qint32 account = 0;
+    /// The next account with trades: nothing of it is saved.
+    qint32 unsavedAccount = 0;
     QDate start;
     QDate end;
 
@@ -42,6 +47,7 @@ struct PerformanceFixture {
             return;
         choices = std::make_unique<ChoiceCache>(db);
         account = db.scalar(QStringLiteral("SELECT min(acc_id) FROM trans")).toInt();
+        unsavedAccount = db.scalar(QStringLiteral("SELECT min(acc_id) FROM trans WHERE acc_id > ?"), {account}).toInt();
         BalanceSaveRequest request;
         request.accountId = account;
         request.visibility = Visibility::everyone();
@@ -70,23 +76,9 @@ struct PerformanceFixture {
     }
 };
 
-PerformanceFixture* performanceFixture(benchmark::State& state)
-{
-    PerformanceFixture* f = sharedOffice<PerformanceFixture>(state.range(0));
-    if (!f) {
-        state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-        return nullptr;
-    }
-    if (!f->problem.isEmpty()) {
-        state.SkipWithError(f->problem.toStdString().c_str());
-        return nullptr;
-    }
-    return f;
-}
-
 void BM_TenYearsOfOneAccountFromHistory(benchmark::State& state)
 {
-    PerformanceFixture* f = performanceFixture(state);
+    PerformanceFixture* f = preparedOffice<PerformanceFixture>(state);
     if (!f)
         return;
     qint32 monthEnds = 0;
@@ -109,20 +101,60 @@ void BM_TenYearsOfOneAccountFromHistory(benchmark::State& state)
 }
 BENCHMARK(BM_TenYearsOfOneAccountFromHistory)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(10);
 
-// Yardstick: the account's trades up to the end, forward only.
-void BM_YardstickReadTheAccountsTrades(benchmark::State& state)
+void BM_TenYearsOfAnotherAccountFromTransactions(benchmark::State& state)
 {
-    PerformanceFixture* f = performanceFixture(state);
+    PerformanceFixture* f = preparedOffice<PerformanceFixture>(state);
+    if (!f)
+        return;
+    qint32 monthEnds = 0;
+    qint32 lots = 0;
+    for (auto _ : state) {
+        positions::GetPortData engine(f->db, *f->choices);
+        positions::SetupRequest request;
+        request.accounts = {f->unsavedAccount};
+        request.start = f->start;
+        request.end = f->end;
+        request.visibility = Visibility::everyone();
+        if (engine.SetUp(request) != positions::SetupResult::SetUp)
+            return state.SkipWithError("the set-up failed");
+        const PerformanceRun run = nFirstPerformance(engine, f->db, {.netOfFees = true, .withAssets = true},
+                                                     FillPerformanceFromTransactions);
+        if (run.result != 1 || run.fromHistory)
+            return state.SkipWithError(run.messages.join(u'|').toStdString().c_str());
+        monthEnds = run.monthEnds;
+        lots = engine.lotCount();
+        benchmark::DoNotOptimize(run.values.dGetRatio(PerfValueCode::AnnualizedReturn, 0));
+    }
+    state.counters["month_ends"] = double(monthEnds);
+    state.counters["lots"] = double(lots);
+}
+BENCHMARK(BM_TenYearsOfAnotherAccountFromTransactions)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(5);
+
+// Yardstick: an account's trades up to the end, forward only.
+void readTrades(benchmark::State& state, qint32 PerformanceFixture::*which)
+{
+    PerformanceFixture* f = preparedOffice<PerformanceFixture>(state);
     if (!f)
         return;
     const QString sql = QStringLiteral("SELECT %1 FROM trans WHERE acc_id = ? AND transdate < ? ORDER BY transdate, id")
                             .arg(lotYardstickColumns());
     qint64 rows = 0;
     for (auto _ : state)
-        rows = readTouchingEveryColumn(f->db, sql, {f->account, QDateTime(f->end.addDays(1), QTime(0, 0))});
+        rows = readTouchingEveryColumn(f->db, sql, {f->*which, QDateTime(f->end.addDays(1), QTime(0, 0))});
     state.counters["rows"] = double(rows);
 }
+
+void BM_YardstickReadTheAccountsTrades(benchmark::State& state)
+{
+    readTrades(state, &PerformanceFixture::account);
+}
 BENCHMARK(BM_YardstickReadTheAccountsTrades)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(10);
+
+void BM_YardstickReadTheUnsavedAccountsTrades(benchmark::State& state)
+{
+    readTrades(state, &PerformanceFixture::unsavedAccount);
+}
+BENCHMARK(BM_YardstickReadTheUnsavedAccountsTrades)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(10);
 
 } // namespace
 

@@ -5,7 +5,8 @@
 // container, the least any renderer does. Reports built from stored
 // definitions: the build of a definition of 300 controls (goal: under 30 ms)
 // and the filling of a hundred pages of twenty controls a detail (goal: under
-// 2 s).
+// 2 s). The same hundred pages exported to a workbook and to HTML (goal:
+// each under 2 s), beside the plain-text export of the same pages.
 #include "BenchMain.h"
 #include "OfficeData.h"
 
@@ -16,12 +17,14 @@
 #include "reports/model/ReportDef.h"
 #include "reports/render/ActiveReport1.h"
 #include "reports/render/PagePainter.h"
+#include "reports/render/ReportExport.h"
 #include "reports/render/ReportLayout.h"
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ui/ReportViewer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -377,24 +380,31 @@ void BM_BuildLayoutOf300Controls(benchmark::State& state)
 }
 BENCHMARK(BM_BuildLayoutOf300Controls)->Unit(benchmark::kMillisecond);
 
+/// Lays `def` out into `report` and gives it the office's contacts as its rows.
+std::shared_ptr<catalog::RptContainer> layoutOverOffice(ReportDef& def, ActiveReport1& report)
+{
+    Office& o = office();
+    auto data = BuildReportLayout(def, report);
+    data->CopyFields(o.data);
+    for (o.data.MoveFirst(); !o.data.eof(); o.data.MoveNext()) {
+        data->AddNew();
+        data->CopyData(o.data);
+    }
+    data->MoveFirst();
+    return data;
+}
+
 void BM_FillHundredPagesFromADefinition(benchmark::State& state)
 {
     StoredReports& stored = storedReports();
     auto def = stored.load(stored.wideId);
-    Office& o = office();
     ContactFields fields;
     size_t pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ActiveReport1 report(fields);
         report.SourceReport = def.get();
-        auto data = BuildReportLayout(*def, report);
-        data->CopyFields(o.data);
-        for (o.data.MoveFirst(); !o.data.eof(); o.data.MoveNext()) {
-            data->AddNew();
-            data->CopyData(o.data);
-        }
-        data->MoveFirst();
+        auto data = layoutOverOffice(*def, report);
         state.ResumeTiming();
         ReportPaginator paginator(report);
         paginator.setShowErrors(false);
@@ -408,6 +418,59 @@ void BM_FillHundredPagesFromADefinition(benchmark::State& state)
     state.counters["rows"] = Rows;
 }
 BENCHMARK(BM_FillHundredPagesFromADefinition)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The hundred pages of the stored definition, laid out once for the exports.
+const std::vector<ReportPage>& hundredPages()
+{
+    static const std::vector<ReportPage> pages = [] {
+        StoredReports& stored = storedReports();
+        auto def = stored.load(stored.wideId);
+        ContactFields fields;
+        ActiveReport1 report(fields);
+        report.SourceReport = def.get();
+        auto data = layoutOverOffice(*def, report);
+        ReportPaginator paginator(report);
+        paginator.setShowErrors(false);
+        paginator.runToEnd();
+        return paginator.takePages();
+    }();
+    return pages;
+}
+
+void exportHundredPages(benchmark::State& state, ReportExportFormat format, const QString& name)
+{
+    const std::vector<ReportPage>& pages = hundredPages();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    for (auto _ : state) {
+        QString error;
+        if (!ExportReport(pages, format, path, QStringLiteral("Hundred pages"), &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["pages"] = double(pages.size());
+    state.counters["fileKB"] = double(QFileInfo(path).size()) / 1024;
+}
+
+void BM_ExportHundredPagesToWorkbook(benchmark::State& state)
+{
+    exportHundredPages(state, ReportExportFormat::Excel, QStringLiteral("report.xlsx"));
+}
+BENCHMARK(BM_ExportHundredPagesToWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExportHundredPagesToHtml(benchmark::State& state)
+{
+    exportHundredPages(state, ReportExportFormat::Html, QStringLiteral("report.html"));
+}
+BENCHMARK(BM_ExportHundredPagesToHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Yardstick of the exports: the same pages as plain text, the least an export writes.
+void BM_Yardstick_ExportHundredPagesToText(benchmark::State& state)
+{
+    exportHundredPages(state, ReportExportFormat::Text, QStringLiteral("report.txt"));
+}
+BENCHMARK(BM_Yardstick_ExportHundredPagesToText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Yardstick: format every cell of the container once.
 void BM_Yardstick_FormatEveryCell(benchmark::State& state)

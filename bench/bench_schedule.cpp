@@ -5,6 +5,7 @@
 // Yardstick in the same run: the week's query alone.
 #include "BenchMain.h"
 #include "OfficeData.h"
+#include "ScheduleOfficeRows.h"
 #include "activities/DaySchedule.h"
 #include "activities/ui/Schedule.h"
 #include "activities/ui/ScheduleModel.h"
@@ -12,7 +13,6 @@
 #include "foundation/Session.h"
 
 #include <QApplication>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -40,44 +40,9 @@ struct ScheduleFixture {
         ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("bench.db")));
         if (!ready)
             return;
-        QRandomGenerator rng(20261217);
-        const QDate zero(1899, 12, 30);
-        QList<QVariantList> rows;
-        rows.reserve(OfficeRows);
-        const auto add = [&](int user, const QDate& day, bool task, bool series) {
-            const QTime start(8 + int(rng.bounded(9)), 15 * int(rng.bounded(4)));
-            const QTime end = start.addSecs(60 * 15 * (1 + int(rng.bounded(8))));
-            rows.append({user, int(rng.bounded(2000)), QStringLiteral("Activity %1").arg(rows.size()),
-                         QDateTime(day, QTime(0, 0)), task ? QVariant() : QVariant(QDateTime(zero, start)),
-                         task ? QVariant() : QVariant(QDateTime(zero, end)), int(rng.bounded(9)),
-                         1 + int(rng.bounded(5)), task, series, series ? 1 : 0, series ? 1 : 0,
-                         series ? 1 << (day.dayOfWeek() % 7) : 0, false, int(rng.bounded(3)) * 50, 0, 0, 0});
-        };
-        for (int i = 0; i < WeekItems; ++i)
-            add(Employee, Monday.addDays(i % 5), false, false);
-        for (int i = 0; i < WeekSeries; ++i)
-            add(Employee, Monday.addDays(-7 * (1 + int(rng.bounded(30))) + i % 5), false, true);
-        for (int i = 0; i < EmployeeOtherRows; ++i) {
-            int offset = int(rng.bounded(365)) - 182;
-            if (offset >= 0 && offset < 7)
-                offset += 7;
-            add(Employee, Monday.addDays(offset), rng.bounded(3) == 0, false);
-        }
-        while (rows.size() < OfficeRows)
-            add(2 + int(rng.bounded(40)), Monday.addDays(int(rng.bounded(365)) - 182), rng.bounded(3) == 0,
-                rng.bounded(20) == 0);
-        DBase::Transaction tx(db);
-        db.bulkInsert(QStringLiteral("reminder"),
-                      {QStringLiteral("userid"), QStringLiteral("client_id"), QStringLiteral("theText"),
-                       QStringLiteral("StartD"), QStringLiteral("StartT"), QStringLiteral("EndT"),
-                       QStringLiteral("Type"), QStringLiteral("Priority"), QStringLiteral("IsTask"),
-                       QStringLiteral("IsRecurring"), QStringLiteral("RecurrenceType"), QStringLiteral("Interval"),
-                       QStringLiteral("DayOfWeekMask"), QStringLiteral("RHasEnd"), QStringLiteral("status"),
-                       QStringLiteral("isphase"), QStringLiteral("accid"), QStringLiteral("listid")},
-                      rows);
-        tx.commit();
-        if (engine == Engine::PostgreSQL)
-            db.Execute(QStringLiteral("VACUUM ANALYZE"));
+        seedScheduleOffice(db, engine, {.monday = Monday, .employee = Employee, .officeRows = OfficeRows,
+                                        .weekItems = WeekItems, .weekDays = 5, .weekSeries = WeekSeries,
+                                        .employeeOtherRows = EmployeeOtherRows});
         session.VisibleUsers = {VisibleUser{QStringLiteral("Ann"), Employee, 0, false}};
         session.rights.setLevelRights(QString(245, u'1'));
     }

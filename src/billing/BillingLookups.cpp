@@ -139,7 +139,12 @@ int GetPrevInvoiceID(DBase& db, int accountId, int invoiceId, const QDate& date)
         sql += QStringLiteral(" AND id <> ?");
         params << invoiceId;
     }
-    if (date.isValid()) {
+    if (date.isValid() && invoiceId != 0) {
+        // Two bills of one day: the earlier id comes first, so neither is
+        // the other's previous and the day's payments go on one bill only.
+        sql += QStringLiteral(" AND (date < ? OR (date < ? AND id < ?))");
+        params << date.startOfDay() << date.addDays(1).startOfDay() << invoiceId;
+    } else if (date.isValid()) {
         sql += QStringLiteral(" AND date < ?");
         params << date.addDays(1).startOfDay();
     }

@@ -80,7 +80,8 @@ QList<BillingCode> ReadBillingCodes(DBase& db, const Visibility& visibility, con
 
 /// The invoice before a bill of the account: the latest Invoice by date (then
 /// by id) dated on or before `date` (any date when it is invalid), leaving out
-/// the bill `invoiceId` itself; 0 when there is none. Throws DbError.
+/// the bill `invoiceId` itself and, on the bill's own day, the bills of a
+/// higher id (entered after it); 0 when there is none. Throws DbError.
 int GetPrevInvoiceID(DBase& db, int accountId, int invoiceId, const QDate& date);
 /// A cursor on the row `GetPrevInvoiceID` names, positioned on it; empty when
 /// there is no previous invoice. Throws DbError.

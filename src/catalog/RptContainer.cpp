@@ -358,6 +358,14 @@ void RptContainer::AddNew()
     m_position = m_rowCount - 1;
 }
 
+void RptContainer::reserveRows(int rows)
+{
+    if (rows <= 0 || m_columns.isEmpty())
+        return;
+    m_cells.reserve(static_cast<size_t>(rows) * static_cast<size_t>(m_columns.size()));
+    m_slotOfRow.reserve(static_cast<size_t>(rows));
+}
+
 int RptContainer::columnIndex(const QString& name) const
 {
     for (qsizetype i = 0; i < m_columns.size(); ++i) {

@@ -74,6 +74,8 @@ public:
     /// Appends a row of empty cells and makes it current; the first row keeps
     /// what was written at position 0 beforehand. CatalogError without columns.
     void AddNew();
+    /// Makes room for `rows` rows in all, so that adding them moves no cells.
+    void reserveRows(int rows);
 
     /// The cell of the current row in a column given by 0-based position or by name.
     QVariant Cols(int column) const;

@@ -104,9 +104,11 @@ GridQuery BuildGridQuery(const GridConfig& c, int ownerId, const Visibility& vis
     if (isTable(c, "charges")) {
         q.sql += QStringLiteral(" AND iid = 0");
     } else if (isTable(c, "trans")) {
-        q.sql += QStringLiteral(" ORDER BY transdate DESC, prod_id, typeoftrans");
+        // The id last, as above: batches read again with a larger limit and
+        // must meet trades of one day, product and type in the same order.
+        q.sql += QStringLiteral(" ORDER BY transdate DESC, prod_id, typeoftrans, id");
     } else if (isTable(c, "balance")) {
-        q.sql += QStringLiteral(" AND bal_type = 0 ORDER BY end_date DESC");
+        q.sql += QStringLiteral(" AND bal_type = 0 ORDER BY end_date DESC, id");
     } else if (c.preSort && c.sortColumn >= 0 && c.sortColumn < c.columns.size()) {
         const QString dir = c.sortAscending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
         q.sql += QStringLiteral(" ORDER BY ") + requireColumn(def, c.columns[c.sortColumn].sdbCol) + dir;

@@ -71,4 +71,9 @@ void EmailItem(const QString& text, bool attach, const QString& path)
         AppMsgBox(unsupported());
 }
 
+bool attachmentMailAvailable()
+{
+    return launcher() || !QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty();
+}
+
 } // namespace tavrell

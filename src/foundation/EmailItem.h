@@ -27,4 +27,9 @@ QUrl mailtoBodyUrl(const QString& text);
 /// email." when no mail program takes the message.
 void EmailItem(const QString& text, bool attach, const QString& path);
 
+/// Whether `EmailItem` can send a file as an attachment here: a mail
+/// program launcher is installed, or xdg-email is on the path. Commands that
+/// mail attachments are offered only then.
+bool attachmentMailAvailable();
+
 } // namespace tavrell

@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 #include <QStringList>
+#include <span>
+#include <vector>
 
 namespace tavrell::performance {
 
@@ -18,6 +20,23 @@ constexpr qsizetype AccountSlice = 500;
 QDateTime midnightOfDay(const QDate& day)
 {
     return QDateTime(day, QTime(0, 0));
+}
+
+/// Writes each value into every column whose field part (after the first
+/// ".", or the whole name) is its name exactly, under any table alias.
+void writeNamedCells(catalog::RptContainer& rc, std::span<const std::pair<const char*, QVariant>> values)
+{
+    for (int column = 0; column < rc.FieldCount(); ++column) {
+        const QString name = rc.fields(column);
+        const qsizetype dot = name.indexOf(u'.');
+        const QStringView field = dot < 0 ? QStringView(name) : QStringView(name).mid(dot + 1);
+        for (const auto& [valueName, value] : values) {
+            if (field == QLatin1String(valueName)) {
+                rc.setCols(column, value);
+                break;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -80,19 +99,17 @@ void readBalanceRows(DBase& db, const QList<qint32>& accounts, const QList<QDate
     });
 }
 
+void writeHistoryCells(catalog::RptContainer& rc, std::initializer_list<std::pair<const char*, QVariant>> values)
+{
+    writeNamedCells(rc, std::span(values.begin(), values.size()));
+}
+
 void writeHistoryValues(catalog::RptContainer& rc, std::initializer_list<std::pair<const char*, Currency>> values)
 {
-    for (int column = 0; column < rc.FieldCount(); ++column) {
-        const QString name = rc.fields(column);
-        const qsizetype dot = name.indexOf(u'.');
-        const QStringView field = dot < 0 ? QStringView(name) : QStringView(name).mid(dot + 1);
-        for (const auto& [valueName, amount] : values) {
-            if (field == QLatin1String(valueName)) {
-                rc.setCols(column, QVariant::fromValue(amount));
-                break;
-            }
-        }
-    }
+    std::vector<std::pair<const char*, QVariant>> cells;
+    for (const auto& [name, amount] : values)
+        cells.emplace_back(name, QVariant::fromValue(amount));
+    writeNamedCells(rc, cells);
 }
 
 void appendTitleNote(catalog::RptContainer& rc, const QString& note)

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <initializer_list>
@@ -60,6 +61,8 @@ void forAccountSlices(const QList<qint32>& ids, const std::function<void(const Q
 /// column whose field part (after the first ".", or the whole name) is its
 /// name exactly, letter case included, under any table alias.
 void writeHistoryValues(catalog::RptContainer& rc, std::initializer_list<std::pair<const char*, Currency>> values);
+/// The same for values of any kind (dates, codes, amounts).
+void writeHistoryCells(catalog::RptContainer& rc, std::initializer_list<std::pair<const char*, QVariant>> values);
 
 /// Appends `note` to the current row's "accounts.Title". A table without
 /// that column gets no note, on purpose: the report chose not to show it.

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -182,6 +183,17 @@ void fillFromHistory(PerfValues& values, const std::vector<HistoryRow>& rows, co
     values.vSetMember(0);
 }
 
+/// A stored index column as a product id: anything but a positive whole
+/// number (a fraction, a text) names no index rather than ending the report.
+qint32 indexIdOf(const QVariant& stored)
+{
+    bool ok = false;
+    const double id = stored.toDouble(&ok);
+    if (!ok || id <= 0 || id > double(std::numeric_limits<qint32>::max()) || id != std::trunc(id))
+        return 0;
+    return qint32(id);
+}
+
 /// The comparative index products of an account (index1 to index4).
 std::array<qint32, IndexSlotCount> indexesOf(DBase& db, qint32 account)
 {
@@ -190,7 +202,7 @@ std::array<qint32, IndexSlotCount> indexesOf(DBase& db, qint32 account)
                 [&](QSqlQuery& q) {
                     if (q.next())
                         for (int k = 0; k < IndexSlotCount; ++k)
-                            ids[size_t(k)] = q.value(k).toInt();
+                            ids[size_t(k)] = indexIdOf(q.value(k));
                 });
     return ids;
 }

@@ -5,6 +5,7 @@
 #include "foundation/DateText.h"
 #include "foundation/SqlDialect.h"
 #include "performance/AcctHistValues.h"
+#include "performance/BalanceHistoryPeriod.h"
 #include "positions/GetPortData.h"
 #include "trading/HalfAway.h"
 #include "trading/PortfolioLookups.h"
@@ -12,7 +13,6 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <cmath>
-#include <stdexcept>
 
 namespace tavrell::performance {
 
@@ -118,26 +118,10 @@ SourcesAndUsesRun nFirstSrcAndUsesOfCash(positions::GetPortData& engine, DBase& 
     if (accounts.empty())
         return run;
     try {
-        if (!engine.end().isValid())
-            throw std::runtime_error("The report period has no end date.");
-        QList<qint32> ids;
-        QDate earliestOpen;
-        for (const positions::Account& a : accounts) {
-            ids << a.id;
-            // An account without an opening date says nothing of where
-            // the history starts: the others decide.
-            if (a.DateOpen.isValid() && (!earliestOpen.isValid() || a.DateOpen < earliestOpen))
-                earliestOpen = a.DateOpen;
-        }
-        QDate start = engine.start();
-        if (!start.isValid()) {
-            if (!earliestOpen.isValid())
-                throw std::runtime_error("No account of the report has an opening date.");
-            // One month later, a day past that month's end being its last day.
-            start = earliestOpen.addMonths(1);
-        }
-        run.startMonthEnd = monthEndAtOrBefore(start);
-        run.endMonthEnd = monthEndAtOrBefore(engine.end());
+        const BalanceHistoryPeriod period = PrepareBalanceHistoryPeriod(engine);
+        const QList<qint32>& ids = period.accounts;
+        run.startMonthEnd = period.start;
+        run.endMonthEnd = period.end;
 
         // Both month ends in one read: the first row of an account on a day counts.
         QHash<qint32, Currency> beginning;

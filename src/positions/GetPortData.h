@@ -555,6 +555,11 @@ public:
     /// count. Without such a selection `summary` is left as it is. The debt
     /// is never changed: trades carry no debt balance.
     bool AssignAccountRecordData(AccountValueSummary& summary) const;
+    /// The same sums for every account of the selection at once, by account
+    /// id, on an engine set up for many accounts: each account's lots count
+    /// for it alone. An account without selected lots has no entry (it is
+    /// worth 0). Empty without an `AccountValue` selection. The debts are 0.
+    QHash<qint32, AccountValueSummary> accountValuesByAccount() const;
 
     // --- Messages ------------------------------------------------------------
 
@@ -619,6 +624,9 @@ private:
     void appendHoldingRows(const trading::Transaction& held, trading::SecurityType type);
     /// Each loaded account's cash plus the market values of its selected lots.
     std::vector<Currency> selectedAccountValues() const;
+    /// Adds each lot of the account-value selection to the summary
+    /// `summaryOf` gives for its account.
+    void sumAccountValues(const std::function<AccountValueSummary&(qint32)>& summaryOf) const;
     /// Gives a lot read from trans its account and product positions, its
     /// product's codes and the product's price of the end date. Throws when
     /// the account or the product is not loaded.

@@ -69,18 +69,15 @@ qint32 GetPortData::nFirstTransactions(TransactionSelection selection)
     return count;
 }
 
-bool GetPortData::AssignAccountRecordData(AccountValueSummary& summary) const
+void GetPortData::sumAccountValues(const std::function<AccountValueSummary&(qint32)>& summaryOf) const
 {
-    if (!m_accountValueSelected || m_reportRows.isEmpty())
-        return true;
     // Only the lots of the account-value selection count: an engine that
     // served other reports before may hold their lots too.
     const QSet<qint32> selected(m_reportRows.begin(), m_reportRows.end());
-    AccountValueSummary sums;
-    sums.debt = summary.debt;
     for (const Transaction& lot : m_lots) {
         if (!selected.contains(lot.lPurchaseID))
             continue;
+        AccountValueSummary& sums = summaryOf(lot.lAcctID);
         if (trading::IsOpeningTrans(TransType(lot.nTypeOfTrans))) {
             sums.marketValue += lot.fMarketVal;
             (lot.bIsShortFlag ? sums.shortValue : sums.longValue) += lot.fMarketVal;
@@ -94,8 +91,26 @@ bool GetPortData::AssignAccountRecordData(AccountValueSummary& summary) const
         Transaction copy = entered ? *entered : lot;
         ApplyTransToCash(copy, sums.cash);
     }
+}
+
+bool GetPortData::AssignAccountRecordData(AccountValueSummary& summary) const
+{
+    if (!m_accountValueSelected || m_reportRows.isEmpty())
+        return true;
+    AccountValueSummary sums;
+    sums.debt = summary.debt;
+    sumAccountValues([&sums](qint32) -> AccountValueSummary& { return sums; });
     summary = sums;
     return true;
+}
+
+QHash<qint32, AccountValueSummary> GetPortData::accountValuesByAccount() const
+{
+    QHash<qint32, AccountValueSummary> byAccount;
+    if (!m_accountValueSelected || m_reportRows.isEmpty())
+        return byAccount;
+    sumAccountValues([&byAccount](qint32 accountId) -> AccountValueSummary& { return byAccount[accountId]; });
+    return byAccount;
 }
 
 } // namespace tavrell::positions

@@ -151,16 +151,19 @@ TEST_P(BillingLookupsTest, PreviousInvoiceIsTheLatestByDateOnOrBeforeTheBill)
     // Entered late, dated before April's: must not become the previous invoice of later bills.
     const int lateFebruary = invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 2, 1));
     invoiceRow(account(5, "Other"), InvoiceType::Invoice, money("10"), QDate(2026, 4, 30));
+    // Two bills of one day: the later id's previous is the earlier, never the other way round.
+    const int secondApril = invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 4, 1));
 
     struct Case { const char* name; int invoice; QDate date; int expected; };
     const Case cases[] = {
-        {"new bill, no date", 0, {}, april},
-        {"new bill after April", 0, QDate(2026, 5, 1), april},
-        {"new bill on April's day", 0, QDate(2026, 4, 1), april},
+        {"new bill, no date", 0, {}, secondApril},
+        {"new bill after April", 0, QDate(2026, 5, 1), secondApril},
+        {"new bill on April's day", 0, QDate(2026, 4, 1), secondApril},
         {"new bill in mid-March", 0, QDate(2026, 3, 15), march},
-        {"April's own bill", april, QDate(2026, 4, 1), march},
+        {"April's own bill, a later one of its day beside it", april, QDate(2026, 4, 1), march},
         {"March's own bill", march, QDate(2026, 3, 1), lateFebruary},
         {"the late February bill", lateFebruary, QDate(2026, 2, 1), 0},
+        {"a second bill on April's day", secondApril, QDate(2026, 4, 1), april},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetPrevInvoiceID(db(), acc, c.invoice, c.date), c.expected) << c.name;

@@ -63,9 +63,9 @@ TEST(GridQueryTest, QueriesOfTheRowSources)
          "SELECT * FROM price WHERE prod_id = ? ORDER BY price_date DESC"},
         {"charges not invoiced", config("charges", "accid", true, price),
          "SELECT * FROM charges WHERE accid = ? AND iid = 0"},
-        {"trans", config("trans", "acc_id", true), "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate DESC, prod_id, typeoftrans"},
+        {"trans", config("trans", "acc_id", true), "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate DESC, prod_id, typeoftrans, id"},
         {"balance composites", config("balance", "accid", true),
-         "SELECT * FROM balance WHERE accid = ? AND bal_type = 0 ORDER BY end_date DESC"},
+         "SELECT * FROM balance WHERE accid = ? AND bal_type = 0 ORDER BY end_date DESC, id"},
         {"not presorted", config("reldocs", "accid", false), "SELECT * FROM reldocs WHERE accid = ?"},
         {"blotter", blotter, "SELECT * FROM trans WHERE acc_id = ? ORDER BY transdate, prod_id, typeoftrans, id"},
     };

@@ -5,6 +5,7 @@
 #include "support/UsLocale.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,22 @@ protected:
         QTest::keyClicks(box->field(), text);
     }
 
+    /// Presses OK: without `message` the dialog closes accepted, else it
+    /// shows that message and stays open.
+    void pressOK(frmSelect& dialog, const QString& message, const char* name)
+    {
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        if (message.isEmpty()) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << name << ": " << messages.texts().join('|').toStdString();
+            EXPECT_FALSE(dialog.bCanceled) << name;
+            EXPECT_FALSE(dialog.isVisible()) << name;
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList{message}) << name;
+            EXPECT_TRUE(dialog.bCanceled) << name;
+            EXPECT_TRUE(dialog.isVisible()) << name;
+        }
+    }
+
     test::ScriptedMessages messages;
 };
 
@@ -50,16 +67,7 @@ TEST_F(TwoFieldDialog, DateRangeNeedsTwoDates)
         EXPECT_EQ(dialog.windowTitle(), "Select Date Range");
         type(dialog.txtStartDate, c.start);
         type(dialog.txtEndDate, c.end);
-        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
-        if (c.message.isEmpty()) {
-            EXPECT_TRUE(messages.texts().isEmpty()) << c.name;
-            EXPECT_FALSE(dialog.bCanceled) << c.name;
-            EXPECT_FALSE(dialog.isVisible()) << c.name;
-        } else {
-            EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
-            EXPECT_TRUE(dialog.bCanceled) << c.name;
-            EXPECT_TRUE(dialog.isVisible()) << c.name;
-        }
+        pressOK(dialog, c.message, c.name);
     }
 }
 
@@ -131,4 +139,41 @@ TEST_F(TwoFieldDialog, NoVerifyAndSpeedDial)
     EXPECT_FALSE(dial.bCanceled);
     EXPECT_EQ(dial.txtEndDate->text().toString(), "555-0100");
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(TwoFieldDialog, ScheduleOptionsNeedTwoDaysInOrder)
+{
+    struct Case { const char* name; QString start; QString end; QString message; };
+    const Case cases[] = {
+        {"start not a date", "soon", "7/5/2006", "Invalid start date."},
+        {"start only a time", "9:30", "7/5/2006", "Invalid start date."},
+        {"end not a date", "7/5/2006", "", "Invalid end date."},
+        {"start after end", "7/5/2006", "7/1/2006", "The start date is after the end date."},
+        {"one day", "7/5/2006", "7/5/2006", ""},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        frmSelect dialog;
+        dialog.bScheduleOptions = true;
+        open(dialog);
+        EXPECT_TRUE(dialog.scheduleFrame->isVisible()) << c.name;
+        EXPECT_FALSE(dialog.mainFrame->isVisible()) << c.name;
+        EXPECT_FALSE(dialog.cmdCancel->isVisible()) << c.name;
+        EXPECT_EQ(dialog.scheduleFrame->title(), "Schedule Printing Options");
+        type(dialog.StartDate, c.start);
+        type(dialog.EndDate, c.end);
+        pressOK(dialog, c.message, c.name);
+    }
+}
+
+TEST_F(TwoFieldDialog, ClosingTheScheduleOptionsCancels)
+{
+    frmSelect dialog;
+    dialog.bScheduleOptions = true;
+    open(dialog);
+    type(dialog.StartDate, "7/5/2006");
+    type(dialog.EndDate, "7/6/2006");
+    dialog.close();
+    EXPECT_TRUE(dialog.bCanceled);
+    EXPECT_FALSE(dialog.isVisible());
 }

@@ -9,6 +9,7 @@
 using namespace tavrell;
 using namespace tavrell::performance;
 using tavrell::trading::TransType;
+using tavrell::test::FirstQuarterEnds;
 using tavrell::test::perfMoney;
 
 namespace {
@@ -18,14 +19,10 @@ QDateTime perfDay(const QDate& day)
     return QDateTime(day, QTime(0, 0));
 }
 
-/// The month ends of January to March 2003 with the one before.
-const QList<QDate> FirstQuarterEnds{QDate(2002, 12, 31), QDate(2003, 1, 31), QDate(2003, 2, 28), QDate(2003, 3, 31)};
-
 /// An office with two investment accounts holding a stock, and the engine
 /// set up over a report period.
-class PerformanceSelectorTest : public test::PerformanceOfficeTest {
+class PerformanceSelectorTest : public test::PerformanceEngineTest {
 protected:
-    std::unique_ptr<positions::GetPortData> engine;
     qint32 stock = 0;
     qint32 bond = 0;
     qint32 indexA = 0;
@@ -35,7 +32,7 @@ protected:
 
     void SetUp() override
     {
-        PerformanceOfficeTest::SetUp();
+        PerformanceEngineTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         stock = addProduct("STOCK", 0);
@@ -48,23 +45,6 @@ protected:
         addTrade(second, TransType::Purchase, stock, QDate(2002, 6, 3), 10, "10");
     }
 
-    qint32 addAccount(const QDate& open, qint32 index1)
-    {
-        return qint32(db().insertReturningKey(
-            "INSERT INTO files (intype, ownerid, DateOpen, index1) VALUES (2, ?, ?, ?)",
-            {contact, open.isValid() ? QVariant(perfDay(open)) : QVariant(), index1}));
-    }
-    qint32 addTrade(qint32 account, TransType type, qint32 product, const QDate& day, double quantity,
-                    const char* price, qint32 lot = 0, bool isShort = false)
-    {
-        const QVariant unit = QVariant::fromValue(*Price::parse(QString::fromLatin1(price)));
-        return qint32(db().insertReturningKey(
-            "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, "
-            "unitprice, carryprice, otherexp, origmortfactor, currmortfactor, buyid, flags) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 1, ?, ?)",
-            {account, product, int(type), perfDay(day), perfDay(day), quantity, quantity, unit, unit, lot,
-             isShort ? 16 : 0}));
-    }
     /// A saved history row: `value` as the market value, cash 1, fees 2,
     /// contributions -3, interest 4, accrued interest 5 and a target of 60.
     void addRow(qint32 account, const QDate& end, int type, const char* value = "100")
@@ -85,13 +65,7 @@ protected:
     }
     void setUpEngine(const QDate& start, const QDate& end, const QList<qint32>& accounts = {})
     {
-        engine = std::make_unique<positions::GetPortData>(db(), *choices);
-        positions::SetupRequest r;
-        r.accounts = accounts.isEmpty() ? QList<qint32>{first, second} : accounts;
-        r.start = start;
-        r.end = end;
-        r.visibility = Visibility::everyone();
-        ASSERT_EQ(engine->SetUp(r), positions::SetupResult::SetUp);
+        setUpAccounts(accounts.isEmpty() ? QList<qint32>{first, second} : accounts, start, end);
     }
 };
 

@@ -330,12 +330,7 @@ TEST_P(AccountStoreTest, AShortPositionIsAPositiveShortValue)
 {
     const int id = saved("S-1", client);
     const int stock = rows().product("SHRT", RecordsCodes::Stock, "15");
-    const QDateTime day(QDate(2023, 7, 1), QTime(0, 0));
-    const QVariant p = QVariant::fromValue(*Price::parse("20"));
-    db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, buyid, "
-                 "unitprice, carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, currmortfactor) "
-                 "VALUES (?, ?, ?, ?, ?, 10, 10, 0, ?, ?, ?, ?, 1, 1)",
-                 {id, stock, int(trading::TransType::ShortSale), day, day, p, p, p, p});
+    rows().shortSale(id, stock, QDate(2023, 7, 1), 10, "20");
     const AccountValuesResult r =
         CalculateAccountValues(db(), *choices, access.visibility(), id, QDate::currentDate(), Currency());
     ASSERT_EQ(r.outcome, AccountValuesOutcome::Calculated);

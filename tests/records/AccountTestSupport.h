@@ -67,8 +67,18 @@ struct AccountRows {
         const QVariant v = rs->ColsWithNull(QString::fromLatin1(column));
         return v.isNull() ? QStringLiteral("Null") : v.value<Currency>().toString();
     }
+    /// A short sale of `quantity` at `price`, an open short lot.
+    int shortSale(int account, int product, const QDate& day, double quantity, const char* price)
+    {
+        return trade(account, product, trading::TransType::ShortSale, day, quantity, price);
+    }
     /// A purchase of `quantity` at `price`, an open lot.
     int purchase(int account, int product, const QDate& day, double quantity, const char* price)
+    {
+        return trade(account, product, trading::TransType::Purchase, day, quantity, price);
+    }
+    /// An opening trade of `type`: `quantity` at `price`, all of it on hand.
+    int trade(int account, int product, trading::TransType type, const QDate& day, double quantity, const char* price)
     {
         const QVariant p = QVariant::fromValue(*Price::parse(QString::fromLatin1(price)));
         const QDateTime when(day, QTime(0, 0));
@@ -76,7 +86,7 @@ struct AccountRows {
             "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, buyid, "
             "unitprice, carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, currmortfactor) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, 1, 1)",
-            {account, product, int(trading::TransType::Purchase), when, when, quantity, quantity, p, p, p, p}));
+            {account, product, int(type), when, when, quantity, quantity, p, p, p, p}));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "support/WidgetFixture.h"
 
 #include "AccountTestSupport.h"
+#include "AccountsViewFixture.h"
 #include "RecordsTestSupport.h"
 
 #include <QComboBox>
@@ -38,75 +39,13 @@ QString shown(const controls::vText* box)
     return box->displayText();
 }
 
-class AccountsViewTest : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        rows().codes();
-        access.grantAccountRights();
-        shell::setRecordAccess(&access);
-        controls::setLookupScopeSource([this] {
-            controls::LookupScope scope;
-            scope.visibility = access.visibility();
-            return scope;
-        });
-        stamps = std::make_unique<ChangeStamps>(db());
-        choices = std::make_unique<ChoiceCache>(db());
-        client = rows().contact("Carla Client", 5, QStringLiteral("Client"));
-        prospect = rows().contact("Pete Prospect", 5);
-        AccountsServices services{db(), *stamps, recent, *choices};
-        services.pickAccount = [this](int& id, bool, QWidget*) {
-            id = pickId;
-            return pickResult;
-        };
-        services.showNoAccess = [this](int right) { refused << right; };
-        services.openWindow = [this](const shell::OpenRequest& r) { opened << r; };
-        view = std::make_unique<Accounts>(std::move(services));
-        view->resize(1100, 600);
-        ASSERT_TRUE(showActive(view.get()));
-        view->tbLoad(0, {}, {});
-    }
-    void TearDown() override
-    {
-        view.reset();
-        controls::setLookupScopeSource(nullptr);
-        shell::setRecordAccess(nullptr);
-        DbTest::TearDown();
-    }
-    int account(const QString& number, int owner)
-    {
-        const int id = rows().file(2, number, owner);
-        db().Execute("UPDATE files SET debtbal = ?, cashbal = ? WHERE id = ?",
-                     {QVariant::fromValue(*Currency::parse("250")), QVariant::fromValue(*Currency::parse("3")), id});
-        return id;
-    }
-    void open(int id)
-    {
-        view->Find(id, false, false, false, 0);
-        ASSERT_EQ(view->AccountId, id);
-    }
-
-    ScriptedMessages messages;
-    AccountAccess access;
-    AccountRows rows() { return AccountRows{db()}; }
-    std::unique_ptr<ChangeStamps> stamps;
-    std::unique_ptr<ChoiceCache> choices;
-    shell::RecentLists recent;
-    std::unique_ptr<Accounts> view;
-    QList<int> refused;
-    QList<shell::OpenRequest> opened;
-    int pickId = 0, pickResult = -1;
-    int client = 0, prospect = 0;
-};
+class AccountsViewTest : public AccountsViewFixture {};
 TAVRELL_BOTH_ENGINES(AccountsViewTest);
 
 TEST_P(AccountsViewTest, ANewAccountIsSavedOnLeavingTheNumber)
 {
     EXPECT_EQ(view->caption(), "Account - New");
-    EXPECT_EQ(view->tabAccounts->count(), 2);
+    EXPECT_EQ(view->tabAccounts->count(), AccountTabCount);
     EXPECT_FALSE(view->btnCalc->isEnabled()) << "Calculate on a new account does nothing";
     EXPECT_EQ(view->txtDateOpen->text().toDateTime().date(), QDate::currentDate());
     EXPECT_TRUE(view->chkPerformance->isChecked());

@@ -3,6 +3,7 @@
 // blotter's rows, and the maturity schedule's year columns.
 #include "ReportRunFixture.h"
 
+#include "foundation/Session.h"
 #include "positions/GetPortData.h"
 #include "reports/render/ActiveReport1.h"
 #include "reports/render/MaturitySchedule.h"
@@ -113,7 +114,7 @@ TEST_P(ReportRunTest, EachKindGetsItsDataOrSaysItHasNone)
         {"fixed income holdings, none fixed", ReportGroupKind::Portfolio, 67, false, false, true},
         {"cash accounting", ReportGroupKind::Portfolio, 53, true, false, true},
         {"account information", ReportGroupKind::Account, 15, true, false, false},
-        {"billing statements, not built", ReportGroupKind::Billing, 8, false, true, false},
+        {"income allocation, no bills", ReportGroupKind::Billing, 8, false, false, false},
         {"asset allocation, not built", ReportGroupKind::Managerial, 101, false, true, false},
         {"a code without a source", ReportGroupKind::Other, 24, false, false, false},
         {"a code beyond the table", ReportGroupKind::Other, 140, false, false, false},
@@ -398,6 +399,47 @@ TEST(PagePrinting, APageWiderThanItsPaperIsScaledToFit)
         item.box = QRect(1440, 1440, c.right - 1440, 250);
         page.items.push_back(item);
         EXPECT_DOUBLE_EQ(PagePainter::fitToPaper(page), c.scale) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+class ScheduleReportRunTest : public ReportRunTest {};
+TAVRELL_BOTH_ENGINES(ScheduleReportRunTest);
+
+TEST_P(ScheduleReportRunTest, DailyScheduleRunsWithItsOptionsOrNotAtAll)
+{
+    Session session;
+    session.VisibleUsers = {{"Ann", 1, 0, false}};
+    session.rights.setLevelRights(QString(245, u'1'));
+    reports::ScheduleReportParams params;
+    params.first = QDate(2026, 6, 15);
+    params.last = QDate(2026, 6, 16);
+    params.userId = 1;
+    shell::ReportParameters p;
+    p.SetItems(params.toItems(), QList<int>(14, 0));
+    struct Case { const char* name; bool answer; bool started; int rows; };
+    const Case cases[] = {
+        {"options confirmed", true, true, 2 * 19},
+        {"options closed", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        const qint32 id = stored({.group = ReportGroupKind::Daily, .type = 33});
+        auto s = services();
+        s.schedule.session = &session;
+        s.schedule.printOptions = [&c](const reports::SchedulePrintOptions& preset) {
+            return c.answer ? std::optional(preset) : std::nullopt;
+        };
+        ReportRun run(s);
+        shell::ReportParameters runParameters = p;
+        EXPECT_EQ(run.Start(code(ReportGroupKind::Daily), id, runParameters), c.started) << c.name;
+        if (!c.started)
+            continue;
+        EXPECT_EQ(run.ReportData()->RecordCount(), c.rows) << c.name << ": the empty slots of two days";
+        EXPECT_TRUE(run.parameters().StartDate.isNull()) << c.name;
+        EXPECT_EQ(run.parameters().EndDate.date(), params.last) << c.name;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+#include "shell/ui/RecordViewParts.h"
 
 #include <QAction>
 #include <QEvent>
@@ -625,16 +626,7 @@ void Contacts::EnableEm(bool valid)
 
 void Contacts::runButton(int button, const std::function<void()>& command)
 {
-    bool& busy = m_buttonBusy[size_t(button)];
-    if (busy)
-        return;
-    busy = true;
-    try {
-        command();
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly);
-    }
-    busy = false;
+    shell::RunButtonCommand(m_buttonBusy[size_t(button)], command);
 }
 
 void Contacts::newClicked()

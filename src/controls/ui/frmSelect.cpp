@@ -33,6 +33,13 @@ bool readsAsDate(const vText* box)
     return ReadDateTime(box->text()).has_value();
 }
 
+/// The day a field holds; none for a text that is no date or only a time.
+QDate dayIn(const vText* box)
+{
+    const auto value = ReadDateTime(box->text());
+    return value && value->date() != ZeroDate() ? value->date() : QDate();
+}
+
 } // namespace
 
 frmSelect::frmSelect(QWidget* parent)
@@ -115,6 +122,11 @@ void frmSelect::load()
     m_loaded = true;
     HourglassOn();
     bCanceled = true;
+    if (bScheduleOptions) {
+        mainFrame->hide();
+        scheduleFrame->show();
+        cmdCancel->hide();
+    }
     if (bSpeedDial) {
         setWindowTitle(QStringLiteral("Program Speed Dial Number"));
         Label1[0]->setText(QStringLiteral("Name:"));
@@ -129,6 +141,31 @@ void frmSelect::load()
 
 void frmSelect::ok()
 {
+    if (bScheduleOptions) {
+        StartDate->Check();
+        EndDate->Check();
+        // A start that is no date would print every activity since 1900.
+        const QDate start = dayIn(StartDate);
+        const QDate end = dayIn(EndDate);
+        if (!start.isValid()) {
+            AppMsgBox(QStringLiteral("Invalid start date."), vbOKOnly);
+            StartDate->setFocus();
+            return;
+        }
+        if (!end.isValid()) {
+            AppMsgBox(QStringLiteral("Invalid end date."), vbOKOnly);
+            EndDate->setFocus();
+            return;
+        }
+        if (start > end) {
+            AppMsgBox(QStringLiteral("The start date is after the end date."), vbOKOnly);
+            StartDate->setFocus();
+            return;
+        }
+        bCanceled = false;
+        accept();
+        return;
+    }
     if (!NoVerifyData) {
         // A field's own check runs when it is left; OK is pressed with the
         // focus possibly still in one, so both are checked here first.

@@ -33,6 +33,10 @@ public:
     bool bListEntry = false;
     /// OK accepts whatever was typed.
     bool NoVerifyData = false;
+    /// Schedule mode: only the frame "Schedule Printing Options" is shown,
+    /// without Cancel; OK requires two days, the start not after the end.
+    /// Closing the window cancels.
+    bool bScheduleOptions = false;
 
     vText* txtStartDate;
     vText* txtEndDate;

@@ -658,8 +658,10 @@ void genGrid::Add()
         return;
     Hourglass wait;
     const bool confirmed = runEditor(factory, true);
-    if (isTable("split") || isTable("trans"))
-        bAddSuccess = confirmed;
+    // A cancelled dialog after a posted one leaves the posting noted: the
+    // host asks about it when the user moves on.
+    if (confirmed && (isTable("split") || isTable("trans")))
+        bAddSuccess = true;
     // The key the insert returned: the new row may sort anywhere.
     editorClosed(confirmed, confirmed ? QString::number(rs->newKey()) : QString());
 }
@@ -680,8 +682,8 @@ void genGrid::Edit()
     if (!findSelected())
         return;
     const bool confirmed = runEditor(factory, false);
-    if (isTable("split") || isTable("trans"))
-        bEditSuccess = confirmed;
+    if (confirmed && (isTable("split") || isTable("trans")))
+        bEditSuccess = true;
     editorClosed(confirmed, key);
 }
 

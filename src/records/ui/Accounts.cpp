@@ -1,6 +1,9 @@
 #include "records/ui/Accounts.h"
+#include "records/ui/AccountGrids.h"
 
 #include "controls/ui/LUText.h"
+#include "controls/ui/genGrid.h"
+#include "controls/ui/UDF.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
@@ -41,7 +44,6 @@ namespace tavrell::records {
 
 namespace {
 
-constexpr int AccountsHelpContext = 156;
 constexpr int ModifySetupRight = 80;
 
 controls::vText* accountBox(QWidget* parent, FieldTypeCode type)
@@ -80,13 +82,22 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     setHelpContext(tabAccounts, AccountsHelpContext);
     layout->addWidget(tabAccounts, 1);
     buildAccountTab();
+    buildTabPages();
     buildManagementTab();
+    buildButtons(layout);
+    // Without the posting right the trades and month-end values are never shown.
+    if (!hasRight(AccountPostingRight))
+        for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
+            tabAccounts->setTabVisible(int(tab), false);
+    connect(tabAccounts, &QTabWidget::currentChanged, this, &Accounts::tabChosen);
 
     m_stampSetup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     fillCodeLists();
     showFields(newAccountFields(m_services.today()));
     btnCalc->setEnabled(false);
+    enableHasAccount(false);
+    setUpButtons(AccountTab::Account);
     showCaption();
 }
 
@@ -452,7 +463,7 @@ void Accounts::focusBox(const AccountRefusal& refusal)
         break;
     case AccountBox::AssetTarget:
     case AccountBox::RiskTarget:
-        tabAccounts->setCurrentIndex(AccountTab);
+        tabAccounts->setCurrentIndex(int(AccountTab::Account));
         (refusal.box == AccountBox::AssetTarget ? txtAssetTarget[size_t(refusal.index)]
                                                 : txtAllocTarget[size_t(refusal.index)])
             ->setFocus();
@@ -466,7 +477,7 @@ void Accounts::focusBox(const AccountRefusal& refusal)
 
 int Accounts::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
 {
-    if (!tbSave(true))
+    if (!leaveAccount())
         return 0;
     if (bForceNew) {
         if (newAccount()) {
@@ -530,6 +541,9 @@ bool Accounts::AccountChange()
     HandleAccess();
     showCaption();
     m_services.recent.AddToRecent(AccountId, m_account.fields.number, RecordKind::Account);
+    tabAccounts->setTabText(int(AccountTab::Activity), accountTabCaption(AccountTab::Activity, true));
+    LoadExtras(AccountId, false);
+    enableHasAccount(true);
     m_changed = false;
     return true;
 }
@@ -560,8 +574,15 @@ bool Accounts::newAccount()
             m_services.showNoAccess(accountRight(AccountRight::CreateDelete, true));
         return false;
     }
-    if (!tbSave(true))
+    if (!leaveAccount())
         return false;
+    // A grid tab shows no rows of the account left; the other tabs keep their boxes.
+    if (controls::genGrid* grid = tabGrid(currentTab()))
+        grid->Clear();
+    else if (currentTab() == AccountTab::UserFields && UDF1)
+        UDF1->Clear();
+    m_tabLoaded.fill(false);
+    enableHasAccount(false);
     AccountId = 0;
     m_account = LoadedAccount{};
     m_account.fields = newAccountFields(m_services.today());
@@ -631,6 +652,10 @@ bool Accounts::tbSave(bool bAsk)
         m_services.recent.AddToRecent(AccountId, m_account.fields.number, RecordKind::Account);
         btnCalc->setEnabled(true);
         HandleAccess();
+        // The user fields are the first rows a new account gets.
+        CheckLoad(int(AccountTab::UserFields) - 1);
+        LoadExtras(AccountId, false);
+        enableHasAccount(true);
     }
     showCaption();
     return true;
@@ -669,6 +694,8 @@ void Accounts::tbDelete()
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     m_scroll.clear();
     HandleScrollEnable();
+    // The trades went with the account: nothing is left to recalculate.
+    clearTradeChanges();
     AccountId = 0;
     btnCalc->setEnabled(false);
     m_changed = false;
@@ -752,13 +779,18 @@ void Accounts::tbDeActivate()
 void Accounts::tbActivate()
 {
     const QVariant accounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
-    if (accounts != m_stampAccounts)
+    if (accounts != m_stampAccounts) {
         m_stampAccounts = accounts;
+        for (AccountTab tab : {AccountTab::RelatedContacts, AccountTab::Activity, AccountTab::Balance})
+            m_tabLoaded[size_t(tab)] = false;
+        m_refillUserFields = true;
+    }
     const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
     if (setup != m_stampSetup) {
         m_stampSetup = setup;
         Resetlists();
     }
+    LoadExtras(AccountId, true);
 }
 
 void Accounts::tbClick(const QString& sKey)
@@ -791,7 +823,7 @@ void Accounts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bF
 
 int Accounts::StopUnload()
 {
-    return tbSave(true) ? 0 : -1;
+    return leaveAccount() ? 0 : -1;
 }
 
 void Accounts::LoadList(int, int, int, const QString&, int)
@@ -806,13 +838,13 @@ void Accounts::GotoRecordinScroll(int lID, int)
             stepTo(i);
             return;
         }
-    if (tbSave(true))
+    if (leaveAccount())
         GotoAccount(lID);
 }
 
 void Accounts::stepTo(qsizetype index)
 {
-    if (index < 0 || index >= m_scroll.count() || !tbSave(true))
+    if (index < 0 || index >= m_scroll.count() || !leaveAccount())
         return;
     if (GotoAccount(m_scroll.entry(index).id))
         m_scroll.moveTo(index);

@@ -2,6 +2,7 @@
 
 #include "contacts/BackForward.h"
 #include "records/AccountStore.h"
+#include "records/AccountTabs.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -25,9 +26,13 @@ class ChangeStamps;
 class ChoiceCache;
 class DBase;
 class RecSet;
+class Session;
 }
 namespace tavrell::controls {
 class LUText;
+class UDF;
+class UDFMaster;
+class genGrid;
 class vText;
 }
 namespace tavrell::shell {
@@ -42,6 +47,9 @@ struct AccountsServices {
     ChangeStamps& stamps;
     shell::RecentLists& recent;
     ChoiceCache& choices;
+    /// The user-field definitions and the session the user-field tab works with.
+    controls::UDFMaster& udfMaster;
+    const Session& session;
     /// Lets the user pick an account: 1 chosen (`id` set), 0 New, -1 cancelled.
     std::function<int(int& id, bool showNew, QWidget* owner)> pickAccount;
     std::function<void(int right)> showNoAccess;
@@ -50,13 +58,23 @@ struct AccountsServices {
     std::function<void(RecSet& row, QWidget* owner)> properties;
     /// Today, for new accounts and the value calculation.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
+    /// The definitions of the accounts' user fields changed (the data
+    /// dictionary rebuilds its map of them).
+    std::function<void()> userFieldsChanged;
+    /// Whether a document can be mailed as an attachment here.
+    std::function<bool()> canMailAttachment;
 };
 
 /// The investment account view: one account (a row of `files` with
 /// `intype` 2) at a time, a header of its number, titles, client, dates,
 /// type and objective, the tab " Ac&count" with its notes, targets and
 /// values (and "Calculate", which works the values out through the position
-/// engine) and the tab "Management" with its flags and comparison indexes.
+/// engine), the tabs of its related contacts, trades, month-end values,
+/// user fields and documents (their grids made when first shown and bound
+/// to the account shown when their tab is), an empty "&Positions" page and
+/// "Management" with its flags and comparison indexes. The buttons below the
+/// tabs work on the grid of the current tab; every grid checks the user's
+/// right to change its rows itself.
 ///
 /// Every edit goes into the fields and the changed flag; only `tbSave`
 /// writes, through `SaveAccount`, which checks the rights and the fields
@@ -65,8 +83,6 @@ struct AccountsServices {
 class Accounts : public QWidget, public shell::ChildView, public shell::RecordView {
     Q_OBJECT
 public:
-    enum Tab { AccountTab = 0, ManagementTab = 1 };
-
     explicit Accounts(AccountsServices services, QWidget* parent = nullptr);
     ~Accounts() override;
 
@@ -110,6 +126,26 @@ public:
     /// Locks the fields by the rights of the account's client.
     void HandleAccess();
 
+    // The tabs.
+    /// Binds the current tab's content to account `id` (its rights, owner
+    /// and rows); a content bound already only checks its change stamp.
+    /// Unless `tabClick`, every tab is first marked unbound (a record change).
+    void LoadExtras(int id, bool tabClick);
+    /// Makes the content of tab `nForce` + 1 (-1: the current tab) when it
+    /// does not exist yet.
+    void CheckLoad(int nForce);
+    /// Lays the current page out: the layouts place the controls, so what
+    /// is left is making the current tab's content.
+    void MyResize(bool TrueResize);
+    /// Enables Edit and Remove by whether the current content has a row selected.
+    void EnableEm(bool bValid);
+    AccountTab currentTab() const;
+    /// The record grid of a tab; null for the other tabs and before it is made.
+    controls::genGrid* tabGrid(AccountTab tab) const;
+    /// After trades were posted, edited or deleted, asks whether to
+    /// recalculate the account's values ("Calculate" on Yes); asks once per change.
+    void askRecalculation();
+
     int AccountId = 0;
     bool changed() const { return m_changed; }
     QString caption() const { return m_caption; }
@@ -142,6 +178,16 @@ public:
     QCheckBox* chkClosedCash = nullptr;
     QCheckBox* chkMarginAcct = nullptr;
     std::array<controls::LUText*, ComparisonIndexCount> txtCompIndex{};
+    controls::genGrid* RelPeople1 = nullptr;
+    controls::genGrid* AuditTrail1 = nullptr;
+    controls::genGrid* BalHist1 = nullptr;
+    controls::UDF* UDF1 = nullptr;
+    controls::genGrid* RelDocs1 = nullptr;
+    QPushButton* cmdNew = nullptr;
+    QPushButton* cmdEdit = nullptr;
+    QPushButton* cmdRemove = nullptr;
+    QPushButton* cmdAttach = nullptr;
+    QPushButton* cmdAttach2 = nullptr;
 
 signals:
     void captionChanged(const QString& caption);
@@ -153,6 +199,28 @@ private:
     void buildHeader(class QVBoxLayout* layout);
     void buildAccountTab();
     void buildManagementTab();
+    void buildTabPages();
+    void buildButtons(class QVBoxLayout* layout);
+    void tabChosen(int index);
+    /// Shows, hides and pictures the buttons for `tab`.
+    void setUpButtons(AccountTab tab);
+    /// Runs a button's command unless its previous one is still running.
+    void runButton(int button, const std::function<void()>& command);
+    void buttonCommand(int button);
+    void gridValid(AccountTab tab, bool hasAccess, bool valid, bool extraValid);
+    void userFieldsValid(bool valid, bool mine);
+    void userFieldsChanged();
+    void mailAttachment(RecSet* rs);
+    /// Takes over what posting, editing or deleting a trade wrote to the
+    /// account's row (its free cash and last trade).
+    void tradesChanged();
+    /// Enables the tabs' contents and buttons for a saved account only.
+    void enableHasAccount(bool enable);
+    /// Settles the account shown before another replaces it: the
+    /// recalculation question, then the save question. False keeps it.
+    bool leaveAccount();
+    void clearTradeChanges();
+    bool accountIsClients() const;
     void fillCodeLists();
     void showFields(const AccountFields& f);
     AccountFields collectFields() const;
@@ -182,6 +250,10 @@ private:
     contacts::BackForwardHistory m_scroll;
     shell::ActionMenus m_menus;
     QPointer<QAction> m_back, m_forward;
+    std::array<bool, AccountTabCount> m_tabLoaded{};
+    bool m_refillUserFields = false;
+    std::array<bool, 4> m_buttonBusy{};
+    int m_shownTab = 0;
 };
 
 } // namespace tavrell::records

@@ -5,14 +5,17 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
+#include "foundation/EmailItem.h"
 #include "foundation/Options.h"
 #include "foundation/Rights.h"
 #include "foundation/Session.h"
 #include "records/ui/Accounts.h"
 #include "records/ui/Products.h"
+#include "records/ui/frmAcctValCalc.h"
 #include "records/ui/frmEditSplitPrice.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
+#include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -55,7 +58,8 @@ ProductsServices sessionProductsServices()
 
 AccountsServices sessionAccountsServices()
 {
-    AccountsServices services{DBase::Current(), sessionChangeStamps(), shell::sessionRecentLists(), sessionChoices()};
+    AccountsServices services{DBase::Current(), sessionChangeStamps(), shell::sessionRecentLists(), sessionChoices(),
+                              controls::UDFMaster1(),  currentSession()};
     services.pickAccount = [](int& id, bool showNew, QWidget* owner) {
         return pickOneRecord(RecordKind::Account, id, showNew, owner);
     };
@@ -67,6 +71,8 @@ AccountsServices sessionAccountsServices()
     services.properties = [](RecSet& row, QWidget* owner) {
         shell::ShowRecordProperties(row, QStringLiteral("Account"), owner);
     };
+    services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("acctudf")); };
+    services.canMailAttachment = [] { return attachmentMailAvailable(); };
     return services;
 }
 
@@ -82,6 +88,9 @@ void installRecords(shell::ProgramContext& program)
                         [](QWidget* parent) -> shell::ChildView* { return new Products(sessionProductsServices(), parent); });
     program.views().add(ViewKind::Accounts,
                         [](QWidget* parent) -> shell::ChildView* { return new Accounts(sessionAccountsServices(), parent); });
+    program.toolsCommands().add(QStringLiteral("AccountCalc"), [&db](QObject* mainWindow) {
+        RunAccountValuesCalc(db, sessionChoices(), shell::recordAccess(), qobject_cast<QWidget*>(mainWindow));
+    });
 }
 
 } // namespace tavrell::records

@@ -9,9 +9,11 @@ QString zeroIfNull(const QString& column)
     return QStringLiteral("COALESCE(%1, 0)").arg(column);
 }
 
+/// A whole number of ten-thousandths on both engines: PostgreSQL's SUM of
+/// whole numbers is a decimal, which would read as whole units.
 QString appliedSum(const QString& alias, const QString& addend)
 {
-    return QStringLiteral("COALESCE((SELECT SUM(%1) FROM disburse WHERE disburse.invoiceid = %2.id), 0)")
+    return QStringLiteral("CAST(COALESCE((SELECT SUM(%1) FROM disburse WHERE disburse.invoiceid = %2.id), 0) AS BIGINT)")
         .arg(addend, alias);
 }
 

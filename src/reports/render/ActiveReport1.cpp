@@ -787,9 +787,12 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
         return;
     if (!control)
         throw ReportError(QStringLiteral("The section %1 has no control %2.").arg(sect.Name, d.ControlName));
-    auto show = [control](const QString& text, const QVariant& value) {
+    auto show = [control](const QString& text, const QVariant& value, FieldTypeCode type = FieldType::Text,
+                          qint32 decimals = -1) {
         control->DataValue = text;
         control->Value = value;
+        control->ValueType = type;
+        control->ValueDecimals = decimals;
     };
 
     if (d.IsCalculated) {
@@ -813,7 +816,7 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
                 }
             }
             const QVariant shown = ReportNumber::fromDouble(value).toVariant();
-            show(FormatFieldValue(shown, FieldType::Number, 2, showZero), shown);
+            show(FormatFieldValue(shown, FieldType::Number, 2, showZero), shown, FieldType::Number, 2);
         } else {
             const ReportNumber& value = s->SectionName.isEmpty() ? s->GrandTotal : s->CalcValue;
             QString field;
@@ -821,7 +824,7 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
             SplitTableField(d.FieldName, field, alias);
             const auto info = m_fields.field(alias, field);
             show(FormatFieldValue(value.toVariant(), d.FieldType, info ? info->decimals : -1, showZero),
-                 value.toVariant());
+                 value.toVariant(), d.FieldType, info ? info->decimals : -1);
         }
         return;
     }
@@ -829,7 +832,8 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
         return;
     if (d.IsReportField) {
         const QVariant v = m_reportFieldData->Cols(d.FieldName);
-        show(d.FieldType == FieldType::LongDateReport ? v.toString() : FormatFieldValue(v, d.FieldType, -1, showZero), v);
+        show(d.FieldType == FieldType::LongDateReport ? v.toString() : FormatFieldValue(v, d.FieldType, -1, showZero), v,
+             d.FieldType);
         return;
     }
     if (d.IsOperation) {
@@ -856,7 +860,7 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
     }
     case FieldType::QuantityAmount: {
         const QVariant amount = maturityYearAmount(*ReportData, d.ControlName);
-        show(GetMaturityYearValue(*ReportData, d.ControlName).toString(), amount);
+        show(GetMaturityYearValue(*ReportData, d.ControlName).toString(), amount, d.FieldType);
         return;
     }
     default:
@@ -868,7 +872,8 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
         return;
     }
     const auto info = m_fields.field(alias, field);
-    show(FormatFieldValue(v, d.FieldType, info ? info->decimals : -1, showZero), v);
+    show(FormatFieldValue(v, d.FieldType, info ? info->decimals : -1, showZero), v, d.FieldType,
+         info ? info->decimals : -1);
     // A row without its table's id column has nothing to open: no link rather than a stopped run.
     const QString idColumn = alias + QStringLiteral(".id");
     if (info && info->isLink && ReportData->columnIndex(idColumn) >= 0)
@@ -937,6 +942,8 @@ void ActiveReport1::mathResult(const ReportField& d, EngineControl& target, bool
         break;
     }
     target.Value = value.toVariant();
+    target.ValueType = type;
+    target.ValueDecimals = 2;
     target.DataValue = FormatFieldValue(target.Value, type, 2, showZero);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FieldFormat.h"
 #include "reports/model/ReportFont.h"
 #include "reports/render/ReportPage.h"
 
@@ -35,6 +36,10 @@ struct EngineControl {
     /// The value a data field shows, kept beside its text: math results read
     /// their operands here, never back from the text. Invalid until filled.
     QVariant Value;
+    /// How `Value` is to be read (its field type and decimals, -1 the
+    /// regional default), so that exports write numbers and dates as such.
+    FieldTypeCode ValueType = FieldType::Text;
+    qint32 ValueDecimals = -1;
     QString Hyperlink;
     QImage Picture;
     /// A chart's last drawing, as vector commands at the box's size; empty until first drawn.

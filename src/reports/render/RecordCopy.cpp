@@ -89,17 +89,23 @@ const QHash<QString, QString>& columnIndexOf(const RecSet& rs)
 class RowReader {
 public:
     RowReader(const RecSet& rs, const QString& alias) : m_rs(rs), m_alias(alias), m_names(columnIndexOf(rs)) {}
-    QVariant operator()(const QString& column) const
+    QVariant operator()(const QString& column) const { return valueOf(resolve(column)); }
+    /// The cursor's name of the column, in the order the copy looks; empty when it has none.
+    QString resolve(const QString& column) const
     {
         const QString* name = find(m_alias.isEmpty() ? column : m_alias + column);
         if (!name && !m_alias.isEmpty())
             name = find(m_alias + u'.' + column);
         if (!name)
             name = find(column);
-        if (!name)
+        return name ? *name : QString();
+    }
+    QVariant valueOf(const QString& name) const
+    {
+        if (name.isEmpty())
             return {};
         try {
-            return m_rs.ColsWithNull(*name).isNull() ? QVariant(QString()) : m_rs.Cols(*name);
+            return m_rs.ColsWithNull(name).isNull() ? QVariant(QString()) : m_rs.Cols(name);
         } catch (const DbError&) {
             return {};
         }
@@ -120,10 +126,9 @@ private:
 };
 
 /// The converted value of `field`; nothing when the cell keeps what it holds.
-std::optional<QVariant> convertedValue(const catalog::DataField& field, const RowReader& row,
+std::optional<QVariant> convertedValue(const catalog::DataField& field, const QVariant& value, const RowReader& row,
                                        const RecordObjects* objects, bool paymentsMap)
 {
-    const QVariant value = row(field.FieldName);
     switch (field.DataType()) {
     case FieldType::Rate:
         if (row(QStringLiteral("type")).toInt() == 2) // contingency: a share of the amount
@@ -217,6 +222,11 @@ QVariant RecordFieldValue(const RecSet& rs, const QString& field, const QString&
     return RowReader(rs, alias)(field);
 }
 
+QString RecordFieldName(const RecSet& rs, const QString& field, const QString& alias)
+{
+    return RowReader(rs, alias).resolve(field);
+}
+
 RecordCopyPlan::RecordCopyPlan(const catalog::FieldMap& map, const catalog::RptContainer& rc, const QString& alias)
     : m_alias(alias.isEmpty() ? map.TableAlias() : alias)
 {
@@ -236,10 +246,21 @@ void RecordCopyPlan::copy(catalog::RptContainer& rc, const RecSet& rs, const Rec
 {
     const RowReader row(rs, m_alias);
     const bool payments = m_alias == QLatin1String("payments");
-    for (const Column& c : m_columns) {
+    // Where each field's value is in the cursor, found once per cursor: a
+    // kept copy of its column list holds their storage, so another cursor is
+    // never taken for this one.
+    const QList<FieldInfo> fields = rs.fields();
+    if (fields.constData() != m_cursorFields.constData() || fields.size() != m_cursorFields.size()) {
+        m_cursorFields = fields;
+        m_valueNames.clear();
+        for (const Column& c : m_columns)
+            m_valueNames << row.resolve(c.field->FieldName);
+    }
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        const Column& c = m_columns.at(i);
         std::optional<QVariant> converted;
         try {
-            converted = convertedValue(*c.field, row, objects, payments);
+            converted = convertedValue(*c.field, row.valueOf(m_valueNames.at(i)), row, objects, payments);
         } catch (const std::exception& e) {
             if (!objects || !objects->failed)
                 throw;
@@ -267,8 +288,15 @@ void DeclareMapColumnTypes(RecSet& rs, const catalog::FieldMap& map)
     const QString alias = map.TableAlias();
     for (int i = 1; i <= map.ItemCount(); ++i) {
         const auto field = map.GetField(i);
-        if (!field || field->Hidden || field->IsUDF || !field->SQLExpression.isEmpty())
+        if (!field || field->Hidden || field->IsUDF)
             continue;
+        // A computed amount is a stored amount or a whole-number sum of them,
+        // selected under the field's own name.
+        if (!field->SQLExpression.isEmpty()) {
+            if (field->DataType() == FieldType::Currency)
+                rs.setColumnType(field->FieldName, ColumnType::Currency);
+            continue;
+        }
         if (const ColumnDef* column = table->column(field->FieldName))
             rs.setColumnType(alias + field->FieldName, column->type);
     }

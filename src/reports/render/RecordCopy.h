@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Currency.h"
+#include "foundation/RecSet.h"
 
 #include <QList>
 #include <QDate>
@@ -85,6 +86,8 @@ private:
     };
     QString m_alias;
     QList<Column> m_columns;
+    mutable QList<FieldInfo> m_cursorFields;
+    mutable QStringList m_valueNames; ///< the cursor's column of each of m_columns
 };
 
 /// The value of `field` in the cursor's current row as the copy reads it:
@@ -93,6 +96,9 @@ private:
 /// a column the cursor lacks as an invalid value; found through an index
 /// of the cursor's columns rather than a scan.
 QVariant RecordFieldValue(const RecSet& rs, const QString& field, const QString& alias = {});
+/// The cursor's name of the column `RecordFieldValue` reads (empty when it
+/// has none), for a reader of many rows that looks each name up once.
+QString RecordFieldName(const RecSet& rs, const QString& field, const QString& alias = {});
 
 /// Tells a cursor whose columns `map.AddFieldsFromMap` named (alias and
 /// field run together) the stored types of the map's table columns, so that

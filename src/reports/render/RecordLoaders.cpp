@@ -11,6 +11,8 @@
 #include "foundation/UserFilter.h"
 #include "reports/model/ReportFieldMaps.h"
 #include "reports/model/ReportText.h"
+#include "reports/render/LoaderFrame.h"
+#include "reports/render/ChosenIds.h"
 #include "reports/render/RecordCopy.h"
 
 #include <QHash>
@@ -23,29 +25,6 @@ namespace tavrell::reports {
 
 namespace {
 
-/// A user-field table of a record kind: its map's alias is the table's name.
-struct UserFieldTable {
-    QString alias;
-    int block = 0;
-};
-
-/// What makes one loader what it is; the frame does the rest.
-struct LoaderShape {
-    QString cacheAlias;
-    QString keyColumn;
-    QStringList maps;           ///< copied in this order, each under its own alias
-    QString leading;            ///< select items ahead of the maps' lists
-    QString trailing;           ///< select items after them
-    QString from;               ///< the FROM text, with its WHERE when `hasWhere`
-    bool hasWhere = false;
-    QString itemsAlias;         ///< the chosen ids restrict this alias ...
-    QString itemsField;         ///< ... on this column (empty: id)
-    QString ownerAlias;         ///< whose userid decides; empty: shared by every user
-    QString recordAlias;        ///< the alias whose id keys the user-field rows
-    QList<UserFieldTable> userFields;
-    bool wholeUserFieldTables = false;
-};
-
 const catalog::FieldMap& mapOf(const ReportFieldMaps& maps, const QString& alias)
 {
     const catalog::FieldMap* map = maps.map(alias);
@@ -57,9 +36,10 @@ const catalog::FieldMap& mapOf(const ReportFieldMaps& maps, const QString& alias
 
 /// The owner condition of a run: the run's user when visible, else every
 /// employee the user may see; none for a user who sees all running for all.
-Visibility::Condition ownerCondition(const RecordLoaderContext& context, const QString& alias)
+Visibility::Condition ownerCondition(const RecordLoaderContext& context, const QString& alias,
+                                     const QString& field = {})
 {
-    const QString column = alias + QStringLiteral(".userid");
+    const QString column = alias + u'.' + (field.isEmpty() ? QStringLiteral("userid") : field);
     if (context.userId != 0) {
         if (context.visibility.seesAll() || context.visibility.sees(context.userId))
             return {column + QStringLiteral(" = ?"), {context.userId}};
@@ -216,6 +196,47 @@ void blankColumns(catalog::RptContainer& rc, const QString& alias)
     }
 }
 
+} // namespace
+
+QString ShownSelectList(const catalog::FieldMap& map, catalog::RptContainer& rc, bool cutMemos, const QStringList& keep,
+                        const QStringList& drop)
+{
+    // What the row copy reads besides the shown field itself.
+    static const QStringList readByConversions = {
+        QStringLiteral("type"), QStringLiteral("total"), QStringLiteral("paid"), QStringLiteral("billable"),
+        QStringLiteral("flags"), QStringLiteral("price"), QStringLiteral("factor"), QStringLiteral("haddress"),
+        QStringLiteral("hapt"), QStringLiteral("hcity"), QStringLiteral("hstate"), QStringLiteral("hzip"),
+        QStringLiteral("parentid"), QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("id")};
+    const QString alias = map.TableAlias();
+    QSet<QString> wanted;
+    for (const QString& k : keep) {
+        QString field;
+        QString table;
+        SplitTableField(k, field, table);
+        if (table == alias)
+            wanted.insert(field.toLower());
+    }
+    for (int i = 1; i <= map.ItemCount(); ++i) {
+        const auto field = map.GetField(i);
+        if (!field || rc.columnIndex(alias + u'.' + field->FieldName) < 0)
+            continue;
+        wanted.insert(field->FieldName.toLower());
+        QStringList needs;
+        field->GetDependencyFields(needs);
+        for (const QString& n : needs)
+            wanted.insert(n.toLower());
+    }
+    catalog::FieldMap shown;
+    CopyFieldMap(shown, map);
+    for (int i = map.ItemCount(); i >= 1; --i) {
+        const QString name = map.GetField(i)->FieldName;
+        const bool dropped = drop.contains(name, Qt::CaseInsensitive);
+        if (dropped || (!wanted.contains(name.toLower()) && !readByConversions.contains(name.toLower())))
+            shown.RemoveField(name);
+    }
+    return shown.AddFieldsFromMap(rc, false, cutMemos);
+}
+
 bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const LoaderShape& shape,
                const RecordLoaderContext& context)
 {
@@ -226,7 +247,7 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
         recordMaps.removeAll(table.alias);
     std::shared_ptr<RecSet> main;
     QList<std::shared_ptr<RecSet>> userFieldCursors;
-    const bool cached = rc.RSCount() > 0;
+    const bool cached = rc.RSCount() > 0 && !shape.cacheAlias.isEmpty();
     if (cached) {
         main = rc.Recordset(shape.cacheAlias);
         for (const UserFieldTable& table : shape.userFields)
@@ -236,32 +257,42 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
                                         QStringLiteral("The rows of this report were not kept for it."));
     } else {
         rc.AddField(shape.keyColumn, false, true);
+        for (const QString& column : shape.extraColumns)
+            rc.AddField(column, false, true);
         QStringList select;
         if (!shape.leading.isEmpty())
             select << shape.leading;
-        for (const QString& alias : recordMaps)
-            select << mapOf(maps, alias).AddFieldsFromMap(rc, false);
+        for (const QString& alias : recordMaps) {
+            const auto own = shape.selectLists.constFind(alias);
+            const bool cut = shape.cutMemos.contains(alias);
+            select << (own != shape.selectLists.constEnd() ? *own
+                       : shape.shownOnly ? ShownSelectList(mapOf(maps, alias), rc, cut, shape.keep)
+                                         : mapOf(maps, alias).AddFieldsFromMap(rc, false, cut));
+        }
         select.removeAll(QString());
         if (!shape.trailing.isEmpty())
             select << shape.trailing;
 
         QString where;
-        QVariantList params;
+        QVariantList params = shape.fromParams;
         auto add = [&](const QString& condition, const QVariantList& values) {
             where += (where.isEmpty() && !shape.hasWhere ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
                    + condition;
             params += values;
         };
+        // Kept until the user-field rows below have been read too.
+        const ChosenIds chosen(*context.db, ids);
         if (!ids.isEmpty()) {
-            const SqlCondition among = BuildIDInList(ids, shape.itemsAlias, shape.itemsField);
+            const SqlCondition among = chosen.condition(shape.itemsAlias, shape.itemsField);
             add(among.sql, among.params);
         }
         if (!shape.ownerAlias.isEmpty()) {
-            const Visibility::Condition owners = ownerCondition(context, shape.ownerAlias);
+            const Visibility::Condition owners = ownerCondition(context, shape.ownerAlias, shape.ownerField);
             if (!owners.all())
                 add(owners.sql, owners.params);
         }
-        main = context.db->OpenRecordset(QStringLiteral("SELECT ") + select.join(u',') + shape.from + where, params);
+        main = context.db->OpenRecordset(QStringLiteral("SELECT ") + select.join(u',') + shape.from + where,
+                                         shape.selectParams + params);
         for (const QString& alias : recordMaps)
             DeclareMapColumnTypes(*main, mapOf(maps, alias));
 
@@ -283,6 +314,10 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
     for (const auto& cursor : userFieldCursors)
         userFields.emplace_back(cursor);
     RunLookups lookups(context, rc, recordMaps, *main);
+    if (shape.beforeRows) {
+        shape.beforeRows(*main);
+        main->MoveFirst();
+    }
 
     std::vector<RecordCopyPlan> plans;
     for (const QString& alias : recordMaps)
@@ -291,10 +326,17 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
     for (const UserFieldTable& table : shape.userFields)
         userFieldPlans.emplace_back(mapOf(maps, table.alias), rc, table.alias);
 
+    // The cursor counts the rows it has been over: the last row makes the count whole.
+    main->MoveLast();
+    rc.reserveRows(rc.RecordCount() + main->RecordCount());
     for (main->MoveFirst(); !main->eof(); main->MoveNext()) {
+        if (shape.rowWanted && !shape.rowWanted(*main))
+            continue;
         rc.AddNew();
         for (const RecordCopyPlan& plan : plans)
             plan.copy(rc, *main, &lookups.objects());
+        if (shape.eachRow)
+            shape.eachRow(rc, *main, lookups.objects());
         if (userFields.empty())
             continue;
         const qint32 id = RecordFieldValue(*main, QStringLiteral("id"), shape.recordAlias).toInt();
@@ -310,13 +352,15 @@ bool runLoader(catalog::RptContainer& rc, const QList<qint32>& ids, const Loader
         }
     }
     rc.MoveFirst();
-    if (!cached) {
+    if (!cached && !shape.cacheAlias.isEmpty()) {
         rc.setRecordset(shape.cacheAlias, main);
         for (qsizetype i = 0; i < shape.userFields.size(); ++i)
             rc.setRecordset(shape.userFields.at(i).alias, userFieldCursors.at(i));
     }
     return true;
 }
+
+namespace {
 
 /// The shape of the loaders of a table of `files` under its contact.
 LoaderShape fileShape(const QString& alias, int intype)
@@ -352,6 +396,31 @@ LoaderShape listedShape(const QString& cacheAlias, const QString& keyColumn, con
 }
 
 } // namespace
+
+bool LoadJoinedRecords(catalog::RptContainer& rc, const QList<qint32>& ids, const JoinedRecordQuery& query,
+                       const RecordLoaderContext& context)
+{
+    LoaderShape shape;
+    shape.cacheAlias = query.cacheAlias;
+    shape.keyColumn = query.keyColumns.value(0);
+    if (rc.RSCount() == 0)
+        for (const QString& column : query.keyColumns.mid(1))
+            rc.AddField(column, false, true);
+    shape.maps = query.maps;
+    shape.from = query.from;
+    shape.trailing = query.trailing;
+    shape.itemsAlias = query.itemsAlias;
+    shape.itemsField = query.itemsField;
+    shape.ownerAlias = query.ownerAlias;
+    shape.recordAlias = query.itemsAlias;
+    shape.beforeRows = query.beforeRows;
+    shape.rowWanted = query.rowWanted;
+    if (query.eachRow)
+        shape.eachRow = [eachRow = query.eachRow](catalog::RptContainer& rc, const RecSet& rs, const RecordObjects&) {
+            eachRow(rc, rs);
+        };
+    return runLoader(rc, ids, shape, context);
+}
 
 QHash<qint32, QVariant> ReadNamesById(DBase& db, const QString& table, const QString& column,
                                       const QSet<qint32>& ids, const Visibility::Condition& condition)

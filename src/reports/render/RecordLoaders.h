@@ -80,6 +80,27 @@ bool LoadAuditTrailData(catalog::RptContainer& rc, const QList<qint32>& ids, con
 /// "Balance History": the month-end history rows of the chosen accounts.
 bool LoadBalanceHistoryData(catalog::RptContainer& rc, const QList<qint32>& ids, const RecordLoaderContext& context);
 
+/// A loader of the rows of several tables joined, run by the common frame
+/// (owners, chosen items, look-ups, the kept cursor): what makes it particular.
+struct JoinedRecordQuery {
+    QString cacheAlias;      ///< the cursor is kept in the container under this alias
+    QStringList keyColumns;  ///< registered before the query (unique, not grouping)
+    QStringList maps;        ///< select lists and copies, in this order
+    QString from;            ///< the FROM text, without WHERE
+    QString trailing;        ///< select items after the maps' lists
+    QString itemsAlias;      ///< the chosen ids restrict this alias's id ...
+    QString itemsField;      ///< ... on this column (empty: id)
+    QString ownerAlias;      ///< whose userid decides
+    /// Once, with the cursor, before its rows are copied.
+    std::function<void(RecSet& rows)> beforeRows;
+    /// Whether a row of the cursor becomes a row of the report; null: every row.
+    std::function<bool(const RecSet& row)> rowWanted;
+    /// For each row, after the maps' columns were copied: the loader's own columns.
+    std::function<void(catalog::RptContainer& rc, const RecSet& row)> eachRow;
+};
+bool LoadJoinedRecords(catalog::RptContainer& rc, const QList<qint32>& ids, const JoinedRecordQuery& query,
+                       const RecordLoaderContext& context);
+
 /// Writes every user field of `udfMap` of the cursor's current row as one
 /// text block ("Description:  value" lines, values shown by their field
 /// type) into the column `ownerAlias`.udfs`block` of the current row (no

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FieldFormat.h"
 #include "reports/model/ReportFont.h"
 
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
@@ -42,12 +44,22 @@ struct PageItem {
     /// Charts: drawing commands scaled into the box, so a chart prints sharp.
     QPicture chart;
     PageCounter counter = PageCounter::None;
+    /// Text items of data fields: the value shown, its field type and
+    /// decimals (-1 the regional default), so that exports write numbers and
+    /// dates as such rather than their text. Invalid for labels.
+    QVariant value;
+    FieldTypeCode fieldType = FieldType::Text;
+    qint32 decimals = -1;
+    /// The engine section (0 report header ... 10 report footer) the item
+    /// was printed by; -1 when not printed by a section.
+    qint8 section = -1;
 
     friend bool operator==(const PageItem& a, const PageItem& b)
     {
         return a.kind == b.kind && a.box == b.box && a.text == b.text && a.font == b.font && a.color == b.color
             && a.alignment == b.alignment && a.wrap == b.wrap && a.lineWidth == b.lineWidth
-            && a.picture == b.picture && a.counter == b.counter && a.chart.size() == b.chart.size()
+            && a.picture == b.picture && a.counter == b.counter && a.value == b.value
+            && a.fieldType == b.fieldType && a.decimals == b.decimals && a.section == b.section && a.chart.size() == b.chart.size()
             && std::equal(a.chart.data(), a.chart.data() + a.chart.size(), b.chart.data());
     }
 };

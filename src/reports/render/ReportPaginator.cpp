@@ -312,6 +312,11 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
             text.font = control.Font;
             text.color = control.ForeColor;
             text.alignment = control.Alignment;
+            if (control.kind == EngineControlKind::Field && control.counter == PageCounter::None) {
+                text.value = control.Value;
+                text.fieldType = control.ValueType;
+                text.decimals = control.ValueDecimals;
+            }
             const bool grows = control.kind == EngineControlKind::Field && control.CanGrow;
             text.wrap = grows || text.text.contains(u'\n');
             if (grows && !text.text.isEmpty()) {
@@ -386,6 +391,8 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
         fill.color = sect.BackColor;
         instance.items.insert(instance.items.begin(), std::move(fill));
     }
+    for (PageItem& item : instance.items)
+        item.section = qint8(index);
     return instance;
 }
 

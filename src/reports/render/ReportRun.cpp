@@ -15,8 +15,10 @@
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ReportText.h"
 #include "reports/render/EngineRecordColumns.h"
+#include "reports/render/InvoiceLoader.h"
 #include "reports/render/MaturitySchedule.h"
 #include "reports/render/RecordCopy.h"
+#include "reports/render/BillingLoaders.h"
 #include "reports/render/RecordLoaders.h"
 #include "reports/render/ReportLayout.h"
 #include "trading/TradeBlotterFilter.h"
@@ -104,12 +106,10 @@ bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
 bool waitsForItsSource(int kind)
 {
     static const QList<int> unbuilt = {
-        // schedule and billing loaders
-        8, 11, 22, 23, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 40, 41, 42, 43, 44, 46, 47, 48,
-        // position engine: performance, models
-        6, 58, 59, 71, 72, 74, 75, 76, 77, 78, 79,
+        // position engine: performance by security, models
+        74, 75, 76, 77, 78, 79,
         // the managerial engine operations
-        100, 101, 103, 104, 106, 107, 108, 109, 110};
+        101, 106, 107, 108, 109, 110};
     return unbuilt.contains(kind);
 }
 
@@ -306,6 +306,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         LoadTradeBlotterData(*m_data, *m_services.db, *m_services.maps, *filter, m_services.visibility);
         return true;
     }
+    if (kind == ToDoListKind || kind == DailyScheduleKind)
+        return schedule(definition, kind, names);
     if (records(kind, ids))
         return true;
     if (isModelKind(kind) && investmentObjective(ids) == -1)
@@ -316,6 +318,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return holdings(ids, kind == FixedIncomeHoldingsKind);
     if (engineKind(kind))
         return portfolio(definition, ids);
+    if (const std::optional<PerformanceKind> performanceRun = performanceKind(kind))
+        return accountPerformance(*performanceRun, ids);
     if (kind == GroupCompositeKind)
         return groupComposite(ids);
     if (isAccountHistoryKind(kind))
@@ -326,18 +330,25 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
     return true;
 }
 
+RecordLoaderContext ReportRun::loaderContext()
+{
+    return {.db = m_services.db,
+            .maps = m_services.maps,
+            .visibility = m_services.visibility,
+            .userId = m_parameters.UserID,
+            .employeeName = m_services.employeeName,
+            .note = [this](const QString& message) { m_report->note(message); }};
+}
+
 bool ReportRun::records(int kind, const QList<int>& chosen)
 {
-    RecordLoaderContext context{.db = m_services.db,
-                                .maps = m_services.maps,
-                                .visibility = m_services.visibility,
-                                .userId = m_parameters.UserID,
-                                .employeeName = m_services.employeeName,
-                                .note = [this](const QString& message) { m_report->note(message); }};
+    const RecordLoaderContext context = loaderContext();
     const QList<qint32> ids(chosen.begin(), chosen.end());
     catalog::RptContainer& rc = *m_data;
     const QString projects = QStringLiteral("projects");
     const QString accounts = QStringLiteral("accounts");
+    if (LoadBillingLedgerData(kind, rc, ids, m_parameters.StartDate, m_parameters.EndDate, context))
+        return true;
     switch (kind) {
     case 0: LoadContactsData(rc, ids, context); return true;
     case 1: LoadHistoryData(rc, ids, context); return true;
@@ -355,8 +366,25 @@ bool ReportRun::records(int kind, const QList<int>& chosen)
     case 19: LoadRelatedData(rc, ids, accounts, QStringLiteral("relppleaccounts"), context); return true;
     case 20: LoadProductDetailData(rc, ids, QStringLiteral("split"), context); return true;
     case 21: LoadProductDetailData(rc, ids, QStringLiteral("price"), context); return true;
+    case 11: LoadPhasesData(rc, ids, 1, context); return true;
+    case 34: LoadPhasesData(rc, ids, 2, context); return true;
+    case 27: case 28: case 29: case 30: LoadInvoiceData(rc, ids, context); return true;
     default: return false;
     }
+}
+
+bool ReportRun::schedule(const ReportDef& definition, int kind, const QStringList& names)
+{
+    const ScheduleReportParams params = ScheduleReportParams::fromItems(names);
+    // The period runs open to the list's last day.
+    m_parameters.StartDate = QDateTime();
+    m_parameters.EndDate = params.last.isValid() ? params.last.startOfDay() : QDateTime();
+    m_parameters.ReportGroup = int(definition.ReportGroup());
+    const RecordLoaderContext context = loaderContext();
+    bool cancelled = false;
+    LoadScheduleData(*m_data, params, kind, context, m_services.schedule, &cancelled);
+    // A daily schedule whose options were cancelled is not printed.
+    return !cancelled;
 }
 
 bool ReportRun::portfolio(ReportDef& definition, const QList<int>& ids)

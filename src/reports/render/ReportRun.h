@@ -4,6 +4,8 @@
 #include "performance/GroupComposite.h"
 #include "reports/model/ReportKinds.h"
 #include "reports/render/ActiveReport1.h"
+#include "reports/render/PerformanceReports.h"
+#include "reports/render/ScheduleLoaders.h"
 #include "shell/ReportParameters.h"
 
 #include <QDate>
@@ -22,6 +24,7 @@ class RptContainer;
 }
 namespace tavrell::positions {
 class GetPortData;
+class MissingPriceList;
 struct SetupRequest;
 }
 namespace tavrell::trading {
@@ -67,6 +70,13 @@ struct ReportRunServices {
     std::function<QString(int userId)> employeeName;
     /// The session's and the company's texts every run shows.
     ReportRunInfo runInfo;
+    /// Shows the products a performance run found without a month-end
+    /// price, modally; null: the list is not shown.
+    std::function<void(const positions::MissingPriceList& list)> showMissingPrices;
+    /// What the to-do list and the daily schedule read with: the session
+    /// (null: those reports cannot run), the user's options, the daily
+    /// schedule's options dialog.
+    ScheduleRunServices schedule;
 };
 
 /// What one report of a report window hands the next one of the same kind
@@ -137,21 +147,30 @@ private:
     /// The data source of the report's kind; false when the run stops.
     bool dispatch(ReportDef& definition, const QList<int>& ids, const QStringList& names);
     /// Fills the container from the record loader of `kind`; false when the kind has none.
+    RecordLoaderContext loaderContext();
     bool records(int kind, const QList<int>& ids);
+    bool schedule(const ReportDef& definition, int kind, const QStringList& names);
     bool portfolio(ReportDef& definition, const QList<int>& ids);
     /// The maturity schedule: the held lots that mature, one year column
     /// each from the first year to the last; false when the layout is refused.
     bool maturitySchedule(const QList<int>& ids);
     /// Holdings (all, or fixed income only): each purchase with its sales and capital returns.
     bool holdings(const QList<int>& ids, bool fixedOnly);
+    /// The account performance reports: the selector, its messages, then the
+    /// monthly or the summary rows, and the period the run measured.
+    bool accountPerformance(const PerformanceKind& kind, const QList<int>& ids);
     bool setUpEngine(const QList<int>& ids);
     std::shared_ptr<positions::GetPortData> newEngine() const;
     /// The set-up of the report's accounts and period, whose accounts the user may see.
     positions::SetupRequest engineRequest(const QList<int>& ids) const;
     /// The reports of the saved account history on the light set-up:
-    /// assets under management and sources and uses of cash.
+    /// assets under management, sources and uses of cash, changes in market
+    /// value and significant flows.
     static constexpr int ManagedAssetsKind = 102;
     static constexpr int SourcesAndUsesKind = 105;
+    static constexpr int ValueChangesKind = 100;
+    static constexpr int ExternalFlowsKind = 103;
+    static constexpr int SignificantFlowsKind = 104;
     static bool isAccountHistoryKind(int kind);
     bool accountHistory(int kind, const QList<int>& ids);
     /// The group composite: the light set-up, the criteria, one row per year.

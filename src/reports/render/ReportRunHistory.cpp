@@ -3,6 +3,8 @@
 #include "catalog/RptContainer.h"
 #include "foundation/AppMsgBox.h"
 #include "performance/AssetsUnderManagement.h"
+#include "performance/MarketValueChange.h"
+#include "performance/SignificantFlows.h"
 #include "performance/SourcesAndUses.h"
 #include "positions/GetPortData.h"
 #include "reports/render/EngineRecordColumns.h"
@@ -30,7 +32,8 @@ QDateTime reportDay(const QDate& day)
 
 bool ReportRun::isAccountHistoryKind(int kind)
 {
-    return kind == ManagedAssetsKind || kind == SourcesAndUsesKind;
+    return kind == ManagedAssetsKind || kind == SourcesAndUsesKind || kind == ValueChangesKind
+        || kind == ExternalFlowsKind || kind == SignificantFlowsKind;
 }
 
 bool ReportRun::accountHistory(int kind, const QList<int>& ids)
@@ -58,6 +61,28 @@ bool ReportRun::accountHistory(int kind, const QList<int>& ids)
         performance::AssignSrcAndUseData(run, rc, records, start, end);
         m_parameters.StartDate = reportDay(start);
         m_parameters.EndDate = reportDay(end);
+        return true;
+    }
+    if (kind == ValueChangesKind || kind == ExternalFlowsKind) {
+        const performance::ChangeMktValueRun run = performance::nFirstChangeMktValue(*m_engine, *m_services.db, 0);
+        showSelectorMessages(run.messages);
+        EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
+        QDate start;
+        QDate end;
+        performance::AssignChangeMktValueData(rc, run, *m_engine, records, start, end);
+        // The report prints the month ends it measured between.
+        m_parameters.StartDate = reportDay(start);
+        m_parameters.EndDate = reportDay(end);
+        return true;
+    }
+    if (kind == SignificantFlowsKind) {
+        const performance::SignificantFlowRun run = performance::nFirstSignificantFlow(*m_engine, *m_services.db, 0);
+        showSelectorMessages(run.messages);
+        EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
+        QDate start;
+        QDate end;
+        // This report keeps the dates it was asked for.
+        performance::AssignSignificantFlowData(rc, run, *m_engine, records, start, end);
         return true;
     }
     const performance::ManagedAssetsRun run =

@@ -1,5 +1,7 @@
 #include "shell/ui/RecordViewParts.h"
 
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
 #include "shell/ui/ChildView.h"
 
 #include <QAction>
@@ -8,6 +10,19 @@
 #include <QToolBar>
 
 namespace tavrell::shell {
+
+void RunButtonCommand(bool& busy, const std::function<void()>& command)
+{
+    if (busy)
+        return;
+    busy = true;
+    try {
+        command();
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+    busy = false;
+}
 
 void SetRecordViewMenu(ActionMenus& menus, const QString& title)
 {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <utility>
 
 class QToolBar;
@@ -38,6 +39,12 @@ struct RecordHistory {
     /// Moves the position to the entry of `id` (the last, when it is there twice).
     void moveTo(int id);
 };
+
+/// Runs the command of one of a view's buttons unless that button's previous
+/// command is still running (`busy` is set meanwhile, so a second click that
+/// reaches the view while a dialog of the first is open is ignored). A
+/// database error the command throws is shown.
+void RunButtonCommand(bool& busy, const std::function<void()>& command);
 
 /// Shows `text` as the caption of the child window that holds `view`.
 void SetViewCaption(QWidget* view, const QString& text);

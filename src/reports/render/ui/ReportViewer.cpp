@@ -145,6 +145,7 @@ ReportViewer::~ReportViewer() = default;
 void ReportViewer::setReport(std::unique_ptr<ReportPaginator> paginator)
 {
     m_paginator = std::move(paginator);
+    m_document.clear();
     m_current = -1;
     m_view->setPage(nullptr, -1, 0);
     updateControls();
@@ -163,7 +164,28 @@ void ReportViewer::setReport(std::unique_ptr<ReportPaginator> paginator)
 
 const std::vector<ReportPage>& ReportViewer::pages() const
 {
-    return m_paginator ? m_paginator->pages() : m_none;
+    return m_paginator ? m_paginator->pages() : m_document.empty() ? m_none : m_document;
+}
+
+const std::vector<ReportPage>& ReportViewer::allPages()
+{
+    if (m_paginator && !m_paginator->finished()) {
+        m_paginator->runToEnd();
+        if (m_current < 0 && !pages().empty())
+            showPage(0);
+        updateControls();
+        emit paginationFinished();
+    }
+    return pages();
+}
+
+void ReportViewer::showPages(std::vector<ReportPage> pages)
+{
+    setReport(nullptr);
+    m_document = std::move(pages);
+    updateControls();
+    if (!m_document.empty())
+        showPage(0);
 }
 
 bool ReportViewer::paginating() const
@@ -208,7 +230,7 @@ void ReportViewer::paginateSlice()
 
 void ReportViewer::showPage(int index)
 {
-    const int available = m_paginator ? (m_paginator->finished() ? int(pages().size()) : m_paginator->completedPages()) : 0;
+    const int available = m_paginator && !m_paginator->finished() ? m_paginator->completedPages() : int(pages().size());
     if (index < 0 || index >= available)
         return;
     m_current = index;
@@ -238,7 +260,7 @@ QString ReportViewer::pageCaption() const
 
 void ReportViewer::updateControls()
 {
-    const int available = m_paginator ? (m_paginator->finished() ? int(pages().size()) : m_paginator->completedPages()) : 0;
+    const int available = m_paginator && !m_paginator->finished() ? m_paginator->completedPages() : int(pages().size());
     m_first->setEnabled(m_current > 0);
     m_previous->setEnabled(m_current > 0);
     m_next->setEnabled(m_current >= 0 && m_current + 1 < available);

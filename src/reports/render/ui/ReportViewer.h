@@ -34,6 +34,12 @@ public:
 
     /// The pages made so far.
     const std::vector<ReportPage>& pages() const;
+    /// Lays the rest of the report out now and gives every page: printing
+    /// and exports need them whole.
+    const std::vector<ReportPage>& allPages();
+    /// Shows `pages` (a loaded report document) in place of the report
+    /// until the next `setReport`.
+    void showPages(std::vector<ReportPage> pages);
     bool paginating() const;
     /// The shown page, from 0; -1 before the first page is ready.
     int currentPage() const { return m_current; }
@@ -57,6 +63,7 @@ private:
 
     std::unique_ptr<ReportPaginator> m_paginator;
     std::vector<ReportPage> m_none;
+    std::vector<ReportPage> m_document;
     int m_current = -1;
     int m_zoom = 100;
     bool m_sliceQueued = false;

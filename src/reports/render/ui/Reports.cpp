@@ -3,10 +3,13 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/CodeLists.h"
 #include "performance/ui/frmQVH.h"
+#include "positions/ui/frmMIA_Prices.h"
 #include "reports/render/MaturitySchedule.h"
 #include "reports/render/PagePainter.h"
 #include "reports/render/ReportPaginator.h"
+#include "reports/render/ui/ReportOutput.h"
 #include "reports/render/ui/ReportViewer.h"
+#include "reports/render/ui/SchedulePrintDialog.h"
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QPrintDialog>
@@ -28,6 +31,9 @@ ReportRunServices withCriteriaDialogs(ReportRunServices services, QWidget* owner
             ChoiceCache choices(*db);
             return performance::askCompositeCriteria(*db, choices, owner);
         };
+    // The daily schedule asks its options in the program's own dialog unless the caller brings one.
+    if (!services.schedule.printOptions)
+        services.schedule.printOptions = SchedulePrintOptionsDialog(owner);
     return services;
 }
 
@@ -48,6 +54,17 @@ ViewKind viewOfLink(int kind)
     }
 }
 
+/// The run shows the month-end prices a performance run missed over the
+/// report window, unless its caller shows them its own way.
+ReportRunServices withMissingPricesShown(ReportRunServices services, QWidget* window)
+{
+    if (!services.showMissingPrices)
+        services.showMissingPrices = [window](const positions::MissingPriceList& list) {
+            positions::showMissingPrices(list, window);
+        };
+    return services;
+}
+
 } // namespace
 
 ReportPrintOut ReportPrintOut::program()
@@ -64,7 +81,8 @@ ReportPrintOut ReportPrintOut::program()
 
 Reports::Reports(ReportRunServices services, QWidget* parent, ReportPrintOut printOut,
                  std::function<void(ViewKind, int)> openRecord)
-    : QWidget(parent), m_run(withCriteriaDialogs(std::move(services), this)), m_printOut(std::move(printOut)), m_openRecord(std::move(openRecord))
+    : QWidget(parent), m_run(withMissingPricesShown(withCriteriaDialogs(std::move(services), this), this)),
+      m_printOut(std::move(printOut)), m_openRecord(std::move(openRecord))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -160,6 +178,10 @@ void Reports::show(bool attached, std::unique_ptr<ReportPaginator> laidOut)
         m_viewer->setReport(nullptr);
         return;
     }
+    if (m_paper)
+        ReportOutput::applyPaper(*m_run.ARReport(), *m_paper);
+    if (m_output)
+        m_output->reportChanged();
     m_viewer->setZoom(100);
     // A report is run once: a printed one is shown from the pages it printed.
     m_viewer->setReport(laidOut ? std::move(laidOut) : std::make_unique<ReportPaginator>(*m_run.ARReport()));
@@ -193,6 +215,27 @@ std::unique_ptr<ReportPaginator> Reports::printNow(shell::ReportParameters& para
             parameters.PrintCancelled = true;
     }
     return paginator;
+}
+
+ReportOutput& Reports::output()
+{
+    if (!m_output)
+        setOutputServices(ReportOutputServices::program(this));
+    return *m_output;
+}
+
+void Reports::setOutputServices(ReportOutputServices services)
+{
+    m_output = std::make_unique<ReportOutput>(m_run, std::move(services));
+    m_output->setPageSource({
+        .pages = [this]() -> const std::vector<ReportPage>& { return m_viewer->allPages(); },
+        .relayout =
+            [this](const PageSetup& paper) {
+                m_paper = paper;
+                RestartReport();
+            },
+        .show = [this](std::vector<ReportPage> pages) { m_viewer->showPages(std::move(pages)); },
+    });
 }
 
 void Reports::openLink(const QString& link)

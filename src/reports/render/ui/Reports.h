@@ -1,17 +1,21 @@
 #pragma once
 
 #include "foundation/Kinds.h"
+#include "reports/render/ReportPage.h"
 #include "reports/render/ReportRun.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPrinter;
 
 namespace tavrell::reports {
 
+class ReportOutput;
+struct ReportOutputServices;
 class ReportPaginator;
 class ReportViewer;
 struct ReportPage;
@@ -74,6 +78,14 @@ public:
     bool ConfigureForMaturitySchedule(int firstYear, int lastYear);
 
     ReportViewer* viewer() const { return m_viewer; }
+
+    /// The output commands of the shown report (tbPrint, tbPrintSetup,
+    /// tbExport, tbSave, tbLoad, tbWhatIf, tbRemoveWhatIfs) over the viewer's
+    /// pages: a paper chosen there lays the report out again here, and a
+    /// loaded document shows in the viewer until the next start or restart.
+    ReportOutput& output();
+    /// The dialogs the output commands use; the program's standard ones unless set.
+    void setOutputServices(ReportOutputServices services);
     /// True while a start or restart runs.
     bool busy() const { return m_busy; }
 
@@ -95,6 +107,8 @@ private:
     std::function<void(ViewKind, int)> m_openRecord;
     ReportViewer* m_viewer = nullptr;
     bool m_busy = false;
+    std::unique_ptr<ReportOutput> m_output;
+    std::optional<PageSetup> m_paper;
 };
 
 } // namespace tavrell::reports

@@ -1,0 +1,221 @@
+#include "records/AccountValuesBatch.h"
+
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "performance/RowRewrites.h"
+#include "positions/GetPortData.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QSqlQuery>
+#include <optional>
+
+namespace tavrell::records {
+
+namespace {
+
+// The same start as the account view's "Calculate": an account's trades
+// dated before its opening date still count, so both give one value.
+const QDate BatchHistoryStart(1920, 1, 1);
+
+/// Rows per savepoint: a failure costs one batch written again row by row.
+constexpr qsizetype AccountRowsPerBatch = 200;
+
+const QStringList& storedValueColumns()
+{
+    static const QStringList columns{QStringLiteral("market_val"), QStringLiteral("LongMarketVal"),
+                                     QStringLiteral("ShortMarketVal"), QStringLiteral("cashbal1"),
+                                     QStringLiteral("cashbal"), QStringLiteral("ValSaveDate")};
+    return columns;
+}
+
+struct AccountToValue {
+    qint32 id = 0;
+    QString caption;
+};
+
+/// Writes the account rows collected so far, in savepoints of the run's
+/// transaction, and counts what landed.
+class AccountRowWriter {
+public:
+    AccountRowWriter(DBase& db, AccountValuesBatchResult& result) : m_db(db), m_result(result) {}
+
+    void add(qint32 id, const positions::AccountValueSummary& values, const QDateTime& saveDate)
+    {
+        Currency shortValue = values.shortValue;
+        if (shortValue < Currency())
+            shortValue = -shortValue;
+        m_pending.append(QVariantList{id, QVariant::fromValue(values.marketValue), QVariant::fromValue(values.longValue),
+                                      QVariant::fromValue(shortValue), QVariant::fromValue(values.moneyFundValue),
+                                      QVariant::fromValue(values.cash), saveDate});
+        if (m_pending.size() >= AccountRowsPerBatch)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_pending.isEmpty())
+            return;
+        const QList<QVariantList> rows = std::exchange(m_pending, {});
+        if (write(rows)) {
+            m_result.stored += int(rows.size());
+            return;
+        }
+        for (const QVariantList& row : rows) {
+            if (write({row}))
+                ++m_result.stored;
+            else
+                ++m_result.notStored;
+        }
+    }
+
+private:
+    bool write(const QList<QVariantList>& rows)
+    {
+        try {
+            DBase::Transaction savepoint(m_db);
+            performance::rewriteRowsById(m_db, QStringLiteral("files"), storedValueColumns(), rows,
+                                         QDateTime::currentDateTime());
+            savepoint.commit();
+            return true;
+        } catch (const DbError&) {
+            return false;
+        }
+    }
+
+    DBase& m_db;
+    AccountValuesBatchResult& m_result;
+    QList<QVariantList> m_pending;
+};
+
+QList<AccountToValue> investmentAccounts(DBase& db)
+{
+    QList<AccountToValue> accounts;
+    db.readRows(QStringLiteral("SELECT id, accnum, title FROM files WHERE intype = ? ORDER BY id"), {2},
+                [&accounts](QSqlQuery& q) {
+                    while (q.next())
+                        accounts.append({q.value(0).toInt(),
+                                         q.value(1).toString() + QStringLiteral(" - ") + q.value(2).toString()});
+                });
+    return accounts;
+}
+
+QString calculationFailedMessage()
+{
+    return QStringLiteral("The account values could not be calculated; the stored values are unchanged.");
+}
+
+/// The values of one group of accounts from one engine set-up.
+struct GroupValues {
+    QSet<qint32> loaded;
+    QHash<qint32, positions::AccountValueSummary> byAccount;
+};
+
+/// Sets an engine up for `group` from 1920 to today and sums each account's
+/// values. No value (and `result.error` set) when the set-up or the selection
+/// failed: zeros would then overwrite real values.
+std::optional<GroupValues> valueGroup(DBase& db, const ChoiceCache& choices, const AccountValuesBatchRequest& request,
+                                      const QList<AccountToValue>& group, AccountValuesBatchResult& result)
+{
+    positions::GetPortData engine(db, choices);
+    positions::SetupRequest setUpRequest;
+    for (const AccountToValue& account : group)
+        setUpRequest.accounts.append(account.id);
+    setUpRequest.start = BatchHistoryStart;
+    setUpRequest.end = request.today;
+    setUpRequest.userId = 0;
+    setUpRequest.visibility = request.visibility;
+    const positions::SetupResult setUp = engine.SetUp(setUpRequest);
+    positions::EngineMessages messages = engine.takeMessages();
+    GroupValues values;
+    switch (setUp) {
+    case positions::SetupResult::SetUp: {
+        const qint32 selected = engine.nFirstTransactions(positions::TransactionSelection::AccountValue);
+        messages += engine.takeMessages();
+        if (selected == 0 && !messages.isEmpty()) {
+            result.engineMessages += messages;
+            result.error = calculationFailedMessage();
+            return std::nullopt;
+        }
+        values.byAccount = engine.accountValuesByAccount();
+        break;
+    }
+    case positions::SetupResult::NoProduct:
+        // No trade of the group names a product: each loaded account is worth 0.
+        break;
+    case positions::SetupResult::NoAccount:
+        // Nothing loaded: the group's accounts are skipped and counted.
+        break;
+    default:
+        result.engineMessages += messages;
+        result.error = calculationFailedMessage();
+        return std::nullopt;
+    }
+    result.engineMessages += messages;
+    for (const positions::Account& account : engine.accounts())
+        values.loaded.insert(account.id);
+    return values;
+}
+
+} // namespace
+
+AccountValuesBatchResult RecalculateAccountValues(DBase& db, const ChoiceCache& choices,
+                                                  const AccountValuesBatchRequest& request)
+{
+    AccountValuesBatchResult result;
+    QList<AccountToValue> accounts;
+    try {
+        accounts = investmentAccounts(db);
+    } catch (const DbError& e) {
+        result.error = e.text();
+        return result;
+    }
+    result.accounts = int(accounts.size());
+    if (accounts.isEmpty())
+        return result;
+
+    const QDateTime saveDate(request.today, QTime(0, 0));
+    const qsizetype perSetUp = std::max(1, request.accountsPerSetUp);
+    try {
+        DBase::Transaction tx(db);
+        if (db.engine() == Engine::PostgreSQL) {
+            // A row another workstation holds fails after the office's lock
+            // wait, like any other write, instead of stopping the run.
+            db.scalar(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"),
+                      {QString::number(db.settings().busyTimeoutMs)});
+        }
+        AccountRowWriter writer(db, result);
+        int done = 0;
+        for (qsizetype first = 0; first < accounts.size() && !result.cancelled && result.error.isEmpty();
+             first += perSetUp) {
+            const QList<AccountToValue> group = accounts.mid(first, perSetUp);
+            const std::optional<GroupValues> values = valueGroup(db, choices, request, group, result);
+            if (!values)
+                break;
+            for (const AccountToValue& account : group) {
+                if (request.progress && !request.progress(done, result.accounts, account.caption)) {
+                    result.cancelled = true;
+                    break;
+                }
+                ++done;
+                if (!values->loaded.contains(account.id)) {
+                    ++result.notLoaded;
+                    continue;
+                }
+                writer.add(account.id, values->byAccount.value(account.id), saveDate);
+            }
+        }
+        // What was calculated before a cancel or a failed set-up is kept.
+        writer.flush();
+        tx.commit();
+    } catch (const DbError& e) {
+        // The run's own transaction could not be opened (on SQLite another
+        // workstation writing holds the whole file) or committed: nothing landed.
+        result.stored = 0;
+        result.notStored = 0;
+        result.error = QStringLiteral("The account values could not be stored; no account was changed.\n\n") + e.text();
+    }
+    return result;
+}
+
+} // namespace tavrell::records

@@ -1,0 +1,53 @@
+#include "reports/render/PerformanceReports.h"
+
+#include "foundation/AppMsgBox.h"
+#include "performance/PerformanceFromTransactions.h"
+#include "performance/PerformanceRows.h"
+#include "performance/PerformanceSelector.h"
+#include "positions/GetPortData.h"
+#include "reports/render/EngineRecordColumns.h"
+#include "reports/render/ReportRun.h"
+
+namespace tavrell::reports {
+
+namespace perf = tavrell::performance;
+
+std::optional<PerformanceKind> performanceKind(int kind)
+{
+    switch (kind) {
+    case 6: return PerformanceKind{.netOfFees = false, .withAssets = false, .summary = false};
+    case 58: return PerformanceKind{.netOfFees = true, .withAssets = false, .summary = true};
+    case 59: return PerformanceKind{.netOfFees = false, .withAssets = false, .summary = true};
+    case 71: return PerformanceKind{.netOfFees = true, .withAssets = true, .summary = true};
+    case 72: return PerformanceKind{.netOfFees = false, .withAssets = true, .summary = true};
+    default: return std::nullopt;
+    }
+}
+
+bool ReportRun::accountPerformance(const PerformanceKind& kind, const QList<int>& ids)
+{
+    if (!setUpEngine(ids))
+        return true;
+    perf::PerformanceRun run =
+        perf::nFirstPerformance(*m_engine, *m_services.db, {.netOfFees = kind.netOfFees, .withAssets = kind.withAssets},
+                                perf::FillPerformanceFromTransactions);
+    for (const QString& message : run.messages)
+        AppMsgBox(message, vbOKOnly);
+    // The list is shown only for a run that went through; an error ended
+    // the valuation part way, and its list would be incomplete.
+    if (run.result == 1 && m_engine->missingPrices().GetCount() > 0 && m_services.showMissingPrices) {
+        HourglassOff();
+        m_services.showMissingPrices(m_engine->missingPrices());
+        HourglassOn();
+    }
+    EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
+    const perf::PerformancePeriod period =
+        perf::AssignPerformanceData(*m_data, run, *m_engine, *m_services.db, kind.summary, &records);
+    m_parameters.StartDate = period.start.isValid() ? QDateTime(period.start, QTime(0, 0)) : QDateTime();
+    m_parameters.EndDate = QDateTime(period.end, QTime(0, 0));
+    if (run.result != 1)
+        noRows(QStringLiteral("The performance of the accounts could not be computed; the report shows no rows."));
+    return true;
+}
+
+} // namespace tavrell::reports

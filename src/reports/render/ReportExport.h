@@ -1,0 +1,62 @@
+#pragma once
+
+#include "reports/render/ReportPage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace tavrell::reports {
+
+/// The file kinds a rendered report is exported to; the codes are the
+/// report window's ("TextExport" 0 ... "ExcelExport" 4).
+enum class ReportExportFormat : int { Text = 0, RichText = 1, Pdf = 2, Html = 3, Excel = 4 };
+
+/// The file dialog's filter and the extension of an export format.
+struct ExportFormatInfo {
+    ReportExportFormat format = ReportExportFormat::Text;
+    QString filter;     ///< Qt file dialog filter ("Text File (*.txt);;All Files (*.*)")
+    QString extension;  ///< with its dot (".txt")
+};
+
+/// The export format of a code; nullopt for a code outside 0 to 4.
+std::optional<ExportFormatInfo> exportFormat(int code);
+
+/// The dialog filter of report documents.
+QString reportDocumentFilter();
+
+/// The file name proposed for an export: the report's name and the
+/// extension, every "/" made "_" (a name like "Asset Allocation/Block
+/// Trading" names no folder).
+QString proposedExportFileName(const QString& reportName, const QString& extension);
+
+/// Writes `pages` to `path` as `format`. The file is written beside its
+/// target under a temporary name and takes the target's name only when
+/// complete, so a failed export leaves no partial file and an existing file
+/// of that name stays as it was. The file is readable by its owner only.
+/// Returns false with the reason in `error`.
+bool ExportReport(const std::vector<ReportPage>& pages, ReportExportFormat format, const QString& path,
+                  const QString& title, QString* error = nullptr);
+
+/// Plain text in UTF-8: each page's text items in reading order (by line,
+/// then left to right, each at its column), a form feed between pages.
+QByteArray reportText(const std::vector<ReportPage>& pages);
+
+/// One self-contained HTML file: a positioned block per page, its items
+/// placed as on paper, texts escaped, pictures and charts embedded as PNG
+/// data URIs.
+QByteArray reportHtml(const std::vector<ReportPage>& pages, const QString& title);
+
+/// Rich text: each page's text items as positioned frames on the page,
+/// the paper and margins of the first page, a page break between pages.
+QByteArray reportRtf(const std::vector<ReportPage>& pages, const QString& title);
+
+/// An .xlsx workbook of one sheet: one row per printed line of the group
+/// and detail sections, columns found from the items' left edges, amounts
+/// and numbers as numbers with their decimals, dates as dates, the rest as
+/// text. Writes `path` directly; ExportReport adds the temporary name.
+bool writeReportXlsx(const std::vector<ReportPage>& pages, const QString& path, const QString& title,
+                     QString* error = nullptr);
+
+} // namespace tavrell::reports

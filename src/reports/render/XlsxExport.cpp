@@ -1,0 +1,258 @@
+#include "reports/render/ReportExport.h"
+
+#include "reports/render/EngineSection.h"
+#include "reports/render/PageLines.h"
+#include "reports/render/ReportNumber.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <algorithm>
+#include <map>
+#include <xlsxwriter.h>
+
+namespace tavrell::reports {
+
+namespace {
+
+/// Left edges closer than this are one column (controls placed by hand rarely line up exactly).
+constexpr qint32 ColumnTolerance = 60;
+/// Roughly the width of one character of the sheet's default font, in twips.
+constexpr double SheetCharTwips = 105;
+constexpr int MaxCellText = 32767;
+
+bool inGroupOrDetail(const PageItem& item)
+{
+    return item.section >= Section::GroupHeader1 && item.section <= Section::GroupFooter1;
+}
+
+bool isDateType(FieldTypeCode type)
+{
+    return type == FieldType::Date || type == FieldType::PriceDate || type == FieldType::LongDateReport
+        || type == FieldType::LongDate;
+}
+
+std::optional<QDateTime> dateOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? std::optional(value.toDate().startOfDay()) : std::nullopt;
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? std::optional(value.toDateTime()) : std::nullopt;
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid()) {
+            const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+            if (d.isValid())
+                dt = d.startOfDay();
+        }
+        return dt.isValid() ? std::optional(dt) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+/// The columns of the sheet: the distinct left edges of the exported items, near ones merged.
+std::vector<qint32> sheetColumns(const std::vector<std::vector<PageLine>>& pageLinesList)
+{
+    std::vector<qint32> lefts;
+    for (const auto& lines : pageLinesList)
+        for (const PageLine& line : lines)
+            for (const PageItem* item : line.items)
+                lefts.push_back(item->box.left());
+    std::sort(lefts.begin(), lefts.end());
+    std::vector<qint32> columns;
+    for (const qint32 left : lefts)
+        if (columns.empty() || left - columns.back() > ColumnTolerance)
+            columns.push_back(left);
+    return columns;
+}
+
+int columnOf(const std::vector<qint32>& columns, qint32 left)
+{
+    const auto it = std::upper_bound(columns.begin(), columns.end(), left + ColumnTolerance);
+    return std::max(0, int(it - columns.begin()) - 1);
+}
+
+class Workbook {
+public:
+    explicit Workbook(const QString& path) : m_path(QFile::encodeName(path))
+    {
+        m_book = workbook_new(m_path.constData());
+        if (m_book)
+            m_sheet = workbook_add_worksheet(m_book, nullptr);
+    }
+    ~Workbook()
+    {
+        if (m_book)
+            workbook_close(m_book);
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    bool ok() const { return m_book && m_sheet; }
+    lxw_worksheet* sheet() const { return m_sheet; }
+
+    lxw_format* numberFormat(int decimals)
+    {
+        decimals = std::clamp(decimals < 0 ? 2 : decimals, 0, 10);
+        auto& format = m_numbers[decimals];
+        if (!format) {
+            format = workbook_add_format(m_book);
+            const QByteArray pattern = decimals == 0 ? QByteArray("#,##0")
+                                                     : QByteArray("#,##0.") + QByteArray(decimals, '0');
+            format_set_num_format(format, pattern.constData());
+        }
+        return format;
+    }
+    lxw_format* dateFormat()
+    {
+        if (!m_date) {
+            m_date = workbook_add_format(m_book);
+            format_set_num_format_index(m_date, 14);  // the reader's short date
+        }
+        return m_date;
+    }
+    lxw_format* timeFormat()
+    {
+        if (!m_time) {
+            m_time = workbook_add_format(m_book);
+            format_set_num_format(m_time, "h:mm AM/PM");
+        }
+        return m_time;
+    }
+
+    void setTitle(const QString& title)
+    {
+        m_title = title.toUtf8();
+        lxw_doc_properties properties{};
+        properties.title = m_title.data();
+        workbook_set_properties(m_book, &properties);
+    }
+
+    /// Writes the workbook; false with the library's reason.
+    bool close(QString* error)
+    {
+        const lxw_error result = workbook_close(m_book);
+        m_book = nullptr;
+        if (result != LXW_NO_ERROR && error)
+            *error = QString::fromUtf8(lxw_strerror(result));
+        return result == LXW_NO_ERROR;
+    }
+
+private:
+    QByteArray m_path;
+    QByteArray m_title;
+    lxw_workbook* m_book = nullptr;
+    lxw_worksheet* m_sheet = nullptr;
+    std::map<int, lxw_format*> m_numbers;
+    lxw_format* m_date = nullptr;
+    lxw_format* m_time = nullptr;
+};
+
+lxw_datetime sheetDateTime(const QDateTime& dt, bool timeOnly)
+{
+    lxw_datetime value{};
+    if (!timeOnly) {
+        value.year = dt.date().year();
+        value.month = dt.date().month();
+        value.day = dt.date().day();
+    }
+    value.hour = dt.time().hour();
+    value.min = dt.time().minute();
+    value.sec = dt.time().second();
+    return value;
+}
+
+void writeCell(Workbook& book, lxw_row_t row, lxw_col_t col, const PageItem& item)
+{
+    lxw_worksheet* sheet = book.sheet();
+    if (item.value.isValid() && !item.value.isNull()) {
+        if (IsNumericFieldType(item.fieldType)) {
+            // Empty texts (zeros not shown) never reach here: only shown items are exported.
+            if (const auto n = ReportNumber::fromCell(item.value)) {
+                worksheet_write_number(sheet, row, col, n->toDouble(), book.numberFormat(item.decimals));
+                return;
+            }
+        } else if (isDateType(item.fieldType) || item.fieldType == FieldType::Time) {
+            if (const auto dt = dateOf(item.value)) {
+                const bool timeOnly = item.fieldType == FieldType::Time;
+                lxw_datetime value = sheetDateTime(*dt, timeOnly);
+                worksheet_write_datetime(sheet, row, col, &value, timeOnly ? book.timeFormat() : book.dateFormat());
+                return;
+            }
+        }
+    }
+    const QByteArray text = item.text.left(MaxCellText).toUtf8();
+    worksheet_write_string(sheet, row, col, text.constData(), nullptr);
+}
+
+} // namespace
+
+bool writeReportXlsx(const std::vector<ReportPage>& pages, const QString& path, const QString& title, QString* error)
+{
+    // Page headers and footers repeat on every page and would break the
+    // table: only the group and detail sections are written, unless no
+    // item knows its section (pages made without the engine's sections).
+    bool anySection = false;
+    for (const ReportPage& page : pages)
+        for (const PageItem& item : page.items)
+            anySection = anySection || item.section >= 0;
+    std::vector<std::vector<PageLine>> lines;
+    lines.reserve(pages.size());
+    for (const ReportPage& page : pages) {
+        std::vector<PageLine> kept;
+        for (PageLine& line : pageLines(page)) {
+            std::erase_if(line.items, [&](const PageItem* item) { return anySection && !inGroupOrDetail(*item); });
+            if (!line.items.empty())
+                kept.push_back(std::move(line));
+        }
+        lines.push_back(std::move(kept));
+    }
+    const std::vector<qint32> columns = sheetColumns(lines);
+
+    Workbook book(path);
+    if (!book.ok()) {
+        if (error)
+            *error = QStringLiteral("The workbook could not be created.");
+        return false;
+    }
+    book.setTitle(title);
+    lxw_row_t row = 0;
+    for (const auto& pageLinesOfPage : lines) {
+        for (const PageLine& line : pageLinesOfPage) {
+            if (row >= LXW_ROW_MAX) {
+                if (error)
+                    *error = QStringLiteral("The report has more lines than a sheet holds.");
+                return false;
+            }
+            std::vector<bool> used(columns.size(), false);
+            for (const PageItem* item : line.items) {
+                int col = columnOf(columns, item->box.left());
+                // Two items of one line in one column: the second takes the next free one.
+                while (size_t(col) < used.size() && used[size_t(col)])
+                    ++col;
+                if (col >= LXW_COL_MAX)
+                    continue;
+                if (size_t(col) < used.size())
+                    used[size_t(col)] = true;
+                writeCell(book, row, lxw_col_t(col), *item);
+            }
+            ++row;
+        }
+    }
+    for (size_t i = 0; i < columns.size() && i < LXW_COL_MAX; ++i) {
+        const qint32 span = i + 1 < columns.size() ? columns[i + 1] - columns[i] : 1440;
+        worksheet_set_column(book.sheet(), lxw_col_t(i), lxw_col_t(i), std::max(8.0, span / SheetCharTwips), nullptr);
+    }
+    return book.close(error);
+}
+
+} // namespace tavrell::reports

@@ -1,0 +1,340 @@
+#include "reports/render/ui/ReportOutput.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "positions/EngineMessages.h"
+#include "positions/GetPortData.h"
+#include "reports/render/InvoiceMailing.h"
+#include "reports/render/PagePainter.h"
+#include "reports/render/ReportDocument.h"
+#include "reports/render/ReportExport.h"
+#include "reports/render/ReportPaginator.h"
+#include "reports/render/ReportRun.h"
+#include "reports/render/rptMSFlexTemplate.h"
+#include "shell/RecordAccess.h"
+#include "trading/ui/frmPosting.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <cstdlib>
+
+namespace tavrell::reports {
+
+namespace {
+
+/// The report kind whose printing marks its invoices mailed.
+constexpr int InvoiceReportKind = 27;
+/// Papers closer than this (twips) are the same: printers round their sizes.
+constexpr qint32 PaperTolerance = 30;
+
+bool samePaper(const PageSetup& a, const PageSetup& b)
+{
+    return std::abs(a.width - b.width) <= PaperTolerance && std::abs(a.height - b.height) <= PaperTolerance;
+}
+
+/// The sheet the printer is set to, in twips, with the margins of `report`.
+PageSetup printerPaper(const QPrinter& printer, const PageSetup& report)
+{
+    const QRectF sheet = printer.pageLayout().fullRectPoints();
+    PageSetup paper = report;
+    paper.width = qint32(qRound(sheet.width() * 20));
+    paper.height = qint32(qRound(sheet.height() * 20));
+    return paper;
+}
+
+void setPrinterPaper(QPrinter& printer, const PageSetup& paper)
+{
+    const bool landscape = paper.width > paper.height;
+    const QSizeF points(std::min(paper.width, paper.height) / 20.0, std::max(paper.width, paper.height) / 20.0);
+    printer.setPageLayout(QPageLayout(QPageSize(points, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+}
+
+} // namespace
+
+QString& lastReportFileName()
+{
+    static QString name;
+    return name;
+}
+
+ReportOutputServices ReportOutputServices::program(QWidget* parent)
+{
+    ReportOutputServices s;
+    s.saveFileName = [parent](const QString& filter, const QString& proposed) {
+        return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+    };
+    s.openFileName = [parent](const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, QString(), lastReportFileName(), filter);
+    };
+    s.printDialog = [parent](QPrinter& printer, int pageCount) {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setMinMax(1, std::max(1, pageCount));
+        return dialog.exec() == QDialog::Accepted;
+    };
+    s.pageSetupDialog = [parent](QPrinter& printer) {
+        QPageSetupDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    s.print = [](QPrinter& printer, const std::vector<ReportPage>& pages) { return PagePainter::print(printer, pages); };
+    s.askWhatIf = [parent](const QStringList& names,
+                           const QList<int>& ids) -> std::optional<trading::Transaction> {
+        trading::frmPosting dialog(DBase::Current(), shell::recordAccess(), sessionChoices(), parent);
+        trading::Transaction trade;
+        if (ids.size() == 1)
+            trade.lAcctID = ids.front();
+        else
+            dialog.SetAccountIds(names, QList<qint32>(ids.begin(), ids.end()));
+        dialog.ShowFormTwo(trade, trading::frmPosting::WhatIf);
+        if (dialog.bCanceled)
+            return std::nullopt;
+        return dialog.trTrans;
+    };
+    s.db = &DBase::Current();
+    s.stamps = &sessionChangeStamps();
+    return s;
+}
+
+ReportOutput::ReportOutput(ReportRun& run, ReportOutputServices services)
+    : m_run(run), m_services(std::move(services))
+{
+}
+
+ReportOutput::~ReportOutput() = default;
+
+QPrinter& ReportOutput::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+QString ReportOutput::reportName() const
+{
+    return m_run.ARReport() ? m_run.ARReport()->Caption : QString();
+}
+
+const std::vector<ReportPage>& ReportOutput::pages()
+{
+    if (m_document)
+        return *m_document;
+    if (m_source.pages)
+        return m_source.pages();
+    if (!m_laidOut) {
+        m_laidOut.emplace();
+        if (ActiveReport1* report = m_run.ARReport()) {
+            if (m_paper)
+                applyPaper(*report, *m_paper);
+            ReportPaginator paginator(*report);
+            paginator.runToEnd();
+            *m_laidOut = paginator.takePages();
+        }
+    }
+    return *m_laidOut;
+}
+
+void ReportOutput::applyPaper(ActiveReport1& report, const PageSetup& paper)
+{
+    const bool filled = report.PrintWidth == report.paper.printWidth();
+    report.paper.width = paper.width;
+    report.paper.height = paper.height;
+    if (filled)
+        report.PrintWidth = report.paper.printWidth();
+}
+
+void ReportOutput::relayout(const PageSetup& paper)
+{
+    m_paper = paper;
+    m_document.reset();
+    if (m_source.relayout) {
+        m_source.relayout(paper);
+        return;
+    }
+    // The report is made again from its definition and laid out on the new paper when next needed.
+    m_laidOut.reset();
+    if (m_run.ARReport())
+        m_run.Restart();
+}
+
+void ReportOutput::reportChanged()
+{
+    m_laidOut.reset();
+    m_document.reset();
+}
+
+bool ReportOutput::tbPrint()
+{
+    const std::vector<ReportPage>* shown = &pages();
+    QPrinter& device = printer();
+    const PageSetup reportPaper = shown->empty() ? PageSetup() : shown->front().paper;
+    if (!m_paper)
+        setPrinterPaper(device, reportPaper);
+    device.setPrintRange(QPrinter::AllPages);
+    device.setFromTo(1, std::max(1, int(shown->size())));
+    if (!m_services.printDialog || !m_services.printDialog(device, int(shown->size())))
+        return false;
+
+    // A document shows what it was printed on; a report follows the paper chosen.
+    if (!m_document) {
+        const PageSetup chosen = printerPaper(device, reportPaper);
+        if (!shown->empty() && !samePaper(chosen, reportPaper)) {
+            relayout(chosen);
+            shown = &pages();
+        }
+    }
+    std::vector<ReportPage> range;
+    const std::vector<ReportPage>* toPrint = shown;
+    if (device.printRange() == QPrinter::PageRange && device.fromPage() > 0) {
+        const int from = std::max(1, device.fromPage());
+        const int to = std::min(int(shown->size()), device.toPage() > 0 ? device.toPage() : int(shown->size()));
+        for (int i = from; i <= to; ++i)
+            range.push_back((*shown)[size_t(i - 1)]);
+        toPrint = &range;
+    }
+    if (!m_services.print || !m_services.print(device, *toPrint)) {
+        AppMsgBox(QStringLiteral("The report could not be printed."), vbOKOnly | vbExclamation);
+        return false;
+    }
+    if (!m_document && code(m_run.ReportType()) == InvoiceReportKind && m_services.db && m_services.stamps) {
+        QStringList names;
+        QList<int> ids;
+        if (m_run.parameters().GetItems(names, ids) > 0)
+            MarkInvoicesMailed(*m_services.db, *m_services.stamps, ids);
+    }
+    return true;
+}
+
+bool ReportOutput::tbPrintSetup()
+{
+    QPrinter& device = printer();
+    const std::vector<ReportPage>& shown = pages();
+    const PageSetup reportPaper = shown.empty() ? PageSetup() : shown.front().paper;
+    if (!m_paper)
+        setPrinterPaper(device, reportPaper);
+    if (!m_services.pageSetupDialog || !m_services.pageSetupDialog(device))
+        return false;
+    relayout(printerPaper(device, reportPaper));
+    return true;
+}
+
+bool ReportOutput::saveTo(const QString& filter, const QString& proposed, const QString& failure,
+                          const std::function<bool(const QString& path, QString* error)>& write)
+{
+    if (!m_services.saveFileName)
+        return false;
+    const QString path = m_services.saveFileName(filter, proposed);
+    if (path.isEmpty())
+        return false;
+    lastReportFileName() = path;
+    QString error;
+    if (!write(path, &error)) {
+        AppMsgBox(failure.arg(QDir::toNativeSeparators(path), error), vbOKOnly | vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+bool ReportOutput::tbExport(int nType)
+{
+    const std::optional<ExportFormatInfo> format = exportFormat(nType);
+    if (!format)
+        return false;
+    return saveTo(format->filter, proposedExportFileName(reportName(), format->extension),
+                  QStringLiteral("The report could not be exported to %1.\n\n%2"),
+                  [&](const QString& path, QString* error) {
+                      return ExportReport(pages(), format->format, path, reportName(), error);
+                  });
+}
+
+bool ReportOutput::tbSave()
+{
+    return saveTo(reportDocumentFilter(), lastReportFileName(),
+                  QStringLiteral("The report could not be saved to %1.\n\n%2"),
+                  [this](const QString& path, QString* error) { return ReportDocument::save(pages(), path, error); });
+}
+
+bool ReportOutput::tbLoad()
+{
+    if (!m_services.openFileName)
+        return false;
+    const QString path = m_services.openFileName(reportDocumentFilter());
+    if (path.isEmpty())
+        return false;
+    lastReportFileName() = path;
+    std::vector<ReportPage> loaded;
+    QString error;
+    if (!ReportDocument::load(path, loaded, &error)) {
+        AppMsgBox(QStringLiteral("%1 cannot be opened.\n\n%2").arg(QFileInfo(path).fileName(), error),
+                  vbOKOnly | vbExclamation);
+        return false;
+    }
+    if (m_source.show) {
+        m_source.show(loaded);
+    }
+    m_document = std::move(loaded);
+    return true;
+}
+
+bool ReportOutput::canWhatIf() const
+{
+    return m_run.engine() != nullptr && m_run.portDataLoaded() && bool(m_services.askWhatIf);
+}
+
+bool ReportOutput::tbWhatIf()
+{
+    if (!canWhatIf())
+        return false;
+    QStringList names;
+    QList<int> ids;
+    m_run.parameters().GetItems(names, ids);
+    std::optional<trading::Transaction> trade = m_services.askWhatIf(names, ids);
+    if (!trade)
+        return false;
+    positions::GetPortData& engine = *m_run.engine();
+    m_laidOut.reset();
+    const bool added = engine.vAddWhatIf(*trade);
+    positions::showEngineMessages(engine.takeMessages());
+    return added;
+}
+
+void ReportOutput::tbRemoveWhatIfs()
+{
+    m_laidOut.reset();
+    if (positions::GetPortData* engine = m_run.engine())
+        engine->vRemoveWhatIfs();
+}
+
+bool PrintGrid(const QAbstractItemModel& model, const QList<qint32>& columnWidths,
+               const ReportOutputServices& services)
+{
+    rptMSFlexTemplate grid;
+    grid.grid(model, columnWidths);
+    std::vector<ReportPage> pages;
+    QString error;
+    if (!grid.run(pages, &error)) {
+        AppMsgBox(error, vbOKOnly | vbExclamation);
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(rptMSFlexTemplate::DocumentName);
+    if (!pages.empty())
+        setPrinterPaper(printer, pages.front().paper);
+    printer.setFromTo(1, std::max(1, int(pages.size())));
+    if (!services.printDialog || !services.printDialog(printer, int(pages.size())))
+        return false;
+    if (!services.print || !services.print(printer, pages)) {
+        AppMsgBox(QStringLiteral("The list could not be printed."), vbOKOnly | vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+} // namespace tavrell::reports

@@ -1,0 +1,162 @@
+#include "controls/ui/GridEditors.h"
+#include "foundation/RecSet.h"
+#include "foundation/Options.h"
+#include "records/ui/RecordsInstall.h"
+#include "records/ui/frmAcctValCalc.h"
+#include "shell/RecordAccess.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/frmMain.h"
+#include "shell/ShellRights.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+
+#include "AccountValuesFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::records;
+using namespace tavrell::test;
+
+namespace {
+
+const QString LongRunQuestion =
+    "This operation can take a very long time, determined by the number of accounts and transactions, and the "
+    "hardware.\n\nDo you still want to run this?";
+
+class AccountValuesCalcDialogTest : public AccountValuesDbTest {
+protected:
+    void SetUp() override
+    {
+        AccountValuesDbTest::SetUp();
+        access.rights = {shell::ShellRights::Accounts};
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmAcctValCalc*>(w))
+                delete w;
+        DbTest::TearDown();
+    }
+    int boughtAccount(const QString& number)
+    {
+        const int id = rows().file(2, number, client);
+        rows().purchase(id, stock, QDate(2023, 6, 1), 100, "10");
+        return id;
+    }
+    QString marketValue(int id) { return rows().amount("market_val", id); }
+    static frmAcctValCalc* openDialog()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<frmAcctValCalc*>(w); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    /// Clicks the dialog's button once the batch lets window events through.
+    static void clickDuringTheRun(frmAcctValCalc& dialog)
+    {
+        QMetaObject::invokeMethod(
+            &dialog, [&dialog] { QTest::mouseClick(dialog.btnClose, Qt::LeftButton); }, Qt::QueuedConnection);
+    }
+
+    ScriptedMessages messages;
+    AccountAccess access;
+};
+TAVRELL_BOTH_ENGINES(AccountValuesCalcDialogTest);
+
+TEST_P(AccountValuesCalcDialogTest, AnsweringNoOpensNothing)
+{
+    messages.answer(vbNo);
+    const int id = boughtAccount("N-1");
+    EXPECT_FALSE(RunAccountValuesCalc(db(), *choices, access, nullptr));
+    EXPECT_EQ(messages.texts(), QStringList{LongRunQuestion});
+    EXPECT_EQ(messages.titles(), QStringList{"Account Values Calculation"});
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(marketValue(id), "Null") << "nothing was calculated";
+}
+
+TEST_P(AccountValuesCalcDialogTest, WithoutAccountsItIsFinishedAtOnceAndDoneCloses)
+{
+    messages.answer(vbYes);
+    ASSERT_TRUE(RunAccountValuesCalc(db(), *choices, access, nullptr));
+    QPointer<frmAcctValCalc> dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "Account Values Calculation");
+    EXPECT_EQ(dialog->lblAccount->text(), "Finished");
+    EXPECT_EQ(dialog->btnClose->text(), "Done");
+    QTest::mouseClick(dialog->btnClose, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << "\"Done\" closes and lets the dialog go";
+}
+
+TEST_P(AccountValuesCalcDialogTest, CancelAsksAndYesLetsTheAccountInWorkFinish)
+{
+    const int first = boughtAccount("C-1");
+    const int second = boughtAccount("C-2");
+    const struct {
+        const char* name;
+        int answer;
+        const char* secondMarket;
+        int progress;
+    } cases[] = {
+        {"Yes: the account in work finishes, the next keeps its value", vbYes, "0.0000", 1},
+        {"No: the batch goes on", vbNo, "1200.0000", 2},
+    };
+    for (const auto& c : cases) {
+        db().Execute("UPDATE files SET market_val = 0 WHERE intype = 2");
+        messages.clear();
+        messages.answer(c.answer);
+        frmAcctValCalc dialog(db(), *choices, access);
+        ASSERT_TRUE(showActive(&dialog));
+        clickDuringTheRun(dialog);
+        dialog.DoTheDeed();
+        EXPECT_EQ(messages.texts(), QStringList{"Are you sure you want to Cancel?"}) << c.name;
+        EXPECT_EQ(marketValue(first), "1200.0000") << c.name;
+        EXPECT_EQ(marketValue(second), QString::fromLatin1(c.secondMarket)) << c.name;
+        EXPECT_EQ(dialog.lblAccount->text(), "Finished") << c.name;
+        EXPECT_EQ(dialog.btnClose->text(), "Done") << c.name;
+        EXPECT_EQ(dialog.pbAccounts->maximum(), 2) << c.name;
+        EXPECT_EQ(dialog.pbAccounts->value(), c.progress) << c.name;
+    }
+}
+
+TEST_P(AccountValuesCalcDialogTest, TheClosingLabelCountsTheSkippedAccounts)
+{
+    boughtAccount("S-1");
+    rows().file(2, "S-2", stranger);
+    rows().file(2, "S-3", stranger);
+    frmAcctValCalc dialog(db(), *choices, access);
+    ASSERT_TRUE(showActive(&dialog));
+    dialog.DoTheDeed();
+    EXPECT_EQ(dialog.lblAccount->text(), "Finished\n2 accounts could not be loaded (you may not see their clients)");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+// The program's Tools item "Account Values Calculation" runs the command
+// the records install: it asks first and opens nothing on No.
+TEST_P(AccountValuesCalcDialogTest, TheToolsCommandAsksFirst)
+{
+    OptionsStore options(db());
+    shell::frmMain main(db(), options);
+    shell::ProgramContext program(db(), main);
+    installRecords(program);
+    shell::setRecordAccess(&access);
+    const int id = boughtAccount("T-1");
+    messages.answer(vbNo);
+    EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("AccountCalc"), &main));
+    EXPECT_EQ(messages.texts(), QStringList{LongRunQuestion});
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(marketValue(id), "Null");
+    shell::ToolsCommands::instance().remove(QStringLiteral("AccountCalc"));
+    controls::registerGridEditor(QStringLiteral("price"), {});
+    controls::registerGridEditor(QStringLiteral("split"), {});
+    shell::setRecordAccess(nullptr);
+}
+
+} // namespace

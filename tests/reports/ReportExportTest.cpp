@@ -1,0 +1,466 @@
+#include "TinyReport.h"
+#include "XlsxReader.h"
+
+#include "reports/render/ReportDocument.h"
+#include "reports/render/ReportExport.h"
+#include "reports/render/ReportRun.h"
+#include "reports/render/rptMSFlexTemplate.h"
+#include "reports/render/ui/ReportOutput.h"
+#include "support/UsLocale.h"
+
+#include <QAbstractTableModel>
+#include <QFile>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+using tavrell::test::TinyReport;
+
+namespace {
+
+const QString SpecialName = QStringLiteral("Smith & <Sons> {\"x\"} \\ end");
+
+/// The fixed report every export is checked on: a title, a page header and
+/// 120 detail rows (a name, an amount and a date) over three pages; the
+/// first row carries the characters each format must escape.
+struct ThreePageReport {
+    ThreePageReport()
+        : r({QStringLiteral("t.g1"), QStringLiteral("t.g2"), QStringLiteral("t.name"), QStringLiteral("t.amount"),
+             QStringLiteral("t.when")})
+    {
+        r.fields.fields.insert(QStringLiteral("t.when"), {FieldType::Date});
+        r.section(QStringLiteral("ReportHeader"), 300);
+        r.label(QStringLiteral("ReportHeader"), QStringLiteral("lblTitle"), QStringLiteral("Title"));
+        r.section(QStringLiteral("PageHeader"), 300);
+        r.label(QStringLiteral("PageHeader"), QStringLiteral("lblHead"), QStringLiteral("Head"));
+        r.section(QStringLiteral("Detail"), 250);
+        r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"), QRect(0, 0, 2400, 250));
+        r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"),
+                QRect(2600, 0, 1800, 250))
+            .Alignment = 1;
+        r.field(QStringLiteral("Detail"), QStringLiteral("txtWhen"), QStringLiteral("t.when"), QRect(4600, 0, 1800, 250));
+        r.row({QVariant(), QVariant(), SpecialName, QStringLiteral("1234.56"), QDateTime(QDate(2024, 3, 5), QTime(0, 0))});
+        for (int i = 1; i < 120; ++i)
+            r.row({QVariant(), QVariant(), QStringLiteral("Row %1").arg(i), QString::number(i),
+                   QDateTime(QDate(2024, 1, 1).addDays(i), QTime(0, 0))});
+        ok = r.run();
+    }
+    TinyReport r;
+    bool ok = false;
+};
+
+class ReportExportTest : public test::UsLocaleTest {
+protected:
+    void SetUp() override
+    {
+        test::UsLocaleTest::SetUp();
+        // Made once the locale is set: the texts are formatted as a US user sees them.
+        report = std::make_unique<ThreePageReport>();
+        ASSERT_TRUE(report->ok) << report->r.error.toStdString();
+        ASSERT_EQ(report->r.pages.size(), 3u);
+        ASSERT_TRUE(dir.isValid());
+    }
+    const std::vector<ReportPage>& pages() const { return report->r.pages; }
+    QByteArray exported(ReportExportFormat format, const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(ExportReport(pages(), format, path, QStringLiteral("Tiny"), &error)) << error.toStdString();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    std::unique_ptr<ThreePageReport> report;
+    QTemporaryDir dir;
+};
+
+TEST_F(ReportExportTest, DataFieldsCarryTheirValueAndType)
+{
+    const PageItem* amount = nullptr;
+    for (const PageItem& item : pages()[0].items)
+        if (item.text == QStringLiteral("$1,234.56"))
+            amount = &item;
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->fieldType, FieldType::Currency);
+    EXPECT_EQ(amount->value.toString(), QStringLiteral("1234.56"));
+    EXPECT_EQ(amount->section, Section::Detail);
+}
+
+TEST_F(ReportExportTest, TextIsEachPageInReadingOrderWithFormFeeds)
+{
+    const QString text = QString::fromUtf8(exported(ReportExportFormat::Text, QStringLiteral("r.txt")));
+    const QStringList pageTexts = text.split(u'\f');
+    ASSERT_EQ(pageTexts.size(), 3);
+    const QStringList lines = pageTexts[0].split(u'\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0].trimmed(), QStringLiteral("Title"));
+    EXPECT_EQ(lines[1].trimmed(), QStringLiteral("Head"));
+    // One line per row: the name, the amount ending at its box's right edge, the date.
+    EXPECT_TRUE(lines[2].trimmed().startsWith(SpecialName)) << lines[2].toStdString();
+    const QString date = FormatFieldValue(QDate(2024, 3, 5), FieldType::Date, -1, true);
+    EXPECT_GT(lines[2].indexOf(QStringLiteral("$1,234.56")), SpecialName.size()) << lines[2].toStdString();
+    EXPECT_LT(lines[2].indexOf(QStringLiteral("$1,234.56")), lines[2].indexOf(date)) << lines[2].toStdString();
+    EXPECT_EQ(pageTexts[1].split(u'\n').front().trimmed(), QStringLiteral("Head"));
+    EXPECT_TRUE(pageTexts[2].contains(QStringLiteral("Row 119")));
+}
+
+TEST_F(ReportExportTest, PdfReadsBackAsThreePagesOfText)
+{
+    exported(ReportExportFormat::Pdf, QStringLiteral("r.pdf"));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dir.filePath(QStringLiteral("r.pdf")),
+                                                  QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QStringList pageTexts = text.split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(pageTexts.size(), 3) << text.left(400).toStdString();
+    const qsizetype title = pageTexts[0].indexOf(QStringLiteral("Title"));
+    const qsizetype head = pageTexts[0].indexOf(QStringLiteral("Head"));
+    const qsizetype first = pageTexts[0].indexOf(QStringLiteral("Smith & <Sons>"));
+    EXPECT_GE(title, 0);
+    EXPECT_LT(title, head);
+    EXPECT_LT(head, first);
+    EXPECT_TRUE(pageTexts[0].contains(QStringLiteral("$1,234.56")));
+    EXPECT_TRUE(pageTexts[2].contains(QStringLiteral("Row 119")));
+}
+
+TEST_F(ReportExportTest, HtmlAndRtfKeepTheTextsEscaped)
+{
+    struct Case {
+        const char* name;
+        ReportExportFormat format;
+        QString file;
+        QString expected;   // the special name as the format writes it
+        QString forbidden;  // what must not appear unescaped
+        QString pageMark;
+    };
+    const Case cases[] = {
+        {"html", ReportExportFormat::Html, QStringLiteral("r.html"),
+         QStringLiteral("Smith &amp; &lt;Sons&gt; {&quot;x&quot;} \\ end"), QStringLiteral("<Sons>"),
+         QStringLiteral("class=\"page\"")},
+        {"rtf", ReportExportFormat::RichText, QStringLiteral("r.rtf"),
+         QStringLiteral("Smith & <Sons> \\{\"x\"\\} \\\\ end"), QStringLiteral("{\"x\"}"), QStringLiteral("\\page")},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(exported(c.format, c.file));
+        EXPECT_TRUE(text.contains(c.expected)) << c.name;
+        EXPECT_FALSE(text.contains(c.forbidden)) << c.name;
+        EXPECT_TRUE(text.contains(QStringLiteral("$1,234.56"))) << c.name;
+        EXPECT_TRUE(text.contains(QStringLiteral("Row 119"))) << c.name;
+        const qsizetype marks = text.count(c.pageMark);
+        EXPECT_EQ(marks, c.format == ReportExportFormat::Html ? 3 : 2) << c.name;
+    }
+    const QString rtf = QString::fromLatin1(exported(ReportExportFormat::RichText, QStringLiteral("b.rtf")));
+    EXPECT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1")));
+    int depth = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == u'\\') {
+            ++i;
+            continue;
+        }
+        depth += rtf[i] == u'{' ? 1 : rtf[i] == u'}' ? -1 : 0;
+        ASSERT_GE(depth, 0);
+    }
+    EXPECT_EQ(depth, 0) << "the groups of the rich text are balanced";
+}
+
+TEST_F(ReportExportTest, SpreadsheetHoldsNumbersAndDatesAsSuch)
+{
+    exported(ReportExportFormat::Excel, QStringLiteral("r.xlsx"));
+    const auto cells = test::readFirstSheet(dir.filePath(QStringLiteral("r.xlsx")));
+    ASSERT_FALSE(cells.isEmpty());
+    // Titles and page headers are left out: the detail lines start at row 1.
+    EXPECT_EQ(cells.value(QStringLiteral("A1")).value, SpecialName);
+    EXPECT_TRUE(cells.value(QStringLiteral("A1")).isText);
+    const test::SheetCell amount = cells.value(QStringLiteral("B1"));
+    EXPECT_FALSE(amount.isText);
+    EXPECT_EQ(amount.value, QStringLiteral("1234.56"));
+    EXPECT_EQ(amount.formatCode, QStringLiteral("#,##0.00"));
+    const test::SheetCell date = cells.value(QStringLiteral("C1"));
+    EXPECT_FALSE(date.isText);
+    EXPECT_EQ(date.numberFormat, 14);
+    EXPECT_EQ(date.value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 5))));
+    EXPECT_EQ(cells.value(QStringLiteral("A120")).value, QStringLiteral("Row 119"));
+    EXPECT_FALSE(cells.contains(QStringLiteral("A121")));
+}
+
+TEST_F(ReportExportTest, AFailedExportSaysWhyAndLeavesNoFile)
+{
+    for (int code = 0; code <= 4; ++code) {
+        const auto format = exportFormat(code);
+        ASSERT_TRUE(format.has_value());
+        const QString path = dir.filePath(QStringLiteral("missing/r") + format->extension);
+        QString error;
+        EXPECT_FALSE(ExportReport(pages(), format->format, path, QStringLiteral("Tiny"), &error)) << code;
+        EXPECT_FALSE(error.isEmpty()) << code;
+        EXPECT_FALSE(QFile::exists(path)) << code;
+    }
+    // An export over an existing file replaces it whole, and leaves no temporary file behind.
+    const QString path = dir.filePath(QStringLiteral("again.xlsx"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ASSERT_TRUE(ExportReport(pages(), ReportExportFormat::Excel, path, QStringLiteral("Tiny")));
+    EXPECT_FALSE(test::readFirstSheet(path).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("again")).size(), 1);
+}
+
+TEST_F(ReportExportTest, PrintingFollowsTheRangeAndThePaperChosen)
+{
+    struct Case {
+        const char* name;
+        int from;  // 0: all pages
+        int to;
+        QPageSize::PageSizeId size;
+        int printed;
+        bool laidOutAgain;
+    };
+    const Case cases[] = {
+        {"all pages on the report's paper", 0, 0, QPageSize::Letter, 3, false},
+        {"pages 2 to 3", 2, 3, QPageSize::Letter, 2, false},
+        {"a range beyond the last page", 3, 9, QPageSize::Letter, 1, false},
+        {"another paper", 0, 0, QPageSize::A4, 3, true},
+    };
+    for (const Case& c : cases) {
+        ReportRun run(ReportRunServices{});
+        ReportOutputServices services;
+        int printed = -1;
+        services.printDialog = [&](QPrinter& printer, int pageCount) {
+            EXPECT_EQ(pageCount, 3) << c.name;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+            printer.setPageSize(QPageSize(c.size));
+            if (c.from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(c.from, c.to);
+            }
+            return true;
+        };
+        services.print = [&](QPrinter&, const std::vector<ReportPage>& printedPages) {
+            printed = int(printedPages.size());
+            return true;
+        };
+        ReportOutput output(run, std::move(services));
+        std::optional<PageSetup> relaidOn;
+        output.setPageSource({.pages = [this]() -> const std::vector<ReportPage>& { return pages(); },
+                              .relayout = [&](const PageSetup& paper) { relaidOn = paper; },
+                              .show = {}});
+        EXPECT_TRUE(output.tbPrint()) << c.name;
+        EXPECT_EQ(printed, c.printed) << c.name;
+        EXPECT_EQ(relaidOn.has_value(), c.laidOutAgain) << c.name;
+        if (relaidOn) {
+            EXPECT_NEAR(relaidOn->width, 11906, 30) << c.name;
+            EXPECT_NEAR(relaidOn->height, 16838, 30) << c.name;
+            EXPECT_EQ(relaidOn->leftMargin, pages().front().paper.leftMargin) << c.name << ": the report's margins stay";
+        }
+    }
+}
+
+TEST(ReportExportNames, FormatsAndProposedNames)
+{
+    EXPECT_EQ(proposedExportFileName(QStringLiteral("Asset Allocation/Block Trading"), QStringLiteral(".pdf")),
+              QStringLiteral("Asset Allocation_Block Trading.pdf"));
+    const QStringList extensions = {".txt", ".rtf", ".pdf", ".html", ".xlsx"};
+    for (int code = 0; code <= 4; ++code)
+        EXPECT_EQ(exportFormat(code)->extension, extensions[code]) << code;
+    EXPECT_EQ(exportFormat(4)->filter, QStringLiteral("Excel File (*.xlsx);;All Files (*.*)"));
+    EXPECT_FALSE(exportFormat(5).has_value());
+    EXPECT_FALSE(exportFormat(-1).has_value());
+}
+
+TEST_F(ReportExportTest, ADocumentLoadsBackToTheSamePages)
+{
+    const QString path = dir.filePath(QStringLiteral("r.rdf"));
+    std::vector<ReportPage> withPicture = pages();
+    PageItem picture;
+    picture.kind = PageItemKind::Picture;
+    picture.box = QRect(100, 100, 300, 300);
+    picture.picture = QImage(8, 8, QImage::Format_ARGB32);
+    picture.picture.fill(Qt::red);
+    withPicture[0].items.push_back(picture);
+    QString error;
+    ASSERT_TRUE(ReportDocument::save(withPicture, path, &error)) << error.toStdString();
+    std::vector<ReportPage> loaded;
+    ASSERT_TRUE(ReportDocument::load(path, loaded, &error)) << error.toStdString();
+    ASSERT_EQ(loaded.size(), withPicture.size());
+    for (size_t p = 0; p < loaded.size(); ++p) {
+        ASSERT_EQ(loaded[p].items.size(), withPicture[p].items.size()) << p;
+        EXPECT_EQ(loaded[p].paper.width, withPicture[p].paper.width);
+        for (size_t i = 0; i < loaded[p].items.size(); ++i)
+            EXPECT_TRUE(loaded[p].items[i] == withPicture[p].items[i])
+                << "page " << p << " item " << i << ": " << withPicture[p].items[i].text.toStdString();
+    }
+}
+
+TEST_F(ReportExportTest, DocumentsThatCannotBeReadAreRefused)
+{
+    const QByteArray good = ReportDocument::toBytes(pages());
+    QByteArray newer = good;
+    newer[9] = char(ReportDocument::Version + 1);
+    QByteArray lying = good;
+    // The first page's item count (after the header, the page count and the paper) made huge.
+    const int itemCount = 20 + 4 + 24;
+    lying[itemCount] = char(0x7f);
+    QByteArray longer = good;
+    longer.append("extra");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    const Case cases[] = {
+        {"foreign", QByteArray("%PDF-1.4 not a report"), QStringLiteral("The file is not a report document.")},
+        {"empty", QByteArray(), QStringLiteral("The file is not a report document.")},
+        {"truncated", good.left(good.size() / 2), QStringLiteral("The report document is damaged or incomplete.")},
+        {"bytes after its end", longer, QStringLiteral("The report document is damaged or incomplete.")},
+        {"huge item count", lying, QStringLiteral("The report document is damaged or incomplete.")},
+        {"newer version", newer,
+         QStringLiteral("The report document was saved by a newer version of the program and cannot be read.")},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".rdf"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        std::vector<ReportPage> loaded(1);
+        QString error;
+        EXPECT_FALSE(ReportDocument::load(path, loaded, &error)) << c.name;
+        EXPECT_EQ(error, c.message) << c.name;
+        EXPECT_EQ(loaded.size(), 1u) << c.name << ": the pages are left as they were";
+    }
+}
+
+/// A grid of computed cells: rows as large as a test needs without storing them.
+class CountingModel : public QAbstractTableModel {
+public:
+    CountingModel(int rows, int columns) : m_rows(rows), m_columns(columns) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_columns; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return QStringLiteral("r%1c%2").arg(index.row()).arg(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+            return {};
+        return QStringLiteral("Col %1").arg(section);
+    }
+
+private:
+    int m_rows;
+    int m_columns;
+};
+
+TEST(GridTemplate, ColumnsFollowTheGridsWidths)
+{
+    struct Case {
+        const char* name;
+        QList<qint32> widths;
+        std::vector<qint32> lefts;
+        qint32 printWidth;
+        bool landscape;
+    };
+    const Case cases[] = {
+        {"three columns", {1000, 2000, 1500}, {0, 1144, 3288}, 4932, false},
+        {"exactly eight inches", {11376}, {0}, 11520, false},
+        {"one twip more", {11377}, {0}, 11521, true},
+        {"beyond 16 bits", QList<qint32>(30, 1200), {}, 30 * 1344, true},
+    };
+    for (const Case& c : cases) {
+        CountingModel model(2, int(c.widths.size()));
+        rptMSFlexTemplate grid;
+        grid.grid(model, c.widths);
+        if (!c.lefts.empty())
+            EXPECT_EQ(grid.columnLefts(), c.lefts) << c.name;
+        else
+            EXPECT_EQ(grid.columnLefts().back(), 29 * 1344) << c.name;
+        EXPECT_EQ(grid.printWidth(), c.printWidth) << c.name;
+        EXPECT_EQ(grid.landscape(), c.landscape) << c.name;
+        std::vector<ReportPage> pages;
+        QString error;
+        ASSERT_TRUE(grid.run(pages, &error)) << c.name << ": " << error.toStdString();
+        ASSERT_FALSE(pages.empty()) << c.name;
+        EXPECT_EQ(pages[0].paper.width > pages[0].paper.height, c.landscape) << c.name;
+        // The last column's text stands at its left edge, also past 32767 twips.
+        qint32 rightmost = 0;
+        for (const PageItem& item : pages[0].items)
+            rightmost = std::max(rightmost, item.box.left());
+        EXPECT_EQ(rightmost, grid.columnLefts().back() + pages[0].paper.leftMargin) << c.name;
+    }
+}
+
+TEST(GridTemplate, EveryRowPrintsAfterTheCaptions)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        qint32 printed;
+    };
+    const Case cases[] = {
+        {"only the header row", 0, 1},
+        {"two rows", 2, 3},
+        {"more rows than 16 bits count", 33000, 33001},
+    };
+    for (const Case& c : cases) {
+        CountingModel model(c.rows, 2);
+        rptMSFlexTemplate grid;
+        grid.grid(model, {1000, 1000});
+        std::vector<ReportPage> pages;
+        ASSERT_TRUE(grid.run(pages)) << c.name;
+        EXPECT_EQ(grid.rowsPrinted(), c.printed) << c.name;
+        QStringList first;
+        for (const PageItem& item : pages.front().items)
+            if (item.kind == PageItemKind::Text)
+                first << item.text;
+        ASSERT_GE(first.size(), 2) << c.name;
+        EXPECT_EQ(first.mid(0, 2), QStringList({"Col 0", "Col 1"})) << c.name;
+        if (c.rows > 0) {
+            QString last;
+            for (const PageItem& item : pages.back().items)
+                if (item.kind == PageItemKind::Text)
+                    last = item.text;
+            EXPECT_EQ(last, QStringLiteral("r%1c1").arg(c.rows - 1)) << c.name;
+        } else {
+            EXPECT_EQ(first.size(), 2) << c.name;
+        }
+    }
+}
+
+TEST(GridTemplate, PrintsWithThePrinterDialog)
+{
+    CountingModel model(3, 2);
+    struct Case {
+        const char* name;
+        bool accept;
+        bool printed;
+    };
+    for (const Case& c : {Case{"cancelled", false, false}, Case{"printed", true, true}}) {
+        ReportOutputServices services;
+        QStringList texts;
+        bool landscape = false;
+        services.printDialog = [&](QPrinter& printer, int) {
+            landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+            return c.accept;
+        };
+        services.print = [&](QPrinter&, const std::vector<ReportPage>& pages) {
+            for (const PageItem& item : pages.front().items)
+                texts << item.text;
+            return true;
+        };
+        EXPECT_EQ(PrintGrid(model, {1000, 20000}, services), c.printed) << c.name;
+        EXPECT_TRUE(landscape) << c.name << ": a grid wider than eight inches is offered landscape";
+        EXPECT_EQ(texts.mid(0, 2), c.printed ? QStringList({"Col 0", "Col 1"}) : QStringList()) << c.name;
+    }
+}
+
+} // namespace

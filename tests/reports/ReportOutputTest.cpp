@@ -1,0 +1,334 @@
+#include "ReportRunFixture.h"
+
+#include "foundation/ChangeStamps.h"
+#include "positions/GetPortData.h"
+#include "reports/render/ReportDocument.h"
+#include "reports/render/ui/ReportOutput.h"
+#include "reports/render/ui/ReportViewer.h"
+#include "reports/render/ui/Reports.h"
+#include "support/ScriptedMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+/// The output commands over a real run, with every dialog scripted.
+class ReportOutputTest : public test::ReportRunFixture {
+protected:
+    void SetUp() override
+    {
+        test::ReportRunFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        stamps = std::make_unique<ChangeStamps>(db());
+        lastReportFileName().clear();
+    }
+
+    ReportOutputServices scripted()
+    {
+        ReportOutputServices s;
+        s.saveFileName = [this](const QString& filter, const QString& proposed) {
+            filters << filter;
+            proposals << proposed;
+            return saveAnswer;
+        };
+        s.openFileName = [this](const QString& filter) {
+            filters << filter;
+            return openAnswer;
+        };
+        s.printDialog = [this](QPrinter& printer, int pageCount) {
+            ++printDialogs;
+            offeredPages = pageCount;
+            if (printerPdf.isEmpty())
+                return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printerPdf);
+            return true;
+        };
+        s.pageSetupDialog = [this](QPrinter& printer) {
+            if (!setupPaper)
+                return false;
+            printer.setPageOrientation(QPageLayout::Landscape);
+            return true;
+        };
+        s.print = [this](QPrinter& printer, const std::vector<ReportPage>& pages) {
+            printedPages = int(pages.size());
+            return ReportOutputServices::program(nullptr).print(printer, pages);
+        };
+        s.askWhatIf = [this](const QStringList& names, const QList<int>& ids) {
+            askedIds = ids;
+            Q_UNUSED(names);
+            return whatIf;
+        };
+        s.db = &db();
+        s.stamps = stamps.get();
+        return s;
+    }
+
+    /// Starts a trade blotter report of one date column (no trades chosen: no rows, one page).
+    bool startBlotter(ReportRun& run)
+    {
+        const qint32 id = stored({.detailFields = {QStringLiteral("tradeblotter.transdate")}});
+        return run.Start(code(ReportGroupKind::TradeBlotter), id, parameters({}));
+    }
+
+    QList<bool> mailed(const QList<int>& ids)
+    {
+        QList<bool> result;
+        for (int id : ids)
+            result << db().scalar(QStringLiteral("SELECT mailed FROM invoice WHERE id = ?"), {id}).toBool();
+        return result;
+    }
+
+    std::unique_ptr<ChangeStamps> stamps;
+    QTemporaryDir dir;
+    QStringList filters;
+    QStringList proposals;
+    QString saveAnswer;
+    QString openAnswer;
+    QString printerPdf;
+    bool setupPaper = false;
+    int printDialogs = 0;
+    int offeredPages = 0;
+    int printedPages = -1;
+    QList<int> askedIds;
+    std::optional<trading::Transaction> whatIf;
+};
+
+TEST_P(ReportOutputTest, InvoicesAreMarkedMailedOnlyWhenThePrintWentAhead)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QList<int> invoices;
+    for (int i = 1; i <= 3; ++i)
+        invoices << int(db().insertReturningKey(QStringLiteral("INSERT INTO invoice (INumber, type, mailed) VALUES (?, 0, ?)"),
+                                                {QStringLiteral("I-%1").arg(i), false}));
+    const qint32 invoiceReport = stored({.group = ReportGroupKind::Invoice, .type = 27,
+                                         .detailFields = {QStringLiteral("invoice.INumber")}});
+    const qint32 blotter = stored({.group = ReportGroupKind::TradeBlotter, .type = 60,
+                                   .detailFields = {QStringLiteral("tradeblotter.transdate")}});
+    struct Case {
+        const char* name;
+        int group;
+        qint32 report;
+        bool printerChosen;
+        bool printed;
+        QList<bool> marked;
+    };
+    const Case cases[] = {
+        {"invoice report, printer dialog cancelled", code(ReportGroupKind::Invoice), invoiceReport, false, false,
+         {false, false, false}},
+        {"another kind of report", code(ReportGroupKind::TradeBlotter), blotter, true, true, {false, false, false}},
+        {"invoice report printed", code(ReportGroupKind::Invoice), invoiceReport, true, true, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedMessages messages;
+        ReportRun run(services());
+        ASSERT_TRUE(run.Start(c.group, c.report, parameters(invoices))) << c.name;
+        ReportOutput output(run, scripted());
+        printerPdf = c.printerChosen ? dir.filePath(QStringLiteral("print.pdf")) : QString();
+        const QVariant stampBefore = stamps->GetDataChanged(ChangeKind::Billing);
+        EXPECT_EQ(output.tbPrint(), c.printed) << c.name;
+        EXPECT_EQ(mailed(invoices), c.marked) << c.name;
+        EXPECT_EQ(stamps->GetDataChanged(ChangeKind::Billing) != stampBefore, c.marked.front()) << c.name;
+        EXPECT_EQ(offeredPages, int(output.pages().size())) << c.name;
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("print.pdf"))));
+}
+
+TEST_P(ReportOutputTest, ExportProposesTheReportsNameAndSaysWhenItFails)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportRun run(services());
+    ASSERT_TRUE(startBlotter(run));
+    run.ARReport()->Caption = QStringLiteral("Asset Allocation/Block Trading");
+    ReportOutput output(run, scripted());
+    ASSERT_FALSE(output.pages().empty());  // laid out first: its notes are no part of the export
+    test::ScriptedMessages messages;
+
+    saveAnswer = dir.filePath(QStringLiteral("out.pdf"));
+    EXPECT_TRUE(output.tbExport(2));
+    EXPECT_EQ(proposals.last(), QStringLiteral("Asset Allocation_Block Trading.pdf"));
+    EXPECT_EQ(filters.last(), QStringLiteral("PDF File (*.pdf);;All Files (*.*)"));
+    EXPECT_TRUE(QFile::exists(saveAnswer));
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    // A code without a format asks nothing and writes nothing.
+    const qsizetype asked = proposals.size();
+    EXPECT_FALSE(output.tbExport(5));
+    EXPECT_EQ(proposals.size(), asked);
+
+    // A file that cannot be written is told, and no part of it is left.
+    saveAnswer = dir.filePath(QStringLiteral("missing/out.html"));
+    EXPECT_FALSE(output.tbExport(3));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().startsWith(QStringLiteral("The report could not be exported to")));
+    EXPECT_FALSE(QFile::exists(saveAnswer));
+
+    // Saving a document next proposes the last file name chosen.
+    saveAnswer = dir.filePath(QStringLiteral("out.rdf"));
+    EXPECT_TRUE(output.tbSave());
+    EXPECT_EQ(proposals.last(), dir.filePath(QStringLiteral("missing/out.html")));
+    EXPECT_EQ(filters.last(), QStringLiteral("Report Document (*.rdf);;All Files (*.*)"));
+}
+
+TEST_P(ReportOutputTest, ASavedDocumentLoadsInPlaceOfTheReport)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportRun run(services());
+    ASSERT_TRUE(startBlotter(run));
+    ReportOutput output(run, scripted());
+    const std::vector<ReportPage> shown = output.pages();
+    test::ScriptedMessages messages;
+    ASSERT_FALSE(shown.empty());
+
+    saveAnswer = dir.filePath(QStringLiteral("kept.rdf"));
+    ASSERT_TRUE(output.tbSave());
+    QFile foreign(dir.filePath(QStringLiteral("foreign.rdf")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not a report");
+    foreign.close();
+
+    openAnswer = foreign.fileName();
+    EXPECT_FALSE(output.tbLoad());
+    EXPECT_FALSE(output.showingDocument());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("The file is not a report document.")));
+
+    openAnswer = saveAnswer;
+    ASSERT_TRUE(output.tbLoad());
+    EXPECT_TRUE(output.showingDocument());
+    ASSERT_EQ(output.pages().size(), shown.size());
+    for (size_t p = 0; p < shown.size(); ++p)
+        EXPECT_TRUE(output.pages()[p].items == shown[p].items) << "page " << p;
+    output.reportChanged();
+    EXPECT_FALSE(output.showingDocument());
+}
+
+TEST_P(ReportOutputTest, PrintSetupLaysTheReportOutForThePaperChosen)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportRun run(services());
+    ASSERT_TRUE(startBlotter(run));
+    ReportOutput output(run, scripted());
+    ASSERT_FALSE(output.pages().empty());
+    EXPECT_LT(output.pages().front().paper.width, output.pages().front().paper.height);
+
+    EXPECT_FALSE(output.tbPrintSetup()) << "cancelled: nothing changes";
+    EXPECT_LT(output.pages().front().paper.width, output.pages().front().paper.height);
+
+    setupPaper = true;
+    EXPECT_TRUE(output.tbPrintSetup());
+    ASSERT_FALSE(output.pages().empty());
+    EXPECT_GT(output.pages().front().paper.width, output.pages().front().paper.height);
+}
+
+TEST_P(ReportOutputTest, WhatIfTradesGoToThePortfolioEngine)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    {
+        ReportRun run(services());
+        ASSERT_TRUE(startBlotter(run));
+        ReportOutput output(run, scripted());
+        EXPECT_FALSE(output.canWhatIf()) << "a report without an engine offers no what-if trades";
+        EXPECT_FALSE(output.tbWhatIf());
+    }
+    const qint32 positions = stored({.group = ReportGroupKind::Portfolio, .type = 3});
+    ReportRun run(services());
+    ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), positions, parameters({accountPat, accountSam})));
+    ReportOutput output(run, scripted());
+    ASSERT_TRUE(output.canWhatIf());
+    test::ScriptedMessages messages;
+
+    whatIf.reset();
+    EXPECT_FALSE(output.tbWhatIf()) << "cancelled";
+    EXPECT_EQ(askedIds, QList<int>({accountPat, accountSam}));
+    EXPECT_TRUE(run.engine()->whatIfLots().empty());
+
+    trading::Transaction buy;
+    buy.lAcctID = accountPat;
+    buy.lProdID = product;
+    buy.nTypeOfTrans = 0;
+    buy.TransDate = QDateTime(QDate(2024, 7, 1), QTime(0, 0));
+    buy.sCarryDate = buy.TransDate;
+    buy.fBuySellQuant = 3;
+    buy.fQuanOnHand = 3;
+    buy.fUnitPrice = *Price::parse(QStringLiteral("11"));
+    buy.fCarryPrice = buy.fUnitPrice;
+    buy.fAdjUnitPrice = buy.fUnitPrice;
+    buy.fAdjCarryPrice = buy.fUnitPrice;
+    whatIf = buy;
+    EXPECT_TRUE(output.tbWhatIf()) << messages.texts().join(u'\n').toStdString();
+    EXPECT_EQ(run.engine()->whatIfLots().size(), 1u);
+
+    // A trade on an account the report does not hold is refused with the engine's message.
+    buy.lAcctID = accountPat + accountSam + 100;
+    whatIf = buy;
+    messages.clear();
+    EXPECT_FALSE(output.tbWhatIf());
+    EXPECT_FALSE(messages.texts().isEmpty());
+    EXPECT_EQ(run.engine()->whatIfLots().size(), 1u);
+
+    output.tbRemoveWhatIfs();
+    EXPECT_TRUE(run.engine()->whatIfLots().empty());
+}
+
+TEST_P(ReportOutputTest, TheReportTabsCommandsActOnTheViewersPages)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = stored({.detailFields = {QStringLiteral("tradeblotter.acc_id"), QStringLiteral("tradeblotter.bsquant")}});
+    Reports control(services(Visibility::owners({5})));
+    control.resize(900, 700);
+    control.setOutputServices(scripted());
+    int group = code(ReportGroupKind::TradeBlotter);
+    shell::ReportParameters p = blotterItems({});
+    ASSERT_FALSE(control.StartReport(group, id, p));
+    ReportOutput& output = control.output();
+    const std::vector<ReportPage> shown = output.pages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(control.viewer()->paginating()) << "the commands need every page";
+
+    // The text export of the viewer's pages.
+    saveAnswer = dir.filePath(QStringLiteral("tab.txt"));
+    ASSERT_TRUE(output.tbExport(0));
+    QFile text(saveAnswer);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains(QStringLiteral("P-1")));
+
+    // A landscape paper lays the report out again in the viewer.
+    setupPaper = true;
+    ASSERT_TRUE(output.tbPrintSetup());
+    ASSERT_FALSE(output.pages().empty());
+    EXPECT_GT(control.viewer()->pages().front().paper.width, control.viewer()->pages().front().paper.height);
+
+    // A saved document shows in the viewer until the report restarts.
+    saveAnswer = dir.filePath(QStringLiteral("tab.rdf"));
+    ASSERT_TRUE(output.tbSave());
+    control.RestartReport();
+    openAnswer = saveAnswer;
+    ASSERT_TRUE(output.tbLoad());
+    EXPECT_FALSE(control.viewer()->paginating());
+    ASSERT_EQ(control.viewer()->pages().size(), 1u);
+    EXPECT_TRUE(control.viewer()->pages().front().items == output.pages().front().items);
+    EXPECT_EQ(control.viewer()->currentPage(), 0);
+    control.RestartReport();
+    EXPECT_FALSE(output.showingDocument());
+    EXPECT_GT(control.output().pages().front().paper.width, control.output().pages().front().paper.height)
+        << "the paper chosen stays for the restart";
+}
+
+TAVRELL_BOTH_ENGINES(ReportOutputTest);
+
+} // namespace
