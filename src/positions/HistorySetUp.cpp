@@ -103,6 +103,8 @@ SetupResult GetPortData::SetUpHistoryOfAccounts(const SetupRequest& request, boo
     const bool wholeOffice = request.accounts.isEmpty();
     // PostgreSQL hashes the lots alive at the start only when they fit its
     // working memory; otherwise it scans them again for every row read.
+    // SET LOCAL lasts to the end of the caller's transaction; outside one it
+    // does nothing.
     if (wholeOffice && m_db.engine() == Engine::PostgreSQL)
         m_db.Execute(QStringLiteral("SET LOCAL work_mem = '256MB'"));
     if ((!cashKnown.isEmpty()
