@@ -632,6 +632,8 @@ private:
     void forgetWhatIfRelief(bool loadedLotsToo);
     /// Reads the lots of one account that `condition` (" AND ...", bound by `params`) selects.
     bool loadAccountLots(qint32 account, const QString& condition, const QVariantList& params);
+    /// The trans columns a lot is read from.
+    static const QString& lotColumns();
     trading::SecurityType baseTypeOf(const trading::Transaction& lot) const;
     SetupResult runSetUp(const SetupRequest& request);
     SetupResult runHistorySetUp(const SetupRequest& request, bool readCash);

@@ -333,6 +333,11 @@ bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool 
     return SetTransactionValues(sql + order, paramsOf, accountIds());
 }
 
+const QString& GetPortData::lotColumns()
+{
+    return LotColumns;
+}
+
 bool GetPortData::loadAccountLots(qint32 account, const QString& condition, const QVariantList& params)
 {
     const QString sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3"
