@@ -2,8 +2,8 @@
 // products with month-end prices, a million trading events, on both
 // engines): the save of December 2024 for every account in one transaction,
 // each account's cash starting from its November row, with the cash worked
-// out from the transactions, set up account by account and, for
-// comparison, for all accounts at once; and, run once, the life-mode save of every
+// out from the transactions, the accounts set up in groups and, for
+// comparison, one by one; and, run once, the life-mode save of every
 // account over its ten years. Yardstick in the same run: every trade of the
 // office read forward only in account order, the read a month of all
 // accounts cannot do without.
@@ -51,13 +51,13 @@ struct BalanceSaveFixture {
         if (ready)
             OfficeData::dropOffice(db);
     }
-    BalanceSaveResult save(const QDate& start, const QDate& end, bool allTogether = false)
+    BalanceSaveResult save(const QDate& start, const QDate& end, bool oneByOne = false)
     {
         BalanceSaveRequest request;
         request.start = start;
         request.end = end;
         request.visibility = Visibility::everyone();
-        return allTogether ? DoBalanceSaveAllTogether(db, *choices, request) : DoBalanceSave(db, *choices, request);
+        return oneByOne ? DoBalanceSaveAccountByAccount(db, *choices, request) : DoBalanceSave(db, *choices, request);
     }
 };
 
@@ -85,8 +85,8 @@ void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
 }
 BENCHMARK(BM_AMonthEndSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
-// The same save on one engine set up for every account at once.
-void BM_AMonthEndSaveAllTogether(benchmark::State& state)
+// The same save with an engine set up for each account alone.
+void BM_AMonthEndSaveAccountByAccount(benchmark::State& state)
 {
     BalanceSaveFixture* f = saveFixture(state);
     if (!f)
@@ -99,7 +99,7 @@ void BM_AMonthEndSaveAllTogether(benchmark::State& state)
     }
     state.counters["accounts"] = double(result.accountsSaved);
 }
-BENCHMARK(BM_AMonthEndSaveAllTogether)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(1);
+BENCHMARK(BM_AMonthEndSaveAccountByAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
 // Yardstick: every trade of the office up to the month's end, forward only, in account order.
 void BM_YardstickReadEveryTradeInAccountOrder(benchmark::State& state)

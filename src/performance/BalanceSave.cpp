@@ -244,7 +244,7 @@ private:
 /// How the accounts of a save are set up and valued.
 enum class SaveSetUp {
     AccountByAccount, ///< one engine set up per account
-    AllTogether,      ///< one engine set up for every account of a period
+    Grouped,          ///< one engine set up for each group of accounts of a period
 };
 
 BalanceSaveResult runBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
@@ -253,7 +253,7 @@ BalanceSaveResult runBalanceSave(DBase& db, const ChoiceCache& choices, const Ba
     BalanceSaveResult result;
     const bool lifeMode = !request.start.isValid() && !request.end.isValid();
     // Life mode gives every account a range of its own.
-    const bool together = setUp == SaveSetUp::AllTogether && !lifeMode;
+    const bool together = setUp == SaveSetUp::Grouped && !lifeMode;
     try {
         const std::vector<AccountRow> accounts = readAccounts(db, request.accountId);
         if (accounts.empty()) {
@@ -283,24 +283,31 @@ BalanceSaveResult runBalanceSave(DBase& db, const ChoiceCache& choices, const Ba
             readSavedRows(db, condition, params, saved);
         }
 
-        // Every account of the period at once: its lots read in one pass.
+        // The accounts of a period are set up a group at a time on one
+        // engine: their lots read together, each month's prices read once per
+        // group. Groups keep the working memory small enough to be reused
+        // from one group to the next instead of fetched afresh.
+        constexpr size_t AccountsPerGroup = 100;
         std::optional<positions::GetPortData> shared;
         std::optional<MonthPrices> sharedPrices;
-        if (together && lastDayOfMonthOf(start) <= end) {
-            shared.emplace(db, choices);
-            positions::SetupRequest setup;
-            if (request.accountId != 0)
-                setup.accounts = {request.accountId};
-            setup.start = start;
-            setup.end = end;
-            setup.visibility = request.visibility;
-            shared->SetUpHistoryOfAccounts(setup, request.readCash);
-            sharedPrices.emplace(*shared, start);
-        }
-
+        const bool grouped = together && lastDayOfMonthOf(start) <= end;
+        size_t at = 0;
         AcctHistValues ahv;
         ahv.vInitializeAccountHistory(1, 0);
         for (const AccountRow& account : accounts) {
+            if (grouped && at++ % AccountsPerGroup == 0) {
+                sharedPrices.reset();
+                shared.reset();
+                shared.emplace(db, choices);
+                positions::SetupRequest setup;
+                for (size_t i = at - 1; i < std::min(accounts.size(), at - 1 + AccountsPerGroup); ++i)
+                    setup.accounts << accounts[i].id;
+                setup.start = start;
+                setup.end = end;
+                setup.visibility = request.visibility;
+                shared->SetUpHistoryOfAccounts(setup, request.readCash);
+                sharedPrices.emplace(*shared, start);
+            }
             if (cancelled(progress)) {
                 result.status = BalanceSaveStatus::Cancelled;
                 break;
@@ -393,13 +400,13 @@ BalanceSaveResult runBalanceSave(DBase& db, const ChoiceCache& choices, const Ba
 BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
                                 const BalanceSaveProgress& progress)
 {
-    return runBalanceSave(db, choices, request, progress, SaveSetUp::AccountByAccount);
+    return runBalanceSave(db, choices, request, progress, SaveSetUp::Grouped);
 }
 
-BalanceSaveResult DoBalanceSaveAllTogether(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
-                                           const BalanceSaveProgress& progress)
+BalanceSaveResult DoBalanceSaveAccountByAccount(DBase& db, const ChoiceCache& choices,
+                                                const BalanceSaveRequest& request, const BalanceSaveProgress& progress)
 {
-    return runBalanceSave(db, choices, request, progress, SaveSetUp::AllTogether);
+    return runBalanceSave(db, choices, request, progress, SaveSetUp::AccountByAccount);
 }
 
 } // namespace tavrell::performance

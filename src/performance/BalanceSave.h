@@ -78,20 +78,20 @@ struct BalanceSaveResult {
 /// The whole save is one transaction: a cancel commits the months already
 /// done, an error rolls everything back and says so. Rows are found in one
 /// read per account (one for all accounts when a period is saved) and
-/// written set-wise. Each account gets a position engine set up for it
-/// alone (GetPortData2 over its range).
+/// written set-wise. The accounts of a month or a range are set up a group
+/// at a time on one position engine (their opening cash in one read, their
+/// lots in one read, each month's prices once per group), so that the
+/// number of statements does not grow with the accounts; in life mode, where
+/// every account has its own range, each account is set up alone.
 BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
                                 const BalanceSaveProgress& progress = {});
 
-/// The same save, with the same results, valuing a month or a range for
-/// all accounts on one engine set up for them all: their opening cash in
-/// one read, their lots in one forward pass in account order, each month's
-/// prices read once. Life mode, where every account has its own range,
-/// still sets up one account at a time. Not yet faster than DoBalanceSave
-/// on the portfolio office (its one read of the lots costs more than the
-/// per-account reads), so DoBalanceSave does not use it yet.
-BalanceSaveResult DoBalanceSaveAllTogether(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
-                                           const BalanceSaveProgress& progress = {});
+/// The same save with the same results, every account set up alone on an
+/// engine of its own (GetPortData2 over its range): the plain way the
+/// grouped set-up of DoBalanceSave is held to.
+BalanceSaveResult DoBalanceSaveAccountByAccount(DBase& db, const ChoiceCache& choices,
+                                                const BalanceSaveRequest& request,
+                                                const BalanceSaveProgress& progress = {});
 
 /// The number of calendar months from the month of `start` to the month of
 /// `end`, both counted; 0 or less when `end` lies in an earlier month.

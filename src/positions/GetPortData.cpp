@@ -196,6 +196,33 @@ SetupResult GetPortData::GetPortData2(const SetupRequest& request, bool readCash
     }
 }
 
+QString GetPortData::historyLotsSql() const
+{
+    const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
+    return QStringLiteral(
+               "WITH live AS MATERIALIZED (SELECT id FROM trans WHERE acc_id IN (%1) AND %3 AND transdate < ? "
+               "AND typeoftrans BETWEEN ? AND ? UNION SELECT buyid FROM trans WHERE acc_id IN (%1) "
+               "AND transdate >= ? AND buyid <> 0) "
+               "SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate >= ? AND transdate < ? "
+               "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ? AND typeoftrans = ? "
+               "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT id FROM live) AND %4acc_id IN (%1) "
+               "AND transdate < ? AND typeoftrans BETWEEN ? AND ? "
+               "UNION ALL SELECT %2 FROM trans WHERE buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
+               "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live) "
+               "ORDER BY acc_id, prod_id, transdate, typeoftrans, id")
+        .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus);
+}
+
+QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const
+{
+    const QVariant start = midnight(m_start);
+    const QVariant firstLot = int(trading::TransType::Purchase);
+    const QVariant lastLot = int(trading::TransType::OptionExpire);
+    return QVariantList() << ids << start << firstLot << lastLot << ids << start << ids << start
+                          << midnight(m_end.addDays(1)) << ids << start << int(trading::TransType::CapitalReturn)
+                          << ids << start << firstLot << lastLot << ids << start << firstLot << lastLot;
+}
+
 SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readCash)
 {
     if (!request.start.isValid() || !request.end.isValid())
@@ -233,29 +260,8 @@ SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readC
         // closed before, worth nothing and moving no flow of the period; its
         // rows stay unread, and with them most of a long history. The four
         // parts of the read have no row in common.
-        const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
-        const QString sql =
-            QStringLiteral(
-                "WITH live AS MATERIALIZED (SELECT id FROM trans WHERE acc_id IN (%1) AND %3 AND transdate < ? "
-                "AND typeoftrans BETWEEN ? AND ? UNION SELECT buyid FROM trans WHERE acc_id IN (%1) "
-                "AND transdate >= ? AND buyid <> 0) "
-                "SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate >= ? AND transdate < ? "
-                "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ? AND typeoftrans = ? "
-                "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT id FROM live) AND %4acc_id IN (%1) "
-                "AND transdate < ? AND typeoftrans BETWEEN ? AND ? "
-                "UNION ALL SELECT %2 FROM trans WHERE buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
-                "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live) "
-                "ORDER BY acc_id, prod_id, transdate, typeoftrans, id")
-                .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus);
-        const QVariant start = midnight(m_start);
-        const QVariant firstLot = int(trading::TransType::Purchase);
-        const QVariant lastLot = int(trading::TransType::OptionExpire);
-        const auto paramsOf = [&](const QVariantList& ids) {
-            return QVariantList() << ids << start << firstLot << lastLot << ids << start << ids << start
-                                  << midnight(m_end.addDays(1)) << ids << start
-                                  << int(trading::TransType::CapitalReturn) << ids << start << firstLot << lastLot
-                                  << ids << start << firstLot << lastLot;
-        };
+        const QString sql = historyLotsSql();
+        const auto paramsOf = [&](const QVariantList& ids) { return historyLotsParams(ids); };
         loaded = SetTransactionValues(sql, paramsOf, {account});
     } else {
         loaded = loadAccountLots(account, QStringLiteral(" AND transdate < ?"), {midnight(m_end.addDays(1))});

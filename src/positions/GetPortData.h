@@ -639,11 +639,8 @@ private:
     /// Reads the rows of `sql` into lots after those held; false on a failure (told in messages()).
     /// `sql` holds "%1" where the bound ids of a slice of the accounts go;
     /// `paramsOf` gives a slice's values.
-    /// With `everyAccountOf`, `sql` has no "%1" and reads the rows of every
-    /// account at once (`accounts` unused); the rows of an account it
-    /// refuses are passed over.
     bool SetTransactionValues(const QString& sql, const std::function<QVariantList(const QVariantList&)>& paramsOf,
-                              const QList<qint32>& accounts, const std::function<bool(qint32)>& everyAccountOf = {});
+                              const QList<qint32>& accounts);
     /// What a working lot has left for a what-if close: its quantity less
     /// the what-if closes naming it that it does not show yet.
     double whatIfQuantityLeft(const trading::Transaction& lot) const;
@@ -668,6 +665,13 @@ private:
     bool loadAccountLots(qint32 account, const QString& condition, const QVariantList& params);
     /// The trans columns a lot is read from.
     static const QString& lotColumns();
+    /// The read of the lots of a month-end history whose opening cash is
+    /// known: the period's rows, and of the years before only the capital
+    /// returns, the lots holding something at the start and the closes
+    /// naming them; "%1" where a slice of the accounts' bound ids goes
+    /// (historyLotsParams), the rows in the engine's order by account.
+    QString historyLotsSql() const;
+    QVariantList historyLotsParams(const QVariantList& ids) const;
     trading::SecurityType baseTypeOf(const trading::Transaction& lot) const;
     SetupResult runSetUp(const SetupRequest& request);
     SetupResult runHistorySetUp(const SetupRequest& request, bool readCash);

@@ -51,65 +51,13 @@ SetupResult GetPortData::SetUpHistoryOfAccounts(const SetupRequest& request, boo
     using trading::TransType;
     const QString order = QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id");
     const QVariantList endBound{midnightOf(m_end.addDays(1))};
-    const QVariant startBound = midnightOf(m_start);
-    // An account with its opening cash needs of what lies before the period
-    // only the capital returns and the lots still holding something at its
-    // start (by their stored quantity on hand, or closed from the start on),
-    // with the closes naming them; pairs of account and lot keep a lot to
-    // its own account's closes, as when each account is read alone.
-    const QString live = QStringLiteral(
-        "SELECT l.acc_id, l.id FROM trans l WHERE l.acc_id IN (%1) AND l.transdate < ? "
-        "AND l.typeoftrans BETWEEN ? AND ? AND (l.qonhand > 0.00001 OR l.qonhand < -0.00001 OR (l.acc_id, l.id) IN "
-        "(SELECT c.acc_id, c.buyid FROM trans c WHERE c.acc_id IN (%1) AND c.transdate >= ? AND c.buyid <> 0))");
-    const QString knownSql =
-        QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1) AND ((transdate >= ? AND transdate < ?) OR "
-                       "(transdate < ? AND (typeoftrans = ? OR (typeoftrans BETWEEN ? AND ? AND "
-                       "((acc_id, id) IN (%3) OR (acc_id, buyid) IN (%3))))))")
-            .arg(QStringLiteral("%1"), lotColumns(), live);
-    const auto knownParams = [&](const QVariantList& ids) {
-        QVariantList liveParams;
-        liveParams << ids << startBound << int(TransType::Purchase) << int(TransType::OptionExpire) << ids
-                   << startBound;
-        return QVariantList() << ids << startBound << endBound << startBound << int(TransType::CapitalReturn)
-                              << int(TransType::Purchase) << int(TransType::OptionExpire) << liveParams << liveParams;
-    };
+    const auto knownParams = [&](const QVariantList& ids) { return historyLotsParams(ids); };
     const QString unknownSql =
         QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ?").arg(QStringLiteral("%1"), lotColumns());
     const auto unknownParams = [&](const QVariantList& ids) { return QVariantList() << ids << endBound; };
 
-    // Every account of the office: one scan of trans, cheaper than seeking
-    // each account's rows through an index; SQLite is kept off the indexes
-    // that would make it seek (a unary plus hides a column from them).
-    const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
-    const QString officeSql =
-        QStringLiteral("WITH live AS (SELECT l.acc_id, l.id FROM trans l WHERE %2l.transdate < ? "
-                       "AND l.typeoftrans BETWEEN ? AND ? AND (l.qonhand > 0.00001 OR l.qonhand < -0.00001 OR "
-                       "(l.acc_id, l.id) IN (SELECT c.acc_id, c.buyid FROM trans c WHERE c.transdate >= ? "
-                       "AND c.buyid <> 0))) "
-                       "SELECT %1 FROM trans WHERE (%2transdate >= ? AND %2transdate < ?) OR (%2transdate < ? AND "
-                       "(typeoftrans = ? OR (typeoftrans BETWEEN ? AND ? AND ((acc_id, id) IN (SELECT acc_id, id FROM live) "
-                       "OR (acc_id, buyid) IN (SELECT acc_id, id FROM live))))) "
-                       "ORDER BY %2acc_id, prod_id, transdate, typeoftrans, id")
-            .arg(lotColumns(), plus);
-    const auto officeParams = [&](const QVariantList&) {
-        return QVariantList() << startBound << int(TransType::Purchase) << int(TransType::OptionExpire) << startBound
-                              << startBound << endBound << startBound << int(TransType::CapitalReturn)
-                              << int(TransType::Purchase) << int(TransType::OptionExpire);
-    };
-    const QSet<qint32> knownSet(cashKnown.begin(), cashKnown.end());
-    const auto knownAccount = [&](qint32 id) { return knownSet.contains(id); };
-
     m_messages.clear();
-    const bool wholeOffice = request.accounts.isEmpty();
-    // PostgreSQL hashes the lots alive at the start only when they fit its
-    // working memory; otherwise it scans them again for every row read.
-    // SET LOCAL lasts to the end of the caller's transaction; outside one it
-    // does nothing.
-    if (wholeOffice && m_db.engine() == Engine::PostgreSQL)
-        m_db.Execute(QStringLiteral("SET LOCAL work_mem = '256MB'"));
-    if ((!cashKnown.isEmpty()
-         && !(wholeOffice ? SetTransactionValues(officeSql, officeParams, {}, knownAccount)
-                          : SetTransactionValues(knownSql + order, knownParams, cashKnown)))
+    if ((!cashKnown.isEmpty() && !SetTransactionValues(historyLotsSql(), knownParams, cashKnown))
         || (!cashUnknown.isEmpty() && !SetTransactionValues(unknownSql + order, unknownParams, cashUnknown))) {
         const EngineMessages failed = takeMessages();
         throw DbError(DbError::Kind::Other, failed.isEmpty() ? QString() : failed.front().text);

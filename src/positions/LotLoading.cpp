@@ -377,8 +377,7 @@ template void GetPortData::placeLot(LoadedLot&) const;
 
 bool GetPortData::SetTransactionValues(const QString& sql,
                                        const std::function<QVariantList(const QVariantList&)>& paramsOf,
-                                       const QList<qint32>& accounts,
-                                       const std::function<bool(qint32)>& everyAccountOf)
+                                       const QList<qint32>& accounts)
 {
     QSet<qint32> held;
     held.reserve(qsizetype(m_savedLots.size()));
@@ -391,8 +390,7 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     const auto take = [&](const auto& row) {
         LoadedLot& t = m_savedLots.emplace_back();
         readLot(t, row);
-        // A read of the whole office passes over the accounts not asked for.
-        if (held.contains(t.lPurchaseID) || (everyAccountOf && !everyAccountOf(t.lAcctID))) {
+        if (held.contains(t.lPurchaseID)) {
             m_savedLots.pop_back(); // read before: it keeps its place
             return;
         }
@@ -406,13 +404,7 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     } sink;
     sink.take = [&](const StoredValue* values) { take(EngineRow{values, lotDate}); };
     try {
-        if (everyAccountOf && !m_db.readStoredRows(sql, paramsOf({}), sink)) {
-            m_db.readRows(sql, paramsOf({}), [&](QSqlQuery& q) {
-                while (q.next())
-                    take(DriverRow{q, lotDate});
-            });
-        }
-        for (qsizetype from = 0; !everyAccountOf && from < accounts.size(); from += AccountsPerStatement) {
+        for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
             const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
             QVariantList ids;
             for (qint32 id : slice)

@@ -381,9 +381,9 @@ TEST_P(BalanceSaveTest, AnErrorLeavesTheTableAsItWas)
     EXPECT_EQ(rowCount(), 1);
 }
 
-// --- Every account set up at once, against one set-up per account ---------
+// --- Accounts set up in groups, against one set-up per account ------------
 
-TEST_P(BalanceSaveTest, SavingAllAccountsTogetherMatchesSavingThemOneByOne)
+TEST_P(BalanceSaveTest, SavingAccountsInGroupsMatchesSavingThemOneByOne)
 {
     const qint32 splitStock = addProduct("SPLIT", 0, true);
     const qint32 bond = addProduct("BOND", 1);
@@ -519,13 +519,13 @@ TEST_P(BalanceSaveTest, SavingAllAccountsTogetherMatchesSavingThemOneByOne)
         request.end = run.end;
         request.readCash = run.readCash;
         request.visibility = Visibility::everyone();
-        const BalanceSaveResult oneByOne = DoBalanceSave(db(), *choices, request);
+        const BalanceSaveResult oneByOne = DoBalanceSaveAccountByAccount(db(), *choices, request);
         ASSERT_EQ(oneByOne.status, BalanceSaveStatus::Done) << run.name << ": " << oneByOne.message.toStdString();
         const QStringList expected = runRows();
         ASSERT_FALSE(expected.isEmpty()) << run.name;
         db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
 
-        const BalanceSaveResult together = DoBalanceSaveAllTogether(db(), *choices, request);
+        const BalanceSaveResult together = DoBalanceSave(db(), *choices, request);
         EXPECT_EQ(counts(together), counts(oneByOne)) << run.name << ": " << together.message.toStdString();
         const QStringList rows = runRows();
         EXPECT_EQ(rows.size(), expected.size()) << run.name;
