@@ -38,14 +38,6 @@ bool validSlot(qint32 slot)
     return slot >= 0 && slot < IndexSlotCount;
 }
 
-Currency dividedByCount(Currency sum, qint64 count)
-{
-    // Half away from zero, as every amount of the program is rounded.
-    const qint64 raw = sum.raw();
-    const qint64 half = count / 2;
-    return Currency::fromRaw(raw >= 0 ? (raw + half) / count : -((-raw + half) / count));
-}
-
 double linkedPercent(double previousPercent, double periodReturn)
 {
     return ((previousPercent / 100 + 1) * (1 + periodReturn) - 1) * 100;
@@ -494,6 +486,13 @@ IndexRunResult PerfValues::nProcessPerformanceIndexes(DBase& db)
                                          "Comparative Indexes.\n(%1)").arg(e.text());
         return finish(2);
     }
+}
+
+Currency dividedByCount(Currency sum, qint64 count)
+{
+    const qint64 raw = sum.raw();
+    const qint64 half = count / 2;
+    return Currency::fromRaw(raw >= 0 ? (raw + half) / count : -((-raw + half) / count));
 }
 
 } // namespace tavrell::performance

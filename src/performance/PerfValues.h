@@ -204,4 +204,8 @@ private:
 /// would be out of a double's range.
 double AnnualizedPercent(double growthFactor, const QDate& from, const QDate& to);
 
+/// `sum` divided by `count` (above 0), rounded half away from zero as every
+/// amount of the program is: the average of amounts.
+Currency dividedByCount(Currency sum, qint64 count);
+
 } // namespace tavrell::performance

@@ -29,25 +29,6 @@ QString engineFailure(positions::GetPortData& engine)
                            : texts.join(u'\n');
 }
 
-/// Gives the products back the prices of the set-up (the end date's, or
-/// the current ones when it ends today): reports of one window share the
-/// engine, and the next one must not value its lots at the last month end
-/// of this run.
-QString restoreSetUpPrices(positions::GetPortData& engine, bool endIsToday)
-{
-    engine.setEndIsToday(endIsToday);
-    engine.setPriceState(positions::PriceState::Own);
-    try {
-        if (endIsToday)
-            engine.LoadCurrentPrices();
-        else
-            engine.LoadPricesForDate();
-    } catch (const DbError& e) {
-        return e.text();
-    }
-    return {};
-}
-
 } // namespace
 
 QString FillPerformanceFromTransactions(positions::GetPortData& engine, PerfValues& values,
@@ -76,7 +57,7 @@ QString FillPerformanceFromTransactions(positions::GetPortData& engine, PerfValu
         const AccountHistoryResult result = history.nGetAccountHistory(values.ahv, firstDay, monthEnd);
         if (!result.ok()) {
             engine.RestoreLots();
-            restoreSetUpPrices(engine, endIsToday);
+            RestoreSetUpPrices(engine, endIsToday);
             return result.error;
         }
         firstDay = monthEnd.addDays(1);
@@ -95,7 +76,22 @@ QString FillPerformanceFromTransactions(positions::GetPortData& engine, PerfValu
     }
     values.vSetMember(-1);
     engine.RestoreLots();
-    return restoreSetUpPrices(engine, endIsToday);
+    return RestoreSetUpPrices(engine, endIsToday);
+}
+
+QString RestoreSetUpPrices(positions::GetPortData& engine, bool endIsToday)
+{
+    engine.setEndIsToday(endIsToday);
+    engine.setPriceState(positions::PriceState::Own);
+    try {
+        if (endIsToday)
+            engine.LoadCurrentPrices();
+        else
+            engine.LoadPricesForDate();
+    } catch (const DbError& e) {
+        return e.text();
+    }
+    return {};
 }
 
 } // namespace tavrell::performance

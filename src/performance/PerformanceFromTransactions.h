@@ -37,4 +37,11 @@ class PerfValues;
 QString FillPerformanceFromTransactions(positions::GetPortData& engine, PerfValues& values,
                                         const QDate& openingMonthEnd, const QDate& closingMonthEnd);
 
+/// Gives the engine's products the prices of its set-up back (the end
+/// date's, or the current ones when `endIsToday`) after a run that priced
+/// them month by month: the reports of one window share the engine, and the
+/// next one must not value its lots at another month end. Answers an empty
+/// text, else why the prices could not be read.
+QString RestoreSetUpPrices(positions::GetPortData& engine, bool endIsToday);
+
 } // namespace tavrell::performance

@@ -3,10 +3,9 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
+#include "performance/IdSlices.h"
+#include "performance/RealizedGains.h"
 #include "positions/GetPortData.h"
-#include "trading/HalfAway.h"
-#include "trading/PortfolioLookups.h"
-#include "trading/TransAmounts.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -20,10 +19,6 @@ namespace tavrell::performance {
 namespace {
 
 using V = AccountHistoryValue;
-using trading::TransType;
-
-/// Ids go into IN lists in slices of this many bound values.
-constexpr qsizetype IdSlice = 500;
 
 QDate monthEndOf(const QDate& day)
 {
@@ -44,22 +39,6 @@ qint32 monthIndex(const QDate& day)
 QDateTime midnight(const QDate& day)
 {
     return QDateTime(day, QTime(0, 0));
-}
-
-QString boundMarks(qsizetype n)
-{
-    return QStringList(n, QStringLiteral("?")).join(u',');
-}
-
-/// Runs `read` once per slice of `ids`, with the slice's bound values first.
-void forIdSlices(const QList<qint32>& ids, const std::function<void(qsizetype count, QVariantList params)>& read)
-{
-    for (qsizetype at = 0; at < ids.size(); at += IdSlice) {
-        QVariantList params;
-        for (qsizetype i = at; i < std::min(ids.size(), at + IdSlice); ++i)
-            params << ids[i];
-        read(params.size(), params);
-    }
 }
 
 Currency absolute(Currency amount)
@@ -212,129 +191,20 @@ QString runError(const QString& reason)
     return QStringLiteral("An error has occurred in nFirstPerformance.\n(%1)").arg(reason);
 }
 
-bool isHandledClose(qint32 type)
-{
-    switch (TransType(type)) {
-    case TransType::Sale:
-    case TransType::DeliverOut:
-    case TransType::ShortCover:
-    case TransType::DeliverOutShort:
-    case TransType::DeliverOutFromClient:
-    case TransType::OptionCover:
-    case TransType::OptionExpire:
-        return true;
-    default:
-        return false;
-    }
-}
-
-/// How many units one unit held after `after` became by `through`.
-long double splitRatio(const positions::GetPortData& engine, qint32 prodId, const QDate& after, const QDate& through)
-{
-    long double ratio = 1;
-    for (const trading::SplitRow& split : engine.splitsOf(prodId)) {
-        const QDate day = split.splitDate.date();
-        if (split.isApplicable() && day > after && day <= through)
-            ratio *= split.quantFactor;
-    }
-    return ratio;
-}
-
-struct StartPrice {
-    Price price;
-    double factor = 1;
-};
-
 } // namespace
 
 bool CalcRealizedGainLoss(positions::GetPortData& engine, DBase& db, PerfValues& values, const QDate& openingMonthEnd,
                           const QDate& closingMonthEnd)
 {
-    QList<qint32> productIds;
-    for (const positions::Product& p : engine.products())
-        productIds << p.id;
-
-    // Of two rows of one product on the day, the later one counts, as in
-    // every other valuation.
-    QHash<qint32, StartPrice> startPrices;
-    forIdSlices(productIds, [&](qsizetype count, QVariantList params) {
-        params << midnight(openingMonthEnd) << midnight(openingMonthEnd.addDays(1));
-        db.readRows(QStringLiteral("SELECT prod_id, price, factor FROM price WHERE prod_id IN (%1) "
-                                   "AND price_date >= ? AND price_date < ? ORDER BY id")
-                        .arg(boundMarks(count)),
-                    params, [&](QSqlQuery& q) {
-                        while (q.next())
-                            startPrices.insert(q.value(0).toInt(),
-                                               {SqlDialect::fromStorage(q.value(1), ColumnType::Price).value<Price>(),
-                                                q.value(2).toDouble()});
-                    });
-    });
-    if (startPrices.isEmpty()) {
+    const RealizedGains gains(engine, db, openingMonthEnd);
+    if (!gains.hasStartPrices()) {
         for (const positions::Product& p : engine.products())
             engine.missingPrices().AddMissingPrice(p.id, p.symbol, openingMonthEnd);
         return false;
     }
-
-    if (!engine.splitsLoaded())
-        engine.LoadSplits();
-    const QDate firstDay = openingMonthEnd.addDays(1);
-    const std::vector<trading::Transaction>& lots = engine.lots();
-    QHash<qint32, qint32> lotOfPurchase; // the first lot of each purchase id
-    for (qint32 i = qint32(lots.size()) - 1; i >= 0; --i)
-        lotOfPurchase.insert(lots[size_t(i)].lPurchaseID, i);
-
-    const trading::AmountOptions valueMode = trading::AmountOptions::listing();
-    for (const trading::Transaction& sale : lots) {
-        const QDate saleDay = sale.TransDate.date();
-        if (!isHandledClose(sale.nTypeOfTrans) || saleDay < firstDay || saleDay > closingMonthEnd)
-            continue;
-        const positions::Product* product = engine.product(sale.lProdID);
-        if (!product)
-            continue;
-        const qint32 series = qint32(AssetClassToValueType(product->prod_cat_asset));
-        const TransType saleType = TransType(sale.nTypeOfTrans);
-        const bool shortClose = saleType == TransType::ShortCover || saleType == TransType::DeliverOutShort
-                                || saleType == TransType::OptionCover || sale.bIsShortFlag;
-        // Closing a short position pays its net amount: it enters the gain
-        // with the sign of the negated quantity and cost it is set against.
-        Currency proceeds =
-            trading::netValueOf(sale, valueMode, trading::GetBaseSecyType(sale.nSecyType, engine.choices()));
-        if (shortClose)
-            proceeds = -proceeds;
-        const double quantity = shortClose ? -sale.fBuySellQuant : sale.fBuySellQuant;
-
-        std::optional<Currency> gain;
-        const auto opening = lotOfPurchase.constFind(sale.lBuyID);
-        if (opening != lotOfPurchase.cend() && lots[size_t(*opening)].TransDate.date() >= firstDay) {
-            const trading::Transaction& lot = lots[size_t(*opening)];
-            const TransType lotType = TransType(lot.nTypeOfTrans);
-            Currency cost = trading::netValueOf(lot, valueMode, trading::GetBaseSecyType(lot.nSecyType, engine.choices()));
-            if (lotType == TransType::ShortSale || lotType == TransType::DeliverInShort
-                || lotType == TransType::OptionWrite || sale.bIsShortFlag)
-                cost = -cost;
-            // The sale's quantity is in units after any split since the
-            // purchase: the lot's share sold is taken in the same units.
-            const long double lotUnits =
-                static_cast<long double>(lot.fBuySellQuant) * splitRatio(engine, lot.lProdID, lot.TransDate.date(), saleDay);
-            if (lotUnits != 0)
-                cost = Currency::fromRaw(trading::roundHalfAway(cost.raw() * (sale.fBuySellQuant / lotUnits)));
-            gain = proceeds - cost;
-        } else if (const auto start = startPrices.constFind(sale.lProdID); start != startPrices.cend()) {
-            // The start price is per unit held at the opening month end.
-            const long double unitsAtStart =
-                quantity / splitRatio(engine, sale.lProdID, openingMonthEnd, saleDay);
-            const long double value =
-                static_cast<long double>(start->price.raw()) / Price::Scale * unitsAtStart * start->factor;
-            gain = proceeds - Currency::fromRaw(trading::roundHalfAway(value * Currency::Scale));
-        } else {
-            engine.missingPrices().AddMissingPrice(product->id, product->symbol, openingMonthEnd);
-        }
-        if (!gain)
-            continue;
-        if (series != 0)
-            values.vAddValue(*gain, PerfValueCode::RealizedGainLoss, series);
-        values.vAddValue(*gain, PerfValueCode::RealizedGainLoss, 0);
-    }
+    // A sale on the opening month end belongs to the month before the run.
+    gains.add(values, {.from = openingMonthEnd.addDays(1), .through = closingMonthEnd},
+              GainSeries::AccountAndAssetClass);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include "foundation/RecSet.h"
 #include "shell/TextParsing.h"
 
+#include <tuple>
+
 namespace tavrell::records {
 
 std::optional<LoadedProduct> LoadProduct(DBase& db, int id, ChoiceCache& choices)
@@ -18,6 +20,23 @@ std::optional<LoadedProduct> LoadProduct(DBase& db, int id, ChoiceCache& choices
     readProductRow(*rs, product.fields, choices);
     shell::SnapshotRecord(product.snapshot, *rs);
     return product;
+}
+
+int missingProductRight(const ProductFields& before, const ProductFields& after,
+                        const std::function<bool(int right)>& hasRight)
+{
+    const auto held = [&hasRight](int right) { return hasRight && hasRight(right); };
+    if (before.symbol != after.symbol && !held(ProductSymbolRight))
+        return ProductSymbolRight;
+    const auto general = [](const ProductFields& f) {
+        return std::tie(f.updateSymbol, f.cusip, f.title, f.title2, f.title3, f.notes, f.expirationDate, f.unitPrice,
+                        f.factor, f.priceDate, f.rating1Date, f.rating2Date, f.dividend, f.payOn, f.assetClass,
+                        f.productType, f.investmentObjective, f.industry, f.rating1, f.rating2, f.frequency,
+                        f.automatic);
+    };
+    if (general(before) != general(after) && !held(ProductGeneralRight))
+        return ProductGeneralRight;
+    return 0;
 }
 
 shell::CheckedSave SaveProduct(DBase& db, LoadedProduct& product, const ProductFields& fields, ChoiceCache& choices)

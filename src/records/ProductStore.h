@@ -4,6 +4,7 @@
 #include "shell/ChangeCheck.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +36,17 @@ public:
 private:
     QString m_message;
 };
+
+/// "Modify Product Symbol" and "Modify General Product Information".
+inline constexpr int ProductSymbolRight = 67;
+inline constexpr int ProductGeneralRight = 68;
+
+/// The right a save of `after` over `before` needs and `hasRight` lacks:
+/// the symbol right for a changed symbol, the general right for a change
+/// of the identifying, pricing, rating, dividend or note fields; 0 when the
+/// user may save. The view locks those fields too, but the save decides.
+int missingProductRight(const ProductFields& before, const ProductFields& after,
+                        const std::function<bool(int right)>& hasRight);
 
 /// Writes `fields` as product `product.id` (0: a new product, whose id is
 /// set; its user-field row is added in the same transaction). An existing

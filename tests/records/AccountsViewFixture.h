@@ -6,6 +6,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "records/RecordListMembers.h"
 #include "records/ui/Accounts.h"
 #include "shell/RecentLists.h"
 #include "support/DbFixture.h"
@@ -13,6 +14,7 @@
 #include "support/WidgetFixture.h"
 
 #include "AccountTestSupport.h"
+#include "RecordCommandFakes.h"
 
 #include <memory>
 
@@ -68,6 +70,15 @@ protected:
         services.openWindow = [this](const shell::OpenRequest& r) { opened << r; };
         services.userFieldsChanged = [this] { ++userFieldRebuilds; };
         services.canMailAttachment = [this] { return mailAttachments; };
+        services.commands = fakes.hooks(db(), *stamps, [this](int listId) {
+            return records::LoadAccountListMembers(db(), listId, access.visibility());
+        });
+        services.setPrintFlag = [this](int id, const QString& name, QWidget*) { flagged.append({id, name}); };
+        services.businessCard = [this](int id, QWidget*) { cards << id; };
+        services.addRelatedPerson = [this](int id, const QString& text, QWidget*) {
+            relatedPersonAsked.append({id, text});
+            return true;
+        };
         view = std::make_unique<records::Accounts>(std::move(services));
         view->resize(1100, 600);
         ASSERT_TRUE(showActive(view.get()));
@@ -102,6 +113,10 @@ protected:
     int client = 0, prospect = 0;
     int userFieldRebuilds = 0;
     bool mailAttachments = true;
+    RecordCommandFakes fakes;
+    QList<std::pair<int, QString>> flagged;
+    QList<int> cards;
+    QList<std::pair<int, QString>> relatedPersonAsked;
 };
 
 } // namespace tavrell::test

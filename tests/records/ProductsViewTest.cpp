@@ -18,6 +18,7 @@
 #include "support/WidgetFixture.h"
 #include "trading/PortfolioCodes.h"
 
+#include "ProductsViewFixture.h"
 #include "RecordsTestSupport.h"
 
 #include <QComboBox>
@@ -49,76 +50,7 @@ void chooseCode(QComboBox* combo, int code)
     emit combo->activated(combo->currentIndex());
 }
 
-class ProductsViewTest : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Codes::add(db());
-        session.VisibleUsers.append({QStringLiteral("User 5"), 5, 0, false});
-        stamps = std::make_unique<ChangeStamps>(db());
-        options = std::make_unique<OptionsStore>(db());
-        master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
-        choices = std::make_unique<ChoiceCache>(db());
-        controls::registerGridEditor("split", [this] { return std::make_unique<PriceSplitEditor>(db()); });
-        controls::registerGridEditor("price", [this] { return std::make_unique<PriceSplitEditor>(db()); });
-        for (int r : {66, 67, 68, 69, 70, 71})
-            rights.insert(r);
-        ProductsServices services{db(), *stamps, recent, session, *master, *choices};
-        services.pickProduct = [this](int& id, bool, QWidget*) {
-            id = pickId;
-            return pickResult;
-        };
-        services.hasRight = [this](int right) { return rights.contains(right); };
-        services.showNoAccess = [this](int right) { refused << right; };
-        view = std::make_unique<Products>(std::move(services));
-        view->resize(1000, 650);
-        ASSERT_TRUE(showActive(view.get()));
-        view->tbLoad(0, {}, {});
-    }
-    void TearDown() override
-    {
-        view.reset();
-        controls::registerGridEditor("split", {});
-        controls::registerGridEditor("price", {});
-        DbTest::TearDown();
-    }
-    int addProduct(const QString& symbol, int type = Codes::Stock, const char* price = "20")
-    {
-        return int(db().insertReturningKey(
-            "INSERT INTO products (symbol, secname, prod_cat_sectype, price, factor, beensplit) VALUES (?, ?, ?, ?, 1, ?)",
-            {symbol, symbol + " Corp", type, QVariant::fromValue(*Price::parse(price)), false}));
-    }
-    int addLot(int product)
-    {
-        return int(db().insertReturningKey(
-            "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, carryprice,"
-            " origmortfactor, currmortfactor, flags) VALUES (7, ?, 0, ?, 100, 100, 0, ?, ?, 1, 1, 0)",
-            {product, recordsDay(1, 10), QVariant::fromValue(*Price::parse("10")),
-             QVariant::fromValue(*Price::parse("10"))}));
-    }
-    qint64 count(const QString& sql, int id) { return db().scalar(sql, {id}).toLongLong(); }
-    void open(int id)
-    {
-        view->Find(id, false, false, false, 0);
-        ASSERT_EQ(view->ProductID, id);
-    }
-
-    ScriptedMessages messages;
-    Session session;
-    shell::RecentLists recent;
-    std::unique_ptr<ChangeStamps> stamps;
-    std::unique_ptr<OptionsStore> options;
-    std::unique_ptr<controls::UDFMaster> master;
-    std::unique_ptr<ChoiceCache> choices;
-    std::unique_ptr<Products> view;
-    QSet<int> rights;
-    QList<int> refused;
-    int pickId = 0;
-    int pickResult = -1;
-};
+class ProductsViewTest : public ProductsViewFixture {};
 TAVRELL_BOTH_ENGINES(ProductsViewTest);
 
 TEST_P(ProductsViewTest, AnEmptySymbolIsRefusedAndTheEditsStay)

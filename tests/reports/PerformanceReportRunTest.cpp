@@ -56,4 +56,52 @@ TEST_P(PerformanceReportRunTest, EachPerformanceKindWritesItsRowsAndItsPeriod)
     }
 }
 
+TEST_P(PerformanceReportRunTest, BySecurityKindsWriteARowPerSecurityAndTheirPeriod)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        QDate start;
+        QDate shownStart;
+    };
+    const Case cases[] = {
+        {"asset reconciliation: the start asked", 74, QDate(2024, 1, 1), QDate(2024, 1, 1)},
+        {"performance by security: the opening month end", 75, QDate(2024, 1, 1), QDate(2023, 12, 31)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 id = stored({.group = ReportGroupKind::Portfolio,
+                                  .type = c.kind,
+                                  .detailFields = {"accounts.accnum", "products.symbol", "perfsecy.contributions"}});
+        ScriptedMessages messages;
+        QList<positions::MissingPrice> shown;
+        ReportRunServices s = services();
+        s.showMissingPrices = [&](const positions::MissingPriceList& list) { shown = list.lines(); };
+        ReportRun run(s);
+        ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), id, parameters({accountPat}, c.start, QDate(2024, 3, 31))));
+        EXPECT_TRUE(run.noRowsReason().isEmpty()) << run.noRowsReason().toStdString();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+        ASSERT_EQ(run.ReportData()->RecordCount(), 1);
+        EXPECT_EQ(run.ReportData()->Cols("accounts.accnum").toString(), "P-1");
+        EXPECT_EQ(run.ReportData()->Cols("products.symbol").toString(), "ACME");
+        EXPECT_EQ(run.ReportData()->Cols("perfsecy.contributions").value<Currency>(), Currency::fromRaw(100 * Currency::Scale));
+        EXPECT_TRUE(shown.contains(positions::MissingPrice{product, "ACME", QDate(2024, 1, 31)}));
+        EXPECT_EQ(run.parameters().StartDate.date(), c.shownStart);
+        EXPECT_EQ(run.parameters().EndDate.date(), QDate(2024, 3, 31));
+    }
+}
+
+TEST_P(PerformanceReportRunTest, AFailedRunBySecurityShowsWhyAndNoRows)
+{
+    // Without a start the accounts' opening dates are needed, and this one has none.
+    const qint32 id = stored({.group = ReportGroupKind::Portfolio, .type = 75, .detailFields = {"perfsecy.end_value"}});
+    ScriptedMessages messages;
+    ReportRun run(services());
+    ASSERT_TRUE(run.Start(code(ReportGroupKind::Portfolio), id, parameters({accountPat}, QDate(), QDate(2024, 3, 31))));
+    EXPECT_EQ(run.ReportData()->RecordCount(), 0);
+    EXPECT_FALSE(run.noRowsReason().isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList{"An error has occurred in nFirstPerformanceBySecy.\n"
+                                            "(An account of the report has no opening date.)"});
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "records/ui/Accounts.h"
 #include "records/ui/AccountGrids.h"
 
+#include "catalog/ListQuery.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/UDF.h"
@@ -15,9 +16,11 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "positions/EngineMessages.h"
 #include "records/AccountValues.h"
+#include "reports/model/ReportKinds.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
+#include "shell/AutoScripts.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/frmChoices.h"
 
@@ -85,6 +88,7 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     buildTabPages();
     buildManagementTab();
     buildButtons(layout);
+    m_commands = new RecordCommands(this, accountCommandLayout(), commandHooks());
     // Without the posting right the trades and month-end values are never shown.
     if (!hasRight(AccountPostingRight))
         for (AccountTab tab : {AccountTab::Activity, AccountTab::Balance})
@@ -96,12 +100,15 @@ Accounts::Accounts(AccountsServices services, QWidget* parent) : QWidget(parent)
     fillCodeLists();
     showFields(newAccountFields(m_services.today()));
     btnCalc->setEnabled(false);
-    enableHasAccount(false);
+    EnableHasAccount(false);
     setUpButtons(AccountTab::Account);
     showCaption();
 }
 
-Accounts::~Accounts() = default;
+Accounts::~Accounts()
+{
+    EndMe();
+}
 
 void Accounts::buildHeader(QVBoxLayout* layout)
 {
@@ -116,6 +123,9 @@ void Accounts::buildHeader(QVBoxLayout* layout)
     cmdPerson = new QPushButton(QStringLiteral("..."), this);
     cmdPerson->setToolTip(QStringLiteral("Go to Client"));
     cmdPerson->setFixedWidth(cmdPerson->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    cmdBusinessCard = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogInfoView), QString(), this);
+    cmdBusinessCard->setToolTip(QStringLiteral("Business Card"));
+    cmdBusinessCard->setVisible(bool(m_services.businessCard));
     txtDateOpen = accountBox(this, FieldType::Date);
     txtDateCompleted = accountBox(this, FieldType::Date);
     cmbType = new QComboBox(this);
@@ -131,6 +141,7 @@ void Accounts::buildHeader(QVBoxLayout* layout)
     auto* client = new QHBoxLayout;
     client->addWidget(txtContact, 1);
     client->addWidget(cmdPerson);
+    client->addWidget(cmdBusinessCard);
     grid->addLayout(client, 0, 3);
     label("Title &1", txtTitle1, 1, 0);
     grid->addWidget(txtTitle1, 1, 1);
@@ -164,6 +175,7 @@ void Accounts::buildHeader(QVBoxLayout* layout)
         saveFirstTime();
     });
     connect(cmdPerson, &QPushButton::clicked, this, &Accounts::goToClient);
+    connect(cmdBusinessCard, &QPushButton::clicked, this, &Accounts::cmdBusinessCard_Click);
     connect(cmbType, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbType, m_lastType); });
     connect(cmbInvObj, qOverload<int>(&QComboBox::activated), this, [this] { codeChosen(cmbInvObj, m_lastObjective); });
     // A new account is saved as soon as it has a number, a title and a client.
@@ -413,6 +425,8 @@ void Accounts::HandleAccess()
 void Accounts::showCaption()
 {
     m_caption = AccountId == 0 ? QStringLiteral("Account - New") : QStringLiteral("Account - ") + m_account.fields.number;
+    if (m_commands && m_commands->isListMode())
+        m_caption = QStringLiteral("List - ") + m_commands->loadedListName() + QStringLiteral(": ") + m_caption;
     shell::SetViewCaption(this, m_caption);
     emit captionChanged(m_caption);
 }
@@ -477,7 +491,7 @@ void Accounts::focusBox(const AccountRefusal& refusal)
 
 int Accounts::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
 {
-    if (!leaveAccount())
+    if (!leaveAccount() || !m_commands->leaveListMode())
         return 0;
     if (bForceNew) {
         if (newAccount()) {
@@ -503,7 +517,7 @@ int Accounts::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, 
         }
     }
     if (GotoAccount(id))
-        addToScroll(AccountId, m_account.fields.number);
+        m_commands->AddToScroll(AccountId, m_account.fields.number);
     return 0;
 }
 
@@ -543,27 +557,11 @@ bool Accounts::AccountChange()
     m_services.recent.AddToRecent(AccountId, m_account.fields.number, RecordKind::Account);
     tabAccounts->setTabText(int(AccountTab::Activity), accountTabCaption(AccountTab::Activity, true));
     LoadExtras(AccountId, false);
-    enableHasAccount(true);
+    EnableHasAccount(true);
     m_changed = false;
+    // In list mode the navigator follows the member shown.
+    m_commands->markMember(AccountId);
     return true;
-}
-
-void Accounts::addToScroll(int id, const QString& number)
-{
-    m_scroll.add(id, number);
-    HandleScrollEnable();
-}
-
-void Accounts::HandleScrollEnable()
-{
-    if (m_back)
-        m_back->setEnabled(m_scroll.canGoBack());
-    if (m_forward)
-        m_forward->setEnabled(m_scroll.canGoForward());
-    if (m_menus.mnMenu.size() > 6) {
-        m_menus.mnMenu[5]->setEnabled(m_scroll.canGoBack());
-        m_menus.mnMenu[6]->setEnabled(m_scroll.canGoForward());
-    }
 }
 
 bool Accounts::newAccount()
@@ -582,7 +580,7 @@ bool Accounts::newAccount()
     else if (currentTab() == AccountTab::UserFields && UDF1)
         UDF1->Clear();
     m_tabLoaded.fill(false);
-    enableHasAccount(false);
+    EnableHasAccount(false);
     AccountId = 0;
     m_account = LoadedAccount{};
     m_account.fields = newAccountFields(m_services.today());
@@ -648,16 +646,18 @@ bool Accounts::tbSave(bool bAsk)
     m_changed = false;
     if (isNew) {
         AccountId = m_account.id;
-        addToScroll(AccountId, m_account.fields.number);
+        m_commands->AddToScroll(AccountId, m_account.fields.number);
         m_services.recent.AddToRecent(AccountId, m_account.fields.number, RecordKind::Account);
         btnCalc->setEnabled(true);
         HandleAccess();
         // The user fields are the first rows a new account gets.
         CheckLoad(int(AccountTab::UserFields) - 1);
         LoadExtras(AccountId, false);
-        enableHasAccount(true);
+        EnableHasAccount(true);
     }
     showCaption();
+    // A script waiting for the new account runs on.
+    m_commands->recordSaved();
     return true;
 }
 
@@ -692,8 +692,10 @@ void Accounts::tbDelete()
         return;
     }
     m_stampAccounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
-    m_scroll.clear();
-    HandleScrollEnable();
+    // The history and a loaded list may name the account that is gone.
+    if (m_commands->isListMode())
+        m_commands->StopListMode();
+    m_commands->clearHistory();
     // The trades went with the account: nothing is left to recalculate.
     clearTradeChanges();
     AccountId = 0;
@@ -741,43 +743,99 @@ void Accounts::tbLoad(int, const QVariant&, const QVariant&)
     HandleAccess();
 }
 
-void Accounts::GoMenu(shell::ActionMenus& menus)
+RecordCommandLayout Accounts::accountCommandLayout() const
 {
-    m_menus = menus;
-    shell::SetRecordViewMenu(menus, QStringLiteral("&Account"));
-    HandleScrollEnable();
+    const bool flags = bool(m_services.setPrintFlag);
+    RecordCommandLayout layout;
+    layout.menuTitle = QStringLiteral("&Account");
+    // Slots 9 and 10 stay hidden; "Merge" holds only "Flag..." while the
+    // program links to no document program or word processor for the merges.
+    layout.menu = {{0, QStringLiteral("&Find..."), QStringLiteral("Find")},
+                   {1, QStringLiteral("&New"), QStringLiteral("New")},
+                   {2, QStringLiteral("&Save"), QStringLiteral("Save")},
+                   {3, QStringLiteral("&Delete"), QStringLiteral("Delete")},
+                   {4, QStringLiteral("-"), {}},
+                   {5, QStringLiteral("&Back"), QStringLiteral("Prev")},
+                   {6, QStringLiteral("&Forward"), QStringLiteral("Next")},
+                   {7, QStringLiteral("-"), {}},
+                   {8, flags ? QStringLiteral("Merge") : QString(), {}},
+                   {9, {}, {}},
+                   {10, {}, {}},
+                   {11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")},
+                   {12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")},
+                   {13, QStringLiteral("-"), {}},
+                   {14, QStringLiteral("P&roperties..."), QStringLiteral("Properties")}};
+    layout.subMenu = {{0, {}, QStringLiteral("DocMerge")},
+                      {1, {}, QStringLiteral("EnvMerge")},
+                      {2, {}, QStringLiteral("LabelMerge")},
+                      {3, flags ? QStringLiteral("Flag...") : QString(), QStringLiteral("Flagged")}};
+    layout.buttons = recordViewButtons(QStringLiteral("Account"));
+    if (flags)
+        layout.buttons << CommandButton{QStringLiteral("Flagged"), QStringLiteral("Flag"),
+                                        QStringLiteral("Flag this Account for Merging")}
+                       << CommandButton{};
+    layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties"), QStringLiteral("Flagged")};
+    layout.recordSlots = {8};
+    layout.listType = catalog::ltAccounts;
+    layout.reportGroup = int(reports::ReportGroupKind::Account);
+    using shell::AutoStepCode;
+    layout.stepCodes = {int(AutoStepCode::Lookup),           int(AutoStepCode::New),
+                        int(AutoStepCode::ChangeFolder),     int(AutoStepCode::AddRelatedPerson),
+                        int(AutoStepCode::PostTrade),        int(AutoStepCode::Message)};
+    return layout;
 }
 
-void Accounts::GoReportsMenu(shell::ReportMenus& menus)
+RecordCommandHooks Accounts::commandHooks()
 {
-    // The account reports come with the report selection.
-    if (menus.mnReports)
-        menus.mnReports->menuAction()->setVisible(false);
+    RecordCommandHooks hooks = m_services.commands;
+    hooks.save = [this](bool ask) { return ask ? leaveAccount() : tbSave(false); };
+    hooks.show = [this](int id) { return GotoAccount(id); };
+    hooks.currentId = [this] { return AccountId; };
+    hooks.currentName = [this] { return m_account.fields.number; };
+    hooks.listModeEnded = [this] { showCaption(); };
+    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
+    return hooks;
 }
 
-void Accounts::GoTB(QToolBar* tb)
+StepOutcome Accounts::runStep(const shell::AutoStep& step)
 {
-    if (!tb)
-        return;
-    shell::AddRecordViewButtons(tb, QStringLiteral("Account"), m_scroll.canGoBack(), m_scroll.canGoForward());
-    // Back and Forward follow the history while the window stays active.
-    for (QAction* a : tb->actions()) {
-        if (a->data().toString() == QLatin1String("Prev"))
-            m_back = a;
-        else if (a->data().toString() == QLatin1String("Next"))
-            m_forward = a;
+    using shell::AutoStepCode;
+    switch (AutoStepCode(step.activity)) {
+    case AutoStepCode::Lookup:
+        // Only an account found lets the run go on: the steps after it work on it.
+        return FindAccount(0, false, false, false, 0) < 0 || AccountId == 0 ? StepOutcome::Stopped : StepOutcome::Next;
+    case AutoStepCode::New:
+        return newAccount() ? StepOutcome::Wait : StepOutcome::Stopped;
+    case AutoStepCode::ChangeFolder:
+        if (step.intfld[1] >= 0 && step.intfld[1] < tabAccounts->count() && tabAccounts->isTabVisible(step.intfld[1]))
+            tabAccounts->setCurrentIndex(step.intfld[1]);
+        return StepOutcome::Wait;
+    case AutoStepCode::AddRelatedPerson:
+        // A step on the account shown cannot land on an account nobody chose.
+        if (AccountId == 0 || !m_services.addRelatedPerson)
+            return StepOutcome::Stopped;
+        tabAccounts->setCurrentIndex(int(AccountTab::RelatedContacts));
+        if (m_services.addRelatedPerson(AccountId, step.strfld[0], this) && RelPeople1)
+            RelPeople1->ReFill(true, false);
+        return StepOutcome::Next;
+    case AutoStepCode::PostTrade:
+        if (AccountId == 0 || tabAccounts->isTabVisible(int(AccountTab::Activity)) == false)
+            return StepOutcome::Stopped;
+        tabAccounts->setCurrentIndex(int(AccountTab::Activity));
+        // The tab's New button: a new trade of the account in the posting dialog.
+        cmdNew->click();
+        return StepOutcome::Next;
+    case AutoStepCode::Message:
+        return StepOutcome::Wait;
+    default:
+        break;
     }
-    HandleScrollEnable();
-}
-
-void Accounts::tbDeActivate()
-{
-    // The toolbar now belongs to the next window: its buttons are not ours to change.
-    m_back = m_forward = nullptr;
+    return StepOutcome::Stopped;
 }
 
 void Accounts::tbActivate()
 {
+    m_commands->tbActivate();
     const QVariant accounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     if (accounts != m_stampAccounts) {
         m_stampAccounts = accounts;
@@ -793,62 +851,40 @@ void Accounts::tbActivate()
     LoadExtras(AccountId, true);
 }
 
-void Accounts::tbClick(const QString& sKey)
-{
-    if (sKey == QLatin1String("Find"))
-        FindAccount(0, false, true, false, 0);
-    else if (sKey == QLatin1String("New"))
-        newAccount();
-    else if (sKey == QLatin1String("Save"))
-        tbSave(false);
-    else if (sKey == QLatin1String("Delete"))
-        tbDelete();
-    else if (sKey == QLatin1String("Properties"))
-        tbProperties();
-    else if (sKey == QLatin1String("Prev") && m_scroll.canGoBack())
-        stepTo(m_scroll.position() - 1);
-    else if (sKey == QLatin1String("Next") && m_scroll.canGoForward())
-        stepTo(m_scroll.position() + 1);
-}
-
-void Accounts::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
-{
-    tbClick(sTag.isEmpty() ? sKey : sTag);
-}
-
 void Accounts::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
 {
     FindAccount(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
 }
 
-int Accounts::StopUnload()
+void Accounts::otherKey(const QString& sKey)
 {
-    return leaveAccount() ? 0 : -1;
+    if (sKey == QLatin1String("Flagged") && txtContact->id() != 0 && m_services.setPrintFlag)
+        m_services.setPrintFlag(txtContact->id(), txtContact->theName(), this);
 }
 
-void Accounts::LoadList(int, int, int, const QString&, int)
+void Accounts::EnableHasAccount(bool bEnable)
 {
-    AppMsgBox(QStringLiteral("Loading a list into the account view is not available yet."), vbOKOnly);
+    // The pages go dark rather than their tabs: choosing the user fields
+    // of a new account still says why they cannot be shown.
+    for (int tab = int(AccountTab::RelatedContacts); tab <= int(AccountTab::Positions); ++tab)
+        tabAccounts->widget(tab)->setEnabled(bEnable);
+    if (!bEnable)
+        for (QPushButton* b : {cmdNew, cmdEdit, cmdRemove, cmdAttach, cmdAttach2})
+            b->setEnabled(false);
+    if (m_commands)
+        m_commands->EnableHasRecord(bEnable);
 }
 
-void Accounts::GotoRecordinScroll(int lID, int)
+void Accounts::cmdBusinessCard_Click()
 {
-    for (qsizetype i : {m_scroll.position() - 1, m_scroll.position() + 1})
-        if (i >= 0 && i < m_scroll.count() && m_scroll.entry(i).id == lID) {
-            stepTo(i);
-            return;
-        }
-    if (leaveAccount())
-        GotoAccount(lID);
+    if (txtContact->id() != 0 && m_services.businessCard)
+        m_services.businessCard(txtContact->id(), this);
 }
 
-void Accounts::stepTo(qsizetype index)
+void Accounts::EndMe()
 {
-    if (index < 0 || index >= m_scroll.count() || !leaveAccount())
-        return;
-    if (GotoAccount(m_scroll.entry(index).id))
-        m_scroll.moveTo(index);
-    HandleScrollEnable();
+    // The view goes: its cursor is let go, whatever state it is in.
+    m_account.cursor.reset();
 }
 
 void Accounts::tbProperties()

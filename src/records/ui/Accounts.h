@@ -1,8 +1,8 @@
 #pragma once
 
-#include "contacts/BackForward.h"
 #include "records/AccountStore.h"
 #include "records/AccountTabs.h"
+#include "records/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
 
@@ -63,6 +63,17 @@ struct AccountsServices {
     std::function<void()> userFieldsChanged;
     /// Whether a document can be mailed as an attachment here.
     std::function<bool()> canMailAttachment;
+    /// The program's side of the shared record commands (lists, scripts,
+    /// reports); the view adds its own.
+    RecordCommandHooks commands;
+    /// Flags a client for a document, envelope or label to print later.
+    /// Unset: "Flag" is not offered.
+    std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
+    /// Shows a client's business card. Unset: the button is hidden.
+    std::function<void(int contactId, QWidget* owner)> businessCard;
+    /// Opens the dialog of a new related person of an account, its text
+    /// filled in; true when it was written. Unset: the step ends the run.
+    std::function<bool(int accountId, const QString& text, QWidget* owner)> addRelatedPerson;
 };
 
 /// The investment account view: one account (a row of `files` with
@@ -80,7 +91,7 @@ struct AccountsServices {
 /// writes, through `SaveAccount`, which checks the rights and the fields
 /// again. Every load by id applies the user's visibility; an account that
 /// cannot be loaded leaves the view as it was.
-class Accounts : public QWidget, public shell::ChildView, public shell::RecordView {
+class Accounts : public QWidget, public CommandedRecordView {
     Q_OBJECT
 public:
     explicit Accounts(AccountsServices services, QWidget* parent = nullptr);
@@ -89,27 +100,22 @@ public:
     // ChildView
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
-    void GoMenu(shell::ActionMenus& menus) override;
-    void GoReportsMenu(shell::ReportMenus& menus) override;
-    void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override;
-    void tbClick(const QString& sKey) override;
-    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
-    int StopUnload() override;
-    shell::RecordView* recordView() override { return this; }
 
     // RecordView
-    void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
-    void StopListMode() override {}
-    void GotoRecordinScroll(int lID, int lListMemID = 0) override;
     void Resetlists() override;
     bool tbSave(bool bAsk) override;
     void tbNew() override { newAccount(); }
     void tbDelete() override;
-    void tbList() override {}
     void tbProperties() override;
+
+    /// Switches what needs a saved account: its tabs and the commands on it.
+    void EnableHasAccount(bool bEnable);
+    /// The business card of the account's client; nothing without a client.
+    void cmdBusinessCard_Click();
+    /// Closes the account's cursor as the view goes.
+    void EndMe();
 
     /// Finds account `lID` (0: asks with the Find dialog); `bForceNew`
     /// starts a new account of contact `lOwnerID`. -1 when the pick was cancelled, else 0.
@@ -157,6 +163,7 @@ public:
     QLineEdit* txtTitle2 = nullptr;
     controls::LUText* txtContact = nullptr;
     QPushButton* cmdPerson = nullptr;
+    QPushButton* cmdBusinessCard = nullptr;
     controls::vText* txtDateOpen = nullptr;
     controls::vText* txtDateCompleted = nullptr;
     QComboBox* cmbType = nullptr;
@@ -214,11 +221,12 @@ private:
     /// Takes over what posting, editing or deleting a trade wrote to the
     /// account's row (its free cash and last trade).
     void tradesChanged();
-    /// Enables the tabs' contents and buttons for a saved account only.
-    void enableHasAccount(bool enable);
     /// Settles the account shown before another replaces it: the
     /// recalculation question, then the save question. False keeps it.
     bool leaveAccount();
+    bool leaveRecord() override { return leaveAccount(); }
+    /// "Flagged": the client's print flag.
+    void otherKey(const QString& sKey) override;
     void clearTradeChanges();
     bool accountIsClients() const;
     void fillCodeLists();
@@ -232,11 +240,12 @@ private:
     void saveFirstTime();
     void goToClient();
     bool hasRight(int right) const;
-    void addToScroll(int id, const QString& number);
-    /// Shows entry `index` of Back and Forward.
-    void stepTo(qsizetype index);
-    /// Enables the Back and Forward buttons by the history.
-    void HandleScrollEnable();
+    /// The account view's menu, toolbar, list type, report group and steps.
+    RecordCommandLayout accountCommandLayout() const;
+    /// The view's side of the shared commands.
+    RecordCommandHooks commandHooks();
+    /// Runs one automation step of the account view.
+    StepOutcome runStep(const shell::AutoStep& step);
 
     AccountsServices m_services;
     LoadedAccount m_account;
@@ -247,9 +256,6 @@ private:
     int m_lastObjective = 0;
     QVariant m_stampAccounts, m_stampSetup;
     QString m_caption;
-    contacts::BackForwardHistory m_scroll;
-    shell::ActionMenus m_menus;
-    QPointer<QAction> m_back, m_forward;
     std::array<bool, AccountTabCount> m_tabLoaded{};
     bool m_refillUserFields = false;
     std::array<bool, 4> m_buttonBusy{};

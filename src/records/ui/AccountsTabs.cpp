@@ -188,15 +188,6 @@ void Accounts::EnableEm(bool bValid)
     cmdRemove->setEnabled(bValid);
 }
 
-void Accounts::enableHasAccount(bool enable)
-{
-    for (int tab = int(AccountTab::RelatedContacts); tab <= int(AccountTab::Positions); ++tab)
-        tabAccounts->widget(tab)->setEnabled(enable);
-    if (!enable)
-        for (QPushButton* b : {cmdNew, cmdEdit, cmdRemove, cmdAttach, cmdAttach2})
-            b->setEnabled(false);
-}
-
 void Accounts::tabChosen(int index)
 {
     const AccountTab previous = AccountTab(m_shownTab);

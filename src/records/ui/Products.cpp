@@ -1,5 +1,7 @@
 #include "records/ui/Products.h"
 
+#include "catalog/ListQuery.h"
+
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
@@ -17,6 +19,8 @@
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
+#include "reports/model/ReportKinds.h"
+#include "shell/AutoScripts.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordDeletes.h"
@@ -49,8 +53,8 @@ namespace {
 
 constexpr int HelpContext = 160;
 constexpr int CreateDeleteRight = 66;
-constexpr int SymbolRight = 67;
-constexpr int GeneralRight = 68;
+constexpr int SymbolRight = ProductSymbolRight;
+constexpr int GeneralRight = ProductGeneralRight;
 constexpr int PriceRight = 69;
 constexpr int SplitRight = 70;
 constexpr int UserFieldsRight = 71;
@@ -97,6 +101,7 @@ Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent)
     }
     layout->addLayout(buttons);
 
+    m_commands = new RecordCommands(this, productCommandLayout(), commandHooks());
     connect(tabProducts, &QTabWidget::currentChanged, this, &Products::tabChosen);
     const auto onGrid = [this](void (controls::DetailGrid::*command)()) {
         return [this, command] {
@@ -127,11 +132,16 @@ Products::Products(ProductsServices services, QWidget* parent) : QWidget(parent)
     showFields(ProductFields{});
     txtFactor->setText(QStringLiteral("1"));
     m_loading = false;
-    enableHasProduct(false);
+    m_product.fields = collectFields();
+    m_shownFields = m_product.fields;
+    EnableHasProduct(false);
     setCaption(QStringLiteral("Products - New"));
 }
 
-Products::~Products() = default;
+Products::~Products()
+{
+    EndMe();
+}
 
 void Products::buildHeader(QVBoxLayout* layout)
 {
@@ -571,6 +581,11 @@ ProductFields Products::collectFields() const
 void Products::tbLoad(int, const QVariant&, const QVariant&)
 {
     m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
+    HandleAccess();
+}
+
+void Products::HandleAccess()
+{
     txtSymbol->setReadOnly(!hasRight(SymbolRight));
     const bool general = hasRight(GeneralRight);
     for (QLineEdit* e : {txtUpdSymbol, txtCusip, txtTitle, txtTitle2, txtTitle3})
@@ -584,29 +599,95 @@ void Products::tbLoad(int, const QVariant&, const QVariant&)
         w->setEnabled(general);
 }
 
-void Products::GoMenu(shell::ActionMenus& menus)
+RecordCommandLayout Products::productCommandLayout() const
 {
-    m_menus = menus;
-    shell::SetRecordViewMenu(menus, QStringLiteral("&Product"));
-    enableHasProduct(ProductID != 0);
+    RecordCommandLayout layout;
+    layout.menuTitle = QStringLiteral("&Product");
+    layout.menu = {{0, QStringLiteral("&New"), QStringLiteral("New")},
+                   {1, QStringLiteral("&Save"), QStringLiteral("Save")},
+                   {2, QStringLiteral("&Find..."), QStringLiteral("Find")},
+                   {3, QStringLiteral("&Delete"), QStringLiteral("Delete")},
+                   {4, QStringLiteral("-"), {}},
+                   {5, QStringLiteral("&Back"), QStringLiteral("Prev")},
+                   {6, QStringLiteral("&Forward"), QStringLiteral("Next")},
+                   {7, QStringLiteral("-"), {}},
+                   {8, {}, {}},
+                   {9, {}, {}},
+                   {10, {}, {}},
+                   {11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")},
+                   {12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")},
+                   {13, QStringLiteral("-"), {}},
+                   {14, QStringLiteral("Pr&operties..."), QStringLiteral("Properties")}};
+    layout.buttons = recordViewButtons(QStringLiteral("Product"));
+    layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
+    layout.listType = catalog::ltProducts;
+    layout.reportGroup = int(reports::ReportGroupKind::Product);
+    using shell::AutoStepCode;
+    layout.stepCodes = {int(AutoStepCode::Lookup), int(AutoStepCode::New), int(AutoStepCode::ChangeFolder),
+                        int(AutoStepCode::Message)};
+    return layout;
 }
 
-void Products::GoReportsMenu(shell::ReportMenus& menus)
+RecordCommandHooks Products::commandHooks()
 {
-    // The product reports come with the report selection.
-    if (menus.mnReports)
-        menus.mnReports->menuAction()->setVisible(false);
+    RecordCommandHooks hooks = m_services.commands;
+    hooks.save = [this](bool ask) { return SaveProduct(ask); };
+    hooks.show = [this](int id) {
+        const int previous = ProductID;
+        ProductID = id;
+        if (ProductChange())
+            return true;
+        ProductID = previous;
+        return false;
+    };
+    hooks.currentId = [this] { return ProductID; };
+    hooks.currentName = [this] { return m_product.fields.symbol; };
+    hooks.listModeEnded = [this] {
+        if (ProductID != 0)
+            setCaption(productCaption());
+    };
+    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
+    return hooks;
 }
 
-void Products::GoTB(QToolBar* tb)
+StepOutcome Products::runStep(const shell::AutoStep& step)
 {
-    shell::AddRecordViewButtons(tb, QStringLiteral("Product"), m_scrollPos > 0, m_scrollPos + 1 < m_scroll.size());
+    using shell::AutoStepCode;
+    switch (AutoStepCode(step.activity)) {
+    case AutoStepCode::Lookup:
+        // Only a product found lets the run go on: the steps after it work on it.
+        return FindProduct(0, false, false, false) || ProductID == 0 ? StepOutcome::Stopped : StepOutcome::Next;
+    case AutoStepCode::New:
+        return newProduct() ? StepOutcome::Stopped : StepOutcome::Wait;
+    case AutoStepCode::ChangeFolder:
+        if (step.intfld[1] >= 0 && step.intfld[1] < tabProducts->count() && tabProducts->isTabEnabled(step.intfld[1]))
+            tabProducts->setCurrentIndex(step.intfld[1]);
+        return StepOutcome::Wait;
+    case AutoStepCode::Message:
+        return StepOutcome::Wait;
+    default:
+        break;
+    }
+    return StepOutcome::Stopped;
+}
+
+QString Products::productCaption() const
+{
+    QString caption = QStringLiteral("Product - ") + m_product.fields.symbol + QStringLiteral(" - ")
+                      + m_product.fields.title;
+    if (m_commands && m_commands->isListMode())
+        caption = QStringLiteral("List - ") + m_commands->loadedListName() + QStringLiteral(": ") + caption;
+    return caption;
 }
 
 void Products::tbActivate()
 {
-    if (ProductID == 0)
+    if (ProductID == 0) {
+        // The floating windows come back only with a product shown.
+        m_commands->HandleScrollEnable();
         return;
+    }
+    m_commands->tbActivate();
     const QVariant products = m_services.stamps.GetDataChanged(ChangeKind::Products);
     if (products != m_stampProducts) {
         m_stampProducts = products;
@@ -620,57 +701,15 @@ void Products::tbActivate()
     LoadExtras(ProductID, true);
 }
 
-void Products::tbClick(const QString& sKey)
-{
-    if (sKey == QLatin1String("Find"))
-        FindProduct(0, false, true, false);
-    else if (sKey == QLatin1String("New"))
-        newProduct();
-    else if (sKey == QLatin1String("Save"))
-        SaveProduct(false);
-    else if (sKey == QLatin1String("Delete"))
-        tbDelete();
-    else if (sKey == QLatin1String("Properties"))
-        tbProperties();
-    else if (sKey == QLatin1String("Prev") && m_scrollPos > 0)
-        GotoRecordinScroll(m_scroll[m_scrollPos - 1].first);
-    else if (sKey == QLatin1String("Next") && m_scrollPos + 1 < m_scroll.size())
-        GotoRecordinScroll(m_scroll[m_scrollPos + 1].first);
-}
-
-void Products::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
-{
-    tbClick(sTag.isEmpty() ? sKey : sTag);
-}
-
 void Products::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int)
 {
     FindProduct(lID, bInLoad, bShowNew.value_or(true), bForceNew);
 }
 
-int Products::StopUnload()
+void Products::EndMe()
 {
-    return SaveProduct(true) ? 0 : -1;
-}
-
-void Products::LoadList(int, int, int, const QString&, int)
-{
-    AppMsgBox(QStringLiteral("Loading a list into the product view is not available yet."), vbOKOnly);
-}
-
-void Products::GotoRecordinScroll(int lID, int)
-{
-    const int previous = ProductID;
-    if (!SaveProduct(true))
-        return;
-    ProductID = lID;
-    if (!ProductChange()) {
-        ProductID = previous;
-        return;
-    }
-    for (int i = 0; i < m_scroll.size(); ++i)
-        if (m_scroll[i].first == lID)
-            m_scrollPos = i;
+    // The view goes: its cursor is let go, whatever state it is in.
+    m_product.cursor.reset();
 }
 
 void Products::tbProperties()
@@ -683,7 +722,7 @@ void Products::tbProperties()
 
 bool Products::FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
 {
-    if (!SaveProduct(true))
+    if (!SaveProduct(true) || !m_commands->leaveListMode())
         return false;
     if (bForceNew) {
         newProduct();
@@ -708,16 +747,8 @@ bool Products::FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew)
         ProductID = previous;
         return false;
     }
-    addToScroll(ProductID, txtSymbol->text());
+    m_commands->AddToScroll(ProductID, txtSymbol->text());
     return false;
-}
-
-void Products::addToScroll(int id, const QString& symbol)
-{
-    while (m_scroll.size() > m_scrollPos + 1)
-        m_scroll.removeLast();
-    m_scroll.append({id, symbol});
-    m_scrollPos = int(m_scroll.size()) - 1;
 }
 
 bool Products::ProductChange()
@@ -737,11 +768,15 @@ bool Products::ProductChange()
     }
     m_product = std::move(*loaded);
     showFields(m_product.fields);
-    setCaption(QStringLiteral("Product - ") + m_product.fields.symbol + QStringLiteral(" - ") + m_product.fields.title);
+    // The rights check compares what the boxes show with what they showed.
+    m_shownFields = collectFields();
+    setCaption(productCaption());
     m_services.recent.AddToRecent(ProductID, m_product.fields.symbol, RecordKind::Product);
     LoadExtras(ProductID, false);
-    enableHasProduct(true);
+    EnableHasProduct(true);
     m_changed = false;
+    // In list mode the navigator follows the member shown.
+    m_commands->markMember(ProductID);
     return true;
 }
 
@@ -765,10 +800,13 @@ bool Products::newProduct()
     showFields(fresh);
     txtFactor->setText(QStringLiteral("1"));
     m_loading = false;
+    // The baseline of the rights check: what a new product starts with.
+    m_product.fields = collectFields();
+    m_shownFields = m_product.fields;
     for (controls::genGrid* grid : {PriceHistory1, SplitHistory1})
         if (grid)
             grid->Clear();
-    enableHasProduct(false);
+    EnableHasProduct(false);
     setCaption(QStringLiteral("Products - New"));
     m_changed = false;
     return false;
@@ -783,6 +821,12 @@ bool Products::SaveProduct(bool bAsk)
         // Nothing could be stored without a symbol: keep the user and the edits.
         AppMsgBox(QStringLiteral("You must enter a symbol."), vbOKOnly | vbExclamation);
         txtSymbol->setFocus();
+        return false;
+    }
+    // The rights decide here too, whatever the locked controls let through.
+    if (const int right = missingProductRight(m_shownFields, fields, m_services.hasRight)) {
+        if (m_services.showNoAccess)
+            m_services.showNoAccess(right);
         return false;
     }
     if (bAsk) {
@@ -818,16 +862,19 @@ bool Products::SaveProduct(bool bAsk)
         return true;
     }
     m_product.fields = fields;
+    m_shownFields = fields;
     m_services.stamps.SetDataChanged(ChangeKind::Products);
     m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
     if (isNew) {
         ProductID = m_product.id;
         m_services.recent.AddToRecent(ProductID, fields.symbol, RecordKind::Product);
-        addToScroll(ProductID, fields.symbol);
-        enableHasProduct(true);
+        m_commands->AddToScroll(ProductID, fields.symbol);
+        EnableHasProduct(true);
         LoadExtras(ProductID, false);
     }
-    setCaption(QStringLiteral("Product - ") + fields.symbol + QStringLiteral(" - ") + fields.title);
+    setCaption(productCaption());
+    // A script waiting for the new product runs on.
+    m_commands->recordSaved();
     return true;
 }
 
@@ -867,25 +914,24 @@ void Products::tbDelete()
     m_stampProducts = m_services.stamps.GetDataChanged(ChangeKind::Products);
     m_changed = false;
     ProductID = 0;
-    m_scroll.clear();
-    m_scrollPos = -1;
+    // The history and a loaded list may name the product that is gone.
+    if (m_commands->isListMode())
+        m_commands->StopListMode();
+    m_commands->clearHistory();
     newProduct();
     FindProduct(0, false, true, false);
 }
 
 // ---- tabs and grids ---------------------------------------------------------------------------
 
-void Products::enableHasProduct(bool enable)
+void Products::EnableHasProduct(bool bEnable)
 {
     for (int tab : {UserFieldsTab, PriceTab, SplitTab})
-        tabProducts->setTabEnabled(tab, enable);
-    if (!enable)
+        tabProducts->setTabEnabled(tab, bEnable);
+    if (!bEnable)
         for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete})
             b->setEnabled(false);
-    if (m_menus.mnMenu.size() > 14) {
-        m_menus.mnMenu[3]->setEnabled(enable);
-        m_menus.mnMenu[14]->setEnabled(enable);
-    }
+    m_commands->EnableHasRecord(bEnable);
 }
 
 void Products::tabChosen(int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/ProductStore.h"
+#include "records/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
 
 #include <QStringList>
@@ -55,6 +56,9 @@ struct ProductsServices {
     std::function<void()> userFieldsChanged;
     /// The captions of the two rating boxes (the office's set-up names them).
     QStringList ratingTitles{QStringLiteral("Rating 1"), QStringLiteral("Rating 2")};
+    /// The program's side of the shared record commands (lists, scripts,
+    /// reports); the view adds its own.
+    RecordCommandHooks commands;
 };
 
 /// The product view: one product of `products` at a time, a header of its
@@ -64,7 +68,7 @@ struct ProductsServices {
 /// fields and the changed flag; only `tbSave` writes, through `SaveProduct`
 /// with the change check. A split added, edited or deleted in its tab is
 /// stored with the product's split flag and lots at once.
-class Products : public QWidget, public shell::ChildView, public shell::RecordView {
+class Products : public QWidget, public CommandedRecordView {
     Q_OBJECT
 public:
     enum Tab { GeneralTab = 0, TypeTab = 1, UserFieldsTab = 2, PriceTab = 3, SplitTab = 4 };
@@ -75,27 +79,22 @@ public:
     // ChildView
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
-    void GoMenu(shell::ActionMenus& menus) override;
-    void GoReportsMenu(shell::ReportMenus& menus) override;
-    void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override {}
-    void tbClick(const QString& sKey) override;
-    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
-    int StopUnload() override;
-    shell::RecordView* recordView() override { return this; }
 
     // RecordView
-    void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
-    void StopListMode() override {}
-    void GotoRecordinScroll(int lID, int lListMemID = 0) override;
     void Resetlists() override;
     bool tbSave(bool bAsk) override { return SaveProduct(bAsk); }
     void tbNew() override { newProduct(); }
     void tbDelete() override;
-    void tbList() override {}
     void tbProperties() override;
+
+    /// Switches what needs a saved product: its last three tabs and the commands on it.
+    void EnableHasProduct(bool bEnable);
+    /// Locks the fields the user's rights do not let change.
+    void HandleAccess();
+    /// Closes the product's cursor as the view goes.
+    void EndMe();
 
     /// Loads product `lID` (0: asks with the Find dialog). True only when the pick was cancelled.
     bool FindProduct(int lID, bool bInLoad, bool bShowNew, bool bForceNew);
@@ -183,23 +182,25 @@ private:
     void codeChosen(QComboBox* combo, int& lastCode);
     void recompute();
     void setCaption(const QString& text);
-    void enableHasProduct(bool enable);
     void tabChosen(int index);
     void splitHistoryChanged();
     bool hasRight(int right) const;
-    void addToScroll(int id, const QString& symbol);
+    /// The product view's menu, toolbar, list type, report group and steps.
+    RecordCommandLayout productCommandLayout() const;
+    RecordCommandHooks commandHooks();
+    StepOutcome runStep(const shell::AutoStep& step);
+    QString productCaption() const;
 
     ProductsServices m_services;
     LoadedProduct m_product;
+    /// The fields as the boxes showed them after the last load or save.
+    ProductFields m_shownFields;
     bool m_changed = false;
     bool m_loading = false;
     std::array<int, 5> m_lastCodes{};
     std::array<bool, 5> m_loaded{};
     QVariant m_stampProducts, m_stampSetup;
     QString m_caption;
-    QList<std::pair<int, QString>> m_scroll;
-    int m_scrollPos = -1;
-    shell::ActionMenus m_menus;
 };
 
 } // namespace tavrell::records

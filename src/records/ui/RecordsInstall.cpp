@@ -1,6 +1,9 @@
 #include "records/ui/RecordsInstall.h"
 
+#include "catalog/ListQuery.h"
 #include "catalog/SessionDictionary.h"
+#include "contacts/ui/frmContactHistory.h"
+#include "contacts/ui/ContactsInstall.h"
 #include "controls/UDFMaster.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
@@ -11,6 +14,8 @@
 #include "foundation/Session.h"
 #include "records/ui/Accounts.h"
 #include "records/ui/Products.h"
+#include "records/RecordListMembers.h"
+#include "records/ui/RecordCommandServices.h"
 #include "records/ui/frmAcctValCalc.h"
 #include "records/ui/frmEditSplitPrice.h"
 #include "shell/RecentLists.h"
@@ -21,6 +26,10 @@
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmProperties.h"
+#include "controls/ui/LookupBoxes.h"
+#include "shell/HistoryItems.h"
+#include "shell/ui/frmBusinessCard.h"
+#include "shell/ui/frmSetFlag.h"
 
 namespace tavrell::records {
 
@@ -53,6 +62,9 @@ ProductsServices sessionProductsServices()
     services.ratingTitles = {GetOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 1")).toString(),
                              GetOption(2, QStringLiteral("GlobalSetup"), QStringLiteral("Rating 2")).toString()};
     services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("produdf")); };
+    services.commands = sessionRecordCommandHooks(catalog::ltProducts, [](int listId) {
+        return LoadProductListMembers(DBase::Current(), listId);
+    });
     return services;
 }
 
@@ -73,6 +85,20 @@ AccountsServices sessionAccountsServices()
     };
     services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("acctudf")); };
     services.canMailAttachment = [] { return attachmentMailAvailable(); };
+    services.commands = sessionRecordCommandHooks(catalog::ltAccounts, [](int listId) {
+        return LoadAccountListMembers(DBase::Current(), listId, shell::recordAccess().visibility());
+    });
+    services.setPrintFlag = [](int id, const QString& name, QWidget* owner) {
+        shell::SetPrintFlag(DBase::Current(), controls::luTextLookupBoxes(DBase::Current()), id, name, owner);
+    };
+    services.businessCard = [](int contactId, QWidget* owner) {
+        shell::ShowBusinessCard(DBase::Current(), contactId, false, owner);
+    };
+    services.addRelatedPerson = [](int accountId, const QString& text, QWidget*) {
+        contacts::ContactHistoryEditor editor(contacts::sessionHistoryContext);
+        return shell::AddHistoryItem(DBase::Current(), editor, 2, accountId, 0, text,
+                                     shell::HistoryRowKind::RelatedPerson);
+    };
     return services;
 }
 

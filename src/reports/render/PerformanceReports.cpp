@@ -4,6 +4,7 @@
 #include "performance/PerformanceFromTransactions.h"
 #include "performance/PerformanceRows.h"
 #include "performance/PerformanceSelector.h"
+#include "performance/SecurityPerformance.h"
 #include "positions/GetPortData.h"
 #include "reports/render/EngineRecordColumns.h"
 #include "reports/render/ReportRun.h"
@@ -24,6 +25,22 @@ std::optional<PerformanceKind> performanceKind(int kind)
     }
 }
 
+bool isSecurityPerformanceKind(int kind)
+{
+    return kind == perf::AssetReconciliationKind || kind == perf::SecurityPerformanceKind;
+}
+
+void ReportRun::showMissingPrices(bool runCompleted)
+{
+    // The list is shown only for a run that went through; an error ended
+    // the valuation part way, and its list would be incomplete.
+    if (runCompleted && m_engine->missingPrices().GetCount() > 0 && m_services.showMissingPrices) {
+        HourglassOff();
+        m_services.showMissingPrices(m_engine->missingPrices());
+        HourglassOn();
+    }
+}
+
 bool ReportRun::accountPerformance(const PerformanceKind& kind, const QList<int>& ids)
 {
     if (!setUpEngine(ids))
@@ -33,13 +50,7 @@ bool ReportRun::accountPerformance(const PerformanceKind& kind, const QList<int>
                                 perf::FillPerformanceFromTransactions);
     for (const QString& message : run.messages)
         AppMsgBox(message, vbOKOnly);
-    // The list is shown only for a run that went through; an error ended
-    // the valuation part way, and its list would be incomplete.
-    if (run.result == 1 && m_engine->missingPrices().GetCount() > 0 && m_services.showMissingPrices) {
-        HourglassOff();
-        m_services.showMissingPrices(m_engine->missingPrices());
-        HourglassOn();
-    }
+    showMissingPrices(run.result == 1);
     EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
     const perf::PerformancePeriod period =
         perf::AssignPerformanceData(*m_data, run, *m_engine, *m_services.db, kind.summary, &records);
@@ -47,6 +58,25 @@ bool ReportRun::accountPerformance(const PerformanceKind& kind, const QList<int>
     m_parameters.EndDate = QDateTime(period.end, QTime(0, 0));
     if (run.result != 1)
         noRows(QStringLiteral("The performance of the accounts could not be computed; the report shows no rows."));
+    return true;
+}
+
+bool ReportRun::securityPerformance(int kind, const QList<int>& ids)
+{
+    if (!setUpEngine(ids))
+        return true;
+    // Both kinds are gross of fees; the reconciliation adds the asset classes.
+    perf::SecurityPerformanceRun run = perf::nFirstPerformanceBySecy(
+        *m_engine, *m_services.db, {.netOfFees = false, .withAssets = kind == perf::AssetReconciliationKind});
+    for (const QString& message : run.messages)
+        AppMsgBox(message, vbOKOnly);
+    showMissingPrices(run.result == 1);
+    EngineRecordColumns records(*m_services.db, *m_engine, *m_services.maps);
+    const perf::PerformancePeriod period = perf::AssignPerformanceSecurity(*m_data, run, *m_engine, kind, &records);
+    m_parameters.StartDate = period.start.isValid() ? QDateTime(period.start, QTime(0, 0)) : QDateTime();
+    m_parameters.EndDate = QDateTime(period.end, QTime(0, 0));
+    if (run.result != 1)
+        noRows(QStringLiteral("The performance of the securities could not be computed; the report shows no rows."));
     return true;
 }
 

@@ -16,4 +16,8 @@ struct PerformanceKind {
 /// and gross of fees. Nothing for any other kind.
 std::optional<PerformanceKind> performanceKind(int kind);
 
+/// Whether `kind` is one of the performance by security kinds: 74 "Asset
+/// Reconciliation" (with the asset classes) and 75 "Performance by Security".
+bool isSecurityPerformanceKind(int kind);
+
 } // namespace tavrell::reports

@@ -106,8 +106,8 @@ bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
 bool waitsForItsSource(int kind)
 {
     static const QList<int> unbuilt = {
-        // position engine: performance by security, models
-        74, 75, 76, 77, 78, 79,
+        // position engine: models
+        76, 77, 78, 79,
         // the managerial engine operations
         101, 106, 107, 108, 109, 110};
     return unbuilt.contains(kind);
@@ -320,6 +320,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return portfolio(definition, ids);
     if (const std::optional<PerformanceKind> performanceRun = performanceKind(kind))
         return accountPerformance(*performanceRun, ids);
+    if (isSecurityPerformanceKind(kind))
+        return securityPerformance(kind, ids);
     if (kind == GroupCompositeKind)
         return groupComposite(ids);
     if (isAccountHistoryKind(kind))

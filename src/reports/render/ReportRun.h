@@ -159,6 +159,12 @@ private:
     /// The account performance reports: the selector, its messages, then the
     /// monthly or the summary rows, and the period the run measured.
     bool accountPerformance(const PerformanceKind& kind, const QList<int>& ids);
+    /// The performance by security (75) and the asset reconciliation (74):
+    /// the selector, its messages and missing prices, then one row per
+    /// security and the period the kind shows.
+    bool securityPerformance(int kind, const QList<int>& ids);
+    /// Shows the missing-prices list of a run that went through, modally.
+    void showMissingPrices(bool runCompleted);
     bool setUpEngine(const QList<int>& ids);
     std::shared_ptr<positions::GetPortData> newEngine() const;
     /// The set-up of the report's accounts and period, whose accounts the user may see.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "contacts/ListMode.h"
+
+#include <QList>
+
+namespace tavrell {
+class DBase;
+class Visibility;
+} // namespace tavrell
+
+namespace tavrell::records {
+
+/// The investment accounts of list `listId` whose client the user may see,
+/// by account number: the account's id, its number, and its id as the list
+/// member. Members that are no investment accounts are left out.
+QList<contacts::ListModeMember> LoadAccountListMembers(DBase& db, int listId, const Visibility& visibility);
+
+/// The products of list `listId`, by symbol: the product's id, its symbol,
+/// and its id as the list member. Products belong to no one: all are shown.
+QList<contacts::ListModeMember> LoadProductListMembers(DBase& db, int listId);
+
+} // namespace tavrell::records

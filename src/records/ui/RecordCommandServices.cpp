@@ -1,0 +1,71 @@
+#include "records/ui/RecordCommandServices.h"
+
+#include "catalog/ui/SelectListDialog.h"
+#include "contacts/ui/frmLoadedList.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "reports/model/ui/ReportRuns.h"
+#include "shell/ReportParameters.h"
+#include "shell/RecordAccess.h"
+#include "shell/ui/WindowDispatcher.h"
+
+namespace tavrell::records {
+
+RecordCommandHooks sessionRecordCommandHooks(int listType,
+                                             std::function<QList<contacts::ListModeMember>(int listId)> members)
+{
+    RecordCommandHooks hooks;
+    hooks.pickList = [listType](int& listId, QString& listName, QWidget* owner) {
+        catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(),
+                                         [] { SetDataChanged(ChangeKind::Lists); }, owner);
+        dialog.nListType = listType;
+        dialog.exec();
+        if (dialog.Cancel() || !dialog.Lists() || dialog.Lists()->eof())
+            return false;
+        listId = dialog.ListId();
+        listName = dialog.Lists()->Cols(QStringLiteral("ListName")).toString();
+        return true;
+    };
+    hooks.listMembers = std::move(members);
+    hooks.listMembership = [listType](int id, const QString& name, QWidget* owner) {
+        catalog::SelectListDialog dialog(DBase::Current(), shell::recordAccess().visibility(),
+                                         [] { SetDataChanged(ChangeKind::Lists); }, owner);
+        dialog.theID = id;
+        dialog.theName = name;
+        dialog.nListType = listType;
+        dialog.bOnly = true;
+        dialog.exec();
+    };
+    hooks.makeNavigator = [](QWidget* owner) {
+        return new contacts::frmLoadedList(DBase::Current(), sessionChangeStamps(), owner);
+    };
+    // Scripts run only once the program has them; until then none is offered.
+    if (shell::autoScriptSource())
+        hooks.autoScript = [](int index) -> std::optional<shell::AutoScript> {
+            const shell::AutoScriptSource* source = shell::autoScriptSource();
+            return source ? source->script(index) : std::nullopt;
+        };
+    hooks.reportsAvailable = [] {
+        const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
+        return dispatcher && dispatcher->isAvailable(ViewKind::Reports);
+    };
+    hooks.fillReportsMenu = [](shell::ReportMenus& menus, int group) {
+        reports::ReportRuns().FillReportsMenu(menus, reports::ReportGroupKind(group), 0, false);
+    };
+    hooks.runReport = [](int group, qint32 reportId, const QStringList& names, const QList<int>& ids) {
+        reports::ReportRuns().RunReportForItems(reports::ReportGroupKind(group), names, ids, reportId);
+    };
+    hooks.selectReports = [](int group, const QStringList& names, const QList<int>& ids, QWidget* source) {
+        shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
+        if (!dispatcher)
+            return;
+        auto params = std::make_shared<shell::ReportParameters>();
+        params->ReportGroup = group;
+        params->SetItems(names, ids);
+        dispatcher->OpenReportWindow({.reportGroup = group, .params = params, .fromView = true, .source = source});
+    };
+    return hooks;
+}
+
+} // namespace tavrell::records

@@ -1,0 +1,607 @@
+#include "records/ui/RecordCommands.h"
+
+#include "contacts/Automation.h"
+#include "contacts/ui/frmLoadedList.h"
+#include "contacts/ui/frmWalk.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "foundation/ui/WidgetHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QToolBar>
+#include <QWidget>
+
+namespace tavrell::records {
+
+QList<CommandButton> recordViewButtons(const QString& record)
+{
+    using Icon = QStyle::StandardPixmap;
+    return {{},
+            {QStringLiteral("Find"), QStringLiteral("Find"), QStringLiteral("Find ") + record, Icon::SP_FileDialogContentsView},
+            {QStringLiteral("Prev"), QStringLiteral("Back"), QStringLiteral("Back"), Icon::SP_ArrowBack, false},
+            {QStringLiteral("Next"), QStringLiteral("Forward"), QStringLiteral("Forward"), Icon::SP_ArrowForward, false},
+            {},
+            {QStringLiteral("New"), QStringLiteral("New"), QStringLiteral("Create New ") + record, Icon::SP_FileIcon},
+            {QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Save ") + record, Icon::SP_DialogSaveButton},
+            {},
+            {QStringLiteral("LoadList"), QStringLiteral("Load List"), QStringLiteral("Load List")},
+            {QStringLiteral("Lists"), QStringLiteral("Lists"), QStringLiteral("List Membership")},
+            {}};
+}
+
+RecordCommands::RecordCommands(QWidget* view, RecordCommandLayout layout, RecordCommandHooks hooks)
+    : QObject(view), m_view(view), m_layout(std::move(layout)), m_hooks(std::move(hooks))
+{
+    m_backMenu = new QMenu(view);
+    m_forwardMenu = new QMenu(view);
+}
+
+RecordCommands::~RecordCommands()
+{
+    // The floating windows belong to the main window: they go with the view.
+    StopAuto();
+    closeNavigator();
+}
+
+// ---- menus and toolbar ---------------------------------------------------------------------------
+
+void RecordCommands::GoMenu(shell::ActionMenus& menus)
+{
+    m_menus = menus;
+    if (menus.mnActions1) {
+        menus.mnActions1->setTitle(m_layout.menuTitle);
+        menus.mnActions1->menuAction()->setVisible(true);
+    }
+    if (menus.mnActions2) {
+        menus.mnActions2->setTitle(QString());
+        menus.mnActions2->menuAction()->setVisible(false);
+    }
+    for (const CommandMenuItem& item : std::as_const(m_layout.menu)) {
+        // Lists need the program's marketing lists: nothing is offered that cannot run.
+        const bool lists = item.key == QLatin1String("Lists") || item.key == QLatin1String("LoadList");
+        if (item.slot < menus.mnMenu.size())
+            shell::SetMenuItem(menus.mnMenu, item.slot, lists && !offersLists() ? QString() : item.caption, item.key);
+    }
+    for (const CommandMenuItem& item : std::as_const(m_layout.subMenu))
+        if (item.slot < menus.mnSubMenu.size())
+            shell::SetMenuItem(menus.mnSubMenu, item.slot, item.caption, item.key);
+    EnableHasRecord(m_hasRecord);
+    EnableForListMode(isListMode());
+    HandleScrollEnable();
+}
+
+void RecordCommands::GoReportsMenu(shell::ReportMenus& menus)
+{
+    m_reportMenus = menus;
+    if (!menus.mnReports)
+        return;
+    // Without a report window a listed report could not run: the menu stays hidden.
+    if (!reportsOffered()) {
+        menus.mnReports->menuAction()->setVisible(false);
+        return;
+    }
+    m_hooks.fillReportsMenu(menus, m_layout.reportGroup);
+    // The record views list their group's reports alone.
+    for (QMenu* group : {menus.mnRptGroup1, menus.mnRptGroup2, menus.mnRptGroup3})
+        if (group)
+            group->menuAction()->setVisible(false);
+    menus.mnReports->setEnabled(m_hasRecord);
+}
+
+bool RecordCommands::reportsOffered() const
+{
+    return m_hooks.fillReportsMenu && m_hooks.reportsAvailable && m_hooks.reportsAvailable();
+}
+
+void RecordCommands::GoTB(QToolBar* tb)
+{
+    m_toolbar = tb;
+    m_buttons.clear();
+    if (!tb)
+        return;
+    const QStyle* style = m_view->style();
+    for (const CommandButton& b : std::as_const(m_layout.buttons)) {
+        if (b.key.isEmpty()) {
+            tb->addSeparator();
+            continue;
+        }
+        const bool lists = b.key == QLatin1String("Lists") || b.key == QLatin1String("LoadList");
+        if (lists && !offersLists())
+            continue;
+        QAction* a = b.icon == QStyle::SP_CustomBase ? tb->addAction(b.text)
+                                                     : tb->addAction(style->standardIcon(b.icon), b.text);
+        a->setData(b.key);
+        a->setToolTip(b.tip);
+        a->setEnabled(b.enabled);
+        if (b.key == QLatin1String("Prev"))
+            a->setMenu(m_backMenu);
+        else if (b.key == QLatin1String("Next"))
+            a->setMenu(m_forwardMenu);
+        m_buttons.insert(b.key, a);
+    }
+    EnableHasRecord(m_hasRecord);
+    EnableForListMode(isListMode());
+    // The toolbar is made afresh at every activation: the lists come with it.
+    HandleScroll();
+}
+
+QAction* RecordCommands::button(const QString& key) const
+{
+    QAction* a = m_buttons.value(key);
+    return a && m_toolbar && m_toolbar->actions().contains(a) ? a : nullptr;
+}
+
+void RecordCommands::tbActivate()
+{
+    m_active = true;
+    if (m_walk)
+        m_walk->show();
+    if (m_navigator)
+        m_navigator->show();
+    HandleScrollEnable();
+}
+
+void RecordCommands::tbDeActivate()
+{
+    // The toolbar now belongs to the next window: its buttons are not ours to change.
+    m_buttons.clear();
+    m_active = false;
+    // The step window and the navigator float over the main window: they
+    // belong to this window only while it is the active one.
+    if (m_walk)
+        m_walk->hide();
+    if (m_navigator)
+        m_navigator->hide();
+}
+
+bool RecordCommands::tbClick(const QString& sKey)
+{
+    if (sKey == QLatin1String("Prev")) {
+        if (m_history.canGoBack())
+            goToEntry(m_history.position() - 1);
+    } else if (sKey == QLatin1String("Next")) {
+        if (m_history.canGoForward())
+            goToEntry(m_history.position() + 1);
+    } else if (sKey == QLatin1String("Lists"))
+        tbList();
+    else if (sKey == QLatin1String("LoadList"))
+        loadChosenList();
+    else
+        return false;
+    return true;
+}
+
+bool RecordCommands::tbButtonMenuClick(const QString& sKey, const QString& sTag)
+{
+    if (!sKey.contains(QLatin1String("Prev")) && !sKey.contains(QLatin1String("Next")))
+        return false;
+    // A history entry carries its position in its tag.
+    bool ok = false;
+    const qsizetype index = sTag.toLongLong(&ok);
+    if (ok)
+        goToEntry(index);
+    return true;
+}
+
+void RecordCommands::release()
+{
+    StopAuto();
+    closeNavigator();
+    m_listName.clear();
+    m_buttons.clear();
+    m_menus = {};
+    m_reportMenus = {};
+}
+
+// ---- enabling ------------------------------------------------------------------------------------
+
+void RecordCommands::setMenuEnabled(const QString& key, bool enable)
+{
+    for (const CommandMenuItem& item : std::as_const(m_layout.menu))
+        if (item.key == key && item.slot < m_menus.mnMenu.size())
+            m_menus.mnMenu[item.slot]->setEnabled(enable);
+}
+
+void RecordCommands::EnableHasRecord(bool enable)
+{
+    m_hasRecord = enable;
+    for (const QString& key : std::as_const(m_layout.recordKeys)) {
+        if (QAction* b = button(key))
+            b->setEnabled(enable);
+        setMenuEnabled(key, enable);
+    }
+    for (int slot : std::as_const(m_layout.recordSlots))
+        if (slot < m_menus.mnMenu.size())
+            m_menus.mnMenu[slot]->setEnabled(enable);
+    if (m_reportMenus.mnReports)
+        m_reportMenus.mnReports->setEnabled(enable);
+    // Outside list mode a record's lists need the record.
+    if (!isListMode()) {
+        if (QAction* b = button(QStringLiteral("Lists")))
+            b->setEnabled(enable);
+        setMenuEnabled(QStringLiteral("Lists"), enable);
+    }
+}
+
+void RecordCommands::EnableForListMode(bool listMode)
+{
+    for (const char* key : {"Find", "New", "Lists", "LoadList"}) {
+        const QString k = QString::fromLatin1(key);
+        const bool on = !listMode && (k != QLatin1String("Lists") || m_hasRecord);
+        if (QAction* b = button(k))
+            b->setEnabled(on);
+        setMenuEnabled(k, on);
+    }
+}
+
+// ---- Back and Forward ----------------------------------------------------------------------------
+
+void RecordCommands::AddToScroll(int id, const QString& name, bool bInLoad)
+{
+    m_history.add(id, name);
+    if (!bInLoad)
+        HandleScroll();
+}
+
+void RecordCommands::clearHistory()
+{
+    m_history.clear();
+    HandleScroll();
+}
+
+void RecordCommands::HandleScrollEnable()
+{
+    const bool back = m_history.canGoBack();
+    const bool forward = m_history.canGoForward();
+    setMenuEnabled(QStringLiteral("Prev"), back);
+    setMenuEnabled(QStringLiteral("Next"), forward);
+    if (QAction* b = button(QStringLiteral("Prev")))
+        b->setEnabled(back);
+    if (QAction* b = button(QStringLiteral("Next")))
+        b->setEnabled(forward);
+}
+
+void RecordCommands::fillHistoryMenu(QMenu* menu, const QList<qsizetype>& entries, const QString& key)
+{
+    menu->clear();
+    for (qsizetype i : entries) {
+        QAction* item = menu->addAction(m_history.entry(i).name);
+        item->setData(key + QString::number(i));
+        item->setProperty("tag", QString::number(i));
+    }
+}
+
+void RecordCommands::HandleScroll()
+{
+    HandleScrollEnable();
+    fillHistoryMenu(m_backMenu, m_history.backList(), QStringLiteral("Prev"));
+    fillHistoryMenu(m_forwardMenu, m_history.forwardList(), QStringLiteral("Next"));
+}
+
+void RecordCommands::goToEntry(qsizetype index)
+{
+    if (index < 0 || index >= m_history.count())
+        return;
+    // Cancel in "Save?" leaves the position and the record as they were.
+    if (!m_hooks.save(true))
+        return;
+    const qsizetype previous = m_history.position();
+    m_history.moveTo(index);
+    // A record deleted or given away since it was shown cannot be loaded:
+    // the view and the position stay where they were.
+    if (!m_hooks.show(m_history.current().id))
+        m_history.moveTo(previous);
+    HandleScroll();
+}
+
+// ---- list mode -----------------------------------------------------------------------------------
+
+contacts::frmLoadedList* RecordCommands::navigator() const
+{
+    return m_navigator.data();
+}
+
+void RecordCommands::loadChosenList()
+{
+    if (!m_hooks.pickList || isListMode())
+        return;
+    int listId = 0;
+    QString listName;
+    if (m_hooks.pickList(listId, listName, m_view))
+        LoadList(listId, listName);
+}
+
+void RecordCommands::LoadList(int listId, const QString& listName)
+{
+    if (!m_hooks.listMembers || !m_hooks.makeNavigator || !m_hooks.save(true))
+        return;
+    QList<contacts::ListModeMember> members;
+    try {
+        HourglassOn();
+        members = m_hooks.listMembers(listId);
+        HourglassOff();
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(e.text(), vbOKOnly);
+        return;
+    }
+    if (members.isEmpty()) {
+        AppMsgBox(QStringLiteral("List has no members."), vbOKOnly);
+        return;
+    }
+    // A list loaded over another one replaces it: its navigator goes with it.
+    closeNavigator();
+    m_listName = listName;
+    EnableForListMode(true);
+    m_history.clear();
+    contacts::frmLoadedList* nav = m_hooks.makeNavigator(m_view->window());
+    nav->sListName = listName;
+    nav->nListType = m_layout.listType;
+    nav->UseSecondaryIDs = false;
+    nav->lListID = listId;
+    nav->showMember = [this](int id, int) { return GotoRecordinScroll(id); };
+    nav->closeList = [this] { StopListMode(); };
+    m_navigator = nav;
+    PlaceBottomRight(nav);
+    nav->ClearListView();
+    // Entry k of Back and Forward is row k of the navigator.
+    for (const contacts::ListModeMember& m : std::as_const(members))
+        m_history.add(m.id, m.name);
+    nav->setMembers(std::move(members));
+    m_history.moveTo(0);
+    nav->show();
+    nav->selectRow(0);
+    // The first member may not have been shown (deleted meanwhile): the
+    // buttons follow the position all the same.
+    HandleScroll();
+}
+
+void RecordCommands::StopListMode()
+{
+    closeNavigator();
+    m_history.clear();
+    m_listName.clear();
+    HandleScroll();
+    EnableForListMode(false);
+    EnableHasRecord(m_hasRecord);
+    if (m_hooks.listModeEnded)
+        m_hooks.listModeEnded();
+}
+
+void RecordCommands::closeNavigator()
+{
+    if (!m_navigator)
+        return;
+    contacts::frmLoadedList* nav = m_navigator.data();
+    m_navigator = nullptr;
+    nav->showMember = {};
+    nav->closeList = {};
+    nav->hide();
+    // The navigator may be the one whose button asked for this.
+    nav->deleteLater();
+}
+
+bool RecordCommands::GotoRecordinScroll(int id)
+{
+    if (!m_hooks.save(true))
+        return true;
+    const qsizetype previous = m_history.position();
+    for (qsizetype i = 0; i < m_history.count(); ++i)
+        if (m_history.entry(i).id == id) {
+            m_history.moveTo(i);
+            break;
+        }
+    if (!m_hooks.show(id)) {
+        // A member that can no longer be loaded keeps the view, the position and the navigator's row.
+        m_history.moveTo(previous);
+        HandleScroll();
+        return true;
+    }
+    HandleScroll();
+    return false;
+}
+
+void RecordCommands::markMember(int id)
+{
+    if (m_navigator)
+        m_navigator->SetSelbyIDContacts(id, 0);
+}
+
+bool RecordCommands::leaveListMode()
+{
+    if (!isListMode())
+        return true;
+    if (AppMsgBox(QStringLiteral("Cancel list mode and continue?"), vbYesNo | vbQuestion) != vbYes)
+        return false;
+    StopListMode();
+    return true;
+}
+
+void RecordCommands::tbList()
+{
+    const int id = m_hooks.currentId();
+    if (id != 0 && m_hooks.listMembership && !isListMode())
+        m_hooks.listMembership(id, m_hooks.currentName(), m_view);
+}
+
+// ---- automation ----------------------------------------------------------------------------------
+
+contacts::frmWalk* RecordCommands::stepWindow() const
+{
+    return m_walk.data();
+}
+
+void RecordCommands::RunAuto(int nIndex, bool bReset)
+{
+    if (bReset) {
+        std::optional<shell::AutoScript> script = m_hooks.autoScript ? m_hooks.autoScript(nIndex) : std::nullopt;
+        if (!script || !m_hooks.save(true) || !leaveListMode())
+            return;
+        // A run still open gives way to the new one.
+        StopAuto();
+        m_script = std::move(*script);
+        m_nextStep = 0;
+        auto* walk = new contacts::frmWalk(m_view->window());
+        walk->nIndex = nIndex;
+        walk->setScript(m_script);
+        walk->runAuto = [this](int index, bool reset) { RunAuto(index, reset); };
+        walk->repeatAuto = [this](int index, bool reset) { RepeatAuto(index, reset); };
+        walk->stopAuto = [this] { StopAuto(); };
+        m_walk = walk;
+        PlaceBottomRight(walk);
+        walk->show();
+    }
+    if (!m_walk)
+        return;
+    m_autoIndex = nIndex;
+    for (;;) {
+        const int step = m_nextStep;
+        if (step >= m_script.steps.size()) {
+            m_nextStep = 0;
+            m_walk->msg(-1, QStringLiteral("&Repeat"), QStringLiteral("&Finished"));
+            if (m_active)
+                m_walk->show();
+            return;
+        }
+        m_nextStep = step + 1;
+        if (!runStep(step))
+            return;
+    }
+}
+
+bool RecordCommands::runStep(int step)
+{
+    using shell::AutoStepCode;
+    const shell::AutoStep& s = m_script.steps[step];
+    if (!m_layout.stepCodes.contains(s.activity) || !m_hooks.runStep) {
+        AppMsgBox(QStringLiteral("Unknown automation command."), vbOKOnly);
+        StopAuto();
+        return false;
+    }
+    QString next, cancel;
+    switch (AutoStepCode(s.activity)) {
+    case AutoStepCode::New:
+        cancel = QStringLiteral("Cancel");
+        break;
+    case AutoStepCode::ChangeFolder:
+    case AutoStepCode::Message:
+        next = QStringLiteral("Next");
+        cancel = QStringLiteral("Cancel");
+        break;
+    default:
+        break;
+    }
+    m_walk->msg(step, next, cancel);
+    if (m_active)
+        m_walk->show();
+    QApplication::processEvents();
+    // The step window's Cancel may have ended the run meanwhile.
+    if (!m_walk)
+        return false;
+    switch (m_hooks.runStep(s)) {
+    case StepOutcome::Next:
+        return bool(m_walk);
+    case StepOutcome::Wait:
+        if (m_walk && AutoStepCode(s.activity) == AutoStepCode::New)
+            m_walk->WaitForOutsideResponse();
+        return false;
+    case StepOutcome::Stopped:
+        StopAuto();
+        return false;
+    }
+    return false;
+}
+
+void RecordCommands::recordSaved()
+{
+    if (m_walk)
+        m_walk->continueAfterSave();
+}
+
+void RecordCommands::StopAuto()
+{
+    m_autoIndex = -1;
+    if (!m_walk)
+        return;
+    contacts::frmWalk* walk = m_walk.data();
+    m_walk = nullptr;
+    walk->runAuto = {};
+    walk->repeatAuto = {};
+    walk->stopAuto = {};
+    walk->hide();
+    // The step window may be the one whose button asked for this.
+    walk->deleteLater();
+}
+
+void RecordCommands::RepeatAuto(int nIndex, bool bReset)
+{
+    StopAuto();
+    RunAuto(nIndex, bReset);
+}
+
+// ---- reports -------------------------------------------------------------------------------------
+
+void RecordCommands::tbReport(const QString& sMenuTag)
+{
+    // A report runs over the record as stored: pending edits are not in it.
+    const int id = m_hooks.currentId();
+    if (id == 0)
+        return;
+    m_reportNames = {m_hooks.currentName()};
+    m_reportIds = {id};
+    if (sMenuTag.isEmpty()) {
+        if (m_hooks.selectReports)
+            m_hooks.selectReports(m_layout.reportGroup, m_reportNames, m_reportIds, m_view);
+        return;
+    }
+    bool ok = false;
+    const qint32 reportId = sMenuTag.toInt(&ok);
+    if (ok && m_hooks.runReport)
+        m_hooks.runReport(m_layout.reportGroup, reportId, m_reportNames, m_reportIds);
+}
+
+int RecordCommands::GetReportIDs(QStringList& asNames, QList<int>& alIDs) const
+{
+    asNames = m_reportNames;
+    alIDs = m_reportIds;
+    return int(alIDs.size());
+}
+
+// ---- the views' members ----------------------------------------------------------------------------
+
+void CommandedRecordView::tbClick(const QString& sKey)
+{
+    if (m_commands->tbClick(sKey))
+        return;
+    if (sKey == QLatin1String("Find"))
+        Find(0, false, true, false, 0);
+    else if (sKey == QLatin1String("New"))
+        tbNew();
+    else if (sKey == QLatin1String("Save"))
+        tbSave(false);
+    else if (sKey == QLatin1String("Delete"))
+        tbDelete();
+    else if (sKey == QLatin1String("Properties"))
+        tbProperties();
+    else
+        otherKey(sKey);
+}
+
+void CommandedRecordView::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
+{
+    if (!m_commands->tbButtonMenuClick(sKey, sTag))
+        otherKey(sTag);
+}
+
+int CommandedRecordView::StopUnload()
+{
+    // Cancel in "Save?" keeps the window as it was.
+    if (!leaveRecord())
+        return -1;
+    m_commands->release();
+    return 0;
+}
+
+} // namespace tavrell::records

@@ -1,0 +1,279 @@
+#pragma once
+
+#include "contacts/BackForward.h"
+#include "contacts/ListMode.h"
+#include "shell/AutoScripts.h"
+#include "shell/ui/ChildView.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QStyle>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QWidget;
+
+namespace tavrell::contacts {
+class frmLoadedList;
+class frmWalk;
+} // namespace tavrell::contacts
+
+namespace tavrell::records {
+
+/// One item of a record view's action menu: `slot` in the host's item
+/// array, its caption ("-" a separator line, empty hidden) and command key.
+struct CommandMenuItem {
+    int slot = 0;
+    QString caption;
+    QString key;
+};
+
+/// One button of the actions toolbar; an empty key is a separator. The
+/// buttons "Prev" and "Next" open the history lists.
+struct CommandButton {
+    QString key;
+    QString text;
+    QString tip;
+    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    bool enabled = true;
+};
+
+/// The toolbar every record view starts with: Find, Back, Forward, New,
+/// Save, Load List and List Membership between separators; `record` names
+/// the kind of record in the tool tips ("Find Account").
+QList<CommandButton> recordViewButtons(const QString& record);
+
+/// What differs between the record views that share the commands: their
+/// menu, toolbar, the commands that need a record, list type and report group.
+struct RecordCommandLayout {
+    QString menuTitle;                 ///< "&Account"
+    QList<CommandMenuItem> menu;       ///< items of action menu 1
+    QList<CommandMenuItem> subMenu;    ///< items under its slot 8
+    QList<CommandButton> buttons;      ///< the toolbar, in order
+    /// Keys (menu items and buttons) and keyless menu slots that need a loaded record.
+    QStringList recordKeys;
+    QList<int> recordSlots;
+    int listType = 0;                  ///< the lists the view loads (`ListTypeCode`)
+    int reportGroup = 0;               ///< its report group (`ReportGroupKind`)
+    QList<int> stepCodes;              ///< the automation steps it runs (`AutoStepCode`)
+};
+
+/// How a view's own step ended.
+enum class StepOutcome {
+    Next,     ///< the run goes on with the next step
+    Wait,     ///< the run waits for Next or for the record to be saved
+    Stopped,  ///< the run ends
+};
+
+/// What the shared commands ask of the view and of the program.
+struct RecordCommandHooks {
+    /// Saves pending changes, asking first when `ask`; false when the user
+    /// cancelled or the save failed.
+    std::function<bool(bool ask)> save;
+    /// Loads saved record `id` without asking; false keeps the view as it was.
+    std::function<bool(int id)> show;
+    /// The id and name (number, symbol) of the record shown; 0 for none.
+    std::function<int()> currentId;
+    std::function<QString()> currentName;
+    /// List mode ended: the view captions its window again.
+    std::function<void()> listModeEnded;
+    /// Runs one step of a code in the layout's `stepCodes`.
+    std::function<StepOutcome(const shell::AutoStep& step)> runStep;
+
+    /// Lets the user pick a list of the layout's type: its id and name; false
+    /// when cancelled. Unset: the program has no marketing lists and "Load
+    /// List" and "List Membership" are not offered.
+    std::function<bool(int& listId, QString& listName, QWidget* owner)> pickList;
+    /// The members of a list the user may see, in the list's order.
+    std::function<QList<contacts::ListModeMember>(int listId)> listMembers;
+    /// The lists the record belongs to, edited by the user.
+    std::function<void(int id, const QString& name, QWidget* owner)> listMembership;
+    /// Opens the navigator of list mode (the list tests hand their own database).
+    std::function<contacts::frmLoadedList*(QWidget* owner)> makeNavigator;
+    /// The loaded automation script at an index. Unset: the program runs no
+    /// scripts and the view starts none.
+    std::function<std::optional<shell::AutoScript>(int index)> autoScript;
+    /// Whether the program has a report window. Unset or false: the Reports
+    /// menu stays hidden.
+    std::function<bool()> reportsAvailable;
+    /// Lists the reports of the group in the Reports menu.
+    std::function<void(shell::ReportMenus& menus, int group)> fillReportsMenu;
+    /// Runs report `reportId` of the group for the items.
+    std::function<void(int group, qint32 reportId, const QStringList& names, const QList<int>& ids)> runReport;
+    /// Opens the report selection of the group for the items; `source` is
+    /// the view the selection asks for them (`GetReportIDs`).
+    std::function<void(int group, const QStringList& names, const QList<int>& ids, QWidget* source)> selectReports;
+};
+
+/// The command side that the record views (investment accounts, products,
+/// billing accounts) share: the action menu and toolbar and their
+/// enabling, the Back and Forward history with its drop-down lists, list
+/// mode with its navigator, automation runs with their step window, and the
+/// Reports menu. The view keeps its record, loading and saving and hands
+/// the commands what they need in `RecordCommandHooks`.
+class RecordCommands : public QObject {
+    Q_OBJECT
+public:
+    RecordCommands(QWidget* view, RecordCommandLayout layout, RecordCommandHooks hooks);
+    ~RecordCommands() override;
+
+    const RecordCommandLayout& layout() const { return m_layout; }
+
+    // The host's menus and toolbar.
+    void GoMenu(shell::ActionMenus& menus);
+    void GoReportsMenu(shell::ReportMenus& menus);
+    void GoTB(QToolBar* tb);
+    /// Shows the step window and the navigator again and sets Back and Forward.
+    void tbActivate();
+    /// The toolbar goes to the next window; the floating windows hide.
+    void tbDeActivate();
+    /// Runs the shared keys ("Prev", "Next", "Lists", "LoadList"); false for any other.
+    bool tbClick(const QString& sKey);
+    /// A history entry of the Back or Forward list; false for any other item.
+    bool tbButtonMenuClick(const QString& sKey, const QString& sTag);
+    /// Closes the step window and the navigator and lets the host's menus go.
+    void release();
+    /// The view's own button with command key `key`; null when the toolbar
+    /// holds another window's buttons.
+    QAction* button(const QString& key) const;
+
+    // Enabling.
+    /// The commands that need a loaded record.
+    void EnableHasRecord(bool enable);
+    /// Find, New, List Membership and Load List are off in list mode.
+    void EnableForListMode(bool listMode);
+    bool hasRecord() const { return m_hasRecord; }
+
+    // Back and Forward.
+    /// Appends a record and makes it current; unless `bInLoad` the lists follow.
+    void AddToScroll(int id, const QString& name, bool bInLoad = false);
+    void clearHistory();
+    void HandleScrollEnable();
+    void HandleScroll();
+    const contacts::BackForwardHistory& history() const { return m_history; }
+    QMenu* backMenu() const { return m_backMenu; }
+    QMenu* forwardMenu() const { return m_forwardMenu; }
+    /// Shows history entry `index` after the save question; Cancel moves nothing.
+    void goToEntry(qsizetype index);
+
+    // List mode.
+    /// The "LoadList" command: the user picks a list and it is loaded.
+    void loadChosenList();
+    /// Loads the members of list `listId` into list mode; "List has no
+    /// members." when there are none the user may see.
+    void LoadList(int listId, const QString& listName);
+    void StopListMode();
+    /// Shows member `id`; true when refused (Cancel in the save question).
+    bool GotoRecordinScroll(int id);
+    /// In list mode asks "Cancel list mode and continue?" and leaves it on
+    /// Yes; false on No. True outside list mode.
+    bool leaveListMode();
+    bool isListMode() const { return !m_listName.isEmpty(); }
+    QString loadedListName() const { return m_listName; }
+    contacts::frmLoadedList* navigator() const;
+    /// Marks the member shown in the navigator (after the view loaded it).
+    void markMember(int id);
+    /// The "Lists" command: the lists the record belongs to.
+    void tbList();
+    bool offersLists() const { return bool(m_hooks.pickList); }
+
+    // Automation.
+    bool hasAutomation() const { return bool(m_hooks.autoScript); }
+    void RunAuto(int nIndex, bool bReset);
+    void StopAuto();
+    void RepeatAuto(int nIndex, bool bReset);
+    /// The view saved its record: a run waiting for it goes on.
+    void recordSaved();
+    contacts::frmWalk* stepWindow() const;
+    int autoIndex() const { return m_autoIndex; }
+
+    // Reports.
+    bool reportsOffered() const;
+    void tbReport(const QString& sMenuTag);
+    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) const;
+
+private:
+    void setMenuEnabled(const QString& key, bool enable);
+    /// Runs step `step`; false when the run stopped or waits.
+    bool runStep(int step);
+    void closeNavigator();
+    void fillHistoryMenu(QMenu* menu, const QList<qsizetype>& entries, const QString& key);
+
+    QWidget* m_view;
+    RecordCommandLayout m_layout;
+    RecordCommandHooks m_hooks;
+    shell::ActionMenus m_menus;
+    shell::ReportMenus m_reportMenus;
+    QPointer<QToolBar> m_toolbar;
+    QHash<QString, QPointer<QAction>> m_buttons;
+    QMenu* m_backMenu = nullptr;
+    QMenu* m_forwardMenu = nullptr;
+    bool m_hasRecord = false;
+    bool m_active = true;
+    contacts::BackForwardHistory m_history;
+    QString m_listName;
+    QPointer<contacts::frmLoadedList> m_navigator;
+    int m_autoIndex = -1;
+    int m_nextStep = 0;
+    shell::AutoScript m_script;
+    QPointer<contacts::frmWalk> m_walk;
+    QStringList m_reportNames;
+    QList<int> m_reportIds;
+};
+
+/// The members of `ChildView` and `RecordView` that a record view hands to
+/// its shared commands unchanged. The view makes `m_commands` in its
+/// constructor, before anything calls these.
+class CommandedRecordView : public shell::ChildView, public shell::RecordView {
+public:
+    // ChildView
+    /// The shared keys, then Find, New, Save, Delete and Properties on the
+    /// view's own members, then `otherKey`. Keys are compared exactly.
+    void tbClick(const QString& sKey) override;
+    /// A history entry of Back or Forward; any other item's tag goes to `otherKey`.
+    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
+    void tbDeActivate() override { m_commands->tbDeActivate(); }
+    /// Saves with asking (`leaveRecord`); a Cancel keeps the window open.
+    int StopUnload() override;
+    void GoMenu(shell::ActionMenus& menus) override { m_commands->GoMenu(menus); }
+    void GoReportsMenu(shell::ReportMenus& menus) override { m_commands->GoReportsMenu(menus); }
+    void GoTB(QToolBar* tb) override { m_commands->GoTB(tb); }
+    void tbReport(const QString& sMenuTag) override { m_commands->tbReport(sMenuTag); }
+    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override { return m_commands->GetReportIDs(asNames, alIDs); }
+    bool hasAutomation() const override { return m_commands->hasAutomation(); }
+    void RunAuto(int nIndex, bool bReset) override { m_commands->RunAuto(nIndex, bReset); }
+    void StopAuto() override { m_commands->StopAuto(); }
+    void RepeatAuto(int nIndex, bool bReset) override { m_commands->RepeatAuto(nIndex, bReset); }
+    shell::RecordView* recordView() override { return this; }
+
+    // RecordView: the list and history members; the list type and filter
+    // come from the view's layout.
+    void LoadList(int lListID, int, int, const QString& sNameofList, int) override
+    {
+        m_commands->LoadList(lListID, sNameofList);
+    }
+    void StopListMode() override { m_commands->StopListMode(); }
+    void GotoRecordinScroll(int lID, int = 0) override { m_commands->GotoRecordinScroll(lID); }
+    void tbList() override { m_commands->tbList(); }
+
+    /// The menus, toolbar, history, list mode, scripts and reports.
+    RecordCommands* commands() const { return m_commands; }
+
+protected:
+    /// A key of the view's own beyond the shared ones; the rest do nothing.
+    virtual void otherKey(const QString& sKey) { (void)sKey; }
+    /// Settles the record shown before another replaces it or the window
+    /// closes: the save question; false when the user cancelled.
+    virtual bool leaveRecord() { return tbSave(true); }
+
+    RecordCommands* m_commands = nullptr;
+};
+
+} // namespace tavrell::records

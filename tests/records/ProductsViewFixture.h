@@ -1,0 +1,104 @@
+#pragma once
+
+#include "controls/UDFMaster.h"
+#include "controls/ui/GridEditors.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/Currency.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "records/RecordListMembers.h"
+#include "records/ui/Products.h"
+#include "records/ui/frmEditSplitPrice.h"
+#include "shell/RecentLists.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+
+#include "RecordCommandFakes.h"
+#include "RecordsTestSupport.h"
+
+#include <QSet>
+#include <memory>
+
+namespace tavrell::test {
+
+/// The product view shown and active over a fresh office with the records
+/// codes, for a user with every product right (66 to 71). Picks and
+/// refusals are recorded.
+class ProductsViewFixture : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        RecordsCodes::add(db());
+        session.VisibleUsers.append({QStringLiteral("User 5"), 5, 0, false});
+        stamps = std::make_unique<ChangeStamps>(db());
+        options = std::make_unique<OptionsStore>(db());
+        master = std::make_unique<controls::UDFMaster>(db(), *options, [] { return 5; });
+        choices = std::make_unique<ChoiceCache>(db());
+        controls::registerGridEditor("split", [this] { return std::make_unique<records::PriceSplitEditor>(db()); });
+        controls::registerGridEditor("price", [this] { return std::make_unique<records::PriceSplitEditor>(db()); });
+        for (int r : {66, 67, 68, 69, 70, 71})
+            rights.insert(r);
+        records::ProductsServices services{db(), *stamps, recent, session, *master, *choices};
+        services.pickProduct = [this](int& id, bool, QWidget*) {
+            id = pickId;
+            return pickResult;
+        };
+        services.hasRight = [this](int right) { return rights.contains(right); };
+        services.showNoAccess = [this](int right) { refused << right; };
+        services.commands = fakes.hooks(db(), *stamps, [this](int listId) {
+            return records::LoadProductListMembers(db(), listId);
+        });
+        view = std::make_unique<records::Products>(std::move(services));
+        view->resize(1000, 650);
+        ASSERT_TRUE(showActive(view.get()));
+        view->tbLoad(0, {}, {});
+    }
+    void TearDown() override
+    {
+        view.reset();
+        controls::registerGridEditor("split", {});
+        controls::registerGridEditor("price", {});
+        DbTest::TearDown();
+    }
+    int addProduct(const QString& symbol, int type = RecordsCodes::Stock, const char* price = "20")
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO products (symbol, secname, prod_cat_sectype, price, factor, beensplit) VALUES (?, ?, ?, ?, 1, ?)",
+            {symbol, symbol + " Corp", type, QVariant::fromValue(*Price::parse(price)), false}));
+    }
+    int addLot(int product)
+    {
+        return int(db().insertReturningKey(
+            "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand, buyid, unitprice, carryprice,"
+            " origmortfactor, currmortfactor, flags) VALUES (7, ?, 0, ?, 100, 100, 0, ?, ?, 1, 1, 0)",
+            {product, recordsDay(1, 10), QVariant::fromValue(*Price::parse("10")),
+             QVariant::fromValue(*Price::parse("10"))}));
+    }
+    qint64 count(const QString& sql, int id) { return db().scalar(sql, {id}).toLongLong(); }
+    void open(int id)
+    {
+        view->Find(id, false, false, false, 0);
+        ASSERT_EQ(view->ProductID, id);
+    }
+
+    ScriptedMessages messages;
+    Session session;
+    shell::RecentLists recent;
+    std::unique_ptr<ChangeStamps> stamps;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<controls::UDFMaster> master;
+    std::unique_ptr<ChoiceCache> choices;
+    std::unique_ptr<records::Products> view;
+    QSet<int> rights;
+    QList<int> refused;
+    int pickId = 0;
+    int pickResult = -1;
+    RecordCommandFakes fakes;
+};
+
+} // namespace tavrell::test

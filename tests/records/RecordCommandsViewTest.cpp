@@ -1,0 +1,526 @@
+#include "contacts/ui/frmLoadedList.h"
+#include "contacts/ui/frmWalk.h"
+#include "controls/ui/LUText.h"
+#include "shell/AutoScripts.h"
+
+#include "AccountsViewFixture.h"
+#include "ProductsViewFixture.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+using namespace tavrell;
+using namespace tavrell::test;
+using records::RecordCommands;
+
+namespace {
+
+/// The host's side of the view protocol, as a child window holds it: the
+/// action menus with the slot shortcuts, the Reports menu and the toolbar.
+struct CommandHost {
+    explicit CommandHost(shell::ChildView& view)
+    {
+        menus = shell::ActionMenus::make(&host);
+        menus.mnMenu[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+        menus.mnMenu[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+        menus.mnMenu[14]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+        for (QAction* item : std::as_const(menus.mnMenu)) {
+            host.addAction(item);
+            QObject::connect(item, &QAction::triggered, &host, [&view, item] { view.tbClick(item->data().toString()); });
+        }
+        reportMenus = shell::ReportMenus::make(&host);
+        // A button's click reaches the view as its key, as the main window sends it.
+        QObject::connect(&toolbar, &QToolBar::actionTriggered, &host,
+                         [&view](QAction* a) { view.tbClick(a->data().toString()); });
+        toolbar.show();
+        view.GoMenu(menus);
+        view.GoReportsMenu(reportMenus);
+        view.GoTB(&toolbar);
+    }
+    QAction* button(const char* key) const { return toolbarAction(toolbar.actions(), key); }
+    void click(const char* key) { QTest::mouseClick(toolbar.widgetForAction(button(key)), Qt::LeftButton); }
+    QAction* item(int slot) const { return menus.mnMenu[slot]; }
+
+    QWidget host;
+    QToolBar toolbar;
+    shell::ActionMenus menus;
+    shell::ReportMenus reportMenus;
+};
+
+QStringList menuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        texts << a->text();
+    return texts;
+}
+
+QStringList menuTags(const QMenu* menu)
+{
+    QStringList tags;
+    for (const QAction* a : menu->actions())
+        tags << a->property("tag").toString();
+    return tags;
+}
+
+// ---- the investment account view -----------------------------------------------------------------
+
+class AccountCommandsTest : public AccountsViewFixture {
+protected:
+    int list(const QString& name, const QList<int>& members)
+    {
+        const int id = int(db().insertReturningKey(
+            "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES (?, 2, 5, ?, 0)",
+            {name, int(members.size())}));
+        for (int m : members)
+            db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {id, m});
+        return id;
+    }
+    void typeTitle(const QString& text)
+    {
+        view->txtTitle2->setFocus();
+        QTest::keyClicks(view->txtTitle2, text);
+    }
+    RecordCommands& commands() { return *view->commands(); }
+};
+TAVRELL_BOTH_ENGINES(AccountCommandsTest);
+
+TEST_P(AccountCommandsTest, TheMenuAndToolbarCarryTheAccountCommands)
+{
+    CommandHost host(*view);
+    const struct { int slot; const char* caption; const char* key; } items[] = {
+        {0, "&Find...", "Find"}, {1, "&New", "New"}, {2, "&Save", "Save"}, {3, "&Delete", "Delete"},
+        {5, "&Back", "Prev"}, {6, "&Forward", "Next"}, {8, "Merge", ""}, {11, "&List Membership...", "Lists"},
+        {12, "L&oad List...", "LoadList"}, {14, "P&roperties...", "Properties"}};
+    for (const auto& it : items) {
+        SCOPED_TRACE(it.caption);
+        EXPECT_TRUE(host.item(it.slot)->isVisible());
+        EXPECT_EQ(host.item(it.slot)->text(), QString::fromLatin1(it.caption));
+        EXPECT_EQ(host.item(it.slot)->data().toString(), QString::fromLatin1(it.key));
+    }
+    EXPECT_EQ(host.menus.mnActions1->title(), "&Account");
+    EXPECT_FALSE(host.item(9)->isVisible());
+    EXPECT_FALSE(host.menus.mnActions2->menuAction()->isVisible());
+    EXPECT_EQ(host.menus.mnSubMenu[3]->text(), "Flag...");
+    EXPECT_FALSE(host.menus.mnSubMenu[0]->isVisible()) << "no merge is offered without a document program";
+    EXPECT_EQ(host.button("Find")->toolTip(), "Find Account");
+    EXPECT_EQ(host.button("New")->toolTip(), "Create New Account");
+    EXPECT_EQ(host.button("Flagged")->toolTip(), "Flag this Account for Merging");
+    EXPECT_EQ(host.button("DocMerge"), nullptr);
+    // No account yet: what needs one is off.
+    for (int slot : {3, 8, 11, 14})
+        EXPECT_FALSE(host.item(slot)->isEnabled()) << "slot " << slot;
+    EXPECT_FALSE(host.button("Flagged")->isEnabled());
+    EXPECT_FALSE(host.button("Lists")->isEnabled());
+    open(account("M-1", client));
+    for (int slot : {3, 8, 11, 14})
+        EXPECT_TRUE(host.item(slot)->isEnabled()) << "slot " << slot;
+    EXPECT_TRUE(host.button("Flagged")->isEnabled());
+    EXPECT_TRUE(host.button("Lists")->isEnabled());
+    view->tbClick("Lists");
+    ASSERT_EQ(fakes.membershipShown.size(), 1);
+    EXPECT_EQ(fakes.membershipShown[0].second, "M-1");
+}
+
+TEST_P(AccountCommandsTest, TheHistoryListsShowSixteenEntriesNearestFirst)
+{
+    QList<int> ids;
+    for (int i = 0; i < 20; ++i)
+        ids << account(QStringLiteral("H-%1").arg(i, 2, 10, QLatin1Char('0')), client);
+    CommandHost host(*view);
+    const struct {
+        const char* name;
+        int entries;
+        int position;
+        QStringList back;
+        QStringList forward;
+    } cases[] = {
+        {"one entry", 1, 0, {}, {}},
+        {"twenty at 19", 20, 19,
+         {"18", "17", "16", "15", "14", "13", "12", "11", "10", "9", "8", "7", "6", "5", "4", "3"}, {}},
+        {"twenty at 0", 20, 0, {},
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        commands().clearHistory();
+        for (int i = 0; i < c.entries; ++i)
+            commands().AddToScroll(ids[i], QStringLiteral("H-%1").arg(i, 2, 10, QLatin1Char('0')));
+        if (c.position != c.entries - 1)
+            view->tbButtonMenuClick(0, QStringLiteral("Prev%1").arg(c.position), QString::number(c.position));
+        EXPECT_EQ(commands().history().position(), c.position);
+        if (c.position != c.entries - 1)
+            EXPECT_EQ(view->AccountId, ids[c.position]);
+        EXPECT_EQ(menuTags(commands().backMenu()), c.back);
+        EXPECT_EQ(menuTags(commands().forwardMenu()), c.forward);
+        EXPECT_EQ(host.button("Prev")->isEnabled(), !c.back.isEmpty());
+        EXPECT_EQ(host.button("Next")->isEnabled(), !c.forward.isEmpty());
+        EXPECT_EQ(host.item(5)->isEnabled(), !c.back.isEmpty());
+        EXPECT_EQ(host.item(6)->isEnabled(), !c.forward.isEmpty());
+    }
+    EXPECT_EQ(menuTexts(commands().forwardMenu()).first(), "H-01");
+}
+
+TEST_P(AccountCommandsTest, AnAccountFoundTwiceStandsTwiceAndANewFindGoesAtTheEnd)
+{
+    const int a = account("T-A", client), b = account("T-B", client);
+    CommandHost host(*view);
+    open(a);
+    open(a);
+    EXPECT_EQ(commands().history().count(), 2);
+    host.click("Prev");
+    EXPECT_EQ(commands().history().position(), 0);
+    open(b);
+    EXPECT_EQ(commands().history().count(), 3);
+    EXPECT_EQ(commands().history().position(), 2);
+    EXPECT_FALSE(host.button("Next")->isEnabled());
+    EXPECT_EQ(menuTexts(commands().backMenu()), QStringList({"T-A", "T-A"}));
+}
+
+TEST_P(AccountCommandsTest, CancelInTheSaveQuestionOnBackMovesNothing)
+{
+    const int a = account("C-A", client), b = account("C-B", client);
+    CommandHost host(*view);
+    open(a);
+    open(b);
+    typeTitle("edited");
+    messages.answer(vbCancel);
+    host.click("Prev");
+    EXPECT_EQ(messages.titles().value(0), "Save?");
+    EXPECT_EQ(view->AccountId, b);
+    EXPECT_EQ(commands().history().position(), 1);
+    EXPECT_TRUE(view->changed());
+}
+
+TEST_P(AccountCommandsTest, AListOfHiddenClientsHasNoMembers)
+{
+    const int hidden = rows().contact("Hank Hidden", 9, QStringLiteral("Client"));
+    const int id = list("Hidden", {account("X-1", hidden), account("X-2", hidden)});
+    const int shown = account("S-1", client);
+    open(shown);
+    CommandHost host(*view);
+    view->LoadList(id, 2, 0, "Hidden", 0);
+    EXPECT_EQ(messages.texts(), QStringList{"List has no members."});
+    EXPECT_FALSE(commands().isListMode());
+    EXPECT_EQ(commands().navigator(), nullptr);
+    EXPECT_EQ(view->AccountId, shown);
+    EXPECT_EQ(view->caption(), "Account - S-1");
+    EXPECT_TRUE(host.button("Find")->isEnabled());
+}
+
+TEST_P(AccountCommandsTest, AListStepsThroughItsMembersByNumberUntilClosed)
+{
+    const int hidden = rows().contact("Hank Hidden", 9, QStringLiteral("Client"));
+    const int second = account("L-2", client), first = account("L-1", prospect);
+    const int other = account("O-1", client);
+    const int id = list("Calls", {second, first, account("L-0", hidden)});
+    CommandHost host(*view);
+    fakes.listToPick = id;
+    fakes.listNameToPick = "Calls";
+    host.click("LoadList");
+    ASSERT_TRUE(commands().isListMode());
+    EXPECT_EQ(view->AccountId, first) << "the first member by number; the hidden client's account is left out";
+    EXPECT_EQ(view->caption(), "List - Calls: Account - L-1");
+    ASSERT_NE(commands().navigator(), nullptr);
+    EXPECT_EQ(commands().navigator()->model()->rowCount(), 2);
+    for (const char* key : {"Find", "New", "LoadList", "Lists"})
+        EXPECT_FALSE(host.button(key)->isEnabled()) << key;
+    for (int slot : {0, 1, 11, 12})
+        EXPECT_FALSE(host.item(slot)->isEnabled()) << "slot " << slot;
+    EXPECT_TRUE(host.item(2)->isEnabled()) << "Save stays";
+    view->tbClick("Next");
+    EXPECT_EQ(view->AccountId, second);
+    EXPECT_EQ(commands().navigator()->selectedRow(), 1);
+
+    // An account outside the history is shown; the position stays.
+    EXPECT_FALSE(commands().GotoRecordinScroll(other));
+    EXPECT_EQ(view->AccountId, other);
+    EXPECT_EQ(commands().history().position(), 1);
+
+    QTest::mouseClick(commands().navigator()->cmdClose, Qt::LeftButton);
+    EXPECT_FALSE(commands().isListMode());
+    EXPECT_EQ(view->caption(), "Account - O-1");
+    EXPECT_EQ(commands().history().count(), 0);
+    for (const char* key : {"Find", "New", "LoadList", "Lists"})
+        EXPECT_TRUE(host.button(key)->isEnabled()) << key;
+    for (int slot : {0, 1, 11, 12})
+        EXPECT_TRUE(host.item(slot)->isEnabled()) << "slot " << slot;
+}
+
+TEST_P(AccountCommandsTest, AStepTheViewDoesNotRunEndsTheScript)
+{
+    open(account("A-1", client));
+    fakes.scripts = {RecordCommandFakes::script({110, 102})};
+    view->RunAuto(0, true);
+    ASSERT_NE(commands().stepWindow(), nullptr);
+    EXPECT_EQ(commands().autoIndex(), 0);
+    QTest::mouseClick(commands().stepWindow()->cmdNext, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"Unknown automation command."});
+    EXPECT_EQ(commands().stepWindow(), nullptr);
+    EXPECT_EQ(commands().autoIndex(), -1);
+}
+
+TEST_P(AccountCommandsTest, TwoMessagesWaitForNextAndThenOfferRepeat)
+{
+    const int id = account("A-2", client);
+    open(id);
+    fakes.scripts = {RecordCommandFakes::script({110, 110})};
+    view->RunAuto(0, true);
+    contacts::frmWalk* walk = commands().stepWindow();
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->cmdNext->text(), "Next");
+    EXPECT_EQ(walk->cmdCancel->text(), "Cancel");
+    QTest::mouseClick(walk->cmdNext, Qt::LeftButton);
+    EXPECT_FALSE(walk->showsFinish());
+    QTest::mouseClick(walk->cmdNext, Qt::LeftButton);
+    ASSERT_TRUE(walk->showsFinish());
+    EXPECT_EQ(walk->cmdNext->text(), "&Repeat");
+    EXPECT_EQ(walk->cmdCancel->text(), "&Finished");
+    // The repeat saves with asking first, and starts from the first step.
+    typeTitle("x");
+    messages.answer(vbNo);
+    QTest::mouseClick(walk->cmdNext, Qt::LeftButton);
+    EXPECT_EQ(messages.titles().value(0), "Save?");
+    ASSERT_NE(commands().stepWindow(), nullptr);
+    EXPECT_FALSE(commands().stepWindow()->showsFinish());
+    EXPECT_EQ(commands().stepWindow()->cmdNext->text(), "Next");
+    view->StopAuto();
+    EXPECT_EQ(commands().stepWindow(), nullptr);
+}
+
+TEST_P(AccountCommandsTest, AddRelatedPersonOpensTheDialogOnTheAccount)
+{
+    const int id = account("A-3", client);
+    open(id);
+    auto script = RecordCommandFakes::script({108, 110});
+    script.steps[0].strfld[0] = "Trustee";
+    fakes.scripts = {script};
+    view->RunAuto(0, true);
+    ASSERT_EQ(relatedPersonAsked.size(), 1);
+    EXPECT_EQ(relatedPersonAsked[0], std::make_pair(id, QStringLiteral("Trustee")));
+    EXPECT_EQ(view->tabAccounts->currentIndex(), int(records::AccountTab::RelatedContacts));
+    ASSERT_NE(commands().stepWindow(), nullptr) << "the Message step waits";
+}
+
+TEST_P(AccountCommandsTest, LookupAndChangeFolderSteps)
+{
+    const int id = account("A-4", client);
+    const struct {
+        const char* name;
+        int code;
+        int pick;     ///< the Find dialog's answer
+        bool runs;    ///< the step window is still there afterwards
+        int tab;
+    } cases[] = {
+        {"lookup cancelled", 100, -1, false, 0},
+        {"lookup found, then the message waits", 100, 1, true, 0},
+        {"change folder to the related contacts", 106, 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->tabAccounts->setCurrentIndex(0);
+        pickId = id;
+        pickResult = c.pick;
+        auto script = RecordCommandFakes::script({c.code, 110});
+        script.steps[0].intfld[1] = qint16(c.tab);
+        fakes.scripts = {script};
+        view->RunAuto(0, true);
+        EXPECT_EQ(commands().stepWindow() != nullptr, c.runs);
+        EXPECT_EQ(view->tabAccounts->currentIndex(), c.tab);
+        if (c.runs)
+            EXPECT_EQ(view->AccountId, id);
+        view->StopAuto();
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << "a cancelled lookup ends the run without a word";
+}
+
+TEST_P(AccountCommandsTest, FlagAndBusinessCardNeedAClient)
+{
+    view->tbClick("Flagged");
+    view->cmdBusinessCard_Click();
+    EXPECT_TRUE(flagged.isEmpty());
+    EXPECT_TRUE(cards.isEmpty());
+    open(account("F-1", client));
+    view->tbClick("Flagged");
+    QTest::mouseClick(view->cmdBusinessCard, Qt::LeftButton);
+    ASSERT_EQ(flagged.size(), 1);
+    EXPECT_EQ(flagged[0].first, client);
+    EXPECT_EQ(flagged[0].second, view->txtContact->theName());
+    EXPECT_EQ(cards, QList<int>{client});
+}
+
+TEST_P(AccountCommandsTest, ReportsAreOfferedOnlyWithAReportWindow)
+{
+    const int id = account("R-1", client);
+    CommandHost host(*view);
+    EXPECT_FALSE(host.reportMenus.mnReports->menuAction()->isVisible());
+    EXPECT_EQ(fakes.reportMenuFills, 0);
+    // The report window arrives; the next child window's menu lists the reports.
+    fakes.reportWindow = true;
+    view->GoReportsMenu(host.reportMenus);
+    EXPECT_TRUE(host.reportMenus.mnReports->menuAction()->isVisible());
+    EXPECT_EQ(host.reportMenus.mnShowReports[0]->text(), "Report of group 5");
+    EXPECT_FALSE(host.reportMenus.mnReports->isEnabled()) << "no account yet";
+    open(id);
+    EXPECT_TRUE(host.reportMenus.mnReports->isEnabled());
+    view->tbReport(QString());
+    ASSERT_EQ(fakes.reportCalls.size(), 1);
+    EXPECT_EQ(fakes.reportCalls[0].group, 5);
+    EXPECT_EQ(fakes.reportCalls[0].names, QStringList{"R-1"});
+    EXPECT_EQ(fakes.reportCalls[0].ids, QList<int>{id});
+    QStringList names;
+    QList<int> ids;
+    EXPECT_EQ(view->GetReportIDs(names, ids), 1);
+    EXPECT_EQ(names, QStringList{"R-1"});
+    EXPECT_EQ(ids, QList<int>{id});
+    view->tbReport("12");
+    ASSERT_EQ(fakes.reportCalls.size(), 2);
+    EXPECT_EQ(fakes.reportCalls[1].reportId, 12);
+}
+
+// ---- the product view ----------------------------------------------------------------------------
+
+class ProductCommandsTest : public ProductsViewFixture {
+protected:
+    RecordCommands& commands() { return *view->commands(); }
+};
+TAVRELL_BOTH_ENGINES(ProductCommandsTest);
+
+TEST_P(ProductCommandsTest, CtrlNIsNewAndCtrlEIsSave)
+{
+    const int id = addProduct("KEYS");
+    open(id);
+    CommandHost host(*view);
+    EXPECT_EQ(host.menus.mnActions1->title(), "&Product");
+    EXPECT_EQ(host.item(2)->text(), "&Find...");
+    EXPECT_EQ(host.button("Find")->toolTip(), "Find Product");
+    EXPECT_EQ(host.button("Flagged"), nullptr);
+    ASSERT_TRUE(showActive(&host.host));
+    view->txtTitle2->setText("Second line");
+    EXPECT_TRUE(view->changed());
+    QTest::keyClick(&host.host, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(view->changed());
+    EXPECT_EQ(db().scalar("SELECT secname2 FROM products WHERE id = ?", {id}).toString(), "Second line");
+    QTest::keyClick(&host.host, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(view->ProductID, 0);
+    EXPECT_EQ(view->caption(), "Products - New");
+}
+
+TEST_P(ProductCommandsTest, TheSaveChecksTheSymbolAndGeneralRights)
+{
+    const int id = addProduct("RGT");
+    const struct {
+        const char* name;
+        int withoutRight;
+        bool symbol;  ///< the edit: the symbol, else the first title
+        bool saved;
+    } cases[] = {
+        {"symbol without 67", 67, true, false},
+        {"title without 68", 68, false, false},
+        {"title without 67", 67, false, true},
+        {"symbol without 68", 68, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rights = {66, 67, 68, 69, 70, 71};
+        open(id);
+        rights.remove(c.withoutRight);
+        refused.clear();
+        // The controls would lock the box; the save decides all the same.
+        const QString before = db().scalar("SELECT symbol FROM products WHERE id = ?", {id}).toString();
+        (c.symbol ? view->txtSymbol : view->txtTitle)->setText(before + "X");
+        EXPECT_EQ(view->tbSave(false), c.saved);
+        EXPECT_EQ(refused, c.saved ? QList<int>{} : QList<int>{c.withoutRight});
+        const QString column = c.symbol ? "symbol" : "secname";
+        EXPECT_EQ(db().scalar("SELECT " + column + " FROM products WHERE id = ?", {id}).toString().endsWith("X"),
+                  c.saved);
+        if (!c.saved) {
+            messages.answer(vbNo);
+            view->Find(id, false, false, false, 0);
+        }
+    }
+}
+
+TEST_P(ProductCommandsTest, HandleAccessLocksTheFieldsByRight)
+{
+    rights.remove(67);
+    view->HandleAccess();
+    EXPECT_TRUE(view->txtSymbol->isReadOnly());
+    EXPECT_FALSE(view->txtTitle->isReadOnly());
+    EXPECT_TRUE(view->chkAutomatic->isEnabled());
+    rights.insert(67);
+    rights.remove(68);
+    view->HandleAccess();
+    EXPECT_FALSE(view->txtSymbol->isReadOnly());
+    EXPECT_TRUE(view->txtTitle->isReadOnly());
+    EXPECT_FALSE(view->chkAutomatic->isEnabled());
+    EXPECT_FALSE(view->cmbType->isEnabled());
+}
+
+TEST_P(ProductCommandsTest, MergeAndFlagKeysDoNothing)
+{
+    const int id = addProduct("MRG");
+    open(id);
+    for (const char* key : {"DocMerge", "Flagged", "LabelMerge", "EnvMerge", "find"})
+        view->tbClick(QString::fromLatin1(key));
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(view->ProductID, id);
+    EXPECT_EQ(commands().history().count(), 1);
+}
+
+TEST_P(ProductCommandsTest, AListOfProductsRunsBySymbolAndClosesToTheProductCaption)
+{
+    const int b = addProduct("BBB"), a = addProduct("AAA");
+    const int list = int(db().insertReturningKey(
+        "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES ('Watch', 4, 5, 2, 0)", {}));
+    for (int m : {b, a})
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {list, m});
+    CommandHost host(*view);
+    view->LoadList(list, 4, 0, "Watch", 0);
+    ASSERT_TRUE(commands().isListMode());
+    EXPECT_EQ(view->ProductID, a);
+    EXPECT_EQ(view->caption(), "List - Watch: Product - AAA - AAA Corp");
+    EXPECT_FALSE(host.item(0)->isEnabled()) << "New";
+    EXPECT_FALSE(host.item(2)->isEnabled()) << "Find";
+    EXPECT_TRUE(host.item(1)->isEnabled()) << "Save stays";
+    commands().StopListMode();
+    EXPECT_EQ(view->caption(), "Product - AAA - AAA Corp");
+    EXPECT_TRUE(host.item(0)->isEnabled());
+}
+
+TEST_P(ProductCommandsTest, StepsOfTheAccountViewAreUnknownHere)
+{
+    open(addProduct("STP"));
+    for (int code : {108, 109}) {
+        SCOPED_TRACE(code);
+        messages.clear();
+        fakes.scripts = {RecordCommandFakes::script({code})};
+        view->RunAuto(0, true);
+        EXPECT_EQ(messages.texts(), QStringList{"Unknown automation command."});
+        EXPECT_EQ(commands().stepWindow(), nullptr);
+    }
+}
+
+TEST_P(ProductCommandsTest, ANewProductStepWaitsForTheSave)
+{
+    fakes.scripts = {RecordCommandFakes::script({101, 110})};
+    view->RunAuto(0, true);
+    contacts::frmWalk* walk = commands().stepWindow();
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(walk->waiting());
+    EXPECT_FALSE(walk->cmdNext->isVisible());
+    view->txtSymbol->setText("NEWP");
+    view->txtTitle->setText("New product");
+    ASSERT_TRUE(view->tbSave(false));
+    // The run goes on once the save has returned.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(walk->cmdNext->text(), "Next");
+    EXPECT_NE(view->ProductID, 0);
+}
+
+} // namespace
