@@ -241,19 +241,17 @@ private:
     qint32 m_held = -1;
 };
 
-/// How the accounts of a save are set up and valued.
-enum class SaveSetUp {
-    AccountByAccount, ///< one engine set up per account
-    Grouped,          ///< one engine set up for each group of accounts of a period
-};
+} // namespace
 
-BalanceSaveResult runBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
-                                 const BalanceSaveProgress& progress, SaveSetUp setUp)
+BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
+                                const BalanceSaveProgress& progress)
 {
     BalanceSaveResult result;
     const bool lifeMode = !request.start.isValid() && !request.end.isValid();
     // Life mode gives every account a range of its own.
-    const bool together = setUp == SaveSetUp::Grouped && !lifeMode;
+    const bool together = !lifeMode
+                          && (request.setUp == BalanceSaveSetUp::Grouped
+                              || (request.setUp == BalanceSaveSetUp::ByEngine && db.engine() == Engine::PostgreSQL));
     try {
         const std::vector<AccountRow> accounts = readAccounts(db, request.accountId);
         if (accounts.empty()) {
@@ -285,8 +283,9 @@ BalanceSaveResult runBalanceSave(DBase& db, const ChoiceCache& choices, const Ba
 
         // The accounts of a period are set up a group at a time on one
         // engine: their lots read together, each month's prices read once per
-        // group. Groups keep the working memory small enough to be reused
-        // from one group to the next instead of fetched afresh.
+        // group. The groups keep the working memory small, and the one
+        // engine passes it on from group to group instead of fetching it
+        // afresh.
         constexpr size_t AccountsPerGroup = 100;
         std::optional<positions::GetPortData> shared;
         std::optional<MonthPrices> sharedPrices;
@@ -297,8 +296,8 @@ BalanceSaveResult runBalanceSave(DBase& db, const ChoiceCache& choices, const Ba
         for (const AccountRow& account : accounts) {
             if (grouped && at++ % AccountsPerGroup == 0) {
                 sharedPrices.reset();
-                shared.reset();
-                shared.emplace(db, choices);
+                if (!shared)
+                    shared.emplace(db, choices);
                 positions::SetupRequest setup;
                 for (size_t i = at - 1; i < std::min(accounts.size(), at - 1 + AccountsPerGroup); ++i)
                     setup.accounts << accounts[i].id;
@@ -393,20 +392,6 @@ BalanceSaveResult runBalanceSave(DBase& db, const ChoiceCache& choices, const Ba
         result.message = QStringLiteral("Error while trying to save Account Value History. \n(%1)").arg(e.text());
     }
     return result;
-}
-
-} // namespace
-
-BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
-                                const BalanceSaveProgress& progress)
-{
-    return runBalanceSave(db, choices, request, progress, SaveSetUp::Grouped);
-}
-
-BalanceSaveResult DoBalanceSaveAccountByAccount(DBase& db, const ChoiceCache& choices,
-                                                const BalanceSaveRequest& request, const BalanceSaveProgress& progress)
-{
-    return runBalanceSave(db, choices, request, progress, SaveSetUp::AccountByAccount);
 }
 
 } // namespace tavrell::performance

@@ -17,6 +17,9 @@ SetupResult GetPortData::SetUpHistoryOfAccounts(const SetupRequest& request, boo
 {
     if (!request.start.isValid() || !request.end.isValid())
         return SetupResult::BlankDate;
+    // A set-up of the next group on the same engine starts afresh, in the
+    // memory the last one left.
+    TearDown();
     ResetPeriod(request.start, request.end);
     m_openingCashOf.clear();
     m_lotsOfAccount.clear();

@@ -519,12 +519,14 @@ TEST_P(BalanceSaveTest, SavingAccountsInGroupsMatchesSavingThemOneByOne)
         request.end = run.end;
         request.readCash = run.readCash;
         request.visibility = Visibility::everyone();
-        const BalanceSaveResult oneByOne = DoBalanceSaveAccountByAccount(db(), *choices, request);
+        request.setUp = BalanceSaveSetUp::AccountByAccount;
+        const BalanceSaveResult oneByOne = DoBalanceSave(db(), *choices, request);
         ASSERT_EQ(oneByOne.status, BalanceSaveStatus::Done) << run.name << ": " << oneByOne.message.toStdString();
         const QStringList expected = runRows();
         ASSERT_FALSE(expected.isEmpty()) << run.name;
         db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
 
+        request.setUp = BalanceSaveSetUp::Grouped;
         const BalanceSaveResult together = DoBalanceSave(db(), *choices, request);
         EXPECT_EQ(counts(together), counts(oneByOne)) << run.name << ": " << together.message.toStdString();
         const QStringList rows = runRows();
