@@ -2,7 +2,8 @@
 // products with month-end prices, a million trading events, on both
 // engines): the save of December 2024 for every account in one transaction,
 // each account's cash starting from its November row, with the cash worked
-// out from the transactions; and, run once, the life-mode save of every
+// out from the transactions, the accounts set up as the engine suits and,
+// for comparison, in groups and one by one; and, run once, the life-mode save of every
 // account over its ten years. Yardstick in the same run: every trade of the
 // office read forward only in account order, the read a month of all
 // accounts cannot do without.
@@ -50,12 +51,13 @@ struct BalanceSaveFixture {
         if (ready)
             OfficeData::dropOffice(db);
     }
-    BalanceSaveResult save(const QDate& start, const QDate& end)
+    BalanceSaveResult save(const QDate& start, const QDate& end, BalanceSaveSetUp setUp = BalanceSaveSetUp::ByEngine)
     {
         BalanceSaveRequest request;
         request.start = start;
         request.end = end;
         request.visibility = Visibility::everyone();
+        request.setUp = setUp;
         return DoBalanceSave(db, *choices, request);
     }
 };
@@ -83,6 +85,25 @@ void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
     state.counters["rows_replaced"] = double(result.rowsReplaced);
 }
 BENCHMARK(BM_AMonthEndSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
+
+// The same save with the accounts set up in groups, and one by one.
+void BM_AMonthEndSaveSetUp(benchmark::State& state, BalanceSaveSetUp setUp)
+{
+    BalanceSaveFixture* f = saveFixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    BalanceSaveResult result;
+    for (auto _ : state) {
+        result = f->save(December, DecemberEnd, setUp);
+        if (result.status != BalanceSaveStatus::Done)
+            return state.SkipWithError(result.message.toStdString().c_str());
+    }
+    state.counters["accounts"] = double(result.accountsSaved);
+}
+BENCHMARK_CAPTURE(BM_AMonthEndSaveSetUp, Grouped, BalanceSaveSetUp::Grouped)
+    ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
+BENCHMARK_CAPTURE(BM_AMonthEndSaveSetUp, AccountByAccount, BalanceSaveSetUp::AccountByAccount)
+    ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
 // Yardstick: every trade of the office up to the month's end, forward only, in account order.
 void BM_YardstickReadEveryTradeInAccountOrder(benchmark::State& state)

@@ -61,6 +61,14 @@ public:
                               cols, unique});
         return *this;
     }
+    /// An index of only the rows `where` selects, named ix_<table>_<name>.
+    T& partialIndex(const QString& name, const QStringList& cols, const QString& where)
+    {
+        IndexDef def{QStringLiteral("ix_%1_%2").arg(m_def.name.toLower(), name), cols};
+        def.where = where;
+        m_def.indexes.append(def);
+        return *this;
+    }
     /// An index for typed prefix searches on one text column.
     T& searchIndex(const QString& col)
     {
@@ -388,12 +396,17 @@ QList<TableDef> officeTables()
             // position engine reads an account's product by date and type, a
             // product's trades across accounts by date, and a lot's closes by
             // the buy they close. The trade blotter reads a period of every
-            // account by date.
+            // account by date. The month-end history of an account reads, of
+            // its years before the month, only the lots still holding
+            // something: a few of its rows, found without visiting the others.
             .index({QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans")})
             .index({QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("transdate"), QStringLiteral("typeoftrans")})
             .index({QStringLiteral("prod_id"), QStringLiteral("transdate")})
             .index({QStringLiteral("buyid")})
-            .index({QStringLiteral("transdate")});
+            .index({QStringLiteral("transdate")})
+            .partialIndex(QStringLiteral("open_lots"),
+                          {QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("typeoftrans")},
+                          QString::fromLatin1(OpenLotCondition));
         t << trans;
     }
     {

@@ -30,6 +30,11 @@ struct ColumnDef {
     QString defaultSql;        ///< portable SQL default expression, empty for none
 };
 
+/// The trades that still hold a quantity on hand (the lots open now), as the
+/// partial index of `trans` selects them: a query that wants the index states
+/// the condition in these very words.
+inline constexpr char OpenLotCondition[] = "(qonhand > 0.00001 OR qonhand < -0.00001)";
+
 struct IndexDef {
     QString name;
     QStringList columns;
@@ -39,6 +44,10 @@ struct IndexDef {
     /// lower case that carries any further columns along for index-only
     /// reads; SQLite's LIKE already uses the table's NOCASE indexes.
     bool search = false;
+    /// A partial index: only the rows this condition (SQL both engines
+    /// understand, with no bound values) selects. A query uses it only when
+    /// its WHERE clause holds the same condition.
+    QString where;
 };
 
 struct TableDef {

@@ -411,9 +411,9 @@ QString SqlDialect::createIndexSql(const TableDef& table, const IndexDef& index)
     QStringList cols;
     for (const QString& c : index.columns)
         cols << identifier(c);
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
         .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, table.name,
-             cols.join(QStringLiteral(", ")));
+             cols.join(QStringLiteral(", ")), index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where);
 }
 
 } // namespace tavrell

@@ -7,7 +7,10 @@
 #include "positions/PortfolioCalc.h"
 #include "trading/PortfolioLookups.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 
 namespace tavrell::performance {
 
@@ -20,6 +23,28 @@ AccountHistory::AccountHistory(positions::GetPortData& engine, bool readCash)
     , m_cash(engine.openingCash())
     , m_cashKnown(engine.openingCashKnown())
 {
+}
+
+AccountHistory::AccountHistory(positions::GetPortData& engine, bool readCash, qint32 accountIndex)
+    : m_engine(engine)
+    , m_readCash(readCash)
+    , m_accountIndex(accountIndex)
+{
+    const positions::Account& row = engine.accounts()[size_t(accountIndex)];
+    const std::optional<Currency> opening = engine.openingCashOf(row.id);
+    m_cash = opening.value_or(Currency());
+    m_cashKnown = opening.has_value();
+}
+
+void AccountHistory::loadPeriodPrices(positions::GetPortData& engine, const QDate& periodEnd)
+{
+    engine.setPriceState(positions::PriceState::Own);
+    const bool endsToday = periodEnd == QDate::currentDate();
+    engine.setEndIsToday(endsToday);
+    if (endsToday)
+        engine.LoadCurrentPrices();
+    else
+        engine.LoadPricesForDate(periodEnd);
 }
 
 AccountHistoryResult AccountHistory::nGetAccountHistory(AcctHistValues& ahv, const QDate& periodStart,
@@ -38,15 +63,12 @@ AccountHistoryResult AccountHistory::nGetAccountHistory(AcctHistValues& ahv, con
         return trading::GetBaseSecyType(productType, m_engine.choices());
     };
     try {
-        m_engine.setPriceState(positions::PriceState::Own);
-        const bool endsToday = periodEnd == QDate::currentDate();
-        m_engine.setEndIsToday(endsToday);
-        if (endsToday)
-            m_engine.LoadCurrentPrices();
-        else
-            m_engine.LoadPricesForDate(periodEnd);
-
-        for (const trading::Transaction& loaded : m_engine.lots()) {
+        if (m_accountIndex < 0)
+            loadPeriodPrices(m_engine, periodEnd);
+        const std::span<const trading::Transaction> lots =
+            m_accountIndex < 0 ? std::span<const trading::Transaction>(m_engine.lots())
+                               : m_engine.lotsOfAccount(m_accountIndex);
+        for (const trading::Transaction& loaded : lots) {
             const QDate day = loaded.TransDate.date();
             if (day > periodEnd)
                 continue;
@@ -86,7 +108,7 @@ AccountHistoryResult AccountHistory::nGetAccountHistory(AcctHistValues& ahv, con
     }
 
     ahv.vSetDate(QDateTime(periodEnd, QTime(0, 0)));
-    const positions::Account& row = m_engine.accounts().front();
+    const positions::Account& row = m_engine.accounts()[size_t(std::max(m_accountIndex, 0))];
     if (m_readCash) {
         cash = row.cashbal - row.debtbal;
     } else {

@@ -47,6 +47,17 @@ public:
     /// `engine` set up by GetPortData2 with the same `readCash`: with it
     /// the cash of every period is the account row's cash less its debt.
     AccountHistory(positions::GetPortData& engine, bool readCash);
+    /// One account, at `accountIndex` of an engine set up by
+    /// SetUpHistoryOfAccounts: its own lots and opening cash. The prices of
+    /// a period serve every account alike, so the caller gives them to the
+    /// engine (loadPeriodPrices) before valuing the period and
+    /// nGetAccountHistory reads none.
+    AccountHistory(positions::GetPortData& engine, bool readCash, qint32 accountIndex);
+
+    /// Gives the engine's products the prices of a period ending on
+    /// `periodEnd`: the price rows of that day, or the current prices when
+    /// it is today. Throws DbError.
+    static void loadPeriodPrices(positions::GetPortData& engine, const QDate& periodEnd);
 
     /// Values the period from `periodStart` to `periodEnd` (both counted)
     /// into `ahv`'s current period, which the caller has cleared; the
@@ -64,6 +75,8 @@ private:
     bool m_readCash = false;
     Currency m_cash;
     bool m_cashKnown = false;
+    /// The account valued: -1 for the engine's one account.
+    qint32 m_accountIndex = -1;
 };
 
 } // namespace tavrell::performance

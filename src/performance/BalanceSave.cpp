@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <optional>
 #include <vector>
 
 namespace tavrell::performance {
@@ -197,11 +198,60 @@ qint32 calendarMonths(const QDate& start, const QDate& end)
     return 12 * end.year() + end.month() + 1 - 12 * start.year() - start.month();
 }
 
+namespace {
+
+/// The prices of each month of a save, read once and put back for every
+/// account: the month end's prices are the same whichever account is valued.
+class MonthPrices {
+public:
+    MonthPrices(positions::GetPortData& engine, const QDate& start)
+        : m_engine(engine)
+        , m_start(start)
+    {
+    }
+
+    /// Gives the engine the prices of the month ending on `monthEnd`. Throws DbError.
+    void hold(const QDate& monthEnd)
+    {
+        const qint32 month = calendarMonths(m_start, monthEnd) - 1;
+        if (month == m_held)
+            return;
+        if (size_t(month) >= m_months.size())
+            m_months.resize(size_t(month) + 1);
+        Held& held = m_months[size_t(month)];
+        if (held.prices) {
+            m_engine.setEndIsToday(monthEnd == QDate::currentDate());
+            m_engine.restorePrices(*held.prices, held.state);
+        } else {
+            AccountHistory::loadPeriodPrices(m_engine, monthEnd);
+            held.prices = m_engine.heldPrices();
+            held.state = m_engine.priceState();
+        }
+        m_held = month;
+    }
+
+private:
+    struct Held {
+        std::optional<std::vector<positions::GetPortData::HeldPrice>> prices;
+        positions::PriceState state = positions::PriceState::Own;
+    };
+    positions::GetPortData& m_engine;
+    QDate m_start;
+    std::vector<Held> m_months;
+    qint32 m_held = -1;
+};
+
+} // namespace
+
 BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
                                 const BalanceSaveProgress& progress)
 {
     BalanceSaveResult result;
     const bool lifeMode = !request.start.isValid() && !request.end.isValid();
+    // Life mode gives every account a range of its own.
+    const bool together = !lifeMode
+                          && (request.setUp == BalanceSaveSetUp::Grouped
+                              || (request.setUp == BalanceSaveSetUp::ByEngine && db.engine() == Engine::PostgreSQL));
     try {
         const std::vector<AccountRow> accounts = readAccounts(db, request.accountId);
         if (accounts.empty()) {
@@ -231,9 +281,32 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             readSavedRows(db, condition, params, saved);
         }
 
+        // The accounts of a period are set up a group at a time on one
+        // engine: their lots read together, each month's prices read once per
+        // group. The groups keep the working memory small, and the one
+        // engine passes it on from group to group instead of fetching it
+        // afresh.
+        constexpr size_t AccountsPerGroup = 100;
+        std::optional<positions::GetPortData> shared;
+        std::optional<MonthPrices> sharedPrices;
+        const bool grouped = together && lastDayOfMonthOf(start) <= end;
+        size_t at = 0;
         AcctHistValues ahv;
         ahv.vInitializeAccountHistory(1, 0);
         for (const AccountRow& account : accounts) {
+            if (grouped && at++ % AccountsPerGroup == 0) {
+                sharedPrices.reset();
+                if (!shared)
+                    shared.emplace(db, choices);
+                positions::SetupRequest setup;
+                for (size_t i = at - 1; i < std::min(accounts.size(), at - 1 + AccountsPerGroup); ++i)
+                    setup.accounts << accounts[i].id;
+                setup.start = start;
+                setup.end = end;
+                setup.visibility = request.visibility;
+                shared->SetUpHistoryOfAccounts(setup, request.readCash);
+                sharedPrices.emplace(*shared, start);
+            }
             if (cancelled(progress)) {
                 result.status = BalanceSaveStatus::Cancelled;
                 break;
@@ -253,24 +326,34 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             if (lifeMode)
                 readSavedRows(db, QStringLiteral("accid = ?"), {account.id}, saved);
 
-            positions::GetPortData engine(db, choices);
-            positions::SetupRequest setup;
-            setup.accounts = {account.id};
-            setup.start = start;
-            setup.end = end;
-            setup.visibility = request.visibility;
-            const positions::SetupResult loaded = engine.GetPortData2(setup, request.readCash);
+            std::optional<positions::GetPortData> own;
+            std::optional<AccountHistory> history;
+            if (shared) {
+                // Not loaded: its contact is not visible to the user.
+                const qint32 index = shared->accountIndex(account.id);
+                if (index >= 0)
+                    history.emplace(*shared, request.readCash, index);
+            } else {
+                own.emplace(db, choices);
+                positions::SetupRequest setup;
+                setup.accounts = {account.id};
+                setup.start = start;
+                setup.end = end;
+                setup.visibility = request.visibility;
+                const positions::SetupResult loaded = own->GetPortData2(setup, request.readCash);
+                if (loaded != positions::SetupResult::Error && loaded != positions::SetupResult::NoAccount
+                    && own->account(account.id) != nullptr)
+                    history.emplace(*own, request.readCash);
+            }
             // An account the set-up did not load would be valued as empty and
             // its history overwritten with zeros.
-            if (loaded == positions::SetupResult::Error || loaded == positions::SetupResult::NoAccount
-                || engine.account(account.id) == nullptr) {
+            if (!history) {
                 ++result.accountsNotLoaded;
                 if (progress.accountDone)
                     progress.accountDone();
                 continue;
             }
 
-            AccountHistory history(engine, request.readCash);
             const QHash<qint64, qint32>* rows = nullptr;
             if (const auto found = saved.constFind(account.id); found != saved.constEnd())
                 rows = &found.value();
@@ -281,8 +364,10 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
                     break;
                 }
                 ahv.vClearAll();
+                if (sharedPrices)
+                    sharedPrices->hold(lastDayOfMonthOf(periodStart));
                 const AccountHistoryResult month =
-                    history.nGetAccountHistory(ahv, periodStart, lastDayOfMonthOf(periodStart));
+                    history->nGetAccountHistory(ahv, periodStart, lastDayOfMonthOf(periodStart));
                 if (!month.ok())
                     throw DbError(DbError::Kind::Other, month.error);
                 writer.addMonth(account.id, ahv, rows);

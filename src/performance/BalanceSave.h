@@ -14,6 +14,21 @@ class DBase;
 namespace tavrell::performance {
 
 /// What a month-end history save is asked.
+/// How the accounts of a month or a range are set up for valuing (life
+/// mode always sets each account up alone: each has a range of its own).
+enum class BalanceSaveSetUp {
+    /// Grouped on a database server, where every statement is a round trip;
+    /// account by account on the office file, where a statement costs none
+    /// and an account's own reads cost the program less than a group's.
+    ByEngine,
+    /// A hundred accounts at a time on one engine (SetUpHistoryOfAccounts):
+    /// their opening cash in one read, their lots in one read, each month's
+    /// prices once per group.
+    Grouped,
+    /// Each account on an engine of its own (GetPortData2 over its range).
+    AccountByAccount,
+};
+
 struct BalanceSaveRequest {
     /// 0 saves every investment account; another id that account only.
     qint32 accountId = 0;
@@ -27,6 +42,8 @@ struct BalanceSaveRequest {
     QDate end;
     /// Whose accounts the user may see: the others are skipped, never valued.
     Visibility visibility;
+    /// Every way gives the same rows.
+    BalanceSaveSetUp setUp = BalanceSaveSetUp::ByEngine;
 };
 
 /// How a save shows its progress and learns of a cancel; every member may
@@ -78,7 +95,7 @@ struct BalanceSaveResult {
 /// The whole save is one transaction: a cancel commits the months already
 /// done, an error rolls everything back and says so. Rows are found in one
 /// read per account (one for all accounts when a period is saved) and
-/// written set-wise.
+/// written set-wise; the accounts are set up as `BalanceSaveRequest::setUp` says.
 BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const BalanceSaveRequest& request,
                                 const BalanceSaveProgress& progress = {});
 

@@ -5,6 +5,7 @@
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
 #include "foundation/DBase.h"
+#include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 #include "positions/LotValuation.h"
 #include "trading/PortfolioLookups.h"
@@ -195,6 +196,33 @@ SetupResult GetPortData::GetPortData2(const SetupRequest& request, bool readCash
     }
 }
 
+QString GetPortData::historyLotsSql() const
+{
+    const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
+    return QStringLiteral(
+               "WITH live AS MATERIALIZED (SELECT id FROM trans WHERE acc_id IN (%1) AND %3 AND transdate < ? "
+               "AND typeoftrans BETWEEN ? AND ? UNION SELECT buyid FROM trans WHERE acc_id IN (%1) "
+               "AND transdate >= ? AND buyid <> 0) "
+               "SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate >= ? AND transdate < ? "
+               "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ? AND typeoftrans = ? "
+               "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT id FROM live) AND %4acc_id IN (%1) "
+               "AND transdate < ? AND typeoftrans BETWEEN ? AND ? "
+               "UNION ALL SELECT %2 FROM trans WHERE buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
+               "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live) "
+               "ORDER BY acc_id, prod_id, transdate, typeoftrans, id")
+        .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus);
+}
+
+QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const
+{
+    const QVariant start = midnight(m_start);
+    const QVariant firstLot = int(trading::TransType::Purchase);
+    const QVariant lastLot = int(trading::TransType::OptionExpire);
+    return QVariantList() << ids << start << firstLot << lastLot << ids << start << ids << start
+                          << midnight(m_end.addDays(1)) << ids << start << int(trading::TransType::CapitalReturn)
+                          << ids << start << firstLot << lastLot << ids << start << firstLot << lastLot;
+}
+
 SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readCash)
 {
     if (!request.start.isValid() || !request.end.isValid())
@@ -219,33 +247,26 @@ SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readC
                       });
     }
     // Only the set-up's account: the others of the request are not this history's.
-    QString condition;
-    QVariantList params;
-    if (m_openingCashKnown) {
-        // With the cash known, what lies before the period matters only for
-        // the lots still holding something at its start: a lot whose stored
-        // quantity on hand is nil and that no trade from the start closes was
-        // closed before, worth nothing and moving no flow of the period. Its
-        // rows stay unread, and with them most of a long history.
-        const QString live = QStringLiteral(
-            "SELECT l.id FROM trans l WHERE l.acc_id = ? AND l.transdate < ? AND l.typeoftrans BETWEEN ? AND ? "
-            "AND (l.qonhand > 0.00001 OR l.qonhand < -0.00001 OR l.id IN "
-            "(SELECT c.buyid FROM trans c WHERE c.acc_id = ? AND c.transdate >= ? AND c.buyid <> 0))");
-        const QVariantList liveParams{account, midnight(m_start), int(trading::TransType::Purchase),
-                                      int(trading::TransType::OptionExpire), account, midnight(m_start)};
-        condition = QStringLiteral(" AND ((transdate >= ? AND transdate < ?) OR (transdate < ? AND (typeoftrans = ? "
-                                   "OR (typeoftrans BETWEEN ? AND ? AND (id IN (%1) OR buyid IN (%1))))))")
-                        .arg(live);
-        params << midnight(m_start) << midnight(m_end.addDays(1)) << midnight(m_start)
-               << int(trading::TransType::CapitalReturn) << int(trading::TransType::Purchase)
-               << int(trading::TransType::OptionExpire) << liveParams << liveParams;
-    } else {
-        condition = QStringLiteral(" AND transdate < ?");
-        params << midnight(m_end.addDays(1));
-    }
     // The set-ups show their own messages, so this one's lot loading does too.
     m_messages.clear();
-    if (!loadAccountLots(account, condition, params))
+    bool loaded = false;
+    if (m_openingCashKnown) {
+        // With the cash known, what lies before the period matters only for
+        // the capital returns and the lots still holding something at its
+        // start: those holding something now (the open-lot index finds them
+        // without visiting the account's other rows) and those a trade from
+        // the start on closes, with the closes naming them. A lot whose
+        // quantity on hand is nil and that nothing from the start closes was
+        // closed before, worth nothing and moving no flow of the period; its
+        // rows stay unread, and with them most of a long history. The four
+        // parts of the read have no row in common.
+        const QString sql = historyLotsSql();
+        const auto paramsOf = [&](const QVariantList& ids) { return historyLotsParams(ids); };
+        loaded = SetTransactionValues(sql, paramsOf, {account});
+    } else {
+        loaded = loadAccountLots(account, QStringLiteral(" AND transdate < ?"), {midnight(m_end.addDays(1))});
+    }
+    if (!loaded)
         showEngineMessages(takeMessages());
     LoadSplits();
     return result;

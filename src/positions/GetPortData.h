@@ -148,6 +148,37 @@ public:
     Currency openingCash() const { return m_openingCash; }
     bool openingCashKnown() const { return m_openingCashKnown; }
 
+    /// The set-up of month-end history for many accounts at once, what
+    /// GetPortData2 does for one account, read set-wise: the period, the
+    /// accounts of `request` the user may see, the products they traded,
+    /// each account's opening cash (unless `readCash`), and every account's
+    /// lots as GetPortData2 selects them for that account alone, read in one
+    /// forward pass in account order, so that each account's lots lie
+    /// together (lotsOfAccount). Then the splits. No account: NoAccount; no
+    /// product: NoProduct, the rest still loaded. Needs both dates. Throws
+    /// DbError, also for a row the engine could not place.
+    SetupResult SetUpHistoryOfAccounts(const SetupRequest& request, bool readCash);
+    /// The opening cash of a loaded account of SetUpHistoryOfAccounts: its
+    /// whole-account month-end cash before the start; none when it has no
+    /// such row (always 0 with the read-cash flag).
+    std::optional<Currency> openingCashOf(qint32 account) const;
+    /// The working lots of the loaded account at position `accountIndex`
+    /// after SetUpHistoryOfAccounts, in the engine's order.
+    std::span<const trading::Transaction> lotsOfAccount(qint32 accountIndex) const;
+
+    /// A product's price as held: prices read for a day can be kept and put
+    /// back instead of read again.
+    struct HeldPrice {
+        Price price;
+        Price factor;
+        QDate priceDate;
+    };
+    /// The prices every loaded product holds now, in products() order.
+    std::vector<HeldPrice> heldPrices() const;
+    /// Puts back prices heldPrices gave for the same products, and the
+    /// state they were held in.
+    void restorePrices(const std::vector<HeldPrice>& prices, PriceState state);
+
     /// The light set-up of the advisor-group reports: period and accounts
     /// only; SetupResult::LightSetupFailed for a blank end or no account.
     SetupResult GetPortDataQVH(const SetupRequest& request);
@@ -632,6 +663,15 @@ private:
     void forgetWhatIfRelief(bool loadedLotsToo);
     /// Reads the lots of one account that `condition` (" AND ...", bound by `params`) selects.
     bool loadAccountLots(qint32 account, const QString& condition, const QVariantList& params);
+    /// The trans columns a lot is read from.
+    static const QString& lotColumns();
+    /// The read of the lots of a month-end history whose opening cash is
+    /// known: the period's rows, and of the years before only the capital
+    /// returns, the lots holding something at the start and the closes
+    /// naming them; "%1" where a slice of the accounts' bound ids goes
+    /// (historyLotsParams), the rows in the engine's order by account.
+    QString historyLotsSql() const;
+    QVariantList historyLotsParams(const QVariantList& ids) const;
     trading::SecurityType baseTypeOf(const trading::Transaction& lot) const;
     SetupResult runSetUp(const SetupRequest& request);
     SetupResult runHistorySetUp(const SetupRequest& request, bool readCash);
@@ -699,6 +739,10 @@ private:
 
     Currency m_openingCash;
     bool m_openingCashKnown = false;
+    /// SetUpHistoryOfAccounts: the accounts' opening cash, and each
+    /// account's lots as [first, last) positions of the working lots.
+    QHash<qint32, Currency> m_openingCashOf;
+    std::vector<std::pair<size_t, size_t>> m_lotsOfAccount;
 
     IncomeRates m_rates;
     std::array<qint32, 4> m_assetTargets{};

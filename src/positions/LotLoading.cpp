@@ -159,6 +159,7 @@ struct UnloadedRow {
 void GetPortData::clearLots()
 {
     lotsChanged();
+    m_lotsOfAccount.clear();
     m_lots.clear();
     m_savedLots.clear();
     m_lotSet = LotSet::None;
@@ -331,6 +332,11 @@ bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool 
         paramsOf = [=](const QVariantList& ids) { return QVariantList() << ids << typeParams << dateParams; };
     }
     return SetTransactionValues(sql + order, paramsOf, accountIds());
+}
+
+const QString& GetPortData::lotColumns()
+{
+    return LotColumns;
 }
 
 bool GetPortData::loadAccountLots(qint32 account, const QString& condition, const QVariantList& params)

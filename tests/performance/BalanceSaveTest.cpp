@@ -9,6 +9,7 @@
 #include "trading/Transaction.h"
 
 #include <QSqlQuery>
+#include <functional>
 
 using namespace tavrell;
 using namespace tavrell::performance;
@@ -378,6 +379,162 @@ TEST_P(BalanceSaveTest, AnErrorLeavesTheTableAsItWas)
         << result.message.toStdString();
     EXPECT_EQ(rowsOf(accounts[0]), before);
     EXPECT_EQ(rowCount(), 1);
+}
+
+// --- Accounts set up in groups, against one set-up per account ------------
+
+TEST_P(BalanceSaveTest, SavingAccountsInGroupsMatchesSavingThemOneByOne)
+{
+    const qint32 splitStock = addProduct("SPLIT", 0, true);
+    const qint32 bond = addProduct("BOND", 1);
+    const QDate december(2023, 12, 31);
+    for (const QDate& day : {QDate(2023, 11, 30), december, SavedJanuaryEnd, QDate(2024, 2, 29), QDate(2024, 3, 31)}) {
+        addPrice(stock, day, day.month() == 2 ? "12" : "11");
+        addPrice(splitStock, day, day < QDate(2024, 2, 1) ? "40" : "21");
+        if (day != QDate(2024, 2, 29)) // a month without the bond's price values it at 0
+            addPrice(bond, day, "98");
+    }
+    const auto split = [&](const QDate& day, double ratio) {
+        db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) "
+                     "VALUES (?, ?, ?, 1, ?, 0)",
+                     {splitStock, saveDay(day), ratio, false});
+    };
+    split(QDate(2023, 10, 2), 2);
+    split(QDate(2024, 2, 12), 2);
+
+    // Each case an account of its own; all of them saved in one run.
+    struct Case {
+        const char* name;
+        std::function<void(qint32)> trades;
+        bool previousRow; // December's rows saved before the run
+    };
+    const Case cases[] = {
+        {"splits before and within the run", [&](qint32 a) {
+             addTrade(a, TransType::FundsIn, funds, QDate(2023, 6, 1), 20000, "1");
+             addTrade(a, TransType::Purchase, splitStock, QDate(2023, 7, 3), 100, "80", "5");
+             const qint32 lot = addTrade(a, TransType::Purchase, splitStock, QDate(2023, 8, 3), 50, "82", "0", 0);
+             addTrade(a, TransType::Sale, splitStock, QDate(2024, 3, 5), 100, "22", "3", 0, lot);
+         }, true},
+        {"capital returns before and within the run", [&](qint32 a) {
+             addTrade(a, TransType::Purchase, stock, QDate(2023, 5, 3), 200, "10");
+             addTrade(a, TransType::CapitalReturn, stock, QDate(2023, 11, 6), 200, "0.5");
+             addTrade(a, TransType::CapitalReturn, stock, QDate(2024, 2, 6), 200, "0.25");
+             addTrade(a, TransType::DividendIncome, stock, QDate(2024, 1, 9), 0, "40");
+         }, true},
+        {"shorts open, covered and closed before", [&](qint32 a) {
+             const qint32 open = addTrade(a, TransType::ShortSale, stock, QDate(2023, 9, 4), -300, "12", "2", -100);
+             addTrade(a, TransType::ShortCover, stock, QDate(2024, 1, 22), 200, "11", "1", 0, open);
+             const qint32 closed = addTrade(a, TransType::ShortSale, stock, QDate(2023, 4, 4), -50, "9", "0", 0);
+             addTrade(a, TransType::ShortCover, stock, QDate(2023, 6, 5), 50, "8", "0", 0, closed);
+         }, true},
+        {"bonds bought and partly sold", [&](qint32 a) {
+             const qint32 lot = addTrade(a, TransType::Purchase, bond, QDate(2023, 3, 1), 100, "97", "0", 40);
+             addTrade(a, TransType::Sale, bond, QDate(2023, 8, 1), 30, "99", "0", 0, lot);
+             addTrade(a, TransType::Sale, bond, QDate(2024, 2, 1), 30, "99", "0", 0, lot);
+             addTrade(a, TransType::FundsOut, funds, QDate(2024, 3, 15), 500, "1");
+         }, true},
+        {"no month-end row before the run", [&](qint32 a) {
+             addTrade(a, TransType::FundsIn, funds, QDate(2023, 2, 1), 5000, "1");
+             addTrade(a, TransType::Purchase, stock, QDate(2023, 2, 3), 100, "10", "5");
+             addTrade(a, TransType::Purchase, stock, QDate(2024, 1, 3), 10, "11");
+         }, false},
+        {"trades only after the run", [&](qint32 a) {
+             addTrade(a, TransType::FundsIn, funds, QDate(2024, 5, 1), 5000, "1");
+             addTrade(a, TransType::Purchase, stock, QDate(2024, 5, 3), 100, "10");
+         }, true},
+        {"times of day on either side of a month's edge", [&](qint32 a) {
+             addTrade(a, TransType::FundsIn, funds, QDate(2023, 12, 31), 3000, "1");
+             addTrade(a, TransType::Purchase, stock, SavedJanuaryEnd, 100, "10", "1");
+             addTrade(a, TransType::Purchase, stock, QDate(2024, 2, 1), 20, "10");
+             db().Execute("UPDATE trans SET transdate = ? WHERE acc_id = ? AND transdate = ?",
+                          {saveDay(december, QTime(23, 30)), a, saveDay(december)});
+             db().Execute("UPDATE trans SET transdate = ? WHERE acc_id = ? AND transdate = ?",
+                          {saveDay(SavedJanuaryEnd, QTime(16, 45)), a, saveDay(SavedJanuaryEnd)});
+         }, true},
+    };
+    QHash<qint32, QString> names;
+    QList<qint32> withPrevious;
+    for (const Case& c : cases) {
+        const qint32 account = addAccount(QString::fromLatin1(c.name));
+        names.insert(account, QString::fromLatin1(c.name));
+        c.trades(account);
+        if (c.previousRow)
+            withPrevious << account;
+    }
+    for (qint32 account : withPrevious)
+        ASSERT_EQ(save(account, QDate(2023, 12, 1), december).status, BalanceSaveStatus::Done);
+    // December's row of the last case stored with a time of day, as an older build left it.
+    db().Execute("UPDATE balance SET end_date = ? WHERE accid = ?", {saveDay(december, QTime(10, 30)), withPrevious.last()});
+
+    // Every value column of the run's rows, by account, month end and type.
+    const auto runRows = [&] {
+        QStringList rows;
+        db().readRows("SELECT accid, end_date, bal_type, cash_balance, market_val, contributions, withdrawals, "
+                      "cap_base_correction, fees, interest_paid, dividends_paid, accrued_int, accrued_div, "
+                      "capital_gains, capital_returns, asset_class_target1, asset_class_target4 FROM balance "
+                      "WHERE end_date > ? ORDER BY accid, end_date, bal_type",
+                      {saveDay(december, QTime(23, 59))}, [&](QSqlQuery& q) {
+                          while (q.next()) {
+                              QStringList values{names.value(q.value(0).toInt()),
+                                                 SqlDialect::dateFromStorage(q.value(1)).date().toString(Qt::ISODate),
+                                                 q.value(2).toString()};
+                              for (int c = 3; c <= 14; ++c)
+                                  values << SqlDialect::fromStorage(q.value(c), ColumnType::Currency)
+                                                .value<Currency>()
+                                                .toString(2);
+                              values << q.value(15).toString() << q.value(16).toString();
+                              rows << values.join(u' ');
+                          }
+                      });
+        return rows;
+    };
+    const auto counts = [](const BalanceSaveResult& r) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+            .arg(int(r.status))
+            .arg(r.accountsSaved)
+            .arg(r.accountsNotLoaded)
+            .arg(r.accountsWithoutMonths)
+            .arg(r.monthsSaved)
+            .arg(r.rowsAdded)
+            .arg(r.rowsReplaced);
+    };
+
+    struct Run {
+        const char* name;
+        qint32 account;
+        QDate start;
+        QDate end;
+        bool readCash;
+    };
+    const Run runs[] = {
+        {"three months of every account", 0, SavedJanuary, QDate(2024, 3, 31), false},
+        {"one month of every account", 0, QDate(2024, 2, 1), QDate(2024, 2, 29), false},
+        {"three months with the cash read", 0, SavedJanuary, QDate(2024, 3, 31), true},
+        {"one account", withPrevious[2], SavedJanuary, QDate(2024, 3, 31), false},
+    };
+    for (const Run& run : runs) {
+        BalanceSaveRequest request;
+        request.accountId = run.account;
+        request.start = run.start;
+        request.end = run.end;
+        request.readCash = run.readCash;
+        request.visibility = Visibility::everyone();
+        request.setUp = BalanceSaveSetUp::AccountByAccount;
+        const BalanceSaveResult oneByOne = DoBalanceSave(db(), *choices, request);
+        ASSERT_EQ(oneByOne.status, BalanceSaveStatus::Done) << run.name << ": " << oneByOne.message.toStdString();
+        const QStringList expected = runRows();
+        ASSERT_FALSE(expected.isEmpty()) << run.name;
+        db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
+
+        request.setUp = BalanceSaveSetUp::Grouped;
+        const BalanceSaveResult together = DoBalanceSave(db(), *choices, request);
+        EXPECT_EQ(counts(together), counts(oneByOne)) << run.name << ": " << together.message.toStdString();
+        const QStringList rows = runRows();
+        EXPECT_EQ(rows.size(), expected.size()) << run.name;
+        for (qsizetype n = 0; n < std::min(rows.size(), expected.size()); ++n)
+            EXPECT_EQ(rows[n], expected[n]) << run.name;
+        db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
+    }
 }
 
 // --- Values on a day that is not a month end ------------------------------
