@@ -267,6 +267,25 @@ TEST_P(WhatIfTradesTest, FundsInRaisesTheCashAndItsMonthlyIncome)
     EXPECT_EQ(c.afIncome[11].toString(), monthly.toString());
 }
 
+// A what-if purchase is valued as the same purchase posted: its basis is
+// what it cost with its fees, not nothing.
+TEST_P(WhatIfTradesTest, AWhatIfPurchaseHasTheBasisOfThePostedTrade)
+{
+    ASSERT_NO_FATAL_FAILURE(setUpEngine());
+    Transaction buy = whatIf(TransType::Purchase, 100, "12");
+    buy.fCommissions = whatIfMoney("5");
+    ASSERT_TRUE(engine->vAddWhatIf(buy)) << told().join(u';').toStdString();
+    const Transaction* added = nullptr;
+    for (const Transaction& t : engine->lots())
+        if (t.bWhatIfFlag && TransType(t.nTypeOfTrans) == TransType::Purchase)
+            added = &t;
+    ASSERT_NE(added, nullptr);
+    Transaction valued = *added;
+    engine->ValueLot(valued);
+    EXPECT_EQ(valued.fBasisCost.toString(), whatIfMoney("1205").toString());
+    EXPECT_EQ(valued.fGainLoss.toString(), whatIfMoney("-5").toString());
+}
+
 TEST_P(WhatIfTradesTest, AProductNoAccountHoldsIsLoadedAndEveryLotKeepsItsProduct)
 {
     // Loaded between the held ones by id, so the reload moves the later one.
