@@ -202,6 +202,55 @@ TEST_P(BillGridTest, ARefillWithAListedRowCurrentMakesTheFirstRowCurrent)
     EXPECT_EQ(valid.last().at(3).toInt(), 0);
 }
 
+// Printing a bill: the report group by its type, the default reports or
+// the report selection, and the bill the selection is offered.
+TEST_P(BillGridTest, PrintingABillRunsTheReportsOfItsTypeForIt)
+{
+    const int acc = account();
+    const int invoice = invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1));
+    const int estimate = invoiceRow(acc, InvoiceType::Estimate, money("10"), QDate(2026, 1, 2));
+    const int payment = invoiceRow(acc, InvoiceType::Payment, money("10"), QDate(2026, 1, 3));
+    const int sale = invoiceRow(acc, InvoiceType::Sale, money("10"), QDate(2026, 1, 4));
+    Invoice& g = openBills(acc);
+    QStringList runs;
+    g.setReportRunner([&](int group, const QString& name, int id, bool select, bool printOnly) {
+        runs << QStringLiteral("%1 %2 %3 %4 %5").arg(group).arg(name).arg(id).arg(select).arg(printOnly);
+    });
+    const QString bill = QStringLiteral("Bill # %1");
+    struct Case {
+        const char* name;
+        int row;          ///< the row clicked first; 0 clicks none
+        int invid, type;  ///< handed to tbPrint
+        bool select;      ///< tbSelectPrint instead of tbPrint
+        bool printIt;
+        QString expected; ///< the run asked for; empty for none
+    };
+    const Case cases[] = {
+        {"an invoice's defaults", 2, 0, 0, false, false, QStringLiteral("10 %1 %2 0 0").arg(bill.arg(invoice)).arg(invoice)},
+        {"an estimate's selection", 3, 0, 0, true, false, QStringLiteral("11 %1 %2 1 0").arg(bill.arg(estimate)).arg(estimate)},
+        {"a sale's receipt, printed", 5, 0, 0, false, true, QStringLiteral("13 %1 %2 0 1").arg(bill.arg(sale)).arg(sale)},
+        {"a payment has no reports", 4, 0, 0, false, false, QString()},
+        {"the balance line", 6, 0, 0, false, false, QString()},
+        {"a blank row", 8, 0, 0, true, false, QString()},
+        // A bill just saved is printed by its id, whatever the current row.
+        {"a bill handed over", 2, 9999, 4, false, true, QStringLiteral("12 %1 9999 0 1").arg(bill.arg(9999))},
+    };
+    for (const Case& c : cases) {
+        runs.clear();
+        clickGridRow(*g.grid(), c.row);
+        if (c.select)
+            g.tbSelectPrint();
+        else
+            g.tbPrint(c.invid, c.type, c.printIt);
+        EXPECT_EQ(runs, c.expected.isEmpty() ? QStringList() : QStringList{c.expected}) << c.name;
+    }
+    QStringList names;
+    QList<int> ids;
+    EXPECT_EQ(g.GetReportIDs(names, ids), 1);
+    EXPECT_EQ(names, QStringList{bill.arg(9999)});
+    EXPECT_EQ(ids, QList<int>{9999});
+}
+
 TEST_P(BillGridTest, WithoutTheRightNoRowMayBeChanged)
 {
     access.rights.remove(shell::ShellRights::ModifyInvoices);

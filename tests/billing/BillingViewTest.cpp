@@ -12,6 +12,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/RecSet.h"
+#include "foundation/ui/FlexGrid.h"
 #include "shell/ChangeCheck.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
@@ -81,6 +82,7 @@ protected:
             if (editChoices)
                 editChoices();
         };
+        services.bills = billReports;
         view = std::make_unique<Billing>(std::move(services));
         view->resize(1000, 650);
         ASSERT_TRUE(showActive(view.get()));
@@ -116,6 +118,7 @@ protected:
     std::unique_ptr<ChoiceCache> choices;
     shell::RecentLists recent;
     std::unique_ptr<Billing> view;
+    BillReportRunner billReports;
     QList<int> refused;
     QList<int> opened;
     QStringList edited;
@@ -464,6 +467,43 @@ TEST_P(BillingViewTest, TheSaveChecksTheRightsWhateverTheFieldsAllowed)
         messages->answer(vbNo);
         view.reset();
     }
+}
+
+// The bills tab prints the selected bill where the program has bill
+// reports, and offers nothing to print where it has none.
+TEST_P(BillingViewTest, TheBillsTabPrintsTheSelectedBill)
+{
+    const int acc = account(5, "Printed");
+    const int invoice = invoiceRow(acc, InvoiceType::Invoice, money("150"));
+    open(acc);
+    view->tabBilling->setCurrentIndex(Billing::BillsTab);
+    EXPECT_FALSE(view->cmdPrint->isVisible());
+    EXPECT_FALSE(view->cmdSelectReports->isVisible());
+
+    QStringList runs;
+    billReports = [&](int group, const QString& name, int id, bool select, bool printOnly) {
+        runs << QStringLiteral("%1|%2|%3|%4|%5").arg(group).arg(name).arg(id).arg(select).arg(printOnly);
+    };
+    makeView();
+    open(acc);
+    view->tabBilling->setCurrentIndex(Billing::BillsTab);
+    ASSERT_TRUE(view->cmdPrint->isVisible());
+    // Nothing is offered before a bill is chosen.
+    EXPECT_FALSE(view->cmdPrint->isEnabled());
+    QTest::mouseClick(view->cmdPrint, Qt::LeftButton);
+    EXPECT_TRUE(runs.isEmpty());
+    // The bill's row, clicked on its date.
+    ASSERT_NE(view->Invoice1, nullptr);
+    FlexGrid& grid = *view->Invoice1->grid();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      {grid.columnViewportPosition(1) + 5, grid.rowViewportPosition(1) + grid.rowHeight(1) / 2});
+    ASSERT_EQ(view->Invoice1->currentIndex(), 0);
+    EXPECT_EQ(view->cmdPrint->text(), QStringLiteral("View Invoice"));
+    ASSERT_TRUE(view->cmdPrint->isEnabled());
+    QTest::mouseClick(view->cmdPrint, Qt::LeftButton);
+    QTest::mouseClick(view->cmdSelectReports, Qt::LeftButton);
+    const QString item = QStringLiteral("10|Bill # %1|%1").arg(invoice);
+    EXPECT_EQ(runs, (QStringList{item + QStringLiteral("|0|0"), item + QStringLiteral("|1|0")}));
 }
 
 TEST_P(BillingViewTest, NewAndDeleteNeedTheirRight)

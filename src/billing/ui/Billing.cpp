@@ -31,6 +31,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -730,8 +731,12 @@ void Billing::DoButtons()
         cmd1->setText(QStringLiteral("New &Bill"));
         cmd2->setText(QStringLiteral("&Payment"));
         cmd3->setText(QStringLiteral("&Edit"));
-        // The bills are printed with the report window, which comes with the
-        // bill reports; until then the print buttons stay hidden here.
+        // Bills are printed only where the program has their reports.
+        if (m_services.bills) {
+            cmdPrint->setText(QStringLiteral("View Invoice"));
+            cmdPrint->show();
+            cmdSelectReports->show();
+        }
         for (QPushButton* b : {cmd1, cmd2, cmd3, cmd4})
             b->show();
     } else {
@@ -762,6 +767,10 @@ void Billing::buttonClicked(int button)
             Invoice1->Edit();
         else if (button == Button4)
             Invoice1->Delete();
+        else if (button == PrintButton)
+            Invoice1->tbPrint(0, 0, false);
+        else if (button == SelectReportsButton)
+            Invoice1->tbSelectPrint();
     } else if (tab == LedgerTab && Ledger1) {
         if (button == Button1)
             Ledger1->Add();
@@ -840,16 +849,30 @@ void Billing::CheckLoad(int nForce)
         bills->setObjectName(QStringLiteral("Invoice1"));
         bills->setHelpContextIDKelv(BillingAccountHelpContext);
         bills->AddCaptions();
-        connect(bills, &Invoice::Valid, this, [this](bool access, bool valid, const QString&, int) {
+        connect(bills, &Invoice::Valid, this, [this](bool access, bool valid, const QString& type, int) {
             if (tabBilling->currentIndex() != BillsTab)
                 return;
             cmd1->setEnabled(access && AccountId != 0);
             cmd2->setEnabled(access && AccountId != 0);
             cmd3->setEnabled(valid);
             cmd4->setEnabled(valid);
+            // Only the types with reports of their own are printed, each
+            // under its own caption.
+            static const QHash<QString, QString> captions{{QStringLiteral("0"), QStringLiteral("View Invoice")},
+                                                          {QStringLiteral("4"), QStringLiteral("View Timesheet")},
+                                                          {QStringLiteral("3"), QStringLiteral("View Estimate")},
+                                                          {QStringLiteral("7"), QStringLiteral("View Receipt")}};
+            const auto caption = captions.constFind(type);
+            const bool printable = valid && caption != captions.constEnd();
+            if (printable)
+                cmdPrint->setText(*caption);
+            cmdPrint->setEnabled(printable);
+            cmdSelectReports->setEnabled(printable);
         });
         connect(bills, &Invoice::Balance, this, &Billing::balancesMoved);
         page->layout()->addWidget(bills);
+        if (m_services.bills)
+            bills->setReportRunner(m_services.bills);
         Invoice1 = bills;
     } else if (tab == LedgerTab) {
         auto* ledger = new Ledger(m_services.db, m_services.access, &m_services.stamps, page);

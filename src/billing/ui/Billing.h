@@ -2,6 +2,7 @@
 
 #include "billing/BillSetup.h"
 #include "billing/BillingAccountStore.h"
+#include "billing/ui/Invoice.h"
 #include "billing/ui/Ledger.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/RecordViewParts.h"
@@ -66,6 +67,9 @@ struct BillingServices {
     /// The receipts of deposits in the retainer ledger; without a printer
     /// the print buttons are not offered there.
     ReceiptPrinter receipts;
+    /// The reports of one bill; without them the bills' print buttons are
+    /// not offered.
+    BillReportRunner bills;
 };
 
 /// The billing account view: one billing account (a `files` row of intype 3)

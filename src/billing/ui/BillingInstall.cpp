@@ -17,7 +17,10 @@
 #include "shell/RecordAccess.h"
 #include "shell/ToolsCommands.h"
 #include "shell/RecentLists.h"
+#include "reports/model/ReportKinds.h"
+#include "reports/model/ui/ReportRuns.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/ui/ReportSelection.h"
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmBusinessCard.h"
@@ -64,6 +67,16 @@ bool newTimedCharge(DBase& db, const activities::TimedCharge& charge, QWidget* o
     }
 }
 
+/// The reports of one bill or receipt: its group's default reports, or the
+/// report selection on it when asked for or when the group has none.
+void runItemReports(int group, const QString& name, int id, bool select, bool printOnly)
+{
+    const auto kind = reports::ReportGroupKind(group);
+    if (!select && reports::ReportRuns().PrintDefaultReports(kind, {name}, {id}, printOnly) > 0)
+        return;
+    shell::SelectReportsFor(group, nullptr, {name}, {id});
+}
+
 BillingServices sessionBillingServices(DBase& db)
 {
     BillingServices services{db, sessionChangeStamps(), shell::sessionRecentLists(), shell::recordAccess(),
@@ -91,8 +104,16 @@ BillingServices sessionBillingServices(DBase& db)
         shell::frmChoices editor(db, sessionChoices(), owner);
         editor.ShowForm(caption, tag);
     };
-    // The arrangement dialog and the receipts come with the set-up and the
-    // report windows of billing; until then neither is offered.
+    // Bills and receipts are printed through their reports where the program
+    // has the report window and the report selection; the arrangement dialog
+    // comes with the billing set-up and is not offered yet.
+    if (shell::ReportsAvailable()) {
+        services.bills = runItemReports;
+        services.receipts = [](int fundsId, bool select) {
+            runItemReports(int(reports::ReportGroupKind::RetainerReceipt),
+                           QStringLiteral("Retainer Deposit %1").arg(fundsId), fundsId, select, false);
+        };
+    }
     return services;
 }
 

@@ -1,5 +1,7 @@
 #include "billing/ui/Invoice.h"
 
+#include "reports/model/ReportKinds.h"
+
 #include "billing/ui/frmInvoice.h"
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRows.h"
@@ -365,6 +367,67 @@ void Invoice::CheckStatus()
     if (m_stamps && m_stamps->GetDataChanged(ChangeKind::Billing) != m_loadStamp)
         ReFill(true, true);
     rowChanged();
+}
+
+int BillReportGroup(int invoiceType)
+{
+    switch (InvoiceType(invoiceType)) {
+    case InvoiceType::Invoice: return int(reports::ReportGroupKind::Invoice);
+    case InvoiceType::Estimate: return int(reports::ReportGroupKind::Estimate);
+    case InvoiceType::TimeSheet: return int(reports::ReportGroupKind::TimeSheet);
+    case InvoiceType::Sale: return int(reports::ReportGroupKind::Receipt);
+    default: return 0;
+    }
+}
+
+bool Invoice::currentBill(int& id, int& type) const
+{
+    const int index = currentIndex();
+    if (index < 0 || index >= m_rows.size() || m_rows[index].id == 0)
+        return false;
+    id = m_rows[index].id;
+    type = m_rows[index].type;
+    return true;
+}
+
+void Invoice::tbPrint(int invid, int invtype, bool printIt)
+{
+    int id = invid;
+    int type = invtype;
+    // The bill handed over is printed even when the grid does not list it
+    // yet (a bill just saved); only without one is the current row taken.
+    if (id == 0 && !currentBill(id, type))
+        return;
+    m_reportNames = {QStringLiteral("Bill # %1").arg(id)};
+    m_reportIds = {id};
+    const int group = BillReportGroup(type);
+    if (!m_reports || group == 0)
+        return selectReportsFor(id, type);
+    m_reports(group, m_reportNames.front(), id, false, printIt);
+}
+
+void Invoice::tbSelectPrint()
+{
+    int id = 0;
+    int type = 0;
+    if (currentBill(id, type))
+        selectReportsFor(id, type);
+}
+
+void Invoice::selectReportsFor(int id, int type)
+{
+    m_reportNames = {QStringLiteral("Bill # %1").arg(id)};
+    m_reportIds = {id};
+    const int group = BillReportGroup(type);
+    if (m_reports && group != 0)
+        m_reports(group, m_reportNames.front(), id, true, false);
+}
+
+int Invoice::GetReportIDs(QStringList& asNames, QList<int>& alIDs) const
+{
+    asNames = m_reportNames;
+    alIDs = m_reportIds;
+    return int(alIDs.size());
 }
 
 int Invoice::currentIndex() const

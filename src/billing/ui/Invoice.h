@@ -4,8 +4,11 @@
 #include "controls/ui/DetailGrid.h"
 #include "foundation/Currency.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -20,6 +23,19 @@ class RecordAccess;
 }
 
 namespace tavrell::billing {
+
+/// Runs the reports of one bill of report group `group` (the codes of
+/// `reports::ReportGroupKind`): with `select` the report selection opens on
+/// it; otherwise the group's default reports run for it (printed at once
+/// with `printOnly`, else shown), and the report selection opens when the
+/// group has none.
+using BillReportRunner =
+    std::function<void(int group, const QString& name, int id, bool select, bool printOnly)>;
+
+/// The report group of a bill's type: Invoice, Estimate, TimeSheet and
+/// Receipt (a sale) for types 0, 3, 4 and 7; 0 for every other type, which
+/// has no reports of its own.
+int BillReportGroup(int invoiceType);
 
 /// The bills and transactions of one billing account, as a grid.
 ///
@@ -76,6 +92,19 @@ public:
     /// hanging on it, in one transaction; a row another workstation deleted
     /// is told and nothing else is touched.
     void Delete() override;
+    /// Prints bill `invid` of type `invtype`, or with `invid` 0 the bill of
+    /// the current row, through the default reports of its type's group
+    /// (at once with `printIt`, else in a report window); a type without
+    /// reports or a group without defaults opens the report selection on
+    /// the same bill.
+    void tbPrint(int invid, int invtype, bool printIt);
+    /// Opens the report selection on the bill of the current row.
+    void tbSelectPrint();
+    /// The bill the last tbPrint or tbSelectPrint offered: its name and id.
+    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) const;
+    /// Without a runner nothing is printed.
+    void setReportRunner(BillReportRunner runner) { m_reports = std::move(runner); }
+    bool canPrint() const { return m_reports != nullptr; }
     void CheckStatus() override;
     void Clear() override;
     void ClearSelected() override;
@@ -135,6 +164,10 @@ private:
     void rowChanged();
     void listRow(int gridRow, const BillRow& row);
     void refillAndSelect(int id);
+    /// The current row's bill as (id, type); nothing on a blank row, the
+    /// balance line or an empty id.
+    bool currentBill(int& id, int& type) const;
+    void selectReportsFor(int id, int type);
 
     DBase& m_db;
     const shell::RecordAccess& m_access;
@@ -147,6 +180,9 @@ private:
     QAction* mnRemove = nullptr;
     QAction* mnProperties = nullptr;
     QList<BillRow> m_rows;
+    BillReportRunner m_reports;
+    QStringList m_reportNames; ///< the bill the last print offered
+    QList<int> m_reportIds;
     int m_accountId = 0;
     int m_paymentId = 0;
     bool m_disbursement = false;
