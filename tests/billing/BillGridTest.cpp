@@ -244,6 +244,23 @@ TEST_P(BillGridTest, PrintingABillRunsTheReportsOfItsTypeForIt)
             g.tbPrint(c.invid, c.type, c.printIt);
         EXPECT_EQ(runs, c.expected.isEmpty() ? QStringList() : QStringList{c.expected}) << c.name;
     }
+    // The pop-up menu's Print, on a bill with reports and on a payment.
+    QAction* print = nullptr;
+    for (QAction* a : g.findChild<QMenu*>()->actions())
+        if (a->text() == QStringLiteral("&Print..."))
+            print = a;
+    ASSERT_NE(print, nullptr);
+    clickGridRow(*g.grid(), 2);
+    EXPECT_TRUE(print->isVisible());
+    EXPECT_TRUE(print->isEnabled());
+    clickGridRow(*g.grid(), 4);
+    EXPECT_FALSE(print->isEnabled());
+    runs.clear();
+    clickGridRow(*g.grid(), 2);
+    print->trigger();
+    EXPECT_EQ(runs, QStringList{QStringLiteral("10 %1 %2 0 0").arg(bill.arg(invoice)).arg(invoice)});
+
+    g.tbPrint(9999, 4, true);
     QStringList names;
     QList<int> ids;
     EXPECT_EQ(g.GetReportIDs(names, ids), 1);

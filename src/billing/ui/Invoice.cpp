@@ -70,6 +70,7 @@ Invoice::Invoice(DBase& db, const shell::RecordAccess& access, ChangeStamps* sta
     mnNewPayment = mnPopup->addAction(QStringLiteral("&New Transaction..."), this, [this] { AddPayment(); });
     mnEdit = mnPopup->addAction(QStringLiteral("&Edit..."), this, [this] { Edit(); });
     mnRemove = mnPopup->addAction(QStringLiteral("&Remove"), this, [this] { Delete(); });
+    mnPrint = mnPopup->addAction(QStringLiteral("&Print..."), this, [this] { tbPrint(0, 0, false); });
     mnPopup->addSeparator();
     mnProperties = mnPopup->addAction(QStringLiteral("&Properties"), this, [this] { showProperties(); });
     gridInvoices->installEventFilter(this);
@@ -448,6 +449,9 @@ void Invoice::rowChanged()
     mnEdit->setEnabled(index >= 0 && m_canModify);
     mnRemove->setEnabled(index >= 0 && m_canModify);
     mnProperties->setEnabled(index >= 0);
+    // Printing is offered where the program has the bills' reports.
+    mnPrint->setVisible(m_reports != nullptr);
+    mnPrint->setEnabled(index >= 0 && BillReportGroup(m_rows[index].type) != 0);
     if (index >= 0)
         emit Valid(m_canModify, m_canModify, gridInvoices->TextMatrix(gridInvoices->Row(), ColType), index);
     else

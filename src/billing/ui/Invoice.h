@@ -178,6 +178,7 @@ private:
     QAction* mnNewPayment = nullptr;
     QAction* mnEdit = nullptr;
     QAction* mnRemove = nullptr;
+    QAction* mnPrint = nullptr;
     QAction* mnProperties = nullptr;
     QList<BillRow> m_rows;
     BillReportRunner m_reports;
