@@ -648,8 +648,9 @@ TEST_P(BillGridTest, TheRightButtonOpensTheRowsMenu)
         clickGridRow(*g.grid(), c.row, Qt::RightButton);
         ASSERT_TRUE(g.popup()->isVisible());
         QList<QAction*> items;
+        // What the user sees: Print is not offered without the bills' reports.
         for (QAction* a : g.popup()->actions())
-            if (!a->isSeparator())
+            if (!a->isSeparator() && a->isVisible())
                 items << a;
         ASSERT_EQ(items.size(), 5);
         const QStringList captions{"&New Bill...", "&New Transaction...", "&Edit...", "&Remove", "&Properties"};
