@@ -290,26 +290,26 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
         std::optional<positions::GetPortData> shared;
         std::optional<MonthPrices> sharedPrices;
         const bool grouped = together && lastDayOfMonthOf(start) <= end;
-        size_t at = 0;
         AcctHistValues ahv;
         ahv.vInitializeAccountHistory(1, 0);
-        for (const AccountRow& account : accounts) {
-            if (grouped && at++ % AccountsPerGroup == 0) {
+        for (size_t n = 0; n < accounts.size(); ++n) {
+            const AccountRow& account = accounts[n];
+            if (cancelled(progress)) {
+                result.status = BalanceSaveStatus::Cancelled;
+                break;
+            }
+            if (grouped && n % AccountsPerGroup == 0) {
                 sharedPrices.reset();
                 if (!shared)
                     shared.emplace(db, choices);
                 positions::SetupRequest setup;
-                for (size_t i = at - 1; i < std::min(accounts.size(), at - 1 + AccountsPerGroup); ++i)
+                for (size_t i = n; i < std::min(accounts.size(), n + AccountsPerGroup); ++i)
                     setup.accounts << accounts[i].id;
                 setup.start = start;
                 setup.end = end;
                 setup.visibility = request.visibility;
                 shared->SetUpHistoryOfAccounts(setup, request.readCash);
                 sharedPrices.emplace(*shared, start);
-            }
-            if (cancelled(progress)) {
-                result.status = BalanceSaveStatus::Cancelled;
-                break;
             }
             if (lifeMode)
                 std::tie(start, end) = lifeRange(db, account);

@@ -169,9 +169,7 @@ Currency LotBook::positionLot(Transaction& lot, LotPositionMode mode, const QDat
     lot.fHeldAtHome = lot.nTypeOfTrans == int(TransType::DeliverInToClient) ? lot.fBuySellQuant : 0;
     // A short lot is positioned on what it owes; valuation gives it its sign.
     lot.fQuanOnHand = shortLot ? std::abs(lot.fBuySellQuant) : lot.fBuySellQuant;
-    lot.fAdjUnitPrice = lot.fUnitPrice;
-    lot.fAdjCarryPrice = lot.fCarryPrice;
-    lot.fAdjPerShareFees = Price::fromCurrency(lot.fMiscFees + lot.fCommissions + lot.fSecFees);
+    lot.takeTradedFigures();
 
     // Splits apply from the day after the lot's trade date, each once, and
     // one dated on a close's day before that close.

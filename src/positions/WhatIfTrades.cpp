@@ -226,9 +226,7 @@ bool GetPortData::addWhatIf(Transaction& trade)
         // As posting opens a lot: all of it on hand, its adjusted prices as
         // traded and its whole fees, so its basis is what it cost.
         entry.fQuanOnHand = entry.fBuySellQuant;
-        entry.fAdjUnitPrice = entry.fUnitPrice;
-        entry.fAdjCarryPrice = entry.fCarryPrice;
-        entry.fAdjPerShareFees = Price::fromCurrency(entry.fCommissions + entry.fMiscFees + entry.fSecFees);
+        entry.takeTradedFigures();
     } else if (entry.lBuyID != 0) {
         // The lot must be one this close can relieve, and still hold the
         // quantity once the what-if closes naming it before are counted.

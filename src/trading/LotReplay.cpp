@@ -58,9 +58,7 @@ void replayLot(Transaction& lot, const std::vector<Transaction>& closes, const Q
     if (reset) {
         lot.fHeldAtHome = lot.nTypeOfTrans == int(TransType::DeliverInToClient) ? lot.fBuySellQuant : 0;
         lot.fQuanOnHand = lot.fBuySellQuant;
-        lot.fAdjUnitPrice = lot.fUnitPrice;
-        lot.fAdjCarryPrice = lot.fCarryPrice;
-        lot.fAdjPerShareFees = Price::fromCurrency(lot.fMiscFees + lot.fCommissions + lot.fSecFees);
+        lot.takeTradedFigures();
     }
     // Splits apply to a lot from the day after it was traded; the walk only
     // moves forwards, so each close is taken in the units of its own day.

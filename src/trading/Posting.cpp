@@ -51,10 +51,7 @@ void openLot(DBase& db, RecSet& rs, const QDate& today)
     Transaction lot;
     XferTransRecordToTransaction(rs, lot);
     lot.fQuanOnHand = lot.fBuySellQuant;
-    lot.fAdjUnitPrice = lot.fUnitPrice;
-    lot.fAdjCarryPrice = lot.fCarryPrice;
-    // The whole of the fees, not per unit: what a lot keeps until a split divides it.
-    lot.fAdjPerShareFees = Price::fromCurrency(lot.fCommissions + lot.fMiscFees + lot.fSecFees);
+    lot.takeTradedFigures();
     lot.fHeldAtHome = lot.nTypeOfTrans == int(T::DeliverInToClient) ? lot.fQuanOnHand
                                                                      : rs.Cols(QStringLiteral("qathome")).toDouble();
     if (lot.TransDate.date() < today

@@ -123,6 +123,16 @@ public:
     /// Copies every field of `source`, the closing date included.
     void Copy(const Transaction& source) { *this = source; }
 
+    /// A lot as it was traded, before any split or close: its adjusted unit
+    /// and carry prices those it was traded at, and its whole fees (not per
+    /// unit) kept for the splits to divide.
+    void takeTradedFigures()
+    {
+        fAdjUnitPrice = fUnitPrice;
+        fAdjCarryPrice = fCarryPrice;
+        fAdjPerShareFees = Price::fromCurrency(fMiscFees + fCommissions + fSecFees);
+    }
+
     /// Writes this lot into the current row of `container`: each column whose
     /// field name (the part after the first ".", compared without case) is
     /// one this record knows receives the value; other columns keep theirs.

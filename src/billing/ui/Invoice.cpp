@@ -399,11 +399,10 @@ void Invoice::tbPrint(int invid, int invtype, bool printIt)
     // yet (a bill just saved); only without one is the current row taken.
     if (id == 0 && !currentBill(id, type))
         return;
-    m_reportNames = {QStringLiteral("Bill # %1").arg(id)};
-    m_reportIds = {id};
     const int group = BillReportGroup(type);
     if (!m_reports || group == 0)
         return selectReportsFor(id, type);
+    offerBill(id);
     m_reports(group, m_reportNames.front(), id, false, printIt);
 }
 
@@ -415,10 +414,15 @@ void Invoice::tbSelectPrint()
         selectReportsFor(id, type);
 }
 
-void Invoice::selectReportsFor(int id, int type)
+void Invoice::offerBill(int id)
 {
     m_reportNames = {QStringLiteral("Bill # %1").arg(id)};
     m_reportIds = {id};
+}
+
+void Invoice::selectReportsFor(int id, int type)
+{
+    offerBill(id);
     const int group = BillReportGroup(type);
     if (m_reports && group != 0)
         m_reports(group, m_reportNames.front(), id, true, false);

@@ -168,6 +168,8 @@ private:
     /// balance line or an empty id.
     bool currentBill(int& id, int& type) const;
     void selectReportsFor(int id, int type);
+    /// The bill GetReportIDs gives.
+    void offerBill(int id);
 
     DBase& m_db;
     const shell::RecordAccess& m_access;
