@@ -100,7 +100,7 @@ void BM_AMonthEndSaveSetUp(benchmark::State& state, BalanceSaveSetUp setUp)
     }
     state.counters["accounts"] = double(result.accountsSaved);
 }
-BENCHMARK_CAPTURE(BM_AMonthEndSaveSetUp, Grouped, BalanceSaveSetUp::Grouped)
+BENCHMARK_CAPTURE(BM_AMonthEndSaveSetUp, Together, BalanceSaveSetUp::Together)
     ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 BENCHMARK_CAPTURE(BM_AMonthEndSaveSetUp, AccountByAccount, BalanceSaveSetUp::AccountByAccount)
     ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);

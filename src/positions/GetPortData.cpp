@@ -196,7 +196,7 @@ SetupResult GetPortData::GetPortData2(const SetupRequest& request, bool readCash
     }
 }
 
-QString GetPortData::historyLotsSql() const
+QString GetPortData::historyLotsSql(bool ordered) const
 {
     const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
     return QStringLiteral(
@@ -208,9 +208,9 @@ QString GetPortData::historyLotsSql() const
                "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT id FROM live) AND %4acc_id IN (%1) "
                "AND transdate < ? AND typeoftrans BETWEEN ? AND ? "
                "UNION ALL SELECT %2 FROM trans WHERE buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
-               "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live) "
-               "ORDER BY acc_id, prod_id, transdate, typeoftrans, id")
-        .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus);
+               "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live)%5")
+        .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus,
+             ordered ? QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id") : QString());
 }
 
 QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const
@@ -442,6 +442,22 @@ int GetPortData::OpenProducts(const QList<qint32>& ids)
                       ++loaded;
                   }
               });
+    return loaded;
+}
+
+int GetPortData::OpenEveryProduct()
+{
+    int loaded = 0;
+    m_db.readRows(QStringLiteral("SELECT %1 FROM products ORDER BY id").arg(ProductColumns), {}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            Product p = productOf(q);
+            if (m_productIndex.contains(p.id))
+                continue;
+            m_productIndex.insert(p.id, qint32(m_products.size()));
+            m_products.push_back(std::move(p));
+            ++loaded;
+        }
+    });
     return loaded;
 }
 
