@@ -196,6 +196,8 @@ SetupResult GetPortData::GetPortData2(const SetupRequest& request, bool readCash
     }
 }
 
+static_assert(int(trading::TransType::CapitalReturn) == 17, "CapitalReturnCondition names the capital returns' code");
+
 QString GetPortData::historyLotsSql(bool ordered) const
 {
     const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
@@ -204,13 +206,14 @@ QString GetPortData::historyLotsSql(bool ordered) const
                "AND typeoftrans BETWEEN ? AND ? UNION SELECT buyid FROM trans WHERE acc_id IN (%1) "
                "AND transdate >= ? AND buyid <> 0) "
                "SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate >= ? AND transdate < ? "
-               "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ? AND typeoftrans = ? "
+               "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ? AND %6 "
                "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT id FROM live) AND %4acc_id IN (%1) "
                "AND transdate < ? AND typeoftrans BETWEEN ? AND ? "
                "UNION ALL SELECT %2 FROM trans WHERE buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
                "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live)%5")
         .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus,
-             ordered ? QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id") : QString());
+             ordered ? QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id") : QString(),
+             QString::fromLatin1(CapitalReturnCondition));
 }
 
 QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const
@@ -219,8 +222,7 @@ QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const
     const QVariant firstLot = int(trading::TransType::Purchase);
     const QVariant lastLot = int(trading::TransType::OptionExpire);
     return QVariantList() << ids << start << firstLot << lastLot << ids << start << ids << start
-                          << midnight(m_end.addDays(1)) << ids << start << int(trading::TransType::CapitalReturn)
-                          << ids << start << firstLot << lastLot << ids << start << firstLot << lastLot;
+                          << midnight(m_end.addDays(1)) << ids << start << ids << start << firstLot << lastLot << ids << start << firstLot << lastLot;
 }
 
 SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readCash)
