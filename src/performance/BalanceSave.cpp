@@ -140,8 +140,8 @@ private:
     QList<QVariantList> m_replaced; ///< the row's id first
 };
 
-/// The accounts whose lots a read on a database server brings at once.
-constexpr qint32 AccountsPerServerRead = 100;
+/// The accounts whose lots one read of a save together brings.
+constexpr qint32 AccountsPerRead = 100;
 
 /// Queued rows go out in batches of about this many, and at the end.
 constexpr qsizetype FlushAt = 3000;
@@ -300,13 +300,9 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             shared->SetUpHistoryOfAccounts(setup, request.readCash);
             sharedPrices.emplace(*shared, start);
         }
-        // The lots come a slice of accounts at a time: one account per read
-        // on the office file, where a statement costs nothing and a small
-        // read stays in the engine's cache; more on a database server, where
-        // every statement is a round trip.
-        const qint32 lotSlice = request.accountsPerRead > 0 ? request.accountsPerRead
-                              : db.engine() == Engine::SQLite ? 1
-                                                              : AccountsPerServerRead;
+        // The lots come a slice of accounts at a time, so the working memory
+        // holds one slice's lots and a database server sees few statements.
+        const qint32 lotSlice = request.accountsPerRead > 0 ? request.accountsPerRead : AccountsPerRead;
         qint32 lotsHeldTo = 0;
         AcctHistValues ahv;
         ahv.vInitializeAccountHistory(1, 0);

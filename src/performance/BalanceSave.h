@@ -42,8 +42,8 @@ struct BalanceSaveRequest {
     Visibility visibility;
     /// Every way gives the same rows.
     BalanceSaveSetUp setUp = BalanceSaveSetUp::ByEngine;
-    /// Set up together: the accounts whose lots one read brings (0: as the
-    /// engine suits). Every number gives the same rows.
+    /// Set up together: the accounts whose lots one read brings (0: a
+    /// hundred). Every number gives the same rows.
     qint32 accountsPerRead = 0;
 };
 
