@@ -7,8 +7,14 @@
 #include "shell/ui/ChildView.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QStringList>
+#include <QTest>
+#include <QToolBar>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <initializer_list>
 
 namespace tavrell::test {
 
@@ -90,6 +96,82 @@ inline QAction* toolbarAction(const QList<QAction*>& actions, const char* key)
         if (a->data().toString() == QLatin1String(key))
             return a;
     return nullptr;
+}
+
+/// The host's side of the view protocol, as a child window holds it: the
+/// action menus with the slot shortcuts, the Reports menu and the toolbar.
+struct CommandHost {
+    explicit CommandHost(shell::ChildView& view)
+    {
+        menus = shell::ActionMenus::make(&host);
+        menus.mnMenu[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+        menus.mnMenu[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+        menus.mnMenu[14]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+        for (QAction* item : std::as_const(menus.mnMenu)) {
+            host.addAction(item);
+            QObject::connect(item, &QAction::triggered, &host, [&view, item] { view.tbClick(item->data().toString()); });
+        }
+        reportMenus = shell::ReportMenus::make(&host);
+        // A button's click reaches the view as its key, as the main window sends it.
+        QObject::connect(&toolbar, &QToolBar::actionTriggered, &host,
+                         [&view](QAction* a) { view.tbClick(a->data().toString()); });
+        // The items of the two sub-menus send their keys too.
+        for (QAction* item : menus.mnSubMenu + menus.mnSubMenu2)
+            QObject::connect(item, &QAction::triggered, &host, [&view, item] { view.tbClick(item->data().toString()); });
+        toolbar.show();
+        view.GoMenu(menus);
+        view.GoReportsMenu(reportMenus);
+        view.GoTB(&toolbar);
+        // A drop-down item reaches the view with its index, key and tag.
+        for (QAction* button : toolbar.actions())
+            if (QMenu* menu = button->menu())
+                QObject::connect(menu, &QMenu::triggered, &host, [&view, menu](QAction* item) {
+                    view.tbButtonMenuClick(int(menu->actions().indexOf(item)), item->data().toString(),
+                                           item->property("tag").toString());
+                });
+    }
+    QAction* button(const char* key) const { return toolbarAction(toolbar.actions(), key); }
+    void click(const char* key) { QTest::mouseClick(toolbar.widgetForAction(button(key)), Qt::LeftButton); }
+    QAction* item(int slot) const { return menus.mnMenu[slot]; }
+
+    QWidget host;
+    QToolBar toolbar;
+    shell::ActionMenus menus;
+    shell::ReportMenus reportMenus;
+};
+
+/// One item a view's action menu should show: its slot, caption and command key.
+struct ExpectedMenuItem {
+    int slot;
+    const char* caption;
+    const char* key;
+};
+
+/// Checks that each item is shown in its slot with its caption and key.
+inline void expectMenuItems(const CommandHost& host, std::initializer_list<ExpectedMenuItem> items)
+{
+    for (const ExpectedMenuItem& it : items) {
+        SCOPED_TRACE(it.caption);
+        EXPECT_TRUE(host.item(it.slot)->isVisible());
+        EXPECT_EQ(host.item(it.slot)->text(), QString::fromLatin1(it.caption));
+        EXPECT_EQ(host.item(it.slot)->data().toString(), QString::fromLatin1(it.key));
+    }
+}
+
+inline QStringList menuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        texts << a->text();
+    return texts;
+}
+
+inline QStringList menuTags(const QMenu* menu)
+{
+    QStringList tags;
+    for (const QAction* a : menu->actions())
+        tags << a->property("tag").toString();
+    return tags;
 }
 
 } // namespace tavrell::test
