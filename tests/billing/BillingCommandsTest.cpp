@@ -37,15 +37,7 @@ protected:
         BillingViewFixture::TearDown();
     }
     RecordCommands& commands() { return *view->commands(); }
-    int list(const QString& name, const QList<int>& members)
-    {
-        const int id = int(db().insertReturningKey(
-            "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES (?, 3, 5, ?, 0)",
-            {name, int(members.size())}));
-        for (int m : members)
-            db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {id, m});
-        return id;
-    }
+    int list(const QString& name, const QList<int>& members) { return insertList(db(), name, 3, members); }
     void owes(int account, const char* amount)
     {
         db().Execute("UPDATE files SET balance = ? WHERE id = ?", {bound(money(amount)), account});

@@ -24,15 +24,7 @@ namespace {
 
 class AccountCommandsTest : public AccountsViewFixture {
 protected:
-    int list(const QString& name, const QList<int>& members)
-    {
-        const int id = int(db().insertReturningKey(
-            "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES (?, 2, 5, ?, 0)",
-            {name, int(members.size())}));
-        for (int m : members)
-            db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {id, m});
-        return id;
-    }
+    int list(const QString& name, const QList<int>& members) { return insertList(db(), name, 2, members); }
     void typeTitle(const QString& text)
     {
         view->txtTitle2->setFocus();

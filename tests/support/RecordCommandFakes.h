@@ -140,6 +140,17 @@ struct CommandHost {
     shell::ReportMenus reportMenus;
 };
 
+/// A marketing list of type `listType` of user 5 with `members`; returns its id.
+inline int insertList(DBase& db, const QString& name, int listType, const QList<int>& members)
+{
+    const int id = int(db.insertReturningKey(
+        "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES (?, ?, 5, ?, 0)",
+        {name, listType, int(members.size())}));
+    for (int m : members)
+        db.Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {id, m});
+    return id;
+}
+
 /// One item a view's action menu should show: its slot, caption and command key.
 struct ExpectedMenuItem {
     int slot;

@@ -1047,9 +1047,7 @@ records::StepOutcome Billing::runStep(const shell::AutoStep& step)
     case AutoStepCode::RecordTransaction:
         return pressOnTab(BillsTab, cmd2);
     case AutoStepCode::ChangeFolder:
-        if (step.intfld[1] >= 0 && step.intfld[1] < tabBilling->count() && tabBilling->isTabEnabled(step.intfld[1]))
-            tabBilling->setCurrentIndex(step.intfld[1]);
-        return StepOutcome::Wait;
+        return records::changeFolderStep(tabBilling, step);
     case AutoStepCode::Message:
         return StepOutcome::Wait;
     default:

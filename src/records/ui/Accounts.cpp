@@ -786,9 +786,7 @@ StepOutcome Accounts::runStep(const shell::AutoStep& step)
     case AutoStepCode::New:
         return newAccount() ? StepOutcome::Wait : StepOutcome::Stopped;
     case AutoStepCode::ChangeFolder:
-        if (step.intfld[1] >= 0 && step.intfld[1] < tabAccounts->count() && tabAccounts->isTabVisible(step.intfld[1]))
-            tabAccounts->setCurrentIndex(step.intfld[1]);
-        return StepOutcome::Wait;
+        return changeFolderStep(tabAccounts, step);
     case AutoStepCode::AddRelatedPerson:
         // A step on the account shown cannot land on an account nobody chose.
         if (AccountId == 0 || !m_services.addRelatedPerson)

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QWidget>
 
@@ -58,6 +59,14 @@ void addMergeCommands(RecordCommandLayout& layout, bool flags)
                        << CommandButton{};
     layout.recordKeys << QStringLiteral("Flagged");
     layout.recordSlots << 8;
+}
+
+StepOutcome changeFolderStep(QTabWidget* tabs, const shell::AutoStep& step)
+{
+    const int tab = step.intfld[1];
+    if (tab >= 0 && tab < tabs->count() && tabs->isTabVisible(tab) && tabs->isTabEnabled(tab))
+        tabs->setCurrentIndex(tab);
+    return StepOutcome::Wait;
 }
 
 RecordCommands::RecordCommands(QWidget* view, RecordCommandLayout layout, RecordCommandHooks hooks)

@@ -17,6 +17,7 @@
 
 class QAction;
 class QMenu;
+class QTabWidget;
 class QToolBar;
 class QWidget;
 
@@ -135,6 +136,10 @@ struct RecordCommandHooks {
     /// the view the selection asks for them (`GetReportIDs`).
     std::function<void(int group, const QStringList& names, const QList<int>& ids, QWidget* source)> selectReports;
 };
+
+/// The Change Folder step: shows the tab the step names (`intfld2`) when
+/// the view has it and offers it, and waits for the user.
+StepOutcome changeFolderStep(QTabWidget* tabs, const shell::AutoStep& step);
 
 /// The command side that the record views (investment accounts, products,
 /// billing accounts) share: the action menu and toolbar and their
