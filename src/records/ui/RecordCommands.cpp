@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace tavrell::records {
@@ -178,6 +179,10 @@ void RecordCommands::GoTB(QToolBar* tb)
             a->setMenu(m_forwardMenu);
         else if (dropDown)
             a->setMenu(dropDown);
+        // The arrow opens the list at once; the button itself runs its command.
+        if (a->menu())
+            if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
         m_buttons.insert(b.key, a);
     }
     EnableHasRecord(m_hasRecord);
