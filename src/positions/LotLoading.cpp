@@ -73,8 +73,19 @@ struct DriverRow {
     LotDates& dates;
     qint32 integer(int c) const { return q.value(c).toInt(); }
     double real(int c) const { return q.value(c).toDouble(); }
-    Price price(int c) const { return SqlDialect::fromStorage(q.value(c), ColumnType::Price).value<Price>(); }
-    Currency money(int c) const { return SqlDialect::fromStorage(q.value(c), ColumnType::Currency).value<Currency>(); }
+    // Exact amounts are stored as integers: no conversion through a second variant.
+    Price price(int c) const
+    {
+        const QVariant v = q.value(c);
+        return v.typeId() == QMetaType::LongLong ? Price::fromRaw(v.toLongLong())
+                                                 : SqlDialect::fromStorage(v, ColumnType::Price).value<Price>();
+    }
+    Currency money(int c) const
+    {
+        const QVariant v = q.value(c);
+        return v.typeId() == QMetaType::LongLong ? Currency::fromRaw(v.toLongLong())
+                                                 : SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>();
+    }
     QDateTime date(int c) const { return dates(q.value(c)); }
 };
 
@@ -331,7 +342,8 @@ bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool 
         sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3%4").arg(QStringLiteral("%1"), LotColumns, types, dates);
         paramsOf = [=](const QVariantList& ids) { return QVariantList() << ids << typeParams << dateParams; };
     }
-    return SetTransactionValues(sql + order, paramsOf, accountIds());
+    // The closing trades and the lots they name may be one row twice.
+    return SetTransactionValues(sql + order, paramsOf, accountIds(), request == LotRequest::ClosedLots);
 }
 
 const QString& GetPortData::lotColumns()
@@ -349,10 +361,10 @@ bool GetPortData::loadAccountLots(qint32 account, const QString& condition, cons
 }
 
 template <typename Lot>
-void GetPortData::placeLot(Lot& t) const
+void GetPortData::placeLot(Lot& t, qint32 accountAt, qint32 productAt) const
 {
-    t.nAcctIndex = accountIndex(t.lAcctID);
-    t.nProdIndex = productIndex(t.lProdID);
+    t.nAcctIndex = accountAt;
+    t.nProdIndex = productAt;
     if (t.nAcctIndex < 0)
         throw UnloadedRow{QStringLiteral("The account %1 of trade %2 is not loaded.").arg(t.lAcctID).arg(t.lPurchaseID)};
     if (t.nProdIndex < 0)
@@ -372,30 +384,51 @@ void GetPortData::placeLot(Lot& t) const
     }
 }
 
-template void GetPortData::placeLot(Transaction&) const;
-template void GetPortData::placeLot(LoadedLot&) const;
+template void GetPortData::placeLot(Transaction&, qint32, qint32) const;
+template void GetPortData::placeLot(LoadedLot&, qint32, qint32) const;
 
 bool GetPortData::SetTransactionValues(const QString& sql,
                                        const std::function<QVariantList(const QVariantList&)>& paramsOf,
-                                       const QList<qint32>& accounts)
+                                       const QList<qint32>& accounts, bool rowsMayRepeat)
 {
-    QSet<qint32> held;
-    held.reserve(qsizetype(m_savedLots.size()));
-    for (const LoadedLot& t : m_savedLots)
-        held.insert(t.lPurchaseID);
     // Rows are read straight behind the loaded lots; a failure clears the set.
     const size_t loaded = m_savedLots.size();
+    // Each account's rows come in one slice, so only an account named twice
+    // could bring a row twice.
+    rowsMayRepeat = rowsMayRepeat || loaded > 0 || QSet<qint32>(accounts.begin(), accounts.end()).size() != accounts.size();
+    QSet<qint32> held;
+    if (rowsMayRepeat) {
+        held.reserve(qsizetype(m_savedLots.size()));
+        for (const LoadedLot& t : m_savedLots)
+            held.insert(t.lPurchaseID);
+    }
     LotDates lotDate;
+    // The rows come by account and product: most rows find the positions
+    // of the row before.
+    qint32 lastAccount = 0;
+    qint32 lastAccountAt = -1;
+    qint32 lastProduct = 0;
+    qint32 lastProductAt = -1;
     // Read in place: most rows are kept.
     const auto take = [&](const auto& row) {
         LoadedLot& t = m_savedLots.emplace_back();
         readLot(t, row);
-        if (held.contains(t.lPurchaseID)) {
-            m_savedLots.pop_back(); // read before: it keeps its place
-            return;
+        if (rowsMayRepeat) {
+            if (held.contains(t.lPurchaseID)) {
+                m_savedLots.pop_back(); // read before: it keeps its place
+                return;
+            }
+            held.insert(t.lPurchaseID);
         }
-        held.insert(t.lPurchaseID);
-        placeLot(t);
+        if (t.lAcctID != lastAccount || lastAccountAt < 0) {
+            lastAccount = t.lAcctID;
+            lastAccountAt = accountIndex(t.lAcctID);
+        }
+        if (t.lProdID != lastProduct || lastProductAt < 0) {
+            lastProduct = t.lProdID;
+            lastProductAt = productIndex(t.lProdID);
+        }
+        placeLot(t, lastAccountAt, lastProductAt);
     };
     struct Sink : StoredRowSink {
         std::function<void(const StoredValue*)> take;
@@ -433,7 +466,6 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     lotsChanged();
     // The loaded lots keep their places; the what-if trades follow the new ones.
     m_lots.resize(loaded);
-    m_lots.reserve(m_savedLots.size() + m_whatIfLots.size());
     appendWorkingLots(loaded);
     m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
     forgetWhatIfRelief(false);
@@ -442,7 +474,7 @@ bool GetPortData::SetTransactionValues(const QString& sql,
 
 void GetPortData::appendWorkingLots(size_t from)
 {
-    m_lots.reserve(m_lots.size() + (m_savedLots.size() - from) + m_whatIfLots.size());
+    reserveLots(m_lots, m_lots.size() + (m_savedLots.size() - from) + m_whatIfLots.size());
     for (size_t i = from; i < m_savedLots.size(); ++i)
         m_savedLots[i].applyTo(m_lots.emplace_back());
 }
