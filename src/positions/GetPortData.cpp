@@ -369,18 +369,17 @@ QList<qint32> GetPortData::accountIds() const
 
 QList<qint32> GetPortData::tradedProducts()
 {
-    QString sql;
+    // The account and product pairs come from the index on both alone; a
+    // plain distinct product lets SQLite walk every trade in product order
+    // and fetch each one's account from the table.
+    QString sql = QStringLiteral("SELECT DISTINCT k.prod_id FROM (SELECT DISTINCT acc_id, prod_id FROM trans"
+                                 " WHERE acc_id IN (%1)) k");
     QVariantList trailing;
-    if (m_endIsToday) {
-        sql = QStringLiteral("SELECT DISTINCT prod_id FROM trans WHERE acc_id IN (%1)");
-    } else {
-        // The carry date is in no index: the account and product pairs come
-        // from the index alone, and each pair is looked up in the table only
-        // until a row carried before the end turns up, mostly its first,
-        // rather than every trade of the accounts being fetched.
-        sql = QStringLiteral("SELECT DISTINCT k.prod_id FROM (SELECT DISTINCT acc_id, prod_id FROM trans"
-                             " WHERE acc_id IN (%1)) k WHERE EXISTS (SELECT 1 FROM trans t"
-                             " WHERE t.acc_id = k.acc_id AND t.prod_id = k.prod_id AND t.carrydate < ?)");
+    if (!m_endIsToday) {
+        // The carry date is in no index: each pair is looked up in the table
+        // only until a row carried before the end turns up, mostly its first.
+        sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM trans t"
+                              " WHERE t.acc_id = k.acc_id AND t.prod_id = k.prod_id AND t.carrydate < ?)");
         trailing << midnight(m_end.addDays(1));
     }
     QSet<qint32> seen;

@@ -192,4 +192,58 @@ TEST_P(LotLoadingTest, ARowOfAnUnloadedProductFailsTheRequest)
     EXPECT_EQ(engine->lotCount(), 2);
 }
 
+TEST_P(LotLoadingTest, TheProductsAreThoseTheAccountsCarriedUpToTheEnd)
+{
+    // Each product's trades of the account as (trade day, carry day); a
+    // product is loaded when any of its trades is carried up to the end,
+    // whichever of them that is, and never for another account's trades.
+    const qint32 stranger = qint32(db().insertReturningKey(
+        "INSERT INTO files (intype, ownerid) VALUES (2, (SELECT ownerid FROM files WHERE id = ?))", {account}));
+    struct Case {
+        const char* name;
+        QList<std::pair<QDate, QDate>> trades;
+        bool loaded;
+    };
+    const QList<Case> cases = {
+        {"one trade carried before the end", {{QDate(2024, 1, 5), QDate(2024, 1, 5)}}, true},
+        {"carried on the end's day", {{LotsEnd, LotsEnd}}, true},
+        {"only carried after the end", {{QDate(2024, 3, 30), QDate(2024, 4, 2)}}, false},
+        {"traded after the end, carried before it", {{QDate(2024, 4, 9), QDate(2024, 2, 1)}}, true},
+        {"the first carried after, a later one before",
+         {{QDate(2023, 1, 5), QDate(2024, 5, 1)}, {QDate(2023, 6, 5), QDate(2023, 6, 5)}},
+         true},
+        {"every trade carried after the end",
+         {{QDate(2023, 1, 5), QDate(2024, 5, 1)}, {QDate(2024, 4, 5), QDate(2024, 4, 5)}},
+         false},
+    };
+    QList<qint32> products;
+    for (const Case& c : cases) {
+        const qint32 product = addProduct(QString::fromLatin1(c.name).left(10), 0);
+        products << product;
+        for (const auto& [day, carry] : c.trades)
+            trade(product, TransType::Purchase, day, 100, 0, carry);
+    }
+    // Another account's trade carried before the end loads nothing here.
+    const qint32 elsewhere = addProduct(QStringLiteral("ELSEWHERE"), 0);
+    db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant) VALUES (?, ?, 0, ?, ?, 5)",
+                 {stranger, elsewhere, QDateTime(QDate(2024, 1, 2), QTime(0, 0)),
+                  QDateTime(QDate(2024, 1, 2), QTime(0, 0))});
+    setUpEngine();
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(engine->product(products[i]) != nullptr, cases[i].loaded) << cases[i].name;
+    EXPECT_EQ(engine->product(elsewhere), nullptr);
+
+    // Ended today, every product the account traded is loaded, whatever its dates.
+    engine = std::make_unique<GetPortData>(db(), *choices);
+    SetupRequest today;
+    today.accounts = {account};
+    today.start = LotsStart;
+    today.end = QDate::currentDate();
+    today.visibility = Visibility::everyone();
+    ASSERT_EQ(engine->SetUp(today), SetupResult::SetUp);
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_NE(engine->product(products[i]), nullptr) << cases[i].name;
+    EXPECT_EQ(engine->product(elsewhere), nullptr);
+}
+
 } // namespace
