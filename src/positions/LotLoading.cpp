@@ -438,6 +438,14 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     sink.take = [&](const StoredValue* values) { take(EngineRow{values, lotDate}); };
     try {
         for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
+            if (from > 0) {
+                // The slices read so far tell how many rows the rest will
+                // bring: room for them now spares growing the loaded lots
+                // step by step, each step a fresh copy. Room not filled is
+                // never touched.
+                const double perAccount = double(m_savedLots.size() - loaded) / double(from);
+                reserveLots(m_savedLots, m_savedLots.size() + size_t(perAccount * double(accounts.size() - from) * 1.125));
+            }
             const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
             QVariantList ids;
             for (qint32 id : slice)

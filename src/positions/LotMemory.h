@@ -56,8 +56,8 @@ private:
 /// Makes room for `n` elements in `v` and advises a large buffer for huge
 /// pages before its new elements are written (for the vectors whose type
 /// callers see, which keep the standard allocator).
-template <class T>
-void reserveLots(std::vector<T>& v, std::size_t n)
+template <class T, class Allocator>
+void reserveLots(std::vector<T, Allocator>& v, std::size_t n)
 {
     if (n <= v.capacity())
         return;
