@@ -5,6 +5,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/PgRowText.h"
 #include "foundation/SqlDialect.h"
 #include "foundation/StoredDate.h"
 #include "foundation/StoredRows.h"
@@ -14,6 +15,8 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <charconv>
 
 namespace tavrell::positions {
 
@@ -49,6 +52,16 @@ public:
         if (v.storage == StoredValue::Storage::Text && parseStoredDateText(v.bytes, v.size, &parts))
             return of(parts.date, parts.time);
         return (*this)(v.toVariant());
+    }
+
+    /// A stored date's text; false (nothing made) for a form it does not know.
+    bool fromText(const char* bytes, int size, QDateTime* out)
+    {
+        StoredDateParts parts;
+        if (!parseStoredDateText(bytes, size, &parts))
+            return false;
+        *out = of(parts.date, parts.time);
+        return true;
     }
 
 private:
@@ -87,6 +100,59 @@ struct DriverRow {
                                                  : SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>();
     }
     QDateTime date(int c) const { return dates(q.value(c)); }
+};
+
+/// The values of a PostgreSQL row in the server's text form: integers,
+/// doubles and dates of the usual forms are parsed here; anything else
+/// (and a driver that keeps no text) goes through the driver as DriverRow
+/// reads it, so both give the same values.
+struct PgTextRow {
+    DriverRow driver;
+    PgRowText text;
+    /// The column's whole text as a number of type T; false for another form.
+    template <typename T>
+    bool number(int c, T* out) const
+    {
+        const char* first = text.text(c);
+        const char* last = first + text.size(c);
+        const auto [end, error] = std::from_chars(first, last, *out);
+        return error == std::errc() && end == last;
+    }
+    qint32 integer(int c) const
+    {
+        if (text.isNull(c))
+            return 0;
+        qint32 v = 0;
+        return number(c, &v) ? v : driver.integer(c);
+    }
+    double real(int c) const
+    {
+        if (text.isNull(c))
+            return 0;
+        double v = 0;
+        return number(c, &v) ? v : driver.real(c);
+    }
+    Price price(int c) const
+    {
+        if (text.isNull(c))
+            return Price();
+        qint64 v = 0;
+        return number(c, &v) ? Price::fromRaw(v) : driver.price(c);
+    }
+    Currency money(int c) const
+    {
+        if (text.isNull(c))
+            return Currency();
+        qint64 v = 0;
+        return number(c, &v) ? Currency::fromRaw(v) : driver.money(c);
+    }
+    QDateTime date(int c) const
+    {
+        if (text.isNull(c))
+            return trading::transZeroDate();
+        QDateTime v;
+        return driver.dates.fromText(text.text(c), text.size(c), &v) ? v : driver.date(c);
+    }
 };
 
 /// The values of a row as the engine holds them (SQLite): the exact amounts
@@ -455,8 +521,12 @@ bool GetPortData::SetTransactionValues(const QString& sql,
             if (m_db.readStoredRows(statement, params, sink))
                 continue;
             m_db.readRows(statement, params, [&](QSqlQuery& q) {
-                while (q.next())
-                    take(DriverRow{q, lotDate});
+                while (q.next()) {
+                    if (const PgRowText text(q); text.isValid())
+                        take(PgTextRow{DriverRow{q, lotDate}, text});
+                    else
+                        take(DriverRow{q, lotDate});
+                }
             });
         }
     } catch (const UnloadedRow& e) {

@@ -126,6 +126,7 @@ TEST_P(LotLoadingTest, DecisionsOfTheHeldSet)
 
     // Open lots (end today) read only opening trades with something on hand.
     setUpEngine(QDate::currentDate());
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(engine->LoadTransactions(LotRequest::OpenLots, {}, true));
     EXPECT_EQ(engine->lotSet(), LotSet::OpenLots);
     QList<qint32> open = ids();
@@ -192,6 +193,36 @@ TEST_P(LotLoadingTest, ARowOfAnUnloadedProductFailsTheRequest)
     EXPECT_EQ(engine->lotCount(), 2);
 }
 
+TEST_P(LotLoadingTest, TheStoredValuesComeBackAsStored)
+{
+    // PostgreSQL's rows are read from the server's text, SQLite's from the
+    // engine's values: a time of day, a blank date, small and negative
+    // doubles and amounts beyond 32 bits come back the same on both.
+    const QDateTime traded(QDate(2024, 2, 29), QTime(10, 30, 15));
+    const qint32 id = qint32(db().insertReturningKey(
+        "INSERT INTO trans (acc_id, prod_id, typeoftrans, transsubcat, transdate, carrydate, bsquant, qonhand, "
+        "unitprice, otherexp, ytm, flags) VALUES (?, ?, 0, 2, ?, ?, -12.5, 0.00001, ?, ?, 1e-300, 144)",
+        {account, stock, traded, traded, QVariant::fromValue(*Price::parse("123456.78901234")),
+         QVariant::fromValue(*Currency::parse("-987654321.1234"))}));
+    setUpEngine();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(engine->LoadTransactions(LotRequest::AllTransactions, {}, false));
+    ASSERT_EQ(engine->lotCount(), 1);
+    const trading::Transaction& lot = engine->lots().front();
+    EXPECT_EQ(lot.lPurchaseID, id);
+    EXPECT_EQ(lot.nSubTypeOfTrans, 2);
+    EXPECT_EQ(lot.TransDate, traded);
+    EXPECT_EQ(lot.sCarryDate, traded);
+    EXPECT_EQ(lot.sOrigFactorDate, trading::transZeroDate()); // stored blank
+    EXPECT_EQ(lot.fBuySellQuant, -12.5);
+    EXPECT_EQ(lot.fQuanOnHand, 0.00001);
+    EXPECT_EQ(lot.fYTM, 1e-300);
+    EXPECT_EQ(lot.fUnitPrice, *Price::parse("123456.78901234"));
+    EXPECT_EQ(lot.fCommissions, *Currency::parse("-987654321.1234"));
+    EXPECT_TRUE(lot.bIsShortFlag);
+    EXPECT_TRUE(lot.bReinvestFlag);
+}
+
 TEST_P(LotLoadingTest, TheProductsAreThoseTheAccountsCarriedUpToTheEnd)
 {
     // Each product's trades of the account as (trade day, carry day); a
@@ -229,18 +260,14 @@ TEST_P(LotLoadingTest, TheProductsAreThoseTheAccountsCarriedUpToTheEnd)
                  {stranger, elsewhere, QDateTime(QDate(2024, 1, 2), QTime(0, 0)),
                   QDateTime(QDate(2024, 1, 2), QTime(0, 0))});
     setUpEngine();
+    ASSERT_FALSE(HasFatalFailure());
     for (qsizetype i = 0; i < cases.size(); ++i)
         EXPECT_EQ(engine->product(products[i]) != nullptr, cases[i].loaded) << cases[i].name;
     EXPECT_EQ(engine->product(elsewhere), nullptr);
 
     // Ended today, every product the account traded is loaded, whatever its dates.
-    engine = std::make_unique<GetPortData>(db(), *choices);
-    SetupRequest today;
-    today.accounts = {account};
-    today.start = LotsStart;
-    today.end = QDate::currentDate();
-    today.visibility = Visibility::everyone();
-    ASSERT_EQ(engine->SetUp(today), SetupResult::SetUp);
+    setUpEngine(QDate::currentDate());
+    ASSERT_FALSE(HasFatalFailure());
     for (qsizetype i = 0; i < cases.size(); ++i)
         EXPECT_NE(engine->product(products[i]), nullptr) << cases[i].name;
     EXPECT_EQ(engine->product(elsewhere), nullptr);
