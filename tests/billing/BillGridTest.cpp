@@ -109,6 +109,14 @@ protected:
             QStringLiteral("INSERT INTO funds (accid, type, amount, theDate, tiein, theText) VALUES (?, ?, ?, ?, 0, ?)"),
             {acc, int(type), bound(money(amount)), date, QStringLiteral("memo")}));
     }
+    /// Gives the grid a report runner that notes each run it is asked for
+    /// in `runs`: "group name id select printOnly".
+    void recordReports(Invoice& g)
+    {
+        g.setReportRunner([this](int group, const QString& name, int id, bool select, bool printOnly) {
+            runs << QStringLiteral("%1 %2 %3 %4 %5").arg(group).arg(name).arg(id).arg(select).arg(printOnly);
+        });
+    }
     static QString cell(const FlexGrid& g, int row, int col) { return g.TextMatrix(row, col); }
     static QString amount(const char* a) { return amountText(*Currency::parse(QString::fromLatin1(a))); }
     Currency lastBalance() const { return balances->last().at(0).value<Currency>(); }
@@ -117,6 +125,7 @@ protected:
     std::unique_ptr<Ledger> ledger;
     std::unique_ptr<QAbstractItemModelTester> modelTester;
     std::unique_ptr<QSignalSpy> balances;
+    QStringList runs;
 };
 TAVRELL_BOTH_ENGINES(BillGridTest);
 
@@ -212,10 +221,7 @@ TEST_P(BillGridTest, PrintingABillRunsTheReportsOfItsTypeForIt)
     const int payment = invoiceRow(acc, InvoiceType::Payment, money("10"), QDate(2026, 1, 3));
     const int sale = invoiceRow(acc, InvoiceType::Sale, money("10"), QDate(2026, 1, 4));
     Invoice& g = openBills(acc);
-    QStringList runs;
-    g.setReportRunner([&](int group, const QString& name, int id, bool select, bool printOnly) {
-        runs << QStringLiteral("%1 %2 %3 %4 %5").arg(group).arg(name).arg(id).arg(select).arg(printOnly);
-    });
+    recordReports(g);
     const QString bill = QStringLiteral("Bill # %1");
     struct Case {
         const char* name;
@@ -733,10 +739,7 @@ TEST_P(BillGridTest, SaveAndPrintOrViewRunsTheReportsOfTheSavedBill)
     const int other = invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1));
     const int stored = invoiceRow(acc, InvoiceType::Estimate, money("20"), QDate(2026, 1, 2));
     Invoice& g = openBills(acc);
-    QStringList runs;
-    g.setReportRunner([&](int group, const QString& name, int id, bool select, bool printOnly) {
-        runs << QStringLiteral("%1 %2 %3 %4 %5").arg(group).arg(name).arg(id).arg(select).arg(printOnly);
-    });
+    recordReports(g);
     enum Button { Print, View };
     struct Case {
         const char* name;
@@ -836,10 +839,7 @@ TEST_P(BillGridTest, ABillNotSavedRunsNoReports)
     db().Execute(QStringLiteral("UPDATE invoice SET INumber = ?, dueDate = ? WHERE id = ?"),
                  {QStringLiteral("OLD-1"), QDate(2026, 1, 31), stored});
     Invoice& g = openBills(acc);
-    QStringList runs;
-    g.setReportRunner([&](int group, const QString& name, int id, bool select, bool printOnly) {
-        runs << QStringLiteral("%1 %2 %3 %4 %5").arg(group).arg(name).arg(id).arg(select).arg(printOnly);
-    });
+    recordReports(g);
 
     // A missing number: told, the dialog stays, then cancelled.
     bool stayed = false, reportAsked = false, printAsked = true;
