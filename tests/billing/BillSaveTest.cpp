@@ -423,6 +423,31 @@ TEST_P(BillBatchTest, TogetherTheBillsAreStoredAsOneByOne)
     EXPECT_TRUE(WriteBills(db(), access, {}).isEmpty()) << "nothing to write";
 }
 
+// More charges than one statement binds: written in slices, the same rows.
+TEST_P(BillBatchTest, ManyChargesAreStoredAsOneByOne)
+{
+    const int other = account(5, QStringLiteral("B-2"));
+    QList<QVariantList> rows;
+    for (int i = 0; i < 1100; ++i)
+        rows.append({i % 2 ? acc : other, 0, int(ChargeType::Hour), QDate(2026, 2, 1).addDays(i % 28).startOfDay(),
+                     bound(money("1.5")), int(BillableStatus::Billable)});
+    db().bulkInsert(QStringLiteral("charges"),
+                    {QStringLiteral("accid"), QStringLiteral("iid"), QStringLiteral("Type"), QStringLiteral("date"),
+                     QStringLiteral("total"), QStringLiteral("billable")},
+                    rows);
+    QList<int> mine, theirs;
+    db().readRows(QStringLiteral("SELECT id, accid FROM charges ORDER BY id"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            (q.value(1).toInt() == acc ? mine : theirs) << q.value(0).toInt();
+    });
+    const QList<BillEntry> entries{entry(InvoiceType::Invoice, QStringLiteral("1"), mine),
+                                   on(other, entry(InvoiceType::Invoice, QStringLiteral("2"), theirs))};
+    const QStringList expected = written(entries, false);
+    EXPECT_EQ(written(entries, true), expected);
+    EXPECT_EQ(expected.filter(QStringLiteral("iid=bill 0")).size(), 550);
+    EXPECT_EQ(expected.filter(QStringLiteral("iid=bill 1")).size(), 550);
+}
+
 // Whatever one-by-one saving refuses, writing together refuses, and
 // nothing is kept.
 TEST_P(BillBatchTest, ARefusalOfOneBillStoresNone)
