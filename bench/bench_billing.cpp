@@ -4,14 +4,17 @@
 // flat rates and expenses of three employees under the three tax types).
 // One run bills every account's pending charges of the quarter: the charges,
 // accounts and arrangements read set-wise, then for each account the figures
-// (BillSums, CalcBill) and the save of one Invoice through WriteBill, all in
-// one transaction, committed. Goal: under 2 s on both engines.
+// (BillSums, CalcBill) of one Invoice, and the save of them all through
+// WriteBills (set-wise: a few statements for every bill), in one
+// transaction, committed. Goal: under 2 s on both engines.
+// Beside it the same bills saved one by one through WriteBill, as the bill
+// editor saves one (seven statements a bill: the number's lock, the
+// account's visibility, the number's uniqueness, the row, the receivable,
+// the charges, the next number).
 // Yardsticks in the same run: the same 2,000 invoice rows written bare
 // (bulkInsert) and the pending charges marked by one statement, in one
 // transaction: the floor any bill save stands on; and 20,000 reads of one
-// row by key, the cost of the round trips alone (a bill save makes seven
-// statements: the number's lock, the account's visibility, the number's
-// uniqueness, the row, the receivable, the charges, the next number).
+// row by key, the cost of the round trips alone.
 #include "BenchMain.h"
 #include "OfficeData.h"
 #include "billing/BillCalc.h"
@@ -146,9 +149,11 @@ struct AccountToBill {
     std::array<Currency, 3> percents{};
 };
 
+enum class Save { Together, OneByOne };
+
 /// Bills every account's pending charges of the quarter in one transaction;
 /// returns the number of bills saved.
-int billTheQuarter(DBase& db, const shell::RecordAccess& access)
+int billTheQuarter(DBase& db, const shell::RecordAccess& access, Save how)
 {
     DBase::Transaction tx(db);
     QHash<int, QList<BillCharge>> pending;
@@ -201,8 +206,8 @@ int billTheQuarter(DBase& db, const shell::RecordAccess& access)
         }
     }
     QString number = ProposedBillNumber(db);
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {-1});
-    int saved = 0;
+    QList<BillEntry> bills;
+    bills.reserve(accounts.size());
     for (const AccountToBill& a : accounts) {
         const QList<BillCharge> charges = pending.value(a.id);
         if (charges.isEmpty())
@@ -226,15 +231,24 @@ int billTheQuarter(DBase& db, const shell::RecordAccess& access)
         e.allocateBySpecified = a.bySpecified;
         e.employees = a.employees;
         e.percents = a.bySpecified ? a.percents : AllocationShares(e.sums.allocation, e.sums.services, a.employees);
-        WriteBill(db, access, e, *rs);
+        bills << e;
         number = NextBillNumber(number).value_or(number);
-        ++saved;
+    }
+    qsizetype saved = 0;
+    if (how == Save::Together) {
+        saved = WriteBills(db, access, bills).size();
+    } else {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {-1});
+        for (const BillEntry& e : bills) {
+            WriteBill(db, access, e, *rs);
+            ++saved;
+        }
     }
     tx.commit();
-    return saved;
+    return int(saved);
 }
 
-void BM_BillEveryAccountsQuarterInOneTransaction(benchmark::State& state)
+void billEveryAccount(benchmark::State& state, Save how)
 {
     BillingFixture* f = office(state);
     if (!f)
@@ -244,13 +258,26 @@ void BM_BillEveryAccountsQuarterInOneTransaction(benchmark::State& state)
         state.PauseTiming();
         f->reset();
         state.ResumeTiming();
-        const int bills = billTheQuarter(f->db, access);
+        const int bills = billTheQuarter(f->db, access, how);
         if (bills != AccountCount)
             return state.SkipWithError("not every account was billed");
     }
     state.counters["bills"] = AccountCount;
 }
+
+void BM_BillEveryAccountsQuarterInOneTransaction(benchmark::State& state)
+{
+    billEveryAccount(state, Save::Together);
+}
 BENCHMARK(BM_BillEveryAccountsQuarterInOneTransaction)
+    ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime();
+
+// The same bills saved one by one, as the bill editor saves one.
+void BM_BillEveryAccountOneByOne(benchmark::State& state)
+{
+    billEveryAccount(state, Save::OneByOne);
+}
+BENCHMARK(BM_BillEveryAccountOneByOne)
     ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime();
 
 // Yardstick: the same bills as bare rows, and the charges marked by one statement.

@@ -6,6 +6,7 @@
 #include "billing/BillingLookups.h"
 #include "billing/BillingRefusal.h"
 #include "billing/BillingRights.h"
+#include "billing/BillingRows.h"
 #include "billing/PaymentStore.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
@@ -19,13 +20,34 @@
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 
 namespace tavrell::billing {
 
 namespace {
+
+/// Ids and pairs are bound this many to a statement: well inside the
+/// engines' limits on bound values.
+constexpr qsizetype RowsPerStatement = 1000;
+
+/// One bill of a save: its entry, the account it is stored under, its id
+/// once known and, for a stored bill, what its old row added to the
+/// receivable.
+struct BillInSave {
+    const BillEntry* entry = nullptr;
+    int accountId = 0;
+    int id = 0;
+    Currency oldChange;
+
+    bool isNew() const { return entry->id == 0; }
+    /// A new bill of any type but Estimate uses up the proposed number.
+    bool numbered() const { return isNew() && entry->type != InvoiceType::Estimate; }
+};
 
 struct StoredBill {
     int accountId = 0;
@@ -47,68 +69,138 @@ std::optional<StoredBill> readStoredBill(DBase& db, int id)
     return out;
 }
 
-QString billMarks(const QList<int>& ids, QVariantList& params)
+/// Runs `statement` for slices of `count` items; `slice` binds the items
+/// [first, first + n) and returns the SQL for them. Returns the rows touched.
+int bySlices(DBase& db, qsizetype count, const std::function<QString(qsizetype first, qsizetype n, QVariantList&)>& slice)
 {
-    QStringList m;
-    for (int id : ids) {
-        m << QStringLiteral("?");
-        params << id;
+    int touched = 0;
+    for (qsizetype first = 0; first < count; first += RowsPerStatement) {
+        const qsizetype n = std::min(RowsPerStatement, count - first);
+        QVariantList params;
+        const QString sql = slice(first, n, params);
+        touched += db.Execute(sql, params);
     }
-    return m.join(u',');
+    return touched;
 }
 
-// Names the ticked charges another bill carries by now, refusing the save.
-void refuseChargesOfOtherBills(DBase& db, int billId, const QList<int>& ticked)
+/// "(VALUES (a, b), ...)" of the integer pairs [first, first + n), for
+/// joining a list into one statement (its columns are column1, column2).
+QString pairRows(const QList<std::pair<qint64, qint64>>& pairs, qsizetype first, qsizetype n, QVariantList& params)
 {
-    QVariantList taken{billId};
-    const QString takenIn = billMarks(ticked, taken);
-    QStringList others;
-    db.readRows(QStringLiteral("SELECT date, descrip FROM charges WHERE iid <> ? AND iid <> 0 AND id IN (%1) "
-                               "ORDER BY date, id")
-                    .arg(takenIn),
-                taken, [&](QSqlQuery& q) {
+    QStringList rows;
+    rows.reserve(n);
+    for (qsizetype i = first; i < first + n; ++i) {
+        rows << QStringLiteral("(CAST(? AS BIGINT), CAST(? AS BIGINT))");
+        params << pairs[i].first << pairs[i].second;
+    }
+    return QStringLiteral("(VALUES ") + rows.join(u',') + u')';
+}
+
+QString marks(qsizetype n)
+{
+    return QStringList(n, QStringLiteral("?")).join(u',');
+}
+
+/// The charges as the refusal names them: date and description.
+QStringList chargeNames(DBase& db, const QString& fromWhere, const QVariantList& params)
+{
+    QStringList names;
+    db.readRows(QStringLiteral("SELECT c.date, c.descrip ") + fromWhere + QStringLiteral(" ORDER BY c.date, c.id"), params,
+                [&](QSqlQuery& q) {
                     while (q.next())
-                        others << FormatFieldValue(SqlDialect::fromStorage(q.value(0), ColumnType::Date),
-                                                   FieldType::Date) +
-                                      QStringLiteral(" - ") + q.value(1).toString();
+                        names << FormatFieldValue(SqlDialect::fromStorage(q.value(0), ColumnType::Date),
+                                                  FieldType::Date) +
+                                     QStringLiteral(" - ") + q.value(1).toString();
                 });
-    if (!others.isEmpty())
-        throw BillingRefusal(QStringLiteral("Another bill has taken these charges meanwhile: %1. "
-                                            "The bill was not saved.")
-                                 .arg(others.join(QStringLiteral("; "))));
+    return names;
 }
 
-/// Takes the ticked charges onto the bill and returns the cleared ones to the
-/// pending charges. A charge is taken only while it is pending or already on
-/// this bill, so that two bills open at once cannot both carry it; a listed
-/// charge that no longer exists is skipped.
-void writeCharges(DBase& db, int billId, const QList<BillChargeTick>& charges)
+[[noreturn]] void refuseTakenCharges(const QStringList& names)
 {
-    QList<int> ticked, cleared;
-    for (const BillChargeTick& c : charges)
-        (c.ticked ? ticked : cleared) << c.chargeId;
+    throw BillingRefusal(QStringLiteral("Another bill has taken these charges meanwhile: %1. "
+                                        "The bill was not saved.")
+                             .arg(names.join(QStringLiteral("; "))));
+}
+
+/// Takes the ticked charges onto their bills and returns the cleared ones to
+/// the pending charges. A charge is taken only while it is pending or
+/// already on its bill, so that two bills open at once cannot both carry
+/// it; a listed charge that no longer exists is skipped.
+void writeCharges(DBase& db, const QList<BillInSave>& bills)
+{
+    QList<std::pair<qint64, qint64>> ticked, cleared;  // (charge, bill)
+    QHash<qint64, qint64> takenBy;
+    QList<qint64> twice;
+    for (const BillInSave& b : bills)
+        for (const BillChargeTick& c : b.entry->charges) {
+            (c.ticked ? ticked : cleared) << std::pair<qint64, qint64>{c.chargeId, b.id};
+            // Saved one after the other, the later of two bills ticking one
+            // charge would find it taken.
+            if (c.ticked && takenBy.contains(c.chargeId) && takenBy.value(c.chargeId) != b.id)
+                twice << c.chargeId;
+            if (c.ticked)
+                takenBy.insert(c.chargeId, b.id);
+        }
+    if (!twice.isEmpty()) {
+        QVariantList params(twice.cbegin(), twice.cend());
+        refuseTakenCharges(chargeNames(db, QStringLiteral("FROM charges c WHERE c.id IN (%1)").arg(marks(twice.size())),
+                                       params));
+    }
     const QDateTime now = QDateTime::currentDateTime();
     const int user = db.currentUserId();
-    if (!ticked.isEmpty()) {
-        QVariantList params{billId, now, user, billId};
-        const QString in = billMarks(ticked, params);
-        const int took = db.Execute(QStringLiteral("UPDATE charges SET iid = ?, %1 = ?, %2 = ? WHERE (iid = 0 OR iid IS NULL "
-                                                   "OR iid = ?) AND id IN (%3)")
-                                        .arg(AuditColumns::LastEdit, AuditColumns::LastModBy, in),
-                                    params);
-        // Whatever was not taken is on another bill by now (or gone, which is
-        // skipped); when every ticked charge was taken there is nothing to name.
-        if (took != int(ticked.size()))
-            refuseChargesOfOtherBills(db, billId, ticked);
+    const QString set = QStringLiteral("UPDATE charges SET iid = %1, %2 = ?, %3 = ? FROM %4 AS v WHERE charges.id = v.column1 AND ");
+    const int took = bySlices(db, ticked.size(), [&](qsizetype first, qsizetype n, QVariantList& params) {
+        params << now << user;
+        return set.arg(QStringLiteral("v.column2"), AuditColumns::LastEdit, AuditColumns::LastModBy,
+                       pairRows(ticked, first, n, params)) +
+            QStringLiteral("(charges.iid = 0 OR charges.iid IS NULL OR charges.iid = v.column2)");
+    });
+    // Whatever was not taken is on another bill by now (or gone, which is
+    // skipped); when every ticked charge was taken there is nothing to name.
+    if (took != int(ticked.size())) {
+        QStringList others;
+        for (qsizetype first = 0; first < ticked.size(); first += RowsPerStatement) {
+            QVariantList params;
+            const QString rows = pairRows(ticked, first, std::min(RowsPerStatement, ticked.size() - first), params);
+            others += chargeNames(db,
+                                  QStringLiteral("FROM charges c, %1 AS v WHERE c.id = v.column1 AND c.iid <> v.column2 "
+                                                 "AND c.iid <> 0")
+                                      .arg(rows),
+                                  params);
+        }
+        if (!others.isEmpty())
+            refuseTakenCharges(others);
     }
-    if (!cleared.isEmpty()) {
-        // Only from this bill: a charge another bill carries stays there.
-        QVariantList params{now, user, billId};
-        const QString in = billMarks(cleared, params);
-        db.Execute(QStringLiteral("UPDATE charges SET iid = 0, %1 = ?, %2 = ? WHERE iid = ? AND id IN (%3)")
-                       .arg(AuditColumns::LastEdit, AuditColumns::LastModBy, in),
-                   params);
+    // Only from its own bill: a charge another bill carries stays there.
+    bySlices(db, cleared.size(), [&](qsizetype first, qsizetype n, QVariantList& params) {
+        params << now << user;
+        return set.arg(QStringLiteral("0"), AuditColumns::LastEdit, AuditColumns::LastModBy,
+                       pairRows(cleared, first, n, params)) +
+            QStringLiteral("charges.iid = v.column2");
+    });
+}
+
+/// Moves the receivable of every account by what its bills changed, one
+/// sum per account.
+void moveReceivables(DBase& db, const QList<BillInSave>& bills)
+{
+    QList<int> order;
+    QHash<int, Currency> change;
+    for (const BillInSave& b : bills) {
+        if (!change.contains(b.accountId))
+            order << b.accountId;
+        change[b.accountId] += receivableChange(b.entry->type, b.entry->figures.total) - b.oldChange;
     }
+    if (order.size() == 1)
+        return addToReceivable(db, order.front(), change.value(order.front()));
+    QList<std::pair<qint64, qint64>> moves;
+    for (int account : order)
+        moves.append({account, change.value(account).raw()});
+    bySlices(db, moves.size(), [&](qsizetype first, qsizetype n, QVariantList& params) {
+        return QStringLiteral("UPDATE files SET balance = COALESCE(balance, 0) + v.column2 FROM %1 AS v "
+                              "WHERE files.id = v.column1")
+            .arg(pairRows(moves, first, n, params));
+    });
 }
 
 /// The tail of `number` as digits, and the prefix before it.
@@ -134,8 +226,6 @@ QString stripZeros(const QString& digits)
     return digits.mid(i);
 }
 
-/// Advances the proposal from the number just saved, keeping a proposal with
-/// the same prefix that another workstation has already moved further on.
 // The stored proposal, read under the lock that keeps two workstations'
 // new bills one after the other. PostgreSQL locks the row by reading it: an
 // update for the lock alone would leave a row version per bill, which every
@@ -156,30 +246,70 @@ QString lockBillNumber(DBase& db)
     return out;
 }
 
-void advanceBillNumber(DBase& db, const QString& saved, const QString& stored)
+/// The proposal after `saved` was stored while `stored` was proposed; none
+/// when it stays. A proposal with the same prefix that another workstation
+/// has already moved further on is kept.
+std::optional<QString> proposalAfter(const QString& saved, const QString& stored)
 {
     const std::optional<QString> next = NextBillNumber(saved);
     if (!next)
-        return;
+        return std::nullopt;
     const auto [nextPrefix, nextTail] = splitTail(*next);
     const auto [storedPrefix, storedTail] = splitTail(stored);
     if (storedPrefix == nextPrefix && !storedTail.isEmpty() && digitsGreater(stripZeros(storedTail), nextTail))
-        return;
-    if (db.Execute(QStringLiteral("UPDATE sysinfo SET invnum = ?"), {*next}) == 0)
-        db.Execute(QStringLiteral("INSERT INTO sysinfo (invnum) VALUES (?)"), {*next});
+        return std::nullopt;
+    return next;
 }
 
-void refuseTakenNumber(DBase& db, const BillEntry& e, int billId)
+/// Advances the stored proposal past the numbered bills, in their order.
+void advanceBillNumber(DBase& db, const QList<BillInSave>& bills, QString stored)
 {
-    int others = 0;
-    db.readRows(QStringLiteral("SELECT COUNT(*) FROM invoice WHERE type = ? AND INumber = ? AND id <> ?"),
-                {int(InvoiceType::Invoice), e.number, billId}, [&](QSqlQuery& q) {
-                    if (q.next())
-                        others = q.value(0).toInt();
-                });
-    if (others > 0)
-        throw BillingRefusal(QStringLiteral("Invoice number %1 has already been used. Enter another number.")
-                                 .arg(e.number));
+    bool moved = false;
+    for (const BillInSave& b : bills)
+        if (b.numbered())
+            if (const auto next = proposalAfter(b.entry->number, stored)) {
+                stored = *next;
+                moved = true;
+            }
+    if (!moved)
+        return;
+    if (db.Execute(QStringLiteral("UPDATE sysinfo SET invnum = ?"), {stored}) == 0)
+        db.Execute(QStringLiteral("INSERT INTO sysinfo (invnum) VALUES (?)"), {stored});
+}
+
+/// Refuses a new Invoice whose number another Invoice of the office has,
+/// stored or earlier among `bills`. Numbers compare as the column does,
+/// without regard to case.
+void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills)
+{
+    auto refuse = [](const QString& number) {
+        throw BillingRefusal(QStringLiteral("Invoice number %1 has already been used. Enter another number.").arg(number));
+    };
+    QStringList numbers;
+    QHash<QString, QString> entered;  // folded: as entered
+    for (const BillInSave& b : bills) {
+        if (!b.isNew() || b.entry->type != InvoiceType::Invoice)
+            continue;
+        const QString folded = b.entry->number.toLower();
+        if (entered.contains(folded))
+            refuse(b.entry->number);
+        entered.insert(folded, b.entry->number);
+        numbers << b.entry->number;
+    }
+    for (qsizetype first = 0; first < numbers.size(); first += RowsPerStatement) {
+        const qsizetype n = std::min(RowsPerStatement, numbers.size() - first);
+        QVariantList params{int(InvoiceType::Invoice)};
+        for (qsizetype i = first; i < first + n; ++i)
+            params << numbers[i];
+        QString taken;
+        db.readRows(QStringLiteral("SELECT INumber FROM invoice WHERE type = ? AND INumber IN (%1)").arg(marks(n)),
+                    params, [&](QSqlQuery& q) {
+                        if (q.next())
+                            taken = q.value(0).toString();
+                    });
+        if (!taken.isNull())
+            refuse(entered.value(taken.toLower(), taken));
+    }
 }
 
 int fileReminder(DBase& db, const shell::RecordAccess& access, const BillEntry& e, int accountId)
@@ -192,6 +322,122 @@ int fileReminder(DBase& db, const shell::RecordAccess& access, const BillEntry& 
         QStringLiteral(" has been paid.");
     return activities::AddMailTask(db, own, GetFileOwnerID(db, access.visibility(), accountId), text,
                                    e.date.date().addDays(days));
+}
+
+/// The columns of a bill's row as the save writes them (not its id, nor
+/// the account of a stored bill).
+QList<std::pair<QString, QVariant>> billColumns(const BillEntry& e)
+{
+    const bool invoice = e.type == InvoiceType::Invoice;
+    const BillFigures& f = e.figures;
+    auto money = [](Currency c) { return QVariant::fromValue(c); };
+    QList<std::pair<QString, QVariant>> out{
+        {QStringLiteral("date"), e.date},
+        {QStringLiteral("Total"), money(f.total)},
+        {QStringLiteral("INumber"), e.number},
+        {QStringLiteral("Pertains"), e.pertains},
+        {QStringLiteral("SalesTax"), money(e.salesTaxRate)},
+        {QStringLiteral("servTax"), money(e.otherTaxRate)},
+        {QStringLiteral("UserID"), e.preparedBy},
+        {QStringLiteral("type"), int(e.type)},
+        {QStringLiteral("Tiein"), 0},
+        {QStringLiteral("theText"), QString()},
+        {QStringLiteral("howpaid"), QString()},
+        {QStringLiteral("services"), money(e.sums.services + f.taxOnServices)},
+        {QStringLiteral("expenses"), money(e.sums.expenses + f.taxOnExpenses)},
+        {QStringLiteral("prevbal"), money(e.previousBillBalance)},
+        {QStringLiteral("balatinv"), money(f.newBalance)},
+        {QStringLiteral("exptaxamt"), money(f.taxOnExpenses)},
+        {QStringLiteral("servtaxamt"), money(f.taxOnServices)},
+        {QStringLiteral("taxsales"), money(f.salesTax)},
+        {QStringLiteral("taxserv"), money(f.otherTax)},
+        {QStringLiteral("allochow"), e.allocateBySpecified ? 0 : 1},
+    };
+    for (int i = 0; i < 3; ++i) {
+        out.append({QStringLiteral("percent%1").arg(i + 1), money(e.percents[i])});
+        out.append({QStringLiteral("alloc%1").arg(i + 1), std::max(e.employees[i], 0)});
+    }
+    out.append({QStringLiteral("interest"), money(invoice ? f.interest : Currency())});
+    out.append({QStringLiteral("dueDate"), invoice ? e.dueDate : e.date});
+    out.append({QStringLiteral("mailed"), e.billed});
+    return out;
+}
+
+/// What is settled before a bill row is written: the right, the checks,
+/// the number's lock, the stored bills, the accounts and the numbers.
+/// Returns the stored proposal (read under the lock when a bill is numbered).
+QString prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave>& bills)
+{
+    if (db.transactionDepth() == 0)
+        throw DbError(DbError::Kind::Other, QStringLiteral("A bill is saved in one transaction."));
+    requireInvoiceRight(access);
+    for (const BillInSave& b : bills) {
+        if (!isBillType(b.entry->type))
+            throw BillingRefusal(QStringLiteral("This type of bill cannot be saved here."));
+        if (const auto failed = CheckBill(*b.entry))
+            throw BillingRefusal(failed->message);
+    }
+    // Taken first, so that two workstations saving new bills run one after
+    // the other: the second sees the first one's number.
+    const bool numbered = std::any_of(bills.cbegin(), bills.cend(), [](const BillInSave& b) { return b.numbered(); });
+    const QString storedNumber = numbered ? lockBillNumber(db) : QString();
+    QList<int> accounts;
+    for (BillInSave& b : bills) {
+        b.accountId = b.entry->accountId;
+        if (!b.isNew()) {
+            const auto stored = readStoredBill(db, b.entry->id);
+            if (!stored || !isBillType(stored->type))
+                throw BillingRefusal(QStringLiteral("This bill no longer exists."));
+            b.accountId = stored->accountId;
+            b.oldChange = receivableChange(stored->type, stored->total);
+        }
+        if (b.accountId == 0)
+            throw BillingRefusal(QStringLiteral("This billing account is not available."));
+        accounts << b.accountId;
+    }
+    const QSet<int> available = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
+    if (available.size() != QSet<int>(accounts.cbegin(), accounts.cend()).size())
+        throw BillingRefusal(QStringLiteral("This billing account is not available."));
+    refuseTakenNumbers(db, bills);
+    return storedNumber;
+}
+
+/// What follows the bill rows: the receivables, a sale's application to
+/// itself, the charges, the next proposal and the reminders.
+QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, const QList<BillInSave>& bills,
+                             const QString& storedNumber)
+{
+    // The receivable moves with the row, as every other writer of the bills
+    // grid's rows moves it; the grid's recomputation then agrees with it.
+    moveReceivables(db, bills);
+    QList<SaleApplication> sales;
+    QList<int> noLongerSales;
+    for (const BillInSave& b : bills) {
+        if (b.entry->type == InvoiceType::Sale)
+            sales.append({b.id, b.entry->date, b.entry->sums.services, b.entry->sums.expenses});
+        else if (!b.isNew())
+            // A sale turned into another type no longer pays itself.
+            noLongerSales << b.id;
+    }
+    SaveSaleApplications(db, sales);
+    bySlices(db, noLongerSales.size(), [&](qsizetype first, qsizetype n, QVariantList& params) {
+        for (qsizetype i = first; i < first + n; ++i)
+            params << noLongerSales[i];
+        return QStringLiteral("DELETE FROM disburse WHERE paymentid = invoiceid AND paymentid IN (%1)").arg(marks(n));
+    });
+    writeCharges(db, bills);
+    advanceBillNumber(db, bills, storedNumber);
+    QList<SavedBill> out;
+    out.reserve(bills.size());
+    const bool planner = access.hasRight(shell::ShellRights::Planner);
+    for (const BillInSave& b : bills) {
+        SavedBill saved{b.id, 0};
+        // Only a bill that asks for one: a reminder is an activity of its own.
+        if (b.entry->type == InvoiceType::Invoice && b.entry->reminder && planner)
+            saved.reminderId = fileReminder(db, access, *b.entry, b.accountId);
+        out << saved;
+    }
+    return out;
 }
 
 } // namespace
@@ -244,88 +490,49 @@ QString ProposedBillNumber(DBase& db)
 
 SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntry& e, RecSet& rs)
 {
-    if (db.transactionDepth() == 0)
-        throw DbError(DbError::Kind::Other, QStringLiteral("A bill is saved in one transaction."));
-    requireInvoiceRight(access);
-    if (!isBillType(e.type))
-        throw BillingRefusal(QStringLiteral("This type of bill cannot be saved here."));
-    if (const auto failed = CheckBill(e))
-        throw BillingRefusal(failed->message);
-
-    const bool isNew = e.id == 0;
-    const bool numbered = isNew && e.type != InvoiceType::Estimate;
-    // Taken first, so that two workstations saving new bills run one after
-    // the other: the second sees the first one's number.
-    const QString storedNumber = numbered ? lockBillNumber(db) : QString();
-    int accountId = e.accountId;
-    Currency oldChange;
-    if (!isNew) {
-        const auto stored = readStoredBill(db, e.id);
-        if (!stored || !isBillType(stored->type))
-            throw BillingRefusal(QStringLiteral("This bill no longer exists."));
-        accountId = stored->accountId;
-        oldChange = receivableChange(stored->type, stored->total);
-    }
-    if (accountId == 0 || !shell::FindSearch::recordAvailable(db, access, RecordKind::BillingAccount, accountId))
-        throw BillingRefusal(QStringLiteral("This billing account is not available."));
-    if (isNew && e.type == InvoiceType::Invoice)
-        refuseTakenNumber(db, e, e.id);
-
-    const bool invoice = e.type == InvoiceType::Invoice;
-    const BillFigures& f = e.figures;
-    auto money = [](Currency c) { return QVariant::fromValue(c); };
-    if (isNew) {
+    QList<BillInSave> bills{BillInSave{&e}};
+    const QString storedNumber = prepareBills(db, access, bills);
+    BillInSave& b = bills.front();
+    if (b.isNew()) {
         rs.AddNew();
-        rs.setCols(QStringLiteral("accid"), accountId);
+        rs.setCols(QStringLiteral("accid"), b.accountId);
     } else {
         rs.Edit();
     }
-    rs.setCols(QStringLiteral("date"), e.date);
-    rs.setCols(QStringLiteral("Total"), money(f.total));
-    rs.setCols(QStringLiteral("INumber"), e.number);
-    rs.setCols(QStringLiteral("Pertains"), e.pertains);
-    rs.setCols(QStringLiteral("SalesTax"), money(e.salesTaxRate));
-    rs.setCols(QStringLiteral("servTax"), money(e.otherTaxRate));
-    rs.setCols(QStringLiteral("UserID"), e.preparedBy);
-    rs.setCols(QStringLiteral("type"), int(e.type));
-    rs.setCols(QStringLiteral("Tiein"), 0);
-    rs.setCols(QStringLiteral("theText"), QString());
-    rs.setCols(QStringLiteral("howpaid"), QString());
-    rs.setCols(QStringLiteral("services"), money(e.sums.services + f.taxOnServices));
-    rs.setCols(QStringLiteral("expenses"), money(e.sums.expenses + f.taxOnExpenses));
-    rs.setCols(QStringLiteral("prevbal"), money(e.previousBillBalance));
-    rs.setCols(QStringLiteral("balatinv"), money(f.newBalance));
-    rs.setCols(QStringLiteral("exptaxamt"), money(f.taxOnExpenses));
-    rs.setCols(QStringLiteral("servtaxamt"), money(f.taxOnServices));
-    rs.setCols(QStringLiteral("taxsales"), money(f.salesTax));
-    rs.setCols(QStringLiteral("taxserv"), money(f.otherTax));
-    rs.setCols(QStringLiteral("allochow"), e.allocateBySpecified ? 0 : 1);
-    for (int i = 0; i < 3; ++i) {
-        rs.setCols(QStringLiteral("percent%1").arg(i + 1), money(e.percents[i]));
-        rs.setCols(QStringLiteral("alloc%1").arg(i + 1), std::max(e.employees[i], 0));
-    }
-    rs.setCols(QStringLiteral("interest"), money(invoice ? f.interest : Currency()));
-    rs.setCols(QStringLiteral("dueDate"), invoice ? e.dueDate : e.date);
-    rs.setCols(QStringLiteral("mailed"), e.billed);
+    for (const auto& [column, value] : billColumns(e))
+        rs.setCols(column, value);
     rs.Update();
-    SavedBill out;
-    out.id = isNew ? int(rs.newKey()) : e.id;
+    b.id = b.isNew() ? int(rs.newKey()) : e.id;
+    return finishBills(db, access, bills, storedNumber).front();
+}
 
-    // The receivable moves with the row, as every other writer of the bills
-    // grid's rows moves it; the grid's recomputation then agrees with it.
-    addToReceivable(db, accountId, receivableChange(e.type, f.total) - oldChange);
-
-    if (e.type == InvoiceType::Sale)
-        SaveSaleApplication(db, out.id, e.date, e.sums.services, e.sums.expenses);
-    else if (!isNew)
-        // A sale turned into another type no longer pays itself.
-        db.Execute(QStringLiteral("DELETE FROM disburse WHERE paymentid = ? AND invoiceid = ?"), {out.id, out.id});
-    writeCharges(db, out.id, e.charges);
-    if (numbered)
-        advanceBillNumber(db, e.number, storedNumber);
-    if (invoice && e.reminder && access.hasRight(shell::ShellRights::Planner))
-        out.reminderId = fileReminder(db, access, e, accountId);
-    return out;
+QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const QList<BillEntry>& entries)
+{
+    QList<BillInSave> bills;
+    bills.reserve(entries.size());
+    for (const BillEntry& e : entries) {
+        if (e.id != 0)
+            throw DbError(DbError::Kind::Other, QStringLiteral("Only new bills are written together."));
+        bills.append(BillInSave{&e});
+    }
+    if (bills.isEmpty())
+        return {};
+    const QString storedNumber = prepareBills(db, access, bills);
+    const QList<qint64> ids = db.reserveKeys(QStringLiteral("invoice"), int(bills.size()));
+    QStringList columns{QStringLiteral("id"), QStringLiteral("accid")};
+    for (const auto& column : billColumns(entries.front()))
+        columns << column.first;
+    QList<QVariantList> rows;
+    rows.reserve(bills.size());
+    for (qsizetype i = 0; i < bills.size(); ++i) {
+        bills[i].id = int(ids[i]);
+        QVariantList row{bills[i].id, bills[i].accountId};
+        for (const auto& column : billColumns(*bills[i].entry))
+            row << column.second;
+        rows << row;
+    }
+    addBillingRows(db, QStringLiteral("invoice"), columns, rows);
+    return finishBills(db, access, bills, storedNumber);
 }
 
 SavedBill SaveBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry)

@@ -105,6 +105,20 @@ struct SavedBill {
 /// when a statement fails. Either way the caller's transaction must be dropped.
 SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry, RecSet& rs);
 
+/// Writes many new bills set-wise inside the caller's transaction (the
+/// billing of every account at the end of a period, without the dialog):
+/// stores exactly what WriteBill would store for each entry in turn, with
+/// its checks, in a few statements for all of them (the rows written in
+/// bulk under keys reserved in the entries' order). The saved bills are
+/// returned in the entries' order.
+///
+/// Throws as WriteBill, and then the caller's transaction must be dropped:
+/// for a refusal of any entry nothing of the others is to be kept either.
+/// Two entries ticking one charge, or two new Invoices with one number, are
+/// refused as saving them one after the other would refuse the later one.
+/// Entries of stored bills (an id) are not written here: DbError.
+QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const QList<BillEntry>& entries);
+
 /// WriteBill in its own transaction, on a cursor of its own.
 SavedBill SaveBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry);
 

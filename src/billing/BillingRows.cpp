@@ -5,7 +5,9 @@
 #include "billing/BillingBalances.h"
 #include "billing/BillingRights.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/Schema.h"
 #include "shell/RecordAccess.h"
 
 #include <QSqlQuery>
@@ -57,6 +59,32 @@ int addBillingRow(DBase& db, const QString& table, const QList<std::pair<const c
         rs->setCols(QString::fromLatin1(column), value);
     rs->Update();
     return int(rs->newKey());
+}
+
+void addBillingRows(DBase& db, const QString& table, QStringList columns, QList<QVariantList> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const TableDef* t = db.schema().table(table);
+    if (!t)
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a table of the database.").arg(table));
+    // The stamps a cursor gives a new row (RecSet::AddNew).
+    const QDateTime now = QDateTime::currentDateTime();
+    QVariantList stamps;
+    for (const QString& c : {AuditColumns::LastEdit, AuditColumns::AddedOn})
+        if (t->hasColumn(c)) {
+            columns << c;
+            stamps << now;
+        }
+    if (db.currentUserId() != 0)
+        for (const QString& c : {AuditColumns::AddedBy, AuditColumns::LastModBy})
+            if (t->hasColumn(c)) {
+                columns << c;
+                stamps << db.currentUserId();
+            }
+    for (QVariantList& row : rows)
+        row += stamps;
+    db.bulkInsert(table, columns, rows);
 }
 
 TiedPayment AddRetainerPayment(DBase& db, int accountId, const QDate& date, Currency amount, const QString& memo)

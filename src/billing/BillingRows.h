@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <utility>
 
@@ -26,6 +27,11 @@ namespace tavrell::billing {
 /// columns are stamped; returns its id. The table and columns are the
 /// caller's own constants.
 int addBillingRow(DBase& db, const QString& table, const QList<std::pair<const char*, QVariant>>& values);
+
+/// Adds many rows to a billing table set-wise (a bulk insert), stamped as
+/// `addBillingRow` stamps one: added and last edited now, by the current
+/// user. Each of `rows` holds the values of `columns` in order.
+void addBillingRows(DBase& db, const QString& table, QStringList columns, QList<QVariantList> rows);
 
 /// A payment from the retainer to the receivable, recorded on both sides: a
 /// ledger row of type Payment to Recv. and a bills row of type Payment from

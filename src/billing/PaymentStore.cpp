@@ -446,11 +446,30 @@ SavedPayment SavePayment(DBase& db, const shell::RecordAccess& access, const Pay
 
 void SaveSaleApplication(DBase& db, int saleId, const QDateTime& date, Currency services, Currency expenses)
 {
-    db.Execute(QStringLiteral("DELETE FROM disburse WHERE paymentid = ?"), {saleId});
-    addBillingRow(db, QStringLiteral("disburse"),
-                  {{"paymentid", saleId}, {"invoiceid", saleId}, {"datepaid", date},
-                   {"servpaid", QVariant::fromValue(services)}, {"exppaid", QVariant::fromValue(expenses)},
-                   {"intpaid", QVariant::fromValue(Currency())}});
+    SaveSaleApplications(db, {{saleId, date, services, expenses}});
+}
+
+void SaveSaleApplications(DBase& db, const QList<SaleApplication>& sales)
+{
+    constexpr qsizetype perStatement = 500;
+    for (qsizetype first = 0; first < sales.size(); first += perStatement) {
+        const qsizetype n = std::min(perStatement, sales.size() - first);
+        QVariantList ids;
+        for (qsizetype i = first; i < first + n; ++i)
+            ids << sales[i].saleId;
+        db.Execute(QStringLiteral("DELETE FROM disburse WHERE paymentid IN (%1)")
+                       .arg(QStringList(n, QStringLiteral("?")).join(u',')),
+                   ids);
+    }
+    QList<QVariantList> rows;
+    rows.reserve(sales.size());
+    for (const SaleApplication& s : sales)
+        rows.append({s.saleId, s.saleId, s.date, QVariant::fromValue(s.services), QVariant::fromValue(s.expenses),
+                     QVariant::fromValue(Currency())});
+    addBillingRows(db, QStringLiteral("disburse"),
+                   {QStringLiteral("paymentid"), QStringLiteral("invoiceid"), QStringLiteral("datepaid"),
+                    QStringLiteral("servpaid"), QStringLiteral("exppaid"), QStringLiteral("intpaid")},
+                   rows);
 }
 
 } // namespace tavrell::billing

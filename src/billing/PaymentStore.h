@@ -125,4 +125,15 @@ SavedPayment SavePayment(DBase& db, const shell::RecordAccess& access, const Pay
 /// both sides, replacing any earlier one. Runs inside the caller's transaction.
 void SaveSaleApplication(DBase& db, int saleId, const QDateTime& date, Currency services, Currency expenses);
 
+/// One sale's application to itself, as `SaveSaleApplication` writes it.
+struct SaleApplication {
+    int saleId = 0;
+    QDateTime date;
+    Currency services;
+    Currency expenses;
+};
+
+/// SaveSaleApplication for many sales at once, set-wise.
+void SaveSaleApplications(DBase& db, const QList<SaleApplication>& sales);
+
 } // namespace tavrell::billing

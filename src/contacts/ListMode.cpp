@@ -9,6 +9,18 @@
 
 namespace tavrell::contacts {
 
+QList<ListModeMember> ReadRecordListMembers(DBase& db, const QString& sql, const QVariantList& params)
+{
+    QList<ListModeMember> out;
+    db.readRows(sql, params, [&out](QSqlQuery& q) {
+        while (q.next()) {
+            const int id = q.value(0).toInt();
+            out.append({id, q.value(1).toString(), id});
+        }
+    });
+    return out;
+}
+
 QList<ListModeMember> LoadListModeMembers(DBase& db, int listId, int listType, int statusMask,
                                           const Visibility& visibility)
 {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 namespace tavrell {
 class DBase;
@@ -28,6 +29,11 @@ struct ListModeMember {
 /// member without a status is then left out).
 QList<ListModeMember> LoadListModeMembers(DBase& db, int listId, int listType, int statusMask,
                                           const Visibility& visibility);
+
+/// The members a record view (accounts, billing accounts, products) steps
+/// through, read with `sql` whose rows give the record's id and the name
+/// shown; each record is its own list member.
+QList<ListModeMember> ReadRecordListMembers(DBase& db, const QString& sql, const QVariantList& params);
 
 /// Notes that the list was loaded into list mode on `day` (`lastcall`).
 void StampListCall(DBase& db, int listId, const QDate& day);

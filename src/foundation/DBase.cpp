@@ -9,6 +9,7 @@
 #include "foundation/StoredRows.h"
 
 #include <QAtomicInt>
+#include <algorithm>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -632,6 +633,44 @@ void DBase::syncKeyGenerator(const QString& table)
                           "(SELECT GREATEST(COALESCE(MAX(%2), 0), 1) FROM %1), "
                           "(SELECT COUNT(*) > 0 FROM %1))")
                .arg(t->name.toLower(), t->key.toLower()));
+}
+
+QList<qint64> DBase::reserveKeys(const QString& table, int count)
+{
+    const TableDef* t = schema().table(table);
+    if (!t || !t->autoKey())
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a table with assigned keys.").arg(table));
+    if (m_txDepth == 0)
+        throw DbError(DbError::Kind::Other, QStringLiteral("Keys are reserved inside a transaction."));
+    QList<qint64> keys;
+    if (count <= 0)
+        return keys;
+    keys.reserve(count);
+    // The names come from the schema, not from the caller's text.
+    const QString name = t->name.toLower();
+    const QString key = t->key.toLower();
+    if (engine() == Engine::PostgreSQL) {
+        readRows(QStringLiteral("SELECT nextval(pg_get_serial_sequence('%1', '%2')) FROM generate_series(1, ?)")
+                     .arg(name, key),
+                 {count}, [&](QSqlQuery& q) {
+                     while (q.next())
+                         keys << q.value(0).toLongLong();
+                 });
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    // AUTOINCREMENT hands out one more than the larger of the counter and
+    // the largest key; the counter then covers the reserved ones.
+    const qint64 last = scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
+                                              "COALESCE((SELECT MAX(%1) FROM %2), 0))")
+                                   .arg(key, name),
+                               {t->name})
+                            .toLongLong();
+    if (Execute(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {last + count, t->name}) == 0)
+        Execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {t->name, last + count});
+    for (int i = 1; i <= count; ++i)
+        keys << last + i;
+    return keys;
 }
 
 void DBase::BeginTrans()

@@ -100,6 +100,15 @@ public:
     /// sequence that explicit keys do not advance; SQLite needs nothing).
     void syncKeyGenerator(const QString& table);
 
+    /// Takes `count` keys of a table whose key the database assigns, in
+    /// rising order, for rows the caller then writes with explicit keys
+    /// (a bulk insert that must know its rows' keys). Runs inside the
+    /// caller's transaction (throws DbError outside one): on PostgreSQL the
+    /// keys come from the table's sequence and are never handed out again;
+    /// on SQLite, whose write lock the transaction holds, the table's key
+    /// counter is moved past them, so that no other insert takes them.
+    QList<qint64> reserveKeys(const QString& table, int count);
+
     /// Transactions nest: the outermost one commits or rolls back the work;
     /// inner ones are savepoints, so an inner rollback undoes only its part.
     void BeginTrans();

@@ -229,6 +229,14 @@ std::optional<QDateTime> ReadDateTimeText(const QString& input, const QLocale& l
     }
     if (const auto d = namedDate(text, locale))
         return QDateTime(*d, QTime(0, 0));
+    // A date whose month is named, then a clock time: how a date and time
+    // reads back where the short date names the month (the C locale).
+    static const QRegularExpression namedThenTime(
+        QStringLiteral(R"(^(.+?)\s+(\d{1,2}:\d{2}(?::\d{2})?(?:\s*[AaPp]\.?[Mm]\.?)?)$)"));
+    if (const QRegularExpressionMatch m = namedThenTime.match(text); m.hasMatch())
+        if (const auto d = namedDate(m.captured(1), locale))
+            if (const auto t = ReadTimeText(m.captured(2), locale))
+                return QDateTime(*d, *t);
     return std::nullopt;
 }
 

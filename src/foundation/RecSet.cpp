@@ -2,6 +2,7 @@
 
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "foundation/PgRowText.h"
 #include "foundation/StoredDate.h"
 #include "foundation/StoredRows.h"
 
@@ -105,20 +106,6 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
         return *static_cast<sqlite3* const*>(v.data());
     return nullptr;
-}
-
-// The result the PostgreSQL driver holds for the row a query stands on,
-// or null for another engine.
-const PGresult* pgResultOf(const QSqlQuery& q)
-{
-    const QSqlResult* r = q.result();
-    if (!r)
-        return nullptr;
-    const QVariant v = r->handle();
-    const char* type = v.isValid() ? v.typeName() : nullptr;
-    if (!type || (qstrcmp(type, "PGresult*") != 0 && qstrcmp(type, "pg_result*") != 0))
-        return nullptr;
-    return *static_cast<const PGresult* const*>(v.constData());
 }
 
 QVariant nullFor(ColumnType type)

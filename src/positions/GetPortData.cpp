@@ -23,15 +23,16 @@ namespace {
 constexpr qsizetype IdsPerStatement = 500;
 
 /// Runs `sql`, whose "%1" stands for a list of bound ids, for `ids` in
-/// slices, with `leading` bound before the ids of each slice.
+/// slices, with `leading` bound before the ids of each slice and `trailing` after them.
 void readByIds(DBase& db, const QString& sql, const QList<qint32>& ids, const QVariantList& leading,
-               const std::function<void(QSqlQuery&)>& read)
+               const std::function<void(QSqlQuery&)>& read, const QVariantList& trailing = {})
 {
     for (qsizetype from = 0; from < ids.size(); from += IdsPerStatement) {
         const QList<qint32> slice = ids.mid(from, IdsPerStatement);
         QVariantList params = leading;
         for (qint32 id : slice)
             params << id;
+        params << trailing;
         db.readRows(sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), params, read);
     }
 }
@@ -370,16 +371,22 @@ QList<qint32> GetPortData::accountIds() const
 
 QList<qint32> GetPortData::tradedProducts()
 {
-    QString sql = QStringLiteral("SELECT DISTINCT prod_id FROM trans WHERE ");
-    QVariantList leading;
+    // The account and product pairs come from the index on both alone; a
+    // plain distinct product lets SQLite walk every trade in product order
+    // and fetch each one's account from the table.
+    QString sql = QStringLiteral("SELECT DISTINCT k.prod_id FROM (SELECT DISTINCT acc_id, prod_id FROM trans"
+                                 " WHERE acc_id IN (%1)) k");
+    QVariantList trailing;
     if (!m_endIsToday) {
-        sql += QStringLiteral("carrydate < ? AND ");
-        leading << midnight(m_end.addDays(1));
+        // The carry date is in no index: each pair is looked up in the table
+        // only until a row carried before the end turns up, mostly its first.
+        sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM trans t"
+                              " WHERE t.acc_id = k.acc_id AND t.prod_id = k.prod_id AND t.carrydate < ?)");
+        trailing << midnight(m_end.addDays(1));
     }
-    sql += QStringLiteral("acc_id IN (%1)");
     QSet<qint32> seen;
     QList<qint32> ids;
-    readByIds(m_db, sql, accountIds(), leading, [&](QSqlQuery& q) {
+    readByIds(m_db, sql, accountIds(), {}, [&](QSqlQuery& q) {
         while (q.next()) {
             const qint32 id = q.value(0).toInt();
             if (!seen.contains(id)) {
@@ -387,7 +394,7 @@ QList<qint32> GetPortData::tradedProducts()
                 ids << id;
             }
         }
-    });
+    }, trailing);
     return ids;
 }
 

@@ -7,6 +7,7 @@
 #include "positions/IncomeRates.h"
 #include "positions/LoadedLot.h"
 #include "positions/LotBook.h"
+#include "positions/LotMemory.h"
 #include "positions/MissingPriceList.h"
 #include "positions/TaxLotRows.h"
 #include "trading/LotReplay.h"
@@ -637,20 +638,26 @@ private:
     /// Adds each lot of the account-value selection to the summary
     /// `summaryOf` gives for its account.
     void sumAccountValues(const std::function<AccountValueSummary&(qint32)>& summaryOf) const;
-    /// Gives a lot read from trans its account and product positions, its
-    /// product's codes and the product's price of the end date. Throws when
-    /// the account or the product is not loaded.
     /// Gives a new lot (a loaded row or a what-if trade) its account's and
     /// product's positions and the product's classes and current price.
+    /// Throws when the account or the product is not loaded.
     template <typename Lot>
-    void placeLot(Lot& lot) const;
+    void placeLot(Lot& lot) const
+    {
+        placeLot(lot, accountIndex(lot.lAcctID), productIndex(lot.lProdID));
+    }
+    /// The same with the positions found already (-1: not loaded).
+    template <typename Lot>
+    void placeLot(Lot& lot, qint32 accountAt, qint32 productAt) const;
     /// Appends the working copies of the loaded lots from `from` on.
     void appendWorkingLots(size_t from);
     /// Reads the rows of `sql` into lots after those held; false on a failure (told in messages()).
     /// `sql` holds "%1" where the bound ids of a slice of the accounts go;
-    /// `paramsOf` gives a slice's values.
+    /// `paramsOf` gives a slice's values. A row read before (same id) keeps
+    /// its place; `rowsMayRepeat` false says `sql` gives each row once, so
+    /// only the rows held before need that check.
     bool SetTransactionValues(const QString& sql, const std::function<QVariantList(const QVariantList&)>& paramsOf,
-                              const QList<qint32>& accounts);
+                              const QList<qint32>& accounts, bool rowsMayRepeat = true);
     /// What a working lot has left for a what-if close: its quantity less
     /// the what-if closes naming it that it does not show yet.
     double whatIfQuantityLeft(const trading::Transaction& lot) const;
@@ -727,7 +734,7 @@ private:
 
     std::vector<trading::Transaction> m_lots;
     /// The lots as read, in the working lots' order (without the what-if trades).
-    std::vector<LoadedLot> m_savedLots;
+    std::vector<LoadedLot, LotAllocator<LoadedLot>> m_savedLots;
     std::vector<trading::Transaction> m_whatIfLots;
     /// The first what-if id: far below every stored id, with room for more
     /// what-if trades than an engine can hold.

@@ -5,6 +5,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/PgRowText.h"
 #include "foundation/SqlDialect.h"
 #include "foundation/StoredDate.h"
 #include "foundation/StoredRows.h"
@@ -14,6 +15,8 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <charconv>
 
 namespace tavrell::positions {
 
@@ -51,6 +54,16 @@ public:
         return (*this)(v.toVariant());
     }
 
+    /// A stored date's text; false (nothing made) for a form it does not know.
+    bool fromText(const char* bytes, int size, QDateTime* out)
+    {
+        StoredDateParts parts;
+        if (!parseStoredDateText(bytes, size, &parts))
+            return false;
+        *out = of(parts.date, parts.time);
+        return true;
+    }
+
 private:
     QDateTime of(const QDate& day, const QTime& time)
     {
@@ -73,9 +86,73 @@ struct DriverRow {
     LotDates& dates;
     qint32 integer(int c) const { return q.value(c).toInt(); }
     double real(int c) const { return q.value(c).toDouble(); }
-    Price price(int c) const { return SqlDialect::fromStorage(q.value(c), ColumnType::Price).value<Price>(); }
-    Currency money(int c) const { return SqlDialect::fromStorage(q.value(c), ColumnType::Currency).value<Currency>(); }
+    // Exact amounts are stored as integers: no conversion through a second variant.
+    Price price(int c) const
+    {
+        const QVariant v = q.value(c);
+        return v.typeId() == QMetaType::LongLong ? Price::fromRaw(v.toLongLong())
+                                                 : SqlDialect::fromStorage(v, ColumnType::Price).value<Price>();
+    }
+    Currency money(int c) const
+    {
+        const QVariant v = q.value(c);
+        return v.typeId() == QMetaType::LongLong ? Currency::fromRaw(v.toLongLong())
+                                                 : SqlDialect::fromStorage(v, ColumnType::Currency).value<Currency>();
+    }
     QDateTime date(int c) const { return dates(q.value(c)); }
+};
+
+/// The values of a PostgreSQL row in the server's text form: integers,
+/// doubles and dates of the usual forms are parsed here; anything else
+/// (and a driver that keeps no text) goes through the driver as DriverRow
+/// reads it, so both give the same values.
+struct PgTextRow {
+    DriverRow driver;
+    PgRowText text;
+    /// The column's whole text as a number of type T; false for another form.
+    template <typename T>
+    bool number(int c, T* out) const
+    {
+        const char* first = text.text(c);
+        const char* last = first + text.size(c);
+        const auto [end, error] = std::from_chars(first, last, *out);
+        return error == std::errc() && end == last;
+    }
+    qint32 integer(int c) const
+    {
+        if (text.isNull(c))
+            return 0;
+        qint32 v = 0;
+        return number(c, &v) ? v : driver.integer(c);
+    }
+    double real(int c) const
+    {
+        if (text.isNull(c))
+            return 0;
+        double v = 0;
+        return number(c, &v) ? v : driver.real(c);
+    }
+    Price price(int c) const
+    {
+        if (text.isNull(c))
+            return Price();
+        qint64 v = 0;
+        return number(c, &v) ? Price::fromRaw(v) : driver.price(c);
+    }
+    Currency money(int c) const
+    {
+        if (text.isNull(c))
+            return Currency();
+        qint64 v = 0;
+        return number(c, &v) ? Currency::fromRaw(v) : driver.money(c);
+    }
+    QDateTime date(int c) const
+    {
+        if (text.isNull(c))
+            return trading::transZeroDate();
+        QDateTime v;
+        return driver.dates.fromText(text.text(c), text.size(c), &v) ? v : driver.date(c);
+    }
 };
 
 /// The values of a row as the engine holds them (SQLite): the exact amounts
@@ -331,7 +408,8 @@ bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool 
         sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3%4").arg(QStringLiteral("%1"), LotColumns, types, dates);
         paramsOf = [=](const QVariantList& ids) { return QVariantList() << ids << typeParams << dateParams; };
     }
-    return SetTransactionValues(sql + order, paramsOf, accountIds());
+    // The closing trades and the lots they name may be one row twice.
+    return SetTransactionValues(sql + order, paramsOf, accountIds(), request == LotRequest::ClosedLots);
 }
 
 const QString& GetPortData::lotColumns()
@@ -349,10 +427,10 @@ bool GetPortData::loadAccountLots(qint32 account, const QString& condition, cons
 }
 
 template <typename Lot>
-void GetPortData::placeLot(Lot& t) const
+void GetPortData::placeLot(Lot& t, qint32 accountAt, qint32 productAt) const
 {
-    t.nAcctIndex = accountIndex(t.lAcctID);
-    t.nProdIndex = productIndex(t.lProdID);
+    t.nAcctIndex = accountAt;
+    t.nProdIndex = productAt;
     if (t.nAcctIndex < 0)
         throw UnloadedRow{QStringLiteral("The account %1 of trade %2 is not loaded.").arg(t.lAcctID).arg(t.lPurchaseID)};
     if (t.nProdIndex < 0)
@@ -372,30 +450,51 @@ void GetPortData::placeLot(Lot& t) const
     }
 }
 
-template void GetPortData::placeLot(Transaction&) const;
-template void GetPortData::placeLot(LoadedLot&) const;
+template void GetPortData::placeLot(Transaction&, qint32, qint32) const;
+template void GetPortData::placeLot(LoadedLot&, qint32, qint32) const;
 
 bool GetPortData::SetTransactionValues(const QString& sql,
                                        const std::function<QVariantList(const QVariantList&)>& paramsOf,
-                                       const QList<qint32>& accounts)
+                                       const QList<qint32>& accounts, bool rowsMayRepeat)
 {
-    QSet<qint32> held;
-    held.reserve(qsizetype(m_savedLots.size()));
-    for (const LoadedLot& t : m_savedLots)
-        held.insert(t.lPurchaseID);
     // Rows are read straight behind the loaded lots; a failure clears the set.
     const size_t loaded = m_savedLots.size();
+    // Each account's rows come in one slice, so only an account named twice
+    // could bring a row twice.
+    rowsMayRepeat = rowsMayRepeat || loaded > 0 || QSet<qint32>(accounts.begin(), accounts.end()).size() != accounts.size();
+    QSet<qint32> held;
+    if (rowsMayRepeat) {
+        held.reserve(qsizetype(m_savedLots.size()));
+        for (const LoadedLot& t : m_savedLots)
+            held.insert(t.lPurchaseID);
+    }
     LotDates lotDate;
+    // The rows come by account and product: most rows find the positions
+    // of the row before.
+    qint32 lastAccount = 0;
+    qint32 lastAccountAt = -1;
+    qint32 lastProduct = 0;
+    qint32 lastProductAt = -1;
     // Read in place: most rows are kept.
     const auto take = [&](const auto& row) {
         LoadedLot& t = m_savedLots.emplace_back();
         readLot(t, row);
-        if (held.contains(t.lPurchaseID)) {
-            m_savedLots.pop_back(); // read before: it keeps its place
-            return;
+        if (rowsMayRepeat) {
+            if (held.contains(t.lPurchaseID)) {
+                m_savedLots.pop_back(); // read before: it keeps its place
+                return;
+            }
+            held.insert(t.lPurchaseID);
         }
-        held.insert(t.lPurchaseID);
-        placeLot(t);
+        if (t.lAcctID != lastAccount || lastAccountAt < 0) {
+            lastAccount = t.lAcctID;
+            lastAccountAt = accountIndex(t.lAcctID);
+        }
+        if (t.lProdID != lastProduct || lastProductAt < 0) {
+            lastProduct = t.lProdID;
+            lastProductAt = productIndex(t.lProdID);
+        }
+        placeLot(t, lastAccountAt, lastProductAt);
     };
     struct Sink : StoredRowSink {
         std::function<void(const StoredValue*)> take;
@@ -405,6 +504,14 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     sink.take = [&](const StoredValue* values) { take(EngineRow{values, lotDate}); };
     try {
         for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
+            if (from > 0) {
+                // The slices read so far tell how many rows the rest will
+                // bring: room for them now spares growing the loaded lots
+                // step by step, each step a fresh copy. Room not filled is
+                // never touched.
+                const double perAccount = double(m_savedLots.size() - loaded) / double(from);
+                reserveLots(m_savedLots, m_savedLots.size() + size_t(perAccount * double(accounts.size() - from) * 1.125));
+            }
             const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
             QVariantList ids;
             for (qint32 id : slice)
@@ -414,8 +521,12 @@ bool GetPortData::SetTransactionValues(const QString& sql,
             if (m_db.readStoredRows(statement, params, sink))
                 continue;
             m_db.readRows(statement, params, [&](QSqlQuery& q) {
-                while (q.next())
-                    take(DriverRow{q, lotDate});
+                while (q.next()) {
+                    if (const PgRowText text(q); text.isValid())
+                        take(PgTextRow{DriverRow{q, lotDate}, text});
+                    else
+                        take(DriverRow{q, lotDate});
+                }
             });
         }
     } catch (const UnloadedRow& e) {
@@ -433,7 +544,6 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     lotsChanged();
     // The loaded lots keep their places; the what-if trades follow the new ones.
     m_lots.resize(loaded);
-    m_lots.reserve(m_savedLots.size() + m_whatIfLots.size());
     appendWorkingLots(loaded);
     m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
     forgetWhatIfRelief(false);
@@ -442,7 +552,7 @@ bool GetPortData::SetTransactionValues(const QString& sql,
 
 void GetPortData::appendWorkingLots(size_t from)
 {
-    m_lots.reserve(m_lots.size() + (m_savedLots.size() - from) + m_whatIfLots.size());
+    reserveLots(m_lots, m_lots.size() + (m_savedLots.size() - from) + m_whatIfLots.size());
     for (size_t i = from; i < m_savedLots.size(); ++i)
         m_savedLots[i].applyTo(m_lots.emplace_back());
 }

@@ -3,25 +3,7 @@
 #include "foundation/DBase.h"
 #include "foundation/Visibility.h"
 
-#include <QSqlQuery>
-
 namespace tavrell::records {
-
-namespace {
-
-QList<contacts::ListModeMember> readListMembers(DBase& db, const QString& sql, const QVariantList& params)
-{
-    QList<contacts::ListModeMember> out;
-    db.readRows(sql, params, [&out](QSqlQuery& q) {
-        while (q.next()) {
-            const int id = q.value(0).toInt();
-            out.append({id, q.value(1).toString(), id});
-        }
-    });
-    return out;
-}
-
-} // namespace
 
 QList<contacts::ListModeMember> LoadAccountListMembers(DBase& db, int listId, const Visibility& visibility)
 {
@@ -31,16 +13,16 @@ QList<contacts::ListModeMember> LoadAccountListMembers(DBase& db, int listId, co
     // Accounts of clients the user may not see are no members for this user.
     Visibility::restrict(sql, params, visibility.contactCondition(u"ownerid"));
     sql += QStringLiteral(" ORDER BY accnum, id");
-    return readListMembers(db, sql, params);
+    return contacts::ReadRecordListMembers(db, sql, params);
 }
 
 QList<contacts::ListModeMember> LoadProductListMembers(DBase& db, int listId)
 {
-    return readListMembers(db,
-                           QStringLiteral("SELECT id, symbol FROM products"
-                                          " WHERE id IN (SELECT lstmemid FROM listmmbr WHERE listid = ?)"
-                                          " ORDER BY symbol, id"),
-                           {listId});
+    return contacts::ReadRecordListMembers(db,
+                                           QStringLiteral("SELECT id, symbol FROM products"
+                                                          " WHERE id IN (SELECT lstmemid FROM listmmbr WHERE listid = ?)"
+                                                          " ORDER BY symbol, id"),
+                                           {listId});
 }
 
 } // namespace tavrell::records

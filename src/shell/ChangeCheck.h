@@ -22,6 +22,10 @@ int CompareDates(const QVariant& a, const QVariant& b);
 using RecordSnapshot = QVariantList;
 
 /// Takes the current row's values (read as `RecSet::Cols` reads them).
+/// Take it before the cursor's Edit: `Cols` reads an edit's pending values,
+/// and Edit itself stamps lastedit and lastmodby, which the stored row only
+/// holds once saved; such a snapshot would see a change in every row last
+/// saved in an earlier second or by another user.
 void SnapshotRecord(RecordSnapshot& snapshot, const RecSet& rs);
 
 /// The guard against two users overwriting each other's edits of one row:

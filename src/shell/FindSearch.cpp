@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace tavrell::shell {
 
@@ -214,25 +215,51 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
     return {};
 }
 
-bool recordAvailable(DBase& db, const RecordAccess& access, RecordKind kind, int id)
+QSet<int> availableRecords(DBase& db, const RecordAccess& access, RecordKind kind, const QList<int>& ids)
 {
     const int nType = int(kind);
-    QString sql;
-    QVariantList params{id};
+    QString table;
+    QString key;
     if (nType == 0) {
-        sql = QStringLiteral("SELECT id FROM clients WHERE id = ?");
-        Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
+        table = QStringLiteral("clients");
+        key = QStringLiteral("id");
     } else if (isFileKind(kind)) {
-        sql = QStringLiteral("SELECT files.id FROM files, clients WHERE files.id = ? AND intype = ? "
-                             "AND clients.id = files.ownerid");
-        params << nType;
-        Visibility::restrict(sql, params, access.visibility().condition(u"clients.userid"));
+        table = QStringLiteral("files, clients");
+        key = QStringLiteral("files.id");
     } else if (nType == 4) {
-        sql = QStringLiteral("SELECT id FROM products WHERE id = ?");
+        table = QStringLiteral("products");
+        key = QStringLiteral("id");
     } else {
-        return false;
+        return {};
     }
-    return db.scalar(sql, params).isValid();
+    QSet<int> out;
+    const QSet<int> distinct(ids.cbegin(), ids.cend());
+    const QList<int> wanted(distinct.cbegin(), distinct.cend());
+    // Well inside the engines' limits on bound values.
+    constexpr qsizetype perStatement = 500;
+    for (qsizetype first = 0; first < wanted.size(); first += perStatement) {
+        const qsizetype n = std::min(perStatement, wanted.size() - first);
+        QVariantList params(wanted.cbegin() + first, wanted.cbegin() + first + n);
+        QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
+                          .arg(key, table, QStringList(n, QStringLiteral("?")).join(u','));
+        if (nType == 0) {
+            Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
+        } else if (isFileKind(kind)) {
+            sql += QStringLiteral(" AND intype = ? AND clients.id = files.ownerid");
+            params << nType;
+            Visibility::restrict(sql, params, access.visibility().condition(u"clients.userid"));
+        }
+        db.readRows(sql, params, [&](QSqlQuery& q) {
+            while (q.next())
+                out.insert(q.value(0).toInt());
+        });
+    }
+    return out;
+}
+
+bool recordAvailable(DBase& db, const RecordAccess& access, RecordKind kind, int id)
+{
+    return availableRecords(db, access, kind, {id}).contains(id);
 }
 
 } // namespace FindSearch

@@ -3,6 +3,7 @@
 #include "foundation/Kinds.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,8 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
 /// Whether a record picked from a recent list may be handed back: it still
 /// exists, is of the kind, and the user may see it.
 bool recordAvailable(DBase& db, const RecordAccess& access, RecordKind kind, int id);
+/// Of `ids`, those `recordAvailable` would hand back, read set-wise.
+QSet<int> availableRecords(DBase& db, const RecordAccess& access, RecordKind kind, const QList<int>& ids);
 QString recordUnavailableMessage();
 QString recordUnavailableTitle();
 

@@ -186,11 +186,11 @@ TEST_P(BillEditorTest, ANewBillListsThePendingChargesLatestFirstAllTicked)
     EXPECT_EQ(d.lblTotal->text(), amount("20"));
     toggle(2);
     EXPECT_EQ(d.lblTotal->text(), amount("120"));
-    // Only the plain save: showing or printing the bill comes with the bills
-    // grid's printing.
+    // Only the plain save: showing or printing the bill is offered when the
+    // caller can run the bill's reports (not asked for here).
     QStringList saves;
     for (QPushButton* button : d.findChildren<QPushButton*>())
-        if (button->text().contains(QStringLiteral("Save")))
+        if (button->text().contains(QStringLiteral("Save")) && button->isVisible())
             saves << button->text();
     EXPECT_EQ(saves, QStringList{QStringLiteral("&Save")});
 }

@@ -109,6 +109,14 @@ protected:
             QStringLiteral("INSERT INTO funds (accid, type, amount, theDate, tiein, theText) VALUES (?, ?, ?, ?, 0, ?)"),
             {acc, int(type), bound(money(amount)), date, QStringLiteral("memo")}));
     }
+    /// Gives the grid a report runner that notes each run it is asked for
+    /// in `runs`: "group name id select printOnly".
+    void recordReports(Invoice& g)
+    {
+        g.setReportRunner([this](int group, const QString& name, int id, bool select, bool printOnly) {
+            runs << QStringLiteral("%1 %2 %3 %4 %5").arg(group).arg(name).arg(id).arg(select).arg(printOnly);
+        });
+    }
     static QString cell(const FlexGrid& g, int row, int col) { return g.TextMatrix(row, col); }
     static QString amount(const char* a) { return amountText(*Currency::parse(QString::fromLatin1(a))); }
     Currency lastBalance() const { return balances->last().at(0).value<Currency>(); }
@@ -117,6 +125,7 @@ protected:
     std::unique_ptr<Ledger> ledger;
     std::unique_ptr<QAbstractItemModelTester> modelTester;
     std::unique_ptr<QSignalSpy> balances;
+    QStringList runs;
 };
 TAVRELL_BOTH_ENGINES(BillGridTest);
 
@@ -212,10 +221,7 @@ TEST_P(BillGridTest, PrintingABillRunsTheReportsOfItsTypeForIt)
     const int payment = invoiceRow(acc, InvoiceType::Payment, money("10"), QDate(2026, 1, 3));
     const int sale = invoiceRow(acc, InvoiceType::Sale, money("10"), QDate(2026, 1, 4));
     Invoice& g = openBills(acc);
-    QStringList runs;
-    g.setReportRunner([&](int group, const QString& name, int id, bool select, bool printOnly) {
-        runs << QStringLiteral("%1 %2 %3 %4 %5").arg(group).arg(name).arg(id).arg(select).arg(printOnly);
-    });
+    recordReports(g);
     const QString bill = QStringLiteral("Bill # %1");
     struct Case {
         const char* name;
@@ -718,6 +724,189 @@ TEST_P(BillGridTest, EditOpensEachRowInItsDialogAndABlankRowStartsABill)
     doubleClickGridRow(*g.grid(), 4);  // below "Current Balance"
     EXPECT_EQ(blank, QStringLiteral("Create New Invoice"));
     EXPECT_EQ(count("invoice"), 1) << "cancelled: nothing stored";
+}
+
+} // namespace
+
+namespace {
+
+// "Save and Print" and "Save and View" of the bill editor: the bill is
+// stored, then the reports of its type run for it by its id, printed at
+// once or shown, whatever row of the grid was current.
+TEST_P(BillGridTest, SaveAndPrintOrViewRunsTheReportsOfTheSavedBill)
+{
+    const int acc = account();
+    const int other = invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1));
+    const int stored = invoiceRow(acc, InvoiceType::Estimate, money("20"), QDate(2026, 1, 2));
+    Invoice& g = openBills(acc);
+    recordReports(g);
+    enum Button { Print, View };
+    struct Case {
+        const char* name;
+        bool isNew;
+        const char* type;  ///< chosen for a new bill
+        Button button;
+        int group;
+        bool printOnly;
+    };
+    const Case cases[] = {
+        {"a new invoice printed", true, "Invoice", Print, 10, true},
+        {"a new time sheet viewed", true, "Time Sheet", View, 12, false},
+        {"a new sale printed", true, "Sale/Immediate Pay", Print, 13, true},
+        {"a stored estimate viewed", false, nullptr, View, 11, false},
+        {"a stored estimate printed", false, nullptr, Print, 11, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runs.clear();
+        messages->clear();
+        whenModal<frmInvoice>([&](frmInvoice* d) {
+            if (c.isNew) {
+                choose(d->cmbType, QString::fromLatin1(c.type));
+                type(d->txtINumber, QStringLiteral("N-%1").arg(++n));
+            }
+            QTest::mouseClick(c.button == Print ? d->cmdSaveandPrint : d->cmdSaveandView, Qt::LeftButton);
+        });
+        int id = stored;
+        if (c.isNew) {
+            // The other invoice is current: the new bill is not listed yet.
+            clickGridRow(*g.grid(), 2);
+            ASSERT_EQ(g.rows()[g.currentIndex()].id, other);
+            QTest::keyClick(g.grid(), Qt::Key_Insert);
+            id = db().scalar(QStringLiteral("SELECT MAX(id) FROM invoice")).toInt();
+            ASSERT_NE(id, stored) << messages->texts().join(u'|').toStdString();
+        } else {
+            doubleClickGridRow(*g.grid(), 3);
+        }
+        EXPECT_EQ(runs, QStringList{QStringLiteral("%1 Bill # %2 %2 0 %3").arg(c.group).arg(id).arg(int(c.printOnly))});
+        ASSERT_GE(g.currentIndex(), 0);
+        EXPECT_EQ(g.rows()[g.currentIndex()].id, id) << "the saved bill is selected";
+    }
+    // A plain "&Save" shows nothing.
+    runs.clear();
+    whenModal<frmInvoice>([&](frmInvoice* d) { QTest::mouseClick(d->btnOkay, Qt::LeftButton); });
+    doubleClickGridRow(*g.grid(), 3);
+    EXPECT_TRUE(runs.isEmpty());
+}
+
+TEST_P(BillGridTest, SaveAndPrintAndViewAreOfferedOnlyWithTheBillsReports)
+{
+    const int acc = account();
+    const int billed = invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1));
+    db().Execute(QStringLiteral("UPDATE invoice SET mailed = ? WHERE id = ?"), {true, billed});
+    Invoice& g = openBills(acc);
+    struct Seen { bool save = false, print = false, view = false; };
+    auto seenOn = [&](const std::function<void()>& open) {
+        Seen seen;
+        whenModal<frmInvoice>([&](frmInvoice* d) {
+            seen = {d->btnOkay->isVisible(), d->cmdSaveandPrint->isVisible(), d->cmdSaveandView->isVisible()};
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        open();
+        return seen;
+    };
+    auto addBill = [&] { QTest::keyClick(g.grid(), Qt::Key_Insert); };
+    auto editBilled = [&] { doubleClickGridRow(*g.grid(), 2); };
+
+    Seen seen = seenOn(addBill);
+    EXPECT_TRUE(seen.save);
+    EXPECT_FALSE(seen.print) << "no reports of bills";
+    EXPECT_FALSE(seen.view) << "no reports of bills";
+    seen = seenOn(editBilled);
+    EXPECT_FALSE(seen.print);
+    EXPECT_FALSE(seen.view);
+
+    g.setReportRunner([](int, const QString&, int, bool, bool) {});
+    seen = seenOn(addBill);
+    EXPECT_TRUE(seen.save);
+    EXPECT_TRUE(seen.print);
+    EXPECT_TRUE(seen.view);
+    // A billed bill is only looked at.
+    seen = seenOn(editBilled);
+    EXPECT_FALSE(seen.save);
+    EXPECT_FALSE(seen.print);
+    EXPECT_TRUE(seen.view);
+    EXPECT_EQ(count("invoice"), 1) << "cancelled: nothing stored";
+}
+
+// A save that does not store the bill prints nothing: a failed check, a
+// declined overwrite of another user's change, a write the database refuses.
+TEST_P(BillGridTest, ABillNotSavedRunsNoReports)
+{
+    const int acc = account();
+    const int stored = invoiceRow(acc, InvoiceType::Invoice, money("10"), QDate(2026, 1, 1));
+    db().Execute(QStringLiteral("UPDATE invoice SET INumber = ?, dueDate = ? WHERE id = ?"),
+                 {QStringLiteral("OLD-1"), QDate(2026, 1, 31), stored});
+    Invoice& g = openBills(acc);
+    recordReports(g);
+
+    // A missing number: told, the dialog stays, then cancelled.
+    bool stayed = false, reportAsked = false, printAsked = true;
+    whenModal<frmInvoice>([&](frmInvoice* d) {
+        d->txtINumber->clear();
+        QTest::mouseClick(d->cmdSaveandPrint, Qt::LeftButton);
+        stayed = d->isVisible();
+        reportAsked = d->ReportInvoice;
+        printAsked = d->AndPrint;
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QTest::keyClick(g.grid(), Qt::Key_Insert);
+    EXPECT_EQ(messages->texts(), QStringList{QStringLiteral("You must enter an invoice number.")});
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(reportAsked);
+    EXPECT_FALSE(printAsked) << "the check withdraws the print request";
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_EQ(count("invoice"), 1);
+
+    // After a failed "Save and Print", a plain "&Save" that stores the bill
+    // still shows it, no longer printed.
+    messages->clear();
+    whenModal<frmInvoice>([&](frmInvoice* d) {
+        d->txtINumber->clear();
+        QTest::mouseClick(d->cmdSaveandPrint, Qt::LeftButton);
+        type(d->txtINumber, QStringLiteral("N-9"));
+        QTest::mouseClick(d->btnOkay, Qt::LeftButton);
+    });
+    QTest::keyClick(g.grid(), Qt::Key_Insert);
+    const int shown = db().scalar(QStringLiteral("SELECT id FROM invoice WHERE INumber = ?"), {QStringLiteral("N-9")}).toInt();
+    ASSERT_NE(shown, 0);
+    EXPECT_EQ(runs, QStringList{QStringLiteral("10 Bill # %1 %1 0 0").arg(shown)});
+
+    // Another user changed the bill meanwhile and the user keeps that change.
+    runs.clear();
+    messages->clear();
+    whenModal<frmInvoice>([&](frmInvoice* d) {
+        d->txtPertains->setText(QStringLiteral("mine"));
+        second().Execute(QStringLiteral("UPDATE invoice SET Pertains = ? WHERE id = ?"), {QStringLiteral("theirs"), stored});
+        messages->answer(vbNo);
+        QTest::mouseClick(d->cmdSaveandView, Qt::LeftButton);
+        stayed = d->isVisible();
+        if (stayed)
+            QTest::keyClick(d, Qt::Key_Escape);
+    });
+    doubleClickGridRow(*g.grid(), 2);
+    EXPECT_FALSE(stayed) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(messages->texts().size(), 1) << "the question of the other user's change";
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Pertains FROM invoice WHERE id = ?"), {stored}).toString(),
+              QStringLiteral("theirs"));
+
+    // The database refuses the bill's row: told, the dialog stays, then cancelled.
+    refuseWrites(db(), QStringLiteral("invoice"), QStringLiteral("NEW.accid = %1").arg(acc));
+    messages->clear();
+    stayed = false;
+    whenModal<frmInvoice>([&](frmInvoice* d) {
+        type(d->txtINumber, QStringLiteral("N-10"));
+        QTest::mouseClick(d->cmdSaveandPrint, Qt::LeftButton);
+        stayed = d->isVisible();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QTest::keyClick(g.grid(), Qt::Key_Insert);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(messages->texts().size(), 1) << messages->texts().join(u'|').toStdString();
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_EQ(count("invoice"), 2);
 }
 
 } // namespace

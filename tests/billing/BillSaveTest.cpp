@@ -4,6 +4,8 @@
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <functional>
 
 using namespace tavrell;
@@ -306,4 +308,196 @@ TEST_P(BillSaveTest, TwoWorkstationsCannotSaveOneNumberTwice)
     EXPECT_EQ(proposal(), QStringLiteral("105"));
 }
 
+
+// ---- many bills at once ----
+
+class BillBatchTest : public BillSaveTest {
+protected:
+    /// Every row the saves wrote, as text: the bills' ids replaced by their
+    /// place among `saved`, the stamps of the moment (and the keys a table
+    /// hands out) left out.
+    QStringList storedRows(const QList<SavedBill>& saved)
+    {
+        QHash<qint64, QString> place;
+        for (int i = 0; i < saved.size(); ++i)
+            place.insert(saved[i].id, QStringLiteral("bill %1").arg(i));
+        const QSet<QString> billIds{QStringLiteral("iid"), QStringLiteral("paymentid"), QStringLiteral("invoiceid")};
+        QStringList out;
+        const QList<std::pair<const char*, const char*>> tables{
+            {"invoice", "SELECT * FROM invoice ORDER BY id"},
+            {"charges", "SELECT * FROM charges ORDER BY id"},
+            {"disburse", "SELECT * FROM disburse ORDER BY paymentid, invoiceid"},
+            {"reminder", "SELECT * FROM reminder ORDER BY theText"},
+            {"files", "SELECT id, balance FROM files ORDER BY id"},
+            {"sysinfo", "SELECT invnum FROM sysinfo"},
+        };
+        for (const auto& [table, sql] : tables)
+            db().readRows(QString::fromLatin1(sql), {}, [&, t = QString::fromLatin1(table)](QSqlQuery& q) {
+                while (q.next()) {
+                    const QSqlRecord r = q.record();
+                    QStringList cells;
+                    for (int c = 0; c < r.count(); ++c) {
+                        const QString name = r.fieldName(c).toLower();
+                        const bool key = name == QStringLiteral("id");
+                        if (name == QStringLiteral("lastedit") || name == QStringLiteral("addedon")
+                            || (key && (t == QStringLiteral("disburse") || t == QStringLiteral("reminder"))))
+                            continue;
+                        const QVariant v = q.value(c);
+                        const bool bill = billIds.contains(name) || (key && t == QStringLiteral("invoice"));
+                        cells << name + u'=' + (bill ? place.value(v.toLongLong(), v.toString()) : v.toString());
+                    }
+                    out << QString::fromLatin1(table) + u' ' + cells.join(u',');
+                }
+            });
+        return out;
+    }
+    /// The bills written one by one (WriteBill) or together (WriteBills), in
+    /// a transaction dropped afterwards; the rows they stored.
+    QStringList written(const QList<BillEntry>& entries, bool together, QList<SavedBill>* savedOut = nullptr)
+    {
+        DBase::Transaction tx(db());
+        QList<SavedBill> saved;
+        if (together) {
+            saved = WriteBills(db(), access, entries);
+        } else {
+            auto rs = db().OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {-1});
+            for (const BillEntry& e : entries)
+                saved << WriteBill(db(), access, e, *rs);
+        }
+        if (savedOut)
+            *savedOut = saved;
+        return storedRows(saved);
+    }
+    BillEntry on(int account, BillEntry e)
+    {
+        e.accountId = e.shownAccountId = account;
+        return e;
+    }
+};
+TAVRELL_BOTH_ENGINES(BillBatchTest);
+
+TEST_P(BillBatchTest, TogetherTheBillsAreStoredAsOneByOne)
+{
+    access.rights << shell::ShellRights::Planner;
+    const int other = account(5, QStringLiteral("B-2"));
+    const int third = account(5, QStringLiteral("B-3"));
+    const int a = pending("100"), b = pending("20"), c = pending("35.5");
+    const int noCharge = charge(acc, ChargeType::Expense, money("7"), QDate(2026, 2, 21), BillableStatus::NoCharge);
+    const int d = charge(other, ChargeType::Expense, money("12.25"), QDate(2026, 1, 5));
+    const int e = charge(other, ChargeType::Hour, money("80"), QDate(2026, 1, 6));
+    const int f = charge(third, ChargeType::FlatRate, money("44"), QDate(2026, 1, 7));
+    // ABC-0099 keeps the proposal another workstation moved further on.
+    setProposal(db(), QStringLiteral("ABC-500"));
+    QList<BillEntry> entries;
+    // An Invoice with a reminder, a charge left pending and a No Charge one taken.
+    BillEntry first = entry(InvoiceType::Invoice, QStringLiteral("ABC-0099"), {a, noCharge}, {b});
+    first.reminder = 2;
+    first.previousBillBalance = money("15");
+    first.allocateBySpecified = true;
+    first.employees = {5, 6, 0};
+    first.percents = {money("60"), money("40"), Currency()};
+    entries << first;
+    // A sale paying itself, on another account.
+    entries << on(other, entry(InvoiceType::Sale, QStringLiteral("S-7"), {d}));
+    // An Estimate leaves the proposal alone; a time sheet without number.
+    entries << on(third, entry(InvoiceType::Estimate, QStringLiteral("E-1"), {f}));
+    entries << on(other, entry(InvoiceType::TimeSheet, QString(), {e}));
+    // A second Invoice of the first account, and one of the third.
+    entries << entry(InvoiceType::Invoice, QStringLiteral("Q-10"), {c});
+    entries << on(third, entry(InvoiceType::Invoice, QStringLiteral("7")));
+
+    QList<SavedBill> oneByOne, together;
+    const QStringList expected = written(entries, false, &oneByOne);
+    const QStringList actual = written(entries, true, &together);
+    EXPECT_EQ(actual, expected);
+    ASSERT_EQ(together.size(), entries.size());
+    EXPECT_NE(together[0].reminderId, 0) << "the Invoice's reminder";
+    for (int i = 1; i < together.size(); ++i) {
+        EXPECT_GT(together[i].id, together[i - 1].id) << "ids in the entries' order";
+        EXPECT_EQ(together[i].reminderId, 0);
+    }
+    // What both stored, told plainly once.
+    EXPECT_TRUE(expected.contains(QStringLiteral("sysinfo invnum=8")) ) << expected.join(u'\n').toStdString();
+    EXPECT_EQ(expected.filter(QStringLiteral("iid=bill 0")).size(), 2);
+    EXPECT_EQ(expected.filter(QStringLiteral("disburse ")).size(), 1);
+    EXPECT_TRUE(WriteBills(db(), access, {}).isEmpty()) << "nothing to write";
+}
+
+// More charges than one statement binds: written in slices, the same rows.
+TEST_P(BillBatchTest, ManyChargesAreStoredAsOneByOne)
+{
+    const int other = account(5, QStringLiteral("B-2"));
+    QList<QVariantList> rows;
+    for (int i = 0; i < 1100; ++i)
+        rows.append({i % 2 ? acc : other, 0, int(ChargeType::Hour), QDate(2026, 2, 1).addDays(i % 28).startOfDay(),
+                     bound(money("1.5")), int(BillableStatus::Billable)});
+    db().bulkInsert(QStringLiteral("charges"),
+                    {QStringLiteral("accid"), QStringLiteral("iid"), QStringLiteral("Type"), QStringLiteral("date"),
+                     QStringLiteral("total"), QStringLiteral("billable")},
+                    rows);
+    QList<int> mine, theirs;
+    db().readRows(QStringLiteral("SELECT id, accid FROM charges ORDER BY id"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            (q.value(1).toInt() == acc ? mine : theirs) << q.value(0).toInt();
+    });
+    const QList<BillEntry> entries{entry(InvoiceType::Invoice, QStringLiteral("1"), mine),
+                                   on(other, entry(InvoiceType::Invoice, QStringLiteral("2"), theirs))};
+    const QStringList expected = written(entries, false);
+    EXPECT_EQ(written(entries, true), expected);
+    EXPECT_EQ(expected.filter(QStringLiteral("iid=bill 0")).size(), 550);
+    EXPECT_EQ(expected.filter(QStringLiteral("iid=bill 1")).size(), 550);
+}
+
+// Whatever one-by-one saving refuses, writing together refuses, and
+// nothing is kept.
+TEST_P(BillBatchTest, ARefusalOfOneBillStoresNone)
+{
+    const int other = account(5, QStringLiteral("B-2"));
+    const int hidden = account(9, QStringLiteral("B-9"));
+    const int a = pending("10"), b = pending("20");
+    const int taken = pending("30");
+    db().Execute(QStringLiteral("UPDATE charges SET iid = 4242 WHERE id = ?"), {taken});
+    const int stored = invoiceRow(acc, InvoiceType::Invoice, money("5"));
+    db().Execute(QStringLiteral("UPDATE invoice SET INumber = ? WHERE id = ?"), {QStringLiteral("OLD-1"), stored});
+    struct Case {
+        const char* name;
+        QList<BillEntry> entries;
+        const char* message;  ///< how the refusal begins
+    };
+    BillEntry undated = on(other, entry(InvoiceType::Invoice, QStringLiteral("2")));
+    undated.date = {};
+    const Case cases[] = {
+        {"two bills ticking one charge",
+         {entry(InvoiceType::Invoice, QStringLiteral("1"), {a}), on(other, entry(InvoiceType::TimeSheet, QString(), {a, b}))},
+         "Another bill has taken these charges"},
+        {"a charge another bill took",
+         {entry(InvoiceType::Invoice, QStringLiteral("1"), {b}), on(other, entry(InvoiceType::Invoice, QStringLiteral("2"), {taken}))},
+         "Another bill has taken these charges"},
+        {"one number twice", {entry(InvoiceType::Invoice, QStringLiteral("n-1")), on(other, entry(InvoiceType::Invoice, QStringLiteral("N-1")))},
+         "Invoice number N-1 has already been used"},
+        {"a number stored", {entry(InvoiceType::Invoice, QStringLiteral("1")), on(other, entry(InvoiceType::Invoice, QStringLiteral("old-1")))},
+         "Invoice number"},
+        {"a hidden account", {entry(InvoiceType::Invoice, QStringLiteral("1"), {a}), on(hidden, entry(InvoiceType::Invoice, QStringLiteral("2")))},
+         "This billing account is not available."},
+        {"a failed check", {entry(InvoiceType::Invoice, QStringLiteral("1"), {a}), undated}, "You must enter a date."},
+    };
+    const QStringList before = storedRows({});
+    for (const Case& c : cases) {
+        for (const bool together : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (together ? " together" : " one by one"));
+            try {
+                written(c.entries, together);
+                ADD_FAILURE() << "stored";
+            } catch (const BillingRefusal& r) {
+                EXPECT_TRUE(r.text().startsWith(QString::fromLatin1(c.message))) << r.text().toStdString();
+            }
+            EXPECT_EQ(storedRows({}), before);
+        }
+    }
+    // A stored bill is saved through WriteBill only.
+    BillEntry edited = entry(InvoiceType::Invoice, QStringLiteral("OLD-1"));
+    edited.id = stored;
+    DBase::Transaction tx(db());
+    EXPECT_THROW(WriteBills(db(), access, {edited}), DbError);
+}
 } // namespace

@@ -300,3 +300,28 @@ TEST_P(DBaseTest, BulkInsertThatBreaksAKeyInsertsNothing)
     tx.commit();
     EXPECT_EQ(db().scalar("SELECT count(*) FROM options").toInt(), 3) << "the open transaction survives the refusal";
 }
+
+// Keys taken for a bulk insert are the table's own: written explicitly they
+// fit, and a row inserted afterwards gets a key past them.
+TEST_P(DBaseTest, ReservedKeysAreNotHandedOutAgain)
+{
+    const qint64 first = db().insertReturningKey("INSERT INTO invoice (accid, type) VALUES (?, ?)", {1, 0});
+    db().Execute("DELETE FROM invoice WHERE id = ?", {first});
+    EXPECT_THROW(db().reserveKeys("invoice", 3), DbError) << "outside a transaction";
+    DBase::Transaction tx(db());
+    const QList<qint64> keys = db().reserveKeys("invoice", 3);
+    ASSERT_EQ(keys.size(), 3);
+    EXPECT_GT(keys[0], first) << "a deleted row's key is not reused";
+    EXPECT_LT(keys[0], keys[1]);
+    EXPECT_LT(keys[1], keys[2]);
+    QList<QVariantList> rows;
+    for (qint64 k : keys)
+        rows.append({k, 1, 0});
+    db().bulkInsert("invoice", {"id", "accid", "type"}, rows);
+    const qint64 after = db().insertReturningKey("INSERT INTO invoice (accid, type) VALUES (?, ?)", {1, 0});
+    EXPECT_GT(after, keys[2]);
+    EXPECT_TRUE(db().reserveKeys("invoice", 0).isEmpty());
+    EXPECT_THROW(db().reserveKeys("nosuchtable", 1), DbError);
+    tx.commit();
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM invoice").toInt(), 4);
+}

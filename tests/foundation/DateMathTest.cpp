@@ -1,5 +1,6 @@
 #include "foundation/DateMath.h"
 #include "foundation/DateText.h"
+#include "foundation/FieldFormat.h"
 #include "support/UsLocale.h"
 
 using namespace tavrell;
@@ -119,6 +120,8 @@ TEST_F(DateMath, ReadsDatesAsUsersTypeThem)
         {"date and time", "7/5/2006 2:30 PM", QDateTime(QDate(2006, 7, 5), QTime(14, 30))},
         {"month name", "July 5, 2006", QDateTime(QDate(2006, 7, 5), QTime(0, 0))},
         {"long date", "Wednesday, July 5, 2006", QDateTime(QDate(2006, 7, 5), QTime(0, 0))},
+        {"month name and time", "5 Jul 2006 02:30 PM", QDateTime(QDate(2006, 7, 5), QTime(14, 30))},
+        {"month name and 24-hour time", "July 5, 2006 14:30:10", QDateTime(QDate(2006, 7, 5), QTime(14, 30, 10))},
         {"time", "2:30 pm", QDateTime(ZeroDate(), QTime(14, 30))},
         {"noon", "12:00 PM", QDateTime(ZeroDate(), QTime(12, 0))},
         {"midnight", "12:00 AM", QDateTime(ZeroDate(), QTime(0, 0))},
@@ -131,6 +134,23 @@ TEST_F(DateMath, ReadsDatesAsUsersTypeThem)
     }
     for (const char* text : {"", "3", "0704", "+30", "13/45/2007", "2/30/2007", "a", "25:00", "1*"})
         EXPECT_FALSE(ReadDateTimeText(text).has_value()) << text;
+}
+
+TEST_F(DateMath, ADateAndTimeShownReadsBackInEveryLocale)
+{
+    // A date field shows a stored date and time and reads its own text back
+    // when it checks it: a text it cannot read would leave the field blank.
+    const QDateTime stored(QDate(2026, 12, 18), QTime(13, 35));
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        const QString shown = VariantText(stored);
+        const auto read = ReadDateTimeText(shown);
+        ASSERT_TRUE(read.has_value()) << locale.name().toStdString() << ": " << shown.toStdString();
+        EXPECT_EQ(*read, stored) << locale.name().toStdString();
+        EXPECT_EQ(ReadDateTimeText(VariantText(stored.date()))->date(), stored.date()) << locale.name().toStdString();
+    }
 }
 
 TEST_F(DateMath, ShowsFourDigitYears)

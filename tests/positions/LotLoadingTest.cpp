@@ -126,6 +126,7 @@ TEST_P(LotLoadingTest, DecisionsOfTheHeldSet)
 
     // Open lots (end today) read only opening trades with something on hand.
     setUpEngine(QDate::currentDate());
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(engine->LoadTransactions(LotRequest::OpenLots, {}, true));
     EXPECT_EQ(engine->lotSet(), LotSet::OpenLots);
     QList<qint32> open = ids();
@@ -190,6 +191,86 @@ TEST_P(LotLoadingTest, ARowOfAnUnloadedProductFailsTheRequest)
     // A later request reads again rather than finding a half-loaded set.
     ASSERT_TRUE(engine->LoadTransactions(LotRequest::Positions, {}, true));
     EXPECT_EQ(engine->lotCount(), 2);
+}
+
+TEST_P(LotLoadingTest, TheStoredValuesComeBackAsStored)
+{
+    // PostgreSQL's rows are read from the server's text, SQLite's from the
+    // engine's values: a time of day, a blank date, small and negative
+    // doubles and amounts beyond 32 bits come back the same on both.
+    const QDateTime traded(QDate(2024, 2, 29), QTime(10, 30, 15));
+    const qint32 id = qint32(db().insertReturningKey(
+        "INSERT INTO trans (acc_id, prod_id, typeoftrans, transsubcat, transdate, carrydate, bsquant, qonhand, "
+        "unitprice, otherexp, ytm, flags) VALUES (?, ?, 0, 2, ?, ?, -12.5, 0.00001, ?, ?, 1e-300, 144)",
+        {account, stock, traded, traded, QVariant::fromValue(*Price::parse("123456.78901234")),
+         QVariant::fromValue(*Currency::parse("-987654321.1234"))}));
+    setUpEngine();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(engine->LoadTransactions(LotRequest::AllTransactions, {}, false));
+    ASSERT_EQ(engine->lotCount(), 1);
+    const trading::Transaction& lot = engine->lots().front();
+    EXPECT_EQ(lot.lPurchaseID, id);
+    EXPECT_EQ(lot.nSubTypeOfTrans, 2);
+    EXPECT_EQ(lot.TransDate, traded);
+    EXPECT_EQ(lot.sCarryDate, traded);
+    EXPECT_EQ(lot.sOrigFactorDate, trading::transZeroDate()); // stored blank
+    EXPECT_EQ(lot.fBuySellQuant, -12.5);
+    EXPECT_EQ(lot.fQuanOnHand, 0.00001);
+    EXPECT_EQ(lot.fYTM, 1e-300);
+    EXPECT_EQ(lot.fUnitPrice, *Price::parse("123456.78901234"));
+    EXPECT_EQ(lot.fCommissions, *Currency::parse("-987654321.1234"));
+    EXPECT_TRUE(lot.bIsShortFlag);
+    EXPECT_TRUE(lot.bReinvestFlag);
+}
+
+TEST_P(LotLoadingTest, TheProductsAreThoseTheAccountsCarriedUpToTheEnd)
+{
+    // Each product's trades of the account as (trade day, carry day); a
+    // product is loaded when any of its trades is carried up to the end,
+    // whichever of them that is, and never for another account's trades.
+    const qint32 stranger = qint32(db().insertReturningKey(
+        "INSERT INTO files (intype, ownerid) VALUES (2, (SELECT ownerid FROM files WHERE id = ?))", {account}));
+    struct Case {
+        const char* name;
+        QList<std::pair<QDate, QDate>> trades;
+        bool loaded;
+    };
+    const QList<Case> cases = {
+        {"one trade carried before the end", {{QDate(2024, 1, 5), QDate(2024, 1, 5)}}, true},
+        {"carried on the end's day", {{LotsEnd, LotsEnd}}, true},
+        {"only carried after the end", {{QDate(2024, 3, 30), QDate(2024, 4, 2)}}, false},
+        {"traded after the end, carried before it", {{QDate(2024, 4, 9), QDate(2024, 2, 1)}}, true},
+        {"the first carried after, a later one before",
+         {{QDate(2023, 1, 5), QDate(2024, 5, 1)}, {QDate(2023, 6, 5), QDate(2023, 6, 5)}},
+         true},
+        {"every trade carried after the end",
+         {{QDate(2023, 1, 5), QDate(2024, 5, 1)}, {QDate(2024, 4, 5), QDate(2024, 4, 5)}},
+         false},
+    };
+    QList<qint32> products;
+    for (const Case& c : cases) {
+        const qint32 product = addProduct(QString::fromLatin1(c.name).left(10), 0);
+        products << product;
+        for (const auto& [day, carry] : c.trades)
+            trade(product, TransType::Purchase, day, 100, 0, carry);
+    }
+    // Another account's trade carried before the end loads nothing here.
+    const qint32 elsewhere = addProduct(QStringLiteral("ELSEWHERE"), 0);
+    db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant) VALUES (?, ?, 0, ?, ?, 5)",
+                 {stranger, elsewhere, QDateTime(QDate(2024, 1, 2), QTime(0, 0)),
+                  QDateTime(QDate(2024, 1, 2), QTime(0, 0))});
+    setUpEngine();
+    ASSERT_FALSE(HasFatalFailure());
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(engine->product(products[i]) != nullptr, cases[i].loaded) << cases[i].name;
+    EXPECT_EQ(engine->product(elsewhere), nullptr);
+
+    // Ended today, every product the account traded is loaded, whatever its dates.
+    setUpEngine(QDate::currentDate());
+    ASSERT_FALSE(HasFatalFailure());
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_NE(engine->product(products[i]), nullptr) << cases[i].name;
+    EXPECT_EQ(engine->product(elsewhere), nullptr);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "support/WidgetFixture.h"
 
 #include "AccountTestSupport.h"
-#include "RecordCommandFakes.h"
+#include "support/RecordCommandFakes.h"
 
 #include <memory>
 

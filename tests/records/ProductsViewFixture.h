@@ -15,7 +15,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 
-#include "RecordCommandFakes.h"
+#include "support/RecordCommandFakes.h"
 #include "RecordsTestSupport.h"
 
 #include <QSet>

@@ -20,67 +20,11 @@ using records::RecordCommands;
 
 namespace {
 
-/// The host's side of the view protocol, as a child window holds it: the
-/// action menus with the slot shortcuts, the Reports menu and the toolbar.
-struct CommandHost {
-    explicit CommandHost(shell::ChildView& view)
-    {
-        menus = shell::ActionMenus::make(&host);
-        menus.mnMenu[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-        menus.mnMenu[1]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-        menus.mnMenu[14]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-        for (QAction* item : std::as_const(menus.mnMenu)) {
-            host.addAction(item);
-            QObject::connect(item, &QAction::triggered, &host, [&view, item] { view.tbClick(item->data().toString()); });
-        }
-        reportMenus = shell::ReportMenus::make(&host);
-        // A button's click reaches the view as its key, as the main window sends it.
-        QObject::connect(&toolbar, &QToolBar::actionTriggered, &host,
-                         [&view](QAction* a) { view.tbClick(a->data().toString()); });
-        toolbar.show();
-        view.GoMenu(menus);
-        view.GoReportsMenu(reportMenus);
-        view.GoTB(&toolbar);
-    }
-    QAction* button(const char* key) const { return toolbarAction(toolbar.actions(), key); }
-    void click(const char* key) { QTest::mouseClick(toolbar.widgetForAction(button(key)), Qt::LeftButton); }
-    QAction* item(int slot) const { return menus.mnMenu[slot]; }
-
-    QWidget host;
-    QToolBar toolbar;
-    shell::ActionMenus menus;
-    shell::ReportMenus reportMenus;
-};
-
-QStringList menuTexts(const QMenu* menu)
-{
-    QStringList texts;
-    for (const QAction* a : menu->actions())
-        texts << a->text();
-    return texts;
-}
-
-QStringList menuTags(const QMenu* menu)
-{
-    QStringList tags;
-    for (const QAction* a : menu->actions())
-        tags << a->property("tag").toString();
-    return tags;
-}
-
 // ---- the investment account view -----------------------------------------------------------------
 
 class AccountCommandsTest : public AccountsViewFixture {
 protected:
-    int list(const QString& name, const QList<int>& members)
-    {
-        const int id = int(db().insertReturningKey(
-            "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES (?, 2, 5, ?, 0)",
-            {name, int(members.size())}));
-        for (int m : members)
-            db().Execute("INSERT INTO listmmbr (ListID, LstMemID) VALUES (?, ?)", {id, m});
-        return id;
-    }
+    int list(const QString& name, const QList<int>& members) { return insertList(db(), name, 2, members); }
     void typeTitle(const QString& text)
     {
         view->txtTitle2->setFocus();
@@ -93,16 +37,10 @@ TAVRELL_BOTH_ENGINES(AccountCommandsTest);
 TEST_P(AccountCommandsTest, TheMenuAndToolbarCarryTheAccountCommands)
 {
     CommandHost host(*view);
-    const struct { int slot; const char* caption; const char* key; } items[] = {
-        {0, "&Find...", "Find"}, {1, "&New", "New"}, {2, "&Save", "Save"}, {3, "&Delete", "Delete"},
-        {5, "&Back", "Prev"}, {6, "&Forward", "Next"}, {8, "Merge", ""}, {11, "&List Membership...", "Lists"},
-        {12, "L&oad List...", "LoadList"}, {14, "P&roperties...", "Properties"}};
-    for (const auto& it : items) {
-        SCOPED_TRACE(it.caption);
-        EXPECT_TRUE(host.item(it.slot)->isVisible());
-        EXPECT_EQ(host.item(it.slot)->text(), QString::fromLatin1(it.caption));
-        EXPECT_EQ(host.item(it.slot)->data().toString(), QString::fromLatin1(it.key));
-    }
+    expectMenuItems(host, {{0, "&Find...", "Find"}, {1, "&New", "New"}, {2, "&Save", "Save"},
+                           {3, "&Delete", "Delete"}, {5, "&Back", "Prev"}, {6, "&Forward", "Next"},
+                           {8, "Merge", ""}, {11, "&List Membership...", "Lists"},
+                           {12, "L&oad List...", "LoadList"}, {14, "P&roperties...", "Properties"}});
     EXPECT_EQ(host.menus.mnActions1->title(), "&Account");
     EXPECT_FALSE(host.item(9)->isVisible());
     EXPECT_FALSE(host.menus.mnActions2->menuAction()->isVisible());

@@ -187,6 +187,21 @@ TEST_P(FindSearchTest, RecentRecordMustExistBeOfTheKindAndBeVisible)
     EXPECT_FALSE(shell::FindSearch::recordAvailable(db(), access, RecordKind::Account, acct100));
 }
 
+TEST_P(FindSearchTest, AvailableRecordsAreReadForAWholeList)
+{
+    using shell::FindSearch::availableRecords;
+    EXPECT_EQ(availableRecords(db(), access, RecordKind::Contact, {oneil, hidden, oneil, 999999}), QSet<int>{oneil});
+    EXPECT_EQ(availableRecords(db(), access, RecordKind::Account, {acct100, oneil}), QSet<int>{acct100});
+    EXPECT_TRUE(availableRecords(db(), access, RecordKind::BillingAccount, {acct100}).isEmpty());
+    EXPECT_TRUE(availableRecords(db(), access, RecordKind::Product, {}).isEmpty());
+    // More than one statement's worth of ids.
+    QList<int> many;
+    for (int i = 0; i < 1200; ++i)
+        many << 100000 + i;
+    many << msft;
+    EXPECT_EQ(availableRecords(db(), access, RecordKind::Product, many), QSet<int>{msft});
+}
+
 TEST(FindSearch, QuotationMarksAndLines)
 {
     EXPECT_TRUE(shell::FindSearch::hasQuotationMark("say \"hi"));

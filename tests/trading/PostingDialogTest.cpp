@@ -636,6 +636,43 @@ TEST_P(PostingDialogTest, AnEditIsStoredWithTheModFlag)
     EXPECT_EQ(column(id, "flags").toInt() & TransFlags::RecIsMod, TransFlags::RecIsMod);
 }
 
+TEST_P(PostingDialogTest, AnEditOfATradeLastStampedByAnotherSaveAsksNothing)
+{
+    // The row's audit stamps are the last save's, never this dialog's: a trade
+    // saved in an earlier second, or by another adviser, is no change made
+    // while the dialog was open.
+    struct Case {
+        const char* name;
+        QDateTime lastEdit; ///< invalid: as posting stamped it
+        int lastModBy;
+    };
+    const QDateTime yesterday = daysAgo(1).addSecs(9 * 3600 + 15 * 60);
+    const Case cases[] = {
+        {"saved yesterday by this adviser", yesterday, 5},
+        {"saved by another adviser", {}, 9},
+        {"saved yesterday by another adviser", yesterday, 9},
+    };
+    db().setCurrentUserId(5);
+    for (const Case& c : cases) {
+        const qint32 id = posted(acct, office->stock, TransType::Purchase, 100, "10", StockCode);
+        if (c.lastEdit.isValid())
+            db().Execute("UPDATE trans SET lastedit = ? WHERE id = ?", {c.lastEdit, id});
+        db().Execute("UPDATE trans SET lastmodby = ? WHERE id = ?", {c.lastModBy, id});
+        messages.clear();
+        openEdit(id);
+        enter(dialog->txtQuantity, "120");
+        click(dialog->cmdPostandClose);
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join('|').toStdString();
+        EXPECT_FALSE(dialog->isVisible()) << c.name;
+        EXPECT_EQ(column(id, "bsquant").toDouble(), 120.0) << c.name;
+        // The save stamps the row as this adviser's.
+        EXPECT_EQ(column(id, "lastmodby").toInt(), 5) << c.name;
+        if (c.lastEdit.isValid())
+            EXPECT_GT(column(id, "lastedit").toDateTime(), c.lastEdit) << c.name;
+        dialog.reset();
+    }
+}
+
 TEST_P(PostingDialogTest, AnEditOfARowChangedByAnotherUserCanBeDeclined)
 {
     const qint32 id = posted(acct, office->stock, TransType::Purchase, 100, "10", StockCode);

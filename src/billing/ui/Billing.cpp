@@ -1,10 +1,12 @@
 #include "billing/ui/Billing.h"
 
+#include "billing/BillingLists.h"
 #include "billing/BillingRights.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/BillingMessages.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/frmBillList.h"
+#include "catalog/ListQuery.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
@@ -20,10 +22,10 @@
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+#include "shell/AutoScripts.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "reports/model/ReportKinds.h"
-#include "shell/ui/ReportSelection.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,6 +131,7 @@ Billing::Billing(BillingServices services, QWidget* parent) : QWidget(parent), m
     for (int i = 0; i < int(all.size()); ++i)
         connect(all[i], &QPushButton::clicked, this, [this, i] { buttonClicked(i); });
 
+    m_commands = new records::RecordCommands(this, commandLayout(), commandHooks());
     connectFields();
     fillBooks();
     m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
@@ -138,9 +141,9 @@ Billing::Billing(BillingServices services, QWidget* parent) : QWidget(parent), m
     CheckLoad(ChargesTab);
     // Until an account is found or started the view is a new account.
     m_loading = true;
-    enableHasAccount(false);
+    EnableHasAccount(false);
     m_loading = false;
-    setCaption(QStringLiteral("Billing Account - New"));
+    showCaption();
 }
 
 Billing::~Billing() = default;
@@ -477,7 +480,7 @@ void Billing::balancesMoved()
 
 bool Billing::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
 {
-    if (!SaveAccount(true))
+    if (!SaveAccount(true) || !m_commands->leaveListMode())
         return false;
     if (bForceNew) {
         newAccount();
@@ -501,14 +504,20 @@ bool Billing::FindAccount(int lID, bool bInLoad, bool bShowNew, bool bForceNew, 
             return false;
         }
     }
+    if (gotoAccount(id))
+        m_commands->AddToScroll(AccountId, m_account.fields.number);
+    return false;
+}
+
+bool Billing::gotoAccount(int id)
+{
     const int previous = AccountId;
     AccountId = id;
     if (!AccountChange()) {
         AccountId = previous;
         return false;
     }
-    m_history.add(AccountId, txtNumber->text());
-    return false;
+    return true;
 }
 
 bool Billing::AccountChange()
@@ -536,12 +545,14 @@ bool Billing::AccountChange()
     (m_setup.own ? optOverride : optDefault)->setChecked(true);
     cmdArrangement->setEnabled(m_setup.own && hasRight(BillingAccountRights::General));
     AssignValues();
-    setCaption(QStringLiteral("Billing Account - ") + m_account.fields.number);
+    showCaption();
     m_changed = false;
     m_arrangementChanged = false;
     LoadExtras(AccountId, false);
-    enableHasAccount(true);
+    EnableHasAccount(true);
     m_loading = false;
+    // In list mode the navigator follows the account shown.
+    m_commands->markMember(AccountId);
     return true;
 }
 
@@ -561,7 +572,7 @@ bool Billing::newAccount()
     // Back on the charges, whose load for no account empties the grid.
     tabBilling->setCurrentIndex(ChargesTab);
     LoadExtras(0, false);
-    enableHasAccount(false);
+    EnableHasAccount(false);
     cmbBook->setCurrentIndex(0);
     m_bookCode = comboItemData(cmbBook);
     txtContact->setId(0);
@@ -581,7 +592,7 @@ bool Billing::newAccount()
     doOrSay([&] { m_setup = OpenBillSetup(m_services.db, 0, BillSetupOf::Default); });
     optDefault->setChecked(true);
     cmdArrangement->setEnabled(false);
-    setCaption(QStringLiteral("Billing Account - New"));
+    showCaption();
     m_changed = false;
     m_arrangementChanged = false;
     m_loading = false;
@@ -627,6 +638,7 @@ bool Billing::SaveAccount(bool bAsk)
     if (*outcome == shell::CheckedSave::Refused) {
         // Another user's change was kept: show it.
         AccountChange();
+        m_commands->recordSaved();
         return true;
     }
     m_services.stamps.SetDataChanged(ChangeKind::Billing);
@@ -634,10 +646,10 @@ bool Billing::SaveAccount(bool bAsk)
     m_arrangementChanged = false;
     if (isNew) {
         AccountId = m_account.id;
-        m_history.add(AccountId, fields.number);
+        m_commands->AddToScroll(AccountId, fields.number);
         m_services.recent.AddToRecent(AccountId, fields.number, RecordKind::BillingAccount);
         LoadExtras(AccountId, false);
-        enableHasAccount(true);
+        EnableHasAccount(true);
         m_loading = true;
         doOrSay([&] { m_setup = OpenBillSetup(m_services.db, AccountId, BillSetupOf::InForce); });
         (m_setup.own ? optOverride : optDefault)->setChecked(true);
@@ -646,7 +658,9 @@ bool Billing::SaveAccount(bool bAsk)
         m_setup.own = false;
     }
     cmdArrangement->setEnabled(optOverride->isChecked() && hasRight(BillingAccountRights::General));
-    setCaption(QStringLiteral("Billing Account - ") + fields.number);
+    showCaption();
+    // A script waiting for the new account runs on.
+    m_commands->recordSaved();
     return true;
 }
 
@@ -671,7 +685,10 @@ void Billing::tbDelete()
     if (!deleted)
         return;
     m_billingStamp = m_services.stamps.GetDataChanged(ChangeKind::Billing);
-    m_history.clear();
+    // The history and a loaded list may name the account that is gone.
+    if (m_commands->isListMode())
+        m_commands->StopListMode();
+    m_commands->clearHistory();
     AccountId = 0;
     m_changed = false;
     newAccount();
@@ -690,7 +707,7 @@ QWidget* Billing::tabContent(int tab) const
     }
 }
 
-void Billing::enableHasAccount(bool enable)
+void Billing::EnableHasAccount(bool enable)
 {
     for (int tab = 0; tab < tabBilling->count(); ++tab)
         tabBilling->setTabEnabled(tab, enable || tab == SetupTab || tab == tabBilling->currentIndex());
@@ -701,10 +718,8 @@ void Billing::enableHasAccount(bool enable)
             b->setEnabled(false);
     for (QPushButton* b : {cmdBudgets, cmdBillingRates})
         b->setEnabled(enable);
-    if (m_menus.mnMenu.size() > 14) {
-        m_menus.mnMenu[3]->setEnabled(enable);
-        m_menus.mnMenu[14]->setEnabled(enable);
-    }
+    if (m_commands)
+        m_commands->EnableHasRecord(enable);
 }
 
 void Billing::DoButtons()
@@ -930,7 +945,7 @@ void Billing::LoadExtras(int id, bool tabClick)
 
 // ---- the child window's members ---------------------------------------------------------------
 
-void Billing::applyRights()
+void Billing::HandleAccess()
 {
     txtNumber->setReadOnly(!hasRight(BillingAccountRights::Number));
     const bool general = hasRight(BillingAccountRights::General);
@@ -948,36 +963,102 @@ void Billing::applyRights()
 
 void Billing::tbLoad(int, const QVariant&, const QVariant&)
 {
-    applyRights();
+    HandleAccess();
 }
 
-void Billing::GoMenu(shell::ActionMenus& menus)
+records::RecordCommandLayout Billing::commandLayout() const
 {
-    m_menus = menus;
-    shell::SetRecordViewMenu(menus, QStringLiteral("&Billing"));
-    enableHasAccount(AccountId != 0);
+    using records::CommandButton;
+    using records::CommandDropDownItem;
+    using records::CommandMenuItem;
+    records::RecordCommandLayout layout;
+    layout.menuTitle = QStringLiteral("&Billing Account");
+    layout.menu = records::recordViewMenu();
+    layout.menu << CommandMenuItem{9, {}, {}} << CommandMenuItem{10, QStringLiteral("Load List"), {}}
+                << CommandMenuItem{11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")}
+                << CommandMenuItem{12, {}, {}};
+    layout.subMenu2 = {{0, QStringLiteral("&Custom List..."), QStringLiteral("LoadList")},
+                       {1, QStringLiteral("Accounts with &Pending Charges"), QStringLiteral("ContactswithWIP")},
+                       {2, QStringLiteral("&Accounts Receivable"), QStringLiteral("ContactswithRB")},
+                       {3, QStringLiteral("Accounts with Pending Charges or A/R"), QStringLiteral("ContactswithWIPorRB")},
+                       {4, {}, {}},
+                       {5, {}, {}}};
+    layout.buttons = records::recordViewButtons(QStringLiteral("Account"));
+    for (CommandButton& b : layout.buttons)
+        if (b.key == QLatin1String("LoadList"))
+            b.dropDown = {
+                CommandDropDownItem{QStringLiteral("List1"), QStringLiteral("Load Custom List..."), QStringLiteral("LoadList")},
+                CommandDropDownItem{QStringLiteral("List2"), QStringLiteral("Load Accounts with Pending Charges"),
+                                    QStringLiteral("ContactswithWIP")},
+                CommandDropDownItem{QStringLiteral("List3"), QStringLiteral("Load Accounts Receivable"),
+                                    QStringLiteral("ContactswithRB")},
+                CommandDropDownItem{QStringLiteral("List4"), QStringLiteral("Load Accounts with Pending Charges or A/R"),
+                                    QStringLiteral("ContactswithWIPorRB")}};
+    layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
+    records::addMergeCommands(layout, bool(m_services.setPrintFlag));
+    layout.listType = catalog::ltBillingAccounts;
+    layout.reportGroup = reports::code(reports::ReportGroupKind::Billing);
+    using shell::AutoStepCode;
+    layout.stepCodes = {int(AutoStepCode::Lookup),      int(AutoStepCode::New),
+                        int(AutoStepCode::ScheduleCommitment), int(AutoStepCode::AddHistory),
+                        int(AutoStepCode::AddCharge),   int(AutoStepCode::CreateBill),
+                        int(AutoStepCode::ChangeFolder), int(AutoStepCode::Message),
+                        int(AutoStepCode::RecordTransaction)};
+    return layout;
 }
 
-void Billing::GoReportsMenu(shell::ReportMenus& menus)
+records::RecordCommandHooks Billing::commandHooks()
 {
-    // The billing reports are chosen in the report selection, through "&More Reports...".
-    shell::OfferMoreReports(menus, true);
+    records::RecordCommandHooks hooks = m_services.commands;
+    hooks.save = [this](bool ask) { return SaveAccount(ask); };
+    hooks.show = [this](int id) { return gotoAccount(id); };
+    hooks.currentId = [this] { return AccountId; };
+    hooks.currentName = [this] { return m_account.fields.number; };
+    hooks.listModeEnded = [this] { showCaption(); };
+    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
+    return hooks;
 }
 
-void Billing::tbReport(const QString& sMenuTag)
+records::StepOutcome Billing::runStep(const shell::AutoStep& step)
 {
-    if (sMenuTag.isEmpty())
-        shell::SelectReportsForRecord(reports::code(reports::ReportGroupKind::Billing), this,
-                                      RecordKind::BillingAccount, AccountId);
-}
-
-void Billing::GoTB(QToolBar* tb)
-{
-    shell::AddRecordViewButtons(tb, QStringLiteral("Billing Account"), m_history.canGoBack(), m_history.canGoForward());
+    using records::StepOutcome;
+    using shell::AutoStepCode;
+    // A button of a tab, as the user presses it: its own rights and checks apply.
+    const auto pressOnTab = [this](int tab, QPushButton* button) {
+        if (AccountId == 0)
+            return StepOutcome::Stopped;
+        tabBilling->setCurrentIndex(tab);
+        button->click();
+        return StepOutcome::Next;
+    };
+    switch (AutoStepCode(step.activity)) {
+    case AutoStepCode::Lookup:
+        // Only an account found lets the run go on: the steps after it work on it.
+        return FindAccount(0, false, false, false, 0) || AccountId == 0 ? StepOutcome::Stopped : StepOutcome::Next;
+    case AutoStepCode::New:
+        return newAccount() ? StepOutcome::Stopped : StepOutcome::Wait;
+    case AutoStepCode::ScheduleCommitment:
+    case AutoStepCode::AddHistory:
+        return StepOutcome::Next;
+    case AutoStepCode::AddCharge:
+        return pressOnTab(ChargesTab, cmd1);
+    case AutoStepCode::CreateBill:
+        return pressOnTab(BillsTab, cmd1);
+    case AutoStepCode::RecordTransaction:
+        return pressOnTab(BillsTab, cmd2);
+    case AutoStepCode::ChangeFolder:
+        return records::changeFolderStep(tabBilling, step);
+    case AutoStepCode::Message:
+        return StepOutcome::Wait;
+    default:
+        break;
+    }
+    return StepOutcome::Stopped;
 }
 
 void Billing::tbActivate()
 {
+    m_commands->tbActivate();
     if (AccountId != 0) {
         const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
         if (setup != m_setupStamp) {
@@ -995,27 +1076,20 @@ void Billing::tbActivate()
         QApplication::restoreOverrideCursor();
 }
 
-void Billing::tbClick(const QString& sKey)
+void Billing::otherKey(const QString& sKey)
 {
-    if (sKey == QLatin1String("Find"))
-        FindAccount(0, false, true, false, 0);
-    else if (sKey == QLatin1String("New"))
-        newAccount();
-    else if (sKey == QLatin1String("Save"))
-        SaveAccount(false);
-    else if (sKey == QLatin1String("Delete"))
-        tbDelete();
-    else if (sKey == QLatin1String("Properties"))
-        tbProperties();
-    else if (sKey == QLatin1String("Prev") && m_history.canGoBack())
-        GotoRecordinScroll(m_history.step(-1));
-    else if (sKey == QLatin1String("Next") && m_history.canGoForward())
-        GotoRecordinScroll(m_history.step(1));
-}
-
-void Billing::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
-{
-    tbClick(sTag.isEmpty() ? sKey : sTag);
+    if (sKey == QLatin1String("Flagged")) {
+        if (txtContact->id() != 0 && m_services.setPrintFlag)
+            m_services.setPrintFlag(txtContact->id(), txtContact->theName(), this);
+        return;
+    }
+    const struct { const char* key; BillingBuiltInList list; } builtIn[] = {
+        {"ContactswithWIP", BillingBuiltInList::PendingCharges},
+        {"ContactswithRB", BillingBuiltInList::Receivable},
+        {"ContactswithWIPorRB", BillingBuiltInList::PendingOrReceivable}};
+    for (const auto& b : builtIn)
+        if (sKey == QLatin1String(b.key))
+            LoadList(0, 0, int(b.list), QString(), 0);
 }
 
 void Billing::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
@@ -1023,27 +1097,18 @@ void Billing::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bFo
     FindAccount(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
 }
 
-int Billing::StopUnload()
+void Billing::LoadList(int lListID, int, int nBuitinList, const QString& sNameofList, int)
 {
-    return SaveAccount(true) ? 0 : 1;
-}
-
-void Billing::LoadList(int, int, int, const QString&, int)
-{
-    AppMsgBox(QStringLiteral("Loading a list into the billing account view is not available yet."), vbOKOnly);
-}
-
-void Billing::GotoRecordinScroll(int lID, int)
-{
-    const int previous = AccountId;
-    if (!SaveAccount(true))
-        return;
-    AccountId = lID;
-    if (!AccountChange()) {
-        AccountId = previous;
+    if (lListID != 0) {
+        m_commands->LoadList(lListID, sNameofList);
         return;
     }
-    m_history.moveTo(lID);
+    if (nBuitinList < 0 || nBuitinList > int(BillingBuiltInList::PendingOrReceivable))
+        return;
+    const auto list = BillingBuiltInList(nBuitinList);
+    m_commands->LoadList(0, BillingBuiltInListName(list), [this, list] {
+        return LoadBuiltInBillingList(m_services.db, list, m_services.access.visibility());
+    });
 }
 
 void Billing::tbProperties()
@@ -1069,6 +1134,15 @@ void Billing::openCodeList(bool budgets)
     } catch (const DbError& e) {
         AppMsgBox(refusedWriteText(e), vbOKOnly);
     }
+}
+
+void Billing::showCaption()
+{
+    QString text = AccountId == 0 ? QStringLiteral("Billing Account - New")
+                                  : QStringLiteral("Billing Account - ") + m_account.fields.number;
+    if (m_commands && m_commands->isListMode())
+        text = QStringLiteral("List - ") + m_commands->loadedListName() + QStringLiteral(": ") + text;
+    setCaption(text);
 }
 
 void Billing::setCaption(const QString& text)

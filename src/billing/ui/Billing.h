@@ -4,8 +4,8 @@
 #include "billing/BillingAccountStore.h"
 #include "billing/ui/Invoice.h"
 #include "billing/ui/Ledger.h"
+#include "records/ui/RecordCommands.h"
 #include "shell/ui/ChildView.h"
-#include "shell/ui/RecordViewParts.h"
 
 #include <QList>
 #include <QVariant>
@@ -59,6 +59,11 @@ struct BillingServices {
     std::function<void(RecSet& row, QWidget* owner)> properties;
     std::function<void(const shell::OpenRequest& request)> openWindow;
     std::function<void(int contactId, QWidget* owner)> businessCard;
+    /// "Flag..." on the Bill To contact; without it flagging is not offered.
+    std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
+    /// The program's side of the shared record commands (lists, scripts,
+    /// reports); the view adds its own hooks.
+    records::RecordCommandHooks commands;
     /// Edits the code list `tag` under `caption` (the Edit Choices... entry).
     std::function<void(const QString& caption, const QString& tag, QWidget* owner)> editChoices;
     /// The set-up dialog on an account's own arrangement row. Without one
@@ -81,8 +86,9 @@ struct BillingServices {
 /// the tab shown. Every edit goes into the fields and the changed flag; only
 /// `tbSave` writes, through `SaveBillingAccount` with the change check. The
 /// balances shown are recomputed from the account's rows whenever its bills
-/// or ledger fill.
-class Billing : public QWidget, public shell::ChildView, public shell::RecordView {
+/// or ledger fill. The menus, toolbar, Back and Forward, list mode,
+/// scripts and reports are the record views' shared commands.
+class Billing : public QWidget, public records::CommandedRecordView {
     Q_OBJECT
 public:
     enum Tab { ChargesTab = 0, BillsTab = 1, LedgerTab = 2, SetupTab = 3 };
@@ -93,27 +99,17 @@ public:
     // ChildView
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
-    void GoMenu(shell::ActionMenus& menus) override;
-    void GoReportsMenu(shell::ReportMenus& menus) override;
-    void tbReport(const QString& sMenuTag) override;
-    void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override {}
-    void tbClick(const QString& sKey) override;
-    void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
-    int StopUnload() override;
-    shell::RecordView* recordView() override { return this; }
 
     // RecordView
+    /// A marketing list (`lListID`), or with `lListID` 0 the built-in list
+    /// `nBuitinList` (`BillingBuiltInList`).
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
-    void StopListMode() override {}
-    void GotoRecordinScroll(int lID, int lListMemID = 0) override;
     void Resetlists() override;
     bool tbSave(bool bAsk) override { return SaveAccount(bAsk); }
     void tbNew() override { newAccount(); }
     void tbDelete() override;
-    void tbList() override {}
     void tbProperties() override;
 
     /// Shows account `lID`, one picked in the Find dialog, or a new one
@@ -136,6 +132,10 @@ public:
     void CheckLoad(int nForce);
     /// Shows the buttons under the tabs that fit the shown tab.
     void DoButtons();
+    /// Locks the number without right 37 and the general fields without right 38.
+    void HandleAccess();
+    /// The tabs, their grids and the commands that need a saved account.
+    void EnableHasAccount(bool bEnable);
 
     int AccountId = 0;
     bool changed() const { return m_changed; }
@@ -176,7 +176,17 @@ public:
 signals:
     void captionChanged(const QString& caption);
 
+protected:
+    void otherKey(const QString& sKey) override;
+
 private:
+    records::RecordCommandLayout commandLayout() const;
+    records::RecordCommandHooks commandHooks();
+    records::StepOutcome runStep(const shell::AutoStep& step);
+    /// Shows saved account `id`; false keeps the view as it was.
+    bool gotoAccount(int id);
+    /// "Billing Account - " and the number, after the list's name in list mode.
+    void showCaption();
     void buildHeader(QVBoxLayout* layout);
     QWidget* buildSetupTab();
     void connectFields();
@@ -192,10 +202,8 @@ private:
     void showBalances();
     void balancesMoved();
     void setCaption(const QString& text);
-    void enableHasAccount(bool enable);
     void tabChosen(int index);
     void buttonClicked(int button);
-    void applyRights();
     bool hasRight(int right) const;
     void refuse(int right);
     void goToClient();
@@ -213,8 +221,6 @@ private:
     std::array<bool, 6> m_busy{};
     QVariant m_billingStamp, m_setupStamp;
     QString m_caption;
-    shell::RecordHistory m_history;
-    shell::ActionMenus m_menus;
 };
 
 } // namespace tavrell::billing

@@ -1,6 +1,11 @@
 #include "billing/ui/BillingInstall.h"
 
 #include "activities/ui/ActivityCharges.h"
+#include "billing/BillingLists.h"
+#include "catalog/ListQuery.h"
+#include "controls/ui/LookupBoxes.h"
+#include "records/ui/RecordCommandServices.h"
+#include "shell/ui/frmSetFlag.h"
 #include "billing/ui/Billing.h"
 #include "billing/ui/frmBillList.h"
 #include "billing/ui/frmEditCost.h"
@@ -100,6 +105,12 @@ BillingServices sessionBillingServices(DBase& db)
             dispatcher->OpenWindow(request);
     };
     services.businessCard = [&db](int contactId, QWidget* owner) { shell::ShowBusinessCard(db, contactId, false, owner); };
+    services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
+        shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
+    };
+    services.commands = records::sessionRecordCommandHooks(catalog::ltBillingAccounts, [&db](int listId) {
+        return LoadBillingListMembers(db, listId, shell::recordAccess().visibility());
+    });
     services.editChoices = [&db](const QString& caption, const QString& tag, QWidget* owner) {
         shell::frmChoices editor(db, sessionChoices(), owner);
         editor.ShowForm(caption, tag);

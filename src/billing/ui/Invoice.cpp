@@ -105,9 +105,23 @@ void Invoice::Edit()
         EditPayment();
         return;
     }
-    EditBill(sessionChargeContext(m_db, m_access, m_stamps), m_rows[index].id, this);
-    // Charges added or changed from the bill are the account's own.
-    CheckStatus();
+    const BillEditorResult edited = EditBill(sessionChargeContext(m_db, m_access, m_stamps), m_rows[index].id, this,
+                                             canPrint());
+    if (!edited.saved) {
+        // Charges added or changed from the bill are the account's own.
+        CheckStatus();
+        return;
+    }
+    afterBillSaved(edited);
+}
+
+void Invoice::afterBillSaved(const BillEditorResult& bill)
+{
+    // The bill just saved, by its id: the current row is another one (or,
+    // for a new bill, none the grid lists yet).
+    if (bill.report)
+        tbPrint(bill.id, int(bill.type), bill.print);
+    refillAndSelect(bill.id);
 }
 
 void Invoice::Add()
@@ -151,14 +165,14 @@ void Invoice::Add()
     }
     frmInvoice dialog(sessionChargeContext(m_db, m_access, m_stamps), this);
     dialog.ShowForm({.rs = *bill, .isNew = true, .setup = setup.cursor.get(), .last = last.get(),
-                     .accountBalance = m_balance});
+                     .accountBalance = m_balance, .reports = canPrint()});
     QApplication::restoreOverrideCursor();
     if (dialog.bCanceled) {
         // Charges added from the dialog stay pending.
         CheckStatus();
         return;
     }
-    refillAndSelect(dialog.saved.id);
+    afterBillSaved(dialog.result());
 }
 
 void Invoice::AddPayment()

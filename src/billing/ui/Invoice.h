@@ -24,6 +24,8 @@ class RecordAccess;
 
 namespace tavrell::billing {
 
+struct BillEditorResult;
+
 /// Runs the reports of one bill of report group `group` (the codes of
 /// `reports::ReportGroupKind`): with `select` the report selection opens on
 /// it; otherwise the group's default reports run for it (printed at once
@@ -80,12 +82,16 @@ public:
     // DetailGrid
     /// Starts a new bill in the bill editor: dated now, an Invoice, with the
     /// account's income allocation, the arrangement's tax rates and its due
-    /// days; after a save the grid refills and selects it.
+    /// days; after a save the grid prints or shows it when the editor was
+    /// closed with "Save and Print" or "Save and View" (offered only with a
+    /// report runner), then refills and selects it.
     void Add() override;
     /// A new transaction (a Payment of 0, "Thank You") in the payment dialog.
     void AddPayment();
     /// The current transaction (any row but a bill) in the payment dialog.
     void EditPayment();
+    /// Opens the current row: a bill in the bill editor (after a save as
+    /// `Add`), a transaction in the payment dialog; a blank row runs `Add`.
     void Edit() override;
     /// Deletes the current listed row after "Delete?" (and, for a bill,
     /// "Charges?": its charges back to pending or deleted) with everything
@@ -164,6 +170,9 @@ private:
     void rowChanged();
     void listRow(int gridRow, const BillRow& row);
     void refillAndSelect(int id);
+    /// After the bill editor stored a bill: its reports when asked for, then
+    /// the grid refilled with the bill selected.
+    void afterBillSaved(const BillEditorResult& bill);
     /// The current row's bill as (id, type); nothing on a blank row, the
     /// balance line or an empty id.
     bool currentBill(int& id, int& type) const;

@@ -99,6 +99,11 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
     txtAccount->setLookuptype(controls::LookupKind::BillingAccount);
     chkBilled = new QCheckBox(QStringLiteral("&Billed"), this);
     btnOkay = new QPushButton(QStringLiteral("&Save"), this);
+    cmdSaveandPrint = new QPushButton(QStringLiteral("Save and &Print"), this);
+    cmdSaveandView = new QPushButton(QStringLiteral("Save and &View"), this);
+    // Offered once the caller can show the bill's reports (`load`).
+    cmdSaveandPrint->hide();
+    cmdSaveandView->hide();
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
 
     auto* header = new QGridLayout;
@@ -121,6 +126,8 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
     header->addWidget(chkBilled, 0, 4);
     header->addWidget(btnOkay, 1, 4);
     header->addWidget(btnCancel, 2, 4);
+    header->addWidget(cmdSaveandPrint, 1, 5);
+    header->addWidget(cmdSaveandView, 2, 5);
 
     SSTab1 = new QTabWidget(this);
 
@@ -299,6 +306,15 @@ frmInvoice::frmInvoice(const ChargeEditorContext& context, QWidget* parent)
     connect(chkRemind, &QCheckBox::toggled, cmbRemind, &QWidget::setEnabled);
     connect(chkBilled, &QCheckBox::toggled, this, [this] { billedChanged(); });
     connect(btnOkay, &QPushButton::clicked, this, [this] { save(); });
+    connect(cmdSaveandPrint, &QPushButton::clicked, this, [this] {
+        ReportInvoice = true;
+        AndPrint = true;
+        save();
+    });
+    connect(cmdSaveandView, &QPushButton::clicked, this, [this] {
+        ReportInvoice = true;
+        save();
+    });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -324,6 +340,9 @@ bool frmInvoice::load(const BillRequest& request)
     m_setup = request.setup;
     m_last = request.last;
     m_isNew = request.isNew;
+    m_reports = request.reports;
+    cmdSaveandPrint->setVisible(m_reports);
+    cmdSaveandView->setVisible(m_reports);
     RecSet& rs = *m_rs;
     m_storedTotal = columnMoney(rs, QStringLiteral("Total"));
 
@@ -614,7 +633,9 @@ void frmInvoice::billedChanged()
         field->setFieldEnabled(editable);
     txtRecordedBY->setEnabled(editable);
     // A billed bill is only looked at; clearing "Billed" offers the save again.
+    // "Save and View" stays: a billed bill can still be looked at.
     btnOkay->setVisible(editable);
+    cmdSaveandPrint->setVisible(editable && m_reports);
     for (int i = 0; i < 3; ++i)
         txtEmployee[i]->setEnabled(editable);
     // A stored bill keeps its type; the percentages follow the allocation
@@ -732,6 +753,8 @@ bool frmInvoice::save()
 {
     const BillEntry e = entry();
     if (const auto failed = CheckBill(e)) {
+        if (failed->withdrawsPrint)
+            AndPrint = false;
         AppMsgBox(failed->message, failed->field == BillField::Allocation ? vbOKOnly : vbOKOnly | vbExclamation);
         focusField(failed->field);
         return false;
@@ -769,7 +792,14 @@ bool frmInvoice::save()
     return true;
 }
 
-void EditBill(const ChargeEditorContext& context, int billId, QWidget* parent)
+BillEditorResult frmInvoice::result() const
+{
+    if (bCanceled)
+        return {};
+    return {.saved = true, .id = saved.id, .type = type(), .report = ReportInvoice, .print = ReportInvoice && AndPrint};
+}
+
+BillEditorResult EditBill(const ChargeEditorContext& context, int billId, QWidget* parent, bool reports)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<RecSet> bill;
@@ -790,11 +820,13 @@ void EditBill(const ChargeEditorContext& context, int billId, QWidget* parent)
         QApplication::restoreOverrideCursor();
         if (opened)
             AppMsgBox(QStringLiteral("This bill no longer exists."), vbOKOnly | vbExclamation);
-        return;
+        return {};
     }
     frmInvoice dialog(context, parent);
-    dialog.ShowForm({.rs = *bill, .isNew = false, .setup = setup.cursor.get(), .last = last.get()});
+    dialog.ShowForm(
+        {.rs = *bill, .isNew = false, .setup = setup.cursor.get(), .last = last.get(), .reports = reports});
     QApplication::restoreOverrideCursor();
+    return dialog.result();
 }
 
 } // namespace tavrell::billing

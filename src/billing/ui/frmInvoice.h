@@ -46,6 +46,20 @@ struct BillRequest {
     RecSet* last = nullptr;
     /// The account's balance as the bills grid computed it (a new bill's previous balance).
     Currency accountBalance;
+    /// Whether the caller can show and print the bill's reports: only then
+    /// are "Save and Print" and "Save and View" offered.
+    bool reports = false;
+};
+
+/// How the bill editor was closed: whether a bill was stored, which, and
+/// whether the caller is to show its reports (`report`) or print them at
+/// once (`report` and `print`).
+struct BillEditorResult {
+    bool saved = false;
+    int id = 0;
+    InvoiceType type = InvoiceType::Invoice;
+    bool report = false;
+    bool print = false;
 };
 
 /// The bill editor: one bill of a billing account, an Invoice, a Time Sheet,
@@ -61,7 +75,9 @@ struct BillRequest {
 /// bill number and the payment reminder in one transaction (`WriteBill`); a
 /// stored bill is compared first with what another user may have saved
 /// meanwhile. A refused or failed save is told and keeps the dialog open with
-/// its entries. A bill marked "Billed" is shown read-only.
+/// its entries. A bill marked "Billed" is shown read-only. "Save and Print"
+/// and "Save and View" save the same way and ask the caller to print the
+/// bill or show it (`ReportInvoice`, `AndPrint`).
 ///
 /// The controls are public for the tests, by the names the dialog carries.
 class frmInvoice : public QDialog {
@@ -105,6 +121,14 @@ public:
 
     /// True unless the bill was saved.
     bool bCanceled = true;
+    /// Set by "Save and Print" and "Save and View" and kept while the dialog
+    /// lives: after a save the caller shows the bill's reports.
+    bool ReportInvoice = false;
+    /// Set by "Save and Print" (the reports are printed at once); withdrawn
+    /// by a failed check of a missing entry.
+    bool AndPrint = false;
+    /// What the caller goes on with once the dialog is closed.
+    BillEditorResult result() const;
     /// The stored bill after a save.
     SavedBill saved;
 
@@ -117,6 +141,8 @@ public:
     controls::LUText* txtAccount;
     QCheckBox* chkBilled;
     QPushButton* btnOkay;
+    QPushButton* cmdSaveandPrint;
+    QPushButton* cmdSaveandView;
     QPushButton* btnCancel;
     QTabWidget* SSTab1;
     // "Charges to Include"
@@ -185,6 +211,7 @@ private:
     RecSet* m_last = nullptr;
     std::unique_ptr<RecSet> m_chargeRows;
     bool m_isNew = false;
+    bool m_reports = false;
     bool m_loading = false;
     bool m_ticking = false;
     QList<BillCharge> m_charges;
@@ -198,8 +225,9 @@ private:
 
 /// Opens the bill editor on the stored bill `billId` (an Invoice, Time
 /// Sheet, Sale or Estimate) with the arrangement in force for its account
-/// and its previous invoice, as the bills grid opens a bill. A bill that is
-/// gone or whose account the user may not see is told. Throws nothing.
-void EditBill(const ChargeEditorContext& context, int billId, QWidget* parent);
+/// and its previous invoice, as the bills grid opens a bill; with `reports`
+/// it offers "Save and Print" and "Save and View". A bill that is gone or
+/// whose account the user may not see is told. Throws nothing.
+BillEditorResult EditBill(const ChargeEditorContext& context, int billId, QWidget* parent, bool reports = false);
 
 } // namespace tavrell::billing

@@ -745,37 +745,16 @@ void Accounts::tbLoad(int, const QVariant&, const QVariant&)
 
 RecordCommandLayout Accounts::accountCommandLayout() const
 {
-    const bool flags = bool(m_services.setPrintFlag);
     RecordCommandLayout layout;
     layout.menuTitle = QStringLiteral("&Account");
-    // Slots 9 and 10 stay hidden; "Merge" holds only "Flag..." while the
-    // program links to no document program or word processor for the merges.
-    layout.menu = {{0, QStringLiteral("&Find..."), QStringLiteral("Find")},
-                   {1, QStringLiteral("&New"), QStringLiteral("New")},
-                   {2, QStringLiteral("&Save"), QStringLiteral("Save")},
-                   {3, QStringLiteral("&Delete"), QStringLiteral("Delete")},
-                   {4, QStringLiteral("-"), {}},
-                   {5, QStringLiteral("&Back"), QStringLiteral("Prev")},
-                   {6, QStringLiteral("&Forward"), QStringLiteral("Next")},
-                   {7, QStringLiteral("-"), {}},
-                   {8, flags ? QStringLiteral("Merge") : QString(), {}},
-                   {9, {}, {}},
-                   {10, {}, {}},
-                   {11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")},
-                   {12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")},
-                   {13, QStringLiteral("-"), {}},
-                   {14, QStringLiteral("P&roperties..."), QStringLiteral("Properties")}};
-    layout.subMenu = {{0, {}, QStringLiteral("DocMerge")},
-                      {1, {}, QStringLiteral("EnvMerge")},
-                      {2, {}, QStringLiteral("LabelMerge")},
-                      {3, flags ? QStringLiteral("Flag...") : QString(), QStringLiteral("Flagged")}};
+    // Slots 9 and 10 stay hidden.
+    layout.menu = recordViewMenu();
+    layout.menu << CommandMenuItem{9, {}, {}} << CommandMenuItem{10, {}, {}}
+                << CommandMenuItem{11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")}
+                << CommandMenuItem{12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")};
     layout.buttons = recordViewButtons(QStringLiteral("Account"));
-    if (flags)
-        layout.buttons << CommandButton{QStringLiteral("Flagged"), QStringLiteral("Flag"),
-                                        QStringLiteral("Flag this Account for Merging")}
-                       << CommandButton{};
-    layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties"), QStringLiteral("Flagged")};
-    layout.recordSlots = {8};
+    layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
+    addMergeCommands(layout, bool(m_services.setPrintFlag));
     layout.listType = catalog::ltAccounts;
     layout.reportGroup = int(reports::ReportGroupKind::Account);
     using shell::AutoStepCode;
@@ -807,9 +786,7 @@ StepOutcome Accounts::runStep(const shell::AutoStep& step)
     case AutoStepCode::New:
         return newAccount() ? StepOutcome::Wait : StepOutcome::Stopped;
     case AutoStepCode::ChangeFolder:
-        if (step.intfld[1] >= 0 && step.intfld[1] < tabAccounts->count() && tabAccounts->isTabVisible(step.intfld[1]))
-            tabAccounts->setCurrentIndex(step.intfld[1]);
-        return StepOutcome::Wait;
+        return changeFolderStep(tabAccounts, step);
     case AutoStepCode::AddRelatedPerson:
         // A step on the account shown cannot land on an account nobody chose.
         if (AccountId == 0 || !m_services.addRelatedPerson)

@@ -660,9 +660,7 @@ StepOutcome Products::runStep(const shell::AutoStep& step)
     case AutoStepCode::New:
         return newProduct() ? StepOutcome::Stopped : StepOutcome::Wait;
     case AutoStepCode::ChangeFolder:
-        if (step.intfld[1] >= 0 && step.intfld[1] < tabProducts->count() && tabProducts->isTabEnabled(step.intfld[1]))
-            tabProducts->setCurrentIndex(step.intfld[1]);
-        return StepOutcome::Wait;
+        return changeFolderStep(tabProducts, step);
     case AutoStepCode::Message:
         return StepOutcome::Wait;
     default:

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace tavrell::records {
@@ -31,11 +33,61 @@ QList<CommandButton> recordViewButtons(const QString& record)
             {}};
 }
 
+QList<CommandMenuItem> recordViewMenu()
+{
+    return {{0, QStringLiteral("&Find..."), QStringLiteral("Find")},
+            {1, QStringLiteral("&New"), QStringLiteral("New")},
+            {2, QStringLiteral("&Save"), QStringLiteral("Save")},
+            {3, QStringLiteral("&Delete"), QStringLiteral("Delete")},
+            {4, QStringLiteral("-"), {}},
+            {5, QStringLiteral("&Back"), QStringLiteral("Prev")},
+            {6, QStringLiteral("&Forward"), QStringLiteral("Next")},
+            {7, QStringLiteral("-"), {}},
+            {13, QStringLiteral("-"), {}},
+            {14, QStringLiteral("P&roperties..."), QStringLiteral("Properties")}};
+}
+
+void addMergeCommands(RecordCommandLayout& layout, bool flags)
+{
+    layout.menu << CommandMenuItem{8, flags ? QStringLiteral("Merge") : QString(), {}};
+    layout.subMenu = {{0, {}, QStringLiteral("DocMerge")},
+                      {1, {}, QStringLiteral("EnvMerge")},
+                      {2, {}, QStringLiteral("LabelMerge")},
+                      {3, flags ? QStringLiteral("Flag...") : QString(), QStringLiteral("Flagged")}};
+    if (flags)
+        layout.buttons << CommandButton{QStringLiteral("Flagged"), QStringLiteral("Flag"),
+                                        QStringLiteral("Flag this Account for Merging")}
+                       << CommandButton{};
+    layout.recordKeys << QStringLiteral("Flagged");
+    layout.recordSlots << 8;
+}
+
+StepOutcome changeFolderStep(QTabWidget* tabs, const shell::AutoStep& step)
+{
+    const int tab = step.intfld[1];
+    if (tab >= 0 && tab < tabs->count() && tabs->isTabVisible(tab) && tabs->isTabEnabled(tab))
+        tabs->setCurrentIndex(tab);
+    return StepOutcome::Wait;
+}
+
 RecordCommands::RecordCommands(QWidget* view, RecordCommandLayout layout, RecordCommandHooks hooks)
     : QObject(view), m_view(view), m_layout(std::move(layout)), m_hooks(std::move(hooks))
 {
     m_backMenu = new QMenu(view);
     m_forwardMenu = new QMenu(view);
+    for (const CommandButton& b : std::as_const(m_layout.buttons)) {
+        if (b.dropDown.isEmpty())
+            continue;
+        auto* menu = new QMenu(view);
+        for (const CommandDropDownItem& item : b.dropDown) {
+            if (!offersKey(item.tag))
+                continue;
+            QAction* a = menu->addAction(item.text);
+            a->setData(item.key);
+            a->setProperty("tag", item.tag);
+        }
+        m_dropDowns.insert(b.key, menu);
+    }
 }
 
 RecordCommands::~RecordCommands()
@@ -58,15 +110,15 @@ void RecordCommands::GoMenu(shell::ActionMenus& menus)
         menus.mnActions2->setTitle(QString());
         menus.mnActions2->menuAction()->setVisible(false);
     }
-    for (const CommandMenuItem& item : std::as_const(m_layout.menu)) {
-        // Lists need the program's marketing lists: nothing is offered that cannot run.
-        const bool lists = item.key == QLatin1String("Lists") || item.key == QLatin1String("LoadList");
-        if (item.slot < menus.mnMenu.size())
-            shell::SetMenuItem(menus.mnMenu, item.slot, lists && !offersLists() ? QString() : item.caption, item.key);
-    }
-    for (const CommandMenuItem& item : std::as_const(m_layout.subMenu))
-        if (item.slot < menus.mnSubMenu.size())
-            shell::SetMenuItem(menus.mnSubMenu, item.slot, item.caption, item.key);
+    // Nothing is offered that cannot run.
+    const auto fill = [this](QList<QAction*>& menuSlots, const QList<CommandMenuItem>& items) {
+        for (const CommandMenuItem& item : items)
+            if (item.slot < menuSlots.size())
+                shell::SetMenuItem(menuSlots, item.slot, offersKey(item.key) ? item.caption : QString(), item.key);
+    };
+    fill(menus.mnMenu, m_layout.menu);
+    fill(menus.mnSubMenu, m_layout.subMenu);
+    fill(menus.mnSubMenu2, m_layout.subMenu2);
     EnableHasRecord(m_hasRecord);
     EnableForListMode(isListMode());
     HandleScrollEnable();
@@ -90,6 +142,11 @@ void RecordCommands::GoReportsMenu(shell::ReportMenus& menus)
     menus.mnReports->setEnabled(m_hasRecord);
 }
 
+bool RecordCommands::offersKey(const QString& key) const
+{
+    return offersLists() || (key != QLatin1String("Lists") && key != QLatin1String("LoadList"));
+}
+
 bool RecordCommands::reportsOffered() const
 {
     return m_hooks.fillReportsMenu && m_hooks.reportsAvailable && m_hooks.reportsAvailable();
@@ -107,8 +164,9 @@ void RecordCommands::GoTB(QToolBar* tb)
             tb->addSeparator();
             continue;
         }
-        const bool lists = b.key == QLatin1String("Lists") || b.key == QLatin1String("LoadList");
-        if (lists && !offersLists())
+        // A drop-down of other lists keeps its button when only the custom list cannot run.
+        QMenu* dropDown = m_dropDowns.value(b.key);
+        if (!offersKey(b.key) && (!dropDown || dropDown->isEmpty()))
             continue;
         QAction* a = b.icon == QStyle::SP_CustomBase ? tb->addAction(b.text)
                                                      : tb->addAction(style->standardIcon(b.icon), b.text);
@@ -119,6 +177,12 @@ void RecordCommands::GoTB(QToolBar* tb)
             a->setMenu(m_backMenu);
         else if (b.key == QLatin1String("Next"))
             a->setMenu(m_forwardMenu);
+        else if (dropDown)
+            a->setMenu(dropDown);
+        // The arrow opens the list at once; the button itself runs its command.
+        if (a->menu())
+            if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
         m_buttons.insert(b.key, a);
     }
     EnableHasRecord(m_hasRecord);
@@ -234,6 +298,9 @@ void RecordCommands::EnableForListMode(bool listMode)
             b->setEnabled(on);
         setMenuEnabled(k, on);
     }
+    // The slot that opens the sub-menu of lists to load goes with Load List.
+    if (!m_layout.subMenu2.isEmpty() && m_menus.mnMenu.size() > 10)
+        m_menus.mnMenu[10]->setEnabled(!listMode);
 }
 
 // ---- Back and Forward ----------------------------------------------------------------------------
@@ -315,12 +382,19 @@ void RecordCommands::loadChosenList()
 
 void RecordCommands::LoadList(int listId, const QString& listName)
 {
-    if (!m_hooks.listMembers || !m_hooks.makeNavigator || !m_hooks.save(true))
+    if (m_hooks.listMembers)
+        LoadList(listId, listName, [this, listId] { return m_hooks.listMembers(listId); });
+}
+
+void RecordCommands::LoadList(int listId, const QString& listName,
+                              const std::function<QList<contacts::ListModeMember>()>& loadMembers)
+{
+    if (!m_hooks.makeNavigator || !m_hooks.save(true))
         return;
     QList<contacts::ListModeMember> members;
     try {
         HourglassOn();
-        members = m_hooks.listMembers(listId);
+        members = loadMembers();
         HourglassOff();
     } catch (const DbError& e) {
         HourglassOff();
@@ -592,7 +666,7 @@ void CommandedRecordView::tbClick(const QString& sKey)
 void CommandedRecordView::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
 {
     if (!m_commands->tbButtonMenuClick(sKey, sTag))
-        otherKey(sTag);
+        tbClick(sTag);
 }
 
 int CommandedRecordView::StopUnload()

@@ -17,6 +17,7 @@
 
 class QAction;
 class QMenu;
+class QTabWidget;
 class QToolBar;
 class QWidget;
 
@@ -35,14 +36,24 @@ struct CommandMenuItem {
     QString key;
 };
 
+/// One item of a toolbar button's drop-down: its key, caption and the
+/// command key it runs (its tag).
+struct CommandDropDownItem {
+    QString key;
+    QString text;
+    QString tag;
+};
+
 /// One button of the actions toolbar; an empty key is a separator. The
-/// buttons "Prev" and "Next" open the history lists.
+/// buttons "Prev" and "Next" open the history lists; any other button with
+/// `dropDown` items opens them.
 struct CommandButton {
     QString key;
     QString text;
     QString tip;
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     bool enabled = true;
+    QList<CommandDropDownItem> dropDown;
 };
 
 /// The toolbar every record view starts with: Find, Back, Forward, New,
@@ -50,12 +61,26 @@ struct CommandButton {
 /// the kind of record in the tool tips ("Find Account").
 QList<CommandButton> recordViewButtons(const QString& record);
 
+struct RecordCommandLayout;
+
+/// The items the account views' action menus start with: Find, New, Save,
+/// Delete, Back, Forward, their separators and Properties (slots 0 to 7,
+/// 13 and 14).
+QList<CommandMenuItem> recordViewMenu();
+
+/// "Merge" (slot 8) with "Flag..." under it and the toolbar's "Flagged"
+/// button, both needing a record, when the program can flag contacts
+/// (`flags`); the merges themselves wait for a document program or word
+/// processor. Call after the buttons are laid out.
+void addMergeCommands(RecordCommandLayout& layout, bool flags);
+
 /// What differs between the record views that share the commands: their
 /// menu, toolbar, the commands that need a record, list type and report group.
 struct RecordCommandLayout {
     QString menuTitle;                 ///< "&Account"
     QList<CommandMenuItem> menu;       ///< items of action menu 1
     QList<CommandMenuItem> subMenu;    ///< items under its slot 8
+    QList<CommandMenuItem> subMenu2;   ///< items under its slot 10
     QList<CommandButton> buttons;      ///< the toolbar, in order
     /// Keys (menu items and buttons) and keyless menu slots that need a loaded record.
     QStringList recordKeys;
@@ -111,6 +136,10 @@ struct RecordCommandHooks {
     /// the view the selection asks for them (`GetReportIDs`).
     std::function<void(int group, const QStringList& names, const QList<int>& ids, QWidget* source)> selectReports;
 };
+
+/// The Change Folder step: shows the tab the step names (`intfld2`) when
+/// the view has it and offers it, and waits for the user.
+StepOutcome changeFolderStep(QTabWidget* tabs, const shell::AutoStep& step);
 
 /// The command side that the record views (investment accounts, products,
 /// billing accounts) share: the action menu and toolbar and their
@@ -169,6 +198,10 @@ public:
     /// Loads the members of list `listId` into list mode; "List has no
     /// members." when there are none the user may see.
     void LoadList(int listId, const QString& listName);
+    /// The same for members the view finds itself (a list built into the
+    /// view rather than a stored one, `listId` 0).
+    void LoadList(int listId, const QString& listName,
+                  const std::function<QList<contacts::ListModeMember>()>& members);
     void StopListMode();
     /// Shows member `id`; true when refused (Cancel in the save question).
     bool GotoRecordinScroll(int id);
@@ -205,6 +238,8 @@ private:
     bool runStep(int step);
     void closeNavigator();
     void fillHistoryMenu(QMenu* menu, const QList<qsizetype>& entries, const QString& key);
+    /// Whether an item with command key `key` can run: the lists need the program's marketing lists.
+    bool offersKey(const QString& key) const;
 
     QWidget* m_view;
     RecordCommandLayout m_layout;
@@ -215,6 +250,7 @@ private:
     QHash<QString, QPointer<QAction>> m_buttons;
     QMenu* m_backMenu = nullptr;
     QMenu* m_forwardMenu = nullptr;
+    QHash<QString, QMenu*> m_dropDowns;
     bool m_hasRecord = false;
     bool m_active = true;
     contacts::BackForwardHistory m_history;
@@ -237,7 +273,7 @@ public:
     /// The shared keys, then Find, New, Save, Delete and Properties on the
     /// view's own members, then `otherKey`. Keys are compared exactly.
     void tbClick(const QString& sKey) override;
-    /// A history entry of Back or Forward; any other item's tag goes to `otherKey`.
+    /// A history entry of Back or Forward; any other item runs its tag as `tbClick` does.
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void tbDeActivate() override { m_commands->tbDeActivate(); }
     /// Saves with asking (`leaveRecord`); a Cancel keeps the window open.

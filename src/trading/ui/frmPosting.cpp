@@ -311,9 +311,13 @@ bool frmPosting::load(RecSet& rs, int nNew)
         cmdPost->hide();
         cmdPostandClose->setText(QStringLiteral("&Save and Close"));
         m_stored = trTrans;
+        // The snapshot is the row as stored, taken before the edit begins:
+        // Edit stamps lastedit and lastmodby with this opening, and a
+        // snapshot holding those stamps would differ from every row saved in
+        // an earlier second or by another adviser.
+        shell::SnapshotRecord(m_snapshot, rs);
         rs.Edit();
     }
-    shell::SnapshotRecord(m_snapshot, rs);
     fillFromTrade();
     return true;
 }
