@@ -113,8 +113,8 @@ void GetPortData::sortLotsInEngineOrder()
               [&](size_t a, size_t b) { return before(m_savedLots[a], m_savedLots[b]); });
     // Each loaded lot and its working lot move together; the what-if trades
     // stay behind them.
-    std::vector<LoadedLot> saved;
-    std::vector<trading::Transaction> lots;
+    decltype(m_savedLots) saved;
+    decltype(m_lots) lots;
     saved.reserve(m_savedLots.size());
     lots.reserve(m_lots.size());
     for (size_t at : order) {
