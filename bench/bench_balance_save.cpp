@@ -3,8 +3,8 @@
 // engines): the save of December 2024 for every account in one transaction,
 // each account's cash starting from its November row, with the cash worked
 // out from the transactions, the accounts set up as the engine suits and,
-// for comparison, in groups and one by one; and, run once, the life-mode save of every
-// account over its ten years. Yardstick in the same run: every trade of the
+// for comparison, together and one by one; and, run once, the life-mode save
+// of every account over its ten years. Yardstick in the same run: every trade of the
 // office read forward only in account order, the read a month of all
 // accounts cannot do without.
 #include "BenchMain.h"
@@ -86,7 +86,7 @@ void BM_AMonthEndSaveOfEveryAccount(benchmark::State& state)
 }
 BENCHMARK(BM_AMonthEndSaveOfEveryAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 
-// The same save with the accounts set up in groups, and one by one.
+// The same save with the accounts set up together, and one by one.
 void BM_AMonthEndSaveSetUp(benchmark::State& state, BalanceSaveSetUp setUp)
 {
     BalanceSaveFixture* f = saveFixture(state);
@@ -100,7 +100,7 @@ void BM_AMonthEndSaveSetUp(benchmark::State& state, BalanceSaveSetUp setUp)
     }
     state.counters["accounts"] = double(result.accountsSaved);
 }
-BENCHMARK_CAPTURE(BM_AMonthEndSaveSetUp, Grouped, BalanceSaveSetUp::Grouped)
+BENCHMARK_CAPTURE(BM_AMonthEndSaveSetUp, Together, BalanceSaveSetUp::Together)
     ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);
 BENCHMARK_CAPTURE(BM_AMonthEndSaveSetUp, AccountByAccount, BalanceSaveSetUp::AccountByAccount)
     ->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1)->Iterations(3);

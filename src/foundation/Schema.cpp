@@ -398,7 +398,8 @@ QList<TableDef> officeTables()
             // the buy they close. The trade blotter reads a period of every
             // account by date. The month-end history of an account reads, of
             // its years before the month, only the lots still holding
-            // something: a few of its rows, found without visiting the others.
+            // something, and its capital returns, rare among its trades: a few
+            // of its rows, found without visiting the others.
             .index({QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans")})
             .index({QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("transdate"), QStringLiteral("typeoftrans")})
             .index({QStringLiteral("prod_id"), QStringLiteral("transdate")})
@@ -406,7 +407,9 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("transdate")})
             .partialIndex(QStringLiteral("open_lots"),
                           {QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("typeoftrans")},
-                          QString::fromLatin1(OpenLotCondition));
+                          QString::fromLatin1(OpenLotCondition))
+            .partialIndex(QStringLiteral("capital_returns"), {QStringLiteral("acc_id"), QStringLiteral("transdate")},
+                          QString::fromLatin1(CapitalReturnCondition));
         t << trans;
     }
     {

@@ -48,7 +48,8 @@ public:
     /// the cash of every period is the account row's cash less its debt.
     AccountHistory(positions::GetPortData& engine, bool readCash);
     /// One account, at `accountIndex` of an engine set up by
-    /// SetUpHistoryOfAccounts: its own lots and opening cash. The prices of
+    /// SetUpHistoryOfAccounts: its opening cash, and its own lots, which the
+    /// engine's last LoadHistoryLots read. The prices of
     /// a period serve every account alike, so the caller gives them to the
     /// engine (loadPeriodPrices) before valuing the period and
     /// nGetAccountHistory reads none.

@@ -140,6 +140,9 @@ private:
     QList<QVariantList> m_replaced; ///< the row's id first
 };
 
+/// The accounts whose lots one read of a save together brings.
+constexpr qint32 AccountsPerRead = 100;
+
 /// Queued rows go out in batches of about this many, and at the end.
 constexpr qsizetype FlushAt = 3000;
 
@@ -250,8 +253,8 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
     const bool lifeMode = !request.start.isValid() && !request.end.isValid();
     // Life mode gives every account a range of its own.
     const bool together = !lifeMode
-                          && (request.setUp == BalanceSaveSetUp::Grouped
-                              || (request.setUp == BalanceSaveSetUp::ByEngine && db.engine() == Engine::PostgreSQL));
+                          && (request.setUp == BalanceSaveSetUp::Together
+                              || (request.setUp == BalanceSaveSetUp::ByEngine && request.accountId == 0));
     try {
         const std::vector<AccountRow> accounts = readAccounts(db, request.accountId);
         if (accounts.empty()) {
@@ -281,35 +284,32 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             readSavedRows(db, condition, params, saved);
         }
 
-        // The accounts of a period are set up a group at a time on one
-        // engine: their lots read together, each month's prices read once per
-        // group. The groups keep the working memory small, and the one
-        // engine passes it on from group to group instead of fetching it
-        // afresh.
-        constexpr size_t AccountsPerGroup = 100;
+        // The accounts of a period are set up together on one engine: one
+        // read of their opening cash, one forward pass over their lots in
+        // account order, the products and each month's prices read once.
         std::optional<positions::GetPortData> shared;
         std::optional<MonthPrices> sharedPrices;
-        const bool grouped = together && lastDayOfMonthOf(start) <= end;
+        if (together && lastDayOfMonthOf(start) <= end && !cancelled(progress)) {
+            shared.emplace(db, choices);
+            positions::SetupRequest setup;
+            for (const AccountRow& account : accounts)
+                setup.accounts << account.id;
+            setup.start = start;
+            setup.end = end;
+            setup.visibility = request.visibility;
+            shared->SetUpHistoryOfAccounts(setup, request.readCash);
+            sharedPrices.emplace(*shared, start);
+        }
+        // The lots come a slice of accounts at a time, so the working memory
+        // holds one slice's lots and a database server sees few statements.
+        const qint32 lotSlice = request.accountsPerRead > 0 ? request.accountsPerRead : AccountsPerRead;
+        qint32 lotsHeldTo = 0;
         AcctHistValues ahv;
         ahv.vInitializeAccountHistory(1, 0);
-        for (size_t n = 0; n < accounts.size(); ++n) {
-            const AccountRow& account = accounts[n];
+        for (const AccountRow& account : accounts) {
             if (cancelled(progress)) {
                 result.status = BalanceSaveStatus::Cancelled;
                 break;
-            }
-            if (grouped && n % AccountsPerGroup == 0) {
-                sharedPrices.reset();
-                if (!shared)
-                    shared.emplace(db, choices);
-                positions::SetupRequest setup;
-                for (size_t i = n; i < std::min(accounts.size(), n + AccountsPerGroup); ++i)
-                    setup.accounts << accounts[i].id;
-                setup.start = start;
-                setup.end = end;
-                setup.visibility = request.visibility;
-                shared->SetUpHistoryOfAccounts(setup, request.readCash);
-                sharedPrices.emplace(*shared, start);
             }
             if (lifeMode)
                 std::tie(start, end) = lifeRange(db, account);
@@ -331,8 +331,13 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             if (shared) {
                 // Not loaded: its contact is not visible to the user.
                 const qint32 index = shared->accountIndex(account.id);
-                if (index >= 0)
+                if (index >= 0) {
+                    if (index >= lotsHeldTo) {
+                        shared->LoadHistoryLots(index, lotSlice);
+                        lotsHeldTo = index + lotSlice;
+                    }
                     history.emplace(*shared, request.readCash, index);
+                }
             } else {
                 own.emplace(db, choices);
                 positions::SetupRequest setup;

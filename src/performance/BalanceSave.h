@@ -13,22 +13,20 @@ class DBase;
 
 namespace tavrell::performance {
 
-/// What a month-end history save is asked.
 /// How the accounts of a month or a range are set up for valuing (life
 /// mode always sets each account up alone: each has a range of its own).
 enum class BalanceSaveSetUp {
-    /// Grouped on a database server, where every statement is a round trip;
-    /// account by account on the office file, where a statement costs none
-    /// and an account's own reads cost the program less than a group's.
+    /// Together when every account is saved, alone when one is.
     ByEngine,
-    /// A hundred accounts at a time on one engine (SetUpHistoryOfAccounts):
-    /// their opening cash in one read, their lots in one read, each month's
-    /// prices once per group.
-    Grouped,
+    /// All the accounts on one engine (SetUpHistoryOfAccounts): their
+    /// opening cash in one read, their lots in one forward pass in account
+    /// order, the products and each month's prices read once for them all.
+    Together,
     /// Each account on an engine of its own (GetPortData2 over its range).
     AccountByAccount,
 };
 
+/// What a month-end history save is asked.
 struct BalanceSaveRequest {
     /// 0 saves every investment account; another id that account only.
     qint32 accountId = 0;
@@ -44,6 +42,9 @@ struct BalanceSaveRequest {
     Visibility visibility;
     /// Every way gives the same rows.
     BalanceSaveSetUp setUp = BalanceSaveSetUp::ByEngine;
+    /// Set up together: the accounts whose lots one read brings (0: a
+    /// hundred). Every number gives the same rows.
+    qint32 accountsPerRead = 0;
 };
 
 /// How a save shows its progress and learns of a cancel; every member may

@@ -197,7 +197,9 @@ SetupResult GetPortData::GetPortData2(const SetupRequest& request, bool readCash
     }
 }
 
-QString GetPortData::historyLotsSql() const
+static_assert(int(trading::TransType::CapitalReturn) == 17, "CapitalReturnCondition names the capital returns' code");
+
+QString GetPortData::historyLotsSql(bool ordered) const
 {
     const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
     return QStringLiteral(
@@ -205,13 +207,14 @@ QString GetPortData::historyLotsSql() const
                "AND typeoftrans BETWEEN ? AND ? UNION SELECT buyid FROM trans WHERE acc_id IN (%1) "
                "AND transdate >= ? AND buyid <> 0) "
                "SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate >= ? AND transdate < ? "
-               "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ? AND typeoftrans = ? "
+               "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ? AND %6 "
                "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT id FROM live) AND %4acc_id IN (%1) "
                "AND transdate < ? AND typeoftrans BETWEEN ? AND ? "
                "UNION ALL SELECT %2 FROM trans WHERE buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
-               "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live) "
-               "ORDER BY acc_id, prod_id, transdate, typeoftrans, id")
-        .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus);
+               "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live)%5")
+        .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus,
+             ordered ? QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id") : QString(),
+             QString::fromLatin1(CapitalReturnCondition));
 }
 
 QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const
@@ -220,8 +223,7 @@ QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const
     const QVariant firstLot = int(trading::TransType::Purchase);
     const QVariant lastLot = int(trading::TransType::OptionExpire);
     return QVariantList() << ids << start << firstLot << lastLot << ids << start << ids << start
-                          << midnight(m_end.addDays(1)) << ids << start << int(trading::TransType::CapitalReturn)
-                          << ids << start << firstLot << lastLot << ids << start << firstLot << lastLot;
+                          << midnight(m_end.addDays(1)) << ids << start << ids << start << firstLot << lastLot << ids << start << firstLot << lastLot;
 }
 
 SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readCash)
@@ -449,6 +451,22 @@ int GetPortData::OpenProducts(const QList<qint32>& ids)
                       ++loaded;
                   }
               });
+    return loaded;
+}
+
+int GetPortData::OpenEveryProduct()
+{
+    int loaded = 0;
+    m_db.readRows(QStringLiteral("SELECT %1 FROM products ORDER BY id").arg(ProductColumns), {}, [&](QSqlQuery& q) {
+        while (q.next()) {
+            Product p = productOf(q);
+            if (m_productIndex.contains(p.id))
+                continue;
+            m_productIndex.insert(p.id, qint32(m_products.size()));
+            m_products.push_back(std::move(p));
+            ++loaded;
+        }
+    });
     return loaded;
 }
 

@@ -151,20 +151,26 @@ public:
 
     /// The set-up of month-end history for many accounts at once, what
     /// GetPortData2 does for one account, read set-wise: the period, the
-    /// accounts of `request` the user may see, the products they traded,
-    /// each account's opening cash (unless `readCash`), and every account's
-    /// lots as GetPortData2 selects them for that account alone, read in one
-    /// forward pass in account order, so that each account's lots lie
-    /// together (lotsOfAccount). Then the splits. No account: NoAccount; no
-    /// product: NoProduct, the rest still loaded. Needs both dates. Throws
-    /// DbError, also for a row the engine could not place.
+    /// accounts of `request` the user may see, every product of the office
+    /// (one read), each account's opening cash (unless `readCash`; one read
+    /// for all) and the splits. The lots follow a slice of accounts at a
+    /// time (LoadHistoryLots). No account: NoAccount; no product:
+    /// NoProduct, the rest still loaded. Needs both dates. Throws DbError.
     SetupResult SetUpHistoryOfAccounts(const SetupRequest& request, bool readCash);
+    /// After SetUpHistoryOfAccounts: lets the lots held go and reads the
+    /// lots of the `count` loaded accounts from position `first`, each as
+    /// GetPortData2 selects them for that account alone, in one forward
+    /// pass in account order, so that each account's lots lie together
+    /// (lotsOfAccount). Throws DbError, also for a row the engine could
+    /// not place.
+    void LoadHistoryLots(qint32 first, qint32 count);
     /// The opening cash of a loaded account of SetUpHistoryOfAccounts: its
     /// whole-account month-end cash before the start; none when it has no
     /// such row (always 0 with the read-cash flag).
     std::optional<Currency> openingCashOf(qint32 account) const;
     /// The working lots of the loaded account at position `accountIndex`
-    /// after SetUpHistoryOfAccounts, in the engine's order.
+    /// after LoadHistoryLots, in the engine's order; none for an account
+    /// outside the slice read last.
     std::span<const trading::Transaction> lotsOfAccount(qint32 accountIndex) const;
 
     /// A product's price as held: prices read for a day can be kept and put
@@ -228,6 +234,10 @@ public:
     /// row's own price, factor and price date. Returns the number of
     /// products loaded. Throws DbError.
     int OpenProducts(const QList<qint32>& ids);
+    /// Loads every product of the office after those already loaded, in one
+    /// read: for the accounts of a whole office cheaper than finding the
+    /// products they traded, which visits every trade. Throws DbError.
+    int OpenEveryProduct();
     /// Lets every product go.
     void CloseProducts();
 
@@ -676,8 +686,12 @@ private:
     /// known: the period's rows, and of the years before only the capital
     /// returns, the lots holding something at the start and the closes
     /// naming them; "%1" where a slice of the accounts' bound ids goes
-    /// (historyLotsParams), the rows in the engine's order by account.
-    QString historyLotsSql() const;
+    /// (historyLotsParams). `ordered`: in the engine's order; otherwise in no order at all,
+    /// which spares the database sorting every column of every row.
+    QString historyLotsSql(bool ordered = true) const;
+    /// Puts the lots read in the engine's order (account, product, trade
+    /// date, type, id), the order the reads without ORDER BY leave to it.
+    void sortLotsInEngineOrder();
     QVariantList historyLotsParams(const QVariantList& ids) const;
     trading::SecurityType baseTypeOf(const trading::Transaction& lot) const;
     SetupResult runSetUp(const SetupRequest& request);
@@ -746,10 +760,12 @@ private:
 
     Currency m_openingCash;
     bool m_openingCashKnown = false;
-    /// SetUpHistoryOfAccounts: the accounts' opening cash, and each
-    /// account's lots as [first, last) positions of the working lots.
+    /// SetUpHistoryOfAccounts: the accounts' opening cash, and the lots of
+    /// the slice of accounts LoadHistoryLots read last, from the account at
+    /// m_lotsFirstAccount on, as [first, last) positions of the working lots.
     QHash<qint32, Currency> m_openingCashOf;
     std::vector<std::pair<size_t, size_t>> m_lotsOfAccount;
+    size_t m_lotsFirstAccount = 0;
 
     IncomeRates m_rates;
     std::array<qint32, 4> m_assetTargets{};

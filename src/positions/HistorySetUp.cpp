@@ -1,6 +1,7 @@
 // The month-end history set-up of many accounts at once: one read of their
-// opening cash and one forward pass over their lots in account order, where
-// a set-up per account would read each account's trades in a query of its own.
+// accounts, of every product and of their opening cash, then their lots a
+// slice of accounts at a time, each slice in one forward pass, where a
+// set-up per account would read all of this again for every account.
 
 #include "positions/GetPortData.h"
 
@@ -10,6 +11,9 @@
 
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
+#include <numeric>
+#include <tuple>
 
 namespace tavrell::positions {
 
@@ -17,16 +21,16 @@ SetupResult GetPortData::SetUpHistoryOfAccounts(const SetupRequest& request, boo
 {
     if (!request.start.isValid() || !request.end.isValid())
         return SetupResult::BlankDate;
-    // A set-up of the next group on the same engine starts afresh, in the
-    // memory the last one left.
     TearDown();
     ResetPeriod(request.start, request.end);
     m_openingCashOf.clear();
-    m_lotsOfAccount.clear();
     if (!LoadAccounts(request))
         return SetupResult::NoAccount;
     m_accountsLoaded = true;
-    const SetupResult result = LoadProducts(false) ? SetupResult::SetUp : SetupResult::NoProduct;
+    // Every product in one read: finding those the accounts traded would
+    // visit every one of their trades, where LoadHistoryLots reads only some.
+    OpenEveryProduct();
+    const SetupResult result = productsLoaded() ? SetupResult::SetUp : SetupResult::NoProduct;
 
     // The first row by id of each account's month end before the start, as
     // the one-account set-up takes it.
@@ -43,15 +47,27 @@ SetupResult GetPortData::SetUpHistoryOfAccounts(const SetupRequest& request, boo
                           }
                       });
     }
+    if (readCash)
+        for (const Account& a : m_accounts)
+            m_openingCashOf.insert(a.id, Currency());
+    LoadSplits();
+    return result;
+}
+
+void GetPortData::LoadHistoryLots(qint32 first, qint32 count)
+{
+    // The lots of the accounts before go: the working memory holds one
+    // slice of accounts at a time.
+    clearLots();
+    const size_t from = size_t(std::max(first, 0));
+    const size_t to = std::min(m_accounts.size(), from + size_t(std::max(count, 0)));
     QList<qint32> cashKnown;
     QList<qint32> cashUnknown;
-    for (const Account& a : m_accounts) {
-        if (readCash)
-            m_openingCashOf.insert(a.id, Currency());
-        (m_openingCashOf.contains(a.id) ? cashKnown : cashUnknown) << a.id;
+    for (size_t i = from; i < to; ++i) {
+        const qint32 id = m_accounts[i].id;
+        (m_openingCashOf.contains(id) ? cashKnown : cashUnknown) << id;
     }
 
-    using trading::TransType;
     const QString order = QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id");
     const QVariantList endBound{midnightOf(m_end.addDays(1))};
     const auto knownParams = [&](const QVariantList& ids) { return historyLotsParams(ids); };
@@ -60,25 +76,56 @@ SetupResult GetPortData::SetUpHistoryOfAccounts(const SetupRequest& request, boo
     const auto unknownParams = [&](const QVariantList& ids) { return QVariantList() << ids << endBound; };
 
     m_messages.clear();
-    if ((!cashKnown.isEmpty() && !SetTransactionValues(historyLotsSql(), knownParams, cashKnown))
+    if ((!cashKnown.isEmpty() && !SetTransactionValues(historyLotsSql(false), knownParams, cashKnown))
         || (!cashUnknown.isEmpty() && !SetTransactionValues(unknownSql + order, unknownParams, cashUnknown))) {
         const EngineMessages failed = takeMessages();
         throw DbError(DbError::Kind::Other, failed.isEmpty() ? QString() : failed.front().text);
     }
-    LoadSplits();
 
-    // The rows come by account within each read and no account is in both,
-    // so each account's lots lie together.
-    m_lotsOfAccount.assign(m_accounts.size(), {0, 0});
+    sortLotsInEngineOrder();
+    // Each account's lots lie together now, the slice's accounts in order.
+    m_lotsFirstAccount = from;
+    m_lotsOfAccount.assign(to - from, {0, 0});
     for (size_t i = 0; i < m_savedLots.size();) {
         const qint32 at = m_savedLots[i].nAcctIndex;
         size_t last = i;
         while (last < m_savedLots.size() && m_savedLots[last].nAcctIndex == at)
             ++last;
-        m_lotsOfAccount[size_t(at)] = {i, last};
+        if (size_t(at) >= from && size_t(at) < to)
+            m_lotsOfAccount[size_t(at) - from] = {i, last};
         i = last;
     }
-    return result;
+}
+
+void GetPortData::sortLotsInEngineOrder()
+{
+    // The lots of a slice are a few hundred per account: sorting them here
+    // costs far less than the database sorting every column of every row.
+    const auto before = [](const LoadedLot& a, const LoadedLot& b) {
+        return std::tie(a.lAcctID, a.lProdID, a.TransDate, a.nTypeOfTrans, a.lPurchaseID)
+             < std::tie(b.lAcctID, b.lProdID, b.TransDate, b.nTypeOfTrans, b.lPurchaseID);
+    };
+    if (std::is_sorted(m_savedLots.begin(), m_savedLots.end(), before))
+        return;
+    std::vector<size_t> order(m_savedLots.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return before(m_savedLots[a], m_savedLots[b]); });
+    // Each loaded lot and its working lot move together; the what-if trades
+    // stay behind them.
+    decltype(m_savedLots) saved;
+    decltype(m_lots) lots;
+    saved.reserve(m_savedLots.size());
+    lots.reserve(m_lots.size());
+    for (size_t at : order) {
+        saved.push_back(std::move(m_savedLots[at]));
+        lots.push_back(std::move(m_lots[at]));
+    }
+    for (size_t i = m_savedLots.size(); i < m_lots.size(); ++i)
+        lots.push_back(std::move(m_lots[i]));
+    m_savedLots = std::move(saved);
+    m_lots = std::move(lots);
+    lotsChanged();
 }
 
 std::optional<Currency> GetPortData::openingCashOf(qint32 account) const
@@ -91,9 +138,10 @@ std::optional<Currency> GetPortData::openingCashOf(qint32 account) const
 
 std::span<const trading::Transaction> GetPortData::lotsOfAccount(qint32 accountIndex) const
 {
-    if (accountIndex < 0 || size_t(accountIndex) >= m_lotsOfAccount.size())
+    if (accountIndex < 0 || size_t(accountIndex) < m_lotsFirstAccount
+        || size_t(accountIndex) - m_lotsFirstAccount >= m_lotsOfAccount.size())
         return {};
-    const auto [first, last] = m_lotsOfAccount[size_t(accountIndex)];
+    const auto [first, last] = m_lotsOfAccount[size_t(accountIndex) - m_lotsFirstAccount];
     if (last > m_lots.size())
         return {};
     return std::span<const trading::Transaction>(m_lots).subspan(first, last - first);

@@ -381,9 +381,9 @@ TEST_P(BalanceSaveTest, AnErrorLeavesTheTableAsItWas)
     EXPECT_EQ(rowCount(), 1);
 }
 
-// --- Accounts set up in groups, against one set-up per account ------------
+// --- Accounts set up together, against one set-up per account ------------
 
-TEST_P(BalanceSaveTest, SavingAccountsInGroupsMatchesSavingThemOneByOne)
+TEST_P(BalanceSaveTest, SavingAccountsTogetherMatchesSavingThemOneByOne)
 {
     const qint32 splitStock = addProduct("SPLIT", 0, true);
     const qint32 bond = addProduct("BOND", 1);
@@ -526,14 +526,20 @@ TEST_P(BalanceSaveTest, SavingAccountsInGroupsMatchesSavingThemOneByOne)
         ASSERT_FALSE(expected.isEmpty()) << run.name;
         db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
 
-        request.setUp = BalanceSaveSetUp::Grouped;
-        const BalanceSaveResult together = DoBalanceSave(db(), *choices, request);
-        EXPECT_EQ(counts(together), counts(oneByOne)) << run.name << ": " << together.message.toStdString();
-        const QStringList rows = runRows();
-        EXPECT_EQ(rows.size(), expected.size()) << run.name;
-        for (qsizetype n = 0; n < std::min(rows.size(), expected.size()); ++n)
-            EXPECT_EQ(rows[n], expected[n]) << run.name;
-        db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
+        // The lots read one account at a time, a few together (accounts
+        // with and without an opening row in one read) and all at once.
+        for (const qint32 perRead : {1, 3, 100}) {
+            request.setUp = BalanceSaveSetUp::Together;
+            request.accountsPerRead = perRead;
+            const BalanceSaveResult together = DoBalanceSave(db(), *choices, request);
+            EXPECT_EQ(counts(together), counts(oneByOne))
+                << run.name << ", " << perRead << " per read: " << together.message.toStdString();
+            const QStringList rows = runRows();
+            EXPECT_EQ(rows.size(), expected.size()) << run.name << ", " << perRead << " per read";
+            for (qsizetype n = 0; n < std::min(rows.size(), expected.size()); ++n)
+                EXPECT_EQ(rows[n], expected[n]) << run.name << ", " << perRead << " per read";
+            db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
+        }
     }
 }
 
