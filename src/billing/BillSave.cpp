@@ -96,11 +96,6 @@ QString pairRows(const QList<std::pair<qint64, qint64>>& pairs, qsizetype first,
     return QStringLiteral("(VALUES ") + rows.join(u',') + u')';
 }
 
-QString marks(qsizetype n)
-{
-    return QStringList(n, QStringLiteral("?")).join(u',');
-}
-
 /// The charges as the refusal names them: date and description.
 QStringList chargeNames(DBase& db, const QString& fromWhere, const QVariantList& params)
 {
@@ -143,7 +138,7 @@ void writeCharges(DBase& db, const QList<BillInSave>& bills)
         }
     if (!twice.isEmpty()) {
         QVariantList params(twice.cbegin(), twice.cend());
-        refuseTakenCharges(chargeNames(db, QStringLiteral("FROM charges c WHERE c.id IN (%1)").arg(marks(twice.size())),
+        refuseTakenCharges(chargeNames(db, QStringLiteral("FROM charges c WHERE c.id IN (%1)").arg(SqlDialect::boundMarks(twice.size())),
                                        params));
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -302,7 +297,7 @@ void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills)
         for (qsizetype i = first; i < first + n; ++i)
             params << numbers[i];
         QString taken;
-        db.readRows(QStringLiteral("SELECT INumber FROM invoice WHERE type = ? AND INumber IN (%1)").arg(marks(n)),
+        db.readRows(QStringLiteral("SELECT INumber FROM invoice WHERE type = ? AND INumber IN (%1)").arg(SqlDialect::boundMarks(n)),
                     params, [&](QSqlQuery& q) {
                         if (q.next())
                             taken = q.value(0).toString();
@@ -423,7 +418,7 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, const
     bySlices(db, noLongerSales.size(), [&](qsizetype first, qsizetype n, QVariantList& params) {
         for (qsizetype i = first; i < first + n; ++i)
             params << noLongerSales[i];
-        return QStringLiteral("DELETE FROM disburse WHERE paymentid = invoiceid AND paymentid IN (%1)").arg(marks(n));
+        return QStringLiteral("DELETE FROM disburse WHERE paymentid = invoiceid AND paymentid IN (%1)").arg(SqlDialect::boundMarks(n));
     });
     writeCharges(db, bills);
     advanceBillNumber(db, bills, storedNumber);

@@ -40,12 +40,8 @@ Currency atMost(Currency value, Currency bound)
 
 QString marks(int n, const QVariantList& ids, QVariantList& params)
 {
-    QStringList m;
-    for (int i = 0; i < n; ++i) {
-        m << QStringLiteral("?");
-        params << ids[i];
-    }
-    return m.join(u',');
+    params.append(ids.mid(0, n));
+    return SqlDialect::boundMarks(n);
 }
 
 // What each bill owes before payment `paymentId`, as the database holds it
@@ -458,7 +454,7 @@ void SaveSaleApplications(DBase& db, const QList<SaleApplication>& sales)
         for (qsizetype i = first; i < first + n; ++i)
             ids << sales[i].saleId;
         db.Execute(QStringLiteral("DELETE FROM disburse WHERE paymentid IN (%1)")
-                       .arg(QStringList(n, QStringLiteral("?")).join(u',')),
+                       .arg(SqlDialect::boundMarks(n)),
                    ids);
     }
     QList<QVariantList> rows;

@@ -60,14 +60,6 @@ bool isTextColumn(ColumnType t)
     return t == ColumnType::Text || t == ColumnType::Memo;
 }
 
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(u',');
-}
-
 } // namespace
 
 QString IdListCondition(const QString& column, const QList<qint32>& ids, QVariantList& params)
@@ -76,7 +68,7 @@ QString IdListCondition(const QString& column, const QList<qint32>& ids, QVarian
         return QStringLiteral("1 = 0");
     for (qint32 id : ids)
         params << id;
-    return column + QStringLiteral(" IN (") + placeholders(ids.size()) + u')';
+    return column + QStringLiteral(" IN (") + SqlDialect::boundMarks(ids.size()) + u')';
 }
 
 // ---- the stored text ----------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace tavrell {
@@ -19,6 +20,10 @@ class SqlDialect {
 public:
     explicit SqlDialect(Engine engine) : m_engine(engine) {}
     Engine engine() const { return m_engine; }
+
+    /// `n` bound-value marks separated by commas ("?,?,?"), for an IN list
+    /// or one row of a VALUES list.
+    static QString boundMarks(qsizetype n) { return QStringList(n, QStringLiteral("?")).join(u','); }
 
     /// Boolean literals for constant conditions ("WHERE viewed = FALSE").
     static QString boolLiteral(bool value) { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QVariantList>
 #include <algorithm>
 #include <functional>
@@ -11,12 +10,6 @@ namespace tavrell::performance {
 
 /// Ids go into IN lists in slices of this many bound values.
 inline constexpr qsizetype IdSlice = 500;
-
-/// `n` bound-value marks separated by commas, for an IN list.
-inline QString boundMarks(qsizetype n)
-{
-    return QStringList(n, QStringLiteral("?")).join(u',');
-}
 
 /// Runs `read` once per slice of `ids`, with the slice's bound values first.
 inline void forIdSlices(const QList<qint32>& ids, const std::function<void(qsizetype count, QVariantList params)>& read)

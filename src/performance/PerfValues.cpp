@@ -371,14 +371,13 @@ IndexRunResult PerfValues::nProcessPerformanceIndexes(DBase& db)
         return finish(0);
 
     try {
-        const auto marks = [](qsizetype n) { return QStringList(n, QStringLiteral("?")).join(u','); };
         const auto bound = [](const QList<qint32>& ids) {
             QVariantList params;
             for (qint32 id : ids)
                 params << id;
             return params;
         };
-        db.readRows(QStringLiteral("SELECT id, symbol FROM products WHERE id IN (%1)").arg(marks(named.size())),
+        db.readRows(QStringLiteral("SELECT id, symbol FROM products WHERE id IN (%1)").arg(SqlDialect::boundMarks(named.size())),
                     bound(named), [&](QSqlQuery& q) {
                         while (q.next())
                             for (IndexSlot& slot : m_indexes)
@@ -409,7 +408,7 @@ IndexRunResult PerfValues::nProcessPerformanceIndexes(DBase& db)
         std::vector<bool> found(size_t(m_periods) * IndexSlotCount, false);
         db.readRows(QStringLiteral("SELECT prod_id, price, price_date FROM price WHERE prod_id IN (%1) "
                                    "AND price_date >= ? AND price_date < ? ORDER BY price_date, id")
-                        .arg(marks(pricedIds.size())),
+                        .arg(SqlDialect::boundMarks(pricedIds.size())),
                     params, [&](QSqlQuery& q) {
                         while (q.next()) {
                             // Rows of days between the period ends are not

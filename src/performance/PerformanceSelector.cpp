@@ -80,7 +80,7 @@ std::vector<HistoryRow> readHistory(DBase& db, const QList<qint32>& accounts, co
     forIdSlices(accounts, [&](qsizetype count, QVariantList params) {
         params << midnight(opening) << midnight(closing.addDays(1));
         QString sql = QStringLiteral("SELECT %1 FROM balance WHERE accid IN (%2) AND end_date >= ? AND end_date < ?")
-                          .arg(columns.join(u','), boundMarks(count));
+                          .arg(columns.join(u','), SqlDialect::boundMarks(count));
         if (!withAssets)
             sql += QStringLiteral(" AND bal_type = 0");
         sql += QStringLiteral(" ORDER BY accid, end_date, bal_type");

@@ -71,7 +71,7 @@ RealizedGains::RealizedGains(positions::GetPortData& engine, DBase& db, const QD
         params << gainDay(openingMonthEnd) << gainDay(openingMonthEnd.addDays(1));
         db.readRows(QStringLiteral("SELECT prod_id, price, factor FROM price WHERE prod_id IN (%1) "
                                    "AND price_date >= ? AND price_date < ? ORDER BY id")
-                        .arg(boundMarks(count)),
+                        .arg(SqlDialect::boundMarks(count)),
                     params, [&](QSqlQuery& q) {
                         while (q.next())
                             m_startPrices.insert(q.value(0).toInt(),

@@ -64,7 +64,7 @@ void deleteRowsById(DBase& db, const QString& table, const QList<qint32>& ids)
         for (qsizetype i = first; i < first + n; ++i)
             values << ids[i];
         db.Execute(QStringLiteral("DELETE FROM %1 WHERE id IN (%2)")
-                       .arg(t->name, QStringList(n, QStringLiteral("?")).join(u',')),
+                       .arg(t->name, SqlDialect::boundMarks(n)),
                    values);
     }
 }

@@ -241,7 +241,7 @@ QSet<int> availableRecords(DBase& db, const RecordAccess& access, RecordKind kin
         const qsizetype n = std::min(perStatement, wanted.size() - first);
         QVariantList params(wanted.cbegin() + first, wanted.cbegin() + first + n);
         QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)")
-                          .arg(key, table, QStringList(n, QStringLiteral("?")).join(u','));
+                          .arg(key, table, SqlDialect::boundMarks(n));
         if (nType == 0) {
             Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
         } else if (isFileKind(kind)) {
