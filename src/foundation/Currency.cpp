@@ -3,6 +3,7 @@
 #include "foundation/DecimalNumber.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -40,8 +41,16 @@ std::int64_t rawFromDouble(double value, int places)
 {
     if (!std::isfinite(value))
         return 0;
-    const QString text = QString::number(value, 'f', places + 2);
-    return roundHalfAway(text.toDouble() * static_cast<long double>(pow10(places)));
+    // The value as written with two places more (so 0.14999999999 is
+    // 0.15), read back: both conversions are the correctly rounded ones, as
+    // a text would give them, without making a text. Valuing a month of an
+    // office's lots makes hundreds of thousands of these.
+    char text[400];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places + 2);
+    double written = 0;
+    if (error != std::errc() || std::from_chars(text, end, written).ec != std::errc())
+        written = QString::number(value, 'f', places + 2).toDouble();
+    return roundHalfAway(written * static_cast<long double>(pow10(places)));
 }
 
 // One reader of typed numbers for the whole program; amounts and prices are

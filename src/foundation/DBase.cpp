@@ -186,7 +186,7 @@ bool DBase::DBInit(const ConnectionSettings& settings)
 {
     g_databasePath = settings.describe();
     QString error;
-    if (open(settings, false, &error)) {
+    if (open(settings, OpenAs::Office, &error)) {
         try {
             if (m_afterOpen)
                 m_afterOpen(*this);
@@ -212,7 +212,7 @@ void DBase::createDatabase(const ConnectionSettings& settings)
                           .arg(settings.path));
     if (settings.engine != Engine::SQLite) {
         QString error;
-        if (!open(settings, true, &error))
+        if (!open(settings, OpenAs::NewOffice, &error))
             throw DbError(DbError::Kind::Other, error);
         // A server database is named, not made: one that already holds tables
         // (another office, or another program's data) is never written into.
@@ -243,7 +243,7 @@ void DBase::createDatabase(const ConnectionSettings& settings)
     ::close(fd);
     try {
         QString error;
-        if (!open(settings, true, &error))
+        if (!open(settings, OpenAs::NewOffice, &error))
             throw DbError(DbError::Kind::Other, error);
         createSchema();
     } catch (const DbError& e) {
@@ -262,9 +262,19 @@ void DBase::createDatabase(const ConnectionSettings& settings)
     }
 }
 
-bool DBase::open(const ConnectionSettings& settings, bool create, QString* error)
+bool DBase::openReader(const DBase& office, QString* error)
+{
+    if (!office.isOpen()) {
+        *error = QStringLiteral("The database is not open.");
+        return false;
+    }
+    return open(office.settings(), OpenAs::Reader, error);
+}
+
+bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
 {
     CloseDB();
+    const bool create = as == OpenAs::NewOffice;
     if (settings.engine == Engine::SQLite) {
         if (settings.path.isEmpty()) {
             *error = QStringLiteral("No database file was given.");
@@ -336,7 +346,9 @@ bool DBase::open(const ConnectionSettings& settings, bool create, QString* error
     m_txDepth = 0;
     try {
         prepareSession();
-        if (!create)
+        // A reader opens beside a connection that has done the upgrade, and
+        // may hold the write lock the upgrade would wait for.
+        if (as == OpenAs::Office)
             upgradeOfficeSchema(*this);
     } catch (const DbError& e) {
         m_open = false;

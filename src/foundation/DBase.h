@@ -73,6 +73,13 @@ public:
     /// writes the system row with the current schema version.
     void createSchema();
 
+    /// Opens a second connection to the office `office` has open, for
+    /// reading beside it on the calling thread (a connection serves only the
+    /// thread that opened it): the same settings, no schema upgrade and no
+    /// after-open hook, nothing shown. False, with the reason in `error`,
+    /// when it cannot connect.
+    bool openReader(const DBase& office, QString* error);
+
     bool isOpen() const;
     /// Closes the database; never reports, also when already closed.
     void CloseDB();
@@ -168,7 +175,8 @@ private:
     /// run again and again with other values), executed with `params`.
     QSqlQuery& runCached(const QString& sql, const QVariantList& params, bool retryingStale = false);
     void dropStatements();
-    bool open(const ConnectionSettings& settings, bool create, QString* error);
+    enum class OpenAs { Office, NewOffice, Reader };
+    bool open(const ConnectionSettings& settings, OpenAs as, QString* error);
     void prepareSession();
 
     QString m_connectionName;

@@ -11,7 +11,9 @@
 #include "positions/GetPortData.h"
 
 #include <QHash>
+#include <QThread>
 #include <QSqlQuery>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -59,22 +61,38 @@ struct AccountRow {
 
 /// The rows already saved: per account, the id of the first row (by id) of
 /// each month end and type.
-using SavedRows = QHash<qint32, QHash<qint64, qint32>>;
+/// A stored row a save rewrites.
+struct SavedRow {
+    qint32 id = 0;
+    /// Its end date is stored as the save writes it (midnight, in the
+    /// stored form): only its values need writing, which leaves the
+    /// indexes on the account and the date untouched.
+    bool dateAsWritten = true;
+};
+/// By account, then by month end and type (rowKey).
+using SavedRows = QHash<qint32, QHash<qint64, SavedRow>>;
 
 void readSavedRows(DBase& db, const QString& condition, const QVariantList& params, SavedRows& saved)
 {
+    const SqlDialect& dialect = db.dialect();
     db.readRows(QStringLiteral("SELECT id, accid, end_date, bal_type FROM balance WHERE %1 ORDER BY id").arg(condition),
                 params, [&](QSqlQuery& q) {
                     while (q.next()) {
+                        const QVariant stored = q.value(2);
                         QDate day;
                         QTime time;
-                        if (!SqlDialect::dateFromStorage(q.value(2), &day, &time))
+                        if (!SqlDialect::dateFromStorage(stored, &day, &time))
                             continue;
                         // The first row of a key is the one the save rewrites.
-                        QHash<qint64, qint32>& rows = saved[q.value(1).toInt()];
+                        QHash<qint64, SavedRow>& rows = saved[q.value(1).toInt()];
                         const qint64 key = rowKey(day, q.value(3).toInt());
-                        if (!rows.contains(key))
-                            rows.insert(key, q.value(0).toInt());
+                        if (rows.contains(key))
+                            continue;
+                        const bool asWritten =
+                            time == QTime(0, 0)
+                            && (stored.typeId() != QMetaType::QString
+                                || stored.toString() == dialect.toStorage(midnightOf(day), ColumnType::Date).toString());
+                        rows.insert(key, {q.value(0).toInt(), asWritten});
                     }
                 });
 }
@@ -89,7 +107,7 @@ public:
     }
 
     /// Queues the six rows of the period of `ahv` for `account`.
-    void addMonth(qint32 account, const AcctHistValues& ahv, const QHash<qint64, qint32>* saved)
+    void addMonth(qint32 account, const AcctHistValues& ahv, const QHash<qint64, SavedRow>* saved)
     {
         const QDateTime end = ahv.sGetDate();
         const QDate monthEnd = end.date();
@@ -99,17 +117,24 @@ public:
                 row << QVariant::fromValue(ahv.dGetValue(V(code), type));
             for (V target : TargetCodes)
                 row << ahv.dGetTarget(target, 0);
-            const qint32 id = saved ? saved->value(rowKey(monthEnd, type), 0) : 0;
-            if (id != 0) {
-                row.prepend(id);
+            const SavedRow found = saved ? saved->value(rowKey(monthEnd, type)) : SavedRow{};
+            if (found.id == 0) {
+                m_added << row;
+            } else if (found.dateAsWritten) {
+                // The account and the type are the row's own; the date too.
+                row.remove(0, 3);
+                row.prepend(found.id);
                 m_replaced << row;
             } else {
-                m_added << row;
+                row.removeAt(2);
+                row.removeAt(0);
+                row.prepend(found.id);
+                m_redated << row;
             }
         }
     }
 
-    qsizetype pending() const { return m_added.size() + m_replaced.size(); }
+    qsizetype pending() const { return m_added.size() + m_replaced.size() + m_redated.size(); }
 
     /// Writes what is queued. Throws DbError.
     void flush(BalanceSaveResult& result)
@@ -127,9 +152,14 @@ public:
             m_added.clear();
         }
         if (!m_replaced.isEmpty()) {
-            rewriteRowsById(m_db, QStringLiteral("balance"), m_columns, m_replaced, now);
+            rewriteRowsById(m_db, QStringLiteral("balance"), m_columns.mid(3), m_replaced, now);
             result.rowsReplaced += qint32(m_replaced.size());
             m_replaced.clear();
+        }
+        if (!m_redated.isEmpty()) {
+            rewriteRowsById(m_db, QStringLiteral("balance"), m_columns.mid(1, 1) + m_columns.mid(3), m_redated, now);
+            result.rowsReplaced += qint32(m_redated.size());
+            m_redated.clear();
         }
     }
 
@@ -137,7 +167,8 @@ private:
     DBase& m_db;
     QStringList m_columns;
     QList<QVariantList> m_added;
-    QList<QVariantList> m_replaced; ///< the row's id first
+    QList<QVariantList> m_replaced; ///< the row's id, then its values
+    QList<QVariantList> m_redated;  ///< the row's id, its end date, its values
 };
 
 /// The accounts whose lots one read of a save together brings.
@@ -202,6 +233,16 @@ qint32 calendarMonths(const QDate& start, const QDate& end)
 }
 
 namespace {
+
+/// Reading the lots is most of a month of every account, and the valuing
+/// waits on it: a database server works on several reads at once, SQLite
+/// reads on the machine's own cores, one of which values.
+int lotReadersFor(const DBase& db)
+{
+    if (db.engine() == Engine::PostgreSQL)
+        return 4;
+    return std::clamp(QThread::idealThreadCount() - 1, 0, 3);
+}
 
 /// The prices of each month of a save, read once and put back for every
 /// account: the month end's prices are the same whichever account is valued.
@@ -303,6 +344,8 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
         // The lots come a slice of accounts at a time, so the working memory
         // holds one slice's lots and a database server sees few statements.
         const qint32 lotSlice = request.accountsPerRead > 0 ? request.accountsPerRead : AccountsPerRead;
+        if (shared)
+            shared->ReadHistoryLotsAhead(lotSlice, request.lotReaders >= 0 ? request.lotReaders : lotReadersFor(db));
         qint32 lotsHeldTo = 0;
         AcctHistValues ahv;
         ahv.vInitializeAccountHistory(1, 0);
@@ -359,7 +402,7 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
                 continue;
             }
 
-            const QHash<qint64, qint32>* rows = nullptr;
+            const QHash<qint64, SavedRow>* rows = nullptr;
             if (const auto found = saved.constFind(account.id); found != saved.constEnd())
                 rows = &found.value();
             for (QDate periodStart = start; lastDayOfMonthOf(periodStart) <= end;

@@ -45,6 +45,11 @@ struct BalanceSaveRequest {
     /// Set up together: the accounts whose lots one read brings (0: a
     /// hundred). Every number gives the same rows.
     qint32 accountsPerRead = 0;
+    /// Set up together: the connections of their own that read the lots of
+    /// the coming accounts while the accounts before are valued (-1: as
+    /// suits the engine and the machine; 0: the save's own connection
+    /// reads them). Every number gives the same rows.
+    int lotReaders = -1;
 };
 
 /// How a save shows its progress and learns of a cancel; every member may

@@ -277,6 +277,9 @@ SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readC
 
 void GetPortData::TearDown()
 {
+    // Its readers read for the accounts held now.
+    m_lotReader.reset();
+    m_lotReaderSlice = 0;
     m_accountsLoaded = false;
     m_accounts.clear();
     m_accountIndex.clear();

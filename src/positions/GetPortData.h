@@ -4,6 +4,7 @@
 #include "foundation/Visibility.h"
 #include "positions/EngineMessages.h"
 #include "positions/EngineRecords.h"
+#include "positions/HistoryLotReader.h"
 #include "positions/IncomeRates.h"
 #include "positions/LoadedLot.h"
 #include "positions/LotBook.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -164,6 +166,15 @@ public:
     /// (lotsOfAccount). Throws DbError, also for a row the engine could
     /// not place.
     void LoadHistoryLots(qint32 first, qint32 count);
+    /// After SetUpHistoryOfAccounts: has up to `readers` connections of
+    /// their own read the lots of the slices of `count` accounts (from
+    /// position 0, `count` by `count`) ahead, a few slices at a time, for
+    /// LoadHistoryLots to take in that order; each slice the same rows as
+    /// read on the engine's own connection, which reads any slice no reader
+    /// could. 0 readers: none.
+    void ReadHistoryLotsAhead(qint32 count, int readers);
+    /// The trans columns a lot is read from, in the order readLotRows reads them.
+    static const QString& lotColumns();
     /// The opening cash of a loaded account of SetUpHistoryOfAccounts: its
     /// whole-account month-end cash before the start; none when it has no
     /// such row (always 0 with the read-cash flag).
@@ -651,6 +662,16 @@ private:
     void placeLot(Lot& lot, qint32 accountAt, qint32 productAt) const;
     /// Appends the working copies of the loaded lots from `from` on.
     void appendWorkingLots(size_t from);
+    /// Places the lots read behind position `from` on the engine's accounts
+    /// and products; with `rowsMayRepeat` a row held before (same id) keeps
+    /// its place and the new one goes. Throws DbError for a row whose
+    /// account or product is not loaded.
+    void placeReadLots(size_t from, bool rowsMayRepeat);
+    /// The working lots follow the loaded ones read behind `loaded`.
+    void finishReadLots(size_t loaded);
+    /// The statements that read the lots of the loaded accounts at
+    /// positions [from, to) for a month-end history (LoadHistoryLots).
+    std::vector<LotStatement> historySliceStatements(size_t from, size_t to) const;
     /// Reads the rows of `sql` into lots after those held; false on a failure (told in messages()).
     /// `sql` holds "%1" where the bound ids of a slice of the accounts go;
     /// `paramsOf` gives a slice's values. A row read before (same id) keeps
@@ -680,8 +701,6 @@ private:
     void forgetWhatIfRelief(bool loadedLotsToo);
     /// Reads the lots of one account that `condition` (" AND ...", bound by `params`) selects.
     bool loadAccountLots(qint32 account, const QString& condition, const QVariantList& params);
-    /// The trans columns a lot is read from.
-    static const QString& lotColumns();
     /// The read of the lots of a month-end history whose opening cash is
     /// known: the period's rows, and of the years before only the capital
     /// returns, the lots holding something at the start and the closes
@@ -690,7 +709,8 @@ private:
     /// which spares the database sorting every column of every row.
     QString historyLotsSql(bool ordered = true) const;
     /// Puts the lots read in the engine's order (account, product, trade
-    /// date, type, id), the order the reads without ORDER BY leave to it.
+    /// date, type, id), the order the reads without ORDER BY leave to it;
+    /// before their working copies are made.
     void sortLotsInEngineOrder();
     QVariantList historyLotsParams(const QVariantList& ids) const;
     trading::SecurityType baseTypeOf(const trading::Transaction& lot) const;
@@ -766,6 +786,9 @@ private:
     QHash<qint32, Currency> m_openingCashOf;
     std::vector<std::pair<size_t, size_t>> m_lotsOfAccount;
     size_t m_lotsFirstAccount = 0;
+    /// The slices of ReadHistoryLotsAhead, `m_lotReaderSlice` accounts each.
+    std::unique_ptr<HistoryLotReader> m_lotReader;
+    qint32 m_lotReaderSlice = 0;
 
     IncomeRates m_rates;
     std::array<qint32, 4> m_assetTargets{};

@@ -54,6 +54,48 @@ SetupResult GetPortData::SetUpHistoryOfAccounts(const SetupRequest& request, boo
     return result;
 }
 
+std::vector<LotStatement> GetPortData::historySliceStatements(size_t from, size_t to) const
+{
+    QVariantList cashKnown;
+    QVariantList cashUnknown;
+    for (size_t i = from; i < std::min(to, m_accounts.size()); ++i) {
+        const qint32 id = m_accounts[i].id;
+        (m_openingCashOf.contains(id) ? cashKnown : cashUnknown) << id;
+    }
+    const auto marks = [](const QVariantList& ids) { return QStringList(ids.size(), QStringLiteral("?")).join(u','); };
+    const QString knownSql = historyLotsSql(false);
+    const QString unknownSql =
+        QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ?").arg(QStringLiteral("%1"), lotColumns());
+    // Each statement binds a few values per account: well inside both
+    // engines' limits, however many accounts a slice holds.
+    constexpr qsizetype AccountsPerStatement = 500;
+    std::vector<LotStatement> statements;
+    for (qsizetype at = 0; at < cashKnown.size(); at += AccountsPerStatement) {
+        const QVariantList ids = cashKnown.mid(at, AccountsPerStatement);
+        statements.push_back({knownSql.arg(marks(ids)), historyLotsParams(ids)});
+    }
+    for (qsizetype at = 0; at < cashUnknown.size(); at += AccountsPerStatement) {
+        const QVariantList ids = cashUnknown.mid(at, AccountsPerStatement);
+        statements.push_back({unknownSql.arg(marks(ids)), QVariantList() << ids << midnightOf(m_end.addDays(1))});
+    }
+    return statements;
+}
+
+void GetPortData::ReadHistoryLotsAhead(qint32 count, int readers)
+{
+    m_lotReader.reset();
+    m_lotReaderSlice = 0;
+    if (count <= 0 || readers <= 0 || m_accounts.empty())
+        return;
+    std::vector<HistoryLotReader::Slice> slices;
+    for (size_t from = 0; from < m_accounts.size(); from += size_t(count))
+        slices.push_back(historySliceStatements(from, from + size_t(count)));
+    // A slice or two beyond those being read, so a reader never waits on
+    // the valuing and the memory holds a few slices.
+    m_lotReader = std::make_unique<HistoryLotReader>(m_db, std::move(slices), readers, readers + 2);
+    m_lotReaderSlice = count;
+}
+
 void GetPortData::LoadHistoryLots(qint32 first, qint32 count)
 {
     // The lots of the accounts before go: the working memory holds one
@@ -61,28 +103,26 @@ void GetPortData::LoadHistoryLots(qint32 first, qint32 count)
     clearLots();
     const size_t from = size_t(std::max(first, 0));
     const size_t to = std::min(m_accounts.size(), from + size_t(std::max(count, 0)));
-    QList<qint32> cashKnown;
-    QList<qint32> cashUnknown;
-    for (size_t i = from; i < to; ++i) {
-        const qint32 id = m_accounts[i].id;
-        (m_openingCashOf.contains(id) ? cashKnown : cashUnknown) << id;
-    }
-
-    const QString order = QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id");
-    const QVariantList endBound{midnightOf(m_end.addDays(1))};
-    const auto knownParams = [&](const QVariantList& ids) { return historyLotsParams(ids); };
-    const QString unknownSql =
-        QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ?").arg(QStringLiteral("%1"), lotColumns());
-    const auto unknownParams = [&](const QVariantList& ids) { return QVariantList() << ids << endBound; };
-
     m_messages.clear();
-    if ((!cashKnown.isEmpty() && !SetTransactionValues(historyLotsSql(false), knownParams, cashKnown))
-        || (!cashUnknown.isEmpty() && !SetTransactionValues(unknownSql + order, unknownParams, cashUnknown))) {
-        const EngineMessages failed = takeMessages();
-        throw DbError(DbError::Kind::Other, failed.isEmpty() ? QString() : failed.front().text);
+    try {
+        std::optional<LoadedLots> read;
+        if (m_lotReader && count == m_lotReaderSlice && from % size_t(count) == 0)
+            read = m_lotReader->take(from / size_t(count));
+        if (read) {
+            m_savedLots = std::move(*read);
+        } else {
+            for (const LotStatement& statement : historySliceStatements(from, to))
+                readLotRows(m_db, statement, m_savedLots);
+        }
+        // Each account's rows come in one statement, once.
+        placeReadLots(0, false);
+    } catch (const DbError& e) {
+        clearLots();
+        throw DbError(DbError::Kind::Other, QStringLiteral("Setting Transaction values\n(%1)").arg(e.text()));
     }
-
     sortLotsInEngineOrder();
+    finishReadLots(0);
+
     // Each account's lots lie together now, the slice's accounts in order.
     m_lotsFirstAccount = from;
     m_lotsOfAccount.assign(to - from, {0, 0});
@@ -101,31 +141,14 @@ void GetPortData::sortLotsInEngineOrder()
 {
     // The lots of a slice are a few hundred per account: sorting them here
     // costs far less than the database sorting every column of every row.
+    // The loaded rows are sorted before their working copies are made,
+    // which are three times their size.
     const auto before = [](const LoadedLot& a, const LoadedLot& b) {
         return std::tie(a.lAcctID, a.lProdID, a.TransDate, a.nTypeOfTrans, a.lPurchaseID)
              < std::tie(b.lAcctID, b.lProdID, b.TransDate, b.nTypeOfTrans, b.lPurchaseID);
     };
-    if (std::is_sorted(m_savedLots.begin(), m_savedLots.end(), before))
-        return;
-    std::vector<size_t> order(m_savedLots.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return before(m_savedLots[a], m_savedLots[b]); });
-    // Each loaded lot and its working lot move together; the what-if trades
-    // stay behind them.
-    decltype(m_savedLots) saved;
-    decltype(m_lots) lots;
-    saved.reserve(m_savedLots.size());
-    lots.reserve(m_lots.size());
-    for (size_t at : order) {
-        saved.push_back(std::move(m_savedLots[at]));
-        lots.push_back(std::move(m_lots[at]));
-    }
-    for (size_t i = m_savedLots.size(); i < m_lots.size(); ++i)
-        lots.push_back(std::move(m_lots[i]));
-    m_savedLots = std::move(saved);
-    m_lots = std::move(lots);
-    lotsChanged();
+    if (!std::is_sorted(m_savedLots.begin(), m_savedLots.end(), before))
+        std::sort(m_savedLots.begin(), m_savedLots.end(), before);
 }
 
 std::optional<Currency> GetPortData::openingCashOf(qint32 account) const

@@ -2,6 +2,7 @@
 // whether the set held serves it, and the rows read into lots.
 
 #include "positions/GetPortData.h"
+#include "positions/HistoryLotReader.h"
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
@@ -453,6 +454,81 @@ void GetPortData::placeLot(Lot& t, qint32 accountAt, qint32 productAt) const
 template void GetPortData::placeLot(Transaction&, qint32, qint32) const;
 template void GetPortData::placeLot(LoadedLot&, qint32, qint32) const;
 
+void readLotRows(DBase& db, const LotStatement& statement, LoadedLots& out)
+{
+    LotDates lotDate;
+    struct Sink : StoredRowSink {
+        LoadedLots& out;
+        LotDates& dates;
+        Sink(LoadedLots& o, LotDates& d) : out(o), dates(d) {}
+        void columns(const QStringList&) override {}
+        void row(const StoredValue* values, int) override { readLot(out.emplace_back(), EngineRow{values, dates}); }
+    } sink(out, lotDate);
+    if (db.readStoredRows(statement.sql, statement.params, sink))
+        return;
+    db.readRows(statement.sql, statement.params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            if (const PgRowText text(q); text.isValid())
+                readLot(out.emplace_back(), PgTextRow{DriverRow{q, lotDate}, text});
+            else
+                readLot(out.emplace_back(), DriverRow{q, lotDate});
+        }
+    });
+}
+
+void GetPortData::placeReadLots(size_t from, bool rowsMayRepeat)
+{
+    QSet<qint32> held;
+    if (rowsMayRepeat) {
+        held.reserve(qsizetype(m_savedLots.size()));
+        for (size_t i = 0; i < from; ++i)
+            held.insert(m_savedLots[i].lPurchaseID);
+    }
+    // The rows come by account and product: most rows find the positions
+    // of the row before.
+    qint32 lastAccount = 0;
+    qint32 lastAccountAt = -1;
+    qint32 lastProduct = 0;
+    qint32 lastProductAt = -1;
+    size_t kept = from;
+    try {
+        for (size_t i = from; i < m_savedLots.size(); ++i) {
+            LoadedLot& t = m_savedLots[i];
+            if (rowsMayRepeat) {
+                if (held.contains(t.lPurchaseID))
+                    continue; // read before: it keeps its place
+                held.insert(t.lPurchaseID);
+            }
+            if (t.lAcctID != lastAccount || lastAccountAt < 0) {
+                lastAccount = t.lAcctID;
+                lastAccountAt = accountIndex(t.lAcctID);
+            }
+            if (t.lProdID != lastProduct || lastProductAt < 0) {
+                lastProduct = t.lProdID;
+                lastProductAt = productIndex(t.lProdID);
+            }
+            placeLot(t, lastAccountAt, lastProductAt);
+            if (kept != i)
+                m_savedLots[kept] = std::move(t);
+            ++kept;
+        }
+    } catch (const UnloadedRow& e) {
+        throw DbError(DbError::Kind::Other, e.text);
+    }
+    m_savedLots.resize(kept);
+}
+
+void GetPortData::finishReadLots(size_t loaded)
+{
+    m_aggregatedCurrent = false;
+    lotsChanged();
+    // The loaded lots keep their places; the what-if trades follow the new ones.
+    m_lots.resize(loaded);
+    appendWorkingLots(loaded);
+    m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
+    forgetWhatIfRelief(false);
+}
+
 bool GetPortData::SetTransactionValues(const QString& sql,
                                        const std::function<QVariantList(const QVariantList&)>& paramsOf,
                                        const QList<qint32>& accounts, bool rowsMayRepeat)
@@ -462,46 +538,6 @@ bool GetPortData::SetTransactionValues(const QString& sql,
     // Each account's rows come in one slice, so only an account named twice
     // could bring a row twice.
     rowsMayRepeat = rowsMayRepeat || loaded > 0 || QSet<qint32>(accounts.begin(), accounts.end()).size() != accounts.size();
-    QSet<qint32> held;
-    if (rowsMayRepeat) {
-        held.reserve(qsizetype(m_savedLots.size()));
-        for (const LoadedLot& t : m_savedLots)
-            held.insert(t.lPurchaseID);
-    }
-    LotDates lotDate;
-    // The rows come by account and product: most rows find the positions
-    // of the row before.
-    qint32 lastAccount = 0;
-    qint32 lastAccountAt = -1;
-    qint32 lastProduct = 0;
-    qint32 lastProductAt = -1;
-    // Read in place: most rows are kept.
-    const auto take = [&](const auto& row) {
-        LoadedLot& t = m_savedLots.emplace_back();
-        readLot(t, row);
-        if (rowsMayRepeat) {
-            if (held.contains(t.lPurchaseID)) {
-                m_savedLots.pop_back(); // read before: it keeps its place
-                return;
-            }
-            held.insert(t.lPurchaseID);
-        }
-        if (t.lAcctID != lastAccount || lastAccountAt < 0) {
-            lastAccount = t.lAcctID;
-            lastAccountAt = accountIndex(t.lAcctID);
-        }
-        if (t.lProdID != lastProduct || lastProductAt < 0) {
-            lastProduct = t.lProdID;
-            lastProductAt = productIndex(t.lProdID);
-        }
-        placeLot(t, lastAccountAt, lastProductAt);
-    };
-    struct Sink : StoredRowSink {
-        std::function<void(const StoredValue*)> take;
-        void columns(const QStringList&) override {}
-        void row(const StoredValue* values, int) override { take(values); }
-    } sink;
-    sink.take = [&](const StoredValue* values) { take(EngineRow{values, lotDate}); };
     try {
         for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
             if (from > 0) {
@@ -516,37 +552,17 @@ bool GetPortData::SetTransactionValues(const QString& sql,
             QVariantList ids;
             for (qint32 id : slice)
                 ids << id;
-            const QString statement = sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u','));
-            const QVariantList params = paramsOf(ids);
-            if (m_db.readStoredRows(statement, params, sink))
-                continue;
-            m_db.readRows(statement, params, [&](QSqlQuery& q) {
-                while (q.next()) {
-                    if (const PgRowText text(q); text.isValid())
-                        take(PgTextRow{DriverRow{q, lotDate}, text});
-                    else
-                        take(DriverRow{q, lotDate});
-                }
-            });
+            readLotRows(m_db, {sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), paramsOf(ids)},
+                        m_savedLots);
         }
-    } catch (const UnloadedRow& e) {
-        clearLots();
-        ReapplyWhatIfs();
-        tell(QStringLiteral("Setting Transaction values\n(%1)").arg(e.text));
-        return false;
+        placeReadLots(loaded, rowsMayRepeat);
     } catch (const DbError& e) {
         clearLots();
         ReapplyWhatIfs();
         tell(QStringLiteral("Setting Transaction values\n(%1)").arg(e.text()));
         return false;
     }
-    m_aggregatedCurrent = false;
-    lotsChanged();
-    // The loaded lots keep their places; the what-if trades follow the new ones.
-    m_lots.resize(loaded);
-    appendWorkingLots(loaded);
-    m_lots.insert(m_lots.end(), m_whatIfLots.begin(), m_whatIfLots.end());
-    forgetWhatIfRelief(false);
+    finishReadLots(loaded);
     return true;
 }
 

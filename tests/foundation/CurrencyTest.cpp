@@ -74,6 +74,8 @@ TEST(Currency, FromDoubleKeepsDecimalIntent)
     EXPECT_EQ(Currency::fromDouble(0.1 + 0.2).raw(), 3000);
     EXPECT_EQ(Currency::fromDouble(1.00005).raw(), 10001);
     EXPECT_EQ(Currency::fromDouble(-2.5).raw(), -25000);
+    EXPECT_EQ(Currency::fromDouble(2.675).raw(), 26750) << "the double just below 2.675 reads as 2.675";
+    EXPECT_EQ(Currency::fromDouble(-0.000001).raw(), 0) << "too small to keep";
     // A float would show 12,345,679.00 for this amount; we keep every cent.
     EXPECT_EQ(Currency::fromDouble(12345678.91).toString(2), "12345678.91");
 }

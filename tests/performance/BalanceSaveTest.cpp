@@ -527,17 +527,24 @@ TEST_P(BalanceSaveTest, SavingAccountsTogetherMatchesSavingThemOneByOne)
         db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
 
         // The lots read one account at a time, a few together (accounts
-        // with and without an opening row in one read) and all at once.
-        for (const qint32 perRead : {1, 3, 100}) {
+        // with and without an opening row in one read) and all at once, on
+        // the save's own connection and ahead on others.
+        struct Reads {
+            qint32 perRead;
+            int readers;
+        };
+        for (const Reads reads : {Reads{1, 0}, Reads{1, 3}, Reads{3, 2}, Reads{100, 0}, Reads{100, 1}}) {
             request.setUp = BalanceSaveSetUp::Together;
-            request.accountsPerRead = perRead;
+            request.accountsPerRead = reads.perRead;
+            request.lotReaders = reads.readers;
+            const std::string how = std::string(run.name) + ", " + std::to_string(reads.perRead) + " per read, "
+                                  + std::to_string(reads.readers) + " readers";
             const BalanceSaveResult together = DoBalanceSave(db(), *choices, request);
-            EXPECT_EQ(counts(together), counts(oneByOne))
-                << run.name << ", " << perRead << " per read: " << together.message.toStdString();
+            EXPECT_EQ(counts(together), counts(oneByOne)) << how << ": " << together.message.toStdString();
             const QStringList rows = runRows();
-            EXPECT_EQ(rows.size(), expected.size()) << run.name << ", " << perRead << " per read";
+            EXPECT_EQ(rows.size(), expected.size()) << how;
             for (qsizetype n = 0; n < std::min(rows.size(), expected.size()); ++n)
-                EXPECT_EQ(rows[n], expected[n]) << run.name << ", " << perRead << " per read";
+                EXPECT_EQ(rows[n], expected[n]) << how;
             db().Execute("DELETE FROM balance WHERE end_date > ?", {saveDay(december, QTime(23, 59))});
         }
     }
