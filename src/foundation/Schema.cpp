@@ -409,7 +409,15 @@ QList<TableDef> officeTables()
                           {QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("typeoftrans")},
                           QString::fromLatin1(OpenLotCondition))
             .partialIndex(QStringLiteral("capital_returns"), {QStringLiteral("acc_id"), QStringLiteral("transdate")},
-                          QString::fromLatin1(CapitalReturnCondition));
+                          QString::fromLatin1(CapitalReturnCondition))
+            // The closes of those lots before the month count only for what
+            // they took of each lot: this index holds all that, so they are
+            // read from it alone, without a visit to each row.
+            .partialIndex(QStringLiteral("closes"),
+                          {QStringLiteral("buyid"), QStringLiteral("acc_id"), QStringLiteral("transdate"),
+                           QStringLiteral("typeoftrans"), QStringLiteral("prod_id"), QStringLiteral("bsquant"),
+                           QStringLiteral("unitprice"), QStringLiteral("flags"), QStringLiteral("id")},
+                          QString::fromLatin1(CloseCondition));
         t << trans;
     }
     {

@@ -34,6 +34,9 @@ struct ColumnDef {
 /// partial index of `trans` selects them: a query that wants the index states
 /// the condition in these very words.
 inline constexpr char OpenLotCondition[] = "(qonhand > 0.00001 OR qonhand < -0.00001)";
+/// The rows that close a lot (they name it); the condition of the partial
+/// index a read of closes by their lot must repeat to use it.
+inline constexpr char CloseCondition[] = "buyid <> 0";
 /// The capital returns (trade type 17), as the partial index of `trans`
 /// selects them, in the words a query that wants the index states.
 inline constexpr char CapitalReturnCondition[] = "typeoftrans = 17";

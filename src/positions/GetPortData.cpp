@@ -199,6 +199,18 @@ SetupResult GetPortData::GetPortData2(const SetupRequest& request, bool readCash
 
 static_assert(int(trading::TransType::CapitalReturn) == 17, "CapitalReturnCondition names the capital returns' code");
 
+namespace {
+
+/// A close before the period, of a lot open at its start, counts only for
+/// what it took of the lot (its day, type, product, quantity and price, and
+/// its flags): those columns, the others as an empty row holds them, all
+/// in the index of closes (ix_trans_closes), which serves the read alone.
+const QString EarlierCloseColumns = QStringLiteral(
+    "id, acc_id, prod_id, typeoftrans, 0, 0, buyid, transdate, NULL, bsquant, 0, 0, unitprice, 0, 0, 0, 0, 0, 0, 0, "
+    "NULL, NULL, NULL, 0, 0, 0, 0, flags");
+
+} // namespace
+
 QString GetPortData::historyLotsSql(bool ordered) const
 {
     const QString plus = m_db.engine() == Engine::SQLite ? QStringLiteral("+") : QString();
@@ -210,11 +222,11 @@ QString GetPortData::historyLotsSql(bool ordered) const
                "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ? AND %6 "
                "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT id FROM live) AND %4acc_id IN (%1) "
                "AND transdate < ? AND typeoftrans BETWEEN ? AND ? "
-               "UNION ALL SELECT %2 FROM trans WHERE buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
+               "UNION ALL SELECT %7 FROM trans WHERE %8 AND buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
                "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live)%5")
         .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus,
              ordered ? QStringLiteral(" ORDER BY acc_id, prod_id, transdate, typeoftrans, id") : QString(),
-             QString::fromLatin1(CapitalReturnCondition));
+             QString::fromLatin1(CapitalReturnCondition), EarlierCloseColumns, QString::fromLatin1(CloseCondition));
 }
 
 QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const

@@ -704,7 +704,8 @@ private:
     /// The read of the lots of a month-end history whose opening cash is
     /// known: the period's rows, and of the years before only the capital
     /// returns, the lots holding something at the start and the closes
-    /// naming them; "%1" where a slice of the accounts' bound ids goes
+    /// naming them (these with only what positioning a lot takes of them,
+    /// so that the index of closes serves them); "%1" where a slice of the accounts' bound ids goes
     /// (historyLotsParams). `ordered`: in the engine's order; otherwise in no order at all,
     /// which spares the database sorting every column of every row.
     QString historyLotsSql(bool ordered = true) const;

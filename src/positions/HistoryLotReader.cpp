@@ -120,11 +120,16 @@ void HistoryLotReader::read()
             result.rows = LoadedLots();
             result.error = e.text();
         }
+        const bool failed = result.error.has_value();
         {
             const std::lock_guard lock(m_mutex);
             m_results[index] = std::move(result);
         }
         m_changed.notify_all();
+        // A server ends the transaction a statement failed in: the reader
+        // would read nothing more.
+        if (failed)
+            break;
     }
     if (connected) {
         try {

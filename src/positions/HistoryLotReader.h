@@ -57,9 +57,10 @@ public:
     std::size_t size() const { return m_slices.size(); }
 
     /// The rows of slice `index`, each slice taken once; waits for them.
-    /// Nothing when no reader could connect and none has read it: the caller
-    /// reads it on its own connection. Throws DbError with the reader's
-    /// reason when the read failed.
+    /// Nothing when no reader is left (none could connect, or those that
+    /// did failed a read, after which each stops) and none has read it: the
+    /// caller reads it on its own connection. Throws DbError with the
+    /// reader's reason when the read failed.
     std::optional<LoadedLots> take(std::size_t index);
 
 private:

@@ -21,9 +21,10 @@ protected:
     }
     /// Turns the new office database into one as an earlier build left it:
     /// prices kept as money (trans, price) or as a double (products), a trans
-    /// table without its later columns and index.
+    /// table without its later columns and indexes.
     void makeOlderFile()
     {
+        db().Execute("DROP INDEX ix_trans_closes");
         for (const char* c : {"unitprice", "AllFeesPerShareAdj", "carryprice", "UnitPriceAdj", "CarryPriceAdj"})
             declareAsBefore("trans", QString::fromLatin1(c), "INTEGER", "bigint");
         declareAsBefore("price", "price", "INTEGER", "bigint");

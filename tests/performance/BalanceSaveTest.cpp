@@ -191,29 +191,71 @@ TEST_P(BalanceSaveTest, AMonthsSixRowsCarryTheAccountValues)
 
 TEST_P(BalanceSaveTest, AMonthFromItsOpeningRowMatchesTheMonthFromTheWholeHistory)
 {
-    const qint32 account = addAccount("LONG");
     const qint32 bond = addProduct("BOND", 1);
-    addTrade(account, TransType::FundsIn, funds, QDate(2022, 12, 1), 20000, "1");
-    const qint32 closedBefore = addTrade(account, TransType::Purchase, stock, QDate(2023, 1, 5), 100, "10", "0", 0);
-    addTrade(account, TransType::Sale, stock, QDate(2023, 3, 7), 100, "12", "0", 0, closedBefore);
-    const qint32 partly = addTrade(account, TransType::Purchase, bond, QDate(2023, 2, 6), 100, "50", "0", 60);
-    addTrade(account, TransType::Sale, bond, QDate(2023, 6, 8), 40, "52", "0", 0, partly);
-    const qint32 closedInMonth = addTrade(account, TransType::Purchase, stock, QDate(2023, 5, 9), 50, "11", "0", 0);
-    addTrade(account, TransType::Sale, stock, QDate(2024, 1, 15), 50, "13", "0", 0, closedInMonth);
-    addTrade(account, TransType::Purchase, stock, QDate(2024, 1, 20), 30, "13", "2");
+    const qint32 splitStock = addProduct("SPLIT", 0, true);
     for (const QDate& day : {QDate(2023, 12, 31), SavedJanuaryEnd}) {
         addPrice(stock, day, "14");
         addPrice(bond, day, "53");
+        addPrice(splitStock, day, "7");
     }
+    db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) "
+                 "VALUES (?, ?, 2, 1, ?, 0)",
+                 {splitStock, saveDay(QDate(2023, 7, 3)), false});
 
-    // December and SavedJanuary from the whole history (no row before them).
-    ASSERT_EQ(save(account, QDate(2023, 12, 1), SavedJanuaryEnd).status, BalanceSaveStatus::Done);
-    const QStringList whole = monthValues(account, SavedJanuaryEnd);
-    ASSERT_EQ(whole.size(), 6);
-    EXPECT_EQ(whole[0].section(u' ', 1, 2), QStringLiteral("16988.00 3600.00")) << whole.join(u'|').toStdString();
-    // SavedJanuary again from December's row: only the lots open at its start are read.
-    ASSERT_EQ(save(account, SavedJanuary, SavedJanuaryEnd).status, BalanceSaveStatus::Done);
-    EXPECT_EQ(monthValues(account, SavedJanuaryEnd), whole);
+    // Each case an account whose lots open at January's start were partly
+    // closed before it: from December's row the month reads those closes
+    // for what they took of each lot only.
+    struct Case {
+        const char* name;
+        std::function<void(qint32)> trades;
+        const char* cashAndMarket; // of the whole account at January's end; empty: not checked
+    };
+    const Case cases[] = {
+        {"sold before, partly sold before, closed in the month", [&](qint32 a) {
+             addTrade(a, TransType::FundsIn, funds, QDate(2022, 12, 1), 20000, "1");
+             const qint32 closedBefore = addTrade(a, TransType::Purchase, stock, QDate(2023, 1, 5), 100, "10", "0", 0);
+             addTrade(a, TransType::Sale, stock, QDate(2023, 3, 7), 100, "12", "0", 0, closedBefore);
+             const qint32 partly = addTrade(a, TransType::Purchase, bond, QDate(2023, 2, 6), 100, "50", "0", 60);
+             addTrade(a, TransType::Sale, bond, QDate(2023, 6, 8), 40, "52", "0", 0, partly);
+             const qint32 closedInMonth = addTrade(a, TransType::Purchase, stock, QDate(2023, 5, 9), 50, "11", "0", 0);
+             addTrade(a, TransType::Sale, stock, QDate(2024, 1, 15), 50, "13", "0", 0, closedInMonth);
+             addTrade(a, TransType::Purchase, stock, QDate(2024, 1, 20), 30, "13", "2");
+         }, "16988.00 3600.00"},
+        {"closes on either side of a split, and in the month", [&](qint32 a) {
+             addTrade(a, TransType::FundsIn, funds, QDate(2023, 1, 2), 5000, "1");
+             const qint32 lot = addTrade(a, TransType::Purchase, splitStock, QDate(2023, 3, 1), 100, "20", "1", 80);
+             addTrade(a, TransType::Sale, splitStock, QDate(2023, 5, 2), 30, "22", "0", 0, lot);
+             addTrade(a, TransType::Sale, splitStock, QDate(2023, 9, 4), 40, "12", "0", 0, lot);
+             addTrade(a, TransType::Sale, splitStock, QDate(2024, 1, 10), 20, "13", "0", 0, lot);
+         }, ""},
+        {"a short partly covered before and in the month", [&](qint32 a) {
+             const qint32 open = addTrade(a, TransType::ShortSale, stock, QDate(2023, 4, 4), -300, "12", "2", -150);
+             addTrade(a, TransType::ShortCover, stock, QDate(2023, 6, 5), 100, "11", "1", 0, open);
+             addTrade(a, TransType::ShortCover, stock, QDate(2024, 1, 22), 50, "13", "0", 0, open);
+         }, ""},
+        {"held by the client, part delivered out before", [&](qint32 a) {
+             const qint32 lot = addTrade(a, TransType::DeliverInToClient, bond, QDate(2023, 3, 1), 100, "50", "0", 70);
+             addTrade(a, TransType::DeliverOutFromClient, bond, QDate(2023, 8, 1), 30, "51", "0", 0, lot);
+         }, ""},
+        {"a capital return before the month", [&](qint32 a) {
+             const qint32 lot = addTrade(a, TransType::Purchase, stock, QDate(2023, 2, 1), 200, "10", "0", 150);
+             addTrade(a, TransType::CapitalReturn, stock, QDate(2023, 6, 1), 200, "0.5");
+             addTrade(a, TransType::Sale, stock, QDate(2023, 10, 2), 50, "12", "0", 0, lot);
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        const qint32 account = addAccount(QString::fromLatin1(c.name));
+        c.trades(account);
+        // December and January from the whole history (no row before them).
+        ASSERT_EQ(save(account, QDate(2023, 12, 1), SavedJanuaryEnd).status, BalanceSaveStatus::Done) << c.name;
+        const QStringList whole = monthValues(account, SavedJanuaryEnd);
+        ASSERT_EQ(whole.size(), 6) << c.name;
+        if (*c.cashAndMarket)
+            EXPECT_EQ(whole[0].section(u' ', 1, 2), QString::fromLatin1(c.cashAndMarket)) << whole.join(u'|').toStdString();
+        // January again from December's row: only the lots open at its start are read.
+        ASSERT_EQ(save(account, SavedJanuary, SavedJanuaryEnd).status, BalanceSaveStatus::Done) << c.name;
+        EXPECT_EQ(monthValues(account, SavedJanuaryEnd), whole) << c.name;
+    }
 }
 
 TEST_P(BalanceSaveTest, StoredRowsAreReplacedByAccountMonthEndAndType)

@@ -95,22 +95,25 @@ TEST_P(HistoryLotReaderTest, ReadersBringEachSliceAsTheOfficeReadsIt)
     }
 }
 
-TEST_P(HistoryLotReaderTest, AFailedReadIsTheTakersErrorAndTheRestStillCome)
+TEST_P(HistoryLotReaderTest, AFailedReadIsTheTakersErrorAndTheReaderStops)
 {
     std::vector<HistoryLotReader::Slice> s = slices();
     s[1] = {accountLots(accounts[1]), {QStringLiteral("SELECT id FROM no_such_table WHERE id = ?"), {1}}};
-    HistoryLotReader reader(db(), std::move(s), 2, 3);
-    EXPECT_TRUE(reader.take(0));
+    // One reader: what it does after the failure is certain.
+    HistoryLotReader reader(db(), std::move(s), 1, 3);
+    const std::optional<LoadedLots> first = reader.take(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(described(*first), readHere(slices()[0]));
     try {
         reader.take(1);
         ADD_FAILURE() << "the failed slice was handed over";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("no_such_table"), Qt::CaseInsensitive)) << e.text().toStdString();
     }
-    const std::optional<LoadedLots> third = reader.take(2);
-    ASSERT_TRUE(third);
-    EXPECT_EQ(described(*third), readHere(slices()[2]));
-    // The reader stops with slices left unread.
+    // Its connection is not trusted after the failure (a server has ended
+    // its transaction): the rest is the taker's to read.
+    for (size_t i = 2; i < reader.size(); ++i)
+        EXPECT_FALSE(reader.take(i)) << "slice " << i;
 }
 
 TEST_P(HistoryLotReaderTest, WithoutAConnectionTheTakerReadsEachSliceItself)
