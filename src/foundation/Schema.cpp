@@ -62,10 +62,11 @@ public:
         return *this;
     }
     /// An index of only the rows `where` selects, named ix_<table>_<name>.
-    T& partialIndex(const QString& name, const QStringList& cols, const QString& where)
+    T& partialIndex(const QString& name, const QStringList& cols, const QString& where, const QStringList& carried = {})
     {
         IndexDef def{QStringLiteral("ix_%1_%2").arg(m_def.name.toLower(), name), cols};
         def.where = where;
+        def.carried = carried;
         m_def.indexes.append(def);
         return *this;
     }
@@ -405,9 +406,21 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("prod_id"), QStringLiteral("transdate")})
             .index({QStringLiteral("buyid")})
             .index({QStringLiteral("transdate")})
-            .partialIndex(QStringLiteral("open_lots"),
+            // The lots still holding something, with every column a lot is
+            // read from: a month's read of an office's open lots takes them
+            // from here in account order instead of visiting each row.
+            .partialIndex(QStringLiteral("open_lot_rows"),
                           {QStringLiteral("acc_id"), QStringLiteral("transdate"), QStringLiteral("typeoftrans")},
-                          QString::fromLatin1(OpenLotCondition))
+                          QString::fromLatin1(OpenLotCondition),
+                          {QStringLiteral("id"), QStringLiteral("prod_id"), QStringLiteral("transsubcat"),
+                           QStringLiteral("thecurrency"), QStringLiteral("buyid"), QStringLiteral("dateentered"),
+                           QStringLiteral("bsquant"), QStringLiteral("qonhand"), QStringLiteral("qathome"),
+                           QStringLiteral("unitprice"), QStringLiteral("UnitPriceAdj"), QStringLiteral("AllFeesPerShareAdj"),
+                           QStringLiteral("otherexp"), QStringLiteral("miscfees"), QStringLiteral("secfees"),
+                           QStringLiteral("carryprice"), QStringLiteral("CarryPriceAdj"), QStringLiteral("carrydate"),
+                           QStringLiteral("origfactordate"), QStringLiteral("currfactordate"),
+                           QStringLiteral("origmortfactor"), QStringLiteral("currmortfactor"), QStringLiteral("ytm"),
+                           QStringLiteral("ytc"), QStringLiteral("flags")})
             .partialIndex(QStringLiteral("capital_returns"), {QStringLiteral("acc_id"), QStringLiteral("transdate")},
                           QString::fromLatin1(CapitalReturnCondition))
             // The closes of those lots before the month count only for what

@@ -54,6 +54,10 @@ struct IndexDef {
     /// understand, with no bound values) selects. A query uses it only when
     /// its WHERE clause holds the same condition.
     QString where;
+    /// Columns the index carries beside its keys, so that a read of them
+    /// needs no visit to the rows: PostgreSQL's INCLUDE, on SQLite further
+    /// key columns.
+    QStringList carried;
 };
 
 struct TableDef {

@@ -105,6 +105,10 @@ bool holdsDuplicates(DBase& db, const TableDef& table, const IndexDef& index)
         .next();
 }
 
+/// Indexes an earlier build made that the office keeps no more: another
+/// index serves their reads, and each costs every write of its table.
+const char* const RetiredIndexes[] = {"ix_trans_open_lots"};
+
 } // namespace
 
 void upgradeOfficeSchema(DBase& db)
@@ -139,7 +143,11 @@ void upgradeOfficeSchema(DBase& db)
             if (!indexNames.contains(i.name.toLower()) && !dialect.createIndexSql(t, i).isEmpty())
                 indexes.append({&t, &i});
     }
-    if (steps.isEmpty() && indexes.isEmpty())
+    QStringList retired;
+    for (const char* name : RetiredIndexes)
+        if (indexNames.contains(QString::fromLatin1(name)))
+            retired << QString::fromLatin1(name);
+    if (steps.isEmpty() && indexes.isEmpty() && retired.isEmpty())
         return;
 
     DBase::Transaction tx(db);
@@ -165,6 +173,8 @@ void upgradeOfficeSchema(DBase& db)
             db.Execute(dialect.createIndexSql(*table, *index));
         }
     }
+    for (const QString& name : retired)
+        db.Execute(QStringLiteral("DROP INDEX %1").arg(name));
     tx.commit();
 }
 

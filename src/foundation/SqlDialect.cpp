@@ -411,9 +411,18 @@ QString SqlDialect::createIndexSql(const TableDef& table, const IndexDef& index)
     QStringList cols;
     for (const QString& c : index.columns)
         cols << identifier(c);
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+    QStringList carried;
+    for (const QString& c : index.carried)
+        carried << identifier(c);
+    QString include;
+    if (m_engine == Engine::PostgreSQL && !carried.isEmpty())
+        include = QStringLiteral(" INCLUDE (%1)").arg(carried.join(QStringLiteral(", ")));
+    else
+        cols << carried;
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5%6")
         .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, table.name,
-             cols.join(QStringLiteral(", ")), index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where);
+             cols.join(QStringLiteral(", ")), include,
+             index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where);
 }
 
 } // namespace tavrell

@@ -220,8 +220,11 @@ QString GetPortData::historyLotsSql(bool ordered) const
                "AND transdate >= ? AND buyid <> 0) "
                "SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate >= ? AND transdate < ? "
                "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ? AND %6 "
-               "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT id FROM live) AND %4acc_id IN (%1) "
-               "AND transdate < ? AND typeoftrans BETWEEN ? AND ? "
+               "UNION ALL SELECT %2 FROM trans WHERE acc_id IN (%1) AND %3 AND transdate < ? "
+               "AND typeoftrans BETWEEN ? AND ? "
+               "UNION ALL SELECT %2 FROM trans WHERE id IN (SELECT buyid FROM trans WHERE acc_id IN (%1) "
+               "AND transdate >= ? AND buyid <> 0) AND %4acc_id IN (%1) AND %4transdate < ? "
+               "AND typeoftrans BETWEEN ? AND ? AND NOT COALESCE(%3, FALSE) "
                "UNION ALL SELECT %7 FROM trans WHERE %8 AND buyid IN (SELECT id FROM live) AND %4acc_id IN (%1) "
                "AND %4transdate < ? AND typeoftrans BETWEEN ? AND ? AND id NOT IN (SELECT id FROM live)%5")
         .arg(QStringLiteral("%1"), lotColumns(), QString::fromLatin1(OpenLotCondition), plus,
@@ -234,8 +237,12 @@ QVariantList GetPortData::historyLotsParams(const QVariantList& ids) const
     const QVariant start = midnight(m_start);
     const QVariant firstLot = int(trading::TransType::Purchase);
     const QVariant lastLot = int(trading::TransType::OptionExpire);
-    return QVariantList() << ids << start << firstLot << lastLot << ids << start << ids << start
-                          << midnight(m_end.addDays(1)) << ids << start << ids << start << firstLot << lastLot << ids << start << firstLot << lastLot;
+    return QVariantList() << ids << start << firstLot << lastLot << ids << start // live
+                          << ids << start << midnight(m_end.addDays(1))              // the period
+                          << ids << start                                             // capital returns
+                          << ids << start << firstLot << lastLot                      // lots open now
+                          << ids << start << ids << start << firstLot << lastLot      // lots closed since
+                          << ids << start << firstLot << lastLot;                     // earlier closes
 }
 
 SetupResult GetPortData::runHistorySetUp(const SetupRequest& request, bool readCash)

@@ -25,6 +25,10 @@ protected:
     void makeOlderFile()
     {
         db().Execute("DROP INDEX ix_trans_closes");
+        // The open lots were found by an index of their keys alone then.
+        db().Execute("DROP INDEX ix_trans_open_lot_rows");
+        db().Execute("CREATE INDEX ix_trans_open_lots ON trans (acc_id, transdate, typeoftrans) "
+                     "WHERE (qonhand > 0.00001 OR qonhand < -0.00001)");
         for (const char* c : {"unitprice", "AllFeesPerShareAdj", "carryprice", "UnitPriceAdj", "CarryPriceAdj"})
             declareAsBefore("trans", QString::fromLatin1(c), "INTEGER", "bigint");
         declareAsBefore("price", "price", "INTEGER", "bigint");
@@ -73,10 +77,13 @@ TEST_P(SchemaUpgradeTest, AnOlderFileReadsItsPricesExactlyAfterOpening)
     ASSERT_TRUE(again.DBInit(settings()));
     EXPECT_EQ(priceIn(again, "SELECT unitprice FROM trans WHERE id = 1").toString(), "0.98515625");
     EXPECT_EQ(priceIn(again, "SELECT price FROM price WHERE id = 1").toPlain(), "1.2345");
+    // The indexes it lacked are made; the one it keeps no more is gone.
     const QString indexes = again.engine() == Engine::PostgreSQL
-                                ? "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'ix_trans_buyid'"
-                                : "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_trans_buyid'";
-    EXPECT_EQ(again.scalar(indexes).toInt(), 1);
+                                ? "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?"
+                                : "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?";
+    for (const char* made : {"ix_trans_buyid", "ix_trans_closes", "ix_trans_open_lot_rows"})
+        EXPECT_EQ(again.scalar(indexes, {QString::fromLatin1(made)}).toInt(), 1) << made;
+    EXPECT_EQ(again.scalar(indexes, {QStringLiteral("ix_trans_open_lots")}).toInt(), 0);
 }
 
 } // namespace
