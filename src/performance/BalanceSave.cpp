@@ -432,6 +432,10 @@ BalanceSaveResult DoBalanceSave(DBase& db, const ChoiceCache& choices, const Bal
             if (result.status == BalanceSaveStatus::Cancelled)
                 break;
         }
+        // The readers end their read transactions first: where the office
+        // keeps no write-ahead log, a commit waits for every reader.
+        if (shared)
+            shared->ReadHistoryLotsAhead(0, 0);
         writer.flush(result);
         tx.commit();
     } catch (const DbError& e) {

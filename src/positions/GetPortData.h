@@ -171,7 +171,7 @@ public:
     /// position 0, `count` by `count`) ahead, a few slices at a time, for
     /// LoadHistoryLots to take in that order; each slice the same rows as
     /// read on the engine's own connection, which reads any slice no reader
-    /// could. 0 readers: none.
+    /// could. 0 readers: none, and any reading ahead stops.
     void ReadHistoryLotsAhead(qint32 count, int readers);
     /// The trans columns a lot is read from, in the order readLotRows reads them.
     static const QString& lotColumns();
