@@ -669,6 +669,9 @@ private:
     void placeReadLots(size_t from, bool rowsMayRepeat);
     /// The working lots follow the loaded ones read behind `loaded`.
     void finishReadLots(size_t loaded);
+    /// Accounts to a lot query: a few bound values each, well inside both
+    /// engines' limits.
+    static constexpr qsizetype AccountsPerStatement = 500;
     /// The statements that read the lots of the loaded accounts at
     /// positions [from, to) for a month-end history (LoadHistoryLots).
     std::vector<LotStatement> historySliceStatements(size_t from, size_t to) const;

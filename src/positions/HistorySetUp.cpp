@@ -66,9 +66,7 @@ std::vector<LotStatement> GetPortData::historySliceStatements(size_t from, size_
     const QString knownSql = historyLotsSql(false);
     const QString unknownSql =
         QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1) AND transdate < ?").arg(QStringLiteral("%1"), lotColumns());
-    // Each statement binds a few values per account: well inside both
-    // engines' limits, however many accounts a slice holds.
-    constexpr qsizetype AccountsPerStatement = 500;
+    // However many accounts a slice holds, each statement binds few enough values.
     std::vector<LotStatement> statements;
     for (qsizetype at = 0; at < cashKnown.size(); at += AccountsPerStatement) {
         const QVariantList ids = cashKnown.mid(at, AccountsPerStatement);

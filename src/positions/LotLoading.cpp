@@ -25,7 +25,8 @@ using trading::Transaction;
 
 namespace {
 
-/// The trans columns a lot is read from, in the order readLot reads them.
+/// The trans columns a lot is read from, in the order readLot reads them;
+/// the index of open lots (ix_trans_open_lot_rows) carries every one.
 const QString LotColumns = QStringLiteral(
     "id, acc_id, prod_id, typeoftrans, transsubcat, thecurrency, buyid, transdate, dateentered, bsquant, qonhand, "
     "qathome, unitprice, UnitPriceAdj, AllFeesPerShareAdj, otherexp, miscfees, secfees, carryprice, CarryPriceAdj, "
@@ -224,8 +225,6 @@ void readLot(LoadedLot& t, const Row& r)
     t.flags = quint8(r.integer(27));
 }
 
-/// Accounts to a lot query: bound values, well inside both engines' limits.
-constexpr qsizetype AccountsPerStatement = 500;
 
 /// A row that names an account or product the engine has not loaded.
 struct UnloadedRow {

@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/Schema.h"
 #include "positions/GetPortData.h"
 #include "support/DbFixture.h"
 #include "trading/PortfolioCodes.h"
@@ -75,6 +76,20 @@ protected:
     }
 };
 TAVRELL_BOTH_ENGINES(HistoryLotReaderTest);
+
+TEST(OpenLotIndex, CarriesEveryColumnALotIsReadFrom)
+{
+    // Otherwise the month's read of the open lots visits every one of their rows.
+    const TableDef* trans = Schema::office().table(QStringLiteral("trans"));
+    ASSERT_NE(trans, nullptr);
+    QStringList held;
+    for (const IndexDef& index : trans->indexes)
+        if (index.name == QStringLiteral("ix_trans_open_lot_rows"))
+            held = index.columns + index.carried;
+    ASSERT_FALSE(held.isEmpty());
+    for (const QString& column : GetPortData::lotColumns().split(QStringLiteral(", ")))
+        EXPECT_TRUE(held.contains(column, Qt::CaseInsensitive)) << column.toStdString();
+}
 
 TEST_P(HistoryLotReaderTest, ReadersBringEachSliceAsTheOfficeReadsIt)
 {
