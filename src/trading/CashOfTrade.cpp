@@ -171,11 +171,20 @@ QList<FundRow> fundRowsOf(DBase& db, const Transaction& trade, qint32 cashFundId
     // a ten-thousandth of it is the same amount of money.
     const double half = 0.5 / Currency::Scale;
     const QDate day = trade.TransDate.date();
+    QVariantList params{trade.lAcctID, cashFundId, int(*type), day.startOfDay(), day.addDays(1).startOfDay(),
+                        amount.toDouble() - half, amount.toDouble() + half};
+    // A fund row copies the time its trade was entered: a trade of the fund
+    // itself that the user entered on the day is not taken for it.
+    QString entered;
+    if (trade.DateEntered.isValid() && trade.DateEntered != transZeroDate()) {
+        entered = QStringLiteral(" AND dateentered = ?");
+        params << trade.DateEntered;
+    }
     db.readRows(QStringLiteral("SELECT id, buyid, typeoftrans FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = ?"
                                " AND transdate >= ? AND transdate < ? AND bsquant > ? AND bsquant < ?"
-                               " AND (cashofid IS NULL OR cashofid = 0) ORDER BY id DESC"),
-                {trade.lAcctID, cashFundId, int(*type), day.startOfDay(), day.addDays(1).startOfDay(),
-                 amount.toDouble() - half, amount.toDouble() + half},
+                               " AND (cashofid IS NULL OR cashofid = 0)%1 ORDER BY id DESC")
+                    .arg(entered),
+                params,
                 [&rows](QSqlQuery& q) {
                     if (q.next())
                         rows.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});

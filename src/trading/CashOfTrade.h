@@ -67,9 +67,9 @@ struct FundPurchaseSold {
 /// every row linked to it, however the posting split a fund sale over the
 /// fund's lots. A trade whose fund rows an older office kept unlinked
 /// (`linkFundRows` could not tell them apart) finds one unlinked row of the
-/// account and fund with the fund row's type, the trade's date and exactly
-/// the cash amount, so that two equal trades of one day keep one fund row
-/// each. The caller replays `relievedLots`. Runs in the caller's
+/// account and fund with the fund row's type, the trade's date, the time it
+/// was entered (which a fund row copies) and exactly the cash amount, so
+/// that two equal trades of one day keep one fund row each. The caller replays `relievedLots`. Runs in the caller's
 /// transaction (a savepoint inside it). Throws FundPurchaseSold, or DbError
 /// when a statement is refused; nothing is deleted then.
 DeletedFundRows deleteCashFundRows(DBase& db, const Transaction& trade, qint32 cashFundId);
