@@ -273,3 +273,31 @@ TEST_P(FundRowsTest, AnEditedBondTradeKeepsItsInterestOrNeither)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(FundRowsTest, RowsAnOlderBuildWroteAreLinkedOrListed)
+{
+    const qint32 acct = office->account({.inFund = true});
+    // As an older build wrote them: no link, factors of 1, the fund row entered with its trade.
+    const char* insert = "INSERT INTO trans (acc_id, prod_id, typeoftrans, bsquant, qonhand, unitprice, carryprice,"
+                         " transdate, dateentered, buyid, origmortfactor, currmortfactor)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, 1)";
+    const QVariant one = QVariant::fromValue(price("1"));
+    const QDateTime entered = day(3, 1).addSecs(9 * 3600);
+    for (int i = 0; i < 2; ++i) {
+        db().Execute(insert, {acct, office->stock, int(TransType::FundsIn), 500.0, 0.0, one, one, day(3, 1), entered});
+        db().Execute(insert, {acct, office->fund, int(TransType::Purchase), 500.0, 500.0, one, one, day(3, 1), entered});
+    }
+    const qint32 deposit = qint32(db().insertReturningKey(
+        insert, {acct, office->stock, int(TransType::FundsIn), 250.0, 0.0, one, one, day(4, 2), day(4, 2).addSecs(60)}));
+    db().Execute(insert, {acct, office->fund, int(TransType::Purchase), 250.0, 250.0, one, one, day(4, 2), day(4, 2).addSecs(60)});
+    db().Execute("UPDATE sysinfo SET fundrowslinked = NULL");
+
+    const FundRowLinking linking = linkFundRows(db(), office->ids);
+    EXPECT_EQ(linking.linked, 1);
+    EXPECT_EQ(linkedTo(deposit), 1);
+    EXPECT_EQ(linking.ambiguous.size(), 2) << "the two deposits entered together";
+}
+
+} // namespace
