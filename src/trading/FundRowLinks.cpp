@@ -124,6 +124,9 @@ void writeLinks(DBase& db, const QList<std::pair<qint32, qint32>>& links)
 FundRowLinking linkFundRows(DBase& db, const CashDebtIds& ids)
 {
     FundRowLinking outcome;
+    // Most logons find the pass done: a read, without taking the write lock.
+    if (!db.scalar(QStringLiteral("SELECT COUNT(*) FROM sysinfo WHERE fundrowslinked IS NULL")).toInt())
+        return outcome;
     DBase::Transaction tx(db);
     // Taking the mark first makes a second workstation wait here and then find nothing to do.
     if (db.Execute(QStringLiteral("UPDATE sysinfo SET fundrowslinked = ? WHERE fundrowslinked IS NULL"),
