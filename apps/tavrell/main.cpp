@@ -20,6 +20,7 @@
 #include "positions/ui/PositionsInstall.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "trading/ui/TradingInstall.h"
+#include "exchange/ui/ExchangeInstall.h"
 #include "reports/window/ui/ReportWindowInstall.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         tavrell::planner::installPlanner(program);
         tavrell::reports::installReportWindow(program);
         tavrell::reports::installReportSelection(program);
+        tavrell::exchange::installExchange(program);
         tavrell::installDataDictionary(program);
 
         tavrell::shell::StartupOptions options;
