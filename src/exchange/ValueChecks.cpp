@@ -26,6 +26,10 @@ QDateTime ValueChecks::parseRegional(const QString& raw) const
         QDate d = m_locale.toDate(text, f);
         if (!d.isValid())
             d = QDate::fromString(text, f);
+        // Two-digit years read as the regional settings' window: 30..99 in
+        // the 1900s, 00..29 in the 2000s.
+        if (d.isValid() && !f.contains(QStringLiteral("yyyy")) && d.year() < 1930)
+            d = d.addYears(100);
         if (d.isValid())
             return QDateTime(d, QTime(0, 0));
         for (const QString& t : timeFormats) {

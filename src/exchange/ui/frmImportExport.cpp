@@ -62,14 +62,13 @@ QGroupBox* framePage(const char* name, const QString& caption)
 
 } // namespace
 
-frmImportExport::frmImportExport(DBase& db, OptionsStore& options, const Session& session,
-                                 const ExchangeOperations& operations, QWidget* parent)
+frmImportExport::frmImportExport(DBase& db, const WizardContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_db(db)
-    , m_options(options)
-    , m_session(session)
-    , m_operations(operations)
-    , m_targets(sessionUserFields())
+    , m_options(context.options)
+    , m_session(context.session)
+    , m_operations(context.operations)
+    , m_targets(context.userFields)
 {
     setObjectName(QStringLiteral("frmImportExport"));
     setWindowTitle(QStringLiteral("Import/Export Wizard"));
@@ -589,7 +588,7 @@ void frmImportExport::saveSettings()
 void ShowImportExport(DBase& db, QWidget* parent)
 {
     Q_UNUSED(parent);   // shown without an owner, as a window of its own
-    frmImportExport dialog(db, sessionOptions(), currentSession());
+    frmImportExport dialog(db, {sessionOptions(), currentSession(), exchangeOperations(), sessionUserFields()});
     dialog.exec();
 }
 

@@ -30,6 +30,14 @@ class vText;
 
 namespace tavrell::exchange {
 
+/// What the wizard stands on besides the database.
+struct WizardContext {
+    OptionsStore& options;                ///< section IO of the user's options
+    const Session& session;               ///< rights and the logged-on user
+    const ExchangeOperations& operations; ///< the operations offered
+    UserFieldSource userFields;           ///< the user's user fields, for the targets
+};
+
 /// The Import/Export Wizard: the user picks an operation the program has and
 /// the user's rights allow, names the data file, maps the file's fields on the
 /// Format page (imports) or gives the period (ledger exports), and runs it on
@@ -38,8 +46,7 @@ namespace tavrell::exchange {
 class frmImportExport : public QDialog {
     Q_OBJECT
 public:
-    frmImportExport(DBase& db, OptionsStore& options, const Session& session,
-                    const ExchangeOperations& operations = exchangeOperations(), QWidget* parent = nullptr);
+    frmImportExport(DBase& db, const WizardContext& context, QWidget* parent = nullptr);
     ~frmImportExport() override;
 
     /// Appends one line to the status box and lets the window repaint.
