@@ -143,6 +143,14 @@ TEST_P(ImportWizardTest, OffersOnlyTheOperationsTheProgramHas)
     EXPECT_EQ(listTexts(child<QListWidget>("lstType")), QStringList{"Import Schedule from a File"});
 }
 
+TEST_P(ImportWizardTest, WithoutOperationsSaysSoAndOffersNoNext)
+{
+    operations.clear();
+    open();
+    EXPECT_EQ(listTexts(child<QListWidget>("lstType")), QStringList{"No import or export is available to you."});
+    EXPECT_FALSE(child<QPushButton>("cmdNext")->isEnabled());
+}
+
 TEST_P(ImportWizardTest, ExportModeHidesTheSeparatorAndTheNewContactBox)
 {
     open();

@@ -234,6 +234,12 @@ void frmImportExport::loadSettings()
     SelectByItemData(lstType, m_options.GetOption(1, ioSection, 0).toInt());
     if (lstType->count() > 0 && lstType->currentRow() < 0)
         lstType->setCurrentRow(0);
+    if (lstType->count() == 0) {
+        // Say so rather than offer a page flow that could run nothing.
+        auto* none = new QListWidgetItem(QStringLiteral("No import or export is available to you."), lstType);
+        none->setFlags(Qt::NoItemFlags);
+        cmdNext->setEnabled(false);
+    }
     chooseOperation();
 
     txtFile->setText(m_options.GetOption(2, ioSection, QString()).toString());
