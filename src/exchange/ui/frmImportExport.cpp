@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -239,6 +240,9 @@ void frmImportExport::loadSettings()
         auto* none = new QListWidgetItem(QStringLiteral("No import or export is available to you."), lstType);
         none->setFlags(Qt::NoItemFlags);
         cmdNext->setEnabled(false);
+        lblSeparator->hide();
+        cmbSeparator->hide();
+        chkNew->hide();
     }
     chooseOperation();
 
@@ -246,7 +250,11 @@ void frmImportExport::loadSettings()
     for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
         it.value()->setText(m_options.GetOption(it.key(), ioSection, QString()).toString());
     // The period continues the day after the last export's end.
-    const QDate lastEnd = QDate::fromString(m_options.GetOption(11, ioSection, QString()).toString(), Qt::ISODate);
+    // Stored as an ISO date; older settings hold the regional short date.
+    const QString storedEnd = m_options.GetOption(11, ioSection, QString()).toString();
+    QDate lastEnd = QDate::fromString(storedEnd, Qt::ISODate);
+    if (!lastEnd.isValid())
+        lastEnd = QLocale().toDate(storedEnd, QLocale::ShortFormat);
     const QDate today = QDate::currentDate();
     txtStartDate->setText(lastEnd.isValid() ? lastEnd.addDays(1) : QDate(today.year(), today.month(), 1));
     txtEndDate->setText(today);
