@@ -103,3 +103,33 @@ TEST(FieldMap, ManualMapAndClear)
     EXPECT_EQ(map.at(0).table, qint16(ImportTargetTable::Contact)) << "the table stays as it was";
     EXPECT_EQ(map.line(0), QStringLiteral("Nom             \t\t"));
 }
+
+TEST(ImportTargets, ListsLabelsAndMenus)
+{
+    const ImportTargets targets = targetsWithUserFields();
+    struct Case {
+        ImportTargetTable table;
+        const char* caption;
+        int count;
+        const char* firstLabel;
+    };
+    const Case cases[] = {
+        {ImportTargetTable::Contact, "Contact Fields", 38, "Full Name"},
+        {ImportTargetTable::ContactUserFields, "Contact Personal Fields", 1, "Hobby"},
+        {ImportTargetTable::ContactUserFields2, "Contact Financial Fields", 0, ""},
+        {ImportTargetTable::Project, "Project Fields", 9, "Project Name/Number"},
+        {ImportTargetTable::ProjectUserFields, "Project Details Fields", 0, ""},
+        {ImportTargetTable::BillingAccount, "Billing ", 5, "Billing Account Name/#"},
+        {ImportTargetTable::Commitment, "Commitment Fields", 6, "Date"},
+    };
+    for (const Case& c : cases) {
+        const ImportTargetList* list = targets.list(c.table);
+        ASSERT_NE(list, nullptr) << c.caption;
+        EXPECT_EQ(list->caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(list->targets.size(), c.count) << c.caption;
+        EXPECT_EQ(list->targets.value(0).label, QString::fromUtf8(c.firstLabel)) << c.caption;
+    }
+    EXPECT_EQ(targets.list(ImportTargetTable::Project)->targets.at(7).label, QStringLiteral("Project Class"));
+    EXPECT_EQ(targets.list(ImportTargetTable::Commitment)->targets.at(5).label, QStringLiteral("Project"));
+    EXPECT_EQ(targets.list(ImportTargetTable::BillingAccount)->targets.at(3).kind, tavrell::FieldType::Number);
+}

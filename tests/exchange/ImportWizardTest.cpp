@@ -184,6 +184,8 @@ TEST_P(ImportWizardTest, ScheduleImportNamesTheMissingDescription)
     click("cmdNext");
     ASSERT_EQ(page(), 1);
     EXPECT_EQ(wizard->fieldMap().at(0).column, QStringLiteral("StartD"));
+    EXPECT_EQ(wizard->mapMenu()->title(), QStringLiteral("Commitment Fields"));
+    EXPECT_EQ(wizard->mapMenu()->actions().size(), 6) << "the commitment targets alone";
     click("cmdNext");
     EXPECT_EQ(messages.texts(), QStringList{"You must map at least a commitment Description."});
     EXPECT_EQ(page(), 1);
