@@ -71,6 +71,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped())
+            return;
         options = std::make_unique<OptionsStore>(db());
         options->LoadOptions(wizardUser);
     }
