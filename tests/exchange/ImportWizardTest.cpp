@@ -266,6 +266,21 @@ TEST_P(ImportWizardTest, AShortLineIsReportedAloneAndTheOthersImported)
                                                    "1.  Added Smith\n3.  Added Brown\nFinished"));
 }
 
+TEST_P(ImportWizardTest, TheFirstUseStartsFromTheDefaults)
+{
+    open();
+    EXPECT_EQ(child<QListWidget>("lstType")->currentRow(), 0);
+    EXPECT_TRUE(child<QLineEdit>("txtFile")->text().isEmpty());
+    EXPECT_EQ(child<QComboBox>("cmbSeparator")->currentText(), QStringLiteral("Commas"));
+    EXPECT_TRUE(child<QCheckBox>("chkNew")->isChecked());
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"))->text().toDate(),
+              QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"))->text().toDate(), today);
+    EXPECT_FALSE(child<QPushButton>("cmdPrevious")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("cmdFinish")->isEnabled());
+}
+
 TEST_P(ImportWizardTest, ARememberedPeriodContinuesTheDayAfter)
 {
     options->SaveOption(11, QStringLiteral("IO"), QStringLiteral("2026-01-31"));
