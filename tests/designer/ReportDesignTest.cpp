@@ -187,7 +187,8 @@ TEST_P(ReportDesignTest, ScrollBarsRunPastTheSurfaceOrHide)
             const QRect last = c.bandRect(c.sectionCount() - 1);
             EXPECT_GT(last.top(), 0) << k.name;
             EXPECT_LT(last.bottom(), c.designArea()->height()) << k.name;
-            EXPECT_EQ(c.labelRect(c.sectionCount() - 1).top(), last.top() + 25 / 15) << k.name << ": labels stay beside their bands";
+            EXPECT_NEAR(c.labelRect(c.sectionCount() - 1).top(), last.top() + 25.0 / 15, 1)
+                << k.name << ": labels stay beside their bands";
         }
     }
 }

@@ -155,6 +155,18 @@ TEST_P(frmReportDesignTest, TheTitleBarCloseAsksTheCanvas)
     }
 }
 
+TEST_P(frmReportDesignTest, EscapeClosesAsTheCloseBoxDoes)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    frmReportDesign& w = edit(storeReport(QStringLiteral("Escaping")));
+    QTest::mouseClick(w.ReportDesign1->designArea(), Qt::LeftButton, {}, w.ReportDesign1->bandRect(1).center());
+    test::ScriptedMessages messages;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
 TAVRELL_BOTH_ENGINES(frmReportDesignTest);
 
 } // namespace

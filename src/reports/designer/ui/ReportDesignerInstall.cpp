@@ -12,6 +12,8 @@
 #include "reports/window/ui/ReportWindowInstall.h"
 #include "shell/ui/ProgramContext.h"
 
+#include <QApplication>
+
 namespace tavrell::reports {
 
 namespace {
@@ -62,7 +64,9 @@ DesignServices programDesignServices(QWidget* owner)
     services.session = &currentSession();
     services.reportProperties = [owner](ReportDef& definition, bool isNew) {
         (void)isNew;
-        ReportTitleDialog dialog(ReportRights::of(currentSession().rights), owner);
+        // Over the design window once it shows, over its opener before.
+        QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : owner;
+        ReportTitleDialog dialog(ReportRights::of(currentSession().rights), parent);
         return dialog.edit(definition);
     };
     return services;
