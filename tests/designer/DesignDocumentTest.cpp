@@ -321,22 +321,30 @@ TEST_P(DesignDocumentTest, ACancelledSaveAsKeepsEditingTheUnsavedCopy)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
-    const qint32 id = storeReport(QStringLiteral("Original"), Me, 2);
+    // A global report, for a user who may not store over it.
+    const qint32 id = storeReport(QStringLiteral("Original"), 0, 2);
+    withoutRight(75);
     DesignDocument doc(services());
     ASSERT_TRUE(doc.EditReport(cached(id)));
+    EXPECT_FALSE(doc.canSave());
+    QSignalSpy save(&doc, &DesignDocument::SaveEnabled);
     m_propertyAnswers << std::nullopt;
     EXPECT_FALSE(doc.tbSaveAs());
     EXPECT_TRUE(doc.isNewReport());
     EXPECT_EQ(doc.rpt()->id(), 0);
     EXPECT_EQ(doc.rpt()->Name(), QStringLiteral("Original"));
+    ASSERT_FALSE(save.isEmpty());
+    EXPECT_TRUE(save.last().at(0).toBool()) << "the copy is a report of its own";
     const int reports = db().scalar(QStringLiteral("SELECT COUNT(*) FROM reports")).toInt();
     ASSERT_TRUE(doc.tbSave());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM reports")).toInt(), reports + 1);
     const qint32 copy = doc.rpt()->id();
     EXPECT_NE(copy, id);
     EXPECT_EQ(storedName(copy), QStringLiteral("Original"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT UserID FROM reports WHERE id = ?"), {copy}).toInt(), Me);
     EXPECT_EQ(storedControls(copy), 2);
     EXPECT_EQ(storedControls(id), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT UserID FROM reports WHERE id = ?"), {id}).toInt(), 0);
 }
 
 TEST_P(DesignDocumentTest, CloseAsksOnlyAboutUnsavedChanges)

@@ -176,7 +176,6 @@ void DesignDocument::prepareSections()
         ReportSection& section = m_rpt->Sections(i);
         section.Name = design::sectionName(i, count);
         section.Height = layout.bands[i].height;
-        section.Top = layout.bands[i].top;
     }
 }
 
@@ -238,6 +237,9 @@ bool DesignDocument::tbSaveAs()
     m_loading = false;
     m_newReport = true;
     m_changed = true;
+    // The copy is a report of its own: Save stores it as new, whoever owned the original.
+    m_canSave = true;
+    emit SaveEnabled(true);
     return tbSave(true);
 }
 
