@@ -43,6 +43,32 @@ QString controlText(const ReportControl& c)
     }
 }
 
+QFont controlFont(const ReportControl& c, const QFont& base)
+{
+    QFont font = base;
+    if (!c.FontName.isEmpty())
+        font.setFamily(c.FontName);
+    if (c.FontSize > 0)
+        font.setPointSize(c.FontSize);
+    font.setBold(c.BOLD);
+    font.setItalic(c.Italics);
+    font.setUnderline(c.Underline);
+    font.setStrikeOut(c.Strikethrough);
+    return font;
+}
+
+Qt::Alignment alignmentOf(const ReportControl& c)
+{
+    switch (c.Alignment) {
+    case 1:
+        return Qt::AlignRight;
+    case 2:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
 } // namespace
 
 /// The label tray: one label per section beside its band, the current one dark.
@@ -395,6 +421,7 @@ void ReportDesign::paintArea(QPainter& painter) const
     }
     // The placed controls as they stand in their sections.
     painter.setPen(Qt::black);
+    const QFont baseFont = painter.font();
     for (const PlacedControl& placed : m_document->controls()) {
         if (!placed.visible)
             continue;
@@ -411,7 +438,10 @@ void ReportDesign::paintArea(QPainter& painter) const
         painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1, Qt::DotLine));
         painter.drawRect(box.adjusted(0, 0, -1, -1));
         painter.setPen(rgbColor(c.FontColor));
-        painter.drawText(box.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::TextSingleLine, controlText(c));
+        painter.setFont(controlFont(c, baseFont));
+        painter.drawText(box.adjusted(2, 0, -2, 0), alignmentOf(c) | Qt::AlignVCenter | Qt::TextSingleLine,
+                         controlText(c));
+        painter.setFont(baseFont);
         painter.setPen(Qt::black);
     }
 }
