@@ -2,6 +2,7 @@
 
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportKindRules.h"
+#include "reports/render/PagePainter.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -21,12 +22,6 @@ const QColor TrayGrey(0xC0, 0xC0, 0xC0);
 const QColor AreaGrey(0x80, 0x80, 0x80);
 const QColor SelectedLabel(0x80, 0x80, 0x80);
 constexpr int BarThickness = 17;  // 255 twips
-
-QColor rgbColor(qint32 rgb)
-{
-    // Stored colours keep red in the low byte.
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
 
 QString controlText(const ReportControl& c)
 {
@@ -55,18 +50,6 @@ QFont controlFont(const ReportControl& c, const QFont& base)
     font.setUnderline(c.Underline);
     font.setStrikeOut(c.Strikethrough);
     return font;
-}
-
-Qt::Alignment alignmentOf(const ReportControl& c)
-{
-    switch (c.Alignment) {
-    case 1:
-        return Qt::AlignRight;
-    case 2:
-        return Qt::AlignHCenter;
-    default:
-        return Qt::AlignLeft;
-    }
 }
 
 } // namespace
@@ -416,7 +399,7 @@ void ReportDesign::paintArea(QPainter& painter) const
         const design::Band& band = m_layout.bands[i];
         if (def)
             painter.fillRect(QRect(left, top + px(band.top), width, px(band.height)),
-                             rgbColor(def->Sections(i).BackColor));
+                             reportColor(def->Sections(i).BackColor));
         painter.fillRect(QRect(left, top + px(band.dragBarTop), width, px(design::DragBarHeight)), TrayGrey);
     }
     // The placed controls as they stand in their sections.
@@ -434,12 +417,12 @@ void ReportDesign::paintArea(QPainter& painter) const
             painter.drawLine(box.topLeft(), box.bottomRight());
             continue;
         }
-        painter.fillRect(box, rgbColor(c.BackColor));
+        painter.fillRect(box, reportColor(c.BackColor));
         painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1, Qt::DotLine));
         painter.drawRect(box.adjusted(0, 0, -1, -1));
-        painter.setPen(rgbColor(c.FontColor));
+        painter.setPen(reportColor(c.FontColor));
         painter.setFont(controlFont(c, baseFont));
-        painter.drawText(box.adjusted(2, 0, -2, 0), alignmentOf(c) | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.drawText(box.adjusted(2, 0, -2, 0), textAlignment(c.Alignment) | Qt::AlignVCenter | Qt::TextSingleLine,
                          controlText(c));
         painter.setFont(baseFont);
         painter.setPen(Qt::black);
