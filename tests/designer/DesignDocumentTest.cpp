@@ -378,6 +378,41 @@ TEST_P(DesignDocumentTest, CloseAsksOnlyAboutUnsavedChanges)
     }
 }
 
+TEST_P(DesignDocumentTest, ANewReportAlwaysAsksAtClose)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    DesignDocument doc(services());
+    ReportKind type{0};
+    ASSERT_TRUE(doc.NewReport(type, ReportGroupKind::Contact));
+    test::ScriptedMessages messages;
+    messages.answer(vbNo);
+    EXPECT_TRUE(doc.tbClose());
+    EXPECT_EQ(messages.titles(), QStringList{QStringLiteral("Save Changes?")});
+    EXPECT_EQ(messages.texts().value(0), QStringLiteral("Would you like to save changes to Untitled before closing?"));
+}
+
+TEST_P(DesignDocumentTest, WithoutShownControlsTheHeaderSectionsAndSortLevelsAreStored)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = storeReport(QStringLiteral("Emptied"), Me, 3);
+    DesignDocument doc(services());
+    ASSERT_TRUE(doc.EditReport(cached(id)));
+    for (PlacedControl& c : doc.controls())
+        c.visible = false;
+    doc.rpt()->SortFields = {{.SortField = QStringLiteral("clients.City"), .SortType = 0, .SortDirection = true}};
+    doc.rpt()->Description = QStringLiteral("Nothing placed");
+    doc.markChanged();
+    ASSERT_TRUE(doc.tbSave());
+    EXPECT_EQ(storedControls(id), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM rptcntls WHERE RptID = ? AND ctltype = 3"), {id}).toInt(), 5);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM rptcntls WHERE RptID = ? AND ctltype = 8"), {id}).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Description FROM reports WHERE id = ?"), {id}).toString(),
+              QStringLiteral("Nothing placed"));
+    EXPECT_EQ(cached(id).Description, QStringLiteral("Nothing placed"));
+}
+
 TEST_P(DesignDocumentTest, ARowOfAMissingSectionStaysOnTheCanvas)
 {
     if (IsSkipped() || HasFatalFailure())
