@@ -10,6 +10,7 @@
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ReportTypeMaps.h"
 #include "reports/window/ui/ReportWindowInstall.h"
+#include "shell/HelpTopics.h"
 #include "shell/ui/ProgramContext.h"
 
 #include <QApplication>
@@ -75,6 +76,9 @@ DesignServices programDesignServices(QWidget* owner)
 void installReportDesigner(shell::ProgramContext& program)
 {
     (void)program;
+    shell::HelpTopics::instance().add({QStringLiteral("Designing a report"),
+                                       QUrl(QStringLiteral("qrc:/help/report-design.html")),
+                                       {frmReportDesign::HelpContext}});
     setReportDesigner({.newReport = designNew, .editReport = designStored});
 }
 

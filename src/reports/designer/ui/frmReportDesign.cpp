@@ -104,6 +104,7 @@ frmReportDesign::frmReportDesign(DesignServices services, QWidget* parent) : QDi
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(true);
+    setProperty("helpContext", HelpContext);
     ReportDesign1 = new ReportDesign(std::move(services), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

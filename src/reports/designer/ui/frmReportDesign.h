@@ -25,6 +25,9 @@ namespace tavrell::reports {
 class frmReportDesign : public QDialog {
     Q_OBJECT
 public:
+    /// The help page F1 opens over the window.
+    static constexpr int HelpContext = 161;
+
     explicit frmReportDesign(DesignServices services, QWidget* parent = nullptr);
     ~frmReportDesign() override;
 
