@@ -123,21 +123,21 @@ frmReportDesign::frmReportDesign(DesignServices services, QWidget* parent) : QDi
     // The canvas's events, as enabled and checked states and the caption.
     ReportDesign& canvas = *ReportDesign1;
     connect(&canvas, &ReportDesign::PropertiesEnabled, this,
-            [this](bool b) { setEnabled({DesignCommand::ControlProperties}, b); });
-    connect(&canvas, &ReportDesign::SaveEnabled, this, [this](bool b) { setEnabled({DesignCommand::Save}, b); });
+            [this](bool b) { enableCommands({DesignCommand::ControlProperties}, b); });
+    connect(&canvas, &ReportDesign::SaveEnabled, this, [this](bool b) { enableCommands({DesignCommand::Save}, b); });
     connect(&canvas, &ReportDesign::DeleteEnabled, this,
-            [this](bool b) { setEnabled({DesignCommand::DeleteControls}, b); });
+            [this](bool b) { enableCommands({DesignCommand::DeleteControls}, b); });
     connect(&canvas, &ReportDesign::SectionCommandsEnabled, this,
-            [this](bool b) { setEnabled({DesignCommand::SectionField, DesignCommand::DeleteSection}, b); });
+            [this](bool b) { enableCommands({DesignCommand::SectionField, DesignCommand::DeleteSection}, b); });
     connect(&canvas, &ReportDesign::AddSectionEnabled, this,
-            [this](bool b) { setEnabled({DesignCommand::AddSection}, b); });
-    connect(&canvas, &ReportDesign::ChartsAllowed, this, [this](bool b) { setEnabled({DesignCommand::AddChart}, b); });
+            [this](bool b) { enableCommands({DesignCommand::AddSection}, b); });
+    connect(&canvas, &ReportDesign::ChartsAllowed, this, [this](bool b) { enableCommands({DesignCommand::AddChart}, b); });
     connect(&canvas, &ReportDesign::AutoShrinkState, this, [this](bool enable, bool checked) {
         if (QAction* shrink = item(DesignCommand::SectionCanShrink))
             shrink->setChecked(enable && checked);
     });
     connect(&canvas, &ReportDesign::ArrangeEnabled, this, [this](bool b) {
-        setEnabled({DesignCommand::AlignLeft, DesignCommand::AlignCenter, DesignCommand::AlignRight,
+        enableCommands({DesignCommand::AlignLeft, DesignCommand::AlignCenter, DesignCommand::AlignRight,
                     DesignCommand::AlignTop, DesignCommand::AlignMiddle, DesignCommand::AlignBottom,
                     DesignCommand::SizeHeight, DesignCommand::SizeWidth, DesignCommand::SizeBoth},
                    b);
@@ -238,7 +238,7 @@ void frmReportDesign::toolbarClick(const QString& key)
         menuItem->trigger();
 }
 
-void frmReportDesign::setEnabled(std::initializer_list<DesignCommand> commands, bool enabled)
+void frmReportDesign::enableCommands(std::initializer_list<DesignCommand> commands, bool enabled)
 {
     for (DesignCommand command : commands) {
         if (QAction* menuItem = item(command))

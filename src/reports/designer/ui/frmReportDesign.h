@@ -52,7 +52,7 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
-    void setEnabled(std::initializer_list<DesignCommand> commands, bool enabled);
+    void enableCommands(std::initializer_list<DesignCommand> commands, bool enabled);
     void runCommand(DesignCommand command);
     void closeCommand();
 
