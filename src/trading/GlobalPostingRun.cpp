@@ -1,9 +1,11 @@
 #include "trading/GlobalPostingRun.h"
 
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "shell/RecordAccess.h"
 #include "trading/GlobalPostingInputs.h"
+#include "trading/Posting.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -116,6 +118,11 @@ GlobalPostingOutcome GlobalPostingRun::post(const QHash<qint32, PostingProduct>&
         rows);
 }
 
+void GlobalPostingRun::setFirstStep(std::function<void()> first)
+{
+    m_first = std::move(first);
+}
+
 void GlobalPostingRun::setAllOrNothing(std::function<void()> finish)
 {
     m_allOrNothing = true;
@@ -137,17 +144,22 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
             for (const HolderPosition& holder : holders)
                 if (holder.holdsAnything() && !permitted.contains(holder.acctId))
                     throw RunError{QStringLiteral("Some accounts holding the product are not yours to post to.")};
-        m_host.setProgress(0, int(holders.size()));
-        DBase::Transaction run(m_db);
+
+        // Every question comes first, while nothing is locked: the user may
+        // take as long as they like over an account without keeping another
+        // workstation waiting for it.
+        QList<qsizetype> chosen;
+        bool cancelled = false;
         for (qsizetype i = 0; i < holders.size(); ++i) {
             if (m_host.CancelRequested()) {
                 if (m_allOrNothing)
                     return {GlobalPostingEnd::Cancelled, 0, {}, {}};
-                run.commit();
-                outcome.end = GlobalPostingEnd::Cancelled;
-                return outcome;
+                // The holders confirmed before the cancel are posted, as
+                // they would have been had each been posted on its answer.
+                cancelled = true;
+                break;
             }
-            HolderPosition& holder = holders[i];
+            const HolderPosition& holder = holders[i];
             const auto account = permitted.constFind(holder.acctId);
             const PostingProduct* product = productOf(holder);
             const bool eligible = product && account != permitted.cend() && holder.holdsAnything();
@@ -158,27 +170,51 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                 throw RunError{QStringLiteral("The account %1 was left out. This posting reaches every holder or "
                                               "none, so nothing was posted.")
                                    .arg(account->accNum)};
-            if (confirmed) {
+            if (confirmed)
+                chosen << i;
+        }
+
+        // Then the postings, in one transaction without a pause. Refused as
+        // busy (a deadlock, a lock not had in time) it is run again as a
+        // whole, from the holders as they were read.
+        QList<qint32> accounts;
+        for (qsizetype i : chosen)
+            accounts << holders[i].acctId;
+        const QList<HolderPosition> read = holders;
+        runRetryingBusy(m_db, [&] {
+            GlobalPostingOutcome attempt;
+            holders = read;
+            m_host.setProgress(0, int(chosen.size()));
+            DBase::Transaction run(m_db);
+            if (m_first)
+                m_first();
+            // The holders' accounts before any of their lots, in one order.
+            lockAccounts(m_db, accounts);
+            for (qsizetype n = 0; n < chosen.size(); ++n) {
+                HolderPosition& holder = holders[chosen[n]];
+                const Permitted& account = permitted.value(holder.acctId);
                 DBase::Transaction one(m_db);
-                GlobalPostingRows writer(m_db, *product, holder, m_today, m_ids);
+                GlobalPostingRows writer(m_db, *productOf(holder), holder, m_today, m_ids);
                 const PostingResult r = rows(writer, holder);
                 if (isRunError(r))
-                    throw RunError{QStringLiteral("The account %1 could not be posted.").arg(account->accNum)};
+                    throw RunError{QStringLiteral("The account %1 could not be posted.").arg(account.accNum)};
                 if (r == PostingResult::Done) {
                     one.commit();
-                    ++outcome.posted;
+                    ++attempt.posted;
                 } else if (m_allOrNothing) {
                     throw RunError{QStringLiteral("The account %1 could not be posted: %2.")
-                                       .arg(account->accNum, refusalReason(r))};
+                                       .arg(account.accNum, refusalReason(r))};
                 } else {
-                    outcome.refused.append({holder.acctId, account->accNum, r});
+                    attempt.refused.append({holder.acctId, account.accNum, r});
                 }
+                m_host.setProgress(int(n + 1), int(chosen.size()));
             }
-            m_host.setProgress(int(i + 1), int(holders.size()));
-        }
-        if (m_finish)
-            m_finish();
-        run.commit();
+            if (m_finish && !cancelled)
+                m_finish();
+            run.commit();
+            attempt.end = cancelled ? GlobalPostingEnd::Cancelled : GlobalPostingEnd::Finished;
+            outcome = attempt;
+        });
     } catch (const DbError& e) {
         outcome = {GlobalPostingEnd::Failed, 0, {}, e.text()};
     } catch (const RunError& e) {

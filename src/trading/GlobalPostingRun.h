@@ -74,8 +74,13 @@ struct GlobalPostingOutcome {
 /// and whose trades the user may post (right 27 for a client's account, 34
 /// for any other), are posted; without right 81 nothing is.
 ///
-/// Questions (the cancel check, the confirmation of each account) are asked
-/// while the transaction is open, between holders.
+/// Questions (the cancel check, the confirmation of each account) are all
+/// asked first, while nothing is locked; the postings then run in the one
+/// transaction without a pause, so that no other workstation waits for the
+/// user's answers. A cancel the user confirms while being asked posts the
+/// holders confirmed before it. The transaction takes the chosen holders'
+/// accounts first, in the order of their ids (`lockAccounts`), and is run
+/// again as a whole when the database refuses it as busy.
 class GlobalPostingRun {
 public:
     /// Writes one holder's rows; returns the first refusal of the engine, or Done.
@@ -104,6 +109,11 @@ public:
     /// transaction (its DbError fails the run).
     void setAllOrNothing(std::function<void()> finish);
 
+    /// Runs `first` in the run's transaction before the first holder is
+    /// posted (again when the run is rerun): what the holders' rows must see
+    /// written, such as a new factor on the lots. Its DbError fails the run.
+    void setFirstStep(std::function<void()> first);
+
 private:
     struct Permitted {
         QString accNum;
@@ -121,6 +131,7 @@ private:
     CashDebtIds m_ids;
     bool m_allOrNothing = false;
     std::function<void()> m_finish;
+    std::function<void()> m_first;
 };
 
 } // namespace tavrell::trading

@@ -1,6 +1,7 @@
 #include "trading/TradeEditing.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
@@ -316,26 +317,35 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
                    != vbYes)
             return false;
 
-        DBase::Transaction tx(db);
-        const auto account = readPostingAccount(db, trade.lAcctID);
-        if (!account)
+        bool gone = false;
+        runRetryingBusy(db, [&] {
+            outcome = {};
+            title = QStringLiteral("Account Accessing");
+            DBase::Transaction tx(db);
+            // The account first, then its trades: the order every writer keeps.
+            const auto account = readPostingAccount(db, trade.lAcctID);
+            gone = !account;
+            if (gone)
+                return;
+            if (isLotType(type)) {
+                title = QStringLiteral("Transaction Deleting");
+                deleteCloses(db, *account, id, closesOfLot(db, id), today, ids, outcome);
+            } else if (isCloseType(type)) {
+                title = QStringLiteral("Amending Open Transaction");
+                replayLotRow(db, trade.lBuyID, id, today);
+            }
+            title = QStringLiteral("Account Accessing");
+            changeCash(db, *account, trade, /*reverse*/ true, today, ids);
+            db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {id});
+            tx.commit();
+        });
+        if (gone)
             return false;
-        if (isLotType(type)) {
-            title = QStringLiteral("Transaction Deleting");
-            deleteCloses(db, *account, id, closesOfLot(db, id), today, ids, outcome);
-        } else if (isCloseType(type)) {
-            title = QStringLiteral("Amending Open Transaction");
-            replayLotRow(db, trade.lBuyID, id, today);
-        }
-        title = QStringLiteral("Account Accessing");
-        changeCash(db, *account, trade, /*reverse*/ true, today, ids);
-        db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {id});
-        tx.commit();
     } catch (const detail::PostingStop& stop) {
         detail::report(stop);
         return false;
     } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly, title);
+        AppMsgBox(isBusy(e) ? busyRefusalText() : e.text(), vbOKOnly, title);
         return false;
     }
     return true;
@@ -408,11 +418,12 @@ PostingResult finishEdit(DBase& db, const Transaction& before, const EditStart& 
         return detail::report(stop);
     } catch (const DbError& e) {
         const bool lot = isLotType(before.nTypeOfTrans);
-        return detail::report(
-            {lot ? PostingResult::StoreFailed : PostingResult::AccountFailed,
-             lot ? QStringLiteral("Error accessing Closing Transactions. (%1)").arg(e.text())
-                 : QStringLiteral("Error accessing the Account %1. (%2)").arg(start.accNum, e.text()),
-             lot ? QStringLiteral("Transaction Accessing (EditTheTrade)") : QStringLiteral("Account Accessing (EditTheTrade)")});
+        return detail::report(detail::errorStop(
+            lot ? PostingResult::StoreFailed : PostingResult::AccountFailed,
+            lot ? QStringLiteral("Error accessing Closing Transactions.")
+                : QStringLiteral("Error accessing the Account %1.").arg(start.accNum),
+            lot ? QStringLiteral("Transaction Accessing (EditTheTrade)") : QStringLiteral("Account Accessing (EditTheTrade)"),
+            e));
     }
     if (outcome.fundShort) {
         tellFundShort(db, start.after, outcome.tradeId ? outcome.tradeId : before.lPurchaseID);
@@ -434,10 +445,15 @@ PostingResult EditTheTrade(DBase& db, RecSet& rs, const Transaction& before, con
         return *start.early;
     return finishEdit(
         db, before, start,
-        [&db](const std::function<Outcome()>& step) {
-            DBase::Transaction tx(db);
-            if (step().keeps())
-                tx.commit();
+        [&db, &rs](const std::function<Outcome()>& step) {
+            runRetryingBusy(
+                db,
+                [&] {
+                    DBase::Transaction tx(db);
+                    if (step().keeps())
+                        tx.commit();
+                },
+                {&rs});
         },
         rs, today, ids);
 }
@@ -455,10 +471,15 @@ CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rs, const Transaction& before
         db, before, start,
         [&](const std::function<Outcome()>& step) {
             try {
-                const shell::CheckedSave saved = shell::SaveWithChangeCheck(db, snapshot, rs, [&](RecSet&) {
-                    if (!step().keeps())
-                        throw EditNotKept{};
-                });
+                // The trade's accounts are locked before its row, as every
+                // posting locks the account before the lots it relieves.
+                const shell::CheckedSave saved = shell::SaveWithChangeCheck(
+                    db, snapshot, rs,
+                    [&](RecSet&) {
+                        if (!step().keeps())
+                            throw EditNotKept{};
+                    },
+                    [&] { lockAccounts(db, {before.lAcctID, start.after.lAcctID}); });
                 edit.declined = saved == shell::CheckedSave::Refused;
             } catch (const EditNotKept&) {
                 // Nothing stored: the refusal is the step's result.
@@ -474,20 +495,26 @@ PostingResult nChangeAccountCash(DBase& db, const PostingAccount& account, const
     const bool freeCash = account.keepsFreeCash(ids);
     PostingResult r = PostingResult::Done;
     try {
-        DBase::Transaction tx(db);
-        r = changeCash(db, account, trade, reverse, today, ids);
-        if (r == PostingResult::Done || isFundRefusal(r))
-            tx.commit();
+        runRetryingBusy(db, [&] {
+            DBase::Transaction tx(db);
+            lockAccounts(db, {account.id});
+            r = changeCash(db, account, trade, reverse, today, ids);
+            if (r == PostingResult::Done || isFundRefusal(r))
+                tx.commit();
+        });
     } catch (const detail::PostingStop& stop) {
         return detail::report(stop);
     } catch (const DbError& e) {
-        return detail::report(
-            {PostingResult::StoreFailed,
-             freeCash ? QStringLiteral("Error accessing the Account %1 while trying to update its free cash. (%2)")
-                            .arg(account.accNum, e.text())
-                      : QStringLiteral("Error Posting to Cash Fund. (%1)").arg(e.text()),
-             freeCash ? QStringLiteral("Account Accessing (nChangeAccountCash)")
-                      : QStringLiteral("Transaction Accessing (nChangeAccountCash)")});
+        if (isBusy(e) && db.transactionDepth() > 0)
+            throw;
+        return detail::report(detail::errorStop(
+            PostingResult::StoreFailed,
+            freeCash ? QStringLiteral("Error accessing the Account %1 while trying to update its free cash.")
+                           .arg(account.accNum)
+                     : QStringLiteral("Error Posting to Cash Fund."),
+            freeCash ? QStringLiteral("Account Accessing (nChangeAccountCash)")
+                     : QStringLiteral("Transaction Accessing (nChangeAccountCash)"),
+            e));
     }
     if (isFundRefusal(r)) {
         tellFundShort(db, trade, trade.lPurchaseID);
