@@ -176,45 +176,77 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
 
         // Then the postings, in one transaction without a pause. Refused as
         // busy (a deadlock, a lock not had in time) it is run again as a
-        // whole, from the holders as they were read.
-        QList<qint32> accounts;
-        for (qsizetype i : chosen)
-            accounts << holders[i].acctId;
+        // whole, from the holders as they were read. A click on Cancel ends
+        // the transaction before the user is asked: what was posted is
+        // committed (an all-or-nothing run rolls back and starts over on
+        // No), so no lock is held while the user decides.
         const QList<HolderPosition> read = holders;
-        runRetryingBusy(m_db, [&] {
-            GlobalPostingOutcome attempt;
-            holders = read;
-            m_host.setProgress(0, int(chosen.size()));
-            DBase::Transaction run(m_db);
-            if (m_first)
-                m_first();
-            // The holders' accounts before any of their lots, in one order.
-            lockAccounts(m_db, accounts);
-            for (qsizetype n = 0; n < chosen.size(); ++n) {
-                HolderPosition& holder = holders[chosen[n]];
-                const Permitted& account = permitted.value(holder.acctId);
-                DBase::Transaction one(m_db);
-                GlobalPostingRows writer(m_db, *productOf(holder), holder, m_today, m_ids);
-                const PostingResult r = rows(writer, holder);
-                if (isRunError(r))
-                    throw RunError{QStringLiteral("The account %1 could not be posted.").arg(account.accNum)};
-                if (r == PostingResult::Done) {
-                    one.commit();
-                    ++attempt.posted;
-                } else if (m_allOrNothing) {
-                    throw RunError{QStringLiteral("The account %1 could not be posted: %2.")
-                                       .arg(account.accNum, refusalReason(r))};
-                } else {
-                    attempt.refused.append({holder.acctId, account.accNum, r});
+        const int total = int(holders.size());
+        qsizetype next = 0;      // the first chosen holder not yet committed
+        bool firstDone = false;  // the first step is committed
+        m_host.setProgress(0, total);
+        for (;;) {
+            qsizetype pausedAt = -1;
+            QList<qint32> accounts;
+            for (qsizetype n = next; n < chosen.size(); ++n)
+                accounts << read[chosen[n]].acctId;
+            runRetryingBusy(m_db, [&] {
+                GlobalPostingOutcome attempt;
+                pausedAt = -1;
+                DBase::Transaction run(m_db);
+                if (m_first && !firstDone)
+                    m_first();
+                // The holders' accounts before any of their lots, in one order.
+                lockAccounts(m_db, accounts);
+                for (qsizetype n = next; n < chosen.size(); ++n) {
+                    if (m_host.CancelClicked()) {
+                        pausedAt = n;
+                        break;
+                    }
+                    HolderPosition& holder = holders[chosen[n]];
+                    holder = read[chosen[n]];
+                    const Permitted& account = permitted.value(holder.acctId);
+                    DBase::Transaction one(m_db);
+                    GlobalPostingRows writer(m_db, *productOf(holder), holder, m_today, m_ids);
+                    const PostingResult r = rows(writer, holder);
+                    if (isRunError(r))
+                        throw RunError{QStringLiteral("The account %1 could not be posted.").arg(account.accNum)};
+                    if (r == PostingResult::Done) {
+                        one.commit();
+                        ++attempt.posted;
+                    } else if (m_allOrNothing) {
+                        throw RunError{QStringLiteral("The account %1 could not be posted: %2.")
+                                           .arg(account.accNum, refusalReason(r))};
+                    } else {
+                        attempt.refused.append({holder.acctId, account.accNum, r});
+                    }
+                    m_host.setProgress(int(chosen[n] + 1), total);
                 }
-                m_host.setProgress(int(n + 1), int(chosen.size()));
+                if (pausedAt >= 0 && m_allOrNothing)
+                    return; // nothing of it stays while the user decides
+                if (pausedAt < 0) {
+                    if (m_finish && !cancelled)
+                        m_finish();
+                    if (!cancelled)
+                        m_host.setProgress(total, total);
+                }
+                run.commit();
+                firstDone = true;
+                outcome.posted += attempt.posted;
+                outcome.refused += attempt.refused;
+            });
+            if (pausedAt < 0)
+                break;
+            if (!m_allOrNothing)
+                next = pausedAt;
+            if (m_host.CancelRequested()) {
+                if (m_allOrNothing)
+                    return {GlobalPostingEnd::Cancelled, 0, {}, {}};
+                cancelled = true;
+                break;
             }
-            if (m_finish && !cancelled)
-                m_finish();
-            run.commit();
-            attempt.end = cancelled ? GlobalPostingEnd::Cancelled : GlobalPostingEnd::Finished;
-            outcome = attempt;
-        });
+        }
+        outcome.end = cancelled ? GlobalPostingEnd::Cancelled : GlobalPostingEnd::Finished;
     } catch (const DbError& e) {
         outcome = {GlobalPostingEnd::Failed, 0, {}, e.text()};
     } catch (const RunError& e) {

@@ -29,6 +29,10 @@ public:
     /// Lets a pending click on Cancel be handled; true when the user confirmed
     /// stopping the run.
     virtual bool CancelRequested() = 0;
+    /// Lets a pending click on Cancel be handled and tells whether there was
+    /// one, without asking anything (the run asks through CancelRequested
+    /// once its transaction has ended).
+    virtual bool CancelClicked() { return false; }
     /// Whether to post to this holder (the user may be asked).
     virtual bool ConfirmAccount(const HolderPosition& holder, const QString& symbol) = 0;
     virtual void setProgress(int value, int maximum) = 0;
@@ -78,7 +82,10 @@ struct GlobalPostingOutcome {
 /// asked first, while nothing is locked; the postings then run in the one
 /// transaction without a pause, so that no other workstation waits for the
 /// user's answers. A cancel the user confirms while being asked posts the
-/// holders confirmed before it. The transaction takes the chosen holders'
+/// holders confirmed before it. Cancel clicked while the postings run ends
+/// their transaction (what was posted is committed; an all-or-nothing run
+/// rolls back) before the user is asked; on No the postings go on in a new
+/// one (an all-or-nothing run starts over). The transaction takes the chosen holders'
 /// accounts first, in the order of their ids (`lockAccounts`), and is run
 /// again as a whole when the database refuses it as busy.
 class GlobalPostingRun {

@@ -459,6 +459,12 @@ void frmGlobalPosts::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+bool frmGlobalPosts::CancelClicked()
+{
+    QApplication::processEvents();
+    return m_cancelRequested;
+}
+
 bool frmGlobalPosts::CancelRequested()
 {
     QApplication::processEvents();
