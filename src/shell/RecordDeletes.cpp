@@ -19,10 +19,11 @@ void run(DBase& db, int id, RecordKind kind, std::initializer_list<Step> steps)
 {
     runRetryingBusy(db, [&] {
         DBase::Transaction tx(db);
-        // The record's own row before the rows it owns (its trades, its
-        // bills): the order every writer keeps, so that a delete and a
-        // posting to the account never wait for each other in a circle.
-        if (db.engine() == Engine::PostgreSQL)
+        // An investment account's row before its trades: the order every
+        // posting keeps, so that a delete and a posting to the account
+        // never wait for each other in a circle. (Billing's writers take
+        // the bills first and the account's balance last, as its delete does.)
+        if (kind == RecordKind::Account && db.engine() == Engine::PostgreSQL)
             db.scalar(QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE"), {id});
         for (const Step& s : steps) {
             QVariantList params{id};
