@@ -3,8 +3,11 @@
 // FIFO sales, trade edits (the checked edit of the posting dialog) and
 // deletions, new bills keeping the proposed number, and the read of an
 // account's open lots. Reported per kind: operations a second and the 95th
-// percentile of their time; and what went wrong: messages shown to a user,
-// refusals of the engine, and bills whose number was given twice.
+// percentile of their time; and what went wrong: messages shown to a user
+// (the change check's question on a lot a sale relieved meanwhile is one),
+// refusals of the engine, bills whose number was given twice, lots that do
+// not replay to what is stored and accounts whose cash is not the sum of
+// their trades.
 //
 // Arguments: engine (0 SQLite, 1 PostgreSQL on TAVRELL_TEST_PG), connections,
 // seconds. The office is small and busy on purpose (48 accounts, 6 stocks),
@@ -17,12 +20,14 @@
 #include "shell/ChangeCheck.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+#include "trading/LotReplay.h"
 #include "trading/Posting.h"
 #include "trading/TradeEditing.h"
 #include "trading/TransactionRows.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -228,6 +233,23 @@ void work(const Office& o, const ConnectionSettings& settings, int seed, qint64 
     }
 }
 
+/// The accounts whose free cash is not what their trades add up to.
+int accountsWithCashOff(DBase& db)
+{
+    QHash<int, Currency> expected;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans ORDER BY id"));
+    for (; !rs->eof(); rs->MoveNext()) {
+        Transaction t;
+        XferTransRecordToTransaction(*rs, t);
+        expected[t.lAcctID] += CalcCashChange(t, /*reverse*/ false);
+    }
+    int off = 0;
+    auto accounts = db.OpenRecordset(QStringLiteral("SELECT id, cashbal FROM files WHERE intype = 2"));
+    for (; !accounts->eof(); accounts->MoveNext())
+        off += accounts->Cols(QStringLiteral("cashbal")).value<Currency>() != expected.value(accounts->Cols(QStringLiteral("id")).toInt());
+    return off;
+}
+
 double percentile95(std::vector<double> v)
 {
     if (v.empty())
@@ -276,6 +298,10 @@ void BM_WorkstationMix(benchmark::State& state)
     state.counters["ops/s"] = double(total) / seconds;
     state.counters["refused"] = refused;
     state.counters["messages"] = messages.shown.load();
+    // Nothing lost or doubled: every lot replays to what is stored, every
+    // account's cash is the sum of its trades.
+    state.counters["lots_off"] = RecalcQuantityOnHand(o->db, 0, 0).rewritten;
+    state.counters["cash_off"] = accountsWithCashOff(o->db);
     state.counters["bill_numbers_twice"] = double(numbers.size() - QSet<QString>(numbers.cbegin(), numbers.cend()).size());
     if (!messages.first.isEmpty())
         state.SetLabel(messages.first.join(QStringLiteral(" | ")).left(300).toStdString());
