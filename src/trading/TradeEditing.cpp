@@ -402,16 +402,20 @@ EditStart startEdit(DBase& db, RecSet& rs, const Transaction& before)
     return start;
 }
 
+/// The edit's step: the trade as stored now replaced by the row in edit;
+/// null for the trade as the edit loaded it.
+using EditStep = std::function<Outcome(const Transaction* storedNow)>;
+
 /// Runs the edit through `inTransaction` (which opens the transaction and
 /// calls the step it is given) and tells the user what came of it.
 PostingResult finishEdit(DBase& db, const Transaction& before, const EditStart& start,
-                         const std::function<void(const std::function<Outcome()>&)>& inTransaction,
-                         RecSet& rs, const QDate& today, const CashDebtIds& ids)
+                         const std::function<void(const EditStep&)>& inTransaction, RecSet& rs, const QDate& today,
+                         const CashDebtIds& ids)
 {
     Outcome outcome;
     try {
-        inTransaction([&] {
-            outcome = TradeEdit(db, rs, before, start.after, today, ids).run();
+        inTransaction([&](const Transaction* storedNow) {
+            outcome = TradeEdit(db, rs, storedNow ? *storedNow : before, start.after, today, ids).run();
             return outcome;
         });
     } catch (const detail::PostingStop& stop) {
@@ -445,12 +449,12 @@ PostingResult EditTheTrade(DBase& db, RecSet& rs, const Transaction& before, con
         return *start.early;
     return finishEdit(
         db, before, start,
-        [&db, &rs](const std::function<Outcome()>& step) {
+        [&db, &rs](const EditStep& step) {
             runRetryingBusy(
                 db,
                 [&] {
                     DBase::Transaction tx(db);
-                    if (step().keeps())
+                    if (step(nullptr).keeps())
                         tx.commit();
                 },
                 {&rs});
@@ -469,14 +473,20 @@ CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rs, const Transaction& before
     }
     edit.result = finishEdit(
         db, before, start,
-        [&](const std::function<Outcome()>& step) {
+        [&](const EditStep& step) {
             try {
                 // The trade's accounts are locked before its row, as every
                 // posting locks the account before the lots it relieves.
                 const shell::CheckedSave saved = shell::SaveWithChangeCheck(
                     db, snapshot, rs,
                     [&](RecSet&) {
-                        if (!step().keeps())
+                        // The user may have agreed to overwrite another
+                        // user's change of the trade: the cash taken back is
+                        // that of the trade as stored now, under the lock,
+                        // not as it was when the edit began.
+                        const std::vector<Transaction> now =
+                            readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {before.lPurchaseID});
+                        if (!step(now.empty() ? nullptr : &now.front()).keeps())
                             throw EditNotKept{};
                     },
                     [&] { lockAccounts(db, {before.lAcctID, start.after.lAcctID}); });

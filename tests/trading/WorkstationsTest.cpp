@@ -220,6 +220,43 @@ TEST_P(WorkstationsTest, ADeleteRefusedAsBusyOnceIsRunAgain)
     EXPECT_EQ(office->cash(acct), money("0"));
 }
 
+TEST_P(WorkstationsTest, AnEditOverAnotherWorkstationsEditTakesBackTheCashStoredNow)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({});
+    const qint32 lotId = lot(acct); // 100 at 10: cash -1000
+    std::unique_ptr<DBase> other = workstation(5000);
+    struct Open {
+        std::unique_ptr<RecSet> rs;
+        Transaction before;
+        shell::RecordSnapshot snapshot;
+    };
+    // Both workstations open the edit of the lot before either saves.
+    auto open = [&](DBase& conn) {
+        Open o{conn.OpenRecordset("SELECT * FROM trans WHERE id = ?", {lotId}), {}, {}};
+        XferTransRecordToTransaction(*o.rs, o.before);
+        shell::SnapshotRecord(o.snapshot, *o.rs);
+        return o;
+    };
+    Open first = open(*other);
+    Open second = open(db());
+    auto save = [&](DBase& conn, Open& o, const char* unit) {
+        o.rs->Edit();
+        o.rs->setCols("unitprice", QVariant::fromValue(price(unit)));
+        o.rs->setCols("carryprice", QVariant::fromValue(price(unit)));
+        return EditTheTradeChecked(conn, *o.rs, o.before, o.snapshot, PostingToday, office->ids);
+    };
+    EXPECT_EQ(save(*other, first, "12").result, PostingResult::Done);
+    EXPECT_EQ(office->cash(acct), money("-1200"));
+    messages.answer(vbYes); // overwrite the other workstation's change
+    const CheckedEdit edit = save(db(), second, "11");
+    EXPECT_FALSE(edit.declined);
+    EXPECT_EQ(edit.result, PostingResult::Done);
+    EXPECT_EQ(messages.titles(), QStringList{shell::changesDetectedTitle()});
+    // The 12 stored meanwhile is taken back, not the 10 the edit began with.
+    EXPECT_EQ(office->cash(acct), money("-1100"));
+}
+
 /// The mechanism alone: what is rerun, what is not, and what the caller sees.
 TEST_P(WorkstationsTest, OnlyBusyRefusalsOfTheOutermostOperationAreRunAgain)
 {
