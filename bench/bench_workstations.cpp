@@ -246,7 +246,15 @@ int accountsWithCashOff(DBase& db)
     int off = 0;
     auto accounts = db.OpenRecordset(QStringLiteral("SELECT id, cashbal FROM files WHERE intype = 2"));
     for (; !accounts->eof(); accounts->MoveNext())
-        off += accounts->Cols(QStringLiteral("cashbal")).value<Currency>() != expected.value(accounts->Cols(QStringLiteral("id")).toInt());
+    {
+        const int id = accounts->Cols(QStringLiteral("id")).toInt();
+        const Currency stored = accounts->Cols(QStringLiteral("cashbal")).value<Currency>();
+        if (stored != expected.value(id)) {
+            ++off;
+            if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
+                fprintf(stderr, "account %d stored %s expected %s\n", id, qPrintable(stored.toString()), qPrintable(expected.value(id).toString()));
+        }
+    }
     return off;
 }
 

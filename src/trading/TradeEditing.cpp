@@ -307,39 +307,67 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
         const std::vector<Transaction> rows = readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {id});
         if (rows.empty() || !readPostingAccount(db, rows.front().lAcctID))
             return false;
-        const Transaction& trade = rows.front();
-        const int type = trade.nTypeOfTrans;
+        const qint32 acctId = rows.front().lAcctID;
+        const auto askAboutCloses = [] {
+            return AppMsgBox(QStringLiteral("This Open transaction has Close(s) posted against it.  They will be deleted "
+                                            "as well.\n\nContinue?"),
+                             vbYesNo | vbQuestion, QStringLiteral("Transaction Deleting"))
+                   == vbYes;
+        };
         // Asked before anything is locked.
-        if (isLotType(type) && db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ?"), {id}).toInt() > 0
-            && AppMsgBox(QStringLiteral("This Open transaction has Close(s) posted against it.  They will be deleted as "
-                                        "well.\n\nContinue?"),
-                         vbYesNo | vbQuestion, QStringLiteral("Transaction Deleting"))
-                   != vbYes)
-            return false;
+        bool closesAgreed = false;
+        if (isLotType(rows.front().nTypeOfTrans)
+            && db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ?"), {id}).toInt() > 0) {
+            if (!askAboutCloses())
+                return false;
+            closesAgreed = true;
+        }
 
-        bool gone = false;
-        runRetryingBusy(db, [&] {
-            outcome = {};
-            title = QStringLiteral("Account Accessing");
-            DBase::Transaction tx(db);
-            // The account first, then its trades: the order every writer keeps.
-            const auto account = readPostingAccount(db, trade.lAcctID);
-            gone = !account;
-            if (gone)
-                return;
-            if (isLotType(type)) {
-                title = QStringLiteral("Transaction Deleting");
-                deleteCloses(db, *account, id, closesOfLot(db, id), today, ids, outcome);
-            } else if (isCloseType(type)) {
-                title = QStringLiteral("Amending Open Transaction");
-                replayLotRow(db, trade.lBuyID, id, today);
-            }
-            title = QStringLiteral("Account Accessing");
-            changeCash(db, *account, trade, /*reverse*/ true, today, ids);
-            db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {id});
-            tx.commit();
-        });
-        if (gone)
+        enum class Found { Deleted, Gone, NewCloses } found = Found::Deleted;
+        for (;;) {
+            runRetryingBusy(db, [&] {
+                outcome = {};
+                found = Found::Deleted;
+                title = QStringLiteral("Account Accessing");
+                DBase::Transaction tx(db);
+                // The account first, then its trades: the order every writer keeps.
+                const auto account = readPostingAccount(db, acctId);
+                // The trade as stored now, read under the account's lock: one
+                // another workstation deleted (or moved) meanwhile is not
+                // deleted, nor its cash taken back, a second time.
+                const std::vector<Transaction> now =
+                    readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ? AND acc_id = ?"), {id, acctId});
+                if (!account || now.empty()) {
+                    found = Found::Gone;
+                    return;
+                }
+                const Transaction& trade = now.front();
+                const int type = trade.nTypeOfTrans;
+                if (isLotType(type)) {
+                    title = QStringLiteral("Transaction Deleting");
+                    const std::vector<Transaction> closes = closesOfLot(db, id);
+                    // Closes posted since the user was asked: asked first, after this transaction.
+                    if (!closes.empty() && !closesAgreed) {
+                        found = Found::NewCloses;
+                        return;
+                    }
+                    deleteCloses(db, *account, id, closes, today, ids, outcome);
+                } else if (isCloseType(type)) {
+                    title = QStringLiteral("Amending Open Transaction");
+                    replayLotRow(db, trade.lBuyID, id, today);
+                }
+                title = QStringLiteral("Account Accessing");
+                changeCash(db, *account, trade, /*reverse*/ true, today, ids);
+                db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {id});
+                tx.commit();
+            });
+            if (found != Found::NewCloses)
+                break;
+            if (!askAboutCloses())
+                return false;
+            closesAgreed = true;
+        }
+        if (found == Found::Gone)
             return false;
     } catch (const detail::PostingStop& stop) {
         detail::report(stop);

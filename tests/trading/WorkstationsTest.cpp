@@ -257,6 +257,20 @@ TEST_P(WorkstationsTest, AnEditOverAnotherWorkstationsEditTakesBackTheCashStored
     EXPECT_EQ(office->cash(acct), money("-1100"));
 }
 
+TEST_P(WorkstationsTest, ATradeDeletedOnTwoWorkstationsGivesItsCashBackOnce)
+{
+    ScriptedMessages messages;
+    const qint32 acct = office->account({});
+    const qint32 lotId = lot(acct); // cash -1000
+    std::unique_ptr<DBase> other = workstation(5000);
+    auto mine = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {lotId});
+    auto theirs = other->OpenRecordset("SELECT * FROM trans WHERE id = ?", {lotId});
+    EXPECT_TRUE(DeleteTheTrade(*other, *theirs, PostingToday, office->ids));
+    EXPECT_FALSE(DeleteTheTrade(db(), *mine, PostingToday, office->ids)) << "already gone";
+    EXPECT_EQ(office->cash(acct), money("0"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
 /// The mechanism alone: what is rerun, what is not, and what the caller sees.
 TEST_P(WorkstationsTest, OnlyBusyRefusalsOfTheOutermostOperationAreRunAgain)
 {
