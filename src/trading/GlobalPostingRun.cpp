@@ -214,6 +214,8 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                     if (r == PostingResult::Done) {
                         one.commit();
                         ++attempt.posted;
+                        if (writer.fundShort())
+                            attempt.fundShort << account.accNum;
                     } else if (m_allOrNothing) {
                         throw RunError{QStringLiteral("The account %1 could not be posted: %2.")
                                            .arg(account.accNum, refusalReason(r))};
@@ -234,6 +236,7 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                 firstDone = true;
                 outcome.posted += attempt.posted;
                 outcome.refused += attempt.refused;
+                outcome.fundShort += attempt.fundShort;
             });
             if (pausedAt < 0)
                 break;

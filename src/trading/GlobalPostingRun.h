@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -66,6 +67,9 @@ struct GlobalPostingOutcome {
     int posted = 0;                 ///< holders whose rows are stored
     QList<RefusedHolder> refused;
     QString error;                  ///< the error's description when Failed
+    /// Accounts posted whose cash fund held too little to be sold for their
+    /// rows (stored all the same), told once the run's transaction ended.
+    QStringList fundShort;
 };
 
 /// One run of a global posting: posts one product's event to its holders.

@@ -330,6 +330,13 @@ PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, 
         // The commit itself was refused, or the retries were: nothing of the posting is kept.
         return detail::report(accountStop(accNum, e));
     }
+    if ((posted.fundShort || interestPosted.fundShort) && db.transactionDepth() > 0) {
+        // Inside a caller's transaction (a global posting) nothing is shown
+        // while it holds its locks: the caller tells the user afterwards.
+        if (rs.editPending())
+            rs.CancelUpdate();
+        return PostingResult::CashFundTooSmall;
+    }
     if (posted.fundShort)
         return nHandleCashPostingError(rs, posted.result, trade);
     if (interestPosted.fundShort)

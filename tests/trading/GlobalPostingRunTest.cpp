@@ -265,3 +265,24 @@ TEST_P(GlobalPostingRunTest, NoOtherWorkstationWaitsForTheAnswers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(GlobalPostingRunTest, AFundTooSmallIsToldAfterTheRun)
+{
+    // A short holder pays the dividend from a cash fund that holds nothing.
+    AccountSetup inFund;
+    inFund.inFund = true;
+    const qint32 acct = office->account(inFund);
+    ownAccount(db(), acct, 5, "Client");
+    holders = {{.acctId = acct, .shortQty = 100}};
+    const GlobalPostingOutcome outcome = run();
+    EXPECT_EQ(outcome.end, GlobalPostingEnd::Finished);
+    EXPECT_EQ(outcome.posted, 1);
+    EXPECT_EQ(outcome.fundShort, QStringList{"A-5"});
+    EXPECT_TRUE(messages.texts().isEmpty()) << "nothing is shown while the run's transaction holds its locks: "
+                                            << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(postedAccounts(), QList<qint32>{acct}) << "the dividend is stored all the same";
+}
+
+} // namespace
