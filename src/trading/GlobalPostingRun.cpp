@@ -118,6 +118,11 @@ GlobalPostingOutcome GlobalPostingRun::post(const QHash<qint32, PostingProduct>&
         rows);
 }
 
+void GlobalPostingRun::setCancelKeepsNothing()
+{
+    m_cancelKeepsNothing = true;
+}
+
 void GlobalPostingRun::setFirstStep(std::function<void()> first)
 {
     m_first = std::move(first);
@@ -152,7 +157,7 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
         bool cancelled = false;
         for (qsizetype i = 0; i < holders.size(); ++i) {
             if (m_host.CancelRequested()) {
-                if (m_allOrNothing)
+                if (cancelKeepsNothing())
                     return {GlobalPostingEnd::Cancelled, 0, {}, {}};
                 // The holders confirmed before the cancel are posted, as
                 // they would have been had each been posted on its answer.
@@ -224,7 +229,7 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                     }
                     m_host.setProgress(int(chosen[n] + 1), total);
                 }
-                if (pausedAt >= 0 && m_allOrNothing)
+                if (pausedAt >= 0 && cancelKeepsNothing())
                     return; // nothing of it stays while the user decides
                 if (pausedAt < 0) {
                     if (m_finish && !cancelled)
@@ -240,10 +245,10 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
             });
             if (pausedAt < 0)
                 break;
-            if (!m_allOrNothing)
+            if (!cancelKeepsNothing())
                 next = pausedAt;
             if (m_host.CancelRequested()) {
-                if (m_allOrNothing)
+                if (cancelKeepsNothing())
                     return {GlobalPostingEnd::Cancelled, 0, {}, {}};
                 cancelled = true;
                 break;

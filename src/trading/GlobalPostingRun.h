@@ -125,6 +125,11 @@ public:
     /// written, such as a new factor on the lots. Its DbError fails the run.
     void setFirstStep(std::function<void()> first);
 
+    /// A cancel the user confirms keeps nothing of the run (a new factor:
+    /// the later holders' lots would carry it without their return), as in
+    /// an all-or-nothing run; the other rules stay.
+    void setCancelKeepsNothing();
+
 private:
     struct Permitted {
         QString accNum;
@@ -141,6 +146,8 @@ private:
     QDate m_today;
     CashDebtIds m_ids;
     bool m_allOrNothing = false;
+    bool m_cancelKeepsNothing = false;
+    bool cancelKeepsNothing() const { return m_allOrNothing || m_cancelKeepsNothing; }
     std::function<void()> m_finish;
     std::function<void()> m_first;
 };

@@ -182,6 +182,7 @@ void PostNewFactor(frmGlobalPosts& window)
     const std::optional<double> newFactor = parseNewFactor(window.vtxtNewFactor->displayText());
     if (!newFactor)
         return; // Start has said so
+    bool cancelled = false;
     try {
         DBase& db = window.db();
         ChoiceCache choices = productTypes(db);
@@ -208,6 +209,8 @@ void PostNewFactor(frmGlobalPosts& window)
             // returns or not at all: it is the run's first step, written once
             // the questions are answered.
             run.setFirstStep(stamp);
+            // A cancel keeps none of it: the later holders' lots would carry the new factor without their return.
+            run.setCancelKeepsNothing();
             outcome = run.post(*product, holdersOf(lots), [&](GlobalPostingRows& rows, HolderPosition& holder) {
                 // Each group of lots returns the principal of its own previous factor.
                 const HolderPosition whole = holder;
@@ -227,10 +230,13 @@ void PostNewFactor(frmGlobalPosts& window)
                 return r;
             });
         }
+        cancelled = outcome.end == GlobalPostingEnd::Cancelled;
         window.reportOutcome(outcome, CapitalReturnError);
     } catch (const DbError& e) {
         showError(CapitalReturnError, e);
     }
+    if (cancelled)
+        AppMsgBox(QStringLiteral("The new factor was cancelled. Nothing was posted."), vbOKOnly);
 }
 
 void PostRedemptions(frmGlobalPosts& window)
