@@ -11,6 +11,7 @@
 #include "foundation/ui/WidgetMessagePresenter.h"
 #include "planner/ui/PlannerInstall.h"
 #include "records/ui/RecordsInstall.h"
+#include "reports/designer/ui/ReportDesignerInstall.h"
 #include "reports/window/ui/SelectReportsInstall.h"
 #include "shell/LogonSession.h"
 #include "shell/ui/ProgramContext.h"
@@ -20,6 +21,7 @@
 #include "positions/ui/PositionsInstall.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "trading/ui/TradingInstall.h"
+#include "exchange/ui/ExchangeInstall.h"
 #include "reports/window/ui/ReportWindowInstall.h"
 
 #include <QApplication>
@@ -60,6 +62,8 @@ int main(int argc, char** argv)
         tavrell::planner::installPlanner(program);
         tavrell::reports::installReportWindow(program);
         tavrell::reports::installReportSelection(program);
+        tavrell::reports::installReportDesigner(program);
+        tavrell::exchange::installExchange(program);
         tavrell::installDataDictionary(program);
 
         tavrell::shell::StartupOptions options;
