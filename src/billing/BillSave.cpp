@@ -8,6 +8,7 @@
 #include "billing/BillingRights.h"
 #include "billing/BillingRows.h"
 #include "billing/PaymentStore.h"
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
@@ -40,6 +41,8 @@ constexpr qsizetype RowsPerStatement = 1000;
 /// receivable.
 struct BillInSave {
     const BillEntry* entry = nullptr;
+    /// The number stored: the entry's, or the one the save took for it.
+    QString number = entry ? entry->number : QString();
     int accountId = 0;
     int id = 0;
     Currency oldChange;
@@ -262,7 +265,7 @@ void advanceBillNumber(DBase& db, const QList<BillInSave>& bills, QString stored
     bool moved = false;
     for (const BillInSave& b : bills)
         if (b.numbered())
-            if (const auto next = proposalAfter(b.entry->number, stored)) {
+            if (const auto next = proposalAfter(b.number, stored)) {
                 stored = *next;
                 moved = true;
             }
@@ -285,11 +288,11 @@ void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills)
     for (const BillInSave& b : bills) {
         if (!b.isNew() || b.entry->type != InvoiceType::Invoice)
             continue;
-        const QString folded = b.entry->number.toLower();
+        const QString folded = b.number.toLower();
         if (entered.contains(folded))
-            refuse(b.entry->number);
-        entered.insert(folded, b.entry->number);
-        numbers << b.entry->number;
+            refuse(b.number);
+        entered.insert(folded, b.number);
+        numbers << b.number;
     }
     for (qsizetype first = 0; first < numbers.size(); first += RowsPerStatement) {
         const qsizetype n = std::min(RowsPerStatement, numbers.size() - first);
@@ -307,12 +310,12 @@ void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills)
     }
 }
 
-int fileReminder(DBase& db, const shell::RecordAccess& access, const BillEntry& e, int accountId)
+int fileReminder(DBase& db, const shell::RecordAccess& access, const BillEntry& e, const QString& number, int accountId)
 {
     const int days = reminderDays[std::clamp(*e.reminder, 0, int(reminderDays.size()) - 1)];
     Session own;
     own.VisibleUsers.append({QString(), access.userId(), 0, false});
-    const QString text = QStringLiteral("Verify that ") + InvoiceTypeListText(int(e.type)) + u' ' + e.number +
+    const QString text = QStringLiteral("Verify that ") + InvoiceTypeListText(int(e.type)) + u' ' + number +
         QStringLiteral(" generated on ") + FormatFieldValue(QVariant(e.date), FieldType::Date) +
         QStringLiteral(" has been paid.");
     return activities::AddMailTask(db, own, GetFileOwnerID(db, access.visibility(), accountId), text,
@@ -321,15 +324,16 @@ int fileReminder(DBase& db, const shell::RecordAccess& access, const BillEntry& 
 
 /// The columns of a bill's row as the save writes them (not its id, nor
 /// the account of a stored bill).
-QList<std::pair<QString, QVariant>> billColumns(const BillEntry& e)
+QList<std::pair<QString, QVariant>> billColumns(const BillInSave& b)
 {
+    const BillEntry& e = *b.entry;
     const bool invoice = e.type == InvoiceType::Invoice;
     const BillFigures& f = e.figures;
     auto money = [](Currency c) { return QVariant::fromValue(c); };
     QList<std::pair<QString, QVariant>> out{
         {QStringLiteral("date"), e.date},
         {QStringLiteral("Total"), money(f.total)},
-        {QStringLiteral("INumber"), e.number},
+        {QStringLiteral("INumber"), b.number},
         {QStringLiteral("Pertains"), e.pertains},
         {QStringLiteral("SalesTax"), money(e.salesTaxRate)},
         {QStringLiteral("servTax"), money(e.otherTaxRate)},
@@ -356,6 +360,41 @@ QList<std::pair<QString, QVariant>> billColumns(const BillEntry& e)
     out.append({QStringLiteral("dueDate"), invoice ? e.dueDate : e.date});
     out.append({QStringLiteral("mailed"), e.billed});
     return out;
+}
+
+/// Gives each numbered bill that keeps the proposed number the proposal
+/// stored under the number's lock, or the first number after it that no
+/// Invoice has (nor an earlier bill of this save), in the bills' order; the
+/// next such bill counts on from there. So a bill is never refused for a
+/// number it did not choose, and two workstations saving at once take one
+/// number each. A number the user typed is left as typed.
+void takeProposedNumbers(DBase& db, QList<BillInSave>& bills, const QString& stored)
+{
+    QString proposal = stored;
+    QSet<QString> taken;  // folded, as the column compares
+    for (const BillInSave& b : bills)
+        if (b.numbered() && !b.entry->keepsProposedNumber)
+            taken.insert(b.number.toLower());
+    for (BillInSave& b : bills) {
+        if (!b.numbered() || !b.entry->keepsProposedNumber)
+            continue;
+        QString number = proposal;
+        // A number typed by hand on an earlier bill may stand in the way;
+        // a proposal without digits cannot count on and is refused below.
+        while (!number.isEmpty()
+               && (taken.contains(number.toLower())
+                   || db.scalar(QStringLiteral("SELECT 1 FROM invoice WHERE type = ? AND INumber = ?"),
+                                {int(InvoiceType::Invoice), number})
+                          .isValid())) {
+            const std::optional<QString> next = NextBillNumber(number);
+            if (!next)
+                break;
+            number = *next;
+        }
+        b.number = number;
+        taken.insert(number.toLower());
+        proposal = NextBillNumber(number).value_or(number);
+    }
 }
 
 /// What is settled before a bill row is written: the right, the checks,
@@ -393,6 +432,7 @@ QString prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInS
     const QSet<int> available = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
     if (available.size() != QSet<int>(accounts.cbegin(), accounts.cend()).size())
         throw BillingRefusal(QStringLiteral("This billing account is not available."));
+    takeProposedNumbers(db, bills, storedNumber);
     refuseTakenNumbers(db, bills);
     return storedNumber;
 }
@@ -426,10 +466,10 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, const
     out.reserve(bills.size());
     const bool planner = access.hasRight(shell::ShellRights::Planner);
     for (const BillInSave& b : bills) {
-        SavedBill saved{b.id, 0};
+        SavedBill saved{b.id, 0, b.number};
         // Only a bill that asks for one: a reminder is an activity of its own.
         if (b.entry->type == InvoiceType::Invoice && b.entry->reminder && planner)
-            saved.reminderId = fileReminder(db, access, *b.entry, b.accountId);
+            saved.reminderId = fileReminder(db, access, *b.entry, b.number, b.accountId);
         out << saved;
     }
     return out;
@@ -494,7 +534,7 @@ SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntr
     } else {
         rs.Edit();
     }
-    for (const auto& [column, value] : billColumns(e))
+    for (const auto& [column, value] : billColumns(b))
         rs.setCols(column, value);
     rs.Update();
     b.id = b.isNew() ? int(rs.newKey()) : e.id;
@@ -515,14 +555,14 @@ QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const 
     const QString storedNumber = prepareBills(db, access, bills);
     const QList<qint64> ids = db.reserveKeys(QStringLiteral("invoice"), int(bills.size()));
     QStringList columns{QStringLiteral("id"), QStringLiteral("accid")};
-    for (const auto& column : billColumns(entries.front()))
+    for (const auto& column : billColumns(bills.front()))
         columns << column.first;
     QList<QVariantList> rows;
     rows.reserve(bills.size());
     for (qsizetype i = 0; i < bills.size(); ++i) {
         bills[i].id = int(ids[i]);
         QVariantList row{bills[i].id, bills[i].accountId};
-        for (const auto& column : billColumns(*bills[i].entry))
+        for (const auto& column : billColumns(bills[i]))
             row << column.second;
         rows << row;
     }
@@ -533,9 +573,15 @@ QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const 
 SavedBill SaveBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry)
 {
     auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM invoice WHERE id = ?"), {entry.id});
-    DBase::Transaction tx(db);
-    const SavedBill out = WriteBill(db, access, entry, *rs);
-    tx.commit();
+    SavedBill out;
+    runRetryingBusy(
+        db,
+        [&] {
+            DBase::Transaction tx(db);
+            out = WriteBill(db, access, entry, *rs);
+            tx.commit();
+        },
+        {rs.get()});
     return out;
 }
 

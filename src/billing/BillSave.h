@@ -42,6 +42,11 @@ struct BillEntry {
     int shownAccountId = 0;
     InvoiceType type = InvoiceType::Invoice;
     QString number;
+    /// The number is the proposal the editor showed, left as it was: the
+    /// save takes the next free number under the number's lock instead, so
+    /// that a bill saved meanwhile on another workstation does not make it
+    /// refused. False for a number the user typed.
+    bool keepsProposedNumber = false;
     QDateTime date;
     QDateTime dueDate;
     QString pertains;
@@ -89,6 +94,7 @@ QString ProposedBillNumber(DBase& db);
 struct SavedBill {
     int id = 0;
     int reminderId = 0;  ///< the reminder's activity; 0 for none
+    QString number;      ///< the number stored (the one taken for a bill that kept the proposal)
 };
 
 /// Writes the bill through `rs` (positioned on the stored bill, or any cursor
@@ -100,8 +106,8 @@ struct SavedBill {
 ///
 /// Throws BillingRefusal, before anything is kept, when the user lacks the
 /// right 40, the account is not a billing account the user may see, the
-/// stored bill is gone, a new Invoice takes a number another Invoice of the
-/// office has, or a ticked charge is on another bill by now; throws DbError
+/// stored bill is gone, a new Invoice takes a number (typed by the user)
+/// another Invoice of the office has, or a ticked charge is on another bill by now; throws DbError
 /// when a statement fails. Either way the caller's transaction must be dropped.
 SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry, RecSet& rs);
 
@@ -119,7 +125,8 @@ SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntr
 /// Entries of stored bills (an id) are not written here: DbError.
 QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const QList<BillEntry>& entries);
 
-/// WriteBill in its own transaction, on a cursor of its own.
+/// WriteBill in its own transaction, on a cursor of its own, run again when
+/// the database refuses it as busy (`runRetryingBusy`).
 SavedBill SaveBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry);
 
 } // namespace tavrell::billing

@@ -381,6 +381,12 @@ void DBase::prepareSession()
         // plan made for any value cannot use an index for "LIKE ?", so each
         // run is planned for its values (the typed searches need that).
         run(QStringLiteral("SET plan_cache_mode TO force_custom_plan"), {}, true);
+        // No write waits without end for a row another workstation holds
+        // (one whose user went to lunch in the middle of an operation): after
+        // as long as SQLite's busy timeout the wait is refused as busy, and
+        // the operation is rolled back and run again (runRetryingBusy).
+        if (m_settings.busyTimeoutMs > 0)
+            run(QStringLiteral("SET lock_timeout = %1").arg(m_settings.busyTimeoutMs), {}, true);
     }
 }
 

@@ -33,7 +33,9 @@ struct ConnectionSettings {
     QString user;
     QString password;
     QString schema;              ///< PostgreSQL schema to work in; empty for the default
-    int busyTimeoutMs = 5000;    ///< how long a write waits for another workstation's lock
+    /// How long a write waits for another workstation's lock before it is
+    /// refused as busy: SQLite's busy timeout, PostgreSQL's lock_timeout.
+    int busyTimeoutMs = 5000;
 
     static ConnectionSettings sqlite(const QString& path);
     /// "path" or "user@host:port/database", for messages; never the password.

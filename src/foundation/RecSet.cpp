@@ -1193,6 +1193,45 @@ void RecSet::Delete()
     m_deleted[static_cast<size_t>(m_cur)] = true;
 }
 
+RecSet::State RecSet::state() const
+{
+    State s;
+    s.cache = m_cache.get();
+    s.cur = m_cur;
+    s.reached = m_reached;
+    s.maxReached = m_maxReached;
+    s.appended = m_appended;
+    s.overlay = m_overlay;
+    s.deleted = m_deleted;
+    s.deletedCount = m_deletedCount;
+    s.mode = m_mode;
+    s.pending = m_pending;
+    s.pendingFiles = m_pendingFiles;
+    s.noMatch = m_noMatch;
+    s.newKey = m_newKey;
+    return s;
+}
+
+void RecSet::restoreState(const State& s)
+{
+    // Written values are kept by the positions of the rows read; a cursor
+    // read again since has other rows under them.
+    if (s.cache != m_cache.get())
+        throw DbError(DbError::Kind::Other, QStringLiteral("The cursor was read again; its earlier state is gone."), m_sql);
+    m_cur = s.cur;
+    m_reached = s.reached;
+    m_maxReached = s.maxReached;
+    m_appended = s.appended;
+    m_overlay = s.overlay;
+    m_deleted = s.deleted;
+    m_deletedCount = s.deletedCount;
+    m_mode = s.mode;
+    m_pending = s.pending;
+    m_pendingFiles = s.pendingFiles;
+    m_noMatch = s.noMatch;
+    m_newKey = s.newKey;
+}
+
 void RecSet::ReQuery()
 {
     if (m_closed)

@@ -90,6 +90,16 @@ public:
     qint64 newKey() const { return m_newKey; }
     bool editPending() const { return m_mode != Mode::None; }
 
+    /// What the cursor holds beyond the rows it read: its position, the rows
+    /// written through it and a pending edit or new row. An operation that
+    /// may be rolled back and run again (`runRetryingBusy`) takes it before
+    /// and puts it back after a rolled-back attempt, so that the cursor shows
+    /// what the database holds and its begun row is pending again. Not for a
+    /// cursor the operation re-queries.
+    class State;
+    State state() const;
+    void restoreState(const State& state);
+
     // Columns.
     /// The value with a Null mapped by the column's type; throws for an unknown column or no current row.
     QVariant Cols(const QString& name) const;
@@ -177,6 +187,24 @@ private:
     bool m_noMatch = false;
     qint64 m_newKey = 0;
     bool m_closed = false;
+};
+
+class RecSet::State {
+private:
+    friend class RecSet;
+    const void* cache = nullptr;
+    int cur = RecSet::Before;
+    int reached = 0;
+    int maxReached = -1;
+    std::vector<QHash<QString, QVariant>> appended;
+    QHash<int, QHash<QString, QVariant>> overlay;
+    std::vector<bool> deleted;
+    int deletedCount = 0;
+    RecSet::Mode mode = RecSet::Mode::None;
+    QHash<QString, QVariant> pending;
+    QHash<QString, QString> pendingFiles;
+    bool noMatch = false;
+    qint64 newKey = 0;
 };
 
 } // namespace tavrell

@@ -1,6 +1,7 @@
 #include "shell/ChangeCheck.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/BusyRetry.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
@@ -187,26 +188,46 @@ bool RecordChangedByOther(DBase& db, const RecordSnapshot& snapshot, const RecSe
 }
 
 CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
-                                const std::function<void(RecSet&)>& write)
+                                const std::function<void(RecSet&)>& write, const std::function<void()>& lockFirst)
 {
     RecordSnapshot baseline = snapshot;
     for (;;) {
         QVariantList agreed;
         if (askIfChanged(db, baseline, rs, agreed))
             return CheckedSave::Refused;
-        DBase::Transaction tx(db);
+        enum class Found { Same, Changed, Gone } found = Found::Same;
         QVariantList now;
-        if (!CurrentRowValues(db, rs, now, /*lockRow*/ true)) {
+        // Run again as a whole when the database refuses it as busy: the row
+        // is then compared afresh with what the user agreed to.
+        runRetryingBusy(
+            db,
+            [&] {
+                DBase::Transaction tx(db);
+                if (lockFirst)
+                    lockFirst();
+                if (!CurrentRowValues(db, rs, now, /*lockRow*/ true)) {
+                    found = Found::Gone;
+                    return;
+                }
+                if (FirstDifference(agreed, now, rs) >= 0) {
+                    found = Found::Changed;
+                    return;
+                }
+                found = Found::Same;
+                write(rs);
+                tx.commit();
+            },
+            {&rs});
+        if (found == Found::Gone) {
+            // Told once the transaction has ended, so that no lock is held while the user reads.
             AppMsgBox(rowGoneMessage(), vbOKOnly | vbExclamation, changesDetectedTitle());
             return CheckedSave::Refused;
         }
-        if (FirstDifference(agreed, now, rs) >= 0) {
+        if (found == Found::Changed) {
             // Changed again while the user was deciding: ask about the newer row.
             baseline = agreed;
             continue;
         }
-        write(rs);
-        tx.commit();
         SnapshotRecord(snapshot, rs);
         return CheckedSave::Saved;
     }

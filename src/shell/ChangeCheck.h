@@ -57,9 +57,18 @@ enum class CheckedSave { Saved, Refused };
 /// updates the cursor and the transaction commits. Should yet another change
 /// have come in between, the transaction is dropped and the user asked again.
 /// After a save the snapshot holds the written row. Database errors from
-/// `write` roll the transaction back and reach the caller.
+/// `write` roll the transaction back and reach the caller; a busy refusal
+/// (a deadlock, a lock not had in time) runs the transaction again from the
+/// comparison (`runRetryingBusy`, the cursor put back as it was), and when
+/// still refused reaches the caller as DbError with the words to show.
+///
+/// `lockFirst`, when given, runs in the transaction before the row is
+/// locked: it locks the records the row belongs to (a trade's account), so
+/// that this save takes its locks in the order every other writer takes
+/// them (docs/ARCHITECTURE.md, "One lock order").
 CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
-                                const std::function<void(RecSet&)>& write);
+                                const std::function<void(RecSet&)>& write,
+                                const std::function<void()>& lockFirst = {});
 
 QString changesDetectedTitle();
 QString changesDetectedPrompt();

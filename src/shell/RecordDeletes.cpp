@@ -1,5 +1,6 @@
 #include "shell/RecordDeletes.h"
 
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/ChangeStamps.h"
 #include "shell/RecentLists.h"
@@ -16,14 +17,22 @@ struct Step {
 /// A record kind's number is also the list type of its list memberships.
 void run(DBase& db, int id, RecordKind kind, std::initializer_list<Step> steps)
 {
-    DBase::Transaction tx(db);
-    for (const Step& s : steps) {
-        QVariantList params{id};
-        if (s.withListType)
-            params << int(kind);
-        db.Execute(QString::fromLatin1(s.sql), params);
-    }
-    tx.commit();
+    runRetryingBusy(db, [&] {
+        DBase::Transaction tx(db);
+        // An investment account's row before its trades: the order every
+        // posting keeps, so that a delete and a posting to the account
+        // never wait for each other in a circle. (Billing's writers take
+        // the bills first and the account's balance last, as its delete does.)
+        if (kind == RecordKind::Account && db.engine() == Engine::PostgreSQL)
+            db.scalar(QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE"), {id});
+        for (const Step& s : steps) {
+            QVariantList params{id};
+            if (s.withListType)
+                params << int(kind);
+            db.Execute(QString::fromLatin1(s.sql), params);
+        }
+        tx.commit();
+    });
 }
 
 const Step ListMemberships{"DELETE FROM listmmbr WHERE LstMemID = ? AND ListID IN (SELECT id FROM lists WHERE ListType = ?)",

@@ -1,4 +1,5 @@
 #include "trading/GlobalIncome.h"
+#include "trading/Posting.h"
 
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
@@ -204,6 +205,8 @@ std::vector<Transaction> expiringLots(DBase& db, const QList<ExpiringProduct>& p
 
 void stampNewFactor(DBase& db, qint32 productId, double factor, const QDate& date, const Visibility::Condition& visible)
 {
+    // The holders' accounts before their lots, the order every writer keeps.
+    lockAccountsTrading(db, productId);
     db.Execute(QStringLiteral("UPDATE products SET factor = ? WHERE id = ?"), {factor, productId});
     QString condition = QStringLiteral("prod_id = ? AND typeoftrans BETWEEN 0 AND 4 AND transdate < ?");
     QVariantList params{factor, date.startOfDay(), productId, date.addDays(1).startOfDay()};

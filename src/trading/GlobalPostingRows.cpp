@@ -23,7 +23,7 @@ Price priceOfQuotient(long double hundredMillionths)
 }
 
 /// The engine stored the row: a fund too small for its cash leaves the row
-/// stored and has told the user.
+/// stored (the run tells the user once its transaction has ended).
 bool engineStored(PostingResult r)
 {
     return r == PostingResult::Done || r == PostingResult::CashFundTooSmall;
@@ -91,7 +91,10 @@ void GlobalPostingRows::beginRow(qint32 acctId, qint32 productId, const QDate& d
 
 PostingResult GlobalPostingRows::post()
 {
-    return PostTheTrade(m_db, *m_trans, m_today, m_ids);
+    const PostingResult r = PostTheTrade(m_db, *m_trans, m_today, m_ids);
+    if (r == PostingResult::CashFundTooSmall)
+        m_fundShort = true;
+    return r;
 }
 
 PostingResult GlobalPostingRows::PostIncomeTrans(const QDate& date, Price amount, TransType longType,

@@ -123,6 +123,9 @@ public:
     DeliveredBasis AddDistributionLots(const DistributionShare& share, RoundDown roundDown, const QDate& date,
                                        const QDateTime& longCarryDate, const QDateTime& shortCarryDate);
 
+    /// A row was stored whose cash fund held too little to be sold for it.
+    bool fundShort() const { return m_fundShort; }
+
 private:
     /// Begins a row with the columns every global posting row has.
     void beginRow(qint32 acctId, qint32 productId, const QDate& date, Price unitPrice);
@@ -134,6 +137,7 @@ private:
     QDate m_today;
     CashDebtIds m_ids;
     std::unique_ptr<RecSet> m_trans;
+    bool m_fundShort = false;
 };
 
 } // namespace tavrell::trading

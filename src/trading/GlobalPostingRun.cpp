@@ -1,9 +1,11 @@
 #include "trading/GlobalPostingRun.h"
 
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "shell/RecordAccess.h"
 #include "trading/GlobalPostingInputs.h"
+#include "trading/Posting.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -116,6 +118,16 @@ GlobalPostingOutcome GlobalPostingRun::post(const QHash<qint32, PostingProduct>&
         rows);
 }
 
+void GlobalPostingRun::setCancelKeepsNothing()
+{
+    m_cancelKeepsNothing = true;
+}
+
+void GlobalPostingRun::setFirstStep(std::function<void()> first)
+{
+    m_first = std::move(first);
+}
+
 void GlobalPostingRun::setAllOrNothing(std::function<void()> finish)
 {
     m_allOrNothing = true;
@@ -137,17 +149,22 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
             for (const HolderPosition& holder : holders)
                 if (holder.holdsAnything() && !permitted.contains(holder.acctId))
                     throw RunError{QStringLiteral("Some accounts holding the product are not yours to post to.")};
-        m_host.setProgress(0, int(holders.size()));
-        DBase::Transaction run(m_db);
+
+        // Every question comes first, while nothing is locked: the user may
+        // take as long as they like over an account without keeping another
+        // workstation waiting for it.
+        QList<qsizetype> chosen;
+        bool cancelled = false;
         for (qsizetype i = 0; i < holders.size(); ++i) {
             if (m_host.CancelRequested()) {
-                if (m_allOrNothing)
+                if (cancelKeepsNothing())
                     return {GlobalPostingEnd::Cancelled, 0, {}, {}};
-                run.commit();
-                outcome.end = GlobalPostingEnd::Cancelled;
-                return outcome;
+                // The holders confirmed before the cancel are posted, as
+                // they would have been had each been posted on its answer.
+                cancelled = true;
+                break;
             }
-            HolderPosition& holder = holders[i];
+            const HolderPosition& holder = holders[i];
             const auto account = permitted.constFind(holder.acctId);
             const PostingProduct* product = productOf(holder);
             const bool eligible = product && account != permitted.cend() && holder.holdsAnything();
@@ -158,27 +175,86 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                 throw RunError{QStringLiteral("The account %1 was left out. This posting reaches every holder or "
                                               "none, so nothing was posted.")
                                    .arg(account->accNum)};
-            if (confirmed) {
-                DBase::Transaction one(m_db);
-                GlobalPostingRows writer(m_db, *product, holder, m_today, m_ids);
-                const PostingResult r = rows(writer, holder);
-                if (isRunError(r))
-                    throw RunError{QStringLiteral("The account %1 could not be posted.").arg(account->accNum)};
-                if (r == PostingResult::Done) {
-                    one.commit();
-                    ++outcome.posted;
-                } else if (m_allOrNothing) {
-                    throw RunError{QStringLiteral("The account %1 could not be posted: %2.")
-                                       .arg(account->accNum, refusalReason(r))};
-                } else {
-                    outcome.refused.append({holder.acctId, account->accNum, r});
-                }
-            }
-            m_host.setProgress(int(i + 1), int(holders.size()));
+            if (confirmed)
+                chosen << i;
         }
-        if (m_finish)
-            m_finish();
-        run.commit();
+
+        // Then the postings, in one transaction without a pause. Refused as
+        // busy (a deadlock, a lock not had in time) it is run again as a
+        // whole, from the holders as they were read. A click on Cancel ends
+        // the transaction before the user is asked: what was posted is
+        // committed (an all-or-nothing run rolls back and starts over on
+        // No), so no lock is held while the user decides.
+        const QList<HolderPosition> read = holders;
+        const int total = int(holders.size());
+        qsizetype next = 0;      // the first chosen holder not yet committed
+        bool firstDone = false;  // the first step is committed
+        m_host.setProgress(0, total);
+        for (;;) {
+            qsizetype pausedAt = -1;
+            QList<qint32> accounts;
+            for (qsizetype n = next; n < chosen.size(); ++n)
+                accounts << read[chosen[n]].acctId;
+            runRetryingBusy(m_db, [&] {
+                GlobalPostingOutcome attempt;
+                pausedAt = -1;
+                DBase::Transaction run(m_db);
+                if (m_first && !firstDone)
+                    m_first();
+                // The holders' accounts before any of their lots, in one order.
+                lockAccounts(m_db, accounts);
+                for (qsizetype n = next; n < chosen.size(); ++n) {
+                    if (m_host.CancelClicked()) {
+                        pausedAt = n;
+                        break;
+                    }
+                    HolderPosition& holder = holders[chosen[n]];
+                    holder = read[chosen[n]];
+                    const Permitted& account = permitted.value(holder.acctId);
+                    DBase::Transaction one(m_db);
+                    GlobalPostingRows writer(m_db, *productOf(holder), holder, m_today, m_ids);
+                    const PostingResult r = rows(writer, holder);
+                    if (isRunError(r))
+                        throw RunError{QStringLiteral("The account %1 could not be posted.").arg(account.accNum)};
+                    if (r == PostingResult::Done) {
+                        one.commit();
+                        ++attempt.posted;
+                        if (writer.fundShort())
+                            attempt.fundShort << account.accNum;
+                    } else if (m_allOrNothing) {
+                        throw RunError{QStringLiteral("The account %1 could not be posted: %2.")
+                                           .arg(account.accNum, refusalReason(r))};
+                    } else {
+                        attempt.refused.append({holder.acctId, account.accNum, r});
+                    }
+                    m_host.setProgress(int(chosen[n] + 1), total);
+                }
+                if (pausedAt >= 0 && cancelKeepsNothing())
+                    return; // nothing of it stays while the user decides
+                if (pausedAt < 0) {
+                    if (m_finish && !cancelled)
+                        m_finish();
+                    if (!cancelled)
+                        m_host.setProgress(total, total);
+                }
+                run.commit();
+                firstDone = true;
+                outcome.posted += attempt.posted;
+                outcome.refused += attempt.refused;
+                outcome.fundShort += attempt.fundShort;
+            });
+            if (pausedAt < 0)
+                break;
+            if (!cancelKeepsNothing())
+                next = pausedAt;
+            if (m_host.CancelRequested()) {
+                if (cancelKeepsNothing())
+                    return {GlobalPostingEnd::Cancelled, 0, {}, {}};
+                cancelled = true;
+                break;
+            }
+        }
+        outcome.end = cancelled ? GlobalPostingEnd::Cancelled : GlobalPostingEnd::Finished;
     } catch (const DbError& e) {
         outcome = {GlobalPostingEnd::Failed, 0, {}, e.text()};
     } catch (const RunError& e) {

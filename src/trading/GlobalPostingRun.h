@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -29,6 +30,10 @@ public:
     /// Lets a pending click on Cancel be handled; true when the user confirmed
     /// stopping the run.
     virtual bool CancelRequested() = 0;
+    /// Lets a pending click on Cancel be handled and tells whether there was
+    /// one, without asking anything (the run asks through CancelRequested
+    /// once its transaction has ended).
+    virtual bool CancelClicked() { return false; }
     /// Whether to post to this holder (the user may be asked).
     virtual bool ConfirmAccount(const HolderPosition& holder, const QString& symbol) = 0;
     virtual void setProgress(int value, int maximum) = 0;
@@ -62,6 +67,9 @@ struct GlobalPostingOutcome {
     int posted = 0;                 ///< holders whose rows are stored
     QList<RefusedHolder> refused;
     QString error;                  ///< the error's description when Failed
+    /// Accounts posted whose cash fund held too little to be sold for their
+    /// rows (stored all the same), told once the run's transaction ended.
+    QStringList fundShort;
 };
 
 /// One run of a global posting: posts one product's event to its holders.
@@ -74,8 +82,16 @@ struct GlobalPostingOutcome {
 /// and whose trades the user may post (right 27 for a client's account, 34
 /// for any other), are posted; without right 81 nothing is.
 ///
-/// Questions (the cancel check, the confirmation of each account) are asked
-/// while the transaction is open, between holders.
+/// Questions (the cancel check, the confirmation of each account) are all
+/// asked first, while nothing is locked; the postings then run in the one
+/// transaction without a pause, so that no other workstation waits for the
+/// user's answers. A cancel the user confirms while being asked posts the
+/// holders confirmed before it. Cancel clicked while the postings run ends
+/// their transaction (what was posted is committed; an all-or-nothing run
+/// rolls back) before the user is asked; on No the postings go on in a new
+/// one (an all-or-nothing run starts over). The transaction takes the chosen holders'
+/// accounts first, in the order of their ids (`lockAccounts`), and is run
+/// again as a whole when the database refuses it as busy.
 class GlobalPostingRun {
 public:
     /// Writes one holder's rows; returns the first refusal of the engine, or Done.
@@ -104,6 +120,16 @@ public:
     /// transaction (its DbError fails the run).
     void setAllOrNothing(std::function<void()> finish);
 
+    /// Runs `first` in the run's transaction before the first holder is
+    /// posted (again when the run is rerun): what the holders' rows must see
+    /// written, such as a new factor on the lots. Its DbError fails the run.
+    void setFirstStep(std::function<void()> first);
+
+    /// A cancel the user confirms keeps nothing of the run (a new factor:
+    /// the later holders' lots would carry it without their return), as in
+    /// an all-or-nothing run; the other rules stay.
+    void setCancelKeepsNothing();
+
 private:
     struct Permitted {
         QString accNum;
@@ -120,7 +146,10 @@ private:
     QDate m_today;
     CashDebtIds m_ids;
     bool m_allOrNothing = false;
+    bool m_cancelKeepsNothing = false;
+    bool cancelKeepsNothing() const { return m_allOrNothing || m_cancelKeepsNothing; }
     std::function<void()> m_finish;
+    std::function<void()> m_first;
 };
 
 } // namespace tavrell::trading

@@ -1,4 +1,5 @@
 #include "trading/LotReplay.h"
+#include "trading/Posting.h"
 #include "trading/HalfAway.h"
 
 #include "foundation/AppMsgBox.h"
@@ -489,6 +490,8 @@ QuantityRecalc RecalcQuantityOnHand(DBase& db, qint32 prodId, qint32 acctId, con
 void productSplitsChanged(DBase& db, qint32 prodId)
 {
     DBase::Transaction tx(db);
+    // The holders' accounts before their lots, the order every writer keeps.
+    lockAccountsTrading(db, prodId);
     const qint64 splits =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM split WHERE prod_id = ?"), {prodId}).toLongLong();
     db.Execute(QStringLiteral("UPDATE products SET beensplit = ? WHERE id = ?"), {splits > 0, prodId});

@@ -1,6 +1,7 @@
 #include "trading/Posting.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
@@ -9,6 +10,9 @@
 #include "trading/OpenLots.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
+
+#include <QSqlQuery>
+#include <algorithm>
 
 namespace tavrell::trading {
 
@@ -103,8 +107,8 @@ detail::PostingStop accountStop(const QString& accNum, const DbError& e)
 {
     const QString account = accNum.isEmpty() ? QStringLiteral("Error accessing the Account")
                                              : QStringLiteral("Error accessing the Account ") + accNum;
-    return {PostingResult::AccountFailed, QStringLiteral("%1. (%2)").arg(account, e.text()),
-            QStringLiteral("Account Accessing (PostTheTrade)")};
+    return detail::errorStop(PostingResult::AccountFailed, account + u'.',
+                             QStringLiteral("Account Accessing (PostTheTrade)"), e);
 }
 
 /// Moves the account's date of last trade to the trade's day when that is
@@ -169,6 +173,8 @@ Posted postInTransaction(DBase& db, RecSet& rs, Transaction& trade, const QDate&
             return {};
         return moveCash(db, rs, account, trade, today, ids, /*checkFund*/ type != int(T::CapitalReturn));
     } catch (const DbError& e) {
+        if (isBusy(e))
+            throw; // the whole posting is run again
         throw accountStop(accNum, e);
     }
 }
@@ -195,6 +201,42 @@ std::optional<PostingAccount> readPostingAccount(DBase& db, qint32 acctId)
         account = a;
     });
     return account;
+}
+
+void lockAccounts(DBase& db, const QList<qint32>& acctIds)
+{
+    if (db.engine() != Engine::PostgreSQL || db.transactionDepth() == 0 || acctIds.isEmpty())
+        return;
+    // Ids bound a few hundred to a statement; the slices follow each other in
+    // id order, and each is locked in id order (the sort is below the lock).
+    QList<qint32> ids = acctIds;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    constexpr qsizetype PerStatement = 500;
+    for (qsizetype first = 0; first < ids.size(); first += PerStatement) {
+        const qsizetype n = std::min(PerStatement, ids.size() - first);
+        QVariantList params;
+        for (qsizetype i = first; i < first + n; ++i)
+            params << ids[i];
+        db.readRows(QStringLiteral("SELECT id FROM files WHERE id IN (%1) ORDER BY id FOR UPDATE")
+                        .arg(SqlDialect::boundMarks(n)),
+                    params, [](QSqlQuery& q) {
+                        while (q.next()) {
+                        }
+                    });
+    }
+}
+
+void lockAccountsTrading(DBase& db, qint32 prodId)
+{
+    if (db.engine() != Engine::PostgreSQL || db.transactionDepth() == 0)
+        return;
+    db.readRows(QStringLiteral("SELECT id FROM files WHERE id IN (SELECT acc_id FROM trans WHERE prod_id = ?)"
+                               " ORDER BY id FOR UPDATE"),
+                {prodId}, [](QSqlQuery& q) {
+                    while (q.next()) {
+                    }
+                });
 }
 
 void addFreeCash(DBase& db, qint32 acctId, Currency change)
@@ -243,28 +285,49 @@ PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, 
     Posted posted;
     Posted interestPosted;
     try {
-        DBase::Transaction tx(db);
-        try {
-            XferTransRecordToTransaction(rs, trade);
-            posted = postInTransaction(db, rs, trade, today, ids, accNum);
-            const bool stored = posted.result == PostingResult::Done || posted.fundShort;
-            if (stored && !accrued.isZero())
-                interestPosted.result = detail::postAccruedInterest(db, rs, trade, accrued, today, ids, interest,
-                                                                    interestPosted.fundShort);
-        } catch (const DbError& e) {
-            throw accountStop(accNum, e);
-        }
-        const bool tradeKept = posted.result == PostingResult::Done || posted.fundShort;
-        const bool interestKept = interestPosted.result == PostingResult::Done || interestPosted.fundShort;
-        if (tradeKept && interestKept)
-            tx.commit();
-        else if (tradeKept)
-            posted = interestPosted; // the interest row was refused: neither row is kept
+        runRetryingBusy(
+            db,
+            [&] {
+                trade = Transaction();
+                interest = Transaction();
+                posted = {};
+                interestPosted = {};
+                DBase::Transaction tx(db);
+                try {
+                    XferTransRecordToTransaction(rs, trade);
+                    posted = postInTransaction(db, rs, trade, today, ids, accNum);
+                    const bool stored = posted.result == PostingResult::Done || posted.fundShort;
+                    if (stored && !accrued.isZero())
+                        interestPosted.result = detail::postAccruedInterest(db, rs, trade, accrued, today, ids,
+                                                                            interest, interestPosted.fundShort);
+                } catch (const DbError& e) {
+                    if (isBusy(e))
+                        throw;
+                    throw accountStop(accNum, e);
+                }
+                const bool tradeKept = posted.result == PostingResult::Done || posted.fundShort;
+                const bool interestKept = interestPosted.result == PostingResult::Done || interestPosted.fundShort;
+                if (tradeKept && interestKept)
+                    tx.commit();
+                else if (tradeKept)
+                    posted = interestPosted; // the interest row was refused: neither row is kept
+            },
+            {&rs});
     } catch (const detail::PostingStop& stop) {
         return detail::report(stop);
     } catch (const DbError& e) {
-        // The commit itself was refused: nothing of the posting is kept.
+        // Inside a caller's transaction a busy refusal is the caller's to run again.
+        if (isBusy(e) && db.transactionDepth() > 0)
+            throw;
+        // The commit itself was refused, or the retries were: nothing of the posting is kept.
         return detail::report(accountStop(accNum, e));
+    }
+    if ((posted.fundShort || interestPosted.fundShort) && db.transactionDepth() > 0) {
+        // Inside a caller's transaction (a global posting) nothing is shown
+        // while it holds its locks: the caller tells the user afterwards.
+        if (rs.editPending())
+            rs.CancelUpdate();
+        return PostingResult::CashFundTooSmall;
     }
     if (posted.fundShort)
         return nHandleCashPostingError(rs, posted.result, trade);
@@ -275,11 +338,18 @@ PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, 
 
 PostingResult post_trade(DBase& db, RecSet& rs, const QDate& today)
 {
+    PostingResult r = PostingResult::Done;
     try {
-        return detail::storeTradeRow(db, rs, today);
+        runRetryingBusy(db, [&] { r = detail::storeTradeRow(db, rs, today); }, {&rs});
     } catch (const detail::PostingStop& stop) {
         return detail::report(stop);
+    } catch (const DbError& e) {
+        if (db.transactionDepth() > 0)
+            throw;
+        return detail::report(detail::errorStop(PostingResult::StoreFailed, QStringLiteral("Unable to Post a Trade."),
+                                                QStringLiteral("Transaction Accessing (post_trade)"), e));
     }
+    return r;
 }
 
 namespace detail {
@@ -297,8 +367,10 @@ PostingResult storeTradeRow(DBase& db, RecSet& rs, const QDate& today, qint32* s
             *storedId = editedId != 0 ? editedId : qint32(rs.newKey());
         return r;
     } catch (const DbError& e) {
-        throw PostingStop{PostingResult::StoreFailed, QStringLiteral("Unable to Post a Trade. (%1)").arg(e.text()),
-                          QStringLiteral("Transaction Accessing (post_trade)")};
+        if (isBusy(e))
+            throw; // the outermost operation runs again
+        throw errorStop(PostingResult::StoreFailed, QStringLiteral("Unable to Post a Trade."),
+                        QStringLiteral("Transaction Accessing (post_trade)"), e);
     }
 }
 
@@ -307,6 +379,13 @@ PostingResult postCashFundTrade(DBase& db, RecSet& rs, const Transaction& trade,
     if (!MakeCashFundTrans(rs, trade, cashFund))
         return PostingResult::Done;
     return storeTradeRow(db, rs, today);
+}
+
+PostingStop errorStop(PostingResult result, const QString& what, const QString& title, const DbError& e)
+{
+    if (isBusy(e))
+        return {result, busyRefusalText(), title};
+    return {result, QStringLiteral("%1 (%2)").arg(what, e.text()), title};
 }
 
 PostingResult postAccruedInterest(DBase& db, RecSet& rs, const Transaction& trade, Currency accrued,
@@ -319,6 +398,8 @@ PostingResult postAccruedInterest(DBase& db, RecSet& rs, const Transaction& trad
         nXferContainerToTransRecSet(rs, interest, /*addNew*/ true);
         posted = postInTransaction(db, rs, interest, today, ids, accNum);
     } catch (const DbError& e) {
+        if (isBusy(e))
+            throw; // the outermost operation runs again
         throw accountStop(accNum, e);
     }
     if (posted.result == PostingResult::CashOnlyNotPosted) {

@@ -8,11 +8,13 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
 namespace tavrell {
 class DBase;
+class DbError;
 class RecSet;
 }
 
@@ -38,6 +40,19 @@ struct PostingAccount {
 /// posting to one account take their turns. Throws DbError.
 std::optional<PostingAccount> readPostingAccount(DBase& db, qint32 acctId);
 
+/// Locks the account rows `acctIds` in the ascending order of their ids,
+/// inside the caller's transaction (PostgreSQL; on SQLite the transaction
+/// holds the write lock already). The first step of every write that
+/// touches accounts and their trades: accounts first, by id, then their
+/// trades and lots, so that two writers never wait for each other in a
+/// circle (docs/ARCHITECTURE.md, "One lock order"). Throws DbError.
+void lockAccounts(DBase& db, const QList<qint32>& acctIds);
+
+/// lockAccounts for every account with a trade of product `prodId`, for the
+/// writes that change a product's lots across accounts (a split, a new
+/// factor). Throws DbError.
+void lockAccountsTrading(DBase& db, qint32 prodId);
+
 /// Adds `change` to the account's free cash where the database holds it
 /// (`cashbal = cashbal + change`), so that no concurrent posting's cash is
 /// lost, and stamps the row's audit columns. Throws DbError.
@@ -50,6 +65,12 @@ void addFreeCash(DBase& db, qint32 acctId, Currency change);
 // transaction or not at all; messages are shown after it has ended, so that
 // no lock is held while the user reads them. After a failure the cursor may
 // still list rows that were rolled back: re-query it.
+//
+// A posting the database refuses as busy (a deadlock it broke, a lock not
+// had in time) is rolled back and run again, the cursor put back as it was
+// (`runRetryingBusy`); still refused, the user is told in words that another
+// workstation is busy with the same records. Inside a caller's transaction
+// the busy DbError reaches the caller, whose operation is the one rerun.
 //
 // Results: Done (0) stored with its consequences, or a type the engine does
 // not post (39 to 46), nothing stored; CashOnlyNotPosted (1), LotTooSmall to
@@ -124,6 +145,11 @@ PostingResult postAccruedInterest(DBase& db, RecSet& rsTrans, const Transaction&
 
 /// Shows a stop's message, if any, and returns its result.
 PostingResult report(const PostingStop& stop);
+
+/// The stop for a DbError met under `title`: the busy refusal in words
+/// (after its retries), otherwise `what` followed by the error's
+/// description in brackets.
+PostingStop errorStop(PostingResult result, const QString& what, const QString& title, const DbError& e);
 
 } // namespace detail
 

@@ -1,6 +1,7 @@
 #include "trading/TradeEditing.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
@@ -323,36 +324,73 @@ bool DeleteTheTrade(DBase& db, RecSet& rs, const QDate& today, const CashDebtIds
         const std::vector<Transaction> rows = readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {id});
         if (rows.empty() || !readPostingAccount(db, rows.front().lAcctID))
             return false;
-        const Transaction& trade = rows.front();
-        const int type = trade.nTypeOfTrans;
+        const qint32 acctId = rows.front().lAcctID;
+        const auto askAboutCloses = [] {
+            return AppMsgBox(QStringLiteral("This Open transaction has Close(s) posted against it.  They will be deleted "
+                                            "as well.\n\nContinue?"),
+                             vbYesNo | vbQuestion, QStringLiteral("Transaction Deleting"))
+                   == vbYes;
+        };
         // Asked before anything is locked.
-        if (isLotType(type) && db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ?"), {id}).toInt() > 0
-            && AppMsgBox(QStringLiteral("This Open transaction has Close(s) posted against it.  They will be deleted as "
-                                        "well.\n\nContinue?"),
-                         vbYesNo | vbQuestion, QStringLiteral("Transaction Deleting"))
-                   != vbYes)
-            return false;
-
-        DBase::Transaction tx(db);
-        const auto account = readPostingAccount(db, trade.lAcctID);
-        if (!account)
-            return false;
-        if (isLotType(type)) {
-            title = QStringLiteral("Transaction Deleting");
-            deleteCloses(db, *account, id, closesOfLot(db, id), today, ids, outcome);
-        } else if (isCloseType(type)) {
-            title = QStringLiteral("Amending Open Transaction");
-            replayLotRow(db, trade.lBuyID, id, today);
+        bool closesAgreed = false;
+        if (isLotType(rows.front().nTypeOfTrans)
+            && db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE buyid = ?"), {id}).toInt() > 0) {
+            if (!askAboutCloses())
+                return false;
+            closesAgreed = true;
         }
-        title = QStringLiteral("Account Accessing");
-        changeCash(db, *account, trade, /*reverse*/ true, today, ids);
-        db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {id});
-        tx.commit();
+
+        enum class Found { Deleted, Gone, NewCloses } found = Found::Deleted;
+        for (;;) {
+            runRetryingBusy(db, [&] {
+                outcome = {};
+                found = Found::Deleted;
+                title = QStringLiteral("Account Accessing");
+                DBase::Transaction tx(db);
+                // The account first, then its trades: the order every writer keeps.
+                const auto account = readPostingAccount(db, acctId);
+                // The trade as stored now, read under the account's lock: one
+                // another workstation deleted (or moved) meanwhile is not
+                // deleted, nor its cash taken back, a second time.
+                const std::vector<Transaction> now =
+                    readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ? AND acc_id = ?"), {id, acctId});
+                if (!account || now.empty()) {
+                    found = Found::Gone;
+                    return;
+                }
+                const Transaction& trade = now.front();
+                const int type = trade.nTypeOfTrans;
+                if (isLotType(type)) {
+                    title = QStringLiteral("Transaction Deleting");
+                    const std::vector<Transaction> closes = closesOfLot(db, id);
+                    // Closes posted since the user was asked: asked first, after this transaction.
+                    if (!closes.empty() && !closesAgreed) {
+                        found = Found::NewCloses;
+                        return;
+                    }
+                    deleteCloses(db, *account, id, closes, today, ids, outcome);
+                } else if (isCloseType(type)) {
+                    title = QStringLiteral("Amending Open Transaction");
+                    replayLotRow(db, trade.lBuyID, id, today);
+                }
+                title = QStringLiteral("Account Accessing");
+                changeCash(db, *account, trade, /*reverse*/ true, today, ids);
+                db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {id});
+                tx.commit();
+            });
+            if (found != Found::NewCloses)
+                break;
+            if (!askAboutCloses())
+                return false;
+            closesAgreed = true;
+        }
+        if (found == Found::Gone)
+            return false;
     } catch (const detail::PostingStop& stop) {
         detail::report(stop);
         return false;
     } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly, title);
+        AppMsgBox(isBusy(e) ? busyRefusalText() : e.text(), vbOKOnly, title);
         return false;
     }
     return true;
@@ -409,25 +447,30 @@ EditStart startEdit(DBase& db, RecSet& rs, const Transaction& before)
     return start;
 }
 
+/// The edit's step: the trade as stored now replaced by the row in edit;
+/// null for the trade as the edit loaded it.
+using EditStep = std::function<Outcome(const Transaction* storedNow)>;
+
 /// Runs the edit through `inTransaction` (which opens the transaction and
 /// calls the step it is given) and tells the user what came of it.
 PostingResult finishEdit(DBase& db, const Transaction& before, const EditStart& start,
-                         const std::function<void(const std::function<Outcome()>&)>& inTransaction,
-                         RecSet& rs, const QDate& today, const CashDebtIds& ids, Currency accrued = Currency())
+                         const std::function<void(const EditStep&)>& inTransaction, RecSet& rs, const QDate& today,
+                         const CashDebtIds& ids, Currency accrued = Currency())
 {
     Outcome outcome;
     try {
-        inTransaction([&] {
-            outcome = TradeEdit(db, rs, before, start.after, today, ids).run();
+        inTransaction([&](const Transaction* storedNow) {
+            const Transaction& stored = storedNow ? *storedNow : before;
+            outcome = TradeEdit(db, rs, stored, start.after, today, ids).run();
             if (outcome.keeps() && !accrued.isZero()) {
                 // The interest row lands with the edit or neither does.
-                Transaction stored = start.after;
-                stored.lPurchaseID = outcome.tradeId ? outcome.tradeId : before.lPurchaseID;
+                Transaction edited = start.after;
+                edited.lPurchaseID = outcome.tradeId ? outcome.tradeId : before.lPurchaseID;
                 auto rows = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
                 Transaction interest;
                 bool fundShort = false;
                 const PostingResult r =
-                    detail::postAccruedInterest(db, *rows, stored, accrued, today, ids, interest, fundShort);
+                    detail::postAccruedInterest(db, *rows, edited, accrued, today, ids, interest, fundShort);
                 if (fundShort)
                     outcome.fundShort = true;
                 else if (r != PostingResult::Done)
@@ -439,11 +482,12 @@ PostingResult finishEdit(DBase& db, const Transaction& before, const EditStart& 
         return detail::report(stop);
     } catch (const DbError& e) {
         const bool lot = isLotType(before.nTypeOfTrans);
-        return detail::report(
-            {lot ? PostingResult::StoreFailed : PostingResult::AccountFailed,
-             lot ? QStringLiteral("Error accessing Closing Transactions. (%1)").arg(e.text())
-                 : QStringLiteral("Error accessing the Account %1. (%2)").arg(start.accNum, e.text()),
-             lot ? QStringLiteral("Transaction Accessing (EditTheTrade)") : QStringLiteral("Account Accessing (EditTheTrade)")});
+        return detail::report(detail::errorStop(
+            lot ? PostingResult::StoreFailed : PostingResult::AccountFailed,
+            lot ? QStringLiteral("Error accessing Closing Transactions.")
+                : QStringLiteral("Error accessing the Account %1.").arg(start.accNum),
+            lot ? QStringLiteral("Transaction Accessing (EditTheTrade)") : QStringLiteral("Account Accessing (EditTheTrade)"),
+            e));
     }
     if (outcome.fundShort) {
         tellFundShort(db, start.after, outcome.tradeId ? outcome.tradeId : before.lPurchaseID);
@@ -465,10 +509,15 @@ PostingResult EditTheTrade(DBase& db, RecSet& rs, const Transaction& before, con
         return *start.early;
     return finishEdit(
         db, before, start,
-        [&db](const std::function<Outcome()>& step) {
-            DBase::Transaction tx(db);
-            if (step().keeps())
-                tx.commit();
+        [&db, &rs](const EditStep& step) {
+            runRetryingBusy(
+                db,
+                [&] {
+                    DBase::Transaction tx(db);
+                    if (step(nullptr).keeps())
+                        tx.commit();
+                },
+                {&rs});
         },
         rs, today, ids);
 }
@@ -484,12 +533,23 @@ CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rs, const Transaction& before
     }
     edit.result = finishEdit(
         db, before, start,
-        [&](const std::function<Outcome()>& step) {
+        [&](const EditStep& step) {
             try {
-                const shell::CheckedSave saved = shell::SaveWithChangeCheck(db, snapshot, rs, [&](RecSet&) {
-                    if (!step().keeps())
-                        throw EditNotKept{};
-                });
+                // The trade's accounts are locked before its row, as every
+                // posting locks the account before the lots it relieves.
+                const shell::CheckedSave saved = shell::SaveWithChangeCheck(
+                    db, snapshot, rs,
+                    [&](RecSet&) {
+                        // The user may have agreed to overwrite another
+                        // user's change of the trade: the cash taken back is
+                        // that of the trade as stored now, under the lock,
+                        // not as it was when the edit began.
+                        const std::vector<Transaction> now =
+                            readTrades(db, QStringLiteral("SELECT * FROM trans WHERE id = ?"), {before.lPurchaseID});
+                        if (!step(now.empty() ? nullptr : &now.front()).keeps())
+                            throw EditNotKept{};
+                    },
+                    [&] { lockAccounts(db, {before.lAcctID, start.after.lAcctID}); });
                 edit.declined = saved == shell::CheckedSave::Refused;
             } catch (const EditNotKept&) {
                 // Nothing stored: the refusal is the step's result.
@@ -505,20 +565,26 @@ PostingResult nChangeAccountCash(DBase& db, const PostingAccount& account, const
     const bool freeCash = account.keepsFreeCash(ids);
     PostingResult r = PostingResult::Done;
     try {
-        DBase::Transaction tx(db);
-        r = changeCash(db, account, trade, reverse, today, ids);
-        if (r == PostingResult::Done || isFundRefusal(r))
-            tx.commit();
+        runRetryingBusy(db, [&] {
+            DBase::Transaction tx(db);
+            lockAccounts(db, {account.id});
+            r = changeCash(db, account, trade, reverse, today, ids);
+            if (r == PostingResult::Done || isFundRefusal(r))
+                tx.commit();
+        });
     } catch (const detail::PostingStop& stop) {
         return detail::report(stop);
     } catch (const DbError& e) {
-        return detail::report(
-            {PostingResult::StoreFailed,
-             freeCash ? QStringLiteral("Error accessing the Account %1 while trying to update its free cash. (%2)")
-                            .arg(account.accNum, e.text())
-                      : QStringLiteral("Error Posting to Cash Fund. (%1)").arg(e.text()),
-             freeCash ? QStringLiteral("Account Accessing (nChangeAccountCash)")
-                      : QStringLiteral("Transaction Accessing (nChangeAccountCash)")});
+        if (isBusy(e) && db.transactionDepth() > 0)
+            throw;
+        return detail::report(detail::errorStop(
+            PostingResult::StoreFailed,
+            freeCash ? QStringLiteral("Error accessing the Account %1 while trying to update its free cash.")
+                           .arg(account.accNum)
+                     : QStringLiteral("Error Posting to Cash Fund."),
+            freeCash ? QStringLiteral("Account Accessing (nChangeAccountCash)")
+                     : QStringLiteral("Transaction Accessing (nChangeAccountCash)"),
+            e));
     }
     if (isFundRefusal(r)) {
         tellFundShort(db, trade, trade.lPurchaseID);

@@ -1,3 +1,4 @@
+#include <QSet>
 #include "BillingTestData.h"
 #include "billing/BillSave.h"
 #include "billing/BillingRefusal.h"
@@ -306,6 +307,52 @@ TEST_P(BillSaveTest, TwoWorkstationsCannotSaveOneNumberTwice)
     second().setCurrentUserId(5);
     SaveBill(second(), access, entry(InvoiceType::Invoice, QStringLiteral("102")));
     EXPECT_EQ(proposal(), QStringLiteral("105"));
+}
+
+TEST_P(BillSaveTest, TwoWorkstationsKeepingTheProposalNeverCollide)
+{
+    // Each workstation opens a new bill (reading the proposal) before the
+    // other saves, so both show the same number; a hundred rounds.
+    second().setCurrentUserId(5);
+    setProposal(db(), QStringLiteral("INV-0001"));
+    DBase* stations[] = {&db(), &second()};
+    QStringList numbers;
+    for (int round = 0; round < 50; ++round) {
+        BillEntry shown[2];
+        for (int s = 0; s < 2; ++s) {
+            shown[s] = entry(InvoiceType::Invoice, ProposedBillNumber(*stations[s]));
+            shown[s].keepsProposedNumber = true;
+        }
+        for (int s = 0; s < 2; ++s) {
+            SavedBill saved;
+            ASSERT_NO_THROW(saved = SaveBill(*stations[s], access, shown[s])) << "round " << round << ", station " << s;
+            numbers << saved.number;
+        }
+    }
+    // A number typed by hand is still refused in words when taken.
+    EXPECT_THROW(SaveBill(db(), access, entry(InvoiceType::Invoice, numbers.at(1))), BillingRefusal);
+    // A proposal set back below numbers already used: the bill that keeps it
+    // steps over them to the first free one.
+    setProposal(db(), QStringLiteral("INV-95"));
+    BillEntry kept = entry(InvoiceType::Invoice, ProposedBillNumber(second()));
+    kept.keepsProposedNumber = true;
+    numbers << SaveBill(second(), access, kept).number;
+
+    ASSERT_EQ(numbers.size(), 101);
+    EXPECT_EQ(numbers.front(), QStringLiteral("INV-0001"));
+    EXPECT_EQ(numbers.at(99), QStringLiteral("INV-100"));
+    EXPECT_EQ(numbers.last(), QStringLiteral("INV-101"));
+    EXPECT_EQ(proposal(), QStringLiteral("INV-102"));
+    EXPECT_EQ(QSet<QString>(numbers.cbegin(), numbers.cend()).size(), numbers.size()) << numbers.join(", ").toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(DISTINCT INumber) FROM invoice")).toInt(),
+              db().scalar(QStringLiteral("SELECT COUNT(*) FROM invoice")).toInt());
+
+    // An Estimate keeping the proposal takes it and does not advance it.
+    const QString before = proposal();
+    BillEntry estimate = entry(InvoiceType::Estimate, before);
+    estimate.keepsProposedNumber = true;
+    SaveBill(db(), access, estimate);
+    EXPECT_EQ(proposal(), before);
 }
 
 

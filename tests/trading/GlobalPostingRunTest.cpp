@@ -209,3 +209,80 @@ TEST_P(GlobalPostingRunTest, AccountNumberIsReadByBoundId)
 }
 
 } // namespace
+
+namespace {
+
+/// A host whose user takes a while over each question, during which
+/// another workstation posts to one of the run's accounts.
+class SlowHost : public ScriptedHost {
+public:
+    std::function<void(int question)> whileAsking;
+    int questions = 0;
+    bool ConfirmAccount(const HolderPosition& holder, const QString& symbol) override
+    {
+        if (whileAsking)
+            whileAsking(questions);
+        ++questions;
+        return ScriptedHost::ConfirmAccount(holder, symbol);
+    }
+};
+
+TEST_P(GlobalPostingRunTest, NoOtherWorkstationWaitsForTheAnswers)
+{
+    // Short waits: a posting kept waiting by the run's questions would be
+    // refused as busy instead of hanging the test.
+    ConnectionSettings s = settings();
+    s.busyTimeoutMs = 200;
+    DBase other;
+    ASSERT_TRUE(other.DBInit(s));
+    QList<PostingResult> meanwhile;
+    SlowHost slow;
+    slow.whileAsking = [&](int question) {
+        // At each question another workstation posts to the holder asked
+        // before (already answered) and to the one being asked.
+        for (int holder : {std::max(question - 1, 0), question}) {
+            auto rs = other.OpenRecordset("SELECT * FROM trans WHERE id = 0");
+            nXferContainerToTransRecSet(
+                *rs, PostingOffice::trade(holders[holder].acctId, office->fund, TransType::Purchase, 1, "1",
+                                      QDateTime(QDate(2024, 2, 1), QTime(0, 0))),
+                /*addNew*/ true);
+            meanwhile << PostTheTrade(other, *rs, PostingToday, office->ids);
+        }
+    };
+    GlobalPostingRun posting(db(), access, slow, PostingToday, office->ids);
+    const GlobalPostingOutcome outcome = posting.post(product, holders, dividendRows);
+    EXPECT_EQ(outcome.end, GlobalPostingEnd::Finished);
+    EXPECT_EQ(outcome.posted, 4);
+    EXPECT_EQ(slow.questions, 4);
+    EXPECT_EQ(meanwhile, QList<PostingResult>(8, PostingResult::Done));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(postedAccounts(), accountsOf({0, 1, 2, 3}));
+    // Each holder's dividend (0.5 a unit) and the other workstation's
+    // purchases (1 each: three for the first holder, one for the last) count.
+    const char* cash[] = {"47", "98", "148", "199"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(office->cash(holders[i].acctId), money(cash[i])) << "holder " << i;
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(GlobalPostingRunTest, AFundTooSmallIsToldAfterTheRun)
+{
+    // A short holder pays the dividend from a cash fund that holds nothing.
+    AccountSetup inFund;
+    inFund.inFund = true;
+    const qint32 acct = office->account(inFund);
+    ownAccount(db(), acct, 5, "Client");
+    holders = {{.acctId = acct, .shortQty = 100}};
+    const GlobalPostingOutcome outcome = run();
+    EXPECT_EQ(outcome.end, GlobalPostingEnd::Finished);
+    EXPECT_EQ(outcome.posted, 1);
+    EXPECT_EQ(outcome.fundShort, QStringList{"A-5"});
+    EXPECT_TRUE(messages.texts().isEmpty()) << "nothing is shown while the run's transaction holds its locks: "
+                                            << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(postedAccounts(), QList<qint32>{acct}) << "the dividend is stored all the same";
+}
+
+} // namespace

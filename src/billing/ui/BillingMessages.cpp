@@ -1,14 +1,17 @@
 #include "billing/ui/BillingMessages.h"
 
+#include "foundation/BusyRetry.h"
+
 #include <QApplication>
 
 namespace tavrell::billing {
 
 QString refusedWriteText(const DbError& error)
 {
-    if (error.kind() == DbError::Kind::Busy)
-        return QStringLiteral("Cannot edit record.  Another user is currently editing this record.  "
-                              "Try again in a few moments.");
+    // A lock is no proof that another user edits this record: it may be any
+    // workstation's operation on the same rows, which was retried already.
+    if (isBusy(error))
+        return busyRefusalText();
     return error.text();
 }
 
@@ -33,10 +36,7 @@ std::optional<bool> deleteOrSay(const std::function<bool()>& remove)
         AppMsgBox(refusal.text(), vbOKOnly | vbExclamation);
     } catch (const DbError& error) {
         QApplication::restoreOverrideCursor();
-        AppMsgBox(error.kind() == DbError::Kind::Busy
-                      ? QStringLiteral("Cannot delete record.  Another user is currently editing this record.")
-                      : error.text(),
-                  vbOKOnly);
+        AppMsgBox(refusedWriteText(error), vbOKOnly);
     }
     return std::nullopt;
 }

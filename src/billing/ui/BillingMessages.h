@@ -9,8 +9,9 @@
 
 namespace tavrell::billing {
 
-/// What the billing windows say when the database refused a write: another
-/// workstation held the row, else the engine's own words.
+/// What the billing windows say when the database refused a write: that
+/// another workstation is busy with the same records (a lock, after the
+/// operation's retries), else the engine's own words.
 QString refusedWriteText(const DbError& error);
 
 /// Runs a read or write of a billing window. A refusal of the operation or of the
@@ -33,9 +34,8 @@ auto runOrSay(Write&& write) -> std::optional<decltype(write())>
 bool doOrSay(const std::function<void()>& write);
 
 /// Runs a delete of a grid's row under the wait cursor. A refusal, or the
-/// database's error ("Cannot delete record.  Another user is currently
-/// editing this record." for another workstation's lock), is told and gives
-/// nullopt: nothing was deleted. Else whether the row was still there.
+/// database's error (`refusedWriteText`), is told and gives nullopt:
+/// nothing was deleted. Else whether the row was still there.
 std::optional<bool> deleteOrSay(const std::function<bool()>& remove);
 
 } // namespace tavrell::billing

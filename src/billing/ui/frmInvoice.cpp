@@ -1,5 +1,7 @@
 #include "billing/ui/frmInvoice.h"
 
+#include "foundation/BusyRetry.h"
+
 #include "billing/BillSetup.h"
 #include "billing/BillingLookups.h"
 #include "billing/ui/BillingCombos.h"
@@ -389,7 +391,9 @@ bool frmInvoice::load(const BillRequest& request)
         // Every new bill shows the proposal, whatever its type; an Estimate
         // does not use it up.
         txtINumber->clear();
-        doOrSay([&] { txtINumber->setText(ProposedBillNumber(m_context.db)); });
+        m_proposedNumber.clear();
+        doOrSay([&] { m_proposedNumber = ProposedBillNumber(m_context.db); });
+        txtINumber->setText(m_proposedNumber);
         chkBilled->hide();
         m_interest = Currency();
     } else {
@@ -713,6 +717,8 @@ BillEntry frmInvoice::entry() const
     e.shownAccountId = std::max(txtAccount->id(), 0);
     e.type = type();
     e.number = txtINumber->text();
+    // Left as proposed, the number is taken afresh when the bill is stored.
+    e.keepsProposedNumber = m_isNew && !m_proposedNumber.isEmpty() && e.number == m_proposedNumber;
     const QVariant date = txtDate->text();
     e.date = date.isNull() ? QDateTime() : date.toDateTime();
     const QVariant due = txtDuedate->text();
@@ -764,9 +770,14 @@ bool frmInvoice::save()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ran = doOrSay([&] {
         if (m_isNew) {
-            DBase::Transaction tx(db);
-            saved = WriteBill(db, m_context.access, e, *m_rs);
-            tx.commit();
+            runRetryingBusy(
+                db,
+                [&] {
+                    DBase::Transaction tx(db);
+                    saved = WriteBill(db, m_context.access, e, *m_rs);
+                    tx.commit();
+                },
+                {m_rs});
             return;
         }
         declined = shell::SaveWithChangeCheck(db, m_snapshot, *m_rs, [&](RecSet& rs) {

@@ -211,6 +211,7 @@ private:
     RecSet* m_last = nullptr;
     std::unique_ptr<RecSet> m_chargeRows;
     bool m_isNew = false;
+    QString m_proposedNumber; ///< the number a new bill was opened with, while kept
     bool m_reports = false;
     bool m_loading = false;
     bool m_ticking = false;

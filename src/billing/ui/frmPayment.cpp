@@ -1,5 +1,7 @@
 #include "billing/ui/frmPayment.h"
 
+#include "foundation/BusyRetry.h"
+
 #include "billing/BillingRefusal.h"
 #include "billing/ui/BillingCombos.h"
 #include "billing/ui/BillingFields.h"
@@ -414,9 +416,14 @@ bool frmPayment::save()
     bool refused = false;
     const bool ran = doOrSay([&] {
         if (e.id == 0) {
-            DBase::Transaction tx(m_db);
-            saved = WritePayment(m_db, m_access, e, *m_rs);
-            tx.commit();
+            runRetryingBusy(
+                m_db,
+                [&] {
+                    DBase::Transaction tx(m_db);
+                    saved = WritePayment(m_db, m_access, e, *m_rs);
+                    tx.commit();
+                },
+                {m_rs.get()});
             return;
         }
         refused = shell::SaveWithChangeCheck(m_db, m_snapshot, *m_rs, [&](RecSet& rs) {

@@ -1,5 +1,7 @@
 #include "trading/ui/GlobalIncomePostings.h"
 
+#include "foundation/BusyRetry.h"
+
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
@@ -190,15 +192,25 @@ void PostNewFactor(frmGlobalPosts& window)
             return;
         GlobalPostingRun run = window.makeRun();
         const Visibility::Condition visible = run.holderCondition(u"acc_id");
-        // The factor on the product and the lots lands with the holders' returns or not at all.
-        DBase::Transaction factor(db);
         // The lots as they were, with the factors they carried before this one.
         const std::vector<Transaction> lots =
             holdingLots(db, product->id, factorDate, TransType::DeliverInToClient, visible);
-        stampNewFactor(db, product->id, *newFactor, factorDate, visible);
         product->factor = *newFactor;
+        const auto stamp = [&] { stampNewFactor(db, product->id, *newFactor, factorDate, visible); };
         GlobalPostingOutcome outcome;
-        if (!lots.empty()) {
+        if (lots.empty()) {
+            runRetryingBusy(db, [&] {
+                DBase::Transaction factor(db);
+                stamp();
+                factor.commit();
+            });
+        } else {
+            // The factor on the product and the lots lands with the holders'
+            // returns or not at all: it is the run's first step, written once
+            // the questions are answered.
+            run.setFirstStep(stamp);
+            // A cancel keeps none of it: the later holders' lots would carry the new factor without their return.
+            run.setCancelKeepsNothing();
             outcome = run.post(*product, holdersOf(lots), [&](GlobalPostingRows& rows, HolderPosition& holder) {
                 // Each group of lots returns the principal of its own previous factor.
                 const HolderPosition whole = holder;
@@ -218,9 +230,6 @@ void PostNewFactor(frmGlobalPosts& window)
                 return r;
             });
         }
-        // A cancel keeps none of it: the later holders' lots would carry the new factor without their return.
-        if (outcome.end == GlobalPostingEnd::Finished)
-            factor.commit();
         cancelled = outcome.end == GlobalPostingEnd::Cancelled;
         window.reportOutcome(outcome, CapitalReturnError);
     } catch (const DbError& e) {

@@ -459,6 +459,12 @@ void frmGlobalPosts::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+bool frmGlobalPosts::CancelClicked()
+{
+    QApplication::processEvents();
+    return m_cancelRequested;
+}
+
 bool frmGlobalPosts::CancelRequested()
 {
     QApplication::processEvents();
@@ -501,6 +507,12 @@ void frmGlobalPosts::reportOutcome(const GlobalPostingOutcome& outcome, const QS
     case GlobalPostingEnd::Cancelled:
         break;
     }
+    // Told now that the run's transaction has ended, not while it held its locks.
+    if (!outcome.fundShort.isEmpty())
+        AppMsgBox(QStringLiteral("There is not enough of the 'Cash Fund' to sell to support this transaction. "
+                                 "Original transaction has been posted.")
+                      + QChar(10) + outcome.fundShort.join(QStringLiteral(", ")),
+                  vbOKOnly);
     if (outcome.refused.isEmpty())
         return;
     QStringList lines{QStringLiteral("These accounts were not posted:")};

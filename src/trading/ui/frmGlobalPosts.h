@@ -90,6 +90,7 @@ public:
 
     // GlobalPostingHost
     bool CancelRequested() override;
+    bool CancelClicked() override;
     bool ConfirmAccount(const HolderPosition& holder, const QString& symbol) override;
     void setProgress(int value, int maximum) override;
 
