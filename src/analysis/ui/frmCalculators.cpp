@@ -78,6 +78,8 @@ QLabel* resultLabel(QWidget* parent, const char* name)
     label->setMinimumWidth(ResultWidth);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // As tall as the fields beside it, empty or not.
+    label->setMinimumHeight(QLineEdit().sizeHint().height());
     return label;
 }
 
@@ -191,6 +193,8 @@ frmCalculators::frmCalculators(const OptionsStore& options, QWidget* parent)
     cmdCalculate->setAccessibleName(QStringLiteral("Calculate"));
     cmdClose = new QPushButton(QStringLiteral("C&lose"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    // The row keeps its height while Calculate comes and goes with the tabs.
+    cmdClose->setMinimumHeight(cmdCalculate->sizeHint().height());
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
