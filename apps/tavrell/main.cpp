@@ -12,6 +12,7 @@
 #include "foundation/ui/WidgetMessagePresenter.h"
 #include "planner/ui/PlannerInstall.h"
 #include "records/ui/RecordsInstall.h"
+#include "reports/designer/ui/ReportDesignerInstall.h"
 #include "reports/window/ui/SelectReportsInstall.h"
 #include "shell/LogonSession.h"
 #include "shell/ui/ProgramContext.h"
@@ -21,6 +22,7 @@
 #include "positions/ui/PositionsInstall.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "trading/ui/TradingInstall.h"
+#include "exchange/ui/ExchangeInstall.h"
 #include "reports/window/ui/ReportWindowInstall.h"
 
 #include <QApplication>
@@ -62,6 +64,8 @@ int main(int argc, char** argv)
         tavrell::analysis::installAnalysis(program);
         tavrell::reports::installReportWindow(program);
         tavrell::reports::installReportSelection(program);
+        tavrell::reports::installReportDesigner(program);
+        tavrell::exchange::installExchange(program);
         tavrell::installDataDictionary(program);
 
         tavrell::shell::StartupOptions options;

@@ -1,0 +1,59 @@
+#include "exchange/ImportDriver.h"
+
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+
+namespace tavrell::exchange {
+
+namespace {
+
+void say(const ImportObserver& observer, const QStringList& lines)
+{
+    if (observer.status)
+        for (const QString& l : lines)
+            observer.status(l);
+}
+
+} // namespace
+
+ImportResult ImportDriver::ImportRecords(DBase& db, const QList<ImportRecord>& records, const FieldMap& map,
+                                         ImportRecordWriter& writer, const ImportObserver& observer, int batchSize)
+{
+    ImportResult result;
+    const int total = int(records.size());
+    batchSize = qMax(1, batchSize);
+    DBase::Transaction run(db);
+    for (int start = 0; start < total; start += batchSize) {
+        const QList<ImportRecord> batch = records.mid(start, batchSize);
+        try {
+            DBase::Transaction attempt(db);
+            const QStringList lines = writer.write(db, batch, map);
+            attempt.commit();
+            say(observer, lines);
+            result.imported += int(batch.size());
+        } catch (const DbError&) {
+            for (const ImportRecord& record : batch) {
+                try {
+                    DBase::Transaction single(db);
+                    const QStringList lines = writer.write(db, {record}, map);
+                    single.commit();
+                    say(observer, lines);
+                    ++result.imported;
+                } catch (const DbError& e) {
+                    const QString line = QString::number(record.number) + QStringLiteral(".  Unable to import/update record.  ") + e.text();
+                    result.refused.append({record.number, line});
+                    say(observer, {line});
+                }
+            }
+        }
+        if (observer.progress && !observer.progress(qMin(total, start + batchSize), total)) {
+            result.cancelled = true;
+            result.imported = 0;
+            return result;   // `run` rolls everything back
+        }
+    }
+    run.commit();
+    return result;
+}
+
+} // namespace tavrell::exchange

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "exchange/FieldMap.h"
+#include "exchange/ImportFile.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tavrell {
+class DBase;
+}
+
+namespace tavrell::exchange {
+
+/// The importer of one import mode: turns records into rows and writes them
+/// (set-wise, through the data layer's bulk insert). The driver calls it
+/// inside its transaction, first with a batch of records, and, when the
+/// database refuses the batch, with each record of it alone in a savepoint.
+class ImportRecordWriter {
+public:
+    virtual ~ImportRecordWriter() = default;
+    /// Writes `records` and returns the status line of each, in order
+    /// ("<number>.  <what was done>", see RecordWarnings::statusLine; rows
+    /// added for the record follow on lines indented by five blanks).
+    /// Throws DbError when the database refuses a row; the driver then
+    /// undoes everything this call wrote.
+    virtual QStringList write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map) = 0;
+};
+
+/// What the driver tells its caller while it runs.
+struct ImportObserver {
+    /// One line for the status box.
+    std::function<void(const QString& line)> status;
+    /// After each batch: records done and in all; false cancels the run,
+    /// which then rolls everything back.
+    std::function<bool(int done, int total)> progress;
+};
+
+/// The outcome of one run.
+struct ImportResult {
+    int imported = 0;
+    QList<ImportProblem> refused;   ///< records the database refused, left out alone
+    bool cancelled = false;
+};
+
+/// The import driver: writes the good records of a file read whole, in one
+/// transaction, in batches. A batch the database refuses is written again
+/// record by record, each in a savepoint, so only the failing record is left
+/// out and reported ("Unable to import/update record.  ..."). Cancel rolls
+/// the whole run back: nothing of it stays.
+class ImportDriver {
+public:
+    static constexpr int defaultBatchSize = 200;
+
+    /// Runs the import. Throws DbError when the transaction itself fails
+    /// (nothing is written then).
+    static ImportResult ImportRecords(DBase& db, const QList<ImportRecord>& records, const FieldMap& map,
+                                      ImportRecordWriter& writer, const ImportObserver& observer,
+                                      int batchSize = defaultBatchSize);
+};
+
+} // namespace tavrell::exchange

@@ -1,0 +1,53 @@
+#include "exchange/ImportExportMode.h"
+
+#include "foundation/Vocabulary.h"
+
+namespace tavrell::exchange {
+
+QList<ImportExportMode> modesInListOrder()
+{
+    using M = ImportExportMode;
+    return {M::ImportContacts, M::ImportProjects, M::ImportSchedule, M::ImportBillingAccounts,
+            M::LedgerToQuickbooks, M::LedgerToCsv, M::ExportContacts};
+}
+
+QString modeCaption(ImportExportMode mode)
+{
+    switch (mode) {
+    case ImportExportMode::ImportContacts: return QStringLiteral("Import Contacts from a File");
+    case ImportExportMode::ImportProjects:
+        return QStringLiteral("Import ") + QString::fromLatin1(Vocabulary::ProjectTermPlural) + QStringLiteral("/Contacts from a File");
+    case ImportExportMode::ImportSchedule: return QStringLiteral("Import Schedule from a File");
+    case ImportExportMode::ImportBillingAccounts: return QStringLiteral("Import Billing Accounts/Contacts from a File");
+    case ImportExportMode::LedgerToQuickbooks: return QStringLiteral("Post Billing Transactions (Ledger) to Quickbooks");
+    case ImportExportMode::LedgerToCsv:
+        return QStringLiteral("Post Billing Transactions (Ledger) to a Comma Separated Values (CSV) File");
+    case ImportExportMode::ExportContacts: return QStringLiteral("Export Contacts to a Comma Separated Values (CSV) File");
+    }
+    return {};
+}
+
+bool isImportMode(ImportExportMode mode)
+{
+    switch (mode) {
+    case ImportExportMode::ImportContacts:
+    case ImportExportMode::ImportProjects:
+    case ImportExportMode::ImportSchedule:
+    case ImportExportMode::ImportBillingAccounts: return true;
+    default: return false;
+    }
+}
+
+int modeRight(ImportExportMode mode)
+{
+    switch (mode) {
+    case ImportExportMode::ImportProjects: return 3;
+    case ImportExportMode::ImportSchedule: return 4;
+    case ImportExportMode::ImportBillingAccounts:
+    case ImportExportMode::LedgerToQuickbooks:
+    case ImportExportMode::LedgerToCsv: return 2;
+    default: return 0;
+    }
+}
+
+} // namespace tavrell::exchange

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tavrell::exchange {
+
+/// How the fields of an import file are separated (option IO 13: 0 commas, 1 tabs).
+enum class FieldSeparator : qint16 { Comma = 0, Tab = 1 };
+
+/// One data record of an import file: its number (data records counted from
+/// 1, an empty line using up its number) and its values, one per header field.
+struct ImportRecord {
+    int number = 0;
+    int line = 0;          ///< the physical line the record starts on, from 1
+    QStringList values;
+};
+
+/// A record the reader could not take whole, with what is wrong in words.
+struct ImportProblem {
+    int number = 0;
+    QString text;
+};
+
+/// An import file read whole: its header names, its good records and the
+/// problems of the others. Nothing is written while a file is read, so a
+/// problem anywhere in the file is known before the first record is imported.
+struct ImportFileContent {
+    QStringList header;
+    QList<ImportRecord> records;
+    QList<ImportProblem> problems;
+    int recordCount = 0;   ///< the numbers used up, good records and problems alike
+};
+
+/// Reads delimited import files: the first line names the fields, every further
+/// record is one row. In comma mode the values follow RFC 4180 (a quoted value
+/// may hold commas, doubled quotes and line breaks; a record ends at a line
+/// break outside quotes); in tab mode each line is one record split at its tabs,
+/// values taken as they stand. A record with fewer fields than the header, a
+/// comma record with more, and a quote left open at the end of the file are
+/// problems of that record alone: the records around it keep their columns.
+class ImportFileReader {
+public:
+    /// The bytes as text: UTF-8 (with or without a byte-order mark) when they
+    /// are valid UTF-8, else Windows-1252, the code page older files use.
+    static QString decode(const QByteArray& bytes);
+
+    /// The header names of a header line: blanks before a name removed, the
+    /// quotes around a quoted name removed, "BLANK" for an empty name. Empty
+    /// when the line begins with a quote that is never closed.
+    static QStringList headerNames(const QString& line, FieldSeparator separator);
+
+    /// Reads the whole text. The header is the first record.
+    static ImportFileContent parse(const QString& text, FieldSeparator separator);
+
+    /// Reads and parses a file. Throws std::runtime_error with the reason
+    /// when the file cannot be opened.
+    static ImportFileContent readFile(const QString& path, FieldSeparator separator);
+    /// The header names of a file (its first record only).
+    static QStringList readHeader(const QString& path, FieldSeparator separator);
+
+    /// A header name padded with blanks to 16 characters for the Format page's
+    /// list when it is shorter than 15; longer names are left as they are.
+    static QString Pad(const QString& name);
+};
+
+} // namespace tavrell::exchange

@@ -1,0 +1,139 @@
+#include "exchange/ValueChecks.h"
+
+namespace tavrell::exchange {
+
+QString RecordWarnings::statusLine(int number, const QString& done) const
+{
+    const QString line = QString::number(number) + QStringLiteral(".  ") + done + text;
+    return clean ? line : line.toUpper();
+}
+
+QDateTime ValueChecks::parseRegional(const QString& raw) const
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty())
+        return {};
+    QStringList dateFormats = {m_locale.dateFormat(QLocale::ShortFormat), m_locale.dateFormat(QLocale::LongFormat),
+                               QStringLiteral("yyyy-MM-dd")};
+    // A short format with a two-digit year also takes four digits, as users type them.
+    QString fourDigit = m_locale.dateFormat(QLocale::ShortFormat);
+    if (!fourDigit.contains(QStringLiteral("yyyy")))
+        dateFormats.append(fourDigit.replace(QStringLiteral("yy"), QStringLiteral("yyyy")));
+    const QStringList timeFormats = {m_locale.timeFormat(QLocale::ShortFormat), m_locale.timeFormat(QLocale::LongFormat),
+                                     QStringLiteral("H:mm"), QStringLiteral("H:mm:ss"), QStringLiteral("h:mm AP"),
+                                     QStringLiteral("h:mm:ss AP")};
+    for (const QString& f : dateFormats) {
+        QDate d = m_locale.toDate(text, f);
+        if (!d.isValid())
+            d = QDate::fromString(text, f);
+        // Two-digit years read as the regional settings' window: 30..99 in
+        // the 1900s, 00..29 in the 2000s.
+        if (d.isValid() && !f.contains(QStringLiteral("yyyy")) && d.year() < 1930)
+            d = d.addYears(100);
+        if (d.isValid())
+            return QDateTime(d, QTime(0, 0));
+        for (const QString& t : timeFormats) {
+            const QString both = f + u' ' + t;
+            QDateTime dt = m_locale.toDateTime(text, both);
+            if (!dt.isValid())
+                dt = QDateTime::fromString(text, both);
+            if (dt.isValid())
+                return dt;
+        }
+    }
+    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    for (const QString& t : timeFormats) {
+        QTime tm = m_locale.toTime(text, t);
+        if (!tm.isValid())
+            tm = QTime::fromString(text, t);
+        if (tm.isValid())
+            return QDateTime(QDate(1899, 12, 30), tm);   // a bare time of day, as date-time values hold it
+    }
+    return {};
+}
+
+QDate ValueChecks::eightDigits(const QString& text) const
+{
+    if (!isNumber(text) || text.size() < 8)
+        return {};
+    for (int i = 0; i < 8; ++i)
+        if (!text[i].isDigit())
+            return {};
+    const int month = text.mid(0, 2).toInt();
+    const int day = text.mid(2, 2).toInt();
+    const int year = text.mid(4, 4).toInt();
+    if (year < 1000 || year > 5000)
+        return {};
+    // A real calendar date only: 30 February names no day.
+    return QDate(year, month, day);
+}
+
+bool ValueChecks::IsDateOK(const QString& text) const
+{
+    return parseRegional(text).isValid() || eightDigits(text.trimmed()).isValid();
+}
+
+QVariant ValueChecks::MakeVBDate(const QString& text) const
+{
+    const QDateTime dt = parseRegional(text);
+    if (dt.isValid())
+        return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+    const QDate d = eightDigits(text.trimmed());
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+bool ValueChecks::isTimeOK(const QString& text) const
+{
+    return parseRegional(text).isValid();
+}
+
+bool ValueChecks::isNumber(const QString& raw) const
+{
+    const QString text = raw.trimmed();
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    m_locale.toDouble(text, &ok);
+    if (!ok)
+        QLocale::c().toDouble(text, &ok);
+    return ok;
+}
+
+void ValueChecks::Validate(const FieldMapEntry& entry, QString& value, int columnSize, RecordWarnings& warnings) const
+{
+    const auto warn = [&](const char* what) {
+        warnings.clean = false;
+        warnings.text += QString::fromLatin1(what) + entry.label;
+    };
+    switch (entry.kind) {
+    case FieldType::Text:
+        if (columnSize > 0 && value.size() > columnSize) {
+            value.truncate(columnSize);
+            warn(" Warning: Truncated Field ");
+        }
+        break;
+    case FieldType::Date:
+        if (!value.isEmpty() && !IsDateOK(value)) {
+            value.clear();
+            warn(" Warning: Invalid Date ");
+        }
+        break;
+    case FieldType::Time:
+        if (!value.isEmpty() && !isTimeOK(value)) {
+            value.clear();
+            warn(" Warning: Invalid Time ");
+        }
+        break;
+    case FieldType::Number:
+        if (!value.isEmpty() && !isNumber(value)) {
+            value = QStringLiteral("0");
+            warn(" Warning: Invalid Number ");
+        }
+        break;
+    default: break;
+    }
+}
+
+} // namespace tavrell::exchange

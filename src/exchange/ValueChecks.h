@@ -1,0 +1,57 @@
+#pragma once
+
+#include "exchange/FieldMap.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+namespace tavrell::exchange {
+
+/// What the checks of one record found: the warnings in field order, and
+/// whether the record drew none (its status line is then left as it is; a
+/// record with a warning has its whole line in capitals).
+struct RecordWarnings {
+    QString text;
+    bool clean = true;
+
+    /// The record's status line: "<number>.  <what was done>" with the
+    /// warnings appended, all of it in capitals when there was a warning.
+    QString statusLine(int number, const QString& done) const;
+};
+
+/// The value checks and date reading of the import. Dates come in the
+/// user's regional form (with or without a time of day, or a time alone),
+/// in ISO form, or as eight digits MMDDYYYY naming a real calendar date of a
+/// year from 1000 to 5000; characters after the eighth are not looked at.
+class ValueChecks {
+public:
+    explicit ValueChecks(QLocale locale = QLocale()) : m_locale(std::move(locale)) {}
+
+    /// True when the text is a date the import accepts.
+    bool IsDateOK(const QString& text) const;
+    /// The date (and time) the text names; a null QVariant when it names none.
+    QVariant MakeVBDate(const QString& text) const;
+    /// True when the text is a time of day or a date the import accepts.
+    bool isTimeOK(const QString& text) const;
+    /// True when the text reads as a number under the user's settings or in
+    /// the plain form with a decimal point.
+    bool isNumber(const QString& text) const;
+
+    /// Checks `value` against the kind of its target and replaces what does
+    /// not fit: text longer than `columnSize` (when above 0) is cut with
+    /// " Warning: Truncated Field ", a bad date or time becomes empty with
+    /// " Warning: Invalid Date " / " Warning: Invalid Time ", a bad number
+    /// becomes "0" with " Warning: Invalid Number "; the target's label
+    /// follows each warning. An empty value is never warned about.
+    void Validate(const FieldMapEntry& entry, QString& value, int columnSize, RecordWarnings& warnings) const;
+
+private:
+    QDateTime parseRegional(const QString& text) const;
+    QDate eightDigits(const QString& text) const;
+
+    QLocale m_locale;
+};
+
+} // namespace tavrell::exchange

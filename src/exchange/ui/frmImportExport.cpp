@@ -1,0 +1,609 @@
+#include "exchange/ui/frmImportExport.h"
+
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "exchange/ImportFile.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "foundation/ui/FileDialogs.h"
+#include "foundation/ui/WidgetHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace tavrell::exchange {
+
+namespace {
+
+const QString ioSection = QStringLiteral("IO");
+
+// The ledger account boxes of the Reporting Period page with their IO tags.
+struct AccountBox {
+    int tag;
+    const char* name;
+    const char* caption;
+};
+const AccountBox accountBoxes[] = {
+    {4, "txtARAccount", "Accounts Receivable Asset Account"},
+    {3, "txtBankAccount", "Bank Account for Payment Deposits"},
+    {5, "txtPSAccount", "Products/Services"},
+    {6, "txtExpensesAccount", "Expenses"},
+    {7, "txtInterestAccount", "Interest"},
+    {8, "txtTaxesAccount", "Taxes"},
+    {12, "txtAdjustmentsAccount", "Adjustments/Ref/FC"},
+    {9, "txtTrustAccount", "Trust Account for Unspecified Retainer Books"},
+};
+
+QGroupBox* framePage(const char* name, const QString& caption)
+{
+    auto* frame = new QGroupBox(caption);
+    frame->setObjectName(QString::fromLatin1(name));
+    return frame;
+}
+
+} // namespace
+
+frmImportExport::frmImportExport(DBase& db, const WizardContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_db(db)
+    , m_options(context.options)
+    , m_session(context.session)
+    , m_operations(context.operations)
+    , m_targets(context.userFields)
+{
+    setObjectName(QStringLiteral("frmImportExport"));
+    setWindowTitle(QStringLiteral("Import/Export Wizard"));
+    buildPages();
+    loadSettings();
+    setFixedSize(sizeHint().expandedTo(QSize(500, 380)));
+}
+
+frmImportExport::~frmImportExport() = default;
+
+void frmImportExport::buildPages()
+{
+    m_pages = new QStackedWidget;
+
+    // The first page: operation, file, separator.
+    QGroupBox* frameMain = framePage("frameMain", QStringLiteral("Import/Export"));
+    auto* intro = new QLabel(QStringLiteral("Please select the type of import or export and enter the name of the data file.  "
+                                            "Press Next and the Import/Export wizard will guide you through the rest of the process."));
+    intro->setWordWrap(true);
+    lstType = new QListWidget;
+    lstType->setObjectName(QStringLiteral("lstType"));
+    txtFile = new QLineEdit;
+    txtFile->setObjectName(QStringLiteral("txtFile"));
+    cmdFileBrowse = new QPushButton(QStringLiteral(".."));
+    cmdFileBrowse->setObjectName(QStringLiteral("cmdFileBrowse"));
+    cmdFileBrowse->setFixedWidth(32);
+    chkNew = new QCheckBox(QStringLiteral("Create New Contact Even if Name is Found"));
+    chkNew->setObjectName(QStringLiteral("chkNew"));
+    chkNew->setChecked(true);
+    lblSeparator = new QLabel(QStringLiteral("Fields are Separated by"));
+    cmbSeparator = new QComboBox;
+    cmbSeparator->setObjectName(QStringLiteral("cmbSeparator"));
+    cmbSeparator->addItems({QStringLiteral("Commas"), QStringLiteral("Tabs")});
+    {
+        auto* grid = new QGridLayout(frameMain);
+        grid->addWidget(intro, 0, 0, 1, 3);
+        grid->addWidget(lstType, 1, 0, 1, 3);
+        grid->addWidget(new QLabel(QStringLiteral("File")), 2, 0);
+        grid->addWidget(txtFile, 2, 1);
+        grid->addWidget(cmdFileBrowse, 2, 2);
+        grid->addWidget(chkNew, 3, 0, 1, 3);
+        auto* sep = new QHBoxLayout;
+        sep->addWidget(lblSeparator);
+        sep->addWidget(cmbSeparator);
+        sep->addStretch();
+        grid->addLayout(sep, 4, 0, 1, 3);
+    }
+    m_pages->addWidget(frameMain);
+
+    // The Format page: the field map.
+    QGroupBox* frameFormat = framePage("frameFormat", QStringLiteral("Format"));
+    lstFields = new QListWidget;
+    lstFields->setObjectName(QStringLiteral("lstFields"));
+    cmdMap = new QPushButton(QStringLiteral("Map To"));
+    cmdMap->setObjectName(QStringLiteral("cmdMap"));
+    cmdClear = new QPushButton(QStringLiteral("Clear"));
+    cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    {
+        auto* grid = new QGridLayout(frameFormat);
+        grid->addWidget(new QLabel(QStringLiteral("Fields                                     Mapped To")), 0, 0);
+        grid->addWidget(lstFields, 1, 0, 3, 1);
+        grid->addWidget(cmdMap, 1, 1);
+        grid->addWidget(cmdClear, 2, 1);
+        grid->setRowStretch(3, 1);
+    }
+    m_pages->addWidget(frameFormat);
+
+    // The Reporting Period page of the ledger exports.
+    QGroupBox* frameDateRange = framePage("frameDateRange", QStringLiteral("Reporting Period"));
+    {
+        auto* grid = new QGridLayout(frameDateRange);
+        auto* text = new QLabel(QStringLiteral("Please supply the following information for posting your financial transactions.  "
+                                               "Press F1 for help and important information about posting transactions."));
+        text->setWordWrap(true);
+        grid->addWidget(text, 0, 0, 1, 4);
+        int row = 1;
+        for (const AccountBox& box : accountBoxes) {
+            auto* edit = new QLineEdit;
+            edit->setObjectName(QString::fromLatin1(box.name));
+            m_accounts.insert(box.tag, edit);
+            grid->addWidget(new QLabel(QString::fromLatin1(box.caption)), row, 0, 1, 2);
+            grid->addWidget(edit, row, 2, 1, 2);
+            ++row;
+        }
+        txtStartDate = new controls::vText;
+        txtStartDate->setObjectName(QStringLiteral("txtStartDate"));
+        txtStartDate->setTexttype(FieldType::Date);
+        txtEndDate = new controls::vText;
+        txtEndDate->setObjectName(QStringLiteral("txtEndDate"));
+        txtEndDate->setTexttype(FieldType::Date);
+        grid->addWidget(new QLabel(QStringLiteral("Transactions Dated From")), row, 0);
+        grid->addWidget(txtStartDate, row, 1);
+        grid->addWidget(new QLabel(QStringLiteral("To")), row, 2);
+        grid->addWidget(txtEndDate, row, 3);
+    }
+    m_pages->addWidget(frameDateRange);
+
+    // The last page: ready text, employee, status.
+    QGroupBox* frameFinish = framePage("frameFinish", QStringLiteral("Ready!"));
+    lblReady = new QLabel;
+    lblReady->setObjectName(QStringLiteral("lblReady"));
+    lblReady->setWordWrap(true);
+    lblEmployee = new QLabel(QStringLiteral("Employee"));
+    txtEmployee = new controls::LUText(m_db);
+    txtEmployee->setObjectName(QStringLiteral("txtEmployee"));
+    txtStatus = new QPlainTextEdit(QStringLiteral("Status:"));
+    txtStatus->setObjectName(QStringLiteral("txtStatus"));
+    txtStatus->setReadOnly(true);
+    {
+        auto* grid = new QGridLayout(frameFinish);
+        grid->addWidget(lblReady, 0, 0, 1, 2);
+        grid->addWidget(lblEmployee, 1, 0);
+        grid->addWidget(txtEmployee, 1, 1);
+        grid->addWidget(txtStatus, 2, 0, 1, 2);
+    }
+    m_pages->addWidget(frameFinish);
+
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"));
+    cmdPrevious = new QPushButton(QStringLiteral("&Previous"));
+    cmdNext = new QPushButton(QStringLiteral("&Next"));
+    cmdFinish = new QPushButton(QStringLiteral("&Finish"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdPrevious->setObjectName(QStringLiteral("cmdPrevious"));
+    cmdNext->setObjectName(QStringLiteral("cmdNext"));
+    cmdFinish->setObjectName(QStringLiteral("cmdFinish"));
+    cmdPrevious->setEnabled(false);
+    cmdFinish->setEnabled(false);
+    cmdNext->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+    buttons->addWidget(cmdPrevious);
+    buttons->addWidget(cmdNext);
+    buttons->addWidget(cmdFinish);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    layout->addLayout(buttons);
+
+    m_mapMenu = new QMenu(this);
+    m_mapMenu->setObjectName(QStringLiteral("mnMenu"));
+
+    connect(lstType, &QListWidget::currentRowChanged, this, &frmImportExport::chooseOperation);
+    connect(cmdFileBrowse, &QPushButton::clicked, this, &frmImportExport::browse);
+    connect(cmdNext, &QPushButton::clicked, this, &frmImportExport::goNext);
+    connect(cmdPrevious, &QPushButton::clicked, this, &frmImportExport::goPrevious);
+    connect(cmdFinish, &QPushButton::clicked, this, &frmImportExport::finishOrClose);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdMap, &QPushButton::clicked, this, &frmImportExport::openMapMenu);
+    connect(lstFields, &QListWidget::itemDoubleClicked, this, &frmImportExport::openMapMenu);
+    connect(cmdClear, &QPushButton::clicked, this, &frmImportExport::clearSelected);
+}
+
+void frmImportExport::loadSettings()
+{
+    for (const ImportExportMode mode : modesInListOrder()) {
+        const int right = modeRight(mode);
+        if (!m_operations.has(mode) || (right > 0 && !m_session.Rights(right)))
+            continue;
+        auto* item = new QListWidgetItem(modeCaption(mode), lstType);
+        item->setData(Qt::UserRole, int(mode));
+    }
+    SelectByItemData(lstType, m_options.GetOption(1, ioSection, 0).toInt());
+    if (lstType->count() > 0 && lstType->currentRow() < 0)
+        lstType->setCurrentRow(0);
+    if (lstType->count() == 0) {
+        // Say so rather than offer a page flow that could run nothing.
+        auto* none = new QListWidgetItem(QStringLiteral("No import or export is available to you."), lstType);
+        none->setFlags(Qt::NoItemFlags);
+        cmdNext->setEnabled(false);
+        lblSeparator->hide();
+        cmbSeparator->hide();
+        chkNew->hide();
+    }
+    chooseOperation();
+
+    txtFile->setText(m_options.GetOption(2, ioSection, QString()).toString());
+    for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
+        it.value()->setText(m_options.GetOption(it.key(), ioSection, QString()).toString());
+    // The period continues the day after the last export's end.
+    // Stored as an ISO date; older settings hold the regional short date.
+    const QString storedEnd = m_options.GetOption(11, ioSection, QString()).toString();
+    QDate lastEnd = QDate::fromString(storedEnd, Qt::ISODate);
+    if (!lastEnd.isValid())
+        lastEnd = QLocale().toDate(storedEnd, QLocale::ShortFormat);
+    const QDate today = QDate::currentDate();
+    txtStartDate->setText(lastEnd.isValid() ? lastEnd.addDays(1) : QDate(today.year(), today.month(), 1));
+    txtEndDate->setText(today);
+    cmbSeparator->setCurrentIndex(m_options.GetOption(13, ioSection, 0).toInt() == 0 ? 0 : 1);
+}
+
+void frmImportExport::chooseOperation()
+{
+    QListWidgetItem* item = lstType->currentItem();
+    if (!item)
+        return;
+    m_mode = ImportExportMode(item->data(Qt::UserRole).toInt());
+    const bool import = isImportMode(m_mode);
+    lblSeparator->setVisible(import);
+    cmbSeparator->setVisible(import);
+    chkNew->setVisible(import);
+}
+
+QString frmImportExport::fileFilter() const
+{
+    switch (m_mode) {
+    case ImportExportMode::ExportContacts:
+    case ImportExportMode::LedgerToCsv: return QStringLiteral("Comma Separated Values |*.csv");
+    case ImportExportMode::LedgerToQuickbooks: return QStringLiteral("QuickBooks IIF File |*.iif");
+    default: return QStringLiteral("Import Files (*.csv, *.tab, *.iif, *.txt)|*.csv; *.tab; *.iif; *.txt");
+    }
+}
+
+void frmImportExport::browse()
+{
+    const bool mustExist = isImportMode(m_mode);
+    const QString chosen = mustExist ? BrowseForFile(txtFile->text(), fileFilter(), true, this)
+                                     : AskSaveFileName(txtFile->text(), this);
+    if (!chosen.isEmpty())
+        txtFile->setText(chosen);
+}
+
+void frmImportExport::showPage(Page page)
+{
+    m_page = page;
+    m_pages->setCurrentIndex(int(page));
+    const bool last = page == Page::Finish;
+    cmdNext->setEnabled(!last);
+    cmdFinish->setEnabled(last);
+    cmdPrevious->setEnabled(page != Page::Main);
+}
+
+void frmImportExport::showFinishPage(const QString& ready, bool employee)
+{
+    lblReady->setText(ready);
+    if (employee && txtEmployee->id() == 0)
+        txtEmployee->setLookuptype(controls::LookupKind::Employee);
+    lblEmployee->setVisible(employee);
+    txtEmployee->setVisible(employee);
+    showPage(Page::Finish);
+}
+
+void frmImportExport::goNext()
+{
+    if (!lstType->currentItem()) {
+        AppMsgBox(QStringLiteral("Please select the type of import or export."));
+        return;
+    }
+    cmdPrevious->setEnabled(true);
+    if (m_page == Page::Main) {
+        if (m_mode == ImportExportMode::ExportContacts) {
+            showFinishPage(QStringLiteral("The Import/Export Wizard is ready to export your data to a CSV file.  To finish, "
+                                          "enter the Employee(s) whose data you wish to export and press Finish."),
+                           true);
+        } else if (isImportMode(m_mode)) {
+            const QString path = txtFile->text().trimmed();
+            if (path.isEmpty() || !QFileInfo(path).isFile()) {
+                AppMsgBox(QStringLiteral("You must enter an existing valid file."));
+                txtFile->setFocus();
+                return;
+            }
+            QStringList header;
+            try {
+                header = ImportFileReader::readHeader(path, FieldSeparator(cmbSeparator->currentIndex() == 0 ? 0 : 1));
+            } catch (const std::exception& e) {
+                AppMsgBox(QString::fromStdString(e.what()));
+                return;
+            }
+            m_map = FieldMap(header, m_targets, m_mode);
+            if (m_map.size() == 0) {
+                AppMsgBox(QStringLiteral("No data fields found in file."));
+                return;
+            }
+            refreshFieldLines();
+            rebuildMapMenu();
+            showPage(Page::Format);
+        } else {
+            showPage(Page::DateRange);
+        }
+        return;
+    }
+    if (m_page == Page::Format) {
+        const QString missing = m_map.missingRequired(m_mode, m_targets);
+        if (!missing.isEmpty()) {
+            AppMsgBox(missing);
+            return;
+        }
+        txtEmployee->setId(m_session.userId());
+        showFinishPage(QStringLiteral("The Import/Export Wizard is ready to import your data from the specified file.  "
+                                      "Press Finish to continue."),
+                       false);
+        return;
+    }
+    if (m_page == Page::DateRange) {
+        if (!checkPeriod())
+            return;
+        txtEmployee->setId(m_session.userId());
+        showFinishPage(QStringLiteral("The Import/Export Wizard is ready to post your billing transactions.  To finish, "
+                                      "enter the Employee(s) whose transactions you wish to post and press Finish."),
+                       true);
+    }
+}
+
+bool frmImportExport::checkPeriod()
+{
+    const QVariant start = txtStartDate->text();
+    const QVariant end = txtEndDate->text();
+    if (start.isNull()) {
+        AppMsgBox(QStringLiteral("Please enter the first date of the period."));
+        txtStartDate->setFocus();
+        return false;
+    }
+    if (end.isNull() || end.toDate() < start.toDate()) {
+        AppMsgBox(QStringLiteral("Please enter a last date of the period on or after its first date."));
+        txtEndDate->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void frmImportExport::goPrevious()
+{
+    cmdNext->setEnabled(true);
+    cmdFinish->setEnabled(false);
+    switch (m_page) {
+    case Page::Finish:
+        if (isImportMode(m_mode))
+            showPage(Page::Format);
+        else if (m_mode == ImportExportMode::ExportContacts)
+            showPage(Page::Main);
+        else
+            showPage(Page::DateRange);
+        break;
+    case Page::Format:
+    case Page::DateRange: showPage(Page::Main); break;
+    case Page::Main: cmdPrevious->setEnabled(false); break;
+    }
+}
+
+void frmImportExport::refreshFieldLines()
+{
+    const int row = lstFields->currentRow();
+    lstFields->clear();
+    for (int i = 0; i < m_map.size(); ++i)
+        lstFields->addItem(m_map.line(i));
+    if (row >= 0 && row < lstFields->count())
+        lstFields->setCurrentRow(row);
+}
+
+void frmImportExport::rebuildMapMenu()
+{
+    m_mapMenu->clear();
+    const QList<const ImportTargetList*> lists = m_targets.listsForMode(m_mode);
+    const auto addTargets = [this](QMenu* menu, const ImportTargetList* list) {
+        for (const ImportTarget& target : list->targets)
+            menu->addAction(target.label, this, [this, target] { mapSelected(target); });
+    };
+    if (lists.size() == 1) {   // the schedule import's one list stands alone
+        m_mapMenu->setTitle(lists.first()->caption);
+        addTargets(m_mapMenu, lists.first());
+        return;
+    }
+    for (const ImportTargetList* list : lists) {
+        QMenu* sub = m_mapMenu->addMenu(list->caption);
+        addTargets(sub, list);
+    }
+}
+
+void frmImportExport::openMapMenu()
+{
+    m_mapMenu->popup(cmdMap->mapToGlobal(QPoint(0, cmdMap->height())));
+}
+
+void frmImportExport::mapSelected(const ImportTarget& target)
+{
+    const int row = lstFields->currentRow();
+    if (row < 0)
+        return;
+    m_map.map(row, target);
+    lstFields->item(row)->setText(m_map.line(row));
+}
+
+void frmImportExport::clearSelected()
+{
+    const int row = lstFields->currentRow();
+    if (row < 0)
+        return;
+    m_map.clear(row);
+    lstFields->item(row)->setText(m_map.line(row));
+}
+
+void frmImportExport::ShowStatus(const QString& text)
+{
+    txtStatus->moveCursor(QTextCursor::End);
+    txtStatus->insertPlainText(QStringLiteral("\n") + text);
+    txtStatus->verticalScrollBar()->setValue(txtStatus->verticalScrollBar()->maximum());
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString frmImportExport::statusText() const
+{
+    return txtStatus->toPlainText();
+}
+
+void frmImportExport::finishOrClose()
+{
+    if (m_ran) {
+        saveSettings();
+        accept();
+        return;
+    }
+    if (txtFile->text().trimmed().isEmpty()) {
+        AppMsgBox(QStringLiteral("You must enter a path and file to export to."));
+        browse();
+        return;
+    }
+    HourglassOn();
+    cmdCancel->hide();
+    cmdPrevious->hide();
+    cmdNext->hide();
+    cmdFinish->setText(QStringLiteral("Close"));
+    cmdFinish->setEnabled(false);
+    m_ran = true;
+    if (isImportMode(m_mode))
+        runImport();
+    else
+        runExport();
+    cmdFinish->setEnabled(true);
+    HourglassOff();
+}
+
+void frmImportExport::runImport()
+{
+    ImportFileContent content;
+    try {
+        content = ImportFileReader::readFile(txtFile->text().trimmed(), FieldSeparator(cmbSeparator->currentIndex() == 0 ? 0 : 1));
+    } catch (const std::exception& e) {
+        AppMsgBox(QString::fromStdString(e.what()) + QStringLiteral(" Operation Canceled."));
+        return;
+    }
+    if (content.header.size() != m_map.size()) {
+        AppMsgBox(QStringLiteral("The file's header has changed since its fields were mapped. Operation Canceled."));
+        return;
+    }
+    if (!content.problems.isEmpty()) {
+        for (const ImportProblem& p : content.problems)
+            ShowStatus(p.text);
+        HourglassOff();
+        const int answer = AppMsgBox(QStringLiteral("%1 record(s) of the file cannot be imported (see the status box).  "
+                                                    "Import the other %2 record(s)?")
+                                         .arg(content.problems.size()).arg(content.records.size()),
+                                     vbYesNo);
+        HourglassOn();
+        if (answer != vbYes) {
+            ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
+            return;
+        }
+    }
+    ImportOptions options;
+    options.createNewContact = chkNew->isChecked();
+    options.ownerId = m_session.userId();
+    std::unique_ptr<ImportRecordWriter> writer = m_operations.importer(m_mode, options);
+    if (!writer) {
+        AppMsgBox(QStringLiteral("This import is not available. Operation Canceled."));
+        return;
+    }
+    QProgressDialog progress(QStringLiteral("Importing records..."), QStringLiteral("Cancel"), 0,
+                             int(content.records.size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    ImportObserver observer;
+    observer.status = [this](const QString& line) { ShowStatus(line); };
+    observer.progress = [&progress](int done, int) {
+        progress.setValue(done);
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    try {
+        const ImportResult result = ImportDriver::ImportRecords(m_db, content.records, m_map, *writer, observer, m_batchSize);
+        progress.reset();
+        if (result.cancelled) {
+            ShowStatus(QStringLiteral("Import cancelled: nothing was imported."));
+            return;
+        }
+    } catch (const DbError& e) {
+        progress.reset();
+        AppMsgBox(e.text() + QStringLiteral(" Operation Canceled."));
+        return;
+    }
+    ShowStatus(QStringLiteral("Finished"));
+}
+
+void frmImportExport::runExport()
+{
+    ExchangeOperations::ExportRun run = m_operations.exporter(m_mode);
+    if (!run) {
+        AppMsgBox(QStringLiteral("This export is not available. Operation Canceled."));
+        return;
+    }
+    ExportRequest request;
+    request.mode = m_mode;
+    request.file = txtFile->text().trimmed();
+    request.employeeId = txtEmployee->id();
+    request.start = txtStartDate->text().toDate();
+    request.end = txtEndDate->text().toDate();
+    for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
+        request.accounts.insert(it.key(), it.value()->text());
+    request.status = [this](const QString& line) { ShowStatus(line); };
+    try {
+        run(m_db, request);
+    } catch (const std::exception& e) {
+        AppMsgBox(QString::fromStdString(e.what()) + QStringLiteral(" Operation Canceled."));
+    }
+}
+
+void frmImportExport::saveSettings()
+{
+    QList<std::pair<int, QVariant>> values = {
+        {1, int(m_mode)},
+        {2, txtFile->text()},
+        {10, txtStartDate->text().toDate().toString(Qt::ISODate)},
+        {11, txtEndDate->text().toDate().toString(Qt::ISODate)},
+        {13, cmbSeparator->currentIndex()},
+    };
+    for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
+        values.append({it.key(), it.value()->text()});
+    m_options.SaveOptions(ioSection, values);
+}
+
+void ShowImportExport(DBase& db, QWidget* parent)
+{
+    Q_UNUSED(parent);   // shown without an owner, as a window of its own
+    frmImportExport dialog(db, {sessionOptions(), currentSession(), exchangeOperations(), sessionUserFields()});
+    dialog.exec();
+}
+
+} // namespace tavrell::exchange

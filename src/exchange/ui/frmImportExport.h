@@ -1,0 +1,126 @@
+#pragma once
+
+#include "exchange/ExchangeOperations.h"
+#include "exchange/FieldMap.h"
+#include "exchange/ImportExportMode.h"
+#include "exchange/ImportTargets.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace tavrell {
+class DBase;
+class OptionsStore;
+class Session;
+}
+
+namespace tavrell::controls {
+class LUText;
+class vText;
+}
+
+namespace tavrell::exchange {
+
+/// What the wizard stands on besides the database.
+struct WizardContext {
+    OptionsStore& options;                ///< section IO of the user's options
+    const Session& session;               ///< rights and the logged-on user
+    const ExchangeOperations& operations; ///< the operations offered
+    UserFieldSource userFields;           ///< the user's user fields, for the targets
+};
+
+/// The Import/Export Wizard: the user picks an operation the program has and
+/// the user's rights allow, names the data file, maps the file's fields on the
+/// Format page (imports) or gives the period (ledger exports), and runs it on
+/// the last page, whose status box logs the run. Closing after a run stores
+/// the choices in options section IO; Cancel stores nothing.
+class frmImportExport : public QDialog {
+    Q_OBJECT
+public:
+    frmImportExport(DBase& db, const WizardContext& context, QWidget* parent = nullptr);
+    ~frmImportExport() override;
+
+    /// Appends one line to the status box and lets the window repaint.
+    void ShowStatus(const QString& text);
+
+    ImportExportMode mode() const { return m_mode; }
+    const FieldMap& fieldMap() const { return m_map; }
+    const ImportTargets& targets() const { return m_targets; }
+    /// The status box's text.
+    QString statusText() const;
+    /// The map menu the Format page offers for the current mode.
+    QMenu* mapMenu() const { return m_mapMenu; }
+    /// Records per batch of an import run (tests make it small).
+    void setBatchSize(int size) { m_batchSize = size; }
+
+private:
+    enum class Page { Main, Format, DateRange, Finish };
+
+    void buildPages();
+    void loadSettings();
+    void chooseOperation();
+    void browse();
+    void goNext();
+    void goPrevious();
+    void finishOrClose();
+    void showPage(Page page);
+    void showFinishPage(const QString& ready, bool employee);
+    void rebuildMapMenu();
+    void refreshFieldLines();
+    void mapSelected(const ImportTarget& target);
+    void clearSelected();
+    void openMapMenu();
+    bool checkPeriod();
+    void runImport();
+    void runExport();
+    void saveSettings();
+    QString fileFilter() const;
+
+    DBase& m_db;
+    OptionsStore& m_options;
+    const Session& m_session;
+    const ExchangeOperations& m_operations;
+    ImportTargets m_targets;
+    FieldMap m_map;
+    ImportExportMode m_mode = ImportExportMode::ImportContacts;
+    Page m_page = Page::Main;
+    bool m_ran = false;
+    int m_batchSize = ImportDriver::defaultBatchSize;
+
+    QStackedWidget* m_pages = nullptr;
+    QListWidget* lstType = nullptr;
+    QLineEdit* txtFile = nullptr;
+    QPushButton* cmdFileBrowse = nullptr;
+    QCheckBox* chkNew = nullptr;
+    QLabel* lblSeparator = nullptr;
+    QComboBox* cmbSeparator = nullptr;
+    QListWidget* lstFields = nullptr;
+    QPushButton* cmdMap = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QMenu* m_mapMenu = nullptr;
+    QHash<int, QLineEdit*> m_accounts;   // by IO tag
+    controls::vText* txtStartDate = nullptr;
+    controls::vText* txtEndDate = nullptr;
+    QLabel* lblReady = nullptr;
+    QLabel* lblEmployee = nullptr;
+    controls::LUText* txtEmployee = nullptr;
+    QPlainTextEdit* txtStatus = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdPrevious = nullptr;
+    QPushButton* cmdNext = nullptr;
+    QPushButton* cmdFinish = nullptr;
+};
+
+/// Shows the wizard modally (the Tools command "ImportExport").
+void ShowImportExport(DBase& db, QWidget* parent = nullptr);
+
+} // namespace tavrell::exchange

@@ -1,0 +1,127 @@
+#include "exchange/ImportFile.h"
+
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace tavrell::exchange;
+
+namespace {
+
+struct ReaderCase {
+    const char* name;
+    FieldSeparator separator;
+    const char* text;
+    QList<QStringList> records;   // the good records, in order
+    QList<int> problems;          // record numbers reported
+    QList<int> numbers = {};      // the good records' numbers, when they matter
+};
+
+QString dump(const QList<ImportRecord>& records)
+{
+    QStringList out;
+    for (const ImportRecord& r : records)
+        out.append(QString::number(r.number) + u':' + r.values.join(u'|'));
+    return out.join(QStringLiteral(" / "));
+}
+
+} // namespace
+
+TEST(ImportFileReader, RecordsAndProblems)
+{
+    const auto C = FieldSeparator::Comma;
+    const auto T = FieldSeparator::Tab;
+    const ReaderCase cases[] = {
+        {"plain comma", C, "A,B\r\n1,2\r\n3,4\r\n", {{"1", "2"}, {"3", "4"}}, {}},
+        {"no final line break", C, "A,B\n1,2", {{"1", "2"}}, {}},
+        {"quoted comma", C, "A,B\n\"x, y\",2\n", {{"x, y", "2"}}, {}},
+        {"doubled quote", C, "A,B\n\"say \"\"hi\"\"\",2\n", {{"say \"hi\"", "2"}}, {}},
+        {"line break in quotes", C, "A,B\n\"one\r\ntwo\",2\n3,4\n", {{"one\r\ntwo", "2"}, {"3", "4"}}, {}},
+        {"empty values", C, "A,B,C\n,,\n", {{"", "", ""}}, {}},
+        {"short line reported alone", C, "A,B,C\n1,2,3\n4,5\n6,7,8\n", {{"1", "2", "3"}, {"6", "7", "8"}}, {2}, {1, 3}},
+        {"long comma line reported", C, "A,B\n1,2,3\n4,5\n", {{"4", "5"}}, {1}},
+        {"unclosed quote at the end", C, "A,B\n1,2\n3,\"open\n", {{"1", "2"}}, {2}},
+        {"empty line uses its number", C, "A,B\n1,2\n\n3,4\n", {{"1", "2"}, {"3", "4"}}, {}, {1, 3}},
+        {"tab keeps quotes", T, "A\tB\n\"x\"\t2\n", {{"\"x\"", "2"}}, {}},
+        {"tab with commas", T, "A\tB\nx,y\t2\n", {{"x,y", "2"}}, {}},
+        {"tab short line", T, "A\tB\tC\n1\t2\n4\t5\t6\n", {{"4", "5", "6"}}, {1}, {2}},
+        {"tab surplus ignored", T, "A\tB\n1\t2\t3\n", {{"1", "2"}}, {}},
+        {"tab empty line", T, "A\tB\n1\t2\n\n3\t4\n", {{"1", "2"}, {"3", "4"}}, {}, {1, 3}},
+        {"header only", C, "A,B\r\n", {}, {}},
+    };
+    for (const ReaderCase& c : cases) {
+        const ImportFileContent got = ImportFileReader::parse(QString::fromUtf8(c.text), c.separator);
+        QList<QStringList> values;
+        for (const ImportRecord& r : got.records)
+            values.append(r.values);
+        EXPECT_EQ(values, c.records) << c.name << ": got " << dump(got.records).toStdString();
+        QList<int> problems;
+        for (const ImportProblem& p : got.problems)
+            problems.append(p.number);
+        EXPECT_EQ(problems, c.problems) << c.name;
+        if (!c.numbers.isEmpty()) {
+            QList<int> numbers;
+            for (const ImportRecord& r : got.records)
+                numbers.append(r.number);
+            EXPECT_EQ(numbers, c.numbers) << c.name;
+        }
+    }
+}
+
+TEST(ImportFileReader, HeaderNames)
+{
+    struct Case {
+        const char* name;
+        FieldSeparator separator;
+        const char* line;
+        QStringList names;
+    };
+    const auto C = FieldSeparator::Comma;
+    const auto T = FieldSeparator::Tab;
+    const Case cases[] = {
+        {"quoted names", C, "\"Last Name\",\"First Name\"", {"Last Name", "First Name"}},
+        {"quoted comma", C, "\"Name, Full\",Email", {"Name, Full", "Email"}},
+        {"empty between", C, "A,,B", {"A", "BLANK", "B"}},
+        {"ending separator", C, "A,B,", {"A", "B", "BLANK"}},
+        {"leading blanks dropped", C, "  A, B", {"A", "B"}},
+        {"trailing blanks kept", C, "A ,B", {"A ", "B"}},
+        {"empty line", C, "", {"BLANK"}},
+        {"unclosed quote", C, "\"A,B", {}},
+        {"tab quoted", T, "\"A\"\tB", {"A", "B"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImportFileReader::headerNames(QString::fromUtf8(c.line), c.separator), c.names) << c.name;
+}
+
+TEST(ImportFileReader, DecodesUtf8AndWindows1252)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"utf-8", QByteArray("Name\nM\xc3\xbcller\n")},
+        {"utf-8 with bom", QByteArray("\xef\xbb\xbfName\nM\xc3\xbcller\n")},
+        {"windows-1252", QByteArray("Name\nM\xfcller\n")},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("in.csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const ImportFileContent got = ImportFileReader::readFile(path, FieldSeparator::Comma);
+        EXPECT_EQ(got.header, QStringList{QStringLiteral("Name")}) << c.name;
+        ASSERT_EQ(got.records.size(), 1) << c.name;
+        EXPECT_EQ(got.records.first().values.first(), QStringLiteral("M\u00fcller")) << c.name;
+    }
+    EXPECT_EQ(ImportFileReader::decode(QByteArray("\x80 \x93q\x94")), QStringLiteral("\u20ac \u201cq\u201d"));
+}
+
+TEST(ImportFileReader, PadsShortNames)
+{
+    EXPECT_EQ(ImportFileReader::Pad(QStringLiteral("12345678901234")).size(), 16);
+    EXPECT_EQ(ImportFileReader::Pad(QStringLiteral("123456789012345")), QStringLiteral("123456789012345"));
+}

@@ -1,0 +1,301 @@
+#include "exchange/ui/frmImportExport.h"
+
+#include "ProbeImport.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+#include "controls/ui/vText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::exchange;
+
+namespace {
+
+constexpr int wizardUser = 5;
+
+Session wizardSession(bool allRights)
+{
+    Session s;
+    s.CurrentLogon = QStringLiteral("me");
+    QString rights(245, u'1');
+    if (!allRights)
+        for (int r : {2, 3, 4})
+            rights[r] = u'0';
+    s.rights.setLevelRights(rights);
+    s.VisibleUsers = {{"Me", wizardUser, 0, false}};
+    return s;
+}
+
+ExchangeOperations probeOperations()
+{
+    ExchangeOperations ops;
+    for (ImportExportMode mode : modesInListOrder()) {
+        if (isImportMode(mode))
+            ops.addImport(mode, [](const ImportOptions&) { return std::make_unique<test::ProbeWriter>(); });
+        else
+            ops.addExport(mode, [](DBase&, const ExportRequest& request) { request.status(QStringLiteral("Exported")); });
+    }
+    return ops;
+}
+
+QStringList listTexts(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+} // namespace
+
+class ImportWizardTest : public test::DbTest {
+protected:
+    QList<TableDef> extraTables() const override { return {test::importProbeTable()}; }
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        options = std::make_unique<OptionsStore>(db());
+        options->LoadOptions(wizardUser);
+    }
+    void TearDown() override
+    {
+        wizard.reset();
+        options.reset();
+        DbTest::TearDown();
+    }
+
+    void open(bool allRights = true)
+    {
+        session = wizardSession(allRights);
+        wizard = std::make_unique<frmImportExport>(db(), WizardContext{*options, session, operations, {}});
+        ASSERT_TRUE(test::showActive(wizard.get()));
+    }
+    template <typename T>
+    T* child(const char* name) { return wizard->findChild<T*>(QString::fromLatin1(name)); }
+    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    int page() { return wizard->findChild<QStackedWidget*>()->currentIndex(); }
+    void chooseMode(ImportExportMode mode)
+    {
+        auto* list = child<QListWidget>("lstType");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == int(mode))
+                list->setCurrentRow(i);
+    }
+    QString writeFile(const QByteArray& bytes)
+    {
+        const QString path = tempPath(QStringLiteral("import.csv"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    QStringList stored()
+    {
+        QStringList out;
+        db().readRows(QStringLiteral("SELECT name FROM impprobe ORDER BY id"), {}, [&](QSqlQuery& q) {
+            while (q.next())
+                out.append(q.value(0).toString());
+        });
+        return out;
+    }
+
+    ExchangeOperations operations = probeOperations();
+    Session session;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<frmImportExport> wizard;
+    test::ScriptedMessages messages;
+};
+
+TEST_P(ImportWizardTest, OffersWhatTheRightsAllowAndARememberedModeNoLongerOfferedSelectsTheFirst)
+{
+    options->SaveOption(1, QStringLiteral("IO"), int(ImportExportMode::ImportSchedule));
+    open(false);
+    auto* list = child<QListWidget>("lstType");
+    EXPECT_EQ(listTexts(list), (QStringList{"Import Contacts from a File",
+                                            "Export Contacts to a Comma Separated Values (CSV) File"}));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(wizard->mode(), ImportExportMode::ImportContacts);
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Import/Export Wizard"));
+}
+
+TEST_P(ImportWizardTest, OffersOnlyTheOperationsTheProgramHas)
+{
+    operations.clear();
+    operations.addImport(ImportExportMode::ImportSchedule, [](const ImportOptions&) { return std::make_unique<test::ProbeWriter>(); });
+    open();
+    EXPECT_EQ(listTexts(child<QListWidget>("lstType")), QStringList{"Import Schedule from a File"});
+}
+
+TEST_P(ImportWizardTest, WithoutOperationsSaysSoAndOffersNoNext)
+{
+    operations.clear();
+    open();
+    EXPECT_EQ(listTexts(child<QListWidget>("lstType")), QStringList{"No import or export is available to you."});
+    EXPECT_FALSE(child<QPushButton>("cmdNext")->isEnabled());
+}
+
+TEST_P(ImportWizardTest, ExportModeHidesTheSeparatorAndTheNewContactBox)
+{
+    open();
+    EXPECT_EQ(child<QListWidget>("lstType")->count(), 7);
+    chooseMode(ImportExportMode::ExportContacts);
+    EXPECT_FALSE(child<QCheckBox>("chkNew")->isVisible());
+    EXPECT_FALSE(child<QComboBox>("cmbSeparator")->isVisible());
+    chooseMode(ImportExportMode::ImportContacts);
+    EXPECT_TRUE(child<QCheckBox>("chkNew")->isVisible());
+    EXPECT_TRUE(child<QComboBox>("cmbSeparator")->isVisible());
+}
+
+TEST_P(ImportWizardTest, NextWithoutAnExistingFileStays)
+{
+    open();
+    click("cmdNext");
+    EXPECT_EQ(messages.texts(), QStringList{"You must enter an existing valid file."});
+    EXPECT_EQ(page(), 0);
+    child<QLineEdit>("txtFile")->setText(tempPath(QStringLiteral("missing.csv")));
+    click("cmdNext");
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(page(), 0);
+}
+
+TEST_P(ImportWizardTest, ScheduleImportNamesTheMissingDescription)
+{
+    const QString path = writeFile("Date,Notes\n12312003,x\n");
+    open();
+    chooseMode(ImportExportMode::ImportSchedule);
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 1);
+    EXPECT_EQ(wizard->fieldMap().at(0).column, QStringLiteral("StartD"));
+    EXPECT_EQ(wizard->mapMenu()->title(), QStringLiteral("Commitment Fields"));
+    EXPECT_EQ(wizard->mapMenu()->actions().size(), 6) << "the commitment targets alone";
+    click("cmdNext");
+    EXPECT_EQ(messages.texts(), QStringList{"You must map at least a commitment Description."});
+    EXPECT_EQ(page(), 1);
+}
+
+TEST_P(ImportWizardTest, ImportMapsByHandRunsAndClosesSavingTheSettings)
+{
+    const QString path = writeFile("Nom,Date\r\nM\xfcller,1\r\nSmith,2\r\n");
+    open();
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 1);
+    auto* fields = child<QListWidget>("lstFields");
+    EXPECT_EQ(listTexts(fields), (QStringList{"Nom             \t\t", "Date            \t\t"}))
+        << "Date is no contact target";
+    click("cmdNext");
+    EXPECT_EQ(messages.texts(), QStringList{"You must map at least a contact name or last name."});
+
+    fields->setCurrentRow(0);
+    QMenu* contacts = wizard->mapMenu()->actions().first()->menu();
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_EQ(contacts->title(), QStringLiteral("Contact Fields"));
+    contacts->actions().at(4)->trigger();   // Last Name
+    EXPECT_EQ(fields->item(0)->text(), QStringLiteral("Nom             \t\tLast Name"));
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    EXPECT_FALSE(child<QWidget>("txtEmployee")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("cmdNext")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+
+    click("cmdFinish");
+    EXPECT_EQ(stored(), (QStringList{"M\u00fcller", "Smith"}));
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\n1.  Added M\u00fcller\n2.  Added Smith\nFinished"));
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(child<QPushButton>("cmdCancel")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("cmdNext")->isVisible());
+
+    click("cmdFinish");
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    OptionsStore next(db());
+    next.LoadOptions(wizardUser);
+    EXPECT_EQ(next.GetOption(1, QStringLiteral("IO")).toInt(), 0);
+    EXPECT_EQ(next.GetOption(2, QStringLiteral("IO")).toString(), path);
+    EXPECT_EQ(next.GetOption(13, QStringLiteral("IO")).toInt(), 0);
+    EXPECT_EQ(next.GetOption(11, QStringLiteral("IO")).toString(), QDate::currentDate().toString(Qt::ISODate));
+}
+
+TEST_P(ImportWizardTest, AFatalProblemAtTheEndWritesNothingWhenTheUserCancels)
+{
+    const QString path = writeFile("Last Name\nSmith\nJones\n\"Open\n");
+    open();
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    messages.answer(vbNo);
+    click("cmdFinish");
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_TRUE(wizard->statusText().contains(QStringLiteral("Record 3 (line 4): a quoted value is not closed")))
+        << wizard->statusText().toStdString();
+    EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Import cancelled: nothing was imported.")));
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+}
+
+TEST_P(ImportWizardTest, AShortLineIsReportedAloneAndTheOthersImported)
+{
+    const QString path = writeFile("Last Name,Email\nSmith,s@x\nJones\nBrown,b@x\n");
+    open();
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    click("cmdNext");
+    messages.answer(vbYes);
+    click("cmdFinish");
+    EXPECT_EQ(stored(), (QStringList{"Smith", "Brown"}));
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nRecord 2 (line 3) has 1 fields; the header names 2.\n"
+                                                   "1.  Added Smith\n3.  Added Brown\nFinished"));
+}
+
+TEST_P(ImportWizardTest, TheFirstUseStartsFromTheDefaults)
+{
+    open();
+    EXPECT_EQ(child<QListWidget>("lstType")->currentRow(), 0);
+    EXPECT_TRUE(child<QLineEdit>("txtFile")->text().isEmpty());
+    EXPECT_EQ(child<QComboBox>("cmbSeparator")->currentText(), QStringLiteral("Commas"));
+    EXPECT_TRUE(child<QCheckBox>("chkNew")->isChecked());
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"))->text().toDate(),
+              QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"))->text().toDate(), today);
+    EXPECT_FALSE(child<QPushButton>("cmdPrevious")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("cmdFinish")->isEnabled());
+}
+
+TEST_P(ImportWizardTest, ARememberedPeriodContinuesTheDayAfter)
+{
+    options->SaveOption(11, QStringLiteral("IO"), QStringLiteral("2026-01-31"));
+    open();
+    chooseMode(ImportExportMode::LedgerToCsv);
+    child<QLineEdit>("txtFile")->setText(tempPath(QStringLiteral("ledger.csv")));
+    click("cmdNext");
+    ASSERT_EQ(page(), 2);
+    auto* start = wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"));
+    EXPECT_EQ(start->text().toDate(), QDate(2026, 2, 1));
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    EXPECT_TRUE(child<QWidget>("txtEmployee")->isVisible());
+    click("cmdFinish");
+    EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Exported")));
+}
+
+TAVRELL_BOTH_ENGINES(ImportWizardTest);

@@ -1,0 +1,103 @@
+#include "exchange/ValueChecks.h"
+
+#include "support/UsLocale.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrell::exchange;
+using tavrell::test::UsLocaleTest;
+namespace FieldType = tavrell::FieldType;
+
+class ValueChecksTest : public UsLocaleTest {};
+
+TEST_F(ValueChecksTest, IsDateOKAndMakeVBDate)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        QDate date;   // invalid: not a date
+    };
+    const Case cases[] = {
+        {"digits", "12312003", QDate(2003, 12, 31)},
+        {"month 13", "13312003", {}},
+        {"day 32", "12322003", {}},
+        {"year 999", "12310999", {}},
+        {"year 1000", "01011000", QDate(1000, 1, 1)},
+        {"year 5000", "12315000", QDate(5000, 12, 31)},
+        {"year 5001", "12315001", {}},
+        {"ten digits", "1231200399", QDate(2003, 12, 31)},
+        {"seven digits", "1232003", {}},
+        {"30 February", "02302004", {}},
+        {"29 February leap", "02292004", QDate(2004, 2, 29)},
+        {"29 February other", "02292003", {}},
+        {"regional slashes", "12/31/2003", QDate(2003, 12, 31)},
+        {"regional short year", "12/31/03", QDate(2003, 12, 31)},
+        {"iso", "2003-12-31", QDate(2003, 12, 31)},
+        {"letters", "soon", {}},
+    };
+    const ValueChecks checks;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(checks.IsDateOK(text), c.date.isValid()) << c.name;
+        const QVariant made = checks.MakeVBDate(text);
+        EXPECT_EQ(made.toDate(), c.date) << c.name << ": got " << made.toString().toStdString();
+    }
+    EXPECT_TRUE(checks.IsDateOK(QStringLiteral("3:15 PM"))) << "a time of day passes the date test";
+    EXPECT_TRUE(checks.isTimeOK(QStringLiteral("3:15 PM")));
+    const QVariant both = checks.MakeVBDate(QStringLiteral("12/31/2003 3:15 PM"));
+    EXPECT_EQ(both.toDateTime(), QDateTime(QDate(2003, 12, 31), QTime(15, 15)));
+}
+
+TEST_F(ValueChecksTest, Validate)
+{
+    struct Case {
+        const char* name;
+        tavrell::FieldTypeCode kind;
+        int size;
+        const char* value;
+        const char* expected;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"text fits exactly", FieldType::Text, 5, "abcde", "abcde", ""},
+        {"text one too long", FieldType::Text, 5, "abcdef", "abcde", " Warning: Truncated Field Label"},
+        {"text size 0", FieldType::Text, 0, "abcdefghij", "abcdefghij", ""},
+        {"bad date", FieldType::Date, 0, "31st", "", " Warning: Invalid Date Label"},
+        {"empty date", FieldType::Date, 0, "", "", ""},
+        {"good date", FieldType::Date, 0, "12312003", "12312003", ""},
+        {"bad time", FieldType::Time, 0, "noon-ish", "", " Warning: Invalid Time Label"},
+        {"good time", FieldType::Time, 0, "3:15 PM", "3:15 PM", ""},
+        {"letters in a number", FieldType::Number, 0, "abc", "0", " Warning: Invalid Number Label"},
+        {"number", FieldType::Number, 0, "1,234.5", "1,234.5", ""},
+        {"empty number", FieldType::Number, 0, "", "", ""},
+        {"currency unchecked", FieldType::Currency, 0, "abc", "abc", ""},
+    };
+    const ValueChecks checks;
+    for (const Case& c : cases) {
+        FieldMapEntry entry;
+        entry.label = QStringLiteral("Label");
+        entry.column = QStringLiteral("col");
+        entry.kind = c.kind;
+        QString value = QString::fromUtf8(c.value);
+        RecordWarnings warnings;
+        checks.Validate(entry, value, c.size, warnings);
+        EXPECT_EQ(value, QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_EQ(warnings.text, QString::fromUtf8(c.warning)) << c.name;
+        EXPECT_EQ(warnings.clean, QString::fromUtf8(c.warning).isEmpty()) << c.name;
+    }
+}
+
+TEST_F(ValueChecksTest, WarningsAccumulateAndCapitalizeTheLine)
+{
+    const ValueChecks checks;
+    FieldMapEntry number{QStringLiteral("Bal"), QStringLiteral("OpenBal"), QStringLiteral("Opening Balance"), 3, FieldType::Number};
+    FieldMapEntry date{QStringLiteral("D"), QStringLiteral("DateOpen"), QStringLiteral("Project Date Opened"), 1, FieldType::Date};
+    RecordWarnings warnings;
+    QString a = QStringLiteral("x");
+    QString b = QStringLiteral("02302004");
+    checks.Validate(number, a, 0, warnings);
+    checks.Validate(date, b, 0, warnings);
+    EXPECT_EQ(warnings.statusLine(7, QStringLiteral("Added Smith")),
+              QStringLiteral("7.  ADDED SMITH WARNING: INVALID NUMBER OPENING BALANCE WARNING: INVALID DATE PROJECT DATE OPENED"));
+    EXPECT_EQ(RecordWarnings{}.statusLine(8, QStringLiteral("Added Jones")), QStringLiteral("8.  Added Jones"));
+}
