@@ -1,6 +1,7 @@
 #include "ControlsInstall.h"
 #include "DictionaryInstall.h"
 #include "activities/ui/ActivitiesInstall.h"
+#include "analysis/ui/AnalysisInstall.h"
 #include "billing/ui/BillingInstall.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "foundation/DBase.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         tavrell::records::installRecords(program);
         tavrell::billing::installBilling(program);
         tavrell::planner::installPlanner(program);
+        tavrell::analysis::installAnalysis(program);
         tavrell::reports::installReportWindow(program);
         tavrell::reports::installReportSelection(program);
         tavrell::reports::installReportDesigner(program);

@@ -57,4 +57,14 @@ int AppMsgBox(const QString& text, int style = vbOKOnly, const QString& title = 
 void HourglassOn();
 void HourglassOff();
 
+/// The wait cursor for the length of a scope: on when made, off however the
+/// scope ends (a return, an exception).
+class WaitCursor {
+public:
+    WaitCursor() { HourglassOn(); }
+    ~WaitCursor() { HourglassOff(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 } // namespace tavrell

@@ -71,14 +71,18 @@ void LoadMarginTiers(const OptionsStore& options, IncomeRates& rates)
         readRate(options, FirstMarginSpreadKey + int(i), rates.marginSpreads[i]);
 }
 
-Currency CalcMarginInterest(const IncomeRates& rates, Currency balance)
+double MarginRate(const IncomeRates& rates, Currency debt)
 {
-    const Currency debt = balance < Currency() ? -balance : balance;
     size_t tier = 0;
     while (tier < rates.marginBounds.size() && !(debt < rates.marginBounds[tier]))
         ++tier;
-    const double rate = rates.callMoneyRate + rates.marginSpreads[tier];
-    return balance.times(rate / 1200);
+    return rates.callMoneyRate + rates.marginSpreads[tier];
+}
+
+Currency CalcMarginInterest(const IncomeRates& rates, Currency balance)
+{
+    const Currency debt = balance < Currency() ? -balance : balance;
+    return balance.times(MarginRate(rates, debt) / 1200);
 }
 
 } // namespace tavrell::positions

@@ -44,6 +44,12 @@ void LoadIncomeRates(const OptionsStore& options, IncomeRates& rates);
 /// Reads the margin tiers (keys 5 to 15) likewise.
 void LoadMarginTiers(const OptionsStore& options, IncomeRates& rates);
 
+/// The yearly margin interest rate in percent for a debit balance: the call
+/// money rate plus the spread of the first tier whose bound the debt is
+/// below (a debt equal to a bound belongs to the higher tier; a debt beyond
+/// the fifth bound takes the sixth spread).
+double MarginRate(const IncomeRates& rates, Currency debt);
+
 /// The monthly margin interest of a debt balance, with the balance's sign:
 /// the tier is chosen by the size of the debt (a debt equal to a bound
 /// belongs to the higher tier), its rate is the call money rate plus the

@@ -44,12 +44,6 @@ constexpr int AssignedPlanWidth = 127;
 constexpr int RowHeight = 20;
 constexpr int CellMargin = 12;
 
-/// Shows the wait cursor for a scope.
-struct WaitCursor {
-    WaitCursor() { HourglassOn(); }
-    ~WaitCursor() { HourglassOff(); }
-};
-
 } // namespace
 
 Tasks::Tasks(TasksServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))

@@ -23,13 +23,6 @@ namespace {
 // How near the end the top entry may come before the next batch is read.
 constexpr int ReadAheadEntries = 40;
 
-struct WaitCursor {
-    WaitCursor() { HourglassOn(); }
-    ~WaitCursor() { HourglassOff(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 QPushButton* button(const QString& caption, const QString& tip, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);

@@ -16,15 +16,6 @@ namespace {
 
 const QString reportsOptionSection = QStringLiteral("Reports");
 
-/// Resets the wait cursor however a load ends.
-class WaitCursor {
-public:
-    WaitCursor() { HourglassOn(); }
-    ~WaitCursor() { HourglassOff(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 } // namespace
 
 // ---- ReportGroup --------------------------------------------------------------
