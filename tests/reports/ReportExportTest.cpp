@@ -13,6 +13,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -167,6 +168,34 @@ TEST_F(ReportExportTest, HtmlAndRtfKeepTheTextsEscaped)
         ASSERT_GE(depth, 0);
     }
     EXPECT_EQ(depth, 0) << "the groups of the rich text are balanced";
+}
+
+// Rich text flows as a word processor lays it out: each page's lines as
+// paragraphs in reading order, a page break before every page but the
+// first, no positioned frames that a word processor may run together.
+TEST_F(ReportExportTest, RichTextKeepsPagesAndRowsInOrder)
+{
+    const QString rtf = QString::fromLatin1(exported(ReportExportFormat::RichText, QStringLiteral("pages.rtf")));
+    EXPECT_FALSE(rtf.contains(QStringLiteral("\\pvpg")));
+    EXPECT_FALSE(rtf.contains(QStringLiteral("\\posy")));
+    const QStringList parts = rtf.split(QStringLiteral("\\pagebb"));
+    ASSERT_EQ(parts.size(), qsizetype(pages().size())) << "one page break before each page after the first";
+    int rows = 0;
+    for (size_t p = 0; p < pages().size(); ++p) {
+        qsizetype at = 0;
+        for (const PageItem& item : pages()[p].items) {
+            if (!item.text.startsWith(QStringLiteral("Row ")))
+                continue;
+            const qsizetype found = parts[qsizetype(p)].indexOf(item.text + u'}', at);
+            EXPECT_GE(found, at) << item.text.toStdString() << " on page " << p + 1 << ", after the row before it";
+            at = std::max(at, found);
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 119);
+    // Each detail line is one paragraph: the name, then the amount at a right tab.
+    EXPECT_TRUE(rtf.contains(QRegularExpression(QStringLiteral("\\\\tqr\\\\tx\\d+[^\\n]*Row 7\\}\\\\tab\\{[^}]*\\$7\\.00\\}"))))
+        << "row 7 and its amount in one line";
 }
 
 TEST_F(ReportExportTest, SpreadsheetHoldsNumbersAndDatesAsSuch)
