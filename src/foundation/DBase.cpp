@@ -599,7 +599,7 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool
 
 int DBase::Execute(const QString& sql, const QVariantList& params)
 {
-    StorableText::check(sql, params);
+    StorableText::check(sql, params, schema());
     if (params.isEmpty()) {
         // Statements without values are mostly one-off (schema, pragmas,
         // transaction control): not worth a place among the prepared ones.
@@ -612,10 +612,15 @@ int DBase::Execute(const QString& sql, const QVariantList& params)
             dropStatements();
         return q.numRowsAffected();
     }
-    QSqlQuery& q = runCached(sql, params);
+    QSqlQuery& q = runCached(sql, boundByColumn(sql, params));
     const int n = q.numRowsAffected();
     q.finish();
     return n;
+}
+
+QVariantList DBase::boundByColumn(const QString& sql, const QVariantList& params)
+{
+    return bindByColumn(m_boundPlans.of(schema(), sql), params, sql);
 }
 
 QVariant DBase::scalar(const QString& sql, const QVariantList& params)
@@ -630,8 +635,8 @@ QVariant DBase::scalar(const QString& sql, const QVariantList& params)
 
 qint64 DBase::insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key)
 {
-    StorableText::check(insertSql, params);
-    QSqlQuery& q = runCached(insertSql + SqlDialect::returningKey(key), params);
+    StorableText::check(insertSql, params, schema());
+    QSqlQuery& q = runCached(insertSql + SqlDialect::returningKey(key), boundByColumn(insertSql, params));
     if (!q.next()) {
         q.finish();
         throw DbError(DbError::Kind::Other, QStringLiteral("The new row's key was not returned."), insertSql);

@@ -1,5 +1,6 @@
 #include "foundation/StorableText.h"
 
+#include "foundation/BoundColumns.h"
 #include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 
@@ -8,11 +9,6 @@
 namespace tavrell {
 
 namespace {
-
-bool isNamePart(QChar ch)
-{
-    return ch.isLetterOrNumber() || ch == u'_' || ch == u'.' || ch == u'"';
-}
 
 // The positions of the `?` marks of `sql` outside quoted texts and names.
 QList<qsizetype> markPositions(const QString& sql)
@@ -40,40 +36,6 @@ QString bareName(QString name)
     return dot >= 0 ? name.mid(dot + 1) : name;
 }
 
-// "INSERT INTO t (a, b) VALUES (?, ?), (?, ?)": the column of the value at
-// `at`, from its place in its row of values.
-QString insertColumn(const QString& sql, qsizetype at)
-{
-    static const QRegularExpression head(QStringLiteral("^\\s*INSERT\\s+INTO\\s+[\\w.\"]+\\s*\\(([^)]*)\\)\\s*VALUES\\s*"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = head.match(sql);
-    if (!m.hasMatch() || at < m.capturedEnd())
-        return {};
-    const QStringList columns = m.captured(1).split(u',');
-    // Walk the rows of values up to `at`, counting the values of the row it is in.
-    int depth = 0;
-    int place = 0;
-    for (qsizetype i = m.capturedEnd(); i < at; ++i) {
-        const QChar ch = sql.at(i);
-        if (ch == u'(') {
-            if (++depth == 1)
-                place = 0;
-        } else if (ch == u')') {
-            --depth;
-        } else if (ch == u',' && depth == 1) {
-            ++place;
-        } else if (ch == u'\'') {
-            const qsizetype end = sql.indexOf(u'\'', i + 1);
-            if (end < 0 || end > at)
-                return {};
-            i = end;
-        }
-    }
-    if (depth != 1 || place >= columns.size())
-        return {};
-    return bareName(columns.at(place).trimmed());
-}
-
 // "name = ?", "name <> ?", "name LIKE ?": the name before the comparison.
 QString comparedColumn(const QString& sql, qsizetype at)
 {
@@ -84,20 +46,20 @@ QString comparedColumn(const QString& sql, qsizetype at)
     if (!m.hasMatch())
         return {};
     const QString name = bareName(m.captured(1));
-    return !name.isEmpty() && isNamePart(name.front()) && !name.front().isDigit() ? name : QString();
+    return !name.isEmpty() && !name.front().isDigit() ? name : QString();
 }
 
 } // namespace
 
-QString StorableText::boundColumn(const QString& sql, qsizetype index)
+QString StorableText::boundColumn(const QString& sql, qsizetype index, const Schema& schema)
 {
+    const BoundColumns plan = BoundColumns::plan(schema, sql);
+    if (index >= 0 && index < plan.columns.size() && plan.columns.at(index))
+        return plan.columns.at(index)->name;
     const QList<qsizetype> marks = markPositions(sql);
     if (index < 0 || index >= marks.size())
         return {};
-    const qsizetype at = marks.at(index);
-    if (QString column = insertColumn(sql, at); !column.isEmpty())
-        return column;
-    return comparedColumn(sql, at);
+    return comparedColumn(sql, marks.at(index));
 }
 
 void StorableText::checkValue(const QVariant& value, const QString& column)
@@ -109,7 +71,7 @@ void StorableText::checkValue(const QVariant& value, const QString& column)
         throw DbError(DbError::Kind::TypeMismatch, problem);
 }
 
-void StorableText::check(const QString& sql, const QVariantList& params)
+void StorableText::check(const QString& sql, const QVariantList& params, const Schema& schema)
 {
     for (qsizetype i = 0; i < params.size(); ++i) {
         const QVariant& value = params.at(i);
@@ -118,7 +80,8 @@ void StorableText::check(const QString& sql, const QVariantList& params)
         const QString text = value.toString();
         if (SqlDialect::unstorableText(text, {}).isEmpty())
             continue;
-        const QString column = boundColumn(sql, i);
+        // Planned only now: the usual write has nothing to refuse.
+        const QString column = boundColumn(sql, i, schema);
         const QString what = column.isEmpty() ? QStringLiteral("Value %1 of the statement").arg(i + 1)
                                               : QStringLiteral("The field %1").arg(column);
         throw DbError(DbError::Kind::TypeMismatch, SqlDialect::unstorableText(text, what), sql);

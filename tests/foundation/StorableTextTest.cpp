@@ -144,17 +144,17 @@ TEST(StorableTextColumns, TheColumnOfEachBoundValue)
         QString expected;
     };
     const Case cases[] = {
-        {"insert, first", "INSERT INTO clients (Surname, First) VALUES (?, ?)", 0, "Surname"},
-        {"insert, second", "INSERT INTO clients (Surname, First) VALUES (?, ?)", 1, "First"},
-        {"insert, second row", "INSERT INTO t (a, b) VALUES (?, ?), (?, ?)", 3, "b"},
-        {"insert, literal before", "INSERT INTO t (a, b, c) VALUES ('x,?', ?, ?)", 1, "c"},
-        {"update set", "UPDATE udfs SET Name = ?, Value = ? WHERE id = ?", 1, "Value"},
-        {"update key", "UPDATE udfs SET Name = ? WHERE id = ?", 1, "id"},
-        {"qualified", "UPDATE t SET x = 1 WHERE t.Logon <> ?", 0, "Logon"},
-        {"like", "DELETE FROM t WHERE name LIKE ?", 0, "name"},
-        {"function", "INSERT INTO t (a) SELECT max(?) FROM u", 0, ""},
-        {"out of range", "UPDATE t SET a = ?", 1, ""},
+        {"insert, first", "INSERT INTO clients (Surname, FirstNme) VALUES (?, ?)", 0, "Surname"},
+        {"insert, second", "INSERT INTO clients (Surname, FirstNme) VALUES (?, ?)", 1, "FirstNme"},
+        {"insert, second row", "INSERT INTO options (section, value1) VALUES (?, ?), (?, ?)", 3, "value1"},
+        {"insert, literal before", "INSERT INTO options (userid, section, value1) VALUES ('x,?', ?, ?)", 1, "value1"},
+        {"update set", "UPDATE options SET value1 = ?, value2 = ? WHERE id = ?", 1, "value2"},
+        {"update key", "UPDATE options SET value1 = ? WHERE id = ?", 1, "id"},
+        {"qualified condition", "UPDATE users SET Name = 'x' WHERE users.Logon <> ?", 0, "Logon"},
+        {"like", "DELETE FROM clients WHERE Surname LIKE ?", 0, "Surname"},
+        {"function", "INSERT INTO options (section) SELECT max(?) FROM users", 0, ""},
+        {"out of range", "UPDATE options SET value1 = ?", 1, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StorableText::boundColumn(c.sql, c.index), c.expected) << c.name;
+        EXPECT_EQ(StorableText::boundColumn(c.sql, c.index, Schema::office()), c.expected) << c.name;
 }
