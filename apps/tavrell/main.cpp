@@ -1,29 +1,14 @@
-#include "ControlsInstall.h"
-#include "DictionaryInstall.h"
-#include "activities/ui/ActivitiesInstall.h"
-#include "analysis/ui/AnalysisInstall.h"
-#include "billing/ui/BillingInstall.h"
-#include "contacts/ui/ContactsInstall.h"
+#include "ProgramInstall.h"
 #include "foundation/DBase.h"
 #include "foundation/Logon.h"
 #include "foundation/Options.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
-#include "planner/ui/PlannerInstall.h"
-#include "records/ui/RecordsInstall.h"
-#include "reports/designer/ui/ReportDesignerInstall.h"
-#include "reports/window/ui/SelectReportsInstall.h"
 #include "shell/LogonSession.h"
 #include "shell/ui/ProgramContext.h"
-#include "shell/ui/ShellInstall.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/frmMain.h"
-#include "positions/ui/PositionsInstall.h"
-#include "performance/ui/PerformanceInstall.h"
-#include "trading/ui/TradingInstall.h"
-#include "exchange/ui/ExchangeInstall.h"
-#include "reports/window/ui/ReportWindowInstall.h"
 
 #include <QApplication>
 
@@ -49,24 +34,7 @@ int main(int argc, char** argv)
     {
         tavrell::shell::frmMain main(db, tavrell::sessionOptions());
         tavrell::shell::ProgramContext program(db, main);
-        // Each subsystem wires itself in: its views, grid editors, Tools
-        // commands and steps of the session start.
-        tavrell::installControls(program);
-        tavrell::shell::installShell(program);
-        tavrell::contacts::installContacts(program);
-        tavrell::activities::installActivities(program);
-        tavrell::trading::installTrading(program);
-        tavrell::positions::installPositions(program);
-        tavrell::performance::installPerformance(program);
-        tavrell::records::installRecords(program);
-        tavrell::billing::installBilling(program);
-        tavrell::planner::installPlanner(program);
-        tavrell::analysis::installAnalysis(program);
-        tavrell::reports::installReportWindow(program);
-        tavrell::reports::installReportSelection(program);
-        tavrell::reports::installReportDesigner(program);
-        tavrell::exchange::installExchange(program);
-        tavrell::installDataDictionary(program);
+        tavrell::installProgram(program);
 
         tavrell::shell::StartupOptions options;
         options.commandLine = std::exchange(commandLine, {});

@@ -117,8 +117,8 @@ void WriteActivityHistory(DBase& db, const ReminderRec& rec, const QDate& day)
     history->setCols(QStringLiteral("Type"), rec.Type);
     history->setCols(QStringLiteral("theText"), rec.theText);
     history->setCols(QStringLiteral("userid"), rec.userid);
-    history->setCols(QStringLiteral("attach"), QString());
-    history->setCols(QStringLiteral("pertains"), QString());
+    history->setText(QStringLiteral("attach"), {});
+    history->setText(QStringLiteral("pertains"), {});
     history->Update();
 }
 

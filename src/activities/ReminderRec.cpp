@@ -226,7 +226,7 @@ void WriteReminderRec(RecSet& items, const ReminderRec& rec)
         items.setCols(QStringLiteral("projpar"), rec.projpar);
         items.setCols(QStringLiteral("listpar"), rec.listpar);
         items.setCols(QStringLiteral("duration"), rec.duration);
-        items.setCols(QStringLiteral("attachment"), rec.attachment);
+        items.setText(QStringLiteral("attachment"), rec.attachment);
         items.setCols(QStringLiteral("IsRecurring"), rec.IsRecurring);
         if (rec.IsRecurring) {
             items.setCols(QStringLiteral("RecurrenceType"), rec.RecurrenceType);

@@ -31,12 +31,22 @@ QDateTime timeValue(int minutes)
     return QDateTime(ZeroDate(), QTime(minutes / 60, minutes % 60));
 }
 
-/// Where an activity stands in full: its day with its start (midnight when untimed).
+/// Where an activity stands in full, on the calendar and the clock: its day
+/// with its start (midnight when untimed), as a wall-clock reading that no
+/// change to or from summer time moves.
 QDateTime startMoment(const ReminderRec& rec)
 {
     const QTime t = !rec.IsTask && rec.StartT.isValid() ? QTime(rec.StartT.time().hour(), rec.StartT.time().minute())
                                                          : QTime(0, 0);
-    return QDateTime(rec.StartD, t);
+    return QDateTime(rec.StartD, t, Qt::UTC);
+}
+
+/// `alarm` moved by `shift` seconds of wall-clock time: the same calendar
+/// days and clock distance as its activity, whatever the clocks do between.
+QDateTime shiftedAlarm(const QDateTime& alarm, qint64 shift)
+{
+    const QDateTime wall = QDateTime(alarm.date(), alarm.time(), Qt::UTC).addSecs(shift);
+    return QDateTime(wall.date(), wall.time());
 }
 
 /// `rec` as it stands after the move.
@@ -60,7 +70,7 @@ ReminderRec movedRecord(const ReminderRec& rec, const MoveRequest& request, cons
     const qint64 shift = startMoment(rec).secsTo(startMoment(moved));
     for (QDateTime& alarm : moved.Alarm)
         if (alarm.isValid())
-            alarm = alarm.addSecs(shift);
+            alarm = shiftedAlarm(alarm, shift);
     return moved;
 }
 

@@ -56,8 +56,8 @@ void writeFields(const BillingAccountFields& f, RecSet& rs)
 {
     rs.setCols(QStringLiteral("ownerid"), f.ownerId);
     rs.setCols(QStringLiteral("notes"), f.notes.isEmpty() ? QVariant() : QVariant(f.notes));
-    rs.setCols(QStringLiteral("title"), f.title);
-    rs.setCols(QStringLiteral("accnum"), f.number);
+    rs.setText(QStringLiteral("title"), f.title);
+    rs.setText(QStringLiteral("accnum"), f.number);
     rs.setCols(QStringLiteral("type"), f.book);
     rs.setCols(QStringLiteral("allochow"), int(f.allocation));
     for (int i = 0; i < 3; ++i)

@@ -78,36 +78,38 @@ ClientRec readRecord(const RecSet& rs)
     return r;
 }
 
+// Every text is written as typed, an empty one as empty text; only empty
+// comments are stored as Null.
 void writeColumns(RecSet& rs, const ClientRec& r)
 {
-    rs.setCols(QStringLiteral("Name"), r.Name);
+    rs.setText(QStringLiteral("Name"), r.Name);
     rs.setCols(QStringLiteral("userid"), r.UserID);
-    rs.setCols(QStringLiteral("FirstNme"), r.FirstNme);
-    rs.setCols(QStringLiteral("Middle"), r.Middle);
-    rs.setCols(QStringLiteral("Salute"), r.Salute);
-    rs.setCols(QStringLiteral("Suffix"), r.Suffix);
-    rs.setCols(QStringLiteral("Surname"), r.Surname);
-    rs.setCols(QStringLiteral("Dear"), r.dear);
+    rs.setText(QStringLiteral("FirstNme"), r.FirstNme);
+    rs.setText(QStringLiteral("Middle"), r.Middle);
+    rs.setText(QStringLiteral("Salute"), r.Salute);
+    rs.setText(QStringLiteral("Suffix"), r.Suffix);
+    rs.setText(QStringLiteral("Surname"), r.Surname);
+    rs.setText(QStringLiteral("Dear"), r.dear);
     rs.setCols(QStringLiteral("Addr_Use"), int(r.Addr_Use));
     const auto blocks = addressBlocks(r.Addr_Use);
     for (size_t b = 0; b < blocks.size(); ++b) {
         const QString p = QString::fromLatin1(AddressBlockPrefixes[b]);
         const ContactAddress& a = r.address(blocks[b]);
-        rs.setCols(p + QStringLiteral("Address"), a.Address);
-        rs.setCols(p + QStringLiteral("Apt"), a.Apt);
-        rs.setCols(p + QStringLiteral("City"), a.City);
-        rs.setCols(p + QStringLiteral("State"), a.State);
-        rs.setCols(p + QStringLiteral("Zip"), a.Zip);
-        rs.setCols(p + QStringLiteral("Country"), a.Country);
+        rs.setText(p + QStringLiteral("Address"), a.Address);
+        rs.setText(p + QStringLiteral("Apt"), a.Apt);
+        rs.setText(p + QStringLiteral("City"), a.City);
+        rs.setText(p + QStringLiteral("State"), a.State);
+        rs.setText(p + QStringLiteral("Zip"), a.Zip);
+        rs.setText(p + QStringLiteral("Country"), a.Country);
     }
     for (int box = 0; box < PhoneBoxCount; ++box)
         rs.setCols(QStringLiteral("Phone%1").arg(box + 1), int(r.PhoneBoxes[size_t(box)]));
     for (int k = 0; k < PhoneKindCount; ++k)
-        rs.setCols(phoneColumn(PhoneKind(k)), r.Phones[size_t(k)]);
-    rs.setCols(QStringLiteral("Field1"), r.Field1);
-    rs.setCols(QStringLiteral("Field2"), r.Field2);
-    rs.setCols(QStringLiteral("Field3"), r.Field3);
-    rs.setCols(QStringLiteral("PersType"), r.PersType);
+        rs.setText(phoneColumn(PhoneKind(k)), r.Phones[size_t(k)]);
+    rs.setText(QStringLiteral("Field1"), r.Field1);
+    rs.setText(QStringLiteral("Field2"), r.Field2);
+    rs.setText(QStringLiteral("Field3"), r.Field3);
+    rs.setText(QStringLiteral("PersType"), r.PersType);
     rs.setCols(QStringLiteral("Comments"), r.Comments.isEmpty() ? QVariant() : QVariant(r.Comments));
     rs.setCols(QStringLiteral("HasImage"), r.HasImage);
 }

@@ -7,6 +7,7 @@
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
 #include "foundation/StoredRows.h"
+#include "foundation/StorableText.h"
 
 #include <QAtomicInt>
 #include <algorithm>
@@ -507,10 +508,13 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
     if (rows.isEmpty() || columns.isEmpty())
         return 0;
     const int width = int(columns.size());
-    for (const QVariantList& row : rows)
+    for (const QVariantList& row : rows) {
         if (row.size() != width)
             throw DbError(DbError::Kind::Other,
                           QStringLiteral("A row for table %1 has %2 values for %3 columns.").arg(t->name).arg(row.size()).arg(width));
+        for (int c = 0; c < width; ++c)
+            StorableText::checkValue(row[c], columns[c]);
+    }
 
     if (engine() == Engine::PostgreSQL) {
         Transaction tx(*this);
@@ -601,6 +605,7 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool
 
 int DBase::Execute(const QString& sql, const QVariantList& params)
 {
+    StorableText::check(sql, params, schema());
     if (params.isEmpty()) {
         // Statements without values are mostly one-off (schema, pragmas,
         // transaction control): not worth a place among the prepared ones.
@@ -636,6 +641,7 @@ QVariant DBase::scalar(const QString& sql, const QVariantList& params)
 
 qint64 DBase::insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key)
 {
+    StorableText::check(insertSql, params, schema());
     QSqlQuery& q = runCached(insertSql + SqlDialect::returningKey(key), boundByColumn(insertSql, params));
     if (!q.next()) {
         q.finish();

@@ -106,10 +106,17 @@ bool OptionsStore::SaveOptions(const QString& section, const QList<std::pair<int
         } else {
             m_db.Execute(sql, params);
         }
-    } catch (const DbError&) {
-        // A locked database or a lost connection: the values are not stored.
+    } catch (const DbError& e) {
+        // A full disk, a locked database or a lost connection: the values are
+        // not stored, and the user hears of it once, not once per value.
+        if (!m_failureTold) {
+            m_failureTold = true;
+            AppMsgBox(QStringLiteral("Your settings could not be saved.\n\n%1").arg(e.text()),
+                      vbOKOnly | vbExclamation);
+        }
         return false;
     }
+    m_failureTold = false;
     Row& row = m_rows[rowKey(section, shared)];
     for (const auto& [tag, value] : values)
         row[size_t(tag - 1)] = value.toString();

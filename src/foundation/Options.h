@@ -39,7 +39,10 @@ public:
     /// The stored text, or `defaultValue` when there is no row, no value, or "".
     QVariant GetOption(int tag, const QString& section, const QVariant& defaultValue = {}, bool shared = false) const;
     /// Writes value<tag> of the row, adding the row first. A tag outside 1..25
-    /// is refused with a message. Returns false when nothing was stored.
+    /// is refused with a message. Returns false when nothing was stored; a
+    /// write the database refuses (a full disk, a lost connection) is told
+    /// the user once, and again only after a later write has succeeded, so
+    /// callers need not report it.
     bool SaveOption(int tag, const QString& section, const QVariant& value, bool shared = false);
     /// Writes several values of one row in one statement: all of them are
     /// stored or none. Tags outside 1..25 are refused as by SaveOption.
@@ -55,6 +58,7 @@ private:
     DBase& m_db;
     QHash<QString, Row> m_rows;   // by rowKey
     bool m_loaded = false;
+    bool m_failureTold = false;
     int m_userId = 0;
 };
 

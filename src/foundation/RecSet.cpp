@@ -1,4 +1,5 @@
 #include "foundation/RecSet.h"
+#include "foundation/StorableText.h"
 
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
@@ -973,6 +974,7 @@ void RecSet::setCols(const QString& name, const QVariant& value)
                           .arg(name, m_table->name), m_sql);
     if (col->type == ColumnType::AutoId && m_mode == Mode::Edit)
         throw DbError(DbError::Kind::NotUpdatable, QStringLiteral("The key '%1' cannot be changed.").arg(name), m_sql);
+    StorableText::checkValue(value, col->name);
     const QVariant stored = m_db.dialect().toStorage(value, col->type);
     const bool given = value.isValid() && !value.isNull()
                        && !(value.typeId() == QMetaType::QString && value.toString().isEmpty()

@@ -104,6 +104,13 @@ public:
     /// The value with a Null mapped by the column's type; throws for an unknown column or no current row.
     QVariant Cols(const QString& name) const;
     void setCols(const QString& name, const QVariant& value);
+    /// Writes a text column as text: an empty text is stored as empty text,
+    /// never as Null (a default-made QString would bind as Null). Columns
+    /// whose empty value is Null pass QVariant() to `setCols` instead.
+    void setText(const QString& name, const QString& text)
+    {
+        setCols(name, text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text));
+    }
     /// The value as stored; Null on any error.
     QVariant ColsNoErr(const QString& name) const;
     /// The value as stored, Null kept; throws on error.

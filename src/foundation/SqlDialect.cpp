@@ -77,26 +77,58 @@ QDateTime toDateTime(const QVariant& v)
 
 } // namespace
 
-QString SqlDialect::unsearchableText(const QString& text, const QString& what)
+namespace {
+
+enum class BadCharacter { None, Null, LoneSurrogate };
+
+// The first character neither engine stores as given: a NUL (SQLite cuts the
+// text there or keeps it where no reader expects it, PostgreSQL refuses it)
+// or an unpaired surrogate (replaced on its way to either engine).
+BadCharacter badCharacter(const QString& text)
 {
-    if (text.size() > MaxSearchTextLength)
-        return QStringLiteral("%1 is too long: at most %2 characters can be searched for, and it has %3.")
-            .arg(what).arg(MaxSearchTextLength).arg(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
         if (ch.isNull())
-            return QStringLiteral("%1 contains a null character, which cannot be searched for. Remove it and try again.")
-                .arg(what);
+            return BadCharacter::Null;
         if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             ++i;
             continue;
         }
         if (ch.isSurrogate())
-            return QStringLiteral("%1 contains an incomplete character (an unpaired surrogate), which cannot be "
-                                  "stored or searched for. Remove it and try again.")
-                .arg(what);
+            return BadCharacter::LoneSurrogate;
+    }
+    return BadCharacter::None;
+}
+
+// `what` with the reason `text` cannot be `done` ("stored", "searched for");
+// empty when it can.
+QString badCharacterMessage(const QString& text, const QString& what, const QString& done)
+{
+    switch (badCharacter(text)) {
+    case BadCharacter::Null:
+        return QStringLiteral("%1 contains a null character, which cannot be %2. Remove it and try again.").arg(what, done);
+    case BadCharacter::LoneSurrogate:
+        return QStringLiteral("%1 contains an incomplete character (an unpaired surrogate), which cannot be %2. "
+                              "Remove it and try again.")
+            .arg(what, done);
+    case BadCharacter::None: break;
     }
     return {};
+}
+
+} // namespace
+
+QString SqlDialect::unsearchableText(const QString& text, const QString& what)
+{
+    if (text.size() > MaxSearchTextLength)
+        return QStringLiteral("%1 is too long: at most %2 characters can be searched for, and it has %3.")
+            .arg(what).arg(MaxSearchTextLength).arg(text.size());
+    return badCharacterMessage(text, what, QStringLiteral("stored or searched for"));
+}
+
+QString SqlDialect::unstorableText(const QString& text, const QString& what)
+{
+    return badCharacterMessage(text, what, QStringLiteral("stored"));
 }
 
 QString SqlDialect::likePattern(const QString& text, Match match)

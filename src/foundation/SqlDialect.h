@@ -44,6 +44,11 @@ public:
     /// `MaxSearchTextLength` characters; the message names `what`. Empty when
     /// the text is fine.
     static QString unsearchableText(const QString& text, const QString& what);
+    /// Why no engine can store `text` as the user typed it: a NUL character
+    /// or an unpaired surrogate, which either engine would refuse or change.
+    /// The message names `what`; empty when the text can be stored. Every
+    /// write of the data layer checks its texts with this.
+    static QString unstorableText(const QString& text, const QString& what);
     /// "<column> LIKE ? ESCAPE '\'" — case-insensitive on both engines.
     static QString likeClause(const QString& column);
 

@@ -44,9 +44,9 @@ AccountFields newAccountFields(const QDate& today, int ownerId)
 void writeAccountRow(const AccountFields& f, RecSet& rs)
 {
     using namespace rowvalues;
-    rs.setCols(QStringLiteral("AccNum"), f.number);
-    rs.setCols(QStringLiteral("Title"), f.title);
-    rs.setCols(QStringLiteral("Name2"), f.title2);
+    rs.setText(QStringLiteral("AccNum"), f.number);
+    rs.setText(QStringLiteral("Title"), f.title);
+    rs.setText(QStringLiteral("Name2"), f.title2);
     rs.setCols(QStringLiteral("OwnerID"), f.ownerId);
     rs.setCols(QStringLiteral("Notes"), f.notes.isEmpty() ? QVariant() : QVariant(f.notes));
     setDate(rs, QStringLiteral("DateOpen"), f.dateOpen);

@@ -52,8 +52,8 @@ void writeTaxColumns(const ProductFields& f, RecSet& rs)
     rs.setCols(QStringLiteral("tax_status_fed"), f.taxFederal);
     rs.setCols(QStringLiteral("tax_status_state"), f.taxState);
     rs.setCols(QStringLiteral("tax_free_local"), f.taxLocal);
-    rs.setCols(QStringLiteral("tax_free_state"), f.taxStateName);
-    rs.setCols(QStringLiteral("tax_free_locality"), f.taxLocalName);
+    rs.setText(QStringLiteral("tax_free_state"), f.taxStateName);
+    rs.setText(QStringLiteral("tax_free_locality"), f.taxLocalName);
 }
 
 void readTaxColumns(const RecSet& rs, ProductFields& f)
@@ -91,14 +91,14 @@ void readBondColumns(const RecSet& rs, ProductFields& f)
 
 void writeProductRow(const ProductFields& f, RecSet& rs, ChoiceCache& choices)
 {
-    rs.setCols(QStringLiteral("upper_secname"), f.title.toUpper());
-    rs.setCols(QStringLiteral("symbol"), f.symbol);
-    rs.setCols(QStringLiteral("update_symbol"), f.updateSymbol);
-    rs.setCols(QStringLiteral("cusip"), f.cusip);
+    rs.setText(QStringLiteral("upper_secname"), f.title.toUpper());
+    rs.setText(QStringLiteral("symbol"), f.symbol);
+    rs.setText(QStringLiteral("update_symbol"), f.updateSymbol);
+    rs.setText(QStringLiteral("cusip"), f.cusip);
     setDate(rs, QStringLiteral("expiration_date"), f.expirationDate);
-    rs.setCols(QStringLiteral("secname"), f.title);
-    rs.setCols(QStringLiteral("secname2"), f.title2);
-    rs.setCols(QStringLiteral("secname3"), f.title3);
+    rs.setText(QStringLiteral("secname"), f.title);
+    rs.setText(QStringLiteral("secname2"), f.title2);
+    rs.setText(QStringLiteral("secname3"), f.title3);
 
     rs.setCols(QStringLiteral("prod_cat_asset"), f.assetClass);
     rs.setCols(QStringLiteral("prod_cat_sectype"), f.productType);

@@ -12,8 +12,8 @@ namespace tavrell::shell {
 class ReportParameters;
 
 /// What the shell itself calls through while the session runs: its File
-/// menu's Documents and Reports areas, the message poll of its main window
-/// and the start view of a script. An entry left empty is something the
+/// menu's Documents and Reports areas and the message poll of its main
+/// window. An entry left empty is something the
 /// program does not have yet, and the shell offers or does nothing for it.
 ///
 /// Not the place for a later subsystem's wiring: steps of the session start
@@ -23,8 +23,6 @@ struct ShellServices {
     /// Intra-office messages: shows each unread message of the user, oldest
     /// first; returns true when any was shown.
     std::function<bool(int userId)> showUnreadMessages;
-    /// Automation: the start view of a loaded script, -1 when there is none.
-    std::function<int(int scriptIndex)> automationStartView;
     /// Documents: a new word-processor document, or the document program brought forward.
     std::function<void()> openDocuments;
     /// The report selection: fills the parameters of a report run; false when cancelled.

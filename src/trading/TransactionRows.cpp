@@ -204,21 +204,4 @@ void ClearTransArray(std::vector<Transaction>& trans)
     trans.shrink_to_fit();
 }
 
-void UpdateOpenTrans(DBase& db, const Transaction& t, OpenLotRewrite field)
-{
-    try {
-        switch (field) {
-        case OpenLotRewrite::Flags:
-            db.Execute(QStringLiteral("UPDATE trans SET flags = ? WHERE id = ?"),
-                       {transFlagsOf(t, /*withWhatIf*/ false, t.bHeldAtHomeFlag), t.lPurchaseID});
-            break;
-        case OpenLotRewrite::QuantityOnHand:
-            db.Execute(QStringLiteral("UPDATE trans SET qonhand = ? WHERE id = ?"), {t.fQuanOnHand, t.lPurchaseID});
-            break;
-        }
-    } catch (const DbError&) {
-        AppMsgBox(QStringLiteral("Unable to update the 'buy' transaction in the database"), vbOKOnly);
-    }
-}
-
 } // namespace tavrell::trading

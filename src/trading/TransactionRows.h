@@ -35,9 +35,6 @@ enum class TransSelection : int {
     Current = 3,  ///< only the row the cursor stands on; the cursor does not move
 };
 
-/// Which column `UpdateOpenTrans` rewrites; any other value rewrites nothing.
-enum class OpenLotRewrite : int { Flags = 0, QuantityOnHand = 1 };
-
 // The routines through which posting, the posting dialog, lot replay and the
 // edit and delete routines move a trade between rows of `trans` (or result
 // sets with its columns) and Transaction objects. An array of Transaction is
@@ -69,12 +66,6 @@ void nXferContainerToTransRecSet(RecSet& rs, const Transaction& trans, bool addN
 
 /// Releases every object of the array and empties it.
 void ClearTransArray(std::vector<Transaction>& trans);
-
-/// Rewrites one column of an open lot's row (lPurchaseID names it) with
-/// bound values: its flags (bit 1, what-if, is never written) or its
-/// quantity on hand. A refused statement shows "Unable to update the 'buy'
-/// transaction in the database" and leaves the row as it was.
-void UpdateOpenTrans(DBase& db, const Transaction& trans, OpenLotRewrite field);
 
 /// The flags column of a trade: the bits of its eight flags, what-if
 /// included or not, bit 32 as `heldAtHome` says.

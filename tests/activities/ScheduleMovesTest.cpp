@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace tavrell;
 using namespace tavrell::activities;
 using namespace tavrell::test;
@@ -165,6 +167,77 @@ TEST_P(ScheduleMovesTest, TheCalendarMovesTheDayOnly)
     EXPECT_EQ(value(id, "AlarmT").toDateTime(), QDateTime(Today.addDays(3), QTime(8, 45)));
     ASSERT_EQ(m_messages.texts().size(), 1);
     EXPECT_EQ(m_messages.texts().first(), "Recurring reminders cannot be moved to a different day via drag and drop.");
+}
+
+namespace {
+
+/// The process's time zone while it lives.
+class TimeZoneGuard {
+public:
+    explicit TimeZoneGuard(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneGuard()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TimeZoneGuard(const TimeZoneGuard&) = delete;
+    TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+// An alarm moves with its activity by calendar days and keeps its clock
+// time, also when the clocks change between the old day and the new one.
+TEST_P(ScheduleMovesTest, AlarmsKeepTheirClockTimeAcrossAClockChange)
+{
+    struct Case {
+        const char* name;
+        const char* zone;
+        QDate from;
+        QDate to;
+        std::optional<QTime> time; ///< none: moved on the month calendar
+        QDateTime alarm;           ///< before the move, for a meeting at 9:00 on `from`
+        QDateTime expected;
+    };
+    const QDate springBefore(2026, 3, 8);  // New York moves its clocks forward that night
+    const QDate autumnBefore(2026, 11, 1); // and back that night
+    const Case cases[] = {
+        {"forward, the evening before", "America/New_York", springBefore, springBefore.addDays(7), std::nullopt,
+         QDateTime(QDate(2026, 3, 7), QTime(20, 0)), QDateTime(QDate(2026, 3, 14), QTime(20, 0))},
+        {"forward, moved back over it", "America/New_York", QDate(2026, 3, 15), QDate(2026, 3, 8), std::nullopt,
+         QDateTime(QDate(2026, 3, 14), QTime(20, 0)), QDateTime(QDate(2026, 3, 7), QTime(20, 0))},
+        {"forward, to a new time", "America/New_York", springBefore, springBefore.addDays(7), QTime(14, 0),
+         QDateTime(QDate(2026, 3, 7), QTime(20, 0)), QDateTime(QDate(2026, 3, 15), QTime(1, 0))},
+        {"back, the evening before", "America/New_York", autumnBefore, autumnBefore.addDays(7), std::nullopt,
+         QDateTime(QDate(2026, 10, 31), QTime(20, 0)), QDateTime(QDate(2026, 11, 7), QTime(20, 0))},
+        {"back, same day", "America/New_York", QDate(2026, 10, 31), autumnBefore, QTime(9, 0),
+         QDateTime(QDate(2026, 10, 31), QTime(8, 45)), QDateTime(autumnBefore, QTime(8, 45))},
+        {"no clock change", "Asia/Tokyo", QDate(2026, 3, 2), QDate(2026, 3, 9), std::nullopt,
+         QDateTime(QDate(2026, 3, 1), QTime(20, 0)), QDateTime(QDate(2026, 3, 8), QTime(20, 0))},
+    };
+    for (const Case& c : cases) {
+        const TimeZoneGuard zone(c.zone);
+        // The zone is in force: a week over the change is an hour short of seven days.
+        const qint64 week = QDateTime(QDate(2026, 3, 7), QTime(20, 0)).secsTo(QDateTime(QDate(2026, 3, 14), QTime(20, 0)));
+        ASSERT_EQ(week, QByteArray(c.zone) == "Asia/Tokyo" ? 7 * 86400 : 7 * 86400 - 3600) << c.zone;
+        const int id = add({.day = c.from, .start = at(9), .end = at(10), .alarm = c.alarm});
+        ASSERT_EQ(drop({id}, c.to, c.time).moved, 1) << c.name;
+        const QDateTime got = value(id, "AlarmT").toDateTime();
+        EXPECT_EQ(got, c.expected) << c.name << " (" << c.zone << "): got "
+                                   << got.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(dayOf(id), c.to) << c.name;
+    }
 }
 
 TAVRELL_BOTH_ENGINES(ScheduleMovesTest);

@@ -157,6 +157,39 @@ TEST_P(ContactStoreTest, NewContactTakesTheIdOfItsInsertAndStoresEmptyCommentsAs
     EXPECT_EQ(stored(record.ID, "Field1").toString(), "Acme");
 }
 
+// A new contact's empty texts are stored as empty texts, as older rows hold
+// them (a Null sorts apart on PostgreSQL and turns a concatenation in SQL
+// into Null); only empty comments are Null.
+TEST_P(ContactStoreTest, EmptyTextsOfANewContactAreStoredAsEmptyText)
+{
+    LoadedContact loaded;
+    ClientRec record = NewContact(5, NewContactDefaults{});
+    record.Name = "Carl Young";
+    loaded.record = record;
+    ASSERT_EQ(SaveContact(db(), access, loaded, record).outcome, SaveOutcome::Saved);
+
+    struct Case {
+        const char* column;
+        bool null;
+    };
+    const Case cases[] = {
+        {"FirstNme", false}, {"Middle", false},  {"Surname", false}, {"Salute", false},  {"Suffix", false},
+        {"Dear", false},     {"Field1", false},  {"Field2", false},  {"Field3", false},  {"PHome", false},
+        {"POffice", false},  {"PFax", false},    {"EMail", false},   {"EMail2", false},  {"POther2", false},
+        {"HAddress", false}, {"HCity", false},   {"OApt", false},    {"TCountry", false}, {"Comments", true},
+    };
+    for (const Case& c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        const int nulls = count("clients", QStringLiteral("id = ? AND %1 IS NULL").arg(column), {record.ID});
+        const int empties = count("clients", QStringLiteral("id = ? AND %1 = ''").arg(column), {record.ID});
+        EXPECT_EQ(nulls, c.null ? 1 : 0) << c.column;
+        EXPECT_EQ(empties, c.null ? 0 : 1) << c.column;
+    }
+    // What SQL builds from the parts is a text, not Null.
+    EXPECT_EQ(db().scalar("SELECT FirstNme || Surname || PHome FROM clients WHERE id = ?", {record.ID}),
+              QVariant(QString("")));
+}
+
 TEST_P(ContactStoreTest, FirstNameOfSixtyAndSalutationOfEightyAreStored)
 {
     const int id = addContact(db(), "Ann Smith");

@@ -105,7 +105,8 @@ protected:
         services.showNoAccess = [this](int right) { refused << right; };
         services.options = options.get();
         services.browsePicture = [this](QWidget*) { return picturePath; };
-        services.dial = [this](const QString& person, const QString& number) { dialled << person + ": " + number; };
+        if (withDialler)
+            services.dial = [this](const QString& person, const QString& number) { dialled << person + ": " + number; };
         services.makeCommitments = [this](QWidget* parent) -> std::unique_ptr<ContactCommitments> {
             auto list = std::make_unique<FakeCommitments>(parent);
             commitments = list.get();
@@ -199,6 +200,7 @@ protected:
     int picks = 0;
     QList<int> refused;
     QStringList dialled;
+    bool withDialler = true;  ///< the view is made with a dialler
     QStringList reportRuns;
     QString picturePath;
     FakeCommitments* commitments = nullptr;

@@ -33,6 +33,8 @@
 #include <QAbstractItemModelTester>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -194,6 +196,32 @@ TEST_P(ContactsViewTest, TheEmailButtonOpensTheLinkAndWritesTheHistoryRow)
     view->GoToContact(id);
     QTest::mouseClick(view->tbPhones[0], Qt::LeftButton, {}, QPoint(8, view->tbPhones[0]->height() / 2));
     EXPECT_EQ(dialled, QStringList{"Ann Smith: 555-1234"});
+}
+
+// Without a dialler on the computer a phone box's button offers only its
+// kinds: a click opens that menu, and nothing answers that it cannot dial.
+TEST_P(ContactsViewTest, WithoutADiallerThePhoneButtonOffersItsKindsOnly)
+{
+    withDialler = false;
+    makeView();
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET PHome = ?, EMail = ? WHERE id = ?", {"555-1234", "ann@example.org", id});
+    view->Find(id, false, std::nullopt, false, 0);
+    QToolButton* phone = view->tbPhones[0];
+    ASSERT_EQ(phone->text(), "Home");
+    EXPECT_EQ(phone->popupMode(), QToolButton::InstantPopup);
+    EXPECT_FALSE(phone->toolTip().contains("Dial")) << phone->toolTip().toStdString();
+    EXPECT_EQ(view->tbPhones[3]->popupMode(), QToolButton::MenuButtonPopup) << "e-mail still sends";
+
+    bool menuShown = false;
+    QObject::connect(phone->menu(), &QMenu::aboutToShow, phone, [&] {
+        menuShown = true;
+        QTimer::singleShot(0, phone->menu(), &QMenu::close);
+    });
+    QTest::mouseClick(phone, Qt::LeftButton, {}, QPoint(8, phone->height() / 2));
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(dialled.isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }
 
 TEST_P(ContactsViewTest, AddressAndPhoneKindsNeedTheAddressRight)

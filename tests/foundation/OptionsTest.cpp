@@ -3,9 +3,11 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
+#include "support/FullDisk.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 
+#include <QDir>
 #include <QSet>
 
 using namespace tavrell;
@@ -159,6 +161,67 @@ TEST_P(OptionsTest, SeveralValuesOfARowAreStoredWholeOrNotAtAll)
     EXPECT_EQ(later.GetOption(8, "System").toString(), "1");
     EXPECT_EQ(later.GetOption(9, "System").toString(), "2");
     EXPECT_EQ(later.GetOption(10, "System").toString(), "3");
+}
+
+// A refused write is told the user once, in words, however many values the
+// caller goes on to save; after a write that lands, the next failure is told.
+TEST_P(OptionsTest, ASaveThatFailsIsToldOnce)
+{
+    ScriptedMessages messages;
+    OptionsStore store(db());
+    store.LoadOptions(4);
+    ASSERT_TRUE(store.SaveOption(1, "Kept", "before"));
+    refuseWrites(db(), "options", "NEW.section = 'Refused'");
+    EXPECT_FALSE(store.SaveOptions("Refused", {{8, 1}, {9, 2}}));
+    EXPECT_FALSE(store.SaveOption(3, "Refused", "x"));
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages.texts().first().startsWith("Your settings could not be saved.")) << messages.texts().first().toStdString();
+    EXPECT_TRUE(messages.texts().first().contains("write refused by the test")) << "the reason is given";
+
+    ASSERT_TRUE(store.SaveOption(1, "Kept", "after"));
+    EXPECT_FALSE(store.SaveOption(1, "Refused", "again"));
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(store.GetOption(1, "Kept").toString(), "after");
+    EXPECT_EQ(store.GetOption(8, "Refused", "none").toString(), "none");
+}
+
+// The main window's placement on a full disk: told once, and the office
+// keeps every value it held.
+TEST(OptionsFullDisk, APlacementThatCannotBeSavedIsToldAndTheOfficeStaysWhole)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FullDisk disk(folder, "32m", false);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk can be mounted only with the right to mount";
+    const QString path = folder + "/office.db";
+    {
+        DBase db;
+        db.createDatabase(ConnectionSettings::sqlite(path));
+        ScriptedMessages messages;
+        OptionsStore store(db);
+        store.LoadOptions(4);
+        ASSERT_TRUE(store.SaveOptions("System", {{8, 2}, {9, 10}, {10, 20}}));
+        // Nothing of the office waits in its journal: the next write must grow a file.
+        db.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        disk.fill();
+        EXPECT_FALSE(store.SaveOptions("System", {{8, 0}, {9, 30}, {10, 40}, {11, 500}, {12, 600}}));
+        EXPECT_FALSE(store.SaveOption(1, "RecentID0", "17"));
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(" | ").toStdString();
+        EXPECT_TRUE(messages.texts().first().startsWith("Your settings could not be saved."));
+        db.CloseDB();
+    }
+    QFile::remove(folder + "/filler");
+    DBase db;
+    ASSERT_TRUE(db.DBInit(path));
+    EXPECT_EQ(db.scalar("PRAGMA integrity_check").toString(), "ok");
+    OptionsStore later(db);
+    later.LoadOptions(4);
+    EXPECT_EQ(later.GetOption(8, "System").toString(), "2");
+    EXPECT_EQ(later.GetOption(10, "System").toString(), "20");
+    EXPECT_EQ(later.GetOption(1, "RecentID0", "none").toString(), "none");
+    db.CloseDB();
 }
 
 TEST(OptionCatalogue, ListsEachValueOnceWithItsDefault)

@@ -13,6 +13,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -169,6 +170,34 @@ TEST_F(ReportExportTest, HtmlAndRtfKeepTheTextsEscaped)
     EXPECT_EQ(depth, 0) << "the groups of the rich text are balanced";
 }
 
+// Rich text flows as a word processor lays it out: each page's lines as
+// paragraphs in reading order, a page break before every page but the
+// first, no positioned frames that a word processor may run together.
+TEST_F(ReportExportTest, RichTextKeepsPagesAndRowsInOrder)
+{
+    const QString rtf = QString::fromLatin1(exported(ReportExportFormat::RichText, QStringLiteral("pages.rtf")));
+    EXPECT_FALSE(rtf.contains(QStringLiteral("\\pvpg")));
+    EXPECT_FALSE(rtf.contains(QStringLiteral("\\posy")));
+    const QStringList parts = rtf.split(QStringLiteral("\\pagebb"));
+    ASSERT_EQ(parts.size(), qsizetype(pages().size())) << "one page break before each page after the first";
+    int rows = 0;
+    for (size_t p = 0; p < pages().size(); ++p) {
+        qsizetype at = 0;
+        for (const PageItem& item : pages()[p].items) {
+            if (!item.text.startsWith(QStringLiteral("Row ")))
+                continue;
+            const qsizetype found = parts[qsizetype(p)].indexOf(item.text + u'}', at);
+            EXPECT_GE(found, at) << item.text.toStdString() << " on page " << p + 1 << ", after the row before it";
+            at = std::max(at, found);
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 119);
+    // Each detail line is one paragraph: the name, then the amount at a right tab.
+    EXPECT_TRUE(rtf.contains(QRegularExpression(QStringLiteral("\\\\tqr\\\\tx\\d+[^\\n]*Row 7\\}\\\\tab\\{[^}]*\\$7\\.00\\}"))))
+        << "row 7 and its amount in one line";
+}
+
 TEST_F(ReportExportTest, SpreadsheetHoldsNumbersAndDatesAsSuch)
 {
     exported(ReportExportFormat::Excel, QStringLiteral("r.xlsx"));
@@ -187,6 +216,57 @@ TEST_F(ReportExportTest, SpreadsheetHoldsNumbersAndDatesAsSuch)
     EXPECT_EQ(date.value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 5))));
     EXPECT_EQ(cells.value(QStringLiteral("A120")).value, QStringLiteral("Row 119"));
     EXPECT_FALSE(cells.contains(QStringLiteral("A121")));
+}
+
+// A day the workbook's date system cannot hold as the report shows it goes
+// in as that text; later days are dates a spreadsheet reads back as the day.
+TEST_F(ReportExportTest, EarlyDatesReachTheSpreadsheetAsTheDayShown)
+{
+    struct Case {
+        const char* name;
+        QDate day;
+        bool asDate;
+    };
+    const Case cases[] = {
+        {"zero date", QDate(1899, 12, 30), false},
+        {"last day of 1899", QDate(1899, 12, 31), false},
+        {"1850", QDate(1850, 6, 1), false},
+        {"first day of 1900", QDate(1900, 1, 1), false},
+        {"before the phantom leap day", QDate(1900, 2, 28), false},
+        {"after it", QDate(1900, 3, 1), true},
+        {"recent", QDate(2024, 3, 5), true},
+    };
+    TinyReport dates({QStringLiteral("t.when")});
+    dates.fields.fields.insert(QStringLiteral("t.when"), {FieldType::Date});
+    dates.section(QStringLiteral("Detail"), 250);
+    dates.field(QStringLiteral("Detail"), QStringLiteral("txtWhen"), QStringLiteral("t.when"), QRect(0, 0, 1800, 250));
+    for (const Case& c : cases)
+        dates.row({QDateTime(c.day, QTime(0, 0))});
+    ASSERT_TRUE(dates.run()) << dates.error.toStdString();
+    QStringList shown;
+    for (const ReportPage& page : dates.pages)
+        for (const PageItem& item : page.items)
+            if (item.fieldType == FieldType::Date)
+                shown << item.text;
+    ASSERT_EQ(shown.size(), qsizetype(std::size(cases)));
+
+    const QString path = dir.filePath(QStringLiteral("dates.xlsx"));
+    QString error;
+    ASSERT_TRUE(ExportReport(dates.pages, ReportExportFormat::Excel, path, QStringLiteral("Dates"), &error))
+        << error.toStdString();
+    const auto cells = test::readFirstSheet(path);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const test::SheetCell cell = cells.value(QStringLiteral("A%1").arg(i + 1));
+        if (c.asDate) {
+            EXPECT_FALSE(cell.isText) << c.name;
+            EXPECT_EQ(cell.value.toDouble(), double(QDate(1899, 12, 30).daysTo(c.day))) << c.name;
+        } else {
+            EXPECT_TRUE(cell.isText) << c.name;
+            EXPECT_EQ(cell.value, shown[qsizetype(i)]) << c.name << ": " << cell.value.toStdString();
+            EXPECT_EQ(QDate::fromString(cell.value, QStringLiteral("M/d/yyyy")), c.day) << c.name;
+        }
+    }
 }
 
 TEST_F(ReportExportTest, AFailedExportSaysWhyAndLeavesNoFile)

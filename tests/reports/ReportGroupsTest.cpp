@@ -163,14 +163,41 @@ TEST_P(ReportGroupsTest, DeleteAsksFirst)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM reports WHERE id = ?"), {ids[1]}).toInt(), 1);
 }
 
-TEST_P(ReportGroupsTest, AGroupThatCannotBeLoadedResetsTheWaitCursor)
+// One report that cannot be read costs the user that report only: it is
+// named in one message and the rest of its group loads.
+TEST_P(ReportGroupsTest, AnUnreadableReportIsLeftOutAndTheGroupLoads)
 {
     test::ScriptedMessages messages;
-    const qint32 id = addReport(QStringLiteral("Broken"), ReportGroupKind::Contact, 0);
-    db().Execute(QStringLiteral("UPDATE reports SET WhatIfFont = ? WHERE id = ?"), {QStringLiteral("Arial,ten,0,0"), id});
-    EXPECT_THROW(m_groups->LoadReportGroup(ReportGroupKind::Contact), ReportError);
+    addReport(QStringLiteral("Alpha"), ReportGroupKind::Contact, 0);
+    const qint32 broken = addReport(QStringLiteral("Broken"), ReportGroupKind::Contact, 0);
+    addReport(QStringLiteral("Zeta"), ReportGroupKind::Contact, 0);
+    db().Execute(QStringLiteral("UPDATE reports SET WhatIfFont = ? WHERE id = ?"), {QStringLiteral("Arial,ten,0,0"), broken});
+
+    const ReportGroup& group = m_groups->LoadReportGroup(ReportGroupKind::Contact);
+    EXPECT_EQ(groupNames(group), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zeta")}));
+    EXPECT_FALSE(group.contains(broken));
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("The report \"Broken\" has a font that cannot be read")))
+        << messages.texts().first().toStdString();
     EXPECT_FALSE(messages.busy());
-    EXPECT_FALSE(m_groups->isLoaded(ReportGroupKind::Contact)) << "a failed load is not kept";
+    EXPECT_TRUE(m_groups->isLoaded(ReportGroupKind::Contact));
+}
+
+// A face name with a comma would be stored in a form the next load refuses:
+// the save says so and writes nothing, and the group stays readable.
+TEST_P(ReportGroupsTest, AFontNameWithACommaIsRefusedAtSave)
+{
+    test::ScriptedMessages messages;
+    addReport(QStringLiteral("Alpha"), ReportGroupKind::Contact, 0);
+    ReportDef report(db());
+    report.setName(QStringLiteral("Fonts"));
+    report.setReportGroup(ReportGroupKind::Contact);
+    report.WhatIfFont.name = QStringLiteral("Gill Sans, Light");
+    EXPECT_FALSE(report.Save(true, {}));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("\"Gill Sans, Light\""))) << messages.texts().first().toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM reports WHERE Name = ?"), {QStringLiteral("Fonts")}).toInt(), 0);
+    EXPECT_EQ(m_groups->LoadReportGroup(ReportGroupKind::Contact).Count(), 1);
 }
 
 TEST(ReportGroupNames, NamesAndProjectTerm)

@@ -35,17 +35,22 @@ private:
     void (*m_oldSignal)(int) = SIG_DFL;
 };
 
-/// A really full disk: a small tmpfs mounted on `folder` and filled to the
-/// last byte. Mounting needs the right to (root); `mounted()` says whether it
-/// could be done.
+/// A really full disk: a small tmpfs of `size` mounted on `folder` and,
+/// unless `fillNow` is false (files are to be put there first, then `fill()`),
+/// filled to the last byte. Mounting needs the right to (root); `mounted()`
+/// says whether it could be done.
 class FullDisk {
 public:
-    explicit FullDisk(const QString& folder) : m_folder(QFile::encodeName(folder))
+    explicit FullDisk(const QString& folder, const char* size = "64k", bool fillNow = true)
+        : m_folder(QFile::encodeName(folder))
     {
-        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=64k") == 0;
-        if (!m_mounted)
-            return;
-        QFile filler(folder + QStringLiteral("/filler"));
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, (QByteArray("size=") + size).constData()) == 0;
+        if (m_mounted && fillNow)
+            fill();
+    }
+    void fill()
+    {
+        QFile filler(QFile::decodeName(m_folder) + QStringLiteral("/filler"));
         if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             const QByteArray block(4096, 'x');
             while (filler.write(block) > 0) {

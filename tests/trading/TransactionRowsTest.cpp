@@ -1,6 +1,5 @@
 #include "foundation/RecSet.h"
 #include "support/DbFixture.h"
-#include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
@@ -89,13 +88,13 @@ TEST_P(TransactionRowsTest, FlagsAndRiskLetters)
     EXPECT_TRUE(t.bIsShortFlag);
 }
 
-TEST_P(TransactionRowsTest, TheFlagsWrittenByTheRowWriterAndTheLotRewrite)
+TEST_P(TransactionRowsTest, TheFlagsWrittenByTheRowWriter)
 {
-    struct Case { const char* name; double heldAtHome; bool heldFlag; bool whatIf; qint32 written; qint32 rewritten; };
+    struct Case { const char* name; double heldAtHome; bool heldFlag; bool whatIf; qint32 written; };
     const Case cases[] = {
-        {"held at home by quantity", 0.5, false, false, 32, 0},
-        {"flag without quantity", 0, true, false, 0, 32},
-        {"what-if only through the row writer", 0, false, true, 1, 0},
+        {"held at home by quantity", 0.5, false, false, 32},
+        {"flag without quantity", 0, true, false, 0},
+        {"what-if written", 0, false, true, 1},
     };
     for (const Case& c : cases) {
         Transaction t;
@@ -105,18 +104,7 @@ TEST_P(TransactionRowsTest, TheFlagsWrittenByTheRowWriterAndTheLotRewrite)
         t.bRecIsModFlag = true;
         const qint32 id = write(t);
         EXPECT_EQ(storedFlags(id), c.written | TransFlags::RecIsMod) << c.name;
-        t.lPurchaseID = id;
-        UpdateOpenTrans(db(), t, OpenLotRewrite::Flags);
-        EXPECT_EQ(storedFlags(id), c.rewritten | TransFlags::RecIsMod) << c.name;
     }
-    // A lot read with flags 32 writes 32 back.
-    const qint32 id = addRow(TransType::Purchase, 32);
-    db().Execute("UPDATE trans SET flags = 0 WHERE id = ?", {id});
-    Transaction lot;
-    lot.lPurchaseID = id;
-    lot.bHeldAtHomeFlag = true;
-    UpdateOpenTrans(db(), lot, OpenLotRewrite::Flags);
-    EXPECT_EQ(storedFlags(id), 32);
 }
 
 TEST_P(TransactionRowsTest, SelectionsLoadTheirRowsAndLeaveTheCursorOnTheFirst)
@@ -236,19 +224,6 @@ TEST_P(TransactionRowsTest, ErrorsAreShownInTheirOwnWords)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().at(0).startsWith("Cannot create a new transaction record. (")) << messages.texts().at(0).toStdString();
     EXPECT_EQ(messages.titles().at(0), "nXferContainerToTransRecSet");
-
-    messages.clear();
-    const qint32 id = addRow(TransType::Purchase, 0);
-    refuseWrites(db(), "trans", "1 = 1");
-    Transaction lot;
-    lot.lPurchaseID = id;
-    lot.bIsShortFlag = true;
-    UpdateOpenTrans(db(), lot, static_cast<OpenLotRewrite>(2));
-    EXPECT_TRUE(messages.texts().isEmpty()) << "mode 2 runs no statement";
-    UpdateOpenTrans(db(), lot, OpenLotRewrite::QuantityOnHand);
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_EQ(messages.texts().at(0), "Unable to update the 'buy' transaction in the database");
-    EXPECT_EQ(storedFlags(id), 0);
 }
 
 } // namespace

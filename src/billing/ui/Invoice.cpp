@@ -64,7 +64,6 @@ Invoice::Invoice(DBase& db, const shell::RecordAccess& access, ChangeStamps* sta
     gridInvoices->setObjectName(QStringLiteral("gridInvoices"));
     layOutBillingGrid(*gridInvoices, NormalWidths);
     AddCaptions();
-    // Printing a bill comes with the bill reports; until then the menu has no Print.
     mnPopup = new QMenu(this);
     mnNewBill = mnPopup->addAction(QStringLiteral("&New Bill..."), this, [this] { Add(); });
     mnNewPayment = mnPopup->addAction(QStringLiteral("&New Transaction..."), this, [this] { AddPayment(); });

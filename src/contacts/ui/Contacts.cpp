@@ -1034,7 +1034,13 @@ void Contacts::showPhoneBox(int box)
     QToolButton* button = tbPhones[size_t(box)];
     button->setText(phoneKindLabel(kind));
     button->setIcon(phoneIcon(isEmailKind(kind)));
-    button->setToolTip(isEmailKind(kind) ? QStringLiteral("Send an e-mail") : QStringLiteral("Dial this number"));
+    // Without a dialler on this computer a phone box's button offers only
+    // its kinds: a click opens the menu instead of a command that cannot run.
+    const bool acts = isEmailKind(kind) || bool(m_services.dial);
+    button->setPopupMode(acts ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+    button->setToolTip(isEmailKind(kind) ? QStringLiteral("Send an e-mail")
+                       : acts            ? QStringLiteral("Dial this number")
+                                         : QStringLiteral("Choose what this box shows"));
     txtPhone[size_t(box)]->setText(m_client.phone(kind));
     // E-mail addresses take the width of their column; phone numbers 30.
     txtPhone[size_t(box)]->setMaxLength(isEmailKind(kind) ? 255 : PhoneWidth);
@@ -1573,8 +1579,6 @@ void Contacts::phoneButtonClicked(int box)
     }
     if (m_services.dial)
         m_services.dial(m_client.Name, text);
-    else
-        AppMsgBox(QStringLiteral("No dialler is set up on this computer."), vbOKOnly | vbExclamation);
 }
 
 void Contacts::sendEmail(const QString& address)

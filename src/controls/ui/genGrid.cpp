@@ -157,7 +157,9 @@ void genGrid::InitGrid(const GridSetup& setup)
     mnAdd->setVisible(setup.canNew);
     mnEdit->setVisible(setup.canEdit);
     mnDelete->setVisible(setup.canDelete);
-    if (setup.useExtra) {
+    // A library document's copy is the document library's; until the
+    // program has one, the command is not offered.
+    if (setup.useExtra && !(isTable("reflib") && !gridServices().getDocCopy)) {
         mnExtra->setText(setup.extraCaption);
         if (!setup.canNew && !setup.canEdit && !setup.canDelete)
             mnLine->setVisible(false);

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <array>
+#include <utility>
 
 namespace tavrell::reports {
 
@@ -356,6 +357,15 @@ void ReportDef::replaceRows(qint32 reportId, const QList<QVariantList>& rows)
 bool ReportDef::Save(bool isNew, const QList<ReportControl>& controls)
 {
     try {
+        // The stored font text ends its face name at the first comma: a name
+        // holding one would be saved in a form the next load refuses.
+        const std::pair<const ReportFont*, const char*> fonts[] = {
+            {&WhatIfFont, "what-if"}, {&CurrentPriceFont, "current price"}, {&NonStreetFont, "non-street"}};
+        for (const auto& [font, line] : fonts)
+            if (font->name.contains(u','))
+                throw ReportError(QStringLiteral("%1 cannot be saved: the font \"%2\" of its %3 lines has a comma "
+                                                 "in its name, which a report cannot keep. Choose another font.")
+                                      .arg(reportLabel(), font->name, QLatin1String(line)));
         const QString headerSql = QStringLiteral("SELECT * FROM reports WHERE id = ?");
         if (isNew) {
             DBase::Transaction tx(m_db);

@@ -149,14 +149,26 @@ ReportGroup& ReportGroups::LoadReportGroup(ReportGroupKind group, bool force)
     auto rows = m_db.OpenRecordset(sql, {number});
     const bool byRight = group == ReportGroupKind::Portfolio || group == ReportGroupKind::Managerial;
     const ReportRights userRights = rights();
+    QStringList unreadable;
     for (; !rows->eof(); rows->MoveNext()) {
         if (byRight && !CanUseReportType(ReportKind{rows->Cols(QStringLiteral("RptType")).toInt()}, userRights))
             continue;
         auto definition = std::make_unique<ReportDef>(m_db);
-        definition->Load(*rows);
+        try {
+            definition->Load(*rows);
+        } catch (const ReportError& e) {
+            // One damaged definition must not cost the user the group's others.
+            unreadable << e.text();
+            continue;
+        }
         loaded->Add(std::move(definition));
     }
     rows->CloseRS();
+    if (!unreadable.isEmpty())
+        AppMsgBox(unreadable.join(u'\n') + QStringLiteral("\n\nThe other reports of the group are loaded; ")
+                      + (unreadable.size() == 1 ? QStringLiteral("this one is left out.")
+                                                : QStringLiteral("these are left out.")),
+                  vbExclamation);
     if (loaded->Count() > 0) {
         loaded->Defaults = m_options.GetOption(number, reportsOptionSection, QString()).toString();
         // One report and no saved choice: that report is the default.

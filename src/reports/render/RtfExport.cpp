@@ -1,7 +1,9 @@
 #include "reports/render/ReportExport.h"
+#include "reports/render/PageLines.h"
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace tavrell::reports {
@@ -63,41 +65,85 @@ struct RtfTables {
     }
 };
 
+/// One item's text with its font, colour and style, as a group of its own.
+QString rtfRun(const PageItem& item, RtfTables& tables)
+{
+    QString run = QStringLiteral("{\\f%1\\fs%2\\cf%3")
+                      .arg(tables.font(item.font.name))
+                      .arg(std::max(2, int(std::lround(item.font.size * 2))))
+                      .arg(tables.color(item.color));
+    if (item.font.bold)
+        run += QStringLiteral("\\b");
+    if (item.font.italic)
+        run += QStringLiteral("\\i");
+    if (item.font.underline)
+        run += QStringLiteral("\\ul");
+    if (item.font.strikethrough)
+        run += QStringLiteral("\\strike");
+    return run + u' ' + rtfEscaped(item.text) + u'}';
+}
+
+/// One page as flowing paragraphs, one per line of the page: each line
+/// stands at its distance from the line above (space before, exact line
+/// height) and its items at tab stops where the page has them (right- and
+/// centre-aligned items at tab stops of that kind). Word processors lay such
+/// text out as printed; positioned frames, one per item, some of them run
+/// together and onto other pages.
+QString rtfPage(const ReportPage& page, const PageSetup& paper, bool breakBefore, RtfTables& tables)
+{
+    const qint32 bottom = paper.bodyBottom();
+    qint32 above = paper.topMargin;
+    QString out;
+    bool first = true;
+    for (const PageLine& line : pageLines(page)) {
+        qint32 height = 1;
+        int rows = 1;
+        for (const PageItem* item : line.items) {
+            height = std::max(height, item->box.height());
+            rows = std::max(rows, int(item->text.count(u'\n')) + 1);
+        }
+        // A line the page holds lower than its printable part would start a
+        // page of its own in the word processor: it sits at the bottom instead.
+        const qint32 top = std::clamp(line.top, above, std::max(above, bottom - height));
+        out += QStringLiteral("\\pard\\plain%1\\sb%2\\sa0\\sl-%3\\slmult0")
+                   .arg(breakBefore && first ? QStringLiteral("\\pagebb") : QString())
+                   .arg(top - above)
+                   .arg(std::max(1, height / rows));
+        QString text;
+        qint32 stop = 0;
+        for (const PageItem* item : line.items) {
+            const qint32 left = item->box.left() - paper.leftMargin;
+            const qint32 at = item->alignment == 1   ? item->box.right() - paper.leftMargin
+                              : item->alignment == 2 ? left + item->box.width() / 2
+                                                     : left;
+            // An item at the margin needs no tab; tab stops must rise.
+            if (item->alignment == 0 && at <= 0 && text.isEmpty()) {
+                text += rtfRun(*item, tables);
+                continue;
+            }
+            stop = std::max(stop + 1, at);
+            out += item->alignment == 1 ? QStringLiteral("\\tqr") : item->alignment == 2 ? QStringLiteral("\\tqc") : QString();
+            out += QStringLiteral("\\tx%1").arg(stop);
+            text += QStringLiteral("\\tab") + rtfRun(*item, tables);
+        }
+        out += u' ' + text + QStringLiteral("\\par\n");
+        above = top + height;
+        first = false;
+    }
+    if (first && breakBefore)
+        out += QStringLiteral("\\pard\\plain\\pagebb\\par\n");
+    return out;
+}
+
 } // namespace
 
 QByteArray reportRtf(const std::vector<ReportPage>& pages, const QString& title)
 {
     RtfTables tables;
     QString body;
-    for (size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0)
-            body += QStringLiteral("\\pard\\plain\\page\n");
-        for (const PageItem& item : pages[p].items) {
-            if (item.kind != PageItemKind::Text || item.text.isEmpty())
-                continue;
-            body += QStringLiteral("{\\pard\\pvpg\\phpg\\posx%1\\posy%2\\absw%3\\absh-%4\\f%5\\fs%6\\cf%7")
-                        .arg(item.box.left())
-                        .arg(item.box.top())
-                        .arg(std::max(1, item.box.width()))
-                        .arg(std::max(1, item.box.height()))
-                        .arg(tables.font(item.font.name))
-                        .arg(std::max(2, int(std::lround(item.font.size * 2))))
-                        .arg(tables.color(item.color));
-            if (item.font.bold)
-                body += QStringLiteral("\\b");
-            if (item.font.italic)
-                body += QStringLiteral("\\i");
-            if (item.font.underline)
-                body += QStringLiteral("\\ul");
-            if (item.font.strikethrough)
-                body += QStringLiteral("\\strike");
-            if (item.alignment == 1)
-                body += QStringLiteral("\\qr");
-            else if (item.alignment == 2)
-                body += QStringLiteral("\\qc");
-            body += u' ' + rtfEscaped(item.text) + QStringLiteral("\\par}\n");
-        }
-    }
+    const PageSetup paper = pages.empty() ? PageSetup() : pages.front().paper;
+    for (size_t p = 0; p < pages.size(); ++p)
+        body += rtfPage(pages[p], paper, p > 0, tables);
     if (tables.fonts.isEmpty())
         tables.font(QStringLiteral("Times New Roman"));
 
@@ -108,7 +154,6 @@ QByteArray reportRtf(const std::vector<ReportPage>& pages, const QString& title)
     for (const qint32 rgb : tables.colors)
         out += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(rgb & 0xFF).arg((rgb >> 8) & 0xFF).arg((rgb >> 16) & 0xFF);
     out += QStringLiteral("}\n{\\info{\\title %1}}\n").arg(rtfEscaped(title));
-    const PageSetup paper = pages.empty() ? PageSetup() : pages.front().paper;
     out += QStringLiteral("\\paperw%1\\paperh%2\\margl%3\\margr%4\\margt%5\\margb%6%7\n")
                .arg(paper.width)
                .arg(paper.height)

@@ -157,6 +157,9 @@ private:
     lxw_format* m_time = nullptr;
 };
 
+/// The first day every reader of the workbook takes from its serial number as written.
+const QDate FirstSheetDay(1900, 3, 1);
+
 lxw_datetime sheetDateTime(const QDateTime& dt, bool timeOnly)
 {
     lxw_datetime value{};
@@ -182,8 +185,13 @@ void writeCell(Workbook& book, lxw_row_t row, lxw_col_t col, const PageItem& ite
                 return;
             }
         } else if (isDateType(item.fieldType) || item.fieldType == FieldType::Time) {
-            if (const auto dt = dateOf(item.value)) {
-                const bool timeOnly = item.fieldType == FieldType::Time;
+            const auto dt = dateOf(item.value);
+            const bool timeOnly = item.fieldType == FieldType::Time;
+            // The workbook's 1900 date system has no day before 1 January 1900,
+            // and readers disagree on the serials before its phantom 29 February
+            // 1900 (one day apart): such a day goes in as the text the report
+            // shows, the zero date included (blank where the report leaves it so).
+            if (dt && (timeOnly || dt->date() >= FirstSheetDay)) {
                 lxw_datetime value = sheetDateTime(*dt, timeOnly);
                 worksheet_write_datetime(sheet, row, col, &value, timeOnly ? book.timeFormat() : book.dateFormat());
                 return;

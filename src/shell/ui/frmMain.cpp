@@ -604,14 +604,6 @@ void frmMain::EnableToolBar(const QString& sWhich, bool bEnable)
             action->setEnabled(bEnable);
 }
 
-void frmMain::RunAuto(int nIndex)
-{
-    const auto& startView = shellServices().automationStartView;
-    const int kind = startView ? startView(nIndex) : -1;
-    if (kind >= 0)
-        m_dispatcher->OpenWindow({.kind = ViewKind(kind), .script = nIndex});
-}
-
 void frmMain::Update()
 {
     if (m_activeChild && m_activeChild->kind() == ViewKind::Contacts)

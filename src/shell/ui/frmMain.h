@@ -55,7 +55,6 @@ public:
     void SetTBs();
     void LTBackground();
     void EnableToolBar(const QString& sWhich, bool bEnable);
-    void RunAuto(int nIndex);
     /// Refreshes the active contact view.
     void Update();
     void openArea(ViewKind kind);

@@ -12,6 +12,7 @@
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ui/ReportRuns.h"
 #include "reports/render/CatalogueFieldSource.h"
+#include "reports/render/ui/ObjectiveChoice.h"
 #include "reports/render/ui/ReportChartDrawer.h"
 #include "reports/render/ui/Reports.h"
 #include "reports/window/ui/ReportParent.h"
@@ -22,6 +23,8 @@
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmMain.h"
+
+#include <QApplication>
 
 #include <exception>
 
@@ -69,6 +72,9 @@ ReportRunServices programRunServices()
         return reportGroups().LoadReportGroup(group).ItemByID(id);
     };
     s.charts = &charts;
+    s.selectObjective = [](int defaultObjective) {
+        return SelectInvestmentObjective(sessionChoices(), defaultObjective, QApplication::activeWindow());
+    };
     const CompanyInfo& company = session.companyInfo;
     s.runInfo.employeeName = session.CurrentLogon;
     s.runInfo.disclaimer = company.Disclaimer;

@@ -1,0 +1,43 @@
+#include "ProgramInstall.h"
+
+#include "ControlsInstall.h"
+#include "DictionaryInstall.h"
+#include "activities/ui/ActivitiesInstall.h"
+#include "analysis/ui/AnalysisInstall.h"
+#include "billing/ui/BillingInstall.h"
+#include "contacts/ui/ContactsInstall.h"
+#include "exchange/ui/ExchangeInstall.h"
+#include "performance/ui/PerformanceInstall.h"
+#include "planner/ui/PlannerInstall.h"
+#include "positions/ui/PositionsInstall.h"
+#include "records/ui/RecordsInstall.h"
+#include "reports/designer/ui/ReportDesignerInstall.h"
+#include "reports/window/ui/ReportWindowInstall.h"
+#include "reports/window/ui/SelectReportsInstall.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/ShellInstall.h"
+#include "trading/ui/TradingInstall.h"
+
+namespace tavrell {
+
+void installProgram(shell::ProgramContext& program)
+{
+    installControls(program);
+    shell::installShell(program);
+    contacts::installContacts(program);
+    activities::installActivities(program);
+    trading::installTrading(program);
+    positions::installPositions(program);
+    performance::installPerformance(program);
+    records::installRecords(program);
+    billing::installBilling(program);
+    planner::installPlanner(program);
+    analysis::installAnalysis(program);
+    reports::installReportWindow(program);
+    reports::installReportSelection(program);
+    reports::installReportDesigner(program);
+    exchange::installExchange(program);
+    installDataDictionary(program);
+}
+
+} // namespace tavrell

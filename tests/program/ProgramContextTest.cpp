@@ -1,0 +1,119 @@
+// The program as apps/tavrell/main.cpp wires it: every hook a visible
+// command calls is set, or the command is not offered.
+
+#include "ProgramInstall.h"
+#include "activities/ui/ActivitiesInstall.h"
+#include "billing/ui/BillingInstall.h"
+#include "contacts/ui/ContactsInstall.h"
+#include "controls/GridServices.h"
+#include "controls/ui/genGrid.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "performance/ui/PerformanceInstall.h"
+#include "planner/ui/PlannerInstall.h"
+#include "positions/ui/PositionsInstall.h"
+#include "records/ui/RecordsInstall.h"
+#include "reports/render/ReportRun.h"
+#include "reports/window/ui/ReportWindowInstall.h"
+#include "reports/window/ui/SelectReportsInstall.h"
+#include "shell/SessionStartSteps.h"
+#include "shell/ShellServices.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/ShellInstall.h"
+#include "shell/ui/frmMain.h"
+#include "support/ScriptedMessages.h"
+#include "trading/ui/TradingInstall.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+
+namespace {
+
+class ProgramContextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        DBase::Current().createDatabase(ConnectionSettings::sqlite(m_dir.filePath("office.db")));
+        m_main = std::make_unique<shell::frmMain>(DBase::Current(), sessionOptions());
+        m_program = std::make_unique<shell::ProgramContext>(DBase::Current(), *m_main);
+        // Exactly the program's own wiring.
+        installProgram(*m_program);
+    }
+    void TearDown() override
+    {
+        currentSession() = Session();
+        m_program.reset();
+        m_main.reset();
+        DBase::Current().CloseDB();
+    }
+
+    QTemporaryDir m_dir;
+    test::ScriptedMessages m_messages;
+    std::unique_ptr<shell::frmMain> m_main;
+    std::unique_ptr<shell::ProgramContext> m_program;
+};
+
+} // namespace
+
+// The record grids' commands: each runs through a hook of the grid services.
+TEST_F(ProgramContextTest, EveryGridCommandHasItsHookOrIsNotOffered)
+{
+    const controls::GridServices& services = controls::gridServices();
+    const struct {
+        const char* name;
+        bool set;
+    } hooks[] = {
+        {"openWindow", bool(services.openWindow)},
+        {"showRecordProperties", bool(services.showRecordProperties)},
+        {"showBusinessCard", bool(services.showBusinessCard)},
+        {"deleteTheTrade", bool(services.deleteTheTrade)},
+        {"transTypeName", bool(services.transTypeName)},
+        {"transDisplayValue", bool(services.transDisplayValue)},
+    };
+    for (const auto& hook : hooks)
+        EXPECT_TRUE(hook.set) << hook.name << " is offered by every grid that shows its rows";
+
+    // A library document's copy has no hook until the document library
+    // exists: the reference library's grid then does not offer it.
+    controls::genGrid grid(DBase::Current(), sessionChangeStamps());
+    grid.InitGrid({.table = QStringLiteral("reflib"), .useExtra = true, .extraCaption = QStringLiteral("&Get Copy...")});
+    auto* extra = grid.findChild<QAction*>(QStringLiteral("mnExtra"));
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->isVisible(), bool(services.getDocCopy))
+        << "the Get Copy command is shown exactly when it can run";
+}
+
+// The model reports ask their investment objective; without the question
+// they would end as if the user had cancelled.
+TEST_F(ProgramContextTest, ReportRunsCanAskWhatTheyNeed)
+{
+    // The catalogue a run reads is built by the steps of the session start
+    // that the subsystems added: the code tables, then the data dictionary.
+    Session& session = currentSession();
+    session.CurrentLogon = QStringLiteral("ann");
+    session.VisibleUsers = {{"Ann", 1, 0, false}};
+    m_program->sessionStart().run(shell::SessionStartRank::RecentLists + 50, shell::SessionStartRank::RecentLists + 61);
+    const reports::ReportRunServices run = reports::programRunServices();
+    EXPECT_TRUE(run.selectObjective) << "model reports (kinds 76 to 78) ask the objective";
+    EXPECT_TRUE(run.definition);
+}
+
+// The shell's own areas: Documents and Reports are offered only with their hooks.
+TEST_F(ProgramContextTest, TheShellsAreasHaveTheirHooksOrAreNotOffered)
+{
+    const shell::ShellServices& services = shell::shellServices();
+    EXPECT_TRUE(services.selectReports) << "the Reports area is part of the program";
+    EXPECT_TRUE(services.showUnreadMessages) << "the message poll shows what it finds";
+    for (QAction* action : m_main->findChildren<QAction*>()) {
+        const QString text = action->text().remove(u'&');
+        if (text == QStringLiteral("Documents") && action->isVisible()) {
+            EXPECT_TRUE(services.openDocuments) << "a visible Documents command needs its hook";
+        }
+    }
+}
