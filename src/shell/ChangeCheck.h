@@ -61,6 +61,10 @@ enum class CheckedSave { Saved, Refused };
 CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
                                 const std::function<void(RecSet&)>& write);
 
+/// "Changed by Ann Berg: Name, City.": who changed the row last (its
+/// lastmodby) and the fields that differ from the snapshot.
+QString ChangedByOtherText(const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs);
+
 QString changesDetectedTitle();
 QString changesDetectedPrompt();
 
