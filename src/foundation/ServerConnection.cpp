@@ -97,9 +97,13 @@ QString connectionFailureText(const ConnectionSettings& server, const QString& e
         // "database "x" does not exist" and "role "x" does not exist" only.
         if (needle.endsWith(u'"') && !lower.contains(QLatin1String("does not exist")))
             continue;
-        const QString text = QString::fromUtf8(c.text)
-                                 .arg(server.host, QString::number(server.port), server.database, server.user,
-                                      server.caFile);
+        // Not arg(): a case names only some of the five, and arg() would
+        // number the ones it finds anew.
+        QString text = QString::fromUtf8(c.text);
+        const QString values[] = {server.host, QString::number(server.port), server.database, server.user,
+                                  server.caFile};
+        for (int i = 0; i < 5; ++i)
+            text.replace(QStringLiteral("%%1").arg(i + 1), values[i]);
         return text + QStringLiteral("\n\n(The server said: %1)").arg(engine);
     }
     return QStringLiteral("The database server %1 refused the connection.\n\n%2").arg(server.describe(), engine);

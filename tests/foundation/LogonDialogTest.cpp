@@ -10,6 +10,7 @@
 #include "support/DbFixture.h"
 #include "support/Installation.h"
 #include "support/ScriptedMessages.h"
+#include "support/TlsServer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -25,7 +26,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QProgressDialog>
-#include <QTcpServer>
 
 #include <functional>
 
@@ -614,12 +614,12 @@ TEST_P(LogonDialogTest, ConnectingToASilentServerCanBeCancelled)
 {
     if (GetParam() != Engine::PostgreSQL)
         GTEST_SKIP() << "an office on a server";
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
     auto d = dialog();
     d->show();
     d->txtServer->setText("127.0.0.1");
-    d->txtPort->setValue(silent.serverPort());
+    d->txtPort->setValue(silent.port());
     QTest::keyClicks(d->txtLogon, "ann");
     QTest::keyClicks(d->txtPassword, "Secret1");
     bool cancelled = false;

@@ -10,7 +10,6 @@
 #include "support/ScriptedMessages.h"
 #include "support/TlsServer.h"
 
-#include <QTcpServer>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -154,11 +153,11 @@ TEST(ConnectionFailureTest, WorkstationNamesKeepTheSessionWithinTheServersLimit)
 TEST(ConnectionFailureTest, ASilentServerCanBeGivenUpOn)
 {
     // Accepts the connection and never says a word, like a server that hangs.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
     ConnectionSettings s = officeServer();
     s.host = QStringLiteral("127.0.0.1");
-    s.port = silent.serverPort();
+    s.port = silent.port();
     ServerProbe probe(s);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(probe.step(10), ServerProbe::State::Waiting) << "step " << i;

@@ -6,11 +6,45 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tavrell::test {
+
+/// A port on 127.0.0.1 that accepts connections (the system's backlog does)
+/// and never says a word, like a server that hangs. Closed when it goes.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_fd, 8) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    /// 0 when no port could be had.
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 
 /// A PostgreSQL server of the test's own with TLS on: initdb in a temporary
 /// folder, a self-signed certificate for 127.0.0.1 made with openssl (it is
@@ -32,6 +66,8 @@ public:
         QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                                 | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
         const QString data = m_dir.filePath(QStringLiteral("data"));
+        if (::geteuid() == 0 && !run({QStringLiteral("chown"), QStringLiteral("postgres:postgres"), m_dir.path()}))
+            return;
         if (!runAsServer({m_bin + QStringLiteral("initdb"), QStringLiteral("-D"), data, QStringLiteral("-U"),
                           QStringLiteral("postgres"), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
                           QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8")}))
@@ -52,10 +88,7 @@ public:
         QFile::setPermissions(data + QStringLiteral("/server.key"), QFile::ReadOwner | QFile::WriteOwner);
         if (::geteuid() == 0)
             run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("postgres:postgres"), data});
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        m_port = probe.serverPort();
-        probe.close();
+        m_port = SilentServer().port();
         m_started = runAsServer(
             {m_bin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data, QStringLiteral("-l"),
              m_dir.filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("-o"),

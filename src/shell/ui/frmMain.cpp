@@ -524,6 +524,11 @@ void frmMain::connectionLost()
     if (m_sessionEnded || !m_db.connectionLost())
         return;
     m_reconnect->setVisible(true);
+    // The failing action's own message (or dialog) is answered first.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, &frmMain::connectionLost);
+        return;
+    }
     offerReconnect();
 }
 
