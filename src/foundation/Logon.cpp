@@ -118,12 +118,16 @@ QDateTime registerSession(DBase& db, int userId, bool takeOver)
 
 const QString SessionKey = QStringLiteral("Session");
 
-/// The session row this installation wrote last and did not remove: the
-/// program ended without the server (a lost connection, a crash).
+const QString SessionRunning = QStringLiteral("running");
+const QString SessionLeft = QStringLiteral("left");
+
+/// The session row this installation wrote last: "running" while its
+/// program runs, "left" once the program ended without the server and so
+/// without removing it. Removed at a proper log-off.
 struct RememberedSession {
     int userId = 0;
     QDateTime logonTime;
-    QString applicationName;
+    QString state;
     QString office;
 };
 
@@ -135,20 +139,26 @@ std::optional<RememberedSession> rememberedSession(const QString& section)
     RememberedSession r;
     r.userId = parts[0].toInt();
     r.logonTime = QDateTime::fromString(parts[1], Qt::ISODate);
-    r.applicationName = parts[2];
+    r.state = parts[2];
     r.office = parts.mid(3).join(u'|');
     if (r.userId <= 0 || !r.logonTime.isValid())
         return std::nullopt;
     return r;
 }
 
+void writeRememberedSession(const QString& section, const RememberedSession& r)
+{
+    WriteIniValue(SessionKey, section,
+                  QStringList{QString::number(r.userId), r.logonTime.toString(Qt::ISODate), r.state, r.office}.join(u'|'));
+}
+
 /// True when every session row of `userId` is the one this installation
-/// left behind, and no connection of that session is still alive on the
-/// server (a second copy of the program on this computer keeps its own).
+/// left behind when its program ended without the server. A program that
+/// ended otherwise (a crash) or still runs leaves the question to the user.
 bool onlyOwnLeftoverRows(DBase& db, const QString& section, int userId)
 {
     const auto left = rememberedSession(section);
-    if (!left || left->userId != userId || left->office != db.settings().describe())
+    if (!left || left->state != SessionLeft || left->userId != userId || left->office != db.settings().describe())
         return false;
     bool onlyLeft = true;
     bool found = false;
@@ -160,14 +170,7 @@ bool onlyOwnLeftoverRows(DBase& db, const QString& section, int userId)
         else
             onlyLeft = false;
     }
-    if (!found || !onlyLeft)
-        return false;
-    if (db.engine() == Engine::PostgreSQL && !left->applicationName.isEmpty())
-        return db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = ?"),
-                         {left->applicationName})
-                   .toInt()
-            == 0;
-    return true;
+    return found && onlyLeft;
 }
 
 QString sessionTag(int userId, const QDateTime& logonTime)
@@ -179,10 +182,15 @@ QString sessionTag(int userId, const QDateTime& logonTime)
 
 void rememberSessionRow(const QString& section, DBase& db, int userId, const QDateTime& logonTime)
 {
-    WriteIniValue(SessionKey, section,
-                  QStringList{QString::number(userId), logonTime.toString(Qt::ISODate),
-                              db.settings().applicationName, db.settings().describe()}
-                      .join(u'|'));
+    writeRememberedSession(section, {userId, logonTime, SessionRunning, db.settings().describe()});
+}
+
+void leaveSessionRow(const QString& section)
+{
+    if (auto r = rememberedSession(section)) {
+        r->state = SessionLeft;
+        writeRememberedSession(section, *r);
+    }
 }
 
 void forgetSessionRow(const QString& section)

@@ -61,6 +61,9 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
 void rememberSessionRow(const QString& section, DBase& db, int userId, const QDateTime& logonTime);
 /// Forgets it once the row is removed at a proper log-off.
 void forgetSessionRow(const QString& section);
+/// Marks it as left behind: the program ends without the server, which
+/// still holds the row. Only such a row is taken over without asking.
+void leaveSessionRow(const QString& section);
 
 /// The saved password of this installation (ini key WP): from the keyring,
 /// or an older clear value; nullopt when none is saved or it cannot be read.

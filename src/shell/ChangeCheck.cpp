@@ -139,7 +139,7 @@ int FirstDifference(const RecordSnapshot& snapshot, const QVariantList& now, con
     return -1;
 }
 
-QString ChangedByOtherText(const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs)
+QString ChangedByOtherText(DBase& db, const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs)
 {
     const QList<FieldInfo> fields = rs.fields();
     QStringList changed;
@@ -150,6 +150,13 @@ QString ChangedByOtherText(const RecordSnapshot& snapshot, const QVariantList& n
             const int id = now[i].toInt();
             if (id > 0)
                 by = hasRecordAccess() ? recordAccess().employeeName(id) : QString();
+            // A colleague whose records this user does not see still has a name.
+            if (by.isEmpty() && id > 0) {
+                try {
+                    by = db.scalar(QStringLiteral("SELECT Name FROM users WHERE id = ?"), {id}).toString();
+                } catch (const DbError&) {
+                }
+            }
             if (by.isEmpty() && id > 0)
                 by = QStringLiteral("user %1").arg(id);
             continue;
@@ -201,7 +208,7 @@ bool askIfChanged(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs, Q
     if (FirstDifference(snapshot, now, rs) < 0)
         return false;
     // No, the answer the message recommends, is the one Enter gives.
-    const QString prompt = changesDetectedPrompt() + QStringLiteral("\n\n") + ChangedByOtherText(snapshot, now, rs);
+    const QString prompt = changesDetectedPrompt() + QStringLiteral("\n\n") + ChangedByOtherText(db, snapshot, now, rs);
     if (AppMsgBox(prompt, vbYesNo | vbDefaultButton2 | vbQuestion, changesDetectedTitle()) != vbYes)
         return true;
     agreed = now;

@@ -63,7 +63,7 @@ CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
 
 /// "Changed by Ann Berg: Name, City.": who changed the row last (its
 /// lastmodby) and the fields that differ from the snapshot.
-QString ChangedByOtherText(const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs);
+QString ChangedByOtherText(DBase& db, const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs);
 
 QString changesDetectedTitle();
 QString changesDetectedPrompt();

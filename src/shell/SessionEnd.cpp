@@ -20,7 +20,9 @@ void EndSession(DBase& db, OptionsStore& options, int userId, const QDateTime& l
     options.close();
     // Without the server the row stays; the next logon of the user on this
     // computer recognises it as its own and takes it over without asking.
-    if (!db.connectionLost()) {
+    if (db.connectionLost()) {
+        leaveSessionRow(programSection());
+    } else {
         try {
             DeleteSessionRow(db, userId, logonTime);
             forgetSessionRow(programSection());

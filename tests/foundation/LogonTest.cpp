@@ -548,6 +548,9 @@ TEST(CommandLineTest, AChildShowsNoPasswordInItsProcessList)
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TAVRELL_CMDLINE_CHILD", "1");
+        // The child runs this one test, whichever shard the parent is.
+        env.remove("GTEST_SHARD_INDEX");
+        env.remove("GTEST_TOTAL_SHARDS");
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     QStringList{"--gtest_filter=CommandLineTest.AChildShowsNoPasswordInItsProcessList"} + given);

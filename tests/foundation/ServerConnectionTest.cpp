@@ -318,6 +318,7 @@ TEST_P(LostConnectionTest, ASessionLeftByALostConnectionIsTakenOverWithoutAsking
         }
         // The program ends without the server: the row stays.
         first.CloseDB();
+        leaveSessionRow(programSection());
     }
     ASSERT_EQ(db().scalar("SELECT count(*) FROM rts WHERE uid = 1").toInt(), 1);
     {

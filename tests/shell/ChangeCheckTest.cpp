@@ -119,8 +119,9 @@ TEST_P(ChangeCheckTest, YesOverwritesNoReloads)
 
 TEST_P(ChangeCheckTest, TheQuestionNamesWhoChangedWhatAndDefaultsToNo)
 {
+    // Bo is not among the user's visible employees: his name comes from the office.
     TestAccess access;
-    access.names = {{7, "Bo Berg"}};
+    db().Execute("INSERT INTO users (id, Name, Logon, type, accLevel) VALUES (7, 'Bo Berg', 'bo', 0, 1)");
     shell::setRecordAccess(&access);
     otherUser("UPDATE cc_rows SET txt = ?, amount = ?, lastmodby = ? WHERE id = ?", {"Jones", 250, 7});
     messages.answer(vbNo);
