@@ -356,24 +356,9 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
     } else if (!settings.schema.isEmpty() && !validSchemaName(settings.schema)) {
         *error = QStringLiteral("'%1' is not a valid schema name.").arg(settings.schema);
         return false;
-    } else if (settings.encryption == ConnectionSettings::Encryption::VerifyCertificate) {
-        // Said here in words; libpq would name a default file in the home folder.
-        if (settings.caFile.trimmed().isEmpty()) {
-            *error = QStringLiteral("The server's certificate is to be verified, but no CA certificate file is "
-                                    "named.\n\nChoose the CA file the server's certificate was signed with "
-                                    "(the administrator of the server has it).");
-            return false;
-        }
-        if (!QFileInfo(settings.caFile).isFile()) {
-            *error = QStringLiteral("The CA certificate file %1 does not exist.\n\nChoose the CA file the server's "
-                                    "certificate was signed with.")
-                         .arg(settings.caFile);
-            return false;
-        }
-        if (settings.caFile.contains(u';')) {
-            *error = QStringLiteral("The path of the CA certificate file must not contain ';': %1").arg(settings.caFile);
-            return false;
-        }
+    } else if (const QString problem = encryptionSettingsProblem(settings); !problem.isEmpty()) {
+        *error = problem;
+        return false;
     }
 
     m_connectionName = nextConnectionName();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <libpq-fe.h>
@@ -107,6 +108,25 @@ QString connectionFailureText(const ConnectionSettings& server, const QString& e
         return text + QStringLiteral("\n\n(The server said: %1)").arg(engine);
     }
     return QStringLiteral("The database server %1 refused the connection.\n\n%2").arg(server.describe(), engine);
+}
+
+QString encryptionSettingsProblem(const ConnectionSettings& server)
+{
+    if (server.engine != Engine::PostgreSQL || server.encryption != ConnectionSettings::Encryption::VerifyCertificate)
+        return {};
+    // Said here in words; libpq would name a default file in the home folder.
+    if (server.caFile.trimmed().isEmpty())
+        return QStringLiteral("The server's certificate is to be verified, but no CA certificate file is named.\n\n"
+                              "Choose the CA file the server's certificate was signed with (the administrator of "
+                              "the server has it).");
+    if (!QFileInfo(server.caFile).isFile())
+        return QStringLiteral("The CA certificate file %1 does not exist.\n\nChoose the CA file the server's "
+                              "certificate was signed with.")
+            .arg(server.caFile);
+    // Qt's driver turns every ';' of the connection options into a blank.
+    if (server.caFile.contains(u';'))
+        return QStringLiteral("The path of the CA certificate file must not contain ';': %1").arg(server.caFile);
+    return {};
 }
 
 QStringList encryptionChoices()

@@ -17,6 +17,11 @@ namespace tavrell {
 /// the administrator.
 QString connectionFailureText(const ConnectionSettings& server, const QString& engineText);
 
+/// What is wrong with the encryption settings before any connection is
+/// tried: verification asked without a CA file, or with one that is not
+/// there. Empty when nothing is.
+QString encryptionSettingsProblem(const ConnectionSettings& server);
+
 /// The server's encryption choices as the logon dialog offers them, in the
 /// order of `ConnectionSettings::Encryption`.
 QStringList encryptionChoices();

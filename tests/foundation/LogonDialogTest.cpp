@@ -608,6 +608,16 @@ TEST_P(LogonDialogTest, TestConnectionSaysWhatItFoundWithoutLoggingOn)
     EXPECT_TRUE(messages.texts().first().contains("has no database named no_such_office_db"))
         << messages.texts().first().toStdString();
     EXPECT_EQ(d->focusWidget(), d->txtServerDatabase);
+
+    // Verification chosen without a CA file: said before any connection is tried.
+    messages.clear();
+    d->cmbEncryption->setCurrentIndex(int(ConnectionSettings::Encryption::VerifyCertificate));
+    EXPECT_TRUE(d->txtCaFile->isEnabled());
+    QTest::mouseClick(d->cmdTestServer, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("no CA certificate file is named"))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(d->focusWidget(), d->txtCaFile);
 }
 
 TEST_P(LogonDialogTest, ConnectingToASilentServerCanBeCancelled)

@@ -270,6 +270,12 @@ void LogonDialog::showConnection(const ConnectionSecurity& security)
 LogonDialog::Reached LogonDialog::reachServer(const ConnectionSettings& server, const QString& title,
                                               ConnectionSecurity* security)
 {
+    if (const QString problem = encryptionSettingsProblem(server); !problem.isEmpty()) {
+        AppMsgBox(problem, vbOKOnly | vbExclamation, title);
+        ShowDb();
+        txtCaFile->setFocus();
+        return Reached::Failed;
+    }
     ServerProbe probe(server);
     {
         // A silent server would otherwise hold the dialog for the whole time-out.
