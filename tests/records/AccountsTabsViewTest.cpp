@@ -476,10 +476,7 @@ TEST_P(AccountsTabsViewTest, ATabShownAgainAndRefreshReadWhatAnotherWorkstationP
     QWidget host;
     shell::ActionMenus menus = shell::ActionMenus::make(&host);
     view->GoMenu(menus);
-    QAction* refresh = nullptr;
-    for (QAction* action : menus.mnActions1->actions())
-        if (action->data().toString() == QLatin1String(shell::RefreshKey))
-            refresh = action;
+    QAction* refresh = shell::findRefreshItem(menus.mnActions1);
     ASSERT_TRUE(refresh) << "Refresh is in the account's menu";
     EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(refresh->text(), "&Refresh");

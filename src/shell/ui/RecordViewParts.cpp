@@ -31,7 +31,7 @@ void SetViewCaption(QWidget* view, const QString& text)
         }
 }
 
-QAction* addRefreshItem(QMenu* menu)
+QAction* findRefreshItem(const QMenu* menu)
 {
     if (!menu)
         return nullptr;
@@ -39,6 +39,16 @@ QAction* addRefreshItem(QMenu* menu)
     for (QAction* action : menu->actions())
         if (action->data().toString() == key)
             return action;
+    return nullptr;
+}
+
+QAction* addRefreshItem(QMenu* menu)
+{
+    if (!menu)
+        return nullptr;
+    if (QAction* existing = findRefreshItem(menu))
+        return existing;
+    const QString key = QString::fromLatin1(RefreshKey);
     menu->addSeparator();
     QAction* refresh = menu->addAction(QStringLiteral("&Refresh"));
     refresh->setObjectName(QStringLiteral("mnRefresh"));

@@ -26,5 +26,7 @@ void SetViewCaption(QWidget* view, const QString& text);
 inline constexpr const char* RefreshKey = "Refresh";
 /// Adds "&Refresh" with F5 at the end of a record view's action menu, once.
 QAction* addRefreshItem(QMenu* menu);
+/// The "&Refresh" item of a view's action menu; nullptr when it has none.
+QAction* findRefreshItem(const QMenu* menu);
 
 } // namespace tavrell::shell
