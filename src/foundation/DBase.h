@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/BoundColumns.h"
 #include "foundation/DbError.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
@@ -226,6 +227,8 @@ private:
     DbError failure(const QSqlError& error, const QString& sql);
     DbError lostError(const QString& sql) const;
     void markLost();
+    /// The values of an action statement checked against the kinds of their columns (BoundColumns.h).
+    QVariantList boundByColumn(const QString& sql, const QVariantList& params);
     enum class OpenAs { Office, NewOffice, Reader };
     bool open(const ConnectionSettings& settings, OpenAs as, QString* error);
     void prepareSession();
@@ -234,6 +237,7 @@ private:
     QSqlDatabase m_connection;
     QHash<QString, QSqlQuery> m_statements;
     QStringList m_statementOrder;
+    BoundColumnPlans m_boundPlans;
     std::unique_ptr<SqliteStatements> m_sqliteStatements;
     ConnectionSettings m_settings;
     SqlDialect m_dialect{Engine::SQLite};
