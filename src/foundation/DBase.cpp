@@ -6,10 +6,13 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/PgCopy.h"
 #include "foundation/RecSet.h"
+#include "foundation/ServerConnection.h"
 #include "foundation/StoredRows.h"
 #include "foundation/StorableText.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QSysInfo>
 #include <algorithm>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <libpq-fe.h>
 
 #ifdef Q_OS_LINUX
 #include <sys/vfs.h>
@@ -140,6 +144,60 @@ QString ConnectionSettings::describe() const
     if (engine == Engine::SQLite)
         return path;
     return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
+}
+
+namespace {
+
+// A value in libpq's connection string: quoted, with its quotes and
+// backslashes escaped. Qt's driver turns every ';' of the options into a
+// blank, so a value never carries one.
+QString connectValue(QString value)
+{
+    value.remove(u';');
+    value.replace(u'\\', QStringLiteral("\\\\"));
+    value.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
+} // namespace
+
+QString ConnectionSettings::connectOptions() const
+{
+    QStringList options{QStringLiteral("connect_timeout=10")};
+    switch (encryption) {
+    case Encryption::WhenOffered:
+        // libpq's own default, which PGSSLMODE may still change.
+        break;
+    case Encryption::Required:
+        options << QStringLiteral("sslmode=require");
+        break;
+    case Encryption::VerifyCertificate:
+        options << QStringLiteral("sslmode=verify-full") << QStringLiteral("sslrootcert=") + connectValue(caFile);
+        break;
+    }
+    QString name = applicationName;
+    if (name.isEmpty())
+        name = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(), QSysInfo::machineHostName());
+    // The server keeps 63 bytes of it.
+    name = QString::fromUtf8(name.toUtf8().left(63));
+    while (!name.isEmpty() && name.toUtf8().size() > 63)
+        name.chop(1);
+    options << QStringLiteral("application_name=") + connectValue(name.trimmed());
+    return options.join(u' ');
+}
+
+QString ConnectionSecurity::describe(Engine engine) const
+{
+    if (engine == Engine::SQLite)
+        return QStringLiteral("Local file, no network connection");
+    if (!encrypted)
+        return QStringLiteral("Not encrypted");
+    QString text = QStringLiteral("Encrypted");
+    if (!protocol.isEmpty())
+        text += QStringLiteral(" (%1)").arg(protocol);
+    text += certificateVerified ? QStringLiteral(", server certificate verified")
+                                : QStringLiteral(", server certificate not checked");
+    return text;
 }
 
 DBase::DBase() : m_connectionName(nextConnectionName())
@@ -299,6 +357,9 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
     } else if (!settings.schema.isEmpty() && !validSchemaName(settings.schema)) {
         *error = QStringLiteral("'%1' is not a valid schema name.").arg(settings.schema);
         return false;
+    } else if (const QString problem = encryptionSettingsProblem(settings); !problem.isEmpty()) {
+        *error = problem;
+        return false;
     }
 
     m_connectionName = nextConnectionName();
@@ -317,7 +378,7 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
         db.setDatabaseName(settings.database);
         db.setUserName(settings.user);
         db.setPassword(settings.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(settings.connectOptions());
     }
 
     auto fail = [&](const QString& text) {
@@ -335,8 +396,7 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
                                                                            : db.lastError().databaseText();
         db = QSqlDatabase();
         if (settings.engine == Engine::PostgreSQL)
-            return fail(QStringLiteral("The database server %1 refused the connection.\n\n%2")
-                            .arg(settings.describe(), engineText.trimmed()));
+            return fail(connectionFailureText(settings, engineText));
         return fail(QStringLiteral("The database '%1' could not be opened.\n\n%2").arg(settings.path, engineText.trimmed()));
     }
 
@@ -344,6 +404,7 @@ bool DBase::open(const ConnectionSettings& settings, OpenAs as, QString* error)
     m_settings = settings;
     m_dialect = SqlDialect(settings.engine);
     m_open = true;
+    m_connectionLost = false;
     m_txDepth = 0;
     try {
         prepareSession();
@@ -434,21 +495,23 @@ void DBase::CloseDB()
 
 QSqlQuery DBase::run(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
+    if (m_connectionLost)
+        throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
     QSqlQuery q(m_connection);
     q.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError::fromSql(q.lastError(), sql);
+            throw failure(q.lastError(), sql);
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError::fromSql(q.lastError(), sql);
+        throw failure(q.lastError(), sql);
     for (const QVariant& p : params)
         q.addBindValue(m_dialect.bindable(p));
     if (!q.exec())
-        throw DbError::fromSql(q.lastError(), sql);
+        throw failure(q.lastError(), sql);
     return q;
 }
 
@@ -464,11 +527,13 @@ void DBase::readRows(const QString& sql, const QVariantList& params, const std::
     const QSqlError error = q.lastError();
     q.finish();
     if (error.type() != QSqlError::NoError)
-        throw DbError::fromSql(error, sql);
+        throw failure(error, sql);
 }
 
 bool DBase::readStoredRows(const QString& sql, const QVariantList& params, StoredRowSink& sink)
 {
+    if (m_connectionLost)
+        throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
     if (engine() != Engine::SQLite)
@@ -518,7 +583,13 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
 
     if (engine() == Engine::PostgreSQL) {
         Transaction tx(*this);
-        if (copyRowsIntoTable(m_connection, m_dialect, t->name, names, types, rows)) {
+        bool copied = false;
+        try {
+            copied = copyRowsIntoTable(m_connection, m_dialect, t->name, names, types, rows);
+        } catch (const DbError& e) {
+            throw failure(QSqlError(QString(), e.text(), QSqlError::StatementError), e.sql());
+        }
+        if (copied) {
             tx.commit();
             return int(rows.size());
         }
@@ -541,7 +612,7 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
             q.setForwardOnly(true);
             const QString sql = head + QStringList(n, oneRow).join(QStringLiteral(", "));
             if (!q.prepare(sql))
-                throw DbError::fromSql(q.lastError(), sql);
+                throw failure(q.lastError(), sql);
             preparedFor = n;
         }
         int at = 0;
@@ -551,7 +622,7 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
                 q.bindValue(at++, m_dialect.toStorage(row[c], types[c]));
         }
         if (!q.exec())
-            throw DbError::fromSql(q.lastError(), head);
+            throw failure(q.lastError(), head);
     }
     q.finish();
     tx.commit();
@@ -568,6 +639,8 @@ std::unique_ptr<RecSet> DBase::OpenRecordset(const QString& sql, const QVariantL
 
 QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool retryingStale)
 {
+    if (m_connectionLost)
+        throw lostError(sql);
     if (!m_open)
         throw DbError(DbError::Kind::Other, QStringLiteral("The database is not open."), sql);
     auto it = m_statements.find(sql);
@@ -575,7 +648,7 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool
         QSqlQuery q(m_connection);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw DbError::fromSql(q.lastError(), sql);
+            throw failure(q.lastError(), sql);
         constexpr int MaxStatements = 64;
         if (m_statementOrder.size() >= MaxStatements)
             m_statements.remove(m_statementOrder.takeFirst());
@@ -598,7 +671,7 @@ QSqlQuery& DBase::runCached(const QString& sql, const QVariantList& params, bool
             m_statements.remove(sql);
             return runCached(sql, params, true);
         }
-        throw DbError::fromSql(sqlError, sql);
+        throw failure(sqlError, sql);
     }
     return q;
 }
@@ -700,6 +773,97 @@ QList<qint64> DBase::reserveKeys(const QString& table, int count)
     for (int i = 1; i <= count; ++i)
         keys << last + i;
     return keys;
+}
+
+DbError DBase::lostError(const QString& sql) const
+{
+    return DbError(DbError::Kind::ConnectionLost,
+                   QStringLiteral("The connection to the database server %1 was lost (the server was stopped or "
+                                  "restarted, or the network failed), so this could not be done.")
+                       .arg(m_settings.host.isEmpty() ? m_settings.describe() : m_settings.host),
+                   sql);
+}
+
+void DBase::markLost()
+{
+    if (m_connectionLost)
+        return;
+    m_connectionLost = true;
+    // Whatever was begun on the server is gone with the connection.
+    m_txDepth = 0;
+    if (m_lostHandler)
+        m_lostHandler();
+}
+
+DbError DBase::failure(const QSqlError& error, const QString& sql)
+{
+    if (engine() == Engine::PostgreSQL && m_open) {
+        const QString code = error.nativeErrorCode();
+        PGconn* conn = pgConnection(m_connection);
+        // 57P01 to 57P03: the server was shut down or the backend terminated;
+        // class 08: the connection failed. libpq then holds a broken connection.
+        const bool gone = (conn && PQstatus(conn) == CONNECTION_BAD) || code.startsWith(QLatin1String("08"))
+            || code == u"57P01" || code == u"57P02" || code == u"57P03";
+        if (gone) {
+            markLost();
+            return lostError(sql);
+        }
+    }
+    return DbError::fromSql(error, sql);
+}
+
+bool DBase::reconnect(QString* error)
+{
+    const ConnectionSettings settings = m_settings;
+    if (settings.engine != Engine::PostgreSQL || !m_connectionLost) {
+        *error = QString();
+        return isOpen();
+    }
+    // The reader's open: the schema was upgraded by the first open, and the
+    // first-run set-up belongs to the logon.
+    if (!open(settings, OpenAs::Reader, error)) {
+        m_connectionLost = true;
+        return false;
+    }
+    return true;
+}
+
+ConnectionSecurity DBase::security() const
+{
+    ConnectionSecurity s;
+    if (engine() != Engine::PostgreSQL || !m_open || m_connectionLost)
+        return s;
+    PGconn* conn = pgConnection(m_connection);
+    if (!conn || !PQsslInUse(conn))
+        return s;
+    s.encrypted = true;
+    s.protocol = QString::fromLatin1(PQsslAttribute(conn, "protocol"));
+    s.cipher = QString::fromLatin1(PQsslAttribute(conn, "cipher"));
+    // libpq refuses the connection when the check fails, so an open
+    // connection with this choice has passed it.
+    s.certificateVerified = m_settings.encryption == ConnectionSettings::Encryption::VerifyCertificate;
+    return s;
+}
+
+void DBase::setApplicationName(const QString& name)
+{
+    m_settings.applicationName = name;
+    if (engine() != Engine::PostgreSQL || !m_open || m_connectionLost)
+        return;
+    // As the connection string cuts it: the server keeps 63 bytes.
+    QByteArray bytes = name.toUtf8().left(63);
+    QString shown = QString::fromUtf8(bytes);
+    while (shown.toUtf8().size() > 63)
+        shown.chop(1);
+    scalar(QStringLiteral("SELECT set_config('application_name', ?, false)"), {shown});
+}
+
+int DBase::serverProcessId() const
+{
+    if (engine() != Engine::PostgreSQL || !m_open)
+        return 0;
+    PGconn* conn = pgConnection(m_connection);
+    return conn ? PQbackendPID(conn) : 0;
 }
 
 void DBase::BeginTrans()

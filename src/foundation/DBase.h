@@ -25,6 +25,14 @@ class StoredRowSink;
 /// The PostgreSQL password is held here in memory only: the caller asks for it
 /// or takes it from the keyring, and nothing here writes it anywhere.
 struct ConnectionSettings {
+    /// How a PostgreSQL connection is encrypted. The server's certificate is
+    /// checked only with VerifyCertificate, against the CA file `caFile`.
+    enum class Encryption {
+        WhenOffered,        ///< TLS when the server offers it, else unencrypted (libpq's "prefer")
+        Required,           ///< TLS or no connection ("require")
+        VerifyCertificate,  ///< TLS, the certificate signed by `caFile` and naming the host ("verify-full")
+    };
+
     Engine engine = Engine::SQLite;
     QString path;                ///< SQLite: the office database file
     QString host;                ///< PostgreSQL server
@@ -36,10 +44,29 @@ struct ConnectionSettings {
     /// How long a write waits for another workstation's lock before it is
     /// refused as busy: SQLite's busy timeout, PostgreSQL's lock_timeout.
     int busyTimeoutMs = 5000;
+    Encryption encryption = Encryption::WhenOffered;
+    QString caFile;              ///< the CA certificate that signed the server's (VerifyCertificate)
+    /// How the connection names itself to the server (`application_name`):
+    /// the program, the computer and, once logged on, the employee.
+    QString applicationName;
 
     static ConnectionSettings sqlite(const QString& path);
     /// "path" or "user@host:port/database", for messages; never the password.
     QString describe() const;
+    /// The libpq options of a PostgreSQL connection beside host, port,
+    /// database, user and password: time-out, encryption, application name.
+    QString connectOptions() const;
+};
+
+/// What is known of an open connection's encryption.
+struct ConnectionSecurity {
+    bool encrypted = false;
+    bool certificateVerified = false;  ///< the server's certificate was checked against the CA file
+    QString protocol;                  ///< "TLSv1.3"
+    QString cipher;
+    /// "Encrypted (TLSv1.3), server certificate verified", "Not encrypted",
+    /// or "Local file" for an SQLite office.
+    QString describe(Engine engine) const;
 };
 
 /// The one open database of a session, and the only road to it: reads go
@@ -86,6 +113,25 @@ public:
     bool isOpen() const;
     /// Closes the database; never reports, also when already closed.
     void CloseDB();
+
+    /// True from the moment a statement finds the server gone until a
+    /// reconnect succeeds. Meanwhile every statement throws a DbError of kind
+    /// ConnectionLost without trying the server.
+    bool connectionLost() const { return m_connectionLost; }
+    /// Called once each time the loss is first noticed (from inside the
+    /// failing call, before it throws): the program offers to reconnect.
+    void setConnectionLostHandler(std::function<void()> handler) { m_lostHandler = std::move(handler); }
+    /// Connects again with the settings of the last open, without the
+    /// schema upgrade or the after-open hook. False, with the reason in
+    /// words in `error`, when the server still cannot be reached.
+    bool reconnect(QString* error);
+    /// Encryption of the open connection; nothing encrypted for SQLite.
+    ConnectionSecurity security() const;
+    /// Renames the connection to the server (`application_name`), e.g. once
+    /// the employee is known; later reconnects keep the name. No-op on SQLite.
+    void setApplicationName(const QString& name);
+    /// The server process of this connection (PostgreSQL); 0 when none.
+    int serverProcessId() const;
 
     /// An updatable cursor over a SELECT or a bare table name. Runs the
     /// session check after every open.
@@ -178,6 +224,11 @@ private:
     /// run again and again with other values), executed with `params`.
     QSqlQuery& runCached(const QString& sql, const QVariantList& params, bool retryingStale = false);
     void dropStatements();
+    /// The error to throw for a failed statement: one of kind ConnectionLost
+    /// (and the handler told) when the server has gone.
+    DbError failure(const QSqlError& error, const QString& sql);
+    DbError lostError(const QString& sql) const;
+    void markLost();
     /// The values of an action statement checked against the kinds of their columns (BoundColumns.h).
     QVariantList boundByColumn(const QString& sql, const QVariantList& params);
     enum class OpenAs { Office, NewOffice, Reader };
@@ -194,10 +245,12 @@ private:
     SqlDialect m_dialect{Engine::SQLite};
     std::function<void()> m_sessionCheck;
     std::function<void(DBase&)> m_afterOpen;
+    std::function<void()> m_lostHandler;
     const Schema* m_schema = nullptr;
     int m_currentUserId = 0;
     int m_txDepth = 0;
     bool m_open = false;
+    bool m_connectionLost = false;
 };
 
 } // namespace tavrell

@@ -18,6 +18,7 @@ public:
         NotUpdatable,  ///< a write through a cursor that cannot write (no key, no base table)
         TypeMismatch,  ///< a value that cannot be stored in its column
         DiskFull,      ///< the disk (or the server's) has no room for the write
+        ConnectionLost,///< the database server went away (stopped, restarted, the network); nothing was done
         Other,
     };
 

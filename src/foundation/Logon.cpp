@@ -7,6 +7,7 @@
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
 #include "foundation/SecretStore.h"
+#include "foundation/ServerConnection.h"
 #include "foundation/Session.h"
 #include "foundation/SysInfo.h"
 
@@ -115,7 +116,88 @@ QDateTime registerSession(DBase& db, int userId, bool takeOver)
     return lt;
 }
 
+const QString SessionKey = QStringLiteral("Session");
+
+const QString SessionRunning = QStringLiteral("running");
+const QString SessionLeft = QStringLiteral("left");
+
+/// The session row this installation wrote last: "running" while its
+/// program runs, "left" once the program ended without the server and so
+/// without removing it. Removed at a proper log-off.
+struct RememberedSession {
+    int userId = 0;
+    QDateTime logonTime;
+    QString state;
+    QString office;
+};
+
+std::optional<RememberedSession> rememberedSession(const QString& section)
+{
+    const QStringList parts = ReadIniValue(SessionKey, section).split(u'|');
+    if (parts.size() < 4)
+        return std::nullopt;
+    RememberedSession r;
+    r.userId = parts[0].toInt();
+    r.logonTime = QDateTime::fromString(parts[1], Qt::ISODate);
+    r.state = parts[2];
+    r.office = parts.mid(3).join(u'|');
+    if (r.userId <= 0 || !r.logonTime.isValid())
+        return std::nullopt;
+    return r;
+}
+
+void writeRememberedSession(const QString& section, const RememberedSession& r)
+{
+    WriteIniValue(SessionKey, section,
+                  QStringList{QString::number(r.userId), r.logonTime.toString(Qt::ISODate), r.state, r.office}.join(u'|'));
+}
+
+/// True when every session row of `userId` is the one this installation
+/// left behind when its program ended without the server. A program that
+/// ended otherwise (a crash) or still runs leaves the question to the user.
+bool onlyOwnLeftoverRows(DBase& db, const QString& section, int userId)
+{
+    const auto left = rememberedSession(section);
+    if (!left || left->state != SessionLeft || left->userId != userId || left->office != db.settings().describe())
+        return false;
+    bool onlyLeft = true;
+    bool found = false;
+    auto rows = db.OpenRecordset(QStringLiteral("SELECT lt FROM rts WHERE uid = ?"), {userId});
+    for (rows->MoveFirst(); !rows->eof(); rows->MoveNext()) {
+        const QDateTime lt = rows->Cols(QStringLiteral("lt")).toDateTime();
+        if (lt.toSecsSinceEpoch() == left->logonTime.toSecsSinceEpoch())
+            found = true;
+        else
+            onlyLeft = false;
+    }
+    return found && onlyLeft;
+}
+
+QString sessionTag(int userId, const QDateTime& logonTime)
+{
+    return QStringLiteral("%1-%2").arg(userId).arg(logonTime.toString(QStringLiteral("yyyyMMddHHmmss")));
+}
+
 } // namespace
+
+void rememberSessionRow(const QString& section, DBase& db, int userId, const QDateTime& logonTime)
+{
+    writeRememberedSession(section, {userId, logonTime, SessionRunning, db.settings().describe()});
+}
+
+void leaveSessionRow(const QString& section)
+{
+    if (auto r = rememberedSession(section)) {
+        r->state = SessionLeft;
+        writeRememberedSession(section, *r);
+    }
+}
+
+void forgetSessionRow(const QString& section)
+{
+    if (!ReadIniValue(SessionKey, section).isEmpty())
+        WriteIniValue(SessionKey, section, QString());
+}
 
 LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, LogonView* view)
 {
@@ -166,7 +248,12 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
         const bool sessionRow = !request.isAdminIn && !request.isDocsIn;
         if (sessionRow) {
             bool takeOver = false;
-            if (db.scalar(QStringLiteral("SELECT count(*) FROM rts WHERE uid = ?"), {id}).toInt() > 0) {
+            const bool loggedOn = db.scalar(QStringLiteral("SELECT count(*) FROM rts WHERE uid = ?"), {id}).toInt() > 0;
+            if (loggedOn && onlyOwnLeftoverRows(db, section, id)) {
+                // This computer's own session, left when the program ended
+                // without the server: nobody else is logged off by taking it over.
+                takeOver = true;
+            } else if (loggedOn) {
                 const int answer = AppMsgBox(QStringLiteral("The network shows you already logged on.  Do you wish "
                                                             "to continue, terminating the previous logon?"),
                                              vbYesNo, QStringLiteral("Already Logged On"));
@@ -179,6 +266,9 @@ LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, Lo
                 takeOver = true;
             }
             session.LogonTime = registerSession(db, id, takeOver);
+            // The administrator tells the workstations apart by this name.
+            db.setApplicationName(workstationName(request.logon, sessionTag(id, session.LogonTime)));
+            rememberSessionRow(section, db, id, session.LogonTime);
         } else {
             session.LogonTime = QDateTime();
         }

@@ -55,6 +55,16 @@ enum class LogonResult {
 /// stamps the user's id and runs the session check after every cursor open.
 LogonResult DoLogon(DBase& db, Session& session, const LogonRequest& request, LogonView* view);
 
+/// Remembers in the ini file the session row a logon wrote, so that when
+/// the program ends without removing it (the server was gone) the next logon
+/// of that employee here takes it over without asking.
+void rememberSessionRow(const QString& section, DBase& db, int userId, const QDateTime& logonTime);
+/// Forgets it once the row is removed at a proper log-off.
+void forgetSessionRow(const QString& section);
+/// Marks it as left behind: the program ends without the server, which
+/// still holds the row. Only such a row is taken over without asking.
+void leaveSessionRow(const QString& section);
+
 /// The saved password of this installation (ini key WP): from the keyring,
 /// or an older clear value; nullopt when none is saved or it cannot be read.
 std::optional<QString> readSavedPassword(const QString& section);

@@ -2,6 +2,7 @@
 
 #include "foundation/IniFile.h"
 #include "foundation/SecretStore.h"
+#include "foundation/ServerConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,8 @@ const QString PortKey = QStringLiteral("Port");
 const QString ServerDatabaseKey = QStringLiteral("ServerDatabase");
 const QString ServerUserKey = QStringLiteral("ServerUser");
 const QString ServerPasswordKey = QStringLiteral("ServerWP");
+const QString ServerEncryptionKey = QStringLiteral("ServerEncryption");
+const QString ServerCaFileKey = QStringLiteral("ServerCAFile");
 
 /// One keyring entry per installation and server, so a password saved for
 /// one server is never offered to another.
@@ -50,6 +53,8 @@ std::optional<ConnectionSettings> rememberedServer(const QString& section)
         server.port = port;
     server.database = ReadIniValue(ServerDatabaseKey, section);
     server.user = ReadIniValue(ServerUserKey, section);
+    server.encryption = encryptionFromKey(ReadIniValue(ServerEncryptionKey, section));
+    server.caFile = ReadIniValue(ServerCaFileKey, section);
     return server;
 }
 
@@ -64,6 +69,9 @@ void rememberOffice(const QString& section, const ConnectionSettings& office)
     WriteIniValue(PortKey, section, QString::number(office.port));
     WriteIniValue(ServerDatabaseKey, section, office.database);
     WriteIniValue(ServerUserKey, section, office.user);
+    WriteIniValue(ServerEncryptionKey, section, encryptionKey(office.encryption));
+    WriteIniValue(ServerCaFileKey, section,
+                  office.encryption == ConnectionSettings::Encryption::VerifyCertificate ? office.caFile : QString());
 }
 
 std::optional<QString> readSavedServerPassword(const QString& section, const ConnectionSettings& server)

@@ -9,9 +9,9 @@ namespace tavrell {
 
 /// Where the office database of an installation is: a file, or a database
 /// on a PostgreSQL server. The ini file of the installation remembers the
-/// choice (keys Database for a file; Server, Port, ServerDatabase and
-/// ServerUser for a server, Server empty for a file) and never the server's
-/// password, which only the keyring may keep.
+/// choice (keys Database for a file; Server, Port, ServerDatabase,
+/// ServerUser, ServerEncryption and ServerCAFile for a server, Server empty
+/// for a file) and never the server's password, which only the keyring may keep.
 
 /// The server office remembered in `section`; nullopt when the office is a file.
 std::optional<ConnectionSettings> rememberedServer(const QString& section);

@@ -17,18 +17,6 @@ namespace {
 // does the rest, small enough that a large load never doubles in memory.
 constexpr qsizetype CopyChunk = 1 << 20;
 
-PGconn* pgConnection(QSqlDatabase& connection)
-{
-    if (!connection.driver())
-        return nullptr;
-    const QVariant handle = connection.driver()->handle();
-    // The driver registers the handle under the struct's own name.
-    const char* type = handle.isValid() ? handle.typeName() : nullptr;
-    if (!type || (qstrcmp(type, "pg_conn*") != 0 && qstrcmp(type, "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
-}
-
 DbError errorOf(PGconn* conn, const PGresult* result, const QString& sql)
 {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
@@ -66,6 +54,18 @@ void appendEscaped(QByteArray& out, const QByteArray& utf8)
 }
 
 } // namespace
+
+PGconn* pgConnection(const QSqlDatabase& connection)
+{
+    if (!connection.driver())
+        return nullptr;
+    const QVariant handle = connection.driver()->handle();
+    // The driver registers the handle under the struct's own name.
+    const char* type = handle.isValid() ? handle.typeName() : nullptr;
+    if (!type || (qstrcmp(type, "pg_conn*") != 0 && qstrcmp(type, "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
 
 void appendCopyValue(QByteArray& out, const QVariant& value)
 {

@@ -8,7 +8,13 @@
 #include <QStringList>
 #include <QVariant>
 
+typedef struct pg_conn PGconn;
+
 namespace tavrell {
+
+/// The libpq connection under a Qt PostgreSQL connection; nullptr for any
+/// other (or a closed) connection.
+PGconn* pgConnection(const QSqlDatabase& connection);
 
 /// Writes rows into a table of a PostgreSQL connection through COPY, the
 /// server's own bulk path: one stream instead of one statement per batch.

@@ -46,24 +46,35 @@ void Session::CheckSession(DBase& db)
     if (SessionCheckCount <= 50)
         return;
     SessionCheckCount = 0;
+    // This open runs the check again and counts as the first of the next 50.
+    compareSessionRow(db);
+}
+
+bool Session::compareSessionRow(DBase& db)
+{
+    if (SessionTerminated)
+        return false;
+    if (!LogonTime.isValid())
+        return true;
     try {
         // Inside the caller's transaction the check reads in a savepoint of its
         // own: on PostgreSQL a failed read would spoil the caller's work.
         std::optional<DBase::Transaction> savepoint;
         if (db.transactionDepth() > 0)
             savepoint.emplace(db);
-        // This open runs the check again and counts as the first of the next 50.
         // The user's newest session is the one that counts.
         auto rs = db.OpenRecordset(QStringLiteral("SELECT lt FROM rts WHERE uid = ? ORDER BY lt DESC"), {userId()});
         if (!rs->eof()) {
             const QDateTime lt = rs->Cols(QStringLiteral("lt")).toDateTime();
             if (lt.isValid() && lt.toSecsSinceEpoch() == LogonTime.toSecsSinceEpoch())
-                return;
+                return true;
         }
         SessionTerminated = true;
+        return false;
     } catch (const DbError&) {
         // A check that cannot read the table (a busy database) proves
         // nothing; the next check tries again.
+        return true;
     }
 }
 

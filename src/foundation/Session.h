@@ -57,6 +57,10 @@ public:
     /// is gone or taken over, every later open tells the user that the logon
     /// has been terminated.
     void CheckSession(DBase& db);
+    /// The watchdog's comparison, now (after a reconnect): false, with
+    /// SessionTerminated set, when the session row is gone or a newer logon
+    /// of the user took it over. A read that fails proves nothing (true).
+    bool compareSessionRow(DBase& db);
 };
 
 /// The session of this program run.

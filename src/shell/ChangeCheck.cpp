@@ -140,6 +140,41 @@ int FirstDifference(const RecordSnapshot& snapshot, const QVariantList& now, con
     return -1;
 }
 
+QString ChangedByOtherText(DBase& db, const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs)
+{
+    const QList<FieldInfo> fields = rs.fields();
+    QStringList changed;
+    QString by;
+    for (int i = 0; i < fields.size() && i < snapshot.size() && i < now.size(); ++i) {
+        const FieldInfo& f = fields[i];
+        if (f.name.compare(AuditColumns::LastModBy, Qt::CaseInsensitive) == 0) {
+            const int id = now[i].toInt();
+            if (id > 0)
+                by = hasRecordAccess() ? recordAccess().employeeName(id) : QString();
+            // A colleague whose records this user does not see still has a name.
+            if (by.isEmpty() && id > 0) {
+                try {
+                    by = db.scalar(QStringLiteral("SELECT Name FROM users WHERE id = ?"), {id}).toString();
+                } catch (const DbError&) {
+                }
+            }
+            if (by.isEmpty() && id > 0)
+                by = QStringLiteral("user %1").arg(id);
+            continue;
+        }
+        if (f.name.compare(AuditColumns::LastEdit, Qt::CaseInsensitive) == 0 || f.type == ColumnType::Binary)
+            continue;
+        const QVariant& a = snapshot[i];
+        const QVariant& b = now[i];
+        if (a.isValid() && !a.isNull() && b.isValid() && !b.isNull() && !sameValue(a, b, f.type))
+            changed << f.name;
+    }
+    QString text = by.isEmpty() ? QStringLiteral("Changed by another user") : QStringLiteral("Changed by %1").arg(by);
+    if (!changed.isEmpty())
+        text += QStringLiteral(": ") + changed.join(QStringLiteral(", "));
+    return text + u'.';
+}
+
 QString changesDetectedTitle()
 {
     return QStringLiteral("Changes Detected");
@@ -173,7 +208,9 @@ bool askIfChanged(DBase& db, const RecordSnapshot& snapshot, const RecSet& rs, Q
     agreed = snapshot;
     if (FirstDifference(snapshot, now, rs) < 0)
         return false;
-    if (AppMsgBox(changesDetectedPrompt(), vbYesNo, changesDetectedTitle()) == vbNo)
+    // No, the answer the message recommends, is the one Enter gives.
+    const QString prompt = changesDetectedPrompt() + QStringLiteral("\n\n") + ChangedByOtherText(db, snapshot, now, rs);
+    if (AppMsgBox(prompt, vbYesNo | vbDefaultButton2 | vbQuestion, changesDetectedTitle()) != vbYes)
         return true;
     agreed = now;
     return false;

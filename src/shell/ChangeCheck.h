@@ -70,6 +70,10 @@ CheckedSave SaveWithChangeCheck(DBase& db, RecordSnapshot& snapshot, RecSet& rs,
                                 const std::function<void(RecSet&)>& write,
                                 const std::function<void()>& lockFirst = {});
 
+/// "Changed by Ann Berg: Name, City.": who changed the row last (its
+/// lastmodby) and the fields that differ from the snapshot.
+QString ChangedByOtherText(DBase& db, const RecordSnapshot& snapshot, const QVariantList& now, const RecSet& rs);
+
 QString changesDetectedTitle();
 QString changesDetectedPrompt();
 

@@ -29,4 +29,9 @@ bool LogonSession::isReplicaDatabase() const
     return m_session.IsReplicaDatabase;
 }
 
+bool LogonSession::resumeAfterReconnect(DBase& db)
+{
+    return m_session.compareSessionRow(db);
+}
+
 } // namespace tavrell::shell

@@ -3,6 +3,7 @@
 #include "shell/ShellSession.h"
 
 namespace tavrell {
+class DBase;
 class Session;
 }
 namespace tavrell::shell {
@@ -11,16 +12,17 @@ namespace tavrell::shell {
 /// The shell's view of the session a logon established.
 class LogonSession : public ShellSession {
 public:
-    explicit LogonSession(const Session& session) : m_session(session) {}
+    explicit LogonSession(Session& session) : m_session(session) {}
 
     int userId() const override;
     QDateTime logonTime() const override;
     bool hasRight(int right) const override;
     void showNoAccess(int right) const override;
     bool isReplicaDatabase() const override;
+    bool resumeAfterReconnect(DBase& db) override;
 
 private:
-    const Session& m_session;
+    Session& m_session;
 };
 
 } // namespace tavrell::shell

@@ -2,6 +2,8 @@
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/IniFile.h"
+#include "foundation/Logon.h"
 #include "foundation/Options.h"
 
 namespace tavrell::shell {
@@ -16,10 +18,20 @@ int DeleteSessionRow(DBase& db, int userId, const QDateTime& logonTime)
 void EndSession(DBase& db, OptionsStore& options, int userId, const QDateTime& logonTime)
 {
     options.close();
-    try {
-        DeleteSessionRow(db, userId, logonTime);
-    } catch (const DbError& e) {
-        AppMsgBox(QStringLiteral("The session could not be logged off: ") + e.text(), vbExclamation);
+    // Without the server the row stays; the next logon of the user on this
+    // computer recognises it as its own and takes it over without asking.
+    if (db.connectionLost()) {
+        leaveSessionRow(programSection());
+    } else {
+        try {
+            DeleteSessionRow(db, userId, logonTime);
+            forgetSessionRow(programSection());
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Kind::ConnectionLost)
+                AppMsgBox(QStringLiteral("The session could not be logged off:\n\n")
+                              + (e.text().isEmpty() ? QStringLiteral("The database gave no reason.") : e.text()),
+                          vbExclamation);
+        }
     }
     db.CloseDB();
 }

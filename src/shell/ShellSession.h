@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+namespace tavrell {
+class DBase;
+}
 namespace tavrell::shell {
 
 /// What the shell reads of the logged-on session: who is logged on, since
@@ -21,6 +24,10 @@ public:
     virtual void showNoAccess(int right) const = 0;
     /// True when the open database is a replica of another.
     virtual bool isReplicaDatabase() const = 0;
+    /// After the connection to the server came back: whether the session row
+    /// is still this session's. False (and from then on the watchdog's
+    /// message) when it was removed or taken over by a newer logon.
+    virtual bool resumeAfterReconnect(DBase& db) { (void)db; return true; }
 };
 
 } // namespace tavrell::shell

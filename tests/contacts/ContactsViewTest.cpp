@@ -1,3 +1,4 @@
+#include "shell/ui/RecordViewParts.h"
 #include "ContactsViewFixture.h"
 #include "contacts/ui/Contacts.h"
 #include "controls/RecordResolver.h"
@@ -275,6 +276,35 @@ TEST_P(ContactsViewTest, TheHistoryTabShowsTheContactsRows)
     ASSERT_NE(view->ContactHistory1, nullptr);
     EXPECT_EQ(view->ContactHistory1->nNumFound(), 3);
     EXPECT_EQ(view->ContactHistory1->model()->cellText(0, 5), "note 2");
+}
+
+TEST_P(ContactsViewTest, AnotherWorkstationsHistoryShowsOnTheTabAgainAndOnRefresh)
+{
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    ASSERT_NE(view->ContactHistory1, nullptr);
+    EXPECT_EQ(view->ContactHistory1->nNumFound(), 0);
+    const auto note = [&](const QString& text, int day) {
+        second().Execute("INSERT INTO history (client_id, theText, type, theDay, userid) VALUES (?, ?, 1, ?, 5)",
+                         {id, text, QDateTime(QDate(2026, 5, day), QTime(0, 0))});
+    };
+    note("called from the other desk", 1);
+    view->setCurrentPanel(Contacts::FilesPanel);
+    view->setCurrentPanel(Contacts::HistoryPanel);
+    EXPECT_EQ(view->ContactHistory1->nNumFound(), 1) << "the tab shown again reads its grid again";
+
+    note("and again", 2);
+    second().Execute("UPDATE clients SET Name = 'Ann Smith-Berg' WHERE id = ?", {id});
+    QWidget host;
+    shell::ActionMenus menus = shell::ActionMenus::make(&host);
+    view->GoMenu(menus);
+    QAction* refresh = shell::findRefreshItem(menus.mnActions1);
+    ASSERT_TRUE(refresh) << "Refresh is in the contact's menu";
+    EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+    view->tbClick(refresh->data().toString());
+    EXPECT_EQ(view->ContactHistory1->nNumFound(), 2);
+    EXPECT_EQ(view->client().Name, "Ann Smith-Berg");
 }
 
 TEST_P(ContactsViewTest, TheCommitmentsPanelIsMadeOnFirstNeedAndFollowsTheSchedule)

@@ -10,6 +10,7 @@
 #include "support/DbFixture.h"
 #include "support/Installation.h"
 #include "support/ScriptedMessages.h"
+#include "support/TlsServer.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QProgressDialog>
 
 #include <functional>
 
@@ -79,7 +81,7 @@ TEST_P(LogonDialogTest, WithoutARememberedDatabaseTheDatabasePartIsShown)
 {
     auto d = dialog();
     d->show();
-    EXPECT_EQ(d->windowTitle(), "Logon to Orlenna");
+    EXPECT_EQ(d->windowTitle(), "Logon to Tavrell") << "the program's own title";
     EXPECT_TRUE(d->frameDT->isVisible());
     EXPECT_EQ(d->cmdDatabases->text(), "<< &Hide");
     EXPECT_EQ(d->txtDatabase->text(), defaultDatabasePath());
@@ -560,4 +562,138 @@ TEST_P(ServerOfficeDialogTest, AnEmptyServerDatabaseBecomesANewOffice)
     const auto remembered = rememberedServer(programSection());
     ASSERT_TRUE(remembered);
     EXPECT_EQ(remembered->describe(), server.describe());
+}
+
+TEST_P(LogonDialogTest, ARememberedServerWithoutItsPasswordOpensOnThePassword)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "an office on a server";
+    rememberOffice(programSection(), settings());
+    WriteIniValue("LG", programSection(), "ann");
+    LogonDialog d(db(), session);
+    d.show();
+    EXPECT_TRUE(d.optServer->isChecked());
+    EXPECT_TRUE(d.databaseShown()) << "the server part is unfolded";
+    EXPECT_EQ(d.focusWidget(), d.txtServerPassword);
+    // With a saved server password the dialog opens as before.
+    ConnectionSettings withPassword = settings();
+    withPassword.password = "ServerSecret";
+    writeSavedServerPassword(programSection(), withPassword, true);
+    LogonDialog again(db(), session);
+    again.show();
+    EXPECT_FALSE(again.databaseShown());
+    EXPECT_EQ(again.focusWidget(), again.txtPassword);
+}
+
+TEST_P(LogonDialogTest, TestConnectionSaysWhatItFoundWithoutLoggingOn)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "an office on a server";
+    auto d = dialog();
+    d->show();
+    QTest::mouseClick(d->cmdTestServer, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.titles().first(), "Test Connection");
+    EXPECT_TRUE(messages.texts().first().contains("holds an office")) << messages.texts().first().toStdString();
+    EXPECT_TRUE(messages.texts().first().contains("Connection: Not encrypted")) << messages.texts().first().toStdString();
+    EXPECT_EQ(d->lblConnection->text(), "Connection: Not encrypted");
+    EXPECT_FALSE(session.loggedOn());
+    EXPECT_TRUE(d->isVisible());
+
+    // A database that is not there: said in words, the box to correct focused.
+    messages.clear();
+    d->txtServerDatabase->setText("no_such_office_db");
+    QTest::mouseClick(d->cmdTestServer, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("has no database named no_such_office_db"))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(d->focusWidget(), d->txtServerDatabase);
+
+    // Verification chosen without a CA file: said before any connection is tried.
+    messages.clear();
+    d->cmbEncryption->setCurrentIndex(int(ConnectionSettings::Encryption::VerifyCertificate));
+    EXPECT_TRUE(d->txtCaFile->isEnabled());
+    QTest::mouseClick(d->cmdTestServer, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("no CA certificate file is named"))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(d->focusWidget(), d->txtCaFile);
+}
+
+TEST_P(LogonDialogTest, ConnectingToASilentServerCanBeCancelled)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "an office on a server";
+    SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
+    auto d = dialog();
+    d->show();
+    d->txtServer->setText("127.0.0.1");
+    d->txtPort->setValue(silent.port());
+    QTest::keyClicks(d->txtLogon, "ann");
+    QTest::keyClicks(d->txtPassword, "Secret1");
+    bool cancelled = false;
+    auto* timer = new QTimer(d.get());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        auto* wait = d->findChild<QProgressDialog*>("dlgConnecting");
+        if (!wait || !wait->isVisible())
+            return;
+        timer->stop();
+        auto* cancel = wait->findChild<QPushButton*>();
+        ASSERT_TRUE(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        cancelled = true;
+    });
+    timer->start();
+    QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
+    EXPECT_FALSE(session.loggedOn());
+    EXPECT_TRUE(d->isVisible()) << "the dialog stays for another try";
+    EXPECT_EQ(d->lblConnection->text(), "Connecting was cancelled.");
+}
+
+TEST_P(ServerOfficeDialogTest, AnAccountThatCannotMakeTheOfficeIsToldBeforeTheFirstEmployee)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "an office on a server";
+    const QString role = m_name + QStringLiteral("_clerk");
+    {
+        DBase admin;
+        ASSERT_TRUE(admin.DBInit(*postgresSettings()));
+        admin.Execute(QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+        // The server's default: others may not create in the public schema.
+        ConnectionSettings inOffice = emptyDatabase();
+        DBase officeAdmin;
+        ASSERT_TRUE(officeAdmin.DBInit(inOffice));
+        officeAdmin.Execute(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+        officeAdmin.Execute(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM PUBLIC").arg(m_name));
+    }
+    ConnectionSettings server = emptyDatabase();
+    server.user = role;
+    LogonDialog d(office, session);
+    int asked = 0;
+    d.askFirstRun = [&](const QString&, const QString&) {
+        ++asked;
+        return std::optional(firstEmployeeBo());
+    };
+    d.setConnection(server);
+    d.show();
+    QTest::keyClicks(d.txtLogon, "bo");
+    QTest::keyClicks(d.txtPassword, "pw");
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join("|").toStdString();
+    EXPECT_TRUE(messages.texts().first().contains("the account must own the database"))
+        << messages.texts().first().toStdString();
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(m_name, role)))
+        << messages.texts().first().toStdString();
+    office.CloseDB();
+    db().CloseDB();
+    DBase admin;
+    ASSERT_TRUE(admin.DBInit(*postgresSettings()));
+    admin.Execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_name));
+    admin.Execute(QStringLiteral("DROP ROLE %1").arg(role));
+    m_name.clear();
 }

@@ -7,6 +7,7 @@
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "foundation/RecSet.h"
+#include "shell/ui/RecordViewParts.h"
 #include "records/AccountTabs.h"
 #include "records/ui/AccountGrids.h"
 #include "trading/TradeEditing.h"
@@ -453,3 +454,35 @@ TEST_P(AccountsTabsViewTest, TheMonthAndTypeStayInSightWhileTheAmountsScroll)
 }
 
 } // namespace
+
+TEST_P(AccountsTabsViewTest, ATabShownAgainAndRefreshReadWhatAnotherWorkstationPosted)
+{
+    const int id = account("W-1", client);
+    rows().purchase(id, product, QDate(2024, 1, 5), 10, "10");
+    open(id);
+    showTab(AccountTab::Activity);
+    controls::genGrid* grid = view->AuditTrail1;
+    ASSERT_EQ(grid->model()->dataRowCount(), 1);
+
+    // Another workstation posts a trade: the tab shown again shows it.
+    AccountRows{second()}.purchase(id, product, QDate(2024, 1, 6), 20, "10");
+    showTab(AccountTab::Account);
+    showTab(AccountTab::Activity);
+    EXPECT_EQ(grid->model()->dataRowCount(), 2) << "the grid was read again";
+
+    // ... and F5 reads the record shown and the tab's grid again.
+    AccountRows{second()}.purchase(id, product, QDate(2024, 1, 7), 30, "10");
+    second().Execute("UPDATE files SET title = 'Renamed elsewhere' WHERE id = ?", {id});
+    QWidget host;
+    shell::ActionMenus menus = shell::ActionMenus::make(&host);
+    view->GoMenu(menus);
+    QAction* refresh = shell::findRefreshItem(menus.mnActions1);
+    ASSERT_TRUE(refresh) << "Refresh is in the account's menu";
+    EXPECT_EQ(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(refresh->text(), "&Refresh");
+    view->tbClick(refresh->data().toString());
+    EXPECT_EQ(view->txtTitle1->text(), "Renamed elsewhere");
+    EXPECT_EQ(view->currentTab(), AccountTab::Activity);
+    EXPECT_EQ(view->AuditTrail1->model()->dataRowCount(), 3);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("|").toStdString();
+}

@@ -44,7 +44,7 @@ protected:
         t.name = "cc_rows";
         t.columns = {{"id", ColumnType::AutoId, 0, true, {}},     {"txt", ColumnType::Text, 50, false, {}},
                      {"due", ColumnType::Date, 0, false, {}},     {"amount", ColumnType::Currency, 0, false, {}},
-                     {"pic", ColumnType::Binary, 0, false, {}}};
+                     {"pic", ColumnType::Binary, 0, false, {}},   {"lastmodby", ColumnType::Long, 0, false, {}}};
         return {t};
     }
     void SetUp() override
@@ -115,6 +115,24 @@ TEST_P(ChangeCheckTest, YesOverwritesNoReloads)
     EXPECT_TRUE(messages.texts().front().contains("?\n\nNote:  It is recommended"));
     messages.answer(vbNo);
     EXPECT_TRUE(shell::RecordChangedByOther(db(), snapshot, *rs));
+}
+
+TEST_P(ChangeCheckTest, TheQuestionNamesWhoChangedWhatAndDefaultsToNo)
+{
+    // Bo is not among the user's visible employees: his name comes from the office.
+    TestAccess access;
+    db().Execute("INSERT INTO users (id, Name, Logon, type, accLevel) VALUES (7, 'Bo Berg', 'bo', 0, 1)");
+    shell::setRecordAccess(&access);
+    otherUser("UPDATE cc_rows SET txt = ?, amount = ?, lastmodby = ? WHERE id = ?", {"Jones", 250, 7});
+    messages.answer(vbNo);
+    EXPECT_TRUE(shell::RecordChangedByOther(db(), snapshot, *rs));
+    shell::setRecordAccess(nullptr);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().endsWith("\n\nChanged by Bo Berg: txt, amount."))
+        << messages.texts().front().toStdString();
+    // Enter gives the answer the message recommends.
+    EXPECT_EQ(messages.styles().front() & 7, vbYesNo);
+    EXPECT_EQ(messages.styles().front() & (vbDefaultButton2 | vbDefaultButton3), vbDefaultButton2);
 }
 
 TEST_P(ChangeCheckTest, ARowDeletedMeanwhileIsNotSaved)

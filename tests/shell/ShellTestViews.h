@@ -49,6 +49,7 @@ public:
     int kind;
     QStringList log;
     bool refuseUnload = false;
+    bool unsaved = false;   ///< the view holds edits not saved
     bool failUnload = false;
     QVariant lastParam1;
 
@@ -117,6 +118,8 @@ public:
         log << QStringLiteral("RunAuto %1%2").arg(nIndex).arg(bReset ? " reset" : "");
     }
     void ClearOld() override { log << QStringLiteral("ClearOld"); }
+    bool hasUnsavedChanges() const override { return unsaved; }
+    void refreshRecord() override { log << QStringLiteral("refreshRecord"); }
     shell::RecordView* recordView() override { return this; }
 
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override

@@ -22,14 +22,17 @@ public:
     void answer(int result) { m_answers.append(result); }
     const QStringList& texts() const { return m_texts; }
     const QStringList& titles() const { return m_titles; }
+    /// The buttons, icon and default button each message was shown with.
+    const QList<int>& styles() const { return m_styles; }
     bool busy() const { return m_busy; }
-    void clear() { m_texts.clear(); m_titles.clear(); }
+    void clear() { m_texts.clear(); m_titles.clear(); m_styles.clear(); }
 
 private:
     MessagePresenter* m_previous;
     QList<int> m_answers;
     QStringList m_texts;
     QStringList m_titles;
+    QList<int> m_styles;
     bool m_busy = false;
 };
 

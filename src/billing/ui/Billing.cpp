@@ -922,6 +922,9 @@ void Billing::LoadExtras(int id, bool tabClick)
     auto* content = dynamic_cast<controls::DetailGrid*>(tabContent(tab));
     if (!content)
         return;
+    // A grid shown again is read again: another workstation may have changed it meanwhile.
+    if (tabClick)
+        m_loaded[tab] = false;
     if (m_loaded[tab]) {
         content->CheckStatus();
         return;

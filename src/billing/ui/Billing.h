@@ -139,6 +139,7 @@ public:
 
     int AccountId = 0;
     bool changed() const { return m_changed; }
+    bool hasUnsavedChanges() const override { return m_changed; }
     QString caption() const { return m_caption; }
     /// The account's row (rsBilling) and the arrangement in force (rsSetup).
     RecSet* rsBilling() const { return m_account.cursor.get(); }

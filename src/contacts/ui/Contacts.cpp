@@ -1,4 +1,5 @@
 #include "contacts/ui/Contacts.h"
+#include "shell/ui/RecordViewParts.h"
 
 #include "contacts/Automation.h"
 #include "contacts/ListMode.h"
@@ -311,6 +312,7 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
         shell::SetMenuItem(menus.mnMenu2, i, caption, i == 0 ? QStringLiteral("SnapShot") : QStringLiteral("Folder"));
         menus.mnMenu2[i]->setCheckable(i < 2);
     }
+    shell::addRefreshItem(menus.mnActions1);
     showPresentationState();
     enableContactCommands(m_client.ID != 0);
     EnableForListMode(isListMode());
@@ -500,6 +502,10 @@ void Contacts::tbDeActivate()
 
 void Contacts::tbClick(const QString& sKey)
 {
+    if (sKey == QLatin1String(shell::RefreshKey)) {
+        refreshRecord();
+        return;
+    }
     const struct {
         const char* key;
         ViewKind kind;
@@ -953,6 +959,14 @@ Contacts::FindOutcome Contacts::findContact(int lID, bool bInLoad, bool bShowNew
     }
     AddToScroll(m_client.ID, txtName->text(), false, 0);
     return FindOutcome::Shown;
+}
+
+void Contacts::refreshRecord()
+{
+    // Edits are offered for saving first; Cancel keeps them on screen.
+    if (m_client.ID == 0 || !tbSave(true))
+        return;
+    GoToContact(m_client.ID);
 }
 
 void Contacts::GoToContact(int lPerson)

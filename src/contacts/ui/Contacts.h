@@ -280,6 +280,8 @@ public:
 
     const ClientRec& client() const { return m_client; }
     bool clientChanged() const { return m_changed; }
+    bool hasUnsavedChanges() const override { return m_changed; }
+    void refreshRecord() override;
     int currentPanel() const;
     void setCurrentPanel(int panel);
     QString caption() const { return m_caption; }

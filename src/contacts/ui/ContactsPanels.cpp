@@ -550,6 +550,11 @@ void Contacts::tabChosen(int)
 {
     if (!m_snapShot)
         DoButtons();
+    // A grid shown again is read again: another workstation may have changed
+    // it meanwhile (the commitments follow the schedule stamp, which reaches
+    // every workstation).
+    if (const int panel = currentPanel(); panel == FilesPanel || panel == HistoryPanel)
+        m_panelLoaded[size_t(panel)] = false;
     LoadExtras(m_client.ID, true);
     if (!m_snapShot && currentPanel() == FilesPanel)
         CheckFilesStatus();

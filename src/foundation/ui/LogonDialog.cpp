@@ -5,13 +5,17 @@
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/PasswordHash.h"
+#include "foundation/ServerConnection.h"
 #include "foundation/Session.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/FirstRunDialog.h"
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
 
+#include <algorithm>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QProgressDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -36,10 +40,22 @@ QString LogonDialog::VersionText()
         .arg(parts.value(0, QStringLiteral("0")), parts.value(1, QStringLiteral("0")), parts.value(2, QStringLiteral("0")));
 }
 
+QString LogonDialog::LogonCaption()
+{
+    // The program's own title; before the main window names it, the name
+    // the program gave itself.
+    QString title = productTitle().trimmed();
+    if (title.isEmpty())
+        title = productName().trimmed();
+    if (title.isEmpty())
+        title = QCoreApplication::applicationName();
+    return QStringLiteral("Logon to %1").arg(title);
+}
+
 LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdminIn, QWidget* parent)
     : QDialog(parent), m_db(db), m_session(session), m_isDocsIn(isDocsIn), m_isAdminIn(isAdminIn)
 {
-    setWindowTitle(QStringLiteral("Logon to Orlenna"));
+    setWindowTitle(LogonCaption());
     setHelpContext(this, LogonHelpContext);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
@@ -97,6 +113,14 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     txtServerPassword->setEchoMode(QLineEdit::Password);
     chkServerPassword = new QCheckBox(QStringLiteral("Save server password"), fraServer);
     chkServerPassword->setEnabled(canSavePassword());
+    cmbEncryption = new QComboBox(fraServer);
+    cmbEncryption->addItems(encryptionChoices());
+    txtCaFile = new QLineEdit(fraServer);
+    txtCaFile->setPlaceholderText(QStringLiteral("CA certificate file (root.crt)"));
+    cmdCaFile = new QPushButton(QStringLiteral(".."), fraServer);
+    cmdTestServer = new QPushButton(QStringLiteral("&Test connection"), fraServer);
+    lblConnection = new QLabel(fraServer);
+    lblConnection->setWordWrap(true);
     auto* serverForm = new QFormLayout(fraServer);
     serverForm->setContentsMargins(20, 0, 0, 0);
     auto* hostRow = new QHBoxLayout;
@@ -108,6 +132,15 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     serverForm->addRow(QStringLiteral("User"), txtServerUser);
     serverForm->addRow(QStringLiteral("Password"), txtServerPassword);
     serverForm->addRow(QString(), chkServerPassword);
+    serverForm->addRow(QStringLiteral("Encryption"), cmbEncryption);
+    auto* caRow = new QHBoxLayout;
+    caRow->addWidget(txtCaFile, 1);
+    caRow->addWidget(cmdCaFile);
+    serverForm->addRow(QStringLiteral("CA file"), caRow);
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(cmdTestServer);
+    testRow->addWidget(lblConnection, 1);
+    serverForm->addRow(QString(), testRow);
 
     auto* dbLayout = new QVBoxLayout(box);
     dbLayout->addWidget(optFile);
@@ -157,6 +190,15 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
     connect(optServer, &QRadioButton::toggled, this, [this](bool server) { chooseServer(server); });
     connect(optServer, &QRadioButton::clicked, txtServer, qOverload<>(&QWidget::setFocus));
     connect(optFile, &QRadioButton::clicked, txtDatabase, qOverload<>(&QWidget::setFocus));
+    connect(cmbEncryption, &QComboBox::currentIndexChanged, this, &LogonDialog::encryptionChosen);
+    connect(cmdCaFile, &QPushButton::clicked, this, [this] {
+        const QString chosen =
+            BrowseForFile(txtCaFile->text(), QStringLiteral("Certificates|*.crt;*.pem;*.cer"), true, this);
+        if (!chosen.isEmpty())
+            txtCaFile->setText(chosen);
+    });
+    connect(cmdTestServer, &QPushButton::clicked, this, &LogonDialog::testServer);
+    encryptionChosen();
     connect(cmdBrowse, &QPushButton::clicked, this, [this] {
         const QString chosen = BrowseForFile(txtDatabase->text(), QStringLiteral("Database|*.db;*.sqlite"), true, this);
         if (!chosen.isEmpty())
@@ -180,6 +222,10 @@ LogonDialog::LogonDialog(DBase& db, Session& session, bool isDocsIn, bool isAdmi
         if (const auto saved = readSavedServerPassword(section, *server)) {
             txtServerPassword->setText(*saved);
             chkServerPassword->setChecked(true);
+        } else {
+            // Nothing to try the server with yet: the dialog opens on its password.
+            m_askServerPassword = true;
+            ShowDb();
         }
         m_connection.reset();
     } else {
@@ -203,7 +249,115 @@ void LogonDialog::setConnection(const ConnectionSettings& settings)
     txtServerDatabase->setText(settings.database);
     txtServerUser->setText(settings.user);
     txtServerPassword->setText(settings.password);
+    cmbEncryption->setCurrentIndex(int(settings.encryption));
+    txtCaFile->setText(settings.caFile);
     chooseServer(true);
+}
+
+void LogonDialog::encryptionChosen()
+{
+    const bool verify = cmbEncryption->currentIndex() == int(ConnectionSettings::Encryption::VerifyCertificate);
+    txtCaFile->setEnabled(verify);
+    cmdCaFile->setEnabled(verify);
+    lblConnection->clear();
+}
+
+void LogonDialog::showConnection(const ConnectionSecurity& security)
+{
+    lblConnection->setText(QStringLiteral("Connection: ") + security.describe(Engine::PostgreSQL));
+}
+
+LogonDialog::Reached LogonDialog::reachServer(const ConnectionSettings& server, const QString& title,
+                                              ConnectionSecurity* security)
+{
+    if (const QString problem = encryptionSettingsProblem(server); !problem.isEmpty()) {
+        AppMsgBox(problem, vbOKOnly | vbExclamation, title);
+        ShowDb();
+        txtCaFile->setFocus();
+        return Reached::Failed;
+    }
+    ServerProbe probe(server);
+    {
+        // A silent server would otherwise hold the dialog for the whole time-out.
+        QProgressDialog wait(QStringLiteral("Connecting to the database server %1...").arg(server.host),
+                             QStringLiteral("Cancel"), 0, 0, this);
+        wait.setObjectName(QStringLiteral("dlgConnecting"));
+        wait.setWindowTitle(QStringLiteral("Connecting"));
+        wait.setWindowModality(Qt::WindowModal);
+        wait.setMinimumDuration(300);
+        HourglassOff();
+        while (probe.step(25) == ServerProbe::State::Waiting) {
+            wait.setValue(0);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+            if (wait.wasCanceled()) {
+                lblConnection->setText(QStringLiteral("Connecting was cancelled."));
+                return Reached::Cancelled;
+            }
+        }
+    }
+    if (probe.state() == ServerProbe::State::Connected) {
+        showConnection(probe.security());
+        if (security)
+            *security = probe.security();
+        return Reached::Connected;
+    }
+    lblConnection->setText(QStringLiteral("No connection."));
+    HourglassOff();
+    AppMsgBox(connectionFailureText(server, probe.engineText()), vbOKOnly | vbExclamation, title);
+    ShowDb();
+    const QString engine = probe.engineText().toLower();
+    QLineEdit* target = server.host.isEmpty() || engine.contains(QLatin1String("host"))
+            || engine.contains(QLatin1String("refused")) || engine.contains(QLatin1String("timeout"))
+        ? txtServer
+        : engine.contains(QLatin1String("password")) ? txtServerPassword
+        : engine.contains(QLatin1String("certificate")) || engine.contains(QLatin1String("ssl")) ? txtCaFile
+        : engine.contains(QLatin1String("role"))                                                  ? txtServerUser
+                                                                                                   : txtServerDatabase;
+    if (!target->isEnabled())
+        target = txtServer;
+    target->setFocus();
+    target->selectAll();
+    return Reached::Failed;
+}
+
+void LogonDialog::testServer()
+{
+    const ConnectionSettings server = chosenServer();
+    const QString title = QStringLiteral("Test Connection");
+    if (server.host.isEmpty() || server.database.isEmpty()) {
+        AppMsgBox(QStringLiteral("Please enter the database server and the name of the office's database on it."),
+                  vbOKOnly, title);
+        (server.host.isEmpty() ? txtServer : txtServerDatabase)->setFocus();
+        return;
+    }
+    ConnectionSecurity security;
+    if (reachServer(server, title, &security) != Reached::Connected)
+        return;
+    QString office;
+    {
+        DBase probe;
+        if (!probe.DBInit(server))
+            return;
+        try {
+            if (!holdsNoTables(probe)) {
+                office = QStringLiteral("The database %1 holds an office.").arg(server.database);
+            } else if (const QString problem = newServerOfficeProblem(probe); !problem.isEmpty()) {
+                office = QStringLiteral("The database %1 is empty, but no new office can be made in it:\n\n%2")
+                             .arg(server.database, problem);
+            } else {
+                office = QStringLiteral("The database %1 is empty: logging on offers to create a new office in it.")
+                             .arg(server.database);
+            }
+        } catch (const DbError& e) {
+            office = e.text();
+        }
+    }
+    AppMsgBox(QStringLiteral("The database server %1 (port %2) answered; the account %3 is accepted.\n\n%4\n\n"
+                             "Connection: %5")
+                  .arg(server.host)
+                  .arg(server.port)
+                  .arg(server.user, office, security.describe(Engine::PostgreSQL)),
+              vbOKOnly | vbInformation, title);
 }
 
 void LogonDialog::chooseServer(bool server)
@@ -231,6 +385,10 @@ ConnectionSettings LogonDialog::chosenServer() const
     server.database = txtServerDatabase->text().trimmed();
     server.user = txtServerUser->text().trimmed();
     server.password = txtServerPassword->text();
+    server.encryption = ConnectionSettings::Encryption(std::max(0, cmbEncryption->currentIndex()));
+    server.caFile = server.encryption == ConnectionSettings::Encryption::VerifyCertificate
+        ? absoluteDatabasePath(txtCaFile->text())
+        : QString();
     return server;
 }
 
@@ -281,8 +439,11 @@ void LogonDialog::focusField(LogonField field)
 void LogonDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!txtLogon->text().isEmpty() || !txtPassword->text().isEmpty())
+    if (m_askServerPassword && serverChosen() && txtServerPassword->text().isEmpty()) {
+        txtServerPassword->setFocus();
+    } else if (!txtLogon->text().isEmpty() || !txtPassword->text().isEmpty()) {
         focusField(LogonField::Password);
+    }
     HourglassOff();
 }
 
@@ -336,6 +497,8 @@ bool LogonDialog::offerNewOffice(const ConnectionSettings& office)
 
 bool LogonDialog::prepareServerOffice(const ConnectionSettings& server)
 {
+    if (reachServer(server, QStringLiteral("Logon")) != Reached::Connected)
+        return false;
     bool empty = false;
     {
         DBase probe;
@@ -351,6 +514,15 @@ bool LogonDialog::prepareServerOffice(const ConnectionSettings& server)
         }
         try {
             empty = holdsNoTables(probe);
+            // Said before anyone types the first employee's details in vain.
+            if (const QString problem = empty ? newServerOfficeProblem(probe) : QString(); !problem.isEmpty()) {
+                AppMsgBox(QStringLiteral("The database %1 on the server %2 is empty.\n\n%3")
+                              .arg(server.database, server.host, problem),
+                          vbOKOnly | vbExclamation, QStringLiteral("New Office"));
+                ShowDb();
+                txtServerUser->setFocus();
+                return false;
+            }
         } catch (const DbError& e) {
             AppMsgBox(e.text());
             return false;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,7 @@ namespace tavrell {
 
 class Session;
 
-/// "Logon to Orlenna": logon, password and the database of the office. A
+/// "Logon to Tavrell" (the program's title): logon, password and the database of the office. A
 /// logon can also come from the command line ("-l" logon, "-p" password),
 /// and then the dialog is shown only when that logon is refused.
 ///
@@ -68,11 +69,20 @@ public:
     QLineEdit *txtServerDatabase, *txtServerUser, *txtServerPassword;
     QSpinBox* txtPort;
     QCheckBox* chkServerPassword;
+    /// The encryption choice (`encryptionChoices()`) and the CA file that
+    /// signed the server's certificate, for the choice that verifies it.
+    QComboBox* cmbEncryption;
+    QLineEdit* txtCaFile;
+    QPushButton *cmdCaFile, *cmdTestServer;
+    /// What the last connection to the server showed: encrypted or not.
+    QLabel* lblConnection;
     QWidget* fraServer;
     QPushButton *cmdOK, *cmdCancel, *cmdDatabases, *cmdBrowse;
     QGroupBox* frameDT;
 
     static QString VersionText();
+    /// "Logon to " and the program's title.
+    static QString LogonCaption();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -87,6 +97,15 @@ private:
     /// dialog open, an empty database is offered as a new office.
     bool prepareServerOffice(const ConnectionSettings& server);
     void chooseServer(bool server);
+    void encryptionChosen();
+    /// "Test connection": reaches the server without logging on and says
+    /// what it found (the office, an empty database, the encryption).
+    void testServer();
+    enum class Reached { Connected, Failed, Cancelled };
+    /// Waits for the server to answer, with a Cancel button; a failure is
+    /// said in words (title `title`) and focuses the box to correct.
+    Reached reachServer(const ConnectionSettings& server, const QString& title, ConnectionSecurity* security = nullptr);
+    void showConnection(const ConnectionSecurity& security);
 
     DBase& m_db;
     Session& m_session;
@@ -96,6 +115,8 @@ private:
     bool m_endProgram = false;
     LogonResult m_lastResult = LogonResult::Failed;
     std::optional<ConnectionSettings> m_connection;
+    /// A remembered server without a saved password: the dialog opens on it.
+    bool m_askServerPassword = false;
 };
 
 } // namespace tavrell

@@ -154,6 +154,7 @@ public:
 
     int AccountId = 0;
     bool changed() const { return m_changed; }
+    bool hasUnsavedChanges() const override { return m_changed; }
     QString caption() const { return m_caption; }
     const LoadedAccount& account() const { return m_account; }
 

@@ -266,6 +266,10 @@ void Accounts::LoadExtras(int id, bool tabClick)
     if (!isGridTab(tab))
         return;
     const size_t t = size_t(tab);
+    // A grid shown again is read again: another workstation may have posted
+    // to the account meanwhile.
+    if (tabClick && tab != AccountTab::UserFields)
+        m_tabLoaded[t] = false;
     try {
         if (m_tabLoaded[t]) {
             if (controls::genGrid* grid = tabGrid(tab))

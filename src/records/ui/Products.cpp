@@ -1036,6 +1036,9 @@ void Products::LoadExtras(int id, bool tabClick)
     const int tab = tabProducts->currentIndex();
     if (tab < UserFieldsTab || id == 0)
         return;
+    // A grid shown again is read again: another workstation may have changed it meanwhile.
+    if (tabClick && tab != UserFieldsTab)
+        m_loaded[tab] = false;
     if (m_loaded[tab]) {
         if (tab == UserFieldsTab && UDF1)
             UDF1->CheckStatus();

@@ -113,6 +113,7 @@ public:
 
     int ProductID = 0;
     bool changed() const { return m_changed; }
+    bool hasUnsavedChanges() const override { return m_changed; }
     const ProductFields& fields() const { return m_product.fields; }
     QString caption() const { return m_caption; }
 

@@ -6,6 +6,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "shell/ui/RecordViewParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +120,7 @@ void RecordCommands::GoMenu(shell::ActionMenus& menus)
     fill(menus.mnMenu, m_layout.menu);
     fill(menus.mnSubMenu, m_layout.subMenu);
     fill(menus.mnSubMenu2, m_layout.subMenu2);
+    shell::addRefreshItem(menus.mnActions1);
     EnableHasRecord(m_hasRecord);
     EnableForListMode(isListMode());
     HandleScrollEnable();
@@ -232,9 +234,22 @@ bool RecordCommands::tbClick(const QString& sKey)
         tbList();
     else if (sKey == QLatin1String("LoadList"))
         loadChosenList();
+    else if (sKey == QLatin1String(shell::RefreshKey))
+        refresh();
     else
         return false;
     return true;
+}
+
+void RecordCommands::refresh()
+{
+    const int id = m_hooks.currentId ? m_hooks.currentId() : 0;
+    if (id <= 0 || !m_hooks.show)
+        return;
+    // Edits are offered for saving first; Cancel keeps them on screen.
+    if (m_hooks.save && !m_hooks.save(true))
+        return;
+    m_hooks.show(id);
 }
 
 bool RecordCommands::tbButtonMenuClick(const QString& sKey, const QString& sTag)

@@ -163,8 +163,11 @@ public:
     void tbActivate();
     /// The toolbar goes to the next window; the floating windows hide.
     void tbDeActivate();
-    /// Runs the shared keys ("Prev", "Next", "Lists", "LoadList"); false for any other.
+    /// Runs the shared keys ("Prev", "Next", "Lists", "LoadList", "Refresh"); false for any other.
     bool tbClick(const QString& sKey);
+    /// "Refresh" (F5): offers to save, then shows the record again as the
+    /// database holds it now, its tabs included.
+    void refresh();
     /// A history entry of the Back or Forward list; false for any other item.
     bool tbButtonMenuClick(const QString& sKey, const QString& sTag);
     /// Closes the step window and the navigator and lets the host's menus go.
@@ -288,6 +291,7 @@ public:
     void StopAuto() override { m_commands->StopAuto(); }
     void RepeatAuto(int nIndex, bool bReset) override { m_commands->RepeatAuto(nIndex, bReset); }
     shell::RecordView* recordView() override { return this; }
+    void refreshRecord() override { m_commands->refresh(); }
 
     // RecordView: the list and history members; the list type and filter
     // come from the view's layout.

@@ -108,6 +108,13 @@ public:
     /// The report window drops its loaded reports before a reload.
     virtual void ClearOld() {}
 
+    /// Whether the view holds edits not saved yet (the program names such
+    /// windows when the connection to the server is lost and comes back).
+    virtual bool hasUnsavedChanges() const { return false; }
+    /// Reads the shown record and its tabs again from the database ("Refresh",
+    /// F5), after offering to save what was edited; Cancel keeps everything.
+    virtual void refreshRecord() { tbActivate(); }
+
     /// The record-view members, for the five record views; nullptr for the others.
     virtual RecordView* recordView() { return nullptr; }
 };

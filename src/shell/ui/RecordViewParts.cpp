@@ -3,7 +3,9 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 
+#include <QAction>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 namespace tavrell::shell {
 
@@ -27,6 +29,32 @@ void SetViewCaption(QWidget* view, const QString& text)
             sub->setWindowTitle(text);
             return;
         }
+}
+
+QAction* findRefreshItem(const QMenu* menu)
+{
+    if (!menu)
+        return nullptr;
+    const QString key = QString::fromLatin1(RefreshKey);
+    for (QAction* action : menu->actions())
+        if (action->data().toString() == key)
+            return action;
+    return nullptr;
+}
+
+QAction* addRefreshItem(QMenu* menu)
+{
+    if (!menu)
+        return nullptr;
+    if (QAction* existing = findRefreshItem(menu))
+        return existing;
+    const QString key = QString::fromLatin1(RefreshKey);
+    menu->addSeparator();
+    QAction* refresh = menu->addAction(QStringLiteral("&Refresh"));
+    refresh->setObjectName(QStringLiteral("mnRefresh"));
+    refresh->setData(key);
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    return refresh;
 }
 
 } // namespace tavrell::shell

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 namespace tavrell::shell {
@@ -18,5 +20,13 @@ void RunButtonCommand(bool& busy, const std::function<void()>& command);
 
 /// Shows `text` as the caption of the child window that holds `view`.
 void SetViewCaption(QWidget* view, const QString& text);
+
+/// The command key of "Refresh" (F5): the record shown and its tabs are read
+/// again, so that what another workstation saved meanwhile shows.
+inline constexpr const char* RefreshKey = "Refresh";
+/// Adds "&Refresh" with F5 at the end of a record view's action menu, once.
+QAction* addRefreshItem(QMenu* menu);
+/// The "&Refresh" item of a view's action menu; nullptr when it has none.
+QAction* findRefreshItem(const QMenu* menu);
 
 } // namespace tavrell::shell

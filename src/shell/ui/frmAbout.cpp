@@ -67,6 +67,13 @@ frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent)
     lblDatabase->setWordWrap(true);
     lblEngine = new QLabel(engineVersionText(db), this);
     lblQt = new QLabel(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())), this);
+    QString connection = db.security().describe(db.engine());
+    if (db.connectionLost())
+        connection = QStringLiteral("Lost: the server cannot be reached");
+    else if (!db.isOpen())
+        connection = QStringLiteral("Not connected");
+    lblConnection = new QLabel(connection, this);
+    lblConnection->setObjectName(QStringLiteral("lblConnection"));
 
     auto* picture = new QLabel(this);
     picture->setPixmap(SharedImages::logo(72));
@@ -76,6 +83,7 @@ frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent)
     facts->addRow(QStringLiteral("Logged on:"), lblUser);
     facts->addRow(QStringLiteral("Database:"), lblDatabase);
     facts->addRow(QStringLiteral("Database engine:"), lblEngine);
+    facts->addRow(QStringLiteral("Connection:"), lblConnection);
     facts->addRow(QStringLiteral("Built with:"), lblQt);
 
     auto* text = new QVBoxLayout;

@@ -22,6 +22,8 @@ public:
     frmAbout(DBase& db, int userId, QWidget* parent = nullptr);
 
     QLabel *lblTitle, *lblVersion, *lblUser, *lblDatabase, *lblEngine, *lblQt;
+    /// Whether the connection to the server is encrypted (and its certificate checked).
+    QLabel* lblConnection;
 };
 
 /// The engine and its version of the open database ("SQLite 3.40.1",

@@ -140,7 +140,7 @@ void frmChild::queryClose(int& cancel)
 {
     if (m_closing)
         return;
-    if (m_loaded && u) {
+    if (m_loaded && u && !m_discarding) {
         // A view that fails to answer keeps its window: nothing unsaved is lost.
         if (!RunReported([&] { cancel = u->StopUnload(); }))
             cancel = 1;
@@ -168,6 +168,12 @@ void frmChild::closeEvent(QCloseEvent* event)
 
 void frmChild::ShutDown()
 {
+    close();
+}
+
+void frmChild::discard()
+{
+    m_discarding = true;
     close();
 }
 

@@ -52,6 +52,9 @@ public:
     /// it refuses. Once closing has begun, later requests pass straight through.
     void queryClose(int& cancel);
     void ShutDown();
+    /// Closes without asking the view (the server is gone and nothing can be
+    /// saved; the user agreed to leave the edits).
+    void discard();
     /// Lets the view refresh what changed.
     void Update();
     /// Reloads the report window with new parameters.
@@ -80,6 +83,7 @@ private:
     frmMain& m_main;
     ViewKind m_kind = ViewKind::None;
     bool m_closing = false;
+    bool m_discarding = false;
     bool m_loaded = false;
     bool m_active = false;
     bool m_initialising = false;

@@ -4,6 +4,7 @@
 #include "foundation/Branding.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
+#include "foundation/Session.h"
 #include "foundation/ChangeStamps.h"
 #include "shell/AlarmChecker.h"
 #include "shell/RecentLists.h"
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QScopeGuard>
 
 namespace tavrell::shell {
 
@@ -97,6 +99,7 @@ frmMain::~frmMain()
 {
     if (currentMain == this)
         currentMain = nullptr;
+    m_db.setConnectionLostHandler({});
     // The child windows go first, while the dispatcher they report to still exists.
     if (m_mdi) {
         disconnect(m_mdi, nullptr, this, nullptr);
@@ -174,6 +177,15 @@ void frmMain::buildLayout()
     statusBar()->addWidget(new QLabel(QStringLiteral("Press \"F1\" for Help"), this), 1);
     m_statusTime = new QLabel(this);
     statusBar()->addPermanentWidget(m_statusTime);
+    // Shown while the connection to the database server is lost.
+    m_reconnect = new QToolButton(this);
+    m_reconnect->setObjectName(QStringLiteral("cmdReconnect"));
+    m_reconnect->setText(QStringLiteral("Connection to the server lost: Reconnect..."));
+    m_reconnect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_reconnect->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    connect(m_reconnect, &QToolButton::clicked, this, &frmMain::offerReconnect);
+    statusBar()->addPermanentWidget(m_reconnect);
+    m_reconnect->setVisible(false);
 
     m_mnFile = menuBar()->addMenu(QStringLiteral("&File"));
     m_mnFile->setObjectName(QStringLiteral("mnFile"));
@@ -274,6 +286,11 @@ void frmMain::MainStartSession(ShellSession& session)
 {
     m_session = &session;
     m_polling = false;
+    // Told from inside the failing statement: the offer waits until that
+    // action has said its own message and returned.
+    m_db.setConnectionLostHandler([this] {
+        QMetaObject::invokeMethod(this, &frmMain::connectionLost, Qt::QueuedConnection);
+    });
     m_options.LoadOptions(session.userId());
     sessionDefaults().LoadDefaults(m_options);
     SetTBs();
@@ -442,6 +459,30 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // A server that went away since the last statement is noticed now,
+    // before any view is asked to save into it.
+    if (m_db.engine() == Engine::PostgreSQL && !m_db.connectionLost()) {
+        try {
+            m_db.scalar(QStringLiteral("SELECT 1"));
+        } catch (const DbError&) {
+        }
+    }
+    if (m_db.connectionLost()) {
+        HourglassOn();
+        QString error;
+        const bool back = m_db.reconnect(&error);
+        HourglassOff();
+        if (back) {
+            m_reconnect->setVisible(false);
+            m_session->resumeAfterReconnect(m_db);
+        } else {
+            if (closeWithoutServer())
+                event->accept();
+            else
+                event->ignore();
+            return;
+        }
+    }
     // Every view is asked, the active one first; one refusal keeps the program running.
     QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
@@ -465,6 +506,100 @@ void frmMain::closeEvent(QCloseEvent* event)
     m_sessionEnded = true;
     HourglassOff();
     event->accept();
+}
+
+QStringList frmMain::unsavedWindows() const
+{
+    QStringList titles;
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+        auto* child = qobject_cast<frmChild*>(window);
+        if (child && !child->isClosing() && child->u && child->u->hasUnsavedChanges())
+            titles << child->windowTitle();
+    }
+    return titles;
+}
+
+void frmMain::connectionLost()
+{
+    if (m_sessionEnded || !m_db.connectionLost())
+        return;
+    m_reconnect->setVisible(true);
+    // The failing action's own message (or dialog) is answered first.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, &frmMain::connectionLost);
+        return;
+    }
+    offerReconnect();
+}
+
+void frmMain::offerReconnect()
+{
+    if (m_offeringReconnect || m_sessionEnded || !m_db.connectionLost())
+        return;
+    m_offeringReconnect = true;
+    const auto done = qScopeGuard([this] { m_offeringReconnect = false; });
+    const QString server = m_db.settings().host;
+    QString text = QStringLiteral("The connection to the database server %1 was lost: the server was stopped or "
+                                  "restarted, or the network failed.\n\nEdits that could not be saved stay in their "
+                                  "windows.\n\nConnect again now?")
+                       .arg(server);
+    for (;;) {
+        if (AppMsgBox(text, vbRetryCancel | vbExclamation, QStringLiteral("Connection Lost")) != vbRetry)
+            return;
+        QString error;
+        HourglassOn();
+        const bool back = m_db.reconnect(&error);
+        HourglassOff();
+        if (back)
+            break;
+        text = QStringLiteral("The database server %1 cannot be reached yet.\n\n%2\n\nTry again?").arg(server, error);
+    }
+    m_reconnect->setVisible(false);
+    if (!m_session->resumeAfterReconnect(m_db)) {
+        AppMsgBox(sessionTerminatedMessage());
+        return;
+    }
+    // What other workstations changed meanwhile is read again; windows with
+    // edits keep them, to be saved again.
+    QStringList unsaved;
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+        auto* child = qobject_cast<frmChild*>(window);
+        if (!child || child->isClosing() || !child->u)
+            continue;
+        if (child->u->hasUnsavedChanges())
+            unsaved << child->windowTitle();
+        else
+            RunReported([&] { child->u->refreshRecord(); });
+    }
+    QString back = QStringLiteral("The connection to the database server %1 is back.").arg(server);
+    if (!unsaved.isEmpty())
+        back += QStringLiteral("\n\nThese windows hold changes that are not saved yet: %1.\n\nSave them again now.")
+                    .arg(unsaved.join(QStringLiteral(", ")));
+    AppMsgBox(back, vbOKOnly | vbInformation, QStringLiteral("Connection Restored"));
+}
+
+bool frmMain::closeWithoutServer()
+{
+    const QStringList unsaved = unsavedWindows();
+    QString text = QStringLiteral("The database server %1 cannot be reached, so nothing can be saved and the logon "
+                                  "cannot be ended on the server now.")
+                       .arg(m_db.settings().host);
+    if (!unsaved.isEmpty())
+        text += QStringLiteral("\n\nThese windows hold changes that are not saved and will be lost: %1.")
+                    .arg(unsaved.join(QStringLiteral(", ")));
+    text += QStringLiteral("\n\nExit anyway? Your next logon on this computer takes the session over.");
+    if (AppMsgBox(text, vbYesNo | vbDefaultButton2 | vbExclamation, QStringLiteral("Connection Lost")) != vbYes)
+        return false;
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+        if (auto* child = qobject_cast<frmChild*>(window); child && !child->isClosing())
+            child->discard();
+    }
+    m_messageTimer->stop();
+    m_tmrAlarms->stop();
+    // The window's place and the recent lists live in the database: they wait for the next session.
+    EndSession(m_db, m_options, m_session->userId(), m_session->logonTime());
+    m_sessionEnded = true;
+    return true;
 }
 
 void frmMain::subWindowActivated(QMdiSubWindow* window)

@@ -95,6 +95,15 @@ public:
     /// A child window tells that it closes.
     void childClosing(frmChild* child);
 
+    /// The connection to the server was lost: offers to connect again until
+    /// it succeeds or the user cancels; once back, re-checks the session,
+    /// reloads the views without edits and names the windows whose edits
+    /// still need saving. Also the status bar's "Reconnect" button.
+    void offerReconnect();
+    /// The titles of the windows whose views hold edits not saved.
+    QStringList unsavedWindows() const;
+    QToolButton* reconnectButton() const { return m_reconnect; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
@@ -111,6 +120,10 @@ private:
     void showViewMenus(frmChild* child);
     void tileWindows(bool horizontally);
     void showTime();
+    void connectionLost();
+    /// Exit while the server is gone: says what cannot be saved and, when
+    /// the user agrees, closes everything without it. False keeps the program.
+    bool closeWithoutServer();
 
     DBase& m_db;
     OptionsStore& m_options;
@@ -130,6 +143,8 @@ private:
     QToolBar* m_leftToolBar = nullptr;
     QTabBar* m_tabWindow = nullptr;
     QLabel* m_statusTime = nullptr;
+    QToolButton* m_reconnect = nullptr;
+    bool m_offeringReconnect = false;
     QTimer* m_tmrAlarms = nullptr;
     QTimer* m_messageTimer = nullptr;
     QMenu* m_mnFile = nullptr;
