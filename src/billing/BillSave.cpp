@@ -117,6 +117,59 @@ QStringList chargeNames(DBase& db, const QString& fromWhere, const QVariantList&
                              .arg(names.join(QStringLiteral("; "))));
 }
 
+/// Refuses a ticked charge that is not of its bill's account (moved to
+/// another account while the editor was open, or never offered to it): a
+/// bill takes only charges of its own account. The charges of accounts the
+/// user may see are named; the others are only counted, so that the refusal
+/// tells nothing of them.
+void refuseForeignCharges(DBase& db, const shell::RecordAccess& access, const QList<BillInSave>& bills)
+{
+    QList<std::pair<qint64, qint64>> ticked;  // (charge, the bill's account)
+    for (const BillInSave& b : bills)
+        for (const BillChargeTick& c : b.entry->charges)
+            if (c.ticked)
+                ticked << std::pair<qint64, qint64>{c.chargeId, b.accountId};
+    struct Foreign {
+        QString name;
+        int accountId = 0;
+    };
+    QList<Foreign> foreign;
+    for (qsizetype first = 0; first < ticked.size(); first += RowsPerStatement) {
+        QVariantList params;
+        const QString rows = pairRows(ticked, first, std::min(RowsPerStatement, ticked.size() - first), params);
+        db.readRows(QStringLiteral("SELECT c.date, c.descrip, c.accid FROM charges c, %1 AS v WHERE c.id = v.column1 "
+                                   "AND (c.accid IS NULL OR c.accid <> v.column2) ORDER BY c.date, c.id")
+                        .arg(rows),
+                    params, [&](QSqlQuery& q) {
+                        while (q.next())
+                            foreign.append({FormatFieldValue(SqlDialect::fromStorage(q.value(0), ColumnType::Date),
+                                                             FieldType::Date)
+                                                + QStringLiteral(" - ") + q.value(1).toString(),
+                                            q.value(2).toInt()});
+                    });
+    }
+    if (foreign.isEmpty())
+        return;
+    QList<int> accounts;
+    for (const Foreign& f : foreign)
+        accounts << f.accountId;
+    const QSet<int> seen = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
+    QStringList names;
+    int hidden = 0;
+    for (const Foreign& f : foreign) {
+        if (seen.contains(f.accountId))
+            names << f.name;
+        else
+            ++hidden;
+    }
+    if (hidden > 0)
+        names << (hidden == 1 ? QStringLiteral("a charge you may not see")
+                              : QStringLiteral("%1 charges you may not see").arg(hidden));
+    throw BillingRefusal(QStringLiteral("These charges belong to another billing account: %1. "
+                                        "The bill was not saved.")
+                             .arg(names.join(QStringLiteral("; "))));
+}
+
 /// Takes the ticked charges onto their bills and returns the cleared ones to
 /// the pending charges. A charge is taken only while it is pending or
 /// already on its bill, so that two bills open at once cannot both carry
@@ -393,6 +446,7 @@ QString prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInS
     const QSet<int> available = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
     if (available.size() != QSet<int>(accounts.cbegin(), accounts.cend()).size())
         throw BillingRefusal(QStringLiteral("This billing account is not available."));
+    refuseForeignCharges(db, access, bills);
     refuseTakenNumbers(db, bills);
     return storedNumber;
 }

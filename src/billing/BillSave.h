@@ -101,7 +101,8 @@ struct SavedBill {
 /// Throws BillingRefusal, before anything is kept, when the user lacks the
 /// right 40, the account is not a billing account the user may see, the
 /// stored bill is gone, a new Invoice takes a number another Invoice of the
-/// office has, or a ticked charge is on another bill by now; throws DbError
+/// office has, a ticked charge is on another bill by now, or a ticked charge
+/// belongs to another billing account (named when the user may see it); throws DbError
 /// when a statement fails. Either way the caller's transaction must be dropped.
 SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry, RecSet& rs);
 

@@ -339,8 +339,9 @@ PostingResult ApplyClose(DBase& db, RecSet& rs, const QDate& today)
         rs.setCols(QStringLiteral("miscfees"), QVariant::fromValue(misc));
         rs.Update();
         rs.MoveLast();
-        if (left != 0)
-            nXferContainerToTransRecSet(rs, close, /*addNew*/ true);
+        // A piece that could not be filled is not stored: nothing of the close is kept.
+        if (left != 0 && !nXferContainerToTransRecSet(rs, close, /*addNew*/ true))
+            return PostingResult::StoreFailed;
 
         if (type == T::DeliverInToStreet || type == T::DeliverOutFromClient) {
             lot.fHeldAtHome -= taken;

@@ -128,7 +128,7 @@ Posted moveCash(DBase& db, RecSet& rs, const PostingAccount& account, const Tran
                 const CashDebtIds& ids, bool checkFund)
 {
     if (account.keepsFreeCash(ids)) {
-        addFreeCash(db, account.id, CalcCashChange(trade, /*reverse*/ false));
+        addFreeCash(db, account, CalcCashChange(trade, /*reverse*/ false));
         return {};
     }
     const PostingResult r = detail::postCashFundTrade(db, rs, trade, account.cashFund, today);
@@ -197,10 +197,12 @@ std::optional<PostingAccount> readPostingAccount(DBase& db, qint32 acctId)
     return account;
 }
 
-void addFreeCash(DBase& db, qint32 acctId, Currency change)
+void addFreeCash(DBase& db, const PostingAccount& account, Currency change)
 {
     if (change.isZero())
         return;
+    [[maybe_unused]] const Currency after = account.cashBal + change; // throws rather than store a wrapped cash
+    const qint32 acctId = account.id;
     QVariantList params{QVariant::fromValue(change)};
     const QString stamp = auditStamp(db, params);
     db.Execute(QStringLiteral("UPDATE files SET cashbal = COALESCE(cashbal, 0) + ?%1 WHERE id = ?").arg(stamp),
@@ -250,7 +252,9 @@ PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, 
             const bool stored = posted.result == PostingResult::Done || posted.fundShort;
             if (stored && !accrued.isZero()) {
                 interest = AccruedInterestTrade(trade, accrued);
-                nXferContainerToTransRecSet(rs, interest, /*addNew*/ true);
+                // A row that could not be filled is not posted; the routine has said why.
+                if (!nXferContainerToTransRecSet(rs, interest, /*addNew*/ true))
+                    throw detail::PostingStop{PostingResult::StoreFailed, {}, {}};
                 interestPosted = postInTransaction(db, rs, interest, today, ids, accNum);
                 if (interestPosted.result == PostingResult::CashOnlyNotPosted) {
                     // The account records no flows: the trade stands without its interest row.

@@ -40,8 +40,11 @@ std::optional<PostingAccount> readPostingAccount(DBase& db, qint32 acctId);
 
 /// Adds `change` to the account's free cash where the database holds it
 /// (`cashbal = cashbal + change`), so that no concurrent posting's cash is
-/// lost, and stamps the row's audit columns. Throws DbError.
-void addFreeCash(DBase& db, qint32 acctId, Currency change);
+/// lost, and stamps the row's audit columns. `account` is the row as read
+/// in the posting's transaction. Throws AmountOutOfRange, before writing,
+/// when the cash would leave the range of money (the engines would wrap it
+/// or turn it into a float); throws DbError.
+void addFreeCash(DBase& db, const PostingAccount& account, Currency change);
 
 // The posting engine. Both entry points take a cursor over `trans` whose
 // current row is a trade begun (AddNew) or put in edit and filled, not yet

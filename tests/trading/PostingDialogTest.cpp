@@ -182,7 +182,7 @@ protected:
         Transaction t = PostingOffice::trade(account, prod, type, quantity, unit, date);
         t.nSecyType = code;
         auto row = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
-        nXferContainerToTransRecSet(*row, t, /*addNew*/ true);
+        EXPECT_TRUE(nXferContainerToTransRecSet(*row, t, /*addNew*/ true));
         EXPECT_EQ(PostTheTrade(db(), *row, QDate::currentDate(), office->ids), PostingResult::Done);
         return db().scalar("SELECT MAX(id) FROM trans").toInt();
     }

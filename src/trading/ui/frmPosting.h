@@ -31,6 +31,10 @@ class LUText;
 class vText;
 }
 
+namespace tavrell {
+class TypedEntries;
+}
+
 namespace tavrell::trading {
 
 inline constexpr int PostingHelpContext = 216;
@@ -144,7 +148,13 @@ private:
     void lotDoubleClicked(QTreeWidgetItem* item);
     void amountOptionChosen();
     void boxLeft(controls::vText* box);
+    /// The boxes as exact values; `typed` keeps the first box that does not
+    /// read as a value of its kind.
+    PostingEntries entries(TypedEntries& typed) const;
     PostingEntries entries() const;
+    /// Tells that a figure worked out from the entries is too large to hold.
+    void sayTooLarge(AmountSolve solved);
+    controls::vText* boxOf(const QString& caption) const;
     void showEntries(const PostingEntries& e);
     void postAndClose();
     void postAndStay();
