@@ -128,7 +128,7 @@ struct WrittenCharge {
 /// Throws BillingRefusal, before anything is written, when the user lacks
 /// the right "Modify Charges/WIP" (39) or the billing account is not one the
 /// user may see; DbError when a write fails.
-WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
+[[nodiscard]] WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
                           const std::optional<ChargeHistory>& history = std::nullopt);
 
 } // namespace tavrell::billing

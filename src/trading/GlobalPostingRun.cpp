@@ -2,6 +2,7 @@
 
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/TypedEntries.h"
 #include "shell/RecordAccess.h"
 #include "trading/GlobalPostingInputs.h"
 
@@ -183,6 +184,9 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
         outcome = {GlobalPostingEnd::Failed, 0, {}, e.text()};
     } catch (const RunError& e) {
         outcome = {GlobalPostingEnd::Failed, 0, {}, e.text};
+    } catch (const AmountOutOfRange&) {
+        // The run's transaction is dropped: no holder keeps a wrapped amount.
+        outcome = {GlobalPostingEnd::Failed, 0, {}, amountTooLargeText(QStringLiteral("Amount"))};
     }
     return outcome;
 }

@@ -67,7 +67,7 @@ void addFreeCash(DBase& db, const PostingAccount& account, Currency change);
 /// moves the account's cash (free cash or a trade of its cash fund) and, for
 /// market trades, its date of last trade. A Reinvestment (38) is stored as a
 /// Purchase flagged Reinvest.
-PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate(),
+[[nodiscard]] PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate(),
                            const CashDebtIds& ids = sessionCashDebtIds());
 
 /// PostTheTrade followed, when `accrued` is not 0, by the trade's accrued
@@ -76,7 +76,7 @@ PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDat
 /// kept and its result is returned, so that posting again does not store the
 /// trade twice. An account that records no flows takes the trade without
 /// the interest row (Done). The result is the trade's otherwise.
-PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rsTrans, Currency accrued,
+[[nodiscard]] PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rsTrans, Currency accrued,
                                        const QDate& today = QDate::currentDate(),
                                        const CashDebtIds& ids = sessionCashDebtIds());
 
@@ -92,7 +92,7 @@ Transaction AccruedInterestTrade(const Transaction& trade, Currency accrued);
 /// closing step for a close (6 to 16). Returns Done, LotTooSmall to
 /// ExceedsOpenLots or StoreFailed (after "Unable to Post a Trade. (...)").
 /// Runs in its own transaction (a savepoint inside the caller's).
-PostingResult post_trade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate());
+[[nodiscard]] PostingResult post_trade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate());
 
 namespace detail {
 

@@ -55,7 +55,7 @@ bool DeleteTheTradeAllowed(DBase& db, const shell::RecordAccess& access, RecSet&
 /// with nothing stored after No or for an unchanged cash type of an account
 /// without "Performance". On anything but Done and CashFundTooSmall nothing
 /// is stored and the row is left in edit for the caller to end.
-PostingResult EditTheTrade(DBase& db, RecSet& rsTrans, const Transaction& before,
+[[nodiscard]] PostingResult EditTheTrade(DBase& db, RecSet& rsTrans, const Transaction& before,
                            const QDate& today = QDate::currentDate(), const CashDebtIds& ids = sessionCashDebtIds());
 
 /// What the posting dialog's edit came to.
@@ -69,7 +69,7 @@ struct CheckedEdit {
 /// user asked before anything is locked, then compared again inside the
 /// edit's own transaction, which locks the row (SaveWithChangeCheck). After
 /// a stored edit the snapshot holds the row as written.
-CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rsTrans, const Transaction& before,
+[[nodiscard]] CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rsTrans, const Transaction& before,
                                 shell::RecordSnapshot& snapshot, const QDate& today = QDate::currentDate(),
                                 const CashDebtIds& ids = sessionCashDebtIds());
 

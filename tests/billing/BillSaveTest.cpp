@@ -249,6 +249,59 @@ TEST_P(BillSaveTest, AChargeAnotherBillTookStopsTheSaveWholly)
     EXPECT_EQ(column("files", "balance", acc), money("11"));
 }
 
+TEST_P(BillSaveTest, ABillTakesOnlyChargesOfItsOwnAccount)
+{
+    struct Case {
+        const char* name;
+        int owner;          ///< of the other account
+        const char* named;  ///< what the refusal says of the foreign charge
+    };
+    const Case cases[] = {
+        {"a charge moved to another account meanwhile", 5, " - Research for another client"},
+        {"a charge of an account the user may not see", 9, "a charge you may not see"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const int other = account(c.owner, QStringLiteral("B-X%1").arg(++n));
+        const int own = pending("10");
+        const int foreign = charge(other, ChargeType::Hour, money("20"), QDate(2026, 2, 21));
+        db().Execute(QStringLiteral("UPDATE charges SET descrip = 'Research for another client' WHERE id = ?"), {foreign});
+        const Currency balanceBefore = column("files", "balance", acc);
+        try {
+            (void)SaveBill(db(), access, entry(InvoiceType::Invoice, QStringLiteral("F-%1").arg(n), {own, foreign}));
+            ADD_FAILURE() << c.name << ": the foreign charge was taken onto the bill";
+        } catch (const BillingRefusal& r) {
+            EXPECT_TRUE(r.text().startsWith(QStringLiteral("These charges belong to another billing account: ")))
+                << c.name << ": " << r.text().toStdString();
+            EXPECT_TRUE(r.text().contains(QString::fromLatin1(c.named))) << c.name << ": " << r.text().toStdString();
+            if (c.owner != 5)
+                EXPECT_FALSE(r.text().contains(QStringLiteral("Research"))) << c.name << ": a hidden charge is not described";
+        }
+        EXPECT_EQ(count("invoice"), 0) << c.name;
+        EXPECT_EQ(iidOf(own), 0) << c.name;
+        EXPECT_EQ(iidOf(foreign), 0) << c.name;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT accid FROM charges WHERE id = ?"), {foreign}).toInt(), other)
+            << c.name;
+        EXPECT_EQ(column("files", "balance", acc), balanceBefore) << c.name;
+        EXPECT_EQ(proposal(), QStringLiteral("P-1")) << c.name;
+    }
+}
+
+TEST_P(BillSaveTest, TwoChargesTooLargeTogetherAreRefusedBeforeSaving)
+{
+    const int a = pending("500000000000000"), b = pending("500000000000000");
+    BillCharge first;
+    first.id = a;
+    first.total = column("charges", "total", a);
+    first.taxType = ChargeTaxType::NoTax;
+    BillSums sums;
+    sums.tick(first, true);
+    BillCharge second = first;
+    second.id = b;
+    EXPECT_THROW(sums.tick(second, true), AmountOutOfRange) << "the sum of the bill wraps no more";
+    EXPECT_EQ(count("invoice"), 0);
+}
+
 TEST_P(BillSaveTest, TheReminderIsFiledForAPlannerUser)
 {
     access.rights << shell::ShellRights::Planner;

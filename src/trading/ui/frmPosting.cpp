@@ -690,12 +690,12 @@ void frmPosting::showEntries(const PostingEntries& e)
     show(txtAccInterest, QVariant::fromValue(e.accruedInterest), 2, 4);
 }
 
-void frmPosting::CalcAmount()
+bool frmPosting::CalcAmount()
 {
     TypedEntries typed;
     PostingEntries e = entries(typed);
     if (typed.refusal())
-        return; // saving says which box cannot be held
+        return true; // saving says which box cannot be held
     m_calculating = true;
     Transaction trade = trTrans;
     try {
@@ -703,7 +703,7 @@ void frmPosting::CalcAmount()
     } catch (const AmountOutOfRange&) {
         sayTooLarge(e.solve);
         m_calculating = false;
-        return;
+        return false;
     }
     trTrans = trade;
     const auto show = [](controls::vText* box, const QVariant& value, int least, int most) {
@@ -721,6 +721,7 @@ void frmPosting::CalcAmount()
         }
     }
     m_calculating = false;
+    return true;
 }
 
 void frmPosting::boxLeft(controls::vText* box)
@@ -912,8 +913,8 @@ bool frmPosting::ValidateAndPost()
 
 void frmPosting::postAndClose()
 {
-    if (!m_calculating && numberIn(txtQuantity) > 0)
-        CalcAmount();
+    if (!m_calculating && numberIn(txtQuantity) > 0 && !CalcAmount())
+        return;
     if (ValidateAndPost())
         return;
     accept();
@@ -921,8 +922,8 @@ void frmPosting::postAndClose()
 
 void frmPosting::postAndStay()
 {
-    if (!m_calculating && numberIn(txtQuantity) > 0)
-        CalcAmount();
+    if (!m_calculating && numberIn(txtQuantity) > 0 && !CalcAmount())
+        return;
     HourglassOn();
     const bool stays = ValidateAndPost();
     HourglassOff();

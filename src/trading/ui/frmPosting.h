@@ -76,8 +76,9 @@ public:
     void ShowFormTwo(const Transaction& trade, int nNew);
     /// The accounts a what-if trade may choose from; call before ShowFormTwo.
     void SetAccountIds(const QStringList& numbers, const QList<qint32>& ids);
-    /// Solves the chosen amount from the two others.
-    void CalcAmount();
+    /// Solves the chosen amount from the two others. False, after saying so,
+    /// when the solved figure would be larger than the office can hold.
+    bool CalcAmount();
 
     /// ShowForm and ShowFormTwo without the modal loop: false when nothing
     /// would be shown. The tests drive the dialog after these.
