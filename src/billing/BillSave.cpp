@@ -129,11 +129,7 @@ void refuseForeignCharges(DBase& db, const shell::RecordAccess& access, const QL
         for (const BillChargeTick& c : b.entry->charges)
             if (c.ticked)
                 ticked << std::pair<qint64, qint64>{c.chargeId, b.accountId};
-    struct Foreign {
-        QString name;
-        int accountId = 0;
-    };
-    QList<Foreign> foreign;
+    QList<std::pair<QString, int>> foreign;  // (name, account)
     for (qsizetype first = 0; first < ticked.size(); first += RowsPerStatement) {
         QVariantList params;
         const QString rows = pairRows(ticked, first, std::min(RowsPerStatement, ticked.size() - first), params);
@@ -148,26 +144,9 @@ void refuseForeignCharges(DBase& db, const shell::RecordAccess& access, const QL
                                             q.value(2).toInt()});
                     });
     }
-    if (foreign.isEmpty())
-        return;
-    QList<int> accounts;
-    for (const Foreign& f : foreign)
-        accounts << f.accountId;
-    const QSet<int> seen = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
-    QStringList names;
-    int hidden = 0;
-    for (const Foreign& f : foreign) {
-        if (seen.contains(f.accountId))
-            names << f.name;
-        else
-            ++hidden;
-    }
-    if (hidden > 0)
-        names << (hidden == 1 ? QStringLiteral("a charge you may not see")
-                              : QStringLiteral("%1 charges you may not see").arg(hidden));
-    throw BillingRefusal(QStringLiteral("These charges belong to another billing account: %1. "
-                                        "The bill was not saved.")
-                             .arg(names.join(QStringLiteral("; "))));
+    refuseRowsOfOtherAccounts(db, access, foreign, QStringLiteral("These charges belong to another billing account: "),
+                              QStringLiteral("a charge you may not see"), QStringLiteral("charges you may not see"),
+                              QStringLiteral(". The bill was not saved."));
 }
 
 /// Takes the ticked charges onto their bills and returns the cleared ones to

@@ -105,28 +105,11 @@ void refuseForeignBills(DBase& db, const shell::RecordAccess& access, int accoun
                                "(accid IS NULL OR accid <> ?) AND type = ? ORDER BY id").arg(ids),
                 params, [&](QSqlQuery& q) {
                     while (q.next())
-                        foreign.append({q.value(0).toString(), q.value(1).toInt()});
+                        foreign.append({QStringLiteral("Invoice ") + q.value(0).toString(), q.value(1).toInt()});
                 });
-    if (foreign.isEmpty())
-        return;
-    QList<int> accounts;
-    for (const auto& f : foreign)
-        accounts << f.second;
-    const QSet<int> seen = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
-    QStringList names;
-    int hidden = 0;
-    for (const auto& [number, account] : foreign) {
-        if (seen.contains(account))
-            names << QStringLiteral("Invoice ") + number;
-        else
-            ++hidden;
-    }
-    if (hidden > 0)
-        names << (hidden == 1 ? QStringLiteral("a bill you may not see")
-                              : QStringLiteral("%1 bills you may not see").arg(hidden));
-    throw BillingRefusal(QStringLiteral("These bills belong to another billing account: %1. "
-                                        "The transaction was not saved.")
-                             .arg(names.join(QStringLiteral("; "))));
+    refuseRowsOfOtherAccounts(db, access, foreign, QStringLiteral("These bills belong to another billing account: "),
+                              QStringLiteral("a bill you may not see"), QStringLiteral("bills you may not see"),
+                              QStringLiteral(". The transaction was not saved."));
 }
 
 // Replaces the application of a payment, after checking it against what the

@@ -41,7 +41,8 @@ public:
 
     constexpr Currency() = default;
     static constexpr Currency fromRaw(std::int64_t raw) { Currency c; c.m_raw = raw; return c; }
-    static constexpr Currency fromUnits(std::int64_t units) { return fromRaw(units * Scale); }
+    /// Throws AmountOutOfRange beyond the largest amount.
+    static constexpr Currency fromUnits(std::int64_t units) { return fromRaw(units) * Scale; }
     /// Rounds to the fourth decimal, half away from zero.
     static Currency fromDouble(double value);
     /// Reads "1234.5", "-0.0001", "1,234.56", "(12.00)" and "$5"; nullopt for anything else

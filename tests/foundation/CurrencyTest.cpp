@@ -148,6 +148,7 @@ TEST(Currency, ArithmeticOutOfRangeIsAnErrorNeverAWrap)
         {"difference taken in place", [&] { Currency c = least; c -= Currency::fromRaw(1); return c; }},
         {"negated least", [&] { return -least; }},
         {"product with a whole number", [&] { return half * 19; }},
+        {"whole units past the top", [&] { return Currency::fromUnits(1'000'000'000'000'000); }},
         {"times a quantity", [&] { return Currency::fromUnits(1'000'000'000).times(1e12); }},
         {"times not a number", [&] { return Currency::fromUnits(1).times(std::nan("")); }},
         {"rounded up past the top", [&] { return most.rounded(0); }},

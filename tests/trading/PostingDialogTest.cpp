@@ -606,6 +606,32 @@ TEST_P(PostingDialogTest, ABondTradeBringsItsAccruedInterest)
     EXPECT_FALSE(dialog->txtAccInterest->isVisible());
 }
 
+TEST_P(PostingDialogTest, AnEditedBondTradeKeepsItsAccruedInterest)
+{
+    openNew(acct);
+    chooseProduct("BOND");
+    enter(dialog->txtQuantity, "1000");
+    enter(dialog->txtPrice, "0.98");
+    enter(dialog->txtAccInterest, "12.50");
+    click(dialog->cmdPostandClose);
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const qint32 trade = lastId(int(TransType::Purchase));
+    dialog.reset();
+
+    openEdit(trade);
+    EXPECT_TRUE(dialog->txtAccInterest->isVisible());
+    enter(dialog->txtQuantity, "2000");
+    enter(dialog->txtAccInterest, "25.00");
+    click(dialog->cmdPostandClose);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(column(trade, "bsquant").toDouble(), 2000.0);
+    // The edit's interest is stored as a row of its own: it is not dropped.
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE typeoftrans = ? AND acc_id = ? AND prod_id = ? AND bsquant = ?",
+                          {int(TransType::InterestIncome), acct, bond, -25.0})
+                  .toInt(),
+              1);
+}
+
 TEST_P(PostingDialogTest, ARefusedInterestRowKeepsNeitherRow)
 {
     refuseWrites(db(), "trans", "NEW.typeoftrans = 27");

@@ -626,19 +626,18 @@ PostingEntries frmPosting::entries(TypedEntries& typed) const
     e.productTypeCode = m_productTypeCode;
     e.productType = m_productType;
     // A value that cannot be held is refused, never read as 0.
-    const auto shown = [this](const controls::vText* box) { return box->isVisibleTo(this) ? box->displayText() : QString(); };
     e.quantity = typed.number(QuantityCaption, txtQuantity->displayText());
     e.price = typed.price(PriceCaption, txtPrice->displayText());
     e.netValue = typed.amount(NetValueCaption, txtNetValue->displayText());
     e.commission = typed.amount(QStringLiteral("Commission"), txtCommission->displayText());
     e.fees = typed.amount(QStringLiteral("Fees"), txtFees->displayText());
     e.secFees = typed.amount(QStringLiteral("SEC Fees"), txtSECFees->displayText());
-    e.carryPrice = typed.price(QStringLiteral("Carry Price"), shown(txtCarryPrice));
+    e.carryPrice = typed.price(QStringLiteral("Carry Price"), txtCarryPrice->displayText());
     e.carryDate = dateIn(txtCarryDate);
-    e.mortgageFactor = typed.number(QStringLiteral("Mortgage Factor"), shown(txtMortgageFactor));
-    e.ytm = typed.number(QStringLiteral("Yield to Maturity"), shown(txtYTM));
-    e.ytc = typed.number(QStringLiteral("Yield to Call"), shown(txtYTC));
-    e.accruedInterest = typed.amount(QStringLiteral("Accrued Interest"), shown(txtAccInterest));
+    e.mortgageFactor = typed.number(QStringLiteral("Mortgage Factor"), txtMortgageFactor->displayText());
+    e.ytm = typed.number(QStringLiteral("Yield to Maturity"), txtYTM->displayText());
+    e.ytc = typed.number(QStringLiteral("Yield to Call"), txtYTC->displayText());
+    e.accruedInterest = typed.amount(QStringLiteral("Accrued Interest"), txtAccInterest->displayText());
     e.solve = optQuantity->isChecked() ? AmountSolve::Quantity
               : optPrice->isChecked()  ? AmountSolve::UnitPrice
                                        : AmountSolve::NetValue;
