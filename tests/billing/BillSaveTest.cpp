@@ -152,7 +152,7 @@ TEST_P(BillSaveTest, SavingAdvancesTheProposedNumberOnlyForNewNumberedBills)
         BillEntry e = entry(c.type, QString::fromLatin1(c.number));
         if (c.edited)
             e.id = invoiceRow(acc, InvoiceType::Invoice, Currency());
-        ASSERT_NO_THROW(SaveBill(db(), access, e)) << c.name;
+        ASSERT_NO_THROW((void)SaveBill(db(), access, e)) << c.name;
         EXPECT_EQ(proposal(), QString::fromLatin1(c.next)) << c.name;
     }
 }
@@ -183,7 +183,7 @@ TEST_P(BillSaveTest, TheRowHoldsTheBillsFigures)
     // Edited: the receivable moves by the change only.
     e.id = saved.id;
     e.figures.total = money("50");
-    SaveBill(db(), access, e);
+    (void)SaveBill(db(), access, e);
     EXPECT_EQ(column("files", "balance", acc), money("50"));
 }
 
@@ -203,7 +203,7 @@ TEST_P(BillSaveTest, ASalePaysItselfWithOneApplication)
     const int a = pending("80");
     BillEntry e = entry(InvoiceType::Sale, QString(), {a});
     const int id = SaveBill(db(), access, e).id;
-    SaveBill(db(), access, [&] { BillEntry again = e; again.id = id; return again; }());
+    (void)SaveBill(db(), access, [&] { BillEntry again = e; again.id = id; return again; }());
     EXPECT_EQ(count("disburse", "paymentid = ? AND invoiceid = ?", {id, id}), 1);
     EXPECT_EQ(column("disburse", "servpaid",
                      db().scalar(QStringLiteral("SELECT id FROM disburse WHERE paymentid = ?"), {id}).toInt()),
@@ -213,7 +213,7 @@ TEST_P(BillSaveTest, ASalePaysItselfWithOneApplication)
     // Turned into an Invoice it pays itself no more.
     BillEntry invoice = entry(InvoiceType::Invoice, QStringLiteral("9"), {a});
     invoice.id = id;
-    SaveBill(db(), access, invoice);
+    (void)SaveBill(db(), access, invoice);
     EXPECT_EQ(count("disburse"), 0);
 }
 
@@ -224,7 +224,7 @@ TEST_P(BillSaveTest, AClearedChargeReturnsToPending)
     ASSERT_EQ(iidOf(a), id);
     BillEntry edited = entry(InvoiceType::Invoice, QStringLiteral("1"), {a}, {b});
     edited.id = id;
-    SaveBill(db(), access, edited);
+    (void)SaveBill(db(), access, edited);
     EXPECT_EQ(iidOf(a), id);
     EXPECT_EQ(iidOf(b), 0);
 }
@@ -237,7 +237,7 @@ TEST_P(BillSaveTest, AChargeAnotherBillTookStopsTheSaveWholly)
     const BillEntry later = entry(InvoiceType::Invoice, QStringLiteral("2"), {a, b});
     const int firstId = SaveBill(db(), access, first).id;
     try {
-        SaveBill(db(), access, later);
+        (void)SaveBill(db(), access, later);
         ADD_FAILURE() << "the charge was moved to the later bill";
     } catch (const BillingRefusal& r) {
         EXPECT_TRUE(r.text().startsWith(QStringLiteral("Another bill has taken these charges"))) << r.text().toStdString();
@@ -335,7 +335,7 @@ TEST_P(BillSaveTest, RefusalsStoreNothing)
         BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("5"), {a});
         BillingAccess who = access;
         c.change(e, who);
-        EXPECT_THROW(SaveBill(db(), who, e), BillingRefusal) << c.name;
+        EXPECT_THROW((void)SaveBill(db(), who, e), BillingRefusal) << c.name;
         EXPECT_EQ(count("invoice"), 0) << c.name;
         EXPECT_EQ(iidOf(a), 0) << c.name;
         EXPECT_EQ(proposal(), QStringLiteral("P-1")) << c.name;
@@ -357,7 +357,7 @@ TEST_P(BillSaveTest, TwoWorkstationsCannotSaveOneNumberTwice)
     // The later workstation's proposal, read before, does not move it back.
     setProposal(db(), QStringLiteral("105"));
     second().setCurrentUserId(5);
-    SaveBill(second(), access, entry(InvoiceType::Invoice, QStringLiteral("102")));
+    (void)SaveBill(second(), access, entry(InvoiceType::Invoice, QStringLiteral("102")));
     EXPECT_EQ(proposal(), QStringLiteral("105"));
 }
 
@@ -551,6 +551,6 @@ TEST_P(BillBatchTest, ARefusalOfOneBillStoresNone)
     BillEntry edited = entry(InvoiceType::Invoice, QStringLiteral("OLD-1"));
     edited.id = stored;
     DBase::Transaction tx(db());
-    EXPECT_THROW(WriteBills(db(), access, {edited}), DbError);
+    EXPECT_THROW((void)WriteBills(db(), access, {edited}), DbError);
 }
 } // namespace

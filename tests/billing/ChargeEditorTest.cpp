@@ -231,8 +231,6 @@ TEST_P(ChargeEditorTest, ARateQuantityOrTotalThatCannotBeHeldIsRefusedAndNothing
          "\"Rate\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58."},
         {"a settlement past the largest amount", "Contingency", "1000000000000000", "10",
          "\"Settlement\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58."},
-        {"a rate that is no number", "Flat Rate", "2", "ten",
-         "\"Rate\" must be a number."},
     };
     for (const Case& c : cases) {
         frmEditCost& d = openNew(acc);

@@ -173,7 +173,7 @@ TEST_P(PaymentSaveTest, AnApplicationBeyondWhatTheBillOwesNowIsRefused)
 
     second().setCurrentUserId(5);
     try {
-        SavePayment(second(), access, other);
+        (void)SavePayment(second(), access, other);
         ADD_FAILURE() << "the bill was paid twice";
     } catch (const BillingRefusal& r) {
         EXPECT_EQ(r.text(), QStringLiteral("Amounts exceeds remaining balance."));

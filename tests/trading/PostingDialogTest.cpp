@@ -530,6 +530,23 @@ TEST_P(PostingDialogTest, APriceOfTheLargestHeldIsPostedAsTyped)
     EXPECT_EQ(column(lastId(int(TransType::Purchase)), "unitprice").value<Price>(), Price::largest());
 }
 
+TEST_P(PostingDialogTest, AProductThatCannotBeReadIsAnErrorNotAProductWithoutAType)
+{
+    openNew(acct);
+    chooseProduct("BOND");
+    enter(dialog->txtQuantity, "10");
+    enter(dialog->txtPrice, "0.98");
+    // The product's type can no longer be read when the trade is saved.
+    db().Execute("ALTER TABLE products RENAME COLUMN prod_cat_sectype TO sectype_gone");
+    messages.clear();
+    click(dialog->cmdPostandClose);
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->bCanceled);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), 0) << "nothing stored with security type 0";
+    db().Execute("ALTER TABLE products RENAME COLUMN sectype_gone TO prod_cat_sectype");
+}
+
 TEST_P(PostingDialogTest, AShortSaleOfAnOptionIsStoredAsOptionWrite)
 {
     openNew(acct);

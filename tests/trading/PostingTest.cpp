@@ -251,11 +251,12 @@ TEST_P(PostingTest, AnAmountTooLargeToHoldIsAnErrorAndNothingIsStored)
     };
     for (const PostingOverflowCase& c : cases) {
         const qint32 acct = office->account({}, c.cashBefore);
-        if (c.type == TransType::Sale)
+        if (c.type == TransType::Sale) {
             ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "1",
                                                         PostingToday.addDays(-9).startOfDay())),
                       PostingResult::Done)
                 << c.name;
+        }
         const Currency cashBefore = office->cash(acct);
         const int rowsBefore = db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ?", {acct}).toInt();
         const qint32 prod = c.type == TransType::FundsIn ? office->ids.cashProductId : office->stock;

@@ -656,7 +656,9 @@ bool frmEditCost::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::FocusOut && watched == txtQuantity->field() && kind() != PortfolioFee) {
-        if (!shownValue(txtQuantity))
+        // A text that is no number is emptied; a number too large to hold
+        // stays as typed, for saving to refuse by name.
+        if (!DecimalNumber::parse(txtQuantity->displayText().trimmed()))
             txtQuantity->setText(QString());
         showTotal();
     }
