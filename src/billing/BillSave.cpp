@@ -121,7 +121,8 @@ QStringList chargeNames(DBase& db, const QString& fromWhere, const QVariantList&
 /// another account while the editor was open, or never offered to it): a
 /// bill takes only charges of its own account. The charges of accounts the
 /// user may see are named; the others are only counted, so that the refusal
-/// tells nothing of them.
+/// tells nothing of them. A charge another bill carries is left to the
+/// refusal of taken charges.
 void refuseForeignCharges(DBase& db, const shell::RecordAccess& access, const QList<BillInSave>& bills)
 {
     QList<std::pair<qint64, qint64>> ticked;  // (charge, the bill's account)
@@ -129,19 +130,27 @@ void refuseForeignCharges(DBase& db, const shell::RecordAccess& access, const QL
         for (const BillChargeTick& c : b.entry->charges)
             if (c.ticked)
                 ticked << std::pair<qint64, qint64>{c.chargeId, b.accountId};
+    QSet<qint64> ownBills;
+    for (const BillInSave& b : bills)
+        ownBills.insert(b.id);
     QList<std::pair<QString, int>> foreign;  // (name, account)
     for (qsizetype first = 0; first < ticked.size(); first += RowsPerStatement) {
         QVariantList params;
         const QString rows = pairRows(ticked, first, std::min(RowsPerStatement, ticked.size() - first), params);
-        db.readRows(QStringLiteral("SELECT c.date, c.descrip, c.accid FROM charges c, %1 AS v WHERE c.id = v.column1 "
-                                   "AND (c.accid IS NULL OR c.accid <> v.column2) ORDER BY c.date, c.id")
+        db.readRows(QStringLiteral("SELECT c.date, c.descrip, c.accid, c.iid FROM charges c, %1 AS v "
+                                   "WHERE c.id = v.column1 AND (c.accid IS NULL OR c.accid <> v.column2) "
+                                   "ORDER BY c.date, c.id")
                         .arg(rows),
                     params, [&](QSqlQuery& q) {
-                        while (q.next())
+                        while (q.next()) {
+                            const qint64 iid = q.value(3).toLongLong();
+                            if (iid != 0 && !ownBills.contains(iid))
+                                continue;
                             foreign.append({FormatFieldValue(SqlDialect::fromStorage(q.value(0), ColumnType::Date),
                                                              FieldType::Date)
                                                 + QStringLiteral(" - ") + q.value(1).toString(),
                                             q.value(2).toInt()});
+                        }
                     });
     }
     refuseRowsOfOtherAccounts(db, access, foreign, QStringLiteral("These charges belong to another billing account: "),
@@ -153,7 +162,7 @@ void refuseForeignCharges(DBase& db, const shell::RecordAccess& access, const QL
 /// the pending charges. A charge is taken only while it is pending or
 /// already on its bill, so that two bills open at once cannot both carry
 /// it; a listed charge that no longer exists is skipped.
-void writeCharges(DBase& db, const QList<BillInSave>& bills)
+void writeCharges(DBase& db, const shell::RecordAccess& access, const QList<BillInSave>& bills)
 {
     QList<std::pair<qint64, qint64>> ticked, cleared;  // (charge, bill)
     QHash<qint64, qint64> takenBy;
@@ -173,6 +182,7 @@ void writeCharges(DBase& db, const QList<BillInSave>& bills)
         refuseTakenCharges(chargeNames(db, QStringLiteral("FROM charges c WHERE c.id IN (%1)").arg(SqlDialect::boundMarks(twice.size())),
                                        params));
     }
+    refuseForeignCharges(db, access, bills);
     const QDateTime now = QDateTime::currentDateTime();
     const int user = db.currentUserId();
     const QString set = QStringLiteral("UPDATE charges SET iid = %1, %2 = ?, %3 = ? FROM %4 AS v WHERE charges.id = v.column1 AND ");
@@ -425,7 +435,6 @@ QString prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInS
     const QSet<int> available = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
     if (available.size() != QSet<int>(accounts.cbegin(), accounts.cend()).size())
         throw BillingRefusal(QStringLiteral("This billing account is not available."));
-    refuseForeignCharges(db, access, bills);
     refuseTakenNumbers(db, bills);
     return storedNumber;
 }
@@ -453,7 +462,7 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, const
             params << noLongerSales[i];
         return QStringLiteral("DELETE FROM disburse WHERE paymentid = invoiceid AND paymentid IN (%1)").arg(SqlDialect::boundMarks(n));
     });
-    writeCharges(db, bills);
+    writeCharges(db, access, bills);
     advanceBillNumber(db, bills, storedNumber);
     QList<SavedBill> out;
     out.reserve(bills.size());

@@ -530,6 +530,8 @@ TEST_P(BillBatchTest, ARefusalOfOneBillStoresNone)
          "Invoice number N-1 has already been used"},
         {"a number stored", {entry(InvoiceType::Invoice, QStringLiteral("1")), on(other, entry(InvoiceType::Invoice, QStringLiteral("old-1")))},
          "Invoice number"},
+        {"a charge of another account", {entry(InvoiceType::Invoice, QStringLiteral("1"), {a}), on(other, entry(InvoiceType::Invoice, QStringLiteral("2"), {b}))},
+         "These charges belong to another billing account"},
         {"a hidden account", {entry(InvoiceType::Invoice, QStringLiteral("1"), {a}), on(hidden, entry(InvoiceType::Invoice, QStringLiteral("2")))},
          "This billing account is not available."},
         {"a failed check", {entry(InvoiceType::Invoice, QStringLiteral("1"), {a}), undated}, "You must enter a date."},
