@@ -122,7 +122,8 @@ QStringList chargeNames(DBase& db, const QString& fromWhere, const QVariantList&
 /// bill takes only charges of its own account. The charges of accounts the
 /// user may see are named; the others are only counted, so that the refusal
 /// tells nothing of them. A charge another bill carries is left to the
-/// refusal of taken charges.
+/// refusal of taken charges. Runs inside the save's transaction, which the
+/// refusal drops.
 void refuseForeignCharges(DBase& db, const shell::RecordAccess& access, const QList<BillInSave>& bills)
 {
     QList<std::pair<qint64, qint64>> ticked;  // (charge, the bill's account)
@@ -161,7 +162,8 @@ void refuseForeignCharges(DBase& db, const shell::RecordAccess& access, const QL
 /// Takes the ticked charges onto their bills and returns the cleared ones to
 /// the pending charges. A charge is taken only while it is pending or
 /// already on its bill, so that two bills open at once cannot both carry
-/// it; a listed charge that no longer exists is skipped.
+/// it, and only onto a bill of its own account; a listed charge that no
+/// longer exists is skipped.
 void writeCharges(DBase& db, const shell::RecordAccess& access, const QList<BillInSave>& bills)
 {
     QList<std::pair<qint64, qint64>> ticked, cleared;  // (charge, bill)
@@ -182,7 +184,6 @@ void writeCharges(DBase& db, const shell::RecordAccess& access, const QList<Bill
         refuseTakenCharges(chargeNames(db, QStringLiteral("FROM charges c WHERE c.id IN (%1)").arg(SqlDialect::boundMarks(twice.size())),
                                        params));
     }
-    refuseForeignCharges(db, access, bills);
     const QDateTime now = QDateTime::currentDateTime();
     const int user = db.currentUserId();
     const QString set = QStringLiteral("UPDATE charges SET iid = %1, %2 = ?, %3 = ? FROM %4 AS v WHERE charges.id = v.column1 AND ");
@@ -190,10 +191,12 @@ void writeCharges(DBase& db, const shell::RecordAccess& access, const QList<Bill
         params << now << user;
         return set.arg(QStringLiteral("v.column2"), AuditColumns::LastEdit, AuditColumns::LastModBy,
                        pairRows(ticked, first, n, params)) +
-            QStringLiteral("(charges.iid = 0 OR charges.iid IS NULL OR charges.iid = v.column2)");
+            QStringLiteral("(charges.iid = 0 OR charges.iid IS NULL OR charges.iid = v.column2) AND "
+                           "charges.accid = (SELECT invoice.accid FROM invoice WHERE invoice.id = v.column2)");
     });
-    // Whatever was not taken is on another bill by now (or gone, which is
-    // skipped); when every ticked charge was taken there is nothing to name.
+    // Whatever was not taken is on another bill by now, of another account,
+    // or gone (which is skipped); when every ticked charge was taken there is
+    // nothing to name.
     if (took != int(ticked.size())) {
         QStringList others;
         for (qsizetype first = 0; first < ticked.size(); first += RowsPerStatement) {
@@ -207,6 +210,7 @@ void writeCharges(DBase& db, const shell::RecordAccess& access, const QList<Bill
         }
         if (!others.isEmpty())
             refuseTakenCharges(others);
+        refuseForeignCharges(db, access, bills);
     }
     // Only from its own bill: a charge another bill carries stays there.
     bySlices(db, cleared.size(), [&](qsizetype first, qsizetype n, QVariantList& params) {
