@@ -66,7 +66,9 @@ void addFreeCash(DBase& db, const PostingAccount& account, Currency change);
 /// whether the trade may be stored, stores it with its lots (post_trade),
 /// moves the account's cash (free cash or a trade of its cash fund) and, for
 /// market trades, its date of last trade. A Reinvestment (38) is stored as a
-/// Purchase flagged Reinvest.
+/// Purchase flagged Reinvest. Throws AmountOutOfRange, with the posting's
+/// transaction dropped and nothing stored, when an amount of the trade or
+/// the account's cash after it would leave the range of money.
 [[nodiscard]] PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate(),
                            const CashDebtIds& ids = sessionCashDebtIds());
 

@@ -624,7 +624,15 @@ void frmInvoice::ShowEmployeeAllocs()
         return;
     const std::array<int, 3> employees{std::max(txtEmployee[0]->id(), 0), std::max(txtEmployee[1]->id(), 0),
                                        std::max(txtEmployee[2]->id(), 0)};
-    const auto shares = AllocationShares(m_sums.allocation, m_sums.services, employees);
+    std::array<Currency, 3> shares{};
+    try {
+        shares = AllocationShares(m_sums.allocation, m_sums.services, employees);
+    } catch (const AmountOutOfRange&) {
+        // Services that nearly cancel out give no share worth showing.
+        for (int i = 0; i < 3; ++i)
+            txtPercentage[i]->setText(QString());
+        return;
+    }
     for (int i = 0; i < 3; ++i)
         txtPercentage[i]->setText(shares[i].toString(2));
 }
