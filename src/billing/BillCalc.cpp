@@ -49,7 +49,7 @@ Currency taxAt(Currency rate, Currency amount)
     // rate and amount are both in ten-thousandths; a percent divides by 100 more.
     const WideInt product = static_cast<WideInt>(rate.raw()) * amount.raw();
     const qint64 cents = divideHalfAway(product, WideInt(Currency::Scale) * 100 * 100);
-    return Currency::fromRaw(cents * 100);
+    return Currency::fromRaw(cents) * 100;
 }
 
 BillFigures CalcBill(const BillSums& sums, const BillTerms& terms)

@@ -55,7 +55,9 @@ struct BillSums {
     /// employees were first met; an entry stays when its amount returns to 0.
     QList<EmployeeCharges> allocation;
 
-    /// Adds the charge (`ticked`) or takes it out (`!ticked`).
+    /// Adds the charge (`ticked`) or takes it out (`!ticked`). Throws
+    /// AmountOutOfRange when a sum would leave the range of money; the sums
+    /// may then be partly moved, so callers tick a copy.
     void tick(const BillCharge& charge, bool ticked);
     /// Adds `amount` (negative to take out) to the employee's entry.
     void HandleEmployeeAlloc(int userId, Currency amount);
@@ -86,11 +88,13 @@ struct BillFigures {
 };
 
 /// `rate` percent of `amount`, rounded to the cent, half away from zero.
+/// Throws AmountOutOfRange when the tax does not fit.
 Currency taxAt(Currency rate, Currency amount);
 
 /// The bill's taxes, total and balances. The taxes on products and services
 /// are rounded apart, and the tax on expenses is what is left of the two
-/// taxes, so that the two parts add up to the taxes shown.
+/// taxes, so that the two parts add up to the taxes shown. Throws
+/// AmountOutOfRange when a figure would leave the range of money.
 BillFigures CalcBill(const BillSums& sums, const BillTerms& terms);
 
 /// The previous balance of a stored bill: its balance at the bill less its total.
@@ -105,6 +109,7 @@ inline Currency previousBalanceOf(Currency balanceAtBill, Currency total)
 /// half away from zero). An employee chosen in two rows gets the same share
 /// in both; an empty row (0) the share of charges without an employee; an
 /// employee without charges 0; everything is 0 while `services` is 0.
+/// Throws AmountOutOfRange for a share too large to hold.
 std::array<Currency, 3> AllocationShares(const QList<EmployeeCharges>& allocation, Currency services,
                                          const std::array<int, 3>& employees);
 

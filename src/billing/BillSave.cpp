@@ -120,11 +120,54 @@ QStringList chargeNames(DBase& db, const QString& fromWhere, const QVariantList&
                              .arg(names.join(QStringLiteral("; "))));
 }
 
+/// Refuses a ticked charge that is not of its bill's account (moved to
+/// another account while the editor was open, or never offered to it): a
+/// bill takes only charges of its own account. The charges of accounts the
+/// user may see are named; the others are only counted, so that the refusal
+/// tells nothing of them. A charge another bill carries is left to the
+/// refusal of taken charges. Runs inside the save's transaction, which the
+/// refusal drops.
+void refuseForeignCharges(DBase& db, const shell::RecordAccess& access, const QList<BillInSave>& bills)
+{
+    QList<std::pair<qint64, qint64>> ticked;  // (charge, the bill's account)
+    for (const BillInSave& b : bills)
+        for (const BillChargeTick& c : b.entry->charges)
+            if (c.ticked)
+                ticked << std::pair<qint64, qint64>{c.chargeId, b.accountId};
+    QSet<qint64> ownBills;
+    for (const BillInSave& b : bills)
+        ownBills.insert(b.id);
+    QList<std::pair<QString, int>> foreign;  // (name, account)
+    for (qsizetype first = 0; first < ticked.size(); first += RowsPerStatement) {
+        QVariantList params;
+        const QString rows = pairRows(ticked, first, std::min(RowsPerStatement, ticked.size() - first), params);
+        db.readRows(QStringLiteral("SELECT c.date, c.descrip, c.accid, c.iid FROM charges c, %1 AS v "
+                                   "WHERE c.id = v.column1 AND (c.accid IS NULL OR c.accid <> v.column2) "
+                                   "ORDER BY c.date, c.id")
+                        .arg(rows),
+                    params, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            const qint64 iid = q.value(3).toLongLong();
+                            if (iid != 0 && !ownBills.contains(iid))
+                                continue;
+                            foreign.append({FormatFieldValue(SqlDialect::fromStorage(q.value(0), ColumnType::Date),
+                                                             FieldType::Date)
+                                                + QStringLiteral(" - ") + q.value(1).toString(),
+                                            q.value(2).toInt()});
+                        }
+                    });
+    }
+    refuseRowsOfOtherAccounts(db, access, foreign, QStringLiteral("These charges belong to another billing account: "),
+                              QStringLiteral("a charge you may not see"), QStringLiteral("charges you may not see"),
+                              QStringLiteral(". The bill was not saved."));
+}
+
 /// Takes the ticked charges onto their bills and returns the cleared ones to
 /// the pending charges. A charge is taken only while it is pending or
 /// already on its bill, so that two bills open at once cannot both carry
-/// it; a listed charge that no longer exists is skipped.
-void writeCharges(DBase& db, const QList<BillInSave>& bills)
+/// it, and only onto a bill of its own account; a listed charge that no
+/// longer exists is skipped.
+void writeCharges(DBase& db, const shell::RecordAccess& access, const QList<BillInSave>& bills)
 {
     QList<std::pair<qint64, qint64>> ticked, cleared;  // (charge, bill)
     QHash<qint64, qint64> takenBy;
@@ -151,10 +194,12 @@ void writeCharges(DBase& db, const QList<BillInSave>& bills)
         params << now << user;
         return set.arg(QStringLiteral("v.column2"), AuditColumns::LastEdit, AuditColumns::LastModBy,
                        pairRows(ticked, first, n, params)) +
-            QStringLiteral("(charges.iid = 0 OR charges.iid IS NULL OR charges.iid = v.column2)");
+            QStringLiteral("(charges.iid = 0 OR charges.iid IS NULL OR charges.iid = v.column2) AND "
+                           "charges.accid = (SELECT invoice.accid FROM invoice WHERE invoice.id = v.column2)");
     });
-    // Whatever was not taken is on another bill by now (or gone, which is
-    // skipped); when every ticked charge was taken there is nothing to name.
+    // Whatever was not taken is on another bill by now, of another account,
+    // or gone (which is skipped); when every ticked charge was taken there is
+    // nothing to name.
     if (took != int(ticked.size())) {
         QStringList others;
         for (qsizetype first = 0; first < ticked.size(); first += RowsPerStatement) {
@@ -168,6 +213,7 @@ void writeCharges(DBase& db, const QList<BillInSave>& bills)
         }
         if (!others.isEmpty())
             refuseTakenCharges(others);
+        refuseForeignCharges(db, access, bills);
     }
     // Only from its own bill: a charge another bill carries stays there.
     bySlices(db, cleared.size(), [&](qsizetype first, qsizetype n, QVariantList& params) {
@@ -460,7 +506,7 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, const
             params << noLongerSales[i];
         return QStringLiteral("DELETE FROM disburse WHERE paymentid = invoiceid AND paymentid IN (%1)").arg(SqlDialect::boundMarks(n));
     });
-    writeCharges(db, bills);
+    writeCharges(db, access, bills);
     advanceBillNumber(db, bills, storedNumber);
     QList<SavedBill> out;
     out.reserve(bills.size());

@@ -107,9 +107,11 @@ struct SavedBill {
 /// Throws BillingRefusal, before anything is kept, when the user lacks the
 /// right 40, the account is not a billing account the user may see, the
 /// stored bill is gone, a new Invoice takes a number (typed by the user)
-/// another Invoice of the office has, or a ticked charge is on another bill by now; throws DbError
+/// another Invoice of the office has, a ticked charge is on another bill by
+/// now, or a ticked charge belongs to another billing account (named when the
+/// user may see it); throws DbError
 /// when a statement fails. Either way the caller's transaction must be dropped.
-SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry, RecSet& rs);
+[[nodiscard]] SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry, RecSet& rs);
 
 /// Writes many new bills set-wise inside the caller's transaction (the
 /// billing of every account at the end of a period, without the dialog):
@@ -123,10 +125,10 @@ SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntr
 /// Two entries ticking one charge, or two new Invoices with one number, are
 /// refused as saving them one after the other would refuse the later one.
 /// Entries of stored bills (an id) are not written here: DbError.
-QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const QList<BillEntry>& entries);
+[[nodiscard]] QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const QList<BillEntry>& entries);
 
 /// WriteBill in its own transaction, on a cursor of its own, run again when
 /// the database refuses it as busy (`runRetryingBusy`).
-SavedBill SaveBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry);
+[[nodiscard]] SavedBill SaveBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry);
 
 } // namespace tavrell::billing

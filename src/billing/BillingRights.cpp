@@ -1,8 +1,13 @@
 #include "billing/BillingRights.h"
 
 #include "billing/BillingRefusal.h"
+#include "foundation/Kinds.h"
+#include "shell/FindSearch.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+
+#include <QSet>
+#include <QStringList>
 
 namespace tavrell::billing {
 
@@ -45,6 +50,29 @@ void requireAccountNumberRight(const shell::RecordAccess& access)
 void requireAccountGeneralRight(const shell::RecordAccess& access)
 {
     requireBillingRight(access, BillingAccountRights::General, "Modify General Billing Account Information");
+}
+
+void refuseRowsOfOtherAccounts(DBase& db, const shell::RecordAccess& access,
+                               const QList<std::pair<QString, int>>& rows, const QString& lead,
+                               const QString& hiddenOne, const QString& hiddenMany, const QString& ending)
+{
+    if (rows.isEmpty())
+        return;
+    QList<int> accounts;
+    for (const auto& row : rows)
+        accounts << row.second;
+    const QSet<int> seen = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
+    QStringList names;
+    int hidden = 0;
+    for (const auto& [name, account] : rows) {
+        if (seen.contains(account))
+            names << name;
+        else
+            ++hidden;
+    }
+    if (hidden > 0)
+        names << (hidden == 1 ? hiddenOne : QStringLiteral("%1 ").arg(hidden) + hiddenMany);
+    throw BillingRefusal(lead + names.join(QStringLiteral("; ")) + ending);
 }
 
 } // namespace tavrell::billing

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace tavrell {
+class DBase;
+}
 namespace tavrell::shell {
 class RecordAccess;
 }
@@ -26,5 +33,15 @@ inline constexpr int General = 38;       ///< "Modify General Billing Account In
 void requireAccountCreateRight(const shell::RecordAccess& access);
 void requireAccountNumberRight(const shell::RecordAccess& access);
 void requireAccountGeneralRight(const shell::RecordAccess& access);
+
+/// Rows of other billing accounts that a write refuses, each as its name and
+/// its account: throws BillingRefusal with `lead` followed by the names of
+/// the rows whose account the user may see and a count of the others
+/// (`hiddenOne` for one, "%1 " + `hiddenMany` for more), so that the
+/// refusal tells nothing of what the user may not see. Nothing for no rows.
+/// Throws DbError when the visibility cannot be read.
+void refuseRowsOfOtherAccounts(DBase& db, const shell::RecordAccess& access,
+                               const QList<std::pair<QString, int>>& rows, const QString& lead,
+                               const QString& hiddenOne, const QString& hiddenMany, const QString& ending);
 
 } // namespace tavrell::billing

@@ -76,7 +76,7 @@ int HandleRound(int minutes, RoundStep step, bool alwaysRoundUp)
 Currency hoursOf(int minutes)
 {
     // Hundredths of an hour: minutes * 100 / 60, half away from zero.
-    return Currency::fromRaw(divideHalfAway(__int128(minutes) * 100, 60) * 100);
+    return Currency::fromRaw(divideHalfAway(__int128(minutes) * 100, 60)) * 100;
 }
 
 Currency ChargeTotal(ChargeType billBy, Currency quantity, Currency rate)
@@ -86,7 +86,7 @@ Currency ChargeTotal(ChargeType billBy, Currency quantity, Currency rate)
     // q * r is in hundred-millionths; a cent is 10^6 of them, or 10^8 when
     // the rate is a percentage.
     const __int128 perCent = billBy == ChargeType::Contingency ? 100000000 : 1000000;
-    return Currency::fromRaw(divideHalfAway(q * r, perCent) * 100);
+    return Currency::fromRaw(divideHalfAway(q * r, perCent)) * 100;
 }
 
 bool isQuestion(ChargeCheck check)

@@ -63,7 +63,7 @@ Currency hoursOf(int minutes);
 /// The charge's total as shown and stored: quantity times rate, or for
 /// Contingency (the rate a percentage) quantity times rate / 100, rounded to
 /// the cent half away from zero. `quantity` and `rate` are taken as shown,
-/// to two decimals.
+/// to two decimals. Throws AmountOutOfRange when the total does not fit.
 Currency ChargeTotal(ChargeType billBy, Currency quantity, Currency rate);
 
 /// One row of table `charges` as the charge editor writes it.
@@ -128,7 +128,7 @@ struct WrittenCharge {
 /// Throws BillingRefusal, before anything is written, when the user lacks
 /// the right "Modify Charges/WIP" (39) or the billing account is not one the
 /// user may see; DbError when a write fails.
-WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
+[[nodiscard]] WrittenCharge WriteCharge(DBase& db, const shell::RecordAccess& access, RecSet& rs, const Charge& charge,
                           const std::optional<ChargeHistory>& history = std::nullopt);
 
 } // namespace tavrell::billing

@@ -156,7 +156,7 @@ InterestSum InterestSum::of(Currency amount, Currency apr, int days)
 Currency InterestSum::rounded() const
 {
     // To whole cents, then back to ten-thousandths.
-    return Currency::fromRaw(divideHalfEven(m_numerator, InterestDenominator * 100) * 100);
+    return Currency::fromRaw(divideHalfEven(m_numerator, InterestDenominator * 100)) * 100;
 }
 
 InterestSum HandleInterest(const InterestWindow& window, const InterestTerms& terms, int invoiceId,

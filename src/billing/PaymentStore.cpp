@@ -14,6 +14,7 @@
 #include "shell/RecordAccess.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
@@ -83,10 +84,38 @@ QHash<int, BillApplication> duesNow(DBase& db, int accountId, int paymentId, con
     return out;
 }
 
+// Refuses an application to a bill of another billing account (a bill
+// that is no invoice is left to the refusal of what it owes): a payment pays
+// only its own account's bills. Bills of accounts the user may see are named
+// by their number; the others are only counted.
+void refuseForeignBills(DBase& db, const shell::RecordAccess& access, int accountId,
+                        const QList<BillApplication>& rows, const QHash<int, BillApplication>& due)
+{
+    QVariantList missing;
+    for (const BillApplication& a : rows)
+        if (!due.contains(a.invoiceId))
+            missing << a.invoiceId;
+    if (missing.isEmpty())
+        return;
+    QList<std::pair<QString, int>> foreign;  // (number, account)
+    QVariantList params;
+    const QString ids = marks(int(missing.size()), missing, params);
+    params << accountId << int(InvoiceType::Invoice);
+    db.readRows(QStringLiteral("SELECT INumber, accid FROM invoice WHERE id IN (%1) AND "
+                               "(accid IS NULL OR accid <> ?) AND type = ? ORDER BY id").arg(ids),
+                params, [&](QSqlQuery& q) {
+                    while (q.next())
+                        foreign.append({QStringLiteral("Invoice ") + q.value(0).toString(), q.value(1).toInt()});
+                });
+    refuseRowsOfOtherAccounts(db, access, foreign, QStringLiteral("These bills belong to another billing account: "),
+                              QStringLiteral("a bill you may not see"), QStringLiteral("bills you may not see"),
+                              QStringLiteral(". The transaction was not saved."));
+}
+
 // Replaces the application of a payment, after checking it against what the
 // bills owe now: a bill paid meanwhile from another workstation is not paid twice.
-void saveApplication(DBase& db, int paymentId, int accountId, const QDateTime& date, Currency amount,
-                     const QList<BillApplication>& application)
+void saveApplication(DBase& db, const shell::RecordAccess& access, int paymentId, int accountId,
+                     const QDateTime& date, Currency amount, const QList<BillApplication>& application)
 {
     QList<BillApplication> rows;
     Currency total;
@@ -105,6 +134,7 @@ void saveApplication(DBase& db, int paymentId, int accountId, const QDateTime& d
         for (const BillApplication& a : rows)
             ids << a.invoiceId;
         const QHash<int, BillApplication> due = duesNow(db, accountId, paymentId, ids);
+        refuseForeignBills(db, access, accountId, rows, due);
         for (const BillApplication& a : rows) {
             const auto it = due.find(a.invoiceId);
             if (it == due.end() || a.services > it->services || a.expenses > it->expenses || a.interest > it->interest)
@@ -425,7 +455,7 @@ SavedPayment WritePayment(DBase& db, const shell::RecordAccess& access, const Pa
 
     if (carriesApplication(e.retainer, e.type)) {
         const int paymentId = e.retainer ? out.mirrorId : out.id;
-        saveApplication(db, paymentId, e.accountId, e.date, e.amount, e.application);
+        saveApplication(db, access, paymentId, e.accountId, e.date, e.amount, e.application);
     }
     return out;
 }

@@ -116,10 +116,10 @@ struct SavedPayment {
 /// a bill owes or the amount ("Amounts exceeds remaining balance."); throws
 /// DbError when a statement fails. Either way the caller's transaction
 /// must be dropped.
-SavedPayment WritePayment(DBase& db, const shell::RecordAccess& access, const PaymentEntry& entry, RecSet& rs);
+[[nodiscard]] SavedPayment WritePayment(DBase& db, const shell::RecordAccess& access, const PaymentEntry& entry, RecSet& rs);
 
 /// WritePayment in its own transaction, on a cursor of its own.
-SavedPayment SavePayment(DBase& db, const shell::RecordAccess& access, const PaymentEntry& entry);
+[[nodiscard]] SavedPayment SavePayment(DBase& db, const shell::RecordAccess& access, const PaymentEntry& entry);
 
 /// The application of a sale that pays itself: one row naming the sale on
 /// both sides, replacing any earlier one. Runs inside the caller's transaction.

@@ -67,7 +67,7 @@ Currency feeAt(Currency value, Currency percent, Currency discount)
     constexpr WideInt hundredPercent = WideInt(100) * Currency::Scale;
     const WideInt product = WideInt(value.raw()) * percent.raw() * (hundredPercent - discount.raw());
     const qint64 cents = divideHalfAway(product, hundredPercent * hundredPercent * (Currency::Scale / 100));
-    return Currency::fromRaw(cents * (Currency::Scale / 100));
+    return Currency::fromRaw(cents) * (Currency::Scale / 100);
 }
 
 QList<FeeAccount> ReadFeeAccounts(DBase& db, const Visibility& visibility, int billingAccountId, const QDate& asOf)

@@ -11,11 +11,6 @@ namespace tavrell {
 
 namespace {
 
-std::int64_t roundHalfAway(long double v)
-{
-    return static_cast<std::int64_t>(v < 0 ? v - 0.5L : v + 0.5L);
-}
-
 std::int64_t pow10(int n)
 {
     std::int64_t p = 1;
@@ -24,14 +19,30 @@ std::int64_t pow10(int n)
     return p;
 }
 
+// A count of 10^-places units rounded to 10^-decimals, half away from zero,
+// still counted in 10^-decimals: the product back in 10^-places units may
+// not fit when the count is near the end of the range.
+std::int64_t roundedCount(std::int64_t raw, int places, int decimals)
+{
+    const std::int64_t unit = pow10(places - std::max(decimals, 0));
+    std::int64_t q = raw / unit;          // truncated towards zero
+    const std::int64_t rest = raw % unit; // same sign as raw
+    if ((rest < 0 ? -rest : rest) >= unit / 2) // unit is a power of ten above 1
+        q += raw < 0 ? -1 : 1;
+    return q;
+}
+
 // Rounds a count of 10^-places units to 10^-decimals, half away from zero.
+// Throws AmountOutOfRange when the rounded value does not fit.
 std::int64_t roundRaw(std::int64_t raw, int places, int decimals)
 {
     if (decimals >= places)
         return raw;
     const std::int64_t unit = pow10(places - std::max(decimals, 0));
-    const std::int64_t half = unit / 2;
-    return (raw >= 0 ? raw + half : raw - half) / unit * unit;
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(roundedCount(raw, places, decimals), unit, &r))
+        throw AmountOutOfRange();
+    return r;
 }
 
 // A double to a count of 10^-places units. Going through decimal text keeps
@@ -50,7 +61,7 @@ std::int64_t rawFromDouble(double value, int places)
     double written = 0;
     if (error != std::errc() || std::from_chars(text, end, written).ec != std::errc())
         written = QString::number(value, 'f', places + 2).toDouble();
-    return roundHalfAway(written * static_cast<long double>(pow10(places)));
+    return roundedRaw(written * static_cast<long double>(pow10(places)));
 }
 
 // One reader of typed numbers for the whole program; amounts and prices are
@@ -75,19 +86,55 @@ std::optional<std::int64_t> parseRaw(const QString& input, int places)
 QString rawText(std::int64_t raw, int places, int decimals)
 {
     decimals = std::clamp(decimals, 0, places);
-    const std::int64_t r = roundRaw(raw, places, decimals);
-    const std::uint64_t scale = static_cast<std::uint64_t>(pow10(places));
+    // Counted in 10^-decimals, so that the largest amounts print too.
+    const std::int64_t r = decimals >= places ? raw : roundedCount(raw, places, decimals);
+    const std::uint64_t scale = static_cast<std::uint64_t>(pow10(decimals));
     const bool negative = r < 0;
     const std::uint64_t a = negative ? static_cast<std::uint64_t>(-(r + 1)) + 1 : static_cast<std::uint64_t>(r);
     QString out = QString::number(a / scale);
-    if (decimals > 0) {
-        const std::uint64_t frac = (a % scale) / static_cast<std::uint64_t>(pow10(places - decimals));
-        out += u'.' + QString::number(frac).rightJustified(decimals, u'0');
-    }
+    if (decimals > 0)
+        out += u'.' + QString::number(a % scale).rightJustified(decimals, u'0');
     return negative ? u'-' + out : out;
 }
 
+QString grouped(const QString& plain)
+{
+    const qsizetype point = plain.indexOf(u'.');
+    QString whole = point < 0 ? plain : plain.left(point);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, u',');
+    return point < 0 ? whole : whole + plain.mid(point);
+}
+
 } // namespace
+
+std::int64_t roundedRaw(long double value)
+{
+    // 2^63 is exact in a long double; NaN fails both comparisons.
+    constexpr long double limit = 9223372036854775808.0L;
+    const long double r = value < 0 ? -std::floor(-value + 0.5L) : std::floor(value + 0.5L);
+    if (!(r >= -limit && r < limit))
+        throw AmountOutOfRange();
+    return static_cast<std::int64_t>(r);
+}
+
+std::int64_t narrowedRaw(__int128 value)
+{
+    if (value > std::numeric_limits<std::int64_t>::max() || value < std::numeric_limits<std::int64_t>::min())
+        throw AmountOutOfRange();
+    return static_cast<std::int64_t>(value);
+}
+
+QString largestAmountText()
+{
+    // Rounded down to cents, so that the amount shown can be held.
+    return grouped(rawText(Currency::largest().raw() - 7, 4, 2));
+}
+
+QString largestPriceText()
+{
+    return grouped(Price::largest().toString());
+}
 
 Currency Currency::fromDouble(double value)
 {
@@ -117,7 +164,10 @@ Currency Currency::roundedHalfEven(int decimals) const
     const std::int64_t twice = 2 * (rest < 0 ? -rest : rest);
     if (twice > unit || (twice == unit && q % 2 != 0))
         q += m_raw < 0 ? -1 : 1;
-    return fromRaw(q * unit);
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(q, unit, &r))
+        throw AmountOutOfRange();
+    return fromRaw(r);
 }
 
 QString Currency::toString(int decimals) const
@@ -128,7 +178,7 @@ QString Currency::toString(int decimals) const
 Currency Currency::times(double factor) const
 {
     const long double v = static_cast<long double>(m_raw) * static_cast<long double>(factor);
-    return fromRaw(roundHalfAway(v));
+    return fromRaw(roundedRaw(v));
 }
 
 Price Price::fromDouble(double value)
@@ -159,15 +209,15 @@ QString Price::toPlain() const
 
 Currency Price::toCurrency() const
 {
-    constexpr std::int64_t ratio = Scale / Currency::Scale;
-    return Currency::fromRaw(roundRaw(m_raw, Decimals, 4) / ratio);
+    // Counted straight in ten-thousandths: the largest prices fit as amounts.
+    return Currency::fromRaw(roundedCount(m_raw, Decimals, 4));
 }
 
 Currency Price::times(double quantity) const
 {
     const long double v = static_cast<long double>(m_raw) * static_cast<long double>(quantity)
                         / static_cast<long double>(Scale / Currency::Scale);
-    return Currency::fromRaw(roundHalfAway(v));
+    return Currency::fromRaw(roundedRaw(v));
 }
 
 } // namespace tavrell

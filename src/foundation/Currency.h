@@ -4,9 +4,29 @@
 #include <QString>
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace tavrell {
+
+/// Thrown by the arithmetic of `Currency` and `Price` when a result lies
+/// outside the range of its 64-bit count: the value is never wrapped or cut.
+/// A dialog that turns typed values into amounts catches it and refuses the
+/// entry in words (`largestAmountText`).
+class AmountOutOfRange : public std::overflow_error {
+public:
+    AmountOutOfRange() : std::overflow_error("amount out of range") {}
+};
+
+/// A count of the smallest units rounded to a whole one, half away from zero.
+/// Throws AmountOutOfRange when the result (or the value: not a number,
+/// infinite) does not fit in 64 bits.
+std::int64_t roundedRaw(long double value);
+
+/// A wide product narrowed to a 64-bit count. Throws AmountOutOfRange when it
+/// does not fit.
+__extension__ std::int64_t narrowedRaw(__int128 value);
 
 /// An exact amount of money: a count of ten-thousandths in 64 bits.
 ///
@@ -21,7 +41,8 @@ public:
 
     constexpr Currency() = default;
     static constexpr Currency fromRaw(std::int64_t raw) { Currency c; c.m_raw = raw; return c; }
-    static constexpr Currency fromUnits(std::int64_t units) { return fromRaw(units * Scale); }
+    /// Throws AmountOutOfRange beyond the largest amount.
+    static constexpr Currency fromUnits(std::int64_t units) { return fromRaw(units) * Scale; }
     /// Rounds to the fourth decimal, half away from zero.
     static Currency fromDouble(double value);
     /// Reads "1234.5", "-0.0001", "1,234.56", "(12.00)" and "$5"; nullopt for anything else
@@ -43,18 +64,45 @@ public:
 
     constexpr bool isZero() const { return m_raw == 0; }
 
-    constexpr Currency operator-() const { return fromRaw(-m_raw); }
-    constexpr Currency operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }
-    constexpr Currency operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }
-    constexpr Currency& operator+=(Currency o) { m_raw += o.m_raw; return *this; }
-    constexpr Currency& operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
-    constexpr Currency operator*(std::int64_t n) const { return fromRaw(m_raw * n); }
+    /// The largest amount an office can hold: 922,337,203,685,477.5807.
+    static constexpr Currency largest() { return fromRaw(std::numeric_limits<std::int64_t>::max()); }
+
+    // Sums, differences and products are checked: each throws
+    // AmountOutOfRange when its result does not fit.
+    constexpr Currency operator-() const { return fromRaw(checkedSub(0, m_raw)); }
+    constexpr Currency operator+(Currency o) const { return fromRaw(checkedAdd(m_raw, o.m_raw)); }
+    constexpr Currency operator-(Currency o) const { return fromRaw(checkedSub(m_raw, o.m_raw)); }
+    constexpr Currency& operator+=(Currency o) { m_raw = checkedAdd(m_raw, o.m_raw); return *this; }
+    constexpr Currency& operator-=(Currency o) { m_raw = checkedSub(m_raw, o.m_raw); return *this; }
+    constexpr Currency operator*(std::int64_t n) const
+    {
+        std::int64_t r = 0;
+        if (__builtin_mul_overflow(m_raw, n, &r))
+            throw AmountOutOfRange();
+        return fromRaw(r);
+    }
     /// Multiplies by a factor (a quantity, a rate) and rounds to four decimals.
+    /// Throws AmountOutOfRange when the product does not fit.
     Currency times(double factor) const;
 
     constexpr auto operator<=>(const Currency&) const = default;
 
 private:
+    static constexpr std::int64_t checkedAdd(std::int64_t a, std::int64_t b)
+    {
+        std::int64_t r = 0;
+        if (__builtin_add_overflow(a, b, &r))
+            throw AmountOutOfRange();
+        return r;
+    }
+    static constexpr std::int64_t checkedSub(std::int64_t a, std::int64_t b)
+    {
+        std::int64_t r = 0;
+        if (__builtin_sub_overflow(a, b, &r))
+            throw AmountOutOfRange();
+        return r;
+    }
+
     std::int64_t m_raw = 0;
 };
 
@@ -71,7 +119,16 @@ public:
 
     constexpr Price() = default;
     static constexpr Price fromRaw(std::int64_t raw) { Price p; p.m_raw = raw; return p; }
-    static constexpr Price fromCurrency(Currency amount) { return fromRaw(amount.raw() * (Scale / Currency::Scale)); }
+    /// The largest price an office can hold: 92,233,720,368.54775807.
+    static constexpr Price largest() { return fromRaw(std::numeric_limits<std::int64_t>::max()); }
+    /// Throws AmountOutOfRange for an amount above the largest price.
+    static constexpr Price fromCurrency(Currency amount)
+    {
+        std::int64_t r = 0;
+        if (__builtin_mul_overflow(amount.raw(), Scale / Currency::Scale, &r))
+            throw AmountOutOfRange();
+        return fromRaw(r);
+    }
     /// Rounds to the eighth decimal, half away from zero.
     static Price fromDouble(double value);
     /// Reads the forms `Currency::parse` reads with up to eight decimals; nullopt for anything
@@ -87,15 +144,27 @@ public:
     /// Rounded to money's four decimals, half away from zero.
     Currency toCurrency() const;
     /// Multiplies by a quantity (or a factor) and rounds once to an amount.
+    /// Throws AmountOutOfRange when the amount does not fit.
     Currency times(double quantity) const;
 
     constexpr bool isZero() const { return m_raw == 0; }
-    constexpr Price operator-() const { return fromRaw(-m_raw); }
+    constexpr Price operator-() const
+    {
+        if (m_raw == std::numeric_limits<std::int64_t>::min())
+            throw AmountOutOfRange();
+        return fromRaw(-m_raw);
+    }
     constexpr auto operator<=>(const Price&) const = default;
 
 private:
     std::int64_t m_raw = 0;
 };
+
+/// The largest amount an office can hold as a user reads it,
+/// "922,337,203,685,477.58", for the messages that refuse a larger one.
+QString largestAmountText();
+/// The largest price, "92,233,720,368.54775807".
+QString largestPriceText();
 
 } // namespace tavrell
 

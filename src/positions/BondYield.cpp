@@ -78,7 +78,7 @@ qint32 ceilDiv(qint64 numerator, qint64 denominator)
     return qint32(q);
 }
 
-/// The coupon periods left: the smallest whole number not below f x days / year.
+/// The coupon periods to a call date: the smallest whole number not below f x days / year.
 qint32 periodsLeft(qint32 f, qint32 days, qint32 year) { return ceilDiv(qint64(f) * days, year); }
 
 qint32 days(const BondTypeRule& rule, QDate from, QDate to) { return BondDayCount(rule.basis, from, to)->days; }
@@ -105,7 +105,7 @@ std::optional<BondResults> couponBond(const BondYieldRecord& r, const BondTypeRu
     const qint32 dsc = days(rule, r.dtSettlement, dates.next);
     const qint32 e = days(rule, dates.previous, dates.next);
     const qint32 dsm = toMaturity.days;
-    const qint32 n = periodsLeft(f, dsm, rule.year);
+    const qint32 n = couponsLeft(r.dtSettlement, r.dtMaturity, f);
     out.ytm = n <= 1 ? YieldOnePeriod(a, dsm, e, f, c, price, 1.0) : SolveYield(a, dsc, e, n, f, c, price, 1.0, guess);
 
     const bool callable = n > 1 && out.ytm != 0 && r.dtCall.year() >= NoCallBeforeYear
@@ -140,7 +140,7 @@ BondResults zeroCoupon(const BondYieldRecord& r, const BondTypeRule& rule, qint3
     const qint32 dsm = days(rule, r.dtSettlement, r.dtMaturity);
     const qint32 dsc = days(rule, r.dtSettlement, dates.next);
     const qint32 e = days(rule, dates.previous, dates.next);
-    const qint32 n = periodsLeft(f, dsm, rule.year);
+    const qint32 n = couponsLeft(r.dtSettlement, r.dtMaturity, f);
     return {n > 1 ? ZeroYield(dsc, e, n, f, price, 1.0) : ZeroYieldOnePeriod(dsm, e, f, price, 1.0), 0, 0};
 }
 
@@ -212,11 +212,31 @@ CouponDates couponPeriod(QDate settlement, QDate maturity, qint32 frequency, Cou
             d = stepped(d, step, -1);
         return {d, stepped(d, step, 1)};
     }
-    if (onCouponDay == CouponDay::StartsPeriod && monthDay(d) == target)
-        d = stepped(d, step, 1);
-    for (int i = 0; i < step.maxSteps && d.year() <= year && monthDay(d) < target; ++i)
+    // A coupon date on the settlement day, whether the maturity's own day or
+    // one the search steps onto, starts a period for the yield arithmetic:
+    // nothing has accrued and the next coupon is a whole period away.
+    const bool starts = onCouponDay == CouponDay::StartsPeriod;
+    for (int i = 0; i < step.maxSteps && d.year() <= year && (monthDay(d) < target || (starts && monthDay(d) == target));
+         ++i)
         d = stepped(d, step, 1);
     return {stepped(d, step, -1), d};
+}
+
+qint32 couponsLeft(QDate settlement, QDate maturity, qint32 frequency)
+{
+    if (frequency <= 0 || maturity <= settlement)
+        return 0;
+    // Each date counted back from the maturity itself, as the coupons fall:
+    // stepping from the previous candidate would let the day drift.
+    const CouponStep step = couponStep(frequency);
+    constexpr qint32 mostPeriods = 100 * 366; // a century of daily payers bounds the count
+    qint32 n = 0;
+    QDate d = maturity;
+    while (d > settlement && n < mostPeriods) {
+        ++n;
+        d = step.months != 0 ? maturity.addMonths(-n * step.months) : maturity.addDays(-qint64(n) * step.days);
+    }
+    return n;
 }
 
 QString bondPriceNotice()

@@ -82,6 +82,12 @@ enum class CouponDay { StartsPeriod, EndsPeriod };
 /// settlement date twice.
 CouponDates couponPeriod(QDate settlement, QDate maturity, qint32 frequency, CouponDay onCouponDay);
 
+/// The coupons still to come after `settlement` up to and with `maturity`:
+/// the dates a whole number of periods before the maturity that lie after
+/// the settlement date, the maturity's own day kept where the month has it.
+/// 0 for a frequency of 0 or less and a maturity not after the settlement.
+qint32 couponsLeft(QDate settlement, QDate maturity, qint32 frequency);
+
 /// The in-and-out record of the bond arithmetic. Prices are exact per unit of
 /// par (0.95 is 95 % of par); the coupon rate enters and the yields leave in
 /// percent, as doubles; the accrued interest leaves as a fraction of par,

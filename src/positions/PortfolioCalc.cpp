@@ -220,13 +220,13 @@ double CalcBondDuration(const DurationProduct& product, QDate today)
     const qint32 f = record.nFrequency;
     const bool treasury = record.nBondType == BondType::TreasuryBond;
     const DayCountBasis basis = treasury ? DayCountBasis::Actual365 : DayCountBasis::Thirty360;
-    const double year = treasury ? 365 : 360;
-    const qint32 days = BondDayCount(basis, today, product.maturity)->days;
-    const auto periods = qint32(std::ceil(f * days / year));
-    const double periodDays = f != 0 ? year / f : year / 2;
+    // The coupons as they fall, and the time to the next one in parts of its
+    // own period: on a coupon date the next coupon is one whole period away.
+    const qint32 periods = couponsLeft(today, product.maturity, f);
     const CouponDates coupons = GetCouponDates(record);
     const qint32 dsc = BondDayCount(basis, today, coupons.next)->days;
-    const double s = periodDays != 0 ? dsc / periodDays : 0;
+    const qint32 periodDays = BondDayCount(basis, coupons.previous, coupons.next)->days;
+    const double s = periodDays != 0 ? double(dsc) / periodDays : 0;
     const double coupon = f != 0 ? product.dividend.toDouble() / f : 0;
     const double b = f != 0 ? 1 + y / f : 1;
 
@@ -248,7 +248,7 @@ double CalcBondDuration(const DurationProduct& product, QDate today)
 
 CouponDates GetCouponDates(const BondYieldRecord& record)
 {
-    return couponPeriod(record.dtSettlement, record.dtMaturity, record.nFrequency, CouponDay::EndsPeriod);
+    return couponPeriod(record.dtSettlement, record.dtMaturity, record.nFrequency, CouponDay::StartsPeriod);
 }
 
 Price CalcAccruedIncome(QDate paymentDate, QDate valuation, Currency amount, PaymentFrequency frequency,

@@ -78,7 +78,8 @@ double CalcProductDuration(const DurationProduct& product, QDate today = QDate::
 double CalcBondDuration(const DurationProduct& product, QDate today = QDate::currentDate());
 
 /// The coupon dates around the record's settlement date, by its maturity
-/// and frequency; a coupon date on the settlement date ends a period there.
+/// and frequency; a coupon date on the settlement date starts a period there,
+/// as it does for the yield: the next coupon is a whole period away.
 /// A frequency of 0 gives the settlement date twice.
 CouponDates GetCouponDates(const BondYieldRecord& record);
 

@@ -37,7 +37,8 @@ CashDebtLookup LoadCashDebtIds(DBase& db, CashDebtIds& ids = sessionCashDebtIds(
 Currency cashAmountOf(const Transaction& trade);
 
 /// The signed change of the account's cash, positive when cash comes in;
-/// `reverse` undoes the trade.
+/// `reverse` undoes the trade. Both throw AmountOutOfRange for an amount too
+/// large to hold.
 Currency CalcCashChange(const Transaction& trade, bool reverse);
 
 /// Begins (AddNew, not stored) on `rsTrans` the trade of the account's cash

@@ -3,6 +3,7 @@
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/TypedEntries.h"
 #include "shell/RecordAccess.h"
 #include "trading/GlobalPostingInputs.h"
 #include "trading/Posting.h"
@@ -259,6 +260,9 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
         outcome = {GlobalPostingEnd::Failed, 0, {}, e.text()};
     } catch (const RunError& e) {
         outcome = {GlobalPostingEnd::Failed, 0, {}, e.text};
+    } catch (const AmountOutOfRange&) {
+        // The run's transaction is dropped: no holder keeps a wrapped amount.
+        outcome = {GlobalPostingEnd::Failed, 0, {}, amountTooLargeText(QStringLiteral("Amount"))};
     }
     return outcome;
 }

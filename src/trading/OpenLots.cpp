@@ -342,7 +342,9 @@ PostingResult ApplyClose(DBase& db, RecSet& rs, const QDate& today)
         rs.Update();
         rs.MoveLast();
         if (left != 0) {
-            nXferContainerToTransRecSet(rs, close, /*addNew*/ true);
+            // A piece that could not be filled is not stored: nothing of the close is kept.
+            if (!nXferContainerToTransRecSet(rs, close, /*addNew*/ true))
+                return PostingResult::StoreFailed;
             if (fundOf.toInt() != 0)
                 rs.setCols(QStringLiteral("cashofid"), fundOf);
         }

@@ -61,6 +61,6 @@ PostingResult ApplyCloseToLot(DBase& db, Transaction& lot, const Transaction& cl
 /// NoOpenLots or ExceedsOpenLots; on any but Done nothing is stored. Runs in
 /// one transaction. Throws DbError when a read or write fails, nothing
 /// stored then; the begun row is then still pending.
-PostingResult ApplyClose(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate());
+[[nodiscard]] PostingResult ApplyClose(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate());
 
 } // namespace tavrell::trading

@@ -68,21 +68,16 @@ std::optional<ProductInfo> GetProductInfo(DBase& db, qint32 productId)
 {
     if (productId == 0)
         return std::nullopt;
-    try {
-        auto rs = db.OpenRecordset(
-            QStringLiteral("SELECT symbol, prod_cat_sectype, prod_cat_asset, ind_cat FROM products WHERE id = ?"),
-            {productId});
-        std::optional<ProductInfo> info;
-        if (!rs->eof())
-            info = ProductInfo{rs->Cols(QStringLiteral("symbol")).toString(),
-                               rs->Cols(QStringLiteral("prod_cat_sectype")).toInt(),
-                               rs->Cols(QStringLiteral("ind_cat")).toInt(),
-                               rs->Cols(QStringLiteral("prod_cat_asset")).toInt()};
-        rs->CloseRS();
-        return info;
-    } catch (const DbError&) {
-        return std::nullopt;
-    }
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT symbol, prod_cat_sectype, prod_cat_asset, ind_cat FROM products WHERE id = ?"), {productId});
+    std::optional<ProductInfo> info;
+    if (!rs->eof())
+        info = ProductInfo{rs->Cols(QStringLiteral("symbol")).toString(),
+                           rs->Cols(QStringLiteral("prod_cat_sectype")).toInt(),
+                           rs->Cols(QStringLiteral("ind_cat")).toInt(),
+                           rs->Cols(QStringLiteral("prod_cat_asset")).toInt()};
+    rs->CloseRS();
+    return info;
 }
 
 qint32 GetCashFundId(DBase& db, qint32 accountId)

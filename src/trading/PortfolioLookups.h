@@ -38,9 +38,9 @@ struct ProductInfo {
     int assetClass = 0;     ///< products.prod_cat_asset, an AssetClass code
 };
 
-/// The symbol and codes of a product; nullopt for id 0, for a product that
-/// does not exist and when it cannot be read (callers then keep what they
-/// had, so a database error is deliberately not passed on).
+/// The symbol and codes of a product; nullopt for id 0 and for a product that
+/// does not exist. Throws DbError when it cannot be read: a product that could
+/// not be read is not a product without a type.
 std::optional<ProductInfo> GetProductInfo(DBase& db, qint32 productId);
 
 /// The cash fund of an investment account: the product named in the

@@ -132,7 +132,7 @@ Posted moveCash(DBase& db, RecSet& rs, const PostingAccount& account, const Tran
                 const CashDebtIds& ids, bool checkFund)
 {
     if (account.keepsFreeCash(ids)) {
-        addFreeCash(db, account.id, CalcCashChange(trade, /*reverse*/ false));
+        addFreeCash(db, account, CalcCashChange(trade, /*reverse*/ false));
         return {};
     }
     const PostingResult r = detail::postCashFundTrade(db, rs, trade, account.cashFund, today);
@@ -239,10 +239,12 @@ void lockAccountsTrading(DBase& db, qint32 prodId)
                 });
 }
 
-void addFreeCash(DBase& db, qint32 acctId, Currency change)
+void addFreeCash(DBase& db, const PostingAccount& account, Currency change)
 {
     if (change.isZero())
         return;
+    [[maybe_unused]] const Currency after = account.cashBal + change; // throws rather than store a wrapped cash
+    const qint32 acctId = account.id;
     QVariantList params{QVariant::fromValue(change)};
     const QString stamp = auditStamp(db, params);
     db.Execute(QStringLiteral("UPDATE files SET cashbal = COALESCE(cashbal, 0) + ?%1 WHERE id = ?").arg(stamp),
@@ -395,7 +397,9 @@ PostingResult postAccruedInterest(DBase& db, RecSet& rs, const Transaction& trad
     QString accNum;
     Posted posted;
     try {
-        nXferContainerToTransRecSet(rs, interest, /*addNew*/ true);
+        // A row that could not be filled is not posted; the routine has said why.
+        if (!nXferContainerToTransRecSet(rs, interest, /*addNew*/ true))
+            throw PostingStop{PostingResult::StoreFailed, {}, {}};
         posted = postInTransaction(db, rs, interest, today, ids, accNum);
     } catch (const DbError& e) {
         if (isBusy(e))

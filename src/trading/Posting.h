@@ -55,8 +55,11 @@ void lockAccountsTrading(DBase& db, qint32 prodId);
 
 /// Adds `change` to the account's free cash where the database holds it
 /// (`cashbal = cashbal + change`), so that no concurrent posting's cash is
-/// lost, and stamps the row's audit columns. Throws DbError.
-void addFreeCash(DBase& db, qint32 acctId, Currency change);
+/// lost, and stamps the row's audit columns. `account` is the row as read
+/// in the posting's transaction. Throws AmountOutOfRange, before writing,
+/// when the cash would leave the range of money (the engines would wrap it
+/// or turn it into a float); throws DbError.
+void addFreeCash(DBase& db, const PostingAccount& account, Currency change);
 
 // The posting engine. Both entry points take a cursor over `trans` whose
 // current row is a trade begun (AddNew) or put in edit and filled, not yet
@@ -84,8 +87,10 @@ void addFreeCash(DBase& db, qint32 acctId, Currency change);
 /// whether the trade may be stored, stores it with its lots (post_trade),
 /// moves the account's cash (free cash or a trade of its cash fund) and, for
 /// market trades, its date of last trade. A Reinvestment (38) is stored as a
-/// Purchase flagged Reinvest.
-PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate(),
+/// Purchase flagged Reinvest. Throws AmountOutOfRange, with the posting's
+/// transaction dropped and nothing stored, when an amount of the trade or
+/// the account's cash after it would leave the range of money.
+[[nodiscard]] PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate(),
                            const CashDebtIds& ids = sessionCashDebtIds());
 
 /// PostTheTrade followed, when `accrued` is not 0, by the trade's accrued
@@ -94,7 +99,7 @@ PostingResult PostTheTrade(DBase& db, RecSet& rsTrans, const QDate& today = QDat
 /// kept and its result is returned, so that posting again does not store the
 /// trade twice. An account that records no flows takes the trade without
 /// the interest row (Done). The result is the trade's otherwise.
-PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rsTrans, Currency accrued,
+[[nodiscard]] PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rsTrans, Currency accrued,
                                        const QDate& today = QDate::currentDate(),
                                        const CashDebtIds& ids = sessionCashDebtIds());
 
@@ -110,7 +115,7 @@ Transaction AccruedInterestTrade(const Transaction& trade, Currency accrued);
 /// closing step for a close (6 to 16). Returns Done, LotTooSmall to
 /// ExceedsOpenLots or StoreFailed (after "Unable to Post a Trade. (...)").
 /// Runs in its own transaction (a savepoint inside the caller's).
-PostingResult post_trade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate());
+[[nodiscard]] PostingResult post_trade(DBase& db, RecSet& rsTrans, const QDate& today = QDate::currentDate());
 
 namespace detail {
 

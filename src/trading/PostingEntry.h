@@ -92,7 +92,8 @@ TransType typeForProduct(SecurityType product, TransType type);
 /// Solves the figure `entries.solve` names from the two others and writes it
 /// into its box; option events (14 to 16) have price and net value 0. The
 /// trade receives type, fees (SEC fees from their box too), the mortgage
-/// factor when shown, and the solved values.
+/// factor when shown, and the solved values. Throws AmountOutOfRange when
+/// the solved figure cannot be held; `trade` may then be partly set.
 void calcPostingAmount(Transaction& trade, PostingEntries& entries, const PostingLayout& layout);
 
 /// The field a refused entry sends the focus to.

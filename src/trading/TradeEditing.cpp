@@ -106,7 +106,7 @@ PostingResult changeCash(DBase& db, const PostingAccount& account, const Transac
     if (!account.closedCash)
         return PostingResult::Done;
     if (account.keepsFreeCash(ids)) {
-        addFreeCash(db, account.id, CalcCashChange(trade, reverse));
+        addFreeCash(db, account, CalcCashChange(trade, reverse));
         return PostingResult::Done;
     }
     if (reverse) {
@@ -135,7 +135,7 @@ PostingResult changeCashOfAll(DBase& db, const PostingAccount& account, const st
         Currency total;
         for (const Transaction& t : trades)
             total += CalcCashChange(t, reverse);
-        addFreeCash(db, account.id, total);
+        addFreeCash(db, account, total);
         return PostingResult::Done;
     }
     for (const Transaction& t : trades) {

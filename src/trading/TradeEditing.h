@@ -55,7 +55,7 @@ bool DeleteTheTradeAllowed(DBase& db, const shell::RecordAccess& access, RecSet&
 /// with nothing stored after No or for an unchanged cash type of an account
 /// without "Performance". On anything but Done and CashFundTooSmall nothing
 /// is stored and the row is left in edit for the caller to end.
-PostingResult EditTheTrade(DBase& db, RecSet& rsTrans, const Transaction& before,
+[[nodiscard]] PostingResult EditTheTrade(DBase& db, RecSet& rsTrans, const Transaction& before,
                            const QDate& today = QDate::currentDate(), const CashDebtIds& ids = sessionCashDebtIds());
 
 /// What the posting dialog's edit came to.
@@ -72,7 +72,7 @@ struct CheckedEdit {
 /// `accrued` interest (not 0) is posted as its own row (AccruedInterestTrade)
 /// in the edit's transaction: when that row is refused, or cannot be
 /// written, the edit is not kept either and the row's refusal is the result.
-CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rsTrans, const Transaction& before,
+[[nodiscard]] CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rsTrans, const Transaction& before,
                                 shell::RecordSnapshot& snapshot, const QDate& today = QDate::currentDate(),
                                 const CashDebtIds& ids = sessionCashDebtIds(), Currency accrued = Currency());
 

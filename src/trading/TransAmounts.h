@@ -86,7 +86,8 @@ AmountGroup amountGroupOf(TransType type);
 /// receiving ones). `baseType` is the base security type of the trade's
 /// product type: options trade in contracts of 100. Every division by a
 /// quantity, a price or a factor that is 0 gives 0. Nothing is read from or
-/// written to the database.
+/// written to the database. Throws AmountOutOfRange when a net value or a
+/// solved price does not fit its type.
 TransAmountResult CalcTransAmount(Transaction& trans, const AmountOptions& options, SecurityType baseType,
                                   Currency given = {});
 /// The same, with the base security type looked up in the session's product types.

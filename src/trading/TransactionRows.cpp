@@ -152,7 +152,7 @@ int nXferTransRecSetToTransaction(RecSet& rs, std::vector<Transaction>& trans, T
     return static_cast<int>(trans.size());
 }
 
-void nXferContainerToTransRecSet(RecSet& rs, const Transaction& t, bool addNew)
+bool nXferContainerToTransRecSet(RecSet& rs, const Transaction& t, bool addNew)
 {
     if (addNew) {
         try {
@@ -160,7 +160,7 @@ void nXferContainerToTransRecSet(RecSet& rs, const Transaction& t, bool addNew)
         } catch (const DbError& e) {
             AppMsgBox(QStringLiteral("Cannot create a new transaction record. (%1)").arg(e.text()), vbOKOnly,
                       ContainerTitle);
-            return;
+            return false;
         }
     }
     try {
@@ -195,7 +195,9 @@ void nXferContainerToTransRecSet(RecSet& rs, const Transaction& t, bool addNew)
         set("flags", transFlagsOf(t, /*withWhatIf*/ true, t.fHeldAtHome > 0));
     } catch (const DbError& e) {
         AppMsgBox(QStringLiteral("Cannot transfer data. (%1)").arg(e.text()), vbOKOnly, ContainerTitle);
+        return false;
     }
+    return true;
 }
 
 void ClearTransArray(std::vector<Transaction>& trans)

@@ -61,8 +61,9 @@ int nXferTransRecSetToTransaction(RecSet& rs, std::vector<Transaction>& trans, T
 /// quantity held at home (above 0) rather than bHeldAtHomeFlag. id, QAtHome,
 /// the adjusted prices, risk_cat and the columns no field mirrors are not
 /// written. Errors are shown ("Cannot create a new transaction record.",
-/// "Cannot transfer data.") and leave the row as far as it was written.
-void nXferContainerToTransRecSet(RecSet& rs, const Transaction& trans, bool addNew);
+/// "Cannot transfer data.") and give false: the row is only partly filled,
+/// and the caller stores nothing of it.
+[[nodiscard]] bool nXferContainerToTransRecSet(RecSet& rs, const Transaction& trans, bool addNew);
 
 /// Releases every object of the array and empties it.
 void ClearTransArray(std::vector<Transaction>& trans);

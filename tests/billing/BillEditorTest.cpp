@@ -240,6 +240,38 @@ TEST_P(BillEditorTest, TaxesAreWorkedOutAndRoundedToTheCent)
     EXPECT_EQ(d.lblTotal->text(), amount("135.80"));
 }
 
+TEST_P(BillEditorTest, ChargesTooLargeTogetherAreRefusedAndTheBillNeverWraps)
+{
+    const int first = pending("500000000000000", QDate(2026, 3, 5), ChargeType::Hour, ChargeTaxType::SalesTax);
+    const int second = pending("500000000000000", QDate(2026, 3, 6), ChargeType::Hour, ChargeTaxType::SalesTax);
+    const QString tooLarge =
+        QStringLiteral("\"Total\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58.");
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    // The second tick of the new bill is refused: the bill keeps the first only.
+    EXPECT_EQ(messages->texts(), QStringList{tooLarge});
+    EXPECT_EQ(ticks(), (QList<bool>{false, true})) << "latest first: the charge of the 6th stays off";
+    EXPECT_EQ(d.figures().total, money("500000000000000"));
+
+    messages->clear();
+    toggle(0);
+    EXPECT_EQ(messages->texts(), QStringList{tooLarge}) << "ticking it by hand is refused alike";
+    EXPECT_EQ(ticks(), (QList<bool>{false, true}));
+
+    // A tax rate that makes the total too large: the labels show no wrapped amount and saving is refused.
+    messages->clear();
+    type(d.txtSalesTax->field(), QStringLiteral("100000"));
+    QTest::keyClick(d.txtSalesTax->field(), Qt::Key_Tab);
+    EXPECT_EQ(d.figures().total, Currency());
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    EXPECT_EQ(messages->texts(), QStringList{tooLarge});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(count("invoice"), 0);
+    EXPECT_EQ(count("charges", "iid <> 0"), 0);
+    (void)first;
+    (void)second;
+}
+
 TEST_P(BillEditorTest, AnEstimateHidesTheBalancesAndCarriesNoPreviousBalance)
 {
     pending("200", QDate(2026, 3, 5));

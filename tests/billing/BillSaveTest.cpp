@@ -153,7 +153,7 @@ TEST_P(BillSaveTest, SavingAdvancesTheProposedNumberOnlyForNewNumberedBills)
         BillEntry e = entry(c.type, QString::fromLatin1(c.number));
         if (c.edited)
             e.id = invoiceRow(acc, InvoiceType::Invoice, Currency());
-        ASSERT_NO_THROW(SaveBill(db(), access, e)) << c.name;
+        ASSERT_NO_THROW((void)SaveBill(db(), access, e)) << c.name;
         EXPECT_EQ(proposal(), QString::fromLatin1(c.next)) << c.name;
     }
 }
@@ -184,7 +184,7 @@ TEST_P(BillSaveTest, TheRowHoldsTheBillsFigures)
     // Edited: the receivable moves by the change only.
     e.id = saved.id;
     e.figures.total = money("50");
-    SaveBill(db(), access, e);
+    (void)SaveBill(db(), access, e);
     EXPECT_EQ(column("files", "balance", acc), money("50"));
 }
 
@@ -204,7 +204,7 @@ TEST_P(BillSaveTest, ASalePaysItselfWithOneApplication)
     const int a = pending("80");
     BillEntry e = entry(InvoiceType::Sale, QString(), {a});
     const int id = SaveBill(db(), access, e).id;
-    SaveBill(db(), access, [&] { BillEntry again = e; again.id = id; return again; }());
+    (void)SaveBill(db(), access, [&] { BillEntry again = e; again.id = id; return again; }());
     EXPECT_EQ(count("disburse", "paymentid = ? AND invoiceid = ?", {id, id}), 1);
     EXPECT_EQ(column("disburse", "servpaid",
                      db().scalar(QStringLiteral("SELECT id FROM disburse WHERE paymentid = ?"), {id}).toInt()),
@@ -214,7 +214,7 @@ TEST_P(BillSaveTest, ASalePaysItselfWithOneApplication)
     // Turned into an Invoice it pays itself no more.
     BillEntry invoice = entry(InvoiceType::Invoice, QStringLiteral("9"), {a});
     invoice.id = id;
-    SaveBill(db(), access, invoice);
+    (void)SaveBill(db(), access, invoice);
     EXPECT_EQ(count("disburse"), 0);
 }
 
@@ -225,7 +225,7 @@ TEST_P(BillSaveTest, AClearedChargeReturnsToPending)
     ASSERT_EQ(iidOf(a), id);
     BillEntry edited = entry(InvoiceType::Invoice, QStringLiteral("1"), {a}, {b});
     edited.id = id;
-    SaveBill(db(), access, edited);
+    (void)SaveBill(db(), access, edited);
     EXPECT_EQ(iidOf(a), id);
     EXPECT_EQ(iidOf(b), 0);
 }
@@ -238,7 +238,7 @@ TEST_P(BillSaveTest, AChargeAnotherBillTookStopsTheSaveWholly)
     const BillEntry later = entry(InvoiceType::Invoice, QStringLiteral("2"), {a, b});
     const int firstId = SaveBill(db(), access, first).id;
     try {
-        SaveBill(db(), access, later);
+        (void)SaveBill(db(), access, later);
         ADD_FAILURE() << "the charge was moved to the later bill";
     } catch (const BillingRefusal& r) {
         EXPECT_TRUE(r.text().startsWith(QStringLiteral("Another bill has taken these charges"))) << r.text().toStdString();
@@ -248,6 +248,59 @@ TEST_P(BillSaveTest, AChargeAnotherBillTookStopsTheSaveWholly)
     EXPECT_EQ(count("invoice"), 1);
     EXPECT_EQ(proposal(), QStringLiteral("2"));
     EXPECT_EQ(column("files", "balance", acc), money("11"));
+}
+
+TEST_P(BillSaveTest, ABillTakesOnlyChargesOfItsOwnAccount)
+{
+    struct Case {
+        const char* name;
+        int owner;          ///< of the other account
+        const char* named;  ///< what the refusal says of the foreign charge
+    };
+    const Case cases[] = {
+        {"a charge moved to another account meanwhile", 5, " - Research for another client"},
+        {"a charge of an account the user may not see", 9, "a charge you may not see"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const int other = account(c.owner, QStringLiteral("B-X%1").arg(++n));
+        const int own = pending("10");
+        const int foreign = charge(other, ChargeType::Hour, money("20"), QDate(2026, 2, 21));
+        db().Execute(QStringLiteral("UPDATE charges SET descrip = 'Research for another client' WHERE id = ?"), {foreign});
+        const Currency balanceBefore = column("files", "balance", acc);
+        try {
+            (void)SaveBill(db(), access, entry(InvoiceType::Invoice, QStringLiteral("F-%1").arg(n), {own, foreign}));
+            ADD_FAILURE() << c.name << ": the foreign charge was taken onto the bill";
+        } catch (const BillingRefusal& r) {
+            EXPECT_TRUE(r.text().startsWith(QStringLiteral("These charges belong to another billing account: ")))
+                << c.name << ": " << r.text().toStdString();
+            EXPECT_TRUE(r.text().contains(QString::fromLatin1(c.named))) << c.name << ": " << r.text().toStdString();
+            if (c.owner != 5)
+                EXPECT_FALSE(r.text().contains(QStringLiteral("Research"))) << c.name << ": a hidden charge is not described";
+        }
+        EXPECT_EQ(count("invoice"), 0) << c.name;
+        EXPECT_EQ(iidOf(own), 0) << c.name;
+        EXPECT_EQ(iidOf(foreign), 0) << c.name;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT accid FROM charges WHERE id = ?"), {foreign}).toInt(), other)
+            << c.name;
+        EXPECT_EQ(column("files", "balance", acc), balanceBefore) << c.name;
+        EXPECT_EQ(proposal(), QStringLiteral("P-1")) << c.name;
+    }
+}
+
+TEST_P(BillSaveTest, TwoChargesTooLargeTogetherAreRefusedBeforeSaving)
+{
+    const int a = pending("500000000000000"), b = pending("500000000000000");
+    BillCharge first;
+    first.id = a;
+    first.total = column("charges", "total", a);
+    first.taxType = ChargeTaxType::NoTax;
+    BillSums sums;
+    sums.tick(first, true);
+    BillCharge second = first;
+    second.id = b;
+    EXPECT_THROW(sums.tick(second, true), AmountOutOfRange) << "the sum of the bill wraps no more";
+    EXPECT_EQ(count("invoice"), 0);
 }
 
 TEST_P(BillSaveTest, TheReminderIsFiledForAPlannerUser)
@@ -283,7 +336,7 @@ TEST_P(BillSaveTest, RefusalsStoreNothing)
         BillEntry e = entry(InvoiceType::Invoice, QStringLiteral("5"), {a});
         BillingAccess who = access;
         c.change(e, who);
-        EXPECT_THROW(SaveBill(db(), who, e), BillingRefusal) << c.name;
+        EXPECT_THROW((void)SaveBill(db(), who, e), BillingRefusal) << c.name;
         EXPECT_EQ(count("invoice"), 0) << c.name;
         EXPECT_EQ(iidOf(a), 0) << c.name;
         EXPECT_EQ(proposal(), QStringLiteral("P-1")) << c.name;
@@ -305,7 +358,7 @@ TEST_P(BillSaveTest, TwoWorkstationsCannotSaveOneNumberTwice)
     // The later workstation's proposal, read before, does not move it back.
     setProposal(db(), QStringLiteral("105"));
     second().setCurrentUserId(5);
-    SaveBill(second(), access, entry(InvoiceType::Invoice, QStringLiteral("102")));
+    (void)SaveBill(second(), access, entry(InvoiceType::Invoice, QStringLiteral("102")));
     EXPECT_EQ(proposal(), QStringLiteral("105"));
 }
 
@@ -524,6 +577,8 @@ TEST_P(BillBatchTest, ARefusalOfOneBillStoresNone)
          "Invoice number N-1 has already been used"},
         {"a number stored", {entry(InvoiceType::Invoice, QStringLiteral("1")), on(other, entry(InvoiceType::Invoice, QStringLiteral("old-1")))},
          "Invoice number"},
+        {"a charge of another account", {entry(InvoiceType::Invoice, QStringLiteral("1"), {a}), on(other, entry(InvoiceType::Invoice, QStringLiteral("2"), {b}))},
+         "These charges belong to another billing account"},
         {"a hidden account", {entry(InvoiceType::Invoice, QStringLiteral("1"), {a}), on(hidden, entry(InvoiceType::Invoice, QStringLiteral("2")))},
          "This billing account is not available."},
         {"a failed check", {entry(InvoiceType::Invoice, QStringLiteral("1"), {a}), undated}, "You must enter a date."},
@@ -545,6 +600,6 @@ TEST_P(BillBatchTest, ARefusalOfOneBillStoresNone)
     BillEntry edited = entry(InvoiceType::Invoice, QStringLiteral("OLD-1"));
     edited.id = stored;
     DBase::Transaction tx(db());
-    EXPECT_THROW(WriteBills(db(), access, {edited}), DbError);
+    EXPECT_THROW((void)WriteBills(db(), access, {edited}), DbError);
 }
 } // namespace

@@ -297,7 +297,7 @@ TEST_P(BillingViewTest, TheBalancesShownAreThoseOfTheAccountsRows)
     bill.dueDate = bill.date.addDays(30);
     bill.figures.total = money("200");
     bill.figures.newBalance = money("310");
-    SaveBill(db(), access, bill);
+    (void)SaveBill(db(), access, bill);
     stamps->SetDataChanged(ChangeKind::Billing);
     view->tbActivate();
     EXPECT_EQ(view->lblBalance->text(), amountText(money("310")));

@@ -215,6 +215,37 @@ TEST_P(ChargeEditorTest, AContingencyIsAPercentageOfTheSettlement)
     EXPECT_EQ(r->Cols("Type").toInt(), int(ChargeType::Contingency));
 }
 
+TEST_P(ChargeEditorTest, ARateQuantityOrTotalThatCannotBeHeldIsRefusedAndNothingIsStored)
+{
+    struct Case {
+        const char* name;
+        const char* billBy;
+        const char* quantity;
+        const char* rate;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1,000,000 hours at 1,000,000,000", "Hour", "1000000", "1000000000",
+         "\"Total Charge\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58."},
+        {"a rate past the largest amount", "Flat Rate", "1", "1000000000000000",
+         "\"Rate\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58."},
+        {"a settlement past the largest amount", "Contingency", "1000000000000000", "10",
+         "\"Settlement\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58."},
+    };
+    for (const Case& c : cases) {
+        frmEditCost& d = openNew(acc);
+        choose(d.cmbTimeType, QString::fromLatin1(c.billBy));
+        type(d.txtQuantity->field(), QString::fromLatin1(c.quantity));
+        type(d.txtRate->field(), QString::fromLatin1(c.rate));
+        messages->clear();
+        QTest::mouseClick(d.cmdSaveandClose, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(), QStringList{QString::fromLatin1(c.message)}) << c.name;
+        EXPECT_TRUE(d.isVisible()) << c.name;
+        EXPECT_TRUE(d.bCanceled) << c.name;
+        EXPECT_EQ(count("charges"), 0) << c.name;
+    }
+}
+
 TEST_P(ChargeEditorTest, TheChecksRefuseOrAskInOrder)
 {
     frmEditCost& d = openNew(0);

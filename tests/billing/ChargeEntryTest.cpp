@@ -235,7 +235,7 @@ TEST_P(ChargeWriteTest, AFailedChargeWriteLeavesNoHistoryAndTheRowPending)
 {
     refuseWrites(db(), QStringLiteral("charges"), QStringLiteral("NEW.descrip = 'Review of the portfolio'"));
     auto rs = newRow();
-    EXPECT_THROW(WriteCharge(db(), access, *rs, charge(), ChargeHistory{4}), DbError);
+    EXPECT_THROW((void)WriteCharge(db(), access, *rs, charge(), ChargeHistory{4}), DbError);
     EXPECT_EQ(count("history"), 0);
     EXPECT_EQ(count("charges"), 0);
     EXPECT_TRUE(rs->editPending());
@@ -253,7 +253,7 @@ TEST_P(ChargeWriteTest, AFailedEditLeavesTheStoredRowAsItWas)
     const int id = BillingTest::charge(acc, ChargeType::Hour, amountOf("10"), QDate(2026, 3, 1));
     refuseWrites(db(), QStringLiteral("charges"), QStringLiteral("NEW.descrip = 'Review of the portfolio'"));
     auto rs = row(id);
-    EXPECT_THROW(WriteCharge(db(), access, *rs, charge(), ChargeHistory{1}), DbError);
+    EXPECT_THROW((void)WriteCharge(db(), access, *rs, charge(), ChargeHistory{1}), DbError);
     EXPECT_FALSE(rs->editPending());
     EXPECT_EQ(column("charges", "Total", id), amountOf("10"));
     EXPECT_EQ(count("history"), 0);
@@ -274,7 +274,7 @@ TEST_P(ChargeWriteTest, RefusedWithoutTheRightOrOnAnAccountTheUserMayNotSee)
         ch.accountId = account(c.owner, QString::fromLatin1(c.name));
         auto rs = newRow();
         try {
-            WriteCharge(db(), access, *rs, ch, ChargeHistory{1});
+            (void)WriteCharge(db(), access, *rs, ch, ChargeHistory{1});
             ADD_FAILURE() << c.name << ": written";
         } catch (const BillingRefusal& refusal) {
             EXPECT_EQ(refusal.text(), QString::fromLatin1(c.refusal)) << c.name;

@@ -156,6 +156,53 @@ TEST_P(PaymentDialogTest, AutoApplyAndSaveWritesTheApplication)
               (QList<BillApplication>{{billA, money("80"), money("20"), {}}}));
 }
 
+TEST_P(PaymentDialogTest, ThePaidWithTypedIsStored)
+{
+    frmPayment& d = openDialog(false, 0, acc);
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("25"));
+    type(d.txtPaidWith, QStringLiteral("Wire 4471"));
+    QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    ASSERT_FALSE(d.bCanceled) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT howpaid FROM invoice WHERE id = ?"), {d.saved.id}).toString(),
+              QStringLiteral("Wire 4471"));
+}
+
+TEST_P(PaymentDialogTest, AmountsThatCannotBeHeldAreRefusedByName)
+{
+    struct Case {
+        const char* name;
+        const char* amount;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"past the largest amount", "1000000000000000",
+         "\"Amount\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58."},
+        {"no number", "forty", "\"Amount\" must be a number."},
+    };
+    for (const Case& c : cases) {
+        frmPayment& d = openDialog(false, 0, acc);
+        type(d.txtAmount->findChild<QLineEdit*>(), QString::fromLatin1(c.amount));
+        messages->clear();
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+        EXPECT_EQ(messages->texts(), QStringList{QString::fromLatin1(c.message)}) << c.name;
+        EXPECT_TRUE(d.bCanceled) << c.name;
+        EXPECT_EQ(count("invoice"), 0) << c.name;
+        EXPECT_EQ(BillingTest::column("files", "balance", acc), Currency()) << c.name;
+    }
+
+    bill("80", "30", QDate(2026, 1, 5));
+    frmPayment& d = openDialog(false, 0, acc);
+    type(d.txtAmount->findChild<QLineEdit*>(), QStringLiteral("50"));
+    clickBill(0);
+    type(d.txtApply[1]->findChild<QLineEdit*>(), QStringLiteral("1000000000000000"));
+    messages->clear();
+    QTest::mouseClick(d.cmdApply, Qt::LeftButton);
+    EXPECT_EQ(messages->texts(),
+              QStringList{QStringLiteral("\"Expenses\" is larger than the office can hold: the largest amount is "
+                                         "922,337,203,685,477.58.")});
+    EXPECT_EQ(caption(), remainingCaption("50")) << "nothing was applied";
+}
+
 TEST_P(PaymentDialogTest, TypedApplicationsAreChecked)
 {
     bill("80", "30", QDate(2026, 1, 5));

@@ -173,7 +173,7 @@ TEST_P(PaymentSaveTest, AnApplicationBeyondWhatTheBillOwesNowIsRefused)
 
     second().setCurrentUserId(5);
     try {
-        SavePayment(second(), access, other);
+        (void)SavePayment(second(), access, other);
         ADD_FAILURE() << "the bill was paid twice";
     } catch (const BillingRefusal& r) {
         EXPECT_EQ(r.text(), QStringLiteral("Amounts exceeds remaining balance."));
@@ -185,6 +185,40 @@ TEST_P(PaymentSaveTest, AnApplicationBeyondWhatTheBillOwesNowIsRefused)
     PaymentEntry more = entry(false, int(InvoiceType::Payment), "10");
     more.application = {{billA, money("20"), {}, {}}};
     EXPECT_THROW(save(more), BillingRefusal) << "more than the payment";
+}
+
+TEST_P(PaymentSaveTest, APaymentPaysOnlyBillsOfItsOwnAccount)
+{
+    struct Case {
+        const char* name;
+        int owner;          ///< of the other account
+        const char* named;  ///< what the refusal says of its bill
+    };
+    const Case cases[] = {
+        {"a bill of another account", 5, "Invoice X-7"},
+        {"a bill of an account the user may not see", 9, "a bill you may not see"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const int other = account(c.owner, QStringLiteral("B-Y%1").arg(++n));
+        const int foreign = invoiceRow(other, InvoiceType::Invoice, money("50"));
+        db().Execute(QStringLiteral("UPDATE invoice SET INumber = 'X-7', services = ? WHERE id = ?"),
+                     {bound(money("50")), foreign});
+        const AccountBalances before = stored(acc);
+        PaymentEntry e = entry(false, int(InvoiceType::Payment), "50");
+        e.application = {{foreign, money("50"), {}, {}}};
+        try {
+            (void)save(e);
+            ADD_FAILURE() << c.name << ": the payment paid another account's bill";
+        } catch (const BillingRefusal& r) {
+            EXPECT_TRUE(r.text().startsWith(QStringLiteral("These bills belong to another billing account: ")))
+                << c.name << ": " << r.text().toStdString();
+            EXPECT_TRUE(r.text().contains(QString::fromLatin1(c.named))) << c.name << ": " << r.text().toStdString();
+        }
+        EXPECT_EQ(count("invoice", "type = ?", {int(InvoiceType::Payment)}), 0) << c.name;
+        EXPECT_EQ(count("disburse"), 0) << c.name;
+        EXPECT_EQ(stored(acc), before) << c.name;
+    }
 }
 
 // Two workstations save a payment of the last 100 that one bill owes at the

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 using tavrell::Currency;
 
 TEST(Currency, ParsesAndPrintsExactly)
@@ -126,4 +130,63 @@ TEST(Price, AnAmountIsRoundedOnceToMoney)
     for (const Case& c : cases)
         EXPECT_EQ(Price::parse(c.price)->times(c.quantity).raw(), c.amount) << c.name;
     EXPECT_EQ(Price::parse("1.23456789")->toCurrency().raw(), 12346);
+}
+
+TEST(Currency, ArithmeticOutOfRangeIsAnErrorNeverAWrap)
+{
+    using tavrell::AmountOutOfRange;
+    using tavrell::Price;
+    const Currency most = Currency::largest();
+    const Currency least = Currency::fromRaw(std::numeric_limits<std::int64_t>::min());
+    const Currency half = Currency::fromUnits(500'000'000'000'000);
+    struct Case { const char* name; std::function<Currency()> op; };
+    const Case cases[] = {
+        {"sum past the top", [&] { return most + Currency::fromRaw(1); }},
+        {"two charges of 500,000,000,000,000", [&] { return half + half; }},
+        {"sum added in place", [&] { Currency c = most; c += Currency::fromRaw(1); return c; }},
+        {"difference past the bottom", [&] { return least - Currency::fromRaw(1); }},
+        {"difference taken in place", [&] { Currency c = least; c -= Currency::fromRaw(1); return c; }},
+        {"negated least", [&] { return -least; }},
+        {"product with a whole number", [&] { return half * 19; }},
+        {"whole units past the top", [&] { return Currency::fromUnits(1'000'000'000'000'000); }},
+        {"times a quantity", [&] { return Currency::fromUnits(1'000'000'000).times(1e12); }},
+        {"times not a number", [&] { return Currency::fromUnits(1).times(std::nan("")); }},
+        {"rounded up past the top", [&] { return most.rounded(0); }},
+        {"rounded half even past the top", [&] { return most.roundedHalfEven(0); }},
+        {"100,000 units at 92,233,720,368", [&] { return Price::fromDouble(92233720368).times(100000); }},
+        {"1e21 units at 50", [&] { return Price::fromDouble(50).times(1e21); }},
+        {"an amount as a price", [&] { return Price::fromCurrency(half).toCurrency(); }},
+        {"from a double past the top", [&] { return Currency::fromDouble(1e19); }},
+        {"rounded past the top", [&] { return Currency::fromRaw(tavrell::roundedRaw(9.3e18L)); }},
+        {"a wide product narrowed", [&] { return Currency::fromRaw(tavrell::narrowedRaw(__int128(1) << 64)); }},
+    };
+    for (const Case& c : cases) {
+        try {
+            const Currency got = c.op();
+            ADD_FAILURE() << c.name << ": no error, got " << got.toString().toStdString();
+        } catch (const AmountOutOfRange&) {
+        }
+    }
+}
+
+TEST(Currency, ArithmeticAtTheEdgesOfTheRange)
+{
+    using tavrell::Price;
+    const Currency most = Currency::largest();
+    struct Case { const char* name; Currency got; std::int64_t raw; };
+    const Case cases[] = {
+        {"largest less one plus one", Currency::fromRaw(most.raw() - 1) + Currency::fromRaw(1), most.raw()},
+        {"largest minus itself", most - most, 0},
+        {"negated largest", -most, -most.raw()},
+        {"largest times one", most * 1, most.raw()},
+        {"largest rounded to four places", most.rounded(4), most.raw()},
+        {"largest price as money", Price::largest().toCurrency(), 922337203685478LL},
+        {"largest rounded down to cents", most.rounded(2), 9223372036854775800LL},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got.raw(), c.raw) << c.name << ": got " << c.got.toString().toStdString();
+    EXPECT_EQ(most.toString(2), "922337203685477.58") << "the largest amount still prints";
+    EXPECT_EQ(Currency::fromRaw(std::numeric_limits<std::int64_t>::min()).toString(2), "-922337203685477.58");
+    EXPECT_EQ(tavrell::largestAmountText(), "922,337,203,685,477.58");
+    EXPECT_EQ(tavrell::largestPriceText(), "92,233,720,368.54775807");
 }

@@ -101,7 +101,9 @@ TEST(CouponPeriod, FindsTheDatesAroundSettlement)
         {"the 31st drifts to the 28th", {1999, 1, 1}, {2009, 8, 31}, 2, starts, {1998, 8, 28}, {1999, 2, 28}},
         {"on the coupon day, yield arithmetic", {1999, 9, 15}, {2009, 9, 15}, 2, starts, {1999, 9, 15}, {2000, 3, 15}},
         {"on the coupon day, duration", {1999, 9, 15}, {2009, 9, 15}, 2, ends, {1999, 3, 15}, {1999, 9, 15}},
-        {"forward onto settlement", {1999, 9, 15}, {2009, 3, 15}, 2, starts, {1999, 3, 15}, {1999, 9, 15}},
+        {"forward onto settlement, yield arithmetic", {1999, 9, 15}, {2009, 3, 15}, 2, starts, {1999, 9, 15}, {2000, 3, 15}},
+        {"forward onto settlement, accrual", {1999, 9, 15}, {2009, 3, 15}, 2, ends, {1999, 3, 15}, {1999, 9, 15}},
+        {"forward onto settlement at the year's end", {2015, 12, 24}, {2033, 3, 24}, 4, starts, {2015, 12, 24}, {2016, 3, 24}},
         {"back onto settlement", {1999, 3, 15}, {2009, 9, 15}, 2, ends, {1999, 3, 15}, {1999, 9, 15}},
         {"29 February in a common year", {2001, 6, 1}, {2008, 2, 29}, 2, starts, {2001, 2, 28}, {2001, 8, 28}},
         {"29 February in a leap year", {2004, 1, 1}, {2008, 2, 29}, 2, starts, {2003, 8, 29}, {2004, 2, 29}},
@@ -192,7 +194,7 @@ TEST(CalcBondYield, ComputesEachGroup)
         {"no call price", callable("1.02", {2004, 9, 15}, "0"), 6.731, 0, "0.03227778"},
         {"settled on the coupon day", withDates(corporateBond("0.95"), {1999, 9, 15}, {2009, 9, 15}), -1, 0, "0"},
         {"forward search onto settlement", withDates(corporateBond("0.95"), {1999, 9, 15}, {2009, 3, 15}), -1, 0,
-         "0.035"},
+         "0"},
         {"one period left", withDates(corporateBond("0.99"), {1999, 3, 1}, {1999, 6, 15}), -1, 0, "0.01477778"},
         {"one period left, no call yield",
          withDates(callable("0.99", {2004, 9, 15}, "1.01"), {1999, 3, 1}, {1999, 6, 15}), -1, 0, "0.01477778"},
@@ -224,6 +226,71 @@ TEST(CalcBondYield, ComputesEachGroup)
         EXPECT_NEAR(r.fYTC, c.ytc, 1e-9) << c.name << ": " << results(r);
         EXPECT_EQ(r.fAccruedInterest, price(c.accrued)) << c.name << ": " << results(r);
     }
+}
+
+// Settled on a coupon date, a bond has accrued nothing and its next coupon is
+// a whole period away, whichever side of the settlement the maturity's month
+// falls. The yields are the spreadsheet's YIELD for such a settlement (A = 0,
+// DSC = E, N the coupons left), solved independently to full precision.
+struct CouponDateCase {
+    const char* name;
+    BondType type;
+    QDate settlement;
+    QDate maturity;
+    qint32 frequency;
+    double rate;
+    const char* price;
+    double ytm;
+};
+
+TEST(CalcBondYield, ASettlementOnACouponDateAccruesNothing)
+{
+    const auto corporate = BondType::CorporateBond; // 30/360
+    const auto treasury = BondType::TreasuryBond;   // actual/365
+    const CouponDateCase cases[] = {
+        {"quarterly, maturity month before settlement's", corporate, {2015, 12, 24}, {2033, 3, 24}, 4, 6, "0.5305",
+         12.769524},
+        {"quarterly, maturity month after settlement's", corporate, {2015, 3, 24}, {2032, 12, 24}, 4, 6, "0.5305",
+         12.683382},
+        {"annual, two years at par", corporate, {2015, 6, 30}, {2017, 6, 30}, 1, 9.25, "1", 9.25},
+        {"semiannual at 95", corporate, {1999, 3, 15}, {2009, 9, 15}, 2, 7, "0.95", 7.703090},
+        {"quarterly at 102", corporate, {2020, 1, 15}, {2025, 1, 15}, 4, 5, "1.02", 4.550510},
+        {"annual over a leap day, actual", treasury, {2015, 12, 24}, {2017, 12, 24}, 1, 4, "0.98", 5.076780},
+        {"semiannual, actual", treasury, {2016, 3, 15}, {2026, 9, 15}, 2, 3.5, "0.975", 3.790836},
+        {"quarterly, actual", treasury, {2015, 12, 24}, {2033, 3, 24}, 4, 6, "0.5305", 12.769524},
+    };
+    for (const CouponDateCase& c : cases) {
+        BondYieldRecord r = instrument(c.type, {}, c.settlement, c.maturity, c.price, c.rate, c.frequency);
+        CalcBondYield(r);
+        // The search keeps five decimals of the fraction and stops within its tolerance.
+        EXPECT_NEAR(r.fYTM, c.ytm, 0.002) << c.name << ": " << results(r);
+        EXPECT_EQ(r.fAccruedInterest, Price()) << c.name << ": " << results(r);
+    }
+}
+
+struct CouponsLeftCase {
+    const char* name;
+    QDate settlement;
+    QDate maturity;
+    qint32 frequency;
+    qint32 expected;
+};
+
+TEST(CouponsLeft, CountsTheCouponsAsTheyFall)
+{
+    const CouponsLeftCase cases[] = {
+        {"on a coupon date, annual over a leap day", {2015, 12, 24}, {2017, 12, 24}, 1, 2},
+        {"a day before a coupon", {2015, 12, 23}, {2017, 12, 24}, 1, 3},
+        {"a day after a coupon", {2015, 12, 25}, {2017, 12, 24}, 1, 2},
+        {"semiannual, six months of 184 days", {2016, 3, 15}, {2016, 9, 15}, 2, 1},
+        {"the worked example", {1999, 3, 1}, {2009, 9, 15}, 2, 22},
+        {"month ends keep the maturity's day", {2016, 2, 29}, {2017, 8, 31}, 2, 3},
+        {"matured", {2017, 8, 31}, {2017, 8, 31}, 2, 0},
+        {"no frequency", {2015, 1, 1}, {2017, 1, 1}, 0, 0},
+        {"weekly", {2015, 1, 1}, {2015, 1, 29}, 52, 4},
+    };
+    for (const CouponsLeftCase& c : cases)
+        EXPECT_EQ(couponsLeft(c.settlement, c.maturity, c.frequency), c.expected) << c.name;
 }
 
 TEST(CalcBondYield, YieldsFromTheSearchKeepThreeDecimalsInPercent)

@@ -160,6 +160,47 @@ TEST(CalcProductDuration, GivesTheDurationOfBondProducts)
     }
 }
 
+// A bond valued on one of its coupon dates: every cash flow is a whole number
+// of periods away, the first one period on. The durations are the
+// spreadsheet's DURATION for such a settlement, worked out independently at
+// the yield that prices the bond exactly.
+struct CouponDateDurationCase {
+    const char* name;
+    SecurityType type;
+    QDate valuation;
+    QDate maturity;
+    PaymentFrequency frequency;
+    const char* coupon;
+    const char* price;
+    double expected;
+};
+
+TEST(CalcProductDuration, OnACouponDateTheFirstFlowIsAWholePeriodAway)
+{
+    const auto corporate = SecurityType::CorporateBond; // 30/360
+    const auto treasury = SecurityType::Treasury;       // actual/365
+    const CouponDateDurationCase cases[] = {
+        {"annual 9.25 %, two years at par", corporate, {2015, 6, 30}, {2017, 6, 30}, PaymentFrequency::Annual, "0.0925",
+         "1", 1.915332},
+        {"semiannual 7 % at 95", corporate, {1999, 3, 15}, {2009, 9, 15}, PaymentFrequency::SemiAnnual, "0.07", "0.95",
+         7.520689},
+        {"quarterly 5 % at 102", corporate, {2020, 1, 15}, {2025, 1, 15}, PaymentFrequency::Quarterly, "0.05", "1.02",
+         4.461492},
+        {"quarterly 6 % at 53.05, maturity month before", corporate, {2015, 12, 24}, {2033, 3, 24},
+         PaymentFrequency::Quarterly, "0.06", "0.5305", 8.310451},
+        {"annual 4 % over a leap day, actual", treasury, {2015, 12, 24}, {2017, 12, 24}, PaymentFrequency::Annual, "0.04",
+         "0.98", 1.961156},
+        {"semiannual 3.5 % at 97.5, actual", treasury, {2016, 3, 15}, {2026, 9, 15}, PaymentFrequency::SemiAnnual,
+         "0.035", "0.975", 8.851197},
+    };
+    for (const CouponDateDurationCase& c : cases) {
+        const DurationProduct p{c.type, c.maturity, money(c.coupon), c.frequency, priceOf(c.price)};
+        const double got = CalcProductDuration(p, c.valuation);
+        // The yield behind it keeps five decimals of the fraction.
+        EXPECT_NEAR(got, c.expected, 1e-3) << c.name << ": got " << got;
+    }
+}
+
 TEST(CalcProductDuration, EveryBondTypeAndFrequencyFinishes)
 {
     const SecurityType types[] = {SecurityType::MuniBond, SecurityType::CorporateBond, SecurityType::Treasury,
@@ -190,15 +231,21 @@ TEST(CalcProductDuration, NoneAndOneTimeAreComputedSemiannually)
 
 // --- GetCouponDates ----------------------------------------------------------------
 
-TEST(GetCouponDates, ACouponOnTheSettlementDateEndsThePeriod)
+TEST(GetCouponDates, ACouponOnTheSettlementDateStartsThePeriod)
 {
     BondYieldRecord r;
     r.dtSettlement = QDate(1999, 3, 15);
     r.dtMaturity = QDate(2009, 3, 15);
     r.nFrequency = 2;
     CouponDates got = GetCouponDates(r);
-    EXPECT_EQ(got.previous, QDate(1998, 9, 15));
-    EXPECT_EQ(got.next, QDate(1999, 3, 15));
+    EXPECT_EQ(got.previous, QDate(1999, 3, 15));
+    EXPECT_EQ(got.next, QDate(1999, 9, 15));
+
+    // Reached by the forward search, from a maturity earlier in the year.
+    r.dtSettlement = QDate(1999, 9, 15);
+    got = GetCouponDates(r);
+    EXPECT_EQ(got.previous, QDate(1999, 9, 15));
+    EXPECT_EQ(got.next, QDate(2000, 3, 15));
 
     r.nFrequency = 0;
     got = GetCouponDates(r);

@@ -180,7 +180,7 @@ TEST_P(CashOfTradeTest, FundTooSmallToSell)
 
     // The trade itself was stored, then its fund sale was begun and refused.
     Transaction stored = trade;
-    nXferContainerToTransRecSet(*rs, stored, /*addNew*/ true);
+    EXPECT_TRUE(nXferContainerToTransRecSet(*rs, stored, /*addNew*/ true));
     rs->Update();
     stored.lPurchaseID = qint32(rs->newKey());
     ASSERT_TRUE(MakeCashFundTrans(*rs, stored, 42));

@@ -28,7 +28,7 @@ public:
         if (entered.isValid())
             t.DateEntered = entered;
         auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
-        nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+        EXPECT_TRUE(nXferContainerToTransRecSet(*rs, t, /*addNew*/ true));
         EXPECT_EQ(PostTheTrade(db(), *rs, PostingToday, office->ids), PostingResult::Done);
         return db().scalar("SELECT MAX(id) FROM trans WHERE acc_id = ? AND prod_id = ?", {acct, office->stock}).toInt();
     }
@@ -226,7 +226,7 @@ TEST_P(FundRowsTest, AnEditedBondTradeKeepsItsInterestOrNeither)
     const qint32 bond = office->product("BOND");
     Transaction t = PostingOffice::trade(acct, bond, TransType::Purchase, 1000, "0.98", day(2, 1));
     auto posting = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
-    nXferContainerToTransRecSet(*posting, t, /*addNew*/ true);
+    EXPECT_TRUE(nXferContainerToTransRecSet(*posting, t, /*addNew*/ true));
     ASSERT_EQ(PostTheTrade(db(), *posting, PostingToday, office->ids), PostingResult::Done);
     const qint32 id = db().scalar("SELECT MAX(id) FROM trans").toInt();
     const Currency cashBefore = office->cash(acct);

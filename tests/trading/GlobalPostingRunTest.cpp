@@ -102,6 +102,20 @@ TEST_P(GlobalPostingRunTest, AnErrorOutsideTheEngineLeavesNothing)
     EXPECT_EQ(office->rows(), 0);
 }
 
+TEST_P(GlobalPostingRunTest, AnAmountTooLargeAtTheThirdHolderLeavesNothing)
+{
+    // The third holder's account already holds nearly the largest cash.
+    db().Execute("UPDATE files SET cashbal = ? WHERE id = ?",
+                 {QVariant::fromValue(money("922337203685477")), holders[2].acctId});
+    const GlobalPostingOutcome outcome = run();
+    EXPECT_EQ(outcome.end, GlobalPostingEnd::Failed);
+    EXPECT_EQ(outcome.error.toStdString(),
+              "\"Amount\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58.");
+    EXPECT_EQ(office->rows(), 0) << "no holder keeps a row";
+    EXPECT_EQ(office->cash(holders[0].acctId), money("0"));
+    EXPECT_EQ(office->cash(holders[2].acctId), money("922337203685477"));
+}
+
 TEST_P(GlobalPostingRunTest, CancelKeepsTheHoldersPostedBefore)
 {
     host.cancelAtCheck = 2;

@@ -43,7 +43,7 @@ protected:
         t.fCommissions = commission;
         t.fMiscFees = misc;
         auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
-        nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+        EXPECT_TRUE(nXferContainerToTransRecSet(*rs, t, /*addNew*/ true));
         return ApplyClose(db(), *rs, Today);
     }
     double onHand(qint32 id) { return db().scalar("SELECT qonhand FROM trans WHERE id = ?", {id}).toDouble(); }

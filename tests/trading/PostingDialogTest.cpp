@@ -182,7 +182,7 @@ protected:
         Transaction t = PostingOffice::trade(account, prod, type, quantity, unit, date);
         t.nSecyType = code;
         auto row = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
-        nXferContainerToTransRecSet(*row, t, /*addNew*/ true);
+        EXPECT_TRUE(nXferContainerToTransRecSet(*row, t, /*addNew*/ true));
         EXPECT_EQ(PostTheTrade(db(), *row, QDate::currentDate(), office->ids), PostingResult::Done);
         return db().scalar("SELECT MAX(id) FROM trans").toInt();
     }
@@ -477,6 +477,76 @@ TEST_P(PostingDialogTest, RefusedEntriesKeepTheDialogOpen)
     }
 }
 
+TEST_P(PostingDialogTest, EntriesThatCannotBeHeldAreRefusedAndNothingIsStored)
+{
+    struct Case {
+        const char* name;
+        const char* quantity;
+        const char* price;
+        const char* commission;
+        const char* message;
+    };
+    const QString largest = QStringLiteral("922,337,203,685,477.58");
+    const Case cases[] = {
+        {"a price of 1e12", "100", "1000000000000", "0",
+         "\"Price\" is larger than the office can hold: the largest price is 92,233,720,368.54775807."},
+        {"100,000 units at 92,233,720,368", "100000", "92233720368", "0",
+         "\"Net Value\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58."},
+        {"1e12 units at 1,000,000", "1000000000000", "1000000", "0",
+         "\"Net Value\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58."},
+        {"a quantity of 1e21", "1000000000000000000000", "50", "0",
+         "\"Quantity\" is larger than the office can hold: the largest is 922,337,203,685,477.58."},
+        {"a commission of 1e15", "1", "1", "1000000000000000",
+         "\"Commission\" is larger than the office can hold: the largest amount is 922,337,203,685,477.58."},
+    };
+    for (const Case& c : cases) {
+        const Currency cashBefore = office->cash(acct);
+        const int before = db().scalar("SELECT COUNT(*) FROM trans").toInt();
+        openNew(acct);
+        chooseProduct("STK");
+        enter(dialog->txtQuantity, QString::fromLatin1(c.quantity));
+        enter(dialog->txtPrice, QString::fromLatin1(c.price));
+        enter(dialog->txtCommission, QString::fromLatin1(c.commission));
+        messages.clear();
+        click(dialog->cmdPostandClose);
+        ASSERT_EQ(messages.texts().size(), 1) << c.name << ": " << messages.texts().join('|').toStdString();
+        EXPECT_EQ(messages.texts().front(), QString::fromLatin1(c.message)) << c.name;
+        EXPECT_TRUE(dialog->isVisible()) << c.name;
+        EXPECT_TRUE(dialog->bCanceled) << c.name;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), before) << c.name;
+        EXPECT_EQ(office->cash(acct), cashBefore) << c.name;
+        dialog.reset();
+    }
+}
+
+TEST_P(PostingDialogTest, APriceOfTheLargestHeldIsPostedAsTyped)
+{
+    openNew(acct);
+    chooseProduct("STK");
+    enter(dialog->txtQuantity, "1");
+    enter(dialog->txtPrice, "92233720368.54775807");
+    click(dialog->cmdPostandClose);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(column(lastId(int(TransType::Purchase)), "unitprice").value<Price>(), Price::largest());
+}
+
+TEST_P(PostingDialogTest, AProductThatCannotBeReadIsAnErrorNotAProductWithoutAType)
+{
+    openNew(acct);
+    chooseProduct("BOND");
+    enter(dialog->txtQuantity, "10");
+    enter(dialog->txtPrice, "0.98");
+    // The product's type can no longer be read when the trade is saved.
+    db().Execute("ALTER TABLE products RENAME COLUMN prod_cat_sectype TO sectype_gone");
+    messages.clear();
+    click(dialog->cmdPostandClose);
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->bCanceled);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans").toInt(), 0) << "nothing stored with security type 0";
+    db().Execute("ALTER TABLE products RENAME COLUMN sectype_gone TO prod_cat_sectype");
+}
+
 TEST_P(PostingDialogTest, AShortSaleOfAnOptionIsStoredAsOptionWrite)
 {
     openNew(acct);
@@ -551,6 +621,32 @@ TEST_P(PostingDialogTest, ABondTradeBringsItsAccruedInterest)
     openNew(acct);
     chooseProduct("STK");
     EXPECT_FALSE(dialog->txtAccInterest->isVisible());
+}
+
+TEST_P(PostingDialogTest, AnEditedBondTradeKeepsItsAccruedInterest)
+{
+    openNew(acct);
+    chooseProduct("BOND");
+    enter(dialog->txtQuantity, "1000");
+    enter(dialog->txtPrice, "0.98");
+    enter(dialog->txtAccInterest, "12.50");
+    click(dialog->cmdPostandClose);
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const qint32 trade = lastId(int(TransType::Purchase));
+    dialog.reset();
+
+    openEdit(trade);
+    EXPECT_TRUE(dialog->txtAccInterest->isVisible());
+    enter(dialog->txtQuantity, "2000");
+    enter(dialog->txtAccInterest, "25.00");
+    click(dialog->cmdPostandClose);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(column(trade, "bsquant").toDouble(), 2000.0);
+    // The edit's interest is stored as a row of its own: it is not dropped.
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE typeoftrans = ? AND acc_id = ? AND prod_id = ? AND bsquant = ?",
+                          {int(TransType::InterestIncome), acct, bond, -25.0})
+                  .toInt(),
+              1);
 }
 
 TEST_P(PostingDialogTest, ARefusedInterestRowKeepsNeitherRow)

@@ -227,3 +227,44 @@ TEST_P(PostingTest, AnOfficeWithoutTheAccountColumnsGetsThemWhenOpened)
 }
 
 } // namespace
+
+namespace {
+
+struct PostingOverflowCase {
+    const char* name;
+    TransType type;
+    double quantity;
+    const char* unit;
+    const char* cashBefore;
+};
+
+} // namespace
+
+TEST_P(PostingTest, AnAmountTooLargeToHoldIsAnErrorAndNothingIsStored)
+{
+    const PostingOverflowCase cases[] = {
+        {"100,000 units at 92,233,720,368", TransType::Purchase, 100000, "92233720368", "0"},
+        {"1e21 units at 50", TransType::Purchase, 1e21, "50", "0"},
+        {"a sale past the largest cash", TransType::Sale, 10, "100000", "922337203685000"},
+        {"funds in past the largest cash", TransType::FundsIn, 1, "1000000", "922337203685000"},
+        {"a purchase below the least cash", TransType::Purchase, 10, "100000", "-922337203685000"},
+    };
+    for (const PostingOverflowCase& c : cases) {
+        const qint32 acct = office->account({}, c.cashBefore);
+        if (c.type == TransType::Sale) {
+            ASSERT_EQ(office->post(PostingOffice::trade(acct, office->stock, TransType::Purchase, 10, "1",
+                                                        PostingToday.addDays(-9).startOfDay())),
+                      PostingResult::Done)
+                << c.name;
+        }
+        const Currency cashBefore = office->cash(acct);
+        const int rowsBefore = db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ?", {acct}).toInt();
+        const qint32 prod = c.type == TransType::FundsIn ? office->ids.cashProductId : office->stock;
+        EXPECT_THROW((void)office->post(PostingOffice::trade(acct, prod, c.type, c.quantity, c.unit,
+                                                             PostingToday.addDays(-1).startOfDay())),
+                     AmountOutOfRange)
+            << c.name;
+        EXPECT_EQ(office->cash(acct), cashBefore) << c.name << ": cash " << office->cash(acct).toString().toStdString();
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM trans WHERE acc_id = ?", {acct}).toInt(), rowsBefore) << c.name;
+    }
+}

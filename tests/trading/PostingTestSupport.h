@@ -82,7 +82,7 @@ public:
     {
         DBase& db = on ? *on : m_db;
         auto rs = db.OpenRecordset("SELECT * FROM trans WHERE id = 0");
-        trading::nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+        EXPECT_TRUE(trading::nXferContainerToTransRecSet(*rs, t, /*addNew*/ true));
         return trading::PostTheTrade(db, *rs, PostingToday, ids);
     }
 

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
             if (t.fBuySellQuant == 0)
                 continue;
             auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
-            nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+            EXPECT_TRUE(nXferContainerToTransRecSet(*rs, t, /*addNew*/ true));
             const PostingResult r = PostTheTrade(db, *rs, QDate(2024, 12, 31), ids);
             if (r != PostingResult::Done) {
                 std::fprintf(stderr, "result %d\n", int(r));

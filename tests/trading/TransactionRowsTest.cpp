@@ -36,7 +36,7 @@ protected:
     qint32 write(const Transaction& t)
     {
         auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = 0");
-        nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+        EXPECT_TRUE(nXferContainerToTransRecSet(*rs, t, /*addNew*/ true));
         rs->Update();
         return qint32(rs->newKey());
     }
@@ -198,7 +198,7 @@ TEST_P(TransactionRowsTest, EveryMirroredColumnRoundTrips)
                  {QVariant::fromValue(*Price::parse("1.23456789")), id});
     auto rs = db().OpenRecordset("SELECT * FROM trans WHERE id = ?", {id});
     rs->Edit();
-    nXferContainerToTransRecSet(*rs, t, false);
+    EXPECT_TRUE(nXferContainerToTransRecSet(*rs, t, false));
     rs->Update();
     rs->ReQuery();
     EXPECT_EQ(rs->Cols("qathome").toDouble(), 4.0);
@@ -220,7 +220,7 @@ TEST_P(TransactionRowsTest, ErrorsAreShownInTheirOwnWords)
 
     messages.clear();
     auto counted = db().OpenRecordset("SELECT 1 AS n");
-    nXferContainerToTransRecSet(*counted, Transaction(), true);
+    EXPECT_FALSE(nXferContainerToTransRecSet(*counted, Transaction(), true)) << "a row that could not be begun is reported";
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().at(0).startsWith("Cannot create a new transaction record. (")) << messages.texts().at(0).toStdString();
     EXPECT_EQ(messages.titles().at(0), "nXferContainerToTransRecSet");

@@ -2,6 +2,7 @@
 
 #include "billing/BillingRefusal.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/Currency.h"
 #include "foundation/DbError.h"
 
 #include <functional>
@@ -14,9 +15,14 @@ namespace tavrell::billing {
 /// operation's retries), else the engine's own words.
 QString refusedWriteText(const DbError& error);
 
+/// What the billing windows say when an amount worked out from an entry
+/// (a sum, a total) would be larger than the office can hold.
+QString tooLargeAnAmountText();
+
 /// Runs a read or write of a billing window. A refusal of the operation or of the
 /// database is told to the user in a message box and gives nullopt, so that
-/// the window stays as it was, with what the user typed.
+/// the window stays as it was, with what the user typed. An amount that
+/// would leave the range of money is refused the same way: nothing is stored.
 template <class Write>
 auto runOrSay(Write&& write) -> std::optional<decltype(write())>
 {
@@ -26,6 +32,8 @@ auto runOrSay(Write&& write) -> std::optional<decltype(write())>
         AppMsgBox(refusal.text(), vbOKOnly | vbExclamation);
     } catch (const DbError& error) {
         AppMsgBox(refusedWriteText(error), vbOKOnly | vbExclamation);
+    } catch (const AmountOutOfRange&) {
+        AppMsgBox(tooLargeAnAmountText(), vbOKOnly | vbExclamation);
     }
     return std::nullopt;
 }

@@ -18,6 +18,7 @@
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
 #include "foundation/Twips.h"
+#include "foundation/TypedEntries.h"
 #include "shell/RecordAccess.h"
 
 #include <QApplication>
@@ -58,6 +59,18 @@ std::optional<Currency> shownValue(const controls::vText* field)
     if (!number)
         return std::nullopt;
     return Currency::parse(number->rounded(2).toPlain());
+}
+
+/// As shownValue, keeping in `typed` a field that holds no number or a value
+/// larger than the office can hold, named by its label.
+std::optional<Currency> typedShownValue(TypedEntries& typed, const QLabel* label, const controls::vText* field)
+{
+    const QString text = field->displayText().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto number = DecimalNumber::parse(text);
+    const Currency value = typed.amount(label->text(), number ? number->rounded(2).toPlain() : text);
+    return typed.refusal() ? std::nullopt : std::optional<Currency>(value);
 }
 
 QDateTime timeOf(const controls::vText* field)
@@ -623,8 +636,14 @@ void frmEditCost::showTotal()
         return;
     const auto quantity = shownValue(txtQuantity);
     const auto rate = shownValue(txtRate);
-    m_total = quantity && rate ? ChargeTotal(billBy(), *quantity, *rate) : Currency();
-    lblTotalCharge->setText(amountText(m_total));
+    try {
+        m_total = quantity && rate ? ChargeTotal(billBy(), *quantity, *rate) : Currency();
+        lblTotalCharge->setText(amountText(m_total));
+    } catch (const AmountOutOfRange&) {
+        // Saving refuses it in words; the label shows no wrapped amount meanwhile.
+        m_total = Currency();
+        lblTotalCharge->setText(QString());
+    }
 }
 
 bool frmEditCost::eventFilter(QObject* watched, QEvent* event)
@@ -637,7 +656,9 @@ bool frmEditCost::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::FocusOut && watched == txtQuantity->field() && kind() != PortfolioFee) {
-        if (!shownValue(txtQuantity))
+        // A text that is no number is emptied; a number too large to hold
+        // stays as typed, for saving to refuse by name.
+        if (!DecimalNumber::parse(txtQuantity->displayText().trimmed()))
             txtQuantity->setText(QString());
         showTotal();
     }
@@ -675,6 +696,26 @@ Charge frmEditCost::charge() const
 
 bool frmEditCost::SaveIt()
 {
+    if (kind() != PortfolioFee) {
+        // A rate or quantity that is no amount, or a total too large to hold,
+        // is refused: never saved as 0 or as a wrapped amount.
+        TypedEntries typed;
+        const auto rate = typedShownValue(typed, lblRate, txtRate);
+        const auto quantity = typedShownValue(typed, lblAmount, txtQuantity);
+        if (const auto& refused = typed.refusal()) {
+            AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+            if (isVisible())
+                (refused->field == lblRate->text() ? txtRate : txtQuantity)->field()->setFocus();
+            return false;
+        }
+        try {
+            if (rate && quantity)
+                (void)ChargeTotal(billBy(), *quantity, *rate);
+        } catch (const AmountOutOfRange&) {
+            AppMsgBox(amountTooLargeText(QStringLiteral("Total Charge")), vbOKOnly | vbExclamation);
+            return false;
+        }
+    }
     const Charge shown = charge();
     for (const ChargeCheck check : CheckCharge(shown, m_forceAccount, kind() == PortfolioFee)) {
         QWidget* focus = nullptr;

@@ -14,6 +14,7 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/TypedEntries.h"
 #include "foundation/Kinds.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
@@ -492,17 +493,52 @@ void frmInvoice::chargeTicked(QListWidgetItem* item)
     const bool ticked = item->checkState() == Qt::Checked;
     if (item->data(Qt::UserRole + 1).toBool() == ticked)
         return;
+    // Worked on a copy: a charge that would take the bill past the largest
+    // amount is refused and stays off the bill.
+    BillSums sums = m_sums;
+    try {
+        sums.tick(m_charges[i], ticked);
+    } catch (const AmountOutOfRange&) {
+        const QSignalBlocker blocker(lstCharges);
+        item->setCheckState(ticked ? Qt::Unchecked : Qt::Checked);
+        AppMsgBox(amountTooLargeText(QStringLiteral("Total")), vbOKOnly | vbExclamation);
+        return;
+    }
     {
         const QSignalBlocker blocker(lstCharges);
         item->setData(Qt::UserRole + 1, ticked);
     }
-    m_sums.tick(m_charges[i], ticked);
+    m_sums = sums;
     ReCalc();
 }
 
 Currency frmInvoice::rateOf(const controls::vText* field) const
 {
-    return Currency::parse(field->text().toString()).value_or(Currency());
+    TypedEntries typed; // a rate that cannot be held reads 0 here; saving refuses it by name
+    return typed.amount(QString(), field->displayText());
+}
+
+bool frmInvoice::refusesEntries()
+{
+    TypedEntries typed;
+    const std::pair<QString, controls::vText*> fields[] = {
+        {QStringLiteral("Sales Tax Rate"), txtSalesTax}, {QStringLiteral("Other Tax Rate"), txtServiceTax},
+        {QStringLiteral("Employee 1 %"), txtPercentage[0]}, {QStringLiteral("Employee 2 %"), txtPercentage[1]},
+        {QStringLiteral("Employee 3 %"), txtPercentage[2]}};
+    for (const auto& [caption, field] : fields)
+        typed.amount(caption, field->displayText());
+    if (const auto& refused = typed.refusal()) {
+        AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+        for (const auto& [caption, field] : fields)
+            if (caption == refused->field && field->isVisibleTo(this))
+                field->field()->setFocus();
+        return true;
+    }
+    if (m_figuresTooLarge) {
+        AppMsgBox(amountTooLargeText(QStringLiteral("Total")), vbOKOnly | vbExclamation);
+        return true;
+    }
+    return false;
 }
 
 InterestRequest frmInvoice::interestRequest() const
@@ -554,11 +590,18 @@ void frmInvoice::ReCalc()
     if (m_loading)
         return;
     m_interest = CalcInterest();
-    m_figures = CalcBill(m_sums, {.type = type(),
-                                  .previousBalance = m_previousBalance,
-                                  .salesTaxRate = rateOf(txtSalesTax),
-                                  .otherTaxRate = rateOf(txtServiceTax),
-                                  .interest = m_interest});
+    try {
+        m_figures = CalcBill(m_sums, {.type = type(),
+                                      .previousBalance = m_previousBalance,
+                                      .salesTaxRate = rateOf(txtSalesTax),
+                                      .otherTaxRate = rateOf(txtServiceTax),
+                                      .interest = m_interest});
+        m_figuresTooLarge = false;
+    } catch (const AmountOutOfRange&) {
+        // No wrapped figure is shown or saved; saving says why.
+        m_figures = BillFigures();
+        m_figuresTooLarge = true;
+    }
     ShowCalcs();
 }
 
@@ -585,7 +628,15 @@ void frmInvoice::ShowEmployeeAllocs()
         return;
     const std::array<int, 3> employees{std::max(txtEmployee[0]->id(), 0), std::max(txtEmployee[1]->id(), 0),
                                        std::max(txtEmployee[2]->id(), 0)};
-    const auto shares = AllocationShares(m_sums.allocation, m_sums.services, employees);
+    std::array<Currency, 3> shares{};
+    try {
+        shares = AllocationShares(m_sums.allocation, m_sums.services, employees);
+    } catch (const AmountOutOfRange&) {
+        // Services that nearly cancel out give no share worth showing.
+        for (int i = 0; i < 3; ++i)
+            txtPercentage[i]->setText(QString());
+        return;
+    }
     for (int i = 0; i < 3; ++i)
         txtPercentage[i]->setText(shares[i].toString(2));
 }
@@ -757,6 +808,8 @@ void frmInvoice::focusField(BillField field)
 
 bool frmInvoice::save()
 {
+    if (refusesEntries())
+        return false;
     const BillEntry e = entry();
     if (const auto failed = CheckBill(e)) {
         if (failed->withdrawsPrint)

@@ -202,6 +202,9 @@ private:
     void setTicked(QListWidgetItem* item, bool ticked);
     int chargeIndex(const QListWidgetItem* item) const;
     Currency rateOf(const controls::vText* field) const;
+    /// Refuses, in words and with the focus on the field, a rate or percentage
+    /// that is no value the office can hold, and figures too large to hold.
+    bool refusesEntries();
     InterestRequest interestRequest() const;
     void focusField(BillField field);
 
@@ -218,6 +221,9 @@ private:
     QList<BillCharge> m_charges;
     BillSums m_sums;
     BillFigures m_figures;
+    /// The figures of the ticked charges would leave the range of money: the
+    /// labels show none and saving is refused.
+    bool m_figuresTooLarge = false;
     Currency m_previousBalance;
     Currency m_interest;
     Currency m_storedTotal;

@@ -11,6 +11,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
+#include "foundation/TypedEntries.h"
 #include "foundation/DBase.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/Kinds.h"
@@ -35,9 +36,29 @@ namespace tavrell::billing {
 
 namespace {
 
+const QString AmountCaption = QStringLiteral("Amount");
+const QString ApplyCaptions[3] = {QStringLiteral("Amount Applied to Services"), QStringLiteral("Expenses"),
+                                  QStringLiteral("Interest")};
+
+/// The amount a field holds; a text that is no amount the office can hold
+/// reads as 0 here, and is refused by name where the amount is used.
 Currency amountOf(const controls::vText* field)
 {
-    return Currency::parse(field->text().toString()).value_or(Currency());
+    TypedEntries typed;
+    return typed.amount(QString(), field->displayText());
+}
+
+/// Shows the first refusal of `typed` and sends the focus to its field.
+bool refusedTyped(const TypedEntries& typed, const std::initializer_list<std::pair<QString, controls::vText*>>& fields)
+{
+    const auto& refused = typed.refusal();
+    if (!refused)
+        return false;
+    AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+    for (const auto& [caption, field] : fields)
+        if (caption == refused->field)
+            field->field()->setFocus();
+    return true;
 }
 
 QString tableOf(bool retainer)
@@ -69,7 +90,7 @@ frmPayment::frmPayment(DBase& db, const shell::RecordAccess& access, ChangeStamp
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Type"), cmbType);
     form->addRow(QStringLiteral("&Date"), txtDate);
-    form->addRow(QStringLiteral("A&mount"), txtAmount);
+    form->addRow(QStringLiteral("A&mount"), txtAmount); // named AmountCaption in refusals
     lblPaidWith = new QLabel(QStringLiteral("Paid &With"), this);
     lblPaidWith->setBuddy(txtPaidWith);
     form->addRow(lblPaidWith, txtPaidWith);
@@ -82,13 +103,11 @@ frmPayment::frmPayment(DBase& db, const shell::RecordAccess& access, ChangeStamp
     Invoice1->setMinimumHeight(pixelsFromTwips(2400));
     auto* panel = new QGridLayout(frameDisbursement);
     panel->addWidget(Invoice1, 0, 0, 1, 4);
-    const QStringList applyCaptions{QStringLiteral("Amount Applied to Services"), QStringLiteral("Expenses"),
-                                    QStringLiteral("Interest")};
     for (int p = 0; p < 3; ++p) {
         txtApply[p] = new controls::vText(frameDisbursement);
         txtApply[p]->setTexttype(FieldType::Currency);
         txtApply[p]->setAlignment(1);
-        auto* label = new QLabel(applyCaptions[p], frameDisbursement);
+        auto* label = new QLabel(ApplyCaptions[p], frameDisbursement);
         label->setBuddy(txtApply[p]);
         panel->addWidget(label, 1, p);
         panel->addWidget(txtApply[p], 2, p);
@@ -340,8 +359,20 @@ void frmPayment::applyTyped()
 {
     if (m_selected < 0)
         return;
-    const QString refused = m_application.apply(m_selected, amountOf(txtApply[0]), amountOf(txtApply[1]),
-                                                amountOf(txtApply[2]), amount());
+    TypedEntries typed;
+    const Currency services = typed.amount(ApplyCaptions[0], txtApply[0]->displayText());
+    const Currency expenses = typed.amount(ApplyCaptions[1], txtApply[1]->displayText());
+    const Currency interest = typed.amount(ApplyCaptions[2], txtApply[2]->displayText());
+    typed.amount(AmountCaption, txtAmount->displayText());
+    if (refusedTyped(typed, {{ApplyCaptions[0], txtApply[0]}, {ApplyCaptions[1], txtApply[1]},
+                             {ApplyCaptions[2], txtApply[2]}, {AmountCaption, txtAmount}}))
+        return;
+    QString refused;
+    try {
+        refused = m_application.apply(m_selected, services, expenses, interest, amount());
+    } catch (const AmountOutOfRange&) {
+        refused = amountTooLargeText(ApplyCaptions[0]);
+    }
     if (!refused.isEmpty()) {
         AppMsgBox(refused, vbOKOnly);
         return;
@@ -402,6 +433,10 @@ PaymentEntry frmPayment::entry() const
 
 bool frmPayment::save()
 {
+    TypedEntries typed;
+    typed.amount(AmountCaption, txtAmount->displayText());
+    if (refusedTyped(typed, {{AmountCaption, txtAmount}}))
+        return false;
     const PaymentEntry e = entry();
     if (!e.date.isValid()) {
         AppMsgBox(QStringLiteral("You must enter a date."), vbOKOnly | vbExclamation);

@@ -5,6 +5,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DbError.h"
 #include "foundation/DecimalNumber.h"
 #include "foundation/FieldFormat.h"
 #include "foundation/ui/ChoiceControls.h"
@@ -418,8 +419,12 @@ void frmQVH::switchCrossReferenceTab(int tab)
 
 void frmQVH::showProductInfo(int productId)
 {
-    const std::optional<trading::ProductInfo> info =
-        productId != 0 ? trading::GetProductInfo(m_db, productId) : std::nullopt;
+    std::optional<trading::ProductInfo> info;
+    try {
+        info = trading::GetProductInfo(m_db, productId);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+    }
     if (!info) {
         txtProductType->clear();
         txtClass->clear();

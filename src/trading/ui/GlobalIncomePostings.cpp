@@ -8,6 +8,7 @@
 #include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/TypedEntries.h"
 #include "trading/GlobalIncome.h"
 #include "trading/GlobalPostingInputs.h"
 #include "trading/PortfolioLookups.h"
@@ -30,10 +31,27 @@ QDate globalDateIn(const controls::vText* field)
     return field->text().toDateTime().date();
 }
 
-/// The amount typed in a field; an empty or unreadable text is 0.
-Price amountIn(const controls::vText* field)
+/// The captions of the income tabs' amount fields, as refusals name them.
+QString amountCaption(int tab)
 {
-    return Price::parse(field->displayText().trimmed()).value_or(Price());
+    static const QString captions[] = {QStringLiteral("Annual Interest (%)"), QStringLiteral("Dividend (per unit)"),
+                                       QStringLiteral("Gain (per unit)"), QStringLiteral("Return (per unit)")};
+    return tab >= 0 && tab < 4 ? captions[tab] : QStringLiteral("Amount");
+}
+
+/// The amount typed in a field; an empty text is 0. A text that is no price
+/// the office can hold is refused in words, with the focus on the field:
+/// nullopt, and nothing is posted.
+std::optional<Price> amountIn(controls::vText* field, const QString& caption)
+{
+    TypedEntries typed;
+    const Price amount = typed.price(caption, field->displayText());
+    if (const auto& refused = typed.refusal()) {
+        AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+        field->field()->setFocus();
+        return std::nullopt;
+    }
+    return amount;
 }
 
 void showError(const QString& errorText, const DbError& e)
@@ -124,7 +142,10 @@ void PostIncome(frmGlobalPosts& window, int tab)
         const std::optional<PostingProduct> product = readPostingProduct(db, window.LUTProducts[tab]->id(), choices);
         if (!product)
             return;
-        Price amount = amountIn(window.vtxtAmount[tab]);
+        const std::optional<Price> typed = amountIn(window.vtxtAmount[tab], amountCaption(tab));
+        if (!typed)
+            return;
+        Price amount = *typed;
         IncomeTypes types{TransType::DividendIncome, TransType::DividendShort};
         if (tab == int(GlobalPostTab::Interest)) {
             const std::optional<Price> perUnit =
@@ -137,8 +158,13 @@ void PostIncome(frmGlobalPosts& window, int tab)
             types = {TransType::CapGainsDist, TransType::CapGainsDist};
         }
         std::optional<ReinvestTerms> reinvest;
-        if (window.reinvests(tab))
+        if (window.reinvests(tab)) {
+            const std::optional<Price> unitPrice = amountIn(window.vtxtUnitPrice[tab], QStringLiteral("Unit Price"));
+            if (!unitPrice)
+                return;
             reinvest = window.reinvestTerms(tab);
+            reinvest->unitPrice = *unitPrice;
+        }
         postToHolders(window, *product, globalDateIn(window.vtxtRecordDate[tab]), globalDateIn(window.vtxtDistributionDate[tab]),
                       amount, types, reinvest, IncomeError);
     } catch (const DbError& e) {
@@ -164,8 +190,11 @@ void PostCapitalReturn(frmGlobalPosts& window)
             window.vtxtFactorDate->setText(window.vtxtRecordDate[tab]->text());
             return;
         }
+        const std::optional<Price> amount = amountIn(window.vtxtAmount[tab], amountCaption(tab));
+        if (!amount)
+            return;
         postToHolders(window, *product, globalDateIn(window.vtxtRecordDate[tab]), globalDateIn(window.vtxtDistributionDate[tab]),
-                      amountIn(window.vtxtAmount[tab]), {TransType::CapitalReturn, TransType::CapitalReturn},
+                      *amount, {TransType::CapitalReturn, TransType::CapitalReturn},
                       std::nullopt, CapitalReturnError);
     } catch (const DbError& e) {
         showError(CapitalReturnError, e);

@@ -11,8 +11,10 @@
 #include "foundation/Kinds.h"
 #include "foundation/RecSet.h"
 #include "foundation/Twips.h"
+#include "foundation/TypedEntries.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/RecordAccess.h"
+#include "trading/CashOfTrade.h"
 #include "trading/OpenLots.h"
 #include "trading/PortfolioLookups.h"
 #include "trading/Posting.h"
@@ -70,15 +72,10 @@ controls::vText* numberBox(QWidget* parent, int type = FieldType::Number)
     return box;
 }
 
-Currency moneyIn(const controls::vText* box)
-{
-    return Currency::parse(box->text().toString()).value_or(Currency());
-}
-
-Price priceIn(const controls::vText* box)
-{
-    return Price::parse(box->text().toString()).value_or(Price());
-}
+// The captions of the boxes, as their labels show them; a refusal names the box by them.
+const QString QuantityCaption = QStringLiteral("Quantity");
+const QString PriceCaption = QStringLiteral("Price");
+const QString NetValueCaption = QStringLiteral("Net Value");
 
 double numberIn(const controls::vText* box)
 {
@@ -451,15 +448,18 @@ PostingLayout frmPosting::layout() const
 
 void frmPosting::readProductType(qint32 productId)
 {
-    m_productTypeCode = 0;
-    if (const auto info = GetProductInfo(m_db, productId))
-        m_productTypeCode = info->productType;
+    const auto info = GetProductInfo(m_db, productId);
+    m_productTypeCode = info ? info->productType : 0;
     m_productType = GetBaseSecyType(m_productTypeCode, m_choices);
 }
 
 void frmPosting::productChanged()
 {
-    readProductType(txtProduct->id());
+    try {
+        readProductType(txtProduct->id());
+    } catch (const DbError& error) {
+        AppMsgBox(error.text(), vbOKOnly | vbExclamation);
+    }
     trTrans.nSecyType = m_productTypeCode;
     SetSecurityFields();
     const TransType type = chosenType();
@@ -612,6 +612,12 @@ void frmPosting::amountOptionChosen()
 
 PostingEntries frmPosting::entries() const
 {
+    TypedEntries ignored;
+    return entries(ignored);
+}
+
+PostingEntries frmPosting::entries(TypedEntries& typed) const
+{
     PostingEntries e;
     e.type = chosenType();
     e.date = dateIn(txtDate);
@@ -619,18 +625,19 @@ PostingEntries frmPosting::entries() const
     e.productId = txtProduct->id();
     e.productTypeCode = m_productTypeCode;
     e.productType = m_productType;
-    e.quantity = numberIn(txtQuantity);
-    e.price = priceIn(txtPrice);
-    e.netValue = moneyIn(txtNetValue);
-    e.commission = moneyIn(txtCommission);
-    e.fees = moneyIn(txtFees);
-    e.secFees = moneyIn(txtSECFees);
-    e.carryPrice = priceIn(txtCarryPrice);
+    // A value that cannot be held is refused, never read as 0.
+    e.quantity = typed.number(QuantityCaption, txtQuantity->displayText());
+    e.price = typed.price(PriceCaption, txtPrice->displayText());
+    e.netValue = typed.amount(NetValueCaption, txtNetValue->displayText());
+    e.commission = typed.amount(QStringLiteral("Commission"), txtCommission->displayText());
+    e.fees = typed.amount(QStringLiteral("Fees"), txtFees->displayText());
+    e.secFees = typed.amount(QStringLiteral("SEC Fees"), txtSECFees->displayText());
+    e.carryPrice = typed.price(QStringLiteral("Carry Price"), txtCarryPrice->displayText());
     e.carryDate = dateIn(txtCarryDate);
-    e.mortgageFactor = numberIn(txtMortgageFactor);
-    e.ytm = numberIn(txtYTM);
-    e.ytc = numberIn(txtYTC);
-    e.accruedInterest = moneyIn(txtAccInterest);
+    e.mortgageFactor = typed.number(QStringLiteral("Mortgage Factor"), txtMortgageFactor->displayText());
+    e.ytm = typed.number(QStringLiteral("Yield to Maturity"), txtYTM->displayText());
+    e.ytc = typed.number(QStringLiteral("Yield to Call"), txtYTC->displayText());
+    e.accruedInterest = typed.amount(QStringLiteral("Accrued Interest"), txtAccInterest->displayText());
     e.solve = optQuantity->isChecked() ? AmountSolve::Quantity
               : optPrice->isChecked()  ? AmountSolve::UnitPrice
                                        : AmountSolve::NetValue;
@@ -638,6 +645,28 @@ PostingEntries frmPosting::entries() const
     if (QTreeWidgetItem* item = ListView1->currentItem(); item && ListView1->isVisibleTo(this))
         e.selectedLot = item->data(0, LotIdRole).toInt();
     return e;
+}
+
+controls::vText* frmPosting::boxOf(const QString& caption) const
+{
+    const std::pair<QString, controls::vText*> boxes[] = {
+        {QuantityCaption, txtQuantity}, {PriceCaption, txtPrice}, {NetValueCaption, txtNetValue},
+        {QStringLiteral("Commission"), txtCommission}, {QStringLiteral("Fees"), txtFees},
+        {QStringLiteral("SEC Fees"), txtSECFees}, {QStringLiteral("Carry Price"), txtCarryPrice},
+        {QStringLiteral("Mortgage Factor"), txtMortgageFactor}, {QStringLiteral("Yield to Maturity"), txtYTM},
+        {QStringLiteral("Yield to Call"), txtYTC}, {QStringLiteral("Accrued Interest"), txtAccInterest}};
+    for (const auto& [name, box] : boxes)
+        if (name == caption)
+            return box;
+    return nullptr;
+}
+
+void frmPosting::sayTooLarge(AmountSolve solved)
+{
+    const QString caption = solved == AmountSolve::Quantity ? QuantityCaption
+                            : solved == AmountSolve::UnitPrice ? PriceCaption
+                                                               : NetValueCaption;
+    AppMsgBox(amountTooLargeText(caption), vbOKOnly | vbExclamation);
 }
 
 void frmPosting::showEntries(const PostingEntries& e)
@@ -660,11 +689,22 @@ void frmPosting::showEntries(const PostingEntries& e)
     show(txtAccInterest, QVariant::fromValue(e.accruedInterest), 2, 4);
 }
 
-void frmPosting::CalcAmount()
+bool frmPosting::CalcAmount()
 {
+    TypedEntries typed;
+    PostingEntries e = entries(typed);
+    if (typed.refusal())
+        return true; // saving says which box cannot be held
     m_calculating = true;
-    PostingEntries e = entries();
-    calcPostingAmount(trTrans, e, layout());
+    Transaction trade = trTrans;
+    try {
+        calcPostingAmount(trade, e, layout());
+    } catch (const AmountOutOfRange&) {
+        sayTooLarge(e.solve);
+        m_calculating = false;
+        return false;
+    }
+    trTrans = trade;
     const auto show = [](controls::vText* box, const QVariant& value, int least, int most) {
         box->setNumberDecimals(placesFor(VariantText(value), least, most));
         box->setText(value);
@@ -680,6 +720,7 @@ void frmPosting::CalcAmount()
         }
     }
     m_calculating = false;
+    return true;
 }
 
 void frmPosting::boxLeft(controls::vText* box)
@@ -747,8 +788,32 @@ void frmPosting::ShowPostingResult(PostingResult result)
 
 bool frmPosting::ValidateAndPost()
 {
-    PostingEntries e = entries();
+    // The product's type as the database holds it now: a product that cannot
+    // be read is not posted as one without a type.
+    try {
+        readProductType(txtProduct->id());
+    } catch (const DbError& error) {
+        AppMsgBox(error.text(), vbOKOnly | vbExclamation);
+        return true;
+    }
+    TypedEntries typed;
+    PostingEntries e = entries(typed);
+    if (const auto& refused = typed.refusal()) {
+        AppMsgBox(refused->text, vbOKOnly | vbExclamation);
+        if (controls::vText* box = boxOf(refused->field))
+            box->field()->setFocus();
+        return true;
+    }
     const PostingLayout l = layout();
+    try {
+        // A figure the entries make too large is refused before anything is built.
+        Transaction probe = trTrans;
+        PostingEntries solved = e;
+        calcPostingAmount(probe, solved, l);
+    } catch (const AmountOutOfRange&) {
+        sayTooLarge(e.solve);
+        return true;
+    }
     const bool accountShown = txtAccount->isVisibleTo(this);
     if (const auto refusal = checkPostingEntries(e, l, accountShown)) {
         AppMsgBox(refusal->text, refusal->style, refusal->title);
@@ -759,6 +824,9 @@ bool frmPosting::ValidateAndPost()
     std::optional<PostingRefusal> refusal;
     try {
         refusal = buildPostingTrade(m_db, e, l, trade);
+        // The cash the trade moves must be an amount the office can hold.
+        if (!refusal)
+            (void)CalcCashChange(trade, /*reverse*/ false);
         if (!refusal && m_mode != WhatIf) {
             if (const auto denied = postingRightsRefusal(m_db, m_access, trade.lAcctID)) {
                 AppMsgBox(*denied, vbOKOnly | vbExclamation);
@@ -767,6 +835,9 @@ bool frmPosting::ValidateAndPost()
         }
     } catch (const DbError& error) {
         AppMsgBox(error.text(), vbOKOnly | vbExclamation);
+        return true;
+    } catch (const AmountOutOfRange&) {
+        AppMsgBox(amountTooLargeText(NetValueCaption), vbOKOnly | vbExclamation);
         return true;
     }
     if (isOptionEvent(e.type) && e.price.isZero())
@@ -789,13 +860,16 @@ bool frmPosting::ValidateAndPost()
             // A row the engine did not keep is begun again for this save.
             if (!rs.editPending())
                 rs.AddNew();
-            nXferContainerToTransRecSet(rs, trTrans, /*addNew*/ false);
+            // A row that could not be filled is not posted; the routine has said why.
+            if (!nXferContainerToTransRecSet(rs, trTrans, /*addNew*/ false))
+                return true;
             const Currency interest = postsAccruedInterest(e, l) ? e.accruedInterest : Currency();
             r = PostTheTradeWithInterest(m_db, rs, interest, QDate::currentDate(), m_ids);
         } else {
             if (!rs.editPending())
                 rs.Edit();
-            nXferContainerToTransRecSet(rs, trTrans, /*addNew*/ false);
+            if (!nXferContainerToTransRecSet(rs, trTrans, /*addNew*/ false))
+                return true;
             rs.setCols(QStringLiteral("flags"), rs.Cols(QStringLiteral("flags")).toInt() | TransFlags::RecIsMod);
             trTrans.bRecIsModFlag = true;
             const Currency interest = postsAccruedInterest(e, l) ? e.accruedInterest : Currency();
@@ -811,6 +885,10 @@ bool frmPosting::ValidateAndPost()
     } catch (const DbError& error) {
         AppMsgBox(error.text(), vbOKOnly | vbExclamation);
         return true;
+    } catch (const AmountOutOfRange&) {
+        // The posting's transaction was dropped: nothing of it is stored.
+        AppMsgBox(amountTooLargeText(NetValueCaption), vbOKOnly | vbExclamation);
+        return true;
     }
     bCanceled = false;
     // A trade whose cash fund could not be sold is stored all the same.
@@ -824,8 +902,8 @@ bool frmPosting::ValidateAndPost()
 
 void frmPosting::postAndClose()
 {
-    if (!m_calculating && numberIn(txtQuantity) > 0)
-        CalcAmount();
+    if (!m_calculating && numberIn(txtQuantity) > 0 && !CalcAmount())
+        return;
     if (ValidateAndPost())
         return;
     accept();
@@ -833,8 +911,8 @@ void frmPosting::postAndClose()
 
 void frmPosting::postAndStay()
 {
-    if (!m_calculating && numberIn(txtQuantity) > 0)
-        CalcAmount();
+    if (!m_calculating && numberIn(txtQuantity) > 0 && !CalcAmount())
+        return;
     HourglassOn();
     const bool stays = ValidateAndPost();
     HourglassOff();
@@ -852,7 +930,9 @@ void frmPosting::postAndStay()
     try {
         if (m_rs->editPending())
             m_rs->CancelUpdate();
-        nXferContainerToTransRecSet(*m_rs, next, /*addNew*/ true);
+        // Not begun: the next save begins a row of its own from what the boxes hold.
+        if (!nXferContainerToTransRecSet(*m_rs, next, /*addNew*/ true) && m_rs->editPending())
+            m_rs->CancelUpdate();
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
     }

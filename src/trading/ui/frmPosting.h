@@ -31,6 +31,10 @@ class LUText;
 class vText;
 }
 
+namespace tavrell {
+class TypedEntries;
+}
+
 namespace tavrell::trading {
 
 inline constexpr int PostingHelpContext = 216;
@@ -72,8 +76,9 @@ public:
     void ShowFormTwo(const Transaction& trade, int nNew);
     /// The accounts a what-if trade may choose from; call before ShowFormTwo.
     void SetAccountIds(const QStringList& numbers, const QList<qint32>& ids);
-    /// Solves the chosen amount from the two others.
-    void CalcAmount();
+    /// Solves the chosen amount from the two others. False, after saying so,
+    /// when the solved figure would be larger than the office can hold.
+    bool CalcAmount();
 
     /// ShowForm and ShowFormTwo without the modal loop: false when nothing
     /// would be shown. The tests drive the dialog after these.
@@ -144,7 +149,13 @@ private:
     void lotDoubleClicked(QTreeWidgetItem* item);
     void amountOptionChosen();
     void boxLeft(controls::vText* box);
+    /// The boxes as exact values; `typed` keeps the first box that does not
+    /// read as a value of its kind.
+    PostingEntries entries(TypedEntries& typed) const;
     PostingEntries entries() const;
+    /// Tells that a figure worked out from the entries is too large to hold.
+    void sayTooLarge(AmountSolve solved);
+    controls::vText* boxOf(const QString& caption) const;
     void showEntries(const PostingEntries& e);
     void postAndClose();
     void postAndStay();
