@@ -336,7 +336,7 @@ void Billing::Resetlists()
     fillBooks();
     const bool was = m_loading;
     m_loading = true;
-    SelectByItemData(cmbBook, m_bookCode);
+    ShowStoredChoice(cmbBook, m_bookCode);
     if (cmbBook->currentIndex() < 0)
         cmbBook->setCurrentIndex(0);
     m_bookCode = comboItemData(cmbBook);
@@ -441,7 +441,7 @@ void Billing::AssignValues()
     const bool was = m_loading;
     m_loading = true;
     const BillingAccountFields& f = m_account.fields;
-    SelectByItemData(cmbBook, f.book);
+    ShowStoredChoice(cmbBook, f.book);
     if (cmbBook->currentIndex() < 0)
         cmbBook->setCurrentIndex(0);
     m_bookCode = comboItemData(cmbBook);

@@ -1,4 +1,5 @@
 #include "contacts/ui/ContactsInstall.h"
+#include "contacts/FactoryContent.h"
 
 #include "catalog/SessionDictionary.h"
 #include "catalog/ui/SelectListDialog.h"
@@ -181,6 +182,7 @@ void setHistoryReminder(std::function<bool(const HistoryReminder&, QWidget*)> re
 
 void installContacts(shell::ProgramContext& program)
 {
+    program.addOfficeContent(QStringLiteral("contacts"), &writeFactoryContent);
     program.views().add(ViewKind::Contacts,
                         [](QWidget* parent) -> shell::ChildView* { return new Contacts(sessionServices(), parent); });
     for (const char* table : {"history", "reldocs", "relpple"})

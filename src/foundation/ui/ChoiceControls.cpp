@@ -54,6 +54,42 @@ int ChoiceComboAction(const QComboBox* combo)
     return 2;
 }
 
+namespace {
+
+/// Where an entry the list lacks goes: before the separator of the editing
+/// entries, else last.
+int storedEntryRow(const QComboBox* combo)
+{
+    const int separator = combo->findData(ChoiceCache::SeparatorData);
+    return separator >= 0 ? separator : combo->count();
+}
+
+} // namespace
+
+void ShowStoredChoice(QComboBox* combo, int code)
+{
+    if (!combo)
+        return;
+    int row = combo->findData(code);
+    if (row < 0 && code != 0) {
+        row = storedEntryRow(combo);
+        combo->insertItem(row, QString::number(code), code);
+    }
+    combo->setCurrentIndex(row >= 0 ? row : (combo->count() > 0 ? 0 : -1));
+}
+
+void ShowStoredChoiceText(QComboBox* combo, const QString& text)
+{
+    if (!combo)
+        return;
+    int row = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0 && !text.isEmpty()) {
+        row = storedEntryRow(combo);
+        combo->insertItem(row, text, 0);
+    }
+    combo->setCurrentIndex(row >= 0 ? row : (combo->count() > 0 ? 0 : -1));
+}
+
 int comboItemData(const QComboBox* combo)
 {
     return combo && combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;

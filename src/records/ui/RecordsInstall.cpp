@@ -1,4 +1,5 @@
 #include "records/ui/RecordsInstall.h"
+#include "records/FactoryContent.h"
 
 #include "catalog/ListQuery.h"
 #include "catalog/SessionDictionary.h"
@@ -106,6 +107,7 @@ AccountsServices sessionAccountsServices()
 
 void installRecords(shell::ProgramContext& program)
 {
+    program.addOfficeContent(QStringLiteral("records"), &writeFactoryContent);
     DBase& db = program.db();
     const auto editor = [&db] { return std::make_unique<PriceSplitEditor>(db); };
     program.addGridEditor(QStringLiteral("price"), editor);
