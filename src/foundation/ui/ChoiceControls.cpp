@@ -56,12 +56,24 @@ int ChoiceComboAction(const QComboBox* combo)
 
 namespace {
 
-/// Where an entry the list lacks goes: before the separator of the editing
+/// Marks the entries a box shows only for the record on it.
+constexpr int StoredOnlyRole = Qt::UserRole + 1;
+
+/// Takes out the entries added for the record shown before, and returns
+/// where an entry the list lacks goes: before the separator of the editing
 /// entries, else last.
-int storedEntryRow(const QComboBox* combo)
+int dropStoredOnlyEntries(QComboBox* combo)
 {
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (combo->itemData(i, StoredOnlyRole).toBool())
+            combo->removeItem(i);
     const int separator = combo->findData(ChoiceCache::SeparatorData);
     return separator >= 0 ? separator : combo->count();
+}
+
+void selectOrFirst(QComboBox* combo, int row)
+{
+    combo->setCurrentIndex(row >= 0 ? row : (combo->count() > 0 ? 0 : -1));
 }
 
 } // namespace
@@ -70,24 +82,28 @@ void ShowStoredChoice(QComboBox* combo, int code)
 {
     if (!combo)
         return;
+    const int end = dropStoredOnlyEntries(combo);
     int row = combo->findData(code);
     if (row < 0 && code != 0) {
-        row = storedEntryRow(combo);
+        row = end;
         combo->insertItem(row, QString::number(code), code);
+        combo->setItemData(row, true, StoredOnlyRole);
     }
-    combo->setCurrentIndex(row >= 0 ? row : (combo->count() > 0 ? 0 : -1));
+    selectOrFirst(combo, row);
 }
 
 void ShowStoredChoiceText(QComboBox* combo, const QString& text)
 {
     if (!combo)
         return;
+    const int end = dropStoredOnlyEntries(combo);
     int row = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row < 0 && !text.isEmpty()) {
-        row = storedEntryRow(combo);
+        row = end;
         combo->insertItem(row, text, 0);
+        combo->setItemData(row, true, StoredOnlyRole);
     }
-    combo->setCurrentIndex(row >= 0 ? row : (combo->count() > 0 ? 0 : -1));
+    selectOrFirst(combo, row);
 }
 
 int comboItemData(const QComboBox* combo)

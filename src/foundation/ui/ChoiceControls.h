@@ -27,7 +27,9 @@ int ChoiceComboAction(const QComboBox* combo);
 /// that code. When the list has none (an entry deleted on another
 /// workstation, a code written by an import) the code itself is added as an
 /// entry, ahead of the editing entries, and selected: a stored value is
-/// never shown as "Unspecified", and saving the record keeps it. Code 0
+/// never shown as "Unspecified", and saving the record keeps it. Such an
+/// entry stays only while its record is shown: the next call takes it out.
+/// Code 0
 /// selects "Unspecified" (or the first entry when the box has none).
 void ShowStoredChoice(QComboBox* combo, int code);
 /// The same for a list whose records store the entry's text (person types):
