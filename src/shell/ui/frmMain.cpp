@@ -1,4 +1,5 @@
 #include "shell/ui/frmMain.h"
+#include "shell/ui/MenuKeys.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/Branding.h"
@@ -88,6 +89,8 @@ frmMain::frmMain(DBase& db, OptionsStore& options, QWidget* parent)
     // F1 is served from here on, the logon dialog included.
     shell::installHelpKey();
     buildLayout();
+    // Ctrl+E "Save" and the other menu keys also while typing in a text box.
+    installMenuKeys(this);
     // Before anything can stamp: every view loaded later starts from these.
     sessionChangeStamps().InitChangeStamps();
     addShellToolsCommands();
