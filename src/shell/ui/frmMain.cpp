@@ -348,7 +348,14 @@ void frmMain::buildToolsMenu()
     auto menuOf = [this](ToolsMenu menu) {
         return menu == ToolsMenu::New ? m_mnToolsNew : menu == ToolsMenu::Setup ? m_mnToolsSetup : m_mnTools;
     };
-    auto run = [this](const QString& key) { RunToolsCommand(key, this); };
+    auto run = [this](const QString& key) {
+        RunToolsCommand(key, this);
+        // A command's dialog (a trade posted, a month saved) may have changed
+        // what the active view shows; being modal, it never deactivated the
+        // view, so the view looks at the change stamps now as on activation.
+        if (m_activeChild)
+            m_activeChild->Update();
+    };
     bool anyNew = false;
     bool anySetup = false;
     bool anyGeneral = false;
