@@ -472,6 +472,10 @@ void Billing::balancesMoved()
     // rows themselves, so a figure another workstation moved meanwhile is kept.
     if (AccountId == 0)
         return;
+    // A bill takes its charges off the pending ones: the charges grid reads
+    // them again when its stamp moved, and its total follows.
+    if (WorkinProgress1)
+        doOrSay([&] { WorkinProgress1->CheckStatus(); });
     if (doOrSay([&] { RefreshBalances(m_services.db, m_account); }))
         showBalances();
 }

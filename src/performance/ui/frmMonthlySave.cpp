@@ -11,6 +11,7 @@
 #include "positions/MissingPriceCheck.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -66,6 +67,7 @@ frmMonthlySave::frmMonthlySave(DBase& db, const ChoiceCache& choices, const shel
     , m_reference(today == lastDayOf(today) ? today : QDate(today.year(), today.month(), 1).addDays(-1))
 {
     setWindowTitle(QStringLiteral("Month End Save"));
+    setHelpContext(this, MonthEndSaveHelpContext);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     SSTab1 = new QTabWidget(this);

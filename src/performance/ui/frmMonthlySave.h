@@ -26,6 +26,9 @@ namespace tavrell::performance {
 
 struct BalanceSaveRequest;
 
+/// The help page of Month End Save.
+inline constexpr int MonthEndSaveHelpContext = 901;
+
 /// The Month End Save dialog: the month-end history of one or every
 /// investment account (tab "Account Values") and the products' current
 /// prices under one date (tab "Product Prices"), with a status area that
