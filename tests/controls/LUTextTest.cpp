@@ -166,6 +166,7 @@ TEST_P(LUTextTest, AContactTypedByItsSurnameAloneIsFound)
     for (const Case& c : cases) {
         ScriptedMessages messages;
         EXPECT_EQ(typeAndLeave(QString::fromLatin1(c.typed)), QList<int>{c.expected}) << c.name;
+        EXPECT_EQ(field->txtField()->text(), QStringLiteral("Mr. John Smith")) << c.name << ": the whole name";
         EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join(u'|').toStdString();
     }
     // Two visible contacts of that surname: the user picks, nothing is guessed.
