@@ -333,10 +333,11 @@ void Billing::fillBooks()
 
 void Billing::Resetlists()
 {
+    const bool storedOnly = ShowsStoredOnlyEntry(cmbBook);
     fillBooks();
     const bool was = m_loading;
     m_loading = true;
-    ShowStoredChoice(cmbBook, m_bookCode);
+    ReselectChoice(cmbBook, m_bookCode, storedOnly);
     if (cmbBook->currentIndex() < 0)
         cmbBook->setCurrentIndex(0);
     m_bookCode = comboItemData(cmbBook);
@@ -359,7 +360,6 @@ void Billing::bookChosen()
     // to "Unspecified" when the edit removed it.
     if (comboItemData(cmbBook) == ChoiceCache::EditChoicesData && m_services.editChoices) {
         m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
-        fillBooks();
     }
     Resetlists();
 }

@@ -909,9 +909,10 @@ void Contacts::RepeatAuto(int nIndex, bool bReset)
 void Contacts::Resetlists()
 {
     m_filling = true;
+    const bool storedOnly = ShowsStoredOnlyEntry(cmbPersonType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
                 hasRight(shell::ShellRights::ModifySetup));
-    ShowStoredChoiceText(cmbPersonType, m_client.PersType);
+    ReselectChoiceText(cmbPersonType, m_client.PersType, storedOnly);
     m_filling = false;
 }
 

@@ -106,6 +106,40 @@ void ShowStoredChoiceText(QComboBox* combo, const QString& text)
     selectOrFirst(combo, row);
 }
 
+bool ShowsStoredOnlyEntry(const QComboBox* combo)
+{
+    if (!combo)
+        return false;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i, StoredOnlyRole).toBool())
+            return true;
+    return false;
+}
+
+void ReselectChoice(QComboBox* combo, int code, bool wasStoredOnly)
+{
+    if (!combo)
+        return;
+    if (wasStoredOnly) {
+        ShowStoredChoice(combo, code);
+        return;
+    }
+    dropStoredOnlyEntries(combo);
+    selectOrFirst(combo, combo->findData(code));
+}
+
+void ReselectChoiceText(QComboBox* combo, const QString& text, bool wasStoredOnly)
+{
+    if (!combo)
+        return;
+    if (wasStoredOnly) {
+        ShowStoredChoiceText(combo, text);
+        return;
+    }
+    dropStoredOnlyEntries(combo);
+    selectOrFirst(combo, combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
 int comboItemData(const QComboBox* combo)
 {
     return combo && combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;

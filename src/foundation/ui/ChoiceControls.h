@@ -36,6 +36,17 @@ void ShowStoredChoice(QComboBox* combo, int code);
 /// a text the list lacks is added as an entry of its own.
 void ShowStoredChoiceText(QComboBox* combo, const QString& text);
 
+/// Whether the box holds an entry added for the record's stored value that
+/// the list lacks (by `ShowStoredChoice` or `ShowStoredChoiceText`), whichever
+/// entry is current.
+bool ShowsStoredOnlyEntry(const QComboBox* combo);
+/// Selects `code` again in a box just refilled from its list (after "Edit
+/// Choices..."): a value that was shown as an entry of its own is shown so
+/// again; a code the editor deleted gives "Unspecified" (the first entry).
+void ReselectChoice(QComboBox* combo, int code, bool wasStoredOnly);
+/// The same for a list whose records store the entry's text.
+void ReselectChoiceText(QComboBox* combo, const QString& text, bool wasStoredOnly);
+
 /// The item data (the code) of a combo's current entry; 0 when none is current.
 int comboItemData(const QComboBox* combo);
 

@@ -295,11 +295,13 @@ void Accounts::fillCodeLists()
 
 void Accounts::Resetlists()
 {
+    const bool typeStoredOnly = ShowsStoredOnlyEntry(cmbType);
+    const bool objectiveStoredOnly = ShowsStoredOnlyEntry(cmbInvObj);
     fillCodeLists();
     const bool was = m_loading;
     m_loading = true;
-    ShowStoredChoice(cmbType, m_lastType);
-    ShowStoredChoice(cmbInvObj, m_lastObjective);
+    ReselectChoice(cmbType, m_lastType, typeStoredOnly);
+    ReselectChoice(cmbInvObj, m_lastObjective, objectiveStoredOnly);
     m_loading = was;
 }
 

@@ -378,13 +378,17 @@ QList<Products::CodeListBox> Products::codeListBoxes() const
 
 void Products::Resetlists()
 {
+    // A code the editor deleted gives "Unspecified"; a stored code the list
+    // never had stays shown.
+    const std::array<QComboBox*, 5> boxes{cmbType, cmbInvObj, cmbIndCode, cmbRating[0], cmbRating[1]};
+    std::array<bool, 5> storedOnly{};
+    for (size_t i = 0; i < boxes.size(); ++i)
+        storedOnly[i] = ShowsStoredOnlyEntry(boxes[i]);
     fillCodeLists();
     m_loading = true;
-    ShowStoredChoice(cmbType, m_lastCodes[TypeSlot]);
-    ShowStoredChoice(cmbInvObj, m_lastCodes[ObjectiveSlot]);
-    ShowStoredChoice(cmbIndCode, m_lastCodes[SectorSlot]);
-    ShowStoredChoice(cmbRating[0], m_lastCodes[Rating1Slot]);
-    ShowStoredChoice(cmbRating[1], m_lastCodes[Rating2Slot]);
+    // The boxes stand in the order of the code slots (TypeSlot ... Rating2Slot).
+    for (size_t i = 0; i < boxes.size(); ++i)
+        ReselectChoice(boxes[i], m_lastCodes[i], storedOnly[i]);
     m_loading = false;
 }
 
