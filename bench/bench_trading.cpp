@@ -4,10 +4,17 @@
 // changed rows are written. Yardstick in the same run: reading the closes
 // with one query per lot, as a lot-by-lot replay would. The first
 // recomputation, which rewrites every lot, is timed once as a counter.
+// Deleting a trade of an account that keeps its cash in a fund with 10,000
+// fund rows (5,000 fund lots, 5,000 fund sales, each linked to its trade):
+// the trade, its fund sale found by its link, the fund lot it relieved
+// replayed, in one transaction.
 #include "BenchMain.h"
 #include "OfficeData.h"
 #include "foundation/RecSet.h"
 #include "trading/LotReplay.h"
+#include "trading/Posting.h"
+#include "trading/TradeEditing.h"
+#include "trading/TransactionRows.h"
 #include "trading/PortfolioCodes.h"
 
 #include <QCoreApplication>
@@ -138,9 +145,102 @@ void BM_YardstickClosesQueryPerLot(benchmark::State& state)
 }
 BENCHMARK(BM_YardstickClosesQueryPerLot)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
+constexpr int FundLots = 5000;
+
+/// One account whose cash is in a fund holding 10,000 fund rows, each linked to its trade.
+struct FundAccountFixture {
+    QTemporaryDir dir;
+    DBase db;
+    qint32 account = 1;
+    qint32 stock = 0;
+    qint32 fund = 0;
+    CashDebtIds ids;
+    bool ready = false;
+    explicit FundAccountFixture(Engine engine)
+    {
+        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("fund.db")));
+        if (!ready)
+            return;
+        stock = qint32(db.insertReturningKey(QStringLiteral("INSERT INTO products (symbol) VALUES (?)"), {QStringLiteral("STK")}));
+        fund = qint32(db.insertReturningKey(QStringLiteral("INSERT INTO products (symbol) VALUES (?)"), {QStringLiteral("MMF")}));
+        ids.cashProductId = qint32(db.insertReturningKey(QStringLiteral("INSERT INTO products (symbol) VALUES (?)"),
+                                                         {QStringLiteral("***CASH***")}));
+        account = qint32(db.insertReturningKey(
+            QStringLiteral("INSERT INTO files (intype, accnum, performance, closedcash, cash_fund) VALUES (2, ?, ?, ?, ?)"),
+            {QStringLiteral("FUND-1"), true, true, fund}));
+        // Each dividend bought a fund lot of 1,000; each stock purchase sold 100 of one lot.
+        const QVariant one = QVariant::fromValue(Price::fromRaw(Price::Scale));
+        const QVariant ten = QVariant::fromValue(Price::fromRaw(10 * Price::Scale));
+        const QDate first(2010, 1, 4);
+        QList<QVariantList> rows;
+        int id = 0;
+        for (int i = 0; i < FundLots; ++i) {
+            const QDateTime day(first.addDays(i), QTime(0, 0));
+            const int dividend = ++id;
+            const int fundLot = ++id;
+            const int purchase = ++id;
+            const int fundSale = ++id;
+            rows.append({dividend, account, stock, int(TransType::DividendIncome), 1000.0, 0.0, one, one, day, 0, 0});
+            rows.append({fundLot, account, fund, int(TransType::Purchase), 1000.0, 900.0, one, one, day, 0, dividend});
+            rows.append({purchase, account, stock, int(TransType::Purchase), 10.0, 10.0, ten, ten, day, 0, 0});
+            rows.append({fundSale, account, fund, int(TransType::Sale), 100.0, 0.0, one, one, day, fundLot, purchase});
+        }
+        const QStringList columns{QStringLiteral("id"), QStringLiteral("acc_id"), QStringLiteral("prod_id"),
+                                  QStringLiteral("typeoftrans"), QStringLiteral("bsquant"), QStringLiteral("qonhand"),
+                                  QStringLiteral("unitprice"), QStringLiteral("carryprice"), QStringLiteral("transdate"),
+                                  QStringLiteral("buyid"), QStringLiteral("cashofid")};
+        DBase::Transaction tx(db);
+        db.bulkInsert(QStringLiteral("trans"), columns, rows);
+        db.syncKeyGenerator(QStringLiteral("trans"));
+        tx.commit();
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
+    }
+    ~FundAccountFixture()
+    {
+        if (ready)
+            OfficeData::dropOffice(db);
+    }
+    /// Posts a purchase paid from the fund; the id of the trade.
+    qint32 postPurchase()
+    {
+        Transaction t;
+        t.lAcctID = account;
+        t.lProdID = stock;
+        t.nTypeOfTrans = int(TransType::Purchase);
+        t.fBuySellQuant = 1;
+        t.fUnitPrice = t.fCarryPrice = Price::fromRaw(25 * Price::Scale);
+        t.fOrigMortFactor = t.fCurrMortFactor = 1.0;
+        t.TransDate = t.sCarryDate = t.DateEntered = QDateTime(QDate(2024, 6, 3), QTime(0, 0));
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+        nXferContainerToTransRecSet(*rs, t, /*addNew*/ true);
+        if (PostTheTrade(db, *rs, QDate(2024, 12, 31), ids) != PostingResult::Done)
+            return 0;
+        return db.scalar(QStringLiteral("SELECT MAX(id) FROM trans WHERE prod_id = ?"), {stock}).toInt();
+    }
+};
+
+void BM_DeleteTradeOfAFundAccount(benchmark::State& state)
+{
+    FundAccountFixture* f = sharedOffice<FundAccountFixture>(state.range(0));
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const qint32 trade = f->postPurchase();
+        auto rs = f->db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = ?"), {trade});
+        state.ResumeTiming();
+        if (trade == 0 || !DeleteTheTrade(f->db, *rs, QDate(2024, 12, 31), f->ids))
+            return state.SkipWithError("the trade was not posted or not deleted");
+    }
+    state.counters["fund_rows"] =
+        f->db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans WHERE prod_id = ?"), {f->fund}).toInt();
+}
+BENCHMARK(BM_DeleteTradeOfAFundAccount)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return tavrell::bench::runBenchmarks<QCoreApplication, TradingFixture>(argc, argv);
+    return tavrell::bench::runBenchmarks<QCoreApplication, TradingFixture, FundAccountFixture>(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "foundation/ui/WidgetMessagePresenter.h"
 #include "planner/ui/PlannerInstall.h"
 #include "records/ui/RecordsInstall.h"
+#include "reports/designer/ui/ReportDesignerInstall.h"
 #include "reports/window/ui/SelectReportsInstall.h"
 #include "shell/LogonSession.h"
 #include "shell/ui/ProgramContext.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         tavrell::planner::installPlanner(program);
         tavrell::reports::installReportWindow(program);
         tavrell::reports::installReportSelection(program);
+        tavrell::reports::installReportDesigner(program);
         tavrell::installDataDictionary(program);
 
         tavrell::shell::StartupOptions options;

@@ -609,10 +609,15 @@ int DBase::Execute(const QString& sql, const QVariantList& params)
             dropStatements();
         return q.numRowsAffected();
     }
-    QSqlQuery& q = runCached(sql, params);
+    QSqlQuery& q = runCached(sql, boundByColumn(sql, params));
     const int n = q.numRowsAffected();
     q.finish();
     return n;
+}
+
+QVariantList DBase::boundByColumn(const QString& sql, const QVariantList& params)
+{
+    return bindByColumn(m_boundPlans.of(schema(), sql), params, sql);
 }
 
 QVariant DBase::scalar(const QString& sql, const QVariantList& params)
@@ -627,7 +632,7 @@ QVariant DBase::scalar(const QString& sql, const QVariantList& params)
 
 qint64 DBase::insertReturningKey(const QString& insertSql, const QVariantList& params, const QString& key)
 {
-    QSqlQuery& q = runCached(insertSql + SqlDialect::returningKey(key), params);
+    QSqlQuery& q = runCached(insertSql + SqlDialect::returningKey(key), boundByColumn(insertSql, params));
     if (!q.next()) {
         q.finish();
         throw DbError(DbError::Kind::Other, QStringLiteral("The new row's key was not returned."), insertSql);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/BoundColumns.h"
 #include "foundation/DbError.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
@@ -175,6 +176,8 @@ private:
     /// run again and again with other values), executed with `params`.
     QSqlQuery& runCached(const QString& sql, const QVariantList& params, bool retryingStale = false);
     void dropStatements();
+    /// The values of an action statement checked against the kinds of their columns (BoundColumns.h).
+    QVariantList boundByColumn(const QString& sql, const QVariantList& params);
     enum class OpenAs { Office, NewOffice, Reader };
     bool open(const ConnectionSettings& settings, OpenAs as, QString* error);
     void prepareSession();
@@ -183,6 +186,7 @@ private:
     QSqlDatabase m_connection;
     QHash<QString, QSqlQuery> m_statements;
     QStringList m_statementOrder;
+    BoundColumnPlans m_boundPlans;
     std::unique_ptr<SqliteStatements> m_sqliteStatements;
     ConnectionSettings m_settings;
     SqlDialect m_dialect{Engine::SQLite};

@@ -129,7 +129,10 @@ QList<TableDef> officeTables()
             .text(QStringLiteral("companyemail"), 255).text(QStringLiteral("companywebsite"), 255)
             .memo(QStringLiteral("Disclaimer")).integer(QStringLiteral("NewsDelay"))
             // The bill number proposed for the next new bill (not the last one used).
-            .text(QStringLiteral("invnum"), 50);
+            .text(QStringLiteral("invnum"), 50)
+            // When the cash-fund rows an older office kept were linked to their
+            // trades (trans.cashofid); Null until that one-time pass ran.
+            .date(QStringLiteral("fundrowslinked"));
         for (int n = 1; n <= 10; ++n)
             sysinfo.text(QStringLiteral("level%1name").arg(n), 50);
         for (int n = 1; n <= 10; ++n)
@@ -391,7 +394,12 @@ QList<TableDef> officeTables()
             .lng(QStringLiteral("flags")).text(QStringLiteral("risk_cat"), 1)
             .price(QStringLiteral("UnitPriceAdj")).price(QStringLiteral("CarryPriceAdj"))
             .money(QStringLiteral("noncommission")).integer(QStringLiteral("Country"))
-            .integer(QStringLiteral("whereheld")).audit()
+            .integer(QStringLiteral("whereheld"))
+            // A cash-fund row names the trade whose cash it carries (a fund
+            // sale split over several fund lots is several rows naming one
+            // trade); Null or 0 in every other row, and in the fund rows of
+            // an older office that could not be told apart.
+            .lng(QStringLiteral("cashofid")).audit()
             // An account's grid reads its trades newest first (this index also
             // serves lookups by account alone and by account and date); the
             // position engine reads an account's product by date and type, a
@@ -430,7 +438,8 @@ QList<TableDef> officeTables()
                           {QStringLiteral("buyid"), QStringLiteral("acc_id"), QStringLiteral("transdate"),
                            QStringLiteral("typeoftrans"), QStringLiteral("prod_id"), QStringLiteral("bsquant"),
                            QStringLiteral("unitprice"), QStringLiteral("flags"), QStringLiteral("id")},
-                          QString::fromLatin1(CloseCondition));
+                          QString::fromLatin1(CloseCondition))
+            .partialIndex(QStringLiteral("fund_rows"), {QStringLiteral("cashofid")}, QString::fromLatin1(FundRowCondition));
         t << trans;
     }
     {

@@ -40,6 +40,9 @@ inline constexpr char CloseCondition[] = "buyid <> 0";
 /// The capital returns (trade type 17), as the partial index of `trans`
 /// selects them, in the words a query that wants the index states.
 inline constexpr char CapitalReturnCondition[] = "typeoftrans = 17";
+/// The cash-fund rows linked to the trade whose cash they carry
+/// (`trans.cashofid`), as the partial index of `trans` selects them.
+inline constexpr char FundRowCondition[] = "cashofid <> 0";
 
 struct IndexDef {
     QString name;

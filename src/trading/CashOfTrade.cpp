@@ -4,6 +4,9 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "foundation/DateText.h"
+#include "foundation/Schema.h"
+#include "foundation/SqlDialect.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/TransAmounts.h"
 
@@ -108,44 +111,152 @@ bool MakeCashFundTrans(RecSet& rs, const Transaction& trade, qint32 cashFundId)
     set("Country", 0);
     set("flags", 0);
     set("whereheld", 0);
+    set("cashofid", trade.lPurchaseID);
     return true;
 }
 
-DeletedFundRow deleteCashFundRow(DBase& db, const Transaction& trade, qint32 cashFundId)
+QString FundPurchaseSold::message() const
 {
+    return QStringLiteral("The cash of this trade bought units of the cash fund that later trades sold:\n%1\n\n"
+                          "Delete or change those trades first.")
+        .arg(sales.join(u'\n'));
+}
+
+namespace {
+
+struct FundRow {
+    qint32 id = 0;
+    qint32 buyId = 0;
+    int type = 0;
+};
+
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    marks.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+QVariantList boundIds(const QList<qint32>& ids)
+{
+    QVariantList params;
+    params.reserve(ids.size());
+    for (qint32 id : ids)
+        params << id;
+    return params;
+}
+
+/// The rows linked to `tradeId`, or, for a trade whose fund row an older
+/// office kept unlinked, the one unlinked row that matches it by amount.
+QList<FundRow> fundRowsOf(DBase& db, const Transaction& trade, qint32 cashFundId)
+{
+    QList<FundRow> rows;
+    const auto read = [&rows](QSqlQuery& q) {
+        while (q.next())
+            rows.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+    };
+    if (trade.lPurchaseID != 0)
+        db.readRows(QStringLiteral("SELECT id, buyid, typeoftrans FROM trans WHERE %1 AND cashofid = ? ORDER BY id")
+                        .arg(QString::fromLatin1(FundRowCondition)),
+                    {trade.lPurchaseID}, read);
+    if (!rows.isEmpty())
+        return rows;
     const Currency amount = cashAmountOf(trade);
     const auto type = fundTypeFor(trade);
     if (amount.isZero() || cashFundId == trade.lProdID || !type)
-        return {};
+        return rows;
     // The fund row holds the amount as a quantity; anything within half
     // a ten-thousandth of it is the same amount of money.
     const double half = 0.5 / Currency::Scale;
     const QDate day = trade.TransDate.date();
-    DBase::Transaction tx(db);
-    DeletedFundRow row;
-    db.readRows(QStringLiteral("SELECT id, buyid FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = ?"
-                               " AND transdate >= ? AND transdate < ? AND bsquant > ? AND bsquant < ? ORDER BY id DESC"),
-                {trade.lAcctID, cashFundId, int(*type), day.startOfDay(), day.addDays(1).startOfDay(),
-                 amount.toDouble() - half, amount.toDouble() + half},
-                [&row](QSqlQuery& q) {
+    QVariantList params{trade.lAcctID, cashFundId, int(*type), day.startOfDay(), day.addDays(1).startOfDay(),
+                        amount.toDouble() - half, amount.toDouble() + half};
+    // A fund row copies the time its trade was entered: a trade of the fund
+    // itself that the user entered on the day is not taken for it.
+    QString entered;
+    if (trade.DateEntered.isValid() && trade.DateEntered != transZeroDate()) {
+        entered = QStringLiteral(" AND dateentered = ?");
+        params << trade.DateEntered;
+    }
+    db.readRows(QStringLiteral("SELECT id, buyid, typeoftrans FROM trans WHERE acc_id = ? AND prod_id = ? AND typeoftrans = ?"
+                               " AND transdate >= ? AND transdate < ? AND bsquant > ? AND bsquant < ?"
+                               " AND (cashofid IS NULL OR cashofid = 0)%1 ORDER BY id DESC")
+                    .arg(entered),
+                params,
+                [&rows](QSqlQuery& q) {
                     if (q.next())
-                        row = {q.value(0).toInt(), q.value(1).toInt()};
+                        rows.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
                 });
-    if (row.id != 0)
-        db.Execute(QStringLiteral("DELETE FROM trans WHERE id = ?"), {row.id});
+    return rows;
+}
+
+/// The fund sales that relieved any of the fund lots `purchases`, each as
+/// the user knows it: its date, its units and the trade whose cash it carries.
+QStringList salesRelieving(DBase& db, const QList<qint32>& purchases)
+{
+    QStringList sales;
+    if (purchases.isEmpty())
+        return sales;
+    db.readRows(QStringLiteral("SELECT s.transdate, s.bsquant, c.typeoftrans, p.symbol FROM trans s"
+                               " LEFT JOIN trans c ON c.id = s.cashofid LEFT JOIN products p ON p.id = c.prod_id"
+                               " WHERE s.buyid IN (%1) ORDER BY s.transdate, s.id")
+                    .arg(placeholders(purchases.size())),
+                boundIds(purchases), [&sales](QSqlQuery& q) {
+                    while (q.next()) {
+                        const QDate day = SqlDialect::dateFromStorage(q.value(0)).date();
+                        QString sale = QStringLiteral("%1: %2 units sold")
+                                           .arg(FormatShortDate(day), QString::number(q.value(1).toDouble(), 'f', 4));
+                        if (!q.value(2).isNull())
+                            sale += QStringLiteral(" for a %1 of %2")
+                                        .arg(transTypeName(TransType(q.value(2).toInt())), q.value(3).toString());
+                        sales << sale;
+                    }
+                });
+    return sales;
+}
+
+} // namespace
+
+DeletedFundRows deleteCashFundRows(DBase& db, const Transaction& trade, qint32 cashFundId)
+{
+    DBase::Transaction tx(db);
+    const QList<FundRow> rows = fundRowsOf(db, trade, cashFundId);
+    if (rows.isEmpty())
+        return {};
+    DeletedFundRows deleted;
+    QList<qint32> purchases;
+    for (const FundRow& row : rows) {
+        deleted.ids << row.id;
+        if (row.buyId != 0 && !deleted.relievedLots.contains(row.buyId))
+            deleted.relievedLots << row.buyId;
+        if (row.type == int(TransType::Purchase))
+            purchases << row.id;
+    }
+    // A fund lot that later fund sales relieved is not taken from under them.
+    if (const QStringList sales = salesRelieving(db, purchases); !sales.isEmpty())
+        throw FundPurchaseSold{sales};
+    db.Execute(QStringLiteral("DELETE FROM trans WHERE id IN (%1)").arg(placeholders(deleted.ids.size())),
+               boundIds(deleted.ids));
     tx.commit();
-    return row;
+    return deleted;
 }
 
 qint32 delete_cash_transaction(DBase& db, const Transaction& trade, qint32 cashFundId)
 {
+    QString reason;
     try {
-        return deleteCashFundRow(db, trade, cashFundId).id;
+        const DeletedFundRows deleted = deleteCashFundRows(db, trade, cashFundId);
+        return deleted.ids.isEmpty() ? 0 : deleted.ids.front();
     } catch (const DbError& e) {
-        AppMsgBox(QStringLiteral("Unable to delete the corresponding 'Cash Fund' transaction. (%1)").arg(e.text()),
-                  vbOKOnly, QStringLiteral("Transaction Accessing (delete_cash_transaction)"));
-        return 0;
+        reason = e.text();
+    } catch (const FundPurchaseSold& sold) {
+        reason = sold.message();
     }
+    AppMsgBox(QStringLiteral("Unable to delete the corresponding 'Cash Fund' transaction. (%1)").arg(reason), vbOKOnly,
+              QStringLiteral("Transaction Accessing (delete_cash_transaction)"));
+    return 0;
 }
 
 PostingResult nHandleCashPostingError(RecSet& rs, PostingResult result, const Transaction& trade)

@@ -4,6 +4,9 @@
 #include "trading/PostingResult.h"
 #include "trading/Transaction.h"
 
+#include <QList>
+#include <QStringList>
+
 namespace tavrell {
 class DBase;
 class RecSet;
@@ -39,30 +42,43 @@ Currency CalcCashChange(const Transaction& trade, bool reverse);
 
 /// Begins (AddNew, not stored) on `rsTrans` the trade of the account's cash
 /// fund that carries the cash of `trade`: a sale of the fund when the trade
-/// pays, a purchase when it receives, of the cash amount in units at 1.0.
+/// pays, a purchase when it receives, of the cash amount in units at 1.0,
+/// linked to the trade by its id (`cashofid`, when the trade has one).
 /// False, with nothing begun, when the cash amount is zero or the type moves
 /// no cash. Throws DbError from the cursor.
 bool MakeCashFundTrans(RecSet& rsTrans, const Transaction& trade, qint32 cashFundId);
 
-/// Deletes the fund row `MakeCashFundTrans` made for `trade`: one row of the
-/// account and fund with the fund row's type, the trade's date and exactly
-/// the cash amount, so that two equal trades of one day keep one fund row
-/// each. Returns the id of the deleted row (the lots a deleted fund sale had
-/// relieved are replayed from it by whoever deletes the trade), or 0 when
-/// there was none to delete or none was made. A refused statement shows
-/// "Unable to delete the corresponding 'Cash Fund' transaction. (...)",
-/// deletes nothing and returns 0.
-qint32 delete_cash_transaction(DBase& db, const Transaction& trade, qint32 cashFundId);
-
-/// The fund row `deleteCashFundRow` removed: its id and the fund lot it
-/// relieved (a fund sale), 0 each when there was none.
-struct DeletedFundRow {
-    qint32 id = 0;
-    qint32 buyId = 0;
+/// The fund rows a trade made, as `deleteCashFundRows` found and deleted them.
+struct DeletedFundRows {
+    QList<qint32> ids;          ///< the rows deleted
+    QList<qint32> relievedLots; ///< the fund lots the deleted fund sales had relieved
 };
-/// delete_cash_transaction for callers inside a transaction of their own:
-/// throws DbError instead of telling the user.
-DeletedFundRow deleteCashFundRow(DBase& db, const Transaction& trade, qint32 cashFundId);
+
+/// Thrown when the fund rows of a trade cannot go because later fund sales
+/// relieved the fund purchase among them: `sales` describes each of those
+/// sales (date, units, the trade whose cash it carries). Nothing is deleted.
+struct FundPurchaseSold {
+    QStringList sales;
+    /// "The cash of this trade bought units of the cash fund that later trades sold: ..."
+    QString message() const;
+};
+
+/// Deletes the fund rows `MakeCashFundTrans` made for `trade` (its id set):
+/// every row linked to it, however the posting split a fund sale over the
+/// fund's lots. A trade whose fund rows an older office kept unlinked
+/// (`linkFundRows` could not tell them apart) finds one unlinked row of the
+/// account and fund with the fund row's type, the trade's date, the time it
+/// was entered (which a fund row copies) and exactly the cash amount, so
+/// that two equal trades of one day keep one fund row each. The caller replays `relievedLots`. Runs in the caller's
+/// transaction (a savepoint inside it). Throws FundPurchaseSold, or DbError
+/// when a statement is refused; nothing is deleted then.
+DeletedFundRows deleteCashFundRows(DBase& db, const Transaction& trade, qint32 cashFundId);
+
+/// deleteCashFundRows for a caller without a transaction of its own: returns
+/// the id of the first deleted row, or 0 when there was none to delete or
+/// none was made. A refusal shows "Unable to delete the corresponding 'Cash
+/// Fund' transaction. (...)", deletes nothing and returns 0.
+qint32 delete_cash_transaction(DBase& db, const Transaction& trade, qint32 cashFundId);
 
 /// After the fund sale of a trade could not be posted (LotTooSmall,
 /// NoOpenLots, ExceedsOpenLots): abandons the begun fund row, tells the user

@@ -318,6 +318,8 @@ PostingResult ApplyClose(DBase& db, RecSet& rs, const QDate& today)
     Currency commissionLeft = close.fCommissions;
     Currency miscLeft = close.fMiscFees;
     QList<qint32> relieved;
+    // A fund sale split over several lots is several rows of the one trade whose cash it carries.
+    const QVariant fundOf = rs.ColsNoErr(QStringLiteral("cashofid"));
     for (Transaction& lot : lots) {
         if (left == 0)
             break;
@@ -339,8 +341,11 @@ PostingResult ApplyClose(DBase& db, RecSet& rs, const QDate& today)
         rs.setCols(QStringLiteral("miscfees"), QVariant::fromValue(misc));
         rs.Update();
         rs.MoveLast();
-        if (left != 0)
+        if (left != 0) {
             nXferContainerToTransRecSet(rs, close, /*addNew*/ true);
+            if (fundOf.toInt() != 0)
+                rs.setCols(QStringLiteral("cashofid"), fundOf);
+        }
 
         if (type == T::DeliverInToStreet || type == T::DeliverOutFromClient) {
             lot.fHeldAtHome -= taken;

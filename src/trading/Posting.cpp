@@ -248,17 +248,9 @@ PostingResult PostTheTradeWithInterest(DBase& db, RecSet& rs, Currency accrued, 
             XferTransRecordToTransaction(rs, trade);
             posted = postInTransaction(db, rs, trade, today, ids, accNum);
             const bool stored = posted.result == PostingResult::Done || posted.fundShort;
-            if (stored && !accrued.isZero()) {
-                interest = AccruedInterestTrade(trade, accrued);
-                nXferContainerToTransRecSet(rs, interest, /*addNew*/ true);
-                interestPosted = postInTransaction(db, rs, interest, today, ids, accNum);
-                if (interestPosted.result == PostingResult::CashOnlyNotPosted) {
-                    // The account records no flows: the trade stands without its interest row.
-                    if (rs.editPending())
-                        rs.CancelUpdate();
-                    interestPosted = {};
-                }
-            }
+            if (stored && !accrued.isZero())
+                interestPosted.result = detail::postAccruedInterest(db, rs, trade, accrued, today, ids, interest,
+                                                                    interestPosted.fundShort);
         } catch (const DbError& e) {
             throw accountStop(accNum, e);
         }
@@ -315,6 +307,28 @@ PostingResult postCashFundTrade(DBase& db, RecSet& rs, const Transaction& trade,
     if (!MakeCashFundTrans(rs, trade, cashFund))
         return PostingResult::Done;
     return storeTradeRow(db, rs, today);
+}
+
+PostingResult postAccruedInterest(DBase& db, RecSet& rs, const Transaction& trade, Currency accrued,
+                                  const QDate& today, const CashDebtIds& ids, Transaction& interest, bool& fundShort)
+{
+    interest = AccruedInterestTrade(trade, accrued);
+    QString accNum;
+    Posted posted;
+    try {
+        nXferContainerToTransRecSet(rs, interest, /*addNew*/ true);
+        posted = postInTransaction(db, rs, interest, today, ids, accNum);
+    } catch (const DbError& e) {
+        throw accountStop(accNum, e);
+    }
+    if (posted.result == PostingResult::CashOnlyNotPosted) {
+        // The account records no flows: the trade stands without its interest row.
+        if (rs.editPending())
+            rs.CancelUpdate();
+        posted = {};
+    }
+    fundShort = posted.fundShort;
+    return posted.result;
 }
 
 PostingResult report(const PostingStop& stop)

@@ -113,6 +113,15 @@ PostingResult storeTradeRow(DBase& db, RecSet& rsTrans, const QDate& today, qint
 PostingResult postCashFundTrade(DBase& db, RecSet& rsTrans, const Transaction& trade, qint32 cashFund,
                                 const QDate& today);
 
+/// The accrued interest of `trade` (stored already, with its id) as a row of
+/// its own (AccruedInterestTrade) begun on `rsTrans` and posted inside the
+/// caller's transaction. Returns Done, also when the account records no
+/// flows (no row then), or the refusal of the row; `fundShort` is set when
+/// only its fund sale was refused (the row stands). `interest` receives the
+/// row as posted. Throws PostingStop.
+PostingResult postAccruedInterest(DBase& db, RecSet& rsTrans, const Transaction& trade, Currency accrued,
+                                  const QDate& today, const CashDebtIds& ids, Transaction& interest, bool& fundShort);
+
 /// Shows a stop's message, if any, and returns its result.
 PostingResult report(const PostingStop& stop);
 

@@ -17,6 +17,7 @@ enum class PostingResult : int {
     StoreFailed = 108,        ///< storing the trade failed
     EditNotSupported = 109,   ///< this type of transaction cannot be edited
     EditLeavesClosesShort = 110, ///< the change leaves the lot's closes without enough quantity
+    CashFundSold = 111,       ///< the trade's cash bought fund units that later fund sales sold: nothing changed, the user told
     CashFundTooSmall = 150,   ///< the trade is stored but its cash fund could not be sold for it
 };
 

@@ -109,9 +109,14 @@ PostingResult changeCash(DBase& db, const PostingAccount& account, const Transac
         return PostingResult::Done;
     }
     if (reverse) {
-        // The fund row goes, and the fund lot a fund sale relieved gets its units back.
-        const DeletedFundRow row = deleteCashFundRow(db, trade, account.cashFund);
-        replayLotRow(db, row.buyId, 0, today);
+        // The fund rows go, and the fund lots their sales relieved get their units back.
+        try {
+            const DeletedFundRows rows = deleteCashFundRows(db, trade, account.cashFund);
+            if (!rows.relievedLots.isEmpty())
+                RecalcQuantityOnHandOfLots(db, rows.relievedLots, endOfToday(today));
+        } catch (const FundPurchaseSold& sold) {
+            throw detail::PostingStop{PostingResult::CashFundSold, sold.message(), QStringLiteral("Cash Fund")};
+        }
         return PostingResult::Done;
     }
     auto fundRows = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
@@ -202,9 +207,21 @@ private:
     bool moved() const { return m_after.lAcctID != m_before.lAcctID; }
     int newType() const { return m_after.nTypeOfTrans; }
 
+    /// Whether the edit leaves the trade's cash as it was: same account, day,
+    /// amount and close method. Its fund rows then stay as they are, also
+    /// when later fund sales relieved them.
+    bool cashUnchanged() const
+    {
+        return !moved() && m_after.TransDate.date() == m_before.TransDate.date()
+               && m_after.nSubTypeOfTrans == m_before.nSubTypeOfTrans
+               && CalcCashChange(m_after, false) == CalcCashChange(m_before, false);
+    }
+
     /// The old trade's cash taken back, the new one's applied.
     Outcome cashStep(Outcome outcome)
     {
+        if (cashUnchanged())
+            return outcome;
         changeCash(m_db, m_accounts.before, m_before, /*reverse*/ true, m_today, m_ids);
         const PostingResult r = changeCash(m_db, m_accounts.after, m_after, /*reverse*/ false, m_today, m_ids);
         if (isFundRefusal(r))
@@ -396,12 +413,26 @@ EditStart startEdit(DBase& db, RecSet& rs, const Transaction& before)
 /// calls the step it is given) and tells the user what came of it.
 PostingResult finishEdit(DBase& db, const Transaction& before, const EditStart& start,
                          const std::function<void(const std::function<Outcome()>&)>& inTransaction,
-                         RecSet& rs, const QDate& today, const CashDebtIds& ids)
+                         RecSet& rs, const QDate& today, const CashDebtIds& ids, Currency accrued = Currency())
 {
     Outcome outcome;
     try {
         inTransaction([&] {
             outcome = TradeEdit(db, rs, before, start.after, today, ids).run();
+            if (outcome.keeps() && !accrued.isZero()) {
+                // The interest row lands with the edit or neither does.
+                Transaction stored = start.after;
+                stored.lPurchaseID = outcome.tradeId ? outcome.tradeId : before.lPurchaseID;
+                auto rows = db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
+                Transaction interest;
+                bool fundShort = false;
+                const PostingResult r =
+                    detail::postAccruedInterest(db, *rows, stored, accrued, today, ids, interest, fundShort);
+                if (fundShort)
+                    outcome.fundShort = true;
+                else if (r != PostingResult::Done)
+                    outcome = {r};
+            }
             return outcome;
         });
     } catch (const detail::PostingStop& stop) {
@@ -443,7 +474,7 @@ PostingResult EditTheTrade(DBase& db, RecSet& rs, const Transaction& before, con
 }
 
 CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rs, const Transaction& before, shell::RecordSnapshot& snapshot,
-                                const QDate& today, const CashDebtIds& ids)
+                                const QDate& today, const CashDebtIds& ids, Currency accrued)
 {
     CheckedEdit edit;
     const EditStart start = startEdit(db, rs, before);
@@ -464,7 +495,7 @@ CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rs, const Transaction& before
                 // Nothing stored: the refusal is the step's result.
             }
         },
-        rs, today, ids);
+        rs, today, ids, accrued);
     return edit;
 }
 

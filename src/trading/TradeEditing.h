@@ -68,10 +68,13 @@ struct CheckedEdit {
 /// the row is compared with `snapshot` (taken when the edit began) and the
 /// user asked before anything is locked, then compared again inside the
 /// edit's own transaction, which locks the row (SaveWithChangeCheck). After
-/// a stored edit the snapshot holds the row as written.
+/// a stored edit the snapshot holds the row as written. A bond trade's
+/// `accrued` interest (not 0) is posted as its own row (AccruedInterestTrade)
+/// in the edit's transaction: when that row is refused, or cannot be
+/// written, the edit is not kept either and the row's refusal is the result.
 CheckedEdit EditTheTradeChecked(DBase& db, RecSet& rsTrans, const Transaction& before,
                                 shell::RecordSnapshot& snapshot, const QDate& today = QDate::currentDate(),
-                                const CashDebtIds& ids = sessionCashDebtIds());
+                                const CashDebtIds& ids = sessionCashDebtIds(), Currency accrued = Currency());
 
 /// Moves the cash of `trade` into the account (or takes it back out with
 /// `reverse`) when the account has "Closed Cash": free cash by a relative

@@ -124,3 +124,31 @@ TEST_P(SchemaUpgradeTest, AnOlderFileGetsTheHistoryKeyUniqueOnlyWhenItsRowsAllow
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(SchemaUpgradeTest, AnOlderFileGetsTheLinkOfFundRowsToTheirTrades)
+{
+    {
+        DBase office;
+        ASSERT_TRUE(office.DBInit(settings()));
+        office.Execute("DROP INDEX ix_trans_fund_rows");
+        office.Execute("ALTER TABLE trans DROP COLUMN cashofid");
+        office.Execute("ALTER TABLE sysinfo DROP COLUMN fundrowslinked");
+        office.Execute("INSERT INTO trans (id, acc_id, prod_id, typeoftrans, bsquant) VALUES (1, 5, 7, 8, 100)");
+        office.CloseDB();
+    }
+    DBase upgraded;
+    ASSERT_TRUE(upgraded.DBInit(settings()));
+    // Unlinked until the one-time pass links it; the pass has not run.
+    EXPECT_TRUE(upgraded.OpenRecordset("SELECT cashofid FROM trans WHERE id = 1")->ColsWithNull("cashofid").isNull());
+    EXPECT_TRUE(upgraded.OpenRecordset("SELECT fundrowslinked FROM sysinfo")->ColsWithNull("fundrowslinked").isNull());
+    const QString indexes = upgraded.engine() == Engine::PostgreSQL
+                                ? "SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?"
+                                : "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?";
+    EXPECT_EQ(upgraded.scalar(indexes, {QStringLiteral("ix_trans_fund_rows")}).toInt(), 1);
+    upgraded.Execute("UPDATE trans SET cashofid = ? WHERE id = 1", {42});
+    EXPECT_EQ(upgraded.scalar("SELECT id FROM trans WHERE cashofid <> 0 AND cashofid = ?", {42}).toInt(), 1);
+}
+
+} // namespace

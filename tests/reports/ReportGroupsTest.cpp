@@ -185,4 +185,47 @@ TEST(ReportGroupNames, NamesAndProjectTerm)
     EXPECT_EQ(ReportGroupTab(ReportGroupKind::Internal), -1);
 }
 
+TEST_P(ReportGroupsTest, AnEditCopyIsApartUntilTheGroupTakesItStored)
+{
+    const qint32 id = addReport(QStringLiteral("Original"), ReportGroupKind::Contact, 0, Me);
+    ReportGroup& group = m_groups->LoadReportGroup(ReportGroupKind::Contact);
+    ReportDef& cached = group.ItemByID(id);
+    cached.TopMargin = 1;
+
+    std::unique_ptr<ReportDef> copy = cached.EditCopy();
+    EXPECT_EQ(copy->id(), id);
+    EXPECT_EQ(copy->TopMargin, 1);
+    copy->setName(QStringLiteral("Edited"));
+    copy->TopMargin = 2;
+    int at = -1;
+    copy->AddSection({.Height = 300}, at);
+    EXPECT_EQ(cached.Name(), QStringLiteral("Original"));
+    EXPECT_EQ(cached.TopMargin, 1);
+    EXPECT_EQ(cached.NumSections(), 0);
+
+    // Stored, the copy goes back into the same object: holders of it see the stored version.
+    test::ScriptedMessages messages;
+    ASSERT_TRUE(copy->Save(false, {}));
+    group.Store(std::move(copy));
+    EXPECT_EQ(&group.ItemByID(id), &cached);
+    EXPECT_EQ(group.Count(), 1);
+    EXPECT_EQ(cached.Name(), QStringLiteral("Edited"));
+    EXPECT_EQ(cached.TopMargin, 2);
+    EXPECT_EQ(cached.StartLoad(), 0);
+    EXPECT_EQ(cached.NumSections(), 1);
+    // It saves again as the version stored, without "Changes Detected".
+    EXPECT_TRUE(cached.Save(false, {}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+
+    // A report the group does not hold is added.
+    auto fresh = std::make_unique<ReportDef>(db());
+    fresh->setName(QStringLiteral("New one"));
+    fresh->setReportGroup(ReportGroupKind::Contact);
+    ASSERT_TRUE(fresh->Save(true, {}));
+    const qint32 freshId = fresh->id();
+    group.Store(std::move(fresh));
+    EXPECT_EQ(group.Count(), 2);
+    EXPECT_EQ(group.ItemByID(freshId).Name(), QStringLiteral("New one"));
+}
+
 TAVRELL_BOTH_ENGINES(ReportGroupsTest);

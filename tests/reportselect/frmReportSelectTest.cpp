@@ -263,6 +263,63 @@ TEST_P(frmReportSelectTest, DeleteFollowsTheOwnersRightAndAsksPerReport)
     EXPECT_EQ(db().OpenRecordset("SELECT COUNT(*) AS n FROM reports WHERE Name = 'B mine'")->Cols("n").toInt(), 0);
 }
 
+TEST_P(frmReportSelectTest, NewAndEditAreOfferedOnlyWithTheDesigner)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addReport(QStringLiteral("A global"), ReportGroupKind::Contact, 1, 0);
+    frmReportSelect& d = open(ReportGroupKind::Contact);
+    QTest::mouseClick(d.cmdConfigure, Qt::LeftButton);
+    ASSERT_TRUE(d.cmdDelete->isVisible());
+    EXPECT_FALSE(d.cmdNew->isVisible());
+    EXPECT_FALSE(d.cmdEdit->isVisible());
+}
+
+TEST_P(frmReportSelectTest, NewAndEditOpenTheDesignerByTheOwnersRight)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 global = addReport(QStringLiteral("A global"), ReportGroupKind::Contact, 1, 0);
+    const qint32 mine = addReport(QStringLiteral("B mine"), ReportGroupKind::Contact, 1, Me);
+    withoutRight(75);
+    QList<qint32> edited;
+    QList<ReportGroupKind> created;
+    ReportSelectServices s = services();
+    s.editReport = [&](const ReportDef& definition) {
+        edited << definition.id();
+        // What the designer does with a save: the group takes the stored version.
+        db().Execute(QStringLiteral("UPDATE reports SET Name = 'B mine, edited' WHERE id = ?"), {definition.id()});
+        m_groups->LoadReportGroup(ReportGroupKind::Contact, true);
+        return true;
+    };
+    s.newReport = [&](ReportGroupKind group) {
+        created << group;
+        addReport(QStringLiteral("C new"), group, 1, Me);
+        m_groups->LoadReportGroup(group, true);
+        return true;
+    };
+    m_dialog = std::make_unique<frmReportSelect>(s);
+    frmReportSelect& d = *m_dialog;
+    d.setReportGroup(ReportGroupKind::Contact);
+    d.show();
+    QTest::mouseClick(d.cmdConfigure, Qt::LeftButton);
+    ASSERT_TRUE(d.cmdNew->isVisible());
+    ASSERT_TRUE(d.cmdEdit->isVisible());
+    EXPECT_TRUE(d.cmdNew->isEnabled());
+    QTreeWidget* list = d.lstReports[0];
+    clickRow(list, 0);
+    EXPECT_FALSE(d.cmdEdit->isEnabled()) << "a global report needs right 75";
+    clickRow(list, 1);
+    ASSERT_TRUE(d.cmdEdit->isEnabled());
+    QTest::mouseClick(d.cmdEdit, Qt::LeftButton);
+    EXPECT_EQ(edited, QList<qint32>{mine});
+    EXPECT_EQ(shown(d), (QStringList{QStringLiteral("A global"), QStringLiteral("B mine, edited *")}));
+    QTest::mouseClick(d.cmdNew, Qt::LeftButton);
+    EXPECT_EQ(created, QList<ReportGroupKind>{ReportGroupKind::Contact});
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    (void)global;
+}
+
 TEST_P(frmReportSelectTest, ManagerialRunsForItemsOrAnEmployeeNeverForNothing)
 {
     if (IsSkipped() || HasFatalFailure())

@@ -101,6 +101,12 @@ protected:
                 chart.TopTitle = QStringLiteral("Edited");
                 return *editorAnswer;
             };
+        if (formatAnswer)
+            s.formatReport = [this](ReportDef& definition) {
+                formatted << definition.id();
+                return *formatAnswer;
+            };
+        s.mayFormat = [this](const ReportDef&) { return mayFormat; };
         if (offerSelection)
             s.selectReports = [this](ReportGroupKind group, QObject* caller, int) {
                 ++selectionsAsked;
@@ -181,6 +187,9 @@ protected:
     bool offerSelection = false;
     std::shared_ptr<shell::ReportParameters> chosen;
     int selectionsAsked = 0;
+    std::optional<bool> formatAnswer;
+    QList<qint32> formatted;
+    bool mayFormat = true;
 };
 
 TEST_P(ReportParentTest, ARunGetsOneTabPerReportInItsOrder)
@@ -371,6 +380,36 @@ TEST_P(ReportParentTest, MenusAndToolbarFollowTheGroup)
     for (ReportGroupKind group : {ReportGroupKind::Other, ReportGroupKind::Managerial}) {
         open(group, {}, {});
         EXPECT_FALSE(reportMenus.mnReports->isEnabled()) << code(group);
+    }
+}
+
+TEST_P(ReportParentTest, FormatOpensTheDesignerAndReloadsOnlyASavedReport)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 open3 = report(ReportGroupKind::Portfolio, 3);
+    const struct {
+        const char* name;
+        bool may;
+        bool saved;
+        bool offered;
+        int builds;
+    } cases[] = {
+        {"without the right", false, true, false, 1},
+        {"closed without saving", true, false, true, 1},
+        {"saved", true, true, true, 2},
+    };
+    for (const auto& c : cases) {
+        mayFormat = c.may;
+        formatAnswer = c.saved;
+        formatted.clear();
+        ReportParent& w = open(ReportGroupKind::Portfolio, {open3}, {accountPat});
+        EXPECT_EQ(enabled("format"), c.offered) << c.name;
+        EXPECT_EQ(actionMenus.mnMenu[12]->isEnabled(), c.offered) << c.name;
+        EXPECT_EQ(actionMenus.mnMenu[12]->text(), QStringLiteral("&Format current Report")) << c.name;
+        w.tbFormat();
+        EXPECT_EQ(formatted, c.offered ? QList<qint32>{open3} : QList<qint32>{}) << c.name;
+        EXPECT_EQ(w.buildCount(0), c.builds) << c.name;
     }
 }
 

@@ -16,6 +16,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace tavrell;
 using namespace tavrell::trading;
 using namespace tavrell::test;
@@ -531,6 +534,112 @@ TEST_P(GlobalRedemptionTest, NoOptionsOfTheMonth)
     w->cmbMonths->setCurrentIndex(7);
     start(*w);
     EXPECT_TRUE(messages.texts().contains("There are no open positions of Options that expire in the selected month."));
+}
+
+/// Answers from a script, and presses the window's Cancel while the question
+/// about the second holder is shown.
+class CancellingMessages : public ScriptedMessages {
+public:
+    explicit CancellingMessages(frmGlobalPosts& window) : m_window(window) {}
+    int show(const QString& text, int style, const QString& title) override
+    {
+        if (text.startsWith(QStringLiteral("Account ")) && ++m_holdersAsked == 2)
+            QTest::mouseClick(m_window.btnClose, Qt::LeftButton);
+        return ScriptedMessages::show(text, style, title);
+    }
+
+private:
+    frmGlobalPosts& m_window;
+    int m_holdersAsked = 0;
+};
+
+TEST_P(GlobalRedemptionTest, CancelledPartWayEachPostingKeepsWholeHoldersOnly)
+{
+    const qint32 mortgage = office->product("GNMA");
+    setProduct(mortgage, MortgageType, "1");
+    struct Case {
+        const char* name;
+        GlobalPostTab tab;
+        qint32 product;
+        TransType lotType;
+        std::function<void(frmGlobalPosts&)> fill;
+        TransType posted;        ///< the type of each holder's row
+        std::vector<int> holders; ///< whose rows are kept, one row each
+        bool cashMoves;          ///< the rows move the holders' cash
+    };
+    const Case cases[] = {
+        {"dividends", GlobalPostTab::Dividends, office->stock, TransType::Purchase,
+         [&](frmGlobalPosts& w) { fillIncome(w, 1, office->stock, "0.5", RecordDay, PaidDay); },
+         TransType::DividendIncome, {0, 1}, true},
+        {"capital returns", GlobalPostTab::CapitalReturn, office->stock, TransType::Purchase,
+         [&](frmGlobalPosts& w) { fillIncome(w, 3, office->stock, "1.25", RecordDay, PaidDay); },
+         TransType::CapitalReturn, {0, 1}, true},
+        // The factor lands with every holder's return or not at all: a cancel keeps none of it.
+        {"a new factor", GlobalPostTab::NewFactor, mortgage, TransType::Purchase,
+         [&](frmGlobalPosts& w) {
+             w.LUTProducts[4]->setId(mortgage);
+             w.vtxtNewFactor->setText(QStringLiteral("0.8"));
+             w.vtxtFactorDate->setText(RecordDay.startOfDay());
+         },
+         TransType::CapitalReturn, {}, false},
+        {"redemptions", GlobalPostTab::BondRedemption, bond10, TransType::Purchase,
+         [&](frmGlobalPosts& w) {
+             w.vtxtStartDate->setText(QDate(2024, 8, 1).startOfDay());
+             w.vtxtEndDate->setText(QDate(2024, 8, 31).startOfDay());
+         },
+         TransType::Sale, {0, 1}, true},
+        {"option expirations", GlobalPostTab::OptionExpiration, option, TransType::Purchase,
+         [&](frmGlobalPosts& w) { w.cmbMonths->setCurrentIndex(7); }, TransType::OptionExpire, {0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM trans");
+        db().Execute("UPDATE products SET factor = 1");
+        QList<qint32> lots;
+        for (int i = 0; i < 3; ++i)
+            lots << lot(accounts[i], c.product, c.lotType, 10.0 * (i + 1), QDate(2024, 2, 1));
+        QList<Currency> cashBefore;
+        for (qint32 acct : accounts)
+            cashBefore << office->cash(acct);
+        const qint32 before = lastTransId(db());
+
+        auto w = open(c.tab);
+        c.fill(*w);
+        CancellingMessages answers(*w);
+        answers.answer(vbYes); // confirm each account
+        answers.answer(vbYes); // the first holder
+        answers.answer(vbYes); // the second, while Cancel is pressed
+        answers.answer(vbYes); // "Process is NOT complete.  Are you sure you want to cancel it?"
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        const QStringList& asked = answers.texts();
+        EXPECT_EQ(asked.count("Process is NOT complete.  Are you sure you want to cancel it?"), 1)
+            << c.name << ": " << asked.join(" | ").toStdString();
+        EXPECT_EQ(w->btnClose->text(), "Done") << c.name;
+
+        for (int i = 0; i < 3; ++i) {
+            const bool kept = std::find(c.holders.begin(), c.holders.end(), i) != c.holders.end();
+            const std::vector<StoredRow> rows = storedRows(db(), c.product, before);
+            const auto holderRows = std::count_if(rows.begin(), rows.end(), [&](const StoredRow& r) {
+                return r.acct == accounts[i] && r.type == int(c.posted);
+            });
+            EXPECT_EQ(holderRows, kept ? 1 : 0) << c.name << ": holder " << i << describeRows(rows);
+            const bool cashMoved = office->cash(accounts[i]) != cashBefore[i];
+            EXPECT_EQ(cashMoved, kept && c.cashMoves) << c.name << ": holder " << i << " cash "
+                                                      << office->cash(accounts[i]).toString().toStdString();
+            // A holder not posted keeps its lot as it was.
+            if (!kept) {
+                EXPECT_DOUBLE_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lots[i]}).toDouble(), 10.0 * (i + 1))
+                    << c.name << ": holder " << i;
+                EXPECT_DOUBLE_EQ(db().scalar("SELECT currmortfactor FROM trans WHERE id = ?", {lots[i]}).toDouble(), 1.0)
+                    << c.name << ": holder " << i;
+            }
+        }
+        if (c.tab == GlobalPostTab::NewFactor) {
+            EXPECT_DOUBLE_EQ(db().scalar("SELECT factor FROM products WHERE id = ?", {mortgage}).toDouble(), 1.0)
+                << c.name << ": the product keeps its factor";
+            EXPECT_TRUE(asked.contains("The new factor was cancelled. Nothing was posted."))
+                << c.name << ": " << asked.join(" | ").toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -575,6 +575,23 @@ TEST_P(PostingDialogTest, ARefusedInterestRowKeepsNeitherRow)
     EXPECT_EQ(tradeRows(int(TransType::InterestIncome)), 1);
 }
 
+TEST_P(PostingDialogTest, AnEditedBondTradeKeepsItsInterestRowOrTheEditIsNotStored)
+{
+    const qint32 id = posted(acct, bond, TransType::Purchase, 1000, "0.98", BondCode);
+    const Currency cash = office->cash(acct);
+    refuseWrites(db(), "trans", "NEW.typeoftrans = 27");
+    openEdit(id);
+    enter(dialog->txtPrice, "0.99");
+    enter(dialog->txtAccInterest, "12.50");
+    click(dialog->cmdPostandClose);
+    EXPECT_FALSE(messages.texts().isEmpty()) << "the refused interest row is told";
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(column(id, "unitprice").value<Price>(), price("0.98")) << "the stored trade is as it was";
+    EXPECT_EQ(column(id, "flags").toInt() & TransFlags::RecIsMod, 0);
+    EXPECT_EQ(tradeRows(int(TransType::InterestIncome)), 0);
+    EXPECT_EQ(office->cash(acct), cash) << office->cash(acct).toString().toStdString();
+}
+
 TEST_P(PostingDialogTest, PostTwiceAndTheNextTradeStartsWithFifo)
 {
     posted(acct, office->stock, TransType::Purchase, 100, "10", StockCode, daysAgo(40));

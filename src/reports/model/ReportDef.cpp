@@ -744,4 +744,56 @@ void ReportDef::Copy(const ReportDef& source)
     CurrentPriceFont = source.CurrentPriceFont;
 }
 
+void ReportDef::assignFrom(const ReportDef& source)
+{
+    SortFields = source.SortFields;
+    WhatIfFont = source.WhatIfFont;
+    NonStreetFont = source.NonStreetFont;
+    CurrentPriceFont = source.CurrentPriceFont;
+    WhatIfColor = source.WhatIfColor;
+    NonStreetColor = source.NonStreetColor;
+    CurrentPriceColor = source.CurrentPriceColor;
+    PortfolioDisplay = source.PortfolioDisplay;
+    TopMargin = source.TopMargin;
+    BottomMargin = source.BottomMargin;
+    LeftMargin = source.LeftMargin;
+    RightMargin = source.RightMargin;
+    Orientation = source.Orientation;
+    PaperSize = source.PaperSize;
+    Description = source.Description;
+    Comments = source.Comments;
+    Author = source.Author;
+    IsNew = source.IsNew;
+    m_name = source.m_name;
+    m_id = source.m_id;
+    m_userId = source.m_userId;
+    m_sectionCount = source.m_sectionCount;
+    m_sections = source.m_sections;
+    m_reportType = source.m_reportType;
+    m_reportGroup = source.m_reportGroup;
+    m_rows = source.m_rows;
+    m_columnTypes = source.m_columnTypes;
+    m_columnIndex = source.m_columnIndex;
+    m_at = source.m_at;
+    m_rowsRead = source.m_rowsRead;
+    m_current = 0;
+    m_loadedHeader = source.m_loadedHeader;
+}
+
+std::unique_ptr<ReportDef> ReportDef::EditCopy() const
+{
+    auto copy = std::make_unique<ReportDef>(m_db);
+    copy->assignFrom(*this);
+    return copy;
+}
+
+void ReportDef::TakeStored(const ReportDef& stored)
+{
+    assignFrom(stored);
+    // Whatever rows the copy kept, the stored ones are what the next reader must see.
+    m_rows.clear();
+    m_rowsRead = false;
+    emit Change();
+}
+
 } // namespace tavrell::reports

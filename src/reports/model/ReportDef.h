@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 namespace tavrell {
@@ -120,6 +121,17 @@ public:
     /// the designer saves the copy as a new report with its controls.
     void Copy(const ReportDef& source);
 
+    /// A copy to edit apart from this one: every member, the stored rows
+    /// read so far and the version loaded (so that the copy's save makes
+    /// the same change check). Changes to the copy leave this definition as
+    /// it is; `TakeStored` brings a stored copy back.
+    std::unique_ptr<ReportDef> EditCopy() const;
+    /// Becomes the state of `stored`, an edit copy of this definition that
+    /// has been saved, keeping this object for those that hold it: header,
+    /// sections, sort levels and the version the next save compares with.
+    /// The stored rows are read again by the next `StartLoad`. Raises `Change`.
+    void TakeStored(const ReportDef& stored);
+
     QString Name() const { return m_name; }
     void setName(const QString& name);
     qint32 id() const { return m_id; }
@@ -145,6 +157,7 @@ private:
     };
 
     QString reportLabel() const;
+    void assignFrom(const ReportDef& source);
     QVariant column(const StoredRow& row, int column) const;
     QVariant column(const StoredRow& row, const QString& name) const;
     const StoredRow& current() const;

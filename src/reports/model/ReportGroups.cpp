@@ -42,6 +42,15 @@ void ReportGroup::Add(std::unique_ptr<ReportDef> definition)
     m_definitions.push_back(std::move(definition));
 }
 
+void ReportGroup::Store(std::unique_ptr<ReportDef> stored)
+{
+    if (ReportDef* held = m_index.value(stored->id())) {
+        held->TakeStored(*stored);
+        return;
+    }
+    Add(std::move(stored));
+}
+
 bool ReportGroup::Delete(qint32 reportId)
 {
     ReportDef& definition = ItemByID(reportId);

@@ -43,6 +43,10 @@ public:
     /// Adds a definition under its id; throws ReportError when the group
     /// holds that id already.
     void Add(std::unique_ptr<ReportDef> definition);
+    /// Puts a definition that has just been stored into the group: one the
+    /// group holds under its id takes over the stored state in place (so
+    /// that whoever holds it sees the stored version), any other is added.
+    void Store(std::unique_ptr<ReportDef> stored);
     /// Asks "Are you sure you want to permanently delete <name>?"; on Yes
     /// deletes the definition's rows in one transaction and drops it from
     /// the group. False when the user said No. Throws ReportError for an id

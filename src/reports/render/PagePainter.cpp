@@ -17,8 +17,6 @@ QColor reportColor(qint32 rgb)
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-namespace {
-
 Qt::Alignment textAlignment(qint32 alignment)
 {
     switch (alignment) {
@@ -30,6 +28,8 @@ Qt::Alignment textAlignment(qint32 alignment)
         return Qt::AlignLeft;
     }
 }
+
+namespace {
 
 QPageLayout layoutOf(const PageSetup& paper)
 {

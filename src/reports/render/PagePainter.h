@@ -38,5 +38,7 @@ public:
 
 /// The colour of a report colour (RGB with red in the low byte).
 QColor reportColor(qint32 rgb);
+/// The horizontal alignment of a stored alignment code: 0 left, 1 right, 2 centre.
+Qt::Alignment textAlignment(qint32 alignment);
 
 } // namespace tavrell::reports

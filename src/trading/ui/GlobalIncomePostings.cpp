@@ -180,6 +180,7 @@ void PostNewFactor(frmGlobalPosts& window)
     const std::optional<double> newFactor = parseNewFactor(window.vtxtNewFactor->displayText());
     if (!newFactor)
         return; // Start has said so
+    bool cancelled = false;
     try {
         DBase& db = window.db();
         ChoiceCache choices = productTypes(db);
@@ -217,12 +218,16 @@ void PostNewFactor(frmGlobalPosts& window)
                 return r;
             });
         }
-        if (outcome.end == GlobalPostingEnd::Finished || outcome.end == GlobalPostingEnd::Cancelled)
+        // A cancel keeps none of it: the later holders' lots would carry the new factor without their return.
+        if (outcome.end == GlobalPostingEnd::Finished)
             factor.commit();
+        cancelled = outcome.end == GlobalPostingEnd::Cancelled;
         window.reportOutcome(outcome, CapitalReturnError);
     } catch (const DbError& e) {
         showError(CapitalReturnError, e);
     }
+    if (cancelled)
+        AppMsgBox(QStringLiteral("The new factor was cancelled. Nothing was posted."), vbOKOnly);
 }
 
 void PostRedemptions(frmGlobalPosts& window)

@@ -11,6 +11,7 @@
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
+#include "trading/FundRowLinks.h"
 #include "trading/PortfolioCodes.h"
 #include "trading/PortfolioLookups.h"
 #include "trading/TradeEditing.h"
@@ -53,6 +54,20 @@ void installTrading(shell::ProgramContext& program)
     program.sessionStart().add(QStringLiteral("portfolio code tables"), shell::SessionStartRank::RecentLists + 50, [] {
         LoadProductTypes();
         LoadIndustrySectors();
+    });
+    // Once per office: the fund rows an older build kept learn which trade they belong to.
+    program.sessionStart().add(QStringLiteral("cash-fund links"), shell::SessionStartRank::RecentLists + 60, [] {
+        DBase& db = DBase::Current();
+        try {
+            LoadCashDebtIds(db);
+            const FundRowLinking linking = linkFundRows(db);
+            if (!linking.ambiguous.isEmpty())
+                AppMsgBox(unlinkedFundRowsMessage(linking.ambiguous), vbOKOnly | vbInformation,
+                          QStringLiteral("Cash Fund Transactions"));
+        } catch (const DbError& e) {
+            AppMsgBox(QStringLiteral("The cash-fund transactions could not be linked to their trades. (%1)").arg(e.text()),
+                      vbOKOnly | vbExclamation, QStringLiteral("Cash Fund Transactions"));
+        }
     });
     installTradeCells(controls::gridServices());
     controls::gridServices().deleteTheTrade = [](RecSet& rs) {

@@ -798,23 +798,15 @@ bool frmPosting::ValidateAndPost()
             nXferContainerToTransRecSet(rs, trTrans, /*addNew*/ false);
             rs.setCols(QStringLiteral("flags"), rs.Cols(QStringLiteral("flags")).toInt() | TransFlags::RecIsMod);
             trTrans.bRecIsModFlag = true;
-            const CheckedEdit edit = EditTheTradeChecked(m_db, rs, m_stored, m_snapshot, QDate::currentDate(), m_ids);
+            const Currency interest = postsAccruedInterest(e, l) ? e.accruedInterest : Currency();
+            const CheckedEdit edit =
+                EditTheTradeChecked(m_db, rs, m_stored, m_snapshot, QDate::currentDate(), m_ids, interest);
             if (edit.declined) {
                 hide();
                 done(QDialog::Rejected);
                 return true;
             }
             r = edit.result;
-            const bool stored = r == PostingResult::Done || r == PostingResult::CashFundTooSmall;
-            if (stored && postsAccruedInterest(e, l)) {
-                // The edit is stored; its accrued interest comes as a row of its own.
-                auto rows = m_db.OpenRecordset(QStringLiteral("SELECT * FROM trans WHERE id = 0"));
-                nXferContainerToTransRecSet(*rows, AccruedInterestTrade(trTrans, e.accruedInterest), /*addNew*/ true);
-                const PostingResult interest = PostTheTrade(m_db, *rows, QDate::currentDate(), m_ids);
-                if (interest != PostingResult::Done && interest != PostingResult::CashOnlyNotPosted
-                    && interest != PostingResult::CashFundTooSmall)
-                    r = interest;
-            }
         }
     } catch (const DbError& error) {
         AppMsgBox(error.text(), vbOKOnly | vbExclamation);

@@ -21,6 +21,7 @@
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/WindowDispatcher.h"
+#include "shell/ui/frmMain.h"
 
 #include <exception>
 
@@ -33,7 +34,23 @@ namespace {
 constexpr int EditPersonalReportsRight = 74;
 constexpr int EditGlobalReportsRight = 75;
 
+ReportDesignerHooks& designerHooks()
+{
+    static ReportDesignerHooks hooks;
+    return hooks;
+}
+
 } // namespace
+
+void setReportDesigner(ReportDesignerHooks hooks)
+{
+    designerHooks() = std::move(hooks);
+}
+
+const ReportDesignerHooks& reportDesigner()
+{
+    return designerHooks();
+}
 
 ReportRunServices programRunServices()
 {
@@ -105,6 +122,11 @@ ReportWindowServices ReportWindowServices::program()
             if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
                 dispatcher->OpenReportWindow(
                     {.reportGroup = code(group), .fromView = userId < 0, .source = caller, .userId = userId});
+        };
+    }
+    if (reportDesigner().editReport) {
+        s.formatReport = [](ReportDef& definition) {
+            return reportDesigner().editReport(definition, shell::frmMain::current());
         };
     }
     s.mayFormat = [](const ReportDef& definition) {

@@ -1,12 +1,34 @@
 #pragma once
 
+#include "reports/model/ReportKinds.h"
+
+#include <functional>
+
+class QWidget;
+
 namespace tavrell::shell {
 class ProgramContext;
 }
 
 namespace tavrell::reports {
 
+class ReportDef;
 struct ReportRunServices;
+
+/// The report designer of the program, when it has one: the report
+/// selection offers New and Edit and the report window "Format current
+/// Report" only while these are set.
+struct ReportDesignerHooks {
+    /// Designs a new report of a group; true when it was stored.
+    std::function<bool(ReportGroupKind group, QWidget* owner)> newReport;
+    /// Designs a copy of a stored definition; true when it was saved (the
+    /// group then holds the saved version).
+    std::function<bool(const ReportDef& definition, QWidget* owner)> editReport;
+};
+
+/// Sets the program's report designer (its install function calls it).
+void setReportDesigner(ReportDesignerHooks hooks);
+const ReportDesignerHooks& reportDesigner();
 
 /// What a run of the session's reports reads: the session's database,
 /// catalogue, visibility, choices, options and report groups, the

@@ -11,6 +11,7 @@
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ui/frmReportRestore.h"
 #include "reports/window/ReportOptionTags.h"
+#include "reports/window/ui/ReportWindowInstall.h"
 #include "shell/ReportParameters.h"
 #include "shell/ui/ChildView.h"
 
@@ -45,6 +46,12 @@ ReportSelectServices ReportSelectServices::program(QWidget* owner)
     services.restoreReports = [owner](ReportGroupKind group) {
         return RestoreFactoryReports(reportGroups(), group, owner);
     };
+    if (reportDesigner().newReport)
+        services.newReport = [owner](ReportGroupKind group) { return reportDesigner().newReport(group, owner); };
+    if (reportDesigner().editReport)
+        services.editReport = [owner](const ReportDef& definition) {
+            return reportDesigner().editReport(definition, owner);
+        };
     return services;
 }
 

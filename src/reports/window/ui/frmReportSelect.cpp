@@ -187,9 +187,15 @@ frmReportSelect::frmReportSelect(ReportSelectServices services, QWidget* parent)
     connect(cmdApply, &QPushButton::clicked, this, [this] { SaveReportDefaults(currentTab()); });
     connect(cmdConfigure, &QPushButton::clicked, this, &frmReportSelect::toggleConfigure);
 
-    // Report maintenance. New and Edit arrive with the report designer.
+    // Report maintenance; New and Edit only in a program with the report designer.
     frmConfigure = new QGroupBox(QStringLiteral("Configure"), this);
     auto* configure = new QHBoxLayout(frmConfigure);
+    cmdNew = new QPushButton(QStringLiteral("&New"), frmConfigure);
+    cmdEdit = new QPushButton(QStringLiteral("&Edit"), frmConfigure);
+    cmdNew->setVisible(bool(m_services.newReport));
+    cmdEdit->setVisible(bool(m_services.editReport));
+    configure->addWidget(cmdNew);
+    configure->addWidget(cmdEdit);
     cmdDelete = new QPushButton(QStringLiteral("&Delete"), frmConfigure);
     cmdRestore = new QPushButton(QStringLiteral("Restore Reports"), frmConfigure);
     cmdAdvanced = new QPushButton(QStringLiteral("A&dvanced"), frmConfigure);
@@ -200,12 +206,16 @@ frmReportSelect::frmReportSelect(ReportSelectServices services, QWidget* parent)
     layout->addWidget(frmConfigure);
     frmConfigure->hide();
     connect(cmdDelete, &QPushButton::clicked, this, &frmReportSelect::deleteReports);
+    connect(cmdNew, &QPushButton::clicked, this, &frmReportSelect::newReport);
+    connect(cmdEdit, &QPushButton::clicked, this, &frmReportSelect::editReport);
     connect(cmdRestore, &QPushButton::clicked, this, &frmReportSelect::restoreReports);
     connect(cmdAdvanced, &QPushButton::clicked, this, &frmReportSelect::switchSet);
 
     // Loading.
     cmdRestore->setEnabled(m_maintenance.canRestore() && bool(m_services.restoreReports));
     cmdDelete->setEnabled(false);
+    cmdEdit->setEnabled(false);
+    cmdNew->setEnabled(m_maintenance.canCreate());
     m_loading = true;
     m_cancel = true;
     m_advanced = false;
@@ -274,8 +284,11 @@ void frmReportSelect::SetupReports(bool advanced)
         frmConfigure->setVisible(m_configureOpen);
     tabType->setVisible(m_anyGroup);
     lblUnaccessible->setVisible(!m_anyGroup);
-    if (!m_anyGroup)
+    if (!m_anyGroup) {
         cmdDelete->setEnabled(false);
+        cmdEdit->setEnabled(false);
+    }
+    cmdNew->setEnabled(m_anyGroup && m_maintenance.canCreate());
     frmReportParameters->setVisible(!advanced);
     frmReportPeriod->setVisible(!advanced);
     adjustSize();
@@ -541,6 +554,8 @@ void frmReportSelect::UpdateReportCommands()
         canDelete = reports.contains(id) && m_maintenance.canChange(reports.ItemByID(id).ownerId());
     }
     cmdDelete->setEnabled(canDelete);
+    // Edit works on one report: the one clicked last.
+    cmdEdit->setEnabled(canDelete);
 }
 
 void frmReportSelect::SaveReportDefaults(int tab)
@@ -610,6 +625,57 @@ void frmReportSelect::deleteReports()
     m_filling = false;
     UpdateReportCommands();
     SaveReportDefaults(currentTab());
+    UpdateRunCommands();
+}
+
+void frmReportSelect::newReport()
+{
+    if (!m_services.newReport)
+        return;
+    if (!m_maintenance.canCreate()) {
+        ShowNoAccess(ReportMaintenanceRights::PersonalReportsRight);
+        return;
+    }
+    if (!m_services.newReport(m_group) || !m_services.groups)
+        return;
+    fillList(m_group);
+    MarkDefaultReports(m_group);
+    UpdateReportCommands();
+    UpdateRunCommands();
+}
+
+void frmReportSelect::editReport()
+{
+    if (!m_services.editReport || !m_services.groups || !m_services.groups->isLoaded(m_group))
+        return;
+    QTreeWidget* list = currentList();
+    QTreeWidgetItem* item = currentItemOf(list);
+    if (!item)
+        return;
+    const qint32 id = item->data(0, IdRole).toInt();
+    const reports::ReportGroup& reports = m_services.groups->LoadReportGroup(m_group);
+    if (!reports.contains(id))
+        return;
+    const ReportDef& definition = reports.ItemByID(id);
+    // The right is the operation's own, not only the button's.
+    if (!m_maintenance.canChange(definition.ownerId())) {
+        ShowNoAccess(ReportMaintenanceRights::rightFor(definition.ownerId()));
+        return;
+    }
+    m_services.editReport(definition);
+    // The title or description may have changed: the list is read again and the report chosen again.
+    fillList(m_group);
+    MarkDefaultReports(m_group);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* entry = list->topLevelItem(i);
+        if (entry->data(0, IdRole).toInt() == id) {
+            list->setCurrentItem(entry);
+            entry->setSelected(true);
+            m_currentItem = entry;
+            break;
+        }
+    }
+    UpdateReportCommands();
     UpdateRunCommands();
 }
 

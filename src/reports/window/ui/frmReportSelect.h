@@ -38,6 +38,7 @@ class vText;
 
 namespace tavrell::reports {
 
+class ReportDef;
 class ReportGroups;
 
 /// A marketing list chosen in the list picker.
@@ -64,6 +65,12 @@ struct ReportSelectServices {
     /// "Restore Reports" for a group; true when a report was restored (the
     /// group has then been read again).
     std::function<bool(ReportGroupKind group)> restoreReports;
+    /// The report designer over a new report of a group; true when one was
+    /// stored. Null: New is not offered.
+    std::function<bool(ReportGroupKind group)> newReport;
+    /// The report designer over a stored definition; true when it was
+    /// saved. Null: Edit is not offered.
+    std::function<bool(const ReportDef& definition)> editReport;
     /// The day the period presets count from; today when null.
     std::function<QDate()> today;
 
@@ -81,9 +88,10 @@ struct ReportSelectServices {
 /// modally and reads `Cancel()`, then `GetIDs`, the period, `PrintOnly`,
 /// `Aggregate` and `selectedReportIds()`.
 ///
-/// Maintenance follows the user's rights in each operation: Delete of a
-/// personal report needs 74, of a global one 75; Restore Reports needs 75.
-/// New and Edit come with the report designer and are not offered yet.
+/// Maintenance follows the user's rights in each operation: Edit and
+/// Delete of a personal report need 74, of a global one 75; New needs
+/// either; Restore Reports needs 75. New and Edit are offered only in a
+/// program with the report designer.
 class frmReportSelect : public QDialog {
     Q_OBJECT
 public:
@@ -155,6 +163,8 @@ public:
     QPushButton* cmdApply = nullptr;
     QPushButton* cmdConfigure = nullptr;
     QGroupBox* frmConfigure = nullptr;
+    QPushButton* cmdNew = nullptr;
+    QPushButton* cmdEdit = nullptr;
     QPushButton* cmdDelete = nullptr;
     QPushButton* cmdRestore = nullptr;
     QPushButton* cmdAdvanced = nullptr;
@@ -178,6 +188,8 @@ private:
     void toggleConfigure();
     void setConfigureOpen(bool open);
     void deleteReports();
+    void newReport();
+    void editReport();
     void restoreReports();
 
     void periodChosen();

@@ -1,0 +1,172 @@
+#include "DesignerFixture.h"
+
+#include "foundation/AppMsgBox.h"
+#include "reports/designer/ui/frmReportDesign.h"
+#include "support/WidgetFixture.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+class frmReportDesignTest : public test::DesignerTest {
+protected:
+    void TearDown() override
+    {
+        m_window.reset();
+        DesignerTest::TearDown();
+    }
+
+    frmReportDesign& edit(qint32 id)
+    {
+        m_window = std::make_unique<frmReportDesign>(services());
+        EXPECT_TRUE(m_window->ReportDesign1->EditReport(cached(id)));
+        EXPECT_TRUE(test::showActive(m_window.get()));
+        return *m_window;
+    }
+
+    static QStringList menuTitles(const frmReportDesign& w)
+    {
+        QStringList titles;
+        for (QAction* a : w.menuBar->actions())
+            titles << a->text();
+        return titles;
+    }
+
+    std::unique_ptr<frmReportDesign> m_window;
+};
+
+TEST_P(frmReportDesignTest, CaptionFollowsTheReportsTitle)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    frmReportDesign fresh(services());
+    EXPECT_EQ(fresh.windowTitle(), QStringLiteral("Custom Report Design"));
+    ReportKind type{0};
+    ASSERT_TRUE(fresh.ReportDesign1->NewReport(type, ReportGroupKind::Contact));
+    EXPECT_EQ(fresh.windowTitle(), QStringLiteral("Report Design - Untitled"));
+    m_propertyAnswers << QStringLiteral("Birthdays");
+    fresh.item(DesignCommand::ReportProperties)->trigger();
+    EXPECT_EQ(fresh.windowTitle(), QStringLiteral("Report Design - Birthdays"));
+    EXPECT_TRUE(fresh.ReportDesign1->document().isChanged());
+}
+
+TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    frmReportDesign& w = edit(storeReport(QStringLiteral("Menus")));
+    EXPECT_EQ(menuTitles(w), QStringList{QStringLiteral("&Report")});
+    QStringList items;
+    for (QAction* a : w.menuBar->actions().first()->menu()->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items, (QStringList{"&Properties", "-", "&Save", "Save &As", "-", "&Close"}));
+    EXPECT_EQ(w.item(DesignCommand::Save)->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    ASSERT_NE(w.button(QStringLiteral("Save")), nullptr);
+    EXPECT_EQ(w.button(QStringLiteral("Save"))->toolTip(), QStringLiteral("Save Report"));
+    EXPECT_EQ(w.item(DesignCommand::AddChart), nullptr);
+}
+
+TEST_P(frmReportDesignTest, CtrlSSavesOnlyWhileSaveIsEnabled)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 global = storeReport(QStringLiteral("Office list"), 0);
+    struct Case {
+        const char* name;
+        int missingRight;
+        bool saves;
+    };
+    const Case cases[] = {{"without the right", 75, false}, {"with the right", 74, true}};
+    for (const Case& c : cases) {
+        withoutRight(c.missingRight);
+        frmReportDesign& w = edit(global);
+        EXPECT_EQ(w.item(DesignCommand::Save)->isEnabled(), c.saves) << c.name;
+        EXPECT_EQ(w.button(QStringLiteral("Save"))->isEnabled(), c.saves) << c.name;
+        EXPECT_TRUE(w.item(DesignCommand::SaveAs)->isEnabled()) << c.name;
+        w.ReportDesign1->setReportName(QStringLiteral("Office list, %1").arg(c.saves));
+        test::ScriptedMessages messages;
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(w.Saved, c.saves) << c.name;
+        EXPECT_EQ(storedName(global) != QStringLiteral("Office list"), c.saves) << c.name;
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join(u'|').toStdString();
+        messages.answer(vbNo);
+        m_window.reset();
+    }
+}
+
+TEST_P(frmReportDesignTest, SavedStaysTrueWhenLaterEditsAreDiscarded)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = storeReport(QStringLiteral("Saved once"));
+    frmReportDesign& w = edit(id);
+    w.ReportDesign1->setReportName(QStringLiteral("Saved twice"));
+    w.toolbarClick(QStringLiteral("Save"));
+    EXPECT_TRUE(w.Saved);
+    w.ReportDesign1->setReportName(QStringLiteral("Never saved"));
+    test::ScriptedMessages messages;
+    messages.answer(vbNo);
+    w.item(DesignCommand::Close)->trigger();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(messages.titles(), QStringList{QStringLiteral("Save Changes?")});
+    EXPECT_TRUE(w.Saved);
+    EXPECT_EQ(cached(id).Name(), QStringLiteral("Saved twice"));
+}
+
+TEST_P(frmReportDesignTest, TheTitleBarCloseAsksTheCanvas)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = storeReport(QStringLiteral("Closing"));
+    struct Case {
+        const char* name;
+        bool edit;
+        int answer;
+        bool closes;
+        int questions;
+    };
+    const Case cases[] = {
+        {"untouched", false, vbCancel, true, 0},
+        {"changed, Cancel", true, vbCancel, false, 1},
+        {"changed, No", true, vbNo, true, 1},
+    };
+    for (const Case& c : cases) {
+        frmReportDesign& w = edit(id);
+        if (c.edit)
+            w.ReportDesign1->setReportName(QStringLiteral("Closing soon"));
+        test::ScriptedMessages messages;
+        messages.answer(c.answer);
+        w.close();
+        EXPECT_EQ(!w.isVisible(), c.closes) << c.name;
+        EXPECT_EQ(messages.texts().size(), c.questions) << c.name;
+        EXPECT_FALSE(w.Saved) << c.name;
+        if (!c.closes) {
+            messages.answer(vbNo);
+            w.close();
+        }
+        m_window.reset();
+    }
+}
+
+TEST_P(frmReportDesignTest, EscapeClosesAsTheCloseBoxDoes)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    frmReportDesign& w = edit(storeReport(QStringLiteral("Escaping")));
+    QTest::mouseClick(w.ReportDesign1->designArea(), Qt::LeftButton, {}, w.ReportDesign1->bandRect(1).center());
+    test::ScriptedMessages messages;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TAVRELL_BOTH_ENGINES(frmReportDesignTest);
+
+} // namespace
