@@ -1,5 +1,7 @@
 #include "activities/DaySchedule.h"
 
+#include <QLocale>
+
 #include "foundation/DateText.h"
 #include "foundation/GridRows.h"
 #include "foundation/Options.h"
@@ -119,9 +121,9 @@ QString ScheduleTimeText(const QTime& time)
 {
     if (!time.isValid())
         return {};
-    const QString text = FormatMediumTime(time);
-    const qsizetype blank = text.indexOf(u' ');
-    return blank < 0 ? text : text.left(blank);
+    // The user's own short time: cutting the 12-hour text before its AM/PM
+    // showed 1 pm as "01:00", the same as 1 am.
+    return QLocale().toString(time, QLocale::ShortFormat);
 }
 
 QList<ScheduleRow> BuildDaySchedule(QList<ReminderRec> records, const QDate& day, const ScheduleSettings& settings,

@@ -65,7 +65,8 @@ void MarkScheduleConflicts(QList<ReminderRec>& records);
 /// "(P)" and list "(L)" tags, then " - " and the activity's text.
 QString ScheduleDescription(const ReminderRec& rec, const QString& projectTerm);
 
-/// The time column's text: the medium time cut before its first blank.
+/// The time column's text: the time in the user's short time format
+/// ("1:00 PM" or "13:00"), so afternoon hours never read as morning ones.
 QString ScheduleTimeText(const QTime& time);
 
 /// The rows of one day from what was loaded for it (series rows are left

@@ -1,5 +1,7 @@
 #include "controls/RecordResolver.h"
 
+#include <QSqlQuery>
+
 #include "controls/RecordPicker.h"
 #include "foundation/DBase.h"
 #include "foundation/Session.h"
@@ -49,6 +51,29 @@ LookupScope lookupScope()
     return scope;
 }
 
+namespace {
+
+/// A contact typed by its surname alone ("Smith" for "Mr. John Smith"): the
+/// one visible contact of that surname; none when there is none or several,
+/// so that the user picks among them rather than gets one by chance.
+int contactBySurname(DBase& db, const QString& text, const LookupScope& scope)
+{
+    const QString surname = text.trimmed();
+    if (surname.isEmpty())
+        return 0;
+    QString sql = QStringLiteral("SELECT id FROM clients WHERE Surname = ?");
+    QVariantList params{surname};
+    Visibility::restrict(sql, params, scope.visibility.condition(u"userid"));
+    QList<int> ids;
+    db.readRows(sql + QStringLiteral(" ORDER BY id"), params, [&](QSqlQuery& q) {
+        while (ids.size() < 2 && q.next())
+            ids << q.value(0).toInt();
+    });
+    return ids.size() == 1 ? ids.front() : 0;
+}
+
+} // namespace
+
 int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const LookupScope& scope)
 {
     QString sql;
@@ -74,7 +99,11 @@ int ResolveRecordName(DBase& db, RecordKind kind, const QString& text, const Loo
         return 0;
     }
     const QVariant id = db.scalar(sql + QStringLiteral(" ORDER BY 1"), params);
-    return id.isValid() ? id.toInt() : 0;
+    if (id.isValid())
+        return id.toInt();
+    if (kind == RecordKind::Contact)
+        return contactBySurname(db, text, scope);
+    return 0;
 }
 
 EmployeeEntries BuildEmployeeEntries(const LookupScope& scope, int includeAll, int includeNone, int schedule)

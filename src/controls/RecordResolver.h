@@ -33,7 +33,8 @@ void setLookupScopeSource(std::function<LookupScope()> source);
 LookupScope lookupScope();
 
 /// The record that a typed name or number names: a contact's name among the
-/// contacts of visible employees; the number of a project, investment
+/// contacts of visible employees, else its surname when one visible contact
+/// alone bears it; the number of a project, investment
 /// account or billing account whose owning contact belongs to a visible
 /// employee; a product symbol. The text is bound, never written into the
 /// statement. 0 when nothing matches (and for other kinds). Throws DbError.

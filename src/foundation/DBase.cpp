@@ -1,6 +1,7 @@
 #include "foundation/DBase.h"
 
 #include "foundation/SchemaUpgrade.h"
+#include "foundation/OfficeContent.h"
 #include "foundation/OfficeDefaults.h"
 
 #include "foundation/AppMsgBox.h"
@@ -467,6 +468,7 @@ void DBase::createSchema()
                 Execute(sql);
     }
     writeNewOfficeDefaults(*this);
+    OfficeContent::instance().write(*this);
     tx.commit();
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/Branding.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/OfficeContent.h"
 #include "foundation/OfficeDefaults.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
@@ -41,6 +42,10 @@ bool LoadSysInfo(DBase& db, Session& session, std::unique_ptr<RecSet>& sysinfo)
         }
         // An office made before its slot rows were written gets them now.
         writeUserFieldSlots(db);
+        // And an office made before a piece of the factory content existed
+        // (code lists, the cash product, the bill numbering) gets it; what the
+        // office has stays as it is.
+        OfficeContent::instance().write(db);
         // Replication does not exist yet, so no database carries the replica mark.
         session.IsReplicaDatabase = false;
         const auto text = [&](const char* column) { return sysinfo->Cols(QString::fromLatin1(column)).toString(); };

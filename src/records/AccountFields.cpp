@@ -82,8 +82,8 @@ void readAccountRow(const RecSet& rs, AccountFields& f, ChoiceCache& choices)
     f.notes = rs.Cols(QStringLiteral("Notes")).toString();
     f.dateOpen = dateOf(rs, QStringLiteral("DateOpen"));
     f.dateClose = dateOf(rs, QStringLiteral("DateClose"));
-    f.type = listedCode(choices, QStringLiteral("acctypes"), rs.Cols(QStringLiteral("Type")).toInt());
-    f.objective = listedCode(choices, QStringLiteral("invobj"), rs.Cols(QStringLiteral("investobj")).toInt());
+    f.type = rs.Cols(QStringLiteral("Type")).toInt();
+    f.objective = rs.Cols(QStringLiteral("investobj")).toInt();
     f.performance = flagOf(rs, QStringLiteral("Performance"));
     f.closedCash = flagOf(rs, QStringLiteral("closedcash"));
     f.margin = flagOf(rs, QStringLiteral("ffrep"));

@@ -176,9 +176,9 @@ void readProductRow(const RecSet& rs, ProductFields& f, ChoiceCache& choices)
 
     const int asset = rs.Cols(QStringLiteral("prod_cat_asset")).toInt();
     f.assetClass = asset >= 0 && asset < trading::AssetClassCount ? asset : 0;
-    f.productType = listedCode(choices, QStringLiteral("prodtypes"), rs.Cols(QStringLiteral("prod_cat_sectype")).toInt());
-    f.investmentObjective = listedCode(choices, QStringLiteral("invobj"), rs.Cols(QStringLiteral("suitability")).toInt());
-    f.industry = listedCode(choices, QStringLiteral("indsecs"), rs.Cols(QStringLiteral("ind_cat")).toInt());
+    f.productType = rs.Cols(QStringLiteral("prod_cat_sectype")).toInt();
+    f.investmentObjective = rs.Cols(QStringLiteral("suitability")).toInt();
+    f.industry = rs.Cols(QStringLiteral("ind_cat")).toInt();
 
     f.unitPrice = numberText(rs, QStringLiteral("price"));
     f.factor = numberText(rs, QStringLiteral("factor"));
@@ -189,8 +189,8 @@ void readProductRow(const RecSet& rs, ProductFields& f, ChoiceCache& choices)
 
     f.rating1Date = dateOf(rs, QStringLiteral("rating1_date"));
     f.rating2Date = dateOf(rs, QStringLiteral("rating2_date"));
-    f.rating1 = listedCode(choices, QStringLiteral("rating1"), rs.Cols(QStringLiteral("rating1")).toInt());
-    f.rating2 = listedCode(choices, QStringLiteral("rating2"), rs.Cols(QStringLiteral("rating2")).toInt());
+    f.rating1 = rs.Cols(QStringLiteral("rating1")).toInt();
+    f.rating2 = rs.Cols(QStringLiteral("rating2")).toInt();
 
     f.dividend = numberText(rs, QStringLiteral("dividend"));
     f.payOn = dateOf(rs, QStringLiteral("div_date"));

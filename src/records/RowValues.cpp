@@ -71,12 +71,6 @@ QVariant dateOf(const RecSet& rs, const QString& column)
     return dateValue(rs.ColsWithNull(column));
 }
 
-int listedCode(ChoiceCache& choices, const QString& tag, int code)
-{
-    const ChoiceList& list = choices.LoadChoices(tag);
-    return list.codes.contains(code) ? code : 0;
-}
-
 bool flagOf(const RecSet& rs, const QString& column)
 {
     return rs.Cols(column).toBool();

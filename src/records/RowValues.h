@@ -26,8 +26,6 @@ QString numberText(const RecSet& rs, const QString& column);
 QVariant dateValue(const QVariant& boxValue);
 void setDate(RecSet& rs, const QString& column, const QVariant& boxValue);
 QVariant dateOf(const RecSet& rs, const QString& column);
-/// The code when list `tag` still has it, else 0 ("Unspecified").
-int listedCode(ChoiceCache& choices, const QString& tag, int code);
 /// A Boolean column; Null is unticked.
 bool flagOf(const RecSet& rs, const QString& column);
 

@@ -272,3 +272,28 @@ TEST(DayScheduleTest, AMonthCalendarShowsSixWeeks)
         EXPECT_EQ(w.first.daysTo(w.last) + 1, 42) << c.name;
     }
 }
+
+TEST(DayScheduleTest, TheTimeColumnShowsAfternoonHoursInTheUsersFormat)
+{
+    const QLocale before;
+    struct Case {
+        const char* name;
+        QLocale locale;
+        QTime time;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"12-hour, morning", QLocale(QLocale::English, QLocale::UnitedStates), QTime(9, 0), "9:00\u202fAM"},
+        {"12-hour, afternoon", QLocale(QLocale::English, QLocale::UnitedStates), QTime(13, 0), "1:00\u202fPM"},
+        {"24-hour, afternoon", QLocale(QLocale::German, QLocale::Germany), QTime(13, 0), "13:00"},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        const QString shown = ScheduleTimeText(c.time);
+        // Qt's locale data may separate the AM/PM with a narrow blank or a plain one.
+        QString expected = QString::fromUtf8(c.expected);
+        EXPECT_TRUE(shown == expected || shown == expected.replace(QChar(0x202f), u' '))
+            << c.name << ": " << shown.toStdString();
+    }
+    QLocale::setDefault(before);
+}

@@ -202,11 +202,17 @@ TEST_P(ScheduleTest, NewOverSelectedSlotsProposesTheirTimes)
         EXPECT_EQ(m_editor.shown.first().StartD, Today) << c.name;
     }
 
+    // Nothing chosen yet: New still schedules an activity of the day, without
+    // times; Edit has nothing to edit.
     m_editor.shown.clear();
     s->ClearSelected();
-    s->Add();
     s->Edit();
-    EXPECT_TRUE(m_editor.shown.isEmpty()) << "nothing chosen: Add and Edit do nothing";
+    EXPECT_TRUE(m_editor.shown.isEmpty()) << "nothing chosen: Edit does nothing";
+    s->Add();
+    ASSERT_EQ(m_editor.shown.size(), 1) << "nothing chosen: New opens the editor";
+    EXPECT_EQ(m_editor.shown.first().StartD, Today);
+    EXPECT_FALSE(m_editor.shown.first().StartT.isValid() && m_editor.shown.first().StartT.time() != QTime(0, 0))
+        << "no time of its own";
 }
 
 TEST_P(ScheduleTest, ASavedNewActivityIsShownAndAnnounced)

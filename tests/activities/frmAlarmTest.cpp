@@ -5,6 +5,7 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
+#include "support/WidgetFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -182,6 +184,45 @@ TEST_P(AlarmWindowTest, TheShownValuesSendTheKeyboardToOK)
         QTest::keyClick(&w, Qt::Key_Return);
         EXPECT_FALSE(w.isVisible());
     });
+}
+
+TEST_P(AlarmWindowTest, OpensWithoutTakingTheKeyboardFromTheWindowInUse)
+{
+    const int id = activity(44);
+    // The user is typing in another window when the alarm comes due.
+    QWidget typing;
+    auto* edit = new QLineEdit(&typing);
+    int entered = 0;
+    QObject::connect(edit, &QLineEdit::returnPressed, [&] { ++entered; });
+    ASSERT_TRUE(showActive(&typing));
+    edit->setFocus();
+
+    AlarmWindowPresenter presenter(*m_alarms, {});
+    m_alarms->setPresenter(&presenter);
+    m_alarms->LoadAlarms();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        frmAlarm* alarm = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<frmAlarm*>(w); a && a->isVisible())
+                alarm = a;
+        if (!alarm)
+            return;
+        seen = true;
+        EXPECT_FALSE(alarm->isModal());
+        EXPECT_EQ(QApplication::activeWindow(), &typing);
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        // The Enter typed goes where the user types, not to the alarm.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : edit;
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(entered, 1);
+        EXPECT_TRUE(alarm->isVisible()) << "the alarm waits for a deliberate answer";
+        QTest::mouseClick(alarm->cmdOK(), Qt::LeftButton);
+    });
+    m_alarms->CheckAlarms();
+    m_alarms->setPresenter(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(entry(id).fired) << "answered by the click on OK";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "BillingWindowTestSupport.h"
 #include "billing/BillSetup.h"
+#include "billing/FactoryContent.h"
 #include "billing/BillingLookups.h"
 #include "billing/ui/BillingFields.h"
 #include "billing/ui/Invoice.h"
@@ -496,6 +497,21 @@ TEST_P(BillEditorSaveTest, SaveStoresANewBillWithItsChargesAndProposesTheNextNum
     EXPECT_EQ(iidOf(kept), d.saved.id);
     EXPECT_EQ(iidOf(left), 0);
     EXPECT_EQ(ProposedBillNumber(db()), QStringLiteral("ABC-100"));
+}
+
+TEST_P(BillEditorSaveTest, ANewOfficeOffersItsFirstNumberAndTheNextAfterIt)
+{
+    // What the install step writes into a new office, which holds no proposal before.
+    ASSERT_TRUE(ProposedBillNumber(db()).isEmpty());
+    writeFactoryContent(db());
+    frmInvoice& d = openNew();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(d.txtINumber->text(), firstBillNumber());
+    clickSave();
+    ASSERT_FALSE(d.bCanceled) << messages->texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(count("invoice", "INumber = ?", {firstBillNumber()}), 1);
+    EXPECT_EQ(ProposedBillNumber(db()), QStringLiteral("1002"));
 }
 
 TEST_P(BillEditorSaveTest, AFailedCheckKeepsTheDialogOpenAndStoresNothing)

@@ -1043,3 +1043,19 @@ TEST_P(ContactsViewTest, FlagAndNewRelatedContactActOnTheContactShown)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM relpple WHERE clientid = ? AND relationid = ?", {id, other}).toInt(), 1);
     EXPECT_TRUE(fileLines(*view).contains("# Contacts")) << fileLines(*view).join(u';').toStdString();
 }
+
+namespace {
+
+TEST_P(ContactsViewTest, AStoredPersonTypeTheListLacksIsShownAsStored)
+{
+    const int id = addContact(db(), "Ann Smith", 5, "Member");
+    view->Find(id, false, std::nullopt, false, 0);
+    EXPECT_EQ(view->cmbPersonType->currentText(), QStringLiteral("Member")) << "never Unspecified";
+    EXPECT_FALSE(view->clientChanged());
+    const int prospect = addContact(db(), "Bob Jones", 5, "Prospect");
+    view->Find(prospect, false, std::nullopt, false, 0);
+    EXPECT_EQ(view->cmbPersonType->currentText(), QStringLiteral("Prospect"));
+    EXPECT_EQ(view->cmbPersonType->findText(QStringLiteral("Member")), -1) << "the stored text of one contact only";
+}
+
+} // namespace

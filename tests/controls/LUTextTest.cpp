@@ -151,6 +151,35 @@ TEST_P(LUTextTest, AContactOfAnInvisibleEmployeeIsNotFound)
     EXPECT_EQ(field->txtField()->text(), "");
 }
 
+TEST_P(LUTextTest, AContactTypedByItsSurnameAloneIsFound)
+{
+    const int smith = int(db().insertReturningKey(
+        "INSERT INTO clients (Name, Surname, FirstNme, Salute, userid, PersType) VALUES (?, ?, ?, ?, 2, 'Client')",
+        {QStringLiteral("Mr. John Smith"), QStringLiteral("Smith"), QStringLiteral("John"), QStringLiteral("Mr.")}));
+    struct Case {
+        const char* name;
+        const char* typed;
+        int expected;
+    };
+    const Case cases[] = {{"surname", "Smith", smith}, {"surname in other case", "smith", smith},
+                          {"whole name still", "Mr. John Smith", smith}};
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        EXPECT_EQ(typeAndLeave(QString::fromLatin1(c.typed)), QList<int>{c.expected}) << c.name;
+        EXPECT_EQ(field->txtField()->text(), QStringLiteral("Mr. John Smith")) << c.name << ": the whole name";
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name << ": " << messages.texts().join(u'|').toStdString();
+    }
+    // Two visible contacts of that surname: the user picks, nothing is guessed.
+    db().Execute("INSERT INTO clients (Name, Surname, userid) VALUES ('Jane Smith', 'Smith', 2)");
+    ScriptedMessages messages;
+    messages.answer(vbNo);
+    EXPECT_EQ(typeAndLeave("Smith"), QList<int>{0});
+    // A contact of an employee the user may not see is not found by its surname either.
+    db().Execute("INSERT INTO clients (Name, Surname, userid) VALUES ('Hal Hidden', 'Hidden', 9)");
+    messages.answer(vbNo);
+    EXPECT_EQ(typeAndLeave("Hidden"), QList<int>{0});
+}
+
 TEST_P(LUTextTest, QuickEntryMakesTheMissingContact)
 {
     picker.quickCreate = true;

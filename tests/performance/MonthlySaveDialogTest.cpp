@@ -170,6 +170,43 @@ TEST_P(MonthlySaveDialogTest, TheRecordsCashIsSavedForTheReferenceMonth)
     EXPECT_FALSE(d->grpStatus->isVisibleTo(d.get()));
 }
 
+TEST_P(MonthlySaveDialogTest, AMonthEndWithoutAPriceIsNamedAndAskedBeforeTheSave)
+{
+    // A stock bought in January has no price on any month end.
+    const qint32 stock = db().scalar("SELECT id FROM products WHERE symbol = 'STOCK'").toInt();
+    db().Execute("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, qonhand) VALUES (?, ?, 0, ?, 10, 10)",
+                 {account, stock, monthSaveDay(QDate(2024, 1, 10))});
+    struct Case {
+        const char* name;
+        int answer;
+        QList<QDate> saved;
+    };
+    const Case cases[] = {{"answered No", vbNo, {}}, {"answered Yes", vbYes, {ReferenceEnd}}};
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM balance");
+        test::ScriptedMessages messages;
+        messages.answer(c.answer);
+        auto d = dialog();
+        d->show();
+        click(d->btnStart);
+        ASSERT_EQ(messages.texts().size(), 1) << c.name << ": " << messages.texts().join(u'|').toStdString();
+        EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("STOCK"))) << messages.texts().front().toStdString();
+        EXPECT_TRUE(messages.texts().front().contains(QLocale().toString(ReferenceEnd, QLocale::ShortFormat)))
+            << messages.texts().front().toStdString();
+        EXPECT_EQ(savedMonths(), c.saved) << c.name;
+        EXPECT_EQ(d->btnStart->isEnabled(), c.saved.isEmpty()) << c.name << ": a declined save leaves the dialog idle";
+    }
+    // With its price on the month end nothing is asked.
+    db().Execute("DELETE FROM balance");
+    db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                 {stock, monthSaveDay(ReferenceEnd), QVariant::fromValue(*Price::parse("13"))});
+    test::ScriptedMessages messages;
+    auto d = dialog();
+    click(d->btnStart);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(savedMonths(), QList<QDate>{ReferenceEnd});
+}
+
 TEST_P(MonthlySaveDialogTest, LifeOfAccountsCalculatesTheCash)
 {
     auto d = dialog();

@@ -107,15 +107,15 @@ TEST_P(AccountStoreTest, OldAndNullColumnsReadAsTheBoxesShowThem)
     db().Execute("UPDATE files SET Type = 42, investobj = 99, market_val = NULL, cashbal = NULL WHERE id = ?", {id});
     auto account = load(id);
     ASSERT_TRUE(account);
-    EXPECT_EQ(account->fields.type, 0) << "a type no longer listed reads as Unspecified";
-    EXPECT_EQ(account->fields.objective, 0);
+    EXPECT_EQ(account->fields.type, 42) << "a type no longer listed reads as stored";
+    EXPECT_EQ(account->fields.objective, 99);
     EXPECT_EQ(account->fields.marketValue.toString(), "0.0000");
     EXPECT_TRUE(account->fields.notes.isEmpty());
 
     AccountFields f = account->fields;
     f.title2 = "touched";
     ASSERT_EQ(SaveAccount(db(), access, *account, f, *choices).outcome, AccountSaveOutcome::Saved);
-    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {id}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {id}).toInt(), 42) << "the save keeps it";
     EXPECT_EQ(rows().amount("market_val", id), "0.0000");
 }
 

@@ -5,6 +5,8 @@
 #include "records/ui/frmAcctValCalc.h"
 #include "shell/RecordAccess.h"
 #include "shell/ToolsCommands.h"
+#include "shell/ViewKind.h"
+#include "shell/HelpTopics.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ShellRights.h"
@@ -13,6 +15,7 @@
 
 #include "AccountValuesFixture.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -153,6 +156,11 @@ TEST_P(AccountValuesCalcDialogTest, TheToolsCommandAsksFirst)
     EXPECT_EQ(messages.texts(), QStringList{LongRunQuestion});
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(marketValue(id), "Null");
+    // F1 in the two views opens a page of their own, one the help window can read.
+    for (ViewKind kind : {ViewKind::Accounts, ViewKind::Products}) {
+        const QUrl page = shell::HelpTopics::instance().pageFor(shell::viewKindInfo(kind).helpContext);
+        EXPECT_TRUE(QFile::exists(u':' + page.path())) << page.toString().toStdString();
+    }
     shell::ToolsCommands::instance().remove(QStringLiteral("AccountCalc"));
     controls::registerGridEditor(QStringLiteral("price"), {});
     controls::registerGridEditor(QStringLiteral("split"), {});

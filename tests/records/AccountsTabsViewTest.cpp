@@ -270,6 +270,24 @@ TEST_P(AccountsTabsViewTest, TheNextSaveKeepsTheCashATradeMoved)
     EXPECT_EQ(rows().amount("cashbal", id), "-997.0000") << "the save did not put the old cash back";
 }
 
+TEST_P(AccountsTabsViewTest, ATradePostedFromToolsIsNoOtherUsersChange)
+{
+    const int id = account("A-1", prospect);
+    open(id);
+    view->txtTitle2->setText(QStringLiteral("Joint"));
+    // Tools, Post: the posting moves the account's cash and day and says so
+    // in the stamps; the view learns of it when it is active again.
+    db().Execute("UPDATE files SET cashbal = ?, last_trade = ?, lastedit = ? WHERE id = ?",
+                 {QVariant::fromValue(*Currency::parse("-500")), QDateTime(QDate(2024, 4, 2), QTime(0, 0)),
+                  QDateTime::currentDateTime().addSecs(5), id});
+    stamps->SetDataChanged(ChangeKind::Accounts);
+    view->tbActivate();
+    EXPECT_EQ(view->txtFreeCash->displayText(), "-500.00");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_TRUE(messages.texts().isEmpty()) << "the user's own trade: " << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(rows().amount("cashbal", id), "-500.0000") << "the save did not put the old cash back";
+}
+
 TEST_P(AccountsTabsViewTest, EditsAreNamedBeforeDeletions)
 {
     const int id = account("A-1", prospect);

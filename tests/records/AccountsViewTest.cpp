@@ -223,15 +223,19 @@ TEST_P(AccountsViewTest, BackAndForwardStepThroughTheAccountsFound)
     EXPECT_EQ(view->AccountId, second) << "keys are compared exactly";
 }
 
-TEST_P(AccountsViewTest, AnOldTypeShowsUnspecifiedAndSavesZero)
+TEST_P(AccountsViewTest, AnOldTypeShowsItsCodeAndIsSavedAsStored)
 {
     const int id = account("OT-1", prospect);
     db().Execute("UPDATE files SET Type = 42 WHERE id = ?", {id});
     open(id);
-    EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
+    EXPECT_EQ(view->cmbType->currentText(), "42") << "a stored value is never shown as Unspecified";
     retype(view->txtTitle2, "touched");
     ASSERT_TRUE(view->tbSave(false));
-    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {id}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT Type FROM files WHERE id = ?", {id}).toInt(), 42);
+    // The next account shows its own type, without the code of the one before.
+    open(account("OT-2", prospect));
+    EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
+    EXPECT_EQ(view->cmbType->findText("42"), -1);
 }
 
 TEST_P(AccountsViewTest, TheSeparatorKeepsTheCodeChosen)

@@ -307,19 +307,21 @@ TEST_P(ProductFieldsTest, LoadingEdgeCases)
     stock.currentDividend = "0.3";
     EXPECT_EQ(load(insert(stock), shown).currentDividend, "0.3");
 
-    // Codes no longer listed read as "Unspecified" and are saved as 0.
+    // Codes no longer listed read as stored (the boxes show the code) and
+    // a save keeps them; the fixed vocabularies fall back to their first entry.
     db().Execute("UPDATE products SET prod_cat_sectype = 99, suitability = 98, ind_cat = 97, rating1 = 96, "
                  "rating2 = 95, prod_cat_asset = 12, div_freq = 40 WHERE id = ?", {fundId});
     const ProductFields stale = load(fundId);
-    EXPECT_EQ(stale.productType, 0);
-    EXPECT_EQ(stale.investmentObjective, 0);
-    EXPECT_EQ(stale.industry, 0);
-    EXPECT_EQ(stale.rating1, 0);
-    EXPECT_EQ(stale.rating2, 0);
+    EXPECT_EQ(stale.productType, 99);
+    EXPECT_EQ(stale.investmentObjective, 98);
+    EXPECT_EQ(stale.industry, 97);
+    EXPECT_EQ(stale.rating1, 96);
+    EXPECT_EQ(stale.rating2, 95);
     EXPECT_EQ(stale.assetClass, 0);
     EXPECT_EQ(stale.frequency, 0);
     save(fundId, stale);
-    EXPECT_EQ(row(fundId)->Cols("prod_cat_sectype").toInt(), 0);
+    EXPECT_EQ(row(fundId)->Cols("prod_cat_sectype").toInt(), 99);
+    EXPECT_EQ(row(fundId)->Cols("rating2").toInt(), 95);
     EXPECT_EQ(row(fundId)->Cols("risk_cat").toInt(), int('@'));
 }
 

@@ -12,6 +12,8 @@
 #include "records/ui/frmEditSplitPrice.h"
 #include "shell/FindSearch.h"
 #include "shell/RecentLists.h"
+#include "shell/ShellRights.h"
+#include "shell/ui/frmChoices.h"
 #include "support/DbFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -246,6 +248,52 @@ TEST_P(ProductsViewTest, NewAndDeleteNeedTheirRight)
     rights.remove(66);
     EXPECT_TRUE(view->newProduct());
     EXPECT_EQ(refused, QList<int>{66});
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(ProductsViewTest, EveryCodeListBoxOffersEditChoicesAndShowsAStoredCodeItLacks)
+{
+    const int id = addProduct(QStringLiteral("ODD"));
+    db().Execute("UPDATE products SET rating2 = 99, ind_cat = ? WHERE id = ?", {RecordsCodes::Sector, id});
+    // A user who may change the set-up.
+    rights.insert(shell::ShellRights::ModifySetup);
+    choices->setRightsCheck([this](int right) { return rights.contains(right); });
+    view->Resetlists();
+    open(id);
+
+    struct Case {
+        QComboBox* box;
+        const char* title;
+    };
+    const Case cases[] = {{view->cmbType, "Product Types"},
+                          {view->cmbInvObj, "Investment Objectives"},
+                          {view->cmbIndCode, "Industry Sectors"},
+                          {view->cmbRating[0], "Risk Rating 1"},
+                          {view->cmbRating[1], "Risk Rating 2"}};
+    for (const Case& c : cases) {
+        const int last = c.box->count() - 1;
+        ASSERT_GE(last, 0) << c.title;
+        EXPECT_EQ(c.box->itemText(last), QStringLiteral("Edit Choices...")) << c.title;
+        const QString before = c.box->currentText();
+        QString title;
+        whenModal<shell::frmChoices>([&](shell::frmChoices* editor) {
+            title = editor->windowTitle();
+            editor->reject();
+        });
+        c.box->setCurrentIndex(last);
+        emit c.box->activated(last);
+        EXPECT_EQ(title, QString::fromLatin1(c.title));
+        EXPECT_EQ(c.box->currentText(), before) << c.title << ": the box shows its entry again";
+    }
+    // A code the list lacks is shown as the code, never as "Unspecified",
+    // and a save keeps it.
+    EXPECT_EQ(view->cmbRating[1]->currentText(), QStringLiteral("99"));
+    view->txtTitle->setText(QStringLiteral("Odd Corporation"));
+    ASSERT_TRUE(view->tbSave(false)) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(db().scalar("SELECT rating2 FROM products WHERE id = ?", {id}).toInt(), 99);
 }
 
 } // namespace

@@ -215,6 +215,14 @@ TEST_P(MainWindowTest, ToolsItemRunsItsCommand)
     ASSERT_NE(item, nullptr);
     item->trigger();
     EXPECT_EQ(owner, &w);
+    // A command run over a view (a trade posted in its modal dialog) has the
+    // view look at the change stamps again, as on activation.
+    w.openArea(ViewKind::Contacts);
+    TestView* view = activeView();
+    ASSERT_NE(view, nullptr);
+    view->log.clear();
+    item->trigger();
+    EXPECT_EQ(view->log.join("|"), "tbActivate");
     // Separators and unknown keys do nothing.
     shell::RunToolsCommand(QStringLiteral("-"), &w);
     shell::RunToolsCommand(QStringLiteral("reminder"), &w);

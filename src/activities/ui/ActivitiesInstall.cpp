@@ -29,6 +29,7 @@
 #include "shell/ui/frmMain.h"
 #include "shell/ViewKind.h"
 #include "shell/ui/WindowDispatcher.h"
+#include "shell/HelpTopics.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -156,6 +157,7 @@ ScheduleServices sessionScheduleServices(DBase& db, Alarms& alarms)
 
 void installActivities(shell::ProgramContext& program)
 {
+    shell::HelpTopics::instance().add({QStringLiteral("An activity"), QUrl(QStringLiteral("qrc:/help/activity-editor.html")), {ActivityEditorHelpContext}});
     Alarms& alarms = sessionAlarms();
     QWidget& mainWindow = program.mainWindow();
     const QPointer<QWidget> main(&mainWindow);

@@ -299,10 +299,9 @@ void Schedule::Add()
     if (!HasAccess())
         return;
     const QList<int> rows = selectedRows();
-    if (rows.isEmpty())
-        return;
-    if (rows.size() == 1 && m_model->isActivityRow(rows.first())) {
-        // On an activity: a new activity of the day, without times.
+    if (rows.isEmpty() || (rows.size() == 1 && m_model->isActivityRow(rows.first()))) {
+        // Before any slot is chosen, or on an activity: a new activity of the
+        // day, without times.
         NewActivity request;
         request.day = QDateTime(m_day, QTime(0, 0));
         request.userId = m_userId;

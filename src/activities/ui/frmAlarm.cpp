@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QPointer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,7 +46,12 @@ frmAlarm::frmAlarm(GoToContact goToContact, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmAlarm"));
     setWindowTitle(QStringLiteral("Alarm ! ! !"));
-    setModal(true);
+    // The window comes up while the user may be typing elsewhere: it takes
+    // neither the keyboard nor the other windows, so that an Enter meant for
+    // the window being typed in never answers the alarm. The user answers it
+    // by clicking into it.
+    setModal(false);
+    setAttribute(Qt::WA_ShowWithoutActivating);
 
     m_date = shownValue(80);
     m_startTime = shownValue(72);
@@ -149,8 +156,8 @@ void frmAlarm::goTo()
     if (m_clientId == 0)
         return;
     HourglassOn();
-    // Hiding ends the modal display; the choice in the window still counts.
-    hide();
+    // Closing ends the display; the choice in the window still counts.
+    done(QDialog::Accepted);
     try {
         if (m_goToContact)
             m_goToContact(m_clientId);
@@ -168,7 +175,9 @@ AlarmWindowPresenter::AlarmWindowPresenter(Alarms& alarms, Services services, QW
 AlarmAnswer AlarmWindowPresenter::presentAlarm(const AlarmNotice& notice)
 {
     const frmAlarm::GoToContact open = m_services.goToContact;
-    frmAlarm window(
+    // The owner may close (the program ending) while the alarm waits for its
+    // answer: the window is followed, never deleted twice.
+    QPointer<frmAlarm> window = new frmAlarm(
         [this, open](int contactId) {
             m_alarms.setContactOpenedFromAlarm(contactId);
             if (open)
@@ -176,12 +185,22 @@ AlarmAnswer AlarmWindowPresenter::presentAlarm(const AlarmNotice& notice)
         },
         m_owner);
     const bool allowed = m_services.goToContact && (!m_services.goToAllowed || m_services.goToAllowed());
-    window.showNotice(notice, allowed);
-    if (m_services.runModal)
-        m_services.runModal(window);
-    else
-        window.exec();
-    return window.answer();
+    window->showNotice(notice, allowed);
+    if (m_services.runModal) {
+        m_services.runModal(*window);
+    } else {
+        // Not modal: the other windows keep working while the alarm waits,
+        // and the alarms are not checked again until it is answered.
+        QEventLoop answered;
+        QObject::connect(window, &QDialog::finished, &answered, &QEventLoop::quit);
+        QObject::connect(window, &QObject::destroyed, &answered, &QEventLoop::quit);
+        window->show();
+        window->raise();
+        answered.exec();
+    }
+    const AlarmAnswer answer = window ? window->answer() : AlarmAnswer{};
+    delete window.data();
+    return answer;
 }
 
 } // namespace tavrell::activities

@@ -68,7 +68,8 @@ private:
     QPushButton* m_ok;
 };
 
-/// Shows each due alarm in a new `frmAlarm`, modal over the main window.
+/// Shows each due alarm in a new `frmAlarm` over the main window, without
+/// taking the keyboard from the window in use, and waits for its answer.
 class AlarmWindowPresenter : public AlarmPresenter {
 public:
     struct Services {
@@ -76,7 +77,7 @@ public:
         frmAlarm::GoToContact goToContact;
         /// Whether "Go To" may be offered now: the contact view exists and no dialog is active.
         std::function<bool()> goToAllowed;
-        /// Shows the window modally and returns when it closes; tests replace it.
+        /// Shows the window and returns when it closes; tests replace it.
         std::function<void(frmAlarm&)> runModal;
     };
 

@@ -18,6 +18,7 @@
 #include "foundation/ui/FileDialogs.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmProperties.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -110,6 +111,7 @@ frmReminder::frmReminder(const ActivityContext& ctx, QWidget* parent)
       m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frmReminder"));
+    setHelpContext(this, ActivityEditorHelpContext);
     setWindowTitle(QStringLiteral("Activity"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);

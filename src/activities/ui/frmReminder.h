@@ -26,6 +26,9 @@ class vText;
 
 namespace tavrell::activities {
 
+/// The help page of the activity editor.
+inline constexpr int ActivityEditorHelpContext = 900;
+
 /// The activity editor "Schedule Commitment" / "Edit Commitment": the modal
 /// dialog in which the user creates or changes one activity, a timed
 /// commitment, a due-date-only to-do or a phase of a plan. It is the

@@ -1,4 +1,5 @@
 #include "activities/ui/frmTimer.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +71,9 @@ void frmTimer::placeNear(const QWidget* owner)
     const QRect area = owner->frameGeometry();
     // Near the bottom right corner of the main window (200 and 400 twips in).
     move(area.right() - width() - 13, area.bottom() - height() - 27);
+    // A main window larger than the screen, or partly off it, leaves no
+    // corner to stand in: the timer comes wholly onto the screen.
+    KeepOnScreen(this);
 }
 
 void frmTimer::tick()

@@ -333,10 +333,11 @@ void Billing::fillBooks()
 
 void Billing::Resetlists()
 {
+    const bool storedOnly = ShowsStoredOnlyEntry(cmbBook);
     fillBooks();
     const bool was = m_loading;
     m_loading = true;
-    SelectByItemData(cmbBook, m_bookCode);
+    ReselectChoice(cmbBook, m_bookCode, storedOnly);
     if (cmbBook->currentIndex() < 0)
         cmbBook->setCurrentIndex(0);
     m_bookCode = comboItemData(cmbBook);
@@ -359,7 +360,6 @@ void Billing::bookChosen()
     // to "Unspecified" when the edit removed it.
     if (comboItemData(cmbBook) == ChoiceCache::EditChoicesData && m_services.editChoices) {
         m_services.editChoices(QStringLiteral("Retainer Books"), BooksTag, this);
-        fillBooks();
     }
     Resetlists();
 }
@@ -441,7 +441,7 @@ void Billing::AssignValues()
     const bool was = m_loading;
     m_loading = true;
     const BillingAccountFields& f = m_account.fields;
-    SelectByItemData(cmbBook, f.book);
+    ShowStoredChoice(cmbBook, f.book);
     if (cmbBook->currentIndex() < 0)
         cmbBook->setCurrentIndex(0);
     m_bookCode = comboItemData(cmbBook);
@@ -472,6 +472,10 @@ void Billing::balancesMoved()
     // rows themselves, so a figure another workstation moved meanwhile is kept.
     if (AccountId == 0)
         return;
+    // A bill takes its charges off the pending ones: the charges grid reads
+    // them again when its stamp moved, and its total follows.
+    if (WorkinProgress1)
+        doOrSay([&] { WorkinProgress1->CheckStatus(); });
     if (doOrSay([&] { RefreshBalances(m_services.db, m_account); }))
         showBalances();
 }

@@ -1,4 +1,5 @@
 #include "billing/ui/BillingInstall.h"
+#include "billing/FactoryContent.h"
 
 #include "activities/ui/ActivityCharges.h"
 #include "billing/BillingLists.h"
@@ -132,6 +133,7 @@ BillingServices sessionBillingServices(DBase& db)
 
 void installBilling(shell::ProgramContext& program)
 {
+    program.addOfficeContent(QStringLiteral("billing"), &writeFactoryContent);
     shell::HelpTopics& help = shell::HelpTopics::instance();
     help.add({QStringLiteral("Billing codes"), QUrl(QStringLiteral("qrc:/help/billing-codes.html")),
               {BillingCodesHelpContext}});

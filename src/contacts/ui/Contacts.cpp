@@ -915,9 +915,10 @@ void Contacts::RepeatAuto(int nIndex, bool bReset)
 void Contacts::Resetlists()
 {
     m_filling = true;
+    const bool storedOnly = ShowsStoredOnlyEntry(cmbPersonType);
     LoadChoices(m_services.choices, QStringLiteral("persontypes"), true, true, true, cmbPersonType,
                 hasRight(shell::ShellRights::ModifySetup));
-    SelectComboText(cmbPersonType, m_client.PersType);
+    ReselectChoiceText(cmbPersonType, m_client.PersType, storedOnly);
     m_filling = false;
 }
 
@@ -1023,7 +1024,7 @@ void Contacts::AssignClient()
         showPhoneBox(box);
     for (int i = 0; i < 3; ++i)
         txtField[size_t(i)]->setText(i == 0 ? m_client.Field1 : i == 1 ? m_client.Field2 : m_client.Field3);
-    SelectComboText(cmbPersonType, m_client.PersType);
+    ShowStoredChoiceText(cmbPersonType, m_client.PersType);
     if (cmbPersonType->currentIndex() < 0 || cmbPersonType->currentText() != m_client.PersType)
         cmbPersonType->setCurrentIndex(cmbPersonType->count() > 0 ? 0 : -1);
     m_lastPersonType = cmbPersonType->currentText();
@@ -1460,7 +1461,7 @@ void Contacts::personTypeChosen(int)
     const int action = ChoiceComboAction(cmbPersonType);
     const auto restore = [this](const QString& text) {
         m_filling = true;
-        SelectComboText(cmbPersonType, text);
+        ShowStoredChoiceText(cmbPersonType, text);
         m_filling = false;
     };
     if (action == ChoiceCache::EditChoicesData) {

@@ -1,4 +1,5 @@
 #include "contacts/ui/ContactsInstall.h"
+#include "contacts/FactoryContent.h"
 
 #include "catalog/SessionDictionary.h"
 #include "catalog/ui/SelectListDialog.h"
@@ -26,8 +27,13 @@
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmProperties.h"
 #include "shell/ui/frmSetFlag.h"
+#include "shell/HelpTopics.h"
+#include "shell/ViewKind.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QDir>
 
 namespace tavrell::contacts {
 
@@ -77,8 +83,12 @@ ContactsServices sessionServices()
     };
     services.showNoAccess = [](int right) { ShowNoAccess(right); };
     services.browsePicture = [](QWidget* owner) {
+        // The user's pictures, else the home folder; never the program's own.
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QDir::homePath();
         return QFileDialog::getOpenFileName(
-            owner, QString(), QString(),
+            owner, QStringLiteral("Choose a Picture"), folder,
             QStringLiteral("Picture Files (*.jpg *.bmp *.wmf *.ico *.png *.gif);;All Files (*)"));
     };
     services.listMembership = [](int id, const QString& name, QWidget* owner) {
@@ -181,6 +191,8 @@ void setHistoryReminder(std::function<bool(const HistoryReminder&, QWidget*)> re
 
 void installContacts(shell::ProgramContext& program)
 {
+    shell::HelpTopics::instance().add({QStringLiteral("Contacts"), QUrl(QStringLiteral("qrc:/help/contacts.html")), {shell::viewKindInfo(ViewKind::Contacts).helpContext}});
+    program.addOfficeContent(QStringLiteral("contacts"), &writeFactoryContent);
     program.views().add(ViewKind::Contacts,
                         [](QWidget* parent) -> shell::ChildView* { return new Contacts(sessionServices(), parent); });
     for (const char* table : {"history", "reldocs", "relpple"})

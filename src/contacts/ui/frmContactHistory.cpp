@@ -239,7 +239,7 @@ void frmContactHistory::prepare(const HistoryDialogRequest& request)
         }
         caption += QStringLiteral("Contact Relation");
         m_loading = true;
-        SelectByItemData(cmbRelation, rs.Cols(QStringLiteral("relation")).toInt());
+        ShowStoredChoice(cmbRelation, rs.Cols(QStringLiteral("relation")).toInt());
         m_relation = cmbRelation->currentData().toInt();
         m_loading = false;
         txtContact->setId(rs.Cols(RelateContacts ? QStringLiteral("relationid") : QStringLiteral("clientid")).toInt());
@@ -289,7 +289,7 @@ void frmContactHistory::relationChosen(int)
     if (action < 0) {
         // The separator and the editor's entry keep the relation chosen before.
         m_loading = true;
-        SelectByItemData(cmbRelation, m_relation);
+        ShowStoredChoice(cmbRelation, m_relation);
         m_loading = false;
     }
     m_relation = cmbRelation->currentData().toInt();

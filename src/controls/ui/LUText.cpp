@@ -228,6 +228,10 @@ int LUText::LookForName()
     if (found != 0) {
         if (m_type == LookupKind::Product)
             ProductInfoText(m_db, found, &nProductType);
+        // A contact found by its surname alone shows its whole name.
+        if (m_type == LookupKind::Contact && text.compare(GetContactName(m_db, lookupScope().visibility, found),
+                                                          Qt::CaseInsensitive) != 0)
+            showRecord(found);
         return found;
     }
     switch (m_type) {

@@ -54,6 +54,92 @@ int ChoiceComboAction(const QComboBox* combo)
     return 2;
 }
 
+namespace {
+
+/// Marks the entries a box shows only for the record on it.
+constexpr int StoredOnlyRole = Qt::UserRole + 1;
+
+/// Takes out the entries added for the record shown before, and returns
+/// where an entry the list lacks goes: before the separator of the editing
+/// entries, else last.
+int dropStoredOnlyEntries(QComboBox* combo)
+{
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (combo->itemData(i, StoredOnlyRole).toBool())
+            combo->removeItem(i);
+    const int separator = combo->findData(ChoiceCache::SeparatorData);
+    return separator >= 0 ? separator : combo->count();
+}
+
+void selectOrFirst(QComboBox* combo, int row)
+{
+    combo->setCurrentIndex(row >= 0 ? row : (combo->count() > 0 ? 0 : -1));
+}
+
+} // namespace
+
+void ShowStoredChoice(QComboBox* combo, int code)
+{
+    if (!combo)
+        return;
+    const int end = dropStoredOnlyEntries(combo);
+    int row = combo->findData(code);
+    if (row < 0 && code != 0) {
+        row = end;
+        combo->insertItem(row, QString::number(code), code);
+        combo->setItemData(row, true, StoredOnlyRole);
+    }
+    selectOrFirst(combo, row);
+}
+
+void ShowStoredChoiceText(QComboBox* combo, const QString& text)
+{
+    if (!combo)
+        return;
+    const int end = dropStoredOnlyEntries(combo);
+    int row = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0 && !text.isEmpty()) {
+        row = end;
+        combo->insertItem(row, text, 0);
+        combo->setItemData(row, true, StoredOnlyRole);
+    }
+    selectOrFirst(combo, row);
+}
+
+bool ShowsStoredOnlyEntry(const QComboBox* combo)
+{
+    if (!combo)
+        return false;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemData(i, StoredOnlyRole).toBool())
+            return true;
+    return false;
+}
+
+void ReselectChoice(QComboBox* combo, int code, bool wasStoredOnly)
+{
+    if (!combo)
+        return;
+    if (wasStoredOnly) {
+        ShowStoredChoice(combo, code);
+        return;
+    }
+    dropStoredOnlyEntries(combo);
+    selectOrFirst(combo, combo->findData(code));
+}
+
+void ReselectChoiceText(QComboBox* combo, const QString& text, bool wasStoredOnly)
+{
+    if (!combo)
+        return;
+    if (wasStoredOnly) {
+        ShowStoredChoiceText(combo, text);
+        return;
+    }
+    dropStoredOnlyEntries(combo);
+    selectOrFirst(combo, combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
 int comboItemData(const QComboBox* combo)
 {
     return combo && combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;

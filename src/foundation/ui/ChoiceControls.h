@@ -23,6 +23,30 @@ void LoadChoices(ChoiceCache& cache, const QString& tag, bool reload, bool fill,
 /// or nothing selected, -1 the separator, -2 "Edit Choices...".
 int ChoiceComboAction(const QComboBox* combo);
 
+/// Shows a record's stored code in a code-list box: selects the entry with
+/// that code. When the list has none (an entry deleted on another
+/// workstation, a code written by an import) the code itself is added as an
+/// entry, ahead of the editing entries, and selected: a stored value is
+/// never shown as "Unspecified", and saving the record keeps it. Such an
+/// entry stays only while its record is shown: the next call takes it out.
+/// Code 0
+/// selects "Unspecified" (or the first entry when the box has none).
+void ShowStoredChoice(QComboBox* combo, int code);
+/// The same for a list whose records store the entry's text (person types):
+/// a text the list lacks is added as an entry of its own.
+void ShowStoredChoiceText(QComboBox* combo, const QString& text);
+
+/// Whether the box holds an entry added for the record's stored value that
+/// the list lacks (by `ShowStoredChoice` or `ShowStoredChoiceText`), whichever
+/// entry is current.
+bool ShowsStoredOnlyEntry(const QComboBox* combo);
+/// Selects `code` again in a box just refilled from its list (after "Edit
+/// Choices..."): a value that was shown as an entry of its own is shown so
+/// again; a code the editor deleted gives "Unspecified" (the first entry).
+void ReselectChoice(QComboBox* combo, int code, bool wasStoredOnly);
+/// The same for a list whose records store the entry's text.
+void ReselectChoiceText(QComboBox* combo, const QString& text, bool wasStoredOnly);
+
 /// The item data (the code) of a combo's current entry; 0 when none is current.
 int comboItemData(const QComboBox* combo);
 

@@ -113,6 +113,8 @@ std::optional<FirstRunAnswers> FirstRunDialog::ask(QWidget* parent, const QStrin
 {
     FirstRunDialog dialog(parent);
     dialog.preset(logon, password);
+    // At the first start the main window is not shown yet: the screen's centre.
+    CentreOnParent(&dialog, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.answers();

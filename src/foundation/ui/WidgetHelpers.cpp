@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace tavrell {
@@ -127,6 +128,56 @@ int helpContextOf(const QWidget* widget)
         if (const int id = widget->property("helpContext").toInt(); id != 0)
             return id;
     return 0;
+}
+
+namespace {
+
+QSize intendedSize(const QWidget* window)
+{
+    // A window not yet shown nor sized by its owner takes its layout's size.
+    return window->isVisible() || window->testAttribute(Qt::WA_Resized) ? window->frameGeometry().size()
+                                                                          : window->sizeHint();
+}
+
+QScreen* screenOf(const QWidget* window, const QWidget* parent)
+{
+    if (parent && parent->isVisible() && parent->screen())
+        return parent->screen();
+    if (window->screen())
+        return window->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void placeWithin(QWidget* window, QRect frame, const QRect& area)
+{
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    window->move(frame.topLeft());
+}
+
+} // namespace
+
+void CentreOnParent(QWidget* window, const QWidget* parent)
+{
+    if (!window)
+        return;
+    QScreen* screen = screenOf(window, parent);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect frame(QPoint(0, 0), intendedSize(window));
+    frame.moveCenter(parent && parent->isVisible() ? parent->frameGeometry().center() : area.center());
+    placeWithin(window, frame, area);
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    QScreen* screen = screenOf(window, nullptr);
+    if (!screen)
+        return;
+    placeWithin(window, QRect(window->pos(), intendedSize(window)), screen->availableGeometry());
 }
 
 } // namespace tavrell

@@ -46,4 +46,10 @@ void setHelpContext(QWidget* widget, int contextId);
 /// The help context id of `widget`, else of the nearest parent that has one; 0 for none.
 int helpContextOf(const QWidget* widget);
 
+/// Places a top-level window centred over `parent`, or over the screen when
+/// the parent is missing or not shown yet, and wholly on that screen.
+void CentreOnParent(QWidget* window, const QWidget* parent);
+/// Moves a top-level window as little as needed to be wholly on its screen.
+void KeepOnScreen(QWidget* window);
+
 } // namespace tavrell

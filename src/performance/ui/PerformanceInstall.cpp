@@ -4,6 +4,7 @@
 #include "shell/RecordAccess.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/HelpTopics.h"
 
 #include <QWidget>
 
@@ -11,6 +12,7 @@ namespace tavrell::performance {
 
 void installPerformance(shell::ProgramContext& program)
 {
+    shell::HelpTopics::instance().add({QStringLiteral("Month End Save"), QUrl(QStringLiteral("qrc:/help/month-end-save.html")), {MonthEndSaveHelpContext}});
     DBase& db = program.db();
     program.toolsCommands().add(QStringLiteral("MonthSave"), [&db](QObject* mainWindow) {
         ShowMonthlySave(db, shell::recordAccess(), qobject_cast<QWidget*>(mainWindow));

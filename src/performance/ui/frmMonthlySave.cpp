@@ -4,11 +4,14 @@
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DbError.h"
 #include "foundation/FieldFormat.h"
 #include "performance/BalanceSave.h"
 #include "performance/PriceSave.h"
+#include "positions/MissingPriceCheck.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -64,6 +67,7 @@ frmMonthlySave::frmMonthlySave(DBase& db, const ChoiceCache& choices, const shel
     , m_reference(today == lastDayOf(today) ? today : QDate(today.year(), today.month(), 1).addDays(-1))
 {
     setWindowTitle(QStringLiteral("Month End Save"));
+    setHelpContext(this, MonthEndSaveHelpContext);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     SSTab1 = new QTabWidget(this);
@@ -281,6 +285,45 @@ bool frmMonthlySave::periodAccepted()
     return true;
 }
 
+bool frmMonthlySave::missingPricesAccepted(const BalanceSaveRequest& request)
+{
+    // The month ends the save values: those of the period asked for; for the
+    // life of the accounts the latest, which every account reaches.
+    QList<QDate> monthEnds;
+    if (request.start.isValid() && request.end.isValid()) {
+        for (QDate day = lastDayOf(request.start); day <= request.end; day = lastDayOf(day.addDays(1)))
+            monthEnds << day;
+    } else {
+        monthEnds << m_reference;
+    }
+    try {
+        for (const QDate& day : monthEnds) {
+            const positions::MissingPriceList missing = positions::missingPricesOn(m_db, request.visibility, day);
+            if (missing.GetCount() == 0)
+                continue;
+            // The first month end without every price is enough to stop and ask.
+            QStringList symbols;
+            for (const positions::MissingPrice& line : missing.lines())
+                if (symbols.size() < 10)
+                    symbols << line.symbol;
+            if (missing.GetCount() > symbols.size())
+                symbols << QStringLiteral("and %1 more").arg(missing.GetCount() - symbols.size());
+            const QString text =
+                QStringLiteral("%1 product(s) have no price on %2: %3.\n\nTheir holdings would be saved with a "
+                               "market value of 0.00 (\"Missing Month End Prices\" lists them). Enter their prices "
+                               "first, on the \"Product Prices\" tab or in Products.\n\nSave anyway?")
+                    .arg(missing.GetCount())
+                    .arg(QLocale().toString(day, QLocale::ShortFormat), symbols.join(QStringLiteral(", ")));
+            return AppMsgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Month End Save"))
+                == vbYes;
+        }
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+        return false;
+    }
+    return true;
+}
+
 void frmMonthlySave::enterSaving(const QString& what)
 {
     m_saving = true;
@@ -316,6 +359,8 @@ void frmMonthlySave::startAccountValues()
         request.end = lastDayOf(dateIn(vtxtEndingMonth));
         vtxtEndingMonth->setText(QDateTime(request.end, QTime(0, 0)));
     }
+    if (!missingPricesAccepted(request))
+        return;
     const bool months = optLife->isChecked() || request.start.addMonths(1) <= request.end;
     enterSaving(QStringLiteral("Account"));
     lblDate->setVisible(months);

@@ -24,6 +24,11 @@ class RecordAccess;
 
 namespace tavrell::performance {
 
+struct BalanceSaveRequest;
+
+/// The help page of Month End Save.
+inline constexpr int MonthEndSaveHelpContext = 901;
+
 /// The Month End Save dialog: the month-end history of one or every
 /// investment account (tab "Account Values") and the products' current
 /// prices under one date (tab "Product Prices"), with a status area that
@@ -84,6 +89,9 @@ private:
     /// Checks the period and asks its questions; false ends the click.
     bool periodAccepted();
     bool mayPost();
+    /// Names the products without a price on a month end of the save and
+    /// asks whether to save them at 0; true when none lacks one or Yes.
+    bool missingPricesAccepted(const BalanceSaveRequest& request);
     void enterSaving(const QString& what);
     void forceCalculate();
 

@@ -5,11 +5,14 @@
 #include "planner/ui/Planner.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
+#include "shell/HelpTopics.h"
+#include "shell/ViewKind.h"
 
 namespace tavrell::planner {
 
 void installPlanner(shell::ProgramContext& program)
 {
+    shell::HelpTopics::instance().add({QStringLiteral("Planner"), QUrl(QStringLiteral("qrc:/help/planner.html")), {shell::viewKindInfo(ViewKind::Planner).helpContext}});
     DBase& db = program.db();
     program.views().add(ViewKind::Planner, [&db](QWidget* parent) -> shell::ChildView* {
         activities::Alarms& alarms = activities::sessionAlarms();

@@ -4,6 +4,8 @@
 #include "shell/RecordAccess.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/HelpTopics.h"
+#include "positions/ui/frmMIA_Prices.h"
 
 #include <QWidget>
 
@@ -11,6 +13,7 @@ namespace tavrell::positions {
 
 void installPositions(shell::ProgramContext& program)
 {
+    shell::HelpTopics::instance().add({QStringLiteral("Missing Month End Prices"), QUrl(QStringLiteral("qrc:/help/missing-prices.html")), {MissingPricesHelpContext}});
     DBase& db = program.db();
     program.toolsCommands().add(QStringLiteral("MissingPrices"), [&db](QObject* mainWindow) {
         checkMonthEndPrices(db, shell::recordAccess().visibility(), qobject_cast<QWidget*>(mainWindow));

@@ -2,6 +2,7 @@
 
 #include "foundation/DateText.h"
 #include "foundation/Twips.h"
+#include "foundation/ui/WidgetHelpers.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@ frmMIA_Prices::frmMIA_Prices(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Missing Month End Prices"));
+    setHelpContext(this, MissingPricesHelpContext);
     setMinimumSize(pixelsFromTwips(5070), pixelsFromTwips(3465));
 
     NotifyText1 = new QLabel(QStringLiteral("Below are the Products and their respective month end prices that "

@@ -10,6 +10,9 @@ class QTreeWidget;
 
 namespace tavrell::positions {
 
+/// The help page of "Missing Month End Prices".
+inline constexpr int MissingPricesHelpContext = 902;
+
 /// "Missing Month End Prices": the products and dates for which a
 /// valuation found no price, in the order they were found. It informs only;
 /// the caller that valued the lots shows it when its list is not empty, and

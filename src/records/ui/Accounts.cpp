@@ -295,11 +295,13 @@ void Accounts::fillCodeLists()
 
 void Accounts::Resetlists()
 {
+    const bool typeStoredOnly = ShowsStoredOnlyEntry(cmbType);
+    const bool objectiveStoredOnly = ShowsStoredOnlyEntry(cmbInvObj);
     fillCodeLists();
     const bool was = m_loading;
     m_loading = true;
-    SelectByItemData(cmbType, m_lastType);
-    SelectByItemData(cmbInvObj, m_lastObjective);
+    ReselectChoice(cmbType, m_lastType, typeStoredOnly);
+    ReselectChoice(cmbInvObj, m_lastObjective, objectiveStoredOnly);
     m_loading = was;
 }
 
@@ -326,7 +328,7 @@ void Accounts::codeChosen(QComboBox* combo, int& lastCode)
     if (action != 2) {
         // The separator and the editing entry are no codes: back to the last one.
         m_loading = true;
-        SelectByItemData(combo, lastCode);
+        ShowStoredChoice(combo, lastCode);
         m_loading = false;
     }
     lastCode = comboItemData(combo);
@@ -343,8 +345,8 @@ void Accounts::showFields(const AccountFields& f)
     txtNotes->setPlainText(f.notes);
     txtDateOpen->setText(f.dateOpen);
     txtDateCompleted->setText(f.dateClose);
-    SelectByItemData(cmbType, f.type);
-    SelectByItemData(cmbInvObj, f.objective);
+    ShowStoredChoice(cmbType, f.type);
+    ShowStoredChoice(cmbInvObj, f.objective);
     m_lastType = comboItemData(cmbType);
     m_lastObjective = comboItemData(cmbInvObj);
     chkPerformance->setChecked(f.performance);
@@ -816,6 +818,10 @@ void Accounts::tbActivate()
     const QVariant accounts = m_services.stamps.GetDataChanged(ChangeKind::Accounts);
     if (accounts != m_stampAccounts) {
         m_stampAccounts = accounts;
+        // A trade posted from elsewhere in the program (Tools, Post) moved this
+        // account's cash and last trade day: the view takes them over as after
+        // its own trades grid, so that closing it reports no other user.
+        tradesChanged();
         for (AccountTab tab : {AccountTab::RelatedContacts, AccountTab::Activity, AccountTab::Balance})
             m_tabLoaded[size_t(tab)] = false;
         m_refillUserFields = true;

@@ -17,6 +17,8 @@
 #include "foundation/Visibility.h"
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/ChoiceControls.h"
+#include "shell/ShellRights.h"
+#include "shell/ui/frmChoices.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "records/PriceSplitRows.h"
 #include "reports/model/ReportKinds.h"
@@ -359,26 +361,34 @@ bool Products::hasRight(int right) const
 void Products::fillCodeLists()
 {
     m_loading = true;
-    // "Edit Choices..." comes with the code-list editor of the set-up; until
-    // then the boxes list the codes alone.
-    const struct { QComboBox* box; const char* tag; } lists[] = {
-        {cmbInvObj, "invobj"}, {cmbType, "prodtypes"}, {cmbIndCode, "indsecs"},
-        {cmbRating[0], "rating1"}, {cmbRating[1], "rating2"},
-    };
-    for (const auto& l : lists)
-        LoadChoices(m_services.choices, QString::fromLatin1(l.tag), true, true, true, l.box, false);
+    const bool editing = hasRight(shell::ShellRights::ModifySetup);
+    for (const CodeListBox& l : codeListBoxes())
+        LoadChoices(m_services.choices, l.tag, true, true, true, l.box, editing);
     m_loading = false;
+}
+
+QList<Products::CodeListBox> Products::codeListBoxes() const
+{
+    return {{cmbType, QStringLiteral("prodtypes"), QStringLiteral("Product Types")},
+            {cmbInvObj, QStringLiteral("invobj"), QStringLiteral("Investment Objectives")},
+            {cmbIndCode, QStringLiteral("indsecs"), QStringLiteral("Industry Sectors")},
+            {cmbRating[0], QStringLiteral("rating1"), QStringLiteral("Risk Rating 1")},
+            {cmbRating[1], QStringLiteral("rating2"), QStringLiteral("Risk Rating 2")}};
 }
 
 void Products::Resetlists()
 {
+    // A code the editor deleted gives "Unspecified"; a stored code the list
+    // never had stays shown.
+    const std::array<QComboBox*, 5> boxes{cmbType, cmbInvObj, cmbIndCode, cmbRating[0], cmbRating[1]};
+    std::array<bool, 5> storedOnly{};
+    for (size_t i = 0; i < boxes.size(); ++i)
+        storedOnly[i] = ShowsStoredOnlyEntry(boxes[i]);
     fillCodeLists();
     m_loading = true;
-    SelectByItemData(cmbType, m_lastCodes[TypeSlot]);
-    SelectByItemData(cmbInvObj, m_lastCodes[ObjectiveSlot]);
-    SelectByItemData(cmbIndCode, m_lastCodes[SectorSlot]);
-    SelectByItemData(cmbRating[0], m_lastCodes[Rating1Slot]);
-    SelectByItemData(cmbRating[1], m_lastCodes[Rating2Slot]);
+    // The boxes stand in the order of the code slots (TypeSlot ... Rating2Slot).
+    for (size_t i = 0; i < boxes.size(); ++i)
+        ReselectChoice(boxes[i], m_lastCodes[i], storedOnly[i]);
     m_loading = false;
 }
 
@@ -392,10 +402,21 @@ void Products::codeChosen(QComboBox* combo, int& lastCode)
 {
     if (m_loading)
         return;
-    if (ChoiceComboAction(combo) != 2) {
+    const int action = ChoiceComboAction(combo);
+    if (action == ChoiceCache::EditChoicesData) {
+        for (const CodeListBox& l : codeListBoxes())
+            if (l.box == combo) {
+                shell::frmChoices editor(m_services.db, m_services.choices, this);
+                editor.ShowForm(l.caption, l.tag);
+            }
+        // Every box is refilled; each gets its last code back.
+        Resetlists();
+        return;
+    }
+    if (action != 2) {
         // The separator and the editing entry are no codes: back to the last one.
         m_loading = true;
-        SelectByItemData(combo, lastCode);
+        ShowStoredChoice(combo, lastCode);
         m_loading = false;
         return;
     }
@@ -447,11 +468,11 @@ void Products::showFields(const ProductFields& f)
     txtTitle2->setText(f.title2);
     txtTitle3->setText(f.title3);
     cmbAssetClass->setCurrentIndex(f.assetClass);
-    SelectByItemData(cmbType, f.productType);
-    SelectByItemData(cmbInvObj, f.investmentObjective);
-    SelectByItemData(cmbIndCode, f.industry);
-    SelectByItemData(cmbRating[0], f.rating1);
-    SelectByItemData(cmbRating[1], f.rating2);
+    ShowStoredChoice(cmbType, f.productType);
+    ShowStoredChoice(cmbInvObj, f.investmentObjective);
+    ShowStoredChoice(cmbIndCode, f.industry);
+    ShowStoredChoice(cmbRating[0], f.rating1);
+    ShowStoredChoice(cmbRating[1], f.rating2);
     m_lastCodes = {f.productType, f.investmentObjective, f.industry, f.rating1, f.rating2};
     SwitchProdType(f.productType);
     txtUnitPrice->setText(f.unitPrice);

@@ -177,6 +177,13 @@ private:
     void buildGeneralTab();
     void buildTypeTab();
     void fillCodeLists();
+    /// A code-list box with its list and the title its editor shows.
+    struct CodeListBox {
+        QComboBox* box;
+        QString tag;
+        QString caption;
+    };
+    QList<CodeListBox> codeListBoxes() const;
     void showFields(const ProductFields& f);
     ProductFields collectFields() const;
     void markChanged();

@@ -1,4 +1,5 @@
 #include "records/ui/RecordsInstall.h"
+#include "records/FactoryContent.h"
 
 #include "catalog/ListQuery.h"
 #include "catalog/SessionDictionary.h"
@@ -30,6 +31,8 @@
 #include "shell/HistoryItems.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmSetFlag.h"
+#include "shell/HelpTopics.h"
+#include "shell/ViewKind.h"
 
 namespace tavrell::records {
 
@@ -106,6 +109,9 @@ AccountsServices sessionAccountsServices()
 
 void installRecords(shell::ProgramContext& program)
 {
+    shell::HelpTopics::instance().add({QStringLiteral("Accounts"), QUrl(QStringLiteral("qrc:/help/accounts.html")), {shell::viewKindInfo(ViewKind::Accounts).helpContext}});
+    shell::HelpTopics::instance().add({QStringLiteral("Products"), QUrl(QStringLiteral("qrc:/help/products.html")), {shell::viewKindInfo(ViewKind::Products).helpContext}});
+    program.addOfficeContent(QStringLiteral("records"), &writeFactoryContent);
     DBase& db = program.db();
     const auto editor = [&db] { return std::make_unique<PriceSplitEditor>(db); };
     program.addGridEditor(QStringLiteral("price"), editor);

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStyle>
+#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -92,6 +93,9 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     layout->addWidget(bar);
     layout->addWidget(txtHelp, 1);
     resize(640, 560);
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 HelpWindow* HelpWindow::current()
@@ -116,8 +120,13 @@ HelpWindow* HelpWindow::open(const QUrl& page)
     QWidget* owner = QApplication::activeModalWidget();
     if (shownWindow && shownWindow->parentWidget() != owner && shownWindow != owner)
         delete shownWindow.data();
-    if (!shownWindow)
+    if (!shownWindow) {
         shownWindow = new HelpWindow(owner);
+        // Over the dialog it helps with, else over the main window, and
+        // wholly on the screen.
+        const QWidget* over = owner ? owner : QApplication::activeWindow();
+        CentreOnParent(shownWindow, over ? over : frmMain::current());
+    }
     shownWindow->showPage(page);
     shownWindow->show();
     shownWindow->raise();

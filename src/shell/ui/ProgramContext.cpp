@@ -1,5 +1,7 @@
 #include "shell/ui/ProgramContext.h"
 
+#include "foundation/OfficeContent.h"
+
 #include "shell/AlarmChecker.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
@@ -13,6 +15,8 @@ ProgramContext::~ProgramContext()
 {
     if (m_alarmChecker && alarmChecker() == m_alarmChecker.get())
         tavrell::shell::setAlarmChecker(nullptr);
+    for (const QString& name : m_officeContent)
+        OfficeContent::instance().remove(name);
 }
 
 ViewRegistry& ProgramContext::views() const
@@ -33,6 +37,13 @@ ToolsCommands& ProgramContext::toolsCommands() const
 SessionStartSteps& ProgramContext::sessionStart() const
 {
     return sessionStartSteps();
+}
+
+void ProgramContext::addOfficeContent(const QString& name, std::function<void(DBase&)> step)
+{
+    OfficeContent::instance().add(name, std::move(step));
+    if (!m_officeContent.contains(name))
+        m_officeContent << name;
 }
 
 void ProgramContext::setAlarmChecker(std::unique_ptr<AlarmChecker> checker)

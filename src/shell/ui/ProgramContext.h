@@ -3,6 +3,8 @@
 #include "controls/ui/GridEditors.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace tavrell {
@@ -19,7 +21,7 @@ class frmMain;
 /// What a subsystem is given to wire itself into the program. Each subsystem
 /// offers one `void installX(ProgramContext& program)` that registers its
 /// views, the editing dialogs of its grid rows, its Tools commands, its steps
-/// of the session start and, for the alarms, the checker the main window's
+/// of the session start, its factory content of an office and, for the alarms, the checker the main window's
 /// timer calls; the program's main() calls one install per subsystem, after
 /// the main window exists and before the logon.
 ///
@@ -43,6 +45,11 @@ public:
     ToolsCommands& toolsCommands() const;
     /// The named, ranked steps of the session start (see SessionStartRank).
     SessionStartSteps& sessionStart() const;
+    /// The subsystem's factory content of an office (code lists, the cash
+    /// product, numbering ...): written into a new office in the transaction
+    /// that creates it, and added at logon to an office that lacks it. The
+    /// step stays registered as long as the context.
+    void addOfficeContent(const QString& name, std::function<void(DBase&)> step);
     /// The checker the alarm timer calls; replaces any earlier one.
     void setAlarmChecker(std::unique_ptr<AlarmChecker> checker);
 
@@ -50,6 +57,7 @@ private:
     DBase& m_db;
     frmMain& m_mainWindow;
     std::unique_ptr<AlarmChecker> m_alarmChecker;
+    QStringList m_officeContent;
 };
 
 } // namespace tavrell::shell

@@ -1,4 +1,5 @@
 #include "shell/ui/ShellInstall.h"
+#include "shell/FactoryContent.h"
 
 #include "controls/GridServices.h"
 #include "controls/RecordPicker.h"
@@ -51,6 +52,7 @@ public:
 
 void installShell(ProgramContext& program)
 {
+    program.addOfficeContent(QStringLiteral("shell"), &writeFactoryContent);
     static SessionRecordPicker picker;
     controls::setRecordPicker(&picker);
 

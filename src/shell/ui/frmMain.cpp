@@ -1,4 +1,5 @@
 #include "shell/ui/frmMain.h"
+#include "shell/ui/MenuKeys.h"
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/Branding.h"
@@ -90,6 +91,8 @@ frmMain::frmMain(DBase& db, OptionsStore& options, QWidget* parent)
     // F1 is served from here on, the logon dialog included.
     shell::installHelpKey();
     buildLayout();
+    // Ctrl+E "Save" and the other menu keys also while typing in a text box.
+    installMenuKeys(this);
     // Before anything can stamp: every view loaded later starts from these.
     sessionChangeStamps().InitChangeStamps();
     addShellToolsCommands();
@@ -362,7 +365,14 @@ void frmMain::buildToolsMenu()
     auto menuOf = [this](ToolsMenu menu) {
         return menu == ToolsMenu::New ? m_mnToolsNew : menu == ToolsMenu::Setup ? m_mnToolsSetup : m_mnTools;
     };
-    auto run = [this](const QString& key) { RunToolsCommand(key, this); };
+    auto run = [this](const QString& key) {
+        RunToolsCommand(key, this);
+        // A command's dialog (a trade posted, a month saved) may have changed
+        // what the active view shows; being modal, it never deactivated the
+        // view, so the view looks at the change stamps now as on activation.
+        if (m_activeChild)
+            m_activeChild->Update();
+    };
     bool anyNew = false;
     bool anySetup = false;
     bool anyGeneral = false;

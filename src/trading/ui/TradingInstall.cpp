@@ -1,4 +1,5 @@
 #include "trading/ui/TradingInstall.h"
+#include "trading/FactoryContent.h"
 
 #include "controls/GridServices.h"
 #include "controls/ui/GridEditors.h"
@@ -47,6 +48,7 @@ private:
 
 void installTrading(shell::ProgramContext& program)
 {
+    program.addOfficeContent(QStringLiteral("trading"), &writeFactoryContent);
     // After the recent lists, before the timers: nothing the user sees first
     // waits for the code lists.
     program.sessionStart().add(QStringLiteral("portfolio code tables"), shell::SessionStartRank::RecentLists + 50, [] {
