@@ -72,7 +72,7 @@ const HostileText storable[] = {
     {"statement text", QStringLiteral("'); DROP TABLE writes; --")},
     {"backslash and wildcards", QStringLiteral("a\\b%c_d*e?f")},
     {"surrogate pair", QString::fromUtf8("smile \xF0\x9F\x98\x80 end")},
-    {"accents", QString::fromUtf8("Ren\xC3\xA9e M\xC3\xBCller")},
+    {"accents", QString::fromUtf8("Ren\xC3\xA9" "e M\xC3\xBC" "ller")},
     {"tabs and line feeds", QStringLiteral("one\ttwo\nthree\r\n")},
     {"empty", QString("")},
 };
