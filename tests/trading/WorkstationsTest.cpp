@@ -142,7 +142,8 @@ TEST_P(WorkstationsTest, AnEditAndAFifoSaleOfOneLotBothPost)
     // SQLite lets either go first; a sale first moves the lot's quantity, which
     // the edit's change check may ask about (answered Yes). Nothing else is said.
     QStringList told = messages.texts();
-    told.removeAll(shell::changesDetectedPrompt());
+    // The question names who changed what after the prompt.
+    told.removeIf([](const QString& text) { return text.startsWith(shell::changesDetectedPrompt()); });
     EXPECT_TRUE(told.isEmpty()) << told.join(" | ").toStdString();
     EXPECT_EQ(db().scalar("SELECT qonhand FROM trans WHERE id = ?", {lotId}).toDouble(), 70);
     EXPECT_EQ(db().OpenRecordset("SELECT unitprice FROM trans WHERE id = ?", {lotId})->Cols("unitprice").value<Price>(),
