@@ -7,6 +7,7 @@
 #include "billing/ui/BillingInstall.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "exchange/ui/ExchangeInstall.h"
+#include "lists/ui/ListsInstall.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "planner/ui/PlannerInstall.h"
 #include "positions/ui/PositionsInstall.h"
@@ -37,6 +38,7 @@ void installProgram(shell::ProgramContext& program)
     reports::installReportSelection(program);
     reports::installReportDesigner(program);
     exchange::installExchange(program);
+    lists::installLists(program);
     installDataDictionary(program);
 }
 

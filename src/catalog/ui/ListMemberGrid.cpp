@@ -7,6 +7,9 @@
 #include "foundation/RecSet.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -155,6 +158,16 @@ void ListMemberModel::setHeaderOverride(int column, const QString& caption)
         emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void ListMemberModel::setMemberStatus(int row, int status)
+{
+    if (row < 0 || row >= m_rows.size() || status < 0 || status >= ListStatusCount)
+        return;
+    m_rows[row].status = status;
+    if (m_rows[row].cells.size() > 1)
+        m_rows[row].cells[1] = InitListStatuses().at(status);
+    emit dataChanged(index(row, 1), index(row, 1));
+}
+
 int ListMemberModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -215,6 +228,8 @@ ListMemberGrid::ListMemberGrid(DBase& db, DataDictionary& dictionary, QWidget* p
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setMinimumSectionSize(0);
     m_view->horizontalHeader()->viewport()->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ListMemberGrid::scrolled);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (current.isValid())
             emit MemberSelected(m_model->memberRow(current.row()).id);
@@ -293,8 +308,49 @@ void ListMemberGrid::headerClicked(int column)
     }
 }
 
+void ListMemberGrid::scrolled()
+{
+    const int top = m_view->rowAt(0);
+    if (top >= 0 && top >= m_model->rowCount() - BatchSize && m_model->canFetchMore({}))
+        m_model->fetchMore({});
+}
+
+bool ListMemberGrid::selectMember(qint32 id)
+{
+    if (m_model->rowCount() == 0)
+        return false;
+    int row = 0;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (m_model->memberRow(r).id == id) {
+            row = r;
+            break;
+        }
+    m_view->selectRow(row);
+    m_view->scrollTo(m_model->index(row, 1));
+    return true;
+}
+
+QString ListMemberGrid::cutText(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    const QString text = index.data().toString();
+    // The cell's margins take a few pixels of the column's width.
+    const int room = m_view->columnWidth(index.column()) - 6;
+    return m_view->fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
 bool ListMemberGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = cutText(m_view->indexAt(help->pos()));
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, m_view->viewport());
+        return true;
+    }
     QHeaderView* header = m_view->horizontalHeader();
     if (watched != header->viewport())
         return QWidget::eventFilter(watched, event);

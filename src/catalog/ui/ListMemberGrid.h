@@ -46,6 +46,8 @@ public:
     int resultCount() const { return m_total; }
     const QList<MemberColumn>& columns() const { return m_columns; }
     const MemberRow& memberRow(int row) const { return m_rows.at(row); }
+    /// Shows another status on a row (after the member's status was stored).
+    void setMemberStatus(int row, int status);
     /// The sort kind of a column: dates and numbers by their field type, else text.
     int sortKind(int column) const;
     void sortRows(int column, bool ascending);
@@ -115,6 +117,10 @@ public:
     bool sortAscending() const { return m_sortAsc; }
     /// The model row selected; -1 when none.
     int selectedRow() const;
+    /// Selects the row of member `id`; the first row when none is its. False when there are no rows.
+    bool selectMember(qint32 id);
+    /// The text of a cell does not fit its column: the text for its tooltip, else empty.
+    QString cutText(const QModelIndex& index) const;
 
 signals:
     /// The member row the user selected (its record id; -1 for an unsaved result).
@@ -125,6 +131,8 @@ protected:
 
 private:
     void headerClicked(int column);
+    /// Reads the next batch once the top visible row is within a batch of the last row.
+    void scrolled();
     void runGuarded(const std::function<void()>& step);
 
     ListMemberModel* m_model;
