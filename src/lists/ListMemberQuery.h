@@ -3,6 +3,7 @@
 #include "catalog/FieldMap.h"
 #include "catalog/ListQuery.h"
 #include "catalog/ListStore.h"
+#include "foundation/RecSet.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,6 @@
 
 namespace tavrell {
 class DBase;
-class RecSet;
 }
 namespace tavrell::catalog {
 class DataDictionary;

@@ -51,10 +51,10 @@ TEST_P(ListMemberQueryTest, MembersComeFromListmmbrWithStatusesVisibilityAndStor
         {"statuses 1 and 2", {}, {1, 2}, range(1, 40, [](int id) { return id % 8 == 1 || id % 8 == 2; }), false},
         {"stored conditions are not run, its order is",
          "SELECT clients.id as clientsid FROM clients WHERE ((clients.Surname LIKE 'Nobody')) ORDER BY clients.Surname ASC",
-         {}, range(1, 40), true},
-        {"descending stored order",
-         "SELECT clients.id as clientsid FROM clients WHERE ((clients.id > 0)) ORDER BY clients.Surname DESC",
          {}, [] { QList<qint32> r = range(1, 40); std::reverse(r.begin(), r.end()); return r; }(), true},
+        {"descending stored order: surnames run against the ids",
+         "SELECT clients.id as clientsid FROM clients WHERE ((clients.id > 0)) ORDER BY clients.Surname DESC",
+         {}, range(1, 40), true},
     };
     ListStore store(db(), t.dd, viewer);
     for (const Case& c : cases) {
@@ -68,6 +68,7 @@ TEST_P(ListMemberQueryTest, MembersComeFromListmmbrWithStatusesVisibilityAndStor
             std::sort(got.begin(), got.end());
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_TRUE(opened.dropped.isEmpty()) << c.name;
+        opened.members->MoveFirst();
         ASSERT_FALSE(opened.members->eof()) << c.name;
         EXPECT_EQ(opened.members->Cols("clientsSurname").toString(),
                   QStringLiteral("S%1").arg(Contacts - got.first(), 3, 10, QChar('0')))
@@ -128,8 +129,8 @@ TEST_P(ListMemberQueryTest, ACallersSelectListIsCheckedAgainstTheCatalogue)
 
 TEST_P(ListMemberQueryTest, ProductListsShowEveryProductMember)
 {
-    const qint32 p1 = qint32(db().insertReturningKey("INSERT INTO products (symbol, descript) VALUES ('AAA', 'A')"));
-    const qint32 p2 = qint32(db().insertReturningKey("INSERT INTO products (symbol, descript) VALUES ('BBB', 'B')"));
+    const qint32 p1 = qint32(db().insertReturningKey("INSERT INTO products (symbol, secname) VALUES (?, ?)", {"AAA", "A"}));
+    const qint32 p2 = qint32(db().insertReturningKey("INSERT INTO products (symbol, secname) VALUES (?, ?)", {"BBB", "B"}));
     const qint32 list = addList("Products", ltProducts, Pat);
     db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0), (?, ?, 3)", {list, p1, list, p2});
     addOutput(list, 1, "products", "symbol");

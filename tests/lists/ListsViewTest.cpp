@@ -8,6 +8,7 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "lists/ui/Lists.h"
+#include "shell/ui/WindowDispatcher.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractItemModelTester>
@@ -211,8 +212,7 @@ TEST_P(ListsViewTest, ActivationReloadsOnlyWhenTheListsStampMoved)
     addList("Aardvark", ltContacts, Pat);
     m_view->tbActivate();
     EXPECT_EQ(listNames().size(), 3) << "no stamp moved: nothing is read again";
-    ChangeStamps other(db());
-    other.SetDataChanged(ChangeKind::Lists);
+    m_stamps->SetDataChanged(ChangeKind::Lists);  // as another view of the session saving a list
     m_view->tbActivate();
     EXPECT_EQ(listNames().first(), "Aardvark=0");
     EXPECT_EQ(m_view->loadedKey(), QStringLiteral("ID%1").arg(alpha)) << "the chosen list stays chosen";
@@ -247,8 +247,12 @@ TEST_P(ListsViewTest, HomeAndEndInAnEmptyGridDoNothingAndGoToOpensTheMember)
     clickList("Alpha");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_End);
-    EXPECT_EQ(m_view->flxResultsList->selectedRow(), rows() - 1);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 2)).center());
+    EXPECT_EQ(m_view->flxResultsList->selectedRow(), Lists::BatchSize - 1) << "the last row loaded";
+    QTest::keyClick(grid, Qt::Key_Home);
+    EXPECT_EQ(m_view->flxResultsList->selectedRow(), 0);
+    const QPoint first = grid->visualRect(grid->model()->index(0, 2)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, first);
     EXPECT_EQ(opened, (QList<int>{m_view->flxResultsList->model()->memberRow(0).id}));
 }
 

@@ -865,17 +865,23 @@ void Lists::startMemberDrag()
 bool Lists::eventFilter(QObject* watched, QEvent* event)
 {
     QTableView* grid = flxResultsList->view();
-    if (watched == grid && event->type() == QEvent::KeyRelease) {
+    if (watched == grid && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const int rows = flxResultsList->model()->rowCount();
-        if (key == Qt::Key_Delete) {
-            tbClick(QStringLiteral("DeleteMember"));
-        } else if ((key == Qt::Key_Home || key == Qt::Key_End) && rows > 0) {
-            const int row = key == Qt::Key_Home ? 0 : rows - 1;
-            grid->selectRow(row);
-            grid->scrollTo(flxResultsList->model()->index(row, 1),
-                           key == Qt::Key_Home ? QAbstractItemView::PositionAtTop : QAbstractItemView::PositionAtBottom);
+        // Home and End go to the first and the last row loaded, the whole
+        // row selected; in an empty grid they do nothing.
+        if (key == Qt::Key_Home || key == Qt::Key_End) {
+            if (event->type() == QEvent::KeyRelease && rows > 0) {
+                const int row = key == Qt::Key_Home ? 0 : rows - 1;
+                grid->selectRow(row);
+                grid->scrollTo(flxResultsList->model()->index(row, 1), key == Qt::Key_Home
+                                                                          ? QAbstractItemView::PositionAtTop
+                                                                          : QAbstractItemView::PositionAtBottom);
+            }
+            return true;
         }
+        if (key == Qt::Key_Delete && event->type() == QEvent::KeyRelease)
+            tbClick(QStringLiteral("DeleteMember"));
     } else if (watched == grid->viewport()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
