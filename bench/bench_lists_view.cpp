@@ -71,8 +71,8 @@ void showMembers(benchmark::State& state, const QList<int>& statuses, int batch)
     for (auto _ : state) {
         const catalog::FieldMap columns = lists::LoadListFieldMap(store, o->dictionary.dd, maps, o->list);
         grid.SetupMemberGrid(columns);
-        lists::OpenedMembers opened = lists::BuildListSQL(o->db, store, o->list, columns, statuses);
-        grid.FillListMembers(std::move(opened.members), o->list, catalog::ltContacts, true, mask, batch);
+        lists::MemberPageQuery opened = lists::OpenListMemberPages(o->db, store, o->list, columns, statuses);
+        grid.FillListMembers(std::move(opened.open), opened.count, o->list, catalog::ltContacts, true, mask, batch);
         grid.view()->viewport()->repaint();
         QApplication::processEvents();
         shown = grid.model()->rowCount();

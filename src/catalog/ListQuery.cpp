@@ -888,19 +888,30 @@ ListMembersQuery ListQueryBuilder::renderMembers(const ListMembersRequest& reque
                                                          {QStringLiteral("filesid"), QStringLiteral("files.id")},
                                                          {QStringLiteral("productsid"), QStringLiteral("products.id")},
                                                          {QStringLiteral("libraryid"), QStringLiteral("library.id")}};
-    QString members = QStringLiteral("SELECT LstMemID FROM listmmbr WHERE ListID = ?");
-    QVariantList memberParams{request.listId};
+    // Each row carries its member's status, read through the list's unique
+    // key on (ListID, LstMemID), so that a page of members needs nothing else.
+    const QString key = keyOfColumn.value(q.keyColumn);
+    const qsizetype from = head.indexOf(QStringLiteral(" FROM "));
+    const bool grouped = !groupBy.isEmpty();
+    QString select = head.left(from) + QStringLiteral(", ") + (grouped ? QStringLiteral("MIN(lm.Status)") : QStringLiteral("lm.Status"))
+                     + QStringLiteral(" AS ") + QLatin1String(MemberStatusColumn) + head.mid(from)
+                     + QStringLiteral(" INNER JOIN listmmbr lm ON lm.LstMemID = ") + key + QStringLiteral(" AND lm.ListID = ?");
+    QVariantList all{request.listId};
     if (!request.statuses.isEmpty())
-        members += QStringLiteral(" AND ") + IdListCondition(QStringLiteral("Status"), request.statuses, memberParams);
-    where << keyOfColumn.value(q.keyColumn) + QStringLiteral(" IN (") + members + u')';
-    params += memberParams;
+        where << IdListCondition(QStringLiteral("lm.Status"), request.statuses, params);
+    all += params;
 
-    q.sql = head + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) + groupBy;
-    q.params = params;
-    if (const QString order = orderBy(def); !order.isEmpty()) {
-        q.orderAt = q.sql.size();
+    q.sql = select + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) + groupBy;
+    q.params = all;
+    // The key last, so that the rows come in one order every time (a page read later follows on).
+    q.orderAt = q.sql.size();
+    const QString order = orderBy(def);
+    if (order.isEmpty())
+        q.sql += QStringLiteral(" ORDER BY ") + key;
+    else if (!order.endsWith(key))
+        q.sql += order + QStringLiteral(", ") + key;
+    else
         q.sql += order;
-    }
     return out;
 }
 

@@ -134,6 +134,9 @@ struct ListMembersRequest {
     QList<int> statuses;       ///< only the members with these statuses; empty: every member
 };
 
+/// The column of a member query holding each member's status.
+inline constexpr const char* MemberStatusColumn = "lmstatus";
+
 /// The members' query and the columns of the request it left out because
 /// the database no longer has them (their descriptions), for a note to the user.
 struct ListMembersQuery {

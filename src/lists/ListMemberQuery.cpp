@@ -5,6 +5,7 @@
 #include "foundation/RecSet.h"
 
 #include <QRegularExpression>
+#include <limits>
 
 namespace tavrell::lists {
 
@@ -76,6 +77,28 @@ OpenedMembers BuildListSQL(DBase& db, ListStore& store, qint32 listId, const Fie
         out.count = out.members->RecordCount();
         out.members->MoveFirst();
     }
+    return out;
+}
+
+MemberPageQuery OpenListMemberPages(DBase& db, ListStore& store, qint32 listId, const FieldMap& outputFields,
+                                    const QList<int>& statuses)
+{
+    ListMembersRequest request = store.MembersRequest(listId);
+    request.outputFields = outputFields;
+    request.statuses = statuses;
+    const ListMembersQuery query = store.builder().renderMembers(request, store.visibility());
+    MemberPageQuery out;
+    out.dropped = query.dropped;
+    out.count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + query.query.unordered() + QStringLiteral(") q"),
+                          query.query.params)
+                    .toInt();
+    const QString sql = query.query.sql + QStringLiteral(" LIMIT ? OFFSET ?");
+    const QVariantList params = query.query.params;
+    out.open = [&db, sql, params](int offset, int count) {
+        QVariantList bound = params;
+        bound << (count > 0 ? count : std::numeric_limits<qint32>::max()) << offset;
+        return db.OpenRecordset(sql, bound);
+    };
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace tavrell {
@@ -52,6 +53,19 @@ catalog::FieldMap SelectListFields(const QString& selectText, catalog::ListTypeC
 /// a list that no longer exists, DbError when the database refuses.
 OpenedMembers BuildListSQL(DBase& db, catalog::ListStore& store, qint32 listId, const catalog::FieldMap& outputFields,
                            const QList<int>& statuses = {});
+
+/// The members of a list as `BuildListSQL` selects them, for reading a page
+/// at a time: their number, and `open(offset, count)` opening `count` of them
+/// from `offset` on (0: the rest) in the same order every time.
+struct MemberPageQuery {
+    std::function<std::unique_ptr<RecSet>(int offset, int count)> open;
+    qint32 count = 0;
+    QStringList dropped;
+};
+/// Counts the members and returns the way to read them a page at a time.
+/// Throws as `BuildListSQL` does.
+MemberPageQuery OpenListMemberPages(DBase& db, catalog::ListStore& store, qint32 listId,
+                                    const catalog::FieldMap& outputFields, const QList<int>& statuses = {});
 
 /// `BuildListSQL` with the list's own columns (`selectText` empty) or a
 /// caller's select list (`SelectListFields`).

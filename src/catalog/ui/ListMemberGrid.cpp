@@ -56,6 +56,7 @@ int ListMemberModel::FillListMembers(std::unique_ptr<RecSet> result, qint32 list
 {
     clearRows();
     m_result = std::move(result);
+    m_pages = {};
     m_listId = listId;
     m_listType = listType;
     m_mask = listId == 0 ? 0 : statusMask;
@@ -71,11 +72,25 @@ int ListMemberModel::FillListMembers(std::unique_ptr<RecSet> result, qint32 list
     return m_mask;
 }
 
+int ListMemberModel::FillListMembers(MemberPages pages, int total, qint32 listId, int listType, int statusMask, int batch)
+{
+    clearRows();
+    m_result.reset();
+    m_pages = std::move(pages);
+    m_listId = listId;
+    m_listType = listType;
+    m_mask = listId == 0 ? 0 : statusMask;
+    m_batch = std::max(batch, 0);
+    m_total = m_pages ? std::max(total, 0) : 0;
+    readBatch();
+    return m_mask;
+}
+
 void ListMemberModel::setStatusMask(int mask)
 {
     clearRows();
     m_mask = m_listId == 0 ? 0 : mask;
-    if (m_result)
+    if (m_result || m_pages)
         readBatch();
 }
 
@@ -86,8 +101,17 @@ void ListMemberModel::readBatch()
     // until a row shows or the result ends, so scrolling always moves on.
     while (m_read < m_total) {
         const int start = m_read;
-        QList<MemberRow> rows = m_reader.FillListMembers(*m_result, m_fields, m_listId, m_listType, m_mask, m_batch, start);
-        m_read = m_batch == 0 ? m_total : std::min(m_total, start + m_batch);
+        QList<MemberRow> rows;
+        if (m_pages) {
+            const int count = m_batch == 0 ? 0 : std::min(m_batch, m_total - start);
+            const std::unique_ptr<RecSet> page = m_pages(start, count);
+            if (page)
+                rows = m_reader.FillListMembers(*page, m_fields, m_listId, m_listType, m_mask, 0, 0);
+            m_read = count == 0 ? m_total : start + count;
+        } else {
+            rows = m_reader.FillListMembers(*m_result, m_fields, m_listId, m_listType, m_mask, m_batch, start);
+            m_read = m_batch == 0 ? m_total : std::min(m_total, start + m_batch);
+        }
         if (!rows.isEmpty()) {
             const int first = static_cast<int>(m_rows.size());
             beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
@@ -100,13 +124,20 @@ void ListMemberModel::readBatch()
 
 void ListMemberModel::fetchAll()
 {
+    if (m_pages && m_read < m_total) {
+        // The rest in one page, not a page per batch.
+        const int batch = m_batch;
+        m_batch = 0;
+        readBatch();
+        m_batch = batch;
+    }
     while (m_result && m_read < m_total)
         readBatch();
 }
 
 bool ListMemberModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_filling && m_result && m_read < m_total;
+    return !parent.isValid() && !m_filling && (m_result || m_pages) && m_read < m_total;
 }
 
 void ListMemberModel::fetchMore(const QModelIndex& parent)
@@ -267,6 +298,16 @@ int ListMemberGrid::FillListMembers(std::unique_ptr<RecSet> result, qint32 listI
 {
     int mask = listId == 0 ? 0 : statusMask;
     runGuarded([&] { mask = m_model->FillListMembers(std::move(result), listId, listType, statusMask, batch); });
+    if (selectFirst && m_model->rowCount() > 0)
+        m_view->selectRow(0);
+    return mask;
+}
+
+int ListMemberGrid::FillListMembers(MemberPages pages, int total, qint32 listId, int listType, bool selectFirst,
+                                    int statusMask, int batch)
+{
+    int mask = listId == 0 ? 0 : statusMask;
+    runGuarded([&] { mask = m_model->FillListMembers(std::move(pages), total, listId, listType, statusMask, batch); });
     if (selectFirst && m_model->rowCount() > 0)
         m_view->selectRow(0);
     return mask;

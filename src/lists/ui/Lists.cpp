@@ -534,7 +534,8 @@ void Lists::FillMemberGrid(bool selectFirst, bool inBatches)
         return;
     const int mask = GetStatusMask();
     const bool all = mask == 255;
-    OpenedMembers opened = BuildListSQL(m_services.db, *m_store, entry->id, m_fieldMap, all ? QList<int>{} : StatusesOfMask(mask));
+    MemberPageQuery opened = OpenListMemberPages(m_services.db, *m_store, entry->id, m_fieldMap,
+                                                 all ? QList<int>{} : StatusesOfMask(mask));
     OpenedMembers noted;
     noted.dropped = m_droppedColumns + opened.dropped;
     lblNote->setText(noted.note());
@@ -542,7 +543,7 @@ void Lists::FillMemberGrid(bool selectFirst, bool inBatches)
     const qint32 count = opened.count;
     // Every member shown: a batch now, more as the user scrolls. Under a
     // status filter the matching members come at once.
-    flxResultsList->FillListMembers(std::move(opened.members), entry->id, entry->type, selectFirst, all ? 0 : mask,
+    flxResultsList->FillListMembers(std::move(opened.open), count, entry->id, entry->type, selectFirst, all ? 0 : mask,
                                     all && inBatches ? BatchSize : 0);
     if (count > 0) {
         flxResultsList->setEnabled(true);
