@@ -34,6 +34,19 @@ namespace {
 /// (products) and "Gamma" (library documents); Sam's list "Sam's".
 class ListsViewTest : public test::ListsOffice {
 protected:
+    /// The activity editor, open while the user clicks the plan's Add again.
+    struct ClickingEditor : activities::ActivityEditor {
+        explicit ClickingEditor(ListsViewTest& test) : m_test(test) {}
+        bool editActivity(activities::ReminderRec&, activities::WhereFrom, bool) override
+        {
+            ++m_test.editorsShown;
+            QTest::mouseClick(m_test.m_view->cmdAdd, Qt::LeftButton);
+            return false;
+        }
+        ListsViewTest& m_test;
+    };
+    int editorsShown = 0;
+
     void SetUp() override
     {
         ListsOffice::SetUp();
@@ -66,8 +79,11 @@ protected:
     }
     Lists* open(int tab = Lists::MembersTab)
     {
-        ListsServices services{db(), m_session, *m_stamps, t.dd, *m_master, *m_options,
-                               activities::TasksServices{db(), m_session, *m_stamps}};
+        activities::TasksServices tasks{db(), m_session, *m_stamps};
+        tasks.makeEditor = [this](const activities::ActivityContext&, QWidget*) {
+            return std::make_unique<ClickingEditor>(*this);
+        };
+        ListsServices services{db(), m_session, *m_stamps, t.dd, *m_master, *m_options, tasks};
         services.openWindow = [this](const shell::OpenRequest& r) { opened << r.goToId; };
         m_view = std::make_unique<Lists>(std::move(services));
         m_view->resize(900, 600);
@@ -133,6 +149,7 @@ TEST_P(ListsViewTest, LoadShowsTheUsersListsAndCorrectsAStaleTotal)
     EXPECT_EQ(m_view->txtEmployee->id(), Pat);
     EXPECT_EQ(listNames(), (QStringList{"Alpha=100", "Beta=0", "Gamma=0"})) << "Alpha's Total is corrected when chosen";
     EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {alpha}).toInt(), 100);
+    EXPECT_FALSE(m_view->lvwLists->topLevelItem(0)->text(2).isEmpty()) << "the correction stamps the list as modified";
     EXPECT_EQ(m_view->loadedKey(), QStringLiteral("ID%1").arg(alpha));
     EXPECT_EQ(m_view->statusCounts()[8], 100);
     EXPECT_EQ(m_view->lvwStatus->topLevelItem(0)->text(1), "12") << "ids 8, 16, .. 96 have status None";
@@ -280,6 +297,29 @@ TEST_P(ListsViewTest, StoredSettingsApplyWithoutReloadingThePlanAndAreKept)
     EXPECT_EQ(m_view->StopUnload(), 0);
     EXPECT_EQ(m_options->GetOption(18, "Options").toInt(), 1);
     EXPECT_EQ(m_options->GetOption(12, "Planner").toInt(), 1);
+}
+
+TEST_P(ListsViewTest, ASecondClickOnATabButtonWhileItsDialogIsOpenDoesNothing)
+{
+    open(Lists::PlanTab);
+    ASSERT_TRUE(m_view->cmdAdd->isEnabled());
+    QTest::mouseClick(m_view->cmdAdd, Qt::LeftButton);
+    EXPECT_EQ(editorsShown, 1) << "the click made while the editor was open was ignored";
+    QTest::mouseClick(m_view->cmdAdd, Qt::LeftButton);
+    EXPECT_EQ(editorsShown, 2) << "once closed, the button works again";
+}
+
+TEST_P(ListsViewTest, OnlyACutCellTextHasATooltip)
+{
+    db().Execute("UPDATE clients SET Name = ? WHERE id = 1",
+                 {QString("A contact whose name is far too long for its column in the grid")});
+    open();
+    QTableView* grid = m_view->flxResultsList->view();
+    const QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(m_view->flxResultsList->model()->memberRow(0).id, 1) << "without a stored order the members come by id";
+    EXPECT_EQ(m_view->flxResultsList->cutText(model->index(0, 3)),
+              "A contact whose name is far too long for its column in the grid");
+    EXPECT_EQ(m_view->flxResultsList->cutText(model->index(0, 2)), "") << "S299 fits its column";
 }
 
 TAVRELL_BOTH_ENGINES(ListsViewTest);

@@ -124,6 +124,9 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
     lvwStatus->setHeaderLabels({QStringLiteral("Status"), QStringLiteral("Number")});
     lvwStatus->setRootIsDecorated(false);
     lvwStatus->setFixedWidth(2655 / 15);
+    lvwStatus->setColumnWidth(0, 1650 / 15);
+    lvwStatus->header()->setStretchLastSection(true);
+    lvwStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     tabList = new QTabWidget(this);
     tabList->setObjectName(QStringLiteral("tabList"));
@@ -471,9 +474,16 @@ void Lists::chooseList(const QString& key)
     // A Total that does not match the members is put right at once.
     if (entry->total != m_counts[8] || entry->total == 0) {
         if (CorrectListTotal(m_services.db, entry->id, m_counts[8])) {
-            const_cast<ListEntry*>(entry)->total = m_counts[8];
-            if (QTreeWidgetItem* item = lvwLists->currentItem())
-                item->setText(1, QString::number(m_counts[8]));
+            auto* corrected = const_cast<ListEntry*>(entry);
+            corrected->total = m_counts[8];
+            corrected->lastEdit = m_services.db.scalar(QStringLiteral("SELECT lastedit FROM lists WHERE id = ?"), {entry->id})
+                                      .toDateTime();
+            if (QTreeWidgetItem* item = lvwLists->currentItem()) {
+                item->setText(1, QString::number(corrected->total));
+                item->setText(2, corrected->lastEdit.isValid()
+                                     ? QLocale().toString(corrected->lastEdit.date(), QLocale::ShortFormat)
+                                     : QString());
+            }
         }
     }
     EnableListCommands();
