@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -167,6 +168,19 @@ TEST_P(ListsViewTest, MembersComeInBatchesOf40WhileEveryStatusShows)
     EXPECT_EQ(rows(), 100);
     scrollDown();
     EXPECT_EQ(rows(), 100);
+}
+
+TEST_P(ListsViewTest, AHeadingClickLoadsEveryMemberThenSorts)
+{
+    open();
+    ASSERT_EQ(rows(), 40);
+    QHeaderView* header = m_view->flxResultsList->view()->horizontalHeader();
+    const QPoint surname(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, surname);
+    ASSERT_EQ(rows(), 100) << "the members not read yet are read before the sort";
+    EXPECT_EQ(m_view->flxResultsList->model()->cellText(0, 2), "S200") << "ascending: member 100 first";
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, surname);
+    EXPECT_EQ(m_view->flxResultsList->model()->cellText(0, 2), "S299") << "a second click reverses the order";
 }
 
 TEST_P(ListsViewTest, AStatusFilterShowsEveryMatchingMemberAtOnce)
