@@ -143,6 +143,38 @@ TEST_P(ListMemberQueryTest, ProductListsShowEveryProductMember)
     EXPECT_EQ(ids(three, "productsid"), (QList<qint32>{p2}));
 }
 
+TEST_P(ListMemberQueryTest, AccountAndLibraryListsKeepTheirOwnKeysAndOwners)
+{
+    // Accounts of a contact of Pat's, and one of Lee's contact.
+    const auto account = [this](qint32 owner, const char* number) {
+        return qint32(db().insertReturningKey("INSERT INTO files (intype, accnum, ownerid, userid) VALUES (2, ?, ?, ?)",
+                                              {number, owner, Pat}));
+    };
+    const qint32 mine = account(1, "A-1"), lees = account(Contacts + 1, "A-2");
+    const qint32 project = qint32(db().insertReturningKey("INSERT INTO files (intype, accnum, ownerid) VALUES (1, ?, 1)", {"P-1"}));
+    const qint32 accounts = addList("Accounts", ltAccounts, Pat);
+    db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0), (?, ?, 0), (?, ?, 0)",
+                 {accounts, mine, accounts, lees, accounts, project});
+    addOutput(accounts, 1, "accounts", "accnum");
+    ListStore store(db(), t.dd, viewer);
+    OpenedMembers opened = BuildListSQL(db(), store, t.dd, MapsByAlias(t.dd), accounts, {});
+    EXPECT_EQ(ids(opened, "filesid"), (QList<qint32>{mine}))
+        << "Lee's contact's account is hidden, and a project is no account";
+    opened.members->MoveFirst();
+    EXPECT_EQ(opened.members->Cols("clientsid").toInt(), 1);
+
+    const auto document = [this](qint32 owner, const char* title) {
+        return qint32(db().insertReturningKey("INSERT INTO reflib (userid, title) VALUES (?, ?)", {owner, title}));
+    };
+    const qint32 shared = document(0, "Shared"), pats = document(Pat, "Pat's"), hidden = document(Lee, "Lee's");
+    const qint32 library = addList("Library", ltLibrary, Pat);
+    db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0), (?, ?, 0), (?, ?, 0)",
+                 {library, shared, library, pats, library, hidden});
+    addOutput(library, 1, "library", "title");
+    OpenedMembers docs = BuildListSQL(db(), store, t.dd, MapsByAlias(t.dd), library, {});
+    EXPECT_EQ(ids(docs, "libraryid"), (QList<qint32>{shared, pats})) << "shared documents and Pat's, not Lee's";
+}
+
 TEST_P(ListMemberQueryTest, CountsAre32Bit)
 {
     const qint32 list = addList("Big", ltContacts, Pat);
