@@ -583,7 +583,11 @@ void ReportDesign::loadControls()
 
 design::Box ReportDesign::boxOf(const ReportControlWidget* control) const
 {
-    return m_boxes.value(const_cast<ReportControlWidget*>(control));
+    // The place is the canvas's, the size the control's own (a dialog may have changed it).
+    design::Box box = m_boxes.value(const_cast<ReportControlWidget*>(control));
+    box.width = control->settings().Width;
+    box.height = control->settings().Height;
+    return box;
 }
 
 void ReportDesign::placeControl(ReportControlWidget* control, const design::Box& box)
