@@ -612,3 +612,56 @@ TEST_P(PlacedControlsTest, TheWindowsControlsMenuCarriesTheCommandsOut)
 TAVRELL_BOTH_ENGINES(PlacedControlsTest);
 
 } // namespace
+
+namespace {
+
+TEST(ReportControlWidget, WhichAssignmentsAndMouseEventsRaiseChanged)
+{
+    DesignDocument document({});
+    document.controls().append({.settings = design::newControl(ReportControlKind::Label, 0, 0), .visible = true});
+    QWidget surface;
+    surface.resize(400, 300);
+    ReportControlWidget w(document, 0, nullptr, &surface);
+    w.setGeometry(10, 10, 85, 19);
+    surface.show();
+    QSignalSpy changed(&w, &ReportControlWidget::Changed);
+    struct Case {
+        const char* name;
+        std::function<void()> assign;
+        int raised;
+    };
+    const Case cases[] = {
+        {"kind", [&] { w.setControlType(ReportControlKind::Label); }, 1},
+        {"content", [&] { w.setData(QStringLiteral("Total")); }, 1},
+        {"the same content again", [&] { w.setData(QStringLiteral("Total")); }, 1},
+        {"description", [&] { w.setDataDesc(QStringLiteral("Total")); }, 1},
+        {"back colour", [&] { w.setBackColor(0xEEEEEE); }, 1},
+        {"borders", [&] { w.setBorders(1, 1, 2, 3); }, 1},
+        {"font size", [&] { w.setFontSize(9.75); }, 1},
+        {"font colour", [&] { w.setFontColor(0x0000FF); }, 1},
+        {"section", [&] { w.setContainerIndex(2); }, 1},
+        {"size", [&] { w.setSize(2000, 300); }, 1},
+        {"top in the section", [&] { w.setRelTop(300); }, 0},
+        {"left", [&] { w.setRelLeft(300); }, 0},
+        {"a chart setting", [&] { w.chartSettings().ThreeD = true; }, 0},
+        {"a click: press and release", [&] { QTest::mouseClick(&w, Qt::LeftButton, {}, {3, 3}); }, 2},
+        {"a move", [&] { QTest::mouseMove(&w, {5, 5}); }, 0},
+    };
+    for (const Case& k : cases) {
+        changed.clear();
+        k.assign();
+        EXPECT_EQ(changed.size(), k.raised) << k.name;
+    }
+    EXPECT_EQ(w.settings().FontSize, 9.75);
+    EXPECT_EQ(w.settings().Data, QStringLiteral("Total"));
+    // A system colour is no colour a report prints: it reads as white.
+    w.setBackColor(-2147483643);
+    EXPECT_EQ(w.settings().BackColor, 0xFFFFFF);
+    // A line keeps no content.
+    w.setControlType(ReportControlKind::Line);
+    w.setData(QStringLiteral("Ignored"));
+    EXPECT_EQ(w.DataDesc(), QString());
+    EXPECT_EQ(w.settings().Height, 50);
+}
+
+} // namespace
