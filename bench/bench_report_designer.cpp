@@ -144,6 +144,20 @@ struct OpenDesign {
     ReportDesign& canvas() { return *window.ReportDesign1; }
 };
 
+/// Counts the paint events of a widget, so a figure shows the repaints were made.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 void sendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, QPointF(at), to->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
@@ -170,6 +184,7 @@ void BM_DragOneOf300ControlsAcrossASection(benchmark::State& state)
     // Back and forth across the page header and the first group header.
     const qint32 top = canvas.bands().bands[1].top;
     const qint32 bottom = canvas.bands().bands[2].dragBarTop;
+    PaintCount painted(canvas.outline());
     int step = 0;
     for (auto _ : state) {
         const double y = top + (step % 40) * (bottom - top) / 40.0;
@@ -181,6 +196,7 @@ void BM_DragOneOf300ControlsAcrossASection(benchmark::State& state)
     sendMouse(canvas.pageSurface(), QEvent::MouseButtonRelease, ReportDesign::surfacePixels(600, top + 100), Qt::LeftButton,
               Qt::NoButton);
     state.counters["controls"] = int(canvas.document().controls().size());
+    state.counters["outline_paints_per_move"] = step ? double(painted.paints) / step : 0;
 }
 BENCHMARK(BM_DragOneOf300ControlsAcrossASection)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0);
 
@@ -192,6 +208,8 @@ void BM_Align300SelectedControls(benchmark::State& state)
     OpenDesign open(*f);
     ReportDesign& canvas = open.canvas();
     const int count = int(canvas.document().controls().size());
+    PaintCount painted(canvas.pageSurface());
+    int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // Every control back where its section puts it, all of them selected.
@@ -201,10 +219,15 @@ void BM_Align300SelectedControls(benchmark::State& state)
             canvas.AddToSelection(i, canvas.control(i));
         QApplication::processEvents();
         state.ResumeTiming();
+        const int before = painted.paints;
         canvas.tbAlignLeft();
         QApplication::processEvents();
+        state.PauseTiming();
+        runs += painted.paints - before;
+        state.ResumeTiming();
     }
     state.counters["selected"] = int(canvas.selection().size());
+    state.counters["surface_paints_per_align"] = state.iterations() ? double(runs) / double(state.iterations()) : 0;
 }
 BENCHMARK(BM_Align300SelectedControls)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0);
 
