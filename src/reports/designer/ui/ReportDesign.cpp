@@ -469,12 +469,10 @@ void ReportDesign::SelectSection(int index)
 
 int ReportDesign::sectionAt(qint32 y) const
 {
-    for (int i = 0; i < sectionCount(); ++i) {
-        const design::Band& band = m_layout.bands[i];
-        if (y >= band.top && y < band.top + band.height + design::DragBarHeight)
-            return i;
-    }
-    return -1;
+    // A band reaches down to the next one's top line, its drag bar included.
+    if (sectionCount() == 0 || y < 0 || y >= m_layout.surfaceHeight)
+        return -1;
+    return design::sectionAtY(m_layout, y, 0);
 }
 
 QRect ReportDesign::labelRect(int index) const
