@@ -314,14 +314,9 @@ void Billing::fillBooks()
 
 void Billing::Resetlists()
 {
-    const bool storedOnly = ShowsStoredOnlyEntry(cmbBook);
-    fillBooks();
     const bool was = m_loading;
     m_loading = true;
-    ReselectChoice(cmbBook, m_bookCode, storedOnly);
-    if (cmbBook->currentIndex() < 0)
-        cmbBook->setCurrentIndex(0);
-    m_bookCode = comboItemData(cmbBook);
+    m_bookCode = RefillKeepingChoice(cmbBook, m_bookCode, [this] { fillBooks(); });
     m_loading = was;
 }
 

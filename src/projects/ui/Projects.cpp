@@ -310,14 +310,10 @@ void Projects::fillCodeLists()
 
 void Projects::Resetlists()
 {
-    const bool typeStoredOnly = ShowsStoredOnlyEntry(cmbType);
-    fillCodeLists();
+    // The typed or chosen type/code text is kept by the refill itself.
     const bool was = m_loading;
     m_loading = true;
-    ReselectChoice(cmbType, m_lastType, typeStoredOnly);
-    if (cmbType->currentIndex() < 0)
-        cmbType->setCurrentIndex(0);
-    m_lastType = comboItemData(cmbType);
+    m_lastType = RefillKeepingChoice(cmbType, m_lastType, [this] { fillCodeLists(); });
     m_loading = was;
 }
 

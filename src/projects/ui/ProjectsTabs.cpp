@@ -181,14 +181,15 @@ void Projects::LoadExtras(int id, bool tabClick)
             break;
         }
         case ProjectTab::UserFields: {
+            // A project not saved yet has no values to show (its tabs are off).
+            if (id == 0) {
+                UDF1->Clear();
+                return;
+            }
             const int clientId = txtContact->id();
             if (clientId == 0) {
                 AppMsgBox(QString::fromLatin1(NoClientForUserFields), vbOKOnly);
                 showTab(ProjectTab::Plan);
-                return;
-            }
-            if (id == 0) {
-                UDF1->Clear();
                 return;
             }
             if (m_staleUserFields) {
