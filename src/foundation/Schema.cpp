@@ -259,7 +259,8 @@ QList<TableDef> officeTables()
     // Projects (intype 1), investment accounts (2) and billing accounts (3).
     {
         T files(QStringLiteral("files"));
-        files.integer(QStringLiteral("intype")).text(QStringLiteral("accnum"), 50)
+        // A project's name/number takes 60 characters; the account views type 50 at most.
+        files.integer(QStringLiteral("intype")).text(QStringLiteral("accnum"), 60)
             .text(QStringLiteral("title"), 255).lng(QStringLiteral("ownerid")).integer(QStringLiteral("Type"))
             .text(QStringLiteral("subType"), 50).text(QStringLiteral("status"), 50)
             .money(QStringLiteral("balance")).lng(QStringLiteral("userid"));
