@@ -2,6 +2,7 @@
 #include "activities/ui/ScheduleModel.h"
 #include "activities/ui/TaskListModel.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/Options.h"
 #include "planner/ui/Planner.h"
 
 #include "activities/ScheduleTestOffice.h"
@@ -11,7 +12,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLocale>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -50,8 +54,10 @@ protected:
         ScheduleDbTest::TearDown();
     }
 
-    Planner* open()
+    Planner* open(OptionsStore* options = nullptr)
     {
+        m_testers.clear();
+        m_toolbar.reset();
         auto editor = [this](const ActivityContext&, QWidget*) {
             return std::make_unique<PlannerForwardingEditor>(m_editor);
         };
@@ -63,7 +69,7 @@ protected:
         tasks.makeEditor = editor;
         m_window = std::make_unique<QWidget>();
         m_window->resize(1100, 650);
-        auto* planner = new Planner({schedule, tasks}, m_window.get());
+        auto* planner = new Planner({schedule, tasks, options}, m_window.get());
         planner->setGeometry(0, 0, 1100, 650);
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
             planner->Schedule1->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
@@ -264,6 +270,221 @@ TEST_P(PlannerTest, AnUntimedItemDraggedOntoTheScheduleGetsItsTime)
     EXPECT_EQ(timeOf(todo, "EndT"), QTime(13, 30));
     EXPECT_GE(p->Schedule1->model()->rowOfId(todo), 0) << "now on the schedule";
     EXPECT_EQ(p->Tasks1->model()->rowsLoaded(), 0) << "and off the untimed list";
+}
+
+TEST_P(PlannerTest, TheWeeklyTabAlignsItsFiveDaysByTheDailyDay)
+{
+    // Today is Monday 2026-03-16.
+    const int wednesdays = add({.day = Today.addDays(2), .start = at(9), .text = "wednesday"});
+    Planner* p = open();
+    const struct {
+        const char* name;
+        QDate shown;
+        QDate first;
+    } cases[] = {{"Wednesday", Today.addDays(2), Today},
+                 {"Saturday", Today.addDays(5), Today.addDays(5)},
+                 {"Sunday", Today.addDays(6), Today.addDays(6)},
+                 {"Monday", Today, Today},
+                 {"Friday", Today.addDays(4), Today}};
+    for (const auto& c : cases) {
+        p->showTab(PlannerTab::Daily);
+        p->setDay(c.shown);
+        p->showTab(PlannerTab::Weekly);
+        ASSERT_EQ(p->WeeklyDay.size(), 5) << c.name;
+        EXPECT_EQ(p->weekStart(), c.first) << c.name;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(p->WeeklyDay[i]->Day(), c.first.addDays(i)) << c.name << " column " << i;
+            EXPECT_EQ(p->lblWeekday[i]->font().bold(), c.first.addDays(i) == Today) << c.name << " header " << i;
+            EXPECT_TRUE(p->lblWeekday[i]->text().endsWith(QLocale().toString(c.first.addDays(i), QLocale::ShortFormat)))
+                << c.name << " " << p->lblWeekday[i]->text().toStdString();
+            const bool there = p->WeeklyDay[i]->model()->rowOfId(wednesdays) >= 0;
+            EXPECT_EQ(there, c.first.addDays(i) == Today.addDays(2)) << c.name << " column " << i;
+        }
+        EXPECT_EQ(p->caption(), "Planner - Week of " + QLocale().toString(c.first, QLocale::LongFormat)) << c.name;
+    }
+}
+
+TEST_P(PlannerTest, AWeeklyHeaderOpensItsDayOnTheDailyTab)
+{
+    Planner* p = open();
+    p->showTab(PlannerTab::Weekly);
+    ASSERT_EQ(p->lblWeekday.size(), 5);
+    QTest::mouseClick(p->lblWeekday[2], Qt::LeftButton);
+    EXPECT_EQ(p->currentTab(), PlannerTab::Daily);
+    EXPECT_EQ(p->day(), Today.addDays(2));
+    EXPECT_EQ(p->Schedule1->Day(), Today.addDays(2));
+    EXPECT_TRUE(p->caption().startsWith("Planner - Schedule for ")) << p->caption().toStdString();
+
+    p->showTab(PlannerTab::Weekly);
+    QTest::mouseClick(p->cmdForwardWeek, Qt::LeftButton);
+    QTest::mouseClick(p->cmdBackDay, Qt::LeftButton);
+    EXPECT_EQ(p->weekStart(), Today.addDays(6));
+    EXPECT_EQ(p->WeeklyDay[0]->Day(), Today.addDays(6));
+}
+
+TEST_P(PlannerTest, DateStepsFollowTheCurrentTab)
+{
+    Planner* p = open();
+    const struct {
+        const char* name;
+        PlannerTab tab;
+        QDate from;
+        const char* key;
+        QDate to;
+    } cases[] = {
+        {"dailyNextMonthFromJanuary31", PlannerTab::Daily, {2027, 1, 31}, "NextMonth", {2027, 2, 28}},
+        {"dailyPreviousMonth", PlannerTab::Daily, {2027, 3, 31}, "PreviousMonth", {2027, 2, 28}},
+        {"dailyNextDay", PlannerTab::Daily, {2026, 12, 31}, "NextDay", {2027, 1, 1}},
+        {"dailyToday", PlannerTab::Daily, {2027, 5, 5}, "Today", Today},
+        {"weeklyTodayNotAligned", PlannerTab::Weekly, {2026, 3, 4}, "Today", Today},
+        {"weeklyNextMonthNotAligned", PlannerTab::Weekly, {2026, 3, 18}, "NextMonth", {2026, 4, 18}},
+        {"weeklyPreviousMonth", PlannerTab::Weekly, {2026, 3, 31}, "PreviousMonth", {2026, 2, 28}},
+    };
+    for (const auto& c : cases) {
+        p->showTab(c.tab);
+        if (c.tab == PlannerTab::Weekly)
+            p->setWeekStart(c.from);
+        else
+            p->setDay(c.from);
+        p->tbClick(c.key);
+        const QDate got = c.tab == PlannerTab::Weekly ? p->weekStart() : p->day();
+        EXPECT_EQ(got, c.to) << c.name << ": " << got.toString(Qt::ISODate).toStdString();
+        if (c.tab == PlannerTab::Weekly) {
+            EXPECT_EQ(p->WeeklyDay[0]->Day(), c.to) << c.name;
+        }
+    }
+
+    // The multi-month tab steps its own day by calendar months.
+    p->showTab(PlannerTab::MultiMonth);
+    p->tbClick("Today");
+    EXPECT_EQ(p->MonthView2[0]->monthShown(), 3);
+    p->tbClick("NextMonth");
+    EXPECT_EQ(p->MonthView2[0]->monthShown(), 4);
+    EXPECT_EQ(p->caption(), "Planner - Month of 4/2026");
+    for (int i = 0; i < 4; ++i)
+        p->tbClick("PreviousMonth");
+    EXPECT_EQ(p->MonthView2[0]->monthShown(), 12);
+    EXPECT_EQ(p->MonthView2[0]->yearShown(), 2025);
+}
+
+TEST_P(PlannerTest, TheMultiMonthTabBoldsBusyDaysAndOpensADay)
+{
+    add({.day = QDate(2026, 5, 7), .start = at(9), .text = "in May"});
+    add({.day = QDate(2026, 12, 1), .text = "in December"});
+    add({.day = QDate(2026, 6, 3), .start = at(9), .status = 100});
+    Planner* p = open();
+    p->tbClick("12Month");
+    p->showTab(PlannerTab::MultiMonth);
+    ASSERT_EQ(p->MonthView2.size(), 12);
+    EXPECT_EQ(p->MonthView2[0]->monthShown(), 3);
+    EXPECT_EQ(p->MonthView2[11]->monthShown(), 2);
+    EXPECT_EQ(p->MonthView2[11]->yearShown(), 2027);
+    const auto boldIn = [](QCalendarWidget* c, const QDate& d) {
+        return c->dateTextFormat(d).fontWeight() == QFont::Bold;
+    };
+    EXPECT_TRUE(boldIn(p->MonthView2[2], QDate(2026, 5, 7)));
+    EXPECT_TRUE(boldIn(p->MonthView2[9], QDate(2026, 12, 1)));
+    EXPECT_FALSE(boldIn(p->MonthView2[3], QDate(2026, 6, 3))) << "finished";
+    EXPECT_FALSE(boldIn(p->MonthView2[2], QDate(2026, 5, 8)));
+    EXPECT_EQ(p->caption(), "Planner - Month of 3/2026");
+
+    p->tbClick("3Month");
+    EXPECT_EQ(p->MonthView2.size(), 3);
+
+    // A double click on a day opens it on the daily tab.
+    QCalendarWidget* may = p->MonthView2[2];
+    const QDate target(2026, 5, 7);
+    QTableView* grid = CalendarDayGrid(*may);
+    QPoint centre(-1, -1);
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+            if (CalendarDateAt(*may, at) == target)
+                centre = at;
+        }
+    ASSERT_NE(centre, QPoint(-1, -1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(p->currentTab(), PlannerTab::Daily);
+    EXPECT_EQ(p->day(), target);
+}
+
+TEST_P(PlannerTest, TheToDoTabFollowsItsFilters)
+{
+    add({.day = Today, .text = "today", .priority = 1});
+    add({.day = Today.addDays(1), .text = "tomorrow", .priority = 3});
+    add({.day = Today.addDays(20), .text = "later", .priority = 1});
+    add({.day = Today, .text = "Bob's", .userid = 3});
+    Planner* p = open();
+    p->showTab(PlannerTab::ToDo);
+    const struct {
+        const char* name;
+        int period;
+        int priority;
+        const char* caption;
+    } cases[] = {
+        {"today", 0, 0, "Planner - To Do List through Today, 1 Item(s)"},
+        {"tomorrow", 1, 0, "Planner - To Do List through Tomorrow, 2 Item(s)"},
+        {"allDates", 5, 0, "Planner - To Do List for All, 3 Item(s)"},
+        {"allDatesTop", 5, 1, "Planner - To Do List for All, 2 Item(s)"},
+        {"someday", 5, 5, "Planner - To Do List for All, 0 Item(s)"},
+    };
+    for (const auto& c : cases) {
+        p->cmbPriority->setCurrentIndex(c.priority);
+        p->cmbPeriod->setCurrentIndex(c.period);
+        EXPECT_EQ(p->caption(), QString::fromLatin1(c.caption)) << c.name;
+        EXPECT_EQ(p->TasksToDo->settings().priorityFilter, c.priority == 0 ? -1 : c.priority) << c.name;
+    }
+}
+
+TEST_P(PlannerTest, AFailedBusyDayReadLeavesNoDayBold)
+{
+    add({.day = Today, .start = at(9)});
+    Planner* p = open();
+    ASSERT_TRUE(bold(*p, Today));
+    ScriptedMessages messages;
+    db().Execute("ALTER TABLE reminder RENAME TO reminder_away");
+    p->tbClick("NextMonth");
+    p->tbClick("PreviousMonth");
+    db().Execute("ALTER TABLE reminder_away RENAME TO reminder");
+    EXPECT_FALSE(bold(*p, Today)) << "no partial set of busy days";
+    EXPECT_FALSE(messages.texts().isEmpty());
+    messages.clear();
+    p->tbClick("Today");
+    EXPECT_TRUE(bold(*p, Today));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+}
+
+TEST_P(PlannerTest, ViewSettingsAreStoredPerUser)
+{
+    OptionsStore options(db());
+    options.LoadOptions(1);
+    const auto openWith = [&] { return open(&options); };
+    Planner* p = openWith();
+    EXPECT_EQ(p->currentTab(), PlannerTab::Daily) << "the defaults";
+    EXPECT_EQ(p->monthSpan(), PlannerMonthSpan::Six);
+    EXPECT_TRUE(p->chkMultiLine->isChecked());
+    EXPECT_EQ(p->cmbPeriod->currentIndex(), 0);
+
+    p->setDay(Today.addDays(9));
+    p->showTab(PlannerTab::Weekly);
+    p->tbClick("12Month");
+    p->cmbPeriod->setCurrentIndex(2);
+    p->chkMultiLine->setChecked(false);
+    p->StopUnload();
+
+    p = openWith();
+    EXPECT_EQ(p->currentTab(), PlannerTab::Weekly);
+    EXPECT_EQ(p->weekStart(), Today) << "reopens at today's week";
+    EXPECT_EQ(p->monthSpan(), PlannerMonthSpan::Twelve);
+    EXPECT_EQ(p->cmbPeriod->currentIndex(), 2);
+    EXPECT_FALSE(p->chkMultiLine->isChecked());
+
+    options.SaveOption(1, "Planner", "9");
+    options.SaveOption(7, "Planner", "7");
+    p = openWith();
+    EXPECT_EQ(p->currentTab(), PlannerTab::Daily) << "outside its list";
+    EXPECT_EQ(p->monthSpan(), PlannerMonthSpan::Six);
 }
 
 TAVRELL_BOTH_ENGINES(PlannerTest);

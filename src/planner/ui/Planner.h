@@ -2,17 +2,27 @@
 
 #include "activities/ui/Schedule.h"
 #include "activities/ui/Tasks.h"
+#include "planner/PlannerLayout.h"
 #include "shell/ui/ChildView.h"
+
+#include <array>
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 class QAction;
+class QCheckBox;
+class QGridLayout;
+class QPushButton;
 class QCalendarWidget;
 class QComboBox;
 class QMenu;
 class QTabWidget;
+
+namespace tavrell {
+class OptionsStore;
+}
 
 namespace tavrell::planner {
 
@@ -20,6 +30,8 @@ namespace tavrell::planner {
 struct PlannerServices {
     activities::ScheduleServices schedule;
     activities::TasksServices tasks;
+    /// The user's view settings (section "Planner"); none: the defaults, nothing saved.
+    OptionsStore* options = nullptr;
 };
 
 /// The planner view of the area `ViewKind::Planner`. Its daily tab shows,
@@ -32,6 +44,9 @@ struct PlannerServices {
 class Planner : public QWidget, public shell::ChildView {
     Q_OBJECT
 public:
+    /// The help page of the planner's tabs.
+    static constexpr int DailyHelpContext = 162;
+
     explicit Planner(PlannerServices services, QWidget* parent = nullptr);
     ~Planner() override;
 
@@ -45,7 +60,10 @@ public:
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int, bool, std::optional<bool>, bool, int) override {}
-    int StopUnload() override { return 0; }
+    int StopUnload() override;
+    /// The view settings the controls show now.
+    PlannerSettings settings() const;
+    void applySettings(const PlannerSettings& settings);
 
     /// The employee whose schedule is shown.
     int employee() const;
@@ -56,6 +74,49 @@ public:
     /// Drops `text` on the calendar's `day`: the activities move to that
     /// day. False when nothing moved.
     bool dropOnCalendar(const QString& text, const QDate& day);
+
+    PlannerTab currentTab() const;
+    /// Makes `tab` current; the tab is filled when it is stale.
+    void showTab(PlannerTab tab);
+    /// The first of the weekly tab's five days.
+    QDate weekStart() const { return m_weekStart; }
+    /// The weekly tab shows five days from `first` (not aligned).
+    void setWeekStart(const QDate& first);
+    /// The caption of the hosting window.
+    QString caption() const { return m_caption; }
+    /// Date navigation as the current tab applies it.
+    void tbToday();
+    void tbNextDay();
+    void tbPreviousDay();
+    void tbNextMonth();
+    void tbPreviousMonth();
+    PlannerMonthSpan monthSpan() const { return m_monthSpan; }
+    void setMonthSpan(PlannerMonthSpan span);
+    /// Fills the current tab when it is stale and sets the caption.
+    void LoadLists();
+    /// Marks every tab stale and refills the current one.
+    void refillAll();
+
+    // the weekly tab
+    QWidget* tabWeekly = nullptr;
+    QPushButton* cmdBackWeek = nullptr;
+    QPushButton* cmdBackDay = nullptr;
+    QPushButton* cmdForwardDay = nullptr;
+    QPushButton* cmdForwardWeek = nullptr;
+    QList<QPushButton*> lblWeekday;
+    QList<activities::Schedule*> WeeklyDay;
+    // the multi-month tab: one calendar per month
+    QWidget* tabMonthly = nullptr;
+    QList<QCalendarWidget*> MonthView2;
+    // the to-do tab
+    QWidget* tabToDo = nullptr;
+    activities::Tasks* TasksToDo = nullptr;
+    QComboBox* cmbPeriod = nullptr;
+    QComboBox* cmbType = nullptr;
+    QComboBox* cmbPriority = nullptr;
+    QComboBox* cmbWhich = nullptr;
+    QComboBox* cmbTagged = nullptr;
+    QCheckBox* chkMultiLine = nullptr;
 
     QTabWidget* tabPlanner = nullptr;
     QComboBox* cmbEmployee = nullptr;
@@ -82,6 +143,20 @@ private:
         int project = 0;
     };
     void enableCommands(const Validity& validity);
+    void tabChanged(int index);
+    void buildWeek();
+    void fillWeekly();
+    void buildMonths();
+    QDate monthDay() const;
+    void setMonthDay(const QDate& day);
+    void markMonths();
+    /// Marks the busy days of `calendars` with one read over their days;
+    /// a failed read leaves no day bold and shows its message once.
+    void markBusyDays(const QList<QCalendarWidget*>& calendars);
+    void applyFilters();
+    void refillToDo();
+    void markOtherTabsStale();
+    void setCaption(const QString& caption);
     void userAction(const std::function<void()>& action);
 
     /// What a toolbar button needs of the current row.
@@ -94,6 +169,13 @@ private:
     Validity m_tasksValid;
     QList<std::pair<QPointer<QAction>, Needs>> m_commandActions;
     QMenu* m_cycleMenu = nullptr;
+    QString m_caption;
+    std::array<bool, 4> m_tabFilled{};
+    int m_tab = 0;
+    QDate m_weekStart;
+    QDate m_monthDay;
+    PlannerMonthSpan m_monthSpan = PlannerMonthSpan::Six;
+    QGridLayout* m_monthGrid = nullptr;
 };
 
 } // namespace tavrell::planner
