@@ -304,6 +304,39 @@ TEST_P(PlannerTest, TheWeeklyTabAlignsItsFiveDaysByTheDailyDay)
     }
 }
 
+TEST_P(PlannerTest, TheMonthsFontFollowsTheTabsSize)
+{
+    Planner* p = open();
+    p->tbClick("12Month");
+    p->showTab(PlannerTab::MultiMonth);
+    ASSERT_EQ(p->MonthView2.size(), 12);
+    const auto points = [p] { return p->MonthView2[0]->font().pointSize(); };
+    const auto fits = [p] {
+        for (QCalendarWidget* c : p->MonthView2) {
+            const QRect r = c->geometry();
+            if (r.left() < 0 || r.top() < 0 || r.right() > p->tabMonthly->width() || r.bottom() > p->tabMonthly->height())
+                return false;
+        }
+        return true;
+    };
+    const int middle = points();
+    EXPECT_GE(middle, 3);
+    EXPECT_LE(middle, 60);
+    p->resize(2400, 1600);
+    QApplication::processEvents();
+    const int large = points();
+    EXPECT_GT(large, middle) << "a larger window, a larger font";
+    EXPECT_LE(large, 60);
+    EXPECT_TRUE(fits());
+    p->resize(500, 300);
+    QApplication::processEvents();
+    EXPECT_LT(points(), middle);
+    EXPECT_GE(points(), 3) << "never below 3 points";
+    p->tbClick("1Month");
+    QApplication::processEvents();
+    EXPECT_EQ(p->MonthView2.size(), 1);
+}
+
 TEST_P(PlannerTest, AWeeklyHeaderOpensItsDayOnTheDailyTab)
 {
     Planner* p = open();

@@ -15,6 +15,8 @@
 #include "shell/ui/RecordViewParts.h"
 
 #include <QAction>
+
+#include <algorithm>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,6 +115,7 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     tabMonthly->setObjectName(QStringLiteral("tabMonthly"));
     tabPlanner->addTab(tabMonthly, QStringLiteral(" &Monthly"));
     m_monthGrid = new QGridLayout(tabMonthly);
+    tabMonthly->installEventFilter(this);
 
     // The to-do tab: one list under the filters.
     tabToDo = new QWidget(tabPlanner);
@@ -283,6 +286,7 @@ PlannerSettings Planner::settings() const
     s.tagged = cmbTagged->currentIndex();
     s.type = cmbType->currentIndex();
     s.monthSpan = m_monthSpan;
+    s.dailyStyle = m_dailyStyle;
     s.multiLine = chkMultiLine->isChecked();
     return s;
 }
@@ -297,6 +301,7 @@ void Planner::applySettings(const PlannerSettings& s)
     chkMultiLine->setChecked(s.multiLine);
     applyFilters();
     setMonthSpan(s.monthSpan);
+    m_dailyStyle = s.dailyStyle;
     // The weekly tab reopens at today's week (tabChanged while loading).
     showTab(s.tab);
 }
@@ -571,8 +576,9 @@ void Planner::buildMonths()
     }
     for (int i = 0; i < MonthView2.size(); ++i) {
         m_monthGrid->removeWidget(MonthView2[i]);
-        m_monthGrid->addWidget(MonthView2[i], i / grid.columns, i % grid.columns);
+        m_monthGrid->addWidget(MonthView2[i], i / grid.columns, i % grid.columns, Qt::AlignCenter);
     }
+    fitMonthFont();
 }
 
 QDate Planner::monthDay() const
@@ -600,6 +606,38 @@ void Planner::setMonthDay(const QDate& shown)
 void Planner::markMonths()
 {
     markBusyDays(MonthView2);
+}
+
+void Planner::fitMonthFont()
+{
+    if (MonthView2.isEmpty() || !tabMonthly->isVisible())
+        return;
+    const MonthGrid grid = MonthGridFor(m_monthSpan);
+    const int spacing = std::max(0, m_monthGrid->spacing());
+    QCalendarWidget* first = MonthView2.first();
+    const auto sizeAt = [&](int points) {
+        QFont font = this->font();
+        font.setPointSize(points);
+        first->setFont(font);
+        first->setMinimumSize(0, 0);
+        first->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        const QSize one = first->sizeHint();
+        return QSize(one.width() * grid.columns + spacing * (grid.columns - 1),
+                     one.height() * grid.rows + spacing * (grid.rows - 1));
+    };
+    // 120 twips, the free room kept on the left and at the top, in pixels.
+    const int margin = qRound(120.0 * logicalDpiX() / 1440.0);
+    const QMargins m = m_monthGrid->contentsMargins();
+    const QSize frame = tabMonthly->size().shrunkBy(m);
+    const int points = FitCalendarFont(frame, qRound(grid.startFont), sizeAt, margin);
+    QFont font = this->font();
+    font.setPointSize(points);
+    for (QCalendarWidget* calendar : std::as_const(MonthView2)) {
+        calendar->setFont(font);
+        calendar->setMinimumSize(0, 0);
+        calendar->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        calendar->setFixedSize(calendar->sizeHint());
+    }
 }
 
 // ---- the to-do tab -------------------------------------------------------------------------------
@@ -847,6 +885,9 @@ void Planner::tbActivate()
 
 bool Planner::eventFilter(QObject* watched, QEvent* event)
 {
+    // The months' font follows the tab's size (and the span, when built).
+    if (watched == tabMonthly && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fitMonthFont();
     if (event->type() == QEvent::FocusIn) {
         if (watched == Schedule1->GetGrid()) {
             m_tasksLast = false;

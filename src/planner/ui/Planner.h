@@ -150,6 +150,8 @@ private:
     QDate monthDay() const;
     void setMonthDay(const QDate& day);
     void markMonths();
+    /// The largest font at which the months fit the tab with room on the left and at the top.
+    void fitMonthFont();
     /// Marks the busy days of `calendars` with one read over their days;
     /// a failed read leaves no day bold and shows its message once.
     void markBusyDays(const QList<QCalendarWidget*>& calendars);
@@ -175,6 +177,8 @@ private:
     QDate m_weekStart;
     QDate m_monthDay;
     PlannerMonthSpan m_monthSpan = PlannerMonthSpan::Six;
+    /// Kept as stored: the daily tab has one arrangement so far.
+    PlannerDailyStyle m_dailyStyle = PlannerDailyStyle::OneMonth;
     QGridLayout* m_monthGrid = nullptr;
 };
 
