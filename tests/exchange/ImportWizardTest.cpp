@@ -8,6 +8,7 @@
 #include "support/WidgetFixture.h"
 #include "controls/ui/vText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -116,6 +117,13 @@ protected:
                 out.append(q.value(0).toString());
         });
         return out;
+    }
+
+    void fillAccounts()
+    {
+        for (const char* box : {"txtARAccount", "txtBankAccount", "txtPSAccount", "txtTaxesAccount", "txtExpensesAccount",
+                                "txtInterestAccount", "txtAdjustmentsAccount", "txtTrustAccount"})
+            child<QLineEdit>(box)->setText(QStringLiteral("Account"));
     }
 
     ExchangeOperations operations = probeOperations();
@@ -291,11 +299,51 @@ TEST_P(ImportWizardTest, ARememberedPeriodContinuesTheDayAfter)
     ASSERT_EQ(page(), 2);
     auto* start = wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"));
     EXPECT_EQ(start->text().toDate(), QDate(2026, 2, 1));
+    fillAccounts();
     click("cmdNext");
     ASSERT_EQ(page(), 3);
     EXPECT_TRUE(child<QWidget>("txtEmployee")->isVisible());
     click("cmdFinish");
     EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Exported")));
+}
+
+TEST_P(ImportWizardTest, ThePeriodPageAsksForEachAccountInTurnThenTheDates)
+{
+    open();
+    chooseMode(ImportExportMode::LedgerToQuickbooks);
+    click("cmdNext");
+    ASSERT_EQ(page(), 2);
+    const std::pair<const char*, const char*> order[] = {
+        {"txtARAccount", "You must enter an Asset account."},
+        {"txtBankAccount", "You must enter a Deposit account."},
+        {"txtPSAccount", "You must enter a Products/Services Disbursement account."},
+        {"txtTaxesAccount", "You must enter a Taxes Disbursement account."},
+        {"txtExpensesAccount", "You must enter an Expenses Disbursement account."},
+        {"txtInterestAccount", "You must enter an Interest Disbursement account."},
+        {"txtAdjustmentsAccount", "You must enter an Adjustments, Refunds, and Finance Charges Disbursement account."},
+        {"txtTrustAccount", "You must enter a Trust account."},
+    };
+    for (const auto& [box, message] : order) {
+        messages.clear();
+        click("cmdNext");
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(message)}) << box;
+        EXPECT_EQ(page(), 2) << box;
+        EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(box)) << box;
+        child<QLineEdit>(box)->setText(QStringLiteral("Account"));
+    }
+    wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"))->setText(QVariant());
+    messages.clear();
+    click("cmdNext");
+    EXPECT_EQ(messages.texts(), QStringList{"You must enter a start date."});
+    wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"))->setText(QDate(2026, 5, 1));
+    wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"))->setText(QVariant());
+    messages.clear();
+    click("cmdNext");
+    EXPECT_EQ(messages.texts(), QStringList{"You must enter an end date."});
+    wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"))->setText(QDate(2026, 4, 1));
+    messages.clear();
+    click("cmdNext");
+    EXPECT_EQ(page(), 3) << "a start after the end is no error: it selects nothing";
 }
 
 TAVRELL_BOTH_ENGINES(ImportWizardTest);
