@@ -76,7 +76,7 @@ public:
         if (transaction.isEmpty())
             return;
         for (const JournalLine& l : transaction) {
-            const QString date = m_locale.toString(l.date, m_dateFormat);
+            const QString date = dateText(l.date);
             const QString amount = l.amount.toString(2);
             if (m_iif)
                 m_file.writeLine(iifLine({l.journal ? QStringLiteral("TRNS") : QStringLiteral("SPL"),
@@ -93,11 +93,21 @@ public:
     ExportFile& file() { return m_file; }
 
 private:
+    // A year's ledger has a few hundred days: each is formatted once.
+    const QString& dateText(const QDate& date)
+    {
+        auto it = m_dates.find(date);
+        if (it == m_dates.end())
+            it = m_dates.insert(date, m_locale.toString(date, m_dateFormat));
+        return *it;
+    }
+
     const ExportRequest& m_request;
     bool m_iif;
     ExportFile m_file;
     QLocale m_locale;
     QString m_dateFormat;
+    QHash<QDate, QString> m_dates;
 };
 
 } // namespace

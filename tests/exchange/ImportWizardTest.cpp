@@ -1,6 +1,8 @@
 #include "exchange/ui/frmImportExport.h"
 
 #include "ProbeImport.h"
+#include "exchange/ContactImport.h"
+#include "exchange/ContactsExport.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -344,6 +347,61 @@ TEST_P(ImportWizardTest, ThePeriodPageAsksForEachAccountInTurnThenTheDates)
     messages.clear();
     click("cmdNext");
     EXPECT_EQ(page(), 3) << "a start after the end is no error: it selects nothing";
+}
+
+TEST_P(ImportWizardTest, ContactsExportedThenImportedBackThroughTheWizard)
+{
+    db().Execute(QStringLiteral("INSERT INTO clients (Name, FirstNme, Surname, userid, Addr_Use, HAddress, PersType) "
+                                "VALUES ('Ann Lee', 'Ann', 'Lee', ?, 1, '2 Office Pl', 'Client')"),
+                 {wizardUser});
+    operations.clear();
+    operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
+    operations.addImport(ImportExportMode::ImportContacts,
+                         [](const ImportOptions& o) { return std::make_unique<ContactImporter>(o); });
+    const QString path = tempPath(QStringLiteral("contacts.csv"));
+    open();
+    chooseMode(ImportExportMode::ExportContacts);
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    click("cmdFinish");
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nExporting Ann Lee\nFinished"));
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+    click("cmdFinish");
+
+    open();
+    chooseMode(ImportExportMode::ImportContacts);
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 1);
+    for (int i = 0; i < wizard->fieldMap().size(); ++i)
+        EXPECT_TRUE(wizard->fieldMap().at(i).mapped()) << wizard->fieldMap().at(i).name.toStdString();
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    click("cmdFinish");
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\n1.  Importing Ann Lee \nFinished")) << messages.texts().join(u'\n').toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE Name = 'Ann Lee' AND HAddress = '2 Office Pl' "
+                                          "AND Addr_Use = 1")).toInt(), 2)
+        << "the copy's office address is where the office address of a contact with the office in use goes";
+}
+
+TEST_P(ImportWizardTest, AnExportThatCannotWriteItsFileSaysWhyAndOffersClose)
+{
+    operations.clear();
+    operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
+    QFile blocker(tempPath(QStringLiteral("plainfile")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    open();
+    child<QLineEdit>("txtFile")->setText(tempPath(QStringLiteral("plainfile/out.csv")));
+    click("cmdNext");
+    click("cmdFinish");
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("could not be written"))) << messages.texts().first().toStdString();
+    EXPECT_TRUE(messages.texts().first().endsWith(QStringLiteral(" Operation Canceled.")));
+    EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("plainfile/out.csv"))));
 }
 
 TAVRELL_BOTH_ENGINES(ImportWizardTest);

@@ -4,6 +4,8 @@
 #include "controls/ui/vText.h"
 #include "exchange/ImportFile.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
@@ -652,6 +654,20 @@ void ShowImportExport(DBase& db, QWidget* parent)
     const NewContactValues defaults{d.PersonType, d.AddressToUse, {d.PhoneLabel1, d.PhoneLabel2, d.PhoneLabel3, d.PhoneLabel4}};
     frmImportExport dialog(db, {sessionOptions(), currentSession(), exchangeOperations(), sessionUserFields(), defaults});
     dialog.exec();
+    if (!dialog.ran() || !isImportMode(dialog.mode()))
+        return;
+    // Open views and the person-type lists show what the import added.
+    try {
+        sessionChoices().LoadChoices(QStringLiteral("persontypes"), true);
+        SetDataChanged(ChangeKind::Contacts);
+        SetDataChanged(ChangeKind::ContactUserFields);
+        if (dialog.mode() == ImportExportMode::ImportBillingAccounts)
+            SetDataChanged(ChangeKind::Billing);
+        if (dialog.mode() == ImportExportMode::ImportSchedule)
+            SetDataChanged(ChangeKind::Schedule);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text());
+    }
 }
 
 } // namespace tavrell::exchange

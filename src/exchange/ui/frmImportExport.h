@@ -61,6 +61,8 @@ public:
     QString statusText() const;
     /// The map menu the Format page offers for the current mode.
     QMenu* mapMenu() const { return m_mapMenu; }
+    /// True once Finish ran the operation.
+    bool ran() const { return m_ran; }
     /// Records per batch of an import run (tests make it small).
     void setBatchSize(int size) { m_batchSize = size; }
 
