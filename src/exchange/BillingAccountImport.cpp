@@ -32,13 +32,9 @@ BillingAccountImporter::BillingAccountImporter(const ImportOptions& options, Val
 
 QStringList BillingAccountImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
+    if (m_options.hasRight && !m_options.hasRight(billingAccountsRight))
+        return refusedRecords(records, QStringLiteral("You do not have the right to add billing accounts."));
     QStringList lines;
-    if (m_options.hasRight && !m_options.hasRight(billingAccountsRight)) {
-        for (const ImportRecord& r : records)
-            lines.append(QString::number(r.number)
-                         + QStringLiteral(".  Unable to import/update record.  You do not have the right to add billing accounts.").toUpper());
-        return lines;
-    }
     const QList<ContactOutcome> contacts = m_contacts.importContacts(db, records, map);
 
     QHash<QString, int> sizes;

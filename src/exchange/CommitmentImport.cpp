@@ -63,13 +63,9 @@ void CommitmentImporter::loadRun(DBase& db)
 
 QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
 {
+    if (m_options.hasRight && !m_options.hasRight(schedulingRight))
+        return refusedRecords(records, QStringLiteral("You do not have the right to add commitments."));
     QStringList lines;
-    if (m_options.hasRight && !m_options.hasRight(schedulingRight)) {
-        for (const ImportRecord& r : records)
-            lines.append(QString::number(r.number)
-                         + QStringLiteral(".  Unable to import/update record.  You do not have the right to add commitments.").toUpper());
-        return lines;
-    }
     loadRun(db);
     const QDateTime now = QDateTime::currentDateTime();
     const int user = m_options.ownerId;

@@ -341,10 +341,8 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
         }
         if (missing >= 0) {
             w.id = -1;
-            outcomes[r].lines.append(QString::number(record.number)
-                                     + QStringLiteral(".  Unable to import/update record.  You do not have the right to %1 %2.")
-                                           .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name)
-                                           .toUpper());
+            outcomes[r].lines = refusedRecords({record}, QStringLiteral("You do not have the right to %1 %2.")
+                                                             .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name));
             continue;
         }
         if (w.isNew)

@@ -153,6 +153,8 @@ void frmImportExport::buildPages()
         grid->addWidget(text, 0, 0, 1, 4);
         int row = 1;
         for (const AccountBox& box : accountBoxes) {
+            if (box.tag == 5)   // the accounts a bill's parts go to
+                grid->addWidget(new QLabel(QStringLiteral("Disbursement Accounts for Invoices/Sales")), row++, 0, 1, 4);
             auto* edit = new QLineEdit;
             edit->setObjectName(QString::fromLatin1(box.name));
             m_accounts.insert(box.tag, edit);
