@@ -67,31 +67,31 @@ QStringList newRowColumns()
     return c;
 }
 
-// The user-field columns one value table takes from the map, each once.
-struct UserFieldColumns {
-    QString table;
-    ImportTargetTable target;
-    QStringList columns;   // lower case, in first-mapped order
-};
+} // namespace
 
-UserFieldColumns userFieldColumns(const DBase& db, const QString& table, ImportTargetTable target, const FieldMap& map)
+QStringList userFieldColumns(const DBase& db, const QString& table, ImportTargetTable target, const FieldMap& map)
 {
-    UserFieldColumns u{table, target, {}};
+    QStringList columns;
     const TableDef* def = db.schema().table(table);
     for (const FieldMapEntry& e : map.entries()) {
         const QString c = e.column.toLower();
-        if (!e.mapped() || e.table != qint16(target) || u.columns.contains(c))
+        if (!e.mapped() || e.table != qint16(target) || columns.contains(c))
             continue;
-        // A user field's column comes from stored data: only the table's own columns are written.
         if (!def || !def->column(c) || c == QLatin1String("id"))
             throw DbError(DbError::Kind::MissingObject,
                           QStringLiteral("'%1' is not a column of table %2.").arg(e.column, table));
-        u.columns.append(c);
+        columns.append(c);
     }
-    return u;
+    return columns;
 }
 
-} // namespace
+QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QString value, RecordWarnings& warnings)
+{
+    checks.Validate(entry, value, 255, warnings);
+    if (entry.kind == FieldType::Date && !value.isEmpty())
+        return ToSortKey(checks.MakeVBDate(value), FieldType::Date);
+    return ToSortKey(value, entry.kind);
+}
 
 ContactImporter::ContactImporter(const ImportOptions& options, ValueChecks checks)
     : m_options(options)
@@ -182,9 +182,13 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
     const QDateTime now = QDateTime::currentDateTime();
     const int owner = m_options.ownerId;
     const QStringList insertColumns = newRowColumns();
-    const UserFieldColumns udfTables[] = {
-        userFieldColumns(db, QStringLiteral("clntudf"), ImportTargetTable::ContactUserFields, map),
-        userFieldColumns(db, QStringLiteral("clntudf2"), ImportTargetTable::ContactUserFields2, map)};
+    struct UserFieldTable {
+        QString table;
+        QStringList columns;
+    };
+    const UserFieldTable udfTables[] = {
+        {QStringLiteral("clntudf"), userFieldColumns(db, QStringLiteral("clntudf"), ImportTargetTable::ContactUserFields, map)},
+        {QStringLiteral("clntudf2"), userFieldColumns(db, QStringLiteral("clntudf2"), ImportTargetTable::ContactUserFields2, map)}};
 
     struct Work {
         bool isNew = true;
@@ -272,13 +276,7 @@ QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<Imp
             const QString c = e.column.toLower();
             if (e.table == qint16(ImportTargetTable::ContactUserFields) || e.table == qint16(ImportTargetTable::ContactUserFields2)) {
                 const int t = e.table == qint16(ImportTargetTable::ContactUserFields) ? 0 : 1;
-                QString v = value(i);
-                m_checks.Validate(e, v, 255, w.warnings);
-                if (e.kind == FieldType::Date && !v.isEmpty())
-                    v = ToSortKey(m_checks.MakeVBDate(v), FieldType::Date);
-                else
-                    v = ToSortKey(v, e.kind);
-                w.udf[t].insert(c, v);
+                w.udf[t].insert(c, userFieldValue(m_checks, e, value(i), w.warnings));
                 continue;
             }
             if (e.table != qint16(ImportTargetTable::Contact) || c == QLatin1String("name"))

@@ -11,6 +11,15 @@
 
 namespace tavrell::exchange {
 
+/// The user-field columns a value table takes from the map, each once, in
+/// first-mapped order (lower case). Throws DbError for a column the table
+/// does not have: a user field's column comes from stored data.
+QStringList userFieldColumns(const DBase& db, const QString& table, ImportTargetTable target, const FieldMap& map);
+/// A user field's value as stored: checked for its kind (a bad value
+/// replaced, with its warning), a date in any accepted form turned into
+/// that date, then its sortable text.
+QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QString value, RecordWarnings& warnings);
+
 /// What the contact import made of one record.
 struct ContactOutcome {
     int id = 0;          ///< the contact added or updated; 0 when the record was refused

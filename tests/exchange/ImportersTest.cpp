@@ -5,10 +5,12 @@
 #include "exchange/ImportDriver.h"
 #include "exchange/ImportFile.h"
 #include "exchange/ImportTargets.h"
+#include "exchange/ProjectImport.h"
 
 #include "billing/BillingBalances.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "foundation/SqlDialect.h"
 #include "support/DbFixture.h"
 
 #include <QSqlQuery>
@@ -31,6 +33,8 @@ UserFieldSource testUserFields()
                     {QStringLiteral("udf2"), QStringLiteral("Hobby"), FieldType::Text}};
         if (table == QLatin1String("clntudf2"))
             return {{QStringLiteral("udf1"), QStringLiteral("Net Worth"), FieldType::Number}};
+        if (table == QLatin1String("projudf"))
+            return {{QStringLiteral("udf1"), QStringLiteral("Budget"), FieldType::Number}};
         return {};
     };
 }
@@ -331,6 +335,51 @@ TEST_P(ImportersTest, AnExportReadBackRestoresTheContacts)
                                                                                        : QStringLiteral("Dr.");
         EXPECT_EQ(column(ids.first(), QString::fromLatin1(col)), expected) << col;
     }
+}
+
+TEST_P(ImportersTest, ProjectsWithTheirClassesDatesAndUserFields)
+{
+    db().Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('projtypes', 'Estate', 4, 0)"));
+    ImportOptions o = options();
+    o.hasRight = [](int right) { return right != 16; };   // no new non-clients
+    ProjectImporter writer(o);
+    const QStringList lines = run(ImportExportMode::ImportProjects, QStringLiteral(
+        "Full Name,Person Type,Project Name/Number,Project Class,Project Date Opened,Status,Budget\n"
+        "Ann Lee,Client,P-1,estate,12312026,Open,1500\n"
+        "Bob Oak,Client,P-2,Trust,13312026,Closed,\n"
+        "Cy Pine,Client,P-3,trust,,,\n"
+        "Dee Fir,Prospect,P-4,Trust,,,\n"), writer);
+    const QStringList expected = {"1.  Importing Ann Lee ", "     Importing Project - P-1 ", "2.  Importing Bob Oak ",
+                                  "     IMPORTING PROJECT - P-2  WARNING: INVALID DATE PROJECT DATE OPENED",
+                                  "3.  Importing Cy Pine ", "     Importing Project - P-3 "};
+    ASSERT_EQ(lines.size(), 7) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.mid(0, 6), expected) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("4.  UNABLE TO IMPORT/UPDATE RECORD."))) << lines[6].toStdString();
+    struct Expect {
+        const char* number;
+        int type;
+        QDate opened;
+        const char* owner;
+    };
+    const Expect expects[] = {{"P-1", 4, QDate(2026, 12, 31), "Ann Lee"}, {"P-2", 5, QDate(), "Bob Oak"}, {"P-3", 5, QDate(), "Cy Pine"}};
+    for (const Expect& e : expects) {
+        QVariantList row;
+        db().readRows(QStringLiteral("SELECT f.Type, f.DateOpen, c.Name, f.id FROM files f JOIN clients c ON c.id = f.ownerid "
+                                     "WHERE f.intype = 1 AND f.accnum = ?"),
+                      {QString::fromLatin1(e.number)}, [&](QSqlQuery& q) {
+                          if (q.next())
+                              row = {q.value(0), SqlDialect::fromStorage(q.value(1), ColumnType::Date), q.value(2), q.value(3)};
+                      });
+        ASSERT_EQ(row.size(), 4) << e.number;
+        EXPECT_EQ(row[0].toInt(), e.type) << e.number << ": a class differing in case is the same code, a new one added once";
+        EXPECT_EQ(row[1].toDateTime().date(), e.opened) << e.number;
+        EXPECT_EQ(row[2].toString(), QString::fromLatin1(e.owner)) << e.number;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM projudf WHERE id = ?"), {row[3]}), 1) << e.number;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'projtypes'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE accnum = 'P-4'")), 0) << "no project without its contact";
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT udf1 FROM projudf WHERE id = (SELECT id FROM files WHERE accnum = 'P-1')"))
+                     .toString().isEmpty());
 }
 
 TAVRELL_BOTH_ENGINES(ImportersTest);

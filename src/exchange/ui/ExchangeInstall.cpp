@@ -5,6 +5,7 @@
 #include "exchange/ContactImport.h"
 #include "exchange/ContactsExport.h"
 #include "exchange/LedgerExport.h"
+#include "exchange/ProjectImport.h"
 #include "exchange/ui/frmImportExport.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
@@ -21,6 +22,8 @@ void installExchange(shell::ProgramContext& program)
     operations.addExport(ImportExportMode::LedgerToCsv, &LedgerExport::ExportBilling);
     operations.addImport(ImportExportMode::ImportContacts,
                          [](const ImportOptions& options) { return std::make_unique<ContactImporter>(options); });
+    operations.addImport(ImportExportMode::ImportProjects,
+                         [](const ImportOptions& options) { return std::make_unique<ProjectImporter>(options); });
     operations.addImport(ImportExportMode::ImportBillingAccounts,
                          [](const ImportOptions& options) { return std::make_unique<BillingAccountImporter>(options); });
     operations.addImport(ImportExportMode::ImportSchedule,
