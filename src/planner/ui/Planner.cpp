@@ -149,17 +149,19 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     chkMultiLine->setObjectName(QStringLiteral("chkMultiLine"));
     chkMultiLine->setChecked(true);
     auto* filters = new QGroupBox(QStringLiteral("Filters"), tabToDo);
-    auto* filterRow = new QHBoxLayout(filters);
+    auto* filterGrid = new QGridLayout(filters);
     const std::pair<const char*, QComboBox*> labelled[] = {{"Through", cmbPeriod}, {"Type", cmbType},
                                                            {"Priority", cmbPriority}, {"Timed/Untimed", cmbWhich},
                                                            {"Tagged to", cmbTagged}};
+    int place = 0;
     for (const auto& [text, box] : labelled) {
         auto* label = new QLabel(QString::fromLatin1(text), filters);
         label->setBuddy(box);
-        filterRow->addWidget(label);
-        filterRow->addWidget(box);
+        filterGrid->addWidget(label, place / 3, (place % 3) * 2);
+        filterGrid->addWidget(box, place / 3, (place % 3) * 2 + 1);
+        ++place;
     }
-    filterRow->addWidget(chkMultiLine);
+    filterGrid->addWidget(chkMultiLine, 1, 4, 1, 2);
     auto* todoLayout = new QVBoxLayout(tabToDo);
     todoLayout->addWidget(filters);
     todoLayout->addWidget(TasksToDo, 1);
@@ -485,9 +487,9 @@ void Planner::buildWeek()
     for (int i = 0; i < WeekDays; ++i) {
         auto* header = new QPushButton(tabWeekly);
         header->setObjectName(QStringLiteral("lblWeekday%1").arg(i));
-        header->setFlat(true);
         header->setCursor(Qt::PointingHandCursor);
-        header->setStyleSheet(QStringLiteral("QPushButton { color: white; background: grey; }"));
+        header->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; background-color: grey; border: none; padding: 2px; }"));
         connect(header, &QPushButton::clicked, this, [this, i] {
             setDay(m_weekStart.addDays(i));
             showTab(PlannerTab::Daily);
@@ -574,9 +576,21 @@ void Planner::buildMonths()
         });
         MonthView2.append(calendar);
     }
+    while (m_monthTitles.size() > grid.months)
+        delete m_monthTitles.takeLast();
+    while (m_monthTitles.size() < grid.months) {
+        auto* title = new QLabel(tabMonthly);
+        title->setAlignment(Qt::AlignCenter);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        m_monthTitles.append(title);
+    }
     for (int i = 0; i < MonthView2.size(); ++i) {
+        m_monthGrid->removeWidget(m_monthTitles[i]);
         m_monthGrid->removeWidget(MonthView2[i]);
-        m_monthGrid->addWidget(MonthView2[i], i / grid.columns, i % grid.columns, Qt::AlignCenter);
+        m_monthGrid->addWidget(m_monthTitles[i], (i / grid.columns) * 2, i % grid.columns, Qt::AlignBottom);
+        m_monthGrid->addWidget(MonthView2[i], (i / grid.columns) * 2 + 1, i % grid.columns, Qt::AlignCenter);
     }
     fitMonthFont();
 }
@@ -595,8 +609,10 @@ void Planner::setMonthDay(const QDate& shown)
     const QDate first(shown.year(), shown.month(), 1);
     for (int i = 0; i < MonthView2.size(); ++i) {
         const QDate month = first.addMonths(i);
+        MonthView2[i]->setSelectedDate(shown);
         MonthView2[i]->setCurrentPage(month.year(), month.month());
-        MonthView2[i]->setSelectedDate(i == 0 ? shown : month);
+        if (i < m_monthTitles.size())
+            m_monthTitles[i]->setText(QLocale().toString(month, QStringLiteral("MMMM yyyy")));
     }
     m_tabFilled[int(PlannerTab::MultiMonth)] = false;
     if (currentTab() == PlannerTab::MultiMonth)
@@ -622,8 +638,9 @@ void Planner::fitMonthFont()
         first->setMinimumSize(0, 0);
         first->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         const QSize one = first->sizeHint();
+        const int title = m_monthTitles.isEmpty() ? 0 : m_monthTitles.first()->sizeHint().height() + spacing;
         return QSize(one.width() * grid.columns + spacing * (grid.columns - 1),
-                     one.height() * grid.rows + spacing * (grid.rows - 1));
+                     (one.height() + title) * grid.rows + spacing * (grid.rows - 1));
     };
     // 120 twips, the free room kept on the left and at the top, in pixels.
     const int margin = qRound(120.0 * logicalDpiX() / 1440.0);

@@ -14,6 +14,7 @@
 class QAction;
 class QCheckBox;
 class QGridLayout;
+class QLabel;
 class QPushButton;
 class QCalendarWidget;
 class QComboBox;
@@ -180,6 +181,7 @@ private:
     /// Kept as stored: the daily tab has one arrangement so far.
     PlannerDailyStyle m_dailyStyle = PlannerDailyStyle::OneMonth;
     QGridLayout* m_monthGrid = nullptr;
+    QList<QLabel*> m_monthTitles;
 };
 
 } // namespace tavrell::planner
