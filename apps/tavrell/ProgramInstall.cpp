@@ -7,6 +7,7 @@
 #include "billing/ui/BillingInstall.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "exchange/ui/ExchangeInstall.h"
+#include "home/ui/HomeInstall.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "planner/ui/PlannerInstall.h"
 #include "positions/ui/PositionsInstall.h"
@@ -32,6 +33,7 @@ void installProgram(shell::ProgramContext& program)
     records::installRecords(program);
     billing::installBilling(program);
     planner::installPlanner(program);
+    home::installHome(program);
     analysis::installAnalysis(program);
     reports::installReportWindow(program);
     reports::installReportSelection(program);
