@@ -1,0 +1,404 @@
+#include "foundation/AppMsgBox.h"
+#include "foundation/DateText.h"
+#include "home/TodayModel.h"
+#include "home/ui/Home.h"
+
+#include "HomeTestOffice.h"
+#include "activities/ScriptedEditor.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::activities;
+using namespace tavrell::home;
+using namespace tavrell::test;
+
+namespace {
+
+class HomeTest : public HomeDbTest {
+protected:
+    void TearDown() override
+    {
+        m_tester.reset();
+        m_menus = {};
+        m_toolbar.reset();
+        m_window.reset();
+        HomeDbTest::TearDown();
+    }
+
+    Home* open(int newsDelay = 5)
+    {
+        TasksServices tasks{db(), m_session, *m_stamps};
+        tasks.today = Today;
+        tasks.makeEditor = [this](const ActivityContext&, QWidget*) { return std::make_unique<ForwardingEditor>(m_editor); };
+        HomeServices services{tasks, *m_options};
+        services.newsDelay = newsDelay;
+        services.news = &m_news;
+        services.homeActive = [] { return true; };
+        services.openWindow = [this](const shell::OpenRequest& request) { m_opened << request; };
+        services.canOpen = [](ViewKind kind) { return kind != ViewKind::WebBrowser; };
+        services.showMessage = [this](const shell::ReceivedMessage& message, QWidget*) {
+            m_shownMessages << message.text;
+            return m_messageOutcome;
+        };
+        services.pickRecord = [this](RecordKind kind, QWidget*) {
+            m_picked << kind;
+            return m_pickAnswer;
+        };
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(980, 560);
+        auto* home = new Home(std::move(services), m_window.get());
+        home->setGeometry(0, 0, 980, 560);
+        m_tester = std::make_unique<QAbstractItemModelTester>(home->model(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_menus = shell::ActionMenus::make(m_window.get());
+        home->GoMenu(m_menus);
+        home->tbLoad(0, {}, {});
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        m_toolbar = std::make_unique<QToolBar>();
+        home->GoTB(m_toolbar.get());
+        home->tbActivate();
+        m_home = home;
+        return home;
+    }
+    QAction* button(const QString& key) const
+    {
+        for (QAction* a : m_toolbar->actions())
+            if (a->data().toString() == key)
+                return a;
+        return nullptr;
+    }
+    QAction* menuItem(const QString& key) const
+    {
+        for (const QList<QAction*>* items : {&m_menus.mnMenu, &m_menus.mnSubMenu, &m_menus.mnMenu2})
+            for (QAction* a : *items)
+                if (a->data().toString() == key && a->isVisible())
+                    return a;
+        return nullptr;
+    }
+    int rowOf(const QString& text) const
+    {
+        const QList<TodayRow>& rows = m_home->model()->rows();
+        for (int r = 0; r < rows.size(); ++r)
+            if (rows[r].text == text)
+                return r;
+        return -1;
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const TodayRow& row : m_home->model()->rows())
+            if (!row.hidden)
+                out << row.text;
+        return out;
+    }
+    QPoint centreOf(int row) const
+    {
+        return m_home->gridToday->visualRect(m_home->model()->index(row, TodayModel::Text)).center();
+    }
+    void click(int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(m_home->gridToday->viewport(), button, {}, centreOf(row));
+    }
+    void key(int keyCode)
+    {
+        m_home->gridToday->setFocus();
+        QTest::keyClick(m_home->gridToday, Qt::Key(keyCode));
+    }
+    int currentRow() const { return m_home->gridToday->currentIndex().row(); }
+
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QToolBar> m_toolbar;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    shell::ActionMenus m_menus;
+    Home* m_home = nullptr;
+    ScriptedEditor m_editor;
+    QList<shell::OpenRequest> m_opened;
+    QStringList m_shownMessages;
+    shell::MessageOutcome m_messageOutcome = shell::MessageOutcome::Read;
+    QList<RecordKind> m_picked;
+    int m_pickAnswer = 0;
+};
+
+} // namespace
+
+TEST_P(HomeTest, TheHeadingAndTheNotebookFollowThePlannerRight)
+{
+    struct Case {
+        const char* name;
+        bool planner;
+        QString heading;
+        int sevenths;
+        QString menuTitle;
+        int buttons;
+    };
+    const QString date = FormatLongDate(Today);
+    const Case cases[] = {
+        {"with the planner right", true, "Activities for " + date, 4, "Today's &Activities", 14},
+        {"without it", false, date, 3, "&Business Development", 0},
+    };
+    for (const Case& c : cases) {
+        if (c.planner)
+            m_session.rights.setLevelRights(QString(245, u'1'));
+        else
+            withoutRight(4);
+        Home* home = open();
+        EXPECT_EQ(home->lblDate->text(), c.heading) << c.name;
+        EXPECT_EQ(home->picDate->width(), 980 * c.sevenths / 7) << c.name;
+        EXPECT_EQ(m_menus.mnActions1->title(), c.menuTitle) << c.name;
+        EXPECT_EQ(m_toolbar->actions().size(), c.buttons) << c.name;
+        EXPECT_EQ(m_menus.mnActions2->title(), "&Lookup") << c.name;
+        EXPECT_TRUE(home->lblFiles->text() == " Files") << c.name;
+        EXPECT_LT(home->gridToday->geometry().right(), home->picDate->width()) << c.name;
+    }
+}
+
+TEST_P(HomeTest, FindChangesNothingStopUnloadNeverRefusesAndEachActivationRebuilds)
+{
+    Home* home = open();
+    const QStringList before = texts();
+    home->Find(12, true, true, true, 3);
+    EXPECT_EQ(texts(), before);
+    add({.text = "new item"});
+    home->tbActivate();
+    EXPECT_GE(rowOf("new item"), 0) << "activation reads the list again";
+    db().Execute("DELETE FROM reminder");
+    home->tbActivate();
+    EXPECT_EQ(rowOf("new item"), -1) << "every activation, not only the first";
+    EXPECT_EQ(home->StopUnload(), 0);
+    EXPECT_EQ(m_shownMessages, QStringList{}) << "loading shows no message";
+}
+
+TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
+{
+    m_options->SaveOption(21, "Options", 0);
+    message("About nobody");
+    message("About Smith", 7, 1, 5);
+    const int project = add({.start = at(9), .text = "for a project"});
+    db().Execute("INSERT INTO files (id, accnum, title, intype) VALUES (40, 'P-1', 'Plan', 1)");
+    db().Execute("UPDATE reminder SET accid = 40 WHERE id = ?", {project});
+    const int attached = add({.start = at(11), .text = "with a file", .client = 7});
+    db().Execute("UPDATE reminder SET attachment = '/tmp/x.pdf' WHERE id = ?", {attached});
+    Home* home = open();
+
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList on;
+    };
+    const QStringList all{"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "GotoProject", "BusinessCard",
+                          "ChangetoCorrespondence", "attach", "emailtext", "emailattach"};
+    const Case cases[] = {
+        {"a heading", "Messages", {}},
+        {"a message without a contact", "About nobody", {"Edit", "Completed"}},
+        {"a message about a contact", "Smith - About Smith",
+         {"Edit", "Completed", "Goto", "BusinessCard", "ChangetoCorrespondence"}},
+        {"an activity with a project, no contact", "09:00 AM : (P) P-1 - for a project",
+         {"Edit", "Completed", "Delete", "CycleOneDay", "GotoProject", "emailtext"}},
+        {"an attachment while mail goes through links", "11:00 AM : Smith - with a file",
+         {"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "BusinessCard", "ChangetoCorrespondence", "attach",
+          "emailtext"}},
+    };
+    for (const Case& c : cases) {
+        const int row = rowOf(c.text);
+        ASSERT_GE(row, 0) << c.name << ": " << texts().join(" | ").toStdString();
+        click(row);
+        ASSERT_EQ(currentRow(), row) << c.name;
+        for (const QString& k : all) {
+            const bool expected = c.on.contains(k);
+            if (QAction* b = button(k))
+                EXPECT_EQ(b->isEnabled(), expected) << c.name << ": button " << k.toStdString();
+            if (QAction* m = menuItem(k))
+                EXPECT_EQ(m->isEnabled(), expected) << c.name << ": menu " << k.toStdString();
+        }
+    }
+    ASSERT_TRUE(button("Edit") && menuItem("emailattach") && menuItem("GotoProject")) << "every command is there to enable";
+}
+
+TEST_P(HomeTest, DeleteNeverRemovesAMessageAndHidesOneCommitment)
+{
+    message("Keep me");
+    const int id = add({.text = "drop me"});
+    Home* home = open();
+    const int messageRow = rowOf("Keep me");
+    click(messageRow);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(m_messages.texts(), QStringList{}) << "no question for a message";
+    EXPECT_EQ(texts(), (QStringList{"", "Messages", "Keep me", "", "Today's Appointments", "", "Due Today", "drop me"}));
+
+    click(rowOf("drop me"));
+    m_messages.answer(vbNo);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(m_messages.titles(), QStringList{"Delete Commitment(s)?"});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 1) << "No keeps it";
+
+    m_messages.answer(vbYes);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 0);
+    EXPECT_FALSE(texts().contains("drop me")) << "the row is hidden in place";
+    EXPECT_TRUE(home->gridToday->isRowHidden(rowOf("drop me")));
+    EXPECT_EQ(m_stamps->GetDataChanged(ChangeKind::Schedule).isValid(), true);
+}
+
+TEST_P(HomeTest, F5RebuildsAndHomeAndEndGoToTheFirstAndLastItem)
+{
+    message("First");
+    add({.text = "middle"});
+    Home* home = open();
+    add({.text = "zz added"});
+    key(Qt::Key_F5);
+    EXPECT_GE(rowOf("zz added"), 0);
+    key(Qt::Key_Home);
+    EXPECT_EQ(currentRow(), rowOf("First"));
+    key(Qt::Key_End);
+    EXPECT_EQ(currentRow(), rowOf("zz added"));
+    (void)home;
+}
+
+TEST_P(HomeTest, DoubleClickAndEnterOpenTheItem)
+{
+    m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Headline", "https://n.example/1"}}}};
+    const int id = add({.text = "edit me"});
+    message("Read me");
+    Home* home = open();
+
+    click(rowOf("edit me"));
+    QTest::mouseDClick(home->gridToday->viewport(), Qt::LeftButton, {}, centreOf(rowOf("edit me")));
+    ASSERT_EQ(m_editor.shown.size(), 1) << "the double-click edits the commitment";
+    EXPECT_EQ(m_editor.shown.first().id, id);
+
+    click(rowOf("Read me"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(m_shownMessages, QStringList{"Read me"}) << "Enter opens the message";
+    EXPECT_EQ(db().scalar("SELECT viewed FROM message").toBool(), true) << "closed: kept as read";
+
+    m_messageOutcome = shell::MessageOutcome::Completed;
+    key(Qt::Key_Return);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 0) << "completed: removed";
+    EXPECT_FALSE(texts().contains("Read me"));
+
+    click(rowOf("Headline"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(m_opened.size(), 0) << "no browser view in this program: the desktop's browser";
+}
+
+TEST_P(HomeTest, TheRightButtonSelectsTheRowAndOpensTheActionMenu)
+{
+    add({.text = "one"});
+    add({.text = "two"});
+    Home* home = open();
+    const int row = rowOf("two");
+    QTest::mousePress(home->gridToday->viewport(), Qt::RightButton, {}, centreOf(row));
+    EXPECT_EQ(currentRow(), row);
+    QTest::mouseRelease(home->gridToday->viewport(), Qt::RightButton, {}, centreOf(row));
+    EXPECT_TRUE(m_menus.mnActions1->isVisible());
+    m_menus.mnActions1->hide();
+    EXPECT_EQ(home->model()->index(row, TodayModel::Text).data(Qt::ToolTipRole).toString(), "two");
+}
+
+TEST_P(HomeTest, AFailingRefreshLeavesTheListDrawnAndTellsOnce)
+{
+    message("Hi");
+    add({.text = "call"});
+    m_news.fail = true;
+    Home* home = open();
+    EXPECT_TRUE(home->gridToday->updatesEnabled());
+    EXPECT_FALSE(home->isLoading());
+    EXPECT_EQ(m_messages.texts(), QStringList{"The news feeds cannot be read."});
+    EXPECT_EQ(texts(), (QStringList{"", "Messages", "Hi", "", "Today's Appointments", "", "Due Today", "call"}))
+        << "what was read before the failure is shown";
+    home->tbActivate();
+    EXPECT_EQ(m_messages.texts().size(), 1) << "told once";
+    m_news.fail = false;
+    home->tbActivate();
+    m_news.fail = true;
+    home->tbActivate();
+    EXPECT_EQ(m_messages.texts().size(), 2) << "a new failure after a good refresh is told again";
+    EXPECT_TRUE(home->gridToday->updatesEnabled());
+}
+
+TEST_P(HomeTest, TheNewsTimerRefreshesInPlaceEveryDelay)
+{
+    struct Case {
+        const char* name;
+        int delay;
+        int ticks;
+        int refreshes;
+    };
+    const Case cases[] = {
+        {"delay 3: minutes 1 and 4", 3, 5, 2},
+        {"delay 0 counts as one minute", 0, 3, 3},
+    };
+    message("Hi");
+    for (const Case& c : cases) {
+        m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Old", "o"}}}};
+        Home* home = open(c.delay);
+        const int reads = m_news.reads;
+        const int newsRow = home->todayList().newsRow();
+        m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"New", "n"}}}};
+        for (int i = 0; i < c.ticks; ++i)
+            home->newsTick();
+        EXPECT_EQ(m_news.reads - reads, c.refreshes) << c.name;
+        EXPECT_EQ(texts().mid(newsRow), (QStringList{"", "News", "New"})) << c.name;
+        EXPECT_EQ(home->Timer1->interval(), 60000) << c.name;
+    }
+}
+
+TEST_P(HomeTest, KeysAreComparedExactly)
+{
+    Home* home = open();
+    home->tbClick("new");
+    EXPECT_TRUE(m_editor.shown.isEmpty()) << "\"new\" is not \"New\"";
+    home->tbClick("New");
+    EXPECT_EQ(m_editor.shown.size(), 1);
+    EXPECT_EQ(m_editor.shown.first().StartD, Today);
+    EXPECT_FALSE(m_editor.shown.first().StartT.isValid()) << "a new commitment starts untimed, today";
+}
+
+TEST_P(HomeTest, LookupAndNewRecordKeys)
+{
+    struct Case {
+        const char* key;
+        int answer;
+        QList<RecordKind> picked;
+        int opened;
+        ViewKind kind;
+        int id;
+        bool forceNew;
+    };
+    const Case cases[] = {
+        {"LookupAccount", 12, {RecordKind::Account}, 1, ViewKind::Accounts, 12, false},
+        {"LookupContact", 0, {RecordKind::Contact}, 0, ViewKind::None, 0, false},
+        {"NewBilling", 0, {}, 1, ViewKind::Billing, 0, true},
+        {"NewProject", 0, {}, 1, ViewKind::Projects, 0, true},
+    };
+    Home* home = open();
+    for (const Case& c : cases) {
+        m_opened.clear();
+        m_picked.clear();
+        m_pickAnswer = c.answer;
+        home->tbClick(c.key);
+        EXPECT_EQ(m_picked, c.picked) << c.key;
+        ASSERT_EQ(m_opened.size(), c.opened) << c.key;
+        if (c.opened) {
+            EXPECT_EQ(m_opened.first().kind, c.kind) << c.key;
+            EXPECT_EQ(m_opened.first().goToId, c.id) << c.key;
+            EXPECT_EQ(m_opened.first().forceNew, c.forceNew) << c.key;
+        }
+    }
+    EXPECT_TRUE(menuItem("LookupProject") && menuItem("LookupProject")->text() == "A &Project...");
+    EXPECT_TRUE(menuItem("NewProject") && menuItem("NewProject")->text() == "Create Ne&w Project");
+}
+
+TAVRELL_BOTH_ENGINES(HomeTest);
