@@ -58,10 +58,10 @@ void TodayModel::restyleRow(int row, bool done)
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
-int TodayModel::rowOfKey(const QString& key) const
+int TodayModel::rowOfKey(const QString& key, bool message) const
 {
     for (int row = 0; row < m_rows.size(); ++row)
-        if (m_rows[row].key == key && !m_rows[row].hidden)
+        if (m_rows[row].key == key && !m_rows[row].hidden && m_rows[row].isMessage() == message)
             return row;
     return -1;
 }

@@ -33,8 +33,10 @@ public:
     void hideRow(int row);
     /// Marks row `row` done or open: struck through or not, never red.
     void restyleRow(int row, bool done);
-    /// The first row whose item is `key`; -1 when none.
-    int rowOfKey(const QString& key) const;
+    /// The first shown row whose item is `key`: a message with `message`,
+    /// else an activity or a headline (their ids and a message's may be
+    /// equal); -1 when none.
+    int rowOfKey(const QString& key, bool message = false) const;
 
     /// The picture of a row's column 2; without it no pictures are shown.
     void setPictures(std::function<QIcon(const TodayRow&)> pictures) { m_pictures = std::move(pictures); }

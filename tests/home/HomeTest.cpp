@@ -287,6 +287,8 @@ TEST_P(HomeTest, DoubleClickAndEnterOpenTheItem)
     key(Qt::Key_Return);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 0) << "completed: removed";
     EXPECT_FALSE(texts().contains("Read me"));
+    EXPECT_EQ(currentRow(), rowOf("edit me")) << "the selection moves on to the next item";
+    EXPECT_TRUE(home->commands().item) << "and the commands follow it";
 
     click(rowOf("Headline"));
     key(Qt::Key_Return);
@@ -401,4 +403,17 @@ TEST_P(HomeTest, LookupAndNewRecordKeys)
     EXPECT_TRUE(menuItem("NewProject") && menuItem("NewProject")->text() == "Create Ne&w Project");
 }
 
+
+
+TEST_P(HomeTest, ARebuildSelectsTheFirstItemOrKeepsTheSelectedOne)
+{
+    message("First");
+    add({.text = "second"});
+    Home* home = open();
+    EXPECT_EQ(currentRow(), rowOf("First")) << "the list opens on its first item";
+    click(rowOf("second"));
+    home->tbActivate();
+    EXPECT_EQ(currentRow(), rowOf("second")) << "a rebuild keeps the selected item";
+    EXPECT_TRUE(home->commands().item);
+}
 TAVRELL_BOTH_ENGINES(HomeTest);

@@ -269,6 +269,7 @@ void Home::DoToday()
         return;
     const TodayRow* before = currentRow();
     const QString keep = before && before->hasItem() ? before->key : QString();
+    const bool keepMessage = before && before->isMessage();
     QString failure;
     {
         LoadingGuard guard(m_loading, *gridToday);
@@ -282,7 +283,7 @@ void Home::DoToday()
         m_model->setRows(m_list.rows());
         applyRows();
     }
-    selectKey(keep);
+    selectKey(keep, keepMessage);
     rowChanged();
     if (failure.isEmpty()) {
         m_failureTold = false;
@@ -360,9 +361,9 @@ void Home::selectRow(int row)
     gridToday->scrollTo(index);
 }
 
-void Home::selectKey(const QString& key)
+void Home::selectKey(const QString& key, bool message)
 {
-    int row = key.isEmpty() ? -1 : m_model->rowOfKey(key);
+    int row = key.isEmpty() ? -1 : m_model->rowOfKey(key, message);
     if (row < 0)
         for (int r = 0; r < m_model->rowCount(); ++r)
             if (m_model->rowAt(r)->hasItem()) {
@@ -388,11 +389,24 @@ void Home::ClearRow(int row)
 {
     const bool wasLoading = m_loading;
     m_loading = true;
-    if (row < 0 && gridToday->currentIndex().isValid())
-        row = gridToday->currentIndex().row();
+    const int current = gridToday->currentIndex().isValid() ? gridToday->currentIndex().row() : -1;
+    if (row < 0)
+        row = current;
     m_model->hideRow(row);
     applyRows();
+    // The selection moves off a hidden row: to the next item, else the one before.
+    if (row == current && row >= 0) {
+        int next = -1;
+        for (int r = row + 1; r < m_model->rowCount() && next < 0; ++r)
+            if (m_model->rowAt(r)->hasItem() && !m_model->rowAt(r)->hidden)
+                next = r;
+        for (int r = row - 1; r >= 0 && next < 0; --r)
+            if (m_model->rowAt(r)->hasItem() && !m_model->rowAt(r)->hidden)
+                next = r;
+        selectRow(next);
+    }
     m_loading = wasLoading;
+    rowChanged();
 }
 
 // ---- enabling ------------------------------------------------------------------------------------

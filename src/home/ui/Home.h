@@ -138,7 +138,8 @@ private:
     void applyRows();
     void layoutView();
     void selectRow(int row);
-    void selectKey(const QString& key);
+    /// Selects the row of item `key` (a message with `message`), else the first item.
+    void selectKey(const QString& key, bool message = false);
     /// The selected rows, lowest first.
     QList<int> selectedRows() const;
     void openNews(const QString& link);
