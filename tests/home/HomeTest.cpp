@@ -9,12 +9,14 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,11 @@ protected:
         services.pickRecord = [this](RecordKind kind, QWidget*) {
             m_picked << kind;
             return m_pickAnswer;
+        };
+        services.businessCard = [this](int contactId, QWidget*) { m_cards << contactId; };
+        services.addHistory = [this](int contactId, const QString& text, QWidget*) {
+            m_histories << QString::number(contactId) + ": " + text;
+            return m_historySaved;
         };
         m_window = std::make_unique<QWidget>();
         m_window->resize(980, 560);
@@ -129,6 +136,9 @@ protected:
     shell::MessageOutcome m_messageOutcome = shell::MessageOutcome::Read;
     QList<RecordKind> m_picked;
     int m_pickAnswer = 0;
+    QList<int> m_cards;
+    QStringList m_histories;
+    bool m_historySaved = true;
 };
 
 } // namespace
@@ -416,4 +426,166 @@ TEST_P(HomeTest, ARebuildSelectsTheFirstItemOrKeepsTheSelectedOne)
     EXPECT_EQ(currentRow(), rowOf("second")) << "a rebuild keeps the selected item";
     EXPECT_TRUE(home->commands().item);
 }
+
+TEST_P(HomeTest, TheAddressBookListsByKindAndLetter)
+{
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1), "
+                 "(21, 'Mo Moss', 'Moss', 'Mo', 1)");
+    db().Execute("INSERT INTO products (id, symbol, secname) VALUES (30, 'MSFT', 'Microsoft'), (31, 'AAPL', 'Apple')");
+    withoutRight(3);
+    Home* home = open();
+    QStringList kinds;
+    for (int i = 0; i < home->cmbAddrBook->count(); ++i)
+        kinds << home->cmbAddrBook->itemText(i);
+    EXPECT_EQ(kinds, (QStringList{"Address Book", "Accounts", "Billing Accounts", "Products"})) << "by rights, in order";
+    const auto listed = [home] {
+        QStringList out;
+        for (int r = 0; r < home->gridAddrBook->model()->rowCount(); ++r)
+            out << home->gridAddrBook->model()->index(r, 1).data().toString();
+        return out;
+    };
+    EXPECT_EQ(listed(), QStringList{"Able, Al"}) << "option 14 opens on tab a";
+    EXPECT_TRUE(home->tbAddrBook->isVisible());
+    EXPECT_EQ(home->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Name");
+
+    QTest::mouseClick(home->tbAddrBook->findChild<QToolButton*>("tab_m"), Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList{"Moss, Mo"});
+    home->gridAddrBook->setFocus();
+    QTest::keyClick(home->gridAddrBook, Qt::Key_End);
+    QTest::keyClick(home->gridAddrBook, Qt::Key_Return);
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_opened.first().kind, ViewKind::Contacts);
+    EXPECT_EQ(m_opened.first().goToId, 21);
+    const QPoint moss = home->gridAddrBook->visualRect(home->gridAddrBook->model()->index(0, 1)).center();
+    QTest::mouseClick(home->gridAddrBook->viewport(), Qt::RightButton, {}, moss);
+    EXPECT_EQ(m_cards, QList<int>{21}) << "a right click on a contact shows the card";
+
+    home->cmbAddrBook->setCurrentIndex(3);
+    EXPECT_EQ(listed(), QStringList{"MSFT (Microsoft)"}) << "the same tab, now products";
+    EXPECT_EQ(home->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Product Symbol (Title)");
+    QAction* card = home->tbGoto->actions().first();
+    EXPECT_FALSE(card->isEnabled()) << "the card is for contacts";
+    QTest::mouseClick(home->gridAddrBook->viewport(), Qt::RightButton, {}, moss);
+    EXPECT_EQ(m_cards.size(), 1) << "a right click on a product only selects it";
+    QTest::mouseClick(home->gridAddrBook->viewport(), Qt::LeftButton, {}, moss);
+    QTest::mouseDClick(home->gridAddrBook->viewport(), Qt::LeftButton, {}, moss);
+    ASSERT_EQ(m_opened.size(), 2);
+    EXPECT_EQ(m_opened.last().kind, ViewKind::Products);
+    EXPECT_EQ(m_opened.last().goToId, 30);
+}
+
+TEST_P(HomeTest, WithoutOption14TheAddressBookWaitsForATab)
+{
+    m_options->SaveOption(14, "Options", 0);
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1)");
+    Home* home = open();
+    EXPECT_EQ(home->gridAddrBook->model()->rowCount(), 0);
+    EXPECT_EQ(home->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Name");
+}
+
+TEST_P(HomeTest, CompletingRestylesOneItemAndRebuildsForAWholeSeries)
+{
+    const int single = add({.text = "single", .alarm = QDateTime(Today, QTime(8, 0))});
+    const int series = weekly(Today.addDays(-7), 8, "standup");
+    Home* home = open();
+    const int rows = home->model()->rowCount();
+
+    click(rowOf("single"));
+    home->tbClick("Completed");
+    EXPECT_EQ(value(single, "status").toInt(), 100);
+    EXPECT_TRUE(value(single, "AlarmT").isNull());
+    EXPECT_FALSE(value(single, "CompletedOn").isNull());
+    EXPECT_EQ(value(single, "CompletedBy").toInt(), 1);
+    EXPECT_TRUE(home->model()->rowAt(rowOf("single"))->struck);
+    EXPECT_EQ(home->model()->rowCount(), rows) << "restyled in place";
+    EXPECT_EQ(m_messages.texts(), QStringList{}) << "no question for a single item";
+
+    click(rowOf("08:00 AM : standup"));
+    m_messages.answer(vbNo);
+    home->tbClick("Completed");
+    EXPECT_EQ(m_messages.titles(), QStringList{"Complete Recurring series?"});
+    EXPECT_LT(value(series, "status").toInt(), 100);
+    EXPECT_TRUE(value(series, "RCompleted").toString().contains(Today.toString(Qt::ISODate)));
+    EXPECT_TRUE(home->model()->rowAt(rowOf("08:00 AM : standup"))->struck) << "only this occurrence, in place";
+
+    m_messages.clear();
+    m_messages.answer(vbYes);
+    home->tbClick("Completed");
+    EXPECT_EQ(m_messages.titles(), QStringList{"Uncomplete Recurring series?"});
+    m_messages.clear();
+    m_messages.answer(vbYes);
+    home->tbClick("Completed");
+    EXPECT_EQ(value(series, "status").toInt(), 100) << "the whole series";
+}
+
+TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)
+{
+    message("Call Smith back", 7);
+    Home* home = open();
+    click(rowOf("Smith - Call Smith back"));
+    m_historySaved = false;
+    home->tbClick("ChangetoCorrespondence");
+    EXPECT_EQ(m_histories, QStringList{"7: Call Smith back"});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 1) << "a cancelled entry keeps the message";
+    m_historySaved = true;
+    home->tbClick("ChangetoCorrespondence");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 0);
+    EXPECT_FALSE(texts().contains("Smith - Call Smith back"));
+}
+
+TEST_P(HomeTest, CyclingKeepsTheEndOfTheMonth)
+{
+    struct Case {
+        const char* key;
+        QDate expected;
+    };
+    const Case cases[] = {{"CycleOneMonth", QDate(2026, 2, 28)}, {"CycleSixMonths", QDate(2026, 7, 31)}};
+    m_options->SaveOption(2, "Options", 1);
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const int id = add({.day = QDate(2026, 1, 31), .text = "month end"});
+        Home* home = open();
+        click(rowOf("(1/31) month end"));
+        home->tbClick(c.key);
+        EXPECT_EQ(dayOf(id), c.expected) << c.key;
+    }
+}
+
+TEST_P(HomeTest, AnAttachmentIsTheActivitysOwn)
+{
+    const int with = add({.text = "with"});
+    add({.text = "without"});
+    db().Execute("UPDATE reminder SET attachment = ? WHERE id = ?", {"/nonexistent/plan.pdf", with});
+    Home* home = open();
+    click(rowOf("without"));
+    home->tbClick("attach");
+    EXPECT_EQ(m_messages.texts(), QStringList{"There is nothing attached to this commitment"});
+    m_messages.clear();
+    click(rowOf("with"));
+    home->tbClick("attach");
+    EXPECT_NE(m_messages.texts(), QStringList{"There is nothing attached to this commitment"})
+        << "a due item's attachment is found though its row does not carry it";
+}
+
+TEST_P(HomeTest, ASelectionWithALockedRowDeletesNothing)
+{
+    const int first = add({.text = "first"});
+    const int locked = add({.text = "second"});
+    const int third = add({.text = "third"});
+    Home* home = open();
+    const QStringList before = texts();
+    click(rowOf("first"));
+    QTest::mouseClick(home->gridToday->viewport(), Qt::LeftButton, Qt::ShiftModifier, centreOf(rowOf("third")));
+    {
+        DBase::Transaction hold(second());
+        second().Execute("UPDATE reminder SET theText = theText WHERE id = ?", {locked});
+        m_messages.answer(vbYes);
+        key(Qt::Key_Delete);
+    }
+    for (int id : {first, locked, third})
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 1) << id;
+    EXPECT_EQ(m_messages.texts().size(), 2) << "the question and the refusal: " << m_messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(texts(), before) << "the list as it was";
+}
+
 TAVRELL_BOTH_ENGINES(HomeTest);

@@ -16,12 +16,17 @@
 #include "foundation/Visibility.h"
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "home/AddressBook.h"
 #include "home/TodayModel.h"
 #include "shell/ShellRights.h"
 #include "shell/ViewKind.h"
 
 #include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QStandardItemModel>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -171,6 +176,7 @@ Home::Home(HomeServices services, QWidget* parent)
     lblFiles->setObjectName(QStringLiteral("lblFiles"));
     lblFiles->setFont(headingFont(14.25));
     lblFiles->setStyleSheet(QStringLiteral("background-color: #808080; color: white;"));
+    buildAddressBook();
 
     // The cycle button's drop-down: each entry's tag is its command key.
     m_cycleMenu = new QMenu(this);
@@ -235,7 +241,23 @@ void Home::tbLoad(int, const QVariant&, const QVariant&)
 {
     m_loading = true;
     lblDate->setText(heading());
+    // The address book's kinds by the user's rights, each with its record kind.
+    const Session& session = m_services.tasks.session;
+    const std::tuple<const char*, RecordKind, int> kinds[] = {
+        {"Address Book", RecordKind::Contact, shell::ShellRights::Contacts},
+        {"Accounts", RecordKind::Account, shell::ShellRights::Accounts},
+        {"Projects", RecordKind::Project, shell::ShellRights::Projects},
+        {"Billing Accounts", RecordKind::BillingAccount, shell::ShellRights::BillingAccounts},
+        {"Products", RecordKind::Product, shell::ShellRights::Products}};
+    cmbAddrBook->clear();
+    for (const auto& [caption, kind, right] : kinds)
+        if (session.Rights(right) && (!m_services.canOpen || m_services.canOpen(AddressBookArea(kind))))
+            cmbAddrBook->addItem(QString::fromLatin1(caption), int(kind));
+    tbAddrBook->setEnabled(cmbAddrBook->count() > 0);
     m_loading = false;
+    addressKindChanged();
+    if (cmbAddrBook->count() > 0 && m_services.options.GetOption(14, QStringLiteral("Options"), 1).toInt() == 1)
+        fillAddressBook(QStringLiteral("a"));
     layoutView();
     if (QWidget* host = parentWidget())
         host->setWindowTitle(QStringLiteral("Home"));
@@ -250,6 +272,7 @@ void Home::tbActivate()
 int Home::StopUnload()
 {
     m_actionMenu.clear();
+    m_lookupMenu.clear();
     return 0;
 }
 
@@ -487,6 +510,7 @@ void Home::GoMenu(shell::ActionMenus& menus)
     }
     // The news feeds' configuration comes with the news reader; until then its item stays hidden.
 
+    m_lookupMenu = menus.mnActions2;
     if (menus.mnActions2) {
         menus.mnActions2->setTitle(QStringLiteral("&Lookup"));
         menus.mnActions2->menuAction()->setVisible(true);
@@ -607,8 +631,8 @@ void Home::tbClick(const QString& sKey)
         if (row)
             goTo(ViewKind::Projects, row->projectId());
     } else if (sKey == QLatin1String("BusinessCard")) {
-        if (row && row->personId() != 0)
-            userAction([&] { activities::ItemCommand::BusinessCard(m_services.tasks.db, row->personId(), this); });
+        if (row && row->personId() != 0 && m_services.businessCard)
+            m_services.businessCard(row->personId(), this);
     } else if (sKey == QLatin1String("ChangetoCorrespondence")) {
         ChangeToHistory();
     } else if (const std::optional<activities::CycleStep> step = activities::CycleStepOfKey(sKey)) {
@@ -799,8 +823,9 @@ void Home::Completed()
         if (!row->isCommitment() || !planner())
             continue;
         const int id = row->key.toInt();
-        const bool series = std::any_of(m_list.items().begin(), m_list.items().end(),
-                                        [id](const activities::ReminderRec& rec) { return rec.IsRecurring && rec.id == id; });
+        const activities::ReminderRec* listed = item(id);
+        const bool series = listed && listed->IsRecurring;
+        const bool seriesWasDone = series && listed->status == 100;
         activities::CompletionOutcome outcome;
         bool failed = true;
         userAction([&] {
@@ -811,7 +836,16 @@ void Home::Completed()
         // A cancelled question or a refusal ends the command; the rows handled before stay changed.
         if (failed || !outcome.saved)
             break;
+        // A series completed or reopened as a whole changes every shown
+        // occurrence: the list is rebuilt; one occurrence or one item is
+        // restyled in place.
+        bool wholeSeries = false;
         if (series)
+            userAction([&] {
+                const int status = m_services.tasks.db.scalar(QStringLiteral("SELECT status FROM reminder WHERE id = ?"), {id}).toInt();
+                wholeSeries = seriesWasDone || status == 100;
+            });
+        if (wholeSeries)
             rebuild = true;
         else
             m_model->restyleRow(r, outcome.finished);
@@ -842,27 +876,58 @@ void Home::Bill()
         });
 }
 
+const activities::ReminderRec* Home::item(int id) const
+{
+    for (const activities::ReminderRec& rec : m_list.items())
+        if (rec.id == id)
+            return &rec;
+    return nullptr;
+}
+
 void Home::tbAttachment()
 {
     const TodayRow* row = currentRow();
     if (!row || !row->isCommitment())
         return;
-    if (row->attachment.isEmpty()) {
+    // The activity's own attachment: what is due is listed without it.
+    const activities::ReminderRec* rec = item(row->key.toInt());
+    if (!rec)
+        return;
+    if (rec->attachment.trimmed().isEmpty()) {
         AppMsgBox(QStringLiteral("There is nothing attached to this commitment"), vbOKOnly);
         return;
     }
-    OpenDocument(row->attachment);
+    OpenDocument(rec->attachment);
+}
+
+void Home::changeToHistoryOfMessage(const TodayRow& row, int index)
+{
+    const TodayMessage* message = m_list.message(row.key.toInt());
+    if (!message || message->message.clientId == 0 || !m_services.addHistory)
+        return;
+    if (!m_services.addHistory(message->message.clientId, message->message.text, this))
+        return;
+    // The entry is made: the message is done with.
+    const int id = message->message.id;
+    userAction([&] {
+        shell::IntraOfficeMessages(m_services.tasks.db, m_services.tasks.session).CompleteMessage(id, m_services.tasks.stamps);
+        ClearRow(index);
+    });
 }
 
 void Home::ChangeToHistory()
 {
     const TodayRow* row = currentRow();
+    if (row && row->isMessage()) {
+        changeToHistoryOfMessage(*row, gridToday->currentIndex().row());
+        return;
+    }
     if (!row || !row->isCommitment() || row->personId() == 0 || !planner())
         return;
     const int id = row->key.toInt();
     const int index = gridToday->currentIndex().row();
-    const bool series = std::any_of(m_list.items().begin(), m_list.items().end(),
-                                    [id](const activities::ReminderRec& rec) { return rec.IsRecurring && rec.id == id; });
+    const activities::ReminderRec* listed = item(id);
+    const bool series = listed && listed->IsRecurring;
     bool made = false;
     userAction([&] { made = activities::ActivityToHistory(context(), id, true, series ? row->date : QDate()); });
     if (made)
@@ -934,6 +999,45 @@ bool Home::eventFilter(QObject* watched, QEvent* event)
         }
         default: break;
         }
+    } else if (watched == gridAddrBook) {
+        switch (event->type()) {
+        case QEvent::FocusIn: m_addrFocus = true; break;
+        case QEvent::FocusOut: m_addrFocus = false; break;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                openAddressRecord();
+                return true;
+            }
+            if (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
+                return true;
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat())
+                addressKeyReleased(key->key());
+            break;
+        }
+        default: break;
+        }
+    } else if (watched == gridAddrBook->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            const int row = gridAddrBook->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
+            if (row >= 0) {
+                gridAddrBook->setCurrentIndex(m_addrModel->index(row, 1));
+                DoBusinessCard();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            const int row = gridAddrBook->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
+            if (row >= 0)
+                gridAddrBook->setCurrentIndex(m_addrModel->index(row, 1));
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu)
+            return true;
     } else if (watched == gridToday->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
@@ -990,7 +1094,179 @@ void Home::layoutView()
     gridToday->setGeometry(gridLeft, gridTop, std::max(panelWidth - gridLeft - pixelsFromTwips(240), 1),
                            std::max(panelHeight - gridTop - pixelsFromTwips(120), 1));
     const int filesLeft = panelWidth + pixelsFromTwips(200);
-    lblFiles->setGeometry(filesLeft, 0, std::max(w - filesLeft - pixelsFromTwips(170), 1), pixelsFromTwips(315));
+    const int filesWidth = std::max(w - filesLeft - pixelsFromTwips(170), 1);
+    lblFiles->setGeometry(filesLeft, 0, filesWidth, pixelsFromTwips(315));
+    const QSize lookupSize = imgLookup->sizeHint();
+    imgLookup->setGeometry(filesLeft + filesWidth - lookupSize.width() - 4, (pixelsFromTwips(315) - lookupSize.height()) / 2,
+                           lookupSize.width(), std::min(lookupSize.height(), pixelsFromTwips(315)));
+    imgLookup->raise();
+    const int comboTop = pixelsFromTwips(390);
+    const QSize gotoSize = tbGoto->sizeHint();
+    const int comboWidth = std::max(w - filesLeft - gotoSize.width() - pixelsFromTwips(220), 1);
+    cmbAddrBook->setGeometry(filesLeft, comboTop, comboWidth, cmbAddrBook->sizeHint().height());
+    tbGoto->setGeometry(filesLeft + comboWidth + pixelsFromTwips(50), comboTop - 2, gotoSize.width(), gotoSize.height());
+    const int addrTop = comboTop + std::max(cmbAddrBook->sizeHint().height(), gotoSize.height()) + pixelsFromTwips(60);
+    const int gridWidth = std::max(w - filesLeft - pixelsFromTwips(170), 1);
+    tbAddrBook->setVisible(m_showTabs);
+    if (m_showTabs) {
+        const QSize tabsSize = tbAddrBook->sizeHint();
+        const int gridHeight = std::max(h - addrTop - pixelsFromTwips(240) - tabsSize.height(), 1);
+        gridAddrBook->setGeometry(filesLeft, addrTop, gridWidth, gridHeight);
+        tbAddrBook->setGeometry(filesLeft + std::max((gridWidth - tabsSize.width()) / 2, 0), addrTop + gridHeight + pixelsFromTwips(120),
+                                std::min(tabsSize.width(), gridWidth), tabsSize.height());
+    } else {
+        gridAddrBook->setGeometry(filesLeft, addrTop, gridWidth, std::max(h - addrTop - pixelsFromTwips(60), 1));
+    }
+}
+
+// ---- the address book ----------------------------------------------------------------------------
+
+void Home::buildAddressBook()
+{
+    imgLookup = new QToolButton(this);
+    imgLookup->setObjectName(QStringLiteral("imgLookup"));
+    imgLookup->setText(QStringLiteral("Lookup"));
+    imgLookup->setToolTip(QStringLiteral("Look up or create a record"));
+    imgLookup->setAutoRaise(true);
+    imgLookup->setCursor(Qt::PointingHandCursor);
+    imgLookup->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    connect(imgLookup, &QToolButton::clicked, this, [this] {
+        if (m_lookupMenu)
+            m_lookupMenu->popup(imgLookup->mapToGlobal(QPoint(0, imgLookup->height())));
+    });
+
+    cmbAddrBook = new QComboBox(this);
+    cmbAddrBook->setObjectName(QStringLiteral("cmbAddrBook"));
+    connect(cmbAddrBook, &QComboBox::currentIndexChanged, this, [this] { addressKindChanged(); });
+
+    tbGoto = new QToolBar(this);
+    tbGoto->setObjectName(QStringLiteral("tbGoto"));
+    tbGoto->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_cardButton = tbGoto->addAction(QStringLiteral("Card"));
+    m_cardButton->setData(QStringLiteral("BusinessCard"));
+    m_cardButton->setToolTip(QStringLiteral("View Contact's Business Card..."));
+    connect(m_cardButton, &QAction::triggered, this, &Home::DoBusinessCard);
+    m_personButton = tbGoto->addAction(QStringLiteral("Go To"));
+    m_personButton->setData(QStringLiteral("Person"));
+    m_personButton->setToolTip(QStringLiteral("Go to Selected Contacts..."));
+    connect(m_personButton, &QAction::triggered, this, &Home::openAddressRecord);
+
+    m_addrModel = new QStandardItemModel(0, 2, this);
+    gridAddrBook = new QTableView(this);
+    gridAddrBook->setObjectName(QStringLiteral("gridAddrBook"));
+    gridAddrBook->setModel(m_addrModel);
+    gridAddrBook->verticalHeader()->hide();
+    gridAddrBook->setColumnHidden(0, true);
+    gridAddrBook->horizontalHeader()->setStretchLastSection(true);
+    gridAddrBook->horizontalHeader()->setSectionsClickable(false);
+    gridAddrBook->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridAddrBook->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridAddrBook->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridAddrBook->setShowGrid(false);
+    gridAddrBook->verticalHeader()->setDefaultSectionSize(pixelsFromTwips(270));
+    gridAddrBook->installEventFilter(this);
+    gridAddrBook->viewport()->installEventFilter(this);
+    setHelpContext(gridAddrBook, HomeHelpContext);
+    connect(gridAddrBook, &QTableView::doubleClicked, this, [this] { openAddressRecord(); });
+
+    tbAddrBook = new QWidget(this);
+    tbAddrBook->setObjectName(QStringLiteral("tbAddrBook"));
+    setHelpContext(tbAddrBook, HomeHelpContext);
+    auto* tabsLayout = new QGridLayout(tbAddrBook);
+    tabsLayout->setContentsMargins(0, 0, 0, 0);
+    tabsLayout->setSpacing(1);
+    m_tabs = new QButtonGroup(this);
+    m_tabs->setExclusive(true);
+    const QStringList tabs = AddressBookTabs();
+    for (int i = 0; i < tabs.size(); ++i) {
+        auto* tab = new QToolButton(tbAddrBook);
+        tab->setText(tabs[i]);
+        tab->setObjectName(QStringLiteral("tab_") + (tabs[i] == QLatin1String("*") ? QStringLiteral("all") : tabs[i]));
+        tab->setCheckable(true);
+        tab->setAutoRaise(true);
+        tab->setFixedSize(22, 20);
+        m_tabs->addButton(tab, i);
+        tabsLayout->addWidget(tab, i / 13, i % 13);
+    }
+    connect(m_tabs, &QButtonGroup::idClicked, this, [this, tabs](int id) { fillAddressBook(tabs.value(id)); });
+}
+
+QToolButton* Home::tabButton(const QString& caption) const
+{
+    const QStringList tabs = AddressBookTabs();
+    return qobject_cast<QToolButton*>(m_tabs->button(int(tabs.indexOf(caption))));
+}
+
+int Home::addressKind() const
+{
+    return cmbAddrBook->currentIndex() >= 0 ? cmbAddrBook->currentData().toInt() : -1;
+}
+
+void Home::addressKindChanged()
+{
+    m_showTabs = false;
+    m_cardButton->setEnabled(false);
+    const int kind = addressKind();
+    if (kind >= 0) {
+        m_showTabs = true;
+        m_addrModel->setHorizontalHeaderLabels({QString(), AddressBookHeading(RecordKind(kind), m_services.tasks.projectTerm)});
+        m_cardButton->setEnabled(RecordKind(kind) == RecordKind::Contact);
+        if (!m_loading && !m_tab.isEmpty())
+            fillAddressBook(m_tab);
+    }
+    layoutView();
+}
+
+void Home::fillAddressBook(const QString& tab)
+{
+    m_addrModel->removeRows(0, m_addrModel->rowCount());
+    const int kind = addressKind();
+    if (tab.isEmpty() || kind < 0)
+        return;
+    m_tab = tab;
+    if (QToolButton* button = tabButton(tab))
+        button->setChecked(true);
+    QList<AddressEntry> entries;
+    userAction([&] {
+        entries = ReadAddressBook(m_services.tasks.db, Visibility::of(m_services.tasks.session), RecordKind(kind), tab);
+    });
+    for (const AddressEntry& e : std::as_const(entries)) {
+        auto* id = new QStandardItem(QString::number(e.id));
+        auto* text = new QStandardItem(e.text);
+        text->setToolTip(e.text);
+        m_addrModel->appendRow({id, text});
+    }
+}
+
+void Home::openAddressRecord()
+{
+    const QModelIndex current = gridAddrBook->currentIndex();
+    if (!current.isValid())
+        return;
+    const int id = m_addrModel->item(current.row(), 0)->text().toInt();
+    const ViewKind area = AddressBookArea(RecordKind(addressKind()));
+    if (id != 0 && area != ViewKind::None)
+        goTo(area, id);
+}
+
+void Home::DoBusinessCard()
+{
+    const QModelIndex current = gridAddrBook->currentIndex();
+    if (!current.isValid() || RecordKind(addressKind()) != RecordKind::Contact)
+        return;
+    const int id = m_addrModel->item(current.row(), 0)->text().toInt();
+    if (id != 0 && m_services.businessCard)
+        m_services.businessCard(id, this);
+}
+
+void Home::addressKeyReleased(int key)
+{
+    const int count = m_addrModel->rowCount();
+    if (count == 0 || (key != Qt::Key_Home && key != Qt::Key_End))
+        return;
+    const QModelIndex index = m_addrModel->index(key == Qt::Key_Home ? 0 : count - 1, 1);
+    gridAddrBook->setCurrentIndex(index);
+    gridAddrBook->scrollTo(index, QAbstractItemView::PositionAtTop);
 }
 
 } // namespace tavrell::home

@@ -14,7 +14,11 @@
 #include <memory>
 
 class QAction;
+class QButtonGroup;
+class QComboBox;
 class QFrame;
+class QStandardItemModel;
+class QToolButton;
 class QLabel;
 class QMenu;
 class QTableView;
@@ -50,6 +54,10 @@ struct HomeServices {
     std::function<shell::MessageOutcome(const shell::ReceivedMessage&, QWidget* owner)> showMessage;
     /// Asks the Find dialog for one record of `kind`; 0 when none was chosen.
     std::function<int(RecordKind kind, QWidget* owner)> pickRecord;
+    /// Shows a contact's business card; unset: none is shown.
+    std::function<void(int contactId, QWidget* owner)> businessCard;
+    /// Lets the user write a history entry for `contactId` with `text`; true when saved.
+    std::function<bool(int contactId, const QString& text, QWidget* owner)> addHistory;
 };
 
 /// The home page, the start view of the main program (area `ViewKind::Home`):
@@ -115,6 +123,16 @@ public:
     /// The heading's text.
     QString heading() const;
 
+    // The address book.
+    /// Lists the records of the chosen kind for letter tab `tab` ("*", "a" ... "0").
+    void fillAddressBook(const QString& tab);
+    /// Opens the selected address-book record in its area.
+    void openAddressRecord();
+    /// The business card of the selected address-book contact.
+    void DoBusinessCard();
+    /// The record kind chosen in the address book; -1 when none.
+    int addressKind() const;
+
     QFrame* picDate = nullptr;
     QLabel* imgNotebook = nullptr;
     QLabel* lblDate = nullptr;
@@ -122,6 +140,11 @@ public:
     QLabel* lblBackGround = nullptr;
     QTableView* gridToday = nullptr;
     QLabel* lblFiles = nullptr;
+    QToolButton* imgLookup = nullptr;
+    QComboBox* cmbAddrBook = nullptr;
+    QToolBar* tbGoto = nullptr;
+    QTableView* gridAddrBook = nullptr;
+    QWidget* tbAddrBook = nullptr;
     QTimer* Timer1 = nullptr;
 
 protected:
@@ -149,6 +172,14 @@ private:
     /// Runs a user's command; a failure is told, never thrown.
     void userAction(const std::function<void()>& action);
     void keyReleased(int key);
+    void buildAddressBook();
+    void addressKindChanged();
+    void addressKeyReleased(int key);
+    /// The tab button of `caption`.
+    QToolButton* tabButton(const QString& caption) const;
+    void changeToHistoryOfMessage(const TodayRow& row, int index);
+    /// The activity or series `id` as the last rebuild read it; null when not listed.
+    const activities::ReminderRec* item(int id) const;
 
     /// A command's enabling: the key of a toolbar button or menu item and
     /// what the row must offer.
@@ -165,6 +196,14 @@ private:
     bool m_failureTold = false;
     QList<std::pair<QPointer<QAction>, Needs>> m_tracked;
     QPointer<QMenu> m_actionMenu;
+    QPointer<QMenu> m_lookupMenu;
+    QStandardItemModel* m_addrModel = nullptr;
+    QButtonGroup* m_tabs = nullptr;
+    QAction* m_cardButton = nullptr;
+    QAction* m_personButton = nullptr;
+    QString m_tab;              ///< the letter tab last filled; empty: none yet
+    bool m_showTabs = false;
+    bool m_addrFocus = false;
     QMenu* m_cycleMenu = nullptr;
 };
 

@@ -2,7 +2,11 @@
 
 #include "activities/Alarms.h"
 #include "activities/ui/ActivitiesInstall.h"
+#include "contacts/ui/ContactsInstall.h"
+#include "contacts/ui/frmContactHistory.h"
 #include "controls/RecordLookups.h"
+#include "shell/HistoryItems.h"
+#include "shell/ui/frmBusinessCard.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
@@ -59,6 +63,12 @@ void installHome(shell::ProgramContext& program)
             if (shell::PickRecord({.kind = kind, .owner = owner}, ids, names, count) != 1 || ids.isEmpty())
                 return 0;
             return ids.first();
+        };
+        services.businessCard = [&db](int contactId, QWidget* owner) { shell::ShowBusinessCard(db, contactId, false, owner); };
+        services.addHistory = [&db](int contactId, const QString& text, QWidget*) {
+            contacts::ContactHistoryEditor editor(contacts::sessionHistoryContext);
+            return shell::AddHistoryItem(db, editor, 0, contactId, GetOption(12, QStringLiteral("Defaults"), 1).toInt(), text,
+                                         shell::HistoryRowKind::History);
         };
         return new Home(std::move(services), parent);
     });
