@@ -974,53 +974,40 @@ void Home::showActionMenu(const QPoint& globalPos)
         m_actionMenu->popup(globalPos);
 }
 
+bool Home::gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>& enter,
+                        const std::function<void(int)>& released)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn: focus = true; break;
+    case QEvent::FocusOut: focus = false; break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter opens the row; Home and End act when the key is released.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            enter();
+            return true;
+        }
+        return key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+    }
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            released(key->key());
+        break;
+    }
+    default: break;
+    }
+    return false;
+}
+
 bool Home::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == gridToday) {
-        switch (event->type()) {
-        case QEvent::FocusIn: m_todayFocus = true; break;
-        case QEvent::FocusOut: m_todayFocus = false; break;
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            // Enter opens the item; Home and End are the list's own (on release).
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                tbEdit();
-                return true;
-            }
-            if (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
-                return true;
-            break;
-        }
-        case QEvent::KeyRelease: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat())
-                keyReleased(key->key());
-            break;
-        }
-        default: break;
-        }
+        if (gridKeyEvent(event, m_todayFocus, [this] { tbEdit(); }, [this](int key) { keyReleased(key); }))
+            return true;
     } else if (watched == gridAddrBook) {
-        switch (event->type()) {
-        case QEvent::FocusIn: m_addrFocus = true; break;
-        case QEvent::FocusOut: m_addrFocus = false; break;
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                openAddressRecord();
-                return true;
-            }
-            if (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
-                return true;
-            break;
-        }
-        case QEvent::KeyRelease: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat())
-                addressKeyReleased(key->key());
-            break;
-        }
-        default: break;
-        }
+        if (gridKeyEvent(event, m_addrFocus, [this] { openAddressRecord(); }, [this](int key) { addressKeyReleased(key); }))
+            return true;
     } else if (watched == gridAddrBook->viewport()) {
         if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             const int row = gridAddrBook->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());

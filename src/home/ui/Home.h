@@ -172,6 +172,10 @@ private:
     /// Runs a user's command; a failure is told, never thrown.
     void userAction(const std::function<void()>& action);
     void keyReleased(int key);
+    /// The keys and focus of one of the two lists: Enter runs `enter`, a
+    /// released key goes to `released`; true when the event is taken.
+    static bool gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>& enter,
+                             const std::function<void(int)>& released);
     void buildAddressBook();
     void addressKindChanged();
     void addressKeyReleased(int key);
