@@ -58,6 +58,12 @@ protected:
             return m_pickAnswer;
         };
         services.businessCard = [this](int contactId, QWidget*) { m_cards << contactId; };
+        services.runReport = [this](qint32 reportId, const QStringList& names, const QList<int>& ids) {
+            m_reports << QString("run %1 for %2 %3").arg(reportId).arg(names.join(",")).arg(ids.value(0));
+        };
+        services.selectReports = [this](const QStringList& names, const QList<int>& ids, QWidget*) {
+            m_reports << QString("select for %1 %2").arg(names.join(",")).arg(ids.value(0));
+        };
         services.addHistory = [this](int contactId, const QString& text, QWidget*) {
             m_histories << QString::number(contactId) + ": " + text;
             return m_historySaved;
@@ -137,6 +143,7 @@ protected:
     QList<RecordKind> m_picked;
     int m_pickAnswer = 0;
     QList<int> m_cards;
+    QStringList m_reports;
     QStringList m_histories;
     bool m_historySaved = true;
 };
@@ -586,6 +593,21 @@ TEST_P(HomeTest, ASelectionWithALockedRowDeletesNothing)
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 1) << id;
     EXPECT_EQ(m_messages.texts().size(), 2) << "the question and the refusal: " << m_messages.texts().join(" | ").toStdString();
     EXPECT_EQ(texts(), before) << "the list as it was";
+}
+
+
+TEST_P(HomeTest, ReportsRunForTheLoggedOnUser)
+{
+    Home* home = open();
+    QStringList names;
+    QList<int> ids;
+    home->tbReport("");
+    EXPECT_EQ(home->GetReportIDs(names, ids), 1);
+    EXPECT_EQ(names, QStringList{"Ann"});
+    EXPECT_EQ(ids, QList<int>{1});
+    home->tbReport("12");
+    home->tbReport("not a report");
+    EXPECT_EQ(m_reports, (QStringList{"select for Ann 1", "run 12 for Ann 1"}));
 }
 
 TAVRELL_BOTH_ENGINES(HomeTest);

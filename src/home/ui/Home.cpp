@@ -554,9 +554,34 @@ void Home::GoMenu(shell::ActionMenus& menus)
 
 void Home::GoReportsMenu(shell::ReportMenus& menus)
 {
-    // The home page offers no Reports menu.
-    if (menus.mnReports)
+    // The reports of group "Other", run for the logged-on user.
+    if (m_services.fillReportsMenu)
+        m_services.fillReportsMenu(menus);
+    else if (menus.mnReports)
         menus.mnReports->menuAction()->setVisible(false);
+}
+
+void Home::tbReport(const QString& sMenuTag)
+{
+    const Session& session = m_services.tasks.session;
+    m_reportNames = {session.VisibleUsers.isEmpty() ? QString() : session.VisibleUsers.first().Name};
+    m_reportIds = {session.userId()};
+    if (sMenuTag.isEmpty()) {
+        if (m_services.selectReports)
+            m_services.selectReports(m_reportNames, m_reportIds, this);
+        return;
+    }
+    bool ok = false;
+    const qint32 reportId = sMenuTag.toInt(&ok);
+    if (ok && m_services.runReport)
+        m_services.runReport(reportId, m_reportNames, m_reportIds);
+}
+
+int Home::GetReportIDs(QStringList& asNames, QList<int>& alIDs)
+{
+    asNames = m_reportNames;
+    alIDs = m_reportIds;
+    return int(alIDs.size());
 }
 
 void Home::GoTB(QToolBar* tb)

@@ -56,6 +56,12 @@ struct HomeServices {
     std::function<int(RecordKind kind, QWidget* owner)> pickRecord;
     /// Shows a contact's business card; unset: none is shown.
     std::function<void(int contactId, QWidget* owner)> businessCard;
+    /// Lists the reports of group "Other" in the Reports menu; unset: the menu stays hidden.
+    std::function<void(shell::ReportMenus& menus)> fillReportsMenu;
+    /// Runs report `reportId` of group "Other" for the items.
+    std::function<void(qint32 reportId, const QStringList& names, const QList<int>& ids)> runReport;
+    /// Opens the report selection on group "Other" with the items.
+    std::function<void(const QStringList& names, const QList<int>& ids, QWidget* owner)> selectReports;
     /// Lets the user write a history entry for `contactId` with `text`; true when saved.
     std::function<bool(int contactId, const QString& text, QWidget* owner)> addHistory;
 };
@@ -92,6 +98,11 @@ public:
     /// Releases the kept menus; the home page never refuses to close.
     int StopUnload() override;
     void refreshRecord() override { DoToday(); }
+    /// Runs a report of group "Other" (the Reports menu's tag; empty: the
+    /// report selection) for the logged-on user.
+    void tbReport(const QString& sMenuTag) override;
+    /// The items of the last report asked for: the logged-on user.
+    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override;
 
     /// Rebuilds the list; a failure is told and leaves the list drawn.
     void DoToday();
@@ -206,6 +217,8 @@ private:
     QAction* m_cardButton = nullptr;
     QAction* m_personButton = nullptr;
     QString m_tab;              ///< the letter tab last filled; empty: none yet
+    QStringList m_reportNames;
+    QList<int> m_reportIds;
     bool m_showTabs = false;
     bool m_addrFocus = false;
     QMenu* m_cycleMenu = nullptr;

@@ -11,6 +11,9 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "home/ui/Home.h"
+#include "reports/model/ReportKinds.h"
+#include "reports/model/ui/ReportRuns.h"
+#include "shell/ui/ReportSelection.h"
 #include "shell/HelpTopics.h"
 #include "shell/RecordAccess.h"
 #include "shell/ViewKind.h"
@@ -69,6 +72,15 @@ void installHome(shell::ProgramContext& program)
             contacts::ContactHistoryEditor editor(contacts::sessionHistoryContext);
             return shell::AddHistoryItem(db, editor, 0, contactId, GetOption(12, QStringLiteral("Defaults"), 1).toInt(), text,
                                          shell::HistoryRowKind::History);
+        };
+        services.fillReportsMenu = [](shell::ReportMenus& menus) {
+            reports::ReportRuns().FillReportsMenu(menus, reports::ReportGroupKind::Other, 0, false);
+        };
+        services.runReport = [](qint32 reportId, const QStringList& names, const QList<int>& ids) {
+            reports::ReportRuns().RunReportForItems(reports::ReportGroupKind::Other, names, ids, reportId);
+        };
+        services.selectReports = [](const QStringList& names, const QList<int>& ids, QWidget* owner) {
+            shell::SelectReportsFor(int(reports::ReportGroupKind::Other), owner, names, ids);
         };
         return new Home(std::move(services), parent);
     });
