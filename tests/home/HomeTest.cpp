@@ -593,6 +593,24 @@ TEST_P(HomeTest, ASelectionWithALockedRowDeletesNothing)
         EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 1) << id;
     EXPECT_EQ(m_messages.texts().size(), 2) << "the question and the refusal: " << m_messages.texts().join(" | ").toStdString();
     EXPECT_EQ(texts(), before) << "the list as it was";
+
+    m_messages.clear();
+    ASSERT_EQ(home->gridToday->selectionModel()->selectedRows().size(), 3);
+    {
+        DBase::Transaction hold(second());
+        second().Execute("UPDATE reminder SET theText = theText WHERE id = ?", {locked});
+        home->tbClick("Completed");
+    }
+    for (int id : {first, locked, third})
+        EXPECT_EQ(value(id, "status").toInt(), 0) << id << ": completing the selection is all or nothing";
+    EXPECT_EQ(m_messages.texts().size(), 1) << "the refusal";
+    EXPECT_FALSE(home->model()->rowAt(rowOf("first"))->struck) << "the list as it was";
+
+    m_messages.clear();
+    home->tbClick("Completed");
+    for (int id : {first, locked, third})
+        EXPECT_EQ(value(id, "status").toInt(), 100) << id << ": once the lock is gone, all of them";
+    EXPECT_EQ(m_messages.texts(), QStringList{});
 }
 
 

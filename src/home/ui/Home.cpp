@@ -5,6 +5,7 @@
 #include "activities/ui/ActivityCharges.h"
 #include "activities/ui/frmReminder.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DateText.h"
 #include "foundation/DbError.h"
@@ -806,8 +807,15 @@ void Home::tbDelete()
         return;
     }
     HourglassOn();
-    userAction([&] { activities::DeleteActivities(context(), ids, activities::WhereFrom::Ordinary); });
+    bool deleted = false;
+    userAction([&] {
+        activities::DeleteActivities(context(), ids, activities::WhereFrom::Ordinary);
+        deleted = true;
+    });
     HourglassOff();
+    // A refused delete (a row locked at another workstation) deleted nothing: the list stays as it was.
+    if (!deleted)
+        return;
     if (rows.size() > 1) {
         DoToday();
         return;
@@ -828,54 +836,81 @@ void Home::tbDelete()
 
 void Home::Completed()
 {
-    const QList<int> rows = selectedRows();
-    bool rebuild = false;
-    HourglassOn();
-    for (int r : rows) {
+    // Every question first, then the whole selection in one transaction:
+    // all of it lands or none (a row locked at another workstation leaves
+    // the list as it was).
+    struct Step {
+        int row = -1;
+        int messageId = 0;
+        std::optional<activities::CompletionPlan> plan;
+    };
+    QList<Step> steps;
+    const ActivityContext ctx = context();
+    for (int r : selectedRows()) {
         const TodayRow* row = m_model->rowAt(r);
         if (!row || !row->hasItem())
             continue;
         if (row->isMessage()) {
-            const int id = row->key.toInt();
-            if (!m_list.message(id))
-                continue;
-            userAction([&] {
-                shell::IntraOfficeMessages(m_services.tasks.db, m_services.tasks.session).CompleteMessage(id, m_services.tasks.stamps);
-                ClearRow(r);
-            });
+            if (m_list.message(row->key.toInt()))
+                steps.append({.row = r, .messageId = row->key.toInt()});
             continue;
         }
         if (!row->isCommitment() || !planner())
             continue;
-        const int id = row->key.toInt();
-        const activities::ReminderRec* listed = item(id);
-        const bool series = listed && listed->IsRecurring;
-        const bool seriesWasDone = series && listed->status == 100;
-        activities::CompletionOutcome outcome;
+        activities::CompletionAnswer answer;
         bool failed = true;
         userAction([&] {
-            outcome = activities::CompleteActivity(
-                context(), {.id = id, .occurrenceDay = row->date, .offerHistory = m_services.tasks.offerHistory && row->personId() != 0});
+            answer = activities::PlanCompletion(
+                ctx, {.id = row->key.toInt(), .occurrenceDay = row->date,
+                      .offerHistory = m_services.tasks.offerHistory && row->personId() != 0});
             failed = false;
         });
-        // A cancelled question or a refusal ends the command; the rows handled before stay changed.
-        if (failed || !outcome.saved)
+        if (failed)
+            return;
+        // Cancel ends the command: what was answered before it is still done.
+        if (answer.cancelled)
             break;
+        if (answer.plan)
+            steps.append({.row = r, .plan = answer.plan});
+    }
+    if (steps.isEmpty())
+        return;
+    HourglassOn();
+    bool written = false;
+    userAction([&] {
+        runRetryingBusy(m_services.tasks.db, [&] {
+            DBase::Transaction tx(m_services.tasks.db);
+            shell::IntraOfficeMessages messages(m_services.tasks.db, m_services.tasks.session);
+            for (const Step& step : std::as_const(steps)) {
+                if (step.plan)
+                    activities::WriteCompletion(ctx, *step.plan);
+                else
+                    messages.CompleteMessage(step.messageId, m_services.tasks.stamps);
+            }
+            tx.commit();
+        });
+        written = true;
+    });
+    HourglassOff();
+    if (!written) {
+        rowChanged();
+        return;
+    }
+    bool rebuild = false;
+    for (const Step& step : std::as_const(steps)) {
+        if (!step.plan) {
+            ClearRow(step.row);
+            continue;
+        }
+        activities::AfterCompletion(ctx, *step.plan);
         // A series completed or reopened as a whole changes every shown
         // occurrence: the list is rebuilt; one occurrence or one item is
         // restyled in place.
-        bool wholeSeries = false;
-        if (series)
-            userAction([&] {
-                const int status = m_services.tasks.db.scalar(QStringLiteral("SELECT status FROM reminder WHERE id = ?"), {id}).toInt();
-                wholeSeries = seriesWasDone || status == 100;
-            });
-        if (wholeSeries)
+        if (step.plan->rec.IsRecurring && step.plan->whole())
             rebuild = true;
         else
-            m_model->restyleRow(r, outcome.finished);
+            m_model->restyleRow(step.row, step.plan->finished());
     }
-    HourglassOff();
     if (rebuild)
         DoToday();
     rowChanged();
