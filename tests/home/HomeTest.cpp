@@ -174,6 +174,7 @@ TEST_P(HomeTest, TheHeadingAndTheNotebookFollowThePlannerRight)
         EXPECT_EQ(home->lblDate->text(), c.heading) << c.name;
         EXPECT_EQ(home->picDate->width(), 980 * c.sevenths / 7) << c.name;
         EXPECT_EQ(m_menus.mnActions1->title(), c.menuTitle) << c.name;
+        EXPECT_EQ(m_menus.mnActions1->menuAction()->isVisible(), c.planner) << c.name << ": without news feeds nothing to offer";
         EXPECT_EQ(m_toolbar->actions().size(), c.buttons) << c.name;
         EXPECT_EQ(m_menus.mnActions2->title(), "&Lookup") << c.name;
         EXPECT_TRUE(home->lblFiles->text() == " Files") << c.name;
@@ -324,6 +325,13 @@ TEST_P(HomeTest, TheRightButtonSelectsTheRowAndOpensTheActionMenu)
     EXPECT_TRUE(m_menus.mnActions1->isVisible());
     m_menus.mnActions1->hide();
     EXPECT_EQ(home->model()->index(row, TodayModel::Text).data(Qt::ToolTipRole).toString(), "two");
+
+    // The right button on the view beside the list selects the row at that height.
+    const int one = rowOf("one");
+    const QPoint beside(home->lblBackGround->geometry().left() + 2,
+                        home->gridToday->viewport()->mapTo(home, centreOf(one)).y());
+    QTest::mousePress(home, Qt::RightButton, {}, beside);
+    EXPECT_EQ(currentRow(), one);
 }
 
 TEST_P(HomeTest, AFailingRefreshLeavesTheListDrawnAndTellsOnce)

@@ -476,7 +476,9 @@ void Home::GoMenu(shell::ActionMenus& menus)
     const QString term = m_services.tasks.projectTerm;
     if (menus.mnActions1) {
         menus.mnActions1->setTitle(planner() ? QStringLiteral("Today's &Activities") : QStringLiteral("&Business Development"));
-        menus.mnActions1->menuAction()->setVisible(true);
+        // Without the planner right the menu holds only the news feeds'
+        // configuration, which comes with the news reader: until then it is not offered.
+        menus.mnActions1->menuAction()->setVisible(planner());
     }
     const auto set = [](const QList<QAction*>& items, int index, const QString& caption, const QString& key) {
         shell::SetMenuItem(items, index, caption, key);
@@ -1113,6 +1115,17 @@ bool Home::eventFilter(QObject* watched, QEvent* event)
 }
 
 // ---- layout --------------------------------------------------------------------------------------
+
+void Home::mousePressEvent(QMouseEvent* event)
+{
+    // The right button beside the list selects the list's row at that height.
+    if (event->button() == Qt::RightButton) {
+        const int row = gridToday->rowAt(gridToday->viewport()->mapFrom(this, event->position().toPoint()).y());
+        if (row >= 0)
+            selectRow(row);
+    }
+    QWidget::mousePressEvent(event);
+}
 
 void Home::resizeEvent(QResizeEvent* event)
 {
