@@ -1,7 +1,9 @@
 // The planner's day schedule in an office of 100,000 activities: one
 // employee's week holds 500 timed items and 50 weekly series. Filling the
 // five columns of the week (one query, each column laid out from it) should
-// take under 100 ms, one day's schedule under 20 ms, on both engines.
+// take under 100 ms, one day's schedule under 20 ms, on both engines; the
+// planner's switch to its weekly tab under 150 ms and its 12-month calendar
+// with busy days under 200 ms.
 // Yardstick in the same run: the week's query alone.
 #include "BenchMain.h"
 #include "OfficeData.h"
@@ -11,6 +13,7 @@
 #include "activities/ui/ScheduleModel.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/Session.h"
+#include "planner/ui/Planner.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -122,6 +125,61 @@ void BM_ScheduleDayFill(benchmark::State& state)
     state.counters["rows"] = double(day->model()->rowCount());
 }
 BENCHMARK(BM_ScheduleDayFill)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+/// The planner view on the seeded office, on its daily tab.
+struct ShownPlanner {
+    ChangeStamps stamps;
+    QWidget window;
+    planner::Planner* view = nullptr;
+    explicit ShownPlanner(ScheduleFixture& f) : stamps(f.db)
+    {
+        ScheduleServices schedule{f.db, f.session, stamps};
+        schedule.today = Monday.addDays(2);
+        TasksServices tasks{f.db, f.session, stamps};
+        tasks.today = Monday.addDays(2);
+        view = new planner::Planner({schedule, tasks}, &window);
+        view->setGeometry(0, 0, 1200, 800);
+        window.resize(1200, 800);
+        window.show();
+        view->tbLoad(0, {}, {});
+    }
+};
+
+// Switching from the daily tab (a Wednesday) to the weekly tab: the five
+// columns read and laid out (goal: under 150 ms).
+void BM_PlannerWeeklyTab(benchmark::State& state)
+{
+    ScheduleFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    ShownPlanner shown(*f);
+    for (auto _ : state) {
+        shown.view->showTab(planner::PlannerTab::Daily);
+        shown.view->refillAll(); // the weekly tab stale again
+        shown.view->showTab(planner::PlannerTab::Weekly);
+        QApplication::processEvents();
+    }
+    if (shown.view->weekStart() != Monday)
+        state.SkipWithError("the week did not start on its Monday");
+}
+BENCHMARK(BM_PlannerWeeklyTab)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+// The 12-month calendar with its busy days marked (goal: under 200 ms).
+void BM_PlannerTwelveMonths(benchmark::State& state)
+{
+    ScheduleFixture* f = fixture(state);
+    if (!f)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    ShownPlanner shown(*f);
+    shown.view->tbClick(QStringLiteral("12Month"));
+    shown.view->showTab(planner::PlannerTab::MultiMonth);
+    for (auto _ : state) {
+        shown.view->refillAll();
+        QApplication::processEvents();
+    }
+    state.counters["months"] = double(shown.view->MonthView2.size());
+}
+BENCHMARK(BM_PlannerTwelveMonths)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
 // Yardstick: the week's query alone, its rows stepped through with four
 // columns and nothing converted.
