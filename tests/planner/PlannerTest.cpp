@@ -203,6 +203,41 @@ TEST_P(PlannerTest, DroppingOnTheCalendarMovesTheDay)
     EXPECT_FALSE(refused.isAccepted());
 }
 
+TEST_P(PlannerTest, DroppingOnAMonthOfTheMultiMonthTabMovesTheDay)
+{
+    const int id = add({.start = at(9), .end = at(10)});
+    const int series = weekly(Today.addDays(1));
+    Planner* p = open();
+    ScriptedMessages messages;
+    p->tbClick("3Month");
+    p->showTab(PlannerTab::MultiMonth);
+    ASSERT_EQ(p->MonthView2.size(), 3);
+    QCalendarWidget* may = p->MonthView2[2];
+    const QDate target(2026, 5, 12);
+    QTableView* grid = CalendarDayGrid(*may);
+    QPoint cell(-1, -1);
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            const QPoint centre = grid->visualRect(grid->model()->index(row, column)).center();
+            if (CalendarDateAt(*may, centre) == target)
+                cell = centre;
+        }
+    ASSERT_NE(cell, QPoint(-1, -1));
+    QMimeData data;
+    data.setText(QString::number(id) + "," + QString::number(series));
+    QDragEnterEvent enter(cell, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(grid->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(cell), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(grid->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(dayOf(id), target);
+    EXPECT_EQ(dayOf(series), Today.addDays(1)) << "a series stays";
+    EXPECT_EQ(messages.texts().count("Recurring reminders cannot be moved to a different day via drag and drop."), 1)
+        << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(may->dateTextFormat(target).fontWeight(), QFont::Bold) << "the months marked again";
+}
+
 TEST_P(PlannerTest, ToolbarCommandsGoToTheGridLastFocused)
 {
     const int timed = add({.start = at(9), .text = "meeting"});
