@@ -1,6 +1,7 @@
 #include "reports/designer/ui/ReportDesign.h"
 
 #include "foundation/AppMsgBox.h"
+#include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
 #include "foundation/FieldFormat.h"
 #include "reports/designer/ui/ReportControlWidget.h"
@@ -1198,12 +1199,15 @@ bool ReportDesign::isNumericDataField(const ReportControl& control) const
     QString field;
     QString alias;
     SplitTableField(control.Data, field, alias);
+    const auto numeric = [&](const catalog::FieldMap& map) {
+        const auto found = map.GetField(field);
+        return found && IsNumericFieldType(found->DataType());
+    };
     for (const auto& map : m_fieldMaps)
         if (map->TableAlias().compare(alias, Qt::CaseInsensitive) == 0)
-            return IsNumericFieldType(map->FieldType(field));
-    if (const catalog::FieldMap* map = sessionReportFieldMaps().map(alias))
-        return IsNumericFieldType(map->FieldType(field));
-    return false;
+            return numeric(*map);
+    const catalog::FieldMap* map = sessionReportFieldMaps().map(alias);
+    return map && numeric(*map);
 }
 
 void ReportDesign::fillFromControl(frmRptCtlConfig& dialog, const ReportControlWidget& widget)

@@ -446,11 +446,14 @@ void frmRptCtlConfig::setControlType(int kind)
     case int(ReportControlKind::ReportField):
         caption = QStringLiteral("Field Properties");
         pages = {DataPage, PropertiesPage};
+        // Nothing to bind until a field is chosen (or a stored one kept).
+        cmdOkay->setEnabled(false);
         break;
     case int(ReportControlKind::Section):
         caption = QStringLiteral("Section Properties");
         pages = {DataPage};
         chkKeepTogether->show();
+        cmdOkay->setEnabled(false);
         break;
     case int(ReportControlKind::Summary):
         pages = {DataPage, CalculationPage, PropertiesPage};
@@ -460,6 +463,8 @@ void frmRptCtlConfig::setControlType(int kind)
     case int(ReportControlKind::MathResult):
         pages = {MathPage, PropertiesPage};
         setControlBackColor(0xFFFFFF);
+        // Without operands in its section there is nothing to calculate.
+        cmdOkay->setEnabled(cmbOperationField1->count() > 0);
         break;
     case SeveralControls:
         pages = {PropertiesPage};
@@ -803,7 +808,9 @@ void frmRptCtlConfig::showEvent(QShowEvent* event)
     case int(ReportControlKind::ReportField):
         if (lbxTable->count() > 0 && lbxTable->currentRow() < 0 && !m_kept)
             lbxTable->setCurrentRow(0);
-        if (lbxFields->count() > 0)
+        // A focused list takes its first entry as current, which would
+        // replace a stored field that is kept.
+        if (lbxFields->count() > 0 && !m_kept)
             lbxFields->setFocus();
         break;
     case int(ReportControlKind::MathResult):
