@@ -56,6 +56,21 @@ LibraryStore::LibraryStore(DBase& db, const shell::RecordAccess& access, int def
 {
 }
 
+int LibraryStore::userId() const
+{
+    return m_access.userId();
+}
+
+bool LibraryStore::hasRight(int right) const
+{
+    return m_access.hasRight(right);
+}
+
+QString LibraryStore::employeeName(int id) const
+{
+    return m_access.employeeName(id);
+}
+
 int LibraryStore::GetDocPermissions(int docId, int userId, int ownerId) const
 {
     if (userId == ownerId || m_access.hasRight(LibraryRights::AllDocuments))

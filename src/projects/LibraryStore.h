@@ -131,6 +131,10 @@ public:
                  QString computerName = LocalComputerName());
 
     const QString& computerName() const { return m_computer; }
+    /// The logged-on user, the user's rights and the names of employees.
+    int userId() const;
+    bool hasRight(int right) const;
+    QString employeeName(int id) const;
 
     /// The permission bits of `userId` on document `docId` of an entry owned
     /// by `ownerId`: 15 for the owner and for a current user with right 82,

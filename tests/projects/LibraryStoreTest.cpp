@@ -14,19 +14,6 @@ using namespace tavrell::test;
 
 namespace {
 
-/// A logged-on user of the library tests, with rights the test gives.
-class LibraryAccess : public shell::RecordAccess {
-public:
-    explicit LibraryAccess(int user) : user(user) {}
-    int user;
-    QSet<int> rights;
-    QList<int> visible{5, 6};
-    int userId() const override { return user; }
-    bool hasRight(int right) const override { return rights.contains(right); }
-    Visibility visibility() const override { return Visibility::owners(visible); }
-    QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
-};
-
 QByteArray bytesOf(qint64 size)
 {
     QByteArray b(size, Qt::Uninitialized);
@@ -35,23 +22,14 @@ QByteArray bytesOf(qint64 size)
     return b;
 }
 
-class LibraryStoreTest : public ProjectTest {
+class LibraryStoreTest : public LibraryTest {
 protected:
     void SetUp() override
     {
-        ProjectTest::SetUp();
+        LibraryTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        db().setCurrentUserId(5);
         store = std::make_unique<LibraryStore>(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
-    }
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = tempPath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-        f.write(bytes);
-        return path;
     }
     static QByteArray readFile(const QString& path)
     {
