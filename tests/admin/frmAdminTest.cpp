@@ -186,6 +186,7 @@ TEST_P(frmAdminTest, AnEmptyListOffersNoEditAndADoubleClickDoesNothing)
     EXPECT_FALSE(window->cmdEdit->isEnabled());
     EXPECT_FALSE(window->mnEdit->isEnabled());
     EXPECT_TRUE(window->cmdNew->isEnabled());
+    QTest::mouseClick(window->lstEquipment->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     QTest::mouseDClick(window->lstEquipment->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(messages.texts().isEmpty());
@@ -311,8 +312,9 @@ TEST_P(frmAdminTest, EditReadsTheListAgainAndARowGoneElsewhereIsSaid)
         d->txtName->setText("Bob Baker");
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
-    QTest::mouseDClick(window->lstEmployees->viewport(), Qt::LeftButton, {},
-                       window->lstEmployees->visualItemRect(window->lstEmployees->topLevelItem(1)).center());
+    const QPoint bobRow = window->lstEmployees->visualItemRect(window->lstEmployees->topLevelItem(1)).center();
+    QTest::mouseClick(window->lstEmployees->viewport(), Qt::LeftButton, {}, bobRow);
+    QTest::mouseDClick(window->lstEmployees->viewport(), Qt::LeftButton, {}, bobRow);
     EXPECT_EQ(column(window->lstEmployees, 0), (QStringList{"Ann Adams", "Bob Baker", "Cleo Carter"}));
 
     // A cancelled edit reads nothing again.

@@ -75,7 +75,7 @@ TEST_P(frmEmployeeTest, RefusalsSayWhyKeepWhatWasTypedAndWriteNothing)
         QString userName, logon, password;
         int level;  // entry of the access-level list, 1 to 10
         QString message, title;
-        const char* focus;  // the box that has the focus afterwards; nullptr: where it was (the name box)
+        const char* focus;  // what has the focus afterwards; nullptr: where it was (the OK button, clicked)
     } cases[] = {
         {"empty name", 0, "", "dan", "Dan-secret", 1, "You must enter a name.", "Administration", "txtName"},
         {"empty logon", 0, "Dan Dale", "", "Dan-secret", 1, "You must enter a logon.", "Administration", "txtLogon"},
@@ -105,7 +105,7 @@ TEST_P(frmEmployeeTest, RefusalsSayWhyKeepWhatWasTypedAndWriteNothing)
         EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
         EXPECT_EQ(messages.titles(), QStringList{c.title}) << c.name;
         const QString focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-        EXPECT_EQ(focus, QString(c.focus ? c.focus : "txtName")) << c.name;
+        EXPECT_EQ(focus, QString(c.focus ? c.focus : "cmdOK")) << c.name;
         EXPECT_TRUE(dialog->isVisible()) << c.name << ": the dialog stays open";
         EXPECT_TRUE(dialog->bCanceled) << c.name;
         EXPECT_EQ(dialog->txtName->text(), c.userName) << c.name << ": what was typed is kept";
@@ -162,9 +162,9 @@ TEST_P(frmEmployeeTest, EditingShowsNoPasswordAndAnEmptyBoxKeepsIt)
     EXPECT_EQ(shownMembers(), (QStringList{"[x] Cleo Cole", "[ ] Ann Adams"}));
 
     // Clicking into a box selects what it holds, so typing replaces it.
-    QTest::mouseClick(dialog->txtName, Qt::LeftButton);
+    QTest::mouseClick(dialog->txtLogon, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialog->txtName->selectedText(), "Bob Brown");
+    EXPECT_EQ(dialog->txtLogon->selectedText(), "bob");
 
     dialog->lstExtended->item(0)->setCheckState(Qt::Unchecked);
     ok();
