@@ -157,7 +157,7 @@ TEST_P(frmEmployeeTest, EditingShowsNoPasswordAndAnEmptyBoxKeepsIt)
     EXPECT_TRUE(dialog->txtPassword->text().isEmpty());
     EXPECT_EQ(dialog->txtPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog->txtPassword->maxLength(), 128);
-    EXPECT_EQ(dialog->txtLogon->maxLength(), 8);
+    EXPECT_EQ(dialog->txtLogon->maxLength(), logonWidth()) << "as long as the logon dialog takes";
     EXPECT_EQ(dialog->cmbAccess->currentText(), "Level 5");
     EXPECT_EQ(shownMembers(), (QStringList{"[x] Cleo Cole", "[ ] Ann Adams"}));
 

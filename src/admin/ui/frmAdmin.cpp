@@ -17,9 +17,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavrell::admin {
 
@@ -50,7 +53,8 @@ QTreeWidget* makeList(UserKind kind, const QString& name, QWidget* parent)
     list->setHeaderLabels(listColumns(kind));
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);
-    list->setColumnWidth(0, 200);
+    list->setColumnWidth(0, kind == UserKind::Employee ? 170 : 240);
+    list->header()->setStretchLastSection(true);
     return list;
 }
 
@@ -93,11 +97,12 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
     tabAdmin->setTabEnabled(AccessLevels, false);
     tabAdmin->setTabEnabled(UserFields, false);
 
-    cmdNew = new QPushButton(s->standardIcon(QStyle::SP_FileIcon), QString(), central);
+    // Pictures with a word: a new user knows at once which does what.
+    cmdNew = new QPushButton(s->standardIcon(QStyle::SP_FileIcon), QStringLiteral("New"), central);
     cmdNew->setObjectName(QStringLiteral("cmdNew"));
     cmdNew->setToolTip(QStringLiteral("New"));
     cmdNew->setAccessibleName(QStringLiteral("New"));
-    cmdEdit = new QPushButton(s->standardIcon(QStyle::SP_FileDialogContentsView), QString(), central);
+    cmdEdit = new QPushButton(s->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Edit"), central);
     cmdEdit->setObjectName(QStringLiteral("cmdEdit"));
     cmdEdit->setToolTip(QStringLiteral("Edit"));
     cmdEdit->setAccessibleName(QStringLiteral("Edit"));
@@ -145,8 +150,10 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
     }
     connect(lstEmployees, &QTreeWidget::currentItemChanged, this, &frmAdmin::updateCommands);
 
-    // The window's client area is 8940 by 5340 twips.
-    setFixedSize(twipsToPixels(8940), twipsToPixels(5340) + menuBar()->sizeHint().height());
+    // The window's client area is 8940 by 5340 twips, wide enough for
+    // every tab's caption in the font of this desktop.
+    const int tabsWidth = tabAdmin->tabBar()->sizeHint().width() + 2 * layout->contentsMargins().left() + 8;
+    setFixedSize(std::max(twipsToPixels(8940), tabsWidth), twipsToPixels(5340) + menuBar()->sizeHint().height());
     updateCommands();
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
+#include "foundation/Logon.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
 #include "foundation/ui/WidgetHelpers.h"
@@ -73,7 +74,9 @@ frmEmployee::frmEmployee(DBase& db, const Session& session, QWidget* parent)
         cmbAccess->addItem(m_session.rights.LevelNames(level), level);
     txtLogon = new QLineEdit(info);
     txtLogon->setObjectName(QStringLiteral("txtLogon"));
-    txtLogon->setMaxLength(8);
+    // As wide as the logon dialog takes and the column holds: a longer
+    // logon made elsewhere is never cut by an edit here.
+    txtLogon->setMaxLength(logonWidth());
     txtPassword = new QLineEdit(info);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setMaxLength(PasswordHash::MaxLength);
