@@ -7,9 +7,12 @@
 #include "billing/ui/BillingInstall.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "exchange/ui/ExchangeInstall.h"
+#include "home/ui/HomeInstall.h"
+#include "lists/ui/ListsInstall.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "planner/ui/PlannerInstall.h"
 #include "positions/ui/PositionsInstall.h"
+#include "projects/ui/ProjectsInstall.h"
 #include "records/ui/RecordsInstall.h"
 #include "reports/designer/ui/ReportDesignerInstall.h"
 #include "reports/window/ui/ReportWindowInstall.h"
@@ -31,12 +34,15 @@ void installProgram(shell::ProgramContext& program)
     performance::installPerformance(program);
     records::installRecords(program);
     billing::installBilling(program);
+    projects::installProjects(program);
     planner::installPlanner(program);
+    home::installHome(program);
     analysis::installAnalysis(program);
     reports::installReportWindow(program);
     reports::installReportSelection(program);
     reports::installReportDesigner(program);
     exchange::installExchange(program);
+    lists::installLists(program);
     installDataDictionary(program);
 }
 
