@@ -6,10 +6,24 @@
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ViewRegistry.h"
+#include "shell/ui/frmMain.h"
+
+#include <stdexcept>
 
 namespace tavrell::shell {
 
-ProgramContext::ProgramContext(DBase& db, frmMain& mainWindow) : m_db(db), m_mainWindow(mainWindow) {}
+ProgramContext::ProgramContext(DBase& db, frmMain& mainWindow) : m_db(db), m_mainWindow(&mainWindow), m_window(mainWindow)
+{
+}
+
+ProgramContext::ProgramContext(DBase& db, QWidget& window) : m_db(db), m_window(window) {}
+
+frmMain& ProgramContext::mainWindow() const
+{
+    if (!m_mainWindow)
+        throw std::logic_error("this program has no main window");
+    return *m_mainWindow;
+}
 
 ProgramContext::~ProgramContext()
 {

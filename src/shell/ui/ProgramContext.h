@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace tavrell {
 class DBase;
 }
@@ -27,15 +29,29 @@ class frmMain;
 ///
 /// The program owns the context for its whole run; what is handed to it
 /// (the alarm checker) lives as long.
+///
+/// The main program is made over its main window `frmMain`. A program of the
+/// office without one (the administration utility, the database management
+/// utility) is made over its own top-level form: `window()` is then that
+/// form and `hasMainWindow()` is false.
 class ProgramContext {
 public:
     ProgramContext(DBase& db, frmMain& mainWindow);
+    /// A program whose top-level form is `window`, not a main window.
+    ProgramContext(DBase& db, QWidget& window);
     ~ProgramContext();
     ProgramContext(const ProgramContext&) = delete;
     ProgramContext& operator=(const ProgramContext&) = delete;
 
     DBase& db() const { return m_db; }
-    frmMain& mainWindow() const { return m_mainWindow; }
+    /// Whether the program runs in a main window `frmMain`.
+    bool hasMainWindow() const { return m_mainWindow != nullptr; }
+    /// The main window. Only for a program that has one: throws
+    /// std::logic_error in a program made over another form.
+    frmMain& mainWindow() const;
+    /// The program's top-level form: the main window, or the form the
+    /// program was made with. Dialogs of the program's subsystems are owned by it.
+    QWidget& window() const { return m_window; }
 
     /// The views of the areas, by ViewKind.
     ViewRegistry& views() const;
@@ -55,7 +71,8 @@ public:
 
 private:
     DBase& m_db;
-    frmMain& m_mainWindow;
+    frmMain* m_mainWindow = nullptr;
+    QWidget& m_window;
     std::unique_ptr<AlarmChecker> m_alarmChecker;
     QStringList m_officeContent;
 };

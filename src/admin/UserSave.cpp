@@ -1,0 +1,122 @@
+#include "admin/UserSave.h"
+
+#include "admin/AdminSession.h"
+#include "foundation/BusyRetry.h"
+#include "foundation/DBase.h"
+#include "foundation/PasswordHash.h"
+#include "foundation/RecSet.h"
+
+namespace tavrell::admin {
+
+namespace {
+
+/// Workgroups and equipment never log on: their logon and password say so.
+const QString NotApplicable = QStringLiteral("na");
+
+} // namespace
+
+QString refusalText(UserRefusal refusal)
+{
+    switch (refusal) {
+    case UserRefusal::None:
+        return {};
+    case UserRefusal::NoName:
+        return QStringLiteral("You must enter a name.");
+    case UserRefusal::NoLogon:
+        return QStringLiteral("You must enter a logon.");
+    case UserRefusal::InvalidLogonCharacter:
+        return QStringLiteral("Invalid logon character.");
+    case UserRefusal::NoAccessLevel:
+        return QStringLiteral("You must choose an access level.");
+    case UserRefusal::OwnLevel:
+        return QStringLiteral("You cannot change yourself to a level other than administrator.  Logon as a "
+                              "different administrator to change your access level.");
+    case UserRefusal::LogonTaken:
+        return QStringLiteral("Logon name already exists.  Logon must be unique.");
+    case UserRefusal::NoPassword:
+        return QStringLiteral("You must enter a password.");
+    case UserRefusal::PasswordLength:
+        return QStringLiteral("The password must be %1 to %2 characters long.")
+            .arg(MinPasswordLength)
+            .arg(PasswordHash::MaxLength);
+    }
+    return {};
+}
+
+UserRefusal checkUser(DBase& db, const UserEdit& edit, int currentUserId)
+{
+    // A name or logon of blanks alone would be stored empty.
+    if (edit.name.trimmed().isEmpty())
+        return UserRefusal::NoName;
+    if (edit.kind != UserKind::Employee)
+        return UserRefusal::None;
+    const QString logon = edit.logon.trimmed();
+    if (logon.isEmpty())
+        return UserRefusal::NoLogon;
+    if (logon.contains(u'\'') || logon.contains(u'"'))
+        return UserRefusal::InvalidLogonCharacter;
+    if (edit.accLevel < 1 || edit.accLevel > AdministratorLevel)
+        return UserRefusal::NoAccessLevel;
+    if (edit.id != 0 && edit.id == currentUserId && edit.accLevel != AdministratorLevel)
+        return UserRefusal::OwnLevel;
+    // Every kind of row counts: workgroups and equipment hold "na".
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM users WHERE Logon = ? AND id <> ?"), {logon, edit.id}).toInt() > 0)
+        return UserRefusal::LogonTaken;
+    if (edit.password.isEmpty())
+        return edit.id == 0 ? UserRefusal::NoPassword : UserRefusal::None;
+    if (edit.password.size() < MinPasswordLength || edit.password.size() > PasswordHash::MaxLength)
+        return UserRefusal::PasswordLength;
+    return UserRefusal::None;
+}
+
+UserSaveResult SaveUser(DBase& db, UserEdit& edit)
+{
+    const bool employee = edit.kind == UserKind::Employee;
+    // Hashed before the transaction: the hash takes a noticeable moment.
+    const QString password = employee ? (edit.password.isEmpty() ? QString() : PasswordHash::hash(edit.password)) : NotApplicable;
+    UserSaveResult result = UserSaveResult::Saved;
+    int id = edit.id;
+    runRetryingBusy(db, [&] {
+        result = UserSaveResult::Saved;
+        id = edit.id;
+        DBase::Transaction tx(db);
+        std::unique_ptr<RecSet> rs;
+        if (id == 0) {
+            rs = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE id = ?"), {0});
+            rs->AddNew();
+            rs->setCols(QStringLiteral("type"), int(edit.kind));
+            rs->setCols(QStringLiteral("accLevel"), employee ? edit.accLevel : 1);
+        } else {
+            rs = db.OpenRecordset(QStringLiteral("SELECT * FROM users WHERE id = ? AND type = ?"), {id, int(edit.kind)});
+            if (rs->eof()) {
+                result = UserSaveResult::Gone;
+                return;
+            }
+            rs->Edit();
+            if (employee)
+                rs->setCols(QStringLiteral("accLevel"), edit.accLevel);
+        }
+        rs->setCols(QStringLiteral("Name"), edit.name.trimmed());
+        rs->setCols(QStringLiteral("Logon"), employee ? edit.logon.trimmed() : NotApplicable);
+        if (!password.isEmpty())
+            rs->setCols(QStringLiteral("Password"), password);
+        rs->setCols(QStringLiteral("Num"), int(edit.members.size()));
+        rs->Update();
+        if (id == 0)
+            id = int(rs->newKey());
+        else
+            db.Execute(QStringLiteral("DELETE FROM extaccess WHERE userid = ?"), {id});
+        QList<QVariantList> links;
+        links.reserve(edit.members.size());
+        for (const int member : edit.members)
+            links.append({id, member});
+        if (!links.isEmpty())
+            db.bulkInsert(QStringLiteral("extaccess"), {QStringLiteral("userid"), QStringLiteral("extid")}, links);
+        tx.commit();
+    });
+    if (result == UserSaveResult::Saved)
+        edit.id = id;
+    return result;
+}
+
+} // namespace tavrell::admin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "foundation/Session.h"
+
+#include <QList>
+#include <QString>
+
+namespace tavrell {
+class DBase;
+}
+
+namespace tavrell::admin {
+
+/// What the users-row dialog hands over to be saved: one row of `users` of
+/// an employee, a scheduling workgroup or an equipment, and the employees
+/// its `extaccess` links name (for an employee those whose records he may
+/// see, for a workgroup its members, for equipment who may book it).
+struct UserEdit {
+    int id = 0;                    ///< 0 for a new row
+    UserKind kind = UserKind::Employee;
+    QString name;                  ///< as typed; stored trimmed
+    QString logon;                 ///< employees: as typed; stored trimmed
+    /// Employees: as typed, never trimmed. Empty on an existing row keeps the
+    /// stored password; a new employee needs one.
+    QString password;
+    int accLevel = 1;              ///< employees: 1 to 10; the other kinds keep theirs
+    QList<int> members;            ///< employee ids, in list order
+};
+
+/// Why a save was refused; the dialog says it and puts the focus back.
+enum class UserRefusal {
+    None,
+    NoName,
+    NoLogon,
+    InvalidLogonCharacter,
+    NoAccessLevel,     ///< an employee whose level is none of 1 to 10
+    OwnLevel,          ///< the logged-on administrator moving himself off level 10
+    LogonTaken,
+    NoPassword,        ///< a new employee without a password
+    PasswordLength,    ///< shorter than MinPasswordLength or longer than PasswordHash::MaxLength
+};
+
+/// The shortest password the utility sets.
+inline constexpr int MinPasswordLength = 8;
+
+/// The message of a refusal ("You must enter a name." ...); empty for None.
+QString refusalText(UserRefusal refusal);
+
+/// Checks `edit` as the dialog's OK does, in its order: the name, then for
+/// employees the logon, its characters, the administrator's own level
+/// (`currentUserId` is the logged-on user), the logon's uniqueness over every
+/// row of `users` (without regard to case) and the password. Throws DbError.
+UserRefusal checkUser(DBase& db, const UserEdit& edit, int currentUserId);
+
+/// What became of a save.
+enum class UserSaveResult {
+    Saved,
+    Gone,              ///< the row was deleted on another workstation: nothing written
+};
+
+/// Writes the row and replaces its `extaccess` links, all in one
+/// transaction (the links by the bulk insert), and sets `num` to the number
+/// of links. A new row's id is put into `edit.id`. The password is stored as
+/// its argon2id hash, the form the logon compares; workgroups and equipment
+/// hold "na" as logon and password. Call `checkUser` first. Throws DbError
+/// (nothing written then) and std::runtime_error when the password cannot be hashed.
+UserSaveResult SaveUser(DBase& db, UserEdit& edit);
+
+} // namespace tavrell::admin

@@ -1,0 +1,288 @@
+#include "admin/AdminSession.h"
+#include "admin/UserRows.h"
+#include "admin/UserSave.h"
+#include "AdminTestData.h"
+#include "support/RefusedWrites.h"
+#include "support/ScriptedMessages.h"
+
+using namespace tavrell;
+using namespace tavrell::admin;
+using namespace tavrell::test;
+
+namespace {
+
+std::string names(const QList<MemberEntry>& entries)
+{
+    QStringList texts;
+    for (const MemberEntry& e : entries)
+        texts << (e.linked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + e.Name;
+    return texts.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+
+class UserSaveTest : public AdminOfficeTest {
+protected:
+    UserEdit employee(const QString& name, const QString& logon, const QString& password, int level = 1)
+    {
+        UserEdit e;
+        e.kind = UserKind::Employee;
+        e.name = name;
+        e.logon = logon;
+        e.password = password;
+        e.accLevel = level;
+        return e;
+    }
+};
+TAVRELL_BOTH_ENGINES(UserSaveTest);
+
+TEST_P(UserSaveTest, RefusalsInTheirOrder)
+{
+    struct Case {
+        const char* name;
+        UserEdit edit;
+        UserRefusal expected;
+    };
+    UserEdit ownRow = employee("Ann Adams", "ann", "");
+    ownRow.id = ann;
+    ownRow.accLevel = 9;
+    UserEdit ownRowStaysAdministrator = ownRow;
+    ownRowStaysAdministrator.accLevel = AdministratorLevel;
+    UserEdit otherAdministrator = employee("Bob Brown", "bob", "");
+    otherAdministrator.id = bob;
+    otherAdministrator.accLevel = 10;
+    UserEdit bobKeepsHisLogon = employee("Bob Brown", "BOB", "");
+    bobKeepsHisLogon.id = bob;
+    UserEdit workgroup;
+    workgroup.kind = UserKind::Workgroup;
+    workgroup.name = "Back Office";
+    workgroup.logon = "ann";   // never looked at for a workgroup
+    UserEdit emptyWorkgroup = workgroup;
+    emptyWorkgroup.name = "";
+    const Case cases[] = {
+        {"empty name", employee("", "dan", "Password1"), UserRefusal::NoName},
+        {"name of blanks", employee("   ", "dan", "Password1"), UserRefusal::NoName},
+        {"empty logon", employee("Dan Dale", "", "Password1"), UserRefusal::NoLogon},
+        {"logon of blanks", employee("Dan Dale", "  ", "Password1"), UserRefusal::NoLogon},
+        {"apostrophe", employee("Dan Dale", "d'an", "Password1"), UserRefusal::InvalidLogonCharacter},
+        {"double quote", employee("Dan Dale", "d\"an", "Password1"), UserRefusal::InvalidLogonCharacter},
+        {"quote before the name check", employee("", "d'an", "x"), UserRefusal::NoName},
+        {"no level", employee("Dan Dale", "dan", "Password1", 0), UserRefusal::NoAccessLevel},
+        {"own row off level 10", ownRow, UserRefusal::OwnLevel},
+        {"own row stays at 10", ownRowStaysAdministrator, UserRefusal::None},
+        {"another row to level 10", otherAdministrator, UserRefusal::None},
+        {"logon taken, other case", employee("Dan Dale", "ANN", "Password1"), UserRefusal::LogonTaken},
+        {"logon with blanks around, taken", employee("Dan Dale", " bob ", "Password1"), UserRefusal::LogonTaken},
+        {"logon of the workgroups", employee("Dan Dale", "Na", "Password1"), UserRefusal::LogonTaken},
+        {"own logon in other case", bobKeepsHisLogon, UserRefusal::None},
+        {"new without password", employee("Dan Dale", "dan", ""), UserRefusal::NoPassword},
+        {"password of 7", employee("Dan Dale", "dan", "1234567"), UserRefusal::PasswordLength},
+        {"password of 8", employee("Dan Dale", "dan", "12345678"), UserRefusal::None},
+        {"password of 128", employee("Dan Dale", "dan", QString(128, u'x')), UserRefusal::None},
+        {"password of 129", employee("Dan Dale", "dan", QString(129, u'x')), UserRefusal::PasswordLength},
+        {"password of 8 blanks", employee("Dan Dale", "dan", "        "), UserRefusal::None},
+        {"workgroup skips the logon", workgroup, UserRefusal::None},
+        {"workgroup without name", emptyWorkgroup, UserRefusal::NoName},
+    };
+    for (const Case& c : cases) {
+        const UserRefusal got = checkUser(db(), c.edit, ann);
+        EXPECT_EQ(got, c.expected) << c.name << ": got " << refusalText(got).toStdString();
+    }
+    EXPECT_EQ(refusalText(UserRefusal::OwnLevel),
+              "You cannot change yourself to a level other than administrator.  Logon as a different administrator to "
+              "change your access level.");
+}
+
+TEST_P(UserSaveTest, ANewEmployeeLogsOnToTheMainProgramWithThePasswordSetHere)
+{
+    struct Case {
+        const char* name;
+        QString logon, password;
+        QStringList refusedPasswords;
+    } cases[] = {
+        {"plain", "dan", "Dan-secret", {"dan-secret", "Dan-secre"}},
+        {"leading blank", "eve", " Eve secret", {"Eve secret", " Eve secret "}},
+        {"trailing blanks", "fay", "Fay-secret  ", {"Fay-secret"}},
+        {"longest", "gus", QString(128, u'g'), {QString(127, u'g')}},
+    };
+    for (const Case& c : cases) {
+        UserEdit edit = employee(QString("  %1 Doe ").arg(c.logon), QString(" %1 ").arg(c.logon), c.password, 3);
+        edit.members = {bob, cleo};
+        ASSERT_EQ(checkUser(db(), edit, ann), UserRefusal::None) << c.name;
+        ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved) << c.name;
+        ASSERT_GT(edit.id, 0) << c.name;
+        const auto row = findUserRow(db(), edit.id, UserKind::Employee);
+        ASSERT_TRUE(row) << c.name;
+        EXPECT_EQ(row->Name, QString("%1 Doe").arg(c.logon)) << c.name << ": the name is stored trimmed";
+        EXPECT_EQ(row->Logon, c.logon) << c.name << ": the logon is stored trimmed";
+        EXPECT_EQ(row->accLevel, 3) << c.name;
+        EXPECT_EQ(row->num, 2) << c.name;
+        EXPECT_EQ(links(edit.id), (QList<int>{bob, cleo})) << c.name;
+        const QString stored = db().scalar("SELECT Password FROM users WHERE id = ?", {edit.id}).toString();
+        EXPECT_TRUE(PasswordHash::isHash(stored)) << c.name << ": stored " << stored.toStdString();
+
+        EXPECT_EQ(mainProgramLogon(c.logon, c.password), LogonResult::LoggedOn) << c.name;
+        EXPECT_EQ(count("SELECT count(*) FROM rts WHERE uid = ?", {edit.id}), 1) << c.name;
+        for (const QString& wrong : c.refusedPasswords)
+            EXPECT_EQ(mainProgramLogon(c.logon, wrong), LogonResult::Failed)
+                << c.name << ": the password taken as typed, '" << wrong.toStdString() << "' refused";
+    }
+}
+
+TEST_P(UserSaveTest, AnEmptyPasswordKeepsAnEmployeesPasswordAndANewOneReplacesIt)
+{
+    const QString before = db().scalar("SELECT Password FROM users WHERE id = ?", {bob}).toString();
+    UserEdit edit = employee("Bob Brown", "bob", "", 6);
+    edit.id = bob;
+    ASSERT_EQ(checkUser(db(), edit, ann), UserRefusal::None);
+    ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved);
+    EXPECT_EQ(db().scalar("SELECT Password FROM users WHERE id = ?", {bob}).toString(), before);
+    EXPECT_EQ(db().scalar("SELECT accLevel FROM users WHERE id = ?", {bob}).toInt(), 6);
+    EXPECT_EQ(mainProgramLogon("bob", "Bob-secret"), LogonResult::LoggedOn);
+
+    edit.password = "New bob secret";
+    ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved);
+    EXPECT_EQ(mainProgramLogon("bob", "Bob-secret"), LogonResult::Failed);
+    EXPECT_EQ(mainProgramLogon("bob", "New bob secret"), LogonResult::LoggedOn);
+}
+
+TEST_P(UserSaveTest, WorkgroupsAndEquipmentHoldNaAndKeepTheirLevel)
+{
+    db().Execute("UPDATE users SET Logon = 'desk', Password = 'something', accLevel = 4 WHERE id = ?", {desk});
+    struct Case {
+        const char* name;
+        UserKind kind;
+        int id;
+    } cases[] = {{"existing workgroup", UserKind::Workgroup, desk},
+                 {"new workgroup", UserKind::Workgroup, 0},
+                 {"new equipment", UserKind::Equipment, 0}};
+    for (const Case& c : cases) {
+        UserEdit edit;
+        edit.kind = c.kind;
+        edit.id = c.id;
+        edit.name = "Room";
+        edit.logon = "ignored";
+        edit.password = "ignored!";
+        edit.accLevel = c.id ? 4 : 1;
+        edit.members = {cleo};
+        ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved) << c.name;
+        const auto row = findUserRow(db(), edit.id, c.kind);
+        ASSERT_TRUE(row) << c.name;
+        EXPECT_EQ(row->Logon, "na") << c.name;
+        EXPECT_EQ(db().scalar("SELECT Password FROM users WHERE id = ?", {edit.id}).toString(), "na") << c.name;
+        EXPECT_EQ(row->accLevel, c.id ? 4 : 1) << c.name;
+        EXPECT_EQ(row->num, 1) << c.name;
+        EXPECT_EQ(links(edit.id), QList<int>{cleo}) << c.name;
+    }
+}
+
+TEST_P(UserSaveTest, LinksAreReplacedAndUncheckingEveryEntryLeavesNone)
+{
+    link(desk, bob);
+    link(desk, ann);
+    link(bob, cleo); // another row's links stay
+    UserEdit edit;
+    edit.kind = UserKind::Workgroup;
+    edit.id = desk;
+    edit.name = "Front Desk";
+    edit.members = {cleo};
+    ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved);
+    EXPECT_EQ(links(desk), QList<int>{cleo});
+    edit.members.clear();
+    ASSERT_EQ(SaveUser(db(), edit), UserSaveResult::Saved);
+    EXPECT_TRUE(links(desk).isEmpty());
+    EXPECT_EQ(findUserRow(db(), desk, UserKind::Workgroup)->num, 0);
+    EXPECT_EQ(links(bob), QList<int>{cleo});
+}
+
+TEST_P(UserSaveTest, ALinkThatCannotBeWrittenLeavesTheRowAndItsLinksAsTheyWere)
+{
+    link(desk, bob);
+    refuseWrites(db(), "extaccess", QString("NEW.extid = %1").arg(cleo));
+    UserEdit edit;
+    edit.kind = UserKind::Workgroup;
+    edit.id = desk;
+    edit.name = "Renamed Desk";
+    edit.members = {ann, cleo};
+    EXPECT_THROW(SaveUser(db(), edit), DbError);
+    EXPECT_EQ(findUserRow(db(), desk, UserKind::Workgroup)->Name, "Front Desk");
+    EXPECT_EQ(links(desk), QList<int>{bob});
+
+    // A new row is not left behind without its links either.
+    const int rows = count("SELECT count(*) FROM users");
+    UserEdit fresh = employee("Dan Dale", "dan", "Dan-secret");
+    fresh.members = {cleo};
+    EXPECT_THROW(SaveUser(db(), fresh), DbError);
+    EXPECT_EQ(fresh.id, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM users"), rows);
+}
+
+TEST_P(UserSaveTest, ARowDeletedOnAnotherWorkstationIsNotWritten)
+{
+    second().Execute("DELETE FROM users WHERE id = ?", {bob});
+    UserEdit edit = employee("Bob Brown", "bob", "", 5);
+    edit.id = bob;
+    edit.members = {cleo};
+    EXPECT_EQ(SaveUser(db(), edit), UserSaveResult::Gone);
+    EXPECT_EQ(count("SELECT count(*) FROM users WHERE id = ?", {bob}), 0);
+    EXPECT_TRUE(links(bob).isEmpty());
+    // Nor is another kind's row of that id taken for it.
+    EXPECT_FALSE(findUserRow(db(), desk, UserKind::Employee));
+}
+
+TEST_P(UserSaveTest, TheMemberListOffersEmployeesOnlyLinkedFirstNeverTheRowItself)
+{
+    const int adam = addUser("Adam Ash", "adam", PasswordHash::hash("Adam-secret"), 1);
+    link(bob, cleo);
+    link(bob, desk); // not an employee: never offered
+    link(desk, cleo);
+    struct Case {
+        const char* name;
+        int row;
+        std::string expected;
+    } cases[] = {
+        {"employee", bob, "[x] Cleo Cole, [ ] Adam Ash, [ ] Ann Adams"},
+        {"workgroup", desk, "[x] Cleo Cole, [ ] Adam Ash, [ ] Ann Adams, [ ] Bob Brown"},
+        {"new row", 0, "[ ] Adam Ash, [ ] Ann Adams, [ ] Bob Brown, [ ] Cleo Cole"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names(memberEntries(db(), c.row)), c.expected) << c.name;
+    (void)adam;
+}
+
+TEST_P(UserSaveTest, ListsShowWhoIsLoggedOnReadInOneStatement)
+{
+    addSession(bob);
+    addSession(bob, 5);
+    const QList<UserRow> rows = LoadUserRows(db(), UserKind::Employee);
+    QStringList texts;
+    for (const UserRow& r : rows)
+        texts << QString("%1 %2").arg(r.Name, r.loggedIn ? "Yes" : "No");
+    EXPECT_EQ(texts, (QStringList{"Ann Adams No", "Bob Brown Yes", "Cleo Cole No"}));
+    EXPECT_EQ(LoadUserRows(db(), UserKind::Workgroup).size(), 1);
+    EXPECT_EQ(LoadUserRows(db(), UserKind::Equipment).first().Name, "Projector");
+
+    EXPECT_EQ(LogUserOff(db(), bob), 2);
+    addSession(cleo);
+    addSession(ann);
+    EXPECT_EQ(ClearSessions(db()), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM rts"), 0);
+}
+
+TEST_P(UserSaveTest, TheAdministrationHoldsNoSessionAndNeverChecksOne)
+{
+    logOnAsAdministrator();
+    EXPECT_TRUE(isAdministrator(session));
+    EXPECT_EQ(count("SELECT count(*) FROM rts"), 0) << "no session row for the administration";
+    InitAdminConfig(session);
+    EXPECT_TRUE(session.SessionCheckOff);
+    ScriptedMessages messages;
+    for (int i = 0; i < 120; ++i)
+        db().OpenRecordset("SELECT id FROM users WHERE id = ?", {ann});
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" / ").toStdString();
+    EXPECT_FALSE(session.SessionTerminated);
+
+    Session staff;
+    ASSERT_EQ(DoLogon(db(), staff, request("cleo", "Cleo-secret", true), nullptr), LogonResult::LoggedOn);
+    EXPECT_FALSE(isAdministrator(staff)) << "level 9";
+}

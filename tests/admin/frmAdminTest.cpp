@@ -1,0 +1,362 @@
+#include "admin/ui/frmAdmin.h"
+#include "admin/ui/frmEmployee.h"
+#include "AdminTestData.h"
+#include "foundation/ui/LogonDialog.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "shell/ui/ProgramContext.h"
+#include "support/ModalDialogs.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace tavrell;
+using namespace tavrell::admin;
+using namespace tavrell::test;
+
+namespace {
+
+QStringList rowTexts(const QTreeWidget* list, int row)
+{
+    QStringList texts;
+    const QTreeWidgetItem* item = list->topLevelItem(row);
+    for (int column = 0; item && column < list->columnCount(); ++column)
+        texts << item->text(column);
+    return texts;
+}
+
+QStringList column(const QTreeWidget* list, int col)
+{
+    QStringList texts;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        texts << list->topLevelItem(row)->text(col);
+    return texts;
+}
+
+QStringList headers(const QTreeWidget* list)
+{
+    QStringList texts;
+    for (int col = 0; col < list->columnCount(); ++col)
+        texts << list->headerItem()->text(col);
+    return texts;
+}
+
+void clickHeader(QTreeWidget* list, int col)
+{
+    QHeaderView* header = list->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2));
+}
+
+} // namespace
+
+/// The administration window over the office, started as the program starts it.
+class frmAdminTest : public AdminOfficeTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        AdminOfficeTest::TearDown();
+    }
+
+    /// Starts the window with "-l" and "-p" as the program's command line would.
+    bool start(const QString& logon, const QString& password)
+    {
+        window = std::make_unique<frmAdmin>(db(), session);
+        window->prepareLogon = [this](LogonDialog& dialog) { pointAtOffice(dialog); };
+        return window->StartSession({"-l" + logon, "-p" + password});
+    }
+    void pointAtOffice(LogonDialog& dialog)
+    {
+        dialog.setConnection(settings());
+        dialog.askFirstRun = [](const QString&, const QString&) {
+            ADD_FAILURE() << "no first run was due";
+            return std::optional<FirstRunAnswers>();
+        };
+    }
+    void startAsAnn()
+    {
+        ASSERT_TRUE(start("ann", AnnPassword)) << messages.texts().join(" / ").toStdString();
+        ASSERT_TRUE(showActive(window.get()));
+    }
+    void showTab(int tab)
+    {
+        window->tabAdmin->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<frmAdmin> window;
+    ScriptedMessages messages;
+};
+TAVRELL_BOTH_ENGINES(frmAdminTest);
+
+TEST_P(frmAdminTest, AUserBelowLevel10IsRefusedAtTheStart)
+{
+    struct Case {
+        const char* name;
+        QString logon, password;
+        QStringList messages;
+    } cases[] = {
+        {"level 9", "cleo", "Cleo-secret", {"You must be an administrator to access this program."}},
+        {"level 5", "bob", "Bob-secret", {"You must be an administrator to access this program."}},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        session = Session();
+        EXPECT_FALSE(start(c.logon, c.password)) << c.name;
+        EXPECT_EQ(messages.texts(), c.messages) << c.name;
+        EXPECT_FALSE(window->isVisible()) << c.name;
+        EXPECT_EQ(window->lstEmployees->topLevelItemCount(), 0) << c.name << ": no list is loaded";
+        EXPECT_EQ(count("SELECT count(*) FROM rts"), 0) << c.name;
+    }
+}
+
+TEST_P(frmAdminTest, TheLogonDialogLetsTheAdministratorInWithoutASession)
+{
+    addSession(bob);
+    window = std::make_unique<frmAdmin>(db(), session);
+    bool shown = false;
+    window->prepareLogon = [&](LogonDialog& dialog) {
+        pointAtOffice(dialog);
+        whenModal<LogonDialog>([&](LogonDialog* d) {
+            shown = true;
+            EXPECT_EQ(d->Label2Title->text(), "Administration");
+            d->txtLogon->setText("ANN");
+            d->txtPassword->setText(AnnPassword);
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        });
+    };
+    ASSERT_TRUE(window->StartSession()) << messages.texts().join(" / ").toStdString();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Administration");
+    EXPECT_TRUE(session.SessionCheckOff) << "the session check stays off";
+    EXPECT_EQ(count("SELECT count(*) FROM rts"), 1) << "only Bob's session of the main program";
+    EXPECT_EQ(helpContextOf(window.get()), 166);
+
+    EXPECT_EQ(headers(window->lstEmployees),
+              (QStringList{"Employee", "Logon", "Access Level", "Internal ID", "Logged In"}));
+    EXPECT_EQ(rowTexts(window->lstEmployees, 0), (QStringList{"Ann Adams", "ann", "Administrator", "1", "No"}));
+    EXPECT_EQ(rowTexts(window->lstEmployees, 1), (QStringList{"Bob Brown", "bob", "Level 5", QString::number(bob), "Yes"}));
+    EXPECT_EQ(rowTexts(window->lstEmployees, 2), (QStringList{"Cleo Cole", "cleo", "Level 9", QString::number(cleo), "No"}));
+    EXPECT_EQ(window->lstWorkGroups->topLevelItemCount(), 0) << "loaded when first shown";
+    EXPECT_EQ(window->tabAdmin->tabText(0), " Employees");
+    EXPECT_EQ(window->tabAdmin->tabText(3), " Access Levels");
+    EXPECT_TRUE(window->cmdEdit->isEnabled());
+    EXPECT_TRUE(window->mnLogOff->isEnabled());
+}
+
+TEST_P(frmAdminTest, TabsLoadOnceAndShowTheirColumns)
+{
+    startAsAnn();
+    link(desk, bob);
+    db().Execute("UPDATE users SET Num = 1 WHERE id = ?", {desk});
+    showTab(frmAdmin::WorkGroups);
+    EXPECT_EQ(headers(window->lstWorkGroups), (QStringList{"Workgroup Name", "Number of Members", "Internal ID"}));
+    EXPECT_EQ(rowTexts(window->lstWorkGroups, 0), (QStringList{"Front Desk", "1", QString::number(desk)}));
+    showTab(frmAdmin::Equipment);
+    EXPECT_EQ(headers(window->lstEquipment), (QStringList{"Equipment Description", "Internal ID"}));
+    EXPECT_EQ(rowTexts(window->lstEquipment, 0), (QStringList{"Projector", QString::number(projector)}));
+
+    // Going back does not read the list again.
+    addUser("Back Office", "na", "na", 1, UserKind::Workgroup);
+    showTab(frmAdmin::WorkGroups);
+    EXPECT_EQ(window->lstWorkGroups->topLevelItemCount(), 1);
+    EXPECT_TRUE(window->cmdNew->isVisible());
+    EXPECT_TRUE(window->mnActions->menuAction()->isVisible());
+}
+
+TEST_P(frmAdminTest, AnEmptyListOffersNoEditAndADoubleClickDoesNothing)
+{
+    db().Execute("DELETE FROM users WHERE type = ?", {int(UserKind::Equipment)});
+    startAsAnn();
+    showTab(frmAdmin::Equipment);
+    EXPECT_EQ(window->lstEquipment->topLevelItemCount(), 0);
+    EXPECT_FALSE(window->cmdEdit->isEnabled());
+    EXPECT_FALSE(window->mnEdit->isEnabled());
+    EXPECT_TRUE(window->cmdNew->isEnabled());
+    QTest::mouseClick(window->lstEquipment->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseDClick(window->lstEquipment->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(frmAdminTest, OneSortToggleServesEveryList)
+{
+    startAsAnn();
+    struct Click {
+        const char* name;
+        int tab;
+        int column;
+        QStringList expected;  // the first column afterwards
+    } clicks[] = {
+        {"first click: descending", frmAdmin::Employees, 0, {"Cleo Cole", "Bob Brown", "Ann Adams"}},
+        {"same column again: ascending", frmAdmin::Employees, 0, {"Ann Adams", "Bob Brown", "Cleo Cole"}},
+        {"logon column: descending", frmAdmin::Employees, 1, {"Cleo Cole", "Bob Brown", "Ann Adams"}},
+        {"another list: ascending", frmAdmin::Equipment, 0, {"Projector"}},
+        {"back, access level: descending by text", frmAdmin::Employees, 2, {"Cleo Cole", "Bob Brown", "Ann Adams"}},
+        {"access level: ascending by text", frmAdmin::Employees, 2, {"Ann Adams", "Bob Brown", "Cleo Cole"}},
+    };
+    for (const Click& c : clicks) {
+        showTab(c.tab);
+        QTreeWidget* list = c.tab == frmAdmin::Employees ? window->lstEmployees : window->lstEquipment;
+        clickHeader(list, c.column);
+        EXPECT_EQ(column(list, 0), c.expected) << c.name;
+    }
+}
+
+TEST_P(frmAdminTest, LogUserOffAsksByNameAndEndsOnlyThatEmployeesSessions)
+{
+    addSession(bob);
+    addSession(bob, 10);
+    addSession(cleo);
+    startAsAnn();
+    window->lstEmployees->setCurrentItem(window->lstEmployees->topLevelItem(1));
+    // Asked on another tab too, for the employee selected on the Employees tab.
+    showTab(frmAdmin::WorkGroups);
+
+    messages.answer(vbNo);
+    window->mnLogOff->trigger();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().first(), "This will invalidate any current working sessions of the Torvik Series for "
+                                        "Bob Brown.  \r\nAre you SURE you want to continue?");
+    EXPECT_EQ(messages.styles().first() & 0xF, int(vbYesNo));
+    EXPECT_EQ(count("SELECT count(*) FROM rts"), 3) << "No changes nothing";
+
+    messages.answer(vbYes);
+    window->mnLogOff->trigger();
+    EXPECT_EQ(count("SELECT count(*) FROM rts WHERE uid = ?", {bob}), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM rts WHERE uid = ?", {cleo}), 1);
+    EXPECT_EQ(window->lstEmployees->topLevelItem(1)->text(4), "No");
+    EXPECT_EQ(window->lstEmployees->topLevelItem(2)->text(4), "Yes");
+}
+
+TEST_P(frmAdminTest, ClearRtsEndsEverySessionAndShowsEveryoneOut)
+{
+    addSession(bob);
+    addSession(cleo);
+    startAsAnn();
+    EXPECT_EQ(column(window->lstEmployees, 4), (QStringList{"No", "Yes", "Yes"}));
+    messages.answer(vbNo);
+    window->mnClearRTS->trigger();
+    EXPECT_EQ(count("SELECT count(*) FROM rts"), 2);
+    messages.answer(vbYes);
+    window->mnClearRTS->trigger();
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts().first(),
+              "This will invalidate any current working sessions of the Torvik Series.  Anyone currently using the "
+              "system will be disconnected.\r\nAre you SURE you want to continue?");
+    EXPECT_EQ(count("SELECT count(*) FROM rts"), 0);
+    EXPECT_EQ(column(window->lstEmployees, 4), (QStringList{"No", "No", "No"}));
+}
+
+TEST_P(frmAdminTest, NewAddsTheSavedRowAndCancelLeavesEverythingAsItWas)
+{
+    db().Execute("DELETE FROM users WHERE type = ?", {int(UserKind::Equipment)});
+    startAsAnn();
+    showTab(frmAdmin::Equipment);
+    const int before = count("SELECT count(*) FROM users");
+    whenModal<frmEmployee>([](frmEmployee* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
+    QTest::mouseClick(window->cmdNew, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT count(*) FROM users"), before);
+    EXPECT_EQ(window->lstEquipment->topLevelItemCount(), 0);
+
+    whenModal<frmEmployee>([](frmEmployee* d) {
+        EXPECT_EQ(d->windowTitle(), "New Equipment");
+        d->txtName->setText("Beamer");
+        d->lstExtended->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->cmdNew, Qt::LeftButton);
+    ASSERT_EQ(window->lstEquipment->topLevelItemCount(), 1) << messages.texts().join(" / ").toStdString();
+    const int id = db().scalar("SELECT id FROM users WHERE Name = 'Beamer'").toInt();
+    EXPECT_EQ(rowTexts(window->lstEquipment, 0), (QStringList{"Beamer", QString::number(id)}));
+    EXPECT_EQ(window->lstEquipment->currentItem(), window->lstEquipment->topLevelItem(0));
+    EXPECT_TRUE(window->cmdEdit->isEnabled());
+
+    // A new employee is listed as logged out with the level chosen.
+    showTab(frmAdmin::Employees);
+    whenModal<frmEmployee>([](frmEmployee* d) {
+        d->txtName->setText("Dan Dale");
+        d->txtLogon->setText("dan");
+        d->txtPassword->setText("Dan-secret");
+        d->cmbAccess->setCurrentIndex(9);
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    window->mnNew->trigger();
+    ASSERT_EQ(window->lstEmployees->topLevelItemCount(), 4);
+    const QStringList dan = rowTexts(window->lstEmployees, 3);
+    EXPECT_EQ(dan.mid(0, 3), (QStringList{"Dan Dale", "dan", "Administrator"}));
+    EXPECT_EQ(dan.last(), "No");
+}
+
+TEST_P(frmAdminTest, EditReadsTheListAgainAndARowGoneElsewhereIsSaid)
+{
+    startAsAnn();
+    window->lstEmployees->setCurrentItem(window->lstEmployees->topLevelItem(1));
+    // Meanwhile another workstation renamed Cleo: the saved edit shows it too.
+    second().Execute("UPDATE users SET Name = 'Cleo Carter' WHERE id = ?", {cleo});
+    whenModal<frmEmployee>([](frmEmployee* d) {
+        EXPECT_EQ(d->txtName->text(), "Bob Brown");
+        d->txtName->setText("Bob Baker");
+        QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+    });
+    const QPoint bobRow = window->lstEmployees->visualItemRect(window->lstEmployees->topLevelItem(1)).center();
+    QTest::mouseClick(window->lstEmployees->viewport(), Qt::LeftButton, {}, bobRow);
+    QTest::mouseDClick(window->lstEmployees->viewport(), Qt::LeftButton, {}, bobRow);
+    EXPECT_EQ(column(window->lstEmployees, 0), (QStringList{"Ann Adams", "Bob Baker", "Cleo Carter"}));
+
+    // A cancelled edit reads nothing again.
+    second().Execute("UPDATE users SET Name = 'Cleo Cole' WHERE id = ?", {cleo});
+    whenModal<frmEmployee>([](frmEmployee* d) { QTest::mouseClick(d->cmdCancel, Qt::LeftButton); });
+    QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+    EXPECT_EQ(column(window->lstEmployees, 0), (QStringList{"Ann Adams", "Bob Baker", "Cleo Carter"}));
+
+    // Deleted on another workstation: said, nothing opened, the list read again.
+    window->lstEmployees->setCurrentItem(window->lstEmployees->topLevelItem(2));
+    second().Execute("DELETE FROM users WHERE id = ?", {cleo});
+    messages.clear();
+    QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"Cleo Carter has been deleted by another user."});
+    EXPECT_EQ(column(window->lstEmployees, 0), (QStringList{"Ann Adams", "Bob Baker"}));
+}
+
+TEST_P(frmAdminTest, TheProgramContextHoldsTheWindowAndNoMainWindow)
+{
+    frmAdmin form(db(), session);
+    shell::ProgramContext program(db(), form);
+    EXPECT_FALSE(program.hasMainWindow());
+    EXPECT_EQ(&program.window(), &form);
+    EXPECT_EQ(&program.db(), &db());
+    EXPECT_THROW(program.mainWindow(), std::logic_error);
+}
+
+TEST_P(frmAdminTest, TheMenusAreThoseOfTheAdministration)
+{
+    startAsAnn();
+    EXPECT_EQ(window->mnClearRTS->text(), "&Clear RTS");
+    EXPECT_EQ(window->mnExit->text(), "E&xit");
+    QStringList actions;
+    for (QAction* a : window->mnActions->actions())
+        if (!a->isSeparator())
+            actions << a->text();
+    EXPECT_EQ(actions, (QStringList{"&New...", "&Edit...", "&Log User Off"}));
+    EXPECT_EQ(window->mnHelpTopics->text(), "&Help Topics");
+    EXPECT_EQ(window->mnAbout->text(), "&About...");
+    EXPECT_FALSE(window->tabAdmin->isTabEnabled(frmAdmin::AccessLevels)) << "no editor of the levels yet";
+    EXPECT_FALSE(window->tabAdmin->isTabEnabled(frmAdmin::UserFields));
+
+    window->mnExit->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
