@@ -333,10 +333,15 @@ QSet<qint64> ownIds(const QList<BillInSave>& bills)
     return own;
 }
 
+/// Which bills' numbers `refuseTakenNumbers` checks: only those the user
+/// typed (before the number's lock, when a proposal taken meanwhile is no
+/// reason to refuse), or every one (under the lock).
+enum class NumbersChecked { Typed, All };
+
 /// Refuses a new Invoice whose number another Invoice of the office has,
 /// stored or earlier among `bills`; the save's own rows do not count.
 /// Numbers compare as the column does, without regard to case.
-void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills)
+void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills, NumbersChecked checked)
 {
     const QSet<qint64> own = ownIds(bills);
     auto refuse = [](const QString& number) {
@@ -345,7 +350,8 @@ void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills)
     QStringList numbers;
     QHash<QString, QString> entered;  // folded: as entered
     for (const BillInSave& b : bills) {
-        if (!b.isNew() || b.entry->type != InvoiceType::Invoice)
+        if (!b.isNew() || b.entry->type != InvoiceType::Invoice
+            || (checked == NumbersChecked::Typed && b.entry->keepsProposedNumber))
             continue;
         const QString folded = b.number.toLower();
         if (entered.contains(folded))
@@ -501,7 +507,7 @@ void prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave
     // under the lock at the end.
     if (std::any_of(bills.cbegin(), bills.cend(), [](const BillInSave& b) { return b.numbered(); }))
         takeProposedNumbers(db, bills, ProposedBillNumber(db));
-    refuseTakenNumbers(db, bills);
+    refuseTakenNumbers(db, bills, NumbersChecked::Typed);
     for (BillInSave& b : bills)
         b.written = b.number;
 }
@@ -520,7 +526,7 @@ void numberBills(DBase& db, QList<BillInSave>& bills)
         return;
     const QString stored = lockBillNumber(db);
     takeProposedNumbers(db, bills, stored);
-    refuseTakenNumbers(db, bills);
+    refuseTakenNumbers(db, bills, NumbersChecked::All);
     for (const BillInSave& b : bills)
         if (b.numbered() && b.number != b.written)
             db.Execute(QStringLiteral("UPDATE invoice SET INumber = ? WHERE id = ?"), {b.number, b.id});
