@@ -10,6 +10,7 @@
 #include "performance/ui/PerformanceInstall.h"
 #include "planner/ui/PlannerInstall.h"
 #include "positions/ui/PositionsInstall.h"
+#include "projects/ui/ProjectsInstall.h"
 #include "records/ui/RecordsInstall.h"
 #include "reports/designer/ui/ReportDesignerInstall.h"
 #include "reports/window/ui/ReportWindowInstall.h"
@@ -31,6 +32,7 @@ void installProgram(shell::ProgramContext& program)
     performance::installPerformance(program);
     records::installRecords(program);
     billing::installBilling(program);
+    projects::installProjects(program);
     planner::installPlanner(program);
     analysis::installAnalysis(program);
     reports::installReportWindow(program);
