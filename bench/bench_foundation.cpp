@@ -5,7 +5,8 @@
 // cache under 150 MB per million rows; 100,000 rows should go in through the bulk insert in
 // under 0.5 s on SQLite and 1.5 s on PostgreSQL. Each figure runs next to
 // its yardstick (random interleaving), on SQLite and, with TAVRELL_TEST_PG
-// set, on PostgreSQL. Run with TZ unset, as users have it.
+// set, on PostgreSQL. Run with TZ unset, as users have it. A narrow table
+// (three columns, a million rows) reads within 1.3x of its yardstick too.
 #include "OfficeData.h"
 #include "foundation/Currency.h"
 #include "foundation/RecSet.h"
@@ -173,6 +174,80 @@ void BM_TradesReadForwardOnlyEveryColumn(benchmark::State& state)
     state.SetLabel(OfficeData::engineName(engineOf(state)));
 }
 
+// A narrow table: a million rows of an option-like table (a number, a text
+// of its own per row, a text every row shares), read through the cursor
+// within 1.3x of its forward-only yardstick.
+struct NarrowOffice {
+    QTemporaryDir dir;
+    DBase db;
+    bool ready = false;
+    explicit NarrowOffice(Engine engine)
+    {
+        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("narrow.db")));
+        if (!ready)
+            return;
+        constexpr int PerLoad = 100000;
+        for (int first = 0; first < ReadRows; first += PerLoad) {
+            QList<QVariantList> rows;
+            rows.reserve(PerLoad);
+            for (int i = first; i < first + PerLoad; ++i)
+                rows.append({i % 500, QStringLiteral("Section %1").arg(i), QStringLiteral("value")});
+            db.bulkInsert(QStringLiteral("options"),
+                          {QStringLiteral("userid"), QStringLiteral("section"), QStringLiteral("value1")}, rows);
+        }
+    }
+    ~NarrowOffice() { OfficeData::dropOffice(db); }
+};
+
+const QString NarrowSql = QStringLiteral("SELECT userid, section, value1 FROM options");
+
+NarrowOffice* narrowOffice(Engine engine)
+{
+    return bench::sharedOffice<NarrowOffice>(engine == Engine::SQLite ? 0 : 1);
+}
+
+void BM_NarrowReadThroughRecSet(benchmark::State& state)
+{
+    NarrowOffice* o = narrowOffice(engineOf(state));
+    if (!o)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state) {
+        auto rs = o->db.OpenRecordset(NarrowSql);
+        qint64 sum = 0;
+        qsizetype chars = 0;
+        for (; !rs->eof(); rs->MoveNext()) {
+            sum += rs->Cols(QStringLiteral("userid")).toInt();
+            chars += rs->Cols(QStringLiteral("section")).toString().size()
+                     + rs->Cols(QStringLiteral("value1")).toString().size();
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(chars);
+    }
+    state.SetLabel(OfficeData::engineName(engineOf(state)));
+}
+
+// Its yardstick: the same rows forward-only, each value taken once.
+void BM_NarrowReadForwardOnlyTyped(benchmark::State& state)
+{
+    NarrowOffice* o = narrowOffice(engineOf(state));
+    if (!o)
+        return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+    for (auto _ : state) {
+        QSqlQuery q(o->db.connection());
+        q.setForwardOnly(true);
+        q.exec(NarrowSql);
+        qint64 sum = 0;
+        qsizetype chars = 0;
+        while (q.next()) {
+            sum += q.value(0).toInt();
+            chars += q.value(1).toString().size() + q.value(2).toString().size();
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(chars);
+    }
+    state.SetLabel(OfficeData::engineName(engineOf(state)));
+}
+
 QList<QVariantList> optionRows()
 {
     QList<QVariantList> rows;
@@ -253,6 +328,8 @@ void engines(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_TradesReadThroughRecSet)->Apply(engines);
 BENCHMARK(BM_TradesReadForwardOnlyTyped)->Apply(engines);
 BENCHMARK(BM_TradesReadForwardOnlyEveryColumn)->Apply(engines);
+BENCHMARK(BM_NarrowReadThroughRecSet)->Apply(engines);
+BENCHMARK(BM_NarrowReadForwardOnlyTyped)->Apply(engines);
 BENCHMARK(BM_Insert100kBulk)->Apply(engines);
 BENCHMARK(BM_Insert100kRowByRow)->Apply(engines);
 

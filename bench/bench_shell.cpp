@@ -38,10 +38,8 @@ struct FindFixture {
         OfficeData data;
         data.addContacts(db, Contacts);
         data.addHistory(db, HistoryRows);
-        // An office's tables are vacuumed and analysed by the server in the
-        // background; the fresh one is brought to that state at once.
-        if (engine == Engine::PostgreSQL)
-            db.Execute(QStringLiteral("VACUUM ANALYZE"));
+        // Measured right after the office is generated: the bulk loads'
+        // own analysis (DBase::bulkInsert) is all the planner has.
         for (int id : {3, 7, 11, 15, 19})
             session.VisibleUsers.append(VisibleUser{QStringLiteral("User %1").arg(id), id, 0, false});
     }

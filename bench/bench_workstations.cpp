@@ -145,6 +145,8 @@ Office* office(const benchmark::State& state)
 /// One workstation's run: its operations' times by kind, and its refusals.
 struct Station {
     std::array<std::vector<double>, KindCount> ms;
+    std::array<int, KindCount> refusedOf{};
+    QString firstError;  ///< the first operation that threw, as it said
     int refused = 0;
     QStringList numbers;
 };
@@ -169,6 +171,7 @@ void work(const Office& o, const ConnectionSettings& settings, int seed, qint64 
         const qint32 stock = pick(o.stocks);
         QElapsedTimer timer;
         timer.start();
+        const int refusedBefore = out.refused;
         try {
             switch (Kind(kind)) {
             case Buy:
@@ -226,9 +229,12 @@ void work(const Office& o, const ConnectionSettings& settings, int seed, qint64 
             default:
                 break;
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             ++out.refused;
+            if (out.firstError.isEmpty())
+                out.firstError = QString::fromUtf8(e.what());
         }
+        out.refusedOf[size_t(kind)] += out.refused - refusedBefore;
         out.ms[size_t(kind)].push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 }
@@ -298,10 +304,17 @@ void BM_WorkstationMix(benchmark::State& state)
         total += int(all.size());
         state.counters[std::string(KindNames[k]) + "/s"] = double(all.size()) / seconds;
         state.counters[std::string(KindNames[k]) + "_p95_ms"] = percentile95(all);
+        int refusedOfKind = 0;
+        for (const Station& s : stations)
+            refusedOfKind += s.refusedOf[size_t(k)];
+        state.counters[std::string(KindNames[k]) + "_refused"] = refusedOfKind;
     }
+    QString firstError;
     for (const Station& s : stations) {
         refused += s.refused;
         numbers += s.numbers;
+        if (firstError.isEmpty())
+            firstError = s.firstError;
     }
     state.counters["ops/s"] = double(total) / seconds;
     state.counters["refused"] = refused;
@@ -311,8 +324,9 @@ void BM_WorkstationMix(benchmark::State& state)
     state.counters["lots_off"] = RecalcQuantityOnHand(o->db, 0, 0).rewritten;
     state.counters["cash_off"] = accountsWithCashOff(o->db);
     state.counters["bill_numbers_twice"] = double(numbers.size() - QSet<QString>(numbers.cbegin(), numbers.cend()).size());
-    if (!messages.first.isEmpty())
-        state.SetLabel(messages.first.join(QStringLiteral(" | ")).left(300).toStdString());
+    const QStringList said = (firstError.isEmpty() ? QStringList() : QStringList{firstError}) + messages.first;
+    if (!said.isEmpty())
+        state.SetLabel(said.join(QStringLiteral(" | ")).left(300).toStdString());
 }
 
 } // namespace

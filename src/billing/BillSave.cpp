@@ -43,6 +43,8 @@ struct BillInSave {
     const BillEntry* entry = nullptr;
     /// The number stored: the entry's, or the one the save took for it.
     QString number = entry ? entry->number : QString();
+    /// The number the bill's row was written with (before the numbering under the lock).
+    QString written;
     int accountId = 0;
     int id = 0;
     Currency oldChange;
@@ -321,18 +323,35 @@ void advanceBillNumber(DBase& db, const QList<BillInSave>& bills, QString stored
         db.Execute(QStringLiteral("INSERT INTO sysinfo (invnum) VALUES (?)"), {stored});
 }
 
-/// Refuses a new Invoice whose number another Invoice of the office has,
-/// stored or earlier among `bills`. Numbers compare as the column does,
-/// without regard to case.
-void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills)
+/// The ids of the bills of a save already written (none before their rows are).
+QSet<qint64> ownIds(const QList<BillInSave>& bills)
 {
+    QSet<qint64> own;
+    for (const BillInSave& b : bills)
+        if (b.id != 0)
+            own.insert(b.id);
+    return own;
+}
+
+/// Which bills' numbers `refuseTakenNumbers` checks: only those the user
+/// typed (before the number's lock, when a proposal taken meanwhile is no
+/// reason to refuse), or every one (under the lock).
+enum class NumbersChecked { Typed, All };
+
+/// Refuses a new Invoice whose number another Invoice of the office has,
+/// stored or earlier among `bills`; the save's own rows do not count.
+/// Numbers compare as the column does, without regard to case.
+void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills, NumbersChecked checked)
+{
+    const QSet<qint64> own = ownIds(bills);
     auto refuse = [](const QString& number) {
         throw BillingRefusal(QStringLiteral("Invoice number %1 has already been used. Enter another number.").arg(number));
     };
     QStringList numbers;
     QHash<QString, QString> entered;  // folded: as entered
     for (const BillInSave& b : bills) {
-        if (!b.isNew() || b.entry->type != InvoiceType::Invoice)
+        if (!b.isNew() || b.entry->type != InvoiceType::Invoice
+            || (checked == NumbersChecked::Typed && b.entry->keepsProposedNumber))
             continue;
         const QString folded = b.number.toLower();
         if (entered.contains(folded))
@@ -346,10 +365,12 @@ void refuseTakenNumbers(DBase& db, const QList<BillInSave>& bills)
         for (qsizetype i = first; i < first + n; ++i)
             params << numbers[i];
         QString taken;
-        db.readRows(QStringLiteral("SELECT INumber FROM invoice WHERE type = ? AND INumber IN (%1)").arg(SqlDialect::boundMarks(n)),
+        db.readRows(QStringLiteral("SELECT INumber, id FROM invoice WHERE type = ? AND INumber IN (%1)")
+                        .arg(SqlDialect::boundMarks(n)),
                     params, [&](QSqlQuery& q) {
-                        if (q.next())
-                            taken = q.value(0).toString();
+                        while (taken.isNull() && q.next())
+                            if (!own.contains(q.value(1).toLongLong()))
+                                taken = q.value(0).toString();
                     });
         if (!taken.isNull())
             refuse(entered.value(taken.toLower(), taken));
@@ -416,6 +437,16 @@ QList<std::pair<QString, QVariant>> billColumns(const BillInSave& b)
 /// number each. A number the user typed is left as typed.
 void takeProposedNumbers(DBase& db, QList<BillInSave>& bills, const QString& stored)
 {
+    const QSet<qint64> own = ownIds(bills);
+    const auto usedByAnother = [&](const QString& number) {
+        bool used = false;
+        db.readRows(QStringLiteral("SELECT id FROM invoice WHERE type = ? AND INumber = ?"),
+                    {int(InvoiceType::Invoice), number}, [&](QSqlQuery& q) {
+                        while (!used && q.next())
+                            used = !own.contains(q.value(0).toLongLong());
+                    });
+        return used;
+    };
     QString proposal = stored;
     QSet<QString> taken;  // folded, as the column compares
     for (const BillInSave& b : bills)
@@ -427,11 +458,7 @@ void takeProposedNumbers(DBase& db, QList<BillInSave>& bills, const QString& sto
         QString number = proposal;
         // A number typed by hand on an earlier bill may stand in the way;
         // a proposal without digits cannot count on and is refused below.
-        while (!number.isEmpty()
-               && (taken.contains(number.toLower())
-                   || db.scalar(QStringLiteral("SELECT 1 FROM invoice WHERE type = ? AND INumber = ?"),
-                                {int(InvoiceType::Invoice), number})
-                          .isValid())) {
+        while (!number.isEmpty() && (taken.contains(number.toLower()) || usedByAnother(number))) {
             const std::optional<QString> next = NextBillNumber(number);
             if (!next)
                 break;
@@ -444,9 +471,10 @@ void takeProposedNumbers(DBase& db, QList<BillInSave>& bills, const QString& sto
 }
 
 /// What is settled before a bill row is written: the right, the checks,
-/// the number's lock, the stored bills, the accounts and the numbers.
-/// Returns the stored proposal (read under the lock when a bill is numbered).
-QString prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave>& bills)
+/// the stored bills, the accounts and the numbers the rows are written
+/// with, from the proposal as it stands; `numberBills` settles them under
+/// the number's lock at the end.
+void prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave>& bills)
 {
     if (db.transactionDepth() == 0)
         throw DbError(DbError::Kind::Other, QStringLiteral("A bill is saved in one transaction."));
@@ -457,10 +485,6 @@ QString prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInS
         if (const auto failed = CheckBill(*b.entry))
             throw BillingRefusal(failed->message);
     }
-    // Taken first, so that two workstations saving new bills run one after
-    // the other: the second sees the first one's number.
-    const bool numbered = std::any_of(bills.cbegin(), bills.cend(), [](const BillInSave& b) { return b.numbered(); });
-    const QString storedNumber = numbered ? lockBillNumber(db) : QString();
     QList<int> accounts;
     for (BillInSave& b : bills) {
         b.accountId = b.entry->accountId;
@@ -478,15 +502,40 @@ QString prepareBills(DBase& db, const shell::RecordAccess& access, QList<BillInS
     const QSet<int> available = shell::FindSearch::availableRecords(db, access, RecordKind::BillingAccount, accounts);
     if (available.size() != QSet<int>(accounts.cbegin(), accounts.cend()).size())
         throw BillingRefusal(QStringLiteral("This billing account is not available."));
-    takeProposedNumbers(db, bills, storedNumber);
-    refuseTakenNumbers(db, bills);
-    return storedNumber;
+    // Numbered now as the proposal stands, so that a number typed by hand
+    // that is taken is refused before anything is written; settled again
+    // under the lock at the end.
+    if (std::any_of(bills.cbegin(), bills.cend(), [](const BillInSave& b) { return b.numbered(); }))
+        takeProposedNumbers(db, bills, ProposedBillNumber(db));
+    refuseTakenNumbers(db, bills, NumbersChecked::Typed);
+    for (BillInSave& b : bills)
+        b.written = b.number;
+}
+
+/// Settles the numbers of the new bills as the last writes of the save:
+/// takes the number's lock (so two workstations' numbering runs one after
+/// the other and the second sees the first one's numbers), gives the bills
+/// keeping the proposal the proposal stored or the first free number after
+/// it, refuses a typed number another Invoice took meanwhile, rewrites a row
+/// whose number changed and advances the proposal. The lock is held from
+/// here to the commit only, not while the rows, charges and balances are
+/// written, so that workstations saving bills at once wait little for it.
+void numberBills(DBase& db, QList<BillInSave>& bills)
+{
+    if (std::none_of(bills.cbegin(), bills.cend(), [](const BillInSave& b) { return b.numbered(); }))
+        return;
+    const QString stored = lockBillNumber(db);
+    takeProposedNumbers(db, bills, stored);
+    refuseTakenNumbers(db, bills, NumbersChecked::All);
+    for (const BillInSave& b : bills)
+        if (b.numbered() && b.number != b.written)
+            db.Execute(QStringLiteral("UPDATE invoice SET INumber = ? WHERE id = ?"), {b.number, b.id});
+    advanceBillNumber(db, bills, stored);
 }
 
 /// What follows the bill rows: the receivables, a sale's application to
-/// itself, the charges, the next proposal and the reminders.
-QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, const QList<BillInSave>& bills,
-                             const QString& storedNumber)
+/// itself, the charges, the numbers with the next proposal and the reminders.
+QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, QList<BillInSave>& bills)
 {
     // The receivable moves with the row, as every other writer of the bills
     // grid's rows moves it; the grid's recomputation then agrees with it.
@@ -507,7 +556,7 @@ QList<SavedBill> finishBills(DBase& db, const shell::RecordAccess& access, const
         return QStringLiteral("DELETE FROM disburse WHERE paymentid = invoiceid AND paymentid IN (%1)").arg(SqlDialect::boundMarks(n));
     });
     writeCharges(db, access, bills);
-    advanceBillNumber(db, bills, storedNumber);
+    numberBills(db, bills);
     QList<SavedBill> out;
     out.reserve(bills.size());
     const bool planner = access.hasRight(shell::ShellRights::Planner);
@@ -572,7 +621,7 @@ QString ProposedBillNumber(DBase& db)
 SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntry& e, RecSet& rs)
 {
     QList<BillInSave> bills{BillInSave{&e}};
-    const QString storedNumber = prepareBills(db, access, bills);
+    prepareBills(db, access, bills);
     BillInSave& b = bills.front();
     if (b.isNew()) {
         rs.AddNew();
@@ -584,7 +633,7 @@ SavedBill WriteBill(DBase& db, const shell::RecordAccess& access, const BillEntr
         rs.setCols(column, value);
     rs.Update();
     b.id = b.isNew() ? int(rs.newKey()) : e.id;
-    return finishBills(db, access, bills, storedNumber).front();
+    return finishBills(db, access, bills).front();
 }
 
 QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const QList<BillEntry>& entries)
@@ -598,7 +647,7 @@ QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const 
     }
     if (bills.isEmpty())
         return {};
-    const QString storedNumber = prepareBills(db, access, bills);
+    prepareBills(db, access, bills);
     const QList<qint64> ids = db.reserveKeys(QStringLiteral("invoice"), int(bills.size()));
     QStringList columns{QStringLiteral("id"), QStringLiteral("accid")};
     for (const auto& column : billColumns(bills.front()))
@@ -613,7 +662,7 @@ QList<SavedBill> WriteBills(DBase& db, const shell::RecordAccess& access, const 
         rows << row;
     }
     addBillingRows(db, QStringLiteral("invoice"), columns, rows);
-    return finishBills(db, access, bills, storedNumber);
+    return finishBills(db, access, bills);
 }
 
 SavedBill SaveBill(DBase& db, const shell::RecordAccess& access, const BillEntry& entry)

@@ -2,11 +2,14 @@
 
 #include <QTextStream>
 
+#include <utility>
+
 namespace tavrell {
 
 namespace {
 
 MessagePresenter* g_presenter = nullptr;
+thread_local HeldMessages* t_held = nullptr;
 QString g_title = QStringLiteral("Tavrell");
 
 int defaultAnswer(int style)
@@ -29,11 +32,50 @@ QString appTitle() { return g_title; }
 
 int AppMsgBox(const QString& text, int style, const QString& title)
 {
+    // Only a message with the one button OK is held: its answer is known.
+    if (t_held && (style & 7) == vbOKOnly) {
+        t_held->m_held.append({text, style, title});
+        return vbOK;
+    }
     const QString shownTitle = title.isEmpty() ? g_title : title;
     if (g_presenter)
         return g_presenter->show(text, style, shownTitle);
     QTextStream(stderr) << shownTitle << ": " << text << Qt::endl;
     return defaultAnswer(style);
+}
+
+HeldMessages::HeldMessages() : m_outer(t_held)
+{
+    t_held = this;
+}
+
+HeldMessages::~HeldMessages()
+{
+    t_held = m_outer;
+    try {
+        release();
+    } catch (...) {
+        // A presenter that fails cannot fail the operation that has ended.
+    }
+}
+
+void HeldMessages::truncate(qsizetype count)
+{
+    if (count < m_held.size())
+        m_held.resize(count);
+}
+
+void HeldMessages::release()
+{
+    const QList<Held> held = std::exchange(m_held, {});
+    // Shown past this holder, so that an outer one keeps them if it still holds.
+    HeldMessages* const self = t_held;
+    if (self == this)
+        t_held = m_outer;
+    for (const Held& m : held)
+        AppMsgBox(m.text, m.style, m.title);
+    if (self == this)
+        t_held = this;
 }
 
 void HourglassOn()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace tavrell {
@@ -52,6 +53,38 @@ QString appTitle();
 
 /// Shows a message; returns the answer (one of MsgBoxResult).
 int AppMsgBox(const QString& text, int style = vbOKOnly, const QString& title = {});
+
+/// Holds the messages that need no answer (OK only) shown while it lives,
+/// instead of showing them, and shows them when it ends: made before a
+/// transaction that may show an engine's error, it keeps every message box
+/// closed while the transaction holds its locks. Questions still go to the
+/// user (an operation asks before its transaction). The innermost one on a
+/// thread holds. `truncate` drops what an attempt rolled back and run again
+/// said, as the attempt will say it again.
+class HeldMessages {
+public:
+    HeldMessages();
+    /// Shows what is held, in the order it was said.
+    ~HeldMessages();
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    qsizetype size() const { return m_held.size(); }
+    /// Forgets what was said after the first `count` messages.
+    void truncate(qsizetype count);
+    /// Shows what is held now and goes on holding.
+    void release();
+
+private:
+    friend int AppMsgBox(const QString& text, int style, const QString& title);
+    struct Held {
+        QString text;
+        int style = 0;
+        QString title;
+    };
+    QList<Held> m_held;
+    HeldMessages* m_outer = nullptr;
+};
 
 /// The wait cursor. Calls are not counted: one HourglassOff ends any number of HourglassOn.
 void HourglassOn();

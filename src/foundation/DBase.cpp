@@ -592,6 +592,7 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
             throw failure(QSqlError(QString(), e.text(), QSqlError::StatementError), e.sql());
         }
         if (copied) {
+            m_loadedInTransaction[t->name] += rows.size();
             tx.commit();
             return int(rows.size());
         }
@@ -630,8 +631,46 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
             throw failure(q.lastError(), head);
     }
     q.finish();
+    if (engine() == Engine::PostgreSQL)
+        m_loadedInTransaction[t->name] += rows.size();
     tx.commit();
     return int(rows.size());
+}
+
+void DBase::analyseLoadedTables()
+{
+    for (auto it = m_loadedInTransaction.cbegin(); it != m_loadedInTransaction.cend(); ++it)
+        m_loadedSinceAnalyse[it.key()] += it.value();
+    m_loadedInTransaction.clear();
+    QStringList due;
+    for (auto it = m_loadedSinceAnalyse.cbegin(); it != m_loadedSinceAnalyse.cend(); ++it)
+        if (it.value() >= AnalyseAfterRows)
+            due << it.key();
+    if (due.isEmpty())
+        return;
+    try {
+        // What the statistics counted last (-1 or 0: never analysed). A load
+        // that at least doubles a table changes its plans; a smaller one is
+        // left to the server's own analysing.
+        QVariantList names(due.cbegin(), due.cend());
+        QHash<QString, double> counted;
+        readRows(QStringLiteral("SELECT c.relname, c.reltuples FROM pg_class c WHERE c.oid IN (%1)")
+                     .arg(QStringList(due.size(), QStringLiteral("to_regclass(?)")).join(u',')),
+                 names, [&](QSqlQuery& q) {
+                     while (q.next())
+                         counted.insert(q.value(0).toString().toLower(), q.value(1).toDouble());
+                 });
+        for (const QString& table : due) {
+            if (double(m_loadedSinceAnalyse.value(table)) < counted.value(table.toLower(), 0))
+                continue;
+            // The name is the schema's own, never a value from data.
+            Execute(QStringLiteral("ANALYZE ") + SqlDialect::identifier(table));
+            m_loadedSinceAnalyse.remove(table);
+        }
+    } catch (const DbError&) {
+        // The load has landed; statistics the server could not gather now
+        // it gathers later on its own.
+    }
 }
 
 std::unique_ptr<RecSet> DBase::OpenRecordset(const QString& sql, const QVariantList& params)
@@ -889,6 +928,7 @@ void DBase::CommitTrans()
         try {
             run(QStringLiteral("COMMIT"), {}, true);
         } catch (const DbError&) {
+            m_loadedInTransaction.clear();
             // A commit refused (a lock, a deferred constraint) must not leave the
             // transaction open under a depth that says there is none.
             try {
@@ -897,6 +937,8 @@ void DBase::CommitTrans()
             }
             throw;
         }
+        if (!m_loadedInTransaction.isEmpty())
+            analyseLoadedTables();
     } else
         run(QStringLiteral("RELEASE SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);
 }
@@ -907,6 +949,7 @@ void DBase::Rollback()
         return;
     --m_txDepth;
     if (m_txDepth == 0) {
+        m_loadedInTransaction.clear();
         run(QStringLiteral("ROLLBACK"), {}, true);
     } else {
         run(QStringLiteral("ROLLBACK TO SAVEPOINT tv_sp%1").arg(m_txDepth), {}, true);

@@ -149,7 +149,12 @@ public:
     /// COPY; on SQLite they go in multi-row statements.
     /// The table and column names are checked against the schema. Returns
     /// the number of rows inserted; throws DbError and inserts none on failure.
+    /// On PostgreSQL a table whose bulk-loaded rows reach what its statistics
+    /// last counted (at least `AnalyseAfterRows`) is analysed once the
+    /// outermost transaction has committed, so that the planner does not
+    /// keep the plans of a smaller table after an import or a generated office.
     int bulkInsert(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
+    static constexpr qint64 AnalyseAfterRows = 1000;
 
     /// After rows were written with explicit keys into a table whose key the
     /// database assigns, moves the key generator past them (PostgreSQL keeps a
@@ -248,6 +253,11 @@ private:
     std::function<void()> m_lostHandler;
     const Schema* m_schema = nullptr;
     int m_currentUserId = 0;
+    /// Rows bulk-loaded per table: in the open transaction, and committed
+    /// since the table was last analysed.
+    QHash<QString, qint64> m_loadedInTransaction;
+    QHash<QString, qint64> m_loadedSinceAnalyse;
+    void analyseLoadedTables();
     int m_txDepth = 0;
     bool m_open = false;
     bool m_connectionLost = false;

@@ -170,6 +170,13 @@ QString SqlDialect::searchPattern(const QString& pattern) const
     return m_engine == Engine::PostgreSQL ? pattern.toLower() : pattern;
 }
 
+QString SqlDialect::searchOrder(const QString& column) const
+{
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral("lower(%1::text) USING ~<~").arg(column);
+    return column;
+}
+
 QString SqlDialect::dateLiteral(const QDate& date) const
 {
     const QString iso = date.toString(Qt::ISODate);

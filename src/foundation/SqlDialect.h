@@ -58,6 +58,13 @@ public:
     /// pattern through `searchPattern`. Case-insensitive on both engines.
     QString searchClause(const QString& column) const;
     QString searchPattern(const QString& pattern) const;
+    /// A sort term for `column` in the order the search indexes hold, for the
+    /// lists those searches return: on PostgreSQL the column's lower case in
+    /// the order of its characters' codes (`USING ~<~`, the order of the
+    /// indexes' text_pattern_ops), so that a prefix search reads its rows in
+    /// order from the index instead of sorting them by citext's comparison;
+    /// on SQLite the column (its NOCASE collation). Case-insensitive on both.
+    QString searchOrder(const QString& column) const;
 
     /// A constant date in SQL text, for fixed dates in code only.
     QString dateLiteral(const QDate& date) const;

@@ -61,6 +61,17 @@ QString str(const char* s)
     return QString::fromLatin1(s);
 }
 
+/// " ORDER BY" the entry's sort columns, in the order the search indexes
+/// hold (on PostgreSQL the rows of a prefix search come in that order from
+/// the index, where a sort by citext would compare each pair afresh).
+QString orderClause(const DBase& db, const SearchColumn& col)
+{
+    QStringList terms;
+    for (const QString& column : str(col.orderBy).split(u','))
+        terms << db.dialect().searchOrder(column.trimmed());
+    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
 // One forward pass over the result: a keystroke's search may return thousands
 // of rows, and nothing here moves back or writes.
 QList<FoundRow> readRows(DBase& db, const QString& sql, const QVariantList& params, const QString& idColumn,
@@ -182,7 +193,7 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
             params << filterText;
         }
         Visibility::restrict(sql, params, access.visibility().condition(u"userid"));
-        sql += QStringLiteral(" ORDER BY ") + str(col.orderBy);
+        sql += orderClause(db, col);
         return readRows(db, sql, params, QStringLiteral("id"), col, QStringLiteral("name"));
     }
     if (isFileKind(kind)) {
@@ -200,15 +211,14 @@ QList<FoundRow> search(DBase& db, const RecordAccess& access, RecordKind kind, i
             sql += QStringLiteral(" AND (SELECT SUM(total) FROM charges WHERE accid = files.id AND iid = 0) > 0");
         }
         Visibility::restrict(sql, params, access.visibility().condition(u"clients.userid"));
-        sql += QStringLiteral(" ORDER BY ") + str(col.orderBy);
+        sql += orderClause(db, col);
         return readRows(db, sql, params, QStringLiteral("theid"), col, QStringLiteral("accnum"));
     }
     if (nType == 4) {
         const SearchColumn& col = entry(ProductColumns, searchBy);
         const bool byName = searchBy == 1;
         const QString sql = QStringLiteral("SELECT id, symbol, secname, cusip FROM products WHERE ")
-                            + db.dialect().searchClause(str(col.match)) + QStringLiteral(" ORDER BY ")
-                            + str(col.orderBy);
+                            + db.dialect().searchClause(str(col.match)) + orderClause(db, col);
         return readRows(db, sql, {db.dialect().searchPattern(byName ? pattern.toUpper() : pattern)}, QStringLiteral("id"), col,
                         QStringLiteral("symbol"));
     }

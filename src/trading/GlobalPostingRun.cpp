@@ -1,5 +1,6 @@
 #include "trading/GlobalPostingRun.h"
 
+#include "foundation/AppMsgBox.h"
 #include "foundation/BusyRetry.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
@@ -144,6 +145,10 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
         outcome.end = GlobalPostingEnd::NotAllowed;
         return outcome;
     }
+    // What the posting engine says about a holder (its error for a row it
+    // could not store) is shown once the run's transaction has ended, before
+    // the run's own outcome, never while the transaction holds its locks.
+    HeldMessages held;
     try {
         const QHash<qint32, Permitted> permitted = permittedAccounts(holders);
         if (m_allOrNothing)
@@ -196,9 +201,11 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
             QList<qint32> accounts;
             for (qsizetype n = next; n < chosen.size(); ++n)
                 accounts << read[chosen[n]].acctId;
+            const qsizetype said = held.size();
             runRetryingBusy(m_db, [&] {
                 GlobalPostingOutcome attempt;
                 pausedAt = -1;
+                held.truncate(said); // a rerun attempt says it again
                 DBase::Transaction run(m_db);
                 if (m_first && !firstDone)
                     m_first();
@@ -248,6 +255,7 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
                 break;
             if (!cancelKeepsNothing())
                 next = pausedAt;
+            held.release(); // what the committed part said, before the user decides
             if (m_host.CancelRequested()) {
                 if (cancelKeepsNothing())
                     return {GlobalPostingEnd::Cancelled, 0, {}, {}};
@@ -257,13 +265,18 @@ GlobalPostingOutcome GlobalPostingRun::postEach(
         }
         outcome.end = cancelled ? GlobalPostingEnd::Cancelled : GlobalPostingEnd::Finished;
     } catch (const DbError& e) {
-        outcome = {GlobalPostingEnd::Failed, 0, {}, e.text()};
+        outcome.error = e.text();
+        outcome.end = GlobalPostingEnd::Failed;
     } catch (const RunError& e) {
-        outcome = {GlobalPostingEnd::Failed, 0, {}, e.text};
+        outcome.error = e.text;
+        outcome.end = GlobalPostingEnd::Failed;
     } catch (const AmountOutOfRange&) {
         // The run's transaction is dropped: no holder keeps a wrapped amount.
-        outcome = {GlobalPostingEnd::Failed, 0, {}, amountTooLargeText(QStringLiteral("Amount"))};
+        outcome.error = amountTooLargeText(QStringLiteral("Amount"));
+        outcome.end = GlobalPostingEnd::Failed;
     }
+    // A failure drops the transaction it met; what a Cancel answered No
+    // committed before it stays, and the outcome still counts it.
     return outcome;
 }
 

@@ -51,7 +51,7 @@ std::optional<QString> readAccountNumber(DBase& db, qint32 acctId);
 enum class GlobalPostingEnd {
     Finished,    ///< every holder was handled; the run is stored
     Cancelled,   ///< the user stopped it; the holders posted before are stored
-    Failed,      ///< an error: nothing of the run is stored
+    Failed,      ///< an error: nothing of the run is stored but what a Cancel answered No committed (`posted`)
     NotAllowed,  ///< the user may not post: nothing was done
 };
 
@@ -64,7 +64,9 @@ struct RefusedHolder {
 
 struct GlobalPostingOutcome {
     GlobalPostingEnd end = GlobalPostingEnd::Finished;
-    int posted = 0;                 ///< holders whose rows are stored
+    /// Holders whose rows are stored; when Failed, those committed before a
+    /// Cancel answered No, which the failure after it did not undo.
+    int posted = 0;
     QList<RefusedHolder> refused;
     QString error;                  ///< the error's description when Failed
     /// Accounts posted whose cash fund held too little to be sold for their

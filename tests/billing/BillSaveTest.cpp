@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <functional>
+#include <thread>
 
 using namespace tavrell;
 using namespace tavrell::billing;
@@ -408,6 +409,66 @@ TEST_P(BillSaveTest, TwoWorkstationsKeepingTheProposalNeverCollide)
     EXPECT_EQ(proposal(), before);
 }
 
+// The number is the save's last write: a workstation whose bill waits for a
+// billing account's row (held here by the test's open transaction) has
+// written its row with the proposal as it stood; another saves meanwhile
+// under that proposal; the waiting one then takes the next number, without
+// either waiting for the other's number lock while it wrote its rows.
+TEST_P(BillSaveTest, ANumberTakenWhileTheRowsWereWrittenGivesTheNext)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite saves one after the other: its write lock is the whole file's";
+    setProposal(db(), QStringLiteral("INV-7"));
+    BillEntry waiting = entry(InvoiceType::Invoice, QStringLiteral("INV-7"));
+    waiting.keepsProposedNumber = true;
+
+    DBase::Transaction held(db());
+    db().Execute(QStringLiteral("SELECT id FROM files WHERE id = ? FOR UPDATE"), {acc});
+    const int heldBy = db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    SavedBill waited;
+    QString failure;
+    std::thread station([&] {
+        DBase conn;
+        ConnectionSettings s = settings();
+        s.busyTimeoutMs = 30000;
+        if (!conn.DBInit(s)) {
+            failure = QStringLiteral("no connection");
+            return;
+        }
+        conn.setCurrentUserId(5);
+        try {
+            waited = SaveBill(conn, access, waiting);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("refused");
+        }
+    });
+    // Until the other workstation waits for the account's row.
+    // pg_locks is read afresh each time, where pg_stat_activity keeps one
+    // picture for the transaction.
+    while (db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND ? = ANY(pg_blocking_pids(pid))"),
+                       {heldBy})
+               .toInt()
+           == 0)
+        std::this_thread::yield();
+    // This save must not wait for the waiting one's number lock: refused
+    // as busy at once if it did.
+    db().Execute(QStringLiteral("SET LOCAL lock_timeout = '200ms'"));
+    BillEntry meanwhile = entry(InvoiceType::Invoice, QStringLiteral("INV-7"));
+    meanwhile.keepsProposedNumber = true;
+    const SavedBill first = WriteBill(db(), access, meanwhile, *db().OpenRecordset(QStringLiteral("invoice")));
+    held.commit();
+    station.join();
+
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(first.number, QStringLiteral("INV-7"));
+    EXPECT_EQ(waited.number, QStringLiteral("INV-8"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT INumber FROM invoice WHERE id = ?"), {waited.id}).toString(),
+              QStringLiteral("INV-8"))
+        << "the waiting bill's row carries the number it was given";
+    EXPECT_EQ(proposal(), QStringLiteral("INV-9"));
+}
 
 // ---- many bills at once ----
 

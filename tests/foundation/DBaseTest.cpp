@@ -278,6 +278,53 @@ TEST_P(DBaseTest, BulkInsertKeepsEveryKindOfValue)
 }
 
 // A refused row refuses the whole load, and the connection goes on working.
+TEST_P(DBaseTest, ATableABulkLoadAtLeastDoublesIsAnalysedOnceTheLoadCommits)
+{
+    if (db().engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite plans without gathered statistics";
+    // What the planner's statistics count: -1 or 0 before any analysis.
+    auto counted = [&] {
+        return db().scalar("SELECT reltuples FROM pg_class WHERE oid = to_regclass('options')").toDouble();
+    };
+    int loaded = 0;
+    auto load = [&](int n) {
+        QList<QVariantList> rows;
+        for (int i = 0; i < n; ++i)
+            rows.append({1, QStringLiteral("Section %1").arg(loaded++)});
+        db().bulkInsert("options", {"userid", "section"}, rows);
+    };
+    struct Case {
+        const char* name;
+        int rows;
+        enum { Alone, Committed, RolledBack } how;
+        double expected;  ///< 0: not analysed yet
+    };
+    const Case cases[] = {
+        {"a small load", 500, Case::Alone, 0},
+        {"a load rolled back", 3000, Case::RolledBack, 0},
+        {"a load in a transaction, counted at its commit", 2000, Case::Committed, 2500},
+        {"a load smaller than the table", 1500, Case::Alone, 2500},
+        {"loads since reaching the table's count", 1000, Case::Alone, 5000},
+    };
+    for (const Case& c : cases) {
+        if (c.how == Case::Alone) {
+            load(c.rows);
+        } else {
+            DBase::Transaction tx(db());
+            load(c.rows);
+            EXPECT_LE(counted(), 0) << c.name << ": nothing is analysed inside the transaction";
+            if (c.how == Case::Committed)
+                tx.commit();
+            else
+                loaded -= c.rows;
+        }
+        if (c.expected == 0)
+            EXPECT_LE(counted(), 0) << c.name;
+        else
+            EXPECT_EQ(counted(), c.expected) << c.name;
+    }
+}
+
 TEST_P(DBaseTest, BulkInsertThatBreaksAKeyInsertsNothing)
 {
     db().Execute("INSERT INTO options (userid, section) VALUES (?, ?)", {1, "Taken"});

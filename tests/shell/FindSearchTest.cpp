@@ -110,6 +110,34 @@ TEST_P(FindSearchTest, TypedCharactersAreTakenAsTheUserMeansThem)
         EXPECT_EQ(lines(find(0, c.by, c.text)), c.expected) << c.name;
 }
 
+TEST_P(FindSearchTest, ListsAreInTheOrderOfTheLettersWhateverTheirCase)
+{
+    OfficeRows rows{db()};
+    rows.contact("bea Smale", "Smale", "sma co");
+    rows.contact("Zed SMALL", "SMALL", "SMA Partners");
+    rows.contact("Al Smale", "smale", "Sma Bank");
+    rows.file(2, "SMA-2", "small cap", oneil);
+    rows.file(2, "sma-1", "SMALL value", oneil);
+    rows.product("smab", "small fund");
+    rows.product("SMAC", "SMALL CORP");
+    struct Case {
+        const char* name;
+        int kind, by;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"surname, then name", 0, 0, {"Al Smale", "bea Smale", "Zed SMALL"}},
+        {"full name, by surname", 0, 1, {}},
+        {"company", 0, 2, {"Sma Bank   (Al Smale)", "sma co   (bea Smale)", "SMA Partners   (Zed SMALL)"}},
+        {"account number", 2, 0, {"sma-1", "SMA-2"}},
+        {"account title", 2, 1, {"small cap   (SMA-2)", "SMALL value   (sma-1)"}},
+        {"product symbol", 4, 0, {"smab", "SMAC"}},
+        {"product name", 4, 1, {"SMALL CORP   (SMAC)", "small fund   (smab)"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lines(find(c.kind, c.by, "sma")), c.expected) << c.name;
+}
+
 TEST_P(FindSearchTest, CompanySearchShowsTheNameInParenthesesAndHandsBackTheName)
 {
     const QList<shell::FoundRow> rows = find(0, 2, "acme");

@@ -5,6 +5,7 @@
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/frmMain.h"
 #include "support/ModalDialogs.h"
+#include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
 #include "trading/ui/TradingInstall.h"
 #include "trading/GlobalPostingInputs.h"
@@ -218,6 +219,80 @@ TEST_P(GlobalPostsWindowTest, AnErrorIsReportedAndNothingStays)
     EXPECT_TRUE(messages.texts().last().startsWith("Error Globally Posting Dividends.\n"))
         << messages.texts().last().toStdString();
     EXPECT_TRUE(messages.texts().last().endsWith("Nothing was posted."));
+}
+
+/// Records, with each message, whether a transaction was open when it was shown.
+class TransactionWatchingMessages : public ScriptedMessages {
+public:
+    explicit TransactionWatchingMessages(DBase& db) : m_db(db) {}
+    int show(const QString& text, int style, const QString& title) override
+    {
+        if (m_db.transactionDepth() > 0)
+            m_inTransaction << text;
+        return ScriptedMessages::show(text, style, title);
+    }
+    const QStringList& inTransaction() const { return m_inTransaction; }
+
+private:
+    DBase& m_db;
+    QStringList m_inTransaction;
+};
+
+TEST_P(GlobalPostsWindowTest, TheEnginesErrorIsShownAfterTheRunsTransaction)
+{
+    // The third holder's trade row is refused by the database: the engine
+    // says so (its "Unable to Post a Trade."), and the run fails.
+    refuseWrites(db(), QStringLiteral("trans"), QStringLiteral("NEW.acc_id = %1").arg(holders[2].acctId));
+    offerDividends();
+    auto w = open();
+    TransactionWatchingMessages watched(db());
+    watched.answer(vbNo);
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+    EXPECT_EQ(postedHolders(), 0);
+    EXPECT_EQ(watched.inTransaction(), QStringList{}) << "no message box while the run holds its locks";
+    ASSERT_GE(watched.texts().size(), 3) << watched.texts().join(" | ").toStdString();
+    const QStringList& texts = watched.texts();
+    EXPECT_TRUE(texts[texts.size() - 2].contains("write refused by the test")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.last().startsWith("Error Globally Posting Dividends.\n")) << texts.last().toStdString();
+    EXPECT_TRUE(texts.last().endsWith("Nothing was posted.")) << texts.last().toStdString();
+}
+
+TEST_P(GlobalPostsWindowTest, AnErrorAfterCancelAnsweredNoTellsWhatIsKept)
+{
+    struct Case {
+        const char* name;
+        int cancelAt;     ///< the holder whose rows are written when Cancel is pressed (-1: never)
+        int posted;       ///< holders kept
+        const char* last; ///< how the failure's message ends
+    };
+    const Case cases[] = {
+        {"no cancel", -1, 0, "Nothing was posted."},
+        {"cancel at the first", 0, 1,
+         "The posting to 1 account made before Cancel was answered No is kept; nothing after them was posted."},
+        {"cancel at the second", 1, 2,
+         "The postings to 2 accounts made before Cancel was answered No are kept; nothing after them was posted."},
+    };
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM trans");
+        postings = GlobalPostings();
+        // Cancel is pressed while a holder is posted and answered No; the
+        // third holder then fails (its first write meets no table).
+        offerDividends([&c, this](frmGlobalPosts& w, int holder) {
+            if (holder == c.cancelAt)
+                QTest::mouseClick(w.btnClose, Qt::LeftButton);
+            if (holder == 2)
+                db().Execute("SELECT * FROM no_such_table");
+        });
+        auto w = open();
+        messages.clear();
+        messages.answer(vbNo); // no confirmation
+        messages.answer(vbNo); // go on after Cancel
+        QTest::mouseClick(w->btnStart, Qt::LeftButton);
+        EXPECT_EQ(postedHolders(), c.posted) << c.name;
+        ASSERT_FALSE(messages.texts().isEmpty()) << c.name;
+        EXPECT_TRUE(messages.texts().last().endsWith(QLatin1String(c.last)))
+            << c.name << ": " << messages.texts().last().toStdString();
+    }
 }
 
 TEST_P(GlobalPostsWindowTest, WithoutTheRightToPostNothingIsPosted)

@@ -494,6 +494,18 @@ void frmGlobalPosts::setProgress(int value, int maximum)
     ProgressBar1->setValue(value);
 }
 
+QString frmGlobalPosts::failureKeeps(int posted)
+{
+    if (posted == 0)
+        return QStringLiteral("Nothing was posted.");
+    // Cancel answered No committed the holders posted until then; the error
+    // dropped only what came after.
+    return (posted == 1 ? QStringLiteral("The posting to 1 account made before Cancel was answered No is kept; ")
+                        : QStringLiteral("The postings to %1 accounts made before Cancel was answered No are kept; ")
+                              .arg(posted))
+           + QStringLiteral("nothing after them was posted.");
+}
+
 void frmGlobalPosts::reportOutcome(const GlobalPostingOutcome& outcome, const QString& errorText)
 {
     switch (outcome.end) {
@@ -501,8 +513,10 @@ void frmGlobalPosts::reportOutcome(const GlobalPostingOutcome& outcome, const QS
         ShowNoAccess(GlobalPostingRights::Posting);
         return;
     case GlobalPostingEnd::Failed:
-        AppMsgBox(errorText + QChar(10) + outcome.error + QChar(10) + QStringLiteral("Nothing was posted."), vbOKOnly);
-        return;
+        AppMsgBox(errorText + QChar(10) + outcome.error + QChar(10) + failureKeeps(outcome.posted), vbOKOnly);
+        if (outcome.posted == 0)
+            return;
+        break; // what the kept part refused or left short is told too
     case GlobalPostingEnd::Finished:
     case GlobalPostingEnd::Cancelled:
         break;

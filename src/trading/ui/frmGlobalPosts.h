@@ -99,6 +99,8 @@ public:
     /// Tells the user how a run ended: the error (after `errorText`), the
     /// lack of the right to post, or the accounts that were not posted.
     void reportOutcome(const GlobalPostingOutcome& outcome, const QString& errorText);
+    /// The last line of a failed run's message: what of the run is kept.
+    static QString failureKeeps(int posted);
 
     /// The reinvestment of an income tab (0 to 2) as its controls hold it.
     ReinvestTerms reinvestTerms(int tab) const;
