@@ -14,6 +14,7 @@
 #include "reports/designer/ui/ReportDesignerInstall.h"
 #include "reports/window/ui/ReportWindowInstall.h"
 #include "reports/window/ui/SelectReportsInstall.h"
+#include "setup/ui/SetupInstall.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ShellInstall.h"
 #include "trading/ui/TradingInstall.h"
@@ -37,6 +38,7 @@ void installProgram(shell::ProgramContext& program)
     reports::installReportSelection(program);
     reports::installReportDesigner(program);
     exchange::installExchange(program);
+    setup::installSetup(program);
     installDataDictionary(program);
 }
 

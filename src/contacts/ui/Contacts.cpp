@@ -484,7 +484,19 @@ void Contacts::tbActivate()
         m_panelLoaded[FilesPanel] = false;
     if (moved(m_stampSetup, ChangeKind::Setup))
         Resetlists();
+    // An activity saved elsewhere (the Tools menu, the planner) may be the
+    // contact's next commitment, which the panel's caption names.
+    const bool schedule = moved(m_stampSchedule, ChangeKind::Schedule);
     LoadExtras(m_client.ID, true);
+    if (schedule)
+        ShowInfo();
+}
+
+std::optional<shell::ShownRecord> Contacts::currentRecord() const
+{
+    if (m_client.ID == 0)
+        return std::nullopt;
+    return shell::ShownRecord{.kind = RecordKind::Contact, .id = m_client.ID};
 }
 
 void Contacts::tbDeActivate()
