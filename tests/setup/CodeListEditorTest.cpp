@@ -149,7 +149,7 @@ TEST_P(CodeListTest, ARenamedTypeIsCarriedToTheRecordsThatStoreItsText)
         return int(db().insertReturningKey("INSERT INTO clients (name, PersType) VALUES ('X', ?)", {QString::fromLatin1(type)}));
     };
     const auto file = [&](int intype, const char* subType) {
-        return int(db().insertReturningKey("INSERT INTO files (name, intype, subType, type) VALUES ('F', ?, ?, 1)",
+        return int(db().insertReturningKey("INSERT INTO files (intype, subType, type) VALUES (?, ?, 1)",
                                            {intype, QString::fromLatin1(subType)}));
     };
     const int client = contact("Client");
@@ -332,7 +332,10 @@ TEST_P(CodeListTest, ThePickerSelectsTheDefaultAndReturnsTheChosenCode)
                     QTest::mouseClick(picker.cmdOK, Qt::LeftButton);
                     break;
                 case Case::DoubleClick: {
+                    picker.lstCodes->doItemsLayout();
                     const QRect item = picker.lstCodes->visualItemRect(picker.lstCodes->currentItem());
+                    // A double click as the window system delivers it: a click, then the second press.
+                    QTest::mouseClick(picker.lstCodes->viewport(), Qt::LeftButton, {}, item.center());
                     QTest::mouseDClick(picker.lstCodes->viewport(), Qt::LeftButton, {}, item.center());
                     break;
                 }
