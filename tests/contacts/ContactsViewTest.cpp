@@ -12,6 +12,8 @@
 #include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
 #include "shell/ShellRights.h"
+#include "shell/ui/frmChoices.h"
+#include "support/ModalDialogs.h"
 #include "support/DbFixture.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
@@ -371,6 +373,29 @@ TEST_P(ContactsViewTest, TheCommitmentsCaptionNamesANewCommitmentAtOnce)
         EXPECT_EQ(view->tabContacts->tabText(2),
                   " Commitm&ents " + QLocale().toString(QDate(2026, 12, 20), QLocale::ShortFormat));
     }
+}
+
+TEST_P(ContactsViewTest, ARenamedPersonTypeShowsOnTheContactAtOnce)
+{
+    access.rights.insert(shell::ShellRights::ModifySetup);
+    choices->setRightsCheck([this](int right) { return access.rights.contains(right); });
+    makeView();
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET PersType = 'Prospect' WHERE id = ?", {id});
+    view->Find(id, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->cmbPersonType->currentText(), "Prospect");
+    const int edit = view->cmbPersonType->findText("Edit Choices...");
+    ASSERT_GE(edit, 0);
+    whenModal<shell::frmChoices>([](shell::frmChoices* editor) {
+        editor->lstCodes->setCurrentItem(editor->lstCodes->findItems("Prospect", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor->editEntry("Prospective Client"));
+        editor->reject();
+    });
+    view->cmbPersonType->setCurrentIndex(edit);
+    emit view->cmbPersonType->activated(edit);
+    EXPECT_EQ(view->cmbPersonType->currentText(), "Prospective Client");
+    EXPECT_FALSE(view->hasUnsavedChanges()) << "nothing to save: the contact was read again";
+    EXPECT_EQ(stored(id, "PersType").toString(), "Prospective Client");
 }
 
 TEST_P(ContactsViewTest, HistoryWrittenFromTheCommitmentsRefreshesTheHistoryPanel)

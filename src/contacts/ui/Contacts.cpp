@@ -1477,9 +1477,27 @@ void Contacts::personTypeChosen(int)
         m_filling = false;
     };
     if (action == ChoiceCache::EditChoicesData) {
+        const auto storedType = [this]() -> QVariant {
+            if (m_client.ID == 0)
+                return {};
+            try {
+                return m_services.db.scalar(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {m_client.ID});
+            } catch (const DbError&) {
+                return {};
+            }
+        };
+        const QVariant before = storedType();
         shell::frmChoices editor(m_services.db, m_services.choices, this);
         editor.ShowForm(QStringLiteral("Person Types"), QStringLiteral("persontypes"));
         Resetlists();
+        // A renamed type is carried to the contacts that had it, this one
+        // too: without edits of its own the view reads it again, else the
+        // save's change check tells the user.
+        const QVariant after = storedType();
+        if (before.isValid() && after.isValid() && before.toString() != after.toString() && !m_changed) {
+            GoToContact(m_client.ID);
+            return;
+        }
         restore(m_lastPersonType);
         return;
     }
