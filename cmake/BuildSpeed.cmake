@@ -14,6 +14,13 @@ if(TAVRELL_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
 
+# The test programs' own code (fixtures, assertions, GoogleTest's macros) is
+# most of what a clean build compiles, yet almost none of what the tests run:
+# the test command compiles it unoptimised, while the libraries under test keep
+# the build type's optimisation. Its precompiled header is made the same way,
+# since GCC refuses one made with other optimisation.
+option(TAVRELL_UNOPTIMISED_TESTS "Compile the test programs' own code without optimisation" OFF)
+
 # ccache: paths below the project are hashed relative to it, so a fresh clone
 # elsewhere (CI) hits what an earlier build left; precompiled headers need
 # the two sloppiness flags or ccache declines to cache.
@@ -82,11 +89,19 @@ function(_tavrell_pch_host kind)
     target_compile_options(${host} PRIVATE ${TAVRELL_WARNINGS})
     target_link_libraries(${host} PRIVATE ${TAVRELL_PCH_LIBS_${kind}})
     target_precompile_headers(${host} PRIVATE ${TAVRELL_PCH_${kind}})
+    _tavrell_test_optimisation(${host} ${kind})
+  endif()
+endfunction()
+
+function(_tavrell_test_optimisation target kind)
+  if(TAVRELL_UNOPTIMISED_TESTS AND kind STREQUAL "TESTS")
+    target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
 
 # tavrell_build_speed(<target> CORE|WIDGETS|TESTS)
 function(tavrell_build_speed target kind)
+  _tavrell_test_optimisation(${target} ${kind})
   if(TAVRELL_PCH)
     _tavrell_pch_host(${kind})
     string(TOLOWER "${kind}" lower)

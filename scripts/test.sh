@@ -13,11 +13,13 @@ bash "$root/scripts/install-deps.sh"
 # a release build, and a clean build on a small machine takes a fraction of
 # the time. Benchmarks are built (so they keep compiling) but not run here.
 # Unity batches: a clean build on a small machine compiles far fewer units.
+# The tests' own code is compiled unoptimised (see cmake/BuildSpeed.cmake).
 # Each test executable runs as ten GoogleTest shards rather than one process
 # per test (a build configured without TAVRELL_TEST_SHARDS keeps one ctest
 # test per test, for `ctest -R`).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTAVRELL_UNITY_BUILD=ON -DTAVRELL_TEST_SHARDS=10
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DTAVRELL_UNITY_BUILD=ON -DTAVRELL_TEST_SHARDS=10 \
+  -DTAVRELL_UNOPTIMISED_TESTS=ON
 cmake --build "$build" --parallel "$(nproc)"
 
 # shellcheck source=scripts/pg-test-server.sh

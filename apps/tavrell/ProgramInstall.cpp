@@ -7,9 +7,11 @@
 #include "billing/ui/BillingInstall.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "exchange/ui/ExchangeInstall.h"
+#include "lists/ui/ListsInstall.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "planner/ui/PlannerInstall.h"
 #include "positions/ui/PositionsInstall.h"
+#include "projects/ui/ProjectsInstall.h"
 #include "records/ui/RecordsInstall.h"
 #include "reports/designer/ui/ReportDesignerInstall.h"
 #include "reports/window/ui/ReportWindowInstall.h"
@@ -32,12 +34,14 @@ void installProgram(shell::ProgramContext& program)
     performance::installPerformance(program);
     records::installRecords(program);
     billing::installBilling(program);
+    projects::installProjects(program);
     planner::installPlanner(program);
     analysis::installAnalysis(program);
     reports::installReportWindow(program);
     reports::installReportSelection(program);
     reports::installReportDesigner(program);
     exchange::installExchange(program);
+    lists::installLists(program);
     setup::installSetup(program);
     installDataDictionary(program);
 }

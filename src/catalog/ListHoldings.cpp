@@ -5,6 +5,7 @@
 #include "foundation/RecSet.h"
 
 #include <QSet>
+#include <optional>
 
 namespace tavrell::catalog {
 
@@ -74,33 +75,30 @@ QList<qint32> readIds(DBase& db, const QString& sql, const QVariantList& params)
     return ids;
 }
 
-} // namespace
-
-int ApplyHoldingsCriterion(DBase& db, const ListQueryBuilder& builder, const ListDefinition& definition,
-                           ListQuery& result, const ListQuery* otherConditions, int code,
-                           const QList<qint32>& productIds, HoldingsScreen& engine, const QDate& startDate,
-                           const QDate& endDate)
+// The accounts that `otherConditions` selects; nullopt without it.
+std::optional<QList<qint32>> candidatesOf(DBase& db, const ListQuery* otherConditions)
 {
-    const QString accountId = QStringLiteral("files.id");
-    QList<qint32> candidates;
-    if (otherConditions) {
-        candidates = readIds(db, QStringLiteral("SELECT DISTINCT q.filesid FROM (") + otherConditions->unordered()
-                                     + QStringLiteral(") q"), otherConditions->params);
-        // The other conditions narrow the holdings condition: when they
-        // select no account, neither does the list.
-        if (candidates.isEmpty()) {
-            result = builder.renderForIds(definition, {}, accountId);
-            return 0;
-        }
-    } else if (code != hcDoesNotHold && !productIds.isEmpty()) {
-        QString marks = QStringLiteral("?");
-        marks += QString(QStringLiteral(",?")).repeated(productIds.size() - 1);
-        QVariantList params;
-        for (qint32 id : productIds)
-            params << id;
-        candidates = readIds(db, QStringLiteral("SELECT DISTINCT acc_id FROM trans WHERE prod_id IN (") + marks + u')', params);
-    }
+    if (!otherConditions)
+        return std::nullopt;
+    return readIds(db, QStringLiteral("SELECT DISTINCT q.filesid FROM (") + otherConditions->unordered() + QStringLiteral(") q"),
+                   otherConditions->params);
+}
 
+// The accounts that meet one holdings code for `productIds`, each once, in
+// the engine's order. Without other conditions the candidates are the
+// accounts that traded the products (every visible one for "Does Not Hold").
+QList<qint32> screenAccounts(DBase& db, const std::optional<QList<qint32>>& others, int code,
+                             const QList<qint32>& productIds, HoldingsScreen& engine, const QDate& startDate,
+                             const QDate& endDate)
+{
+    QList<qint32> candidates;
+    if (others) {
+        candidates = *others;
+    } else if (code != hcDoesNotHold && !productIds.isEmpty()) {
+        QVariantList params;
+        const QString in = IdListCondition(QStringLiteral("prod_id"), productIds, params);
+        candidates = readIds(db, QStringLiteral("SELECT DISTINCT acc_id FROM trans WHERE ") + in, params);
+    }
     const QList<qint32> found = engine.screen(candidates, productIds, code,
                                               code == hcHeldBetweenDates ? startDate : QDate(),
                                               code == hcHeldBetweenDates ? endDate : QDate::currentDate());
@@ -111,6 +109,77 @@ int ApplyHoldingsCriterion(DBase& db, const ListQueryBuilder& builder, const Lis
             seen.insert(id);
             accounts.append(id);
         }
+    return accounts;
+}
+
+} // namespace
+
+int ApplyHoldingsCriterion(DBase& db, const ListQueryBuilder& builder, const ListDefinition& definition,
+                           ListQuery& result, const ListQuery* otherConditions, int code,
+                           const QList<qint32>& productIds, HoldingsScreen& engine, const QDate& startDate,
+                           const QDate& endDate)
+{
+    const QString accountId = QStringLiteral("files.id");
+    const std::optional<QList<qint32>> others = candidatesOf(db, otherConditions);
+    // The other conditions narrow the holdings condition: when they
+    // select no account, neither does the list.
+    if (others && others->isEmpty()) {
+        result = builder.renderForIds(definition, {}, accountId);
+        return 0;
+    }
+    const QList<qint32> accounts = screenAccounts(db, others, code, productIds, engine, startDate, endDate);
+    result = builder.renderForIds(definition, accounts, accountId);
+    return static_cast<int>(accounts.size());
+}
+
+QList<HoldingsTerm> HoldingsTerms(const QList<ListCondition>& conditions, DataDictionary& dictionary)
+{
+    QList<HoldingsTerm> terms;
+    for (const ListCondition& c : conditions) {
+        if (!IsHoldingsCondition(c, dictionary))
+            continue;
+        HoldingsTerm term;
+        term.code = GetOperatorCode(c.op);
+        term.productId = c.valueId;
+        if (term.code == hcHeldBetweenDates) {
+            term.startDate = c.startDate;
+            term.endDate = c.endDate;
+        }
+        term.orWithPrevious = c.binding.compare(QLatin1String("Or"), Qt::CaseInsensitive) == 0;
+        terms.append(term);
+    }
+    return terms;
+}
+
+int ApplyHoldingsConditions(DBase& db, const ListQueryBuilder& builder, const ListDefinition& definition,
+                            ListQuery& result, const ListQuery* otherConditions, const QList<HoldingsTerm>& terms,
+                            HoldingsScreen& engine)
+{
+    const QString accountId = QStringLiteral("files.id");
+    const std::optional<QList<qint32>> others = candidatesOf(db, otherConditions);
+    if (terms.isEmpty() || (others && others->isEmpty())) {
+        result = builder.renderForIds(definition, {}, accountId);
+        return 0;
+    }
+    QList<qint32> accounts;
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const HoldingsTerm& term = terms.at(i);
+        const QList<qint32> found =
+            screenAccounts(db, others, term.code, {term.productId}, engine, term.startDate, term.endDate);
+        if (i == 0) {
+            accounts = found;
+        } else if (term.orWithPrevious) {
+            QSet<qint32> have(accounts.begin(), accounts.end());
+            for (qint32 id : found)
+                if (!have.contains(id)) {
+                    have.insert(id);
+                    accounts.append(id);
+                }
+        } else {
+            const QSet<qint32> both(found.begin(), found.end());
+            accounts.removeIf([&both](qint32 id) { return !both.contains(id); });
+        }
+    }
     result = builder.renderForIds(definition, accounts, accountId);
     return static_cast<int>(accounts.size());
 }

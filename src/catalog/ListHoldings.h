@@ -62,6 +62,29 @@ int ApplyHoldingsCriterion(DBase& db, const ListQueryBuilder& builder, const Lis
                            const QList<qint32>& productIds, HoldingsScreen& engine, const QDate& startDate,
                            const QDate& endDate);
 
+/// One holdings condition as it is screened: its own code, product and
+/// period, and whether its accounts join those of the holdings conditions
+/// before it as "Or" (either) rather than "And" (both).
+struct HoldingsTerm {
+    int code = hcCurrentlyHolds;
+    qint32 productId = 0;
+    QDate startDate;  ///< "Held Between Dates" only
+    QDate endDate;
+    bool orWithPrevious = false;
+};
+/// The holdings conditions among `conditions`, in order, each with its own code, product and period.
+QList<HoldingsTerm> HoldingsTerms(const QList<ListCondition>& conditions, DataDictionary& dictionary);
+
+/// Sets `result` to the list's query narrowed to the accounts that meet its
+/// holdings conditions and returns their number. Each condition is screened
+/// for its own product with its own code and period; the accounts of each
+/// are combined with those of the conditions before it by its binding.
+/// `otherConditions` (the query of the other conditions) narrows every
+/// condition's candidates, as for `ApplyHoldingsCriterion`.
+int ApplyHoldingsConditions(DBase& db, const ListQueryBuilder& builder, const ListDefinition& definition,
+                            ListQuery& result, const ListQuery* otherConditions, const QList<HoldingsTerm>& terms,
+                            HoldingsScreen& engine);
+
 /// The text shown when a list with a holdings condition cannot be run.
 QString holdingsUnavailableMessage();
 

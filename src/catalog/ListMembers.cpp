@@ -79,7 +79,13 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
     const QStringList names = InitListStatuses();
     if (listId == 0)
         mask = 0;
-    if (listId != 0 && (m_statusList != listId || startRow == 0)) {
+    // A member query carries each member's status; any other result has
+    // them read once per list.
+    bool ownStatus = false;
+    for (const FieldInfo& f : result.fields())
+        if (f.name.compare(QLatin1String(MemberStatusColumn), Qt::CaseInsensitive) == 0)
+            ownStatus = true;
+    if (listId != 0 && !ownStatus && (m_statusList != listId || startRow == 0)) {
         m_statuses.clear();
         QSqlQuery q = m_db.run(QStringLiteral("SELECT LstMemID, Status FROM listmmbr WHERE ListID = ?"), {listId}, true);
         while (q.next())
@@ -101,7 +107,7 @@ QList<MemberRow> ListMemberRows::FillListMembers(RecSet& result, const FieldMap&
         MemberRow row;
         if (listId != 0 && !key.isEmpty()) {
             row.id = result.Cols(key).toInt();
-            const int status = m_statuses.value(row.id, 0);
+            const int status = ownStatus ? result.Cols(QLatin1String(MemberStatusColumn)).toInt() : m_statuses.value(row.id, 0);
             row.status = status;
             row.cells << QString::number(row.id) << names.value(status, names.first());
         } else {

@@ -729,41 +729,7 @@ ListQuery ListQueryBuilder::render(const ListDefinition& def, const Visibility& 
     const int flags = def.tableFlags;
 
     QStringList where;
-    QSet<QString> tablesInFrom;
-    if (flags & qtClients) {
-        tablesInFrom = {QStringLiteral("clients"), QStringLiteral("clntudf"), QStringLiteral("clntudf2")};
-        int intype = 0;
-        if (flags & qtBilling)
-            intype = 3;
-        else if (flags & qtProjects)
-            intype = 1, tablesInFrom << QStringLiteral("projudf");
-        else if (flags & qtAccounts)
-            intype = 2, tablesInFrom << QStringLiteral("acctudf");
-        else if (flags & qtReminder)
-            tablesInFrom << QStringLiteral("reminder");
-        else if (flags & qtHistory)
-            tablesInFrom << QStringLiteral("history");
-        if (intype) {
-            tablesInFrom << QStringLiteral("files");
-            where << QStringLiteral("files.intype = ?");
-            out.params << intype;
-        }
-        if (const Visibility::Condition owner = visibility.condition(u"clients.userid"); !owner.all()) {
-            where << owner.sql;
-            out.params += owner.params;
-        }
-    } else if (flags & qtProducts) {
-        // Products belong to the whole office: every user sees all of them.
-        tablesInFrom = {QStringLiteral("products"), QStringLiteral("produdf")};
-    } else if (flags & qtLibrary) {
-        tablesInFrom = {QStringLiteral("library")};
-        // Library documents of owner 0 are shared by everybody.
-        if (const Visibility::Condition owner = visibility.condition(u"library.userid", Visibility::SharedRows::Shown);
-            !owner.all()) {
-            where << owner.sql;
-            out.params += owner.params;
-        }
-    }
+    const QSet<QString> tablesInFrom = kindTables(flags, visibility, where, out.params);
 
     QString conditions;
     int written = 0;
@@ -797,6 +763,155 @@ ListQuery ListQueryBuilder::render(const ListDefinition& def, const Visibility& 
         out.orderAt = out.sql.size();
         out.sql += order;
     }
+    return out;
+}
+
+QSet<QString> ListQueryBuilder::kindTables(int flags, const Visibility& visibility, QStringList& where,
+                                           QVariantList& params)
+{
+    QSet<QString> tables;
+    if (flags & qtClients) {
+        tables = {QStringLiteral("clients"), QStringLiteral("clntudf"), QStringLiteral("clntudf2")};
+        int intype = 0;
+        if (flags & qtBilling)
+            intype = 3;
+        else if (flags & qtProjects)
+            intype = 1, tables << QStringLiteral("projudf");
+        else if (flags & qtAccounts)
+            intype = 2, tables << QStringLiteral("acctudf");
+        else if (flags & qtReminder)
+            tables << QStringLiteral("reminder");
+        else if (flags & qtHistory)
+            tables << QStringLiteral("history");
+        if (intype) {
+            tables << QStringLiteral("files");
+            where << QStringLiteral("files.intype = ?");
+            params << intype;
+        }
+        if (const Visibility::Condition owner = visibility.condition(u"clients.userid"); !owner.all()) {
+            where << owner.sql;
+            params += owner.params;
+        }
+    } else if (flags & qtProducts) {
+        // Products belong to the whole office: every user sees all of them.
+        tables = {QStringLiteral("products"), QStringLiteral("produdf")};
+    } else if (flags & qtLibrary) {
+        tables = {QStringLiteral("library")};
+        // Library documents of owner 0 are shared by everybody.
+        if (const Visibility::Condition owner = visibility.condition(u"library.userid", Visibility::SharedRows::Shown);
+            !owner.all()) {
+            where << owner.sql;
+            params += owner.params;
+        }
+    }
+    return tables;
+}
+
+bool ListQueryBuilder::hasColumn(const QString& tableName, const QString& fieldName, const QSet<QString>& tables) const
+{
+    try {
+        return tables.contains(qualifier(tableName).toLower()) && !column(tableName, fieldName).isEmpty();
+    } catch (const ListError&) {
+        return false;
+    }
+}
+
+ListMembersQuery ListQueryBuilder::renderMembers(const ListMembersRequest& request, const Visibility& visibility) const
+{
+    const int kindFlags = ListKindFlags(request.listType);
+    if (kindFlags == 0)
+        throw ListError(QStringLiteral("The list names no kind of record."));
+    int flags = request.tableFlags;
+    bool contactsOnly = request.contactsOnly && request.listType == ltContacts;
+    if (flags == 0 || (!contactsOnly && ListTypeFromFlags(flags) != request.listType))
+        flags = kindFlags;
+
+    // Which tables the columns and the order name decides the joins: a
+    // stored join the shown columns do not need (the activities of a list
+    // made from commitments) would leave out members that no longer have
+    // such rows.
+    QSet<QString> named;
+    const auto nameOf = [this](const QString& table) {
+        try {
+            return qualifier(table).toLower();
+        } catch (const ListError&) {
+            return QString();
+        }
+    };
+    for (int i = 1; i <= request.outputFields.ItemCount(); ++i)
+        named.insert(nameOf(request.outputFields.GetField(i)->TableName));
+    for (const ListSortField& s : request.sort)
+        if (!s.fieldName.isEmpty())
+            named.insert(nameOf(s.tableName));
+    if (!named.contains(QStringLiteral("reminder")))
+        flags &= ~qtReminder;
+    if (!named.contains(QStringLiteral("history")))
+        flags &= ~qtHistory;
+    if (contactsOnly && !named.contains(QStringLiteral("files")) && !named.contains(QStringLiteral("acctudf"))
+        && !named.contains(QStringLiteral("projudf"))) {
+        contactsOnly = false;
+        flags = kindFlags | (flags & (qtReminder | qtHistory));
+    }
+
+    ListMembersQuery out;
+    QStringList where;
+    QVariantList params;
+    const QSet<QString> tables = kindTables(flags, visibility, where, params);
+
+    ListDefinition def;
+    def.tableFlags = flags;
+    def.contactsOnly = contactsOnly;
+    for (int i = 1; i <= request.outputFields.ItemCount(); ++i) {
+        const auto field = request.outputFields.GetField(i);
+        if (sameWord(field->FieldDesc, QLatin1String("Holdings")) && field->DataType() == FieldType::HoldingsCondition)
+            continue;
+        if (hasColumn(field->TableName, field->FieldName, tables))
+            def.outputFields.AddFieldReference(field);
+        else
+            out.dropped << (field->FieldDesc.isEmpty() ? field->TableName + u'.' + field->FieldName : field->FieldDesc);
+    }
+    for (int slot = 0, kept = 0; slot < 3; ++slot) {
+        const ListSortField& s = request.sort[slot];
+        if (s.fieldName.isEmpty())
+            continue;
+        if (hasColumn(s.tableName, s.fieldName, tables))
+            def.sort[kept++] = s;
+        else
+            out.dropped << QStringLiteral("the order by ") + s.tableName + u'.' + s.fieldName;
+    }
+
+    ListQuery& q = out.query;
+    q.listType = request.listType;
+    QString groupBy;
+    const QString head = selectAndFrom(def, &q.keyColumn, &groupBy);
+    static const QHash<QString, QString> keyOfColumn = {{QStringLiteral("clientsid"), QStringLiteral("clients.id")},
+                                                         {QStringLiteral("filesid"), QStringLiteral("files.id")},
+                                                         {QStringLiteral("productsid"), QStringLiteral("products.id")},
+                                                         {QStringLiteral("libraryid"), QStringLiteral("library.id")}};
+    // Each row carries its member's status, read through the list's unique
+    // key on (ListID, LstMemID), so that a page of members needs nothing else.
+    const QString key = keyOfColumn.value(q.keyColumn);
+    const qsizetype from = head.indexOf(QStringLiteral(" FROM "));
+    const bool grouped = !groupBy.isEmpty();
+    QString select = head.left(from) + QStringLiteral(", ") + (grouped ? QStringLiteral("MIN(lm.Status)") : QStringLiteral("lm.Status"))
+                     + QStringLiteral(" AS ") + QLatin1String(MemberStatusColumn) + head.mid(from)
+                     + QStringLiteral(" INNER JOIN listmmbr lm ON lm.LstMemID = ") + key + QStringLiteral(" AND lm.ListID = ?");
+    QVariantList all{request.listId};
+    if (!request.statuses.isEmpty())
+        where << IdListCondition(QStringLiteral("lm.Status"), request.statuses, params);
+    all += params;
+
+    q.sql = select + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) + groupBy;
+    q.params = all;
+    // The key last, so that the rows come in one order every time (a page read later follows on).
+    q.orderAt = q.sql.size();
+    const QString order = orderBy(def);
+    if (order.isEmpty())
+        q.sql += QStringLiteral(" ORDER BY ") + key;
+    else if (!order.endsWith(key))
+        q.sql += order + QStringLiteral(", ") + key;
+    else
+        q.sql += order;
     return out;
 }
 

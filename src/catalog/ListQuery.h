@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -121,6 +122,28 @@ struct ListQuery {
     QString unordered() const { return orderAt < 0 ? sql : sql.left(orderAt); }
 };
 
+/// What is shown of a stored list's members: the member grid, the report
+/// selection and the merges read them through `renderMembers`.
+struct ListMembersRequest {
+    qint32 listId = 0;
+    ListTypeCode listType = ltContacts;
+    int tableFlags = 0;        ///< the tables the stored text joins (`FlagsFromListSql`); 0: the kind's own
+    bool contactsOnly = false; ///< a contacts list made from other records (the stored "SELECT DISTINCT")
+    FieldMap outputFields;     ///< the columns after the key columns
+    std::array<ListSortField, 3> sort;  ///< the stored order
+    QList<int> statuses;       ///< only the members with these statuses; empty: every member
+};
+
+/// The column of a member query holding each member's status.
+inline constexpr const char* MemberStatusColumn = "lmstatus";
+
+/// The members' query and the columns of the request it left out because
+/// the database no longer has them (their descriptions), for a note to the user.
+struct ListMembersQuery {
+    ListQuery query;
+    QStringList dropped;
+};
+
 /// "column IN (?,...)" with `ids` appended to `params`; "1 = 0" for no ids.
 QString IdListCondition(const QString& column, const QList<qint32>& ids, QVariantList& params);
 
@@ -182,6 +205,15 @@ public:
     /// The list's head and joins narrowed to the rows whose `idColumn`
     /// ("files.id", "clients.id") is one of `ids`; nothing for no ids.
     ListQuery renderForIds(const ListDefinition& definition, const QList<qint32>& ids, const QString& idColumn) const;
+    /// The members of a stored list as they are now: its key columns and
+    /// output columns, restricted to its rows of listmmbr (with the statuses
+    /// asked) and to the records `visibility` lets the user see, in the
+    /// stored order. Membership comes from listmmbr alone: no condition runs.
+    /// Joins are those of the list's kind and of the tables its columns and
+    /// order name; an output column or sort field the database no longer has
+    /// is left out and named in `dropped`. Throws ListError for a list of no
+    /// known kind.
+    ListMembersQuery renderMembers(const ListMembersRequest& request, const Visibility& visibility) const;
 
     /// Refuses a value that does not belong to a coded field's list
     /// (ListError with the message to show).
@@ -189,6 +221,11 @@ public:
 
 private:
     QString column(const QString& tableName, const QString& fieldName) const;
+    /// Whether the field is a column the database has, of a table in `tables`.
+    bool hasColumn(const QString& tableName, const QString& fieldName, const QSet<QString>& tables) const;
+    /// The tables the joins of `flags` bring in, by their qualifier; `where`
+    /// and `params` get the record kind's own conditions and the user filter.
+    static QSet<QString> kindTables(int flags, const Visibility& visibility, QStringList& where, QVariantList& params);
     QString conditionSql(const ListCondition& c, QVariantList& params) const;
     /// The head and joins; `groupBy` gets the GROUP BY of a list that keeps each contact once.
     QString selectAndFrom(const ListDefinition& definition, QString* keyColumn, QString* groupBy = nullptr) const;

@@ -149,6 +149,16 @@ QString withoutLiterals(const QString& text)
 
 } // namespace
 
+namespace {
+
+// Only the three kinds of file rows stand in "intype"; any other number names none.
+RecordKind fileKindOf(int intype)
+{
+    return isFileKind(RecordKind(intype)) ? RecordKind(intype) : RecordKind::Contact;
+}
+
+} // namespace
+
 StoredListHead ReadListHead(const QString& sql)
 {
     StoredListHead out;
@@ -163,10 +173,10 @@ StoredListHead ReadListHead(const QString& sql)
     static const QRegularExpression first(QStringLiteral("^\\s*\\(?\\s*(?:files\\.)?intype\\s*=\\s*(\\d+)"),
                                           QRegularExpression::CaseInsensitiveOption);
     if (const auto k = inHead.match(out.head); k.hasMatch())
-        out.recordKind = k.captured(1).toInt();
+        out.recordKind = fileKindOf(k.captured(1).toInt());
     else if (m.hasMatch())
         if (const auto f = first.match(text.mid(m.capturedEnd())); f.hasMatch())
-            out.recordKind = f.captured(1).toInt();
+            out.recordKind = fileKindOf(f.captured(1).toInt());
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Kinds.h"
+
 #include <QList>
 #include <QString>
 
@@ -28,7 +30,8 @@ struct StoredListSql {
     QList<StoredCondition> conditions;
     QList<StoredSortItem> sort;
     bool complete = true;
-    int recordKind = 0;  ///< the kind of file row named in the FROM part ("intype = n"), else 0
+    /// The kind of file row named in the FROM part ("intype = n"); Contact when none is named.
+    RecordKind recordKind = RecordKind::Contact;
 };
 
 /// The kind of records a stored list text queries, read from its head and
@@ -36,7 +39,8 @@ struct StoredListSql {
 /// is taken for a table or a file kind.
 struct StoredListHead {
     QString head;        ///< the text before WHERE, each quoted literal emptied, in lower case
-    int recordKind = 0;  ///< the kind of file row right after WHERE ("intype = n"), else 0
+    /// The kind of file row right after WHERE ("intype = n"); Contact when none is named.
+    RecordKind recordKind = RecordKind::Contact;
 };
 StoredListHead ReadListHead(const QString& sql);
 

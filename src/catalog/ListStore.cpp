@@ -62,11 +62,11 @@ int FlagsFromListSql(const QString& sql, bool* contactsOnly)
         flags = qtLibrary;
     else if (text.contains(QLatin1String("products")) && !text.contains(QLatin1String("clients")))
         flags = qtProducts | qtProdUdf;
-    else if (stored.recordKind == 3)
+    else if (stored.recordKind == RecordKind::BillingAccount)
         flags = 0x65;
-    else if (stored.recordKind == 1)
+    else if (stored.recordKind == RecordKind::Project)
         flags = 0xE3;
-    else if (stored.recordKind == 2)
+    else if (stored.recordKind == RecordKind::Account)
         flags = 0x361;
     else if (text.contains(QLatin1String("reminder")))
         flags = 0x71;
@@ -131,15 +131,10 @@ ListRun ListStore::RunListQuery(ListDefinition& def)
         accounts.contactsOnly = false;
         others = m_builder.render(accounts, m_visibility);
     }
-    QDate start, end;
-    for (const ListCondition& c : def.conditions)
-        if (IsHoldingsCondition(c, m_dictionary) && GetOperatorCode(c.op) == hcHeldBetweenDates) {
-            start = c.startDate;
-            end = c.endDate;
-            break;
-        }
-    ApplyHoldingsCriterion(m_db, m_builder, def, run.query, others ? &*others : nullptr, run.built.holdingsCode,
-                           GetHoldingsProductIDs(def.conditions, m_dictionary), *m_engine, start, end);
+    // Each holdings condition is screened with its own code, product and
+    // period, and their accounts combined as their bindings say.
+    ApplyHoldingsConditions(m_db, m_builder, def, run.query, others ? &*others : nullptr,
+                            HoldingsTerms(def.conditions, m_dictionary), *m_engine);
     run.count = run.query.empty ? 0
                                 : m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + run.query.unordered() + QStringLiteral(") q"),
                                               run.query.params).toInt();
@@ -249,10 +244,10 @@ qint32 ListStore::SaveListDefinition(qint32 listId, const QString& name, ListDef
     }
 }
 
-FieldMap* ListStore::mapOf(const QString& qualifier, int listType, int recordKind) const
+FieldMap* ListStore::mapOf(const QString& qualifier, ListTypeCode listType, RecordKind recordKind) const
 {
     if (same(qualifier, QLatin1String("files")))
-        return m_dictionary.GetFieldMap(QStringLiteral("files"), RecordKind(IsFileRecordKind(listType) ? listType : recordKind));
+        return m_dictionary.GetFieldMap(QStringLiteral("files"), IsFileRecordKind(listType) ? RecordKind(int(listType)) : recordKind);
     FieldMap* map = m_dictionary.GetFieldMap(qualifier);
     return map ? map : m_dictionary.GetFieldMap(qualifier.toLower());
 }
@@ -264,7 +259,7 @@ LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& ma
         throw ListError(QStringLiteral("The list no longer exists."));
     LoadedList out;
     out.ownerId = row->Cols(QStringLiteral("UserID")).toInt();
-    out.listType = row->Cols(QStringLiteral("ListType")).toInt();
+    out.listType = ListTypeCode(row->Cols(QStringLiteral("ListType")).toInt());
     out.tableCount = row->Cols(QStringLiteral("numtabls")).toInt();
     const QString sql = row->Cols(QStringLiteral("sql")).toString();
     out.tableFlags = FlagsFromListSql(sql, &out.contactsOnly);
@@ -338,7 +333,7 @@ LoadedList ListStore::LoadListCriteria(qint32 listId, const FieldMapsByAlias& ma
     return out;
 }
 
-void ListStore::LoadListColumns(FieldMap& out, qint32 listId, const FieldMapsByAlias& maps)
+void ListStore::LoadListColumns(FieldMap& out, qint32 listId, const FieldMapsByAlias& maps, QStringList* dropped)
 {
     auto rows = m_db.OpenRecordset(QStringLiteral("SELECT * FROM listflds WHERE lstfdtyp = 1 AND ListId = ? ORDER BY idx"),
                                    {listId});
@@ -350,14 +345,52 @@ void ListStore::LoadListColumns(FieldMap& out, qint32 listId, const FieldMapsByA
         const QString table = rows->Cols(QStringLiteral("TablName")).toString();
         const QString name = rows->Cols(QStringLiteral("FldName")).toString();
         const int subType = rows->Cols(QStringLiteral("SubType")).toInt();
-        FieldMap* dictMap = mapOf(table, subType, subType);
+        FieldMap* dictMap = mapOf(table, ListTypeCode(subType), RecordKind(subType));
         const FieldMap* map = dictMap ? maps.value(dictMap->TableAlias().toLower(), dictMap) : nullptr;
         const QString desc = map ? map->FieldDesc(name) : QString();
-        if (desc.isEmpty())
+        if (desc.isEmpty()) {
+            if (dropped)
+                dropped->append(table + u'.' + name);
             continue;
+        }
         out.AddField(name, desc, rows->Cols(QStringLiteral("fldtype")).toInt(),
                      {.table = table, .subType = subType, .useDefaultIndex = true, .listType = -1});
     }
+}
+
+ListMembersRequest ListStore::MembersRequest(qint32 listId)
+{
+    auto row = m_db.OpenRecordset(QStringLiteral("SELECT ListType, sql FROM lists WHERE id = ?"), {listId});
+    if (row->eof())
+        throw ListError(QStringLiteral("The list no longer exists."));
+    ListMembersRequest request;
+    request.listId = listId;
+    request.listType = ListTypeCode(row->Cols(QStringLiteral("ListType")).toInt());
+    const QString sql = row->Cols(QStringLiteral("sql")).toString();
+    request.tableFlags = FlagsFromListSql(sql, &request.contactsOnly);
+    const StoredListSql stored = ReadListSql(sql);
+    for (int slot = 0; slot < 3 && slot < stored.sort.size(); ++slot) {
+        const StoredSortItem& s = stored.sort.at(slot);
+        FieldMap* map = mapOf(s.qualifier, request.listType, stored.recordKind);
+        request.sort[slot] = {s.fieldName, map ? map->TableAlias() : s.qualifier, s.descending};
+    }
+    return request;
+}
+
+ListRun ListStore::OpenListMembers(qint32 listId)
+{
+    const LoadedList loaded = LoadListCriteria(listId, MapsByAlias(m_dictionary));
+    if (loaded.tableCount == 0 || loaded.conditions.isEmpty()) {
+        ListRun none;
+        none.query.empty = true;
+        return none;
+    }
+    ListDefinition def;
+    def.conditions = loaded.conditions;
+    def.sort = loaded.sort;
+    def.tableFlags = loaded.tableFlags;
+    def.contactsOnly = loaded.contactsOnly;
+    return RunListQuery(def);
 }
 
 int ListStore::RepopulateList(qint32 listId, bool replace)
@@ -372,12 +405,7 @@ int ListStore::RepopulateList(qint32 listId, bool replace)
         }
         DeleteListMembers(listId);
     } else {
-        ListDefinition def;
-        def.conditions = loaded.conditions;
-        def.sort = loaded.sort;
-        def.tableFlags = loaded.tableFlags;
-        def.contactsOnly = loaded.contactsOnly;
-        const ListRun run = RunListQuery(def);
+        const ListRun run = OpenListMembers(listId);
         if (replace)
             DeleteListMembers(listId);
         insertMembers(m_db, listId, run.query);

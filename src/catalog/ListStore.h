@@ -2,6 +2,7 @@
 
 #include "catalog/ListHoldings.h"
 #include "catalog/ListQuery.h"
+#include "foundation/Kinds.h"
 
 #include <QHash>
 #include <array>
@@ -35,7 +36,7 @@ struct LoadedList {
     std::array<ListSortField, 3> sort;
     qint32 ownerId = 0;
     bool hasHoldings = false;
-    int listType = 0;
+    ListTypeCode listType = ltContacts;
     int tableFlags = 0;
     bool contactsOnly = false;
     int tableCount = 0;  ///< numtabls: 0 for a list without conditions
@@ -62,6 +63,7 @@ public:
     ListStore(DBase& db, DataDictionary& dictionary, Visibility visibility, HoldingsScreen* engine = nullptr);
 
     const ListQueryBuilder& builder() const { return m_builder; }
+    const Visibility& visibility() const { return m_visibility; }
 
     /// Builds and runs a list. No conditions: nothing is run and the count is 0.
     /// Throws ListError for a list that cannot be run (the message to show).
@@ -85,8 +87,21 @@ public:
     /// Reads a stored list's conditions, sort and holdings conditions back.
     LoadedList LoadListCriteria(qint32 listId, const FieldMapsByAlias& maps);
     /// Adds the list's output columns to `out` (the default contact columns
-    /// when the list has none); columns whose field no longer exists are dropped.
-    void LoadListColumns(FieldMap& out, qint32 listId, const FieldMapsByAlias& maps);
+    /// when the list has none); columns whose field no longer exists are
+    /// dropped and, with `dropped`, named there ("table.field").
+    void LoadListColumns(FieldMap& out, qint32 listId, const FieldMapsByAlias& maps, QStringList* dropped = nullptr);
+
+    /// What the list shows of its members (`ListQueryBuilder::renderMembers`):
+    /// its kind, the joins its stored text names and its stored order, read
+    /// from the text and never run. The output columns are left to the caller.
+    /// Throws ListError when the list no longer exists.
+    ListMembersRequest MembersRequest(qint32 listId);
+    /// The records that meet a stored list's conditions now, its holdings
+    /// conditions included, each screened with its own code, product and
+    /// period: the query that Refresh and Repopulate store. A list without
+    /// conditions gives an empty query. Throws ListError as `RunListQuery` and
+    /// `LoadListCriteria` do.
+    ListRun OpenListMembers(qint32 listId);
 
     /// Runs a stored list again: with `replace` its members become what the
     /// query finds now (a list without conditions is emptied), without it
@@ -96,7 +111,7 @@ public:
 
 private:
     int memberCount(qint32 listId);
-    FieldMap* mapOf(const QString& qualifier, int listType, int recordKind) const;
+    FieldMap* mapOf(const QString& qualifier, ListTypeCode listType, RecordKind recordKind) const;
 
     DBase& m_db;
     DataDictionary& m_dictionary;

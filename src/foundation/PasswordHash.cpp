@@ -12,15 +12,27 @@ void ensureInit()
     if (ok < 0)
         throw std::runtime_error("the password hashing library could not start");
 }
+Cost& currentCost()
+{
+    static Cost cost = Cost::Interactive;
+    return cost;
+}
 } // namespace
+
+void setCost(Cost cost)
+{
+    currentCost() = cost;
+}
 
 QString hash(const QString& password)
 {
     ensureInit();
     QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
+    const bool minimum = currentCost() == Cost::Minimum;
     const int failed = crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()),
-                                         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+                                         minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                         minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
     wipe(utf8);
     if (failed != 0)
         throw std::runtime_error("out of memory while hashing a password");

@@ -10,6 +10,13 @@ namespace tavrell {
 /// administration utility writes the same way. Letter case counts.
 namespace PasswordHash {
 
+/// How much work and memory a new hash costs. The programs always hash at
+/// Interactive; the test programs choose Minimum, since the employees of each
+/// test office would otherwise spend most of a suite's time in hashing. A
+/// stored hash names its own cost, so verify() reads hashes of either.
+enum class Cost { Interactive, Minimum };
+void setCost(Cost cost);
+
 /// A new hash of `password` with a fresh salt. Throws std::runtime_error
 /// when the hashing library cannot work (out of memory).
 QString hash(const QString& password);

@@ -261,7 +261,8 @@ QList<TableDef> officeTables()
     // Projects (intype 1), investment accounts (2) and billing accounts (3).
     {
         T files(QStringLiteral("files"));
-        files.integer(QStringLiteral("intype")).text(QStringLiteral("accnum"), 50)
+        // A project's name/number takes 60 characters; the account views type 50 at most.
+        files.integer(QStringLiteral("intype")).text(QStringLiteral("accnum"), 60)
             .text(QStringLiteral("title"), 255).lng(QStringLiteral("ownerid")).integer(QStringLiteral("Type"))
             .text(QStringLiteral("subType"), 50).text(QStringLiteral("status"), 50)
             .money(QStringLiteral("balance")).lng(QStringLiteral("userid"));
@@ -609,7 +610,7 @@ QList<TableDef> officeTables()
             .lng(QStringLiteral("Width")).lng(QStringLiteral("Height")).lng(QStringLiteral("Top"))
             .lng(QStringLiteral("Left")).integer(QStringLiteral("SectionID")).lng(QStringLiteral("BackColor"))
             .lng(QStringLiteral("BorderColor")).lng(QStringLiteral("FontColor")).text(QStringLiteral("FontName"), 255)
-            .integer(QStringLiteral("FontSize")).boolean(QStringLiteral("BOLD")).boolean(QStringLiteral("Italics"))
+            .dbl(QStringLiteral("FontSize")).boolean(QStringLiteral("BOLD")).boolean(QStringLiteral("Italics"))
             .boolean(QStringLiteral("Underline")).boolean(QStringLiteral("Strikethrough"))
             .integer(QStringLiteral("Alignment")).boolean(QStringLiteral("Borders")).boolean(QStringLiteral("Shadow"))
             .integer(QStringLiteral("TopBorderstyle")).integer(QStringLiteral("BottomBorderstyle"))

@@ -83,6 +83,31 @@ void convertPriceColumn(DBase& db, const TableDef& table, const ColumnDef& colum
     db.Execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table.name, staged, name));
 }
 
+/// Whether a column the schema keeps as a double was kept in whole numbers
+/// by an earlier build (a report control's font size).
+bool keptWhole(const QString& declared)
+{
+    const QString type = declared.toLower();
+    return type == u"integer" || type == u"bigint" || type == u"smallint";
+}
+
+/// Widens a whole-number column to a double; the values it holds read as before.
+void widenToDouble(DBase& db, const TableDef& table, const ColumnDef& column)
+{
+    const SqlDialect& dialect = db.dialect();
+    const QString name = SqlDialect::identifier(column.name);
+    if (db.engine() == Engine::PostgreSQL) {
+        db.Execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE double precision USING %2::double precision")
+                       .arg(table.name, name));
+        return;
+    }
+    const QString staged = column.name + QStringLiteral("_real");
+    db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table.name, staged, dialect.columnSql(column, false)));
+    db.Execute(QStringLiteral("UPDATE %1 SET %2 = CAST(%3 AS REAL)").arg(table.name, staged, name));
+    db.Execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.name, name));
+    db.Execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table.name, staged, name));
+}
+
 bool priceTypeExists(DBase& db)
 {
     if (db.engine() != Engine::PostgreSQL)
@@ -122,7 +147,7 @@ void upgradeOfficeSchema(DBase& db)
     struct Step {
         const TableDef* table;
         const ColumnDef* column;
-        qint64 factor; // 0: add the column
+        qint64 factor; // 0: add the column, -1: widen it to a double
     };
     QList<Step> steps;
     QList<QPair<const TableDef*, const IndexDef*>> indexes;
@@ -135,9 +160,12 @@ void upgradeOfficeSchema(DBase& db)
             const auto declared = columns->constFind(c.name.toLower());
             if (declared == columns->constEnd())
                 steps.append({&t, &c, 0});
-            else if (c.type == ColumnType::Price)
+            else if (c.type == ColumnType::Price) {
                 if (const qint64 factor = legacyPriceFactor(dialect, *declared))
                     steps.append({&t, &c, factor});
+            } else if (c.type == ColumnType::Double && keptWhole(*declared)) {
+                steps.append({&t, &c, -1});
+            }
         }
         for (const IndexDef& i : t.indexes)
             if (!indexNames.contains(i.name.toLower()) && !dialect.createIndexSql(t, i).isEmpty())
@@ -157,7 +185,9 @@ void upgradeOfficeSchema(DBase& db)
             db.Execute(dialect.createPriceTypeSql());
             priceType = true;
         }
-        if (s.factor == 0)
+        if (s.factor < 0)
+            widenToDouble(db, *s.table, *s.column);
+        else if (s.factor == 0)
             db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                            .arg(s.table->name, SqlDialect::identifier(s.column->name), dialect.columnSql(*s.column, false)));
         else

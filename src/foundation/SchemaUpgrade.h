@@ -8,7 +8,8 @@ class DBase;
 /// up to the schema: adds the columns and indexes the schema has gained, and
 /// turns price columns that an older file keeps as money (ten-thousandths)
 /// or as doubles into exact prices (hundred-millionths), values converted in
-/// place. Runs in one transaction: all of it lands or none. A database
+/// place, and widens whole-number columns the schema now keeps as doubles.
+/// Runs in one transaction: all of it lands or none. A database
 /// without the system table (new, or not an office's) is left alone, and a
 /// current one is only read.
 ///

@@ -2,12 +2,24 @@
 
 #include "reports/ReportGroupFixture.h"
 
+#include "reports/designer/ControlPlacement.h"
 #include "reports/designer/DesignDocument.h"
 #include "reports/model/ReportDef.h"
 #include "support/ScriptedMessages.h"
 
 #include <QList>
 #include <optional>
+#include <ostream>
+
+namespace tavrell::reports::design {
+
+/// A control's rectangle as a failed expectation prints it.
+inline std::ostream& operator<<(std::ostream& os, const Box& b)
+{
+    return os << '(' << b.left << ", " << b.top << ", " << b.width << " x " << b.height << ')';
+}
+
+} // namespace tavrell::reports::design
 
 namespace tavrell::test {
 

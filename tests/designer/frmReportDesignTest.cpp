@@ -5,6 +5,7 @@
 #include "support/WidgetFixture.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
@@ -62,15 +63,31 @@ TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
     if (IsSkipped() || HasFatalFailure())
         return;
     frmReportDesign& w = edit(storeReport(QStringLiteral("Menus")));
-    EXPECT_EQ(menuTitles(w), QStringList{QStringLiteral("&Report")});
-    QStringList items;
-    for (QAction* a : w.menuBar->actions().first()->menu()->actions())
-        items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(items, (QStringList{"&Properties", "-", "&Save", "Save &As", "-", "&Close"}));
+    EXPECT_EQ(menuTitles(w), (QStringList{QStringLiteral("&Report"), QStringLiteral("&Controls")}));
+    const auto itemsOf = [](QMenu* menu) {
+        QStringList items;
+        for (QAction* a : menu->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return items;
+    };
+    EXPECT_EQ(itemsOf(w.menuBar->actions().first()->menu()), (QStringList{"&Properties", "-", "&Save", "Save &As", "-", "&Close"}));
+    QMenu* controls = w.menuBar->actions().at(1)->menu();
+    EXPECT_EQ(itemsOf(controls), (QStringList{"&Add", "&Delete", "-", "Ali&gn", "&Size"}));
+    EXPECT_EQ(itemsOf(controls->actions().first()->menu()),
+              (QStringList{"&Text", "&Data", "&Picture", "&Line", "&Chart", "&Summary", "&Mathematical Operation",
+                           "&Report Field"}));
+    EXPECT_EQ(itemsOf(controls->actions().at(3)->menu()),
+              (QStringList{"&Lefts", "&Centers", "&Rights", "-", "&Tops", "&Middles", "&Bottoms"}));
+    EXPECT_EQ(itemsOf(controls->actions().at(4)->menu()), (QStringList{"&Height", "&Width", "&Both"}));
     EXPECT_EQ(w.item(DesignCommand::Save)->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(w.item(DesignCommand::DeleteControls)->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
     ASSERT_NE(w.button(QStringLiteral("Save")), nullptr);
     EXPECT_EQ(w.button(QStringLiteral("Save"))->toolTip(), QStringLiteral("Save Report"));
-    EXPECT_EQ(w.item(DesignCommand::AddChart), nullptr);
+    ASSERT_NE(w.button(QStringLiteral("Left")), nullptr);
+    EXPECT_EQ(w.button(QStringLiteral("Left"))->toolTip(), QStringLiteral("Align Lefts"));
+    // The control properties and the sections arrive with their own commands.
+    EXPECT_EQ(w.item(DesignCommand::ControlProperties), nullptr);
+    EXPECT_EQ(w.item(DesignCommand::AddSection), nullptr);
 }
 
 TEST_P(frmReportDesignTest, CtrlSSavesOnlyWhileSaveIsEnabled)

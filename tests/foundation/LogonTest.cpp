@@ -563,3 +563,22 @@ TEST(CommandLineTest, AChildShowsNoPasswordInItsProcessList)
         EXPECT_TRUE(seen.contains("ann")) << seen.toStdString();
     }
 }
+
+// The test programs hash at the lowest cost; the programs themselves must not.
+TEST(PasswordHashCostTest, TheProgramsCostIsInteractiveAndEitherCostVerifies)
+{
+    struct Restore {
+        ~Restore() { PasswordHash::setCost(PasswordHash::Cost::Minimum); }
+    } restore;
+    PasswordHash::setCost(PasswordHash::Cost::Interactive);
+    const QString interactive = PasswordHash::hash("Secret1");
+    PasswordHash::setCost(PasswordHash::Cost::Minimum);
+    const QString minimum = PasswordHash::hash("Secret1");
+
+    EXPECT_TRUE(interactive.startsWith("$argon2id$v=19$m=65536,t=2,")) << interactive.toStdString();
+    EXPECT_FALSE(minimum.startsWith("$argon2id$v=19$m=65536,")) << minimum.toStdString();
+    for (const QString& stored : {interactive, minimum}) {
+        EXPECT_TRUE(PasswordHash::verify(stored, "Secret1")) << stored.toStdString();
+        EXPECT_FALSE(PasswordHash::verify(stored, "secret1")) << stored.toStdString();
+    }
+}

@@ -152,3 +152,29 @@ TEST_P(SchemaUpgradeTest, AnOlderFileGetsTheLinkOfFundRowsToTheirTrades)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(SchemaUpgradeTest, AnOlderFilesWholeFontSizesReadAsPointsAndTakeFractions)
+{
+    for (const char* table : {"rptcntls", "rptcntlsdef"})
+        declareAsBefore(QString::fromLatin1(table), "FontSize", "INTEGER", "integer");
+    db().Execute("INSERT INTO rptcntls (RptID, ctltype, FontSize) VALUES (1, 0, 10)");
+    db().Execute("INSERT INTO rptcntlsdef (RptID, ctltype, FontSize) VALUES (1, 0, 8)");
+    db().CloseDB();
+
+    DBase office;
+    ASSERT_TRUE(office.DBInit(settings()));
+    struct Case { const char* name; const char* table; double older; };
+    const Case cases[] = {{"a report's control", "rptcntls", 10}, {"a factory copy's control", "rptcntlsdef", 8}};
+    for (const Case& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        EXPECT_EQ(office.scalar(QStringLiteral("SELECT FontSize FROM %1 WHERE RptID = 1").arg(table)).toDouble(), c.older)
+            << c.name;
+        office.Execute(QStringLiteral("UPDATE %1 SET FontSize = ? WHERE RptID = 1").arg(table), {9.75});
+        EXPECT_EQ(office.scalar(QStringLiteral("SELECT FontSize FROM %1 WHERE RptID = 1").arg(table)).toDouble(), 9.75)
+            << c.name;
+    }
+}
+
+} // namespace

@@ -52,7 +52,7 @@ protected:
         s.session = &m_session;
         s.db = &db();
         s.today = [] { return QDate(2025, 2, 14); };
-        s.pickRecords = [this](int kind, QList<int>& ids, QStringList& names) {
+        s.pickRecords = [this](RecordKind kind, QList<int>& ids, QStringList& names) {
             m_pickedKinds << kind;
             ids = m_pickIds;
             names = m_pickNames;
@@ -105,7 +105,7 @@ protected:
 
     QLocale m_locale;
     std::unique_ptr<frmReportSelect> m_dialog;
-    QList<int> m_pickedKinds;
+    QList<RecordKind> m_pickedKinds;
     QList<int> m_pickIds;
     QStringList m_pickNames;
 };
@@ -337,7 +337,7 @@ TEST_P(frmReportSelectTest, ManagerialRunsForItemsOrAnEmployeeNeverForNothing)
     m_pickIds = {7};
     m_pickNames = {QStringLiteral("A-7")};
     QTest::mouseClick(d.cmdAddID, Qt::LeftButton);
-    EXPECT_EQ(m_pickedKinds, QList<int>{2});
+    EXPECT_EQ(m_pickedKinds, QList<RecordKind>{RecordKind::Account});
     EXPECT_TRUE(d.cmdView->isEnabled());
 }
 

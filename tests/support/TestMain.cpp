@@ -1,5 +1,6 @@
 #include "support/DbFixture.h"
 #include "support/ProgramArguments.h"
+#include "foundation/PasswordHash.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Hashing at the programs' cost made up most of the suites' time; what a
+    // test checks of a password never depends on the cost.
+    tavrell::PasswordHash::setCost(tavrell::PasswordHash::Cost::Minimum);
     ::testing::InitGoogleTest(&argc, argv);
     tavrell::test::programArgc() = argc;
     tavrell::test::programArgv() = argv;

@@ -73,25 +73,6 @@ Currency percentOf(const controls::vText* field)
     return Currency::parse(field->text().toString()).value_or(Currency());
 }
 
-// Runs `act` when the focus leaves `watched` (the save of a new account once
-// it has a number and a contact).
-class FocusLeft : public QObject {
-public:
-    FocusLeft(QObject* watched, std::function<void()> act) : QObject(watched), m_act(std::move(act))
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut)
-            m_act();
-        return false;
-    }
-
-private:
-    std::function<void()> m_act;
-};
-
 } // namespace
 
 Billing::Billing(BillingServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
@@ -282,8 +263,8 @@ void Billing::connectFields()
         markChanged();
         saveIfComplete();
     });
-    new FocusLeft(txtContact->txtField(), [this] { saveIfComplete(); });
-    new FocusLeft(txtNumber, [this] { saveIfComplete(); });
+    shell::onFocusLeft(txtContact->txtField(), [this] { saveIfComplete(); });
+    shell::onFocusLeft(txtNumber, [this] { saveIfComplete(); });
     for (int i = 0; i < 3; ++i) {
         connect(txtEmployee[i], &controls::LUText::Changed, this, [this, i](int id) { employeeChanged(i, id); });
         connect(txtPercentage[i], &controls::vText::Changed, this, &Billing::markChanged);
@@ -333,14 +314,9 @@ void Billing::fillBooks()
 
 void Billing::Resetlists()
 {
-    const bool storedOnly = ShowsStoredOnlyEntry(cmbBook);
-    fillBooks();
     const bool was = m_loading;
     m_loading = true;
-    ReselectChoice(cmbBook, m_bookCode, storedOnly);
-    if (cmbBook->currentIndex() < 0)
-        cmbBook->setCurrentIndex(0);
-    m_bookCode = comboItemData(cmbBook);
+    m_bookCode = RefillKeepingChoice(cmbBook, m_bookCode, [this] { fillBooks(); });
     m_loading = was;
 }
 

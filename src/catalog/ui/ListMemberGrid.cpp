@@ -7,6 +7,9 @@
 #include "foundation/RecSet.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -53,6 +56,7 @@ int ListMemberModel::FillListMembers(std::unique_ptr<RecSet> result, qint32 list
 {
     clearRows();
     m_result = std::move(result);
+    m_pages = {};
     m_listId = listId;
     m_listType = listType;
     m_mask = listId == 0 ? 0 : statusMask;
@@ -68,11 +72,25 @@ int ListMemberModel::FillListMembers(std::unique_ptr<RecSet> result, qint32 list
     return m_mask;
 }
 
+int ListMemberModel::FillListMembers(MemberPages pages, int total, qint32 listId, int listType, int statusMask, int batch)
+{
+    clearRows();
+    m_result.reset();
+    m_pages = std::move(pages);
+    m_listId = listId;
+    m_listType = listType;
+    m_mask = listId == 0 ? 0 : statusMask;
+    m_batch = std::max(batch, 0);
+    m_total = m_pages ? std::max(total, 0) : 0;
+    readBatch();
+    return m_mask;
+}
+
 void ListMemberModel::setStatusMask(int mask)
 {
     clearRows();
     m_mask = m_listId == 0 ? 0 : mask;
-    if (m_result)
+    if (m_result || m_pages)
         readBatch();
 }
 
@@ -83,8 +101,17 @@ void ListMemberModel::readBatch()
     // until a row shows or the result ends, so scrolling always moves on.
     while (m_read < m_total) {
         const int start = m_read;
-        QList<MemberRow> rows = m_reader.FillListMembers(*m_result, m_fields, m_listId, m_listType, m_mask, m_batch, start);
-        m_read = m_batch == 0 ? m_total : std::min(m_total, start + m_batch);
+        QList<MemberRow> rows;
+        if (m_pages) {
+            const int count = m_batch == 0 ? 0 : std::min(m_batch, m_total - start);
+            const std::unique_ptr<RecSet> page = m_pages(start, count);
+            if (page)
+                rows = m_reader.FillListMembers(*page, m_fields, m_listId, m_listType, m_mask, 0, 0);
+            m_read = count == 0 ? m_total : start + count;
+        } else {
+            rows = m_reader.FillListMembers(*m_result, m_fields, m_listId, m_listType, m_mask, m_batch, start);
+            m_read = m_batch == 0 ? m_total : std::min(m_total, start + m_batch);
+        }
         if (!rows.isEmpty()) {
             const int first = static_cast<int>(m_rows.size());
             beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
@@ -97,13 +124,20 @@ void ListMemberModel::readBatch()
 
 void ListMemberModel::fetchAll()
 {
+    if (m_pages && m_read < m_total) {
+        // The rest in one page, not a page per batch.
+        const int batch = m_batch;
+        m_batch = 0;
+        readBatch();
+        m_batch = batch;
+    }
     while (m_result && m_read < m_total)
         readBatch();
 }
 
 bool ListMemberModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && !m_filling && m_result && m_read < m_total;
+    return !parent.isValid() && !m_filling && (m_result || m_pages) && m_read < m_total;
 }
 
 void ListMemberModel::fetchMore(const QModelIndex& parent)
@@ -153,6 +187,16 @@ void ListMemberModel::setHeaderOverride(int column, const QString& caption)
         emit headerDataChanged(Qt::Horizontal, old, old);
     if (column >= 0 && column < columnCount())
         emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void ListMemberModel::setMemberStatus(int row, int status)
+{
+    if (row < 0 || row >= m_rows.size() || status < 0 || status >= ListStatusCount)
+        return;
+    m_rows[row].status = status;
+    if (m_rows[row].cells.size() > 1)
+        m_rows[row].cells[1] = InitListStatuses().at(status);
+    emit dataChanged(index(row, 1), index(row, 1));
 }
 
 int ListMemberModel::rowCount(const QModelIndex& parent) const
@@ -215,6 +259,8 @@ ListMemberGrid::ListMemberGrid(DBase& db, DataDictionary& dictionary, QWidget* p
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setMinimumSectionSize(0);
     m_view->horizontalHeader()->viewport()->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ListMemberGrid::scrolled);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (current.isValid())
             emit MemberSelected(m_model->memberRow(current.row()).id);
@@ -257,6 +303,16 @@ int ListMemberGrid::FillListMembers(std::unique_ptr<RecSet> result, qint32 listI
     return mask;
 }
 
+int ListMemberGrid::FillListMembers(MemberPages pages, int total, qint32 listId, int listType, bool selectFirst,
+                                    int statusMask, int batch)
+{
+    int mask = listId == 0 ? 0 : statusMask;
+    runGuarded([&] { mask = m_model->FillListMembers(std::move(pages), total, listId, listType, statusMask, batch); });
+    if (selectFirst && m_model->rowCount() > 0)
+        m_view->selectRow(0);
+    return mask;
+}
+
 void ListMemberGrid::setStatusMask(int mask)
 {
     runGuarded([&] { m_model->setStatusMask(mask); });
@@ -293,8 +349,49 @@ void ListMemberGrid::headerClicked(int column)
     }
 }
 
+void ListMemberGrid::scrolled()
+{
+    const int top = m_view->rowAt(0);
+    if (top >= 0 && top >= m_model->rowCount() - BatchSize && m_model->canFetchMore({}))
+        m_model->fetchMore({});
+}
+
+bool ListMemberGrid::selectMember(qint32 id)
+{
+    if (m_model->rowCount() == 0)
+        return false;
+    int row = 0;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (m_model->memberRow(r).id == id) {
+            row = r;
+            break;
+        }
+    m_view->selectRow(row);
+    m_view->scrollTo(m_model->index(row, 1));
+    return true;
+}
+
+QString ListMemberGrid::cutText(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    const QString text = index.data().toString();
+    // The cell's margins take a few pixels of the column's width.
+    const int room = m_view->columnWidth(index.column()) - 6;
+    return m_view->fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
 bool ListMemberGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = cutText(m_view->indexAt(help->pos()));
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, m_view->viewport());
+        return true;
+    }
     QHeaderView* header = m_view->horizontalHeader();
     if (watched != header->viewport())
         return QWidget::eventFilter(watched, event);

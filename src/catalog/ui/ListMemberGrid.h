@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QTableView;
@@ -17,6 +18,10 @@ class RecSet;
 namespace tavrell::catalog {
 
 class DataDictionary;
+
+/// A member query read a page at a time: opens `count` of its rows from
+/// `offset` on (count 0: every row from there on). Throws DbError.
+using MemberPages = std::function<std::unique_ptr<RecSet>(int offset, int count)>;
 
 /// The rows of a member grid: column 0 the member's id (hidden), column 1
 /// its status, then one column per output field. With a batch size the
@@ -36,6 +41,9 @@ public:
     /// `listId` 0 shows an unsaved query result: every row "None", mask 0.
     /// Returns the mask in force. Throws DbError; rows read before stay.
     int FillListMembers(std::unique_ptr<RecSet> result, qint32 listId, int listType, int statusMask, int batch);
+    /// Shows the `total` rows of a query read a page of `batch` rows at a time
+    /// as the view asks for more (batch 0: all at once); the first page now.
+    int FillListMembers(MemberPages pages, int total, qint32 listId, int listType, int statusMask, int batch);
     /// Reads the same result again from its first row with another mask.
     void setStatusMask(int mask);
     int statusMask() const { return m_mask; }
@@ -46,6 +54,8 @@ public:
     int resultCount() const { return m_total; }
     const QList<MemberColumn>& columns() const { return m_columns; }
     const MemberRow& memberRow(int row) const { return m_rows.at(row); }
+    /// Shows another status on a row (after the member's status was stored).
+    void setMemberStatus(int row, int status);
     /// The sort kind of a column: dates and numbers by their field type, else text.
     int sortKind(int column) const;
     void sortRows(int column, bool ascending);
@@ -76,6 +86,7 @@ private:
     QList<int> m_types;  ///< field type of each column; -1 for the id and status
     QList<MemberRow> m_rows;
     std::unique_ptr<RecSet> m_result;
+    MemberPages m_pages;
     qint32 m_listId = 0;
     int m_listType = 0;
     int m_mask = 0;
@@ -106,6 +117,9 @@ public:
     /// Returns the mask in force (0 for an unsaved result).
     int FillListMembers(std::unique_ptr<RecSet> result, qint32 listId, int listType, bool selectFirst,
                         int statusMask, int batch = BatchSize);
+    /// Shows `total` rows read a page at a time (`ListMemberModel`).
+    int FillListMembers(MemberPages pages, int total, qint32 listId, int listType, bool selectFirst, int statusMask,
+                        int batch = BatchSize);
     void setStatusMask(int mask);
     int statusMask() const { return m_model->statusMask(); }
 
@@ -115,6 +129,10 @@ public:
     bool sortAscending() const { return m_sortAsc; }
     /// The model row selected; -1 when none.
     int selectedRow() const;
+    /// Selects the row of member `id`; the first row when none is its. False when there are no rows.
+    bool selectMember(qint32 id);
+    /// The text of a cell does not fit its column: the text for its tooltip, else empty.
+    QString cutText(const QModelIndex& index) const;
 
 signals:
     /// The member row the user selected (its record id; -1 for an unsaved result).
@@ -125,6 +143,8 @@ protected:
 
 private:
     void headerClicked(int column);
+    /// Reads the next batch once the top visible row is within a batch of the last row.
+    void scrolled();
     void runGuarded(const std::function<void()>& step);
 
     ListMemberModel* m_model;

@@ -128,6 +128,14 @@ void ReselectChoice(QComboBox* combo, int code, bool wasStoredOnly)
     selectOrFirst(combo, combo->findData(code));
 }
 
+int RefillKeepingChoice(QComboBox* combo, int code, const std::function<void()>& refill)
+{
+    const bool storedOnly = ShowsStoredOnlyEntry(combo);
+    refill();
+    ReselectChoice(combo, code, storedOnly);
+    return comboItemData(combo);
+}
+
 void ReselectChoiceText(QComboBox* combo, const QString& text, bool wasStoredOnly)
 {
     if (!combo)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QListWidget;
@@ -44,6 +45,10 @@ bool ShowsStoredOnlyEntry(const QComboBox* combo);
 /// Choices..."): a value that was shown as an entry of its own is shown so
 /// again; a code the editor deleted gives "Unspecified" (the first entry).
 void ReselectChoice(QComboBox* combo, int code, bool wasStoredOnly);
+/// Refills a code-list box through `refill` and selects `code` again as
+/// `ReselectChoice` does (a code the refill lost gives the first entry);
+/// returns the code now selected.
+int RefillKeepingChoice(QComboBox* combo, int code, const std::function<void()>& refill);
 /// The same for a list whose records store the entry's text.
 void ReselectChoiceText(QComboBox* combo, const QString& text, bool wasStoredOnly);
 

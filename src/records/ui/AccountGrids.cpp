@@ -24,27 +24,6 @@ GridColumnRequest balanceAmount(const char* header, const char* column, int widt
             .type = GridColumnType::Currency, .alignment = GridAlignment::Right, .sort = GridSortKind::PaddedNumber};
 }
 
-void relatedContacts(controls::genGrid& grid)
-{
-    grid.InitGrid({.stamps = ChangeKind::Accounts,
-                   .table = QStringLiteral("relpple"),
-                   .ownerColumn = QStringLiteral("accid"),
-                   .canNew = true,
-                   .canEdit = true,
-                   .canDelete = true,
-                   .useExtra = true,
-                   .extraCaption = QStringLiteral("&Go to Person"),
-                   .sortColumn = 1,
-                   .sortAscending = false});
-    grid.AddCol(keyColumn());
-    grid.AddCol({.header = QStringLiteral("Relation"), .column = QStringLiteral("relation"), .width = 2000,
-                 .type = GridColumnType::AccountRelation});
-    grid.AddCol({.header = QStringLiteral("Contact"), .column = QStringLiteral("clientid"), .width = 2000,
-                 .type = GridColumnType::Contact, .extra = true});
-    grid.AddCol({.header = QStringLiteral("Notes"), .column = QStringLiteral("thetext"), .width = 100000});
-    grid.TextTipColumn = 3;
-}
-
 void trades(controls::genGrid& grid)
 {
     // The query orders the trades (newest first, by product and type within a day).
@@ -116,9 +95,32 @@ void balances(controls::genGrid& grid)
     grid.AddCol(balanceAmount("Cap. Base Correction", "cap_base_correction"));
 }
 
-void documents(controls::genGrid& grid)
+} // namespace
+
+void setUpRelatedPeopleGrid(controls::genGrid& grid, ChangeKind stamps, int relationType)
 {
-    grid.InitGrid({.stamps = ChangeKind::Accounts,
+    grid.InitGrid({.stamps = stamps,
+                   .table = QStringLiteral("relpple"),
+                   .ownerColumn = QStringLiteral("accid"),
+                   .canNew = true,
+                   .canEdit = true,
+                   .canDelete = true,
+                   .useExtra = true,
+                   .extraCaption = QStringLiteral("&Go to Person"),
+                   .sortColumn = 1,
+                   .sortAscending = false});
+    grid.AddCol(keyColumn());
+    grid.AddCol({.header = QStringLiteral("Relation"), .column = QStringLiteral("relation"), .width = 2000,
+                 .type = relationType});
+    grid.AddCol({.header = QStringLiteral("Contact"), .column = QStringLiteral("clientid"), .width = 2000,
+                 .type = GridColumnType::Contact, .extra = true});
+    grid.AddCol({.header = QStringLiteral("Notes"), .column = QStringLiteral("thetext"), .width = 100000});
+    grid.TextTipColumn = 3;
+}
+
+void setUpRelatedDocumentsGrid(controls::genGrid& grid, ChangeKind stamps)
+{
+    grid.InitGrid({.stamps = stamps,
                    .table = QStringLiteral("reldocs"),
                    .ownerColumn = QStringLiteral("accid"),
                    .canNew = true,
@@ -137,13 +139,11 @@ void documents(controls::genGrid& grid)
     grid.TextTipColumn = 2;
 }
 
-} // namespace
-
 void setUpAccountGrid(controls::genGrid& grid, AccountTab tab)
 {
     switch (tab) {
     case AccountTab::RelatedContacts:
-        relatedContacts(grid);
+        setUpRelatedPeopleGrid(grid, ChangeKind::Accounts, GridColumnType::AccountRelation);
         break;
     case AccountTab::Activity:
         trades(grid);
@@ -152,7 +152,7 @@ void setUpAccountGrid(controls::genGrid& grid, AccountTab tab)
         balances(grid);
         break;
     case AccountTab::Documents:
-        documents(grid);
+        setUpRelatedDocumentsGrid(grid, ChangeKind::Accounts);
         break;
     default:
         return;

@@ -139,6 +139,21 @@ bool DesignDocument::EditReport(const ReportDef& stored)
     return true;
 }
 
+int DesignDocument::addControl(const ReportControl& control)
+{
+    m_controls.append({.settings = control, .visible = true});
+    markChanged();
+    return int(m_controls.size()) - 1;
+}
+
+void DesignDocument::hideControl(int index)
+{
+    if (index < 0 || index >= m_controls.size())
+        return;
+    m_controls[index].visible = false;
+    markChanged();
+}
+
 QList<ReportControl> DesignDocument::storedControls() const
 {
     QList<ReportControl> stored;

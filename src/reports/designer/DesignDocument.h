@@ -87,6 +87,11 @@ public:
     ReportDef* rpt() const { return m_rpt.get(); }
     QList<PlacedControl>& controls() { return m_controls; }
     const QList<PlacedControl>& controls() const { return m_controls; }
+    /// Places a new control; it is shown and the document changed. Returns its index.
+    int addControl(const ReportControl& control);
+    /// Hides a control: it stays in the list, is not stored, and its index
+    /// is never given to another control.
+    void hideControl(int index);
     /// The controls a save stores, in canvas order.
     QList<ReportControl> storedControls() const;
 

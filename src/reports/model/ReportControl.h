@@ -28,7 +28,7 @@ struct ReportControl {
     qint32 BackColor = 0xFFFFFF;
     qint32 BorderColor = 0;
     QString FontName;
-    qint32 FontSize = 0;
+    double FontSize = 0;  ///< points, exactly as chosen (9.75 stays 9.75)
     bool BOLD = false;
     bool Italics = false;
     bool Underline = false;

@@ -586,7 +586,7 @@ void ReportDef::GetControl(ReportControl& c) const
         c.ShowDescriptions = flag(cBorders);
     } else {
         c.FontName = text(cFontName);
-        c.FontSize = integer(cFontSize);
+        c.FontSize = column(row, m_at[cFontSize]).toDouble();
         c.BOLD = flag(cBold);
         c.Italics = flag(cItalics);
         c.Underline = flag(cUnderline);

@@ -84,11 +84,11 @@ QString ReportItemPlural(ReportItemKind kind, const QString& projectTerm)
     return itemNoun(kind, projectTerm) + u's';
 }
 
-std::optional<int> ReportItemRecordKind(ReportItemKind kind)
+std::optional<RecordKind> ReportItemRecordKind(ReportItemKind kind)
 {
     const int k = code(kind);
     if (k >= code(ReportItemKind::Contacts) && k <= code(ReportItemKind::Products))
-        return k;
+        return RecordKind(k);
     return std::nullopt;
 }
 

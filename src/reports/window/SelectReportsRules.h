@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Kinds.h"
 #include "reports/model/ReportKindRules.h"
 #include "reports/model/ReportKinds.h"
 
@@ -62,7 +63,7 @@ QString ReportItemCaption(ReportItemKind kind, const QString& projectTerm = QStr
 /// The plural noun of an item kind, e.g. "Contacts", "Billing Accounts".
 QString ReportItemPlural(ReportItemKind kind, const QString& projectTerm = QStringLiteral("Project"));
 /// The record kind the Find dialog offers for items of kinds 0-4; nullopt for the others.
-std::optional<int> ReportItemRecordKind(ReportItemKind kind);
+std::optional<RecordKind> ReportItemRecordKind(ReportItemKind kind);
 /// Whether From List is offered for a kind: contacts, projects, accounts,
 /// billing accounts and products.
 bool ReportItemsFromList(ReportItemKind kind);

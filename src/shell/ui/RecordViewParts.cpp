@@ -4,10 +4,37 @@
 #include "foundation/DbError.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 
 namespace tavrell::shell {
+
+namespace {
+
+class FocusLeftWatcher : public QObject {
+public:
+    FocusLeftWatcher(QWidget* watched, std::function<void()> act) : QObject(watched), m_act(std::move(act))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            m_act();
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+} // namespace
+
+void onFocusLeft(QWidget* watched, std::function<void()> act)
+{
+    new FocusLeftWatcher(watched, std::move(act));
+}
 
 void RunButtonCommand(bool& busy, const std::function<void()>& command)
 {

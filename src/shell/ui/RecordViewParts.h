@@ -18,6 +18,11 @@ namespace tavrell::shell {
 /// database error the command throws is shown.
 void RunButtonCommand(bool& busy, const std::function<void()>& command);
 
+/// Runs `act` whenever the focus leaves `watched` (a new record is saved as
+/// soon as its required fields are filled and one of them is left). The
+/// watcher lives as long as `watched`.
+void onFocusLeft(QWidget* watched, std::function<void()> act);
+
 /// Shows `text` as the caption of the child window that holds `view`.
 void SetViewCaption(QWidget* view, const QString& text);
 

@@ -1,15 +1,21 @@
 #include "reports/designer/ui/ReportDesign.h"
 
+#include "foundation/AppMsgBox.h"
+#include "reports/designer/ui/ReportControlWidget.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportKindRules.h"
 #include "reports/render/PagePainter.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
+#include <cmath>
 
 namespace tavrell::reports {
 
@@ -23,34 +29,20 @@ const QColor AreaGrey(0x80, 0x80, 0x80);
 const QColor SelectedLabel(0x80, 0x80, 0x80);
 constexpr int BarThickness = 17;  // 255 twips
 
-QString controlText(const ReportControl& c)
+/// Twips to whole pixels, rounding towards minus infinity so that a place
+/// left of or above the surface stays there.
+int pixelsOf(double twips)
 {
-    switch (c.ControlType) {
-    case ReportControlKind::Chart:
-        return c.DataDesc.isEmpty() ? QStringLiteral("Chart") : c.DataDesc;
-    case ReportControlKind::Line:
-        return {};
-    case ReportControlKind::Label:
-    case ReportControlKind::MathResult:
-        return c.Data;
-    default:
-        return c.DataDesc.isEmpty() ? c.Data : c.DataDesc;
-    }
+    return int(std::floor(twips / design::TwipsPerPixel));
 }
 
-QFont controlFont(const ReportControl& c, const QFont& base)
+QPointF surfaceTwips(QPointF pixels)
 {
-    QFont font = base;
-    if (!c.FontName.isEmpty())
-        font.setFamily(c.FontName);
-    if (c.FontSize > 0)
-        font.setPointSize(c.FontSize);
-    font.setBold(c.BOLD);
-    font.setItalic(c.Italics);
-    font.setUnderline(c.Underline);
-    font.setStrikeOut(c.Strikethrough);
-    return font;
+    return pixels * double(design::TwipsPerPixel);
 }
+
+const QString MathMoved = QStringLiteral("Moving a Math Operation control into a different section than its component "
+                                         "fields may invalidate the desired calculation!");
 
 } // namespace
 
@@ -78,7 +70,8 @@ private:
     ReportDesign& m_canvas;
 };
 
-/// The grey design area and the white page surface on it.
+/// The grey design area that holds the page surface. A press on it clears
+/// the selection; one that lands where the surface stands acts on the surface.
 class ReportDesign::Area : public QWidget {
 public:
     explicit Area(ReportDesign& canvas) : QWidget(&canvas), m_canvas(canvas) { setObjectName(QStringLiteral("picDesigner")); }
@@ -87,28 +80,117 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        painter.fillRect(rect(), AreaGrey);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QPointF at = surfaceAt(event);
+        if (m_canvas.onSurface(at))
+            m_canvas.surfacePressed(at);
+        else
+            m_canvas.ClearSelection();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_canvas.m_dragging)
+            m_canvas.dragOver(surfaceAt(event));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (m_canvas.m_dragging)
+            m_canvas.dragEnd(surfaceAt(event));
+    }
+
+private:
+    QPointF surfaceAt(const QMouseEvent* event) const
+    {
+        return surfaceTwips(m_canvas.picSections->mapFrom(this, event->position()));
+    }
+
+    ReportDesign& m_canvas;
+};
+
+/// The white page surface: the section bands with their drag bars, the
+/// placed controls and their handle frames.
+class ReportDesign::Surface : public QWidget {
+public:
+    explicit Surface(ReportDesign& canvas, QWidget* area) : QWidget(area), m_canvas(canvas)
+    {
+        setObjectName(QStringLiteral("picSections"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
         m_canvas.paintArea(painter);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        const QPoint at = event->position().toPoint();
-        const qint32 x = twipsOf(at.x()) + m_canvas.sbHorizontal->value();
-        if (x < 0 || x >= m_canvas.m_printWidth)
-            return;
-        const int section = m_canvas.sectionAt(twipsOf(at.y()) + m_canvas.sbVertical->value());
-        if (section >= 0)
-            m_canvas.SelectSection(section);
+        if (!m_canvas.m_dragging)
+            m_canvas.surfacePressed(surfaceTwips(event->position()));
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_canvas.m_dragging)
+            m_canvas.dragOver(surfaceTwips(event->position()));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (m_canvas.m_dragging)
+            m_canvas.dragEnd(surfaceTwips(event->position()));
     }
 
 private:
     ReportDesign& m_canvas;
 };
 
+/// The outline of a control being dragged or sized: a dark grey frame two
+/// pixels wide that lets the mouse through.
+class ReportDesign::Outline : public QWidget {
+public:
+    explicit Outline(QWidget* surface) : QWidget(surface)
+    {
+        setObjectName(QStringLiteral("shpSelect"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+};
+
 ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     : QWidget(parent), m_document(new DesignDocument(std::move(services), this))
 {
     setObjectName(QStringLiteral("ReportDesign"));
+    setFocusPolicy(Qt::ClickFocus);
     m_area = new Area(*this);
+    picSections = new Surface(*this, m_area);
+    shpSelect = new Outline(picSections);
+    vSelect1.append(new vSelect(picSections));
+    vSelect1.first()->setObjectName(QStringLiteral("vSelect1_0"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(design::DragDelayMs);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        // A release may have come while the timer's event waited.
+        if (m_dragged && !m_dragging)
+            startDrag();
+    });
+    connect(vSelect1.first(), &vSelect::MouseDown, this,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF at) { framePressed(vSelect1.first(), b, at); });
+    connect(vSelect1.first(), &vSelect::MouseMove, this,
+            [this](Qt::MouseButtons b, Qt::KeyboardModifiers, QPointF at) { frameMoved(vSelect1.first(), b, at); });
+    connect(vSelect1.first(), &vSelect::MouseUp, this,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers, QPointF) { frameReleased(vSelect1.first()); });
     m_tray = new Tray(*this);
     sbVertical = new QScrollBar(Qt::Vertical, this);
     sbVertical->setObjectName(QStringLiteral("sbVertical"));
@@ -117,8 +199,14 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     stsControl = new QStatusBar(this);
     stsControl->setObjectName(QStringLiteral("stsControl"));
     stsControl->setSizeGripEnabled(false);
+    m_panel1 = new QLabel(stsControl);
+    m_panel1->setObjectName(QStringLiteral("panel1"));
+    m_panel2 = new QLabel(stsControl);
+    m_panel2->setObjectName(QStringLiteral("panel2"));
+    stsControl->addWidget(m_panel1, 3);
+    stsControl->addWidget(m_panel2, 2);
     const auto scrolled = [this] {
-        m_area->update();
+        picSections->move(-pixelsOf(sbHorizontal->value()), -pixelsOf(sbVertical->value()));
         m_tray->update();
     };
     connect(sbVertical, &QScrollBar::valueChanged, this, scrolled);
@@ -132,6 +220,7 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
         if (const ReportDef* def = m_document->rpt())
             SetPageWidth(design::printableWidth(*def));
         loadSectionBands();
+        loadControls();
         // Before the window shows, a new report's properties dialog already sees the bands.
         SelectSection(0);
     });
@@ -187,6 +276,13 @@ void ReportDesign::ClearDesigner()
 
 void ReportDesign::onCleared()
 {
+    ClearSelection();
+    m_dragging = false;
+    m_dragged = nullptr;
+    shpSelect->hide();
+    qDeleteAll(rptControls);
+    rptControls.clear();
+    m_boxes.clear();
     m_fieldMaps.clear();
     m_layout = {};
     m_currentSection = -1;
@@ -219,9 +315,27 @@ bool ReportDesign::offers(DesignCommand command) const
     case DesignCommand::Save:
     case DesignCommand::SaveAs:
     case DesignCommand::Close:
+    case DesignCommand::AddText:
+    case DesignCommand::AddData:
+    case DesignCommand::AddPicture:
+    case DesignCommand::AddLine:
+    case DesignCommand::AddChart:
+    case DesignCommand::AddSummary:
+    case DesignCommand::AddMathResult:
+    case DesignCommand::AddReportField:
+    case DesignCommand::DeleteControls:
+    case DesignCommand::AlignLeft:
+    case DesignCommand::AlignCenter:
+    case DesignCommand::AlignRight:
+    case DesignCommand::AlignTop:
+    case DesignCommand::AlignMiddle:
+    case DesignCommand::AlignBottom:
+    case DesignCommand::SizeHeight:
+    case DesignCommand::SizeWidth:
+    case DesignCommand::SizeBoth:
         return true;
     default:
-        // Placing and editing controls and sections arrive with their own commands.
+        // Control properties and section editing arrive with their own commands.
         return false;
     }
 }
@@ -239,6 +353,60 @@ void ReportDesign::run(DesignCommand command, bool checked)
     case DesignCommand::SaveAs:
         tbSaveAs();
         break;
+    case DesignCommand::AddText:
+        tbAddTextControl();
+        break;
+    case DesignCommand::AddData:
+        tbAddDataControl();
+        break;
+    case DesignCommand::AddPicture:
+        tbAddLogo();
+        break;
+    case DesignCommand::AddLine:
+        tbAddLine();
+        break;
+    case DesignCommand::AddChart:
+        tbAddChart();
+        break;
+    case DesignCommand::AddSummary:
+        tbAddSummaryControl();
+        break;
+    case DesignCommand::AddMathResult:
+        tbAddMathResult();
+        break;
+    case DesignCommand::AddReportField:
+        tbAddReportField();
+        break;
+    case DesignCommand::DeleteControls:
+        tbDeleteControl();
+        break;
+    case DesignCommand::AlignLeft:
+        tbAlignLeft();
+        break;
+    case DesignCommand::AlignCenter:
+        tbAlignCenter();
+        break;
+    case DesignCommand::AlignRight:
+        tbAlignRight();
+        break;
+    case DesignCommand::AlignTop:
+        tbAlignTop();
+        break;
+    case DesignCommand::AlignMiddle:
+        tbAlignMiddle();
+        break;
+    case DesignCommand::AlignBottom:
+        tbAlignBottom();
+        break;
+    case DesignCommand::SizeHeight:
+        tbSizeHeight();
+        break;
+    case DesignCommand::SizeWidth:
+        tbSizeWidth();
+        break;
+    case DesignCommand::SizeBoth:
+        tbSizeBoth();
+        break;
     default:
         break;
     }
@@ -254,8 +422,9 @@ QString ReportDesign::sectionCaption(int index) const
 void ReportDesign::SetPageWidth(qint32 width)
 {
     m_printWidth = width;
+    picSections->resize(std::max(1, pixelsOf(m_printWidth)), std::max(1, pixelsOf(m_layout.surfaceHeight)));
     UpdateScrollBars();
-    m_area->update();
+    picSections->update();
 }
 
 void ReportDesign::loadSectionBands()
@@ -277,9 +446,11 @@ void ReportDesign::LayoutSections()
         }
     }
     m_layout = design::layoutBands(heights);
+    picSections->resize(std::max(1, pixelsOf(m_printWidth)), std::max(1, pixelsOf(m_layout.surfaceHeight)));
+    placeSectionControls();
     emit AddSectionEnabled(int(heights.size()) < design::MostSections);
     UpdateScrollBars();
-    m_area->update();
+    picSections->update();
     m_tray->update();
 }
 
@@ -298,12 +469,10 @@ void ReportDesign::SelectSection(int index)
 
 int ReportDesign::sectionAt(qint32 y) const
 {
-    for (int i = 0; i < sectionCount(); ++i) {
-        const design::Band& band = m_layout.bands[i];
-        if (y >= band.top && y < band.top + band.height + design::DragBarHeight)
-            return i;
-    }
-    return -1;
+    // A band reaches down to the next one's top line, its drag bar included.
+    if (sectionCount() == 0 || y < 0 || y >= m_layout.surfaceHeight)
+        return -1;
+    return design::sectionAtY(m_layout, y, 0);
 }
 
 QRect ReportDesign::labelRect(int index) const
@@ -365,6 +534,545 @@ void ReportDesign::showEvent(QShowEvent* event)
     arrange();
 }
 
+// ---- the placed controls ----------------------------------------------------------------------
+
+QPoint ReportDesign::surfacePixels(double x, double y)
+{
+    return {pixelsOf(x), pixelsOf(y)};
+}
+
+ReportControlWidget* ReportDesign::control(int index) const
+{
+    return index >= 0 && index < rptControls.size() ? rptControls[index] : nullptr;
+}
+
+ReportControlWidget* ReportDesign::makeControlWidget(int index)
+{
+    auto* widget = new ReportControlWidget(*m_document, index, m_document->services().session, picSections);
+    connect(widget, &ReportControlWidget::Changed, m_document, &DesignDocument::markChanged);
+    connect(widget, &ReportControlWidget::MouseDown, this,
+            [this, widget](Qt::MouseButton b, Qt::KeyboardModifiers m, QPointF at) { controlPressed(widget, b, m, at); });
+    connect(widget, &ReportControlWidget::MouseMove, this, [this, widget](Qt::MouseButtons, Qt::KeyboardModifiers, QPointF at) {
+        if (m_dragging)
+            dragOver(at + QPointF(boxOf(widget).left, boxOf(widget).top));
+    });
+    connect(widget, &ReportControlWidget::MouseUp, this,
+            [this, widget](Qt::MouseButton, Qt::KeyboardModifiers, QPointF at) {
+                if (m_dragging)
+                    dragEnd(at + QPointF(boxOf(widget).left, boxOf(widget).top));
+                else
+                    controlReleased(widget);
+            });
+    rptControls.append(widget);
+    return widget;
+}
+
+void ReportDesign::loadControls()
+{
+    picSections->setUpdatesEnabled(false);
+    const QList<PlacedControl>& placed = m_document->controls();
+    for (int i = 0; i < placed.size(); ++i) {
+        ReportControlWidget* widget = makeControlWidget(i);
+        placeControl(widget, design::boxOf(m_layout, placed[i].settings));
+        widget->setVisible(placed[i].visible);
+    }
+    picSections->setUpdatesEnabled(true);
+}
+
+design::Box ReportDesign::boxOf(const ReportControlWidget* control) const
+{
+    // The place is the canvas's, the size the control's own (a dialog may have changed it).
+    design::Box box = m_boxes.value(const_cast<ReportControlWidget*>(control));
+    box.width = control->settings().Width;
+    box.height = control->settings().Height;
+    return box;
+}
+
+void ReportDesign::placeControl(ReportControlWidget* control, const design::Box& box)
+{
+    m_boxes.insert(control, box);
+    const ReportControl& c = control->settings();
+    const qint32 width = qint32(std::lround(box.width));
+    const qint32 height = qint32(std::lround(box.height));
+    if (c.Width != width || c.Height != height)
+        control->setSize(width, height);
+    control->setGeometry(pixelsOf(box.left), pixelsOf(box.top), std::max(1, pixelsOf(box.width)),
+                         std::max(1, pixelsOf(box.height)));
+}
+
+void ReportDesign::placeSectionControls()
+{
+    // Every layout ends the selection; controls follow their sections' top lines.
+    ClearSelection();
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        if (!m_document->controls().at(widget->index()).visible || (m_dragging && widget == m_dragged))
+            continue;
+        placeControl(widget, design::boxOf(m_layout, widget->settings()));
+    }
+}
+
+ReportControlWidget* ReportDesign::AddReportControl(ReportControlKind kind)
+{
+    ReportDef* def = m_document->rpt();
+    if (!def || sectionCount() == 0)
+        return nullptr;
+    ClearSelection();
+    // A new control is always a fresh one: nothing of a deleted control carries over.
+    const int index = int(m_document->controls().size());
+    const int section = m_currentSection > 0 && m_currentSection < sectionCount() ? m_currentSection : 0;
+    const ReportControl fresh = design::newControl(kind, index, section);
+    if (const auto grown = design::grownForNewControl(m_layout.bands[section], fresh.RelTop, fresh.Height)) {
+        def->Sections(section).Height = *grown;
+        LayoutSections();
+    }
+    m_document->addControl(fresh);
+    ReportControlWidget* widget = makeControlWidget(index);
+    placeControl(widget, design::boxOf(m_layout, fresh));
+    widget->show();
+    SelectControl(widget);
+    m_document->markChanged();
+    return widget;
+}
+
+void ReportDesign::addCommand(ReportControlKind kind)
+{
+    // Until the control properties dialog arrives a control starts with its
+    // kind's defaults; there is no dialog to cancel.
+    AddReportControl(kind);
+}
+
+void ReportDesign::tbAddTextControl()
+{
+    addCommand(ReportControlKind::Label);
+}
+
+void ReportDesign::tbAddDataControl()
+{
+    addCommand(ReportControlKind::DataField);
+}
+
+void ReportDesign::tbAddLogo()
+{
+    addCommand(ReportControlKind::Picture);
+}
+
+void ReportDesign::tbAddSummaryControl()
+{
+    addCommand(ReportControlKind::Summary);
+}
+
+void ReportDesign::tbAddMathResult()
+{
+    addCommand(ReportControlKind::MathResult);
+}
+
+void ReportDesign::tbAddReportField()
+{
+    addCommand(ReportControlKind::ReportField);
+}
+
+void ReportDesign::tbAddChart()
+{
+    addCommand(ReportControlKind::Chart);
+}
+
+void ReportDesign::tbAddLine()
+{
+    addCommand(ReportControlKind::Line);
+}
+
+void ReportDesign::DeleteSelectedControls()
+{
+    picSections->setUpdatesEnabled(false);
+    for (ReportControlWidget* widget : selection()) {
+        widget->hide();
+        m_document->hideControl(widget->index());
+    }
+    ClearSelection();
+    m_document->markChanged();
+    picSections->setUpdatesEnabled(true);
+}
+
+void ReportDesign::tbDeleteControl()
+{
+    DeleteSelectedControls();
+}
+
+void ReportDesign::arrangeSelection(design::Arrange how)
+{
+    if (vSelect1.size() < 2)
+        return;
+    ReportControlWidget* reference = vSelect1.last()->SelectedControl;
+    if (!reference)
+        return;
+    const design::Box target = boxOf(reference);
+    // One repaint for the whole command, however many controls move.
+    picSections->setUpdatesEnabled(false);
+    for (int i = 0; i + 1 < vSelect1.size(); ++i) {
+        ReportControlWidget* widget = vSelect1[i]->SelectedControl;
+        if (!widget)
+            continue;
+        placeControl(widget, design::arrange(how, boxOf(widget), target));
+        PlaceHandles(i, widget);
+        AssignControlSection(widget);
+    }
+    picSections->setUpdatesEnabled(true);
+}
+
+void ReportDesign::tbAlignLeft()
+{
+    arrangeSelection(design::Arrange::Left);
+}
+
+void ReportDesign::tbAlignCenter()
+{
+    arrangeSelection(design::Arrange::Center);
+}
+
+void ReportDesign::tbAlignRight()
+{
+    arrangeSelection(design::Arrange::Right);
+}
+
+void ReportDesign::tbAlignTop()
+{
+    arrangeSelection(design::Arrange::Top);
+}
+
+void ReportDesign::tbAlignMiddle()
+{
+    arrangeSelection(design::Arrange::Middle);
+}
+
+void ReportDesign::tbAlignBottom()
+{
+    arrangeSelection(design::Arrange::Bottom);
+}
+
+void ReportDesign::tbSizeHeight()
+{
+    arrangeSelection(design::Arrange::Height);
+}
+
+void ReportDesign::tbSizeWidth()
+{
+    arrangeSelection(design::Arrange::Width);
+}
+
+void ReportDesign::tbSizeBoth()
+{
+    arrangeSelection(design::Arrange::Both);
+}
+
+void ReportDesign::AssignControlSection(ReportControlWidget* widget)
+{
+    const design::Box box = boxOf(widget);
+    const qint32 before = widget->settings().ContainerIndex;
+    const design::Place place = design::placeOf(m_layout, box.top, box.left, m_currentSection);
+    widget->setContainerIndex(place.section);
+    if (widget->settings().ControlType == ReportControlKind::MathResult && place.section != before)
+        AppMsgBox(MathMoved, vbOKOnly | vbInformation);
+    widget->setRelTop(place.relTop);
+    widget->setRelLeft(place.relLeft);
+    // The control stands where its stored place puts it, in whole twips.
+    placeControl(widget, design::boxOf(m_layout, widget->settings()));
+}
+
+void ReportDesign::PlaceHandles(int frame, ReportControlWidget* widget)
+{
+    if (frame < 0 || frame >= vSelect1.size())
+        return;
+    const design::Box f = design::handleFrame(boxOf(widget));
+    vSelect1[frame]->setGeometry(pixelsOf(f.left), pixelsOf(f.top), std::max(1, pixelsOf(f.width)),
+                                 std::max(1, pixelsOf(f.height)));
+}
+
+// ---- the selection -----------------------------------------------------------------------------
+
+QList<ReportControlWidget*> ReportDesign::selection() const
+{
+    QList<ReportControlWidget*> selected;
+    for (const vSelect* frame : vSelect1)
+        if (frame->SelectedControl && !frame->isHidden())
+            selected.append(frame->SelectedControl);
+    return selected;
+}
+
+QString ReportDesign::statusPanel(int panel) const
+{
+    return panel == 1 ? m_panel1->text() : m_panel2->text();
+}
+
+void ReportDesign::ClearSelection()
+{
+    Timer1->stop();
+    while (vSelect1.size() > 1)
+        delete vSelect1.takeLast();
+    vSelect1.first()->SelectedControl = nullptr;
+    vSelect1.first()->hide();
+    m_panel1->clear();
+    m_panel2->clear();
+    emit ArrangeEnabled(false);
+    m_controlSelected = false;
+    emit DeleteEnabled(false);
+    emit PropertiesEnabled(false);
+}
+
+void ReportDesign::ShowControlStatus(const design::Box& box, const ReportControl* c)
+{
+    if (c)
+        m_panel1->setText(design::controlStatus(*c));
+    m_panel2->setText(design::placeStatus(box));
+}
+
+void ReportDesign::showOutline(const design::Box& box)
+{
+    m_outlineBox = box;
+    shpSelect->setGeometry(pixelsOf(box.left), pixelsOf(box.top), std::max(2, pixelsOf(box.width)),
+                           std::max(2, pixelsOf(box.height)));
+}
+
+void ReportDesign::SelectControl(ReportControlWidget* widget)
+{
+    m_controlSelected = true;
+    emit PropertiesEnabled(true);
+    emit DeleteEnabled(true);
+    const design::Box box = boxOf(widget);
+    SelectSection(design::sectionAtY(m_layout, box.top, m_currentSection));
+    vSelect* frame = vSelect1.first();
+    frame->raise();
+    frame->SelectedControl = widget;
+    PlaceHandles(0, widget);
+    frame->show();
+    ShowControlStatus(box, &widget->settings());
+    shpSelect->hide();
+    showOutline(design::outlineOf(box));
+    widget->raise();
+}
+
+void ReportDesign::AddToSelection(int index, ReportControlWidget* widget)
+{
+    emit PropertiesEnabled(true);
+    m_controlSelected = true;
+    emit DeleteEnabled(true);
+    emit ArrangeEnabled(true);
+    while (vSelect1.size() <= index) {
+        auto* frame = new vSelect(picSections);
+        frame->setObjectName(QStringLiteral("vSelect1_%1").arg(vSelect1.size()));
+        connect(frame, &vSelect::MouseDown, this,
+                [this, frame](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF at) { framePressed(frame, b, at); });
+        connect(frame, &vSelect::MouseMove, this,
+                [this, frame](Qt::MouseButtons b, Qt::KeyboardModifiers, QPointF at) { frameMoved(frame, b, at); });
+        connect(frame, &vSelect::MouseUp, this,
+                [this, frame](Qt::MouseButton, Qt::KeyboardModifiers, QPointF) { frameReleased(frame); });
+        vSelect1.append(frame);
+    }
+    vSelect* frame = vSelect1[index];
+    frame->raise();
+    frame->SelectedControl = widget;
+    PlaceHandles(index, widget);
+    frame->show();
+    m_panel1->setText(design::multipleStatus());
+    m_panel2->clear();
+    shpSelect->hide();
+    widget->raise();
+    for (vSelect* f : std::as_const(vSelect1))
+        f->show();
+}
+
+// ---- the mouse ---------------------------------------------------------------------------------
+
+bool ReportDesign::onSurface(QPointF at) const
+{
+    return at.x() >= 0 && at.y() >= 0 && at.x() < m_printWidth && at.y() < m_layout.surfaceHeight;
+}
+
+void ReportDesign::surfacePressed(QPointF at)
+{
+    ClearSelection();
+    const int section = sectionAt(qint32(at.y()));
+    if (section >= 0)
+        SelectSection(section);
+}
+
+void ReportDesign::controlPressed(ReportControlWidget* widget, Qt::MouseButton, Qt::KeyboardModifiers modifiers,
+                                  QPointF at)
+{
+    setFocus(Qt::MouseFocusReason);
+    Timer1->stop();
+    if (!vSelect1.first()->isHidden() && (modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        AddToSelection(int(vSelect1.size()), widget);
+        return;
+    }
+    ClearSelection();
+    SelectControl(widget);
+    m_dragged = widget;
+    m_grab = at;
+    Timer1->start();
+}
+
+void ReportDesign::controlReleased(ReportControlWidget* widget)
+{
+    // Released before the drag began: the control stays selected, nothing moves.
+    Timer1->stop();
+    widget->show();
+}
+
+void ReportDesign::startDrag()
+{
+    if (!m_dragged)
+        return;
+    m_dragging = true;
+    m_dragged->hide();
+    shpSelect->raise();
+    shpSelect->show();
+    // The pressed control is hidden now: the surface takes the mouse until the drop.
+    if (picSections->isVisible())
+        picSections->grabMouse();
+}
+
+void ReportDesign::dragOver(QPointF at)
+{
+    if (!m_dragging || !m_dragged)
+        return;
+    // Past the right or left edge of the design area the canvas scrolls sideways.
+    const double inArea = at.x() + twipsOf(picSections->x());
+    if (sbHorizontal->isVisible()) {
+        if (inArea >= twipsOf(m_area->width()) && sbHorizontal->value() < sbHorizontal->maximum())
+            sbHorizontal->setValue(std::min(sbHorizontal->maximum(), sbHorizontal->value() + 100));
+        else if (inArea < 150 && sbHorizontal->value() > sbHorizontal->minimum())
+            sbHorizontal->setValue(std::max(sbHorizontal->minimum(), sbHorizontal->value() - 100));
+    }
+    if (!onSurface(at)) {
+        shpSelect->hide();
+        return;
+    }
+    const ReportControl& c = m_dragged->settings();
+    const int section = design::sectionAtY(m_layout, at.y() - m_grab.y(), m_currentSection);
+    if (section != m_currentSection)
+        SelectSection(section);
+    showOutline(design::dragOutline(m_layout, at.x(), at.y(), m_grab.x(), m_grab.y(), c.Width, c.Height,
+                                    m_currentSection));
+    shpSelect->show();
+}
+
+void ReportDesign::dragEnd(std::optional<QPointF> at)
+{
+    if (!m_dragging)
+        return;
+    if (QWidget::mouseGrabber() == picSections)
+        picSections->releaseMouse();
+    ReportControlWidget* widget = m_dragged;
+    m_dragging = false;
+    if (widget && at && onSurface(*at)) {
+        const ReportControl& c = widget->settings();
+        const design::Drop drop =
+            design::dropAt(m_layout, at->x(), at->y(), m_grab.x(), m_grab.y(), c.Width, c.Height, m_currentSection);
+        showOutline(design::outlineOf({double(drop.left), double(drop.top), double(c.Width), double(c.Height)}));
+        placeControl(widget, {double(drop.left), double(drop.top), double(c.Width), double(c.Height)});
+        if (drop.grownHeight && m_document->rpt()) {
+            m_document->rpt()->Sections(drop.section).Height = *drop.grownHeight;
+            m_dragging = true;  // the layout leaves the dragged control where the drop put it
+            LayoutSections();
+            m_dragging = false;
+        }
+        SelectControl(widget);
+    }
+    shpSelect->hide();
+    m_grab = {};
+    m_dragged = nullptr;
+    if (widget) {
+        widget->show();
+        AssignControlSection(widget);
+        if (!vSelect1.first()->isHidden() && vSelect1.first()->SelectedControl == widget)
+            SelectControl(widget);
+    }
+}
+
+void ReportDesign::framePressed(vSelect* frame, Qt::MouseButton, QPointF at)
+{
+    if (vSelect1.size() != 1 || !frame->SelectedControl)
+        return;
+    ReportControlWidget* widget = frame->SelectedControl;
+    const design::SizePointer pointer =
+        design::sizePointer(at.x(), at.y(), twipsOf(frame->width()), twipsOf(frame->height()),
+                            widget->settings().ControlType == ReportControlKind::Line);
+    m_sizing = design::armSizing(pointer, at.x(), at.y(), boxOf(widget));
+}
+
+void ReportDesign::frameMoved(vSelect* frame, Qt::MouseButtons buttons, QPointF at)
+{
+    if (vSelect1.size() != 1 || !frame->SelectedControl)
+        return;
+    ReportControlWidget* widget = frame->SelectedControl;
+    if (buttons == Qt::NoButton) {
+        switch (design::sizePointer(at.x(), at.y(), twipsOf(frame->width()), twipsOf(frame->height()),
+                                    widget->settings().ControlType == ReportControlKind::Line)) {
+        case design::SizePointer::NorthEastSouthWest:
+            frame->setCursor(Qt::SizeBDiagCursor);
+            break;
+        case design::SizePointer::NorthWestSouthEast:
+            frame->setCursor(Qt::SizeFDiagCursor);
+            break;
+        case design::SizePointer::NorthSouth:
+            frame->setCursor(Qt::SizeVerCursor);
+            break;
+        case design::SizePointer::WestEast:
+            frame->setCursor(Qt::SizeHorCursor);
+            break;
+        case design::SizePointer::Default:
+            frame->unsetCursor();
+            break;
+        }
+        return;
+    }
+    if (!(buttons & Qt::LeftButton) || m_sizing.edges == 0)
+        return;
+    widget->hide();
+    const design::Box box = boxOf(widget);
+    const int section = std::clamp(widget->settings().ContainerIndex, 0, std::max(0, sectionCount() - 1));
+    const design::Band band = sectionCount() > 0 ? m_layout.bands[section] : design::Band{};
+    showOutline(design::sizingOutline(m_sizing, at.x(), at.y(), box, band.top, band.dragBarTop));
+    shpSelect->raise();
+    shpSelect->show();
+    ShowControlStatus(m_outlineBox, nullptr);
+}
+
+void ReportDesign::frameReleased(vSelect* frame)
+{
+    ReportControlWidget* widget = frame->SelectedControl;
+    if (!widget)
+        return;
+    widget->show();
+    if (m_sizing.edges == 0)
+        return;
+    m_sizing = {};
+    shpSelect->hide();
+    frame->unsetCursor();
+    placeControl(widget, design::controlOfOutline(m_outlineBox));
+    SelectControl(widget);
+    AssignControlSection(widget);
+    PlaceHandles(0, widget);
+}
+
+void ReportDesign::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_dragging) {
+        dragEnd(std::nullopt);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ReportDesign::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && m_controlSelected) {
+        tbDeleteControl();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
 // ---- drawing -----------------------------------------------------------------------------------
 
 void ReportDesign::paintTray(QPainter& painter) const
@@ -387,45 +1095,16 @@ void ReportDesign::paintTray(QPainter& painter) const
 
 void ReportDesign::paintArea(QPainter& painter) const
 {
-    painter.fillRect(m_area->rect(), AreaGrey);
     const ReportDef* def = m_document->rpt();
-    const int left = px(-sbHorizontal->value());
-    const int top = px(-sbVertical->value());
-    const int width = px(m_printWidth);
-    if (sectionCount() == 0)
-        return;
-    painter.fillRect(QRect(left, top, width, px(m_layout.surfaceHeight)), Qt::white);
+    const int width = pixelsOf(m_printWidth);
+    painter.fillRect(picSections->rect(), Qt::white);
     for (int i = 0; i < sectionCount(); ++i) {
         const design::Band& band = m_layout.bands[i];
         if (def)
-            painter.fillRect(QRect(left, top + px(band.top), width, px(band.height)),
+            painter.fillRect(QRect(0, pixelsOf(band.top), width, std::max(1, pixelsOf(band.height))),
                              reportColor(def->Sections(i).BackColor));
-        painter.fillRect(QRect(left, top + px(band.dragBarTop), width, px(design::DragBarHeight)), TrayGrey);
-    }
-    // The placed controls as they stand in their sections.
-    painter.setPen(Qt::black);
-    const QFont baseFont = painter.font();
-    for (const PlacedControl& placed : m_document->controls()) {
-        if (!placed.visible)
-            continue;
-        const ReportControl& c = placed.settings;
-        if (c.ContainerIndex < 0 || c.ContainerIndex >= sectionCount())
-            continue;
-        const QRect box(left + px(c.RelLeft), top + px(m_layout.bands[c.ContainerIndex].top + c.RelTop),
-                        std::max(1, px(c.Width)), std::max(1, px(c.Height)));
-        if (c.ControlType == ReportControlKind::Line) {
-            painter.drawLine(box.topLeft(), box.bottomRight());
-            continue;
-        }
-        painter.fillRect(box, reportColor(c.BackColor));
-        painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1, Qt::DotLine));
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
-        painter.setPen(reportColor(c.FontColor));
-        painter.setFont(controlFont(c, baseFont));
-        painter.drawText(box.adjusted(2, 0, -2, 0), textAlignment(c.Alignment) | Qt::AlignVCenter | Qt::TextSingleLine,
-                         controlText(c));
-        painter.setFont(baseFont);
-        painter.setPen(Qt::black);
+        painter.fillRect(QRect(0, pixelsOf(band.dragBarTop), width, std::max(1, pixelsOf(design::DragBarHeight))),
+                         TrayGrey);
     }
 }
 

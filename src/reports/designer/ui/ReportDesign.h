@@ -1,15 +1,20 @@
 #pragma once
 
+#include "reports/designer/ControlPlacement.h"
 #include "reports/designer/DesignDocument.h"
 #include "reports/designer/DesignLayout.h"
 #include "reports/model/ReportTypeMaps.h"
 
+#include <QHash>
 #include <QWidget>
+#include <optional>
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QScrollBar;
 class QStatusBar;
+class QTimer;
 
 namespace tavrell::catalog {
 class FieldMap;
@@ -18,6 +23,8 @@ class FieldMap;
 namespace tavrell::reports {
 
 class ReportDef;
+class ReportControlWidget;
+class vSelect;
 
 /// The commands of the design window, each run on the canvas. The canvas
 /// says which it offers (`offers`); the window shows only those.
@@ -33,6 +40,15 @@ enum class DesignCommand {
 /// a white page surface as wide as the printable page, a tray of section
 /// labels at its left, scroll bars that run 1.5 inches past the surface's
 /// ends, and a status bar. Clicking a band or its label selects the section.
+///
+/// Placed controls are `ReportControlWidget`s on the page surface. A press
+/// selects one (Shift or Ctrl adds it to the selection with a further handle
+/// frame); held for 250 ms it drags, snapped to a 50-twip grid, within or
+/// across sections, and a drop past a section's end grows the section. The
+/// handles of a single selection size it. Adding, deleting, aligning and
+/// sizing work on the selection, which is the handle frames' controls; the
+/// last one selected is the reference of aligning and sizing. A command
+/// over many controls repaints the surface once.
 ///
 /// The document (`document()`) holds the edited copy of the definition and
 /// its placed controls; the canvas draws them and turns the document's
@@ -65,6 +81,55 @@ public:
     bool offers(DesignCommand command) const;
     /// Runs a command the canvas offers; `checked` is the new check state of a toggle.
     void run(DesignCommand command, bool checked = false);
+
+    // The controls.
+    void tbAddTextControl();
+    void tbAddDataControl();
+    void tbAddLogo();
+    void tbAddSummaryControl();
+    void tbAddMathResult();
+    void tbAddReportField();
+    void tbAddChart();
+    void tbAddLine();
+    void tbDeleteControl();
+    void tbAlignLeft();
+    void tbAlignCenter();
+    void tbAlignRight();
+    void tbAlignTop();
+    void tbAlignMiddle();
+    void tbAlignBottom();
+    void tbSizeHeight();
+    void tbSizeWidth();
+    void tbSizeBoth();
+    /// Places a new control of a kind in the selected section (the first
+    /// when none is), growing the section when it does not fit, and makes it
+    /// the selection.
+    ReportControlWidget* AddReportControl(ReportControlKind kind);
+    /// Hides the selected controls; nothing is selected afterwards.
+    void DeleteSelectedControls();
+
+    // The selection.
+    void ClearSelection();
+    /// Makes a control the single selection and selects its section.
+    void SelectControl(ReportControlWidget* control);
+    /// Puts handle frame `frame` (the next one) around one more control.
+    void AddToSelection(int frame, ReportControlWidget* control);
+    /// The selected controls in the order of their frames (a control
+    /// selected twice appears twice).
+    QList<ReportControlWidget*> selection() const;
+    const QList<vSelect*>& handleFrames() const { return vSelect1; }
+    /// The placed control at a document index; null when there is none.
+    ReportControlWidget* control(int index) const;
+    bool controlSelected() const { return m_controlSelected; }
+    /// Status panel 1 or 2.
+    QString statusPanel(int panel) const;
+    /// The page surface the controls lie on, and the outline shown while dragging or sizing.
+    QWidget* pageSurface() const { return picSections; }
+    QWidget* outline() const { return shpSelect; }
+    QTimer* dragTimer() const { return Timer1; }
+    bool isDragging() const { return m_dragging; }
+    /// A canvas position (twips) in the page surface's pixels.
+    static QPoint surfacePixels(double x, double y);
 
     // The layout.
     /// The page surface's width (and every drag bar's), twips.
@@ -107,12 +172,42 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     class Tray;
     class Area;
+    class Surface;
+    class Outline;
     friend class Tray;
     friend class Area;
+    friend class Surface;
+
+    // The controls on the surface.
+    void loadControls();
+    ReportControlWidget* makeControlWidget(int index);
+    void placeControl(ReportControlWidget* control, const design::Box& box);
+    void placeSectionControls();
+    void addCommand(ReportControlKind kind);
+    void arrangeSelection(design::Arrange how);
+    void PlaceHandles(int frame, ReportControlWidget* control);
+    void AssignControlSection(ReportControlWidget* control);
+    void ShowControlStatus(const design::Box& box, const ReportControl* control);
+    void showOutline(const design::Box& box);
+    design::Box boxOf(const ReportControlWidget* control) const;
+
+    // The mouse.
+    void controlPressed(ReportControlWidget* control, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF at);
+    void controlReleased(ReportControlWidget* control);
+    void startDrag();
+    void dragOver(QPointF at);
+    void dragEnd(std::optional<QPointF> dropAt);
+    void surfacePressed(QPointF at);
+    void framePressed(vSelect* frame, Qt::MouseButton button, QPointF at);
+    void frameMoved(vSelect* frame, Qt::MouseButtons buttons, QPointF at);
+    void frameReleased(vSelect* frame);
+    bool onSurface(QPointF at) const;
 
     void loadSectionBands();
     void arrange();
@@ -123,6 +218,20 @@ private:
     void onCleared();
 
     DesignDocument* m_document;
+    QWidget* picSections = nullptr;
+    QWidget* shpSelect = nullptr;
+    QTimer* Timer1 = nullptr;
+    QLabel* m_panel1 = nullptr;
+    QLabel* m_panel2 = nullptr;
+    QList<ReportControlWidget*> rptControls;
+    QList<vSelect*> vSelect1;
+    QHash<ReportControlWidget*, design::Box> m_boxes;
+    ReportControlWidget* m_dragged = nullptr;  // ctlDragged
+    QPointF m_grab;
+    bool m_dragging = false;
+    bool m_controlSelected = false;
+    design::Sizing m_sizing;
+    design::Box m_outlineBox;
     std::vector<std::shared_ptr<const catalog::FieldMap>> m_fieldMaps;
     QWidget* m_tray = nullptr;
     QWidget* m_area = nullptr;

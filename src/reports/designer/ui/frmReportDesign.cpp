@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -94,6 +96,98 @@ constexpr ToolButton toolButtons[] = {
     {"Width", "Make Same Width", DesignCommand::SizeWidth},
     {"Both", "Make Same Height and Width", DesignCommand::SizeBoth},
 };
+
+/// The toolbar's picture of a command, drawn on a 16-pixel square: the
+/// designer ships no image files of its own.
+QIcon commandIcon(const QString& key)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor ink(0x20, 0x20, 0x20);
+    const QColor blue(0x30, 0x60, 0xC0);
+    p.setPen(ink);
+    const auto bars = [&](QRect a, QRect b, QLine guide) {
+        p.fillRect(a, blue);
+        p.fillRect(b, blue);
+        p.setPen(QPen(ink, 1));
+        p.drawLine(guide);
+    };
+    if (key == u"Text") {
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(14);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("A"));
+    } else if (key == u"Data") {
+        p.drawRect(1, 3, 13, 9);
+        p.fillRect(3, 6, 9, 3, blue);
+    } else if (key == u"Picture") {
+        p.drawRect(1, 2, 13, 11);
+        QPainterPath hill;
+        hill.moveTo(2, 13);
+        hill.lineTo(6, 7);
+        hill.lineTo(9, 10);
+        hill.lineTo(11, 8);
+        hill.lineTo(14, 13);
+        p.fillPath(hill, QColor(0x40, 0x90, 0x40));
+        p.fillRect(10, 4, 2, 2, QColor(0xE0, 0xB0, 0x20));
+    } else if (key == u"line") {
+        p.setPen(QPen(ink, 2));
+        p.drawLine(1, 8, 14, 8);
+    } else if (key == u"Chart") {
+        p.drawLine(1, 14, 14, 14);
+        p.fillRect(3, 8, 2, 6, blue);
+        p.fillRect(7, 3, 2, 11, QColor(0xC0, 0x30, 0x30));
+        p.fillRect(11, 6, 2, 8, QColor(0x30, 0x90, 0x30));
+    } else if (key == u"Summary") {
+        QFont f = p.font();
+        f.setPixelSize(15);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QChar(0x03A3)));
+    } else if (key == u"AddSection") {
+        p.drawRect(1, 1, 13, 4);
+        p.drawRect(1, 7, 13, 4);
+        p.setPen(QPen(blue, 2));
+        p.drawLine(11, 10, 11, 15);
+        p.drawLine(8, 13, 14, 13);
+    } else if (key == u"ReportField") {
+        p.drawRect(2, 1, 11, 14);
+        QFont f = p.font();
+        f.setPixelSize(10);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(2, 1, 12, 14), Qt::AlignCenter, QStringLiteral("#"));
+    } else if (key == u"Delete") {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0xC0, 0x20, 0x20), 2.5));
+        p.drawLine(3, 3, 13, 13);
+        p.drawLine(13, 3, 3, 13);
+    } else if (key == u"Left") {
+        bars({3, 3, 10, 3}, {3, 10, 6, 3}, {1, 1, 1, 14});
+    } else if (key == u"Center") {
+        bars({2, 3, 12, 3}, {5, 10, 6, 3}, {8, 1, 8, 14});
+    } else if (key == u"Right") {
+        bars({3, 3, 10, 3}, {7, 10, 6, 3}, {14, 1, 14, 14});
+    } else if (key == u"Top") {
+        bars({3, 3, 3, 10}, {10, 3, 3, 6}, {1, 1, 14, 1});
+    } else if (key == u"Middle") {
+        bars({3, 2, 3, 12}, {10, 5, 3, 6}, {1, 8, 14, 8});
+    } else if (key == u"Bottom") {
+        bars({3, 3, 3, 10}, {10, 7, 3, 6}, {1, 14, 14, 14});
+    } else if (key == u"Height") {
+        p.fillRect(2, 2, 4, 12, blue);
+        p.fillRect(10, 2, 4, 12, blue);
+    } else if (key == u"Width") {
+        p.fillRect(2, 2, 12, 4, blue);
+        p.fillRect(2, 10, 12, 4, blue);
+    } else if (key == u"Both") {
+        p.fillRect(2, 2, 5, 5, blue);
+        p.fillRect(9, 9, 5, 5, blue);
+    }
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -215,8 +309,8 @@ void frmReportDesign::buildToolbar()
         QAction* button = Toolbar1->addAction(QString::fromLatin1(entry.tooltip));
         button->setToolTip(QString::fromLatin1(entry.tooltip));
         button->setObjectName(QString::fromLatin1(entry.key));
-        if (entry.command == DesignCommand::Save)
-            button->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+        button->setIcon(entry.command == DesignCommand::Save ? style()->standardIcon(QStyle::SP_DialogSaveButton)
+                                                             : commandIcon(QString::fromLatin1(entry.key)));
         button->setEnabled(menuItem->isEnabled());
         const QString key = QString::fromLatin1(entry.key);
         connect(button, &QAction::triggered, this, [this, key] { toolbarClick(key); });

@@ -24,11 +24,11 @@ ReportSelectServices ReportSelectServices::program(QWidget* owner)
     services.options = &sessionOptions();
     services.session = &currentSession();
     services.db = &DBase::Current();
-    services.pickRecords = [owner](int recordKind, QList<int>& ids, QStringList& names) {
+    services.pickRecords = [owner](RecordKind kind, QList<int>& ids, QStringList& names) {
         controls::RecordPicker* picker = controls::recordPicker();
         if (!picker)
             return false;
-        const controls::PickRequest request{.kind = RecordKind(recordKind), .multiSelect = true, .owner = owner};
+        const controls::PickRequest request{.kind = kind, .multiSelect = true, .owner = owner};
         return picker->PickRecord(request, ids, names) == 1;
     };
     services.pickList = [owner](int listType, bool anyType) -> std::optional<PickedReportList> {

@@ -833,7 +833,7 @@ void frmReportSelect::optionClicked()
 
 void frmReportSelect::addItems()
 {
-    if (const std::optional<int> kind = ReportItemRecordKind(m_itemKind)) {
+    if (const std::optional<RecordKind> kind = ReportItemRecordKind(m_itemKind)) {
         if (!m_services.pickRecords)
             return;
         QList<int> ids;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Kinds.h"
 #include "reports/model/ReportKindRules.h"
 #include "reports/model/ReportKinds.h"
 #include "reports/model/ReportPeriods.h"
@@ -58,7 +59,7 @@ struct ReportSelectServices {
     DBase* db = nullptr;
     QString projectTerm = QStringLiteral("Project");
     /// The Find dialog for several records of a kind (ids and names); false when cancelled.
-    std::function<bool(int recordKind, QList<int>& ids, QStringList& names)> pickRecords;
+    std::function<bool(RecordKind kind, QList<int>& ids, QStringList& names)> pickRecords;
     /// The list picker: lists of `listType` only, or with `anyType` every
     /// list but product and document lists; nullopt when cancelled.
     std::function<std::optional<PickedReportList>(int listType, bool anyType)> pickList;

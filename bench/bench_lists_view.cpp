@@ -1,0 +1,100 @@
+// The member grid of the lists view on a list of 50,000 contacts: choosing
+// the list shows its first 40 rows, painted, under 100 ms; a status filter
+// over it (every matching member at once) under one second. Both engines.
+#include "BenchMain.h"
+#include "OfficeData.h"
+#include "OfficeDictionary.h"
+
+#include "catalog/ListStore.h"
+#include "catalog/ui/ListMemberGrid.h"
+#include "lists/ListMemberQuery.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace tavrell;
+using namespace tavrell::bench;
+
+namespace {
+
+constexpr int Members = 50000;
+
+struct ListOffice {
+    QTemporaryDir dir;
+    DBase db;
+    OfficeDictionary dictionary;
+    qint32 list = 0;
+    bool ready = false;
+    explicit ListOffice(Engine engine)
+    {
+        ready = OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("lists.db")));
+        if (!ready)
+            return;
+        db.setCurrentUserId(1);
+        OfficeData().addContacts(db, Members);
+        list = qint32(db.insertReturningKey(
+            QStringLiteral("INSERT INTO lists (ListName, ListType, UserID, Total, numtabls, sql) VALUES (?, 0, 1, ?, 1, ?)"),
+            {QStringLiteral("Everybody"), Members,
+             QStringLiteral("SELECT clients.id as clientsid FROM clients WHERE ((clients.id > 0)) ORDER BY clients.Surname ASC")}));
+        DBase::Transaction t(db);
+        db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT ?, id, id % 8 FROM clients"), {list});
+        t.commit();
+        if (engine == Engine::PostgreSQL)
+            db.Execute(QStringLiteral("VACUUM ANALYZE"));
+    }
+    ~ListOffice() { OfficeData::dropOffice(db); }
+};
+
+// An adviser who may see the contacts of all twenty owners, through the filter.
+const Visibility kViewer = Visibility::owners({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+
+/// From the choice of the list to its painted grid: its columns, the member
+/// query, the first batch and a repaint, as the lists view does it.
+void showMembers(benchmark::State& state, const QList<int>& statuses, int batch)
+{
+    ListOffice* o = sharedOffice<ListOffice>(state.range(0));
+    if (!o) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    catalog::ListStore store(o->db, o->dictionary.dd, kViewer);
+    const catalog::FieldMapsByAlias maps = catalog::MapsByAlias(o->dictionary.dd);
+    catalog::ListMemberGrid grid(o->db, o->dictionary.dd);
+    grid.resize(900, 500);
+    grid.show();
+    int mask = 0;
+    for (int s : statuses)
+        mask |= 1 << s;
+    int shown = 0;
+    for (auto _ : state) {
+        const catalog::FieldMap columns = lists::LoadListFieldMap(store, o->dictionary.dd, maps, o->list);
+        grid.SetupMemberGrid(columns);
+        lists::MemberPageQuery opened = lists::OpenListMemberPages(o->db, store, o->list, columns, statuses);
+        grid.FillListMembers(std::move(opened.open), opened.count, o->list, catalog::ltContacts, true, mask, batch);
+        grid.view()->viewport()->repaint();
+        QApplication::processEvents();
+        shown = grid.model()->rowCount();
+    }
+    state.counters["rows"] = shown;
+}
+
+void BM_ChooseListFirstBatch(benchmark::State& state)
+{
+    showMembers(state, {}, catalog::ListMemberGrid::BatchSize);
+}
+BENCHMARK(BM_ChooseListFirstBatch)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+void BM_StatusFilter(benchmark::State& state)
+{
+    showMembers(state, {1, 2, 5}, 0);
+}
+BENCHMARK(BM_StatusFilter)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tavrell::bench::runBenchmarks<QApplication, ListOffice>(argc, argv);
+}

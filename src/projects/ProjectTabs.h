@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tavrell::projects {
+
+/// The tabs of the projects view by their stored index (the index a script's
+/// "Change Folder" step names). The library's tab stands only where the
+/// program has a document library (`projectTabs`).
+enum class ProjectTab : int {
+    Plan = 0,              ///< the project's activities (`reminder.accid`)
+    RelatedDocuments = 1,  ///< rows of `reldocs`
+    RelatedContacts = 2,   ///< rows of `relpple`
+    Library = 3,           ///< library documents filed under the project (`reflib`)
+    UserFields = 4,        ///< the project's row of `projudf`
+    Notes = 5,             ///< the project's own Notes column
+};
+inline constexpr int ProjectTabCount = 6;
+
+/// The tabs the view shows, in order; without a library its tab is left out.
+QList<ProjectTab> projectTabs(bool library);
+
+/// " Project P&lan", "& Related &Documents", "&  Related &Contacts",
+/// " &Library", "Us&er Fields", "&Notes".
+QString projectTabCaption(ProjectTab tab);
+
+/// The right that lets the user change the rows of a tab (56, 53, 52, 84,
+/// 55); -1 for the notes, which follow the header's right 54.
+int projectTabRight(ProjectTab tab);
+
+/// Whether New, Edit and Delete below the tabs are shown on a tab (not on
+/// the library and the notes).
+bool projectTabHasRowButtons(ProjectTab tab);
+
+/// Shown when the user-field tab is chosen for a project without a client.
+inline constexpr const char* NoClientForUserFields = "You cannot view user fields with no contact selected.";
+
+/// The options the plan's two check boxes keep per user: "Show Phases" in
+/// "Options" 19 (default 1), "Multiple Line" in "Planner" 11 (default 0).
+struct PlanOptionKey {
+    int value;
+    const char* section;
+    int defaultValue;
+};
+inline constexpr PlanOptionKey ShowPhasesOption{19, "Options", 1};
+inline constexpr PlanOptionKey MultipleLineOption{11, "Planner", 0};
+
+} // namespace tavrell::projects

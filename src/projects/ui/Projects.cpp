@@ -1,0 +1,703 @@
+#include "projects/ui/Projects.h"
+
+#include "activities/ui/Tasks.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/UDF.h"
+#include "controls/ui/genGrid.h"
+#include "controls/ui/vText.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/Kinds.h"
+#include "foundation/RecSet.h"
+#include "foundation/Vocabulary.h"
+#include "foundation/ui/ChoiceControls.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "shell/RecentLists.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
+#include "shell/ui/RecordViewParts.h"
+#include "shell/ui/WindowDispatcher.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tavrell::projects {
+
+namespace {
+
+const QString TypesTag = QStringLiteral("projtypes");
+const QString SubTypesTag = QStringLiteral("projsubtypes");
+
+QString term()
+{
+    return QString::fromLatin1(Vocabulary::ProjectTerm);
+}
+
+controls::vText* dateField(QWidget* parent)
+{
+    auto* box = new controls::vText(parent);
+    box->setTexttype(FieldType::Date);
+    setHelpContext(box, ProjectsHelpContext);
+    return box;
+}
+
+} // namespace
+
+Projects::Projects(ProjectsServices services, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)), m_tabs(projectTabs(false))
+{
+    m_loading = true;
+    auto* layout = new QVBoxLayout(this);
+    buildHeader(layout);
+    buildTabs(layout);
+    buildButtons(layout);
+    m_commands = new records::RecordCommands(this, commandLayout(), commandHooks());
+    connectFields();
+    fillCodeLists();
+    cmbStatus->addItems(Vocabulary::projectStatuses());
+    if (m_services.option) {
+        chkShowPhases->setChecked(m_services.option(ShowPhasesOption) != 0);
+        chkMultiLine->setChecked(m_services.option(MultipleLineOption) != 0);
+    } else {
+        chkShowPhases->setChecked(ShowPhasesOption.defaultValue != 0);
+        chkMultiLine->setChecked(MultipleLineOption.defaultValue != 0);
+    }
+    m_projectsStamp = m_services.stamps.GetDataChanged(ChangeKind::Projects);
+    m_setupStamp = m_services.stamps.GetDataChanged(ChangeKind::Setup);
+    CheckLoad(int(ProjectTab::Plan));
+    showFields(newProjectFields(m_services.today()));
+    EnableHasProject(false);
+    setUpButtons(ProjectTab::Plan);
+    showCaption();
+    m_loading = false;
+    m_starting = false;
+}
+
+Projects::~Projects()
+{
+    // The plan's check boxes are kept per user for the next view.
+    if (m_services.setOption) {
+        m_services.setOption(ShowPhasesOption, chkShowPhases->isChecked() ? 1 : 0);
+        m_services.setOption(MultipleLineOption, chkMultiLine->isChecked() ? 1 : 0);
+    }
+}
+
+void Projects::buildHeader(QVBoxLayout* layout)
+{
+    auto* grid = new QGridLayout;
+    txtNumber = new QLineEdit(this);
+    txtNumber->setObjectName(QStringLiteral("txtNumber"));
+    txtNumber->setMaxLength(ProjectNumberLength);
+    txtTitle = new QLineEdit(this);
+    txtTitle->setObjectName(QStringLiteral("txtTitle"));
+    txtTitle->setMaxLength(ProjectTitleLength);
+    txtContact = new controls::LUText(m_services.db, this);
+    txtContact->setObjectName(QStringLiteral("txtContact"));
+    txtContact->setLookuptype(controls::LookupKind::Contact);
+    cmdPerson = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QString(), this);
+    cmdPerson->setToolTip(QStringLiteral("Go to Client"));
+    cmdBusinessCard = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogInfoView), QString(), this);
+    cmdBusinessCard->setToolTip(QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
+    cmdBusinessCard->setVisible(bool(m_services.businessCard));
+    txtBillingAccount = new controls::LUText(m_services.db, this);
+    txtBillingAccount->setObjectName(QStringLiteral("txtBillingAccount"));
+    txtBillingAccount->setLookuptype(controls::LookupKind::BillingAccount);
+    cmdBillingAccount = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QString(), this);
+    cmdBillingAccount->setToolTip(QStringLiteral("Go to Billing Account"));
+    cmbType = new QComboBox(this);
+    cmbType->setObjectName(QStringLiteral("cmbType"));
+    cmbSubType = new QComboBox(this);
+    cmbSubType->setObjectName(QStringLiteral("cmbSubType"));
+    cmbSubType->setEditable(true);
+    cmbSubType->setInsertPolicy(QComboBox::NoInsert);
+    cmbStatus = new QComboBox(this);
+    cmbStatus->setObjectName(QStringLiteral("cmbStatus"));
+    cmbStatus->setEditable(true);
+    cmbStatus->setInsertPolicy(QComboBox::NoInsert);
+    txtDateOpen = dateField(this);
+    txtDateOpen->setObjectName(QStringLiteral("txtDateOpen"));
+    txtDateCompleted = dateField(this);
+    txtDateCompleted->setObjectName(QStringLiteral("txtDateCompleted"));
+    txtFile = new QLineEdit(this);
+    txtFile->setObjectName(QStringLiteral("txtFile"));
+    txtFile->setMaxLength(ProjectFileStorageLength);
+
+    const auto label = [this, grid](const QString& text, QWidget* buddy, int row, int column) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        grid->addWidget(l, row, column);
+        return l;
+    };
+    label(QStringLiteral("N&ame/# Ref"), txtNumber, 0, 0);
+    grid->addWidget(txtNumber, 0, 1);
+    label(QStringLiteral("Full Title"), txtTitle, 1, 0);
+    grid->addWidget(txtTitle, 1, 1);
+    label(QStringLiteral("Client"), txtContact, 2, 0);
+    auto* clientRow = new QHBoxLayout;
+    clientRow->addWidget(txtContact, 1);
+    clientRow->addWidget(cmdBusinessCard);
+    clientRow->addWidget(cmdPerson);
+    grid->addLayout(clientRow, 2, 1);
+    lblBillingAccount = label(QStringLiteral("Billing Acct."), txtBillingAccount, 3, 0);
+    auto* billingRow = new QHBoxLayout;
+    billingRow->addWidget(txtBillingAccount, 1);
+    billingRow->addWidget(cmdBillingAccount);
+    grid->addLayout(billingRow, 3, 1);
+    lblType = label(QString::fromLatin1(Vocabulary::ClassTerm), cmbType, 0, 2);
+    grid->addWidget(cmbType, 0, 3);
+    label(QStringLiteral("Type/Code"), cmbSubType, 1, 2);
+    grid->addWidget(cmbSubType, 1, 3);
+    label(QStringLiteral("Status"), cmbStatus, 2, 2);
+    grid->addWidget(cmbStatus, 2, 3);
+    label(QStringLiteral("File Storage"), txtFile, 3, 2);
+    grid->addWidget(txtFile, 3, 3);
+    label(QStringLiteral("Opened"), txtDateOpen, 0, 4);
+    grid->addWidget(txtDateOpen, 0, 5);
+    label(QStringLiteral("Closed"), txtDateCompleted, 1, 4);
+    grid->addWidget(txtDateCompleted, 1, 5);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 2);
+    grid->setColumnStretch(5, 1);
+    layout->addLayout(grid);
+
+    // The billing accounts belong to those who may see them.
+    const bool billing = hasRight(shell::ShellRights::BillingAccounts);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblBillingAccount, txtBillingAccount, cmdBillingAccount})
+        w->setVisible(billing);
+    for (QWidget* w : std::initializer_list<QWidget*>{txtContact, txtBillingAccount, cmbStatus, cmbType, cmbSubType})
+        setHelpContext(w, ProjectsHelpContext);
+}
+
+void Projects::buildTabs(QVBoxLayout* layout)
+{
+    tabProjects = new QTabWidget(this);
+    tabProjects->setObjectName(QStringLiteral("tabProjects"));
+    setHelpContext(tabProjects, ProjectsHelpContext);
+    for (ProjectTab tab : m_tabs) {
+        auto* page = new QWidget(tabProjects);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 4, 0, 0);
+        if (tab == ProjectTab::Plan) {
+            // The task list goes in front of the check boxes when first needed.
+            auto* checks = new QHBoxLayout;
+            chkShowPhases = new QCheckBox(QStringLiteral("Show Phases"), page);
+            chkMultiLine = new QCheckBox(QStringLiteral("Multiple Line"), page);
+            checks->addWidget(chkShowPhases);
+            checks->addWidget(chkMultiLine);
+            checks->addStretch(1);
+            pageLayout->addLayout(checks);
+        } else if (tab == ProjectTab::Notes) {
+            txtNotes = new QPlainTextEdit(page);
+            txtNotes->setObjectName(QStringLiteral("txtNotes"));
+            pageLayout->addWidget(txtNotes);
+        }
+        tabProjects->addTab(page, projectTabCaption(tab));
+    }
+    layout->addWidget(tabProjects, 1);
+    connect(tabProjects, &QTabWidget::currentChanged, this, &Projects::tabChosen);
+}
+
+void Projects::buildButtons(QVBoxLayout* layout)
+{
+    auto* row = new QHBoxLayout;
+    cmdNew = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("New"), this);
+    cmdEdit = new QPushButton(this);
+    cmdDelete = new QPushButton(this);
+    cmdAttach = new QPushButton(this);
+    cmdAttach2 = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("Business Card"),
+                                 this);
+    cmdAttach2->setToolTip(QStringLiteral("View Contact's Business Card"));
+    const std::array<QPushButton*, 5> buttons{cmdNew, cmdEdit, cmdDelete, cmdAttach, cmdAttach2};
+    for (int b = 0; b < int(buttons.size()); ++b) {
+        buttons[size_t(b)]->setAutoDefault(false);
+        row->addWidget(buttons[size_t(b)]);
+        connect(buttons[size_t(b)], &QPushButton::clicked, this, [this, b] { buttonClicked(b); });
+    }
+    row->addStretch(1);
+    layout->addLayout(row);
+}
+
+void Projects::connectFields()
+{
+    connect(txtNumber, &QLineEdit::textChanged, this, &Projects::markChanged);
+    connect(txtTitle, &QLineEdit::textChanged, this, &Projects::markChanged);
+    connect(txtFile, &QLineEdit::textChanged, this, &Projects::markChanged);
+    connect(txtNotes, &QPlainTextEdit::textChanged, this, &Projects::markChanged);
+    connect(cmbStatus, &QComboBox::currentTextChanged, this, &Projects::markChanged);
+    connect(cmbSubType, &QComboBox::editTextChanged, this, &Projects::markChanged);
+    connect(txtDateOpen, &controls::vText::Changed, this, &Projects::markChanged);
+    connect(txtDateCompleted, &controls::vText::Changed, this, &Projects::markChanged);
+    connect(txtBillingAccount, &controls::LUText::Changed, this, &Projects::markChanged);
+    connect(txtContact, &controls::LUText::Change, this, [this] {
+        txtContact->CapNameVText();
+        markChanged();
+    });
+    connect(txtContact, &controls::LUText::Changed, this, [this](int) {
+        if (m_loading)
+            return;
+        markChanged();
+        saveIfComplete();
+    });
+    shell::onFocusLeft(txtContact->txtField(), [this] { saveIfComplete(); });
+    shell::onFocusLeft(txtNumber, [this] { saveIfComplete(); });
+    connect(cmbType, qOverload<int>(&QComboBox::activated), this, &Projects::typeChosen);
+    connect(cmbSubType, qOverload<int>(&QComboBox::activated), this, &Projects::subTypeChosen);
+    connect(cmdPerson, &QPushButton::clicked, this, [this] {
+        if (txtContact->id() != 0 && m_services.openWindow)
+            m_services.openWindow({.kind = ViewKind::Contacts, .goToId = txtContact->id()});
+    });
+    connect(cmdBillingAccount, &QPushButton::clicked, this, [this] {
+        if (txtBillingAccount->id() != 0 && m_services.openWindow)
+            m_services.openWindow({.kind = ViewKind::Billing, .goToId = txtBillingAccount->id()});
+    });
+    connect(cmdBusinessCard, &QPushButton::clicked, this, [this] {
+        if (txtContact->id() != 0 && m_services.businessCard)
+            m_services.businessCard(txtContact->id(), this);
+    });
+    connect(chkShowPhases, &QCheckBox::toggled, this, &Projects::showPhasesClicked);
+    connect(chkMultiLine, &QCheckBox::toggled, this, [this](bool multiLine) {
+        if (Tasks1)
+            Tasks1->setFullView(multiLine);
+    });
+}
+
+bool Projects::hasRight(int right) const
+{
+    return m_services.access.hasRight(right);
+}
+
+void Projects::refuse(int right)
+{
+    if (m_services.showNoAccess)
+        m_services.showNoAccess(right);
+}
+
+void Projects::markChanged()
+{
+    if (!m_loading)
+        m_changed = true;
+}
+
+// ---- the code lists ---------------------------------------------------------------------------
+
+void Projects::fillCodeLists()
+{
+    const bool was = m_loading;
+    m_loading = true;
+    const bool editing = hasRight(shell::ShellRights::ModifySetup) && bool(m_services.editChoices);
+    LoadChoices(m_services.choices, TypesTag, true, true, true, cmbType, editing);
+    const QString subType = cmbSubType->currentText();
+    LoadChoices(m_services.choices, SubTypesTag, true, true, true, cmbSubType, editing);
+    cmbSubType->setCurrentIndex(-1);
+    cmbSubType->setEditText(subType);
+    m_loading = was;
+}
+
+void Projects::Resetlists()
+{
+    // The typed or chosen type/code text is kept by the refill itself.
+    const bool was = m_loading;
+    m_loading = true;
+    m_lastType = RefillKeepingChoice(cmbType, m_lastType, [this] { fillCodeLists(); });
+    m_loading = was;
+}
+
+void Projects::typeChosen()
+{
+    if (m_loading) {
+        m_lastType = comboItemData(cmbType);
+        return;
+    }
+    m_changed = true;
+    const int action = ChoiceComboAction(cmbType);
+    if (action == ChoiceCache::EditChoicesData && m_services.editChoices) {
+        m_services.editChoices(term() + u' ' + QString::fromLatin1(Vocabulary::ClassTerm) + QStringLiteral("es"),
+                               TypesTag, this);
+        Resetlists();
+    }
+    if (action != 2) {
+        // The separator and the editing entry are no classes: back to the last one.
+        m_loading = true;
+        ShowStoredChoice(cmbType, m_lastType);
+        m_loading = false;
+    }
+    m_lastType = comboItemData(cmbType);
+}
+
+void Projects::subTypeChosen()
+{
+    if (m_loading) {
+        m_lastSubType = cmbSubType->currentText();
+        return;
+    }
+    m_changed = true;
+    const int action = ChoiceComboAction(cmbSubType);
+    if (action == ChoiceCache::EditChoicesData && m_services.editChoices) {
+        m_services.editChoices(term() + QStringLiteral(" Types"), SubTypesTag, this);
+        fillCodeLists();
+    }
+    if (action != 2) {
+        // The separator and the editing entry are no types: back to the text before.
+        m_loading = true;
+        const int index = cmbSubType->findText(m_lastSubType);
+        cmbSubType->setCurrentIndex(index);
+        cmbSubType->setEditText(m_lastSubType);
+        m_loading = false;
+    }
+    m_lastSubType = cmbSubType->currentText();
+}
+
+// ---- the fields -------------------------------------------------------------------------------
+
+ProjectFields Projects::collectFields() const
+{
+    ProjectFields f;
+    f.number = txtNumber->text();
+    f.title = txtTitle->text();
+    f.ownerId = txtContact->id();
+    f.billingAccount = txtBillingAccount->id();
+    f.status = cmbStatus->currentText();
+    f.type = std::max(0, comboItemData(cmbType));
+    f.subType = cmbSubType->currentText();
+    f.notes = txtNotes->toPlainText();
+    f.dateOpen = txtDateOpen->text();
+    f.dateClose = txtDateCompleted->text();
+    f.fileStorage = txtFile->text();
+    return f;
+}
+
+void Projects::showFields(const ProjectFields& f)
+{
+    const bool was = m_loading;
+    m_loading = true;
+    txtNumber->setText(f.number);
+    txtTitle->setText(f.title);
+    txtContact->setId(f.ownerId);
+    txtBillingAccount->setId(f.billingAccount);
+    cmbStatus->setCurrentIndex(cmbStatus->findText(f.status));
+    cmbStatus->setEditText(f.status);
+    ShowStoredChoice(cmbType, f.type);
+    if (cmbType->currentIndex() < 0)
+        cmbType->setCurrentIndex(0);
+    m_lastType = comboItemData(cmbType);
+    cmbSubType->setCurrentIndex(cmbSubType->findText(f.subType));
+    cmbSubType->setEditText(f.subType);
+    m_lastSubType = f.subType;
+    txtNotes->setPlainText(f.notes);
+    txtDateOpen->setText(f.dateOpen.isNull() ? QVariant(QString()) : f.dateOpen);
+    txtDateCompleted->setText(f.dateClose.isNull() ? QVariant(QString()) : f.dateClose);
+    txtFile->setText(f.fileStorage);
+    m_loading = was;
+}
+
+void Projects::saveIfComplete()
+{
+    // A new project is stored as soon as it has a name and a client.
+    if (m_loading || ProjectID != 0 || !m_changed || txtNumber->text().isEmpty() || txtContact->id() <= 0)
+        return;
+    SaveProject(false);
+}
+
+void Projects::showCaption()
+{
+    m_caption = projectCaption(ProjectID, m_project.fields.number,
+                               m_commands && m_commands->isListMode() ? m_commands->loadedListName() : QString());
+    shell::SetViewCaption(this, m_caption);
+    emit captionChanged(m_caption);
+}
+
+// ---- finding, loading, saving -----------------------------------------------------------------
+
+int Projects::FindProject(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID)
+{
+    if (!SaveProject(true) || !m_commands->leaveListMode())
+        return 0;
+    if (bForceNew) {
+        if (newProject() != 0)
+            return 0;
+        // The client is shown; the project counts as changed until it is
+        // saved or dropped.
+        txtContact->setId(lOwnerID);
+        m_changed = true;
+        return 0;
+    }
+    int id = lID;
+    if (id == 0) {
+        const int result = m_services.pickProject ? m_services.pickProject(id, bShowNew, this) : -1;
+        if (result < 0) {
+            if (bInLoad)
+                newProject();
+            return -1;
+        }
+        if (result == 0) {
+            newProject();
+            return 0;
+        }
+    }
+    if (ProjectChange(id))
+        m_commands->AddToScroll(ProjectID, m_project.fields.number);
+    return 0;
+}
+
+bool Projects::ProjectChange(int id)
+{
+    std::optional<LoadedProject> loaded;
+    try {
+        loaded = ProjectRecord::load(m_services.db, m_services.access, id);
+    } catch (const DbError&) {
+        AppMsgBox(projectLoadFailedMessage(), vbOKOnly | vbExclamation, QStringLiteral("Can't Load"));
+        return false;
+    }
+    if (!loaded) {
+        // Deleted elsewhere, another kind of file or a hidden client's: the
+        // view keeps the project it shows, and its id with it, so that a
+        // later save never writes these fields into another row.
+        AppMsgBox(projectUnavailableMessage(), vbOKOnly | vbExclamation, projectUnavailableTitle());
+        return false;
+    }
+    m_loading = true;
+    m_project = std::move(*loaded);
+    ProjectID = m_project.id;
+    showFields(m_project.fields);
+    showCaption();
+    m_changed = false;
+    LoadExtras(ProjectID, false);
+    EnableHasProject(true);
+    m_loading = false;
+    // In list mode the navigator follows the project shown.
+    m_commands->markMember(ProjectID);
+    return true;
+}
+
+int Projects::newProject()
+{
+    if (!hasRight(ProjectRights::CreateDelete)) {
+        refuse(ProjectRights::CreateDelete);
+        return -1;
+    }
+    if (!SaveProject(true))
+        return -1;
+    m_loading = true;
+    // A new project starts with the class of the project shown before.
+    const int type = std::max(0, comboItemData(cmbType));
+    ProjectID = 0;
+    m_project = LoadedProject{};
+    LoadExtras(0, false);
+    EnableHasProject(false);
+    showFields(newProjectFields(m_services.today(), type));
+    showCaption();
+    txtNumber->setFocus();
+    m_changed = false;
+    m_loading = false;
+    return 0;
+}
+
+bool Projects::SaveProject(bool bAsk)
+{
+    if (!m_changed)
+        return true;
+    if (bAsk) {
+        const int answer = AppMsgBox(projectSaveQuestion(txtNumber->text()), vbYesNoCancel | vbQuestion,
+                                     QStringLiteral("Save?"));
+        if (answer == vbCancel)
+            return false;
+        if (answer == vbNo) {
+            m_changed = false;
+            return true;
+        }
+    }
+    const ProjectFields fields = collectFields();
+    const auto refused = [this](const ProjectSaveResult& r) {
+        AppMsgBox(r.message, vbOKOnly);
+        if (r.field == ProjectField::Number)
+            txtNumber->setFocus();
+        else if (r.field == ProjectField::Client)
+            txtContact->setFocus();
+    };
+    if (const auto failure = checkProjectFields(fields)) {
+        refused(*failure);
+        return false;
+    }
+    const bool isNew = ProjectID == 0;
+    ProjectSaveResult result;
+    HourglassOn();
+    try {
+        result = ProjectRecord::save(m_services.db, m_services.access, m_project, fields);
+    } catch (const DbError& e) {
+        HourglassOff();
+        // Nothing was written: the edits stay, marked, and the caller stays.
+        AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+        return false;
+    }
+    HourglassOff();
+    switch (result.outcome) {
+    case ProjectSaveOutcome::NoRight:
+        refuse(result.right);
+        return false;
+    case ProjectSaveOutcome::Invalid:
+        refused(result);
+        return false;
+    case ProjectSaveOutcome::Refused:
+        // Another user's change was kept: show it.
+        m_changed = false;
+        ProjectChange(ProjectID);
+        m_commands->recordSaved();
+        return true;
+    case ProjectSaveOutcome::Saved:
+        break;
+    }
+    m_changed = false;
+    m_services.stamps.SetDataChanged(ChangeKind::Projects);
+    m_projectsStamp = m_services.stamps.GetDataChanged(ChangeKind::Projects);
+    if (isNew) {
+        ProjectID = m_project.id;
+        m_commands->AddToScroll(ProjectID, fields.number);
+        m_services.recent.AddToRecent(ProjectID, fields.number, RecordKind::Project);
+        LoadExtras(ProjectID, false);
+        EnableHasProject(true);
+    }
+    showCaption();
+    // A script waiting for the new project runs on.
+    m_commands->recordSaved();
+    return true;
+}
+
+void Projects::tbDelete()
+{
+    if (ProjectID == 0 || !m_commands->leaveListMode())
+        return;
+    if (!hasRight(ProjectRights::CreateDelete)) {
+        refuse(ProjectRights::CreateDelete);
+        return;
+    }
+    if (AppMsgBox(projectDeleteQuestion(), vbYesNo | vbCritical | vbDefaultButton2, QStringLiteral("Delete?")) != vbYes)
+        return;
+    ProjectDeleteOutcome outcome = ProjectDeleteOutcome::NotFound;
+    HourglassOn();
+    try {
+        outcome = ProjectRecord::remove(m_services.db, m_services.access, m_services.stamps, m_services.recent,
+                                        ProjectID);
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+        return;
+    }
+    HourglassOff();
+    if (outcome == ProjectDeleteOutcome::NoRight) {
+        refuse(ProjectRights::CreateDelete);
+        return;
+    }
+    if (outcome == ProjectDeleteOutcome::NotFound)
+        AppMsgBox(projectUnavailableMessage(), vbOKOnly | vbExclamation, projectUnavailableTitle());
+    m_projectsStamp = m_services.stamps.GetDataChanged(ChangeKind::Projects);
+    m_commands->clearHistory();
+    ProjectID = 0;
+    m_project = LoadedProject{};
+    m_changed = false;
+    newProject();
+    FindProject(0, false, true, false, 0);
+}
+
+void Projects::tbProperties()
+{
+    if (ProjectID != 0 && m_project.cursor && m_services.properties)
+        m_services.properties(*m_project.cursor, this);
+}
+
+// ---- the child window's members ---------------------------------------------------------------
+
+void Projects::HandleAccess()
+{
+    txtNumber->setReadOnly(!hasRight(ProjectRights::Number));
+    txtContact->setLocked(!hasRight(ProjectRights::Owner));
+    const bool general = hasRight(ProjectRights::General);
+    txtBillingAccount->setLocked(!general);
+    txtTitle->setReadOnly(!general);
+    txtFile->setReadOnly(!general);
+    txtNotes->setReadOnly(!general);
+    txtDateOpen->setLocked(!general);
+    txtDateCompleted->setLocked(!general);
+    for (QComboBox* combo : {cmbStatus, cmbSubType, cmbType})
+        combo->setEnabled(general);
+}
+
+void Projects::tbLoad(int, const QVariant&, const QVariant&)
+{
+    HandleAccess();
+}
+
+records::RecordCommandLayout Projects::commandLayout() const
+{
+    using records::CommandButton;
+    using records::CommandMenuItem;
+    records::RecordCommandLayout layout;
+    layout.menuTitle = QStringLiteral("&") + term();
+    layout.menu = {{0, QStringLiteral("&Find..."), QStringLiteral("Find")},
+                   {1, QStringLiteral("&New"), QStringLiteral("New")},
+                   {2, QStringLiteral("&Save"), QStringLiteral("Save")},
+                   {3, QStringLiteral("&Delete"), QStringLiteral("Delete")},
+                   {13, QStringLiteral("-"), {}},
+                   {14, QStringLiteral("P&roperties..."), QStringLiteral("Properties")}};
+    for (const CommandButton& b : records::recordViewButtons(term()))
+        if (b.key.isEmpty() || b.key == QLatin1String("Find") || b.key == QLatin1String("New")
+            || b.key == QLatin1String("Save"))
+            layout.buttons << b;
+    layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
+    layout.listType = int(RecordKind::Project);
+    return layout;
+}
+
+records::RecordCommandHooks Projects::commandHooks()
+{
+    records::RecordCommandHooks hooks;
+    hooks.save = [this](bool ask) { return SaveProject(ask); };
+    hooks.show = [this](int id) { return ProjectChange(id); };
+    hooks.currentId = [this] { return ProjectID; };
+    hooks.currentName = [this] { return m_project.fields.number; };
+    hooks.listModeEnded = [this] { showCaption(); };
+    return hooks;
+}
+
+void Projects::tbActivate()
+{
+    m_commands->tbActivate();
+    if (ProjectID != 0) {
+        const QVariant projects = m_services.stamps.GetDataChanged(ChangeKind::Projects);
+        if (projects != m_projectsStamp) {
+            m_projectsStamp = projects;
+            m_loaded[size_t(ProjectTab::RelatedContacts)] = false;
+            m_loaded[size_t(ProjectTab::Library)] = false;
+            m_staleUserFields = true;
+        }
+        const QVariant setup = m_services.stamps.GetDataChanged(ChangeKind::Setup);
+        if (setup != m_setupStamp) {
+            m_setupStamp = setup;
+            Resetlists();
+        }
+        LoadExtras(ProjectID, true);
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void Projects::Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID)
+{
+    FindProject(lID, bInLoad, bShowNew.value_or(true), bForceNew, lOwnerID);
+}
+
+} // namespace tavrell::projects

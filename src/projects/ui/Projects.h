@@ -1,0 +1,235 @@
+#pragma once
+
+#include "projects/ProjectRecord.h"
+#include "projects/ProjectTabs.h"
+#include "records/ui/RecordCommands.h"
+
+#include <QDate>
+#include <QVariant>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace tavrell {
+class ChangeStamps;
+class ChoiceCache;
+class DBase;
+class RecSet;
+class Session;
+}
+namespace tavrell::controls {
+class LUText;
+class UDF;
+class UDFMaster;
+class genGrid;
+class vText;
+}
+namespace tavrell::activities {
+class Tasks;
+}
+namespace tavrell::shell {
+class RecentLists;
+class RecordAccess;
+struct OpenRequest;
+}
+namespace tavrell::projects {
+
+/// The help context of the projects view and of its fields and tabs.
+inline constexpr int ProjectsHelpContext = 159;
+
+/// What the projects view works with, so that tests can hand it their own.
+struct ProjectsServices {
+    DBase& db;
+    ChangeStamps& stamps;
+    shell::RecentLists& recent;
+    const shell::RecordAccess& access;
+    ChoiceCache& choices;
+    /// The user-field definitions and the session the user-field tab works with.
+    controls::UDFMaster& udfMaster;
+    const Session& session;
+    /// Makes the plan's task list (the session's activity services).
+    std::function<activities::Tasks*(QWidget* parent)> makePlan;
+    /// Lets the user pick a project: 1 chosen (`id` set), 0 New, -1 cancelled.
+    std::function<int(int& id, bool showNew, QWidget* owner)> pickProject;
+    std::function<void(int right)> showNoAccess;
+    /// Opens an area (the client's contact view, the billing account view).
+    std::function<void(const shell::OpenRequest& request)> openWindow;
+    std::function<void(RecSet& row, QWidget* owner)> properties;
+    /// Shows a contact's business card. Unset: the button is hidden.
+    std::function<void(int contactId, QWidget* owner)> businessCard;
+    /// Edits the code list `tag` under `caption` ("Edit Choices..."). Unset:
+    /// the entry is not offered.
+    std::function<void(const QString& caption, const QString& tag, QWidget* owner)> editChoices;
+    /// The definitions of the projects' user fields changed (the data
+    /// dictionary rebuilds its map of them).
+    std::function<void()> userFieldsChanged;
+    /// Whether a document can be mailed as an attachment here ("mailto:"
+    /// links cannot carry one).
+    std::function<bool()> canMailAttachment;
+    /// Mails `path` as an attachment with `text` as the message.
+    std::function<void(const QString& text, const QString& path)> mailAttachment;
+    /// The user's options of the plan's two check boxes (`PlanOptionKey`).
+    std::function<int(const PlanOptionKey& key)> option;
+    std::function<void(const PlanOptionKey& key, int value)> setOption;
+    /// Today, for new projects.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+};
+
+/// The projects view: one project (a `files` row of intype 1) at a time,
+/// its header (name/number, title, client, billing account, class,
+/// type/code, status, the dates and the file storage) and the tabs of its
+/// plan, related documents, related contacts, user fields and notes. A
+/// tab's content is made when the tab is first shown and loaded for the
+/// shown project only when shown; a loaded tab shown again only checks its
+/// change stamp. Every edit goes into the fields and the changed mark; only
+/// `tbSave` writes, through `ProjectRecord::save` with its rights and the
+/// change check. A new project is saved without a question once it has a
+/// name and a client. The action menu and toolbar are the record views'
+/// shared commands: Find, New, Save, Delete and Properties.
+class Projects : public QWidget, public records::CommandedRecordView {
+    Q_OBJECT
+public:
+    explicit Projects(ProjectsServices services, QWidget* parent = nullptr);
+    ~Projects() override;
+
+    // ChildView
+    QWidget* widget() override { return this; }
+    void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
+    void tbActivate() override;
+    void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
+    bool hasUnsavedChanges() const override { return m_changed; }
+
+    // RecordView
+    void Resetlists() override;
+    bool tbSave(bool bAsk) override { return SaveProject(bAsk); }
+    void tbNew() override { newProject(); }
+    void tbDelete() override;
+    void tbProperties() override;
+
+    /// Shows project `lID`, one picked in the Find dialog, or a new one
+    /// (`bForceNew`, for the client `lOwnerID`). -1 when the Find dialog was
+    /// cancelled, else 0.
+    int FindProject(int lID, bool bInLoad, bool bShowNew, bool bForceNew, int lOwnerID);
+    /// Empties the view for a new project; -1 when refused (no right, or the
+    /// shown project's changes were not settled), else 0.
+    int newProject();
+    /// Saves when changed, asking first with `bAsk`. True when the caller may
+    /// go on (nothing to save, saved, not to be saved); false keeps the user
+    /// on the project with the edits (cancelled, a field missing, refused,
+    /// or the write failed).
+    bool SaveProject(bool bAsk);
+    /// Loads and shows project `id`. The shown project changes only when it
+    /// could be read; false (the view as it was, its id included) otherwise.
+    bool ProjectChange(int id);
+    /// Loads the content of the shown tab; unless `tabClick`, every tab
+    /// reloads when next shown.
+    void LoadExtras(int id, bool tabClick);
+    /// Creates the content of a tab (-1: the shown tab) when it does not exist yet.
+    void CheckLoad(int nForce);
+    /// Locks the header's fields by the user's rights.
+    void HandleAccess();
+    /// The tabs, their contents and the commands that need a saved project.
+    void EnableHasProject(bool bEnable);
+    /// Enables Edit and Delete below the tabs.
+    void EnableEm(bool bValid);
+
+    int ProjectID = 0;
+    bool changed() const { return m_changed; }
+    QString caption() const { return m_caption; }
+    const LoadedProject& project() const { return m_project; }
+    /// The tab shown.
+    ProjectTab currentTab() const;
+    /// Shows `tab` when the view has it.
+    void showTab(ProjectTab tab);
+    /// The page of a tab; null when the view does not show that tab.
+    QWidget* tabPage(ProjectTab tab) const;
+
+    // Controls, for the tests.
+    QLineEdit* txtNumber = nullptr;
+    QLineEdit* txtTitle = nullptr;
+    controls::LUText* txtContact = nullptr;
+    QPushButton* cmdPerson = nullptr;
+    QPushButton* cmdBusinessCard = nullptr;
+    QLabel* lblBillingAccount = nullptr;
+    controls::LUText* txtBillingAccount = nullptr;
+    QPushButton* cmdBillingAccount = nullptr;
+    QLabel* lblType = nullptr;
+    QComboBox* cmbType = nullptr;
+    QComboBox* cmbSubType = nullptr;
+    QComboBox* cmbStatus = nullptr;
+    controls::vText* txtDateOpen = nullptr;
+    controls::vText* txtDateCompleted = nullptr;
+    QLineEdit* txtFile = nullptr;
+    QTabWidget* tabProjects = nullptr;
+    activities::Tasks* Tasks1 = nullptr;
+    QCheckBox* chkShowPhases = nullptr;
+    QCheckBox* chkMultiLine = nullptr;
+    controls::genGrid* RelDocs1 = nullptr;
+    controls::genGrid* RelPeople1 = nullptr;
+    controls::UDF* UDF1 = nullptr;
+    QPlainTextEdit* txtNotes = nullptr;
+    QPushButton* cmdNew = nullptr;
+    QPushButton* cmdEdit = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdAttach = nullptr;
+    QPushButton* cmdAttach2 = nullptr;
+
+signals:
+    void captionChanged(const QString& caption);
+
+private:
+    enum Button { NewButton = 0, EditButton, DeleteButton, AttachButton, Attach2Button };
+
+    records::RecordCommandLayout commandLayout() const;
+    records::RecordCommandHooks commandHooks();
+    void buildHeader(QVBoxLayout* layout);
+    void buildTabs(QVBoxLayout* layout);
+    void buildButtons(QVBoxLayout* layout);
+    void connectFields();
+    void fillCodeLists();
+    ProjectFields collectFields() const;
+    void showFields(const ProjectFields& f);
+    void markChanged();
+    void saveIfComplete();
+    void typeChosen();
+    void subTypeChosen();
+    void showCaption();
+    bool hasRight(int right) const;
+    void refuse(int right);
+    ProjectTab tabAt(int index) const;
+    void tabChosen(int index);
+    void setUpButtons(ProjectTab tab);
+    void buttonClicked(int button);
+    void gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid);
+    void planValid(bool access, bool selected);
+    void userFieldsValid(bool valid, bool mine);
+    void userFieldsChanged();
+    void showPhasesClicked();
+    controls::genGrid* tabGrid(ProjectTab tab) const;
+    controls::genGrid* makeGrid(ProjectTab tab, QWidget* page);
+
+    ProjectsServices m_services;
+    LoadedProject m_project;
+    QList<ProjectTab> m_tabs;
+    bool m_changed = false;
+    bool m_loading = false;
+    bool m_starting = true;
+    int m_lastType = 0;
+    QString m_lastSubType;
+    std::array<bool, ProjectTabCount> m_loaded{};
+    std::array<bool, 5> m_busy{};
+    bool m_staleUserFields = false;
+    QVariant m_projectsStamp, m_setupStamp;
+    QString m_caption;
+};
+
+} // namespace tavrell::projects

@@ -1,0 +1,341 @@
+#include "ListsFixture.h"
+
+#include "catalog/ui/ListMemberGrid.h"
+#include "controls/RecordResolver.h"
+#include "controls/UDFMaster.h"
+#include "controls/ui/LUText.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "lists/ui/Lists.h"
+#include "shell/ui/WindowDispatcher.h"
+#include "support/ScriptedMessages.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::catalog;
+using namespace tavrell::lists;
+
+namespace {
+
+/// Pat's lists: "Alpha" (100 contacts, its Total stale at 5), "Beta"
+/// (products) and "Gamma" (library documents); Sam's list "Sam's".
+class ListsViewTest : public test::ListsOffice {
+protected:
+    /// The activity editor, open while the user clicks the plan's Add again.
+    struct ClickingEditor : activities::ActivityEditor {
+        explicit ClickingEditor(ListsViewTest& test) : m_test(test) {}
+        bool editActivity(activities::ReminderRec&, activities::WhereFrom, bool) override
+        {
+            ++m_test.editorsShown;
+            QTest::mouseClick(m_test.m_view->cmdAdd, Qt::LeftButton);
+            return false;
+        }
+        ListsViewTest& m_test;
+    };
+    int editorsShown = 0;
+
+    void SetUp() override
+    {
+        ListsOffice::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        QString rights(245, u'1');
+        rights[RightsTable::AccessAllClients] = u'0';
+        m_session.rights.setLevelRights(rights);
+        m_session.VisibleUsers = {{"Pat", Pat, 0, false}, {"Sam", Sam, 0, false}};
+        controls::setLookupScopeSource([] {
+            return controls::LookupScope{{{"Pat", Pat, 0}, {"Sam", Sam, 0}}, Visibility::owners({Pat, Sam})};
+        });
+        m_options = std::make_unique<OptionsStore>(db());
+        m_options->LoadOptions(Pat);
+        m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [] { return int(Pat); });
+        m_stamps = std::make_unique<ChangeStamps>(db());
+        alpha = addList("Alpha", ltContacts, Pat, {}, 5);
+        addMembers(alpha, 1, 100);
+        beta = addList("Beta", ltProducts, Pat, {}, 0);
+        gamma = addList("Gamma", ltLibrary, Pat, {}, 0);
+        sams = addList("Sam's", ltContacts, Sam, {}, 0);
+        addMembers(sams, 1, 3);
+    }
+    void TearDown() override
+    {
+        m_testers.clear();
+        m_view.reset();
+        controls::setLookupScopeSource(nullptr);
+        ListsOffice::TearDown();
+    }
+    Lists* open(int tab = Lists::MembersTab)
+    {
+        activities::TasksServices tasks{db(), m_session, *m_stamps};
+        tasks.makeEditor = [this](const activities::ActivityContext&, QWidget*) {
+            return std::make_unique<ClickingEditor>(*this);
+        };
+        ListsServices services{db(), m_session, *m_stamps, t.dd, *m_master, *m_options, tasks};
+        services.openWindow = [this](const shell::OpenRequest& r) { opened << r.goToId; };
+        m_view = std::make_unique<Lists>(std::move(services));
+        m_view->resize(900, 600);
+        m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            m_view->flxResultsList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        m_view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->tabList->setCurrentIndex(tab);
+        m_view->tbLoad(0, {}, {});
+        m_toolbar = std::make_unique<QToolBar>();
+        m_view->GoTB(m_toolbar.get());
+        m_view->tbActivate();
+        return m_view.get();
+    }
+    QStringList listNames() const
+    {
+        QStringList out;
+        for (int i = 0; i < m_view->lvwLists->topLevelItemCount(); ++i)
+            out << m_view->lvwLists->topLevelItem(i)->text(0) + u'=' + m_view->lvwLists->topLevelItem(i)->text(1);
+        return out;
+    }
+    int rows() const { return m_view->flxResultsList->model()->rowCount(); }
+    void clickList(const QString& name)
+    {
+        QTreeWidget* l = m_view->lvwLists;
+        for (int i = 0; i < l->topLevelItemCount(); ++i)
+            if (l->topLevelItem(i)->text(0) == name) {
+                const QRect r = l->visualItemRect(l->topLevelItem(i));
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+                return;
+            }
+        ADD_FAILURE() << "no list " << name.toStdString();
+    }
+    void scrollDown()
+    {
+        QScrollBar* bar = m_view->flxResultsList->view()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    void uncheckStatus(int status)
+    {
+        QTreeWidget* s = m_view->lvwStatus;
+        const QRect r = s->visualItemRect(s->topLevelItem(status));
+        // The check box sits at the left of the item.
+        QTest::mouseClick(s->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
+    }
+
+    Session m_session;
+    std::unique_ptr<OptionsStore> m_options;
+    std::unique_ptr<controls::UDFMaster> m_master;
+    std::unique_ptr<ChangeStamps> m_stamps;
+    std::unique_ptr<Lists> m_view;
+    std::unique_ptr<QToolBar> m_toolbar;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
+    test::ScriptedMessages messages;
+    QList<int> opened;
+    qint32 alpha = 0, beta = 0, gamma = 0, sams = 0;
+};
+
+TEST_P(ListsViewTest, LoadShowsTheUsersListsAndCorrectsAStaleTotal)
+{
+    open();
+    EXPECT_EQ(m_view->txtEmployee->id(), Pat);
+    EXPECT_EQ(listNames(), (QStringList{"Alpha=100", "Beta=0", "Gamma=0"})) << "Alpha's Total is corrected when chosen";
+    EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {alpha}).toInt(), 100);
+    EXPECT_FALSE(m_view->lvwLists->topLevelItem(0)->text(2).isEmpty()) << "the correction stamps the list as modified";
+    EXPECT_EQ(m_view->loadedKey(), QStringLiteral("ID%1").arg(alpha));
+    EXPECT_EQ(m_view->statusCounts()[8], 100);
+    EXPECT_EQ(m_view->lvwStatus->topLevelItem(0)->text(1), "12") << "ids 8, 16, .. 96 have status None";
+}
+
+TEST_P(ListsViewTest, MembersComeInBatchesOf40WhileEveryStatusShows)
+{
+    open();
+    ASSERT_EQ(rows(), 40);
+    EXPECT_TRUE(m_view->flxResultsList->isEnabled());
+    EXPECT_EQ(m_view->flxResultsList->view()->model()->headerData(2, Qt::Horizontal).toString(), "Last Name");
+    scrollDown();
+    EXPECT_EQ(rows(), 80) << "the top row came within 40 of the last";
+    scrollDown();
+    EXPECT_EQ(rows(), 100);
+    scrollDown();
+    EXPECT_EQ(rows(), 100);
+}
+
+TEST_P(ListsViewTest, AHeadingClickLoadsEveryMemberThenSorts)
+{
+    open();
+    ASSERT_EQ(rows(), 40);
+    QHeaderView* header = m_view->flxResultsList->view()->horizontalHeader();
+    const QPoint surname(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, surname);
+    ASSERT_EQ(rows(), 100) << "the members not read yet are read before the sort";
+    EXPECT_EQ(m_view->flxResultsList->model()->cellText(0, 2), "S200") << "ascending: member 100 first";
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, surname);
+    EXPECT_EQ(m_view->flxResultsList->model()->cellText(0, 2), "S299") << "a second click reverses the order";
+}
+
+TEST_P(ListsViewTest, AStatusFilterShowsEveryMatchingMemberAtOnce)
+{
+    open();
+    uncheckStatus(0);
+    EXPECT_EQ(m_view->GetStatusMask(), 254);
+    EXPECT_EQ(rows(), 88) << "all 88 members whose status is not None";
+    EXPECT_FALSE(m_view->flxResultsList->model()->canFetchMore({}));
+    for (int r = 0; r < rows(); ++r)
+        ASSERT_NE(m_view->flxResultsList->model()->memberRow(r).status, 0) << "row " << r;
+}
+
+TEST_P(ListsViewTest, CommandsFollowTheChosenListsKind)
+{
+    open();
+    struct Case {
+        const char* list;
+        bool loadList, callList, goTo;
+    };
+    const Case cases[] = {{"Alpha", false, true, true}, {"Beta", true, true, true}, {"Gamma", false, false, false}};
+    for (const Case& c : cases) {
+        clickList(c.list);
+        const QSet<QString>& on = m_view->enabledCommands();
+        EXPECT_EQ(on.contains("LoadList"), c.loadList) << c.list;
+        EXPECT_EQ(on.contains("CallList"), c.callList) << c.list;
+        EXPECT_EQ(on.contains("Goto"), c.goTo) << c.list;
+        EXPECT_TRUE(on.contains("Delete")) << c.list;
+    }
+}
+
+TEST_P(ListsViewTest, AnEmployeeWithoutListsLeavesOnlyTheHeadings)
+{
+    open();
+    db().Execute("DELETE FROM lists WHERE UserID = ?", {Sam});
+    m_view->txtEmployee->setId(Sam);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listNames().isEmpty());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(m_view->flxResultsList->isEnabled());
+    EXPECT_GT(m_view->flxResultsList->model()->columnCount(), 1) << "the headings stay";
+    EXPECT_EQ(m_view->enabledCommands(), QSet<QString>{"Goto"});
+    EXPECT_FALSE(m_view->cmdAdd->isEnabled());
+}
+
+TEST_P(ListsViewTest, ARefillWithoutReloadRebuildsTheGridOfTheListThatStaysChosen)
+{
+    open();
+    ASSERT_EQ(rows(), 40);
+    m_view->FillListsView(false, true, true);  // as a change of employee whose first list is the loaded one
+    EXPECT_EQ(m_view->loadedKey(), QStringLiteral("ID%1").arg(alpha));
+    EXPECT_EQ(rows(), 40) << "the grid is filled again, not left empty";
+    EXPECT_EQ(m_view->flxResultsList->view()->model()->headerData(1, Qt::Horizontal).toString(), "Status");
+    EXPECT_TRUE(m_view->flxResultsList->isEnabled());
+}
+
+TEST_P(ListsViewTest, ActivationReloadsOnlyWhenTheListsStampMoved)
+{
+    open();
+    addList("Aardvark", ltContacts, Pat);
+    m_view->tbActivate();
+    EXPECT_EQ(listNames().size(), 3) << "no stamp moved: nothing is read again";
+    m_stamps->SetDataChanged(ChangeKind::Lists);  // as another view of the session saving a list
+    m_view->tbActivate();
+    EXPECT_EQ(listNames().first(), "Aardvark=0");
+    EXPECT_EQ(m_view->loadedKey(), QStringLiteral("ID%1").arg(alpha)) << "the chosen list stays chosen";
+    EXPECT_EQ(rows(), 40);
+}
+
+TEST_P(ListsViewTest, TheStatusComboSetsAMembersStatus)
+{
+    open();
+    QTableView* grid = m_view->flxResultsList->view();
+    const QRect cell = grid->visualRect(grid->model()->index(2, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(m_view->cmbStatus->isVisible());
+    const qint32 member = m_view->flxResultsList->model()->memberRow(2).id;
+    EXPECT_EQ(m_view->cmbStatus->currentIndex(), member % 8);
+    m_view->cmbStatus->setCurrentIndex(7);
+    emit m_view->cmbStatus->activated(7);
+    EXPECT_EQ(db().scalar("SELECT Status FROM listmmbr WHERE ListID = ? AND LstMemID = ?", {alpha, member}).toInt(), 7);
+    EXPECT_EQ(m_view->flxResultsList->model()->memberRow(2).status, 7);
+    EXPECT_EQ(m_view->lvwStatus->topLevelItem(7)->text(1), member % 8 == 7 ? "12" : "13");
+}
+
+TEST_P(ListsViewTest, HomeAndEndInAnEmptyGridDoNothingAndGoToOpensTheMember)
+{
+    open();
+    clickList("Beta");
+    QTableView* grid = m_view->flxResultsList->view();
+    ASSERT_EQ(rows(), 0);
+    QTest::keyClick(grid, Qt::Key_Home);
+    QTest::keyClick(grid, Qt::Key_End);
+    EXPECT_EQ(m_view->flxResultsList->selectedRow(), -1);
+    clickList("Alpha");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End);
+    EXPECT_EQ(m_view->flxResultsList->selectedRow(), Lists::BatchSize - 1) << "the last row loaded";
+    QTest::keyClick(grid, Qt::Key_Home);
+    EXPECT_EQ(m_view->flxResultsList->selectedRow(), 0);
+    const QPoint first = grid->visualRect(grid->model()->index(0, 2)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(opened, (QList<int>{m_view->flxResultsList->model()->memberRow(0).id}));
+}
+
+TEST_P(ListsViewTest, ADroppedColumnIsNotedNotAnError)
+{
+    addOutput(alpha, 1, "clients", "Surname");
+    addOutput(alpha, 2, "clients", "Retired");
+    open();
+    EXPECT_EQ(rows(), 40);
+    EXPECT_TRUE(m_view->lblNote->isVisible());
+    EXPECT_TRUE(m_view->lblNote->text().contains("clients.Retired")) << m_view->lblNote->text().toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(ListsViewTest, StoredSettingsApplyWithoutReloadingThePlanAndAreKept)
+{
+    m_options->SaveOption(18, "Options", 0);
+    open(Lists::PlanTab);
+    EXPECT_FALSE(m_view->chkShowPhases->isChecked());
+    EXPECT_EQ(m_view->Tasks1->settings().whereFrom, activities::WhereFrom::Ordinary);
+    EXPECT_EQ(m_view->Tasks1->List(), alpha);
+    m_view->chkMultiLine->setChecked(true);
+    m_view->chkShowPhases->setChecked(true);
+    EXPECT_EQ(m_view->Tasks1->settings().whereFrom, activities::WhereFrom::MarketingList);
+    EXPECT_EQ(m_view->StopUnload(), 0);
+    EXPECT_EQ(m_options->GetOption(18, "Options").toInt(), 1);
+    EXPECT_EQ(m_options->GetOption(12, "Planner").toInt(), 1);
+}
+
+TEST_P(ListsViewTest, ASecondClickOnATabButtonWhileItsDialogIsOpenDoesNothing)
+{
+    open(Lists::PlanTab);
+    ASSERT_TRUE(m_view->cmdAdd->isEnabled());
+    QTest::mouseClick(m_view->cmdAdd, Qt::LeftButton);
+    EXPECT_EQ(editorsShown, 1) << "the click made while the editor was open was ignored";
+    QTest::mouseClick(m_view->cmdAdd, Qt::LeftButton);
+    EXPECT_EQ(editorsShown, 2) << "once closed, the button works again";
+}
+
+TEST_P(ListsViewTest, OnlyACutCellTextHasATooltip)
+{
+    db().Execute("UPDATE clients SET Name = ? WHERE id = 1",
+                 {QString("A contact whose name is far too long for its column in the grid")});
+    open();
+    QTableView* grid = m_view->flxResultsList->view();
+    const QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(m_view->flxResultsList->model()->memberRow(0).id, 1) << "without a stored order the members come by id";
+    EXPECT_EQ(m_view->flxResultsList->cutText(model->index(0, 3)),
+              "A contact whose name is far too long for its column in the grid");
+    EXPECT_EQ(m_view->flxResultsList->cutText(model->index(0, 2)), "") << "S299 fits its column";
+}
+
+TAVRELL_BOTH_ENGINES(ListsViewTest);
+
+} // namespace

@@ -1,0 +1,60 @@
+// The projects area wired into the program as the program does it.
+
+#include "ProjectsTestSupport.h"
+
+#include "projects/ui/ProjectsInstall.h"
+#include "shell/HelpTopics.h"
+#include "shell/ViewKind.h"
+#include "shell/ui/ProgramContext.h"
+#include "shell/ui/ViewRegistry.h"
+#include "shell/ui/frmMain.h"
+
+#include <QFile>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+class ProjectsInstallTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        access.grantAll();
+        shell::setRecordAccess(&access);
+        options = std::make_unique<OptionsStore>(db());
+        main = std::make_unique<shell::frmMain>(db(), *options);
+        program = std::make_unique<shell::ProgramContext>(db(), *main);
+        projects::installProjects(*program);
+    }
+    void TearDown() override
+    {
+        shell::ViewRegistry::instance().remove(ViewKind::Projects);
+        program.reset();
+        main.reset();
+        options.reset();
+        shell::setRecordAccess(nullptr);
+        ProjectTest::TearDown();
+    }
+
+    ProjectAccess access;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<shell::frmMain> main;
+    std::unique_ptr<shell::ProgramContext> program;
+};
+TAVRELL_BOTH_ENGINES(ProjectsInstallTest);
+
+TEST_P(ProjectsInstallTest, TheProjectsViewAndItsHelpPageAreOffered)
+{
+    EXPECT_TRUE(shell::ViewRegistry::instance().has(ViewKind::Projects));
+    const QUrl page = shell::HelpTopics::instance().pageFor(shell::viewKindInfo(ViewKind::Projects).helpContext);
+    EXPECT_EQ(page.toString().toStdString(), "qrc:/help/projects.html");
+    QFile file(QStringLiteral(":/help/projects.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Related Contacts"));
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+// The projects view: its header, finding, new projects, saving and deleting.
+
+#include "ProjectsTestSupport.h"
+#include "support/RefusedWrites.h"
+
+using namespace tavrell;
+using namespace tavrell::projects;
+using namespace tavrell::test;
+
+namespace {
+
+class ProjectsViewTest : public ProjectsViewFixture {};
+TAVRELL_BOTH_ENGINES(ProjectsViewTest);
+
+TEST_P(ProjectsViewTest, AProjectLoadsIntoTheHeaderAndTheNotes)
+{
+    const int id = project("P-100", client);
+    db().Execute("UPDATE files SET Status = 'In Progress', Type = 4, SubType = 'Typed type', "
+                 "DateOpen = ?, Field1 = 'Shelf 2' WHERE id = ?",
+                 {QDateTime(QDate(2026, 2, 3), QTime(0, 0)), id});
+    open(id);
+    EXPECT_EQ(view->txtNumber->text(), "P-100");
+    EXPECT_EQ(view->txtTitle->text(), "P-100 title");
+    EXPECT_EQ(view->txtContact->id(), client);
+    EXPECT_EQ(view->cmbStatus->currentText(), "In Progress");
+    EXPECT_EQ(view->cmbType->currentText(), "Retirement");
+    EXPECT_EQ(view->cmbSubType->currentText(), "Typed type");
+    EXPECT_EQ(view->txtNotes->toPlainText(), "notes of P-100");
+    EXPECT_EQ(view->txtFile->text(), "Shelf 2");
+    EXPECT_EQ(view->txtDateOpen->text().toDateTime().date(), QDate(2026, 2, 3));
+    EXPECT_EQ(view->txtDateCompleted->text().toString(), "");
+    EXPECT_EQ(view->caption(), "Project - P-100");
+    EXPECT_FALSE(view->changed());
+    EXPECT_TRUE(view->tabProjects->isTabEnabled(1));
+}
+
+TEST_P(ProjectsViewTest, ANewProjectStartsOpenedTodayWithThePreviousClassAndIsStoredOnceItHasANameAndAClient)
+{
+    const int id = project("P-1", client);
+    db().Execute("UPDATE files SET Type = 3 WHERE id = ?", {id});
+    open(id);
+    view->tbClick(QStringLiteral("New"));
+    EXPECT_EQ(view->ProjectID, 0);
+    EXPECT_EQ(view->caption(), "Project - New");
+    EXPECT_EQ(view->txtDateOpen->text().toDateTime().date(), QDate(2026, 6, 15));
+    EXPECT_EQ(view->txtDateCompleted->text().toString(), "");
+    EXPECT_EQ(view->cmbType->currentText(), "Estate");
+    EXPECT_EQ(view->txtNumber->text(), "");
+    EXPECT_FALSE(view->tabProjects->isTabEnabled(1));
+    EXPECT_FALSE(view->changed());
+
+    type(view->txtNumber, "N-1");
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_EQ(messages.texts(), QStringList{"You must select a client before saving."});
+    EXPECT_EQ(count("files", "accnum = 'N-1'"), 0);
+
+    // Choosing the client stores the project at once, without a question.
+    pickClient(client);
+    ASSERT_NE(view->ProjectID, 0);
+    EXPECT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(stored("intype", view->ProjectID).toInt(), 1);
+    EXPECT_EQ(stored("Type", view->ProjectID).toInt(), 3);
+    EXPECT_EQ(stored("ownerid", view->ProjectID).toInt(), client);
+    EXPECT_EQ(view->caption(), "Project - N-1");
+    EXPECT_TRUE(view->tabProjects->isTabEnabled(1));
+    EXPECT_FALSE(view->changed());
+}
+
+TEST_P(ProjectsViewTest, ANewProjectWithoutAShownOneStartsUnspecifiedAndWithoutTheRightIsRefused)
+{
+    EXPECT_EQ(view->cmbType->currentText(), "Unspecified");
+    access.rights.remove(ProjectRights::CreateDelete);
+    EXPECT_EQ(view->newProject(), -1);
+    EXPECT_EQ(refused, QList<int>{ProjectRights::CreateDelete});
+}
+
+TEST_P(ProjectsViewTest, FindForcingNewShowsTheClientAndCountsAsChanged)
+{
+    view->Find(0, false, std::nullopt, true, client);
+    EXPECT_EQ(view->ProjectID, 0);
+    EXPECT_EQ(view->txtContact->id(), client);
+    EXPECT_TRUE(view->changed());
+    // Leaving asks; Yes needs a name first.
+    messages.answer(vbYes);
+    EXPECT_FALSE(view->tbSave(true));
+    EXPECT_EQ(messages.texts().last(), "You must enter a Project name/#.");
+    EXPECT_EQ(count("files"), 0);
+}
+
+TEST_P(ProjectsViewTest, TheSaveQuestionsAnswersDecideWhatIsWritten)
+{
+    const struct {
+        const char* name;
+        int answer;
+        bool result;
+        const char* title;
+        bool changed;
+    } cases[] = {{"Yes", vbYes, true, "Edited", false},
+                 {"No", vbNo, true, "P title", false},
+                 {"Cancel", vbCancel, false, "P title", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = project("P", client);
+        open(id);
+        type(view->txtTitle, "Edited");
+        messages.clear();
+        messages.answer(c.answer);
+        EXPECT_EQ(view->tbSave(true), c.result);
+        EXPECT_EQ(messages.titles(), QStringList{"Save?"});
+        EXPECT_EQ(messages.texts(), QStringList{"Project P has changed.  Do you wish to save changes?"});
+        EXPECT_EQ(stored("Title", id).toString().toStdString(), c.title);
+        EXPECT_EQ(view->changed(), c.changed);
+        if (view->changed()) {
+            messages.answer(vbNo);
+            view->tbSave(true);
+        }
+    }
+}
+
+TEST_P(ProjectsViewTest, EditsOfEveryHeaderFieldAreSavedAndStampTheProjects)
+{
+    const int id = project("P-1", client);
+    open(id);
+    const QVariant stampBefore = stamps->GetDataChanged(ChangeKind::Projects);
+    type(view->txtNumber, "P-1b");
+    type(view->txtFile, "Cabinet");
+    type(view->cmbStatus->lineEdit(), "Stalled");        // typed, not in the list
+    choose(view->cmbType, "Estate");
+    type(view->cmbSubType->lineEdit(), "Own type");
+    view->txtDateCompleted->setText(QDateTime(QDate(2026, 7, 1), QTime(0, 0)));
+    view->txtDateOpen->setText(QString());
+    view->showTab(ProjectTab::Notes);
+    type(view->txtNotes, "new notes");
+    EXPECT_TRUE(view->changed());
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("accnum", id).toString(), "P-1b");
+    EXPECT_EQ(stored("Field1", id).toString(), "Cabinet");
+    EXPECT_EQ(stored("Status", id).toString(), "Stalled");
+    EXPECT_EQ(stored("Type", id).toInt(), 3);
+    EXPECT_EQ(stored("SubType", id).toString(), "Own type");
+    EXPECT_EQ(stored("Notes", id).toString(), "new notes");
+    EXPECT_TRUE(stored("DateOpen", id).isNull());
+    EXPECT_EQ(stored("DateClose", id).toDateTime().date(), QDate(2026, 7, 1));
+    EXPECT_NE(stamps->GetDataChanged(ChangeKind::Projects), stampBefore);
+    EXPECT_EQ(view->caption(), "Project - P-1b");
+
+    // Read back, the typed texts show as typed and the empty date stays empty.
+    view->ProjectChange(id);
+    EXPECT_EQ(view->cmbStatus->currentText(), "Stalled");
+    EXPECT_EQ(view->cmbSubType->currentText(), "Own type");
+    EXPECT_EQ(view->txtDateOpen->text().toString(), "");
+}
+
+TEST_P(ProjectsViewTest, UnspecifiedIsStoredAsCodeZeroInTheClassAndAsTextInTheType)
+{
+    const int id = project("P-1", client);
+    db().Execute("UPDATE files SET Type = 3, SubType = 'Review' WHERE id = ?", {id});
+    open(id);
+    choose(view->cmbType, "Unspecified");
+    choose(view->cmbSubType, "Unspecified");
+    ASSERT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("Type", id).toInt(), 0);
+    EXPECT_EQ(stored("SubType", id).toString(), "Unspecified");
+}
+
+TEST_P(ProjectsViewTest, TheSeparatorAndEditChoicesLeaveThePreviousEntrySelected)
+{
+    const int id = project("P-1", client);
+    db().Execute("UPDATE files SET Type = 4, SubType = 'Review' WHERE id = ?", {id});
+    open(id);
+    const struct {
+        const char* name;
+        QComboBox* combo;
+        const char* entry;
+        const char* kept;
+        const char* editor;
+    } cases[] = {
+        {"class separator", view->cmbType, "-----------------", "Retirement", ""},
+        {"class edit", view->cmbType, "Edit Choices...", "Retirement", "Project Classes|projtypes"},
+        {"type separator", view->cmbSubType, "-----------------", "Review", ""},
+        {"type edit", view->cmbSubType, "Edit Choices...", "Review", "Project Types|projsubtypes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edited.clear();
+        choose(c.combo, QString::fromLatin1(c.entry));
+        EXPECT_EQ(c.combo->currentText().toStdString(), c.kept);
+        EXPECT_EQ(edited.join(",").toStdString(), c.editor);
+    }
+}
+
+TEST_P(ProjectsViewTest, FindOfAProjectThatCannotBeReadKeepsTheShownOneAndWritesNothingElsewhere)
+{
+    const struct {
+        const char* name;
+        std::function<int()> make;
+    } cases[] = {
+        {"deleted elsewhere", [this] {
+             const int gone = project("Gone", client);
+             second().Execute("DELETE FROM files WHERE id = ?", {gone});
+             return gone;
+         }},
+        {"another owner's", [this] { return project("Theirs", hidden); }},
+        {"an investment account", [this] { return file(2, "Acc", client); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int shown = project(QStringLiteral("Shown ") + QString::fromLatin1(c.name), client);
+        open(shown);
+        const int other = c.make();
+        const QString otherTitle = stored("Title", other).toString();
+        messages.clear();
+        view->Find(other, false, std::nullopt, false, 0);
+        EXPECT_EQ(messages.texts(),
+                  QStringList{"Either this Project has been deleted or you do not have access to the information."});
+        EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"});
+        EXPECT_EQ(view->ProjectID, shown);
+        EXPECT_EQ(view->txtNumber->text(), QStringLiteral("Shown ") + QString::fromLatin1(c.name));
+
+        // A later save writes the shown project, never the other row.
+        type(view->txtTitle, "Saved here");
+        ASSERT_TRUE(view->tbSave(false));
+        EXPECT_EQ(stored("Title", shown).toString(), "Saved here");
+        EXPECT_EQ(stored("Title", other).toString(), otherTitle);
+    }
+}
+
+TEST_P(ProjectsViewTest, AFailedSaveReturnsFalseAndKeepsTheChangedMark)
+{
+    const int id = project("P-1", client);
+    open(id);
+    refuseWrites(db(), QStringLiteral("files"), QStringLiteral("NEW.Title = 'Refused'"));
+    const QVariant stampBefore = stamps->GetDataChanged(ChangeKind::Projects);
+    type(view->txtTitle, "Refused");
+    messages.clear();
+    EXPECT_FALSE(view->tbSave(false));
+    EXPECT_TRUE(view->changed());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("write refused by the test")) << messages.texts().first().toStdString();
+    EXPECT_EQ(stored("Title", id).toString(), "P-1 title");
+    EXPECT_EQ(stamps->GetDataChanged(ChangeKind::Projects), stampBefore);
+
+    // Leaving the project with Yes stays with the edits; the window is not closed.
+    messages.answer(vbYes);
+    EXPECT_NE(view->StopUnload(), 0);
+    EXPECT_TRUE(view->changed());
+}
+
+TEST_P(ProjectsViewTest, ASaveRacingAnotherWorkstationAsksAndNoReloadsTheirs)
+{
+    const int id = project("P-1", client);
+    open(id);
+    second().Execute("UPDATE files SET Title = 'Theirs', lastmodby = 6 WHERE id = ?", {id});
+    type(view->txtTitle, "Mine");
+    messages.answer(vbNo);
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(messages.titles(), QStringList{shell::changesDetectedTitle()});
+    EXPECT_EQ(stored("Title", id).toString(), "Theirs");
+    EXPECT_EQ(view->txtTitle->text(), "Theirs");
+    EXPECT_FALSE(view->changed());
+
+    // Yes overwrites theirs.
+    second().Execute("UPDATE files SET Title = 'Theirs again', lastmodby = 6 WHERE id = ?", {id});
+    type(view->txtTitle, "Mine");
+    messages.answer(vbYes);
+    EXPECT_TRUE(view->tbSave(false));
+    EXPECT_EQ(stored("Title", id).toString(), "Mine");
+}
+
+TEST_P(ProjectsViewTest, ARestrictedUserCannotOpenAnotherOwnersProjectById)
+{
+    const int theirs = project("Theirs", hidden);
+    messages.clear();
+    view->Find(theirs, false, std::nullopt, false, 0);
+    EXPECT_EQ(view->ProjectID, 0);
+    EXPECT_EQ(view->txtNumber->text(), "");
+    EXPECT_EQ(messages.titles(), QStringList{"Can't Load Contact"});
+}
+
+TEST_P(ProjectsViewTest, DeleteAsksRemovesTheProjectAndOpensTheFindDialog)
+{
+    const int id = project("P-1", client);
+    activity(id, QStringLiteral("call"));
+    open(id);
+    messages.answer(vbNo);
+    view->tbClick(QStringLiteral("Delete"));
+    EXPECT_EQ(count("files", "id = ?", {id}), 1);
+    ASSERT_EQ(messages.titles(), QStringList{"Delete?"});
+    EXPECT_EQ(messages.styles().first() & (vbDefaultButton2 | vbCritical), vbDefaultButton2 | vbCritical);
+
+    pickResult = -1;
+    messages.answer(vbYes);
+    view->tbClick(QStringLiteral("Delete"));
+    EXPECT_EQ(count("files", "id = ?", {id}), 0);
+    EXPECT_EQ(count("reminder", "accid = ?", {id}), 0);
+    EXPECT_EQ(view->ProjectID, 0);
+    EXPECT_EQ(view->caption(), "Project - New");
+
+    // Without the right nothing is asked or removed.
+    const int other = project("P-2", client);
+    open(other);
+    access.rights.remove(ProjectRights::CreateDelete);
+    messages.clear();
+    view->tbClick(QStringLiteral("Delete"));
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(refused.last(), ProjectRights::CreateDelete);
+    EXPECT_EQ(count("files", "id = ?", {other}), 1);
+}
+
+TEST_P(ProjectsViewTest, FindPicksAProjectAndAddsItToTheRecentAndHistoryOnlyWhenShown)
+{
+    const int id = project("P-1", client);
+    pickId = id;
+    pickResult = 1;
+    view->tbClick(QStringLiteral("Find"));
+    EXPECT_EQ(view->ProjectID, id);
+    EXPECT_EQ(view->commands()->history().count(), 1);
+    pickResult = -1;
+    view->tbClick(QStringLiteral("Find"));
+    EXPECT_EQ(view->ProjectID, id);
+    view->tbClick(QStringLiteral("Properties"));
+    EXPECT_EQ(propertiesOf, QList<int>{id});
+}
+
+TEST_P(ProjectsViewTest, RightsLockTheHeaderFieldsTheyGuard)
+{
+    const struct {
+        const char* name;
+        int right;
+    } cases[] = {{"without 50", 50}, {"without 51", 51}, {"without 54", 54}, {"without 2", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        access.grantAll();
+        access.rights.remove(c.right);
+        makeView();
+        EXPECT_EQ(view->txtNumber->isReadOnly(), c.right == 50);
+        EXPECT_EQ(view->txtContact->Locked(), c.right == 51);
+        EXPECT_EQ(view->txtTitle->isReadOnly(), c.right == 54);
+        EXPECT_EQ(view->txtNotes->isReadOnly(), c.right == 54);
+        EXPECT_EQ(view->txtFile->isReadOnly(), c.right == 54);
+        EXPECT_EQ(view->txtDateOpen->Locked(), c.right == 54);
+        EXPECT_EQ(view->cmbType->isEnabled(), c.right != 54);
+        EXPECT_EQ(view->cmbStatus->isEnabled(), c.right != 54);
+        EXPECT_EQ(view->txtBillingAccount->isVisibleTo(view.get()), c.right != 2);
+        EXPECT_EQ(view->cmdBillingAccount->isVisibleTo(view.get()), c.right != 2);
+    }
+}
+
+} // namespace
