@@ -3,6 +3,9 @@
 #include "OfficeData.h"
 
 #include <QByteArray>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -44,6 +47,20 @@ Fixture* preparedOffice(benchmark::State& state)
         return nullptr;
     }
     return f;
+}
+
+/// The yardstick of a list: `sql` run for every iteration of `state`, its
+/// rows stepped through and nothing converted; the count goes to "rows".
+inline void stepQueryRows(benchmark::State& state, DBase& db, const QString& sql, const QVariantList& params)
+{
+    for (auto _ : state) {
+        int rows = 0;
+        db.readRows(sql, params, [&](QSqlQuery& query) {
+            while (query.next())
+                ++rows;
+        });
+        state.counters["rows"] = double(rows);
+    }
 }
 
 } // namespace tavrell::bench

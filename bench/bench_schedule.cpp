@@ -134,14 +134,7 @@ void BM_YardstickWeekQuery(benchmark::State& state)
                                                    ScheduleOptions(), Monday, QStringLiteral("r"));
     const QString sql = QStringLiteral("SELECT r.id, r.StartD, r.StartT, r.theText FROM reminder r WHERE ") + c.where
                         + c.orderBy;
-    for (auto _ : state) {
-        int rows = 0;
-        f->db.readRows(sql, c.params, [&](QSqlQuery& query) {
-            while (query.next())
-                ++rows;
-        });
-        state.counters["rows"] = double(rows);
-    }
+    stepQueryRows(state, f->db, sql, c.params);
 }
 BENCHMARK(BM_YardstickWeekQuery)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 

@@ -181,14 +181,7 @@ void BM_YardstickTaskListQuery(benchmark::State& state)
         BuildReminderWhere(f->session, f->db.dialect(), contactList().filter(), options, Today, QStringLiteral("r"));
     const QString sql = QStringLiteral("SELECT r.id, r.StartD, r.StartT, r.theText FROM reminder r WHERE ") + c.where
                         + c.orderBy;
-    for (auto _ : state) {
-        int rows = 0;
-        f->db.readRows(sql, c.params, [&](QSqlQuery& query) {
-            while (query.next())
-                ++rows;
-        });
-        state.counters["rows"] = double(rows);
-    }
+    stepQueryRows(state, f->db, sql, c.params);
 }
 BENCHMARK(BM_YardstickTaskListQuery)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 

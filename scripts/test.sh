@@ -28,4 +28,7 @@ pg_test_server_start
 trap pg_test_server_stop EXIT
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+# Twice as many shards as cores: a shard spends much of its time waiting on
+# the database server, a second connection or a timer, and a small machine
+# would otherwise sit half idle.
+ctest --test-dir "$build" --output-on-failure --parallel "$(( $(nproc) * 2 ))" --timeout 600

@@ -7,6 +7,7 @@
 #include "billing/ui/BillingInstall.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "exchange/ui/ExchangeInstall.h"
+#include "home/ui/HomeInstall.h"
 #include "lists/ui/ListsInstall.h"
 #include "performance/ui/PerformanceInstall.h"
 #include "planner/ui/PlannerInstall.h"
@@ -36,6 +37,7 @@ void installProgram(shell::ProgramContext& program)
     billing::installBilling(program);
     projects::installProjects(program);
     planner::installPlanner(program);
+    home::installHome(program);
     analysis::installAnalysis(program);
     reports::installReportWindow(program);
     reports::installReportSelection(program);

@@ -6,6 +6,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 
@@ -15,7 +16,7 @@ namespace tavrell::activities {
 
 namespace {
 
-enum class CompletionChange { CompleteWhole, CompleteOccurrence, ReopenWhole, ReopenOccurrence };
+using CompletionChange = CompletionPlan::Change;
 
 void writeWhole(RecSet& rs, const ReminderRec& rec, bool done, int userId)
 {
@@ -59,30 +60,35 @@ void disarmOccurrenceAlarms(Alarms& alarms, const ReminderRec& rec, const QDate&
 
 } // namespace
 
-CompletionOutcome CompleteActivity(const ActivityContext& ctx, const CompletionRequest& request)
+CompletionAnswer PlanCompletion(const ActivityContext& ctx, const CompletionRequest& request)
 {
-    CompletionOutcome outcome;
+    CompletionAnswer answer;
     ReminderRec rec;
     auto rs = OpenChangeableActivity(ctx, request.id, rec);
     if (!rs)
-        return outcome;
+        return answer;
+    rs.reset();
     const QDate day = rec.IsRecurring && request.occurrenceDay.isValid() ? request.occurrenceDay : rec.StartD;
     const bool open = rec.status < 100 && !(rec.IsRecurring && rec.RCompleted.contains(day));
 
     CompletionChange change;
     bool makeHistory = false;
     if (open) {
-        int answer = vbYes;
+        int reply = vbYes;
         if (rec.IsRecurring)
-            answer = AppMsgBox(CompletionText::CompletePrompt, vbYesNoCancel | vbQuestion | vbDefaultButton2,
-                               CompletionText::CompleteTitle);
-        if (answer == vbCancel)
-            return outcome;
-        if (answer == vbYes) {
+            reply = AppMsgBox(CompletionText::CompletePrompt, vbYesNoCancel | vbQuestion | vbDefaultButton2,
+                              CompletionText::CompleteTitle);
+        if (reply == vbCancel) {
+            answer.cancelled = true;
+            return answer;
+        }
+        if (reply == vbYes) {
             if (request.offerHistory && rec.client_id != 0) {
                 const int history = AppMsgBox(CompletionText::HistoryPrompt, vbYesNoCancel, CompletionText::HistoryTitle);
-                if (history == vbCancel)
-                    return outcome;
+                if (history == vbCancel) {
+                    answer.cancelled = true;
+                    return answer;
+                }
                 makeHistory = history == vbYes;
             }
             change = CompletionChange::CompleteWhole;
@@ -90,41 +96,65 @@ CompletionOutcome CompleteActivity(const ActivityContext& ctx, const CompletionR
             change = CompletionChange::CompleteOccurrence;
         }
     } else {
-        int answer = vbYes;
+        int reply = vbYes;
         if (rec.IsRecurring && rec.status != 100)
-            answer = AppMsgBox(CompletionText::ReopenPrompt, vbYesNoCancel | vbQuestion | vbDefaultButton2,
-                               CompletionText::ReopenTitle);
-        if (answer == vbCancel)
-            return outcome;
-        change = answer == vbYes ? CompletionChange::ReopenWhole : CompletionChange::ReopenOccurrence;
-    }
-
-    {
-        DBase::Transaction tx(ctx.db);
-        if (makeHistory)
-            WriteActivityHistory(ctx.db, rec, day);
-        switch (change) {
-        case CompletionChange::CompleteWhole: writeWhole(*rs, rec, true, ctx.session.userId()); break;
-        case CompletionChange::ReopenWhole: writeWhole(*rs, rec, false, ctx.session.userId()); break;
-        case CompletionChange::CompleteOccurrence: MarkOccurrenceComplete(ctx.db, rec.id, day); break;
-        case CompletionChange::ReopenOccurrence: UnmarkOccurrenceComplete(ctx.db, rec.id, day); break;
+            reply = AppMsgBox(CompletionText::ReopenPrompt, vbYesNoCancel | vbQuestion | vbDefaultButton2,
+                              CompletionText::ReopenTitle);
+        if (reply == vbCancel) {
+            answer.cancelled = true;
+            return answer;
         }
-        tx.commit();
+        change = reply == vbYes ? CompletionChange::ReopenWhole : CompletionChange::ReopenOccurrence;
     }
-    outcome.saved = true;
-    outcome.finished = change == CompletionChange::CompleteWhole || change == CompletionChange::CompleteOccurrence;
-    outcome.historyMade = makeHistory;
+    answer.plan = CompletionPlan{.rec = rec, .day = day, .change = change, .makeHistory = makeHistory};
+    return answer;
+}
 
+void WriteCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
+{
+    DBase::Transaction tx(ctx.db);
+    if (plan.makeHistory)
+        WriteActivityHistory(ctx.db, plan.rec, plan.day);
+    switch (plan.change) {
+    case CompletionChange::CompleteWhole:
+    case CompletionChange::ReopenWhole: {
+        auto rs = ctx.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {plan.rec.id});
+        if (rs->eof())
+            throw DbError(DbError::Kind::NoCurrentRow, QStringLiteral("The commitment was deleted by another user."));
+        writeWhole(*rs, plan.rec, plan.change == CompletionChange::CompleteWhole, ctx.session.userId());
+        break;
+    }
+    case CompletionChange::CompleteOccurrence: MarkOccurrenceComplete(ctx.db, plan.rec.id, plan.day); break;
+    case CompletionChange::ReopenOccurrence: UnmarkOccurrenceComplete(ctx.db, plan.rec.id, plan.day); break;
+    }
+    tx.commit();
+}
+
+void AfterCompletion(const ActivityContext& ctx, const CompletionPlan& plan)
+{
     if (ctx.alarms) {
-        if (change == CompletionChange::CompleteWhole)
-            ctx.alarms->UpdateAlarms(rec.id, {});
-        else if (change == CompletionChange::CompleteOccurrence)
-            disarmOccurrenceAlarms(*ctx.alarms, rec, day);
+        if (plan.change == CompletionChange::CompleteWhole)
+            ctx.alarms->UpdateAlarms(plan.rec.id, {});
+        else if (plan.change == CompletionChange::CompleteOccurrence)
+            disarmOccurrenceAlarms(*ctx.alarms, plan.rec, plan.day);
     }
     ctx.stamps.SetDataChanged(ChangeKind::Schedule);
-    ctx.stamps.SetScheduleChanged(rec.userid);
-    if (makeHistory)
+    ctx.stamps.SetScheduleChanged(plan.rec.userid);
+    if (plan.makeHistory)
         ctx.stamps.SetDataChanged(ChangeKind::ContactHistory);
+}
+
+CompletionOutcome CompleteActivity(const ActivityContext& ctx, const CompletionRequest& request)
+{
+    CompletionOutcome outcome;
+    const CompletionAnswer answer = PlanCompletion(ctx, request);
+    if (!answer.plan)
+        return outcome;
+    WriteCompletion(ctx, *answer.plan);
+    outcome.saved = true;
+    outcome.finished = answer.plan->finished();
+    outcome.historyMade = answer.plan->makeHistory;
+    AfterCompletion(ctx, *answer.plan);
     return outcome;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "activities/ActivityEdit.h"
 
 #include <QDate>
@@ -37,6 +39,37 @@ inline const QString ReopenPrompt = QStringLiteral(
 inline const QString HistoryTitle = QStringLiteral("Create History?");
 inline const QString HistoryPrompt = QStringLiteral("Would you like to save a History Item for this commitment?");
 } // namespace CompletionText
+
+/// What one completion or reopening will write, as the user answered its
+/// questions; made by `PlanCompletion`, written by `WriteCompletion`.
+struct CompletionPlan {
+    enum class Change { CompleteWhole, CompleteOccurrence, ReopenWhole, ReopenOccurrence };
+    ReminderRec rec;          ///< the stored row, as read when asked
+    QDate day;                ///< the occurrence's day (the activity's own day when not a series)
+    Change change = Change::CompleteWhole;
+    bool makeHistory = false; ///< "Create History?" answered Yes
+
+    bool finished() const { return change == Change::CompleteWhole || change == Change::CompleteOccurrence; }
+    bool whole() const { return change == Change::CompleteWhole || change == Change::ReopenWhole; }
+};
+
+/// What `PlanCompletion` found.
+struct CompletionAnswer {
+    std::optional<CompletionPlan> plan;  ///< nothing: cancelled, refused (told) or the row is gone
+    bool cancelled = false;              ///< the user chose Cancel at a question
+};
+
+/// The questions of `CompleteActivity` without the writing: reads the row,
+/// checks the user's right to change it (told when refused) and asks the
+/// series and history questions. Opens no transaction, so a host can ask
+/// for several rows first and write them all in one. Throws DbError.
+CompletionAnswer PlanCompletion(const ActivityContext& ctx, const CompletionRequest& request);
+/// Writes `plan` (the history row, the completion columns or the
+/// occurrence's mark) inside the caller's transaction. Throws DbError.
+void WriteCompletion(const ActivityContext& ctx, const CompletionPlan& plan);
+/// After the caller's transaction committed: the alarms follow what was
+/// stored and the schedule (and contact history) stamps are set.
+void AfterCompletion(const ActivityContext& ctx, const CompletionPlan& plan);
 
 /// Completes an open activity or occurrence, or reopens a done one, as the
 /// activity grids' "Complete/Uncomplete" does:

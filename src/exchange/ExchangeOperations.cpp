@@ -1,6 +1,23 @@
 #include "exchange/ExchangeOperations.h"
 
+#include "exchange/ExportFile.h"
+
 namespace tavrell::exchange {
+
+Visibility::Condition ExportRequest::ownerCondition(QStringView column) const
+{
+    if (employeeId == 0)
+        return visibility.condition(column);
+    if (!visibility.sees(employeeId))
+        return {QStringLiteral("1 = 0"), {}};
+    return {column.toString() + QStringLiteral(" = ?"), {employeeId}};
+}
+
+void ExportRequest::advance(int done, int total) const
+{
+    if (progress && !progress(done, total))
+        throw ExportCancelled();
+}
 
 void ExchangeOperations::clear()
 {

@@ -16,6 +16,14 @@ void say(const ImportObserver& observer, const QStringList& lines)
 
 } // namespace
 
+QStringList refusedRecords(const QList<ImportRecord>& records, const QString& reason)
+{
+    QStringList lines;
+    for (const ImportRecord& r : records)
+        lines.append((QString::number(r.number) + QStringLiteral(".  Unable to import/update record.  ") + reason).toUpper());
+    return lines;
+}
+
 ImportResult ImportDriver::ImportRecords(DBase& db, const QList<ImportRecord>& records, const FieldMap& map,
                                          ImportRecordWriter& writer, const ImportObserver& observer, int batchSize)
 {

@@ -30,6 +30,10 @@ public:
     virtual QStringList write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map) = 0;
 };
 
+/// The status lines of records an importer refuses whole, in capitals as
+/// every refusal: "<number>.  UNABLE TO IMPORT/UPDATE RECORD.  <reason>".
+QStringList refusedRecords(const QList<ImportRecord>& records, const QString& reason);
+
 /// What the driver tells its caller while it runs.
 struct ImportObserver {
     /// One line for the status box.

@@ -1,5 +1,7 @@
 #include "exchange/ImportFile.h"
 
+#include "exchange/CodePage.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -8,13 +10,6 @@
 namespace tavrell::exchange {
 
 namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five codes it
-// leaves unassigned keep their C1 control meaning.
-constexpr char16_t cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 struct RawRecord {
     QStringList fields;
@@ -151,13 +146,7 @@ QString ImportFileReader::decode(const QByteArray& bytes)
             text.remove(0, 1);
         return text;
     }
-    QString out;
-    out.reserve(bytes.size());
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        out += (u >= 0x80 && u <= 0x9F) ? QChar(cp1252High[u - 0x80]) : QChar(u);
-    }
-    return out;
+    return CodePage1252::decode(bytes);
 }
 
 QStringList ImportFileReader::headerNames(const QString& line, FieldSeparator separator)

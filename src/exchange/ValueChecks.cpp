@@ -1,5 +1,7 @@
 #include "exchange/ValueChecks.h"
 
+#include <algorithm>
+
 namespace tavrell::exchange {
 
 QString RecordWarnings::statusLine(int number, const QString& done) const
@@ -8,21 +10,33 @@ QString RecordWarnings::statusLine(int number, const QString& done) const
     return clean ? line : line.toUpper();
 }
 
+ValueChecks::ValueChecks(QLocale locale)
+    : m_locale(std::move(locale))
+{
+    m_dateFormats = {m_locale.dateFormat(QLocale::ShortFormat), m_locale.dateFormat(QLocale::LongFormat),
+                     QStringLiteral("yyyy-MM-dd")};
+    // A short format with a two-digit year also takes four digits, as users type them.
+    QString fourDigit = m_locale.dateFormat(QLocale::ShortFormat);
+    if (!fourDigit.contains(QStringLiteral("yyyy")))
+        m_dateFormats.append(fourDigit.replace(QStringLiteral("yy"), QStringLiteral("yyyy")));
+    m_timeFormats = {m_locale.timeFormat(QLocale::ShortFormat), m_locale.timeFormat(QLocale::LongFormat),
+                     QStringLiteral("H:mm"), QStringLiteral("H:mm:ss"), QStringLiteral("h:mm AP"), QStringLiteral("h:mm:ss AP")};
+    for (const QString& f : m_dateFormats)
+        for (const QString& t : m_timeFormats)
+            m_dateTimeFormats.append(f + u' ' + t);
+}
+
 QDateTime ValueChecks::parseRegional(const QString& raw) const
 {
     const QString text = raw.trimmed();
     if (text.isEmpty())
         return {};
-    QStringList dateFormats = {m_locale.dateFormat(QLocale::ShortFormat), m_locale.dateFormat(QLocale::LongFormat),
-                               QStringLiteral("yyyy-MM-dd")};
-    // A short format with a two-digit year also takes four digits, as users type them.
-    QString fourDigit = m_locale.dateFormat(QLocale::ShortFormat);
-    if (!fourDigit.contains(QStringLiteral("yyyy")))
-        dateFormats.append(fourDigit.replace(QStringLiteral("yy"), QStringLiteral("yyyy")));
-    const QStringList timeFormats = {m_locale.timeFormat(QLocale::ShortFormat), m_locale.timeFormat(QLocale::LongFormat),
-                                     QStringLiteral("H:mm"), QStringLiteral("H:mm:ss"), QStringLiteral("h:mm AP"),
-                                     QStringLiteral("h:mm:ss AP")};
-    for (const QString& f : dateFormats) {
+    // Digits alone are no regional date or time (every such form has a
+    // separator): the eight-digit form reads them, and trying every format
+    // first would cost an import of many dates most of its time.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
+        return {};
+    for (const QString& f : m_dateFormats) {
         QDate d = m_locale.toDate(text, f);
         if (!d.isValid())
             d = QDate::fromString(text, f);
@@ -32,8 +46,10 @@ QDateTime ValueChecks::parseRegional(const QString& raw) const
             d = d.addYears(100);
         if (d.isValid())
             return QDateTime(d, QTime(0, 0));
-        for (const QString& t : timeFormats) {
-            const QString both = f + u' ' + t;
+    }
+    // A date with a time of day has a blank between them.
+    if (text.contains(u' ')) {
+        for (const QString& both : m_dateTimeFormats) {
             QDateTime dt = m_locale.toDateTime(text, both);
             if (!dt.isValid())
                 dt = QDateTime::fromString(text, both);
@@ -44,7 +60,7 @@ QDateTime ValueChecks::parseRegional(const QString& raw) const
     const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
     if (iso.isValid())
         return iso;
-    for (const QString& t : timeFormats) {
+    for (const QString& t : m_timeFormats) {
         QTime tm = m_locale.toTime(text, t);
         if (!tm.isValid())
             tm = QTime::fromString(text, t);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -27,7 +28,7 @@ struct RecordWarnings {
 /// year from 1000 to 5000; characters after the eighth are not looked at.
 class ValueChecks {
 public:
-    explicit ValueChecks(QLocale locale = QLocale()) : m_locale(std::move(locale)) {}
+    explicit ValueChecks(QLocale locale = QLocale());
 
     /// True when the text is a date the import accepts.
     bool IsDateOK(const QString& text) const;
@@ -52,6 +53,10 @@ private:
     QDate eightDigits(const QString& text) const;
 
     QLocale m_locale;
+    // The forms tried, worked out once: an import checks every date it reads.
+    QStringList m_dateFormats;
+    QStringList m_timeFormats;
+    QStringList m_dateTimeFormats;
 };
 
 } // namespace tavrell::exchange

@@ -600,8 +600,11 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->name, names.join(QStringLiteral(", ")));
     const QString oneRow = u'(' + QStringList(width, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
     // Several rows per statement: fewer executions, well inside PostgreSQL's
-    // 65,535 bound values and the 32,766 of SQLite.
-    const int perStatement = std::max(1, std::min(engine() == Engine::PostgreSQL ? 500 : 100, 30000 / width));
+    // 65,535 bound values. On SQLite a few hundred values at most: the driver
+    // looks each bound value up among the statement's by a linear search, so
+    // a statement of thousands costs more in binding than it saves.
+    const int perStatement =
+        std::max(1, engine() == Engine::PostgreSQL ? std::min(500, 30000 / width) : std::min(100, 256 / width));
 
     Transaction tx(*this);
     QSqlQuery q(m_connection);

@@ -23,7 +23,7 @@ QList<OptionEntry> buildCatalogue()
     add(Options, 7, 1, "show the status bar");
     add(Options, 8, 0, "open the contact view at start");
     add(Options, 9, 1, "open the home view at start");
-    add(Options, 10, 0, "show e-mail on the home page");
+    add(Options, 10, 0, "show e-mail on the home page (no longer shown: mail goes through mailto links, so the home page has no e-mail line)");
     add(Options, 11, QStringLiteral("8:00 AM"), "start of the working day");
     add(Options, 12, QStringLiteral("5:00 PM"), "end of the working day");
     add(Options, 13, 30, "time interval in minutes of schedules and time steps");

@@ -623,14 +623,17 @@ QList<TableDef> officeTables()
     t << reportRows(QStringLiteral("rptcntlsdef"));
     t << T(QStringLiteral("reflib")).lng(QStringLiteral("userid")).text(QStringLiteral("title"), 255)
              .text(QStringLiteral("doctitle"), 255).memo(QStringLiteral("script"))
-             .lng(QStringLiteral("CheckedOutBy")).text(QStringLiteral("CheckedOutPath"), 255)
-             .date(QStringLiteral("CheckedOutOn")).text(QStringLiteral("CheckedOutComputerName"), 100).audit();
+             .lng(QStringLiteral("CheckedOutBy")).memo(QStringLiteral("CheckedOutPath"))
+             .date(QStringLiteral("CheckedOutOn")).text(QStringLiteral("CheckedOutComputerName"), 255).audit()
+             .lng(QStringLiteral("ParentID")).boolean(QStringLiteral("IsBook")).lng(QStringLiteral("FileID"))
+             .lng(QStringLiteral("DocID")).index({QStringLiteral("FileID")}).index({QStringLiteral("ParentID")});
     t << T(QStringLiteral("RefDocuments")).addedOnBy().binary(QStringLiteral("document"));
     t << T(QStringLiteral("DocumentHistory")).lng(QStringLiteral("DocId")).lng(QStringLiteral("userid"))
-             .text(QStringLiteral("action"), 50).date(QStringLiteral("when"))
-             .text(QStringLiteral("ComputerName"), 100).text(QStringLiteral("path"), 255)
+             .text(QStringLiteral("action"), 255).date(QStringLiteral("when"))
+             .text(QStringLiteral("ComputerName"), 255).memo(QStringLiteral("path"))
              .memo(QStringLiteral("comment")).index({QStringLiteral("DocId")});
-    t << T(QStringLiteral("DocumentPermissions"));
+    t << T(QStringLiteral("DocumentPermissions")).lng(QStringLiteral("DocID")).lng(QStringLiteral("userid"))
+             .lng(QStringLiteral("Permissions")).index({QStringLiteral("DocID")});
     t << T(QStringLiteral("RSSFeeds"));
     t << T(QStringLiteral("watch_branch")).lng(QStringLiteral("branchid"));
     return t;

@@ -25,19 +25,6 @@ using namespace tavrell::test;
 
 namespace {
 
-/// Hands the schedule the test's editor.
-class ScheduleForwardingEditor : public ActivityEditor {
-public:
-    explicit ScheduleForwardingEditor(ActivityEditor& target) : m_target(target) {}
-    bool editActivity(ReminderRec& rec, WhereFrom whereFrom, bool readOnly) override
-    {
-        return m_target.editActivity(rec, whereFrom, readOnly);
-    }
-
-private:
-    ActivityEditor& m_target;
-};
-
 class ScheduleTest : public ScheduleDbTest {
 protected:
     void TearDown() override
@@ -54,7 +41,7 @@ protected:
         ScheduleServices services{db(), m_session, *m_stamps};
         services.today = Today;
         services.makeEditor = [this](const ActivityContext&, QWidget*) {
-            return std::make_unique<ScheduleForwardingEditor>(m_editor);
+            return std::make_unique<ForwardingEditor>(m_editor);
         };
         auto* schedule = new Schedule(std::move(services), m_window.get());
         schedule->setGeometry(0, 0, 420, 700);

@@ -24,4 +24,17 @@ public:
     QList<bool> readOnlyShown;
 };
 
+/// Hands a grid the test's editor, which the test keeps (the grids own the editor they are given).
+class ForwardingEditor : public activities::ActivityEditor {
+public:
+    explicit ForwardingEditor(activities::ActivityEditor& target) : m_target(target) {}
+    bool editActivity(activities::ReminderRec& rec, activities::WhereFrom whereFrom, bool readOnly) override
+    {
+        return m_target.editActivity(rec, whereFrom, readOnly);
+    }
+
+private:
+    activities::ActivityEditor& m_target;
+};
+
 } // namespace tavrell::test

@@ -32,19 +32,6 @@ namespace {
 
 
 
-/// Hands the list the test's editor.
-class ForwardingEditor : public ActivityEditor {
-public:
-    explicit ForwardingEditor(ActivityEditor& target) : m_target(target) {}
-    bool editActivity(ReminderRec& rec, WhereFrom whereFrom, bool readOnly) override
-    {
-        return m_target.editActivity(rec, whereFrom, readOnly);
-    }
-
-private:
-    ActivityEditor& m_target;
-};
-
 struct ValidEvent {
     bool access = false;
     bool selected = false;

@@ -5,6 +5,10 @@
 #include "reports/designer/ControlPlacement.h"
 #include "reports/designer/DesignDocument.h"
 #include "reports/model/ReportDef.h"
+#include "reports/render/ActiveReport1.h"
+#include "reports/render/ReportFieldSource.h"
+#include "reports/render/ReportLayout.h"
+#include "reports/render/ReportPaginator.h"
 #include "support/ScriptedMessages.h"
 
 #include <QList>
@@ -110,6 +114,35 @@ protected:
         return db()
             .scalar(QStringLiteral("SELECT COUNT(*) FROM rptcntls WHERE RptID = ? AND ctltype <> 3 AND ctltype <> 8"), {id})
             .toInt();
+    }
+
+    /// Runs a definition over one row without report tables (labels and
+    /// the report's title only) and returns its pages; `error` receives what
+    /// the run reported.
+    static std::vector<reports::ReportPage> runLabels(reports::ReportDef& def, QString& error)
+    {
+        class LabelsOnly : public reports::ReportFieldSource {
+        public:
+            std::optional<reports::ReportFieldInfo> field(const QString&, const QString&) const override { return std::nullopt; }
+            QList<reports::ReportFieldColumn> reportFields() const override
+            {
+                return {{QStringLiteral("reportfields.ReportTitle"), 0}};
+            }
+            QString codeText(const QString&, const QString&, const QVariant&) const override { return {}; }
+            QImage codeImage(const QString&, const QString&, int) const override { return {}; }
+        };
+        LabelsOnly fields;
+        reports::ActiveReport1 report(fields);
+        report.SourceReport = &def;
+        auto data = reports::BuildReportLayout(def, report);
+        data->AddField(QStringLiteral("a.name"), false, true);
+        data->AddNew();
+        data->MoveFirst();
+        reports::ReportPaginator paginator(report);
+        paginator.setShowErrors(false);
+        paginator.runToEnd();
+        error = paginator.errorText();
+        return paginator.takePages();
     }
 
     QList<std::optional<QString>> m_propertyAnswers;

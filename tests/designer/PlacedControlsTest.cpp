@@ -1,9 +1,12 @@
 #include "DesignerFixture.h"
 
+#include "catalog/FieldMap.h"
+
 #include "foundation/AppMsgBox.h"
 #include "reports/designer/ui/ReportControlWidget.h"
 #include "reports/designer/ui/ReportDesign.h"
 #include "reports/designer/ui/frmReportDesign.h"
+#include "reports/designer/ui/frmRptCtlConfig.h"
 #include "reports/render/ActiveReport1.h"
 #include "reports/render/ReportFieldSource.h"
 #include "reports/render/ReportLayout.h"
@@ -38,15 +41,6 @@ protected:
     }
 };
 
-/// No report tables but the report's title: a designer test runs only labels.
-class NoFields : public ReportFieldSource {
-public:
-    std::optional<ReportFieldInfo> field(const QString&, const QString&) const override { return std::nullopt; }
-    QList<ReportFieldColumn> reportFields() const override { return {{QStringLiteral("reportfields.ReportTitle"), 0}}; }
-    QString codeText(const QString&, const QString&, const QVariant&) const override { return {}; }
-    QImage codeImage(const QString&, const QString&, int) const override { return {}; }
-};
-
 class PlacedControlsTest : public test::DesignerTest {
 protected:
     void TearDown() override
@@ -58,6 +52,11 @@ protected:
     ReportDesign& editing(qint32 id)
     {
         m_canvas = std::make_unique<ReportDesign>(services());
+        // A label's properties are confirmed as the dialog shows them.
+        m_canvas->runPropertiesDialog = [](frmRptCtlConfig& d) {
+            d.show();
+            QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+        };
         m_canvas->resize(1200, 800);
         m_canvas->show();
         EXPECT_TRUE(m_canvas->EditReport(cached(id)));
@@ -68,6 +67,11 @@ protected:
     ReportDesign& newReport()
     {
         m_canvas = std::make_unique<ReportDesign>(services());
+        // A label's properties are confirmed as the dialog shows them.
+        m_canvas->runPropertiesDialog = [](frmRptCtlConfig& d) {
+            d.show();
+            QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+        };
         m_canvas->resize(1200, 800);
         m_canvas->show();
         ReportKind type{0};
@@ -111,27 +115,28 @@ TEST_P(PlacedControlsTest, EachAddCommandPlacesItsKindWhereTheStatusSaysAndStore
     ReportDesign& c = editing(storeReport(QStringLiteral("Adding"), Me, 0));
     struct Case {
         const char* name;
-        void (ReportDesign::*command)();
         ReportControlKind kind;
         qint32 width, height;
         const char* shown;
         const char* status;
     };
     const Case cases[] = {
-        {"text", &ReportDesign::tbAddTextControl, ReportControlKind::Label, 1275, 285, "ReportControl1", "Text: ReportControl1"},
-        {"data", &ReportDesign::tbAddDataControl, ReportControlKind::DataField, 1275, 285, "[Unbound]", "Field: Unbound"},
-        {"picture", &ReportDesign::tbAddLogo, ReportControlKind::Picture, 1275, 285, "", "Picture: {None}"},
-        {"summary", &ReportDesign::tbAddSummaryControl, ReportControlKind::Summary, 1275, 285, "Unselected", "Summary: Unselected"},
-        {"math", &ReportDesign::tbAddMathResult, ReportControlKind::MathResult, 1275, 285, "", "Mathmatical Operation: "},
-        {"report field", &ReportDesign::tbAddReportField, ReportControlKind::ReportField, 1275, 285, "Unselected",
+        {"text", ReportControlKind::Label, 1275, 285, "ReportControl1", "Text: ReportControl1"},
+        {"data", ReportControlKind::DataField, 1275, 285, "[Unbound]", "Field: Unbound"},
+        {"picture", ReportControlKind::Picture, 1275, 285, "", "Picture: {None}"},
+        {"summary", ReportControlKind::Summary, 1275, 285, "Unselected", "Summary: Unselected"},
+        {"math", ReportControlKind::MathResult, 1275, 285, "", "Mathmatical Operation: "},
+        {"report field", ReportControlKind::ReportField, 1275, 285, "Unselected",
          "Report Info: Unselected"},
-        {"line", &ReportDesign::tbAddLine, ReportControlKind::Line, 1275, 50, "", ""},
+        {"line", ReportControlKind::Line, 1275, 50, "", ""},
     };
     int index = 0;
     for (const Case& k : cases) {
         // Each goes into the selected section: the detail here.
         QTest::mouseClick(c.sectionTray(), Qt::LeftButton, {}, c.labelRect(2).center());
-        (c.*k.command)();
+        // Where the add commands place a control; what they ask is the
+        // control properties dialog's.
+        c.AddReportControl(k.kind);
         ReportControlWidget* w = c.control(index++);
         ASSERT_NE(w, nullptr) << k.name;
         const ReportControl& s = w->settings();
@@ -196,14 +201,14 @@ TEST_P(PlacedControlsTest, AControlAddedAfterADeleteStartsClean)
 
     struct Case {
         const char* name;
-        void (ReportDesign::*command)();
+        ReportControlKind kind;
         const char* data;
     };
-    const Case cases[] = {{"a data field", &ReportDesign::tbAddDataControl, "Unbound"},
-                          {"a summary", &ReportDesign::tbAddSummaryControl, ""},
-                          {"a chart", &ReportDesign::tbAddChart, ""}};
+    const Case cases[] = {{"a data field", ReportControlKind::DataField, "Unbound"},
+                          {"a summary", ReportControlKind::Summary, ""},
+                          {"a chart", ReportControlKind::Chart, ""}};
     for (const Case& k : cases) {
-        (c.*k.command)();
+        c.AddReportControl(k.kind);
         ASSERT_EQ(c.selection().size(), 1) << k.name;
         const ReportControl& s = c.selection().first()->settings();
         EXPECT_NE(c.selection().first(), first) << k.name;
@@ -231,19 +236,9 @@ TEST_P(PlacedControlsTest, ANewControlPrintsWhereItWasPlaced)
     ASSERT_TRUE(c.tbSave());
     const qint32 id = c.document().rpt()->id();
 
-    ReportDef& def = cached(id);
-    NoFields fields;
-    ActiveReport1 report(fields);
-    report.SourceReport = &def;
-    auto data = BuildReportLayout(def, report);
-    data->AddField(QStringLiteral("a.name"), false, true);
-    data->AddNew();
-    data->MoveFirst();
-    ReportPaginator paginator(report);
-    paginator.setShowErrors(false);
-    paginator.runToEnd();
-    const std::vector<ReportPage> pages = paginator.takePages();
-    ASSERT_FALSE(pages.empty()) << paginator.errorText().toStdString();
+    QString error;
+    const std::vector<ReportPage> pages = runLabels(cached(id), error);
+    ASSERT_FALSE(pages.empty()) << error.toStdString();
     const PageItem* label = nullptr;
     for (const PageItem& item : pages.front().items)
         if (item.kind == PageItemKind::Text && item.text == QStringLiteral("ReportControl1"))
@@ -491,7 +486,7 @@ TEST_P(PlacedControlsTest, CentresMeetAndAMathResultMovedAcrossSectionsWarnsOnce
         return;
     ReportDesign& c = editing(storeReport(QStringLiteral("Centres"), Me, 0));
     QTest::mouseClick(c.sectionTray(), Qt::LeftButton, {}, c.labelRect(2).center());
-    c.tbAddMathResult();
+    c.AddReportControl(ReportControlKind::MathResult);
     ReportControlWidget* math = c.selection().first();
     math->setSize(500, 285);
     QTest::mouseClick(c.sectionTray(), Qt::LeftButton, {}, c.labelRect(0).center());
@@ -585,12 +580,26 @@ TEST_P(PlacedControlsTest, TheWindowsControlsMenuCarriesTheCommandsOut)
     ASSERT_TRUE(w.ReportDesign1->EditReport(cached(storeReport(QStringLiteral("Menus"), Me, 0))));
     ASSERT_TRUE(test::showActive(&w));
     ReportDesign& c = *w.ReportDesign1;
+    // The added text and data field are confirmed as their dialogs offer them.
+    auto clients = std::make_shared<catalog::FieldMap>();
+    clients->TableName = QStringLiteral("clients");
+    clients->TableDesc = QStringLiteral("Contacts");
+    clients->AddField(QStringLiteral("Name"), QStringLiteral("Name"), 0);
+    c.AddMap(clients);
+    int dialogs = 0;
+    c.runPropertiesDialog = [&](frmRptCtlConfig& d) {
+        ++dialogs;
+        d.show();
+        QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+    };
     EXPECT_FALSE(w.item(DesignCommand::DeleteControls)->isEnabled());
     EXPECT_FALSE(w.item(DesignCommand::AlignLeft)->isEnabled());
     w.item(DesignCommand::AddText)->trigger();
     w.toolbarClick(QStringLiteral("Data"));
     QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
     ASSERT_EQ(c.document().controls().size(), 3);
+    EXPECT_EQ(dialogs, 2) << "a line asks nothing";
+    EXPECT_EQ(c.control(1)->settings().Data, QStringLiteral("clients.Name"));
     EXPECT_TRUE(w.item(DesignCommand::DeleteControls)->isEnabled());
     EXPECT_FALSE(w.item(DesignCommand::AlignLeft)->isEnabled()) << "one control selected";
     select(c, {c.control(0), c.control(1)});

@@ -63,7 +63,7 @@ TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
     if (IsSkipped() || HasFatalFailure())
         return;
     frmReportDesign& w = edit(storeReport(QStringLiteral("Menus")));
-    EXPECT_EQ(menuTitles(w), (QStringList{QStringLiteral("&Report"), QStringLiteral("&Controls")}));
+    EXPECT_EQ(menuTitles(w), (QStringList{QStringLiteral("&Report"), QStringLiteral("&Controls"), QStringLiteral("&Sections")}));
     const auto itemsOf = [](QMenu* menu) {
         QStringList items;
         for (QAction* a : menu->actions())
@@ -72,7 +72,10 @@ TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
     };
     EXPECT_EQ(itemsOf(w.menuBar->actions().first()->menu()), (QStringList{"&Properties", "-", "&Save", "Save &As", "-", "&Close"}));
     QMenu* controls = w.menuBar->actions().at(1)->menu();
-    EXPECT_EQ(itemsOf(controls), (QStringList{"&Add", "&Delete", "-", "Ali&gn", "&Size"}));
+    EXPECT_EQ(itemsOf(controls), (QStringList{"&Add", "&Delete", "-", "Ali&gn", "&Size", "-", "&Properties"}));
+    EXPECT_EQ(itemsOf(w.menuBar->actions().at(2)->menu()),
+              (QStringList{"&Add Section", "&Delete Section", "-", "Grouping &Field", "Section &Color", "&Auto Shrink"}));
+    EXPECT_TRUE(w.item(DesignCommand::SectionCanShrink)->isCheckable());
     EXPECT_EQ(itemsOf(controls->actions().first()->menu()),
               (QStringList{"&Text", "&Data", "&Picture", "&Line", "&Chart", "&Summary", "&Mathematical Operation",
                            "&Report Field"}));
@@ -85,9 +88,11 @@ TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
     EXPECT_EQ(w.button(QStringLiteral("Save"))->toolTip(), QStringLiteral("Save Report"));
     ASSERT_NE(w.button(QStringLiteral("Left")), nullptr);
     EXPECT_EQ(w.button(QStringLiteral("Left"))->toolTip(), QStringLiteral("Align Lefts"));
-    // The control properties and the sections arrive with their own commands.
-    EXPECT_EQ(w.item(DesignCommand::ControlProperties), nullptr);
-    EXPECT_EQ(w.item(DesignCommand::AddSection), nullptr);
+    ASSERT_NE(w.button(QStringLiteral("Properties")), nullptr);
+    EXPECT_EQ(w.button(QStringLiteral("Properties"))->toolTip(), QStringLiteral("Control Properties"));
+    ASSERT_NE(w.button(QStringLiteral("AddSection")), nullptr);
+    // Page setup has no command yet: not shown.
+    EXPECT_EQ(w.item(DesignCommand::PageSetup), nullptr);
 }
 
 TEST_P(frmReportDesignTest, CtrlSSavesOnlyWhileSaveIsEnabled)

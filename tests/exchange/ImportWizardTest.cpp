@@ -1,6 +1,8 @@
 #include "exchange/ui/frmImportExport.h"
 
 #include "ProbeImport.h"
+#include "exchange/ContactImport.h"
+#include "exchange/ContactsExport.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "support/DbFixture.h"
@@ -8,9 +10,11 @@
 #include "support/WidgetFixture.h"
 #include "controls/ui/vText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -116,6 +120,13 @@ protected:
                 out.append(q.value(0).toString());
         });
         return out;
+    }
+
+    void fillAccounts()
+    {
+        for (const char* box : {"txtARAccount", "txtBankAccount", "txtPSAccount", "txtTaxesAccount", "txtExpensesAccount",
+                                "txtInterestAccount", "txtAdjustmentsAccount", "txtTrustAccount"})
+            child<QLineEdit>(box)->setText(QStringLiteral("Account"));
     }
 
     ExchangeOperations operations = probeOperations();
@@ -291,11 +302,106 @@ TEST_P(ImportWizardTest, ARememberedPeriodContinuesTheDayAfter)
     ASSERT_EQ(page(), 2);
     auto* start = wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"));
     EXPECT_EQ(start->text().toDate(), QDate(2026, 2, 1));
+    fillAccounts();
     click("cmdNext");
     ASSERT_EQ(page(), 3);
     EXPECT_TRUE(child<QWidget>("txtEmployee")->isVisible());
     click("cmdFinish");
     EXPECT_TRUE(wizard->statusText().endsWith(QStringLiteral("Exported")));
+}
+
+TEST_P(ImportWizardTest, ThePeriodPageAsksForEachAccountInTurnThenTheDates)
+{
+    open();
+    chooseMode(ImportExportMode::LedgerToQuickbooks);
+    click("cmdNext");
+    ASSERT_EQ(page(), 2);
+    const std::pair<const char*, const char*> order[] = {
+        {"txtARAccount", "You must enter an Asset account."},
+        {"txtBankAccount", "You must enter a Deposit account."},
+        {"txtPSAccount", "You must enter a Products/Services Disbursement account."},
+        {"txtTaxesAccount", "You must enter a Taxes Disbursement account."},
+        {"txtExpensesAccount", "You must enter an Expenses Disbursement account."},
+        {"txtInterestAccount", "You must enter an Interest Disbursement account."},
+        {"txtAdjustmentsAccount", "You must enter an Adjustments, Refunds, and Finance Charges Disbursement account."},
+        {"txtTrustAccount", "You must enter a Trust account."},
+    };
+    for (const auto& [box, message] : order) {
+        messages.clear();
+        click("cmdNext");
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromLatin1(message)}) << box;
+        EXPECT_EQ(page(), 2) << box;
+        EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(box)) << box;
+        child<QLineEdit>(box)->setText(QStringLiteral("Account"));
+    }
+    wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"))->setText(QVariant());
+    messages.clear();
+    click("cmdNext");
+    EXPECT_EQ(messages.texts(), QStringList{"You must enter a start date."});
+    wizard->findChild<controls::vText*>(QStringLiteral("txtStartDate"))->setText(QDate(2026, 5, 1));
+    wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"))->setText(QVariant());
+    messages.clear();
+    click("cmdNext");
+    EXPECT_EQ(messages.texts(), QStringList{"You must enter an end date."});
+    wizard->findChild<controls::vText*>(QStringLiteral("txtEndDate"))->setText(QDate(2026, 4, 1));
+    messages.clear();
+    click("cmdNext");
+    EXPECT_EQ(page(), 3) << "a start after the end is no error: it selects nothing";
+}
+
+TEST_P(ImportWizardTest, ContactsExportedThenImportedBackThroughTheWizard)
+{
+    db().Execute(QStringLiteral("INSERT INTO clients (Name, FirstNme, Surname, userid, Addr_Use, HAddress, PersType) "
+                                "VALUES ('Ann Lee', 'Ann', 'Lee', ?, 1, '2 Office Pl', 'Client')"),
+                 {wizardUser});
+    operations.clear();
+    operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
+    operations.addImport(ImportExportMode::ImportContacts,
+                         [](const ImportOptions& o) { return std::make_unique<ContactImporter>(o); });
+    const QString path = tempPath(QStringLiteral("contacts.csv"));
+    open();
+    chooseMode(ImportExportMode::ExportContacts);
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    click("cmdFinish");
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\nExporting Ann Lee\nFinished"));
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+    click("cmdFinish");
+
+    open();
+    chooseMode(ImportExportMode::ImportContacts);
+    child<QLineEdit>("txtFile")->setText(path);
+    click("cmdNext");
+    ASSERT_EQ(page(), 1);
+    for (int i = 0; i < wizard->fieldMap().size(); ++i)
+        EXPECT_TRUE(wizard->fieldMap().at(i).mapped()) << wizard->fieldMap().at(i).name.toStdString();
+    click("cmdNext");
+    ASSERT_EQ(page(), 3);
+    click("cmdFinish");
+    EXPECT_EQ(wizard->statusText(), QStringLiteral("Status:\n1.  Importing Ann Lee \nFinished")) << messages.texts().join(u'\n').toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM clients WHERE Name = 'Ann Lee' AND HAddress = '2 Office Pl' "
+                                          "AND Addr_Use = 1")).toInt(), 2)
+        << "the copy's office address is where the office address of a contact with the office in use goes";
+}
+
+TEST_P(ImportWizardTest, AnExportThatCannotWriteItsFileSaysWhyAndOffersClose)
+{
+    operations.clear();
+    operations.addExport(ImportExportMode::ExportContacts, &ContactsExport::ExportContactstoCSV);
+    QFile blocker(tempPath(QStringLiteral("plainfile")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    open();
+    child<QLineEdit>("txtFile")->setText(tempPath(QStringLiteral("plainfile/out.csv")));
+    click("cmdNext");
+    click("cmdFinish");
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("could not be written"))) << messages.texts().first().toStdString();
+    EXPECT_TRUE(messages.texts().first().endsWith(QStringLiteral(" Operation Canceled.")));
+    EXPECT_TRUE(child<QPushButton>("cmdFinish")->isEnabled());
+    EXPECT_EQ(child<QPushButton>("cmdFinish")->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(QFileInfo::exists(tempPath(QStringLiteral("plainfile/out.csv"))));
 }
 
 TAVRELL_BOTH_ENGINES(ImportWizardTest);

@@ -29,18 +29,6 @@ using namespace tavrell::test;
 
 namespace {
 
-class PlannerForwardingEditor : public ActivityEditor {
-public:
-    explicit PlannerForwardingEditor(ActivityEditor& target) : m_target(target) {}
-    bool editActivity(ReminderRec& rec, WhereFrom whereFrom, bool readOnly) override
-    {
-        return m_target.editActivity(rec, whereFrom, readOnly);
-    }
-
-private:
-    ActivityEditor& m_target;
-};
-
 class PlannerTest : public ScheduleDbTest {
 protected:
     void TearDown() override
@@ -53,7 +41,7 @@ protected:
     Planner* open()
     {
         auto editor = [this](const ActivityContext&, QWidget*) {
-            return std::make_unique<PlannerForwardingEditor>(m_editor);
+            return std::make_unique<ForwardingEditor>(m_editor);
         };
         ScheduleServices schedule{db(), m_session, *m_stamps};
         schedule.today = Today;

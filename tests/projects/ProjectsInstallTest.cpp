@@ -2,7 +2,11 @@
 
 #include "ProjectsTestSupport.h"
 
+#include "projects/LibraryStore.h"
 #include "projects/ui/ProjectsInstall.h"
+#include "projects/ui/frmRefLib.h"
+#include "shell/ShellServices.h"
+#include "shell/ToolsCommands.h"
 #include "shell/HelpTopics.h"
 #include "shell/ViewKind.h"
 #include "shell/ui/ProgramContext.h"
@@ -33,6 +37,8 @@ protected:
     void TearDown() override
     {
         shell::ViewRegistry::instance().remove(ViewKind::Projects);
+        shell::ToolsCommands::instance().remove(QStringLiteral("RefLib"));
+        shell::shellServices().openDocuments = nullptr;
         program.reset();
         main.reset();
         options.reset();
@@ -55,6 +61,25 @@ TEST_P(ProjectsInstallTest, TheProjectsViewAndItsHelpPageAreOffered)
     QFile file(QStringLiteral(":/help/projects.html"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Related Contacts"));
+}
+
+TEST_P(ProjectsInstallTest, ToolsAndTheDocumentsAreaOpenTheOneLibraryWindowForARightfulUser)
+{
+    ASSERT_TRUE(shell::ToolsCommands::instance().has(QStringLiteral("RefLib")));
+    ASSERT_TRUE(bool(shell::shellServices().openDocuments));
+    ScriptedMessages messages;
+    EXPECT_TRUE(shell::ToolsCommands::instance().run(QStringLiteral("RefLib"), main.get()));
+    EXPECT_TRUE(main->findChildren<projects::frmRefLib*>().isEmpty()) << "right 84 is needed";
+    EXPECT_EQ(messages.texts().size(), 1);
+
+    access.rights << projects::LibraryRights::Library;
+    shell::ToolsCommands::instance().run(QStringLiteral("RefLib"), main.get());
+    shell::ToolsCommands::instance().run(QStringLiteral("RefLib"), main.get());
+    const auto windows = main->findChildren<projects::frmRefLib*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows.first()->isVisible());
+    EXPECT_EQ(windows.first()->windowTitle(), "Document/Reference Library");
+    windows.first()->close();
 }
 
 } // namespace

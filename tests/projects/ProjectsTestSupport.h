@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,6 +98,40 @@ protected:
             "INSERT INTO reminder (userid, client_id, theText, StartD, Type, Priority, IsTask, status, duration, "
             "isphase, projpar, accid, listid) VALUES (5, 0, ?, ?, 1, 1, ?, 0, 30, ?, ?, ?, 0)",
             {text, QDateTime(QDate(2026, 6, 15), QTime(0, 0)), true, isPhase, parent, projectId}));
+    }
+};
+
+/// A logged-on user of the library tests (who sees the records of users 5
+/// and 6), with the rights the test gives.
+class LibraryAccess : public shell::RecordAccess {
+public:
+    explicit LibraryAccess(int user) : user(user) {}
+    int user;
+    QSet<int> rights;
+    QList<int> visible{5, 6};
+    int userId() const override { return user; }
+    bool hasRight(int right) const override { return rights.contains(right); }
+    Visibility visibility() const override { return Visibility::owners(visible); }
+    QString employeeName(int id) const override { return QStringLiteral("User %1").arg(id); }
+};
+
+/// The library tests' office, written by user 5, with files in the test's folder.
+class LibraryTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().setCurrentUserId(5);
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(bytes);
+        return path;
     }
 };
 

@@ -4,9 +4,14 @@
 #include "controls/ui/vText.h"
 #include "exchange/ImportFile.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "foundation/Visibility.h"
+#include "shell/SessionDefaults.h"
+#include "exchange/ExportFile.h"
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/WidgetHelpers.h"
 
@@ -69,6 +74,7 @@ frmImportExport::frmImportExport(DBase& db, const WizardContext& context, QWidge
     , m_options(context.options)
     , m_session(context.session)
     , m_operations(context.operations)
+    , m_contactDefaults(context.contactDefaults)
     , m_targets(context.userFields)
 {
     setObjectName(QStringLiteral("frmImportExport"));
@@ -147,6 +153,8 @@ void frmImportExport::buildPages()
         grid->addWidget(text, 0, 0, 1, 4);
         int row = 1;
         for (const AccountBox& box : accountBoxes) {
+            if (box.tag == 5)   // the accounts a bill's parts go to
+                grid->addWidget(new QLabel(QStringLiteral("Disbursement Accounts for Invoices/Sales")), row++, 0, 1, 4);
             auto* edit = new QLineEdit;
             edit->setObjectName(QString::fromLatin1(box.name));
             m_accounts.insert(box.tag, edit);
@@ -375,15 +383,32 @@ void frmImportExport::goNext()
 
 bool frmImportExport::checkPeriod()
 {
-    const QVariant start = txtStartDate->text();
-    const QVariant end = txtEndDate->text();
-    if (start.isNull()) {
-        AppMsgBox(QStringLiteral("Please enter the first date of the period."));
+    // The accounts in the order the page asks for them, then the two dates.
+    const std::pair<int, const char*> required[] = {
+        {4, "You must enter an Asset account."},
+        {3, "You must enter a Deposit account."},
+        {5, "You must enter a Products/Services Disbursement account."},
+        {8, "You must enter a Taxes Disbursement account."},
+        {6, "You must enter an Expenses Disbursement account."},
+        {7, "You must enter an Interest Disbursement account."},
+        {12, "You must enter an Adjustments, Refunds, and Finance Charges Disbursement account."},
+        {9, "You must enter a Trust account."},
+    };
+    for (const auto& [tag, message] : required) {
+        QLineEdit* box = m_accounts.value(tag);
+        if (box->text().trimmed().isEmpty()) {
+            AppMsgBox(QString::fromLatin1(message));
+            box->setFocus();
+            return false;
+        }
+    }
+    if (txtStartDate->text().isNull()) {
+        AppMsgBox(QStringLiteral("You must enter a start date."));
         txtStartDate->setFocus();
         return false;
     }
-    if (end.isNull() || end.toDate() < start.toDate()) {
-        AppMsgBox(QStringLiteral("Please enter a last date of the period on or after its first date."));
+    if (txtEndDate->text().isNull()) {
+        AppMsgBox(QStringLiteral("You must enter an end date."));
         txtEndDate->setFocus();
         return false;
     }
@@ -465,8 +490,13 @@ void frmImportExport::ShowStatus(const QString& text)
 {
     txtStatus->moveCursor(QTextCursor::End);
     txtStatus->insertPlainText(QStringLiteral("\n") + text);
-    txtStatus->verticalScrollBar()->setValue(txtStatus->verticalScrollBar()->maximum());
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A long run adds a line per record: the window repaints a few times a
+    // second, which is what the user can see, not after every line.
+    if (!m_repaint.isValid() || m_repaint.elapsed() > 100) {
+        txtStatus->verticalScrollBar()->setValue(txtStatus->verticalScrollBar()->maximum());
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_repaint.start();
+    }
 }
 
 QString frmImportExport::statusText() const
@@ -497,6 +527,7 @@ void frmImportExport::finishOrClose()
         runImport();
     else
         runExport();
+    txtStatus->verticalScrollBar()->setValue(txtStatus->verticalScrollBar()->maximum());
     cmdFinish->setEnabled(true);
     HourglassOff();
 }
@@ -531,6 +562,9 @@ void frmImportExport::runImport()
     ImportOptions options;
     options.createNewContact = chkNew->isChecked();
     options.ownerId = m_session.userId();
+    options.visibility = Visibility::of(m_session);
+    options.hasRight = [this](int right) { return m_session.Rights(right); };
+    options.defaults = m_contactDefaults;
     std::unique_ptr<ImportRecordWriter> writer = m_operations.importer(m_mode, options);
     if (!writer) {
         AppMsgBox(QStringLiteral("This import is not available. Operation Canceled."));
@@ -573,15 +607,31 @@ void frmImportExport::runExport()
     request.mode = m_mode;
     request.file = txtFile->text().trimmed();
     request.employeeId = txtEmployee->id();
+    request.visibility = Visibility::of(m_session);
     request.start = txtStartDate->text().toDate();
     request.end = txtEndDate->text().toDate();
     for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
-        request.accounts.insert(it.key(), it.value()->text());
+        request.accounts.insert(it.key(), it.value()->text().trimmed());
     request.status = [this](const QString& line) { ShowStatus(line); };
+    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    request.progress = [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    };
     try {
         run(m_db, request);
+        progress.reset();
+    } catch (const ExportCancelled&) {
+        progress.reset();
+        ShowStatus(QStringLiteral("Export cancelled: no file was written."));
     } catch (const std::exception& e) {
-        AppMsgBox(QString::fromStdString(e.what()) + QStringLiteral(" Operation Canceled."));
+        progress.reset();
+        const QString text = QString::fromStdString(e.what());
+        ShowStatus(text);
+        AppMsgBox(text + QStringLiteral(" Operation Canceled."));
     }
 }
 
@@ -602,8 +652,24 @@ void frmImportExport::saveSettings()
 void ShowImportExport(DBase& db, QWidget* parent)
 {
     Q_UNUSED(parent);   // shown without an owner, as a window of its own
-    frmImportExport dialog(db, {sessionOptions(), currentSession(), exchangeOperations(), sessionUserFields()});
+    const shell::SessionDefaults& d = shell::sessionDefaults();
+    const NewContactValues defaults{d.PersonType, d.AddressToUse, {d.PhoneLabel1, d.PhoneLabel2, d.PhoneLabel3, d.PhoneLabel4}};
+    frmImportExport dialog(db, {sessionOptions(), currentSession(), exchangeOperations(), sessionUserFields(), defaults});
     dialog.exec();
+    if (!dialog.ran() || !isImportMode(dialog.mode()))
+        return;
+    // Open views and the person-type lists show what the import added.
+    try {
+        sessionChoices().LoadChoices(QStringLiteral("persontypes"), true);
+        SetDataChanged(ChangeKind::Contacts);
+        SetDataChanged(ChangeKind::ContactUserFields);
+        if (dialog.mode() == ImportExportMode::ImportBillingAccounts)
+            SetDataChanged(ChangeKind::Billing);
+        if (dialog.mode() == ImportExportMode::ImportSchedule)
+            SetDataChanged(ChangeKind::Schedule);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text());
+    }
 }
 
 } // namespace tavrell::exchange

@@ -6,6 +6,7 @@
 #include "exchange/ImportTargets.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +37,7 @@ struct WizardContext {
     const Session& session;               ///< rights and the logged-on user
     const ExchangeOperations& operations; ///< the operations offered
     UserFieldSource userFields;           ///< the user's user fields, for the targets
+    NewContactValues contactDefaults = {}; ///< what a new imported contact starts with
 };
 
 /// The Import/Export Wizard: the user picks an operation the program has and
@@ -59,6 +61,8 @@ public:
     QString statusText() const;
     /// The map menu the Format page offers for the current mode.
     QMenu* mapMenu() const { return m_mapMenu; }
+    /// True once Finish ran the operation.
+    bool ran() const { return m_ran; }
     /// Records per batch of an import run (tests make it small).
     void setBatchSize(int size) { m_batchSize = size; }
 
@@ -89,12 +93,14 @@ private:
     OptionsStore& m_options;
     const Session& m_session;
     const ExchangeOperations& m_operations;
+    NewContactValues m_contactDefaults;
     ImportTargets m_targets;
     FieldMap m_map;
     ImportExportMode m_mode = ImportExportMode::ImportContacts;
     Page m_page = Page::Main;
     bool m_ran = false;
     int m_batchSize = ImportDriver::defaultBatchSize;
+    QElapsedTimer m_repaint;
 
     QStackedWidget* m_pages = nullptr;
     QListWidget* lstType = nullptr;

@@ -12,6 +12,13 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "projects/ui/Projects.h"
+#include "projects/ui/frmRefLib.h"
+#include "foundation/DocumentOpener.h"
+#include "foundation/ui/FileDialogs.h"
+#include "shell/ShellServices.h"
+#include "shell/ToolsCommands.h"
+#include <QApplication>
+#include <QPointer>
 #include "shell/HelpTopics.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
@@ -75,6 +82,46 @@ ProjectsServices sessionProjectsServices(DBase& db)
     return services;
 }
 
+LibraryServices sessionLibraryServices(DBase& db)
+{
+    const int defaultBits =
+        GetOption(DefaultPermissionsOption, QString::fromLatin1(LibraryOptionSection), DocPermission::Default).toInt();
+    LibraryServices services;
+    services.store = std::make_shared<LibraryStore>(db, shell::recordAccess(), defaultBits);
+    services.askSaveFileName = [](const QString& proposed, QWidget* owner) { return AskSaveFileName(proposed, owner); };
+    services.browseForFile = [](QWidget* owner) {
+        const QString start = GetOption(4, QString::fromLatin1(LibraryOptionSection), GetDocumentsFolder()).toString();
+        return BrowseForFile(start, QStringLiteral("All Files|*.*"), true, owner);
+    };
+    services.copyOpens = [] { return GetOption(CopyOpensOption, QString::fromLatin1(LibraryOptionSection), 2).toInt(); };
+    services.openDocument = [](const QString& path) { OpenDocument(path); };
+    services.splitterPlace = [] { return GetOption(13, QStringLiteral("System"), 0).toInt(); };
+    services.saveSplitterPlace = [](int place) { SaveOption(13, QStringLiteral("System"), place); };
+    return services;
+}
+
+/// The one library window, opened modeless over the main window; opened
+/// again it is brought forward as it stands.
+void openLibrary(DBase& db, QWidget* mainWindow)
+{
+    static QPointer<frmRefLib> window;
+    if (!shell::recordAccess().hasRight(LibraryRights::Library)) {
+        ShowNoAccess(LibraryRights::Library);
+        return;
+    }
+    if (!window) {
+        window = new frmRefLib(sessionLibraryServices(db), mainWindow);
+        if (mainWindow) {
+            const QRect main = mainWindow->geometry();
+            window->setGeometry(main.left() + 57, main.top() + main.height() / 2 - 20, std::max(400, main.width() - 63),
+                                std::max(300, main.height() / 2));
+        }
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 void installProjects(shell::ProgramContext& program)
@@ -86,6 +133,10 @@ void installProjects(shell::ProgramContext& program)
     program.views().add(ViewKind::Projects, [&db](QWidget* parent) -> shell::ChildView* {
         return new Projects(sessionProjectsServices(db), parent);
     });
+    program.toolsCommands().add(QStringLiteral("RefLib"), [&db](QObject* mainWindow) {
+        openLibrary(db, qobject_cast<QWidget*>(mainWindow));
+    });
+    shell::shellServices().openDocuments = [&db] { openLibrary(db, QApplication::activeWindow()); };
 }
 
 } // namespace tavrell::projects

@@ -100,6 +100,12 @@ void ReportControlWidget::setDataDesc(const QString& description)
     changed();
 }
 
+void ReportControlWidget::setShadow(bool shadow)
+{
+    edit().Shadow = shadow;
+    changed();
+}
+
 void ReportControlWidget::setBackColor(qint32 color)
 {
     // A system colour is not a colour a report can print: it reads as white.

@@ -38,6 +38,7 @@ public:
     void setData(const QString& data);
     void setDataDesc(const QString& description);
     void setBackColor(qint32 color);
+    void setShadow(bool shadow);
     void setBorderColor(qint32 color);
     void setBorders(qint32 top, qint32 bottom, qint32 left, qint32 right);
     void setFontName(const QString& name);

@@ -1,7 +1,14 @@
 #include "reports/designer/ui/ReportDesign.h"
 
 #include "foundation/AppMsgBox.h"
+#include "catalog/DataField.h"
+#include "catalog/FieldMap.h"
+#include "foundation/FieldFormat.h"
 #include "reports/designer/ui/ReportControlWidget.h"
+#include "reports/designer/ui/frmRptCtlConfig.h"
+#include "reports/model/ReportFieldMaps.h"
+#include "reports/model/ReportText.h"
+#include "reports/model/ui/PickColor.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportKindRules.h"
 #include "reports/render/PagePainter.h"
@@ -62,6 +69,17 @@ protected:
         for (int i = 0; i < m_canvas.sectionCount(); ++i)
             if (m_canvas.labelRect(i).contains(event->position().toPoint())) {
                 m_canvas.SelectSection(i);
+                return;
+            }
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        // A double click on a label asks the section's grouping field.
+        for (int i = 0; i < m_canvas.sectionCount(); ++i)
+            if (m_canvas.labelRect(i).contains(event->position().toPoint())) {
+                m_canvas.Timer1->stop();
+                m_canvas.SelectSection(i);
+                m_canvas.tbSectionField();
                 return;
             }
     }
@@ -131,6 +149,12 @@ protected:
         if (!m_canvas.m_dragging)
             m_canvas.surfacePressed(surfaceTwips(event->position()));
     }
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        // The press of the double click selected the section under the pointer.
+        if (!m_canvas.m_dragging)
+            m_canvas.tbSectionColor();
+    }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         if (m_canvas.m_dragging)
@@ -176,6 +200,8 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     shpSelect = new Outline(picSections);
     vSelect1.append(new vSelect(picSections));
     vSelect1.first()->setObjectName(QStringLiteral("vSelect1_0"));
+    runPropertiesDialog = [](frmRptCtlConfig& dialog) { dialog.exec(); };
+    pickColor = [this](qint32 colour) { return PickColor(colour, this); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
@@ -333,16 +359,20 @@ bool ReportDesign::offers(DesignCommand command) const
     case DesignCommand::SizeHeight:
     case DesignCommand::SizeWidth:
     case DesignCommand::SizeBoth:
+    case DesignCommand::ControlProperties:
+    case DesignCommand::AddSection:
+    case DesignCommand::DeleteSection:
+    case DesignCommand::SectionField:
+    case DesignCommand::SectionColor:
+    case DesignCommand::SectionCanShrink:
         return true;
     default:
-        // Control properties and section editing arrive with their own commands.
         return false;
     }
 }
 
 void ReportDesign::run(DesignCommand command, bool checked)
 {
-    (void)checked;
     switch (command) {
     case DesignCommand::ReportProperties:
         tbReportProperties();
@@ -406,6 +436,24 @@ void ReportDesign::run(DesignCommand command, bool checked)
         break;
     case DesignCommand::SizeBoth:
         tbSizeBoth();
+        break;
+    case DesignCommand::ControlProperties:
+        tbControlProperties();
+        break;
+    case DesignCommand::AddSection:
+        tbAddSection();
+        break;
+    case DesignCommand::DeleteSection:
+        tbDeleteSection();
+        break;
+    case DesignCommand::SectionField:
+        tbSectionField();
+        break;
+    case DesignCommand::SectionColor:
+        tbSectionColor();
+        break;
+    case DesignCommand::SectionCanShrink:
+        tbSectionCanShrink(checked);
         break;
     default:
         break;
@@ -563,6 +611,10 @@ ReportControlWidget* ReportDesign::makeControlWidget(int index)
                 else
                     controlReleased(widget);
             });
+    connect(widget, &ReportControlWidget::DblClick, this, [this] {
+        Timer1->stop();
+        tbControlProperties();
+    });
     rptControls.append(widget);
     return widget;
 }
@@ -636,9 +688,16 @@ ReportControlWidget* ReportDesign::AddReportControl(ReportControlKind kind)
 
 void ReportDesign::addCommand(ReportControlKind kind)
 {
-    // Until the control properties dialog arrives a control starts with its
-    // kind's defaults; there is no dialog to cancel.
-    AddReportControl(kind);
+    // Lines and charts start with their kind's defaults; the other kinds ask
+    // their content at once, and a cancelled question takes the control away.
+    if (kind == ReportControlKind::Line || kind == ReportControlKind::Chart) {
+        AddReportControl(kind);
+        return;
+    }
+    if (!AddReportControl(kind))
+        return;
+    if (!tbControlProperties())
+        DeleteSelectedControls();
 }
 
 void ReportDesign::tbAddTextControl()
@@ -1106,6 +1165,312 @@ void ReportDesign::paintArea(QPainter& painter) const
         painter.fillRect(QRect(0, pixelsOf(band.dragBarTop), width, std::max(1, pixelsOf(design::DragBarHeight))),
                          TrayGrey);
     }
+}
+
+} // namespace tavrell::reports
+
+// ---- control properties -------------------------------------------------------------------------
+
+namespace tavrell::reports {
+
+QString ReportDesign::udfTable() const
+{
+    const ReportDef* def = m_document->rpt();
+    if (!def)
+        return {};
+    switch (code(def->ReportType())) {
+    case 0:
+        return QStringLiteral("clientswithaddresses");
+    case 10:
+        return QStringLiteral("projects");
+    case 14:
+        return QStringLiteral("products");
+    case 15:
+        return QStringLiteral("accounts");
+    default:
+        return {};
+    }
+}
+
+bool ReportDesign::isNumericDataField(const ReportControl& control) const
+{
+    if (control.ControlType != ReportControlKind::DataField)
+        return false;
+    QString field;
+    QString alias;
+    SplitTableField(control.Data, field, alias);
+    const auto numeric = [&](const catalog::FieldMap& map) {
+        const auto found = map.GetField(field);
+        return found && IsNumericFieldType(found->DataType());
+    };
+    for (const auto& map : m_fieldMaps)
+        if (map->TableAlias().compare(alias, Qt::CaseInsensitive) == 0)
+            return numeric(*map);
+    const catalog::FieldMap* map = sessionReportFieldMaps().map(alias);
+    return map && numeric(*map);
+}
+
+void ReportDesign::fillFromControl(frmRptCtlConfig& dialog, const ReportControlWidget& widget)
+{
+    const ReportControl& c = widget.settings();
+    dialog.setShadow(c.Shadow);
+    dialog.setBorder(0, c.TopBorder);
+    dialog.setBorder(1, c.BottomBorder);
+    dialog.setBorder(2, c.LeftBorder);
+    dialog.setBorder(3, c.RightBorder);
+    dialog.setBorderColor(c.BorderColor);
+    dialog.setFontColor(c.FontColor);
+    dialog.setControlFont(ReportFont{c.FontName, c.FontSize, c.BOLD, c.Italics, c.Underline, c.Strikethrough});
+    dialog.setControlBackColor(c.BackColor);
+    dialog.setControlHeight(c.Height);
+    dialog.setControlWidth(c.Width);
+    dialog.setAlignment(c.Alignment);
+    dialog.setUDFTable(udfTable());
+    switch (c.ControlType) {
+    case ReportControlKind::ReportField:
+        BuildReportFieldMaps();
+        dialog.AddMap(sessionReportFieldMaps().sharedMap(QStringLiteral("reportfields")));
+        break;
+    case ReportControlKind::MathResult:
+        // Operands are the summaries and numeric fields of the result's own section.
+        for (const ReportControlWidget* other : std::as_const(rptControls)) {
+            const ReportControl& o = other->settings();
+            if (!m_document->controls().at(other->index()).visible || o.ContainerIndex != c.ContainerIndex)
+                continue;
+            if (o.ControlType == ReportControlKind::Summary || isNumericDataField(o))
+                dialog.AddMathField(o.DataDesc);
+        }
+        break;
+    default:
+        for (const auto& map : m_fieldMaps)
+            dialog.AddMap(map);
+        if (c.ControlType == ReportControlKind::Summary) {
+            const ReportDef* def = m_document->rpt();
+            for (int i = 0; def && i < design::detailSection(def->NumSections()); ++i)
+                if (!def->Sections(i).DataDesc.isEmpty())
+                    dialog.AddGrouping(def->Sections(i).DataDesc, def->Sections(i).Data);
+        }
+        break;
+    }
+    dialog.setControlType(int(c.ControlType));
+    dialog.setData(c.Data);
+    dialog.setDataDesc(c.DataDesc);
+}
+
+void ReportDesign::copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& widget, bool single)
+{
+    const ReportControl& c = widget.settings();
+    const int borders[4] = {dialog.Border(0), dialog.Border(1), dialog.Border(2), dialog.Border(3)};
+    widget.setBorders(borders[0] >= 0 ? borders[0] : c.TopBorder, borders[1] >= 0 ? borders[1] : c.BottomBorder,
+                      borders[2] >= 0 ? borders[2] : c.LeftBorder, borders[3] >= 0 ? borders[3] : c.RightBorder);
+    if (dialog.Alignment() >= 0)
+        widget.setAlignment(dialog.Alignment());
+    if (dialog.FontChanged()) {
+        const ReportFont font = dialog.ControlFont();
+        widget.setFontName(font.name);
+        widget.setFontSize(font.size);
+        widget.setFontStyle(font.bold, font.italic, font.underline, font.strikethrough);
+        widget.setFontColor(dialog.FontColor());
+    }
+    if (dialog.BorderColorChanged())
+        widget.setBorderColor(dialog.BorderColor());
+    if (dialog.ShadowChanged())
+        widget.setShadow(dialog.Shadow());
+    if (dialog.BackColorChanged())
+        widget.setBackColor(dialog.ControlBackColor());
+    if (single) {
+        widget.setData(dialog.Data());
+        widget.setDataDesc(dialog.DataDesc());
+    }
+    // A picture takes its size from its image.
+    if (c.ControlType != ReportControlKind::Picture) {
+        const qint32 height = dialog.ControlHeight();
+        const qint32 width = dialog.ControlWidth();
+        if (height >= 0 || width >= 0)
+            widget.setSize(width >= 0 ? width : c.Width, height >= 0 ? height : c.Height);
+    }
+}
+
+bool ReportDesign::tbControlProperties()
+{
+    Timer1->stop();
+    const QList<ReportControlWidget*> selected = selection();
+    if (selected.isEmpty())
+        return false;
+    ReportControlWidget* first = selected.first();
+    const bool single = selected.size() == 1;
+    // A chart's own settings have their own dialog.
+    if (single && first->settings().ControlType == ReportControlKind::Chart)
+        return false;
+    if (first->settings().ControlType == ReportControlKind::Line) {
+        const qint32 colour = pickColor(first->settings().BorderColor);
+        if (colour >= 0)
+            first->setBorderColor(colour);
+        return colour >= 0;
+    }
+    frmRptCtlConfig dialog(this);
+    const ReportDef* def = m_document->rpt();
+    const bool landscape = def && def->Orientation == 2;
+    dialog.setSizeLimits(landscape ? design::PortraitPageWidth : design::PortraitPageHeight, m_printWidth);
+    if (single) {
+        fillFromControl(dialog, *first);
+    } else {
+        dialog.setControlType(frmRptCtlConfig::SeveralControls);
+    }
+    runPropertiesDialog(dialog);
+    if (dialog.Cancel())
+        return false;
+    picSections->setUpdatesEnabled(false);
+    for (ReportControlWidget* widget : selected)
+        copyBack(dialog, *widget, single);
+    picSections->setUpdatesEnabled(true);
+    if (single) {
+        SelectControl(first);
+    } else {
+        ClearSelection();
+        for (int i = 0; i < selected.size(); ++i) {
+            if (i == 0)
+                SelectControl(selected[i]);
+            else
+                AddToSelection(i, selected[i]);
+        }
+    }
+    return true;
+}
+
+// ---- sections -----------------------------------------------------------------------------------
+
+void ReportDesign::tbAddSection()
+{
+    ReportDef* def = m_document->rpt();
+    if (!def || def->NumSections() >= design::MostSections)
+        return;
+    const int count = def->NumSections();
+    const int detail = design::detailSection(count);
+    ReportSection header;
+    header.Data = QStringLiteral("Section %1").arg(count + 1);
+    header.BackColor = 0xFFFFFF;
+    header.Top = def->Sections(detail).Top;
+    header.Height = 740;
+    ReportSection footer = header;
+    footer.Data = QStringLiteral("Section %1").arg(count + 2);
+    int at = detail;
+    def->AddSection(header, at);
+    at = detail + 2;
+    def->AddSection(footer, at);
+    // Controls of the detail section move one place down, those after it two.
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        const qint32 section = widget->settings().ContainerIndex;
+        if (section == detail)
+            widget->setContainerIndex(section + 1);
+        else if (section > detail)
+            widget->setContainerIndex(section + 2);
+    }
+    LayoutSections();
+    SelectSection(detail);
+    if (tbSectionField())
+        m_document->markChanged();
+    else
+        tbDeleteSection();
+}
+
+void ReportDesign::tbDeleteSection()
+{
+    ReportDef* def = m_document->rpt();
+    if (!def || !m_groupSection)
+        return;
+    const int count = def->NumSections();
+    const int detail = design::detailSection(count);
+    const int header = m_currentSection > detail ? count - 1 - m_currentSection : m_currentSection;
+    const int footer = count - 1 - header;
+    QList<ReportControlWidget*> inside;
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        const qint32 section = widget->settings().ContainerIndex;
+        if (m_document->controls().at(widget->index()).visible && (section == header || section == footer))
+            inside.append(widget);
+    }
+    if (!inside.isEmpty()) {
+        const QString question = QStringLiteral("The following report sections: \r\r") + sectionCaption(header)
+                                 + u'\r' + sectionCaption(footer)
+                                 + QStringLiteral("\r\rcontain controls which will be also deleted\r\r"
+                                                  "Are you sure you wish to continue?");
+        if (AppMsgBox(question, vbYesNo | vbQuestion, QStringLiteral("Confirm Section Delete")) != vbYes)
+            return;
+        ClearSelection();
+        for (ReportControlWidget* widget : inside) {
+            widget->hide();
+            m_document->hideControl(widget->index());
+        }
+    }
+    m_document->markChanged();
+    def->DeleteSection(footer);
+    def->DeleteSection(header);
+    for (ReportControlWidget* widget : std::as_const(rptControls)) {
+        const qint32 section = widget->settings().ContainerIndex;
+        if (section > header && section < footer)
+            widget->setContainerIndex(section - 1);
+        else if (section > footer)
+            widget->setContainerIndex(section - 2);
+    }
+    LayoutSections();
+    // The selection moves to the header's place, so the section commands
+    // reflect what is selected now.
+    SelectSection(std::min(header, sectionCount() - 1));
+}
+
+bool ReportDesign::tbSectionField()
+{
+    ReportDef* def = m_document->rpt();
+    if (!def || !m_groupSection)
+        return false;
+    Timer1->stop();
+    const int index = m_currentSection;
+    const int companion = def->NumSections() - 1 - index;
+    ReportSection& section = def->Sections(index);
+    frmRptCtlConfig dialog(this);
+    for (const auto& map : m_fieldMaps)
+        dialog.AddMap(map);
+    dialog.setControlType(int(ReportControlKind::Section));
+    dialog.setData(section.Data);
+    dialog.setDataDesc(section.DataDesc);
+    dialog.setControlBackColor(section.BackColor);
+    dialog.setControlHeight(section.Height);
+    dialog.setKeepTogether(section.KeepTogether);
+    runPropertiesDialog(dialog);
+    if (dialog.Cancel())
+        return false;
+    for (ReportSection* s : {&section, &def->Sections(companion)}) {
+        s->KeepTogether = dialog.KeepTogether();
+        s->DataDesc = dialog.DataDesc();
+        s->Data = dialog.Data();
+    }
+    section.BackColor = dialog.ControlBackColor();
+    if (dialog.ControlHeight() >= 0)
+        section.Height = dialog.ControlHeight();
+    LayoutSections();
+    SelectSection(index);
+    m_document->markChanged();
+    return true;
+}
+
+void ReportDesign::tbSectionColor()
+{
+    ReportDef* def = m_document->rpt();
+    if (!def || m_currentSection < 0 || m_currentSection >= def->NumSections())
+        return;
+    const qint32 colour = pickColor(def->Sections(m_currentSection).BackColor);
+    if (colour < 0)
+        return;
+    def->Sections(m_currentSection).BackColor = colour;
+    m_document->markChanged();
+}
+
+void ReportDesign::tbSectionCanShrink(bool bCanShrink)
+{
+    // Auto shrink alone is not reported as an unsaved change.
+    ReportDef* def = m_document->rpt();
+    if (def && m_currentSection >= 0 && m_currentSection < def->NumSections())
+        def->Sections(m_currentSection).CanShrink = bCanShrink;
 }
 
 } // namespace tavrell::reports

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@ namespace tavrell::reports {
 
 class ReportDef;
 class ReportControlWidget;
+class frmRptCtlConfig;
 class vSelect;
 
 /// The commands of the design window, each run on the canvas. The canvas
@@ -101,6 +103,10 @@ public:
     void tbSizeHeight();
     void tbSizeWidth();
     void tbSizeBoth();
+    /// The control properties dialog for the selection: one control's data
+    /// and look, or the look of several; a line's colour. True when the
+    /// dialog was confirmed.
+    bool tbControlProperties();
     /// Places a new control of a kind in the selected section (the first
     /// when none is), growing the section when it does not fit, and makes it
     /// the selection.
@@ -130,6 +136,23 @@ public:
     bool isDragging() const { return m_dragging; }
     /// A canvas position (twips) in the page surface's pixels.
     static QPoint surfacePixels(double x, double y);
+
+    // The sections.
+    /// Adds a group pair inside the existing groups (at most three) and asks
+    /// its grouping field; a cancelled question removes the pair again.
+    void tbAddSection();
+    /// Removes the selected group section with its companion, and their
+    /// controls after a question.
+    void tbDeleteSection();
+    /// The grouping field, keep-together, colour and height of the selected
+    /// group section; true when the dialog was confirmed.
+    bool tbSectionField();
+    void tbSectionColor();
+    void tbSectionCanShrink(bool bCanShrink);
+
+    /// How the canvas shows its modal dialogs; tests answer them instead.
+    std::function<void(frmRptCtlConfig&)> runPropertiesDialog;
+    std::function<qint32(qint32 colour)> pickColor;
 
     // The layout.
     /// The page surface's width (and every drag bar's), twips.
@@ -191,6 +214,11 @@ private:
     void placeSectionControls();
     void addCommand(ReportControlKind kind);
     void arrangeSelection(design::Arrange how);
+    void addWithProperties(ReportControlKind kind);
+    void fillFromControl(frmRptCtlConfig& dialog, const ReportControlWidget& control);
+    void copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& control, bool single);
+    QString udfTable() const;
+    bool isNumericDataField(const ReportControl& control) const;
     void PlaceHandles(int frame, ReportControlWidget* control);
     void AssignControlSection(ReportControlWidget* control);
     void ShowControlStatus(const design::Box& box, const ReportControl* control);

@@ -1,0 +1,140 @@
+#include "exchange/CommitmentImport.h"
+
+#include "foundation/DBase.h"
+#include "foundation/DateText.h"
+#include "foundation/Schema.h"
+#include "foundation/Vocabulary.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace tavrell::exchange {
+
+namespace {
+
+constexpr int schedulingRight = 4;
+constexpr int otherActivityType = 8;    // the last activity type, "Other"
+constexpr int normalPriority = 3;
+
+// The time of day a text names, on the zero date as times are stored; invalid for none.
+QDateTime timeOf(const ValueChecks& checks, const QString& text)
+{
+    if (text.trimmed().isEmpty() || !checks.isTimeOK(text))
+        return {};
+    const QVariant v = checks.MakeVBDate(text);
+    const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : QTime(0, 0);
+    return QDateTime(ZeroDate(), t);
+}
+
+} // namespace
+
+CommitmentImporter::CommitmentImporter(const ImportOptions& options, ValueChecks checks)
+    : m_options(options)
+    , m_checks(std::move(checks))
+{
+}
+
+void CommitmentImporter::loadRun(DBase& db)
+{
+    if (m_loaded)
+        return;
+    const Visibility::Condition owners = m_options.visibility.condition(u"userid");
+    db.readRows(QStringLiteral("SELECT id, COALESCE(Name, '') FROM clients")
+                    + (owners.all() ? QString() : QStringLiteral(" WHERE ") + owners.sql) + QStringLiteral(" ORDER BY id"),
+                owners.params, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        const QString key = q.value(1).toString().toCaseFolded();
+                        if (!m_contacts.contains(key))
+                            m_contacts.insert(key, q.value(0).toInt());
+                    }
+                });
+    const Visibility::Condition files = m_options.visibility.fileCondition(u"id");
+    db.readRows(QStringLiteral("SELECT id, COALESCE(accnum, '') FROM files WHERE intype = 1")
+                    + (files.all() ? QString() : QStringLiteral(" AND ") + files.sql) + QStringLiteral(" ORDER BY id"),
+                files.params, [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        const QString key = q.value(1).toString().toCaseFolded();
+                        if (!m_projects.contains(key))
+                            m_projects.insert(key, q.value(0).toInt());
+                    }
+                });
+    m_loaded = true;
+}
+
+QStringList CommitmentImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
+{
+    if (m_options.hasRight && !m_options.hasRight(schedulingRight))
+        return refusedRecords(records, QStringLiteral("You do not have the right to add commitments."));
+    QStringList lines;
+    loadRun(db);
+    const QDateTime now = QDateTime::currentDateTime();
+    const int user = m_options.ownerId;
+    const QString project = QString::fromLatin1(Vocabulary::ProjectTerm);
+    QList<QVariantList> rows;
+    for (const ImportRecord& record : records) {
+        QDate day;
+        QDateTime start, end;
+        bool task = true;
+        QString text;
+        int contact = 0, file = 0;
+        QString warnings;
+        QString refusal;
+        for (int i = 0; i < map.size() && refusal.isEmpty(); ++i) {
+            const FieldMapEntry& e = map.at(i);
+            if (!e.mapped() || e.table != qint16(ImportTargetTable::Commitment))
+                continue;
+            const QString c = e.column.toLower();
+            const QString v = record.values.value(i);
+            if (c == QLatin1String("startt")) {
+                start = timeOf(m_checks, v);
+                task = !start.isValid();
+            } else if (c == QLatin1String("endt")) {
+                if (const QDateTime t = timeOf(m_checks, v); t.isValid())
+                    end = t;
+            } else if (c == QLatin1String("startd")) {
+                const QVariant d = m_checks.IsDateOK(v) ? m_checks.MakeVBDate(v) : QVariant();
+                if (d.isNull())
+                    refusal = QStringLiteral("Error: Invalid date, not created.");
+                else
+                    day = d.typeId() == QMetaType::QDateTime ? d.toDateTime().date() : d.toDate();
+            } else if (c == QLatin1String("thetext")) {
+                if (v.isEmpty())
+                    refusal = QStringLiteral("Error: No Description, not created.");
+                text = v;
+            } else if (c == QLatin1String("contact")) {
+                if (v.isEmpty())
+                    continue;
+                contact = m_contacts.value(v.toCaseFolded());
+                if (contact == 0)
+                    warnings += QStringLiteral(" WARNING: CONTACT NAME ") + v + QStringLiteral(" NOT FOUND.");
+            } else if (c == QLatin1String("project")) {
+                if (v.isEmpty())
+                    continue;
+                file = m_projects.value(v.toCaseFolded());
+                if (file == 0)
+                    warnings += QStringLiteral(" WARNING: ") + project + u' ' + v + QStringLiteral(" NOT FOUND.");
+            }
+        }
+        if (!refusal.isEmpty()) {
+            lines.append((QString::number(record.number) + QStringLiteral(".  ") + refusal).toUpper());
+            continue;
+        }
+        rows.append({user, contact, file, 0, otherActivityType, normalPriority, 0, 0, 0, 0, 0, day,
+                     start.isValid() ? QVariant(start) : QVariant(), end.isValid() ? QVariant(end) : QVariant(), task, text,
+                     false, now, user, now, user});
+        // The commitment's line is never put in capitals, whatever its warnings.
+        lines.append(QString::number(record.number) + QStringLiteral(".  Importing ")
+                     + QLocale().toString(day, QLocale::ShortFormat) + u' ' + warnings);
+    }
+    db.bulkInsert(QStringLiteral("reminder"),
+                  {QStringLiteral("userid"), QStringLiteral("client_id"), QStringLiteral("accid"), QStringLiteral("listid"),
+                   QStringLiteral("Type"), QStringLiteral("Priority"), QStringLiteral("status"), QStringLiteral("isphase"),
+                   QStringLiteral("projpar"), QStringLiteral("listpar"), QStringLiteral("duration"), QStringLiteral("StartD"),
+                   QStringLiteral("StartT"), QStringLiteral("EndT"), QStringLiteral("IsTask"), QStringLiteral("theText"),
+                   QStringLiteral("IsRecurring"), AuditColumns::AddedOn, AuditColumns::AddedBy, AuditColumns::LastEdit,
+                   AuditColumns::LastModBy},
+                  rows);
+    return lines;
+}
+
+} // namespace tavrell::exchange

@@ -1,0 +1,434 @@
+#include "exchange/ContactImport.h"
+
+#include "contacts/ClientRec.h"
+#include "contacts/ContactRights.h"
+#include "contacts/PersonName.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/Schema.h"
+#include "foundation/SortKey.h"
+#include "shell/TextParsing.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace tavrell::exchange {
+
+namespace {
+
+using contacts::AddressKind;
+
+const QString personTypesTag = QStringLiteral("persontypes");
+const char* const partNames[] = {"salute", "firstnme", "middle", "surname", "suffix"};
+const char* const addressFieldNames[] = {"address", "apt", "city", "state", "zip", "country"};
+
+QString folded(const QString& text)
+{
+    return text.toCaseFolded();
+}
+
+// The field (0-5) of an address column of a block ("hcity" -> 2), and its
+// block's letter; -1 for a column that is no address.
+int addressField(const QString& column)
+{
+    if (column.size() < 2 || (column[0] != u'h' && column[0] != u'o' && column[0] != u't'))
+        return -1;
+    const QStringView rest = QStringView(column).mid(1);
+    for (int f = 0; f < 6; ++f)
+        if (rest == QLatin1String(addressFieldNames[f]))
+            return f;
+    return -1;
+}
+
+AddressKind kindOfBlockLetter(QChar letter)
+{
+    return letter == u'h' ? AddressKind::Home : letter == u'o' ? AddressKind::Office : AddressKind::Other;
+}
+
+bool isPhoneColumn(const QString& column)
+{
+    return column.startsWith(u'p') || column.startsWith(QStringLiteral("email"));
+}
+
+// The columns of a new contact's row, in insert order.
+QStringList newRowColumns()
+{
+    QStringList c = {QStringLiteral("name"), QStringLiteral("salute"), QStringLiteral("firstnme"), QStringLiteral("middle"),
+                     QStringLiteral("surname"), QStringLiteral("suffix"), QStringLiteral("dear")};
+    for (const char* block : {"h", "o", "t"})
+        for (const char* field : addressFieldNames)
+            c.append(QLatin1String(block) + QLatin1String(field));
+    c << QStringLiteral("phome") << QStringLiteral("poffice") << QStringLiteral("pfax") << QStringLiteral("pcell")
+      << QStringLiteral("pbeeper") << QStringLiteral("pother") << QStringLiteral("email") << QStringLiteral("email2")
+      << QStringLiteral("field1") << QStringLiteral("field2") << QStringLiteral("field3") << QStringLiteral("comments")
+      << QStringLiteral("perstype") << QStringLiteral("addr_use") << QStringLiteral("phone1") << QStringLiteral("phone2")
+      << QStringLiteral("phone3") << QStringLiteral("phone4") << QStringLiteral("userid") << AuditColumns::AddedOn
+      << AuditColumns::AddedBy << AuditColumns::LastEdit << AuditColumns::LastModBy << QStringLiteral("id");
+    return c;
+}
+
+} // namespace
+
+QStringList userFieldColumns(const DBase& db, const QString& table, ImportTargetTable target, const FieldMap& map)
+{
+    QStringList columns;
+    const TableDef* def = db.schema().table(table);
+    for (const FieldMapEntry& e : map.entries()) {
+        const QString c = e.column.toLower();
+        if (!e.mapped() || e.table != qint16(target) || columns.contains(c))
+            continue;
+        if (!def || !def->column(c) || c == QLatin1String("id"))
+            throw DbError(DbError::Kind::MissingObject,
+                          QStringLiteral("'%1' is not a column of table %2.").arg(e.column, table));
+        columns.append(c);
+    }
+    return columns;
+}
+
+QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QString value, RecordWarnings& warnings)
+{
+    checks.Validate(entry, value, 255, warnings);
+    if (entry.kind == FieldType::Date && !value.isEmpty())
+        return ToSortKey(checks.MakeVBDate(value), FieldType::Date);
+    return ToSortKey(value, entry.kind);
+}
+
+ContactImporter::ContactImporter(const ImportOptions& options, ValueChecks checks)
+    : m_options(options)
+    , m_checks(std::move(checks))
+{
+}
+
+void ContactImporter::loadRun(DBase& db)
+{
+    if (m_loaded)
+        return;
+    if (const TableDef* t = db.schema().table(QStringLiteral("clients")))
+        for (const ColumnDef& c : t->columns)
+            m_sizes.insert(c.name.toLower(), c.type == ColumnType::Text ? c.size : 0);
+    m_types.insert(folded(QStringLiteral("Unspecified")), QStringLiteral("Unspecified"));
+    int maxCode = 0;
+    db.readRows(QStringLiteral("SELECT Descrpn, COALESCE(idx, 0) FROM choices WHERE tag = ? ORDER BY idx"), {personTypesTag},
+                [&](QSqlQuery& q) {
+                    while (q.next()) {
+                        const QString text = q.value(0).toString();
+                        if (!m_types.contains(folded(text)))
+                            m_types.insert(folded(text), text);
+                        maxCode = qMax(maxCode, q.value(1).toInt());
+                    }
+                });
+    m_nextTypeCode = maxCode + 1;
+    if (!m_options.createNewContact) {
+        const Visibility::Condition owners = m_options.visibility.condition(u"userid");
+        db.readRows(QStringLiteral("SELECT id, COALESCE(Name, ''), COALESCE(PersType, ''), COALESCE(Addr_Use, 1), "
+                                   "COALESCE(Salute, ''), COALESCE(FirstNme, ''), COALESCE(Middle, ''), "
+                                   "COALESCE(Surname, ''), COALESCE(Suffix, '') FROM clients")
+                        + (owners.all() ? QString() : QStringLiteral(" WHERE ") + owners.sql) + QStringLiteral(" ORDER BY id"),
+                    owners.params, [&](QSqlQuery& q) {
+                        while (q.next()) {
+                            Known k;
+                            k.id = q.value(0).toInt();
+                            k.persType = q.value(2).toString();
+                            k.addrUse = q.value(3).toInt();
+                            for (int p = 0; p < 5; ++p)
+                                k.parts[p] = q.value(4 + p).toString();
+                            m_byName[folded(q.value(1).toString())].append(k);
+                        }
+                    });
+    }
+    m_loaded = true;
+}
+
+QString ContactImporter::personType(DBase& db, const QString& value)
+{
+    const QString key = folded(value);
+    if (const auto it = m_types.constFind(key); it != m_types.constEnd())
+        return *it;
+    if (const auto it = m_pendingTypes.constFind(key); it != m_pendingTypes.constEnd())
+        return *it;
+    db.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES (?, ?, ?, 0)"),
+               {personTypesTag, value, m_pendingTypeCode++});
+    m_pendingTypes.insert(key, value);
+    return value;
+}
+
+void ContactImporter::keep()
+{
+    for (auto it = m_pendingTypes.cbegin(); it != m_pendingTypes.cend(); ++it)
+        m_types.insert(it.key(), it.value());
+    m_pendingTypes.clear();
+    m_nextTypeCode = m_pendingTypeCode;
+    for (auto it = m_pendingNames.cbegin(); it != m_pendingNames.cend(); ++it)
+        m_byName[it.key()] += it.value();
+    m_pendingNames.clear();
+}
+
+QStringList ContactImporter::write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
+{
+    QStringList lines;
+    for (const ContactOutcome& o : importContacts(db, records, map))
+        lines += o.lines;
+    keep();
+    return lines;
+}
+
+QList<ContactOutcome> ContactImporter::importContacts(DBase& db, const QList<ImportRecord>& records, const FieldMap& map)
+{
+    loadRun(db);
+    m_pendingTypes.clear();
+    m_pendingNames.clear();
+    m_pendingTypeCode = m_nextTypeCode;
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const int owner = m_options.ownerId;
+    const QStringList insertColumns = newRowColumns();
+    struct UserFieldTable {
+        QString table;
+        QStringList columns;
+    };
+    const UserFieldTable udfTables[] = {
+        {QStringLiteral("clntudf"), userFieldColumns(db, QStringLiteral("clntudf"), ImportTargetTable::ContactUserFields, map)},
+        {QStringLiteral("clntudf2"), userFieldColumns(db, QStringLiteral("clntudf2"), ImportTargetTable::ContactUserFields2, map)}};
+
+    struct Work {
+        bool isNew = true;
+        int id = 0;
+        QString note;
+        RecordWarnings warnings;
+        QHash<QString, QString> written;   // lower-case column -> value
+        QString name;
+        QString persType;
+        QHash<QString, QString> udf[2];
+    };
+    QList<ContactOutcome> outcomes(records.size());
+    QList<Work> work(records.size());
+    int newCount = 0;
+
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const ImportRecord& record = records[r];
+        Work& w = work[r];
+        const auto value = [&](int i) { return record.values.value(i); };
+
+        // Which contact: a new one, or the one of that name the user may see.
+        Known base;
+        if (!m_options.createNewContact) {
+            QString match;
+            QString parts[5];
+            for (int i = 0; i < map.size(); ++i) {
+                const FieldMapEntry& e = map.at(i);
+                if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact))
+                    continue;
+                const QString c = e.column.toLower();
+                if (c == QLatin1String("name") && match.isEmpty() && !value(i).isEmpty())
+                    match = value(i);
+                for (int p = 0; p < 5; ++p)
+                    if (c == QLatin1String(partNames[p]))
+                        parts[p] = value(i);
+            }
+            if (match.isEmpty())
+                match = contacts::fullNameFromParts(parts[0], parts[1], parts[2], parts[3], parts[4]);
+            QList<Known> found = m_byName.value(folded(match)) + m_pendingNames.value(folded(match));
+            if (found.size() == 1) {
+                base = found.first();
+                w.isNew = false;
+                w.id = base.id;
+            } else if (found.size() > 1) {
+                w.note = QStringLiteral(" (%1 contacts are named so: a new one was added.)").arg(found.size());
+            }
+        }
+        if (w.isNew) {
+            base.persType = m_options.defaults.personType;
+            base.addrUse = m_options.defaults.addressUse;
+        }
+        QString parts[5];
+        for (int p = 0; p < 5; ++p)
+            parts[p] = base.parts[p];
+
+        // The full name first: its parts are the base the mapped parts and
+        // the salutation then replace, whatever their order in the file.
+        for (int i = 0; i < map.size(); ++i) {
+            const FieldMapEntry& e = map.at(i);
+            if (!e.mapped() || e.table != qint16(ImportTargetTable::Contact) || e.column.toLower() != QLatin1String("name")
+                || value(i).isEmpty())
+                continue;
+            shell::NameRec split;
+            shell::ParsePersonName(value(i), split);
+            const QString got[5] = {split.Salute, split.FirstNme, split.Middle, split.Surname, split.Suffix};
+            for (int p = 0; p < 5; ++p) {
+                QString v = got[p];
+                const int size = m_sizes.value(QLatin1String(partNames[p]));
+                if (size > 0 && v.size() > size) {
+                    v.truncate(size);
+                    w.warnings.clean = false;
+                    w.warnings.text += QStringLiteral(" Warning: Truncated Field ") + e.label;
+                }
+                parts[p] = v;
+                w.written.insert(QLatin1String(partNames[p]), v);
+            }
+            w.written.insert(QStringLiteral("dear"), split.dear);
+        }
+        QString addresses[3][6];
+        bool addressMapped[3][6] = {};
+        for (int i = 0; i < map.size(); ++i) {
+            const FieldMapEntry& e = map.at(i);
+            if (!e.mapped())
+                continue;
+            const QString c = e.column.toLower();
+            if (e.table == qint16(ImportTargetTable::ContactUserFields) || e.table == qint16(ImportTargetTable::ContactUserFields2)) {
+                const int t = e.table == qint16(ImportTargetTable::ContactUserFields) ? 0 : 1;
+                w.udf[t].insert(c, userFieldValue(m_checks, e, value(i), w.warnings));
+                continue;
+            }
+            if (e.table != qint16(ImportTargetTable::Contact) || c == QLatin1String("name"))
+                continue;
+            if (!m_sizes.contains(c))
+                throw DbError(DbError::Kind::MissingObject, QStringLiteral("'%1' is not a column of table clients.").arg(e.column));
+            QString v = value(i);
+            if (c == QLatin1String("perstype")) {
+                if (!v.isEmpty())
+                    w.persType = personType(db, v);
+                continue;
+            }
+            m_checks.Validate(e, v, m_sizes.value(c), w.warnings);
+            if (const int f = addressField(c); f >= 0) {
+                const int kind = int(kindOfBlockLetter(c[0]));
+                addresses[kind][f] = v;
+                addressMapped[kind][f] = true;
+                continue;
+            }
+            for (int p = 0; p < 5; ++p)
+                if (c == QLatin1String(partNames[p]))
+                    parts[p] = v;
+            w.written.insert(c, v);
+        }
+        if (!w.persType.isEmpty())
+            w.written.insert(QStringLiteral("perstype"), w.persType);
+        // Each address into the block that holds its kind under the contact's address in use.
+        const int use = base.addrUse >= 0 && base.addrUse <= 2 ? base.addrUse : m_options.defaults.addressUse;
+        const std::array<AddressKind, 3> blocks = contacts::addressBlocks(AddressKind(qBound(0, use, 2)));
+        for (int b = 0; b < 3; ++b)
+            for (int f = 0; f < 6; ++f)
+                if (addressMapped[int(blocks[b])][f])
+                    w.written.insert(QLatin1String(contacts::AddressBlockPrefixes[b]).toString().toLower()
+                                         + QLatin1String(addressFieldNames[f]),
+                                     addresses[int(blocks[b])][f]);
+        w.name = contacts::fullNameFromParts(parts[0], parts[1], parts[2], parts[3], parts[4]);
+        w.written.insert(QStringLiteral("name"), w.name);
+
+        // The rights of the record's person type.
+        const QString type = w.isNew ? (w.persType.isEmpty() ? base.persType : w.persType) : base.persType;
+        int missing = -1;
+        if (w.isNew) {
+            if (!allowed(contactRight(contacts::ContactRight::CreateDelete, type)))
+                missing = contactRight(contacts::ContactRight::CreateDelete, type);
+        } else {
+            bool names = false, phones = false;
+            for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
+                if (addressField(it.key()) >= 0 || isPhoneColumn(it.key()))
+                    phones = true;
+                else
+                    names = true;
+            }
+            if (names && !allowed(contactRight(contacts::ContactRight::Name, type)))
+                missing = contactRight(contacts::ContactRight::Name, type);
+            else if (phones && !allowed(contactRight(contacts::ContactRight::AddressPhones, type)))
+                missing = contactRight(contacts::ContactRight::AddressPhones, type);
+            else if ((!w.udf[0].isEmpty() || !w.udf[1].isEmpty())
+                     && !allowed(contactRight(contacts::ContactRight::UserFields, type)))
+                missing = contactRight(contacts::ContactRight::UserFields, type);
+        }
+        if (missing >= 0) {
+            w.id = -1;
+            outcomes[r].lines = refusedRecords({record}, QStringLiteral("You do not have the right to %1 %2.")
+                                                             .arg(w.isNew ? QStringLiteral("add") : QStringLiteral("change"), w.name));
+            continue;
+        }
+        if (w.isNew)
+            ++newCount;
+    }
+
+    // New contacts: their keys taken at once, their rows in one bulk insert.
+    const QList<qint64> keys = newCount > 0 ? db.reserveKeys(QStringLiteral("clients"), newCount) : QList<qint64>();
+    QList<QVariantList> rows;
+    QList<QVariantList> udfRows[2];
+    int nextKey = 0;
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        Work& w = work[r];
+        if (w.id < 0)
+            continue;
+        if (w.isNew) {
+            w.id = int(keys.at(nextKey++));
+            QVariantList row;
+            row.reserve(insertColumns.size());
+            for (const QString& c : insertColumns) {
+                if (c == QLatin1String("perstype"))
+                    row.append(w.persType.isEmpty() ? m_options.defaults.personType : w.persType);
+                else if (c == QLatin1String("addr_use"))
+                    row.append(m_options.defaults.addressUse);
+                else if (c.startsWith(QStringLiteral("phone")))
+                    row.append(m_options.defaults.phoneSlots.at(size_t(c.mid(5).toInt() - 1)));
+                else if (c == QLatin1String("userid") || c == AuditColumns::AddedBy || c == AuditColumns::LastModBy)
+                    row.append(m_options.ownerId);
+                else if (c == AuditColumns::AddedOn || c == AuditColumns::LastEdit)
+                    row.append(now);
+                else if (c == QLatin1String("id"))
+                    row.append(w.id);
+                else
+                    row.append(w.written.contains(c) ? QVariant(w.written.value(c)) : QVariant());
+            }
+            rows.append(row);
+            for (int t = 0; t < 2; ++t) {
+                QVariantList u{w.id};
+                for (const QString& c : udfTables[t].columns)
+                    u.append(w.udf[t].value(c));
+                udfRows[t].append(u);
+            }
+            Known k;
+            k.id = w.id;
+            k.persType = w.persType.isEmpty() ? m_options.defaults.personType : w.persType;
+            k.addrUse = m_options.defaults.addressUse;
+            for (int p = 0; p < 5; ++p)
+                k.parts[p] = w.written.value(QLatin1String(partNames[p]));
+            if (!m_options.createNewContact)
+                m_pendingNames[folded(w.name)].append(k);
+        } else {
+            QStringList sets;
+            QVariantList params;
+            for (auto it = w.written.cbegin(); it != w.written.cend(); ++it) {
+                sets.append(it.key() + QStringLiteral(" = ?"));
+                params.append(it.value());
+            }
+            sets << AuditColumns::LastEdit + QStringLiteral(" = ?") << AuditColumns::LastModBy + QStringLiteral(" = ?");
+            params << now << owner << w.id;
+            db.Execute(QStringLiteral("UPDATE clients SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = ?"),
+                       params);
+            for (int t = 0; t < 2; ++t) {
+                const QString& table = udfTables[t].table;
+                db.Execute(QStringLiteral("INSERT INTO %1 (id) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(table),
+                           {w.id, w.id});
+                if (w.udf[t].isEmpty())
+                    continue;
+                QStringList udfSets;
+                QVariantList udfParams;
+                for (const QString& c : udfTables[t].columns) {
+                    udfSets.append(c + QStringLiteral(" = ?"));
+                    udfParams.append(w.udf[t].value(c));
+                }
+                udfParams.append(w.id);
+                db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, udfSets.join(QStringLiteral(", "))), udfParams);
+            }
+        }
+        outcomes[r].id = w.id;
+        outcomes[r].lines.append(
+            w.warnings.statusLine(records[r].number, (w.isNew ? QStringLiteral("Importing ") : QStringLiteral("Updating ")) + w.name + u' ')
+            + w.note);
+    }
+    if (!rows.isEmpty()) {
+        db.bulkInsert(QStringLiteral("clients"), insertColumns, rows);
+        for (int t = 0; t < 2; ++t)
+            db.bulkInsert(udfTables[t].table, QStringList{QStringLiteral("id")} + udfTables[t].columns, udfRows[t]);
+    }
+    return outcomes;
+}
+
+} // namespace tavrell::exchange

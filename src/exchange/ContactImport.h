@@ -1,0 +1,82 @@
+#pragma once
+
+#include "exchange/ExchangeOperations.h"
+#include "exchange/ImportDriver.h"
+#include "exchange/ValueChecks.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tavrell::exchange {
+
+/// The user-field columns a value table takes from the map, each once, in
+/// first-mapped order (lower case). Throws DbError for a column the table
+/// does not have: a user field's column comes from stored data.
+QStringList userFieldColumns(const DBase& db, const QString& table, ImportTargetTable target, const FieldMap& map);
+/// A user field's value as stored: checked for its kind (a bad value
+/// replaced, with its warning), a date in any accepted form turned into
+/// that date, then its sortable text.
+QString userFieldValue(const ValueChecks& checks, const FieldMapEntry& entry, QString value, RecordWarnings& warnings);
+
+/// What the contact import made of one record.
+struct ContactOutcome {
+    int id = 0;          ///< the contact added or updated; 0 when the record was refused
+    QStringList lines;   ///< its status lines
+};
+
+/// The contact import: a new contact for every record, or, when the user
+/// cleared "Create New Contact Even if Name is Found", the contact of that
+/// name among those the user may see (without regard to case; with several
+/// of that name a new one is added and the line says so). The full name is
+/// split into its parts first; the mapped parts and the salutation are
+/// applied after it, whatever their order in the file, and the full name is
+/// rebuilt from the parts. The person type is the code list's entry of that
+/// text without regard to case, a new one added to the list once. Each
+/// address goes into the block that holds its kind; the contact's two rows
+/// of user-field values get the mapped values in their sortable form.
+///
+/// Contacts, person types and the names matched are read once per run, set
+/// wise; new contacts go out through the data layer's bulk insert, in the
+/// driver's batch. A user lacking the right to add (or change) a contact of
+/// the record's person type has that record refused.
+class ContactImporter : public ImportRecordWriter {
+public:
+    explicit ContactImporter(const ImportOptions& options, ValueChecks checks = ValueChecks());
+
+    QStringList write(DBase& db, const QList<ImportRecord>& records, const FieldMap& map) override;
+
+    /// Adds or updates the contacts of `records`, one outcome per record in
+    /// order. What it learns (new person types, new names) is kept only when
+    /// `keep` follows: the caller's savepoint may still undo the rows.
+    /// Throws DbError when the database refuses a row.
+    QList<ContactOutcome> importContacts(DBase& db, const QList<ImportRecord>& records, const FieldMap& map);
+    /// Keeps what the last `importContacts` learnt (its rows were written).
+    void keep();
+
+private:
+    struct Known {
+        int id = 0;
+        QString persType;
+        int addrUse = 0;
+        QString parts[5];   // Salute, FirstNme, Middle, Surname, Suffix
+    };
+
+    void loadRun(DBase& db);
+    QString personType(DBase& db, const QString& value);
+    bool allowed(int right) const { return !m_options.hasRight || m_options.hasRight(right); }
+
+    ImportOptions m_options;
+    ValueChecks m_checks;
+    bool m_loaded = false;
+    QHash<QString, int> m_sizes;                 // clients' text sizes by lower-case column
+    QHash<QString, QString> m_types;             // person types by folded text
+    QHash<QString, QString> m_pendingTypes;
+    int m_nextTypeCode = 1;
+    int m_pendingTypeCode = 1;
+    QHash<QString, QList<Known>> m_byName;       // visible contacts by folded name
+    QHash<QString, QList<Known>> m_pendingNames;
+};
+
+} // namespace tavrell::exchange

@@ -1,0 +1,104 @@
+#include "exchange/ExportFile.h"
+
+#include "exchange/CodePage.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tavrell::exchange {
+
+namespace {
+
+constexpr qsizetype flushSize = 1 << 20;
+
+QString reasonOf(const QSaveFile& file, const QString& path)
+{
+    return QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+}
+
+} // namespace
+
+QString csvValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += u'"';
+    for (const QChar c : value) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+QString csvLine(const QStringList& values)
+{
+    QString out;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        out += csvValue(values[i]);
+    }
+    return out;
+}
+
+QString iifValue(const QString& value)
+{
+    QString out = value;
+    for (QChar& c : out)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return out;
+}
+
+QString iifLine(const QStringList& fields)
+{
+    QStringList safe;
+    safe.reserve(fields.size());
+    for (const QString& f : fields)
+        safe.append(iifValue(f));
+    return safe.join(u'\t');
+}
+
+ExportFile::ExportFile(const QString& path, Encoding encoding)
+    : m_file(path)
+    , m_encoding(encoding)
+{
+    m_file.setDirectWriteFallback(false);
+    if (QFileInfo(path).isDir())
+        throw ExportError(QStringLiteral("The file %1 could not be written: it is a folder.").arg(QDir::toNativeSeparators(path)));
+    if (!m_file.open(QIODevice::WriteOnly))
+        throw ExportError(reasonOf(m_file, path));
+    if (m_encoding == Encoding::Utf8WithBom)
+        m_buffer = QByteArrayLiteral("\xEF\xBB\xBF");
+}
+
+void ExportFile::writeLine(const QString& line)
+{
+    if (m_encoding == Encoding::Utf8WithBom)
+        m_buffer += line.toUtf8();
+    else
+        m_buffer += CodePage1252::encode(line, m_replaced);
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= flushSize)
+        flush();
+}
+
+void ExportFile::flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    if (m_file.write(m_buffer) != m_buffer.size())
+        throw ExportError(reasonOf(m_file, m_file.fileName()));
+    m_buffer.clear();
+}
+
+void ExportFile::commit()
+{
+    flush();
+    if (!m_file.commit())
+        throw ExportError(reasonOf(m_file, m_file.fileName()));
+}
+
+} // namespace tavrell::exchange

@@ -1,0 +1,98 @@
+#include "home/AddressBook.h"
+
+#include "foundation/DBase.h"
+#include "foundation/SqlDialect.h"
+#include "foundation/Visibility.h"
+
+#include <QSqlQuery>
+
+namespace tavrell::home {
+
+QStringList AddressBookTabs()
+{
+    QStringList tabs{QStringLiteral("*")};
+    for (char c = 'a'; c <= 'z'; ++c)
+        tabs << QString(QLatin1Char(c));
+    for (char c = '1'; c <= '9'; ++c)
+        tabs << QString(QLatin1Char(c));
+    tabs << QStringLiteral("0");
+    return tabs;
+}
+
+QString AddressBookHeading(RecordKind kind, const QString& projectTerm)
+{
+    switch (kind) {
+    case RecordKind::Contact: return QStringLiteral("Name");
+    case RecordKind::Project: return projectTerm + QStringLiteral(" Number (Title)");
+    case RecordKind::Account: return QStringLiteral("Account Number (Title)");
+    case RecordKind::BillingAccount: return QStringLiteral("Account Name/# (Title)");
+    case RecordKind::Product: return QStringLiteral("Product Symbol (Title)");
+    default: return {};
+    }
+}
+
+ViewKind AddressBookArea(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::Contact: return ViewKind::Contacts;
+    case RecordKind::Project: return ViewKind::Projects;
+    case RecordKind::Account: return ViewKind::Accounts;
+    case RecordKind::BillingAccount: return ViewKind::Billing;
+    case RecordKind::Product: return ViewKind::Products;
+    default: return ViewKind::None;
+    }
+}
+
+QList<AddressEntry> ReadAddressBook(DBase& db, const Visibility& visibility, RecordKind kind, const QString& tab)
+{
+    if (tab.isEmpty() || AddressBookArea(kind) == ViewKind::None)
+        return {};
+    const bool all = tab == QLatin1String("*");
+    QString sql;
+    QVariantList params;
+    QString nameColumn;
+    QString orderBy;
+    switch (kind) {
+    case RecordKind::Contact:
+        sql = QStringLiteral("SELECT id, Surname, FirstNme, Name FROM clients WHERE 1 = 1");
+        nameColumn = QStringLiteral("Surname");
+        orderBy = QStringLiteral(" ORDER BY Surname, FirstNme, id");
+        Visibility::restrict(sql, params, visibility.condition(u"userid"));
+        break;
+    case RecordKind::Product:
+        sql = QStringLiteral("SELECT id, symbol, secname FROM products WHERE 1 = 1");
+        nameColumn = QStringLiteral("symbol");
+        orderBy = QStringLiteral(" ORDER BY symbol, secname, id");
+        break;
+    default:
+        sql = QStringLiteral("SELECT id, accnum, title FROM files WHERE intype = ?");
+        params << int(kind);
+        nameColumn = QStringLiteral("accnum");
+        orderBy = QStringLiteral(" ORDER BY accnum, title, id");
+        Visibility::restrict(sql, params, visibility.contactCondition(u"ownerid"));
+        break;
+    }
+    if (!all) {
+        sql += QStringLiteral(" AND ") + db.dialect().searchClause(nameColumn);
+        params << db.dialect().searchPattern(SqlDialect::likePattern(tab.toUpper(), SqlDialect::Match::BeginsWith));
+    }
+    sql += orderBy;
+    QList<AddressEntry> entries;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            AddressEntry e;
+            e.id = q.value(0).toInt();
+            if (kind == RecordKind::Contact) {
+                const QString surname = q.value(1).toString();
+                const QString first = q.value(2).toString();
+                e.text = !surname.isEmpty() && !first.isEmpty() ? surname + QStringLiteral(", ") + first : q.value(3).toString();
+            } else {
+                e.text = q.value(1).toString() + QStringLiteral(" (") + q.value(2).toString() + QStringLiteral(")");
+            }
+            entries << e;
+        }
+    });
+    return entries;
+}
+
+} // namespace tavrell::home

@@ -1,0 +1,177 @@
+#include "home/TodayList.h"
+
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/Session.h"
+#include "foundation/SqlDialect.h"
+#include "shell/ShellRights.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace tavrell::home {
+
+namespace {
+
+/// A yes/no option as the options dialog and older offices store it.
+bool optionFlag(const OptionsStore& options, int tag, const QString& section, bool defaultValue)
+{
+    const QString text = options.GetOption(tag, section, defaultValue ? 1 : 0).toString().trimmed();
+    return text == QLatin1String("1") || text == QLatin1String("-1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+TodayLine activityLine(const activities::ReminderRec& rec, bool inTasks)
+{
+    return {.type = rec.Type,
+            .text = rec.theText,
+            .id = QString::number(rec.displayKey()),
+            .date = rec.StartD,
+            .isTask = rec.IsTask,
+            .start = rec.StartT,
+            .person = rec.client_id,
+            .project = rec.accid,
+            .list = rec.listid,
+            .status = rec.status,
+            .inTasks = inTasks,
+            .clientName = rec.ClientName,
+            .projectName = rec.ProjectName,
+            .listName = rec.ListName,
+            // What is due is listed without its attachment, as it always was.
+            .attachment = inTasks ? QString() : rec.attachment};
+}
+
+} // namespace
+
+TodaySettings TodaySettings::read(const OptionsStore& options, const QDate& today)
+{
+    TodaySettings s;
+    s.options = activities::ActivityOptions::read(options);
+    s.today = today;
+    if (!options.isLoaded())
+        return s;
+    s.pastDueTodos = optionFlag(options, 2, QStringLiteral("Options"), false);
+    s.pastDueTimed = optionFlag(options, 25, QStringLiteral("Options"), false);
+    s.showNews = optionFlag(options, 9, QStringLiteral("Options2"), true);
+    return s;
+}
+
+TodayList::TodayList(TodayServices services) : m_services(std::move(services)), m_rows(QDate::currentDate())
+{
+}
+
+void TodayList::DoToday(const TodaySettings& settings)
+{
+    m_rows = TodayRows(settings.today, m_services.projectTerm);
+    m_newsRow = 0;
+    m_items.clear();
+    m_messages.clear();
+    DoMessages();
+    if (m_services.session.Rights(shell::ShellRights::Planner))
+        DoActivities(settings);
+    m_newsRow = m_rows.nextRow();
+    DoNewsFeeds(settings);
+}
+
+void TodayList::RefreshNews(const TodaySettings& settings)
+{
+    if (m_newsRow == 0 || !settings.showNews || !m_services.news)
+        return;
+    QList<TodayRow>& rows = m_rows.rows();
+    rows.erase(rows.begin() + std::min<qsizetype>(m_newsRow, rows.size()), rows.end());
+    DoNewsFeeds(settings);
+}
+
+const TodayMessage* TodayList::message(int id) const
+{
+    for (const TodayMessage& m : m_messages)
+        if (m.message.id == id)
+            return &m;
+    return nullptr;
+}
+
+void TodayList::DoMessages()
+{
+    m_messages = ReadTodayMessages(m_services.db, m_services.session.userId());
+    if (m_messages.isEmpty())
+        return;
+    m_rows.AddHeader(TodayHeading::Messages);
+    for (const TodayMessage& m : std::as_const(m_messages))
+        m_rows.AddLine({.type = TodayType::Message,
+                        .text = m.message.text,
+                        .id = QString::number(m.message.id),
+                        .person = m.message.clientId,
+                        .clientName = m.clientName});
+}
+
+void TodayList::DoActivities(const TodaySettings& settings)
+{
+    m_rows.AddHeader(TodayHeading::Appointments);
+    m_items = activities::LoadActivities(m_services.db, m_services.session, TodayFilter(m_services.session, settings),
+                                         settings.options, settings.today, m_services.alarms);
+    int appointments = 0;
+    for (const activities::ReminderRec& rec : std::as_const(m_items)) {
+        if (rec.StartD != settings.today || rec.IsTask || rec.IsRecurring)
+            continue;
+        m_rows.AddLine(activityLine(rec, false));
+        ++appointments;
+    }
+    // The series rows count among what was read, so a day whose only other
+    // rows are series still gets its (empty) heading.
+    if (appointments >= m_items.size())
+        return;
+    m_rows.AddHeader(TodayHeading::DueToday);
+    for (const activities::ReminderRec& rec : std::as_const(m_items))
+        if (!rec.IsRecurring && (rec.IsTask || rec.StartD != settings.today))
+            m_rows.AddLine(activityLine(rec, true));
+}
+
+void TodayList::DoNewsFeeds(const TodaySettings& settings)
+{
+    if (!settings.showNews || !m_services.news)
+        return;
+    const QList<NewsFeed> feeds = m_services.news->readFeeds(m_services.session.userId());
+    for (const NewsFeed& feed : feeds) {
+        m_rows.AddHeader(feed.title);
+        const qsizetype shown = std::clamp<qsizetype>(feed.numberToShow, 0, feed.items.size());
+        for (qsizetype i = 0; i < shown; ++i)
+            m_rows.AddLine({.type = TodayType::News, .text = feed.items[i].title, .id = feed.items[i].link});
+    }
+}
+
+QList<TodayMessage> ReadTodayMessages(DBase& db, int userId)
+{
+    const QString when = SqlDialect::identifier(QStringLiteral("when"));
+    const QString sql = QStringLiteral("SELECT m.id, m.clientid, m.%1, m.whofrom, m.message, c.Name "
+                                       "FROM message m LEFT JOIN clients c ON c.id = m.clientid "
+                                       "WHERE m.%2 = ? ORDER BY m.%1 ASC, m.id ASC")
+                            .arg(when, SqlDialect::identifier(QStringLiteral("to")));
+    QList<TodayMessage> messages;
+    db.readRows(sql, {userId}, [&messages](QSqlQuery& q) {
+        while (q.next()) {
+            TodayMessage m;
+            m.message.id = q.value(0).toInt();
+            m.message.clientId = q.value(1).toInt();
+            m.message.sent = q.value(2).toDateTime();
+            m.message.whoFrom = q.value(3).toString();
+            m.message.text = q.value(4).toString();
+            m.clientName = m.message.clientId != 0 ? q.value(5).toString() : QString();
+            messages << m;
+        }
+    });
+    return messages;
+}
+
+activities::ActivityFilter TodayFilter(const Session& session, const TodaySettings& settings)
+{
+    activities::ActivityFilter f;
+    f.mode = activities::ListMode::Plain;
+    f.oldTasks = settings.pastDueTodos;
+    f.oldTimed = settings.pastDueTimed;
+    f.from = settings.today;
+    f.to = settings.today;
+    f.userId = session.userId();
+    f.order = activities::ActivityOrder::DayAndTime;
+    return f;
+}
+
+} // namespace tavrell::home

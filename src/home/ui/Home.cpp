@@ -1,0 +1,1332 @@
+#include "home/ui/Home.h"
+
+#include "activities/ActivityActions.h"
+#include "activities/ActivityCompletion.h"
+#include "activities/ui/ActivityCharges.h"
+#include "activities/ui/frmReminder.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/BusyRetry.h"
+#include "foundation/DBase.h"
+#include "foundation/DateText.h"
+#include "foundation/DbError.h"
+#include "foundation/DocumentOpener.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "foundation/Twips.h"
+#include "foundation/Visibility.h"
+#include "foundation/ui/SharedImages.h"
+#include "foundation/ui/WidgetHelpers.h"
+#include "home/AddressBook.h"
+#include "home/TodayModel.h"
+#include "shell/ShellRights.h"
+#include "shell/ViewKind.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QStandardItemModel>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace tavrell::home {
+
+using activities::ActivityContext;
+
+namespace {
+
+/// The help page of the home view and its lists.
+constexpr int HomeHelpContext = 164;
+constexpr int NewsMinuteMs = 60000;
+
+/// The date heading's and the panel heading's typeface, as designed.
+QFont headingFont(double points)
+{
+    QFont font(QStringLiteral("Garamond"));
+    font.setStyleHint(QFont::Serif);
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+/// The rings down the notebook's left edge.
+QPixmap notebookStrip(int width, int height)
+{
+    QPixmap strip(std::max(width, 1), std::max(height, 1));
+    strip.fill(SharedImages::accentColour());
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(225, 225, 225), 2));
+    painter.setBrush(QColor(60, 70, 80));
+    const int ring = std::max(width / 2, 4);
+    for (int y = ring; y + ring < height; y += ring * 3)
+        painter.drawEllipse(QRect((width - ring) / 2, y, ring, ring));
+    return strip;
+}
+
+QIcon todayPicture(const TodayRow& row)
+{
+    switch (row.picture) {
+    case TodayPicture::Message: return QIcon::fromTheme(QStringLiteral("mail-message"), SharedImages::activityTypeIcon(3));
+    case TodayPicture::BusDev: return QIcon::fromTheme(QStringLiteral("dialog-information"));
+    case TodayPicture::ActivityType: return SharedImages::activityTypeIcon(row.itemType());
+    case TodayPicture::None: break;
+    }
+    return {};
+}
+
+/// Restores the list after a rebuild on every path out of it.
+class LoadingGuard {
+public:
+    LoadingGuard(bool& loading, QWidget& grid) : m_loading(loading), m_grid(grid)
+    {
+        m_loading = true;
+        m_grid.setUpdatesEnabled(false);
+    }
+    ~LoadingGuard()
+    {
+        m_grid.setUpdatesEnabled(true);
+        m_loading = false;
+    }
+    LoadingGuard(const LoadingGuard&) = delete;
+    LoadingGuard& operator=(const LoadingGuard&) = delete;
+
+private:
+    bool& m_loading;
+    QWidget& m_grid;
+};
+
+} // namespace
+
+Home::Home(HomeServices services, QWidget* parent)
+    : QWidget(parent),
+      m_services(std::move(services)),
+      m_list({.db = m_services.tasks.db,
+              .session = m_services.tasks.session,
+              .alarms = m_services.tasks.alarms,
+              .news = m_services.news,
+              .projectTerm = m_services.tasks.projectTerm}),
+      m_ticker(m_services.newsDelay)
+{
+    setObjectName(QStringLiteral("Home"));
+
+    lblBackGround = new QLabel(this);
+    lblBackGround->setObjectName(QStringLiteral("lblBackGround"));
+    lblBackGround->setAutoFillBackground(true);
+    lblBackGround->setStyleSheet(QStringLiteral("background-color: #808080;"));
+
+    picDate = new QFrame(this);
+    picDate->setObjectName(QStringLiteral("picDate"));
+    picDate->setAutoFillBackground(true);
+    picDate->setBackgroundRole(QPalette::Base);
+    imgNotebook = new QLabel(picDate);
+    imgNotebook->setObjectName(QStringLiteral("imgNotebook"));
+    imgNotebook->setScaledContents(true);
+    lblDate = new QLabel(picDate);
+    lblDate->setObjectName(QStringLiteral("lblDate"));
+    lblDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblDate->setFont(headingFont(11.25));
+    lblDate->setStyleSheet(QStringLiteral("color: #404040;"));
+    Line1 = new QFrame(picDate);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Plain);
+
+    m_model = new TodayModel(this);
+    m_model->setPictures(&todayPicture);
+    gridToday = new QTableView(picDate);
+    gridToday->setObjectName(QStringLiteral("gridToday"));
+    gridToday->setModel(m_model);
+    gridToday->horizontalHeader()->hide();
+    gridToday->verticalHeader()->hide();
+    gridToday->verticalHeader()->setMinimumSectionSize(0);
+    gridToday->setShowGrid(false);
+    gridToday->setWordWrap(false);
+    gridToday->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridToday->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    gridToday->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridToday->setTextElideMode(Qt::ElideRight);
+    gridToday->setFrameShape(QFrame::NoFrame);
+    for (int column : {TodayModel::Item, TodayModel::Person, TodayModel::Project, TodayModel::Date,
+                       TodayModel::Attachment, TodayModel::Kind})
+        gridToday->setColumnHidden(column, true);
+    gridToday->setColumnWidth(TodayModel::Picture, pixelsFromTwips(450));
+    gridToday->horizontalHeader()->setStretchLastSection(false);
+    gridToday->horizontalHeader()->setSectionResizeMode(TodayModel::Text, QHeaderView::Stretch);
+    gridToday->setMouseTracking(true);
+    gridToday->installEventFilter(this);
+    gridToday->viewport()->installEventFilter(this);
+    setHelpContext(gridToday, HomeHelpContext);
+    connect(gridToday->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { rowChanged(); });
+    connect(gridToday, &QTableView::doubleClicked, this, [this] { tbEdit(); });
+
+    lblFiles = new QLabel(QStringLiteral(" Files"), this);
+    lblFiles->setObjectName(QStringLiteral("lblFiles"));
+    lblFiles->setFont(headingFont(14.25));
+    lblFiles->setStyleSheet(QStringLiteral("background-color: #808080; color: white;"));
+    buildAddressBook();
+
+    // The cycle button's drop-down: each entry's tag is its command key.
+    m_cycleMenu = new QMenu(this);
+    const std::pair<const char*, const char*> cycles[] = {
+        {"Cycle Forward One Day", "CycleOneDay"},       {"Cycle Forward One Week", "CycleOneWeek"},
+        {"Cycle Forward Two Weeks", "CycleTwoWeeks"},   {"Cycle Forward One Month", "CycleOneMonth"},
+        {"Cycle Forward Six Months", "CycleSixMonths"}, {"Cycle Forward One Year", "CycleOneYear"}};
+    for (const auto& [text, key] : cycles) {
+        QAction* entry = m_cycleMenu->addAction(QString::fromLatin1(text));
+        entry->setProperty("tag", QString::fromLatin1(key));
+        connect(entry, &QAction::triggered, this, [this, key = QString::fromLatin1(key)] { tbButtonMenuClick(0, {}, key); });
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(NewsMinuteMs);
+    connect(Timer1, &QTimer::timeout, this, &Home::newsTick);
+    Timer1->start();
+}
+
+Home::~Home() = default;
+
+QDate Home::today() const
+{
+    return m_services.tasks.today.isValid() ? m_services.tasks.today : QDate::currentDate();
+}
+
+bool Home::planner() const
+{
+    return m_services.tasks.session.Rights(shell::ShellRights::Planner);
+}
+
+ActivityContext Home::context() const
+{
+    return {.db = m_services.tasks.db,
+            .session = m_services.tasks.session,
+            .stamps = m_services.tasks.stamps,
+            .alarms = m_services.tasks.alarms,
+            .defaultType = m_services.tasks.defaultType,
+            .today = m_services.tasks.today};
+}
+
+QString Home::heading() const
+{
+    const QString date = FormatLongDate(today());
+    return planner() ? QStringLiteral("Activities for ") + date : date;
+}
+
+void Home::userAction(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DbError& e) {
+        HourglassOff();
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+}
+
+// ---- life cycle ----------------------------------------------------------------------------------
+
+void Home::tbLoad(int, const QVariant&, const QVariant&)
+{
+    m_loading = true;
+    lblDate->setText(heading());
+    // The address book's kinds by the user's rights, each with its record kind.
+    const Session& session = m_services.tasks.session;
+    const std::tuple<const char*, RecordKind, int> kinds[] = {
+        {"Address Book", RecordKind::Contact, shell::ShellRights::Contacts},
+        {"Accounts", RecordKind::Account, shell::ShellRights::Accounts},
+        {"Projects", RecordKind::Project, shell::ShellRights::Projects},
+        {"Billing Accounts", RecordKind::BillingAccount, shell::ShellRights::BillingAccounts},
+        {"Products", RecordKind::Product, shell::ShellRights::Products}};
+    cmbAddrBook->clear();
+    for (const auto& [caption, kind, right] : kinds)
+        if (session.Rights(right) && (!m_services.canOpen || m_services.canOpen(AddressBookArea(kind))))
+            cmbAddrBook->addItem(QString::fromLatin1(caption), int(kind));
+    tbAddrBook->setEnabled(cmbAddrBook->count() > 0);
+    m_loading = false;
+    addressKindChanged();
+    if (cmbAddrBook->count() > 0 && m_services.options.GetOption(14, QStringLiteral("Options"), 1).toInt() == 1)
+        fillAddressBook(QStringLiteral("a"));
+    layoutView();
+    if (QWidget* host = parentWidget())
+        host->setWindowTitle(QStringLiteral("Home"));
+}
+
+void Home::tbActivate()
+{
+    DoToday();
+    HourglassOff();
+}
+
+int Home::StopUnload()
+{
+    m_actionMenu.clear();
+    m_lookupMenu.clear();
+    return 0;
+}
+
+// ---- the list ------------------------------------------------------------------------------------
+
+TodaySettings Home::settings() const
+{
+    TodaySettings s = TodaySettings::read(m_services.options, today());
+    s.showNews = s.showNews && (!m_services.homeActive || m_services.homeActive());
+    return s;
+}
+
+void Home::DoToday()
+{
+    // A rebuild asked for while one runs (a timer, a dialog's event loop) waits for the next one.
+    if (m_loading)
+        return;
+    const TodayRow* before = currentRow();
+    const QString keep = before && before->hasItem() ? before->key : QString();
+    const bool keepMessage = before && before->isMessage();
+    QString failure;
+    {
+        LoadingGuard guard(m_loading, *gridToday);
+        try {
+            m_list.DoToday(settings());
+        } catch (const DbError& e) {
+            failure = e.text();
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+        m_model->setRows(m_list.rows());
+        applyRows();
+    }
+    selectKey(keep, keepMessage);
+    rowChanged();
+    if (failure.isEmpty()) {
+        m_failureTold = false;
+        return;
+    }
+    // Told once; a timer or the next activation failing the same way stays quiet.
+    if (!m_failureTold) {
+        m_failureTold = true;
+        HourglassOff();
+        AppMsgBox(failure, vbOKOnly);
+    }
+}
+
+void Home::newsTick()
+{
+    if (!m_ticker.tick(m_list.newsRow() != 0, m_loading))
+        return;
+    const TodaySettings s = settings();
+    if (!s.showNews || !m_services.news)
+        return;
+    QString failure;
+    {
+        LoadingGuard guard(m_loading, *gridToday);
+        try {
+            m_list.RefreshNews(s);
+        } catch (const DbError& e) {
+            failure = e.text();
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+        const int first = m_list.newsRow();
+        m_model->replaceFrom(first, m_list.rows().mid(first));
+        applyRows();
+    }
+    rowChanged();
+    if (failure.isEmpty()) {
+        m_failureTold = false;
+    } else if (!m_failureTold) {
+        m_failureTold = true;
+        AppMsgBox(failure, vbOKOnly);
+    }
+}
+
+void Home::applyRows()
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const int height = m_model->index(row, 0).data(TodayModel::HeightRole).toInt();
+        gridToday->setRowHidden(row, height == 0);
+        if (height > 0)
+            gridToday->setRowHeight(row, height);
+    }
+}
+
+const TodayRow* Home::currentRow() const
+{
+    const QModelIndex current = gridToday->currentIndex();
+    return current.isValid() ? m_model->rowAt(current.row()) : nullptr;
+}
+
+int Home::GetRowItemType() const
+{
+    const TodayRow* row = currentRow();
+    return row ? row->itemType() : 0;
+}
+
+void Home::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        gridToday->selectionModel()->clearCurrentIndex();
+        gridToday->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_model->index(row, TodayModel::Text);
+    gridToday->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    gridToday->scrollTo(index);
+}
+
+void Home::selectKey(const QString& key, bool message)
+{
+    int row = key.isEmpty() ? -1 : m_model->rowOfKey(key, message);
+    if (row < 0)
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            if (m_model->rowAt(r)->hasItem()) {
+                row = r;
+                break;
+            }
+    selectRow(row);
+}
+
+QList<int> Home::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : gridToday->selectionModel()->selectedRows())
+        if (!m_model->rowAt(index.row())->hidden)
+            rows << index.row();
+    if (rows.isEmpty() && gridToday->currentIndex().isValid())
+        rows << gridToday->currentIndex().row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void Home::ClearRow(int row)
+{
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    const int current = gridToday->currentIndex().isValid() ? gridToday->currentIndex().row() : -1;
+    if (row < 0)
+        row = current;
+    m_model->hideRow(row);
+    applyRows();
+    // The selection moves off a hidden row: to the next item, else the one before.
+    if (row == current && row >= 0) {
+        int next = -1;
+        for (int r = row + 1; r < m_model->rowCount() && next < 0; ++r)
+            if (m_model->rowAt(r)->hasItem() && !m_model->rowAt(r)->hidden)
+                next = r;
+        for (int r = row - 1; r >= 0 && next < 0; --r)
+            if (m_model->rowAt(r)->hasItem() && !m_model->rowAt(r)->hidden)
+                next = r;
+        selectRow(next);
+    }
+    m_loading = wasLoading;
+    rowChanged();
+}
+
+// ---- enabling ------------------------------------------------------------------------------------
+
+void Home::rowChanged()
+{
+    if (!planner() || m_loading)
+        return;
+    const bool mailProgram = m_services.options.GetOption(21, QStringLiteral("Options"), 1).toInt() != 0;
+    m_commands = TodayCommands::forRow(currentRow(), mailProgram);
+    applyCommands();
+}
+
+void Home::track(QAction* action, Needs needs)
+{
+    if (action)
+        m_tracked.append({action, needs});
+}
+
+void Home::applyCommands()
+{
+    for (const auto& [action, needs] : std::as_const(m_tracked)) {
+        if (!action)
+            continue;
+        bool on = false;
+        switch (needs) {
+        case Needs::Edit: on = m_commands.edit; break;
+        case Needs::Item: on = m_commands.item; break;
+        case Needs::Attach: on = m_commands.attach; break;
+        case Needs::EmailAttach: on = m_commands.emailAttach; break;
+        case Needs::Project: on = m_commands.project; break;
+        case Needs::Contact: on = m_commands.contact; break;
+        }
+        action->setEnabled(on);
+    }
+}
+
+// ---- menus and toolbar ---------------------------------------------------------------------------
+
+void Home::GoMenu(shell::ActionMenus& menus)
+{
+    m_actionMenu = menus.mnActions1;
+    const QString term = m_services.tasks.projectTerm;
+    if (menus.mnActions1) {
+        menus.mnActions1->setTitle(planner() ? QStringLiteral("Today's &Activities") : QStringLiteral("&Business Development"));
+        // Without the planner right the menu holds only the news feeds'
+        // configuration, which comes with the news reader: until then it is not offered.
+        menus.mnActions1->menuAction()->setVisible(planner());
+    }
+    const auto set = [](const QList<QAction*>& items, int index, const QString& caption, const QString& key) {
+        shell::SetMenuItem(items, index, caption, key);
+        return index < items.size() ? items[index] : nullptr;
+    };
+    if (planner()) {
+        set(menus.mnMenu, 0, QStringLiteral("&New Commitment..."), QStringLiteral("New"));
+        track(set(menus.mnMenu, 1, QStringLiteral("&Edit..."), QStringLiteral("Edit")), Needs::Edit);
+        track(set(menus.mnMenu, 2, QStringLiteral("Comp&lete/Uncomplete"), QStringLiteral("Completed")), Needs::Edit);
+        track(set(menus.mnMenu, 3, QStringLiteral("&Delete"), QStringLiteral("Delete")), Needs::Item);
+        track(set(menus.mnMenu, 4, QStringLiteral("Change to Histo&ry"), QStringLiteral("ChangetoCorrespondence")),
+              Needs::Contact);
+        const bool billTime = activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges);
+        track(set(menus.mnMenu, 5, billTime ? QStringLiteral("&Bill Time...") : QString(), QStringLiteral("BillTime")),
+              Needs::Item);
+        set(menus.mnMenu, 6, QStringLiteral("-"), QString());
+        track(set(menus.mnMenu, 7, QStringLiteral("&View Contact's Business Card..."), QStringLiteral("BusinessCard")),
+              Needs::Contact);
+        set(menus.mnMenu, 8, QStringLiteral("&Go To"), QString());
+        set(menus.mnMenu, 9, QStringLiteral("-"), QString());
+        track(set(menus.mnMenu, 10, QStringLiteral("&Cycle"), QString()), Needs::Item);
+        track(set(menus.mnMenu, 11, QStringLiteral("&Attachment"), QStringLiteral("attach")), Needs::Attach);
+        track(set(menus.mnMenu, 12, QStringLiteral("E&Mail Text"), QStringLiteral("emailtext")), Needs::Item);
+        track(set(menus.mnMenu, 13, QStringLiteral("EMa&il Attachment"), QStringLiteral("emailattach")), Needs::EmailAttach);
+        track(set(menus.mnSubMenu, 0, QStringLiteral("&Go To Contact"), QStringLiteral("Goto")), Needs::Contact);
+        track(set(menus.mnSubMenu, 1, QStringLiteral("Go &To ") + term, QStringLiteral("GotoProject")), Needs::Project);
+        const std::pair<const char*, const char*> cycles[] = {
+            {"One &Day", "CycleOneDay"},     {"One &Week", "CycleOneWeek"},     {"&Two Weeks", "CycleTwoWeeks"},
+            {"One &Month", "CycleOneMonth"}, {"&Six Months", "CycleSixMonths"}, {"One &Year", "CycleOneYear"}};
+        for (int i = 0; i < 6; ++i)
+            set(menus.mnSubMenu2, i, QString::fromLatin1(cycles[i].first), QString::fromLatin1(cycles[i].second));
+    }
+    // The news feeds' configuration comes with the news reader; until then its item stays hidden.
+
+    m_lookupMenu = menus.mnActions2;
+    if (menus.mnActions2) {
+        menus.mnActions2->setTitle(QStringLiteral("&Lookup"));
+        menus.mnActions2->menuAction()->setVisible(true);
+    }
+    const Session& session = m_services.tasks.session;
+    struct LookupItem {
+        int index;
+        const char* caption;
+        const char* key;
+        int right;
+    };
+    const QString projectLookup = QStringLiteral("A &") + term + QStringLiteral("...");
+    const QString projectNew = QStringLiteral("Create Ne&w ") + term;
+    const LookupItem lookups[] = {{0, "A &Contact...", "LookupContact", shell::ShellRights::Contacts},
+                                  {1, "An &Account...", "LookupAccount", shell::ShellRights::Accounts},
+                                  {2, nullptr, "LookupProject", shell::ShellRights::Projects},
+                                  {3, "A &Billing Account...", "LookupBilling", shell::ShellRights::BillingAccounts},
+                                  {4, "A Pro&duct...", "LookupProduct", shell::ShellRights::Products},
+                                  {6, "Create &New Contact", "NewContact", shell::ShellRights::Contacts},
+                                  {7, "Create N&ew Account", "NewAccount", shell::ShellRights::Accounts},
+                                  {8, nullptr, "NewProject", shell::ShellRights::Projects},
+                                  {11, "Create New B&illing Account", "NewBilling", shell::ShellRights::BillingAccounts},
+                                  {12, "Create New Prod&uct", "NewProduct", shell::ShellRights::Products}};
+    const auto areaOf = [](int right) {
+        switch (right) {
+        case shell::ShellRights::Contacts: return ViewKind::Contacts;
+        case shell::ShellRights::Accounts: return ViewKind::Accounts;
+        case shell::ShellRights::Projects: return ViewKind::Projects;
+        case shell::ShellRights::BillingAccounts: return ViewKind::Billing;
+        default: return ViewKind::Products;
+        }
+    };
+    for (const LookupItem& item : lookups) {
+        QString caption = item.caption ? QString::fromLatin1(item.caption) : item.index == 2 ? projectLookup : projectNew;
+        // Only areas the user may open and the program has are offered.
+        const bool offered = session.Rights(item.right) && (!m_services.canOpen || m_services.canOpen(areaOf(item.right)));
+        set(menus.mnMenu2, item.index, offered ? caption : QString(), QString::fromLatin1(item.key));
+    }
+    set(menus.mnMenu2, 5, QStringLiteral("-"), QString());
+}
+
+void Home::GoReportsMenu(shell::ReportMenus& menus)
+{
+    // The reports of group "Other", run for the logged-on user.
+    if (m_services.fillReportsMenu)
+        m_services.fillReportsMenu(menus);
+    else if (menus.mnReports)
+        menus.mnReports->menuAction()->setVisible(false);
+}
+
+void Home::tbReport(const QString& sMenuTag)
+{
+    const Session& session = m_services.tasks.session;
+    m_reportNames = {session.VisibleUsers.isEmpty() ? QString() : session.VisibleUsers.first().Name};
+    m_reportIds = {session.userId()};
+    if (sMenuTag.isEmpty()) {
+        if (m_services.selectReports)
+            m_services.selectReports(m_reportNames, m_reportIds, this);
+        return;
+    }
+    bool ok = false;
+    const qint32 reportId = sMenuTag.toInt(&ok);
+    if (ok && m_services.runReport)
+        m_services.runReport(reportId, m_reportNames, m_reportIds);
+}
+
+int Home::GetReportIDs(QStringList& asNames, QList<int>& alIDs)
+{
+    asNames = m_reportNames;
+    alIDs = m_reportIds;
+    return int(alIDs.size());
+}
+
+void Home::GoTB(QToolBar* tb)
+{
+    // Menu items stay tracked; the buttons of the last activation are gone.
+    m_tracked.erase(std::remove_if(m_tracked.begin(), m_tracked.end(),
+                                   [](const auto& entry) { return !entry.first || entry.first->parent() == nullptr
+                                                                 || qobject_cast<QToolBar*>(entry.first->parent()); }),
+                    m_tracked.end());
+    if (!tb || !planner())
+        return;
+    const auto add = [tb](const char* key, const char* text, const QString& tip) {
+        QAction* a = tb->addAction(QString::fromLatin1(text));
+        a->setData(QString::fromLatin1(key));
+        a->setToolTip(tip);
+        return a;
+    };
+    const QString term = m_services.tasks.projectTerm;
+    tb->addSeparator();
+    add("New", "New", QStringLiteral("New Activity..."));
+    track(add("Edit", "Edit", QStringLiteral("Edit")), Needs::Edit);
+    track(add("Completed", "Complete", QStringLiteral("Toggle Completion")), Needs::Edit);
+    track(add("Delete", "Delete", QStringLiteral("Delete")), Needs::Item);
+    tb->addSeparator();
+    QAction* bill = add("BillTime", "Bill Time", QStringLiteral("Bill Time..."));
+    bill->setVisible(activities::hasChargeEntry() && m_services.tasks.session.Rights(shell::ShellRights::ModifyCharges));
+    track(bill, Needs::Item);
+    tb->addSeparator();
+    QAction* cycle = add("CycleOneDay", "Cycle", QStringLiteral("Cycle Forward One Day"));
+    cycle->setMenu(m_cycleMenu);
+    if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(cycle)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    track(cycle, Needs::Item);
+    tb->addSeparator();
+    tb->addSeparator();
+    track(add("BusinessCard", "Card", QStringLiteral("View Contact's Business Card, or Call/Email Contact")), Needs::Contact);
+    track(add("Goto", "Contact", QStringLiteral("Go to Contact Associated with Commitment")), Needs::Contact);
+    track(add("GotoProject", "Project", QStringLiteral("Go to ") + term + QStringLiteral(" Associated with Commitment")),
+          Needs::Project);
+    applyCommands();
+}
+
+void Home::tbButtonMenuClick(int, const QString&, const QString& sTag)
+{
+    tbClick(sTag);
+}
+
+void Home::tbClick(const QString& sKey)
+{
+    const TodayRow* row = currentRow();
+    if (sKey == QLatin1String("New")) {
+        tbAdd();
+    } else if (sKey == QLatin1String("Edit")) {
+        tbEdit();
+    } else if (sKey == QLatin1String("Completed")) {
+        Completed();
+    } else if (sKey == QLatin1String("BillTime")) {
+        Bill();
+    } else if (sKey == QLatin1String("Delete")) {
+        tbDelete();
+    } else if (sKey == QLatin1String("attach")) {
+        tbAttachment();
+    } else if (sKey == QLatin1String("emailtext") || sKey == QLatin1String("emailattach")) {
+        if (row && row->isCommitment())
+            userAction([&] {
+                activities::ItemCommand::Email(m_services.tasks.db, row->key.toInt(), sKey == QLatin1String("emailattach"));
+            });
+    } else if (sKey == QLatin1String("Goto")) {
+        if (row)
+            goTo(ViewKind::Contacts, row->personId());
+    } else if (sKey == QLatin1String("GotoProject")) {
+        if (row)
+            goTo(ViewKind::Projects, row->projectId());
+    } else if (sKey == QLatin1String("BusinessCard")) {
+        if (row && row->personId() != 0 && m_services.businessCard)
+            m_services.businessCard(row->personId(), this);
+    } else if (sKey == QLatin1String("ChangetoCorrespondence")) {
+        ChangeToHistory();
+    } else if (const std::optional<activities::CycleStep> step = activities::CycleStepOfKey(sKey)) {
+        Cycle(*step);
+    } else if (sKey == QLatin1String("LookupContact")) {
+        lookup(RecordKind::Contact, ViewKind::Contacts);
+    } else if (sKey == QLatin1String("LookupProject")) {
+        lookup(RecordKind::Project, ViewKind::Projects);
+    } else if (sKey == QLatin1String("LookupAccount")) {
+        lookup(RecordKind::Account, ViewKind::Accounts);
+    } else if (sKey == QLatin1String("LookupBilling")) {
+        lookup(RecordKind::BillingAccount, ViewKind::Billing);
+    } else if (sKey == QLatin1String("LookupProduct")) {
+        lookup(RecordKind::Product, ViewKind::Products);
+    } else if (m_services.openWindow) {
+        const std::pair<const char*, ViewKind> news[] = {{"NewContact", ViewKind::Contacts},
+                                                         {"NewAccount", ViewKind::Accounts},
+                                                         {"NewProject", ViewKind::Projects},
+                                                         {"NewBilling", ViewKind::Billing},
+                                                         {"NewProduct", ViewKind::Products}};
+        for (const auto& [key, kind] : news)
+            if (sKey == QLatin1String(key))
+                m_services.openWindow({.kind = kind, .forceNew = true});
+    }
+}
+
+void Home::goTo(ViewKind kind, int id)
+{
+    if (id != 0 && m_services.openWindow)
+        m_services.openWindow({.kind = kind, .goToId = id});
+}
+
+void Home::lookup(RecordKind recordKind, ViewKind viewKind)
+{
+    if (!m_services.pickRecord)
+        return;
+    const int id = m_services.pickRecord(recordKind, this);
+    goTo(viewKind, id);
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+void Home::tbAdd()
+{
+    if (!planner())
+        return;
+    const ActivityContext ctx = context();
+    std::unique_ptr<activities::ActivityEditor> editor =
+        m_services.tasks.makeEditor ? m_services.tasks.makeEditor(ctx, this) : std::make_unique<activities::frmReminder>(ctx, this);
+    std::optional<activities::ReminderRec> saved;
+    userAction([&] {
+        saved = activities::AddActivity(ctx, *editor, {.day = QDateTime(today(), QTime(0, 0)), .type = -1});
+    });
+    if (!saved)
+        return;
+    DoToday();
+    selectKey(QString::number(saved->id));
+}
+
+void Home::tbEdit()
+{
+    const TodayRow* row = currentRow();
+    if (!row || !row->hasItem())
+        return;
+    const QString key = row->key;
+    const int currentIndex = gridToday->currentIndex().row();
+    if (row->isMessage()) {
+        const TodayMessage* message = m_list.message(key.toInt());
+        if (!message || !m_services.showMessage)
+            return;
+        const shell::ReceivedMessage shown = message->message;
+        const shell::MessageOutcome outcome = m_services.showMessage(shown, this);
+        shell::IntraOfficeMessages messages(m_services.tasks.db, m_services.tasks.session);
+        userAction([&] {
+            if (outcome == shell::MessageOutcome::Completed) {
+                messages.CompleteMessage(shown.id, m_services.tasks.stamps);
+                ClearRow(currentIndex);
+            } else if (outcome == shell::MessageOutcome::Read) {
+                messages.MarkViewed(shown.id);
+            }
+        });
+        return;
+    }
+    if (row->itemType() == TodayType::News) {
+        openNews(key);
+        return;
+    }
+    if (!row->isCommitment() || !planner())
+        return;
+    std::unique_ptr<RecSet> stored;
+    userAction([&] {
+        stored = m_services.tasks.db.OpenRecordset(QStringLiteral("SELECT * FROM reminder WHERE id = ?"), {key.toInt()});
+    });
+    if (!stored)
+        return;
+    if (stored->eof()) {
+        // Deleted meanwhile at another workstation: the list shows what is left.
+        DoToday();
+        return;
+    }
+    const ActivityContext ctx = context();
+    std::unique_ptr<activities::ActivityEditor> editor =
+        m_services.tasks.makeEditor ? m_services.tasks.makeEditor(ctx, this) : std::make_unique<activities::frmReminder>(ctx, this);
+    activities::EditOutcome outcome = activities::EditOutcome::Unchanged;
+    userAction([&] { outcome = activities::EditActivity(ctx, *editor, *stored, activities::WhereFrom::Ordinary); });
+    stored.reset();
+    if (outcome == activities::EditOutcome::Unchanged)
+        return;
+    DoToday();
+    selectKey(key);
+}
+
+void Home::openNews(const QString& link)
+{
+    const QUrl url = QUrl::fromUserInput(link.trimmed());
+    if (!url.isValid() || url.isEmpty())
+        return;
+    const bool systemBrowser = m_services.options.GetOption(10, QStringLiteral("Options2"), 0).toInt() != 0;
+    const bool ownBrowser = m_services.openWindow && m_services.canOpen && m_services.canOpen(ViewKind::WebBrowser);
+    if (!systemBrowser && ownBrowser) {
+        m_services.openWindow({.kind = ViewKind::WebBrowser, .goToId = 1, .param = url.toString()});
+        return;
+    }
+    // Only web links are handed to the desktop, never a file or a command.
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        OpenDocument(url.toString());
+}
+
+void Home::tbDelete()
+{
+    if (!planner())
+        return;
+    QList<int> ids;
+    const QList<int> rows = selectedRows();
+    for (int r : rows) {
+        const TodayRow* row = m_model->rowAt(r);
+        if (row && row->isCommitment() && !ids.contains(row->key.toInt()))
+            ids << row->key.toInt();
+    }
+    if (ids.isEmpty())
+        return;
+    if (AppMsgBox(QStringLiteral("Are you sure you wish to delete the selected commitment(s)?"), vbYesNo,
+                  QStringLiteral("Delete Commitment(s)?"))
+        != vbYes) {
+        gridToday->setFocus();
+        return;
+    }
+    HourglassOn();
+    bool deleted = false;
+    userAction([&] {
+        activities::DeleteActivities(context(), ids, activities::WhereFrom::Ordinary);
+        deleted = true;
+    });
+    HourglassOff();
+    // A refused delete (a row locked at another workstation) deleted nothing: the list stays as it was.
+    if (!deleted)
+        return;
+    if (rows.size() > 1) {
+        DoToday();
+        return;
+    }
+    // One row: it is hidden in place once its activity is gone.
+    bool gone = false;
+    userAction([&] {
+        gone = m_services.tasks.db.scalar(QStringLiteral("SELECT COUNT(*) FROM reminder WHERE id = ?"), {ids.first()}).toInt() == 0;
+    });
+    if (!gone)
+        return;
+    const QString key = QString::number(ids.first());
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (m_model->rowAt(r)->key == key && m_model->rowAt(r)->isCommitment())
+            ClearRow(r);
+    rowChanged();
+}
+
+void Home::Completed()
+{
+    // Every question first, then the whole selection in one transaction:
+    // all of it lands or none (a row locked at another workstation leaves
+    // the list as it was).
+    struct Step {
+        int row = -1;
+        int messageId = 0;
+        std::optional<activities::CompletionPlan> plan;
+    };
+    QList<Step> steps;
+    const ActivityContext ctx = context();
+    for (int r : selectedRows()) {
+        const TodayRow* row = m_model->rowAt(r);
+        if (!row || !row->hasItem())
+            continue;
+        if (row->isMessage()) {
+            if (m_list.message(row->key.toInt()))
+                steps.append({.row = r, .messageId = row->key.toInt()});
+            continue;
+        }
+        if (!row->isCommitment() || !planner())
+            continue;
+        activities::CompletionAnswer answer;
+        bool failed = true;
+        userAction([&] {
+            answer = activities::PlanCompletion(
+                ctx, {.id = row->key.toInt(), .occurrenceDay = row->date,
+                      .offerHistory = m_services.tasks.offerHistory && row->personId() != 0});
+            failed = false;
+        });
+        if (failed)
+            return;
+        // Cancel ends the command: what was answered before it is still done.
+        if (answer.cancelled)
+            break;
+        if (answer.plan)
+            steps.append({.row = r, .plan = answer.plan});
+    }
+    if (steps.isEmpty())
+        return;
+    HourglassOn();
+    bool written = false;
+    userAction([&] {
+        runRetryingBusy(m_services.tasks.db, [&] {
+            DBase::Transaction tx(m_services.tasks.db);
+            shell::IntraOfficeMessages messages(m_services.tasks.db, m_services.tasks.session);
+            for (const Step& step : std::as_const(steps)) {
+                if (step.plan)
+                    activities::WriteCompletion(ctx, *step.plan);
+                else
+                    messages.CompleteMessage(step.messageId, m_services.tasks.stamps);
+            }
+            tx.commit();
+        });
+        written = true;
+    });
+    HourglassOff();
+    if (!written) {
+        rowChanged();
+        return;
+    }
+    bool rebuild = false;
+    for (const Step& step : std::as_const(steps)) {
+        if (!step.plan) {
+            ClearRow(step.row);
+            continue;
+        }
+        activities::AfterCompletion(ctx, *step.plan);
+        // A series completed or reopened as a whole changes every shown
+        // occurrence: the list is rebuilt; one occurrence or one item is
+        // restyled in place.
+        if (step.plan->rec.IsRecurring && step.plan->whole())
+            rebuild = true;
+        else
+            m_model->restyleRow(step.row, step.plan->finished());
+    }
+    if (rebuild)
+        DoToday();
+    rowChanged();
+}
+
+void Home::Cycle(const activities::CycleStep& step)
+{
+    const TodayRow* row = currentRow();
+    if (!row || !row->isCommitment() || !planner())
+        return;
+    const QString key = row->key;
+    userAction([&] { activities::CycleActivity(context(), key.toInt(), step.unit, step.count); });
+    DoToday();
+    selectKey(key);
+}
+
+void Home::Bill()
+{
+    const TodayRow* row = currentRow();
+    if (row && row->isCommitment())
+        userAction([&] {
+            activities::BillActivityTime(m_services.tasks.db, Visibility::of(m_services.tasks.session), row->key.toInt(), this);
+        });
+}
+
+const activities::ReminderRec* Home::item(int id) const
+{
+    for (const activities::ReminderRec& rec : m_list.items())
+        if (rec.id == id)
+            return &rec;
+    return nullptr;
+}
+
+void Home::tbAttachment()
+{
+    const TodayRow* row = currentRow();
+    if (!row || !row->isCommitment())
+        return;
+    // The activity's own attachment: what is due is listed without it.
+    const activities::ReminderRec* rec = item(row->key.toInt());
+    if (!rec)
+        return;
+    if (rec->attachment.trimmed().isEmpty()) {
+        AppMsgBox(QStringLiteral("There is nothing attached to this commitment"), vbOKOnly);
+        return;
+    }
+    OpenDocument(rec->attachment);
+}
+
+void Home::changeToHistoryOfMessage(const TodayRow& row, int index)
+{
+    const TodayMessage* message = m_list.message(row.key.toInt());
+    if (!message || message->message.clientId == 0 || !m_services.addHistory)
+        return;
+    if (!m_services.addHistory(message->message.clientId, message->message.text, this))
+        return;
+    // The entry is made: the message is done with.
+    const int id = message->message.id;
+    userAction([&] {
+        shell::IntraOfficeMessages(m_services.tasks.db, m_services.tasks.session).CompleteMessage(id, m_services.tasks.stamps);
+        ClearRow(index);
+    });
+}
+
+void Home::ChangeToHistory()
+{
+    const TodayRow* row = currentRow();
+    if (row && row->isMessage()) {
+        changeToHistoryOfMessage(*row, gridToday->currentIndex().row());
+        return;
+    }
+    if (!row || !row->isCommitment() || row->personId() == 0 || !planner())
+        return;
+    const int id = row->key.toInt();
+    const int index = gridToday->currentIndex().row();
+    const activities::ReminderRec* listed = item(id);
+    const bool series = listed && listed->IsRecurring;
+    bool made = false;
+    userAction([&] { made = activities::ActivityToHistory(context(), id, true, series ? row->date : QDate()); });
+    if (made)
+        ClearRow(index);
+    rowChanged();
+}
+
+// ---- keys and pointer ----------------------------------------------------------------------------
+
+void Home::keyReleased(int key)
+{
+    switch (key) {
+    case Qt::Key_Delete:
+        if (GetRowItemType() != TodayType::Message)
+            tbDelete();
+        break;
+    case Qt::Key_F5: DoToday(); break;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        // The first or the last row that carries an item, scrolled to the top.
+        int found = -1;
+        const int count = m_model->rowCount();
+        for (int i = 0; i < count; ++i) {
+            const int r = key == Qt::Key_Home ? i : count - 1 - i;
+            const TodayRow* row = m_model->rowAt(r);
+            if (row->hasItem() && !row->hidden) {
+                found = r;
+                break;
+            }
+        }
+        if (found >= 0) {
+            selectRow(found);
+            gridToday->scrollTo(m_model->index(found, TodayModel::Text), QAbstractItemView::PositionAtTop);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void Home::showActionMenu(const QPoint& globalPos)
+{
+    if (m_actionMenu && planner())
+        m_actionMenu->popup(globalPos);
+}
+
+bool Home::gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>& enter,
+                        const std::function<void(int)>& released)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn: focus = true; break;
+    case QEvent::FocusOut: focus = false; break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter opens the row; Home and End act when the key is released.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            enter();
+            return true;
+        }
+        return key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+    }
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            released(key->key());
+        break;
+    }
+    default: break;
+    }
+    return false;
+}
+
+bool Home::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == gridToday) {
+        if (gridKeyEvent(event, m_todayFocus, [this] { tbEdit(); }, [this](int key) { keyReleased(key); }))
+            return true;
+    } else if (watched == gridAddrBook) {
+        if (gridKeyEvent(event, m_addrFocus, [this] { openAddressRecord(); }, [this](int key) { addressKeyReleased(key); }))
+            return true;
+    } else if (watched == gridAddrBook->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            const int row = gridAddrBook->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
+            if (row >= 0) {
+                gridAddrBook->setCurrentIndex(m_addrModel->index(row, 1));
+                DoBusinessCard();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            const int row = gridAddrBook->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
+            if (row >= 0)
+                gridAddrBook->setCurrentIndex(m_addrModel->index(row, 1));
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu)
+            return true;
+    } else if (watched == gridToday->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                const int row = gridToday->rowAt(mouse->position().toPoint().y());
+                if (row >= 0)
+                    selectRow(row);
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                showActionMenu(mouse->globalPosition().toPoint());
+                return true;
+            }
+            break;
+        }
+        case QEvent::ContextMenu: return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- layout --------------------------------------------------------------------------------------
+
+void Home::mousePressEvent(QMouseEvent* event)
+{
+    // The right button beside the list selects the list's row at that height.
+    if (event->button() == Qt::RightButton) {
+        const int row = gridToday->rowAt(gridToday->viewport()->mapFrom(this, event->position().toPoint()).y());
+        if (row >= 0)
+            selectRow(row);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void Home::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutView();
+}
+
+void Home::layoutView()
+{
+    const int w = width();
+    const int h = height();
+    const int panelWidth = std::max(w * (planner() ? 4 : 3) / 7, 1);
+    const int panelHeight = std::max(h - pixelsFromTwips(240), 1);
+    picDate->setGeometry(0, 0, panelWidth, panelHeight);
+    imgNotebook->setGeometry(0, 0, pixelsFromTwips(350), panelHeight);
+    imgNotebook->setPixmap(notebookStrip(pixelsFromTwips(350), panelHeight));
+    lblBackGround->setGeometry(pixelsFromTwips(210), pixelsFromTwips(90), std::max(panelWidth - pixelsFromTwips(120), 1),
+                               panelHeight);
+    lblBackGround->lower();
+    const int dateWidth = std::max(panelWidth - pixelsFromTwips(570) - pixelsFromTwips(240), 1);
+    lblDate->setGeometry(panelWidth - dateWidth - pixelsFromTwips(240), pixelsFromTwips(90), dateWidth, pixelsFromTwips(285));
+    const int lineLeft = pixelsFromTwips(480);
+    Line1->setGeometry(lineLeft, pixelsFromTwips(360), std::max(lblDate->geometry().right() - lineLeft, 1), 2);
+    const int gridLeft = pixelsFromTwips(450);
+    const int gridTop = pixelsFromTwips(480);
+    gridToday->setGeometry(gridLeft, gridTop, std::max(panelWidth - gridLeft - pixelsFromTwips(240), 1),
+                           std::max(panelHeight - gridTop - pixelsFromTwips(120), 1));
+    const int filesLeft = panelWidth + pixelsFromTwips(200);
+    const int filesWidth = std::max(w - filesLeft - pixelsFromTwips(170), 1);
+    lblFiles->setGeometry(filesLeft, 0, filesWidth, pixelsFromTwips(315));
+    const QSize lookupSize = imgLookup->sizeHint();
+    imgLookup->setGeometry(filesLeft + filesWidth - lookupSize.width() - 4, (pixelsFromTwips(315) - lookupSize.height()) / 2,
+                           lookupSize.width(), std::min(lookupSize.height(), pixelsFromTwips(315)));
+    imgLookup->raise();
+    const int comboTop = pixelsFromTwips(390);
+    const QSize gotoSize = tbGoto->sizeHint();
+    const int comboWidth = std::max(w - filesLeft - gotoSize.width() - pixelsFromTwips(220), 1);
+    cmbAddrBook->setGeometry(filesLeft, comboTop, comboWidth, cmbAddrBook->sizeHint().height());
+    tbGoto->setGeometry(filesLeft + comboWidth + pixelsFromTwips(50), comboTop - 2, gotoSize.width(), gotoSize.height());
+    const int addrTop = comboTop + std::max(cmbAddrBook->sizeHint().height(), gotoSize.height()) + pixelsFromTwips(60);
+    const int gridWidth = std::max(w - filesLeft - pixelsFromTwips(170), 1);
+    tbAddrBook->setVisible(m_showTabs);
+    if (m_showTabs) {
+        const QSize tabsSize = tbAddrBook->sizeHint();
+        const int gridHeight = std::max(h - addrTop - pixelsFromTwips(240) - tabsSize.height(), 1);
+        gridAddrBook->setGeometry(filesLeft, addrTop, gridWidth, gridHeight);
+        tbAddrBook->setGeometry(filesLeft + std::max((gridWidth - tabsSize.width()) / 2, 0), addrTop + gridHeight + pixelsFromTwips(120),
+                                std::min(tabsSize.width(), gridWidth), tabsSize.height());
+    } else {
+        gridAddrBook->setGeometry(filesLeft, addrTop, gridWidth, std::max(h - addrTop - pixelsFromTwips(60), 1));
+    }
+}
+
+// ---- the address book ----------------------------------------------------------------------------
+
+void Home::buildAddressBook()
+{
+    imgLookup = new QToolButton(this);
+    imgLookup->setObjectName(QStringLiteral("imgLookup"));
+    imgLookup->setText(QStringLiteral("Lookup"));
+    imgLookup->setToolTip(QStringLiteral("Look up or create a record"));
+    imgLookup->setAutoRaise(true);
+    imgLookup->setCursor(Qt::PointingHandCursor);
+    imgLookup->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    connect(imgLookup, &QToolButton::clicked, this, [this] {
+        if (m_lookupMenu)
+            m_lookupMenu->popup(imgLookup->mapToGlobal(QPoint(0, imgLookup->height())));
+    });
+
+    cmbAddrBook = new QComboBox(this);
+    cmbAddrBook->setObjectName(QStringLiteral("cmbAddrBook"));
+    connect(cmbAddrBook, &QComboBox::currentIndexChanged, this, [this] { addressKindChanged(); });
+
+    tbGoto = new QToolBar(this);
+    tbGoto->setObjectName(QStringLiteral("tbGoto"));
+    tbGoto->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_cardButton = tbGoto->addAction(QStringLiteral("Card"));
+    m_cardButton->setData(QStringLiteral("BusinessCard"));
+    m_cardButton->setToolTip(QStringLiteral("View Contact's Business Card..."));
+    connect(m_cardButton, &QAction::triggered, this, &Home::DoBusinessCard);
+    m_personButton = tbGoto->addAction(QStringLiteral("Go To"));
+    m_personButton->setData(QStringLiteral("Person"));
+    m_personButton->setToolTip(QStringLiteral("Go to Selected Contacts..."));
+    connect(m_personButton, &QAction::triggered, this, &Home::openAddressRecord);
+
+    m_addrModel = new QStandardItemModel(0, 2, this);
+    gridAddrBook = new QTableView(this);
+    gridAddrBook->setObjectName(QStringLiteral("gridAddrBook"));
+    gridAddrBook->setModel(m_addrModel);
+    gridAddrBook->verticalHeader()->hide();
+    gridAddrBook->setColumnHidden(0, true);
+    gridAddrBook->horizontalHeader()->setStretchLastSection(true);
+    gridAddrBook->horizontalHeader()->setSectionsClickable(false);
+    gridAddrBook->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridAddrBook->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridAddrBook->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridAddrBook->setShowGrid(false);
+    gridAddrBook->verticalHeader()->setDefaultSectionSize(pixelsFromTwips(270));
+    gridAddrBook->installEventFilter(this);
+    gridAddrBook->viewport()->installEventFilter(this);
+    setHelpContext(gridAddrBook, HomeHelpContext);
+    connect(gridAddrBook, &QTableView::doubleClicked, this, [this] { openAddressRecord(); });
+
+    tbAddrBook = new QWidget(this);
+    tbAddrBook->setObjectName(QStringLiteral("tbAddrBook"));
+    setHelpContext(tbAddrBook, HomeHelpContext);
+    auto* tabsLayout = new QGridLayout(tbAddrBook);
+    tabsLayout->setContentsMargins(0, 0, 0, 0);
+    tabsLayout->setSpacing(1);
+    m_tabs = new QButtonGroup(this);
+    m_tabs->setExclusive(true);
+    const QStringList tabs = AddressBookTabs();
+    for (int i = 0; i < tabs.size(); ++i) {
+        auto* tab = new QToolButton(tbAddrBook);
+        tab->setText(tabs[i]);
+        tab->setObjectName(QStringLiteral("tab_") + (tabs[i] == QLatin1String("*") ? QStringLiteral("all") : tabs[i]));
+        tab->setCheckable(true);
+        tab->setAutoRaise(true);
+        tab->setFixedSize(22, 20);
+        m_tabs->addButton(tab, i);
+        tabsLayout->addWidget(tab, i / 13, i % 13);
+    }
+    connect(m_tabs, &QButtonGroup::idClicked, this, [this, tabs](int id) { fillAddressBook(tabs.value(id)); });
+}
+
+QToolButton* Home::tabButton(const QString& caption) const
+{
+    const QStringList tabs = AddressBookTabs();
+    return qobject_cast<QToolButton*>(m_tabs->button(int(tabs.indexOf(caption))));
+}
+
+int Home::addressKind() const
+{
+    return cmbAddrBook->currentIndex() >= 0 ? cmbAddrBook->currentData().toInt() : -1;
+}
+
+void Home::addressKindChanged()
+{
+    m_showTabs = false;
+    m_cardButton->setEnabled(false);
+    const int kind = addressKind();
+    if (kind >= 0) {
+        m_showTabs = true;
+        m_addrModel->setHorizontalHeaderLabels({QString(), AddressBookHeading(RecordKind(kind), m_services.tasks.projectTerm)});
+        m_cardButton->setEnabled(RecordKind(kind) == RecordKind::Contact);
+        if (!m_loading && !m_tab.isEmpty())
+            fillAddressBook(m_tab);
+    }
+    layoutView();
+}
+
+void Home::fillAddressBook(const QString& tab)
+{
+    m_addrModel->removeRows(0, m_addrModel->rowCount());
+    const int kind = addressKind();
+    if (tab.isEmpty() || kind < 0)
+        return;
+    m_tab = tab;
+    if (QToolButton* button = tabButton(tab))
+        button->setChecked(true);
+    QList<AddressEntry> entries;
+    userAction([&] {
+        entries = ReadAddressBook(m_services.tasks.db, Visibility::of(m_services.tasks.session), RecordKind(kind), tab);
+    });
+    for (const AddressEntry& e : std::as_const(entries)) {
+        auto* id = new QStandardItem(QString::number(e.id));
+        auto* text = new QStandardItem(e.text);
+        text->setToolTip(e.text);
+        m_addrModel->appendRow({id, text});
+    }
+}
+
+void Home::openAddressRecord()
+{
+    const QModelIndex current = gridAddrBook->currentIndex();
+    if (!current.isValid())
+        return;
+    const int id = m_addrModel->item(current.row(), 0)->text().toInt();
+    const ViewKind area = AddressBookArea(RecordKind(addressKind()));
+    if (id != 0 && area != ViewKind::None)
+        goTo(area, id);
+}
+
+void Home::DoBusinessCard()
+{
+    const QModelIndex current = gridAddrBook->currentIndex();
+    if (!current.isValid() || RecordKind(addressKind()) != RecordKind::Contact)
+        return;
+    const int id = m_addrModel->item(current.row(), 0)->text().toInt();
+    if (id != 0 && m_services.businessCard)
+        m_services.businessCard(id, this);
+}
+
+void Home::addressKeyReleased(int key)
+{
+    const int count = m_addrModel->rowCount();
+    if (count == 0 || (key != Qt::Key_Home && key != Qt::Key_End))
+        return;
+    const QModelIndex index = m_addrModel->index(key == Qt::Key_Home ? 0 : count - 1, 1);
+    gridAddrBook->setCurrentIndex(index);
+    gridAddrBook->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+} // namespace tavrell::home

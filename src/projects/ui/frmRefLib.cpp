@@ -1,0 +1,545 @@
+#include "projects/ui/frmRefLib.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QHash>
+#include <QLocale>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tavrell::projects {
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole;
+constexpr int BookRole = Qt::UserRole + 1;
+
+/// The library tree: an item dropped on a book or the root is handed to
+/// `moved`; the tree itself never rearranges its nodes.
+class LibraryTree : public QTreeWidget {
+public:
+    std::function<void(int itemId, int bookId)> moved;
+
+protected:
+    void dropEvent(QDropEvent* event) override
+    {
+        QTreeWidgetItem* dragged = currentItem();
+        QTreeWidgetItem* target = itemAt(event->position().toPoint());
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        if (!dragged || !target || dragged->data(0, BookRole).toBool() || !target->data(0, BookRole).toBool())
+            return;
+        if (dragged->parent() == target)
+            return;
+        if (moved)
+            moved(dragged->data(0, IdRole).toInt(), target->data(0, IdRole).toInt());
+    }
+};
+
+} // namespace
+
+frmCheckIn::frmCheckIn(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Check In"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    m_checkInFrame = new QWidget(this);
+    auto* checkIn = new QVBoxLayout(m_checkInFrame);
+    checkIn->setContentsMargins(0, 0, 0, 0);
+    checkIn->addWidget(new QLabel(QStringLiteral("Comments:"), m_checkInFrame));
+    m_comments = new QPlainTextEdit(m_checkInFrame);
+    m_comments->setObjectName(QStringLiteral("txtComments"));
+    checkIn->addWidget(m_comments);
+    m_keep = new QCheckBox(QStringLiteral("&Keep Checked Out"), m_checkInFrame);
+    checkIn->addWidget(m_keep);
+    m_newItemFrame = new QWidget(this);
+    auto* newItem = new QVBoxLayout(m_newItemFrame);
+    newItem->setContentsMargins(0, 0, 0, 0);
+    newItem->addWidget(new QLabel(QStringLiteral("What type of item would you like to create?"), m_newItemFrame));
+    m_item = new QRadioButton(QStringLiteral("New Library Item"), m_newItemFrame);
+    m_item->setChecked(true);
+    m_book = new QRadioButton(QStringLiteral("New Library Book"), m_newItemFrame);
+    newItem->addWidget(m_item);
+    newItem->addWidget(m_book);
+    layout->addWidget(m_checkInFrame);
+    layout->addWidget(m_newItemFrame);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        Cancelled = false;
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    setFormType(CheckIn);
+}
+
+void frmCheckIn::setFormType(int mode)
+{
+    if (mode != CheckIn && mode != NewEntry)
+        return;
+    m_checkInFrame->setVisible(mode == CheckIn);
+    m_newItemFrame->setVisible(mode == NewEntry);
+    setWindowTitle(mode == CheckIn ? QStringLiteral("Check In") : QStringLiteral("New Item"));
+}
+
+QString frmCheckIn::Comments() const { return m_comments->toPlainText(); }
+bool frmCheckIn::KeepCheckedOut() const { return m_keep->isChecked(); }
+void frmCheckIn::setKeepCheckedOut(bool keep) { m_keep->setChecked(keep); }
+int frmCheckIn::ItemType() const { return m_book->isChecked() ? 1 : 0; }
+
+frmDocumentHistory::frmDocumentHistory(const QList<DocHistoryRow>& rows, const QString& docName,
+                                       const std::function<QString(int)>& userName, QWidget* owner)
+    : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("History for ") + docName);
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QTableWidget(int(rows.size()), 6, this);
+    grid->setObjectName(QStringLiteral("gridHistory"));
+    grid->setHorizontalHeaderLabels({QStringLiteral("User"), QStringLiteral("Action"), QStringLiteral("Date"),
+                                     QStringLiteral("Computer"), QStringLiteral("Path"), QStringLiteral("Comment")});
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    for (int r = 0; r < rows.size(); ++r) {
+        const DocHistoryRow& h = rows[r];
+        const QStringList cells{userName(h.userId), h.action, QLocale().toString(h.when, QLocale::ShortFormat),
+                                h.computerName, h.path, h.comment};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* cell = new QTableWidgetItem(cells[c]);
+            if (c == 2)
+                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->setItem(r, c, cell);
+        }
+    }
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->resizeColumnsToContents();
+    layout->addWidget(grid);
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignHCenter);
+    resize(760, 320);
+}
+
+frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("frmRefLib"));
+    setWindowTitle(QStringLiteral("Document/Reference Library"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    m_new = new QPushButton(QStringLiteral("&New"), this);
+    m_delete = new QPushButton(QStringLiteral("&Delete"), this);
+    top->addWidget(m_new);
+    top->addWidget(m_delete);
+    top->addStretch();
+    layout->addLayout(top);
+
+    m_splitter = new QSplitter(this);
+    auto* tree = new LibraryTree;
+    tree->moved = [this](int itemId, int bookId) { moveDropped(itemId, bookId); };
+    m_tree = tree;
+    m_tree->setObjectName(QStringLiteral("lstScripts"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setDragDropMode(QAbstractItemView::InternalMove);
+    m_tree->setAutoScroll(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_splitter->addWidget(m_tree);
+
+    auto* pane = new QWidget;
+    auto* grid = new QGridLayout(pane);
+    m_name = new QLineEdit(pane);
+    m_name->setObjectName(QStringLiteral("txtName"));
+    m_name->setMaxLength(255);
+    auto* nameLabel = new QLabel(QStringLiteral("N&ame"), pane);
+    nameLabel->setBuddy(m_name);
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(m_name, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Employee"), pane), 0, 2);
+    m_owner = new QLabel(pane);
+    m_owner->setObjectName(QStringLiteral("txtEmployee"));
+    grid->addWidget(m_owner, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Document"), pane), 1, 2);
+    m_documentName = new QLineEdit(pane);
+    m_documentName->setObjectName(QStringLiteral("txtDocumentName"));
+    m_documentName->setEnabled(false);
+    grid->addWidget(m_documentName, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Description/Comments"), pane), 2, 0, 1, 4);
+    m_description = new QTextEdit(pane);
+    m_description->setObjectName(QStringLiteral("rtfRefLib"));
+    grid->addWidget(m_description, 3, 0, 1, 4);
+    auto* buttons = new QHBoxLayout;
+    m_addGet = new QPushButton(QStringLiteral("&Get Copy"), pane);
+    m_checkOut = new QPushButton(QStringLiteral("Check &Out"), pane);
+    m_checkIn = new QPushButton(QStringLiteral("Check &In"), pane);
+    m_release = new QPushButton(QStringLiteral("&Release"), pane);
+    m_history = new QPushButton(QStringLiteral("&History"), pane);
+    for (QPushButton* b : {m_addGet, m_checkOut, m_checkIn, m_release, m_history})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    grid->addLayout(buttons, 4, 0, 1, 4);
+    m_splitter->addWidget(pane);
+    m_splitter->setStretchFactor(1, 1);
+    layout->addWidget(m_splitter, 1);
+    if (m_services.splitterPlace) {
+        const int place = m_services.splitterPlace();
+        if (place > 0)
+            m_splitter->setSizes({place, 600});
+    }
+
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node, QTreeWidgetItem*) { showEntry(node); });
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_paneChanged = true;
+        if (QTreeWidgetItem* node = m_tree->currentItem(); node && node->data(0, IdRole).toInt() != 0)
+            node->setText(0, text);
+    });
+    connect(m_description, &QTextEdit::textChanged, this, [this] {
+        if (!m_filling)
+            m_paneChanged = true;
+    });
+    connect(m_new, &QPushButton::clicked, this, &frmRefLib::addNew);
+    connect(m_delete, &QPushButton::clicked, this, &frmRefLib::deleteEntry);
+    connect(m_addGet, &QPushButton::clicked, this, &frmRefLib::addOrGetCopy);
+    connect(m_checkOut, &QPushButton::clicked, this, &frmRefLib::checkOut);
+    connect(m_checkIn, &QPushButton::clicked, this, &frmRefLib::checkIn);
+    connect(m_release, &QPushButton::clicked, this, &frmRefLib::releaseDocument);
+    connect(m_history, &QPushButton::clicked, this, &frmRefLib::showHistory);
+    resize(900, 420);
+    reload();
+}
+
+frmRefLib::~frmRefLib() = default;
+
+int frmRefLib::shownId() const
+{
+    return m_shown ? m_shown->id : 0;
+}
+
+bool frmRefLib::report(const LibraryResult& result)
+{
+    if (!result.ok() || !result.message.isEmpty())
+        AppMsgBox(result.message, result.ok() ? vbInformation : vbExclamation);
+    return result.ok();
+}
+
+void frmRefLib::reload()
+{
+    const int keep = shownId();
+    QList<LibraryEntry> entries;
+    try {
+        entries = m_services.store->entries();
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+    m_filling = true;
+    m_tree->clear();
+    auto* root = new QTreeWidgetItem(m_tree, {QStringLiteral("Library")});
+    root->setData(0, IdRole, 0);
+    root->setData(0, BookRole, true);
+    root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    QHash<int, QTreeWidgetItem*> books;
+    QTreeWidgetItem* shown = root;
+    for (const LibraryEntry& e : entries) {
+        QTreeWidgetItem* parent = e.isBook || e.parentId == 0 ? root : books.value(e.parentId, nullptr);
+        if (!parent)
+            continue;
+        auto* node = new QTreeWidgetItem(parent, {e.title});
+        node->setData(0, IdRole, e.id);
+        node->setData(0, BookRole, e.isBook);
+        node->setIcon(0, style()->standardIcon(e.isBook ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+        if (!e.isBook)
+            node->setFlags(node->flags() | Qt::ItemIsDragEnabled);
+        else
+            node->setFlags((node->flags() | Qt::ItemIsDropEnabled) & ~Qt::ItemIsDragEnabled);
+        if (e.isBook)
+            books.insert(e.id, node);
+        if (e.id == keep)
+            shown = node;
+    }
+    m_tree->expandAll();
+    m_filling = false;
+    m_shown.reset();
+    setDocumentButtons();
+    m_tree->setCurrentItem(shown);
+    showEntry(shown);
+}
+
+void frmRefLib::showEntry(QTreeWidgetItem* node)
+{
+    if (m_filling || !node)
+        return;
+    CheckSave();
+    m_filling = true;
+    const int id = node->data(0, IdRole).toInt();
+    if (id == 0) {
+        // The root: its name only; the document buttons keep their state.
+        m_name->setText(QStringLiteral("Library"));
+        m_owner->clear();
+    } else {
+        try {
+            m_shown = m_services.store->entry(id);
+        } catch (const DbError& e) {
+            m_shown.reset();
+            AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+        }
+        if (m_shown) {
+            m_name->setText(m_shown->title);
+            m_description->setHtml(m_shown->script);
+            m_owner->setText(m_services.store->employeeName(m_shown->userId));
+        }
+        setDocumentButtons();
+    }
+    const bool entry = id != 0 && m_shown;
+    if (id == 0)
+        m_addGet->setEnabled(false);
+    m_delete->setEnabled(entry);
+    m_name->setEnabled(entry);
+    m_description->setEnabled(entry && !m_shown->isBook);
+    m_paneChanged = false;
+    m_filling = false;
+}
+
+void frmRefLib::setDocumentButtons()
+{
+    const bool item = m_shown && !m_shown->isBook;
+    const bool document = item && m_shown->hasDocument();
+    int bits = 0;
+    try {
+        bits = document ? m_services.store->permissions(*m_shown) : 0;
+    } catch (const DbError&) {
+        bits = 0;
+    }
+    m_documentName->setText(document ? m_shown->docTitle : QString());
+    m_addGet->setText(document ? QStringLiteral("&Get Copy") : QStringLiteral("&Add Doc"));
+    m_addGet->setEnabled(item && (!document || (bits & DocPermission::View)));
+    const int me = document ? m_shown->checkedOutBy : -1;
+    const bool mine = document && m_shown->checkedOutBy != 0 && m_shown->checkedOutBy == m_services.store->userId();
+    m_checkOut->setEnabled(document && me == 0 && (bits & DocPermission::CheckOut));
+    m_checkIn->setEnabled(mine);
+    m_release->setEnabled(document && m_shown->checkedOutBy != 0
+                          && (mine || m_services.store->hasRight(LibraryRights::ReleaseAny)));
+    m_history->setEnabled(document && (bits & DocPermission::ViewHistory));
+}
+
+void frmRefLib::CheckSave()
+{
+    if (!m_paneChanged || !m_shown)
+        return;
+    m_paneChanged = false;
+    LibraryEntry e = *m_shown;
+    e.title = m_name->text();
+    e.script = e.isBook ? e.script : m_description->toHtml();
+    try {
+        if (report(m_services.store->saveEntry(e)))
+            m_shown = e;
+    } catch (const DbError& err) {
+        AppMsgBox(QString::fromUtf8(err.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::addNew()
+{
+    CheckSave();
+    frmCheckIn ask(this);
+    ask.setFormType(frmCheckIn::NewEntry);
+    ask.exec();
+    if (ask.Cancelled)
+        return;
+    const bool book = ask.ItemType() == 1;
+    int bookId = 0;
+    if (!book && m_shown) {
+        // An item goes into the book of the selection.
+        bookId = m_shown->isBook ? m_shown->id : m_shown->parentId;
+    }
+    if (QTreeWidgetItem* node = m_tree->currentItem(); node && node->data(0, IdRole).toInt() == 0)
+        bookId = 0;
+    try {
+        const int id = m_services.store->addEntry(book, bookId);
+        m_shown = m_services.store->entry(id);
+        reload();
+        m_name->setFocus();
+        m_name->selectAll();
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::deleteEntry()
+{
+    if (!m_shown)
+        return;
+    BookEntries children = BookEntries::Delete;
+    QTreeWidgetItem* node = m_tree->currentItem();
+    if (m_shown->isBook && node && node->childCount() > 0) {
+        const int answer = AppMsgBox(QStringLiteral("This Book contains Library items.  Click 'Yes' to delete the items "
+                                                    "also or click 'No' to make them a member of the root Library Book"),
+                                     vbYesNoCancel | vbQuestion, QStringLiteral("Delete Library Items?"));
+        if (answer == vbCancel)
+            return;
+        children = answer == vbYes ? BookEntries::Delete : BookEntries::MoveToTop;
+    }
+    m_paneChanged = false;
+    try {
+        if (report(m_services.store->removeEntry(m_shown->id, children))) {
+            m_shown.reset();
+            reload();
+        }
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::addOrGetCopy()
+{
+    if (!m_shown || m_shown->isBook)
+        return;
+    CheckSave();
+    try {
+        if (!m_shown->hasDocument()) {
+            const QString path = m_services.browseForFile ? m_services.browseForFile(this) : QString();
+            if (path.isEmpty())
+                return;
+            WaitCursor wait;
+            report(m_services.store->addDocument(m_shown->id, path));
+        } else {
+            const QString path = m_services.askSaveFileName ? m_services.askSaveFileName(m_shown->docTitle, this) : QString();
+            if (path.isEmpty())
+                return;
+            {
+                WaitCursor wait;
+                if (!report(m_services.store->getCopy(m_shown->id, path)))
+                    return;
+            }
+            int opens = m_services.copyOpens ? m_services.copyOpens() : 2;
+            if (opens == 2)
+                opens = AppMsgBox(QStringLiteral("Would you like to open the copy of ") + m_shown->docTitle
+                                      + QStringLiteral(" now?"),
+                                  vbYesNo | vbQuestion, QStringLiteral("Open Copy?"))
+                                == vbYes
+                            ? 1
+                            : 0;
+            if (opens == 1 && m_services.openDocument)
+                m_services.openDocument(path);
+        }
+        m_shown = m_services.store->entry(m_shown->id);
+        setDocumentButtons();
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::checkOut()
+{
+    if (!m_shown || !m_shown->hasDocument())
+        return;
+    const QString path = m_services.askSaveFileName ? m_services.askSaveFileName(m_shown->docTitle, this) : QString();
+    if (path.isEmpty())
+        return;
+    try {
+        {
+            WaitCursor wait;
+            report(m_services.store->checkOut(m_shown->id, path));
+        }
+        m_shown = m_services.store->entry(m_shown->id);
+        setDocumentButtons();
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::checkIn()
+{
+    if (!m_shown || !m_shown->hasDocument())
+        return;
+    frmCheckIn ask(this);
+    ask.setFormType(frmCheckIn::CheckIn);
+    ask.exec();
+    if (ask.Cancelled)
+        return;
+    try {
+        {
+            WaitCursor wait;
+            report(m_services.store->checkIn(m_shown->id, ask.KeepCheckedOut(), ask.Comments()));
+        }
+        m_shown = m_services.store->entry(m_shown->id);
+        setDocumentButtons();
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::releaseDocument()
+{
+    if (!m_shown)
+        return;
+    try {
+        const LibraryResult result = m_services.store->release(m_shown->id);
+        if (result.outcome == LibraryOutcome::FileInUse)
+            AppMsgBox(result.message, vbExclamation, QStringLiteral("File in use"));
+        else
+            report(result);
+        m_shown = m_services.store->entry(m_shown->id);
+        setDocumentButtons();
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::showHistory()
+{
+    if (!m_shown)
+        return;
+    try {
+        LibraryResult result;
+        const QList<DocHistoryRow> rows = m_services.store->history(m_shown->id, &result);
+        if (!report(result))
+            return;
+        frmDocumentHistory window(rows, m_shown->docTitle,
+                                  [this](int id) { return m_services.store->employeeName(id); }, this);
+        window.exec();
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::moveDropped(int itemId, int bookId)
+{
+    CheckSave();
+    try {
+        if (report(m_services.store->moveItem(itemId, bookId)))
+            reload();
+    } catch (const DbError& e) {
+        AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::closeEvent(QCloseEvent* event)
+{
+    CheckSave();
+    if (m_services.saveSplitterPlace && !m_splitter->sizes().isEmpty())
+        m_services.saveSplitterPlace(m_splitter->sizes().first());
+    event->accept();
+}
+
+} // namespace tavrell::projects

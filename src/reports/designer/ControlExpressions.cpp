@@ -1,0 +1,137 @@
+#include "reports/designer/ControlExpressions.h"
+
+#include "reports/model/ReportText.h"
+
+namespace tavrell::reports::design {
+
+namespace {
+
+const QString SumPrefix = QStringLiteral("Sum of ");
+const QString PercentPrefix = QStringLiteral("Percent of ");
+const QString GraphPrefix = QStringLiteral("Graph of ");
+const QString PercentMark = QStringLiteral("* 100");
+
+/// "alias.field" split at the first period; a text without one is a bare
+/// field name.
+void splitReference(const QString& reference, ExpressionChoice& choice)
+{
+    const qsizetype dot = reference.indexOf(u'.');
+    if (dot < 0) {
+        choice.field = reference;
+        return;
+    }
+    choice.alias = reference.left(dot);
+    choice.field = reference.mid(dot + 1);
+}
+
+QString math(const ExpressionChoice& c)
+{
+    QString text = QStringLiteral("(") + c.first + QStringLiteral(") ") + c.op + QStringLiteral(" (") + c.second + u')';
+    if (c.asPercent)
+        text += PercentMark;
+    return text;
+}
+
+} // namespace
+
+ControlExpression buildExpression(ReportControlKind kind, const ExpressionChoice& c)
+{
+    const QString reference = c.alias + u'.' + c.field;
+    switch (kind) {
+    case ReportControlKind::Label:
+    case ReportControlKind::Picture:
+        return {c.text, c.text};
+    case ReportControlKind::DataField:
+    case ReportControlKind::Section:
+        return {reference, c.description};
+    case ReportControlKind::Chart:
+        return {c.text, GraphPrefix + c.description};
+    case ReportControlKind::Summary: {
+        const QString function = c.percent ? QStringLiteral("PERCENT({") : QStringLiteral("SUM({");
+        const QString prefix = c.percent ? PercentPrefix : SumPrefix;
+        if (c.perGroup)
+            return {function + reference + QStringLiteral("},{") + c.groupingData + QStringLiteral("})"),
+                    prefix + c.description + QStringLiteral(" By ") + c.groupingDesc};
+        return {function + reference + QStringLiteral("})"), prefix + c.description};
+    }
+    case ReportControlKind::ReportField:
+        return {c.field, c.description};
+    case ReportControlKind::MathResult: {
+        const QString text = math(c);
+        return {text, text};
+    }
+    default:
+        return {};
+    }
+}
+
+ExpressionChoice readExpression(ReportControlKind kind, const QString& data, const QString& dataDesc)
+{
+    ExpressionChoice c;
+    switch (kind) {
+    case ReportControlKind::Label:
+        c.text = data;
+        break;
+    case ReportControlKind::Picture:
+        if (data != QLatin1String("{None}"))
+            c.text = data;
+        break;
+    case ReportControlKind::DataField:
+    case ReportControlKind::Section:
+        if (data.contains(u'.')) {
+            splitReference(data, c);
+            c.description = dataDesc;
+        }
+        break;
+    case ReportControlKind::ReportField:
+        if (dataDesc != QLatin1String("Unselected") && !data.isEmpty()) {
+            c.field = data;
+            c.description = dataDesc;
+        }
+        break;
+    case ReportControlKind::Chart:
+        c.text = data;
+        if (dataDesc != QLatin1String("{None}"))
+            c.description = dataDesc.startsWith(GraphPrefix) ? dataDesc.mid(GraphPrefix.size()) : dataDesc;
+        break;
+    case ReportControlKind::Summary: {
+        if (dataDesc == QLatin1String("Unselected") || dataDesc.isEmpty())
+            break;
+        QString reference;
+        QString grouping;
+        ParseSummaryExpr(data, reference, grouping);
+        splitReference(reference, c);
+        c.percent = !dataDesc.startsWith(SumPrefix);
+        const qsizetype prefix = c.percent ? PercentPrefix.size() : SumPrefix.size();
+        // The grouping follows the first "By ", or in older texts the first "For ".
+        qsizetype marker = dataDesc.indexOf(QLatin1String("By "));
+        qsizetype markerLength = 3;
+        if (marker < 0) {
+            marker = dataDesc.indexOf(QLatin1String("For "));
+            markerLength = 4;
+        }
+        if (marker >= 0) {
+            c.perGroup = true;
+            c.groupingDesc = dataDesc.mid(marker + markerLength);
+            c.groupingData = grouping;
+            c.description = dataDesc.mid(prefix, std::max<qsizetype>(0, marker - prefix - 1));
+        } else {
+            c.description = dataDesc.mid(prefix);
+        }
+        break;
+    }
+    case ReportControlKind::MathResult:
+        if (const std::optional<MathExpr> parsed = ParseMathExpr(data)) {
+            c.first = parsed->first;
+            c.second = parsed->second;
+            c.op = QString(parsed->op);
+            c.asPercent = parsed->isPercent;
+        }
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+} // namespace tavrell::reports::design

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "reports/model/ReportKinds.h"
+
+#include <QString>
+
+namespace tavrell::reports::design {
+
+/// The two texts every report control carries: `data`, which the report
+/// engine evaluates, and `dataDesc`, what the canvas shows and what finds
+/// the field again when the control is edited.
+struct ControlExpression {
+    QString data;
+    QString dataDesc;
+    friend bool operator==(const ControlExpression&, const ControlExpression&) = default;
+};
+
+/// What the control properties dialog chose for one control: the parts the
+/// two texts are built from and read back into.
+struct ExpressionChoice {
+    QString alias;         ///< table alias of the chosen field group
+    QString field;         ///< the chosen field's name
+    QString description;   ///< the chosen field's description
+    QString text;          ///< a label's text, a picture's path, a chart's data
+    // A summary.
+    bool percent = false;   ///< Percentage rather than Sum
+    bool perGroup = false;  ///< per grouping rather than of the grand total
+    QString groupingData;   ///< "grouping.alias.field" of the chosen grouping
+    QString groupingDesc;
+    // A math result.
+    QString first;
+    QString second;
+    QString op;             ///< "+", "-", "*" or "/"
+    bool asPercent = false;
+    friend bool operator==(const ExpressionChoice&, const ExpressionChoice&) = default;
+};
+
+/// The texts a control of `kind` stores for a choice. Kinds without texts
+/// of their own (lines, several controls) give two empty texts.
+ControlExpression buildExpression(ReportControlKind kind, const ExpressionChoice& choice);
+
+/// The choice a stored pair of texts stands for; the inverse of
+/// buildExpression for every text it writes. A summary's Sum or Percentage
+/// and its grouping come from the description (where an older "For" reads as
+/// "By"); its field from `data`. The placeholders "Unbound", "Unselected" and
+/// "{None}" read as no choice. A math text of another form reads as no
+/// operands.
+ExpressionChoice readExpression(ReportControlKind kind, const QString& data, const QString& dataDesc);
+
+} // namespace tavrell::reports::design

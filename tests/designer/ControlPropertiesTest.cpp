@@ -1,0 +1,573 @@
+#include "DesignerFixture.h"
+
+#include "catalog/FieldMap.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/FieldFormat.h"
+#include "reports/designer/ui/ReportControlWidget.h"
+#include "reports/designer/ui/ReportDesign.h"
+#include "reports/designer/ui/frmRptCtlConfig.h"
+#include "reports/render/ActiveReport1.h"
+#include "reports/render/ReportFieldSource.h"
+#include "reports/render/ReportLayout.h"
+#include "reports/render/ReportPaginator.h"
+#include "support/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+namespace ft = tavrell::FieldType;
+
+struct FieldRow {
+    const char* name;
+    const char* desc;
+    int type;
+};
+
+std::shared_ptr<catalog::FieldMap> fieldMap(const char* alias, const char* desc, std::initializer_list<FieldRow> fields)
+{
+    auto map = std::make_shared<catalog::FieldMap>();
+    map->TableName = QString::fromLatin1(alias);
+    map->TableDesc = QString::fromLatin1(desc);
+    for (const FieldRow& f : fields)
+        map->AddField(QString::fromLatin1(f.name), QString::fromLatin1(f.desc), f.type);
+    return map;
+}
+
+/// Two field groups: clients (a text and a number) and trades (numbers),
+/// and the size a placed control hands in.
+void addMaps(frmRptCtlConfig& d)
+{
+    d.setControlHeight(285);
+    d.setControlWidth(1275);
+    d.AddMap(fieldMap("clients", "Contacts", {{"Name", "Name", ft::Text}, {"Balance", "Balance", ft::Currency}}));
+    d.AddMap(fieldMap("trades", "Trades", {{"Amount", "Amount", ft::Currency}, {"Fee", "Fee", ft::Currency}}));
+}
+
+/// Shows the dialog as a caller does, lets it settle, presses a button.
+void showAndPress(frmRptCtlConfig& d, QPushButton* button)
+{
+    d.show();
+    QApplication::processEvents();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+// ---- the dialog ---------------------------------------------------------------------------------
+
+TEST(ControlPropertiesDialog, ASizeNotEditedComesBackExactlyAndAnEditedOneFromTheEntry)
+{
+    struct Case {
+        qint32 twips;
+        const char* shown;
+    };
+    for (const Case k : {Case{1000, "0.69"}, Case{1440, "1.00"}, Case{0, "0.00"}, Case{40000, "27.78"}}) {
+        frmRptCtlConfig d;
+        d.setControlType(int(ReportControlKind::Label));
+        d.setControlHeight(k.twips);
+        d.setControlWidth(k.twips);
+        EXPECT_EQ(d.txtProperties[0]->text(), QString::fromLatin1(k.shown)) << k.twips;
+        showAndPress(d, d.cmdOkay);
+        EXPECT_FALSE(d.Cancel()) << k.twips;
+        EXPECT_EQ(d.ControlHeight(), k.twips);
+        EXPECT_EQ(d.ControlWidth(), k.twips);
+    }
+    frmRptCtlConfig d;
+    d.setControlType(int(ReportControlKind::Label));
+    d.setControlHeight(1000);
+    d.setControlWidth(1000);
+    d.show();
+    d.txtProperties[0]->selectAll();
+    QTest::keyClicks(d.txtProperties[0], QStringLiteral("0.5"));
+    QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+    EXPECT_EQ(d.ControlHeight(), 720);
+    EXPECT_EQ(d.ControlWidth(), 1000);
+}
+
+TEST(ControlPropertiesDialog, MeasurementsAreCheckedAtOk)
+{
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool accepted;
+        int messagesWhileTyping;
+    };
+    const Case cases[] = {
+        {"zero", "0", true, 0},           {"a page's width", "8.5", true, 0},
+        {"beyond the page", "9", false, 1}, {"beyond 100 inches", "100.01", false, 1},
+        {"negative", "-1", false, 1},     {"letters", "abc", false, 1},
+        {"empty", "", false, 0},          {"a lone point", ".", false, 0},
+    };
+    for (const Case& k : cases) {
+        test::ScriptedMessages messages;
+        frmRptCtlConfig d;
+        d.setSizeLimits(15840, 12240);
+        d.setControlType(int(ReportControlKind::Label));
+        d.setControlHeight(300);
+        d.setControlWidth(1440);
+        d.show();
+        d.txtProperties[1]->clear();
+        QTest::keyClicks(d.txtProperties[1], QString::fromLatin1(k.typed));
+        // A message at most once per typed text: the last keystroke decides.
+        EXPECT_EQ(messages.texts().size() > 0, k.messagesWhileTyping > 0) << k.name;
+        messages.clear();
+        QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+        EXPECT_EQ(!d.Cancel(), k.accepted) << k.name;
+        EXPECT_EQ(d.isVisible(), !k.accepted) << k.name;
+        if (!k.accepted) {
+            ASSERT_EQ(messages.texts().size(), 1) << k.name;
+            EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Invalid measurement"))) << k.name;
+        }
+    }
+}
+
+TEST(ControlPropertiesDialog, SeveralControlsReturnNothingTheyDidNotChoose)
+{
+    frmRptCtlConfig d;
+    d.setControlBackColor(0x123456);
+    d.setControlType(frmRptCtlConfig::SeveralControls);
+    EXPECT_EQ(d.ControlBackColor(), 0xFFFFFF);
+    EXPECT_FALSE(d.tabProperties->isTabVisible(frmRptCtlConfig::DataPage));
+    showAndPress(d, d.cmdOkay);
+    EXPECT_FALSE(d.Cancel());
+    EXPECT_EQ(d.ControlHeight(), -1);
+    EXPECT_EQ(d.ControlWidth(), -1);
+    EXPECT_EQ(d.Alignment(), -1);
+    for (int side = 0; side < 4; ++side)
+        EXPECT_EQ(d.Border(side), -1) << side;
+    EXPECT_TRUE(d.Data().isEmpty());
+    EXPECT_TRUE(d.DataDesc().isEmpty());
+    EXPECT_FALSE(d.FontChanged() || d.BackColorChanged() || d.BorderColorChanged() || d.ShadowChanged());
+}
+
+TEST(ControlPropertiesDialog, AStoredFieldIsFoundByItsNameThenByItsDescriptionElseKept)
+{
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* desc;
+        const char* expectData;
+        const char* expectDesc;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"as stored", "trades.Fee", "Fee", "trades.Fee", "Fee", false},
+        {"a description renamed in the catalogue", "trades.Fee", "Commission", "trades.Fee", "Fee", false},
+        {"a field renamed, its description kept", "trades.OldFee", "Fee", "trades.Fee", "Fee", false},
+        {"a table no longer offered", "gone.Fee", "Fee", "gone.Fee", "Fee", true},
+        {"a field no longer offered", "trades.Gone", "Gone", "trades.Gone", "Gone", true},
+    };
+    for (const Case& k : cases) {
+        frmRptCtlConfig d;
+        addMaps(d);
+        d.setControlType(int(ReportControlKind::DataField));
+        d.setData(QString::fromLatin1(k.data));
+        d.setDataDesc(QString::fromLatin1(k.desc));
+        showAndPress(d, d.cmdOkay);
+        EXPECT_FALSE(d.Cancel()) << k.name;
+        EXPECT_EQ(d.Data(), QString::fromLatin1(k.expectData)) << k.name;
+        EXPECT_EQ(d.DataDesc(), QString::fromLatin1(k.expectDesc)) << k.name;
+        EXPECT_EQ(d.storedFieldKept(), k.kept) << k.name;
+        EXPECT_EQ(!d.lblKept->isHidden(), k.kept) << k.name;
+    }
+    // A kept field gives way to one the user chooses.
+    frmRptCtlConfig d;
+    addMaps(d);
+    d.setControlType(int(ReportControlKind::DataField));
+    d.setData(QStringLiteral("gone.Fee"));
+    d.setDataDesc(QStringLiteral("Fee"));
+    d.show();
+    d.lbxTable->setCurrentRow(0);
+    d.lbxFields->setCurrentRow(1);
+    QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+    EXPECT_EQ(d.Data(), QStringLiteral("clients.Balance"));
+    EXPECT_FALSE(d.storedFieldKept());
+}
+
+TEST(ControlPropertiesDialog, ANewFieldStartsWithTheFirstOfferedField)
+{
+    for (ReportControlKind kind : {ReportControlKind::DataField, ReportControlKind::Summary, ReportControlKind::Section}) {
+        frmRptCtlConfig d;
+        addMaps(d);
+        d.setControlType(int(kind));
+        d.setData(kind == ReportControlKind::Section ? QStringLiteral("Section 6") : QStringLiteral("Unbound"));
+        d.setDataDesc(kind == ReportControlKind::Summary ? QStringLiteral("Unselected") : QString());
+        EXPECT_FALSE(d.cmdOkay->isEnabled()) << int(kind);
+        showAndPress(d, d.cmdOkay);
+        EXPECT_FALSE(d.Cancel()) << int(kind);
+        // A summary offers numbers only: the first numeric field.
+        if (kind == ReportControlKind::Summary)
+            EXPECT_EQ(d.Data(), QStringLiteral("SUM({clients.Balance})"));
+        else
+            EXPECT_EQ(d.Data(), QStringLiteral("clients.Name")) << int(kind);
+    }
+    // Without any field group nothing can be bound: OK stays disabled.
+    frmRptCtlConfig d;
+    d.setControlType(int(ReportControlKind::DataField));
+    d.setData(QStringLiteral("Unbound"));
+    d.setDataDesc(QStringLiteral("Unbound"));
+    showAndPress(d, d.cmdOkay);
+    EXPECT_TRUE(d.Cancel());
+}
+
+TEST(ControlPropertiesDialog, ASummaryLoadsItsChoicesAndReturnsThemUnchanged)
+{
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* desc;
+        const char* expectDesc;
+        QRadioButton* frmRptCtlConfig::*option;
+    };
+    const Case cases[] = {
+        {"sum of the grand total", "SUM({trades.Amount})", "Sum of Amount", "Sum of Amount", &frmRptCtlConfig::optGrandTotal},
+        {"sum by group", "SUM({trades.Amount},{g.clients.State})", "Sum of Amount By State", "Sum of Amount By State",
+         &frmRptCtlConfig::optSubTotal},
+        {"older For", "SUM({trades.Amount},{g.clients.State})", "Sum of Amount For State", "Sum of Amount By State",
+         &frmRptCtlConfig::optSubTotal},
+        {"percent by group", "PERCENT({trades.Fee},{g.clients.State})", "Percent of Fee By State",
+         "Percent of Fee By State", &frmRptCtlConfig::optPercentGroup},
+        {"percent per item", "PERCENT({trades.Fee})", "Percent of Fee", "Percent of Fee", &frmRptCtlConfig::optPercentItem},
+    };
+    for (const Case& k : cases) {
+        frmRptCtlConfig d;
+        addMaps(d);
+        d.AddGrouping(QStringLiteral("City"), QStringLiteral("g.clients.City"));
+        d.AddGrouping(QStringLiteral("State"), QStringLiteral("g.clients.State"));
+        d.setControlType(int(ReportControlKind::Summary));
+        d.setData(QString::fromLatin1(k.data));
+        d.setDataDesc(QString::fromLatin1(k.desc));
+        EXPECT_TRUE((d.*k.option)->isChecked()) << k.name;
+        showAndPress(d, d.cmdOkay);
+        EXPECT_EQ(d.Data(), QString::fromLatin1(k.data)) << k.name;
+        EXPECT_EQ(d.DataDesc(), QString::fromLatin1(k.expectDesc)) << k.name;
+    }
+    // Without groupings the per-group choices stay disabled whatever is clicked.
+    frmRptCtlConfig d;
+    addMaps(d);
+    d.setControlType(int(ReportControlKind::Summary));
+    d.show();
+    QTest::mouseClick(d.optPercentage, Qt::LeftButton);
+    EXPECT_FALSE(d.optPercentGroup->isEnabled());
+    EXPECT_FALSE(d.cmbPercentageGroup->isEnabled());
+    EXPECT_FALSE(d.optSubTotal->isEnabled());
+    // The group without a number is not offered for a summary.
+    EXPECT_EQ(d.lbxTable->count(), 2);
+}
+
+TEST(ControlPropertiesDialog, AMathResultLoadsItsOperandsAndOperator)
+{
+    frmRptCtlConfig d;
+    for (const char* operand : {"Sum of X", "Sum of Y", "Balance"})
+        d.AddMathField(QString::fromLatin1(operand));
+    d.setControlType(int(ReportControlKind::MathResult));
+    EXPECT_EQ(d.ControlBackColor(), 0xFFFFFF);
+    d.setData(QStringLiteral("(Sum of X) / (Sum of Y)* 100"));
+    d.setDataDesc(QStringLiteral("(Sum of X) / (Sum of Y)* 100"));
+    EXPECT_EQ(d.cmbOperator->currentText(), QStringLiteral("/ (divide)"));
+    EXPECT_TRUE(d.chkAsPercent->isChecked());
+    EXPECT_EQ(d.Data(), QStringLiteral("(Sum of X) / (Sum of Y)* 100"));
+    // Any other operator clears and disables "As Percentage".
+    d.cmbOperator->setCurrentIndex(0);
+    EXPECT_FALSE(d.chkAsPercent->isChecked());
+    EXPECT_FALSE(d.chkAsPercent->isEnabled());
+    EXPECT_EQ(d.Data(), QStringLiteral("(Sum of X) + (Sum of Y)"));
+    // An operand not offered falls back to the first.
+    frmRptCtlConfig other;
+    other.AddMathField(QStringLiteral("Sum of X"));
+    other.AddMathField(QStringLiteral("Sum of Y"));
+    other.setControlType(int(ReportControlKind::MathResult));
+    other.setData(QStringLiteral("(Gone) - (Sum of Y)"));
+    EXPECT_EQ(other.Data(), QStringLiteral("(Sum of X) - (Sum of Y)"));
+}
+
+TEST(ControlPropertiesDialog, AFileThatIsNoPictureIsRefusedAndThePathKept)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("logo.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QString notPicture = dir.filePath(QStringLiteral("notes.png"));
+    QFile file(notPicture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plain text");
+    file.close();
+
+    test::ScriptedMessages messages;
+    frmRptCtlConfig d;
+    d.setControlType(int(ReportControlKind::Picture));
+    d.setData(QStringLiteral("{None}"));
+    QString answer = picture;
+    d.choosePictureFile = [&](const QString&, QWidget*) { return answer; };
+    d.show();
+    QTest::mouseClick(d.cmdPath, Qt::LeftButton);
+    EXPECT_EQ(d.txtImageFile->text(), picture);
+    EXPECT_FALSE(d.picImage->pixmap().isNull());
+    answer = notPicture;
+    QTest::mouseClick(d.cmdPath, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("not a picture")));
+    EXPECT_EQ(d.txtImageFile->text(), picture);
+    QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+    EXPECT_EQ(d.Data(), picture);
+    EXPECT_EQ(d.DataDesc(), picture);
+}
+
+TEST(ControlPropertiesDialog, SeveralControlsStartTheFontDialogFromThePlainFontEachTime)
+{
+    frmRptCtlConfig d;
+    d.setControlType(frmRptCtlConfig::SeveralControls);
+    QList<ReportFont> starts;
+    d.chooseFont = [&](const ReportFont& start, QWidget*) {
+        starts << start;
+        return std::optional<ReportFont>(ReportFont{QStringLiteral("Arial"), 14, true});
+    };
+    d.show();
+    QTest::mouseClick(d.cmdFont, Qt::LeftButton);
+    QTest::mouseClick(d.cmdFont, Qt::LeftButton);
+    ASSERT_EQ(starts.size(), 2);
+    for (const ReportFont& f : starts) {
+        EXPECT_EQ(f.name, QStringLiteral("Times New Roman"));
+        EXPECT_EQ(f.size, 10);
+    }
+    EXPECT_TRUE(d.FontChanged());
+    EXPECT_EQ(d.ControlFont().name, QStringLiteral("Arial"));
+}
+
+// ---- the canvas ---------------------------------------------------------------------------------
+
+namespace {
+
+class ControlPropertiesTest : public test::DesignerTest {
+protected:
+    void TearDown() override
+    {
+        m_canvas.reset();
+        DesignerTest::TearDown();
+    }
+
+    ReportDesign& newReport()
+    {
+        m_canvas = std::make_unique<ReportDesign>(services());
+        m_canvas->resize(1200, 800);
+        m_canvas->show();
+        ReportKind type{0};
+        EXPECT_TRUE(m_canvas->NewReport(type, ReportGroupKind::Contact));
+        m_canvas->AddMap(fieldMap("clients", "Contacts", {{"Name", "Name", ft::Text}, {"State", "State", ft::Text},
+                                                          {"Balance", "Balance", ft::Currency}}));
+        // Each dialog the canvas shows is answered by the next scripted step.
+        m_canvas->runPropertiesDialog = [this](frmRptCtlConfig& d) {
+            d.show();
+            QApplication::processEvents();
+            ++m_dialogs;
+            const auto step = m_steps.isEmpty() ? std::function<void(frmRptCtlConfig&)>() : m_steps.takeFirst();
+            if (step)
+                step(d);
+            if (d.isVisible())
+                QTest::mouseClick(d.cmdOkay, Qt::LeftButton);
+        };
+        QApplication::processEvents();
+        return *m_canvas;
+    }
+
+    static void cancel(frmRptCtlConfig& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); }
+
+    std::unique_ptr<ReportDesign> m_canvas;
+    QList<std::function<void(frmRptCtlConfig&)>> m_steps;
+    int m_dialogs = 0;
+};
+
+} // namespace
+
+TEST_P(ControlPropertiesTest, AnAddedControlAsksItsContentAndACancelTakesItAway)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    m_steps << cancel;
+    c.tbAddDataControl();
+    ASSERT_NE(c.control(0), nullptr);
+    EXPECT_TRUE(c.control(0)->isHidden());
+    EXPECT_TRUE(c.selection().isEmpty());
+
+    m_steps << [](frmRptCtlConfig& d) { d.lbxFields->setCurrentRow(2); };
+    c.tbAddDataControl();
+    ReportControlWidget* field = c.control(1);
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isHidden());
+    EXPECT_EQ(field->settings().Data, QStringLiteral("clients.Balance"));
+    EXPECT_EQ(field->shownText(), QStringLiteral("[Balance]"));
+
+    m_steps << [](frmRptCtlConfig& d) {
+        d.rtfData->selectAll();
+        QTest::keyClicks(d.rtfData, QStringLiteral("Total"));
+    };
+    c.tbAddTextControl();
+    ReportControlWidget* label = c.control(2);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->settings().Data, QStringLiteral("Total"));
+    EXPECT_EQ(m_dialogs, 3);
+
+    // A double click on a placed control edits it; a font chosen and then
+    // cancelled leaves the control as it was.
+    m_steps << [](frmRptCtlConfig& d) {
+        d.chooseFont = [](const ReportFont&, QWidget*) { return std::optional<ReportFont>(ReportFont{QStringLiteral("Arial"), 20}); };
+        QTest::mouseClick(d.cmdFont, Qt::LeftButton);
+        cancel(d);
+    };
+    QTest::mouseDClick(label, Qt::LeftButton, {}, {2, 2});
+    EXPECT_EQ(m_dialogs, 4);
+    EXPECT_EQ(label->settings().FontName, QStringLiteral("Times New Roman"));
+    EXPECT_FALSE(label->isHidden());
+
+    // Saved and stored as shown; the cancelled control is not stored.
+    m_propertyAnswers << QStringLiteral("Bound");
+    ASSERT_TRUE(c.tbSave());
+    EXPECT_EQ(storedControls(c.document().rpt()->id()), 2);
+}
+
+TEST_P(ControlPropertiesTest, SeveralControlsTakeOnlyWhatWasChosen)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    c.tbAddTextControl();
+    c.tbAddLogo();
+    ASSERT_EQ(m_dialogs, 2);
+    ReportControlWidget* label = c.control(0);
+    ReportControlWidget* picture = c.control(1);
+    const ReportControl pictureBefore = picture->settings();
+    c.SelectControl(label);
+    c.AddToSelection(1, picture);
+    m_steps << [](frmRptCtlConfig& d) {
+        d.txtProperties[0]->setFocus();
+        QTest::keyClicks(d.txtProperties[0], QStringLiteral("0.5"));
+    };
+    ASSERT_TRUE(c.tbControlProperties());
+    EXPECT_EQ(label->settings().Height, 720);
+    EXPECT_EQ(picture->settings().Height, pictureBefore.Height) << "a picture keeps its size";
+    EXPECT_EQ(picture->settings().Data, pictureBefore.Data);
+    EXPECT_EQ(label->settings().Data, QStringLiteral("ReportControl1"));
+}
+
+TEST_P(ControlPropertiesTest, GroupSectionsAreAddedWithTheirFieldAndDeletedWithTheirControls)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    test::ScriptedMessages messages;
+    ReportDesign& c = newReport();
+    ReportDef& def = *c.document().rpt();
+    ASSERT_EQ(def.NumSections(), 5);
+    // A label in the detail section and one in the page footer.
+    c.SelectSection(2);
+    c.tbAddTextControl();
+    c.SelectSection(4);
+    c.tbAddTextControl();
+
+    // A cancelled grouping field takes the new pair away again.
+    m_steps << cancel;
+    c.tbAddSection();
+    EXPECT_EQ(def.NumSections(), 5);
+    EXPECT_EQ(c.control(0)->settings().ContainerIndex, 2);
+    EXPECT_EQ(c.control(1)->settings().ContainerIndex, 4);
+
+    m_steps << [](frmRptCtlConfig& d) {
+        d.lbxFields->setCurrentRow(1);
+        d.chkKeepTogether->setChecked(true);
+    };
+    c.tbAddSection();
+    ASSERT_EQ(def.NumSections(), 7);
+    EXPECT_EQ(def.Sections(2).Data, QStringLiteral("clients.State"));
+    EXPECT_EQ(def.Sections(2).DataDesc, QStringLiteral("State"));
+    EXPECT_EQ(def.Sections(4).Data, QStringLiteral("clients.State"));
+    EXPECT_TRUE(def.Sections(4).KeepTogether);
+    EXPECT_EQ(def.Sections(2).Height, 740);
+    EXPECT_EQ(c.currentSection(), 2);
+    EXPECT_TRUE(c.groupSectionSelected());
+    EXPECT_EQ(c.control(0)->settings().ContainerIndex, 3) << "the detail moved one down";
+    EXPECT_EQ(c.control(1)->settings().ContainerIndex, 6) << "the page footer two";
+
+    // A label in the group footer: deleting the group asks, No keeps all.
+    c.SelectSection(4);
+    c.tbAddTextControl();
+    ASSERT_EQ(c.control(2)->settings().ContainerIndex, 4);
+    c.SelectSection(2);
+    messages.answer(vbNo);
+    c.tbDeleteSection();
+    EXPECT_EQ(def.NumSections(), 7);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.titles().first(), QStringLiteral("Confirm Section Delete"));
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("contain controls which will be also deleted")));
+    messages.answer(vbYes);
+    c.tbDeleteSection();
+    ASSERT_EQ(def.NumSections(), 5);
+    EXPECT_TRUE(c.control(2)->isHidden());
+    EXPECT_EQ(c.control(0)->settings().ContainerIndex, 2);
+    EXPECT_EQ(c.control(1)->settings().ContainerIndex, 4);
+    // The selection is at a fixed section now, so the group commands are off.
+    EXPECT_FALSE(c.groupSectionSelected());
+
+    // Stored, read back and run: the report still prints its labels.
+    m_propertyAnswers << QStringLiteral("Grouped");
+    ASSERT_TRUE(c.tbSave());
+    const qint32 id = def.id();
+    EXPECT_EQ(storedControls(id), 2);
+    ReportDef& stored = cached(id);
+    EXPECT_EQ(stored.NumSections(), 5);
+    QString error;
+    const std::vector<ReportPage> pages = runLabels(stored, error);
+    ASSERT_FALSE(pages.empty()) << error.toStdString();
+    int labels = 0;
+    for (const PageItem& item : pages.front().items)
+        labels += item.kind == PageItemKind::Text && item.text.startsWith(QStringLiteral("ReportControl"));
+    EXPECT_EQ(labels, 2);
+}
+
+TEST_P(ControlPropertiesTest, AtMostThreeGroupsAndOnlyGroupSectionsAreRemoved)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ReportDesign& c = newReport();
+    ReportDef& def = *c.document().rpt();
+    for (int i = 0; i < 4; ++i)
+        c.tbAddSection();
+    EXPECT_EQ(def.NumSections(), 11);
+    EXPECT_EQ(m_dialogs, 3);
+    for (int fixed : {0, 1, 5, 9, 10}) {
+        c.SelectSection(fixed);
+        EXPECT_FALSE(c.groupSectionSelected()) << fixed;
+        c.tbDeleteSection();
+        EXPECT_EQ(def.NumSections(), 11) << fixed;
+        EXPECT_FALSE(c.tbSectionField()) << fixed;
+    }
+    // Colour and auto shrink of any section; auto shrink alone is no change.
+    int colourAsked = 0;
+    c.pickColor = [&](qint32) { ++colourAsked; return qint32(0x00FF00); };
+    c.SelectSection(0);
+    c.tbSectionColor();
+    EXPECT_EQ(def.Sections(0).BackColor, 0x00FF00);
+    m_propertyAnswers << QStringLiteral("Shrinking");
+    ASSERT_TRUE(c.tbSave());
+    c.tbSectionCanShrink(true);
+    EXPECT_TRUE(def.Sections(0).CanShrink);
+    EXPECT_FALSE(c.document().isChanged());
+}
+
+TAVRELL_BOTH_ENGINES(ControlPropertiesTest);

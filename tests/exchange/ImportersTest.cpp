@@ -1,0 +1,385 @@
+#include "exchange/BillingAccountImport.h"
+#include "exchange/CommitmentImport.h"
+#include "exchange/ContactImport.h"
+#include "exchange/ContactsExport.h"
+#include "exchange/ImportDriver.h"
+#include "exchange/ImportFile.h"
+#include "exchange/ImportTargets.h"
+#include "exchange/ProjectImport.h"
+
+#include "billing/BillingBalances.h"
+#include "foundation/Currency.h"
+#include "foundation/DBase.h"
+#include "foundation/SqlDialect.h"
+#include "support/DbFixture.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::exchange;
+
+namespace {
+
+constexpr int importer = 3;   // the importing user, who sees employees 3 and 7
+
+// Two user fields on each contact value table: a date and a text.
+UserFieldSource testUserFields()
+{
+    return [](const QString& table) -> QList<ImportUserField> {
+        if (table == QLatin1String("clntudf"))
+            return {{QStringLiteral("udf1"), QStringLiteral("Birthday"), FieldType::Date},
+                    {QStringLiteral("udf2"), QStringLiteral("Hobby"), FieldType::Text}};
+        if (table == QLatin1String("clntudf2"))
+            return {{QStringLiteral("udf1"), QStringLiteral("Net Worth"), FieldType::Number}};
+        if (table == QLatin1String("projudf"))
+            return {{QStringLiteral("udf1"), QStringLiteral("Budget"), FieldType::Number}};
+        return {};
+    };
+}
+
+} // namespace
+
+class ImportersTest : public test::DbTest {
+protected:
+    ImportOptions options(bool createNew = true)
+    {
+        ImportOptions o;
+        o.createNewContact = createNew;
+        o.ownerId = importer;
+        o.visibility = Visibility::owners({3, 7});
+        o.defaults.addressUse = 1;
+        return o;
+    }
+    /// Imports `csv` in `mode` through the driver; the status lines.
+    QStringList run(ImportExportMode mode, const QString& csv, ImportRecordWriter& writer, int batch = 200)
+    {
+        const ImportFileContent content = ImportFileReader::parse(csv, FieldSeparator::Comma);
+        EXPECT_TRUE(content.problems.isEmpty());
+        const FieldMap map(content.header, ImportTargets(testUserFields()), mode);
+        QStringList lines;
+        ImportObserver observer;
+        observer.status = [&](const QString& l) { lines.append(l); };
+        ImportDriver::ImportRecords(db(), content.records, map, writer, observer, batch);
+        return lines;
+    }
+    QStringList contacts(bool createNew, const QString& csv, std::function<bool(int)> rights = {})
+    {
+        ImportOptions o = options(createNew);
+        o.hasRight = std::move(rights);
+        ContactImporter writer(o);
+        return run(ImportExportMode::ImportContacts, csv, writer);
+    }
+    int addContact(int owner, const QString& name, int addrUse = 0)
+    {
+        return int(db().insertReturningKey(
+            QStringLiteral("INSERT INTO clients (Name, Surname, userid, Addr_Use, PersType, Phone1) VALUES (?, ?, ?, ?, 'Client', 7)"),
+            {name, name.section(u' ', -1), owner, addrUse}));
+    }
+    QString column(int id, const QString& col)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM clients WHERE id = ?").arg(col), {id}).toString();
+    }
+    QList<int> idsNamed(const QString& name)
+    {
+        QList<int> out;
+        db().readRows(QStringLiteral("SELECT id FROM clients WHERE Name = ? ORDER BY id"), {name}, [&](QSqlQuery& q) {
+            while (q.next())
+                out.append(q.value(0).toInt());
+        });
+        return out;
+    }
+    int count(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toInt(); }
+};
+
+TEST_P(ImportersTest, NewContactsTakeTheirPartsAddressesTypesAndUserFields)
+{
+    const QString regional = QLocale().toString(QDate(2003, 12, 31), QLocale::ShortFormat);
+    const QStringList lines = contacts(true, QStringLiteral(
+        "Salutation,Full Name,Home Address,Office Address,Other Address,Person Type,Birthday,Hobby,Net Worth,Email\n"
+        "Dear Jo,Mr. Joseph Q Public Jr.,1 Home Rd,2 Office Pl,3 Other Way,Golfer,12312003,Chess,12.5,jo@x.org\n"
+        "Hi,Ann Lee,,,,golfer,\"%1\",,abc,\n"
+        "Hi,Ann Lee,,,,Unspecified,,,,\n").arg(regional));
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("1.  Importing Mr. Joseph Q Public Jr. "));
+    EXPECT_EQ(lines[1], QStringLiteral("2.  IMPORTING ANN LEE  WARNING: INVALID NUMBER NET WORTH"));
+    const int jo = idsNamed(QStringLiteral("Mr. Joseph Q Public Jr.")).value(0);
+    ASSERT_GT(jo, 0);
+    struct Expect {
+        const char* column;
+        const char* value;
+    };
+    const Expect expected[] = {
+        {"Salute", "Mr."}, {"FirstNme", "Joseph"}, {"Surname", "Public"}, {"Suffix", "Jr."},
+        {"dear", "Dear Jo"},                              // the salutation kept though it comes first
+        {"HAddress", "2 Office Pl"}, {"OAddress", "1 Home Rd"}, {"TAddress", "3 Other Way"},   // office in use
+        {"PersType", "Golfer"}, {"Addr_Use", "1"}, {"Phone4", "5"}, {"userid", "3"}, {"Email", "jo@x.org"},
+    };
+    for (const Expect& e : expected)
+        EXPECT_EQ(column(jo, QString::fromLatin1(e.column)), QString::fromLatin1(e.value)) << e.column;
+    const QList<int> ann = idsNamed(QStringLiteral("Ann Lee"));
+    ASSERT_EQ(ann.size(), 2) << "a new contact for every record";
+    EXPECT_EQ(column(ann[0], QStringLiteral("PersType")), QStringLiteral("Golfer")) << "the type's own spelling";
+    EXPECT_EQ(column(ann[1], QStringLiteral("PersType")), QStringLiteral("Unspecified"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'persontypes' AND Descrpn = 'Golfer'")), 1)
+        << "one code row for a type differing in case";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE Descrpn = 'Unspecified'")), 0);
+    const auto udf = [&](const char* table, const char* col, int id) {
+        return db().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(QLatin1String(col), QLatin1String(table)), {id}).toString();
+    };
+    EXPECT_EQ(udf("clntudf", "udf1", jo), udf("clntudf", "udf1", ann[0])) << "digits and the regional form store one key";
+    EXPECT_FALSE(udf("clntudf", "udf1", jo).isEmpty());
+    EXPECT_EQ(udf("clntudf", "udf2", jo), QStringLiteral("Chess"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM clntudf2 WHERE id = ?"), {ann[1]}), 1)
+        << "both value rows even with nothing in them";
+}
+
+TEST_P(ImportersTest, MatchingByNameAmongTheVisibleContacts)
+{
+    const int smith = addContact(3, QStringLiteral("John Smith"), 0);
+    const int twinA = addContact(3, QStringLiteral("Pat Twin"));
+    const int twinB = addContact(7, QStringLiteral("Pat Twin"));
+    const int hidden = addContact(9, QStringLiteral("Hid Den"));
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* expected;
+    };
+    const QStringList lines = contacts(false, QStringLiteral(
+        "Full Name,Home Address,Office Phone\n"
+        "JOHN SMITH,9 Elm St,555-1000\n"
+        "Pat Twin,,\n"
+        "Hid Den,,\n"
+        "O'Brien,,\n"));
+    const Case cases[] = {
+        {"one match without regard to case is updated, its name rebuilt from the record's", "1.  Updating JOHN SMITH ", nullptr},
+        {"several matches: a new one, and said", "2.  Importing Pat Twin  (2 contacts are named so: a new one was added.)", nullptr},
+        {"another owner's contact is left alone", "3.  Importing Hid Den ", nullptr},
+        {"an apostrophe is a name like any other", "4.  Importing O'Brien ", nullptr},
+    };
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[i], QString::fromLatin1(cases[i].line)) << cases[i].name;
+    EXPECT_EQ(column(smith, QStringLiteral("HAddress")), QStringLiteral("9 Elm St")) << "home is in use on this contact";
+    EXPECT_EQ(column(smith, QStringLiteral("POffice")), QStringLiteral("555-1000"));
+    EXPECT_EQ(column(smith, QStringLiteral("Addr_Use")), QStringLiteral("0"));
+    EXPECT_EQ(column(smith, QStringLiteral("Phone1")), QStringLiteral("7")) << "a matched contact keeps its phone boxes";
+    EXPECT_EQ(column(smith, QStringLiteral("PersType")), QStringLiteral("Client"));
+    EXPECT_EQ(idsNamed(QStringLiteral("Pat Twin")).size(), 3);
+    EXPECT_NE(column(twinA, QStringLiteral("lastmodby")), QString::number(importer));
+    EXPECT_NE(column(twinB, QStringLiteral("lastmodby")), QString::number(importer));
+    EXPECT_EQ(idsNamed(QStringLiteral("Hid Den")).size(), 2);
+    EXPECT_NE(column(hidden, QStringLiteral("lastmodby")), QString::number(importer));
+}
+
+TEST_P(ImportersTest, AContactTheUserMayNotAddIsRefusedAlone)
+{
+    // Right 16: "Create/Delete Non-Clients".
+    const QStringList lines = contacts(true, QStringLiteral("Full Name,Person Type\nAl One,Prospect\nBea Two,Client\n"),
+                                       [](int right) { return right != 16; });
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1.  UNABLE TO IMPORT/UPDATE RECORD."))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("2.  Importing Bea Two "));
+    EXPECT_TRUE(idsNamed(QStringLiteral("Al One")).isEmpty());
+    EXPECT_EQ(idsNamed(QStringLiteral("Bea Two")).size(), 1);
+}
+
+TEST_P(ImportersTest, BillingAccountsWithTheirOpeningRows)
+{
+    struct Case {
+        const char* key;
+        const char* name;
+        const char* opening;
+        const char* retainer;
+        int invoiceType;     // -1: no invoice row
+        const char* total;
+        int fundsType;       // -1: no funds row
+        const char* amount;
+    };
+    const Case cases[] = {
+        {"open", "opening balance", "1500", "", 10, "1500", -1, ""},
+        {"both", "both", "10.50", "500", 10, "10.5", 5, "500"},
+        {"negbal", "negative balance as a credit", "-200", "0", 5, "200", -1, ""},
+        {"negret", "negative retainer as a withdrawal", "", "-25", -1, "", 2, "25"},
+        {"zero", "zero and text add nothing", "0", "abc", -1, "", -1, ""},
+    };
+    QString csv = QStringLiteral("Full Name,Billing Account Name/#,Opening Balance,Opening Retainer Balance\n");
+    for (const Case& c : cases)
+        csv += QStringLiteral("Client %1,BA-%1,%2,%3\n").arg(QLatin1String(c.key), QLatin1String(c.opening),
+                                                              QLatin1String(c.retainer));
+    BillingAccountImporter writer(options());
+    const QStringList lines = run(ImportExportMode::ImportBillingAccounts, csv, writer);
+    EXPECT_EQ(lines.value(1), QStringLiteral("     Importing Billing Account - BA-open ")) << lines.join(u'\n').toStdString();
+    for (const Case& c : cases) {
+        const QString number = QStringLiteral("BA-") + QLatin1String(c.key);
+        const int account = db().scalar(QStringLiteral("SELECT id FROM files WHERE intype = 3 AND accnum = ?"), {number}).toInt();
+        ASSERT_GT(account, 0) << c.name;
+        const QVariant type = db().scalar(QStringLiteral("SELECT type FROM invoice WHERE accid = ?"), {account});
+        EXPECT_EQ(type.isValid() ? type.toInt() : -1, c.invoiceType) << c.name;
+        if (c.invoiceType >= 0)
+            EXPECT_EQ(Currency::fromRaw(db().scalar(QStringLiteral("SELECT Total FROM invoice WHERE accid = ?"), {account}).toLongLong()),
+                      *Currency::parse(QString::fromLatin1(c.total))) << c.name;
+        const QVariant funds = db().scalar(QStringLiteral("SELECT type FROM funds WHERE accid = ?"), {account});
+        EXPECT_EQ(funds.isValid() ? funds.toInt() : -1, c.fundsType) << c.name;
+        const auto stored = [&](const char* col) {
+            return Currency::fromRaw(db().scalar(QStringLiteral("SELECT %1 FROM files WHERE id = ?").arg(QLatin1String(col)),
+                                                 {account}).toLongLong());
+        };
+        const Currency balance = stored("balance");
+        const Currency retainer = stored("fundsbal");
+        DBase::Transaction tx(db());
+        const billing::AccountBalances rows = billing::RecomputeBalances(db(), account);
+        EXPECT_EQ(balance, rows.receivable) << c.name << ": the balance follows the rows";
+        EXPECT_EQ(retainer, rows.retainer) << c.name;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM invoice WHERE accid = ? AND theText = 'Transfer In'"), {account}).toInt()
+                      + db().scalar(QStringLiteral("SELECT COUNT(*) FROM funds WHERE accid = ? AND theText = 'Transfer In'"), {account}).toInt(),
+                  (c.invoiceType >= 0) + (c.fundsType >= 0)) << c.name;
+    }
+}
+
+TEST_P(ImportersTest, ARecordTheDatabaseRefusesLeavesNeitherItsContactNorItsAccount)
+{
+    BillingAccountImporter writer(options());
+    const QString nul(QChar(0));
+    const QStringList lines = run(ImportExportMode::ImportBillingAccounts,
+                                  QStringLiteral("Full Name,Billing Account Name/#,Billing Account Title\n"
+                                                 "Good One,G1,Fine\nBad One,B1,Bro%1ken\nGood Two,G2,Fine\n").arg(nul),
+                                  writer, 10);
+    EXPECT_EQ(idsNamed(QStringLiteral("Bad One")).size(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE accnum = 'B1'")), 0);
+    EXPECT_EQ(idsNamed(QStringLiteral("Good One")).size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE intype = 3")), 2);
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("2.  Unable to import/update record."))) << lines.join(u'\n').toStdString();
+}
+
+TEST_P(ImportersTest, CommitmentsWithTheirLinksOrTheirRefusals)
+{
+    const int ann = addContact(3, QStringLiteral("Ann Lee"));
+    addContact(9, QStringLiteral("Hid Den"));
+    const int project = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO files (intype, accnum, ownerid) VALUES (1, 'P-1', ?)"), {ann}));
+    db().Execute(QStringLiteral("INSERT INTO files (intype, accnum, ownerid) VALUES (3, 'BA-1', ?)"), {ann});
+    CommitmentImporter writer(options());
+    const QLocale locale;
+    const QStringList lines = run(ImportExportMode::ImportSchedule, QStringLiteral(
+        "Date,Start Time,End Time,Description,Contact,Project\n"
+        "12312026,9:30,10:00,Review,ann lee,P-1\n"
+        "\"%1\",,,To do,Hid Den,BA-1\n"
+        "02302026,,,Bad date,,\n"
+        "\"%2\",,,,,\n").arg(locale.toString(QDate(2026, 12, 30), QLocale::ShortFormat),
+                             locale.toString(QDate(2026, 12, 29), QLocale::ShortFormat)),
+        writer);
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("1.  Importing ") + locale.toString(QDate(2026, 12, 31), QLocale::ShortFormat) + u' ');
+    EXPECT_EQ(lines[1], QStringLiteral("2.  Importing ") + locale.toString(QDate(2026, 12, 30), QLocale::ShortFormat)
+                            + QStringLiteral("  WARNING: CONTACT NAME Hid Den NOT FOUND. WARNING: Project BA-1 NOT FOUND."));
+    EXPECT_EQ(lines[2], QStringLiteral("3.  ERROR: INVALID DATE, NOT CREATED."));
+    EXPECT_EQ(lines[3], QStringLiteral("4.  ERROR: NO DESCRIPTION, NOT CREATED."));
+    struct Row {
+        int client, accid;
+        bool task;
+        QString start;
+    };
+    QList<Row> rows;
+    db().readRows(QStringLiteral("SELECT client_id, accid, IsTask, StartT, userid, Type, Priority FROM reminder ORDER BY StartD DESC"),
+                  {}, [&](QSqlQuery& q) {
+                      while (q.next()) {
+                          rows.append({q.value(0).toInt(), q.value(1).toInt(),
+                                       SqlDialect::fromStorage(q.value(2), ColumnType::Boolean).toBool(),
+                                       SqlDialect::fromStorage(q.value(3), ColumnType::Date).toDateTime().time().toString()});
+                          EXPECT_EQ(q.value(4).toInt(), importer);
+                          EXPECT_EQ(q.value(5).toInt(), 8);
+                          EXPECT_EQ(q.value(6).toInt(), 3);
+                      }
+                  });
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].client, ann);
+    EXPECT_EQ(rows[0].accid, project);
+    EXPECT_FALSE(rows[0].task);
+    EXPECT_EQ(rows[0].start, QStringLiteral("09:30:00"));
+    EXPECT_EQ(rows[1].client, 0);
+    EXPECT_TRUE(rows[1].task) << "an empty start time makes a to-do";
+}
+
+TEST_P(ImportersTest, AnExportReadBackRestoresTheContacts)
+{
+    const int ann = int(db().insertReturningKey(
+        QStringLiteral("INSERT INTO clients (Name, Salute, FirstNme, Surname, userid, Addr_Use, HAddress, OAddress, TCity, "
+                       "Field1, Field3, PersType, dear, Comments) VALUES ('Dr. Ann Lee', 'Dr.', 'Ann', 'Lee', 3, 2, "
+                       "'7 Other Rd', '1 Home St', 'Officeville', 'Lee, \"A\" & Co', '123', 'Client', 'Dear Ann', ?)"),
+        {QStringLiteral("line one\r\nline two")}));
+    ExportRequest request;
+    request.file = tempPath(QStringLiteral("round.csv"));
+    request.visibility = Visibility::owners({3});
+    ContactsExport::ExportContactstoCSV(db(), request);
+    db().Execute(QStringLiteral("DELETE FROM clients"));
+
+    ImportOptions o = options();
+    o.defaults.addressUse = 2;
+    ContactImporter writer(o);
+    const ImportFileContent content = ImportFileReader::readFile(request.file, FieldSeparator::Comma);
+    const FieldMap map(content.header, ImportTargets(), ImportExportMode::ImportContacts);
+    ImportDriver::ImportRecords(db(), content.records, map, writer, {});
+    const QList<int> ids = idsNamed(QStringLiteral("Dr. Ann Lee"));
+    ASSERT_EQ(ids.size(), 1) << ann;
+    for (const char* col : {"HAddress", "OAddress", "TCity", "Field1", "Field3", "PersType", "dear", "Comments", "Salute"}) {
+        const QString expected = QString::fromLatin1(col) == QLatin1String("HAddress") ? QStringLiteral("7 Other Rd")
+                               : QString::fromLatin1(col) == QLatin1String("OAddress") ? QStringLiteral("1 Home St")
+                               : QString::fromLatin1(col) == QLatin1String("TCity")    ? QStringLiteral("Officeville")
+                               : QString::fromLatin1(col) == QLatin1String("Field1")   ? QStringLiteral("Lee, \"A\" & Co")
+                               : QString::fromLatin1(col) == QLatin1String("Field3")   ? QStringLiteral("123")
+                               : QString::fromLatin1(col) == QLatin1String("PersType") ? QStringLiteral("Client")
+                               : QString::fromLatin1(col) == QLatin1String("dear")     ? QStringLiteral("Dear Ann")
+                               : QString::fromLatin1(col) == QLatin1String("Comments") ? QStringLiteral("line one\r\nline two")
+                                                                                       : QStringLiteral("Dr.");
+        EXPECT_EQ(column(ids.first(), QString::fromLatin1(col)), expected) << col;
+    }
+}
+
+TEST_P(ImportersTest, ProjectsWithTheirClassesDatesAndUserFields)
+{
+    db().Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('projtypes', 'Estate', 4, 0)"));
+    ImportOptions o = options();
+    o.hasRight = [](int right) { return right != 16; };   // no new non-clients
+    ProjectImporter writer(o);
+    const QStringList lines = run(ImportExportMode::ImportProjects, QStringLiteral(
+        "Full Name,Person Type,Project Name/Number,Project Class,Project Date Opened,Status,Budget\n"
+        "Ann Lee,Client,P-1,estate,12312026,Open,1500\n"
+        "Bob Oak,Client,P-2,Trust,13312026,Closed,\n"
+        "Cy Pine,Client,P-3,trust,,,\n"
+        "Dee Fir,Prospect,P-4,Trust,,,\n"), writer);
+    const QStringList expected = {"1.  Importing Ann Lee ", "     Importing Project - P-1 ", "2.  Importing Bob Oak ",
+                                  "     IMPORTING PROJECT - P-2  WARNING: INVALID DATE PROJECT DATE OPENED",
+                                  "3.  Importing Cy Pine ", "     Importing Project - P-3 "};
+    ASSERT_EQ(lines.size(), 7) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.mid(0, 6), expected) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("4.  UNABLE TO IMPORT/UPDATE RECORD."))) << lines[6].toStdString();
+    struct Expect {
+        const char* number;
+        int type;
+        QDate opened;
+        const char* owner;
+    };
+    const Expect expects[] = {{"P-1", 4, QDate(2026, 12, 31), "Ann Lee"}, {"P-2", 5, QDate(), "Bob Oak"}, {"P-3", 5, QDate(), "Cy Pine"}};
+    for (const Expect& e : expects) {
+        QVariantList row;
+        db().readRows(QStringLiteral("SELECT f.Type, f.DateOpen, c.Name, f.id FROM files f JOIN clients c ON c.id = f.ownerid "
+                                     "WHERE f.intype = 1 AND f.accnum = ?"),
+                      {QString::fromLatin1(e.number)}, [&](QSqlQuery& q) {
+                          if (q.next())
+                              row = {q.value(0), SqlDialect::fromStorage(q.value(1), ColumnType::Date), q.value(2), q.value(3)};
+                      });
+        ASSERT_EQ(row.size(), 4) << e.number;
+        EXPECT_EQ(row[0].toInt(), e.type) << e.number << ": a class differing in case is the same code, a new one added once";
+        EXPECT_EQ(row[1].toDateTime().date(), e.opened) << e.number;
+        EXPECT_EQ(row[2].toString(), QString::fromLatin1(e.owner)) << e.number;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM projudf WHERE id = ?"), {row[3]}), 1) << e.number;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM choices WHERE tag = 'projtypes'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM files WHERE accnum = 'P-4'")), 0) << "no project without its contact";
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT udf1 FROM projudf WHERE id = (SELECT id FROM files WHERE accnum = 'P-1')"))
+                     .toString().isEmpty());
+}
+
+TAVRELL_BOTH_ENGINES(ImportersTest);

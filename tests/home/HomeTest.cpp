@@ -1,0 +1,639 @@
+#include "foundation/AppMsgBox.h"
+#include "foundation/DateText.h"
+#include "home/TodayModel.h"
+#include "home/ui/Home.h"
+
+#include "HomeTestOffice.h"
+#include "activities/ScriptedEditor.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::activities;
+using namespace tavrell::home;
+using namespace tavrell::test;
+
+namespace {
+
+class HomeTest : public HomeDbTest {
+protected:
+    void TearDown() override
+    {
+        m_tester.reset();
+        m_menus = {};
+        m_toolbar.reset();
+        m_window.reset();
+        HomeDbTest::TearDown();
+    }
+
+    Home* open(int newsDelay = 5)
+    {
+        TasksServices tasks{db(), m_session, *m_stamps};
+        tasks.today = Today;
+        tasks.makeEditor = [this](const ActivityContext&, QWidget*) { return std::make_unique<ForwardingEditor>(m_editor); };
+        HomeServices services{tasks, *m_options};
+        services.newsDelay = newsDelay;
+        services.news = &m_news;
+        services.homeActive = [] { return true; };
+        services.openWindow = [this](const shell::OpenRequest& request) { m_opened << request; };
+        services.canOpen = [](ViewKind kind) { return kind != ViewKind::WebBrowser; };
+        services.showMessage = [this](const shell::ReceivedMessage& message, QWidget*) {
+            m_shownMessages << message.text;
+            return m_messageOutcome;
+        };
+        services.pickRecord = [this](RecordKind kind, QWidget*) {
+            m_picked << kind;
+            return m_pickAnswer;
+        };
+        services.businessCard = [this](int contactId, QWidget*) { m_cards << contactId; };
+        services.runReport = [this](qint32 reportId, const QStringList& names, const QList<int>& ids) {
+            m_reports << QString("run %1 for %2 %3").arg(reportId).arg(names.join(",")).arg(ids.value(0));
+        };
+        services.selectReports = [this](const QStringList& names, const QList<int>& ids, QWidget*) {
+            m_reports << QString("select for %1 %2").arg(names.join(",")).arg(ids.value(0));
+        };
+        services.addHistory = [this](int contactId, const QString& text, QWidget*) {
+            m_histories << QString::number(contactId) + ": " + text;
+            return m_historySaved;
+        };
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(980, 560);
+        auto* home = new Home(std::move(services), m_window.get());
+        home->setGeometry(0, 0, 980, 560);
+        m_tester = std::make_unique<QAbstractItemModelTester>(home->model(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_menus = shell::ActionMenus::make(m_window.get());
+        home->GoMenu(m_menus);
+        home->tbLoad(0, {}, {});
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        m_toolbar = std::make_unique<QToolBar>();
+        home->GoTB(m_toolbar.get());
+        home->tbActivate();
+        m_home = home;
+        return home;
+    }
+    QAction* button(const QString& key) const
+    {
+        for (QAction* a : m_toolbar->actions())
+            if (a->data().toString() == key)
+                return a;
+        return nullptr;
+    }
+    QAction* menuItem(const QString& key) const
+    {
+        for (const QList<QAction*>* items : {&m_menus.mnMenu, &m_menus.mnSubMenu, &m_menus.mnMenu2})
+            for (QAction* a : *items)
+                if (a->data().toString() == key && a->isVisible())
+                    return a;
+        return nullptr;
+    }
+    int rowOf(const QString& text) const
+    {
+        const QList<TodayRow>& rows = m_home->model()->rows();
+        for (int r = 0; r < rows.size(); ++r)
+            if (rows[r].text == text)
+                return r;
+        return -1;
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const TodayRow& row : m_home->model()->rows())
+            if (!row.hidden)
+                out << row.text;
+        return out;
+    }
+    QPoint centreOf(int row) const
+    {
+        return m_home->gridToday->visualRect(m_home->model()->index(row, TodayModel::Text)).center();
+    }
+    void click(int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(m_home->gridToday->viewport(), button, {}, centreOf(row));
+    }
+    void key(int keyCode)
+    {
+        m_home->gridToday->setFocus();
+        QTest::keyClick(m_home->gridToday, Qt::Key(keyCode));
+    }
+    int currentRow() const { return m_home->gridToday->currentIndex().row(); }
+
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QToolBar> m_toolbar;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    shell::ActionMenus m_menus;
+    Home* m_home = nullptr;
+    ScriptedEditor m_editor;
+    QList<shell::OpenRequest> m_opened;
+    QStringList m_shownMessages;
+    shell::MessageOutcome m_messageOutcome = shell::MessageOutcome::Read;
+    QList<RecordKind> m_picked;
+    int m_pickAnswer = 0;
+    QList<int> m_cards;
+    QStringList m_reports;
+    QStringList m_histories;
+    bool m_historySaved = true;
+};
+
+} // namespace
+
+TEST_P(HomeTest, TheHeadingAndTheNotebookFollowThePlannerRight)
+{
+    struct Case {
+        const char* name;
+        bool planner;
+        QString heading;
+        int sevenths;
+        QString menuTitle;
+        int buttons;
+    };
+    const QString date = FormatLongDate(Today);
+    const Case cases[] = {
+        {"with the planner right", true, "Activities for " + date, 4, "Today's &Activities", 14},
+        {"without it", false, date, 3, "&Business Development", 0},
+    };
+    for (const Case& c : cases) {
+        if (c.planner)
+            m_session.rights.setLevelRights(QString(245, u'1'));
+        else
+            withoutRight(4);
+        Home* home = open();
+        EXPECT_EQ(home->lblDate->text(), c.heading) << c.name;
+        EXPECT_EQ(home->picDate->width(), 980 * c.sevenths / 7) << c.name;
+        EXPECT_EQ(m_menus.mnActions1->title(), c.menuTitle) << c.name;
+        EXPECT_EQ(m_menus.mnActions1->menuAction()->isVisible(), c.planner) << c.name << ": without news feeds nothing to offer";
+        EXPECT_EQ(m_toolbar->actions().size(), c.buttons) << c.name;
+        EXPECT_EQ(m_menus.mnActions2->title(), "&Lookup") << c.name;
+        EXPECT_TRUE(home->lblFiles->text() == " Files") << c.name;
+        EXPECT_LT(home->gridToday->geometry().right(), home->picDate->width()) << c.name;
+    }
+}
+
+TEST_P(HomeTest, FindChangesNothingStopUnloadNeverRefusesAndEachActivationRebuilds)
+{
+    Home* home = open();
+    const QStringList before = texts();
+    home->Find(12, true, true, true, 3);
+    EXPECT_EQ(texts(), before);
+    add({.text = "new item"});
+    home->tbActivate();
+    EXPECT_GE(rowOf("new item"), 0) << "activation reads the list again";
+    db().Execute("DELETE FROM reminder");
+    home->tbActivate();
+    EXPECT_EQ(rowOf("new item"), -1) << "every activation, not only the first";
+    EXPECT_EQ(home->StopUnload(), 0);
+    EXPECT_EQ(m_shownMessages, QStringList{}) << "loading shows no message";
+}
+
+TEST_P(HomeTest, TheCommandsFollowTheSelectedRow)
+{
+    m_options->SaveOption(21, "Options", 0);
+    message("About nobody");
+    message("About Smith", 7, 1, 5);
+    const int project = add({.start = at(9), .text = "for a project"});
+    db().Execute("INSERT INTO files (id, accnum, title, intype) VALUES (40, 'P-1', 'Plan', 1)");
+    db().Execute("UPDATE reminder SET accid = 40 WHERE id = ?", {project});
+    const int attached = add({.start = at(11), .text = "with a file", .client = 7});
+    db().Execute("UPDATE reminder SET attachment = '/tmp/x.pdf' WHERE id = ?", {attached});
+    Home* home = open();
+
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList on;
+    };
+    const QStringList all{"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "GotoProject", "BusinessCard",
+                          "ChangetoCorrespondence", "attach", "emailtext", "emailattach"};
+    const Case cases[] = {
+        {"a heading", "Messages", {}},
+        {"a message without a contact", "About nobody", {"Edit", "Completed"}},
+        {"a message about a contact", "Smith - About Smith",
+         {"Edit", "Completed", "Goto", "BusinessCard", "ChangetoCorrespondence"}},
+        {"an activity with a project, no contact", "09:00 AM : (P) P-1 - for a project",
+         {"Edit", "Completed", "Delete", "CycleOneDay", "GotoProject", "emailtext"}},
+        {"an attachment while mail goes through links", "11:00 AM : Smith - with a file",
+         {"Edit", "Completed", "Delete", "CycleOneDay", "Goto", "BusinessCard", "ChangetoCorrespondence", "attach",
+          "emailtext"}},
+    };
+    for (const Case& c : cases) {
+        const int row = rowOf(c.text);
+        ASSERT_GE(row, 0) << c.name << ": " << texts().join(" | ").toStdString();
+        click(row);
+        ASSERT_EQ(currentRow(), row) << c.name;
+        for (const QString& k : all) {
+            const bool expected = c.on.contains(k);
+            if (QAction* b = button(k))
+                EXPECT_EQ(b->isEnabled(), expected) << c.name << ": button " << k.toStdString();
+            if (QAction* m = menuItem(k))
+                EXPECT_EQ(m->isEnabled(), expected) << c.name << ": menu " << k.toStdString();
+        }
+    }
+    ASSERT_TRUE(button("Edit") && menuItem("emailattach") && menuItem("GotoProject")) << "every command is there to enable";
+}
+
+TEST_P(HomeTest, DeleteNeverRemovesAMessageAndHidesOneCommitment)
+{
+    message("Keep me");
+    const int id = add({.text = "drop me"});
+    Home* home = open();
+    const int messageRow = rowOf("Keep me");
+    click(messageRow);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(m_messages.texts(), QStringList{}) << "no question for a message";
+    EXPECT_EQ(texts(), (QStringList{"", "Messages", "Keep me", "", "Today's Appointments", "", "Due Today", "drop me"}));
+
+    click(rowOf("drop me"));
+    m_messages.answer(vbNo);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(m_messages.titles(), QStringList{"Delete Commitment(s)?"});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 1) << "No keeps it";
+
+    m_messages.answer(vbYes);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 0);
+    EXPECT_FALSE(texts().contains("drop me")) << "the row is hidden in place";
+    EXPECT_TRUE(home->gridToday->isRowHidden(rowOf("drop me")));
+    EXPECT_EQ(m_stamps->GetDataChanged(ChangeKind::Schedule).isValid(), true);
+}
+
+TEST_P(HomeTest, F5RebuildsAndHomeAndEndGoToTheFirstAndLastItem)
+{
+    message("First");
+    add({.text = "middle"});
+    Home* home = open();
+    add({.text = "zz added"});
+    key(Qt::Key_F5);
+    EXPECT_GE(rowOf("zz added"), 0);
+    key(Qt::Key_Home);
+    EXPECT_EQ(currentRow(), rowOf("First"));
+    key(Qt::Key_End);
+    EXPECT_EQ(currentRow(), rowOf("zz added"));
+    (void)home;
+}
+
+TEST_P(HomeTest, DoubleClickAndEnterOpenTheItem)
+{
+    m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Headline", "https://n.example/1"}}}};
+    const int id = add({.text = "edit me"});
+    message("Read me");
+    Home* home = open();
+
+    click(rowOf("edit me"));
+    QTest::mouseDClick(home->gridToday->viewport(), Qt::LeftButton, {}, centreOf(rowOf("edit me")));
+    ASSERT_EQ(m_editor.shown.size(), 1) << "the double-click edits the commitment";
+    EXPECT_EQ(m_editor.shown.first().id, id);
+
+    click(rowOf("Read me"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(m_shownMessages, QStringList{"Read me"}) << "Enter opens the message";
+    EXPECT_EQ(db().scalar("SELECT viewed FROM message").toBool(), true) << "closed: kept as read";
+
+    m_messageOutcome = shell::MessageOutcome::Completed;
+    key(Qt::Key_Return);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 0) << "completed: removed";
+    EXPECT_FALSE(texts().contains("Read me"));
+    EXPECT_EQ(currentRow(), rowOf("edit me")) << "the selection moves on to the next item";
+    EXPECT_TRUE(home->commands().item) << "and the commands follow it";
+
+    click(rowOf("Headline"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(m_opened.size(), 0) << "no browser view in this program: the desktop's browser";
+}
+
+TEST_P(HomeTest, TheRightButtonSelectsTheRowAndOpensTheActionMenu)
+{
+    add({.text = "one"});
+    add({.text = "two"});
+    Home* home = open();
+    const int row = rowOf("two");
+    QTest::mousePress(home->gridToday->viewport(), Qt::RightButton, {}, centreOf(row));
+    EXPECT_EQ(currentRow(), row);
+    QTest::mouseRelease(home->gridToday->viewport(), Qt::RightButton, {}, centreOf(row));
+    EXPECT_TRUE(m_menus.mnActions1->isVisible());
+    m_menus.mnActions1->hide();
+    EXPECT_EQ(home->model()->index(row, TodayModel::Text).data(Qt::ToolTipRole).toString(), "two");
+
+    // The right button on the view beside the list selects the row at that height.
+    const int one = rowOf("one");
+    const QPoint beside(home->lblBackGround->geometry().left() + 2,
+                        home->gridToday->viewport()->mapTo(home, centreOf(one)).y());
+    QTest::mousePress(home, Qt::RightButton, {}, beside);
+    EXPECT_EQ(currentRow(), one);
+}
+
+TEST_P(HomeTest, AFailingRefreshLeavesTheListDrawnAndTellsOnce)
+{
+    message("Hi");
+    add({.text = "call"});
+    m_news.fail = true;
+    Home* home = open();
+    EXPECT_TRUE(home->gridToday->updatesEnabled());
+    EXPECT_FALSE(home->isLoading());
+    EXPECT_EQ(m_messages.texts(), QStringList{"The news feeds cannot be read."});
+    EXPECT_EQ(texts(), (QStringList{"", "Messages", "Hi", "", "Today's Appointments", "", "Due Today", "call"}))
+        << "what was read before the failure is shown";
+    home->tbActivate();
+    EXPECT_EQ(m_messages.texts().size(), 1) << "told once";
+    m_news.fail = false;
+    home->tbActivate();
+    m_news.fail = true;
+    home->tbActivate();
+    EXPECT_EQ(m_messages.texts().size(), 2) << "a new failure after a good refresh is told again";
+    EXPECT_TRUE(home->gridToday->updatesEnabled());
+}
+
+TEST_P(HomeTest, TheNewsTimerRefreshesInPlaceEveryDelay)
+{
+    struct Case {
+        const char* name;
+        int delay;
+        int ticks;
+        int refreshes;
+    };
+    const Case cases[] = {
+        {"delay 3: minutes 1 and 4", 3, 5, 2},
+        {"delay 0 counts as one minute", 0, 3, 3},
+    };
+    message("Hi");
+    for (const Case& c : cases) {
+        m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"Old", "o"}}}};
+        Home* home = open(c.delay);
+        const int reads = m_news.reads;
+        const int newsRow = home->todayList().newsRow();
+        m_news.feeds = {{.title = "News", .numberToShow = 1, .items = {{"New", "n"}}}};
+        for (int i = 0; i < c.ticks; ++i)
+            home->newsTick();
+        EXPECT_EQ(m_news.reads - reads, c.refreshes) << c.name;
+        EXPECT_EQ(texts().mid(newsRow), (QStringList{"", "News", "New"})) << c.name;
+        EXPECT_EQ(home->Timer1->interval(), 60000) << c.name;
+    }
+}
+
+TEST_P(HomeTest, KeysAreComparedExactly)
+{
+    Home* home = open();
+    home->tbClick("new");
+    EXPECT_TRUE(m_editor.shown.isEmpty()) << "\"new\" is not \"New\"";
+    home->tbClick("New");
+    EXPECT_EQ(m_editor.shown.size(), 1);
+    EXPECT_EQ(m_editor.shown.first().StartD, Today);
+    EXPECT_FALSE(m_editor.shown.first().StartT.isValid()) << "a new commitment starts untimed, today";
+}
+
+TEST_P(HomeTest, LookupAndNewRecordKeys)
+{
+    struct Case {
+        const char* key;
+        int answer;
+        QList<RecordKind> picked;
+        int opened;
+        ViewKind kind;
+        int id;
+        bool forceNew;
+    };
+    const Case cases[] = {
+        {"LookupAccount", 12, {RecordKind::Account}, 1, ViewKind::Accounts, 12, false},
+        {"LookupContact", 0, {RecordKind::Contact}, 0, ViewKind::None, 0, false},
+        {"NewBilling", 0, {}, 1, ViewKind::Billing, 0, true},
+        {"NewProject", 0, {}, 1, ViewKind::Projects, 0, true},
+    };
+    Home* home = open();
+    for (const Case& c : cases) {
+        m_opened.clear();
+        m_picked.clear();
+        m_pickAnswer = c.answer;
+        home->tbClick(c.key);
+        EXPECT_EQ(m_picked, c.picked) << c.key;
+        ASSERT_EQ(m_opened.size(), c.opened) << c.key;
+        if (c.opened) {
+            EXPECT_EQ(m_opened.first().kind, c.kind) << c.key;
+            EXPECT_EQ(m_opened.first().goToId, c.id) << c.key;
+            EXPECT_EQ(m_opened.first().forceNew, c.forceNew) << c.key;
+        }
+    }
+    EXPECT_TRUE(menuItem("LookupProject") && menuItem("LookupProject")->text() == "A &Project...");
+    EXPECT_TRUE(menuItem("NewProject") && menuItem("NewProject")->text() == "Create Ne&w Project");
+}
+
+
+
+TEST_P(HomeTest, ARebuildSelectsTheFirstItemOrKeepsTheSelectedOne)
+{
+    message("First");
+    add({.text = "second"});
+    Home* home = open();
+    EXPECT_EQ(currentRow(), rowOf("First")) << "the list opens on its first item";
+    click(rowOf("second"));
+    home->tbActivate();
+    EXPECT_EQ(currentRow(), rowOf("second")) << "a rebuild keeps the selected item";
+    EXPECT_TRUE(home->commands().item);
+}
+
+TEST_P(HomeTest, TheAddressBookListsByKindAndLetter)
+{
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1), "
+                 "(21, 'Mo Moss', 'Moss', 'Mo', 1)");
+    db().Execute("INSERT INTO products (id, symbol, secname) VALUES (30, 'MSFT', 'Microsoft'), (31, 'AAPL', 'Apple')");
+    withoutRight(3);
+    Home* home = open();
+    QStringList kinds;
+    for (int i = 0; i < home->cmbAddrBook->count(); ++i)
+        kinds << home->cmbAddrBook->itemText(i);
+    EXPECT_EQ(kinds, (QStringList{"Address Book", "Accounts", "Billing Accounts", "Products"})) << "by rights, in order";
+    const auto listed = [home] {
+        QStringList out;
+        for (int r = 0; r < home->gridAddrBook->model()->rowCount(); ++r)
+            out << home->gridAddrBook->model()->index(r, 1).data().toString();
+        return out;
+    };
+    EXPECT_EQ(listed(), QStringList{"Able, Al"}) << "option 14 opens on tab a";
+    EXPECT_TRUE(home->tbAddrBook->isVisible());
+    EXPECT_EQ(home->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Name");
+
+    QTest::mouseClick(home->tbAddrBook->findChild<QToolButton*>("tab_m"), Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList{"Moss, Mo"});
+    home->gridAddrBook->setFocus();
+    QTest::keyClick(home->gridAddrBook, Qt::Key_End);
+    QTest::keyClick(home->gridAddrBook, Qt::Key_Return);
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_opened.first().kind, ViewKind::Contacts);
+    EXPECT_EQ(m_opened.first().goToId, 21);
+    const QPoint moss = home->gridAddrBook->visualRect(home->gridAddrBook->model()->index(0, 1)).center();
+    QTest::mouseClick(home->gridAddrBook->viewport(), Qt::RightButton, {}, moss);
+    EXPECT_EQ(m_cards, QList<int>{21}) << "a right click on a contact shows the card";
+
+    home->cmbAddrBook->setCurrentIndex(3);
+    EXPECT_EQ(listed(), QStringList{"MSFT (Microsoft)"}) << "the same tab, now products";
+    EXPECT_EQ(home->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Product Symbol (Title)");
+    QAction* card = home->tbGoto->actions().first();
+    EXPECT_FALSE(card->isEnabled()) << "the card is for contacts";
+    QTest::mouseClick(home->gridAddrBook->viewport(), Qt::RightButton, {}, moss);
+    EXPECT_EQ(m_cards.size(), 1) << "a right click on a product only selects it";
+    QTest::mouseClick(home->gridAddrBook->viewport(), Qt::LeftButton, {}, moss);
+    QTest::mouseDClick(home->gridAddrBook->viewport(), Qt::LeftButton, {}, moss);
+    ASSERT_EQ(m_opened.size(), 2);
+    EXPECT_EQ(m_opened.last().kind, ViewKind::Products);
+    EXPECT_EQ(m_opened.last().goToId, 30);
+}
+
+TEST_P(HomeTest, WithoutOption14TheAddressBookWaitsForATab)
+{
+    m_options->SaveOption(14, "Options", 0);
+    db().Execute("INSERT INTO clients (id, Name, Surname, FirstNme, userid) VALUES (20, 'Al Able', 'Able', 'Al', 1)");
+    Home* home = open();
+    EXPECT_EQ(home->gridAddrBook->model()->rowCount(), 0);
+    EXPECT_EQ(home->gridAddrBook->model()->headerData(1, Qt::Horizontal).toString(), "Name");
+}
+
+TEST_P(HomeTest, CompletingRestylesOneItemAndRebuildsForAWholeSeries)
+{
+    const int single = add({.text = "single", .alarm = QDateTime(Today, QTime(8, 0))});
+    const int series = weekly(Today.addDays(-7), 8, "standup");
+    Home* home = open();
+    const int rows = home->model()->rowCount();
+
+    click(rowOf("single"));
+    home->tbClick("Completed");
+    EXPECT_EQ(value(single, "status").toInt(), 100);
+    EXPECT_TRUE(value(single, "AlarmT").isNull());
+    EXPECT_FALSE(value(single, "CompletedOn").isNull());
+    EXPECT_EQ(value(single, "CompletedBy").toInt(), 1);
+    EXPECT_TRUE(home->model()->rowAt(rowOf("single"))->struck);
+    EXPECT_EQ(home->model()->rowCount(), rows) << "restyled in place";
+    EXPECT_EQ(m_messages.texts(), QStringList{}) << "no question for a single item";
+
+    click(rowOf("08:00 AM : standup"));
+    m_messages.answer(vbNo);
+    home->tbClick("Completed");
+    EXPECT_EQ(m_messages.titles(), QStringList{"Complete Recurring series?"});
+    EXPECT_LT(value(series, "status").toInt(), 100);
+    EXPECT_TRUE(value(series, "RCompleted").toString().contains(Today.toString(Qt::ISODate)));
+    EXPECT_TRUE(home->model()->rowAt(rowOf("08:00 AM : standup"))->struck) << "only this occurrence, in place";
+
+    m_messages.clear();
+    m_messages.answer(vbYes);
+    home->tbClick("Completed");
+    EXPECT_EQ(m_messages.titles(), QStringList{"Uncomplete Recurring series?"});
+    m_messages.clear();
+    m_messages.answer(vbYes);
+    home->tbClick("Completed");
+    EXPECT_EQ(value(series, "status").toInt(), 100) << "the whole series";
+}
+
+TEST_P(HomeTest, ChangingAMessageToHistoryCompletesIt)
+{
+    message("Call Smith back", 7);
+    Home* home = open();
+    click(rowOf("Smith - Call Smith back"));
+    m_historySaved = false;
+    home->tbClick("ChangetoCorrespondence");
+    EXPECT_EQ(m_histories, QStringList{"7: Call Smith back"});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 1) << "a cancelled entry keeps the message";
+    m_historySaved = true;
+    home->tbClick("ChangetoCorrespondence");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM message").toInt(), 0);
+    EXPECT_FALSE(texts().contains("Smith - Call Smith back"));
+}
+
+TEST_P(HomeTest, CyclingKeepsTheEndOfTheMonth)
+{
+    struct Case {
+        const char* key;
+        QDate expected;
+    };
+    const Case cases[] = {{"CycleOneMonth", QDate(2026, 2, 28)}, {"CycleSixMonths", QDate(2026, 7, 31)}};
+    m_options->SaveOption(2, "Options", 1);
+    for (const Case& c : cases) {
+        db().Execute("DELETE FROM reminder");
+        const int id = add({.day = QDate(2026, 1, 31), .text = "month end"});
+        Home* home = open();
+        click(rowOf("(1/31) month end"));
+        home->tbClick(c.key);
+        EXPECT_EQ(dayOf(id), c.expected) << c.key;
+    }
+}
+
+TEST_P(HomeTest, AnAttachmentIsTheActivitysOwn)
+{
+    const int with = add({.text = "with"});
+    add({.text = "without"});
+    db().Execute("UPDATE reminder SET attachment = ? WHERE id = ?", {"/nonexistent/plan.pdf", with});
+    Home* home = open();
+    click(rowOf("without"));
+    home->tbClick("attach");
+    EXPECT_EQ(m_messages.texts(), QStringList{"There is nothing attached to this commitment"});
+    m_messages.clear();
+    click(rowOf("with"));
+    home->tbClick("attach");
+    EXPECT_NE(m_messages.texts(), QStringList{"There is nothing attached to this commitment"})
+        << "a due item's attachment is found though its row does not carry it";
+}
+
+TEST_P(HomeTest, ASelectionWithALockedRowDeletesNothing)
+{
+    const int first = add({.text = "first"});
+    const int locked = add({.text = "second"});
+    const int third = add({.text = "third"});
+    Home* home = open();
+    const QStringList before = texts();
+    click(rowOf("first"));
+    QTest::mouseClick(home->gridToday->viewport(), Qt::LeftButton, Qt::ShiftModifier, centreOf(rowOf("third")));
+    {
+        DBase::Transaction hold(second());
+        second().Execute("UPDATE reminder SET theText = theText WHERE id = ?", {locked});
+        m_messages.answer(vbYes);
+        key(Qt::Key_Delete);
+    }
+    for (int id : {first, locked, third})
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE id = ?", {id}).toInt(), 1) << id;
+    EXPECT_EQ(m_messages.texts().size(), 2) << "the question and the refusal: " << m_messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(texts(), before) << "the list as it was";
+
+    m_messages.clear();
+    ASSERT_EQ(home->gridToday->selectionModel()->selectedRows().size(), 3);
+    {
+        DBase::Transaction hold(second());
+        second().Execute("UPDATE reminder SET theText = theText WHERE id = ?", {locked});
+        home->tbClick("Completed");
+    }
+    for (int id : {first, locked, third})
+        EXPECT_EQ(value(id, "status").toInt(), 0) << id << ": completing the selection is all or nothing";
+    EXPECT_EQ(m_messages.texts().size(), 1) << "the refusal";
+    EXPECT_FALSE(home->model()->rowAt(rowOf("first"))->struck) << "the list as it was";
+
+    m_messages.clear();
+    home->tbClick("Completed");
+    for (int id : {first, locked, third})
+        EXPECT_EQ(value(id, "status").toInt(), 100) << id << ": once the lock is gone, all of them";
+    EXPECT_EQ(m_messages.texts(), QStringList{});
+}
+
+
+TEST_P(HomeTest, ReportsRunForTheLoggedOnUser)
+{
+    Home* home = open();
+    QStringList names;
+    QList<int> ids;
+    home->tbReport("");
+    EXPECT_EQ(home->GetReportIDs(names, ids), 1);
+    EXPECT_EQ(names, QStringList{"Ann"});
+    EXPECT_EQ(ids, QList<int>{1});
+    home->tbReport("12");
+    home->tbReport("not a report");
+    EXPECT_EQ(m_reports, (QStringList{"select for Ann 1", "run 12 for Ann 1"}));
+}
+
+TAVRELL_BOTH_ENGINES(HomeTest);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "foundation/DbError.h"
+#include "foundation/Options.h"
+#include "foundation/SqlDialect.h"
+#include "home/NewsSource.h"
+
+#include "activities/ScheduleTestOffice.h"
+
+#include <QLocale>
+#include <memory>
+#include <stdexcept>
+
+namespace tavrell::test {
+
+/// News feeds a test sets; it can be told to fail as a store would.
+class ListedNews : public home::NewsSource {
+public:
+    QList<home::NewsFeed> readFeeds(int) override
+    {
+        ++reads;
+        if (fail)
+            throw DbError(DbError::Kind::Other, QStringLiteral("The news feeds cannot be read."));
+        return feeds;
+    }
+    QList<home::NewsFeed> feeds;
+    bool fail = false;
+    int reads = 0;
+};
+
+/// The schedule office (Ann, 1, logged on with every right; contact 7
+/// Smith) with her options loaded and the United States' date formats.
+class HomeDbTest : public ScheduleDbTest {
+protected:
+    void SetUp() override
+    {
+        ScheduleDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_previousLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_options = std::make_unique<OptionsStore>(db());
+        m_options->LoadOptions(1);
+    }
+    void TearDown() override
+    {
+        m_options.reset();
+        QLocale::setDefault(m_previousLocale);
+        ScheduleDbTest::TearDown();
+    }
+
+    /// One message to `to` about contact `client`, sent `minutesAgo` before noon of Today.
+    int message(const QString& text, int client = 0, int to = 1, int minutesAgo = 0)
+    {
+        const QString sql = QStringLiteral("INSERT INTO message (clientid, %1, whofrom, message, %2, viewed) VALUES (?, ?, ?, ?, ?, ?)")
+                                .arg(SqlDialect::identifier(QStringLiteral("when")), SqlDialect::identifier(QStringLiteral("to")));
+        return int(db().insertReturningKey(
+            sql, {client, QDateTime(Today, QTime(12, 0)).addSecs(-60 * minutesAgo), QStringLiteral("Bob"), text, to, false}));
+    }
+    /// The user's rights with right `index` taken away.
+    void withoutRight(int index)
+    {
+        QString rights(245, u'1');
+        rights[index] = u'0';
+        m_session.rights.setLevelRights(rights);
+    }
+
+    std::unique_ptr<OptionsStore> m_options;
+    ListedNews m_news;
+
+private:
+    QLocale m_previousLocale;
+};
+
+} // namespace tavrell::test

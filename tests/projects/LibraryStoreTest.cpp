@@ -1,0 +1,352 @@
+// The document library as plain operations: the permission rule, the
+// visible tree, storing and getting back documents, check-out, check-in,
+// release and the history, on both engines with files in a temporary folder.
+
+#include "ProjectsTestSupport.h"
+#include "projects/LibraryStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace tavrell;
+using namespace tavrell::projects;
+using namespace tavrell::test;
+
+namespace {
+
+QByteArray bytesOf(qint64 size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = char((i * 7 + i / 32768) & 0xff);
+    return b;
+}
+
+class LibraryStoreTest : public LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        store = std::make_unique<LibraryStore>(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    /// An item of user `owner` holding a document of `bytes`; returns the entry id.
+    int itemWithDocument(const QByteArray& bytes, int owner = 5, const QString& name = QStringLiteral("plan.txt"))
+    {
+        const int id = store->addEntry(false, 0);
+        const LibraryResult added = store->addDocument(id, writeFile(name, bytes));
+        EXPECT_TRUE(added.ok()) << added.message.toStdString();
+        db().Execute("UPDATE reflib SET userid = ? WHERE id = ?", {owner, id});
+        return id;
+    }
+    int docOf(int entryId) { return db().scalar("SELECT DocID FROM reflib WHERE id = ?", {entryId}).toInt(); }
+    QByteArray storedBytes(int entryId)
+    {
+        return db().scalar("SELECT document FROM RefDocuments WHERE id = ?", {docOf(entryId)}).toByteArray();
+    }
+    QStringList actions(int entryId)
+    {
+        QStringList a;
+        db().readRows("SELECT action FROM DocumentHistory WHERE DocId = ? ORDER BY id", {docOf(entryId)},
+                      [&](QSqlQuery& q) { while (q.next()) a << q.value(0).toString(); });
+        return a;
+    }
+    void permit(int entryId, int user, int bits)
+    {
+        db().Execute("INSERT INTO DocumentPermissions (DocID, userid, Permissions) VALUES (?, ?, ?)",
+                     {docOf(entryId), user, bits});
+    }
+
+    LibraryAccess carla{5};
+    std::unique_ptr<LibraryStore> store;
+};
+TAVRELL_BOTH_ENGINES(LibraryStoreTest);
+
+TEST_P(LibraryStoreTest, ThePermissionRuleGivesOwnerAndRight82AllElseTheRowElseTheDefault)
+{
+    const int entry = itemWithDocument("x", 9);
+    const int doc = docOf(entry);
+    permit(entry, 6, 1);
+    permit(entry, 9, 1);
+    const struct {
+        const char* name;
+        int user;
+        bool right82;
+        int defaultBits;
+        int expected;
+    } cases[] = {
+        {"owner despite a row saying less", 9, false, 7, 15},
+        {"right 82 on another's document", 5, true, 7, 15},
+        {"a permission row", 6, false, 7, 1},
+        {"no row: the option's value", 5, false, 3, 3},
+        {"no row, no option: 7", 5, false, DocPermission::Default, 7},
+    };
+    for (const auto& c : cases) {
+        LibraryAccess access(c.user);
+        if (c.right82)
+            access.rights << LibraryRights::AllDocuments;
+        const LibraryStore s(db(), access, c.defaultBits, QStringLiteral("DESK-A"));
+        EXPECT_EQ(s.GetDocPermissions(doc, c.user, 9), c.expected) << c.name;
+    }
+}
+
+TEST_P(LibraryStoreTest, TheTreeHoldsVisibleEntriesBooksFirstAndNoItemOfAHiddenBook)
+{
+    const auto row = [&](bool book, int parent, const char* title, int owner) {
+        return int(db().insertReturningKey("INSERT INTO reflib (IsBook, ParentID, title, userid, DocID) VALUES (?, ?, ?, ?, 0)",
+                                           {book, parent, QString::fromLatin1(title), owner}));
+    };
+    const int shared = row(true, 0, "Shared book", 0);
+    const int hidden = row(true, 0, "Hidden book", 9);
+    row(false, shared, "B item", 5);
+    row(false, hidden, "In hidden book", 5);
+    row(false, 0, "A loose item", 6);
+    row(false, 0, "Other's item", 9);
+    row(true, 0, "Mine", 5);
+    QStringList seen;
+    for (const LibraryEntry& e : store->entries())
+        seen << e.title;
+    EXPECT_EQ(seen, (QStringList{"Mine", "Shared book", "A loose item", "B item"})) << seen.join(", ").toStdString();
+}
+
+TEST_P(LibraryStoreTest, DocumentsOfEverySizeComeBackWholeAsReadOnlyCopies)
+{
+    const struct {
+        const char* name;
+        qint64 size;
+    } cases[] = {{"empty", 0},         {"one byte", 1},           {"one piece", 32768},     {"two pieces", 65536},
+                 {"at the threshold", 1048576}, {"past the threshold", 1048577}};
+    for (const auto& c : cases) {
+        const QByteArray bytes = bytesOf(c.size);
+        const int entry = itemWithDocument(bytes, 5, QStringLiteral("doc %1.bin").arg(c.size));
+        const QString copy = tempPath(QStringLiteral("copy %1.bin").arg(c.size));
+        writeFile(QFileInfo(copy).fileName(), "old");
+        QFile::setPermissions(copy, QFileDevice::ReadOwner);
+        const LibraryResult got = store->getCopy(entry, copy);
+        ASSERT_TRUE(got.ok()) << c.name << ": " << got.message.toStdString();
+        EXPECT_EQ(readFile(copy).size(), c.size) << c.name;
+        EXPECT_TRUE(readFile(copy) == bytes) << c.name;
+        EXPECT_EQ(QFile::permissions(copy) & (QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                  QFileDevice::Permissions()) << c.name;
+        EXPECT_EQ(store->entry(entry)->docTitle, QStringLiteral("doc %1.bin").arg(c.size)) << c.name;
+        EXPECT_EQ(actions(entry), (QStringList{"Created", "Get Copy"})) << c.name;
+    }
+}
+
+TEST_P(LibraryStoreTest, TwoWorkstationsCannotBothCheckOutOneDocument)
+{
+    const int entry = itemWithDocument("shared text");
+    permit(entry, 6, DocPermission::Default);
+    LibraryAccess otto(6);
+    LibraryStore other(second(), otto, DocPermission::Default, QStringLiteral("DESK-B"));
+    // Both have shown the entry as available.
+    ASSERT_FALSE(store->entry(entry)->checkedOut());
+    ASSERT_FALSE(other.entry(entry)->checkedOut());
+
+    const QString mine = tempPath("mine.txt");
+    const QString theirs = tempPath("theirs.txt");
+    ASSERT_TRUE(store->checkOut(entry, mine).ok());
+    const LibraryResult second = other.checkOut(entry, theirs);
+    EXPECT_EQ(second.outcome, LibraryOutcome::HeldByOther);
+    EXPECT_EQ(second.holder, 5);
+    EXPECT_TRUE(second.message.contains("User 5")) << second.message.toStdString();
+    EXPECT_FALSE(QFile::exists(theirs));
+    const LibraryEntry now = *store->entry(entry);
+    EXPECT_EQ(now.checkedOutBy, 5);
+    EXPECT_EQ(now.checkedOutPath, mine);
+    EXPECT_EQ(now.checkedOutComputer, "DESK-A");
+    EXPECT_EQ(readFile(mine), "shared text");
+    EXPECT_TRUE(QFile::permissions(mine) & QFileDevice::WriteOwner);
+    EXPECT_FALSE(QFile::permissions(mine) & QFileDevice::ReadOther);
+    EXPECT_EQ(actions(entry), (QStringList{"Created", "Check Out"}));
+}
+
+TEST_P(LibraryStoreTest, CheckInStoresTheFileAndKeepsOrEndsTheCheckOut)
+{
+    for (const bool keep : {true, false}) {
+        const int entry = itemWithDocument("first");
+        const QString path = tempPath(QStringLiteral("out %1.txt").arg(keep));
+        ASSERT_TRUE(store->checkOut(entry, path).ok());
+        writeFile(QFileInfo(path).fileName(), "second, edited");
+        const QString comment = QStringLiteral("it's \"done\"");
+        const LibraryResult in = store->checkIn(entry, keep, comment);
+        ASSERT_TRUE(in.ok()) << in.message.toStdString();
+        EXPECT_EQ(storedBytes(entry), "second, edited") << keep;
+        EXPECT_EQ(QFile::exists(path), keep);
+        const LibraryEntry now = *store->entry(entry);
+        EXPECT_EQ(now.checkedOut(), keep);
+        EXPECT_EQ(now.checkedOutPath, keep ? path : QString("")) << keep;
+        EXPECT_EQ(store->history(entry).last().comment, comment);
+        EXPECT_EQ(store->history(entry).last().computerName, "DESK-A");
+    }
+}
+
+TEST_P(LibraryStoreTest, CheckInOfAFileThatCannotBeReadStoresNothingAndKeepsTheCheckOut)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+    } cases[] = {
+        {"vanished", [](const QString& p) { QFile::remove(p); }},
+        {"a folder in its place", [](const QString& p) { QFile::remove(p); QDir().mkpath(p); }},
+    };
+    for (const auto& c : cases) {
+        const int entry = itemWithDocument("kept whole");
+        const QString path = tempPath(QStringLiteral("gone %1").arg(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(store->checkOut(entry, path).ok()) << c.name;
+        c.spoil(path);
+        const LibraryResult in = store->checkIn(entry, false, "x");
+        EXPECT_EQ(in.outcome, LibraryOutcome::Unreadable) << c.name;
+        EXPECT_EQ(storedBytes(entry), "kept whole") << c.name;
+        EXPECT_EQ(store->entry(entry)->checkedOutBy, 5) << c.name;
+        EXPECT_EQ(actions(entry), (QStringList{"Created", "Check Out"})) << c.name;
+    }
+}
+
+TEST_P(LibraryStoreTest, OnlyTheHolderOnTheComputerOfTheCheckOutReadsItsFile)
+{
+    const int entry = itemWithDocument("original");
+    const QString path = tempPath("held.txt");
+    ASSERT_TRUE(store->checkOut(entry, path).ok());
+    writeFile("held.txt", "private edits");
+    LibraryStore elsewhere(db(), carla, DocPermission::Default, QStringLiteral("DESK-B"));
+    EXPECT_EQ(elsewhere.checkIn(entry, false, {}).outcome, LibraryOutcome::OtherComputer);
+    LibraryAccess otto(6);
+    LibraryStore other(second(), otto, DocPermission::Default, QStringLiteral("DESK-A"));
+    EXPECT_EQ(other.checkIn(entry, false, {}).outcome, LibraryOutcome::HeldByOther);
+    EXPECT_EQ(storedBytes(entry), "original");
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_P(LibraryStoreTest, ReleaseDeletesOnlyTheHoldersOwnFileOnItsComputer)
+{
+    const struct {
+        const char* name;
+        int user;
+        bool right83;
+        const char* computer;
+        LibraryOutcome expected;
+        bool fileKept;
+        bool released;
+    } cases[] = {
+        {"the holder here", 5, false, "DESK-A", LibraryOutcome::Done, false, true},
+        {"the holder on another computer", 5, false, "DESK-B", LibraryOutcome::DoneWithoutFile, true, true},
+        {"another user with right 83", 6, true, "DESK-A", LibraryOutcome::DoneWithoutFile, true, true},
+        {"another user without it", 6, false, "DESK-A", LibraryOutcome::NoPermission, true, false},
+    };
+    for (const auto& c : cases) {
+        const int entry = itemWithDocument("doc");
+        const QString path = tempPath(QStringLiteral("rel %1.txt").arg(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(store->checkOut(entry, path).ok()) << c.name;
+        LibraryAccess access(c.user);
+        if (c.right83)
+            access.rights << LibraryRights::ReleaseAny;
+        LibraryStore s(db(), access, DocPermission::Default, QString::fromLatin1(c.computer));
+        const LibraryResult r = s.release(entry);
+        EXPECT_EQ(r.outcome, c.expected) << c.name << ": " << r.message.toStdString();
+        EXPECT_EQ(QFile::exists(path), c.fileKept) << c.name;
+        EXPECT_EQ(!store->entry(entry)->checkedOut(), c.released) << c.name;
+        EXPECT_EQ(actions(entry).contains("Release"), c.released) << c.name;
+        EXPECT_EQ(storedBytes(entry), "doc") << c.name;
+    }
+}
+
+TEST_P(LibraryStoreTest, EachOperationChecksItsBitWhateverTheButtonsShow)
+{
+    const int entry = itemWithDocument("secret", 5);
+    LibraryAccess otto(6);
+    LibraryStore s(db(), otto, DocPermission::Default, QStringLiteral("DESK-A"));
+    const struct {
+        const char* name;
+        int bits;
+        std::function<LibraryOutcome()> run;
+    } cases[] = {
+        {"Check Out without bit 2", DocPermission::All & ~DocPermission::CheckOut,
+         [&] { return s.checkOut(entry, tempPath("co.txt")).outcome; }},
+        {"Get Copy without bit 1", DocPermission::All & ~DocPermission::View,
+         [&] { return s.getCopy(entry, tempPath("gc.txt")).outcome; }},
+        {"History without bit 4", DocPermission::All & ~DocPermission::ViewHistory,
+         [&] { LibraryResult r; s.history(entry, &r); return r.outcome; }},
+        {"Permissions without bit 8", DocPermission::All & ~DocPermission::ChangePermissions,
+         [&] { return s.setPermissions(entry, 6, 15).outcome; }},
+        {"a temporary copy without bit 1", DocPermission::All & ~DocPermission::View,
+         [&] { LibraryResult r; s.tempCopy(entry, tempPath(""), &r); return r.outcome; }},
+    };
+    for (const auto& c : cases) {
+        db().Execute("DELETE FROM DocumentPermissions");
+        permit(entry, 6, c.bits);
+        EXPECT_EQ(c.run(), LibraryOutcome::NoPermission) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(tempPath("co.txt")));
+    EXPECT_FALSE(QFile::exists(tempPath("gc.txt")));
+    EXPECT_FALSE(store->entry(entry)->checkedOut());
+    EXPECT_EQ(actions(entry), QStringList{"Created"});
+    EXPECT_EQ(count("DocumentPermissions", "Permissions = 15"), 0) << "no refused change was written";
+}
+
+TEST_P(LibraryStoreTest, PermissionsKeepOneRowPerDocumentAndEmployee)
+{
+    const int entry = itemWithDocument("doc");
+    ASSERT_TRUE(store->setPermissions(entry, 6, 1).ok());
+    ASSERT_TRUE(store->setPermissions(entry, 6, 5).ok());
+    EXPECT_EQ(count("DocumentPermissions", "userid = 6"), 1);
+    const LibraryEntry e = *store->entry(entry);
+    EXPECT_EQ(store->employeePermissions(e, 6), 5);
+    EXPECT_EQ(store->employeePermissions(e, 5), 15);   // the owner
+    EXPECT_EQ(store->employeePermissions(e, 7), 7);    // the default
+}
+
+TEST_P(LibraryStoreTest, DeletingABookDeletesOrMovesItsEntriesAndKeepsTheDocuments)
+{
+    for (const BookEntries children : {BookEntries::Delete, BookEntries::MoveToTop}) {
+        db().Execute("DELETE FROM reflib");
+        const int book = store->addEntry(true, 0);
+        const int item = itemWithDocument("doc");
+        ASSERT_TRUE(store->moveItem(item, book).ok());
+        const int doc = docOf(item);
+        const int hidden = int(db().insertReturningKey(
+            "INSERT INTO reflib (IsBook, ParentID, title, userid, DocID) VALUES (?, ?, 'theirs', 9, 0)", {false, book}));
+        ASSERT_TRUE(store->removeEntry(book, children).ok());
+        EXPECT_EQ(count("reflib", "id = ?", {book}), 0);
+        EXPECT_EQ(count("reflib", "id = ? AND ParentID = 0", {item}), children == BookEntries::MoveToTop ? 1 : 0);
+        EXPECT_EQ(count("reflib", "id = ? AND ParentID = 0", {hidden}), 1) << "another's entry is only moved";
+        EXPECT_EQ(count("RefDocuments", "id = ?", {doc}), 1);
+        EXPECT_EQ(count("DocumentHistory", "DocId = ?", {doc}), 1);
+    }
+}
+
+TEST_P(LibraryStoreTest, ItemsMoveIntoBooksOrTheTopAndBooksNeverMove)
+{
+    const int book = store->addEntry(true, 0);
+    const int other = store->addEntry(true, 0);
+    const int item = store->addEntry(false, book);
+    const int item2 = store->addEntry(false, 0);
+    EXPECT_TRUE(store->moveItem(item, other).ok());
+    EXPECT_EQ(store->entry(item)->parentId, other);
+    EXPECT_TRUE(store->moveItem(item, 0).ok());
+    EXPECT_EQ(store->entry(item)->parentId, 0);
+    EXPECT_FALSE(store->moveItem(item, item2).ok());
+    EXPECT_FALSE(store->moveItem(book, other).ok());
+    EXPECT_EQ(store->entry(book)->parentId, 0);
+    EXPECT_EQ(store->entry(item)->title, "New Script");
+    EXPECT_EQ(store->entry(book)->title, "New Book");
+}
+
+TEST_P(LibraryStoreTest, ATemporaryCopyTakesOnlyTheNameOfTheStoredTitle)
+{
+    const int entry = itemWithDocument("mail me");
+    db().Execute("UPDATE reflib SET doctitle = ? WHERE id = ?", {QStringLiteral("../../escape.txt"), entry});
+    QDir().mkpath(tempPath("mail"));
+    const QString path = store->tempCopy(entry, tempPath("mail"));
+    EXPECT_EQ(path, tempPath("mail/escape.txt"));
+    EXPECT_EQ(readFile(path), "mail me");
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+} // namespace
