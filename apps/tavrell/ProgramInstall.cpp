@@ -17,6 +17,7 @@
 #include "reports/designer/ui/ReportDesignerInstall.h"
 #include "reports/window/ui/ReportWindowInstall.h"
 #include "reports/window/ui/SelectReportsInstall.h"
+#include "setup/ui/SetupInstall.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ShellInstall.h"
 #include "trading/ui/TradingInstall.h"
@@ -43,6 +44,7 @@ void installProgram(shell::ProgramContext& program)
     reports::installReportDesigner(program);
     exchange::installExchange(program);
     lists::installLists(program);
+    setup::installSetup(program);
     installDataDictionary(program);
 }
 

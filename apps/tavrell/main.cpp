@@ -4,19 +4,19 @@
 #include "foundation/Options.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
+#include "foundation/ui/GuardedApplication.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
 #include "shell/LogonSession.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/frmMain.h"
 
-#include <QApplication>
-
 #include <utility>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // An error nothing caught is told in words; the program goes on.
+    tavrell::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrell"));
     QApplication::setApplicationVersion(QStringLiteral(TAVRELL_VERSION));
     QStringList commandLine = QApplication::arguments().mid(1);

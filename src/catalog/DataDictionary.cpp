@@ -179,6 +179,23 @@ void DataDictionary::BuildFieldMaps(const DictionarySources& sources)
     buildFixedMap(m_library, LibraryMap, sources);
 }
 
+void DataDictionary::RefreshChoiceMap(const QString& tag, const DictionarySources& sources)
+{
+    const std::pair<FieldMap*, const MapTable*> maps[] = {
+        {&m_contact, &ContactMap}, {&m_project, &ProjectMap}, {&m_billing, &BillingMap},
+        {&m_planner, &PlannerMap}, {&m_history, &HistoryMap}, {&m_account, &AccountMap},
+        {&m_product, &ProductMap}, {&m_position, &PositionMap}, {&m_library, &LibraryMap}};
+    bool any = false;
+    for (const auto& [map, table] : maps)
+        for (const FieldRow& row : table->fields)
+            if (row.values == ValueSource::CodeList && row.tag && tag.compare(QLatin1String(row.tag), Qt::CaseInsensitive) == 0) {
+                attachValues(*map, row, sources);
+                any = true;
+            }
+    if (any)
+        ++m_generation;
+}
+
 FieldMap* DataDictionary::userFieldMap(const QString& table)
 {
     if (table == QLatin1String("clntudf"))

@@ -85,6 +85,11 @@ public:
     /// clntudf2, projudf, acctudf, produdf), after its definitions changed.
     void RebuildUserFieldMap(const QString& table, const DictionarySources& sources);
 
+    /// Hands the code list `tag`'s entries as the cache holds them now to
+    /// every field whose values come from it (`RefreshChoiceMap`), after the
+    /// code-list editor changed the list.
+    void RefreshChoiceMap(const QString& tag, const DictionarySources& sources);
+
     /// Counts the builds and rebuilds: a holder of copies of the maps' fields
     /// (the report catalogue) compares it to know that its copies are stale.
     quint64 generation() const { return m_generation; }

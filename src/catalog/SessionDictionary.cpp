@@ -24,6 +24,12 @@ void SessionDictionary::rebuildUserFieldMap(const QString& table)
     }
 }
 
+void SessionDictionary::refreshCodeList(const QString& tag)
+{
+    if (m_built)
+        m_dictionary.RefreshChoiceMap(tag, m_sources);
+}
+
 SessionDictionary& sessionDictionary()
 {
     static SessionDictionary dictionary;

@@ -22,6 +22,9 @@ public:
     /// Rebuilds the map of one user-field table from the kept sources;
     /// does nothing before the first build or for a table with no map.
     void rebuildUserFieldMap(const QString& table);
+    /// Gives the fields of code list `tag` its entries as the cache holds
+    /// them now; does nothing before the first build.
+    void refreshCodeList(const QString& tag);
 
 private:
     DataDictionary m_dictionary;

@@ -148,7 +148,9 @@ QList<TableDef> officeTables()
         t << options;
     }
     t << T(QStringLiteral("choices")).text(QStringLiteral("tag"), 50).text(QStringLiteral("Descrpn"), 255)
-             .integer(QStringLiteral("idx")).lng(QStringLiteral("Map")).index({QStringLiteral("tag")});
+             .integer(QStringLiteral("idx")).lng(QStringLiteral("Map")).index({QStringLiteral("tag")})
+             // One code per entry of a list: two workstations adding at once cannot give one code twice.
+             .index({QStringLiteral("tag"), QStringLiteral("idx")}, true);
     {
         // Day counts of the home page's alerts; the low-charges threshold is money.
         T busdev(QStringLiteral("busdev"));

@@ -1,9 +1,12 @@
 #include "shell/CodeListEdits.h"
 
 #include "foundation/DBase.h"
+#include "foundation/DbError.h"
 #include "foundation/SqlDialect.h"
 
+#include <QHash>
 #include <QList>
+#include <algorithm>
 
 namespace tavrell::shell {
 
@@ -31,7 +34,60 @@ const Reset Resets[] = {
     {"indsecs", "DELETE FROM modeling WHERE fieldtype = 2 AND field = ?", true},
 };
 
+// The lists whose records store an entry's text rather than its code.
+struct StoredText {
+    const char* tag;
+    const char* table;
+    const char* column;
+    const char* where;  ///< further condition, "" for none
+};
+const StoredText StoredTexts[] = {
+    {"persontypes", "clients", "PersType", ""},
+    {"projsubtypes", "files", "subType", "intype = 1 AND "},
+};
+
+// A condition on `column` equal to one bound text, letter case included:
+// the lists tell "client" from "Client" as entries, so their records do too.
+QString exactText(const DBase& db, const QString& column)
+{
+    return db.engine() == Engine::PostgreSQL ? column + QStringLiteral("::text = ?")
+                                             : column + QStringLiteral(" = ? COLLATE BINARY");
+}
+
+std::function<void(const QString&)>& changedHandler()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+QHash<QString, CodeListEntryRule>& entryRules()
+{
+    static QHash<QString, CodeListEntryRule> rules;
+    return rules;
+}
+
 } // namespace
+
+void setCodeListEntryRule(const QString& tag, CodeListEntryRule rule)
+{
+    entryRules().insert(tag.toLower(), std::move(rule));
+}
+
+CodeListEntryRule codeListEntryRule(const QString& tag)
+{
+    return entryRules().value(tag.toLower());
+}
+
+void setCodeListChangedHandler(std::function<void(const QString& tag)> handler)
+{
+    changedHandler() = std::move(handler);
+}
+
+void codeListChanged(const QString& tag)
+{
+    if (changedHandler())
+        changedHandler()(tag);
+}
 
 bool choiceTextAllowed(const QString& text)
 {
@@ -68,19 +124,46 @@ QString choiceDeleteWarning(const QString& tag)
     return {};
 }
 
-void AddChoice(DBase& db, const QString& tag, int code, const QString& text, int map)
+int AddChoice(DBase& db, const QString& tag, int lowestCode, const QString& text, int map)
 {
-    db.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES (?, ?, ?, ?)"), {tag, text, code, map});
+    // Inside a caller's transaction a refused insert has spoilt it: only an
+    // operation of its own is tried again.
+    const int attempts = db.transactionDepth() > 0 ? 1 : 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            DBase::Transaction tx(db);
+            const int stored = db.scalar(QStringLiteral("SELECT MAX(idx) FROM choices WHERE tag = ?"), {tag}).toInt();
+            const int code = std::max(lowestCode, stored + 1);
+            db.Execute(QStringLiteral("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES (?, ?, ?, ?)"),
+                       {tag, text, code, map});
+            tx.commit();
+            return code;
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Kind::Constraint || attempt >= attempts)
+                throw;
+        }
+    }
 }
 
 void RenameChoice(DBase& db, const QString& tag, int code, const QString& text, int map)
 {
+    DBase::Transaction tx(db);
+    const QVariant former =
+        db.scalar(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = ? AND idx = ?"), {tag, code});
     db.Execute(QStringLiteral("UPDATE choices SET Map = ?, Descrpn = ? WHERE tag = ? AND idx = ?"), {map, text, tag, code});
+    if (former.isValid() && !former.isNull() && former.toString() != text)
+        for (const StoredText& stored : StoredTexts)
+            if (tag == QLatin1String(stored.tag))
+                db.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(QLatin1String(stored.table),
+                               QLatin1String(stored.column),
+                               QLatin1String(stored.where) + exactText(db, QLatin1String(stored.column))),
+                           {text, former.toString()});
+    tx.commit();
 }
 
 QString choiceDeleteRefusal(const QString& tag, const QString& text)
 {
-    if (tag == QLatin1String("persontypes") && text == QLatin1String("Client"))
+    if (tag == QLatin1String("persontypes") && text.compare(QLatin1String("Client"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Cannot delete 'Client' person type.  It is required.");
     return {};
 }
@@ -88,11 +171,9 @@ QString choiceDeleteRefusal(const QString& tag, const QString& text)
 void DeleteChoice(DBase& db, const QString& tag, int code, const QString& text)
 {
     DBase::Transaction tx(db);
-    if (tag == QLatin1String("persontypes")) {
-        const QString exact = db.engine() == Engine::PostgreSQL ? QStringLiteral("PersType::text = ?")
-                                                                : QStringLiteral("PersType = ? COLLATE BINARY");
-        db.Execute(QStringLiteral("UPDATE clients SET PersType = 'Unspecified' WHERE ") + exact, {text});
-    }
+    if (tag == QLatin1String("persontypes"))
+        db.Execute(QStringLiteral("UPDATE clients SET PersType = 'Unspecified' WHERE ") + exactText(db, QStringLiteral("PersType")),
+                   {text});
     for (const Reset& reset : Resets)
         if (tag == QLatin1String(reset.tag))
             db.Execute(QString::fromLatin1(reset.sql), {reset.codeAsText ? QVariant(QString::number(code)) : QVariant(code)});

@@ -23,11 +23,13 @@ void HelpTopics::add(const HelpPage& page)
 
 QUrl HelpTopics::pageFor(int contextId) const
 {
-    if (contextId != HelpContext::Start)
-        for (auto it = m_pages.crbegin(); it != m_pages.crend(); ++it)
-            if (it->contexts.contains(contextId))
-                return it->source;
-    return startPage();
+    if (contextId == HelpContext::Start)
+        return startPage();
+    for (auto it = m_pages.crbegin(); it != m_pages.crend(); ++it)
+        if (it->contexts.contains(contextId))
+            return it->source;
+    // A window without a page of its own: the list of every page.
+    return contentsPage();
 }
 
 QUrl HelpTopics::startPage()

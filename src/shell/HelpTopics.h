@@ -28,7 +28,7 @@ public:
     const QList<HelpPage>& pages() const { return m_pages; }
 
     /// The page a help context id opens: the last page added that claims it;
-    /// the start page for 0 or an id no page claims.
+    /// the start page for 0; the list of every page for an id no page claims.
     QUrl pageFor(int contextId) const;
 
     /// The first page: getting started.

@@ -925,6 +925,33 @@ TEST_P(ReminderEditorTest, ScheduleCommitmentAddsTheRow)
     EXPECT_TRUE(rs->Cols("IsTask").toBool());
 }
 
+TEST_P(ReminderEditorTest, TheToolsEditorStartsWithTheContactTheActiveViewShows)
+{
+    db().Execute("INSERT INTO clients (id, name, userid) VALUES (5, 'Ann O''Hara', 1)");
+    struct Case {
+        const char* name;
+        std::optional<shell::ShownRecord> shown;
+        QString contact;
+    };
+    const Case cases[] = {
+        {"a contact shown", shell::ShownRecord{.kind = RecordKind::Contact, .id = 5}, "Ann O'Hara"},
+        {"an account shown", shell::ShownRecord{.kind = RecordKind::Account, .id = 5}, ""},
+        {"no record shown", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        QString seen = "(no editor)";
+        QTimer::singleShot(0, [&seen] {
+            auto* editor = qobject_cast<frmReminder*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            seen = editor->txtContact->txtField()->text();
+            QTest::mouseClick(editor->cmdCancel, Qt::LeftButton);
+        });
+        EXPECT_FALSE(ScheduleCommitmentFrom(*m_ctx, c.shown).has_value()) << c.name;
+        EXPECT_EQ(seen, c.contact) << c.name;
+    }
+}
+
 TEST_P(ReminderEditorTest, EscapeCancelsAndEnterStaysInTheDescription)
 {
     frmReminder& d = open(timed());

@@ -275,6 +275,26 @@ TEST_F(Dictionary, ValueListsComeFromTheirSources)
     }
 }
 
+TEST_F(Dictionary, AnEditedCodeListReachesEveryFieldThatTakesItsValues)
+{
+    choices.lists["invobj"] = {{"Growth", 4}, {"Income", 5}};
+    choices.lists["persontypes"] = {{"Customer", 3}};
+    const quint64 before = dd.generation();
+    dd.RefreshChoiceMap("invobj", s);
+    EXPECT_GT(dd.generation(), before) << "holders of copies of the fields learn that they are stale";
+    struct Case { FieldMap& (DataDictionary::*map)(); const char* field; QStringList texts; };
+    const Case cases[] = {
+        {&DataDictionary::AccountFieldMap, "investobj", {"Unspecified", "Growth", "Income"}},
+        {&DataDictionary::ProductFieldMap, "suitability", {"Unspecified", "Growth", "Income"}},
+        {&DataDictionary::ContactFieldMap, "PersType", {"Unspecified", "Client", "Prospect"}},  // another list: as built
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((dd.*c.map)().GetMapValues(c.field).texts, c.texts) << c.field;
+    const quint64 unchanged = dd.generation();
+    dd.RefreshChoiceMap("no such list", s);
+    EXPECT_EQ(dd.generation(), unchanged);
+}
+
 TEST_F(Dictionary, ActivityTypesGoWithTheirPictures)
 {
     for (FieldMap* map : {&dd.PlannerFieldMap(), &dd.HistoryFieldMap()}) {

@@ -12,6 +12,8 @@
 #include "foundation/RecSet.h"
 #include "shell/RecentLists.h"
 #include "shell/ShellRights.h"
+#include "shell/ui/frmChoices.h"
+#include "support/ModalDialogs.h"
 #include "support/DbFixture.h"
 #include "support/RefusedWrites.h"
 #include "support/ScriptedMessages.h"
@@ -325,6 +327,75 @@ TEST_P(ContactsViewTest, TheCommitmentsPanelIsMadeOnFirstNeedAndFollowsTheSchedu
     EXPECT_EQ(commitments->checks, 1);
     view->tbNew();
     EXPECT_GE(commitments->clears, 1) << "a new contact empties the list";
+}
+
+TEST_P(ContactsViewTest, TheViewTellsTheContactItShowsOnceStored)
+{
+    makeView();
+    EXPECT_FALSE(view->currentRecord().has_value()) << "nothing loaded";
+    const int id = addContact(db(), "Ann Smith");
+    view->Find(id, false, std::nullopt, false, 0);
+    const std::optional<shell::ShownRecord> shown = view->currentRecord();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(int(shown->kind), int(RecordKind::Contact));
+    EXPECT_EQ(shown->id, id);
+    view->tbNew();
+    EXPECT_FALSE(view->currentRecord().has_value()) << "a new contact not saved yet";
+}
+
+TEST_P(ContactsViewTest, TheCommitmentsCaptionNamesANewCommitmentAtOnce)
+{
+    access.rights.insert(shell::ShellRights::Planner);
+    struct Case {
+        const char* name;
+        bool fromTheList;  // else saved elsewhere, and the view is activated again
+    };
+    const Case cases[] = {{"added from the panel's list", true}, {"added elsewhere, the view activated again", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeView();
+        const int id = addContact(db(), QString::fromLatin1(c.name));
+        view->Find(id, false, std::nullopt, false, 0);
+        view->setCurrentPanel(Contacts::CommitmentsPanel);
+        ASSERT_NE(commitments, nullptr);
+        ASSERT_TRUE(commitments->commitmentsChanged) << "the view listens for changes of the list";
+        view->setCurrentPanel(Contacts::FilesPanel);
+        EXPECT_EQ(view->tabContacts->tabText(2), " Commitm&ents") << "no commitment yet";
+        db().Execute("INSERT INTO reminder (userid, client_id, theText, StartD, IsTask, IsRecurring, isphase, status) "
+                     "VALUES (5, ?, 'Call', ?, ?, ?, 0, 0)",
+                     {id, QDateTime(QDate(2026, 12, 20), QTime(0, 0)), true, false});
+        if (c.fromTheList) {
+            commitments->commitmentsChanged();
+        } else {
+            stamps->SetDataChanged(ChangeKind::Schedule);
+            view->tbActivate();
+        }
+        EXPECT_EQ(view->tabContacts->tabText(2),
+                  " Commitm&ents " + QLocale().toString(QDate(2026, 12, 20), QLocale::ShortFormat));
+    }
+}
+
+TEST_P(ContactsViewTest, ARenamedPersonTypeShowsOnTheContactAtOnce)
+{
+    access.rights.insert(shell::ShellRights::ModifySetup);
+    choices->setRightsCheck([this](int right) { return access.rights.contains(right); });
+    makeView();
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET PersType = 'Prospect' WHERE id = ?", {id});
+    view->Find(id, false, std::nullopt, false, 0);
+    ASSERT_EQ(view->cmbPersonType->currentText(), "Prospect");
+    const int edit = view->cmbPersonType->findText("Edit Choices...");
+    ASSERT_GE(edit, 0);
+    whenModal<shell::frmChoices>([](shell::frmChoices* editor) {
+        editor->lstCodes->setCurrentItem(editor->lstCodes->findItems("Prospect", Qt::MatchExactly).value(0));
+        EXPECT_TRUE(editor->editEntry("Prospective Client"));
+        editor->reject();
+    });
+    view->cmbPersonType->setCurrentIndex(edit);
+    emit view->cmbPersonType->activated(edit);
+    EXPECT_EQ(view->cmbPersonType->currentText(), "Prospective Client");
+    EXPECT_FALSE(view->hasUnsavedChanges()) << "nothing to save: the contact was read again";
+    EXPECT_EQ(stored(id, "PersType").toString(), "Prospective Client");
 }
 
 TEST_P(ContactsViewTest, HistoryWrittenFromTheCommitmentsRefreshesTheHistoryPanel)

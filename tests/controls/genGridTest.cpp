@@ -378,6 +378,119 @@ TEST_P(genGridTest, CondensedHidesTheAttachmentAndRestoresItsWidth)
     EXPECT_TRUE(grid->Condensed() == false);
 }
 
+// The price grid of a product with narrow widths from its host: a column of
+// amounts, one of dates, and a header longer than its column.
+class genGridWidthTest : public genGridTest {
+protected:
+    void configurePrices(int dateWidth, int priceWidth)
+    {
+        grid->InitGrid({.stamps = ChangeKind::Products, .table = "price", .ownerColumn = "prod_id", .sortColumn = 1});
+        grid->AddCol({.column = "id", .width = 0, .type = GridColumnType::Number, .sort = GridSortKind::Number});
+        grid->AddCol({.header = "Date", .column = "price_date", .width = dateWidth, .type = GridColumnType::Date,
+                      .sort = GridSortKind::Date});
+        grid->AddCol({.header = "Closing Price of the Day", .column = "price", .width = priceWidth,
+                      .type = GridColumnType::Currency, .alignment = GridAlignment::Right, .decimals = 2});
+    }
+    void addPrice(const QDate& day, double price)
+    {
+        db().Execute("INSERT INTO price (prod_id, price_date, price) VALUES (?, ?, ?)",
+                     {7, QDateTime(day, QTime(0, 0)), price});
+    }
+    int textWidth(const QString& text) const { return grid->view()->fontMetrics().horizontalAdvance(text); }
+    int headerTextWidth(int column) const
+    {
+        QHeaderView* header = grid->view()->horizontalHeader();
+        return header->fontMetrics().horizontalAdvance(grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    }
+};
+TAVRELL_BOTH_ENGINES(genGridWidthTest);
+
+TEST_P(genGridWidthTest, ValueColumnsShowTheirWidestValueAndHeader)
+{
+    struct Case {
+        const char* name;
+        int dateWidth;   // twips
+        int priceWidth;  // twips
+        double price;
+    };
+    const Case cases[] = {
+        {"narrow host widths, a large amount", 300, 500, 985000000.0},
+        {"narrow host widths, a small amount", 300, 500, 1.5},
+        {"wide host widths", 3000, 4500, 98.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid = std::make_unique<controls::genGrid>(db(), *stamps);
+        grid->model()->setVisibility(Visibility::everyone());
+        grid->resize(900, 300);
+        grid->show();
+        db().Execute("DELETE FROM price", {});
+        configurePrices(c.dateWidth, c.priceWidth);
+        addPrice(QDate(2026, 12, 31), c.price);
+        addPrice(QDate(2026, 11, 30), 2.0);
+        grid->SetOwnerid(7);
+        ASSERT_EQ(grid->model()->dataRowCount(), 2);
+        QTableView* view = grid->view();
+        for (int column : {1, 2}) {
+            int widest = headerTextWidth(column);
+            for (int row = 0; row < 2; ++row)
+                widest = std::max(widest, textWidth(cell(row, column)));
+            const int host = (column == 1 ? c.dateWidth : c.priceWidth) / 15;
+            EXPECT_GT(view->columnWidth(column), widest)
+                << "column " << column << " cuts its values: width " << view->columnWidth(column) << ", widest text "
+                << widest << " (" << cell(0, column).toStdString() << ")";
+            EXPECT_GE(view->columnWidth(column), host) << "column " << column << " is narrower than its host asked";
+        }
+    }
+}
+
+TEST_P(genGridWidthTest, ATextColumnWidensOnlyAsFarAsTheGridHasRoom)
+{
+    configureHistory(0);
+    addHistory(42, "Long", QDate(2026, 1, 2), "C:\\Docs\\" + QString(60, u'x') + ".doc");
+    grid->SetOwnerid(42);
+    ASSERT_EQ(grid->model()->dataRowCount(), 1);
+    const QString shown = cell(0, 4);  // the file's name, as the cell shows it
+    struct Case {
+        const char* name;
+        int gridWidth;
+        bool whole;  // the whole name fits beside the other columns
+    };
+    const Case cases[] = {{"a wide grid", 1400, true}, {"a narrow grid", 500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->resize(c.gridWidth, 400);
+        grid->ReFill(true);
+        QTableView* view = grid->view();
+        int used = 0;
+        for (int column = 0; column < 5; ++column)
+            used += view->isColumnHidden(column) ? 0 : view->columnWidth(column);
+        EXPECT_LE(used, view->viewport()->width()) << "the columns before the text take more than the grid's width";
+        EXPECT_GE(view->columnWidth(4), 2500 / 15);
+        EXPECT_EQ(view->columnWidth(4) > textWidth(shown), c.whole)
+            << "attachment column " << view->columnWidth(4) << " for a name of " << textWidth(shown)
+            << " in a viewport of " << view->viewport()->width();
+    }
+}
+
+TEST_P(genGridWidthTest, AColumnTheUserSizedKeepsItsWidthOnRefill)
+{
+    configurePrices(300, 500);
+    addPrice(QDate(2026, 12, 31), 985000000.0);
+    grid->SetOwnerid(7);
+    QCoreApplication::processEvents();
+    QHeaderView* header = grid->view()->horizontalHeader();
+    const int before = header->sectionSize(2);
+    const int border = header->sectionViewportPosition(2) + before - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, 5));
+    QTest::mouseMove(header->viewport(), QPoint(border + 40, 5));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 40, 5));
+    const int sized = header->sectionSize(2);
+    ASSERT_NE(sized, before) << "the drag did not size the column";
+    grid->ReFill(true);
+    EXPECT_EQ(header->sectionSize(2), sized);
+}
+
 } // namespace
 
 namespace {
@@ -393,6 +506,8 @@ TEST_P(genGridPointerTest, ToolTipsShowOnlyCutOffTexts)
     const int longName = addHistory(42, "Long", QDate(2026, 1, 2),
                                     "C:\\Docs\\a-file-name-far-too-long-for-its-column-in-the-grid.doc");
     const int shortName = addHistory(42, "Short", QDate(2026, 1, 1), "C:\\a.doc");
+    // A grid with no room to widen the attachment column: the long name stays cut off.
+    grid->resize(360, 400);
     grid->SetOwnerid(42);
     QCoreApplication::processEvents();
     auto tipAt = [&](int id) {

@@ -9,6 +9,9 @@
 #include "shell/ui/ViewRegistry.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "shell/ui/frmAbout.h"
+#include "foundation/DocumentOpener.h"
+#include "foundation/IniFile.h"
+#include <QPushButton>
 #include "shell/ui/frmChild.h"
 #include "shell/ui/frmMain.h"
 #include "ShellTestViews.h"
@@ -62,7 +65,7 @@ TEST(HelpTopicsTest, AContextIdOpensThePageRegisteredForIt)
     };
     const Case before[] = {
         {"none", 0, shell::HelpTopics::startPage()},
-        {"an area not built yet", contactsContext, shell::HelpTopics::startPage()},
+        {"an area not built yet: the index", contactsContext, shell::HelpTopics::contentsPage()},
         {"logon dialog", LogonHelpContext, QUrl("qrc:/help/office.html")},
         {"first-run dialog", NewOfficeHelpContext, QUrl("qrc:/help/office.html")},
         {"main window", shell::HelpContext::MainWindow, QUrl("qrc:/help/main-window.html")},
@@ -184,7 +187,7 @@ TEST_P(HelpWindowTest, TheHelpMenuOpensTheStartPageTheTopicsAndAbout)
     for (QAction* item : main->helpMenu()->actions())
         if (!item->isSeparator())
             captions << item->text();
-    EXPECT_EQ(captions, (QStringList{"&Help and Tutorial\tF1", "Help &Topics", "&About"}));
+    EXPECT_EQ(captions, (QStringList{"&Help and Tutorial\tF1", "Help &Topics", "&Getting Support...", "&About"}));
     EXPECT_EQ(main->menuBar()->actions().last(), main->helpMenu()->menuAction()) << "Help is the last menu";
 
     helpItem(*main, 0)->trigger();
@@ -233,3 +236,78 @@ TEST_P(HelpWindowTest, TheAboutBoxShowsTheProductTheUserAndTheOffice)
     EXPECT_EQ(about.lblUser->text(), "Ann Lee, Lee Advisers");
     EXPECT_FALSE(about.lblDatabase->text().contains("password", Qt::CaseInsensitive));
 }
+
+namespace {
+
+class RecordingUrls : public UrlOpener {
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_P(HelpWindowTest, TheSupportPanelOffersTheWaysTheInstallationNames)
+{
+    const QString formerIni = iniFilePath();
+    struct Case {
+        const char* name;
+        const char* web;
+        const char* email;
+        const char* phone;
+        const char* webCaption;  // "" when the button is not offered
+        bool emailOffered;
+    };
+    const Case cases[] = {
+        {"every way named", "https://support.example.org/help", "help@example.org", "+1 555 0100",
+         "support.example.org", true},
+        {"nothing named", "", "", "", "", false},
+        {"not a web page, not an address", "file:///etc/passwd", "help@example.org?subject=x", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setIniFilePath(tempPath(QStringLiteral("support-%1.ini").arg(&c - cases)));
+        IniFile ini(iniFilePath());
+        ini.write("Web", "Support", QString::fromLatin1(c.web));
+        ini.write("Email", "Support", QString::fromLatin1(c.email));
+        ini.write("Phone", "Support", QString::fromLatin1(c.phone));
+        RecordingUrls urls;
+        setUrlOpener(&urls);
+        shell::frmAbout panel(db(), 1);
+        panel.bIsAbout = false;
+        panel.show();
+        EXPECT_EQ(panel.windowTitle(), "Getting Support");
+        EXPECT_FALSE(panel.Frame1->isVisible());
+        EXPECT_TRUE(panel.frameSupport->isVisible());
+        EXPECT_EQ(panel.cmdWeb->isVisible(), *c.webCaption != 0);
+        EXPECT_EQ(panel.cmdEmail->isVisible(), c.emailOffered);
+        EXPECT_EQ(panel.lblPhoneLine->isVisible(), *c.phone != 0);
+        if (panel.cmdWeb->isVisible()) {
+            EXPECT_EQ(panel.cmdWeb->text(), c.webCaption);
+            QTest::mouseClick(panel.cmdWeb, Qt::LeftButton);
+        }
+        if (panel.cmdEmail->isVisible())
+            QTest::mouseClick(panel.cmdEmail, Qt::LeftButton);
+        QList<QUrl> expected;
+        if (*c.webCaption)
+            expected << QUrl(QString::fromLatin1(c.web));
+        if (c.emailOffered)
+            expected << QUrl(QStringLiteral("mailto:") + QString::fromLatin1(c.email));
+        EXPECT_EQ(urls.opened, expected);
+        QTest::keyClick(&panel, Qt::Key_Escape);
+        EXPECT_FALSE(panel.isVisible());
+        setUrlOpener(nullptr);
+    }
+    setIniFilePath(formerIni);
+
+    shell::frmAbout about(db(), 1);
+    about.show();
+    EXPECT_EQ(about.windowTitle(), "About");
+    EXPECT_TRUE(about.Frame1->isVisible());
+    EXPECT_FALSE(about.frameSupport->isVisible()) << "the about box hides the support panel";
+}
+

@@ -291,6 +291,41 @@ TEST_P(MainWindowTest, SingleWindowModeReusesTheAreaWindow)
     EXPECT_EQ(view->log.join("|"), "Find 0|LoadList 7 2 0 Clients 1");
 }
 
+TEST_P(MainWindowTest, TheActiveRecordIsTheOneTheActiveViewShows)
+{
+    shell::frmMain& w = start();
+    EXPECT_FALSE(shell::activeRecord(&w).has_value()) << "no window open";
+    w.openArea(ViewKind::Contacts);
+    auto* contacts = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(ViewKind::Contacts)->u);
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_FALSE(shell::activeRecord(&w).has_value()) << "the view shows no record";
+    contacts->shown = shell::ShownRecord{.kind = RecordKind::Contact, .id = 42};
+    w.openArea(ViewKind::Accounts);
+    auto* accounts = dynamic_cast<TestView*>(w.dispatcher().ChildByKind(ViewKind::Accounts)->u);
+    ASSERT_NE(accounts, nullptr);
+    accounts->shown = shell::ShownRecord{.kind = RecordKind::Account, .id = 7};
+
+    struct Case {
+        const char* name;
+        ViewKind active;
+        RecordKind kind;
+        int id;
+    };
+    const Case cases[] = {{"accounts active", ViewKind::Accounts, RecordKind::Account, 7},
+                          {"contacts active", ViewKind::Contacts, RecordKind::Contact, 42}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.openArea(c.active);
+        ASSERT_EQ(w.dispatcher().GetActiveViewType(), c.active);
+        const std::optional<shell::ShownRecord> shown = shell::activeRecord(&w);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(int(shown->kind), int(c.kind));
+        EXPECT_EQ(shown->id, c.id);
+    }
+    QObject notMain;
+    EXPECT_FALSE(shell::activeRecord(&notMain).has_value());
+}
+
 TEST_P(MainWindowTest, MultipleWindowModeMakesAWindowForEveryRequest)
 {
     shell::frmMain& w = start();

@@ -3,6 +3,7 @@
 #include "foundation/DbError.h"
 #include "shell/ShellSession.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/ShownRecord.h"
 
 #include <QAction>
 #include <QMenu>
@@ -34,7 +35,7 @@ public:
 /// A view that records every call of the host, in order, in `log`
 /// ("GoMenu", "tbLoad 0", "Find 0 in-load", ...), and refuses to close while
 /// `refuseUnload` is set.
-class TestView : public QWidget, public shell::ChildView, public shell::RecordView {
+class TestView : public QWidget, public shell::ChildView, public shell::RecordView, public shell::CurrentRecordSource {
 public:
     explicit TestView(int kind, QWidget* parent) : QWidget(parent), kind(kind) { views() << this; }
     ~TestView() override { views().removeAll(this); }
@@ -52,6 +53,9 @@ public:
     bool unsaved = false;   ///< the view holds edits not saved
     bool failUnload = false;
     QVariant lastParam1;
+    std::optional<shell::ShownRecord> shown;  ///< the record the view tells it shows
+
+    std::optional<shell::ShownRecord> currentRecord() const override { return shown; }
 
     QWidget* widget() override { return this; }
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override

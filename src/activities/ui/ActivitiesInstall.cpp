@@ -192,7 +192,8 @@ void installActivities(shell::ProgramContext& program)
             ctx.session.rights.ShowNoAccess(shell::ShellRights::Planner);
             return;
         }
-        ScheduleCommitment(ctx, {}, qobject_cast<QWidget*>(mainWindow));
+        // Opened over a contact, the editor starts with that contact.
+        ScheduleCommitmentFrom(ctx, shell::activeRecord(mainWindow), qobject_cast<QWidget*>(mainWindow));
     });
     // One session timer, modeless over the main window; a second call shows it again.
     program.toolsCommands().add(QStringLiteral("SessionTimer"), [&db](QObject* mainWindow) {

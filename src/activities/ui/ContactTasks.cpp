@@ -14,6 +14,10 @@ public:
             if (historyChanged)
                 historyChanged();
         });
+        QObject::connect(m_tasks, &Tasks::Changed, m_tasks, [this] {
+            if (commitmentsChanged)
+                commitmentsChanged();
+        });
         QObject::connect(m_tasks, &Tasks::Valid, m_tasks, [this](bool access, bool selected, int, int, bool) {
             if (validChanged)
                 validChanged(access, selected);

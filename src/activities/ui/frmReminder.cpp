@@ -1270,4 +1270,13 @@ std::optional<ReminderRec> ScheduleCommitment(const ActivityContext& ctx, NewAct
     return AddActivity(ctx, editor, request);
 }
 
+std::optional<ReminderRec> ScheduleCommitmentFrom(const ActivityContext& ctx,
+                                                  const std::optional<shell::ShownRecord>& shown, QWidget* parent)
+{
+    NewActivity request;
+    if (shown && shown->kind == RecordKind::Contact)
+        request.contactId = shown->id;
+    return ScheduleCommitment(ctx, request, parent);
+}
+
 } // namespace tavrell::activities

@@ -2,6 +2,7 @@
 
 #include "activities/ActivityEdit.h"
 #include "activities/ActivityEditorRules.h"
+#include "shell/ui/ShownRecord.h"
 
 #include <QDialog>
 #include <QHash>
@@ -204,5 +205,11 @@ private:
 /// Returns the saved record, or nothing when the user cancelled.
 std::optional<ReminderRec> ScheduleCommitment(const ActivityContext& ctx, NewActivity request = {},
                                               QWidget* parent = nullptr);
+
+/// The Tools command's activity editor: a new activity that starts with the
+/// contact the active view shows (`shown`), else with no contact.
+std::optional<ReminderRec> ScheduleCommitmentFrom(const ActivityContext& ctx,
+                                                  const std::optional<shell::ShownRecord>& shown,
+                                                  QWidget* parent = nullptr);
 
 } // namespace tavrell::activities

@@ -25,6 +25,9 @@ public:
     /// Called after a command of the list wrote a contact-history entry;
     /// the view refreshes its history panel on it.
     std::function<void()> historyChanged;
+    /// Called after a command of the list added, changed or deleted a
+    /// commitment; the view shows the next commitment's day on the panel.
+    std::function<void()> commitmentsChanged;
     /// Called when the selection or the user's access changed: whether the
     /// user may add commitments, and whether one is selected.
     std::function<void(bool access, bool selected)> validChanged;

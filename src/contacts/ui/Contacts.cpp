@@ -484,7 +484,19 @@ void Contacts::tbActivate()
         m_panelLoaded[FilesPanel] = false;
     if (moved(m_stampSetup, ChangeKind::Setup))
         Resetlists();
+    // An activity saved elsewhere (the Tools menu, the planner) may be the
+    // contact's next commitment, which the panel's caption names.
+    const bool schedule = moved(m_stampSchedule, ChangeKind::Schedule);
     LoadExtras(m_client.ID, true);
+    if (schedule)
+        ShowInfo();
+}
+
+std::optional<shell::ShownRecord> Contacts::currentRecord() const
+{
+    if (m_client.ID == 0)
+        return std::nullopt;
+    return shell::ShownRecord{.kind = RecordKind::Contact, .id = m_client.ID};
 }
 
 void Contacts::tbDeActivate()
@@ -1465,9 +1477,27 @@ void Contacts::personTypeChosen(int)
         m_filling = false;
     };
     if (action == ChoiceCache::EditChoicesData) {
+        const auto storedType = [this]() -> QVariant {
+            if (m_client.ID == 0)
+                return {};
+            try {
+                return m_services.db.scalar(QStringLiteral("SELECT PersType FROM clients WHERE id = ?"), {m_client.ID});
+            } catch (const DbError&) {
+                return {};
+            }
+        };
+        const QVariant before = storedType();
         shell::frmChoices editor(m_services.db, m_services.choices, this);
         editor.ShowForm(QStringLiteral("Person Types"), QStringLiteral("persontypes"));
         Resetlists();
+        // A renamed type is carried to the contacts that had it, this one
+        // too: without edits of its own the view reads it again, else the
+        // save's change check tells the user.
+        const QVariant after = storedType();
+        if (before.isValid() && after.isValid() && before.toString() != after.toString() && !m_changed) {
+            GoToContact(m_client.ID);
+            return;
+        }
         restore(m_lastPersonType);
         return;
     }

@@ -10,6 +10,7 @@
 #include "shell/AutoScripts.h"
 #include "foundation/Kinds.h"
 #include "shell/ui/ChildView.h"
+#include "shell/ui/ShownRecord.h"
 #include "shell/ui/WindowDispatcher.h"
 
 #include <QHash>
@@ -160,7 +161,7 @@ struct ContactsServices {
 /// applies the user's visibility; a contact that cannot be loaded leaves
 /// the view as it was. The child window drives it as `ChildView` and
 /// `RecordView`.
-class Contacts : public QWidget, public shell::ChildView, public shell::RecordView {
+class Contacts : public QWidget, public shell::ChildView, public shell::RecordView, public shell::CurrentRecordSource {
     Q_OBJECT
 public:
     /// The panels below the header, by their index.
@@ -279,6 +280,8 @@ public:
     void CompressFiles(bool compress);
 
     const ClientRec& client() const { return m_client; }
+    /// The contact shown, once stored.
+    std::optional<shell::ShownRecord> currentRecord() const override;
     bool clientChanged() const { return m_changed; }
     bool hasUnsavedChanges() const override { return m_changed; }
     void refreshRecord() override;
@@ -462,7 +465,7 @@ private:
     std::array<QWidget*, PanelCount> m_panelPages{};
     std::array<bool, PanelCount> m_panelLoaded{};
     std::array<bool, PanelCount> m_udfDefsChanged{};
-    QVariant m_stampUdf, m_stampAccounts, m_stampProjects, m_stampBilling, m_stampSetup;
+    QVariant m_stampUdf, m_stampAccounts, m_stampProjects, m_stampBilling, m_stampSetup, m_stampSchedule;
     std::unique_ptr<ContactCommitments> Tasks1;
     QList<RelatedFileRow> m_files;
     QWidget* m_folder = nullptr;

@@ -363,6 +363,8 @@ void Contacts::CheckLoad(int nForce)
             if (ContactHistory1 && m_panelLoaded[HistoryPanel])
                 ContactHistory1->CheckStatus();
         };
+        // The panel's caption names the next commitment's day: it follows the list.
+        Tasks1->commitmentsChanged = [this] { ShowInfo(); };
         Tasks1->validChanged = [this](bool access, bool selected) {
             if (m_snapShot || currentPanel() != CommitmentsPanel)
                 return;

@@ -1,5 +1,7 @@
 #include "controls/ui/frmSelect.h"
 
+#include <algorithm>
+
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DateText.h"
@@ -23,9 +25,11 @@ constexpr int CodeLength = 5;
 // 1500 twips at 15 twips to the pixel.
 constexpr int SpeedDialFieldWidth = 100;
 
+// An outline code: five digits, leading zeros kept ("12.45" and "-1234" are
+// numbers, but no code).
 bool isCode(const QString& text)
 {
-    return text.size() == CodeLength && DecimalNumber::parse(text).has_value();
+    return text.size() == CodeLength && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
 bool readsAsDate(const vText* box)

@@ -27,6 +27,9 @@ namespace {
 
 constexpr int RowHeight = 300 / TwipsPerPixel;
 constexpr int HeaderHeight = 250 / TwipsPerPixel;
+// A host's width from this on means "the rest of the row" (a description,
+// notes): such a column is never fitted.
+constexpr int RestOfRowTwips = 30000;
 
 std::function<QVariant(int, int)>& pictureProvider()
 {
@@ -123,6 +126,10 @@ genGrid::genGrid(DBase& db, ChangeStamps& stamps, QWidget* parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { rowChanged(); });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
     connect(m_model, &RecordGridModel::Total, this, &genGrid::Total);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (m_sizingByHand)
+            m_userSized.insert(column);
+    });
 }
 
 genGrid::~genGrid()
@@ -190,7 +197,7 @@ void genGrid::AddCol(const GridColumnRequest& request)
         m_extraColumn = column;
     m_view->setColumnHidden(column, request.width == 0);
     if (request.width > 0)
-        m_view->setColumnWidth(column, std::min(request.width, 30000) / TwipsPerPixel);
+        m_view->setColumnWidth(column, std::min(request.width, RestOfRowTwips) / TwipsPerPixel);
 }
 
 void genGrid::AddCaptions()
@@ -299,6 +306,8 @@ void genGrid::ReFill(bool bRequery, bool GetAll)
     m_view->setUpdatesEnabled(true);
     if (!PreSort())
         m_model->sortRows(m_sortColumn, m_sortAsc);
+    measureColumns();
+    fitColumns();
     if (!hadKey)
         key = QStringLiteral("-1");
     selectRowByID(key);
@@ -424,6 +433,8 @@ void genGrid::scrolled()
     } catch (const DbError& e) {
         loadFailed(e);
     }
+    measureColumns();
+    fitColumns();
     if (m_rowsExpanded && CondensedCol > 0)
         sizeRows(true);
     if (row >= 0)
@@ -477,6 +488,7 @@ void genGrid::setCondensed(bool condensed)
         sizeRows(!condensed);
     }
     m_rowsExpanded = !condensed;
+    fitColumns();
 }
 
 void genGrid::resizeEvent(QResizeEvent* event)
@@ -484,8 +496,91 @@ void genGrid::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (height() >= 400 / TwipsPerPixel)
         m_view->setGeometry(0, 0, width(), height() - 400 / TwipsPerPixel);
+    fitColumns();
     if (m_rowsExpanded && CondensedCol > 0)
         sizeRows(true);
+}
+
+// -- Column widths ------------------------------------------------------------------
+
+bool genGrid::isRestColumn(int column) const
+{
+    return m_model->config().columns.value(column).lDefWidth >= RestOfRowTwips;
+}
+
+bool genGrid::isValueColumn(int column) const
+{
+    switch (m_model->config().columns.value(column).nDataType) {
+    case GridColumnType::Number:
+    case GridColumnType::Currency:
+    case GridColumnType::Date:
+    case GridColumnType::Rate:
+    case GridColumnType::TransType:
+    case GridColumnType::NetAmount:
+    case GridColumnType::PriceFactor:
+    case GridColumnType::AccountNumber:
+    case GridColumnType::BillingCode:
+    case GridColumnType::TransFlags:
+    case GridColumnType::BalanceType:
+    case GridColumnType::YesNo:
+    case GridColumnType::Quantity:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void genGrid::measureColumns()
+{
+    const int columns = m_model->columnCount();
+    m_needs = QList<int>(columns, 0);
+    QHeaderView* header = m_view->horizontalHeader();
+    for (int c = 0; c < columns; ++c) {
+        if (m_view->isColumnHidden(c) || isRestColumn(c))
+            continue;
+        // The view measures the rows as its delegate draws them (fonts,
+        // pictures, margins), up to the header's precision of rows.
+        int need = static_cast<const QAbstractItemView*>(m_view)->sizeHintForColumn(c);
+        if (!m_condensed)
+            need = std::max(need, header->sectionSizeHint(c));
+        m_needs[c] = need;
+    }
+}
+
+void genGrid::fitColumns()
+{
+    // A condensed grid shows no header and shares its width out itself.
+    const int columns = m_model->columnCount();
+    if (m_condensed || m_needs.size() != columns)
+        return;
+    const int multiLine = m_rowsExpanded && CondensedCol > 0 ? (MultiLineCol == -1 ? columns - 1 : MultiLineCol) : -1;
+    int used = 0;
+    QList<int> texts;
+    for (int c = 0; c < columns; ++c) {
+        if (m_view->isColumnHidden(c) || isRestColumn(c) || c == multiLine)
+            continue;
+        if (m_userSized.contains(c)) {
+            used += m_view->columnWidth(c);
+            continue;
+        }
+        const int host = m_model->config().columns[c].lDefWidth / TwipsPerPixel;
+        // A value cut short reads as another value: values always show whole.
+        const int width = isValueColumn(c) ? std::max(host, m_needs[c]) : host;
+        if (!isValueColumn(c))
+            texts << c;
+        if (m_view->columnWidth(c) != width)
+            m_view->setColumnWidth(c, width);
+        used += width;
+    }
+    int room = m_view->viewport()->width() - used;
+    for (int c : texts) {
+        const int host = m_model->config().columns[c].lDefWidth / TwipsPerPixel;
+        const int grow = std::clamp(m_needs[c] - host, 0, std::max(room, 0));
+        if (grow > 0) {
+            m_view->setColumnWidth(c, host + grow);
+            room -= grow;
+        }
+    }
 }
 
 // -- Mouse, keys and tool tips -----------------------------------------------------
@@ -525,13 +620,16 @@ bool genGrid::eventFilter(QObject* watched, QEvent* event)
             const int column = h->logicalIndexAt(x);
             if (column >= 0 && mouse->button() == Qt::LeftButton) {
                 const int left = h->sectionViewportPosition(column);
-                if (x - left < 4 || left + h->sectionSize(column) - x < 4)
+                if (x - left < 4 || left + h->sectionSize(column) - x < 4) {
+                    m_sizingByHand = true;
                     return false;
+                }
             }
             headerPressed(mouse->position().toPoint(), mouse->button());
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
+            m_sizingByHand = false;
             if (!m_headerClick && mouse->button() != Qt::RightButton)
                 return false;
             if (mouse->button() == Qt::RightButton)

@@ -6,6 +6,8 @@
 #include "foundation/Currency.h"
 #include "foundation/Kinds.h"
 
+#include <QList>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
@@ -49,6 +51,12 @@ struct GridSetup {
 /// the change stamp of its kind has moved. Its own changes stamp the kind
 /// and reload at once. Long lists load in batches as the user scrolls; a
 /// header click loads all rows, then sorts by that column.
+///
+/// Columns take at least the width the host gives them. After each fill a
+/// column of values (numbers, amounts, dates, codes) widens to show its
+/// widest loaded value and its header; a text column widens as far as the
+/// grid has room beside the others. A column the user sized by hand keeps
+/// his width, and the host's "rest of the row" columns are left alone.
 ///
 /// Every command checks the access flag (`HasAccess`) itself, whatever
 /// the state of the menu. Editing dialogs come from `registerGridEditor`.
@@ -156,6 +164,11 @@ private:
     void scrolled();
     void doubleClick();
     void sizeRows(bool multiLine);
+    /// Widens the columns to what their header and loaded values need (see fitColumns).
+    void measureColumns();
+    void fitColumns();
+    bool isRestColumn(int column) const;
+    bool isValueColumn(int column) const;
     void loadFailed(const DbError& error);
     void addFillerRows();
     void showMenuAt(const QPoint& globalPos);
@@ -190,6 +203,9 @@ private:
     bool m_refillGuard = false;
     bool m_batchGuard = false;
     bool m_headerClick = false;
+    bool m_sizingByHand = false;  ///< a press on a header border: the user sizes a column
+    QList<int> m_needs;        ///< per column: the pixels its header and loaded values need
+    QSet<int> m_userSized;     ///< columns the user sized by hand: kept as they are
 };
 
 } // namespace tavrell::controls

@@ -3,12 +3,17 @@
 #include "foundation/Branding.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/DocumentOpener.h"
+#include "foundation/IniFile.h"
 #include "foundation/ui/LogonDialog.h"
 #include "foundation/ui/SharedImages.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "shell/HelpTopics.h"
 
-#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QUrl>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -33,19 +38,46 @@ QString engineVersionText(DBase& db)
     }
 }
 
-frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent)
+SupportSettings SupportSettings::read()
+{
+    const QString section = QStringLiteral("Support");
+    SupportSettings s;
+    s.web = ReadIniValue(QStringLiteral("Web"), section).trimmed();
+    s.email = ReadIniValue(QStringLiteral("Email"), section).trimmed();
+    s.phone = ReadIniValue(QStringLiteral("Phone"), section).trimmed();
+    s.notice = ReadIniValue(QStringLiteral("Notice"), section).trimmed();
+    s.slogan = ReadIniValue(QStringLiteral("Slogan"), section).trimmed();
+    s.legal = ReadIniValue(QStringLiteral("Legal"), section).trimmed();
+    // Only a web page is opened from the web button; a mail address holds no
+    // scheme or query of its own.
+    const QUrl url(s.web);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
+        s.web.clear();
+    if (!s.email.contains(u'@') || s.email.contains(u':') || s.email.contains(u'?') || s.email.contains(u' '))
+        s.email.clear();
+    return s;
+}
+
+QString SupportSettings::webHost() const
+{
+    return QUrl(web).host();
+}
+
+frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent), support(SupportSettings::read())
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setHelpContext(this, HelpContext::Start);
 
-    lblTitle = new QLabel(productTitle().trimmed(), this);
+    Frame1 = new QWidget(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    lblTitle = new QLabel(productTitle().trimmed(), Frame1);
     QFont big = lblTitle->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.4);
     lblTitle->setFont(big);
-    lblVersion = new QLabel(LogonDialog::VersionText(), this);
+    lblVersion = new QLabel(LogonDialog::VersionText(), Frame1);
 
     QString user;
     QString company;
@@ -58,24 +90,33 @@ frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent)
             // The about box still shows what it can.
         }
     }
-    lblUser = new QLabel(company.isEmpty() ? user : QStringLiteral("%1, %2").arg(user, company), this);
+    lblUser = new QLabel(company.isEmpty() ? user : QStringLiteral("%1, %2").arg(user, company), Frame1);
     const QString database = db.isOpen() ? db.settings().describe() : DBase::databasePath();
     lblDatabase = new QLabel(db.isOpen() && db.engine() == Engine::SQLite ? QDir::toNativeSeparators(database)
                                                                            : database,
-                             this);
+                             Frame1);
     lblDatabase->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblDatabase->setWordWrap(true);
-    lblEngine = new QLabel(engineVersionText(db), this);
-    lblQt = new QLabel(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())), this);
+    lblEngine = new QLabel(engineVersionText(db), Frame1);
+    lblQt = new QLabel(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())), Frame1);
     QString connection = db.security().describe(db.engine());
     if (db.connectionLost())
         connection = QStringLiteral("Lost: the server cannot be reached");
     else if (!db.isOpen())
         connection = QStringLiteral("Not connected");
-    lblConnection = new QLabel(connection, this);
+    lblConnection = new QLabel(connection, Frame1);
     lblConnection->setObjectName(QStringLiteral("lblConnection"));
+    lblNotice = new QLabel(support.notice, Frame1);
+    lblSlogan = new QLabel(support.slogan, Frame1);
+    QFont slogan = lblSlogan->font();
+    slogan.setItalic(true);
+    lblSlogan->setFont(slogan);
+    lblLegal = new QLabel(support.legal, Frame1);
+    lblLegal->setWordWrap(true);
+    for (QLabel* notice : {lblNotice, lblSlogan, lblLegal})
+        notice->setVisible(!notice->text().isEmpty());
 
-    auto* picture = new QLabel(this);
+    auto* picture = new QLabel(Frame1);
     picture->setPixmap(SharedImages::logo(72));
     picture->setAlignment(Qt::AlignTop);
 
@@ -91,16 +132,80 @@ frmAbout::frmAbout(DBase& db, int userId, QWidget* parent) : QDialog(parent)
     text->addWidget(lblVersion);
     text->addSpacing(12);
     text->addLayout(facts);
-    auto* top = new QHBoxLayout;
+    text->addWidget(lblNotice);
+    text->addWidget(lblSlogan);
+    text->addWidget(lblLegal);
+    auto* top = new QHBoxLayout(Frame1);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(picture);
     top->addLayout(text, 1);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // The support panel: each way offered only when the installation names it.
+    frameSupport = new QGroupBox(QStringLiteral("Getting Support"), this);
+    frameSupport->setObjectName(QStringLiteral("frameSupport"));
+    auto* ways = new QGridLayout(frameSupport);
+    int line = 1;
+    ways->addWidget(new QLabel(QStringLiteral("%1.  Press F1 for On-Line Help").arg(line++), frameSupport), 0, 0, 1, 2);
+    lblWebLine = new QLabel(QStringLiteral("%1.  Visit our support center at our website").arg(line), frameSupport);
+    cmdWeb = new QPushButton(support.webHost(), frameSupport);
+    cmdWeb->setObjectName(QStringLiteral("cmdWeb"));
+    if (!support.web.isEmpty())
+        ++line;
+    lblEmailLine = new QLabel(QStringLiteral("%1.  Email support department at ").arg(line), frameSupport);
+    cmdEmail = new QPushButton(support.email, frameSupport);
+    cmdEmail->setObjectName(QStringLiteral("cmdEmail"));
+    if (!support.email.isEmpty())
+        ++line;
+    lblPhoneLine = new QLabel(QStringLiteral("%1.  Call support at %2").arg(line).arg(support.phone), frameSupport);
+    ways->addWidget(lblWebLine, 1, 0);
+    ways->addWidget(cmdWeb, 1, 1);
+    ways->addWidget(lblEmailLine, 2, 0);
+    ways->addWidget(cmdEmail, 2, 1);
+    ways->addWidget(lblPhoneLine, 3, 0, 1, 2);
+    for (QWidget* w : {static_cast<QWidget*>(lblWebLine), static_cast<QWidget*>(cmdWeb)})
+        w->setVisible(!support.web.isEmpty());
+    for (QWidget* w : {static_cast<QWidget*>(lblEmailLine), static_cast<QWidget*>(cmdEmail)})
+        w->setVisible(!support.email.isEmpty());
+    lblPhoneLine->setVisible(!support.phone.isEmpty());
+    connect(cmdWeb, &QPushButton::clicked, this, [this] { OpenDocument(support.web); });
+    connect(cmdEmail, &QPushButton::clicked, this, [this] { OpenDocument(QStringLiteral("mailto:") + support.email); });
+    frameSupport->hide();
+
+    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Command1);
+    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(buttons);
+    layout->addWidget(Frame1);
+    layout->addWidget(frameSupport);
+    layout->addLayout(buttons);
     setMinimumWidth(420);
+}
+
+void frmAbout::load()
+{
+    Frame1->setVisible(bIsAbout);
+    frameSupport->setVisible(!bIsAbout);
+    if (bIsAbout) {
+        setWindowTitle(QStringLiteral("About"));
+        setHelpContext(this, HelpContext::Start);
+    } else {
+        setWindowTitle(QStringLiteral("Getting Support"));
+        setHelpContext(this, SupportHelpContext);
+        setMinimumWidth(0);
+    }
+    adjustSize();
+}
+
+void frmAbout::showEvent(QShowEvent* event)
+{
+    load();
+    QDialog::showEvent(event);
+    Command1->setFocus();
 }
 
 } // namespace tavrell::shell

@@ -3,14 +3,18 @@
 #include "controls/ui/frmSelect.h"
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
 #include "foundation/DbError.h"
 #include "foundation/ui/ChoiceControls.h"
+#include "foundation/ui/WidgetHelpers.h"
 #include "shell/CodeListEdits.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
 #include "foundation/Session.h"
+#include "foundation/Twips.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -19,21 +23,43 @@
 
 namespace tavrell::shell {
 
+namespace {
+
+constexpr int PickerListWidth = 3750 / TwipsPerPixel;
+
+// The name of an entry whose text ends in its category or code: the part
+// before the first "(", as the entry dialog shows it.
+QString nameOf(const QString& text, const CodeListEntryRule& rule)
+{
+    if (!rule.suffix)
+        return text;
+    const qsizetype open = text.indexOf(u'(');
+    return open < 0 ? text : text.left(open).trimmed();
+}
+
+} // namespace
+
 frmChoices::frmChoices(DBase& db, ChoiceCache& cache, QWidget* parent) : QDialog(parent), m_db(db), m_cache(cache)
 {
+    setObjectName(QStringLiteral("frmChoices"));
+    setHelpContext(this, CodeListsHelpContext);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     lstCodes = new QListWidget(this);
+    lstCodes->setObjectName(QStringLiteral("lstCodes"));
     cmdAdd = new QPushButton(QStringLiteral("&New"), this);
     cmdEdit = new QPushButton(QStringLiteral("&Edit"), this);
     cmdDelete = new QPushButton(QStringLiteral("&Delete"), this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdClose = new QPushButton(QStringLiteral("&Close"), this);
-    for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete, cmdClose})
+    for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete, cmdOK, cmdClose})
         b->setAutoDefault(false);
+    cmdOK->hide();
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(cmdAdd);
     buttons->addWidget(cmdEdit);
     buttons->addWidget(cmdDelete);
     buttons->addStretch();
+    buttons->addWidget(cmdOK);
     buttons->addWidget(cmdClose);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(lstCodes, 1);
@@ -43,18 +69,34 @@ frmChoices::frmChoices(DBase& db, ChoiceCache& cache, QWidget* parent) : QDialog
     connect(cmdAdd, &QPushButton::clicked, this, &frmChoices::newClicked);
     connect(cmdEdit, &QPushButton::clicked, this, &frmChoices::editClicked);
     connect(cmdDelete, &QPushButton::clicked, this, &frmChoices::deleteEntry);
+    connect(cmdOK, &QPushButton::clicked, this, &frmChoices::confirm);
     connect(cmdClose, &QPushButton::clicked, this, &frmChoices::reject);
-    connect(lstCodes, &QListWidget::itemDoubleClicked, this, &frmChoices::editClicked);
+    connect(lstCodes, &QListWidget::itemDoubleClicked, this, &frmChoices::doubleClicked);
     connect(lstCodes, &QListWidget::itemSelectionChanged, this, &frmChoices::enableButtons);
 }
 
-void frmChoices::ShowForm(const QString& caption, const QString& category)
+void frmChoices::fillList()
+{
+    LoadChoices(m_cache, m_category, false, true, false, lstCodes, false);
+}
+
+void frmChoices::ShowForm(const QString& caption, const QString& category, bool selectOnly)
 {
     HourglassOn();
+    m_selectOnly = selectOnly;
+    bOKd = false;
+    if (selectOnly) {
+        cmdOK->show();
+        cmdOK->setDefault(true);
+        cmdClose->setText(QStringLiteral("Cancel"));
+        for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete})
+            b->hide();
+        lstCodes->setMinimumWidth(PickerListWidth);
+    }
     setWindowTitle(caption);
     m_category = category;
     try {
-        LoadChoices(m_cache, category, false, true, false, lstCodes, false);
+        fillList();
         m_nextCode = m_cache.GetMaxChoiceIdx(category).value_or(0) + 1;
     } catch (const DbError& e) {
         HourglassOff();
@@ -63,9 +105,24 @@ void frmChoices::ShowForm(const QString& caption, const QString& category)
     }
     lstCodes->clearSelection();
     lstCodes->setCurrentRow(-1);
+    if (selectOnly && lstCodes->count() > 0) {
+        int row = 0;
+        for (int r = 0; r < lstCodes->count() && DefaultIndex >= 0; ++r)
+            if (lstCodes->item(r)->data(Qt::UserRole).toInt() == DefaultIndex)
+                row = r;
+        lstCodes->setCurrentRow(row);
+    }
     enableButtons();
     HourglassOff();
     exec();
+}
+
+std::optional<int> frmChoices::selectedCode() const
+{
+    const QListWidgetItem* item = lstCodes->currentItem();
+    if (!item || !item->isSelected())
+        return std::nullopt;
+    return item->data(Qt::UserRole).toInt();
 }
 
 void frmChoices::enableButtons()
@@ -83,86 +140,162 @@ bool frmChoices::allowed()
     return false;
 }
 
-QString frmChoices::askName(const QString& title, const QString& preset)
+std::optional<frmChoices::Entry> frmChoices::askEntry(const QString& title, const QString& name, int map)
 {
+    const CodeListEntryRule rule = codeListEntryRule(m_category);
     controls::frmSelect entry(this);
     entry.bListEntry = true;
     entry.setWindowTitle(title);
     entry.txtStartDate->setTexttype(0);
-    entry.txtStartDate->setText(preset);
+    entry.txtStartDate->setText(name);
     entry.txtEndDate->hide();
     entry.Label1[0]->setText(QStringLiteral("Name:  "));
-    entry.Label1[1]->hide();
+    switch (rule.second) {
+    case CodeListEntryRule::Second::None:
+        entry.Label1[1]->hide();
+        break;
+    case CodeListEntryRule::Second::Choice:
+        entry.Label1[1]->setText(rule.label);
+        entry.cmbType->addItems(rule.choices);
+        entry.cmbType->setCurrentIndex(map >= 1 && map <= rule.choices.size() ? map - 1 : (map == 0 ? 0 : -1));
+        entry.cmbType->show();
+        break;
+    case CodeListEntryRule::Second::Code:
+        // frmSelect checks a field labelled "Code" for five digits.
+        entry.Label1[1]->setText(QStringLiteral("Code"));
+        entry.txtEndDate->setTexttype(0);
+        entry.txtEndDate->setMaxLength(5);
+        entry.txtEndDate->setText(map > 0 ? QStringLiteral("%1").arg(map, 5, 10, QLatin1Char('0')) : QString());
+        entry.txtEndDate->show();
+        break;
+    }
     entry.exec();
-    return entry.bCanceled ? QString() : entry.txtStartDate->displayText().trimmed();
+    if (entry.bCanceled)
+        return std::nullopt;
+    Entry result{entry.txtStartDate->displayText().trimmed(), 0};
+    QString added;
+    if (rule.second == CodeListEntryRule::Second::Choice) {
+        result.map = entry.cmbType->currentIndex() + 1;
+        added = entry.cmbType->currentText();
+    } else if (rule.second == CodeListEntryRule::Second::Code) {
+        added = entry.txtEndDate->displayText().trimmed();
+        result.map = added.toInt();
+    }
+    if (rule.suffix && !added.isEmpty())
+        result.text += QStringLiteral(" (") + added + u')';
+    return result;
 }
 
 void frmChoices::newClicked()
 {
-    const QString text = askName(QStringLiteral("New ") + choiceSingular(windowTitle()), QString());
-    if (!text.isEmpty())
-        addEntry(text);
+    if (m_selectOnly)
+        return;
+    if (const auto entry = askEntry(QStringLiteral("New ") + choiceSingular(windowTitle()), QString(), 0))
+        addEntry(entry->text, entry->map);
 }
 
 void frmChoices::editClicked()
 {
     QListWidgetItem* item = lstCodes->currentItem();
-    if (!item)
+    if (!item || m_selectOnly)
         return;
-    const QString text = askName(QStringLiteral("Edit ") + choiceSingular(windowTitle()), item->text());
-    if (!text.isEmpty())
-        editEntry(text);
+    const CodeListEntryRule rule = codeListEntryRule(m_category);
+    int map = 0;
+    if (rule.second != CodeListEntryRule::Second::None) {
+        const ChoiceList& list = m_cache.LoadChoices(m_category);
+        const qsizetype at = list.codes.indexOf(item->data(Qt::UserRole).toInt());
+        map = at >= 0 ? list.maps.value(at) : 0;
+    }
+    if (const auto entry = askEntry(QStringLiteral("Edit ") + choiceSingular(windowTitle()),
+                                    nameOf(item->text().trimmed(), rule), map))
+        editEntry(entry->text, entry->map);
 }
 
-bool frmChoices::addEntry(const QString& text)
+void frmChoices::doubleClicked()
 {
-    if (!allowed())
+    if (m_selectOnly)
+        confirm();
+    else
+        editClicked();
+}
+
+void frmChoices::confirm()
+{
+    if (!m_selectOnly)
+        return;
+    bOKd = true;
+    accept();
+}
+
+void frmChoices::written()
+{
+    m_changed = true;
+    SetDataChanged(ChangeKind::Setup);
+    const CodeListEntryRule rule = codeListEntryRule(m_category);
+    if (!rule.reloadAfterWrite && !rule.refillAfterWrite)
+        return;
+    try {
+        m_cache.LoadChoices(m_category, true);
+        if (rule.refillAfterWrite) {
+            fillList();
+            if (lstCodes->count() > 0)
+                lstCodes->setCurrentRow(0);
+        }
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbOKOnly);
+    }
+}
+
+bool frmChoices::addEntry(const QString& text, int map)
+{
+    if (m_selectOnly || !allowed())
         return false;
     if (!choiceTextAllowed(text)) {
         AppMsgBox(QStringLiteral("You cannot use quotations."), vbOKOnly);
         return false;
     }
+    int code = 0;
     try {
-        AddChoice(m_db, m_category, m_nextCode, text);
+        code = AddChoice(m_db, m_category, m_nextCode, text, map);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
     }
-    m_changed = true;
     auto* item = new QListWidgetItem(text, lstCodes);
-    item->setData(Qt::UserRole, m_nextCode);
-    ++m_nextCode;
+    item->setData(Qt::UserRole, code);
+    m_nextCode = code + 1;
     lstCodes->setCurrentItem(item);
+    written();
     enableButtons();
     return true;
 }
 
-bool frmChoices::editEntry(const QString& text)
+bool frmChoices::editEntry(const QString& text, int map)
 {
     QListWidgetItem* item = lstCodes->currentItem();
-    if (!item || !allowed())
+    if (!item || m_selectOnly || !allowed())
         return false;
     if (!choiceTextAllowed(text)) {
         AppMsgBox(QStringLiteral("You cannot use quotations."), vbOKOnly);
         return false;
     }
     try {
-        RenameChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text);
+        RenameChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text, map);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
         return false;
     }
-    m_changed = true;
     item->setText(text);
+    written();
     return true;
 }
 
 bool frmChoices::deleteEntry()
 {
     QListWidgetItem* item = lstCodes->currentItem();
-    if (!item || !allowed())
+    if (!item || m_selectOnly || !allowed())
         return false;
-    const QString text = item->text();
+    const QString text = item->text().trimmed();
     const QString refusal = choiceDeleteRefusal(m_category, text);
     if (!refusal.isEmpty()) {
         AppMsgBox(refusal, vbOKOnly);
@@ -175,16 +308,14 @@ bool frmChoices::deleteEntry()
             return false;
     }
     try {
-        HourglassOn();
+        WaitCursor wait;
         DeleteChoice(m_db, m_category, item->data(Qt::UserRole).toInt(), text);
-        HourglassOff();
     } catch (const DbError& e) {
-        HourglassOff();
         AppMsgBox(e.text(), vbOKOnly);
         return false;
     }
-    m_changed = true;
     delete lstCodes->takeItem(lstCodes->row(item));
+    written();
     if (lstCodes->count() > 0)
         lstCodes->setCurrentRow(0);
     enableButtons();
@@ -196,6 +327,7 @@ void frmChoices::reject()
     if (m_changed) {
         try {
             m_cache.LoadChoices(m_category, true);
+            codeListChanged(m_category);
         } catch (const DbError& e) {
             AppMsgBox(e.text(), vbOKOnly);
         }

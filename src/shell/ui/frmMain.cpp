@@ -75,6 +75,20 @@ frmMain* frmMain::current()
     return currentMain;
 }
 
+std::optional<ShownRecord> frmMain::activeRecord() const
+{
+    if (!m_activeChild || m_activeChild->isClosing())
+        return std::nullopt;
+    const auto* source = dynamic_cast<const CurrentRecordSource*>(m_activeChild->u);
+    return source ? source->currentRecord() : std::nullopt;
+}
+
+std::optional<ShownRecord> activeRecord(const QObject* mainWindow)
+{
+    const auto* main = qobject_cast<const frmMain*>(mainWindow);
+    return main ? main->activeRecord() : std::nullopt;
+}
+
 frmMain::frmMain(DBase& db, OptionsStore& options, QWidget* parent)
     : QMainWindow(parent), m_db(db), m_options(options), m_dispatcher(std::make_unique<WindowDispatcher>(*this))
 {
@@ -252,15 +266,19 @@ void frmMain::buildWindowMenu()
 
 void frmMain::buildHelpMenu()
 {
-    // Indexes as the child windows pass them on: 0 the help, 1 its topics, 3 About.
-    const QStringList captions = {QStringLiteral("&Help and Tutorial\tF1"), QStringLiteral("Help &Topics"),
-                                  QStringLiteral("-"), QStringLiteral("&About")};
-    for (int i = 0; i < captions.size(); ++i) {
-        if (captions[i] == QLatin1String("-")) {
+    // Indexes as the child windows pass them on: 0 the help, 1 its topics, 3 About, 4 the support panel.
+    // Each item keeps its index ("mnHelp<index>"), the number runHelpCommand takes.
+    const QList<std::pair<int, QString>> items = {{0, QStringLiteral("&Help and Tutorial\tF1")},
+                                                  {1, QStringLiteral("Help &Topics")},
+                                                  {4, QStringLiteral("&Getting Support...")},
+                                                  {2, QStringLiteral("-")},
+                                                  {3, QStringLiteral("&About")}};
+    for (const auto& [i, caption] : items) {
+        if (caption == QLatin1String("-")) {
             m_mnHelp->addSeparator();
             continue;
         }
-        QAction* item = m_mnHelp->addAction(captions[i]);
+        QAction* item = m_mnHelp->addAction(caption);
         item->setObjectName(QStringLiteral("mnHelp%1").arg(i));
         connect(item, &QAction::triggered, this, [this, i] { runHelpCommand(i); });
     }
@@ -275,8 +293,10 @@ void frmMain::runHelpCommand(int index)
     case 1:
         shell::HelpWindow::showContents();
         break;
-    case 3: {
+    case 3:
+    case 4: {
         shell::frmAbout about(m_db, m_session ? m_session->userId() : 0, this);
+        about.bIsAbout = index == 3;
         about.exec();
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "shell/MainWindowSettings.h"
 #include "shell/ShellMenus.h"
+#include "shell/ui/ShownRecord.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -91,6 +92,9 @@ public:
     /// The left-toolbar button of an area.
     QAction* areaButton(ViewKind kind) const { return m_areaButtons.value(int(kind)); }
     QIcon areaIcon(ViewKind kind) const;
+
+    /// The record the active view shows, when it offers one (`CurrentRecordSource`).
+    std::optional<ShownRecord> activeRecord() const;
 
     /// A child window tells that it closes.
     void childClosing(frmChild* child);

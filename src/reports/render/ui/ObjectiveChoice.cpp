@@ -6,8 +6,25 @@
 
 namespace tavrell::reports {
 
+namespace {
+
+std::function<int(ChoiceCache&, int, QWidget*)>& objectivePicker()
+{
+    static std::function<int(ChoiceCache&, int, QWidget*)> picker;
+    return picker;
+}
+
+} // namespace
+
+void setInvestmentObjectivePicker(std::function<int(ChoiceCache& choices, int defaultCode, QWidget* parent)> picker)
+{
+    objectivePicker() = std::move(picker);
+}
+
 int SelectInvestmentObjective(ChoiceCache& choices, int defaultCode, QWidget* parent)
 {
+    if (objectivePicker())
+        return objectivePicker()(choices, defaultCode, parent);
     QStringList texts;
     QList<int> codes;
     int count = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace tavrell {
@@ -13,5 +15,10 @@ namespace tavrell::reports {
 /// `defaultCode` preselected when the list holds it (-1: none). Returns the
 /// chosen objective's code, or -1 when the user cancels.
 int SelectInvestmentObjective(ChoiceCache& choices, int defaultCode, QWidget* parent);
+
+/// The picker `SelectInvestmentObjective` opens in place of its plain
+/// choice: the program's set-up gives the code-list picker. Unset (empty),
+/// the plain choice stands.
+void setInvestmentObjectivePicker(std::function<int(ChoiceCache& choices, int defaultCode, QWidget* parent)> picker);
 
 } // namespace tavrell::reports

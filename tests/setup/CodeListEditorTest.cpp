@@ -1,0 +1,377 @@
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "reports/render/ui/ObjectiveChoice.h"
+#include "setup/CodeListCatalogue.h"
+#include "setup/ui/ObjectivePicker.h"
+#include "shell/CodeListEdits.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
+#include "shell/ui/frmChoices.h"
+#include "controls/ui/frmSelect.h"
+#include "controls/ui/vText.h"
+#include "support/DbFixture.h"
+#include "support/ModalDialogs.h"
+#include "support/ScriptedMessages.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::test;
+
+namespace {
+
+/// The user at the set-up: every right unless a test takes one away.
+class SetupAccess : public shell::RecordAccess {
+public:
+    bool setupRight = true;
+    int userId() const override { return 5; }
+    bool hasRight(int right) const override { return right != shell::ShellRights::ModifySetup || setupRight; }
+    Visibility visibility() const override { return Visibility::everyone(); }
+    QString employeeName(int) const override { return {}; }
+};
+
+QStringList shownTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int r = 0; r < list->count(); ++r)
+        texts << list->item(r)->text();
+    return texts;
+}
+
+class CodeListTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        shell::setRecordAccess(&access);
+        setup::registerCodeListEntryRules();
+        cache = std::make_unique<ChoiceCache>(db());
+    }
+    void TearDown() override
+    {
+        cache.reset();
+        shell::setCodeListChangedHandler({});
+        shell::setRecordAccess(nullptr);
+        DbTest::TearDown();
+    }
+    void add(const char* tag, const char* text, int idx, int map = 0)
+    {
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES (?, ?, ?, ?)",
+                     {QString::fromLatin1(tag), QString::fromLatin1(text), idx, map});
+    }
+    QVariant stored(const QString& tag, int idx, const char* column = "Descrpn")
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM choices WHERE tag = ? AND idx = ?").arg(QLatin1String(column)),
+                           {tag, idx});
+    }
+    /// Runs `act` on the editor of `tag` once it is up, then closes it.
+    void withEditor(const QString& tag, const std::function<void(shell::frmChoices&)>& act, bool selectOnly = false,
+                    int defaultIndex = -1)
+    {
+        shell::frmChoices editor(db(), *cache);
+        editor.DefaultIndex = defaultIndex;
+        whenModal<shell::frmChoices>([&](shell::frmChoices* shown) {
+            act(*shown);
+            if (shown->isVisible())
+                shown->reject();
+        });
+        editor.ShowForm(setup::codeListCaption(tag), tag, selectOnly);
+        lastBOKd = editor.bOKd;
+        lastPicked = editor.selectedCode();
+    }
+    /// Answers the entry dialog that the next click opens: its name, and the
+    /// type, category or code.
+    void answerEntry(const QString& name, const std::function<void(controls::frmSelect&)>& second = {})
+    {
+        whenModal<controls::frmSelect>([name, second](controls::frmSelect* entry) {
+            entry->txtStartDate->setText(name);
+            if (second)
+                second(*entry);
+            QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
+            // A refused entry stays open: cancel it so the test goes on.
+            if (entry->isVisible())
+                QTest::mouseClick(entry->cmdCancel, Qt::LeftButton);
+        });
+    }
+
+    SetupAccess access;
+    ScriptedMessages messages;
+    std::unique_ptr<ChoiceCache> cache;
+    bool lastBOKd = false;
+    std::optional<int> lastPicked;
+};
+TAVRELL_BOTH_ENGINES(CodeListTest);
+
+TEST_P(CodeListTest, TwoWorkstationsAddingToOneListGetDifferentCodes)
+{
+    add("invobj", "Growth", 1);
+    // Both caches saw code 1 last, so both expect to give code 2.
+    DBase other;
+    ASSERT_TRUE(other.DBInit(settings()));
+    const int first = shell::AddChoice(db(), "invobj", 2, "Income");
+    const int second = shell::AddChoice(other, "invobj", 2, "Balanced");
+    other.CloseDB();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 3) << "the second workstation takes the next code the table has free";
+    EXPECT_EQ(stored("invobj", 2).toString(), "Income");
+    EXPECT_EQ(stored("invobj", 3).toString(), "Balanced");
+    EXPECT_EQ(shell::AddChoice(db(), "invobj", 9, "Aggressive"), 9) << "a higher code the cache expects stands";
+}
+
+TEST_P(CodeListTest, TheTableRefusesOneCodeTwiceInAList)
+{
+    add("acctypes", "IRA", 3);
+    add("projtypes", "Audit", 3);  // another list may use the code
+    try {
+        add("acctypes", "Roth IRA", 3);
+        ADD_FAILURE() << "a second entry with code 3 was stored";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Constraint) << e.text().toStdString();
+    }
+}
+
+TEST_P(CodeListTest, ARenamedTypeIsCarriedToTheRecordsThatStoreItsText)
+{
+    add("persontypes", "Client", 1);
+    add("persontypes", "client", 2);
+    add("projsubtypes", "Audit", 1);
+    add("acctypes", "Audit", 1);
+    const auto contact = [&](const char* type) {
+        return int(db().insertReturningKey("INSERT INTO clients (name, PersType) VALUES ('X', ?)", {QString::fromLatin1(type)}));
+    };
+    const auto file = [&](int intype, const char* subType) {
+        return int(db().insertReturningKey("INSERT INTO files (intype, subType, type) VALUES (?, ?, 1)",
+                                           {intype, QString::fromLatin1(subType)}));
+    };
+    const int client = contact("Client");
+    const int lower = contact("client");
+    const int project = file(1, "Audit");
+    const int account = file(2, "Audit");
+    struct Case {
+        const char* name;
+        const char* tag;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {{"person type", "persontypes", 1, "Customer"},
+                          {"project type", "projsubtypes", 1, "Review"},
+                          {"account type: its records keep codes", "acctypes", 1, "Company"}};
+    for (const Case& c : cases)
+        shell::RenameChoice(db(), c.tag, c.code, c.text);
+    const auto value = [&](const char* sql, int id) { return db().scalar(QString::fromLatin1(sql), {id}).toString(); };
+    EXPECT_EQ(value("SELECT PersType FROM clients WHERE id = ?", client), "Customer");
+    EXPECT_EQ(value("SELECT PersType FROM clients WHERE id = ?", lower), "client")
+        << "another entry that differs in letter case keeps its contacts";
+    EXPECT_EQ(value("SELECT subType FROM files WHERE id = ?", project), "Review");
+    EXPECT_EQ(value("SELECT subType FROM files WHERE id = ?", account), "Audit") << "not a project";
+    EXPECT_EQ(stored("acctypes", 1).toString(), "Company");
+}
+
+TEST_P(CodeListTest, ThePersonTypeClientIsRequiredInAnyLetterCase)
+{
+    struct Case {
+        const char* tag;
+        const char* text;
+        bool refused;
+    };
+    const Case cases[] = {{"persontypes", "Client", true},     {"persontypes", "client", true},
+                          {"persontypes", "CLIENT", true},     {"persontypes", "Clientele", false},
+                          {"persontypes", "Prospect", false},  {"projtypes", "Client", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(!shell::choiceDeleteRefusal(c.tag, c.text).isEmpty(), c.refused) << c.tag << " " << c.text;
+
+    add("persontypes", "client", 4);
+    withEditor("persontypes", [&](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentRow(0);
+        EXPECT_FALSE(editor.deleteEntry());
+    });
+    EXPECT_EQ(messages.texts(), QStringList{"Cannot delete 'Client' person type.  It is required."});
+    EXPECT_EQ(stored("persontypes", 4).toString(), "client");
+}
+
+TEST_P(CodeListTest, AnIndustrySectorTakesItsCodeAndItsPlaceInTheOutline)
+{
+    add("indsecs", "Energy", 1, 10000);
+    add("indsecs", "Materials", 2, 20000);
+    QStringList shown;
+    QVariant stamp = GetDataChanged(ChangeKind::Setup);
+    withEditor("indsecs", [&](shell::frmChoices& editor) {
+        answerEntry("Tech", [](controls::frmSelect& entry) {
+            EXPECT_EQ(entry.Label1[1]->text(), "Code");
+            EXPECT_TRUE(entry.txtEndDate->isVisibleTo(&entry));
+            entry.txtEndDate->setText("12000");
+        });
+        QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+        shown = shownTexts(editor.lstCodes);
+    });
+    EXPECT_EQ(stored("indsecs", 3).toString(), "Tech (12000)");
+    EXPECT_EQ(stored("indsecs", 3, "Map").toInt(), 12000);
+    EXPECT_EQ(shown, (QStringList{"Energy", "   Tech (12000)", "Materials"})) << "in outline order, one level in";
+    EXPECT_NE(GetDataChanged(ChangeKind::Setup), stamp) << "the set-up change is stamped";
+}
+
+TEST_P(CodeListTest, AnIndustryCodeMustBeFiveDigits)
+{
+    for (const char* code : {"1234", "12a45", "", "12.45"}) {
+        messages.clear();
+        withEditor("indsecs", [&](shell::frmChoices& editor) {
+            answerEntry("Tech", [code](controls::frmSelect& entry) { entry.txtEndDate->setText(QString::fromLatin1(code)); });
+            QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+        });
+        EXPECT_EQ(messages.texts(), QStringList{"Invalid code."}) << "code '" << code << "'";
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE tag = 'indsecs'").toInt(), 0) << code;
+    }
+}
+
+TEST_P(CodeListTest, ARatingCarriesItsCategoryAndAProductTypeItsBaseType)
+{
+    add("rating1", "Growth (A)", 1, 1);
+    QString shownName;
+    QString shownCategory;
+    withEditor("rating1", [&](shell::frmChoices& editor) {
+        editor.lstCodes->setCurrentRow(0);
+        whenModal<controls::frmSelect>([&](controls::frmSelect* entry) {
+            shownName = entry->txtStartDate->displayText();
+            shownCategory = entry->cmbType->currentText();
+            entry->cmbType->setCurrentIndex(2);
+            QTest::mouseClick(entry->cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(editor.cmdEdit, Qt::LeftButton);
+    });
+    EXPECT_EQ(shownName, "Growth");
+    EXPECT_EQ(shownCategory, "A");
+    EXPECT_EQ(stored("rating1", 1).toString(), "Growth (C)");
+    EXPECT_EQ(stored("rating1", 1, "Map").toInt(), 3);
+
+    withEditor("prodtypes", [&](shell::frmChoices& editor) {
+        answerEntry("Index Funds", [](controls::frmSelect& entry) {
+            EXPECT_EQ(entry.Label1[1]->text(), "Type Of");
+            entry.cmbType->setCurrentIndex(entry.cmbType->findText("Mutual Fund"));
+        });
+        QTest::mouseClick(editor.cmdAdd, Qt::LeftButton);
+    });
+    EXPECT_EQ(stored("prodtypes", 1).toString(), "Index Funds") << "a product type's text stays its name";
+    EXPECT_EQ(stored("prodtypes", 1, "Map").toInt(), 6);
+}
+
+TEST_P(CodeListTest, QuotationsAndNoRightAreRefusedAndNothingIsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        bool right;
+        bool stored;
+    };
+    const Case cases[] = {{"an apostrophe", "O'Neil", true, true},
+                          {"a double quote", "The \"best\"", true, false},
+                          {"no set-up right", "Partner", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        access.setupRight = c.right;
+        withEditor("persontypes", [&](shell::frmChoices& editor) { editor.addEntry(QString::fromUtf8(c.text)); });
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE Descrpn = ?", {QString::fromUtf8(c.text)}).toInt(),
+                  c.stored ? 1 : 0);
+    }
+    EXPECT_TRUE(messages.texts().contains("You cannot use quotations.")) << messages.texts().join('|').toStdString();
+}
+
+TEST_P(CodeListTest, ClosingAfterAChangeReloadsTheListAndTellsTheProgram)
+{
+    add("acctypes", "IRA", 1);
+    QStringList told;
+    shell::setCodeListChangedHandler([&](const QString& tag) { told << tag; });
+    cache->LoadChoices("acctypes");
+    const int reads = cache->databaseReads();
+    withEditor("acctypes", [](shell::frmChoices&) {});
+    EXPECT_EQ(cache->databaseReads(), reads) << "nothing changed: nothing read again";
+    EXPECT_TRUE(told.isEmpty());
+    withEditor("acctypes", [](shell::frmChoices& editor) { editor.addEntry("Trust"); });
+    EXPECT_GT(cache->databaseReads(), reads);
+    EXPECT_EQ(told, QStringList{"acctypes"});
+    EXPECT_EQ(cache->GetChoiceDesc("acctypes", 2), "Trust");
+}
+
+TEST_P(CodeListTest, ThePickerSelectsTheDefaultAndReturnsTheChosenCode)
+{
+    add("invobj", "Balanced", 4);
+    add("invobj", "Growth", 2);
+    add("invobj", "Income", 7);
+    struct Case {
+        const char* name;
+        int defaultIndex;
+        enum { Ok, DoubleClick, Cancel, Escape } how;
+        bool confirmed;
+        std::optional<int> picked;  // the code of the selection when the window closed
+    };
+    const Case cases[] = {
+        {"the default selected, OK", 7, Case::Ok, true, 7},
+        {"a default no entry has: the first", 99, Case::Ok, true, 4},
+        {"no default: the first, double click", -1, Case::DoubleClick, true, 4},
+        {"Cancel", 2, Case::Cancel, false, 2},
+        {"Esc", 2, Case::Escape, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool editingHidden = false;
+        withEditor(
+            "invobj",
+            [&](shell::frmChoices& picker) {
+                editingHidden = !picker.cmdAdd->isVisible() && !picker.cmdEdit->isVisible() && picker.cmdOK->isVisible()
+                                && picker.cmdClose->text() == "Cancel";
+                switch (c.how) {
+                case Case::Ok:
+                    QTest::mouseClick(picker.cmdOK, Qt::LeftButton);
+                    break;
+                case Case::DoubleClick: {
+                    picker.lstCodes->doItemsLayout();
+                    const QRect item = picker.lstCodes->visualItemRect(picker.lstCodes->currentItem());
+                    // A double click as the window system delivers it: a click, then the second press.
+                    QTest::mouseClick(picker.lstCodes->viewport(), Qt::LeftButton, {}, item.center());
+                    QTest::mouseDClick(picker.lstCodes->viewport(), Qt::LeftButton, {}, item.center());
+                    break;
+                }
+                case Case::Cancel:
+                    QTest::mouseClick(picker.cmdClose, Qt::LeftButton);
+                    break;
+                case Case::Escape:
+                    QTest::keyClick(&picker, Qt::Key_Escape);
+                    break;
+                }
+            },
+            true, c.defaultIndex);
+        EXPECT_TRUE(editingHidden) << "the picker offers OK and Cancel only";
+        EXPECT_EQ(lastBOKd, c.confirmed);
+        EXPECT_EQ(lastPicked, c.picked);
+    }
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM choices WHERE tag = 'invobj'").toInt(), 3) << "a picker writes nothing";
+}
+
+TEST_P(CodeListTest, TheReportRunsObjectiveChoiceIsThePicker)
+{
+    add("invobj", "Growth", 2);
+    add("invobj", "Income", 7);
+    reports::setInvestmentObjectivePicker([this](ChoiceCache& choices, int defaultCode, QWidget* parent) {
+        return setup::SelectInvestmentObjective(db(), choices, defaultCode, parent);
+    });
+    QString title;
+    whenModal<shell::frmChoices>([&](shell::frmChoices* picker) {
+        title = picker->windowTitle();
+        QTest::mouseClick(picker->cmdOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(reports::SelectInvestmentObjective(*cache, 7, nullptr), 7);
+    EXPECT_EQ(title, "Select Investment Objective");
+    whenModal<shell::frmChoices>([](shell::frmChoices* picker) { QTest::mouseClick(picker->cmdClose, Qt::LeftButton); });
+    EXPECT_EQ(reports::SelectInvestmentObjective(*cache, 7, nullptr), -1) << "cancelled";
+    reports::setInvestmentObjectivePicker({});
+}
+
+} // namespace
