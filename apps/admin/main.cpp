@@ -4,6 +4,7 @@
 #include "foundation/Logon.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/Session.h"
+#include "foundation/ui/GuardedApplication.h"
 #include "foundation/ui/WidgetMessagePresenter.h"
 #include "shell/ui/ProgramContext.h"
 
@@ -13,7 +14,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    tavrell::GuardedApplication app(argc, argv);
     // The same name as the main program: the same data folder and settings.
     QApplication::setApplicationName(QStringLiteral("Tavrell"));
     QApplication::setApplicationVersion(QStringLiteral(TAVRELL_VERSION));
