@@ -146,4 +146,11 @@ TEST_F(IniFileTest, BrandNameGoesBeforeTheProductName)
     SetProductTitle();
     EXPECT_EQ(brandName(), "Meridian ");
     EXPECT_EQ(productTitle(), "Meridian Tavrell");
+
+    // The brand is the process's: later tests of the same process read the
+    // captions without one.
+    QFile::remove(brandFilePath());
+    LoadBrandNames();
+    SetProductTitle();
+    EXPECT_EQ(productTitle(), " Tavrell");
 }
