@@ -351,11 +351,11 @@ TEST_P(frmAdminTest, TheMenusAreThoseOfTheAdministration)
     for (QAction* a : window->mnActions->actions())
         if (!a->isSeparator())
             actions << a->text();
-    EXPECT_EQ(actions, (QStringList{"&New...", "&Edit...", "&Log User Off"}));
+    EXPECT_EQ(actions, (QStringList{"&New...", "&Edit...", "&Delete", "&Log User Off"}));
     EXPECT_EQ(window->mnHelpTopics->text(), "&Help Topics");
     EXPECT_EQ(window->mnAbout->text(), "&About...");
-    EXPECT_FALSE(window->tabAdmin->isTabEnabled(frmAdmin::AccessLevels)) << "no editor of the levels yet";
-    EXPECT_FALSE(window->tabAdmin->isTabEnabled(frmAdmin::UserFields));
+    EXPECT_TRUE(window->tabAdmin->isTabEnabled(frmAdmin::AccessLevels));
+    EXPECT_TRUE(window->tabAdmin->isTabEnabled(frmAdmin::UserFields));
 
     window->mnExit->trigger();
     EXPECT_FALSE(window->isVisible());
