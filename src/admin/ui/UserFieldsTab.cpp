@@ -38,8 +38,11 @@ UserFieldsTab::UserFieldsTab(DBase& db, QWidget* parent) : QWidget(parent), m_db
     lstUDF->setSelectionMode(QAbstractItemView::SingleSelection);
     lstUDF->setHeaderLabels({QStringLiteral("User Field"), QStringLiteral("Description"), QStringLiteral("Class")});
     lstUDF->header()->setSectionsClickable(true);
-    lstUDF->setColumnWidth(0, 110);
-    lstUDF->setColumnWidth(1, 260);
+    // The three columns fit the list's width: no sideways scrolling.
+    lstUDF->setColumnWidth(0, 90);
+    lstUDF->setColumnWidth(1, 250);
+    lstUDF->header()->setStretchLastSection(true);
+    lstUDF->header()->setMinimumSectionSize(40);
 
     fraClass = new QGroupBox(QString::fromLatin1(Vocabulary::ClassTerm), this);
     fraClass->setObjectName(QStringLiteral("fraClass"));
