@@ -212,12 +212,16 @@ TEST_P(frmAdminTest, OneSortToggleServesEveryList)
         {"another list: ascending", frmAdmin::Equipment, 0, {"Projector"}},
         {"back, access level: descending by text", frmAdmin::Employees, 2, {"Cleo Cole", "Bob Brown", "Ann Adams"}},
         {"access level: ascending by text", frmAdmin::Employees, 2, {"Ann Adams", "Bob Brown", "Cleo Cole"}},
+        {"the user fields: descending", frmAdmin::UserFields, 0, {"udf9", "udf8", "udf7"}},
+        {"back on the employees: ascending", frmAdmin::Employees, 0, {"Ann Adams", "Bob Brown", "Cleo Cole"}},
     };
     for (const Click& c : clicks) {
         showTab(c.tab);
-        QTreeWidget* list = c.tab == frmAdmin::Employees ? window->lstEmployees : window->lstEquipment;
+        QTreeWidget* list = c.tab == frmAdmin::Employees   ? window->lstEmployees
+                            : c.tab == frmAdmin::Equipment ? window->lstEquipment
+                                                           : window->userFields->lstUDF;
         clickHeader(list, c.column);
-        EXPECT_EQ(column(list, 0), c.expected) << c.name;
+        EXPECT_EQ(column(list, 0).mid(0, 3), c.expected) << c.name;
     }
 }
 
