@@ -153,3 +153,32 @@ TEST_P(frmDeleteEmployeeTest, CancelAndEscapeLeaveEverything)
         EXPECT_EQ(count("SELECT count(*) FROM users WHERE id = ?", {bob}), 1) << how;
     }
 }
+
+TEST_P(frmDeleteEmployeeTest, AFailingDeletionIsShownAndChangesNothing)
+{
+    // A table gone from under the cascade fails it two thirds of the way.
+    db().Execute("ALTER TABLE funds RENAME TO funds_elsewhere");
+    open(bob, employees());
+    QTest::mouseClick(dialog->optAll, Qt::LeftButton);
+    messages.answer(vbYes);
+    QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(" / ").toStdString();
+    EXPECT_EQ(messages.texts().at(0), "Are you sure you want to delete this user?");
+    EXPECT_TRUE(dialog->bCanceled);
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+    EXPECT_FALSE(dialog->prgDelete->isVisible());
+    struct Kept {
+        const char* sql;
+        int id;
+    } const kept[] = {
+        {"SELECT count(*) FROM users WHERE id = ?", bob},
+        {"SELECT count(*) FROM reminder WHERE userid = ?", bob},
+        {"SELECT count(*) FROM clients WHERE id = ?", bobRows.contact},
+        {"SELECT count(*) FROM trans WHERE id = ?", bobRows.trade},
+        {"SELECT count(*) FROM invoice WHERE id = ?", bobRows.invoice},
+        {"SELECT count(*) FROM reports WHERE id = ?", bobRows.report},
+    };
+    for (const Kept& k : kept)
+        EXPECT_EQ(count(k.sql, {k.id}), 1) << k.sql;
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
