@@ -640,7 +640,7 @@ void RecSet::open()
         m_cache->finish();
         m_fetched = sink.rows;
     } else {
-        m_db.readRows(m_sql, m_params, [this](QSqlQuery& q) {
+        m_db.readAllRows(m_sql, m_params, [this](QSqlQuery& q) {
             const QSqlRecord record = q.record();
             QStringList names;
             for (int i = 0; i < record.count(); ++i)
