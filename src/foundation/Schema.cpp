@@ -320,8 +320,21 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("projpar")}).index({QStringLiteral("listpar")});
         t << reminder;
     }
-    t << T(QStringLiteral("auto")).audit();
-    t << T(QStringLiteral("autostep"));
+    // Automation scripts and their steps; the offsets of a step are 32-bit.
+    t << T(QStringLiteral("auto")).text(QStringLiteral("Title"), 100).lng(QStringLiteral("UserID"))
+             .integer(QStringLiteral("startwith")).memo(QStringLiteral("Describe")).audit()
+             .index({QStringLiteral("UserID")});
+    {
+        T autostep(QStringLiteral("autostep"));
+        autostep.lng(QStringLiteral("autoid")).integer(QStringLiteral("Steppos")).memo(QStringLiteral("InStruc"))
+            .integer(QStringLiteral("activity"));
+        for (int n = 1; n <= 5; ++n)
+            autostep.memo(QStringLiteral("strfld%1").arg(n));
+        for (int n = 1; n <= 5; ++n)
+            autostep.integer(QStringLiteral("intfld%1").arg(n));
+        autostep.index({QStringLiteral("autoid"), QStringLiteral("Steppos")});
+        t << autostep;
+    }
 
     // Portfolios.
     {

@@ -15,6 +15,11 @@ AutoScriptSource* autoScriptSource()
     return installedScriptSource();
 }
 
+QString deletedScriptText(const QString& title)
+{
+    return QStringLiteral("The automation \"%1\" has been deleted: its run ends here.").arg(title);
+}
+
 void setAutoScriptSource(AutoScriptSource* source)
 {
     installedScriptSource() = source;

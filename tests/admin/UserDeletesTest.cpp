@@ -87,8 +87,7 @@ TEST_P(UserDeletesTest, EveryStepRunsOnTheOfficeSchemaButThoseOfTablesNotBuiltYe
                     passedOver << need;
             }
         }
-        // The automation scripts have no owner column yet: nobody owns a script.
-        EXPECT_EQ(passedOver, QStringList({"autostep.autoid", "auto.userid", "auto.userid"}))
+        EXPECT_EQ(passedOver, QStringList())
             << passedOver.join(", ").toStdString();
     }
 }

@@ -11,7 +11,7 @@ using namespace tavrell::contacts::test;
 
 namespace {
 
-shell::AutoStep autoStep(shell::AutoStepCode code, const QString& instructions, std::array<qint16, 5> ints = {},
+shell::AutoStep autoStep(shell::AutoStepCode code, const QString& instructions, std::array<qint32, 5> ints = {},
                          const QString& text = {})
 {
     shell::AutoStep s;
@@ -72,8 +72,8 @@ protected:
     void SetUp() override
     {
         adjustServices = [this](ContactsServices& services) {
-            services.autoScript = [this](int index) -> std::optional<shell::AutoScript> {
-                if (index != 3)
+            services.autoScript = [this](int id) -> std::optional<shell::AutoScript> {
+                if (id != scriptId)
                     return std::nullopt;
                 return script;
             };
@@ -108,9 +108,26 @@ protected:
     }
 
     shell::AutoScript script;
+    int scriptId = 3;  ///< the id the script source knows the script by; 0 once deleted
     QStringList log;
 };
 TAVRELL_BOTH_ENGINES(ContactAutomationTest);
+
+TEST_P(ContactAutomationTest, AScriptDeletedDuringItsRunEndsItWithAMessage)
+{
+    using C = shell::AutoStepCode;
+    script.steps = {autoStep(C::Message, "First."), autoStep(C::Message, "Second.")};
+    view->RunAuto(3, true);
+    ASSERT_NE(walk(), nullptr);
+    EXPECT_EQ(shown(), "First. [Next|Cancel]");
+
+    scriptId = 0;
+    QTest::mouseClick(walk()->cmdNext, Qt::LeftButton);
+    EXPECT_EQ(walk(), nullptr);
+    EXPECT_EQ(view->autoIndex(), -1);
+    EXPECT_EQ(messages.texts(),
+              QStringList({"The automation \"Follow Up\" has been deleted: its run ends here."}));
+}
 
 TEST_P(ContactAutomationTest, LookupHistoryCommitmentAndMessageRunToTheEnd)
 {

@@ -807,6 +807,13 @@ void Contacts::RunAuto(int nIndex, bool bReset)
     }
     if (!m_walk)
         return;
+    // A script deleted while it runs ends its run rather than go on with steps nobody keeps.
+    if (!bReset && !(m_services.autoScript && m_services.autoScript(nIndex))) {
+        const QString title = m_script.Title;
+        StopAuto();
+        AppMsgBox(shell::deletedScriptText(title), vbOKOnly | vbExclamation);
+        return;
+    }
     m_autoIndex = nIndex;
     if (m_snapShot && m_walkMoved)
         m_walk->move(m_walk->x(), m_walkTop);

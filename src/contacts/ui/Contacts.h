@@ -134,7 +134,7 @@ struct ContactsServices {
     std::function<bool(ListToLoad& list, QWidget* owner)> pickList;
     /// The loaded automation script at an index. Unset: the program runs no
     /// scripts and the view starts none.
-    std::function<std::optional<shell::AutoScript>(int index)> autoScript;
+    std::function<std::optional<shell::AutoScript>(int id)> autoScript;  ///< a loaded script by its id
     /// Opens the activity editor on a new commitment of a contact (its day,
     /// type and text); true when it was saved. Unset: a Schedule Commitment
     /// step ends the run.

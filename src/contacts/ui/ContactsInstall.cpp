@@ -163,9 +163,9 @@ ContactsServices sessionServices()
     };
     // Scripts run only once the program has them; until then none is offered.
     if (shell::autoScriptSource())
-        services.autoScript = [](int index) -> std::optional<shell::AutoScript> {
+        services.autoScript = [](int id) -> std::optional<shell::AutoScript> {
             const shell::AutoScriptSource* source = shell::autoScriptSource();
-            return source ? source->script(index) : std::nullopt;
+            return source ? source->script(id) : std::nullopt;
         };
     services.scheduleCommitment = historyReminder();
     services.addHistory = [](int contactId, int type, const QString& text, QWidget*) {

@@ -20,7 +20,7 @@ public:
     explicit frmWalk(QWidget* owner);
     ~frmWalk() override;
 
-    /// The script run, by its index in the script table.
+    /// The script run, by its id (its place among the loaded scripts may move).
     int nIndex = -1;
     /// Set once the contact the run waits for was saved.
     bool bContinue = false;

@@ -895,6 +895,8 @@ void Planner::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
 
 void Planner::tbActivate()
 {
+    if (m_runner)
+        m_runner->setActive(true);
     userAction([this] { Schedule1->CheckStatus(); });
     userAction([this] { Tasks1->CheckStatus(); });
     boldBusyDays();

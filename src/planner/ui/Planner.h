@@ -3,6 +3,7 @@
 #include "activities/ui/Schedule.h"
 #include "activities/ui/Tasks.h"
 #include "planner/PlannerLayout.h"
+#include "planner/ui/PlannerRunner.h"
 #include "shell/ui/ChildView.h"
 
 #include <array>
@@ -57,7 +58,7 @@ public:
     void GoReportsMenu(shell::ReportMenus& menus) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override {}
+    void tbDeActivate() override;
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int, bool, std::optional<bool>, bool, int) override {}
@@ -97,6 +98,13 @@ public:
     void LoadLists();
     /// Marks every tab stale and refills the current one.
     void refillAll();
+
+    // Automation runs (PlannerAuto.cpp).
+    bool hasAutomation() const override;
+    void RunAuto(int nIndex, bool bReset) override;
+    void StopAuto() override;
+    void RepeatAuto(int nIndex, bool bReset) override;
+    PlannerRunner& runner();
 
     // the weekly tab
     QWidget* tabWeekly = nullptr;
@@ -166,6 +174,7 @@ private:
     enum class Needs { Activity, Contact, Project };
 
     PlannerServices m_services;
+    std::unique_ptr<PlannerRunner> m_runner;
     bool m_tasksLast = false;
     bool m_loading = false;
     Validity m_scheduleValid;

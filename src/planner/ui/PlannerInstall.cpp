@@ -3,6 +3,7 @@
 #include "activities/Alarms.h"
 #include "activities/ui/ActivitiesInstall.h"
 #include "foundation/Options.h"
+#include "planner/ui/AutoInstall.h"
 #include "planner/ui/Planner.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
@@ -21,6 +22,7 @@ void installPlanner(shell::ProgramContext& program)
                             &sessionOptions()},
                            parent);
     });
+    installAutomation(program);
 }
 
 } // namespace tavrell::planner

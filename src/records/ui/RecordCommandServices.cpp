@@ -42,9 +42,9 @@ RecordCommandHooks sessionRecordCommandHooks(int listType,
     };
     // Scripts run only once the program has them; until then none is offered.
     if (shell::autoScriptSource())
-        hooks.autoScript = [](int index) -> std::optional<shell::AutoScript> {
+        hooks.autoScript = [](int id) -> std::optional<shell::AutoScript> {
             const shell::AutoScriptSource* source = shell::autoScriptSource();
-            return source ? source->script(index) : std::nullopt;
+            return source ? source->script(id) : std::nullopt;
         };
     hooks.reportsAvailable = [] {
         const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();

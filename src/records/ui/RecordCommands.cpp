@@ -544,6 +544,13 @@ void RecordCommands::RunAuto(int nIndex, bool bReset)
     }
     if (!m_walk)
         return;
+    // A script deleted while it runs ends its run rather than go on with steps nobody keeps.
+    if (!bReset && !(m_hooks.autoScript && m_hooks.autoScript(nIndex))) {
+        const QString title = m_script.Title;
+        StopAuto();
+        AppMsgBox(shell::deletedScriptText(title), vbOKOnly | vbExclamation);
+        return;
+    }
     m_autoIndex = nIndex;
     for (;;) {
         const int step = m_nextStep;

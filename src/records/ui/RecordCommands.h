@@ -124,7 +124,7 @@ struct RecordCommandHooks {
     std::function<contacts::frmLoadedList*(QWidget* owner)> makeNavigator;
     /// The loaded automation script at an index. Unset: the program runs no
     /// scripts and the view starts none.
-    std::function<std::optional<shell::AutoScript>(int index)> autoScript;
+    std::function<std::optional<shell::AutoScript>(int id)> autoScript;  ///< a loaded script by its id
     /// Whether the program has a report window. Unset or false: the Reports
     /// menu stays hidden.
     std::function<bool()> reportsAvailable;

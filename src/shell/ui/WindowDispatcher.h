@@ -22,7 +22,7 @@ class ReportParameters;
 struct OpenRequest {
     ViewKind kind = ViewKind::Home;
     int goToId = 0;       ///< a record to find; 0 none
-    int script = -1;      ///< an automation script to run; -1 none
+    int script = -1;      ///< the id of an automation script to run; -1 none
     QVariant param;       ///< handed to the view with the script or record
     int listId = 0;       ///< a list to load; 0 none
     int listType = 0;

@@ -31,7 +31,7 @@ public:
     // Set by the dispatcher before Init.
     ChildView* u = nullptr;  ///< the hosted view
     ViewKind windowType = ViewKind::None;  ///< the area to host
-    int nAuto = -1;          ///< automation script to run once open; -1 for none
+    int nAuto = -1;          ///< id of the automation script to run once open; -1 for none
     int GoToID = 0;          ///< first argument of the view's tbLoad
     QVariant Param1;         ///< second argument of tbLoad
     QVariant Param2;         ///< third argument of tbLoad (the report window's parameters)
