@@ -119,7 +119,7 @@ TEST(PlannerRunnerDays, CommitmentDaysFollowTheStepsRules)
     for (const Case& c : cases) {
         AutoStep s;
         s.intfld = c.ints;
-        EXPECT_EQ(PlannerRunner::commitmentDay(friday, s), c.expected) << c.name;
+        EXPECT_EQ(commitmentDay(friday, s), c.expected) << c.name;
     }
 }
 

@@ -104,7 +104,9 @@ public:
     void RunAuto(int nIndex, bool bReset) override;
     void StopAuto() override;
     void RepeatAuto(int nIndex, bool bReset) override;
-    PlannerRunner& runner();
+    contacts::AutoRun& runner();
+    /// A Schedule Commitment step: the activity editor on a new commitment.
+    void scheduleCommitment(const shell::AutoStep& step);
 
     // the weekly tab
     QWidget* tabWeekly = nullptr;
@@ -174,7 +176,7 @@ private:
     enum class Needs { Activity, Contact, Project };
 
     PlannerServices m_services;
-    std::unique_ptr<PlannerRunner> m_runner;
+    std::unique_ptr<contacts::AutoRun> m_runner;
     bool m_tasksLast = false;
     bool m_loading = false;
     Validity m_scheduleValid;

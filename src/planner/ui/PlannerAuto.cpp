@@ -1,42 +1,53 @@
-// The planner view's part in automation runs; the run itself is PlannerRunner's.
+// The planner view's part in automation runs; the run itself is the shared one.
 #include "activities/ActivityEdit.h"
 #include "activities/ui/frmReminder.h"
 #include "planner/ui/Planner.h"
 
 namespace tavrell::planner {
 
-PlannerRunner& Planner::runner()
+contacts::AutoRun& Planner::runner()
 {
     if (!m_runner) {
-        PlannerRunner::Hooks hooks;
+        contacts::AutoRun::Hooks hooks;
         // The source is asked when a script runs, so the order of the installs does not matter.
         hooks.script = [](int id) -> std::optional<shell::AutoScript> {
             const shell::AutoScriptSource* source = shell::autoScriptSource();
             return source ? source->script(id) : std::nullopt;
         };
-        hooks.scheduleCommitment = [this](const QDate& day, int type, const QString& text) {
-            const activities::ScheduleServices& s = m_services.schedule;
-            const activities::ActivityContext ctx{.db = s.db,
-                                                  .session = s.session,
-                                                  .stamps = s.stamps,
-                                                  .alarms = s.alarms,
-                                                  .defaultType = s.defaultType,
-                                                  .today = s.today};
-            std::unique_ptr<activities::ActivityEditor> editor =
-                s.makeEditor ? s.makeEditor(ctx, this) : std::make_unique<activities::frmReminder>(ctx, this);
-            const std::optional<activities::ReminderRec> saved =
-                activities::AddActivity(ctx, *editor, {.day = day, .type = type, .text = text});
-            if (saved)
-                refillAll();
-            return saved.has_value();
+        hooks.show = plannerStepShow;
+        hooks.runStep = [this](const shell::AutoStep& step) {
+            switch (shell::AutoStepCode(step.activity)) {
+            case shell::AutoStepCode::ScheduleCommitment:
+                scheduleCommitment(step);
+                return contacts::AutoStepOutcome::Next;
+            case shell::AutoStepCode::ChangeFolder:
+                if (step.intfld[1] >= 0 && step.intfld[1] < tabPlanner->count())
+                    showTab(PlannerTab(step.intfld[1]));
+                return contacts::AutoStepOutcome::Wait;
+            default:
+                return contacts::AutoStepOutcome::Wait;
+            }
         };
-        hooks.showTab = [this](int tab) {
-            if (tab >= 0 && tab < tabPlanner->count())
-                showTab(PlannerTab(tab));
-        };
-        m_runner = std::make_unique<PlannerRunner>(this, std::move(hooks));
+        m_runner = std::make_unique<contacts::AutoRun>(this, std::move(hooks));
     }
     return *m_runner;
+}
+
+void Planner::scheduleCommitment(const shell::AutoStep& step)
+{
+    const activities::ScheduleServices& s = m_services.schedule;
+    const activities::ActivityContext ctx{.db = s.db,
+                                          .session = s.session,
+                                          .stamps = s.stamps,
+                                          .alarms = s.alarms,
+                                          .defaultType = s.defaultType,
+                                          .today = s.today};
+    std::unique_ptr<activities::ActivityEditor> editor =
+        s.makeEditor ? s.makeEditor(ctx, this) : std::make_unique<activities::frmReminder>(ctx, this);
+    const std::optional<activities::ReminderRec> saved = activities::AddActivity(
+        ctx, *editor, {.day = commitmentDay(runner().script().baseDate, step), .type = step.intfld[1], .text = step.strfld[0]});
+    if (saved)
+        refillAll();
 }
 
 bool Planner::hasAutomation() const

@@ -74,6 +74,7 @@ StepOutcome changeFolderStep(QTabWidget* tabs, const shell::AutoStep& step)
 RecordCommands::RecordCommands(QWidget* view, RecordCommandLayout layout, RecordCommandHooks hooks)
     : QObject(view), m_view(view), m_layout(std::move(layout)), m_hooks(std::move(hooks))
 {
+    m_run = makeRun();
     m_backMenu = new QMenu(view);
     m_forwardMenu = new QMenu(view);
     for (const CommandButton& b : std::as_const(m_layout.buttons)) {
@@ -202,8 +203,7 @@ QAction* RecordCommands::button(const QString& key) const
 void RecordCommands::tbActivate()
 {
     m_active = true;
-    if (m_walk)
-        m_walk->show();
+    m_run->setActive(true);
     if (m_navigator)
         m_navigator->show();
     HandleScrollEnable();
@@ -216,8 +216,7 @@ void RecordCommands::tbDeActivate()
     m_active = false;
     // The step window and the navigator float over the main window: they
     // belong to this window only while it is the active one.
-    if (m_walk)
-        m_walk->hide();
+    m_run->setActive(false);
     if (m_navigator)
         m_navigator->hide();
 }
@@ -517,124 +516,46 @@ void RecordCommands::tbList()
 
 // ---- automation ----------------------------------------------------------------------------------
 
-contacts::frmWalk* RecordCommands::stepWindow() const
+std::unique_ptr<contacts::AutoRun> RecordCommands::makeRun()
 {
-    return m_walk.data();
-}
-
-void RecordCommands::RunAuto(int nIndex, bool bReset)
-{
-    if (bReset) {
-        std::optional<shell::AutoScript> script = m_hooks.autoScript ? m_hooks.autoScript(nIndex) : std::nullopt;
-        if (!script || !m_hooks.save(true) || !leaveListMode())
-            return;
-        // A run still open gives way to the new one.
-        StopAuto();
-        m_script = std::move(*script);
-        m_nextStep = 0;
-        auto* walk = new contacts::frmWalk(m_view->window());
-        walk->nIndex = nIndex;
-        walk->setScript(m_script);
-        walk->runAuto = [this](int index, bool reset) { RunAuto(index, reset); };
-        walk->repeatAuto = [this](int index, bool reset) { RepeatAuto(index, reset); };
-        walk->stopAuto = [this] { StopAuto(); };
-        m_walk = walk;
-        PlaceBottomRight(walk);
-        walk->show();
-    }
-    if (!m_walk)
-        return;
-    // A script deleted while it runs ends its run rather than go on with steps nobody keeps.
-    if (!bReset && !(m_hooks.autoScript && m_hooks.autoScript(nIndex))) {
-        const QString title = m_script.Title;
-        StopAuto();
-        AppMsgBox(shell::deletedScriptText(title), vbOKOnly | vbExclamation);
-        return;
-    }
-    m_autoIndex = nIndex;
-    for (;;) {
-        const int step = m_nextStep;
-        if (step >= m_script.steps.size()) {
-            m_nextStep = 0;
-            m_walk->msg(-1, QStringLiteral("&Repeat"), QStringLiteral("&Finished"));
-            if (m_active)
-                m_walk->show();
-            return;
+    contacts::AutoRun::Hooks run;
+    run.script = m_hooks.autoScript;
+    // The record shown is saved and list mode left before a run starts.
+    run.prepare = [this] { return m_hooks.save(true) && leaveListMode(); };
+    run.show = [this](const shell::AutoStep& step) {
+        using shell::AutoStepCode;
+        contacts::AutoStepShow shown;
+        shown.known = m_layout.stepCodes.contains(step.activity) && bool(m_hooks.runStep);
+        switch (AutoStepCode(step.activity)) {
+        case AutoStepCode::New:
+            shown.cancel = QStringLiteral("Cancel");
+            break;
+        case AutoStepCode::ChangeFolder:
+        case AutoStepCode::Message:
+            shown.next = QStringLiteral("Next");
+            shown.cancel = QStringLiteral("Cancel");
+            break;
+        default:
+            break;
         }
-        m_nextStep = step + 1;
-        if (!runStep(step))
-            return;
-    }
-}
-
-bool RecordCommands::runStep(int step)
-{
-    using shell::AutoStepCode;
-    const shell::AutoStep& s = m_script.steps[step];
-    if (!m_layout.stepCodes.contains(s.activity) || !m_hooks.runStep) {
-        AppMsgBox(QStringLiteral("Unknown automation command."), vbOKOnly);
-        StopAuto();
-        return false;
-    }
-    QString next, cancel;
-    switch (AutoStepCode(s.activity)) {
-    case AutoStepCode::New:
-        cancel = QStringLiteral("Cancel");
-        break;
-    case AutoStepCode::ChangeFolder:
-    case AutoStepCode::Message:
-        next = QStringLiteral("Next");
-        cancel = QStringLiteral("Cancel");
-        break;
-    default:
-        break;
-    }
-    m_walk->msg(step, next, cancel);
-    if (m_active)
-        m_walk->show();
-    QApplication::processEvents();
-    // The step window's Cancel may have ended the run meanwhile.
-    if (!m_walk)
-        return false;
-    switch (m_hooks.runStep(s)) {
-    case StepOutcome::Next:
-        return bool(m_walk);
-    case StepOutcome::Wait:
-        if (m_walk && AutoStepCode(s.activity) == AutoStepCode::New)
-            m_walk->WaitForOutsideResponse();
-        return false;
-    case StepOutcome::Stopped:
-        StopAuto();
-        return false;
-    }
-    return false;
-}
-
-void RecordCommands::recordSaved()
-{
-    if (m_walk)
-        m_walk->continueAfterSave();
-}
-
-void RecordCommands::StopAuto()
-{
-    m_autoIndex = -1;
-    if (!m_walk)
-        return;
-    contacts::frmWalk* walk = m_walk.data();
-    m_walk = nullptr;
-    walk->runAuto = {};
-    walk->repeatAuto = {};
-    walk->stopAuto = {};
-    walk->hide();
-    // The step window may be the one whose button asked for this.
-    walk->deleteLater();
-}
-
-void RecordCommands::RepeatAuto(int nIndex, bool bReset)
-{
-    StopAuto();
-    RunAuto(nIndex, bReset);
+        return shown;
+    };
+    run.runStep = [this](const shell::AutoStep& step) {
+        switch (m_hooks.runStep(step)) {
+        case StepOutcome::Next:
+            return contacts::AutoStepOutcome::Next;
+        case StepOutcome::Wait:
+            // A new record is waited for until it is saved; other steps wait for Next.
+            return shell::AutoStepCode(step.activity) == shell::AutoStepCode::New ? contacts::AutoStepOutcome::WaitForSave
+                                                                                   : contacts::AutoStepOutcome::Wait;
+        case StepOutcome::Stopped:
+            break;
+        }
+        return contacts::AutoStepOutcome::Stopped;
+    };
+    run.repeatCaption = QStringLiteral("&Repeat");
+    run.finishedCaption = QStringLiteral("&Finished");
+    return std::make_unique<contacts::AutoRun>(m_view, std::move(run));
 }
 
 // ---- reports -------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "contacts/BackForward.h"
 #include "contacts/ListMode.h"
+#include "contacts/ui/AutoRun.h"
 #include "shell/AutoScripts.h"
 #include "shell/ui/ChildView.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -221,14 +223,14 @@ public:
     bool offersLists() const { return bool(m_hooks.pickList); }
 
     // Automation.
-    bool hasAutomation() const { return bool(m_hooks.autoScript); }
-    void RunAuto(int nIndex, bool bReset);
-    void StopAuto();
-    void RepeatAuto(int nIndex, bool bReset);
+    bool hasAutomation() const { return m_run->hasScripts(); }
+    void RunAuto(int nIndex, bool bReset) { m_run->RunAuto(nIndex, bReset); }
+    void StopAuto() { m_run->StopAuto(); }
+    void RepeatAuto(int nIndex, bool bReset) { m_run->RepeatAuto(nIndex, bReset); }
     /// The view saved its record: a run waiting for it goes on.
-    void recordSaved();
-    contacts::frmWalk* stepWindow() const;
-    int autoIndex() const { return m_autoIndex; }
+    void recordSaved() { m_run->recordSaved(); }
+    contacts::frmWalk* stepWindow() const { return m_run->stepWindow(); }
+    int autoIndex() const { return m_run->autoIndex(); }
 
     // Reports.
     bool reportsOffered() const;
@@ -237,8 +239,8 @@ public:
 
 private:
     void setMenuEnabled(const QString& key, bool enable);
-    /// Runs step `step`; false when the run stopped or waits.
-    bool runStep(int step);
+    /// The automation run over the view's own steps.
+    std::unique_ptr<contacts::AutoRun> makeRun();
     void closeNavigator();
     void fillHistoryMenu(QMenu* menu, const QList<qsizetype>& entries, const QString& key);
     /// Whether an item with command key `key` can run: the lists need the program's marketing lists.
@@ -259,10 +261,7 @@ private:
     contacts::BackForwardHistory m_history;
     QString m_listName;
     QPointer<contacts::frmLoadedList> m_navigator;
-    int m_autoIndex = -1;
-    int m_nextStep = 0;
-    shell::AutoScript m_script;
-    QPointer<contacts::frmWalk> m_walk;
+    std::unique_ptr<contacts::AutoRun> m_run;
     QStringList m_reportNames;
     QList<int> m_reportIds;
 };

@@ -1,0 +1,128 @@
+#include "contacts/ui/AutoRun.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/ui/WidgetHelpers.h"
+
+#include <QApplication>
+
+namespace tavrell::contacts {
+
+AutoRun::AutoRun(QWidget* view, Hooks hooks) : m_view(view), m_hooks(std::move(hooks)) {}
+
+AutoRun::~AutoRun()
+{
+    StopAuto();
+}
+
+void AutoRun::RunAuto(int nIndex, bool bReset)
+{
+    if (bReset) {
+        std::optional<shell::AutoScript> script = m_hooks.script ? m_hooks.script(nIndex) : std::nullopt;
+        if (!script || (m_hooks.prepare && !m_hooks.prepare()))
+            return;
+        // A run still open gives way to the new one.
+        StopAuto();
+        m_script = std::move(*script);
+        m_nextStep = 0;
+        auto* walk = new frmWalk(m_view->window());
+        walk->nIndex = nIndex;
+        walk->setScript(m_script);
+        walk->runAuto = [this](int id, bool reset) { RunAuto(id, reset); };
+        walk->repeatAuto = [this](int id, bool reset) { RepeatAuto(id, reset); };
+        walk->stopAuto = [this] { StopAuto(); };
+        m_walk = walk;
+        PlaceBottomRight(walk);
+        walk->show();
+    }
+    if (!m_walk)
+        return;
+    // A script deleted while it runs ends its run rather than go on with steps nobody keeps.
+    if (!bReset && !(m_hooks.script && m_hooks.script(nIndex))) {
+        const QString title = m_script.Title;
+        StopAuto();
+        AppMsgBox(shell::deletedScriptText(title), vbOKOnly | vbExclamation);
+        return;
+    }
+    m_autoIndex = nIndex;
+    for (;;) {
+        const int step = m_nextStep;
+        if (step >= m_script.steps.size()) {
+            m_nextStep = 0;
+            m_walk->msg(-1, m_hooks.repeatCaption, m_hooks.finishedCaption);
+            if (m_active)
+                m_walk->show();
+            return;
+        }
+        m_nextStep = step + 1;
+        if (!runStep(step))
+            return;
+    }
+}
+
+bool AutoRun::runStep(int step)
+{
+    const shell::AutoStep& s = m_script.steps[step];
+    const AutoStepShow shown = m_hooks.show ? m_hooks.show(s) : AutoStepShow{};
+    if (!shown.known || !m_hooks.runStep) {
+        AppMsgBox(QStringLiteral("Unknown automation command."), vbOKOnly);
+        StopAuto();
+        return false;
+    }
+    m_walk->msg(step, shown.next, shown.cancel);
+    if (m_active)
+        m_walk->show();
+    QApplication::processEvents();
+    // The step window's Cancel may have ended the run meanwhile.
+    if (!m_walk)
+        return false;
+    switch (m_hooks.runStep(s)) {
+    case AutoStepOutcome::Next:
+        return bool(m_walk);
+    case AutoStepOutcome::Wait:
+        return false;
+    case AutoStepOutcome::WaitForSave:
+        if (m_walk)
+            m_walk->WaitForOutsideResponse();
+        return false;
+    case AutoStepOutcome::Stopped:
+        StopAuto();
+        return false;
+    }
+    return false;
+}
+
+void AutoRun::recordSaved()
+{
+    if (m_walk)
+        m_walk->continueAfterSave();
+}
+
+void AutoRun::StopAuto()
+{
+    m_autoIndex = -1;
+    if (!m_walk)
+        return;
+    frmWalk* walk = m_walk.data();
+    m_walk = nullptr;
+    walk->runAuto = {};
+    walk->repeatAuto = {};
+    walk->stopAuto = {};
+    walk->hide();
+    // The step window may be the one whose button asked for this.
+    walk->deleteLater();
+}
+
+void AutoRun::RepeatAuto(int nIndex, bool bReset)
+{
+    StopAuto();
+    RunAuto(nIndex, bReset);
+}
+
+void AutoRun::setActive(bool active)
+{
+    m_active = active;
+    if (m_walk)
+        m_walk->setVisible(active);
+}
+
+} // namespace tavrell::contacts

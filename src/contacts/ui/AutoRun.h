@@ -1,0 +1,85 @@
+#pragma once
+
+#include "contacts/ui/frmWalk.h"
+#include "shell/AutoScripts.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tavrell::contacts {
+
+/// How the step window shows a step: its Next and Cancel captions (empty:
+/// no such button). A code the view does not carry out is not `known`.
+struct AutoStepShow {
+    bool known = false;
+    QString next;
+    QString cancel;
+};
+
+/// How a view's own step ended.
+enum class AutoStepOutcome {
+    Next,         ///< the run goes on with the next step
+    Wait,         ///< the run waits for Next
+    WaitForSave,  ///< the run waits until the view saves its record (`recordSaved`)
+    Stopped,      ///< the run ends
+};
+
+/// One view's run of automation scripts, the protocol every view that runs
+/// scripts follows: `RunAuto` with reset starts a run with a new step window
+/// (placed at the bottom right of the screen), each step is shown there and
+/// carried out by the view; a step that waits ends the call, Next (or the
+/// view's save) calls `RunAuto` again; after the last step the window asks
+/// Repeat or Finished. A code the view does not carry out ends the run with
+/// "Unknown automation command.", a script deleted meanwhile with its own
+/// message. The step window hides while the view is in the back.
+class AutoRun {
+public:
+    struct Hooks {
+        /// A loaded script by its id; nothing once deleted. Unset: no scripts.
+        std::function<std::optional<shell::AutoScript>(int id)> script;
+        /// The view's own work before a run starts (save the record, leave
+        /// list mode); false: no run starts.
+        std::function<bool()> prepare;
+        std::function<AutoStepShow(const shell::AutoStep& step)> show;
+        /// Carries out a step after the step window shows it.
+        std::function<AutoStepOutcome(const shell::AutoStep& step)> runStep;
+        /// The finish question's two captions.
+        QString repeatCaption = QStringLiteral("Repeat");
+        QString finishedCaption = QStringLiteral("Finished");
+    };
+
+    AutoRun(QWidget* view, Hooks hooks);
+    ~AutoRun();
+    AutoRun(const AutoRun&) = delete;
+    AutoRun& operator=(const AutoRun&) = delete;
+
+    bool hasScripts() const { return bool(m_hooks.script); }
+    void RunAuto(int nIndex, bool bReset);
+    void StopAuto();
+    void RepeatAuto(int nIndex, bool bReset);
+    /// The view came to the front (true) or went to the back.
+    void setActive(bool active);
+    /// The view saved its record: a run waiting for it goes on.
+    void recordSaved();
+
+    frmWalk* stepWindow() const { return m_walk.data(); }
+    /// The id of the script running; -1 when none runs.
+    int autoIndex() const { return m_autoIndex; }
+    const shell::AutoScript& script() const { return m_script; }
+
+private:
+    /// Runs step `step`; false when the run stopped or waits.
+    bool runStep(int step);
+
+    QWidget* m_view;
+    Hooks m_hooks;
+    shell::AutoScript m_script;
+    int m_autoIndex = -1;
+    int m_nextStep = 0;
+    bool m_active = true;
+    QPointer<frmWalk> m_walk;
+};
+
+} // namespace tavrell::contacts
