@@ -33,6 +33,8 @@ void AutoRun::RunAuto(int nIndex, bool bReset)
         m_walk = walk;
         PlaceBottomRight(walk);
         walk->show();
+        if (m_hooks.started)
+            m_hooks.started(walk);
     }
     if (!m_walk)
         return;
@@ -44,6 +46,8 @@ void AutoRun::RunAuto(int nIndex, bool bReset)
         return;
     }
     m_autoIndex = nIndex;
+    if (m_hooks.resuming)
+        m_hooks.resuming(m_walk);
     for (;;) {
         const int step = m_nextStep;
         if (step >= m_script.steps.size()) {
@@ -71,7 +75,8 @@ bool AutoRun::runStep(int step)
     m_walk->msg(step, shown.next, shown.cancel);
     if (m_active)
         m_walk->show();
-    QApplication::processEvents();
+    if (m_hooks.eventsBeforeStep)
+        QApplication::processEvents();
     // The step window's Cancel may have ended the run meanwhile.
     if (!m_walk)
         return false;

@@ -45,6 +45,14 @@ public:
         std::function<AutoStepShow(const shell::AutoStep& step)> show;
         /// Carries out a step after the step window shows it.
         std::function<AutoStepOutcome(const shell::AutoStep& step)> runStep;
+        /// The step window of a new run was placed and shown.
+        std::function<void(frmWalk* walk)> started;
+        /// The run goes on (at its start, after Next or a save).
+        std::function<void(frmWalk* walk)> resuming;
+        /// Whether pending window events run between showing a step and
+        /// carrying it out (the contact view gives the focus to its new
+        /// contact's name at once, before the step window is drawn).
+        bool eventsBeforeStep = true;
         /// The finish question's two captions.
         QString repeatCaption = QStringLiteral("Repeat");
         QString finishedCaption = QStringLiteral("Finished");

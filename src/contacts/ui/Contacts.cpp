@@ -96,6 +96,8 @@ QIcon phoneIcon(bool email)
 
 Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
+    m_run = makeRun();
+    connect(this, &Contacts::contactSaved, this, [this] { m_run->recordSaved(); });
     HourglassOn();
     m_backMenu = new QMenu(this);
     m_forwardMenu = new QMenu(this);
@@ -461,8 +463,7 @@ void Contacts::showPresentationState()
 void Contacts::tbActivate()
 {
     m_active = true;
-    if (m_walk)
-        m_walk->show();
+    m_run->setActive(true);
     if (m_navigator)
         m_navigator->show();
     HandleScrollEnable();
@@ -506,8 +507,7 @@ void Contacts::tbDeActivate()
     m_active = false;
     // The step window and the navigator float over the main window: they
     // belong to this window only while it is the active one.
-    if (m_walk)
-        m_walk->hide();
+    m_run->setActive(false);
     if (m_navigator)
         m_navigator->hide();
 }
@@ -775,160 +775,87 @@ void Contacts::EnableForListMode(bool listMode)
 
 // ---- automation ----------------------------------------------------------------------------------
 
-frmWalk* Contacts::stepWindow() const
+std::unique_ptr<AutoRun> Contacts::makeRun()
 {
-    return m_walk.data();
-}
-
-void Contacts::RunAuto(int nIndex, bool bReset)
-{
-    if (bReset) {
-        std::optional<shell::AutoScript> script = m_services.autoScript ? m_services.autoScript(nIndex) : std::nullopt;
-        if (!script)
-            return;
-        if (!tbSave(true) || !leaveListMode())
-            return;
-        // A run still open gives way to the new one.
-        StopAuto();
-        m_script = std::move(*script);
-        m_nextStep = 0;
-        auto* walk = new frmWalk(window());
-        walk->nIndex = nIndex;
-        walk->setScript(m_script);
-        walk->runAuto = [this](int index, bool reset) { RunAuto(index, reset); };
-        walk->repeatAuto = [this](int index, bool reset) { RepeatAuto(index, reset); };
-        walk->stopAuto = [this] { StopAuto(); };
-        connect(this, &Contacts::contactSaved, walk, &frmWalk::continueAfterSave);
-        m_walk = walk;
-        PlaceBottomRight(walk);
-        walk->show();
+    AutoRun::Hooks run;
+    run.script = m_services.autoScript;
+    run.prepare = [this] { return tbSave(true) && leaveListMode(); };
+    run.started = [this](frmWalk* walk) {
         m_walkTop = walk->y();
         m_walkMoved = false;
-    }
-    if (!m_walk)
-        return;
-    // A script deleted while it runs ends its run rather than go on with steps nobody keeps.
-    if (!bReset && !(m_services.autoScript && m_services.autoScript(nIndex))) {
-        const QString title = m_script.Title;
-        StopAuto();
-        AppMsgBox(shell::deletedScriptText(title), vbOKOnly | vbExclamation);
-        return;
-    }
-    m_autoIndex = nIndex;
-    if (m_snapShot && m_walkMoved)
-        m_walk->move(m_walk->x(), m_walkTop);
-    m_walkMoved = false;
-    for (;;) {
-        const int step = m_nextStep;
-        if (step >= m_script.steps.size()) {
-            m_nextStep = 0;
-            m_walk->msg(-1, QStringLiteral("Repeat"), QStringLiteral("Finished"));
-            return;
+    };
+    run.resuming = [this](frmWalk* walk) {
+        if (m_snapShot && m_walkMoved)
+            walk->move(walk->x(), m_walkTop);
+        m_walkMoved = false;
+    };
+    run.show = [this](const shell::AutoStep& s) {
+        const ContactStepPlan plan = contactStepPlan(s.activity);
+        frmWalk* walk = m_run->stepWindow();
+        if (walk && plan.action == ContactStepAction::ShowFolder && m_snapShot && s.intfld[1] == 2
+            && walk->y() == m_walkTop) {
+            // The commitments window sits where the step window stands: it makes way.
+            if (const QScreen* screen = walk->screen())
+                walk->move(walk->x(), screen->availableGeometry().height() / 2);
+            m_walkMoved = true;
         }
-        m_nextStep = step + 1;
-        if (!runStep(step))
-            return;
-    }
+        return AutoStepShow{plan.action != ContactStepAction::Unknown, plan.nextCaption, plan.cancelCaption};
+    };
+    run.runStep = [this](const shell::AutoStep& s) { return runStep(s); };
+    run.eventsBeforeStep = false;
+    return std::make_unique<AutoRun>(this, std::move(run));
 }
 
-bool Contacts::runStep(int step)
+AutoStepOutcome Contacts::runStep(const shell::AutoStep& s)
 {
-    const shell::AutoStep& s = m_script.steps[step];
     const ContactStepPlan plan = contactStepPlan(s.activity);
-    if (plan.action == ContactStepAction::Unknown) {
-        AppMsgBox(QStringLiteral("Unknown automation command."), vbOKOnly);
-        StopAuto();
-        return false;
-    }
-    if (plan.action == ContactStepAction::ShowFolder && m_snapShot && s.intfld[1] == 2 && m_walk->y() == m_walkTop) {
-        // The commitments window sits where the step window stands: it makes way.
-        if (const QScreen* screen = m_walk->screen())
-            m_walk->move(m_walk->x(), screen->availableGeometry().height() / 2);
-        m_walkMoved = true;
-    }
-    m_walk->msg(step, plan.nextCaption, plan.cancelCaption);
-    if (m_active)
-        m_walk->show();
     // A step on the contact shown cannot land on a contact nobody chose.
     if (plan.needsContact && m_client.ID == 0) {
         AppMsgBox(QStringLiteral("No contact is shown: the automation ends here."), vbOKOnly | vbExclamation);
-        StopAuto();
-        return false;
+        return AutoStepOutcome::Stopped;
     }
     switch (plan.action) {
     case ContactStepAction::Lookup:
         // Only a contact found lets the run go on: the steps after it work on it.
-        if (findContact(0, false, false, false) != FindOutcome::Shown) {
-            StopAuto();
-            return false;
-        }
-        return true;
+        return findContact(0, false, false, false) == FindOutcome::Shown ? AutoStepOutcome::Next
+                                                                         : AutoStepOutcome::Stopped;
     case ContactStepAction::NewContact:
-        if (!newContact()) {
-            StopAuto();
-            return false;
-        }
-        m_walk->WaitForOutsideResponse();
-        return false;
+        return newContact() ? AutoStepOutcome::WaitForSave : AutoStepOutcome::Stopped;
     case ContactStepAction::ScheduleCommitment: {
         if (!m_snapShot)
             setCurrentPanel(CommitmentsPanel);
-        if (!m_services.scheduleCommitment) {
-            StopAuto();
-            return false;
-        }
-        const HistoryReminder commitment{.contactId = m_client.ID,
-                                         .type = s.intfld[1],
-                                         .text = s.strfld[0],
-                                         .day = commitmentDay(m_script.baseDate, s.intfld[0], s.intfld[2], s.intfld[3])};
+        if (!m_services.scheduleCommitment)
+            return AutoStepOutcome::Stopped;
+        const HistoryReminder commitment{
+            .contactId = m_client.ID,
+            .type = s.intfld[1],
+            .text = s.strfld[0],
+            .day = commitmentDay(m_run->script().baseDate, s.intfld[0], s.intfld[2], s.intfld[3])};
         if (m_services.scheduleCommitment(commitment, this) && Tasks1 && m_panelLoaded[CommitmentsPanel])
             Tasks1->showContact(m_client.ID);
-        return bool(m_walk);
+        return AutoStepOutcome::Next;
     }
     case ContactStepAction::AddHistory:
         if (!m_snapShot)
             setCurrentPanel(HistoryPanel);
-        if (!m_services.addHistory) {
-            StopAuto();
-            return false;
-        }
+        if (!m_services.addHistory)
+            return AutoStepOutcome::Stopped;
         if (m_services.addHistory(m_client.ID, s.intfld[1], s.strfld[0], this) && ContactHistory1
             && m_panelLoaded[HistoryPanel])
             ContactHistory1->SetOwnerid(m_client.ID);
-        return bool(m_walk);
+        return AutoStepOutcome::Next;
     case ContactStepAction::ShowFolder:
         if (!m_snapShot)
             setCurrentPanel(s.intfld[1]);
-        return false;
+        return AutoStepOutcome::Wait;
     case ContactStepAction::Message:
-        return false;
+        return AutoStepOutcome::Wait;
     case ContactStepAction::Nothing:
-        return true;
+        return AutoStepOutcome::Next;
     case ContactStepAction::Unknown:
         break;
     }
-    return false;
-}
-
-void Contacts::StopAuto()
-{
-    m_autoIndex = -1;
-    if (!m_walk)
-        return;
-    frmWalk* walk = m_walk.data();
-    m_walk = nullptr;
-    walk->runAuto = {};
-    walk->repeatAuto = {};
-    walk->stopAuto = {};
-    walk->hide();
-    // The step window may be the one whose button asked for this.
-    walk->deleteLater();
-}
-
-void Contacts::RepeatAuto(int nIndex, bool bReset)
-{
-    StopAuto();
-    RunAuto(nIndex, bReset);
+    return AutoStepOutcome::Stopped;
 }
 
 void Contacts::Resetlists()

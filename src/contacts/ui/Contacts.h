@@ -5,6 +5,7 @@
 #include "contacts/ContactRights.h"
 #include "contacts/ContactStore.h"
 #include "contacts/RelatedFiles.h"
+#include "contacts/ui/AutoRun.h"
 #include "contacts/ui/ContactCommitments.h"
 #include "contacts/ui/frmContactHistory.h"
 #include "shell/AutoScripts.h"
@@ -186,13 +187,13 @@ public:
     void Find(int lID, bool bInLoad, std::optional<bool> bShowNew, bool bForceNew, int lOwnerID) override;
     int StopUnload() override;
     shell::RecordView* recordView() override { return this; }
-    bool hasAutomation() const override { return bool(m_services.autoScript); }
+    bool hasAutomation() const override { return m_run->hasScripts(); }
     /// Starts script `nIndex` (`bReset`: from its first step, after the save
     /// and list-mode questions) or runs on from the next step.
-    void RunAuto(int nIndex, bool bReset) override;
+    void RunAuto(int nIndex, bool bReset) override { m_run->RunAuto(nIndex, bReset); }
     /// Ends the run and closes the step window.
-    void StopAuto() override;
-    void RepeatAuto(int nIndex, bool bReset) override;
+    void StopAuto() override { m_run->StopAuto(); }
+    void RepeatAuto(int nIndex, bool bReset) override { m_run->RepeatAuto(nIndex, bReset); }
 
     // RecordView
     void LoadList(int lListID, int nListType, int nBuitinList, const QString& sNameofList, int Filter) override;
@@ -206,9 +207,9 @@ public:
     /// The list navigator; null outside list mode.
     frmLoadedList* navigator() const;
     /// The step window of the running script; null when none runs.
-    frmWalk* stepWindow() const;
+    frmWalk* stepWindow() const { return m_run->stepWindow(); }
     /// The running script's index, -1 when none runs.
-    int autoIndex() const { return m_autoIndex; }
+    int autoIndex() const { return m_run->autoIndex(); }
     /// Adds (`bNew`) or edits relation `lRelationID` of the contact shown to another contact.
     void EditRelatedContact(bool bNew, int lRelationID);
     /// Stores the presentation and the picture switch for the user; run when the view goes.
@@ -424,7 +425,9 @@ private:
     void loadChosenList();
     void closeNavigator();
     /// Runs step `step` of the script; false when the run stopped or waits.
-    bool runStep(int step);
+    /// The automation run over the contact view's own steps.
+    std::unique_ptr<AutoRun> makeRun();
+    AutoStepOutcome runStep(const shell::AutoStep& step);
     void placeStepWindow();
     void sendEmail(const QString& address);
 
@@ -489,11 +492,8 @@ private:
     // List mode: on while the list's name is set.
     QString m_loadedListName;
     QPointer<frmLoadedList> m_navigator;
-    // Automation: the running script, its next step and its step window.
-    int m_autoIndex = -1;
-    int m_nextStep = 0;
-    shell::AutoScript m_script;
-    QPointer<frmWalk> m_walk;
+    // Automation: the run and where its step window stood when it started.
+    std::unique_ptr<AutoRun> m_run;
     int m_walkTop = 0;
     bool m_walkMoved = false;
     bool m_active = true;
