@@ -222,7 +222,7 @@ TEST_P(ListsViewTest, AnEmployeeWithoutListsLeavesOnlyTheHeadings)
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(m_view->flxResultsList->isEnabled());
     EXPECT_GT(m_view->flxResultsList->model()->columnCount(), 1) << "the headings stay";
-    EXPECT_EQ(m_view->enabledCommands(), QSet<QString>{"Goto"});
+    EXPECT_EQ(m_view->enabledCommands(), (QSet<QString>{"Goto", "New"})) << "a new list can always be made";
     EXPECT_FALSE(m_view->cmdAdd->isEnabled());
 }
 
