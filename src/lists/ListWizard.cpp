@@ -191,7 +191,7 @@ void ListWizard::load(qint32 listId)
         // another workstation is writing is refused rather than read half-way.
         DBase::Transaction t(m_db);
         if (m_db.engine() == Engine::PostgreSQL)
-            m_db.scalar(QStringLiteral("SELECT id FROM lists WHERE id = ? FOR UPDATE"), {listId});
+            m_db.scalar(QStringLiteral("SELECT id FROM lists WHERE id = ? FOR UPDATE NOWAIT"), {listId});
         loaded = m_store.LoadListCriteria(listId, m_maps);
         m_store.LoadListColumns(columns, listId, m_maps);
         name = m_db.scalar(QStringLiteral("SELECT ListName FROM lists WHERE id = ?"), {listId}).toString();
