@@ -60,6 +60,7 @@ frmListEdit::frmListEdit(ListEditServices services, bool bNew, QWidget* parent)
     lblName = new QLabel(QStringLiteral("List Name"), this);
     txtName = new controls::vText(this);
     txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setTexttype(FieldType::Text);
     lblName->setBuddy(txtName->field());
     lblEmployee = new QLabel(QStringLiteral("&Employee:"), this);
     txtEmployee = new controls::LUText(m_services.db, this);
@@ -88,6 +89,7 @@ frmListEdit::frmListEdit(ListEditServices services, bool bNew, QWidget* parent)
     cmbOperators->addItems(InitialOperators());
     txtValue = new controls::vText(criteria);
     txtValue->setObjectName(QStringLiteral("txtValue"));
+    txtValue->setTexttype(FieldType::Text);
     txtValue->setAllowWildCards(true);
     cmbDropDown = new QComboBox(criteria);
     cmbDropDown->setObjectName(QStringLiteral("cmbDropDown"));
@@ -501,7 +503,9 @@ void frmListEdit::SetSearchCriteria()
     m_loading = true;
     lstNewCriteria->clear();
     lstNewCriteria->addItems(m_wizard->conditionLines());
-    setWindowTitle(QStringLiteral("List: ") + m_wizard->name());
+    // The name page keeps the wizard's own caption.
+    if (m_page != NamePage)
+        setWindowTitle(QStringLiteral("List: ") + m_wizard->name());
     ShowFieldGroups(m_wizard->tableFlags());
     cmbAndOr->setCurrentIndex(0);
     if (lstNewCriteria->count() > 0)
