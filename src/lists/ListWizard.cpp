@@ -134,6 +134,33 @@ QStringList FieldGroupAliases(int flags, const FieldMapsByAlias& maps, const Rig
     return out;
 }
 
+QStringList FieldTreeAliases(int flags, bool contactsOnly, const FieldMapsByAlias& maps)
+{
+    struct TreeRow {
+        const char* alias;
+        int flag;
+        bool fileTable;
+        int subType;
+    };
+    static constexpr TreeRow rows[] = {
+        {"clients", qtClients, false, 0},    {"clntudf", qtClients, false, 0},  {"clntudf2", qtClients, false, 0},
+        {"projects", qtProjects, true, 1},   {"projudf", qtProjects, true, 0},  {"accounts", qtAccounts, true, 2},
+        {"acctudf", qtAccounts, true, 0},    {"billing", qtBilling, true, 3},   {"products", qtProducts, false, 0},
+        {"produdf", qtProducts, false, 0},   {"library", qtLibrary, false, 0},
+    };
+    QStringList out;
+    for (const TreeRow& r : rows) {
+        const QString alias = QString::fromLatin1(r.alias);
+        const FieldMap* map = maps.value(alias);
+        if (!(flags & r.flag) || !map || (r.fileTable && contactsOnly))
+            continue;
+        if (r.subType != 0 && map->SubType != r.subType)
+            continue;
+        out << alias;
+    }
+    return out;
+}
+
 QStringList InitialOperators()
 {
     return {QStringLiteral("equal to"),
@@ -407,6 +434,7 @@ std::optional<ConditionEntry> ListWizard::removeCondition(int index)
     if (m_def.conditions.isEmpty())
         m_resetOutput = true;
     FilterOutputFields();
+    m_droppedSort += dropStaleSortLevels();
     m_changed = m_notPopulated = true;
     return entry;
 }
@@ -480,7 +508,109 @@ void ListWizard::setOwnerId(qint32 id)
     m_ownerId = id;
 }
 
-// ---- output columns -----------------------------------------------------------------------------
+// ---- sort levels and output columns ------------------------------------------------------------
+
+QString ListWizard::sortDescription(int level) const
+{
+    if (level < 0 || level > 2)
+        return {};
+    const ListSortField& s = m_def.sort[size_t(level)];
+    if (s.fieldName.isEmpty())
+        return {};
+    const FieldMap* map = m_maps.value(s.tableName.toLower());
+    const QString desc = map ? map->FieldDesc(s.fieldName) : QString();
+    return desc.isEmpty() ? s.fieldName : desc;
+}
+
+void ListWizard::setSortLevel(int level, const QString& alias, const QString& fieldName)
+{
+    if (level < 0 || level > 2)
+        return;
+    ListSortField& s = m_def.sort[size_t(level)];
+    s.tableName = alias;
+    s.fieldName = fieldName;
+    m_changed = true;
+}
+
+void ListWizard::setSortDescending(int level, bool descending)
+{
+    if (level < 0 || level > 2)
+        return;
+    m_def.sort[size_t(level)].descending = descending;
+    m_changed = true;
+}
+
+QStringList ListWizard::dropStaleSortLevels()
+{
+    const int flags = m_def.tableFlags ? m_def.tableFlags : AllTables;
+    QStringList dropped;
+    std::array<ListSortField, 3> kept{};
+    size_t next = 0;
+    for (int level = 0; level < 3; ++level) {
+        const ListSortField& s = m_def.sort[size_t(level)];
+        if (s.fieldName.isEmpty())
+            continue;
+        if (!(flags & tableBit(s.tableName))) {
+            dropped << sortDescription(level);
+            continue;
+        }
+        kept[next++] = s;
+    }
+    if (!dropped.isEmpty()) {
+        m_def.sort = kept;
+        m_changed = true;
+    }
+    return dropped;
+}
+
+bool ListWizard::addOutputField(const QString& alias, const QString& fieldName)
+{
+    const FieldMap* map = m_maps.value(alias.toLower());
+    const auto field = map ? map->GetField(fieldName) : nullptr;
+    if (!field || isHoldingsField(*field))
+        return false;
+    const FieldMap& out = m_def.outputFields;
+    for (int i = 1; i <= out.ItemCount(); ++i) {
+        const auto f = out.GetField(i);
+        if (sameText(f->TableName, map->TableAlias()) && sameText(f->FieldName, field->FieldName))
+            return false;
+    }
+    auto added = m_def.outputFields.AddField(field->FieldName, field->FieldDesc, field->DataType(),
+                                             {.table = map->TableAlias(), .subType = map->SubType, .useDefaultIndex = true,
+                                              .listType = -1});
+    if (isCoded(field->DataType()))
+        added->SetValues(field->GetValues());
+    m_changed = true;
+    return true;
+}
+
+bool ListWizard::removeOutputField(int position)
+{
+    if (m_def.outputFields.ItemCount() <= 1 || position < 1 || position > m_def.outputFields.ItemCount())
+        return false;
+    m_def.outputFields.RemoveField(position);
+    m_changed = true;
+    return true;
+}
+
+bool ListWizard::moveOutputField(int position, int step)
+{
+    const FieldMap& out = m_def.outputFields;
+    const int target = position + step;
+    if (position < 1 || position > out.ItemCount() || target < 1 || target > out.ItemCount())
+        return false;
+    QList<std::shared_ptr<DataField>> fields;
+    for (int i = 1; i <= out.ItemCount(); ++i)
+        fields << out.GetField(i);
+    fields.swapItemsAt(position - 1, target - 1);
+    FieldMap moved;
+    for (const auto& f : std::as_const(fields))
+        moved.AddFieldReference(f, /*byIndex*/ true);
+    m_def.outputFields = moved;
+    m_changed = true;
+    return true;
+}
+
 
 void ListWizard::SetDefaultOutputFields(bool contactsOnly)
 {
@@ -560,6 +690,7 @@ std::unique_ptr<RecSet> ListWizard::populate(int* count)
     m_changed = true;
     m_notPopulated = false;
     *count = 0;
+    m_droppedSort += dropStaleSortLevels();
     ListDefinition def = m_def;
     const ListRun run = m_store.RunListQuery(def);
     if (m_def.conditions.isEmpty() || run.count <= 0 || run.query.empty)
@@ -579,6 +710,7 @@ bool ListWizard::save(QString* error)
     }
     if (!m_changed)
         return true;
+    m_droppedSort += dropStaleSortLevels();
     ListDefinition def = m_def;
     if (def.outputFields.ItemCount() == 0)
         AddDefaultContactColumns(def.outputFields);

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tavrell {
 class DBase;
@@ -50,6 +51,12 @@ ConditionTable ConditionTableFlags(const QString& tableName, int subType);
 /// (flags 0 count as every table), in menu order, only those the user has
 /// the right for and the wizard has a map of.
 QStringList FieldGroupAliases(int tableFlags, const catalog::FieldMapsByAlias& maps, const RightCheck& hasRight);
+
+/// The aliases of the maps the field tree of the output columns and the Sort
+/// Fields menu offer for the tables in use, in order: never the planner or
+/// history maps; with `contactsOnly` not the project, account and billing
+/// account ones. A map of another sub-type, or none, is passed over.
+QStringList FieldTreeAliases(int tableFlags, bool contactsOnly, const catalog::FieldMapsByAlias& maps);
 
 /// The eight operators offered before a field is picked.
 QStringList InitialOperators();
@@ -153,6 +160,24 @@ public:
     /// Keeps only the output columns of tables in use.
     void FilterOutputFields();
     const std::array<catalog::ListSortField, 3>& sort() const { return m_def.sort; }
+    /// The description of sort level `level` (0 primary); "" for a free level.
+    QString sortDescription(int level) const;
+    /// Sorts level `level` by field `fieldName` of the map `alias`.
+    void setSortLevel(int level, const QString& alias, const QString& fieldName);
+    void setSortDescending(int level, bool descending);
+    /// Frees the sort levels whose table the query no longer uses (a
+    /// condition removed) and returns their descriptions.
+    QStringList dropStaleSortLevels();
+    /// The descriptions of the sort levels dropped so far, for a note; emptied by the call.
+    QStringList takeDroppedSortLevels() { return std::exchange(m_droppedSort, {}); }
+    /// Adds output column `fieldName` of map `alias` at the end; false when
+    /// the list shows it already (same table and field, case-blind) or the
+    /// map has no such field.
+    bool addOutputField(const QString& alias, const QString& fieldName);
+    /// Removes output column `position` (from 1); never the last one.
+    bool removeOutputField(int position);
+    /// Moves output column `position` (from 1) up (-1) or down (+1).
+    bool moveOutputField(int position, int step);
 
     // ---- populate and save ----
     /// Runs the search; returns the matches read from the database (nullptr
@@ -193,6 +218,7 @@ private:
     RightCheck m_hasRight;
     catalog::ListDefinition m_def;
     QStringList m_lines;
+    QStringList m_droppedSort;
     std::optional<catalog::ListQuery> m_result;
     QString m_name = QStringLiteral("New List");
     qint32 m_listId = 0;

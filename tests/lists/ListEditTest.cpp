@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -358,6 +360,101 @@ TEST_P(ListEditTest, AnEmptyNameBecomesListAndNoConditionsMakeAnEmptyList)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0);
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listflds WHERE ListID = ? AND lstfdtyp = 1", {id}).toInt(), 1)
         << "the default column of a contacts list";
+}
+
+TEST_P(ListEditTest, SortLevelsOpenInTurnAndAreKeptWithTheList)
+{
+    test::ScriptedMessages messages;
+    open(true);
+    namePage("Sorted");
+    addCondition("Last Name", "equal to", "S29*");
+    click(m_form->btnOkay);
+    m_form->tabPrimary->setCurrentIndex(2);
+    EXPECT_TRUE(m_form->btnSortFields[0]->isEnabled());
+    EXPECT_FALSE(m_form->btnSortFields[1]->isEnabled());
+    const auto chooseSort = [&](int level, const QString& group, const QString& field) {
+        m_form->btnSortFields[size_t(level)]->click();
+        m_form->mnSortFields->hide();
+        for (QAction* g : m_form->mnSortFields->actions())
+            if (g->menu() && g->menu()->title() == group)
+                for (QAction* item : g->menu()->actions())
+                    if (item->text() == field) {
+                        item->trigger();
+                        return;
+                    }
+        ADD_FAILURE() << "no sort field " << field.toStdString();
+    };
+    m_form->optDescend[0]->click();
+    chooseSort(0, "Contacts Information", "Home Phone");
+    EXPECT_EQ(m_form->lblSortField[0]->text(), "Home Phone");
+    EXPECT_TRUE(m_form->btnSortFields[1]->isEnabled()) << "a primary level opens the secondary";
+    EXPECT_FALSE(m_form->btnSortFields[2]->isEnabled());
+    chooseSort(1, "Contacts Information", "Last Name");
+    EXPECT_TRUE(m_form->btnSortFields[2]->isEnabled());
+
+    click(m_form->cmdSearch);
+    ASSERT_GT(gridRows(), 1);
+    // Home phones 555-0 .. 555-9 of ids 1..10, descending: id 10 first.
+    EXPECT_EQ(m_form->flxResultsList->model()->memberRow(0).cells.value(2), "N9");
+    click(m_form->btnOkay);
+    const qint32 id = m_form->listId();
+    ASSERT_GT(id, 0);
+    m_form.reset();
+    open(false, id);
+    EXPECT_EQ(m_form->lblSortField[0]->text(), "Home Phone");
+    EXPECT_TRUE(m_form->optDescend[0]->isChecked());
+    EXPECT_EQ(m_form->lblSortField[1]->text(), "Last Name");
+    EXPECT_TRUE(m_form->optAscend[1]->isChecked());
+}
+
+TEST_P(ListEditTest, OutputColumnsComeFromTheFieldTreeAndReshapeTheResultGrid)
+{
+    test::ScriptedMessages messages;
+    open(true);
+    namePage("Columns");
+    addCondition("Last Name", "equal to", "S29*");
+    click(m_form->btnOkay);
+    m_form->tabPrimary->setCurrentIndex(1);
+    const auto outputs = [&] {
+        QStringList out;
+        for (int i = 0; i < m_form->lstOutput->count(); ++i)
+            out << m_form->lstOutput->item(i)->text();
+        return out;
+    };
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Last Name"}));
+    const int columnsBefore = m_form->flxResultsList->model()->columnCount();
+
+    // Add with nothing chosen in the tree does nothing.
+    m_form->tvwFields->setCurrentItem(nullptr);
+    click(m_form->btnright);
+    EXPECT_EQ(outputs().size(), 2);
+    QTreeWidgetItem* contacts = m_form->tvwFields->topLevelItem(0);
+    ASSERT_TRUE(contacts);
+    EXPECT_EQ(contacts->text(0), "Contacts Information");
+    QTreeWidgetItem* phone = nullptr;
+    for (int i = 0; i < contacts->childCount(); ++i)
+        if (contacts->child(i)->text(0) == "Home Phone")
+            phone = contacts->child(i);
+    ASSERT_TRUE(phone);
+    m_form->tvwFields->setCurrentItem(phone);
+    click(m_form->btnright);
+    click(m_form->btnright);
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Last Name", "Home Phone"})) << "added once";
+    EXPECT_EQ(m_form->flxResultsList->model()->columnCount(), columnsBefore + 1);
+    EXPECT_EQ(gridRows(), 10) << "the grid is populated again";
+
+    m_form->lstOutput->setCurrentRow(2);
+    click(m_form->btnUp);
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Home Phone", "Last Name"}));
+    click(m_form->btnDefault);
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Last Name"})) << "Reset: the defaults of a contacts list";
+    EXPECT_EQ(m_form->flxResultsList->model()->columnCount(), columnsBefore);
+    for (int i = 0; i < 3; ++i) {
+        m_form->lstOutput->setCurrentRow(0);
+        click(m_form->btnLeft);
+    }
+    EXPECT_EQ(outputs().size(), 1) << "the last column stays";
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
 }
 
 TAVRELL_BOTH_ENGINES(ListEditTest);

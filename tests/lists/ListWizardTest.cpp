@@ -361,6 +361,89 @@ TEST_P(ListWizardTest, TheDefaultColumnsFollowTheKindAndTheConditions)
     EXPECT_EQ(columns(), (QStringList{"clients.Name", "clients.Surname"})) << "the account column goes with its table";
 }
 
+TEST_P(ListWizardTest, TheFieldTreeOffersTheTablesInUse)
+{
+    struct Case {
+        const char* name;
+        int flags;
+        bool contactsOnly;
+        QStringList aliases;
+    };
+    const QList<Case> cases{
+        {"an accounts list", 0x361, false, {"clients", "clntudf", "clntudf2", "accounts", "acctudf"}},
+        {"a projects list keeping only contacts", 0xE3, true, {"clients", "clntudf", "clntudf2"}},
+        {"contacts by commitment: no planner table", 0x71, false, {"clients", "clntudf", "clntudf2"}},
+        {"products", 0xC00, false, {"products", "produdf"}},
+        {"library documents", 0x2000, false, {"library"}},
+        {"no tables", 0, false, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldTreeAliases(c.flags, c.contactsOnly, MapsByAlias(t.dd)), c.aliases) << c.name;
+    FieldMapsByAlias onlyLibrary;
+    onlyLibrary.insert("library", &t.dd.LibraryFieldMap());
+    EXPECT_EQ(FieldTreeAliases(0x361, false, onlyLibrary), QStringList{}) << "tables without a map are passed over";
+}
+
+TEST_P(ListWizardTest, ASortLevelWhoseTableLeftTheQueryIsDropped)
+{
+    ASSERT_TRUE(add("Last Name", EqualTo, "S2*").added());
+    ASSERT_TRUE(add("Account Number", EqualTo, "A*", "Or", AccountsGroup).added());
+    m_wizard->setSortLevel(0, "accounts", "accnum");
+    m_wizard->setSortLevel(1, "clients", "Surname");
+    m_wizard->setSortDescending(1, true);
+    EXPECT_EQ(m_wizard->sortDescription(0), "Account Number");
+    m_wizard->removeCondition(1);
+    EXPECT_EQ(m_wizard->takeDroppedSortLevels(), QStringList{"Account Number"});
+    EXPECT_EQ(m_wizard->sortDescription(0), "Last Name") << "the next level moves up";
+    EXPECT_EQ(m_wizard->sortDescription(1), "");
+
+    int count = 0;
+    std::unique_ptr<RecSet> rs = m_wizard->populate(&count);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(count, 100);
+    EXPECT_EQ(rs->Cols("clientsid").toInt(), 1) << "S299 first: the order runs by surname, descending";
+    rs.reset();
+    QString error;
+    ASSERT_TRUE(m_wizard->save(&error)) << error.toStdString();
+    const QString sql = db().scalar("SELECT sql FROM lists WHERE id = ?", {m_wizard->listId()}).toString();
+    EXPECT_TRUE(sql.endsWith("ORDER BY clients.Surname DESC")) << sql.toStdString();
+
+    ListWizard again(db(), *m_store, MapsByAlias(t.dd), [](int) { return true; });
+    again.load(m_wizard->listId());
+    EXPECT_EQ(again.sortDescription(0), "Last Name");
+    EXPECT_TRUE(again.sort()[0].descending);
+}
+
+TEST_P(ListWizardTest, OutputColumnsAreAddedOnceMovedAndNeverAllRemoved)
+{
+    ASSERT_TRUE(add("Last Name", EqualTo, "S2*").added());
+    m_wizard->SetDefaultOutputFields(false);
+    const auto columns = [this] {
+        QStringList out;
+        const FieldMap& m = m_wizard->outputFields();
+        for (int i = 1; i <= m.ItemCount(); ++i)
+            out << m.GetField(i)->FieldName;
+        return out;
+    };
+    EXPECT_EQ(columns(), (QStringList{"Name", "Surname"}));
+    EXPECT_FALSE(m_wizard->addOutputField("CLIENTS", "surname")) << "the same table and field, in any case";
+    EXPECT_TRUE(m_wizard->addOutputField("clients", "PHome"));
+    EXPECT_FALSE(m_wizard->addOutputField("clients", "NoSuchColumn"));
+    EXPECT_TRUE(m_wizard->moveOutputField(3, -1));
+    EXPECT_FALSE(m_wizard->moveOutputField(1, -1));
+    EXPECT_EQ(columns(), (QStringList{"Name", "PHome", "Surname"}));
+    EXPECT_TRUE(m_wizard->removeOutputField(1));
+    EXPECT_TRUE(m_wizard->removeOutputField(1));
+    EXPECT_FALSE(m_wizard->removeOutputField(1)) << "the last column stays";
+    EXPECT_EQ(columns(), QStringList{"Surname"});
+
+    int count = 0;
+    std::unique_ptr<RecSet> rs = m_wizard->populate(&count);
+    ASSERT_TRUE(rs);
+    EXPECT_FALSE(rs->Cols("clientsSurname").toString().isEmpty());
+    EXPECT_EQ(t.dd.AccountFieldMap().GetField("holdings"), nullptr) << "the dictionary's maps are never changed";
+}
+
 TAVRELL_BOTH_ENGINES(ListWizardTest);
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "foundation/RecSet.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,6 +26,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QButtonGroup>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace tavrell::lists {
@@ -146,6 +149,8 @@ frmListEdit::frmListEdit(ListEditServices services, bool bNew, QWidget* parent)
     criteriaLayout->addLayout(steps);
     criteriaLayout->addLayout(listRow, 1);
     tabPrimary->addTab(criteria, QStringLiteral("  Search Criteria"));
+    tabPrimary->addTab(buildOutputTab(), QStringLiteral("  Results Display"));
+    tabPrimary->addTab(buildSortTab(), QStringLiteral("Sort Order"));
     tabPrimary->hide();
 
     chkContactsOnly = new QCheckBox(QStringLiteral("Save Only Contact Information"), this);
@@ -209,6 +214,12 @@ frmListEdit::frmListEdit(ListEditServices services, bool bNew, QWidget* parent)
     connect(lstNewCriteria, &QListWidget::itemDoubleClicked, this, &frmListEdit::removeClicked);
     connect(lstNewCriteria, &QListWidget::itemSelectionChanged, this, &frmListEdit::EnableRemoveButton);
     connect(tabPrimary, &QTabWidget::tabBarClicked, this, [this] { EnableRemoveButton(); });
+    connect(tabPrimary, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 0)
+            EnableRemoveButton();
+        else if (lstOutput->count() > 1 && lstOutput->currentRow() < 0)
+            lstOutput->setCurrentRow(0);
+    });
     connect(chkContactsOnly, &QCheckBox::clicked, this, &frmListEdit::contactsOnlyClicked);
     connect(txtName, &controls::vText::Changed, this, [this] {
         if (!m_loading)
@@ -284,7 +295,10 @@ bool frmListEdit::Init(bool blnNew, qint32 lngUser, qint32 listId)
     txtEmployee->setId(m_wizard->ownerId());
     SetSearchCriteria();
     chkContactsOnly->setChecked(m_wizard->contactsOnly());
+    BuildFieldTree();
+    ShowOutputFields();
     showResultColumns();
+    ShowSortLevels();
     EnableRemoveButton();
     m_loading = false;
     return true;
@@ -368,6 +382,9 @@ void frmListEdit::ShowMainView()
         w->show();
     for (QWidget* w : std::initializer_list<QWidget*>{lblInfo, lblListType, lstListType})
         w->hide();
+    tabPrimary->setTabVisible(1, true);
+    tabPrimary->setTabVisible(2, true);
+    ShowOutputFields();
     resize(std::max(width(), 8400 / Twips), 6150 / Twips);
 }
 
@@ -382,6 +399,8 @@ void frmListEdit::nextClicked()
         for (QWidget* w : std::initializer_list<QWidget*>{lblName, txtName, lblListType, lstListType})
             w->hide();
         tabPrimary->show();
+        tabPrimary->setTabVisible(1, false);
+        tabPrimary->setTabVisible(2, false);
         m_page = ConditionsPage;
         lblInfo->setText(QStringLiteral("Next, for each condition you wish to specify for your search, follow the 4 steps "
                                         "numbered below.  Press Next to execute the search and display the results in the "
@@ -389,6 +408,7 @@ void frmListEdit::nextClicked()
         resize(8400 / Twips, height());
         m_wizard->chooseKind(m_kinds.at(row));
         ShowFieldGroups(m_wizard->tableFlags());
+        BuildFieldTree();
         btnFields->setFocus();
         break;
     }
@@ -452,6 +472,9 @@ void frmListEdit::tbExecute(bool bNoCriteriaMessage)
         AppMsgBox(e.text(), vbExclamation);
     }
     showResultColumns();
+    ShowOutputFields();
+    ShowSortLevels();
+    noteDroppedSortLevels();
     setWindowTitle(QString::number(count) + QStringLiteral(" matches found."));
     if (result && count > 0) {
         const int listType = ListTypeFromFlags(m_wizard->tableFlags());
@@ -493,6 +516,234 @@ bool frmListEdit::tbSave()
     if (wasChanged)
         m_named = true;
     return true;
+}
+
+// ---- output columns and sort levels ---------------------------------------------------------------
+
+QWidget* frmListEdit::buildOutputTab()
+{
+    auto* page = new QWidget(tabPrimary);
+    tvwFields = new QTreeWidget(page);
+    tvwFields->setObjectName(QStringLiteral("tvwFields"));
+    tvwFields->setHeaderHidden(true);
+    tvwFields->setEnabled(false);
+    lstOutput = new QListWidget(page);
+    lstOutput->setObjectName(QStringLiteral("lstOutput"));
+    btnright = new QPushButton(QStringLiteral("&Add >"), page);
+    btnright->setObjectName(QStringLiteral("btnright"));
+    btnLeft = new QPushButton(QStringLiteral("< Re&move"), page);
+    btnLeft->setObjectName(QStringLiteral("btnLeft"));
+    btnUp = new QPushButton(QStringLiteral("&Up"), page);
+    btnUp->setObjectName(QStringLiteral("btnUp"));
+    btnDown = new QPushButton(QStringLiteral("Do&wn"), page);
+    btnDown->setObjectName(QStringLiteral("btnDown"));
+    btnDefault = new QPushButton(QStringLiteral("&Reset"), page);
+    btnDefault->setObjectName(QStringLiteral("btnDefault"));
+    auto* middle = new QVBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(btnright);
+    middle->addWidget(btnLeft);
+    middle->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(btnUp);
+    right->addWidget(btnDown);
+    right->addStretch(1);
+    right->addWidget(btnDefault);
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(tvwFields, 1);
+    layout->addLayout(middle);
+    layout->addWidget(lstOutput, 1);
+    layout->addLayout(right);
+
+    connect(btnright, &QPushButton::clicked, this, &frmListEdit::addOutputClicked);
+    connect(tvwFields, &QTreeWidget::itemDoubleClicked, this, &frmListEdit::addOutputClicked);
+    connect(btnLeft, &QPushButton::clicked, this, &frmListEdit::removeOutputClicked);
+    connect(lstOutput, &QListWidget::itemDoubleClicked, this, &frmListEdit::removeOutputClicked);
+    connect(btnUp, &QPushButton::clicked, this, [this] { moveOutputClicked(-1); });
+    connect(btnDown, &QPushButton::clicked, this, [this] { moveOutputClicked(1); });
+    connect(btnDefault, &QPushButton::clicked, this, &frmListEdit::resetOutputClicked);
+    return page;
+}
+
+QWidget* frmListEdit::buildSortTab()
+{
+    auto* page = new QWidget(tabPrimary);
+    mnSortFields = new QMenu(this);
+    mnSortFields->setObjectName(QStringLiteral("mnSortFields"));
+    const char* captions[] = {"Primary", "Secondary", "Tertiary"};
+    const char* tips[] = {"Select the primary sort paramter.", "Select the secondary sort paramter.",
+                          "Select the tertiary sort paramter."};
+    auto* grid = new QGridLayout(page);
+    for (int level = 0; level < 3; ++level) {
+        QPushButton* button = new QPushButton(QString::fromLatin1(captions[level]), page);
+        button->setObjectName(QStringLiteral("btnSortFields%1").arg(level));
+        button->setToolTip(QString::fromLatin1(tips[level]));
+        button->setEnabled(false);
+        QLabel* label = new QLabel(page);
+        label->setObjectName(QStringLiteral("lblSortField%1").arg(level));
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setMinimumWidth(2500 / Twips);
+        auto* ascend = new QRadioButton(QStringLiteral("Ascending"), page);
+        auto* descend = new QRadioButton(QStringLiteral("Descending"), page);
+        auto* group = new QButtonGroup(page);
+        group->addButton(ascend);
+        group->addButton(descend);
+        ascend->setChecked(true);
+        btnSortFields[size_t(level)] = button;
+        lblSortField[size_t(level)] = label;
+        optAscend[size_t(level)] = ascend;
+        optDescend[size_t(level)] = descend;
+        grid->addWidget(button, level, 0);
+        grid->addWidget(label, level, 1);
+        grid->addWidget(ascend, level, 2);
+        grid->addWidget(descend, level, 3);
+        connect(button, &QPushButton::clicked, this, [this, level, button] {
+            m_sortLevel = level;
+            m_wizard->markChanged();
+            mnSortFields->popup(button->mapToGlobal(QPoint(0, button->height())));
+        });
+        connect(descend, &QRadioButton::toggled, this, [this, level](bool on) {
+            if (!m_loading)
+                m_wizard->setSortDescending(level, on);
+        });
+    }
+    lblSortNote = new QLabel(page);
+    lblSortNote->setObjectName(QStringLiteral("lblSortNote"));
+    lblSortNote->setWordWrap(true);
+    lblSortNote->hide();
+    grid->addWidget(lblSortNote, 3, 0, 1, 4);
+    grid->setRowStretch(4, 1);
+    grid->setColumnStretch(1, 1);
+    return page;
+}
+
+void frmListEdit::BuildFieldTree()
+{
+    tvwFields->clear();
+    tvwFields->setEnabled(false);
+    mnSortFields->clear();
+    for (QPushButton* b : btnSortFields)
+        b->setEnabled(false);
+    const QStringList aliases = FieldTreeAliases(m_wizard->tableFlags(), chkContactsOnly->isChecked(), m_services.maps);
+    for (const QString& alias : aliases) {
+        const FieldMap* map = m_services.maps.value(alias);
+        tvwFields->setEnabled(true);
+        auto* root = new QTreeWidgetItem(tvwFields, {map->TableDesc});
+        root->setData(0, Qt::UserRole, alias);
+        QMenu* sortGroup = m_services.maps.size() >= 2 ? mnSortFields->addMenu(map->TableDesc.trimmed()) : nullptr;
+        for (int i = 1; i <= map->ItemCount(); ++i) {
+            const auto f = map->GetField(i);
+            if (f->Hidden || f->DataType() == FieldType::HoldingsCondition)
+                continue;
+            auto* node = new QTreeWidgetItem(root, {f->FieldDesc});
+            node->setData(0, Qt::UserRole, alias);
+            node->setData(0, Qt::UserRole + 1, f->FieldName);
+            if (sortGroup) {
+                const QString name = f->FieldName;
+                sortGroup->addAction(f->FieldDesc, this, [this, alias, name] { SortFieldChange(m_sortLevel, alias, name); });
+            }
+        }
+    }
+    ShowSortLevels();
+}
+
+void frmListEdit::SortFieldChange(int level, const QString& alias, const QString& fieldName)
+{
+    if (level < 0 || level > 2)
+        return;
+    m_wizard->setSortLevel(level, alias, fieldName);
+    m_wizard->setSortDescending(level, optDescend[size_t(level)]->isChecked());
+    ShowSortLevels();
+}
+
+void frmListEdit::ShowSortLevels()
+{
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    const bool any = !mnSortFields->actions().isEmpty();
+    for (int level = 0; level < 3; ++level) {
+        const QString desc = m_wizard->sortDescription(level);
+        lblSortField[size_t(level)]->setText(desc);
+        if (!desc.isEmpty()) {
+            const bool descending = m_wizard->sort()[size_t(level)].descending;
+            optDescend[size_t(level)]->setChecked(descending);
+            optAscend[size_t(level)]->setChecked(!descending);
+        }
+        // A level can be chosen once the one before it is.
+        const bool open = any && (level == 0 || !m_wizard->sortDescription(level - 1).isEmpty());
+        btnSortFields[size_t(level)]->setEnabled(open);
+        lblSortField[size_t(level)]->setEnabled(open);
+        optAscend[size_t(level)]->setEnabled(open);
+        optDescend[size_t(level)]->setEnabled(open);
+    }
+    m_loading = wasLoading;
+}
+
+void frmListEdit::noteDroppedSortLevels()
+{
+    const QStringList dropped = m_wizard->takeDroppedSortLevels();
+    if (dropped.isEmpty())
+        return;
+    lblSortNote->setText(QStringLiteral("The list no longer searches the table of %1, so the list is no longer sorted by it.")
+                             .arg(dropped.join(QStringLiteral(", "))));
+    lblSortNote->show();
+}
+
+void frmListEdit::ShowOutputFields()
+{
+    const int row = lstOutput->currentRow();
+    lstOutput->clear();
+    const FieldMap& out = m_wizard->outputFields();
+    for (int i = 1; i <= out.ItemCount(); ++i)
+        lstOutput->addItem(out.GetField(i)->FieldDesc);
+    if (lstOutput->count() > 0)
+        lstOutput->setCurrentRow(std::clamp(row, 0, lstOutput->count() - 1));
+}
+
+void frmListEdit::RefreshOutputFields()
+{
+    ShowOutputFields();
+    if (m_wizard->resultLoaded())
+        tbExecute(false);
+    else
+        showResultColumns();
+}
+
+void frmListEdit::addOutputClicked()
+{
+    QTreeWidgetItem* node = tvwFields->currentItem();
+    if (!node || !node->parent())
+        return;
+    if (m_wizard->addOutputField(node->data(0, Qt::UserRole).toString(), node->data(0, Qt::UserRole + 1).toString())) {
+        RefreshOutputFields();
+        lstOutput->setCurrentRow(lstOutput->count() - 1);
+    }
+}
+
+void frmListEdit::removeOutputClicked()
+{
+    const int row = lstOutput->currentRow();
+    if (row < 0)
+        return;
+    if (m_wizard->removeOutputField(row + 1))
+        RefreshOutputFields();
+}
+
+void frmListEdit::moveOutputClicked(int step)
+{
+    const int row = lstOutput->currentRow();
+    if (row < 0 || !m_wizard->moveOutputField(row + 1, step))
+        return;
+    lstOutput->setCurrentRow(row + step);
+    RefreshOutputFields();
+    lstOutput->setCurrentRow(row + step);
+}
+
+void frmListEdit::resetOutputClicked()
+{
+    m_wizard->SetDefaultOutputFields(false);
+    m_wizard->markChanged();
+    RefreshOutputFields();
 }
 
 // ---- conditions -----------------------------------------------------------------------------------
@@ -616,6 +867,7 @@ void frmListEdit::addClicked()
         lstNewCriteria->addItems(m_wizard->conditionLines());
         ClearConditionEntry();
         ShowFieldGroups(m_wizard->tableFlags());
+        BuildFieldTree();
     } else {
         AppMsgBox(outcome.message, vbExclamation, ConditionRefusedTitle());
     }
@@ -705,6 +957,10 @@ void frmListEdit::removeClicked()
     }
     EnableRemoveButton();
     afterConditionsChanged();
+    BuildFieldTree();
+    ShowOutputFields();
+    ShowSortLevels();
+    noteDroppedSortLevels();
 }
 
 void frmListEdit::EnableRemoveButton()
@@ -727,9 +983,11 @@ void frmListEdit::contactsOnlyClicked()
         m_wizard->setContactsOnly(on);
         m_wizard->SetDefaultOutputFields(on);
         tbExecute(true);
-        return;
+    } else {
+        m_wizard->setContactsOnly(on);
     }
-    m_wizard->setContactsOnly(on);
+    BuildFieldTree();
+    ShowOutputFields();
 }
 
 } // namespace tavrell::lists

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <array>
 #include <memory>
 
 class QCheckBox;
@@ -16,6 +17,8 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace tavrell {
@@ -92,6 +95,15 @@ public:
     void ShowFieldGroups(int flags);
     /// Picks field `fieldDesc` of the group captioned `group` as the Fields menu does.
     void pickField(const QString& group, const QString& fieldDesc);
+    /// Rebuilds the field tree of the output columns and the Sort Fields
+    /// menu for the tables in use and "Save Only Contact Information".
+    void BuildFieldTree();
+    /// Makes field `fieldName` of map `alias` the field of sort level `level`.
+    void SortFieldChange(int level, const QString& alias, const QString& fieldName);
+    /// Shows the sort levels, their directions and which can be chosen.
+    void ShowSortLevels();
+    /// Shows the output columns in the output list.
+    void ShowOutputFields();
 
     // The controls, for the tests.
     QLabel* lblInfo = nullptr;
@@ -117,6 +129,19 @@ public:
     QRadioButton* optAny = nullptr;
     QCheckBox* chkContactsOnly = nullptr;
     catalog::ListMemberGrid* flxResultsList = nullptr;
+    QTreeWidget* tvwFields = nullptr;
+    QListWidget* lstOutput = nullptr;
+    QPushButton* btnright = nullptr;
+    QPushButton* btnLeft = nullptr;
+    QPushButton* btnUp = nullptr;
+    QPushButton* btnDown = nullptr;
+    QPushButton* btnDefault = nullptr;
+    std::array<QPushButton*, 3> btnSortFields{};
+    std::array<QLabel*, 3> lblSortField{};
+    std::array<QRadioButton*, 3> optAscend{};
+    std::array<QRadioButton*, 3> optDescend{};
+    QMenu* mnSortFields = nullptr;
+    QLabel* lblSortNote = nullptr;
     QPushButton* cmdSearch = nullptr;
     QPushButton* btnOkay = nullptr;
     QPushButton* btnCancel = nullptr;
@@ -141,6 +166,15 @@ private:
     void EnableRemoveButton();
     void contactsOnlyClicked();
     void showResultColumns();
+    QWidget* buildOutputTab();
+    QWidget* buildSortTab();
+    void addOutputClicked();
+    void removeOutputClicked();
+    void moveOutputClicked(int step);
+    void resetOutputClicked();
+    /// After an output column changed: the grid's columns, repopulated when it shows a result.
+    void RefreshOutputFields();
+    void noteDroppedSortLevels();
 
     ListEditServices m_services;
     std::unique_ptr<ListWizard> m_wizard;
@@ -149,6 +183,7 @@ private:
     QString m_currentGroup;
     ValueControl m_valueControl = ValueControl::Text;
     int m_page = NamePage;
+    int m_sortLevel = 0;
     bool m_loading = false;
     bool m_cancelled = true;
     bool m_named = false;
