@@ -143,6 +143,12 @@ TEST_P(ListEditTest, ANewListGoesThroughItsThreePagesAndIsSavedWithItsMembers)
 
     namePage("Smiths");
     EXPECT_EQ(m_form->page(), frmListEdit::ConditionsPage);
+    QStringList shownGroups;
+    for (QAction* g : m_form->mnFields->actions())
+        if (g->menu() && g->isVisible())
+            shownGroups << g->menu()->title();
+    EXPECT_EQ(shownGroups, (QStringList{"Contacts Information", "  Personal User Fields", "  Financial User Fields"}))
+        << "a contacts search offers the contact tables";
     EXPECT_TRUE(m_form->tabPrimary->isVisible());
     EXPECT_FALSE(m_form->lstListType->isVisible());
 

@@ -361,6 +361,7 @@ void frmListEdit::ShowFirstView()
     for (QWidget* w : std::initializer_list<QWidget*>{lblName, txtName, lblListType, lstListType})
         w->show();
     btnOkay->setText(QStringLiteral("&Next >"));
+    btnOkay->setDefault(true);
     m_kinds = ListKindChoices(m_services.hasRight, m_services.projectsTerm);
     lstListType->clear();
     for (const ListKindChoice& k : std::as_const(m_kinds))
@@ -374,6 +375,8 @@ void frmListEdit::ShowMainView()
 {
     m_page = ResultsPage;
     cmdSearch->show();
+    btnAdd->setDefault(false);
+    btnOkay->setDefault(false);
     cmdSearch->setDefault(true);
     btnOkay->setText(QStringLiteral("&Save && Close"));
     lblName->setText(QStringLiteral("Name"));
@@ -385,7 +388,7 @@ void frmListEdit::ShowMainView()
     tabPrimary->setTabVisible(1, true);
     tabPrimary->setTabVisible(2, true);
     ShowOutputFields();
-    resize(std::max(width(), 8400 / Twips), 6150 / Twips);
+    resize(std::max(width(), 760), std::max(6150 / Twips, 560));
 }
 
 void frmListEdit::nextClicked()
@@ -405,10 +408,14 @@ void frmListEdit::nextClicked()
         lblInfo->setText(QStringLiteral("Next, for each condition you wish to specify for your search, follow the 4 steps "
                                         "numbered below.  Press Next to execute the search and display the results in the "
                                         "list details window."));
-        resize(8400 / Twips, height());
+        // Wide enough for the four steps in the system's font.
+        resize(std::max(8400 / Twips, 760), std::max(height(), 420));
         m_wizard->chooseKind(m_kinds.at(row));
         ShowFieldGroups(m_wizard->tableFlags());
         BuildFieldTree();
+        // Return adds the condition typed.
+        btnOkay->setDefault(false);
+        btnAdd->setDefault(true);
         btnFields->setFocus();
         break;
     }
@@ -757,7 +764,9 @@ void frmListEdit::SetSearchCriteria()
     // The name page keeps the wizard's own caption.
     if (m_page != NamePage)
         setWindowTitle(QStringLiteral("List: ") + m_wizard->name());
-    ShowFieldGroups(m_wizard->tableFlags());
+    // A new list shows its groups once its kind is chosen.
+    if (m_wizard->tableFlags() != 0)
+        ShowFieldGroups(m_wizard->tableFlags());
     cmbAndOr->setCurrentIndex(0);
     if (lstNewCriteria->count() > 0)
         lstNewCriteria->setCurrentRow(0);
