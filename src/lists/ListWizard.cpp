@@ -53,6 +53,20 @@ constexpr GroupRow wizardGroups[] = {
     {"produdf", qtProdUdf, shell::ShellRights::Products},
 };
 
+// The wizard's alias of a table name: rows stored under the physical table
+// files name their kind by their sub-type.
+QString aliasOf(const QString& table, int subType)
+{
+    if (!sameText(table, QLatin1String("files")))
+        return table.toLower();
+    switch (subType) {
+    case 1: return QStringLiteral("projects");
+    case 2: return QStringLiteral("accounts");
+    case 3: return QStringLiteral("billing");
+    default: return table.toLower();
+    }
+}
+
 int tableBit(const QString& table)
 {
     for (const GroupRow& g : wizardGroups)
@@ -249,6 +263,7 @@ void ListWizard::load(qint32 listId)
     rebuildFlags();
     if (m_def.conditions.isEmpty())
         m_def.tableFlags = StoredKindFlags(m_listType);
+    FilterOutputFields();
     m_def.contactsOnly = loaded.contactsOnly
                          || (m_listType == ltContacts
                              && (m_def.tableFlags & (qtProjects | qtBilling | qtProjUdf | qtAccounts | qtAcctUdf)));
@@ -572,7 +587,7 @@ bool ListWizard::addOutputField(const QString& alias, const QString& fieldName)
     const FieldMap& out = m_def.outputFields;
     for (int i = 1; i <= out.ItemCount(); ++i) {
         const auto f = out.GetField(i);
-        if (sameText(f->TableName, map->TableAlias()) && sameText(f->FieldName, field->FieldName))
+        if (sameText(aliasOf(f->TableName, f->SubType), map->TableAlias()) && sameText(f->FieldName, field->FieldName))
             return false;
     }
     auto added = m_def.outputFields.AddField(field->FieldName, field->FieldDesc, field->DataType(),
@@ -665,11 +680,13 @@ void ListWizard::FilterOutputFields()
     const FieldMap& out = m_def.outputFields;
     for (int i = 1; i <= out.ItemCount(); ++i) {
         const auto f = out.GetField(i);
-        const FieldMap* map = m_maps.value(f->TableName.toLower());
-        if (!(flags & tableBit(f->TableName)) || !map || map->FieldDesc(f->FieldName).isEmpty())
+        const QString alias = aliasOf(f->TableName, f->SubType);
+        const FieldMap* map = m_maps.value(alias);
+        if (!(flags & tableBit(alias)) || !map || map->FieldDesc(f->FieldName).isEmpty())
             continue;
         auto added = kept.AddField(f->FieldName, f->FieldDesc, f->DataType(),
-                                   {.table = f->TableName, .subType = f->SubType, .useDefaultIndex = true, .listType = -1});
+                                   {.table = map->TableAlias(), .subType = f->SubType, .useDefaultIndex = true,
+                                    .listType = -1});
         if (isCoded(f->DataType()))
             added->SetValues(f->GetValues());
     }

@@ -4,6 +4,7 @@
 #include "controls/RecordResolver.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
+#include "catalog/ListHoldings.h"
 #include "lists/ui/frmListEdit.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
@@ -57,7 +58,12 @@ protected:
     }
     frmListEdit* open(bool isNew, qint32 listId = 0, bool expectReady = true)
     {
-        ListEditServices services{db(), *m_store, t.dd, MapsByAlias(t.dd), [](int) { return true; }};
+        return openWith(MapsByAlias(t.dd), [](int) { return true; }, isNew, listId, expectReady);
+    }
+    frmListEdit* openWith(const FieldMapsByAlias& maps, RightCheck rights, bool isNew, qint32 listId = 0,
+                          bool expectReady = true)
+    {
+        ListEditServices services{db(), *m_store, t.dd, maps, std::move(rights)};
         services.currentUser = Pat;
         m_form = std::make_unique<frmListEdit>(std::move(services), isNew);
         m_tester = std::make_unique<QAbstractItemModelTester>(m_form->flxResultsList->model(),
@@ -461,6 +467,47 @@ TEST_P(ListEditTest, OutputColumnsComeFromTheFieldTreeAndReshapeTheResultGrid)
     }
     EXPECT_EQ(outputs().size(), 1) << "the last column stays";
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+TEST_P(ListEditTest, AUserWithOnlyTheLibraryRightSearchesLibraryDocuments)
+{
+    test::ScriptedMessages messages;
+    const RightCheck libraryOnly = [](int right) { return right == 84; };
+    openWith(ListMapCollection(t.dd, libraryOnly), libraryOnly, true);
+    QStringList kinds;
+    for (int i = 0; i < m_form->lstListType->count(); ++i)
+        kinds << m_form->lstListType->item(i)->text();
+    EXPECT_EQ(kinds, (QStringList{"Contacts", "Contacts by History Log", "Library Documents"}));
+    m_form->lstListType->setCurrentRow(2);
+    namePage("Documents");
+    QStringList shownGroups;
+    for (QAction* g : m_form->mnFields->actions())
+        if (g->menu() && g->isVisible())
+            shownGroups << g->menu()->title();
+    EXPECT_EQ(shownGroups, QStringList{"Library Information"});
+    messages.answer(vbYes);
+    click(m_form->btnOkay);
+    ASSERT_EQ(m_form->page(), frmListEdit::ResultsPage);
+    ASSERT_EQ(m_form->tvwFields->topLevelItemCount(), 1);
+    EXPECT_EQ(m_form->tvwFields->topLevelItem(0)->text(0), "Library Information");
+    EXPECT_FALSE(m_form->btnSortFields[0]->isEnabled()) << "one map gives no sort groups";
+}
+
+TEST_P(ListEditTest, HoldingsLeadsTheAccountsGroupAndTheDictionaryKeepsItsMaps)
+{
+    FieldMapsByAlias maps = MapsByAlias(t.dd);
+    const FieldMap accounts = AccountMapWithHoldings(*maps.value("accounts"));
+    maps.insert("accounts", &accounts);
+    openWith(maps, [](int) { return true; }, true);
+    QAction* group = nullptr;
+    for (QAction* g : m_form->mnFields->actions())
+        if (g->menu() && g->menu()->title() == "Account Information")
+            group = g;
+    ASSERT_TRUE(group);
+    ASSERT_FALSE(group->menu()->actions().isEmpty());
+    EXPECT_EQ(group->menu()->actions().first()->text(), "Holdings");
+    m_form.reset();
+    EXPECT_EQ(t.dd.AccountFieldMap().GetField("holdings"), nullptr);
 }
 
 TAVRELL_BOTH_ENGINES(ListEditTest);

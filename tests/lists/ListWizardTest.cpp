@@ -444,6 +444,23 @@ TEST_P(ListWizardTest, OutputColumnsAreAddedOnceMovedAndNeverAllRemoved)
     EXPECT_EQ(t.dd.AccountFieldMap().GetField("holdings"), nullptr) << "the dictionary's maps are never changed";
 }
 
+TEST_P(ListWizardTest, AnOutputColumnStoredUnderFilesIsFoundThroughItsSubType)
+{
+    const qint32 list = addList("Accounts", ltAccounts, Pat);
+    db().Execute("INSERT INTO listflds (ListId, lstfdtyp, idx, TablName, FldName, SubType, flddesc, fldtype) "
+                 "VALUES (?, 1, 1, 'files', 'accnum', 2, 'Account Number', 0), "
+                 "(?, 1, 2, 'clients', 'Surname', 0, 'Last Name', 0)",
+                 {list, list});
+    m_wizard->load(list);
+    EXPECT_EQ(m_wizard->tableFlags(), 0x361);
+    QStringList columns;
+    const FieldMap& out = m_wizard->outputFields();
+    for (int i = 1; i <= out.ItemCount(); ++i)
+        columns << out.GetField(i)->TableName + u'.' + out.GetField(i)->FieldName;
+    EXPECT_EQ(columns, (QStringList{"accounts.accnum", "clients.Surname"}));
+    EXPECT_FALSE(m_wizard->addOutputField("accounts", "ACCNUM")) << "the column it has already";
+}
+
 TAVRELL_BOTH_ENGINES(ListWizardTest);
 
 } // namespace

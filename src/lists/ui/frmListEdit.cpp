@@ -316,15 +316,21 @@ void frmListEdit::buildFieldsMenu()
         QMenu* group = mnFields->addMenu(caption);
         group->setObjectName(QStringLiteral("mnGroup%1").arg(m_groups.size() + 1));
         const QString desc = map->TableDesc.trimmed();
+        const auto isHoldings = [](const DataField& f) {
+            return f.DataType() == FieldType::HoldingsCondition
+                   && f.FieldDesc.compare(QLatin1String("Holdings"), Qt::CaseInsensitive) == 0;
+        };
+        // "Holdings" leads the accounts group; hidden fields are not offered.
+        QStringList fields;
         for (int i = 1; i <= map->ItemCount(); ++i) {
             const auto f = map->GetField(i);
-            const bool holdings = f->DataType() == FieldType::HoldingsCondition
-                                  && f->FieldDesc.compare(QLatin1String("Holdings"), Qt::CaseInsensitive) == 0;
-            if (f->Hidden && !holdings)
-                continue;
-            const QString fieldDesc = f->FieldDesc;
-            group->addAction(fieldDesc, this, [this, desc, fieldDesc] { pickField(desc, fieldDesc); });
+            if (isHoldings(*f))
+                fields.prepend(f->FieldDesc);
+            else if (!f->Hidden)
+                fields.append(f->FieldDesc);
         }
+        for (const QString& fieldDesc : std::as_const(fields))
+            group->addAction(fieldDesc, this, [this, desc, fieldDesc] { pickField(desc, fieldDesc); });
         group->menuAction()->setVisible(false);
         m_groups.append(group);
     }
