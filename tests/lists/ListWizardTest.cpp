@@ -1,5 +1,6 @@
 #include "ListsFixture.h"
 
+#include "catalog/ListHoldings.h"
 #include "catalog/ListStore.h"
 #include "foundation/RecSet.h"
 #include "lists/ListWizard.h"
@@ -459,6 +460,48 @@ TEST_P(ListWizardTest, AnOutputColumnStoredUnderFilesIsFoundThroughItsSubType)
         columns << out.GetField(i)->TableName + u'.' + out.GetField(i)->FieldName;
     EXPECT_EQ(columns, (QStringList{"accounts.accnum", "clients.Surname"}));
     EXPECT_FALSE(m_wizard->addOutputField("accounts", "ACCNUM")) << "the column it has already";
+}
+
+TEST_P(ListWizardTest, HoldingsConditionsNeedAProductAndShareOneOperator)
+{
+    FieldMapsByAlias maps = MapsByAlias(t.dd);
+    const FieldMap accounts = AccountMapWithHoldings(*maps.value("accounts"));
+    maps.insert("accounts", &accounts);
+    ListWizard wizard(db(), *m_store, maps, [](int) { return true; });
+    wizard.startNew(Pat);
+    const auto field = wizard.fieldOf(AccountsGroup, "Holdings");
+    ASSERT_TRUE(field);
+    const auto symbols = [&] {
+        QStringList out;
+        for (const OfferedOperator& op : wizard.operatorsFor(*field))
+            out << op.description + u'=' + op.symbol;
+        return out;
+    };
+    EXPECT_EQ(symbols(), (QStringList{"Currently Holds==", "Formerly Held=<", "Ever Held=<=", "Does Not Hold=<>"}));
+    ConditionEntry formerly{AccountsGroup, "Holdings", 1, false, "IBM", 0};
+    EXPECT_EQ(int(wizard.addCondition(formerly, "And").refusal), int(AddRefusal::NoValue)) << "no product picked";
+    formerly.productId = 12;
+    ASSERT_TRUE(wizard.addCondition(formerly, "And").added());
+    EXPECT_EQ(wizard.conditions().first().op, "<");
+    EXPECT_EQ(wizard.conditions().first().valueId, 12);
+    EXPECT_EQ(symbols(), QStringList{"Formerly Held=<"}) << "a second holdings condition offers the same operator";
+    EXPECT_EQ(wizard.tableFlags(), 0x361);
+    EXPECT_TRUE(wizard.conditionLines().first().endsWith("\tFormerly Held\t'IBM'"));
+}
+
+TEST_P(ListWizardTest, ContactsByCommitmentAndByHistoryAreStoredAsContactsLists)
+{
+    for (const ListKindChoice& kind : ListKindChoices([](int) { return true; })) {
+        if (kind.code < 100)
+            continue;
+        m_wizard->startNew(Pat);
+        m_wizard->chooseKind(kind);
+        m_wizard->setName(kind.text);
+        QString error;
+        ASSERT_TRUE(m_wizard->save(&error)) << error.toStdString();
+        EXPECT_EQ(db().scalar("SELECT ListType FROM lists WHERE id = ?", {m_wizard->listId()}).toInt(), 0)
+            << kind.text.toStdString();
+    }
 }
 
 TAVRELL_BOTH_ENGINES(ListWizardTest);
