@@ -512,8 +512,10 @@ void ListWizard::setContactsOnly(bool on)
 
 void ListWizard::setName(const QString& name)
 {
-    m_name = name.trimmed().isEmpty() ? QStringLiteral("List") : name;
-    m_changed = true;
+    const QString given = name.trimmed().isEmpty() ? QStringLiteral("List") : name;
+    if (given != m_name)
+        m_changed = true;
+    m_name = given;
 }
 
 void ListWizard::setOwnerId(qint32 id)

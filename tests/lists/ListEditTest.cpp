@@ -510,6 +510,30 @@ TEST_P(ListEditTest, HoldingsLeadsTheAccountsGroupAndTheDictionaryKeepsItsMaps)
     EXPECT_EQ(t.dd.AccountFieldMap().GetField("holdings"), nullptr);
 }
 
+TEST_P(ListEditTest, AContactsOnlyListReopensTickedAndAsksBeforeSavingUnpopulated)
+{
+    test::ScriptedMessages messages;
+    ListWizard built(db(), *m_store, MapsByAlias(t.dd), [](int) { return true; });
+    built.startNew(Pat);
+    built.setName("Account holders");
+    ASSERT_TRUE(built.addCondition({"Account Information", "Account Number", 0, true, "A*", 0}, "And").added());
+    EXPECT_TRUE(built.contactsOnlyAllowed());
+    built.setContactsOnly(true);
+    QString error;
+    ASSERT_TRUE(built.save(&error)) << error.toStdString();
+    EXPECT_EQ(db().scalar("SELECT ListType FROM lists WHERE id = ?", {built.listId()}).toInt(), 0);
+
+    open(false, built.listId());
+    EXPECT_TRUE(m_form->chkContactsOnly->isChecked());
+    EXPECT_TRUE(m_form->chkContactsOnly->isEnabled());
+    for (int i = 0; i < m_form->tvwFields->topLevelItemCount(); ++i)
+        EXPECT_NE(m_form->tvwFields->topLevelItem(i)->text(0), "Account Information") << "contacts only";
+    messages.answer(vbNo);
+    click(m_form->btnOkay);
+    EXPECT_EQ(messages.titles(), QStringList{"List Changed"});
+    EXPECT_FALSE(m_form->Cancel()) << "No saves without populating";
+}
+
 TAVRELL_BOTH_ENGINES(ListEditTest);
 
 } // namespace

@@ -504,6 +504,20 @@ TEST_P(ListWizardTest, ContactsByCommitmentAndByHistoryAreStoredAsContactsLists)
     }
 }
 
+TEST_P(ListWizardTest, AStoredListSavedUnchangedIsNotWritten)
+{
+    const qint32 alpha = addList("Alpha", ltContacts, Pat);
+    addMembers(alpha, 1, 5);
+    m_wizard->load(alpha);
+    m_wizard->setName("Alpha");
+    m_wizard->setOwnerId(Pat);
+    EXPECT_FALSE(m_wizard->changed());
+    QString error;
+    EXPECT_TRUE(m_wizard->save(&error));
+    EXPECT_TRUE(db().scalar("SELECT lastedit FROM lists WHERE id = ?", {alpha}).isNull()) << "nothing was written";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listflds").toInt(), 0);
+}
+
 TAVRELL_BOTH_ENGINES(ListWizardTest);
 
 } // namespace
