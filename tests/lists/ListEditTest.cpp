@@ -2,6 +2,8 @@
 
 #include "catalog/ui/ListMemberGrid.h"
 #include "controls/RecordResolver.h"
+#include "controls/UDFMaster.h"
+#include "foundation/Options.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/vText.h"
 #include "catalog/ListHoldings.h"
@@ -61,10 +63,11 @@ protected:
         return openWith(MapsByAlias(t.dd), [](int) { return true; }, isNew, listId, expectReady);
     }
     frmListEdit* openWith(const FieldMapsByAlias& maps, RightCheck rights, bool isNew, qint32 listId = 0,
-                          bool expectReady = true)
+                          bool expectReady = true, controls::UDFMaster* master = nullptr)
     {
         ListEditServices services{db(), *m_store, t.dd, maps, std::move(rights)};
         services.currentUser = Pat;
+        services.udfMaster = master;
         m_form = std::make_unique<frmListEdit>(std::move(services), isNew);
         m_tester = std::make_unique<QAbstractItemModelTester>(m_form->flxResultsList->model(),
                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -532,6 +535,33 @@ TEST_P(ListEditTest, AContactsOnlyListReopensTickedAndAsksBeforeSavingUnpopulate
     click(m_form->btnOkay);
     EXPECT_EQ(messages.titles(), QStringList{"List Changed"});
     EXPECT_FALSE(m_form->Cancel()) << "No saves without populating";
+}
+
+TEST_P(ListEditTest, AChoiceUserFieldOffersItsChoicesAndACodedFieldItsEntries)
+{
+    db().Execute("DELETE FROM udfs");
+    db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid, Choice1, Choice2, Choice4) "
+                 "VALUES ('clntudf', 'udf2', 'Hobby', 5, 0, 1, 0, 'Golf', 'Chess', 'Sailing')");
+    OptionsStore options(db());
+    options.LoadOptions(Pat);
+    controls::UDFMaster master(db(), options, [] { return int(Pat); });
+    master.LoadAllUDFs();
+    openWith(MapsByAlias(t.dd), [](int) { return true; }, true, 0, true, &master);
+    namePage("Hobbies");
+    pickField("Personal User Fields", "Hobby");
+    EXPECT_EQ(m_form->txtValue->selections(), (QStringList{"Golf", "Chess", "Sailing"})) << "the empty choice is left out";
+    EXPECT_TRUE(m_form->txtValue->isVisible());
+    pickField("Contacts Information", "Person Type");
+    EXPECT_TRUE(m_form->cmbDropDown->isVisible());
+    EXPECT_FALSE(m_form->txtValue->isVisible());
+    QStringList entries;
+    for (int i = 0; i < m_form->cmbDropDown->count(); ++i)
+        entries << m_form->cmbDropDown->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"Unspecified", "Client", "Prospect"}));
+    m_form->cmbDropDown->setCurrentIndex(2);
+    click(m_form->btnAdd);
+    EXPECT_TRUE(lines().last().endsWith("\t'Prospect'"));
+    EXPECT_EQ(m_form->wizard().conditions().last().value, QVariant(7)) << "the entry's id is kept";
 }
 
 TAVRELL_BOTH_ENGINES(ListEditTest);

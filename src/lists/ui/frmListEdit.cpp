@@ -812,12 +812,17 @@ void frmListEdit::SetConditionField()
     if (type == FieldType::SingleChoice || type == FieldType::MultipleChoice) {
         static const QStringList userFieldMaps = {QStringLiteral("clntudf"), QStringLiteral("clntudf2"),
                                                   QStringLiteral("projudf"), QStringLiteral("acctudf")};
-        if (map && m_services.udfMaster && userFieldMaps.contains(map->TableAlias().toLower())) {
-            m_services.udfMaster->FillMyUDF(map->TableAlias(), field->FieldName, m_services.currentUser);
+        controls::UDFMaster* master = m_services.udfMaster;
+        if (map && master && userFieldMaps.contains(map->TableAlias().toLower())) {
             txtValue->ClearSelections();
-            for (const QString& choice : m_services.udfMaster->UdfBuffer().Choices)
-                if (!choice.isEmpty())
-                    txtValue->AddSelection(choice);
+            // Only a definition found is read: the buffer may hold another field's.
+            const int pos = master->FindUDFPos(map->TableAlias(), m_services.currentUser);
+            if (master->FindRowPos(pos, field->FieldName) > 0) {
+                master->FillMyUDF(map->TableAlias(), field->FieldName, m_services.currentUser);
+                for (const QString& choice : master->UdfBuffer().Choices)
+                    if (!choice.isEmpty())
+                        txtValue->AddSelection(choice);
+            }
         }
     } else if (isCodedType(type)) {
         const ValueList values = field->GetValues();
