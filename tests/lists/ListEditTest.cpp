@@ -564,6 +564,45 @@ TEST_P(ListEditTest, AChoiceUserFieldOffersItsChoicesAndACodedFieldItsEntries)
     EXPECT_EQ(m_form->wizard().conditions().last().value, QVariant(7)) << "the entry's id is kept";
 }
 
+TEST_P(ListEditTest, ChangingContactsOnlyOverAResultAsksFirst)
+{
+    test::ScriptedMessages messages;
+    for (int id = 1; id <= 10; ++id)
+        db().Execute("INSERT INTO files (intype, accnum, ownerid) VALUES (2, ?, ?)", {QString("A%1").arg(id), id});
+    open(true);
+    m_form->lstListType->setCurrentRow(1);  // Accounts/Contacts including Holdings
+    namePage("Owners");
+    ASSERT_EQ(m_form->lstListType->item(1)->text(), "Accounts/Contacts including Holdings");
+    addCondition("Last Name", "equal to", "S29*");
+    pickField("Account Information", "Account Number");
+    chooseOperator("equal to");
+    typeValue("A*");
+    click(m_form->btnAdd);
+    ASSERT_EQ(m_form->lstNewCriteria->count(), 2);
+    EXPECT_TRUE(m_form->chkContactsOnly->isEnabled()) << "an account condition allows it";
+    click(m_form->btnOkay);
+    ASSERT_EQ(m_form->windowTitle(), "10 matches found.") << messages.texts().join(" | ").toStdString();
+    messages.clear();
+
+    messages.answer(vbNo);
+    m_form->chkContactsOnly->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().first(),
+              "Changing the 'Contacts Only' check requires the list to be repopulated.  Do you wish to continue?");
+    EXPECT_FALSE(m_form->chkContactsOnly->isChecked()) << "No puts the box back";
+    EXPECT_FALSE(m_form->wizard().contactsOnly());
+
+    messages.answer(vbYes);
+    m_form->chkContactsOnly->click();
+    EXPECT_TRUE(m_form->chkContactsOnly->isChecked());
+    EXPECT_TRUE(m_form->wizard().contactsOnly());
+    EXPECT_EQ(m_form->windowTitle(), "10 matches found.") << "populated again, each contact once";
+    QStringList headers;
+    for (int c = 2; c < m_form->flxResultsList->model()->columnCount(); ++c)
+        headers << m_form->flxResultsList->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(headers, (QStringList{"Contact's Full Name", "Last Name"})) << "no account columns";
+}
+
 TAVRELL_BOTH_ENGINES(ListEditTest);
 
 } // namespace
