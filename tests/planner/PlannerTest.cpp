@@ -65,9 +65,13 @@ protected:
             planner->Tasks1->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
+        // As the child window drives its view.
+        m_menus = shell::ActionMenus::make(m_window.get());
+        planner->GoMenu(m_menus);
         planner->tbLoad(0, {}, {});
         m_toolbar = std::make_unique<QToolBar>();
         planner->GoTB(m_toolbar.get());
+        planner->tbActivate();
         return planner;
     }
     QAction* button(const QString& key)
@@ -95,6 +99,7 @@ protected:
 
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<QToolBar> m_toolbar;
+    shell::ActionMenus m_menus;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
     ScriptedEditor m_editor;
 };
