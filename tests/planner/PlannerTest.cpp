@@ -17,6 +17,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QDropEvent>
@@ -642,6 +643,10 @@ TEST_P(PlannerTest, TheDailyStylesArrangeTheTab)
     ASSERT_GT(p->dailyCalendars().size(), 1);
     QCalendarWidget* april = p->dailyCalendars()[1];
     EXPECT_EQ(april->monthShown(), 4);
+    const QList<QLabel*> titles = p->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](QLabel* l) {
+        return l->isVisible() && l->text() == QLocale().toString(QDate(2026, 4, 1), "MMMM yyyy");
+    })) << "the month is named above it";
     const QDate target(2026, 4, 8);
     const int inApril = add({.day = target, .start = at(11), .text = "april"});
     QTest::mouseClick(CalendarDayGrid(*april)->viewport(), Qt::LeftButton, {}, dayCell(*april, target));

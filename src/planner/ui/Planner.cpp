@@ -888,12 +888,13 @@ void Planner::updateDailyMonths()
     if (m_dailyStyle != PlannerDailyStyle::OneMonth) {
         // One month per 2260 twips of the tab's height, as many as fit.
         const int twips = int(qint64(m_daily->height()) * 1440 / std::max(1, logicalDpiY()));
-        const int high = std::max(1, Calendar1->minimumSizeHint().height());
+        const int high = std::max(1, Calendar1->minimumSizeHint().height() + fontMetrics().height());
         months = std::max(1, std::min(DailyMonthRows(twips), m_daily->height() / high));
     }
     bool changed = false;
     while (m_dailyMonths.size() > months - 1) {
         delete m_dailyMonths.takeLast();
+        delete m_dailyMonthTitles.takeLast();
         changed = true;
     }
     while (m_dailyMonths.size() < months - 1) {
@@ -909,6 +910,14 @@ void Planner::updateDailyMonths()
             days->viewport()->installEventFilter(this);
         }
         connect(calendar, &QCalendarWidget::clicked, this, [this](const QDate& picked) { setDay(picked); });
+        // Without a navigation bar the month is named above it.
+        auto* title = new QLabel(m_daily);
+        title->setAlignment(Qt::AlignCenter);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        m_dailyMonthBox->addWidget(title);
+        m_dailyMonthTitles.append(title);
         m_dailyMonthBox->addWidget(calendar);
         m_dailyMonths.append(calendar);
         changed = true;
@@ -919,6 +928,7 @@ void Planner::updateDailyMonths()
         const QSignalBlocker block(m_dailyMonths[i]);
         m_dailyMonths[i]->setSelectedDate(day());
         m_dailyMonths[i]->setCurrentPage(month.year(), month.month());
+        m_dailyMonthTitles[i]->setText(QLocale().toString(month, QStringLiteral("MMMM yyyy")));
     }
     if (changed)
         boldBusyDays();

@@ -224,6 +224,7 @@ private:
     QVBoxLayout* m_dailyRight = nullptr;
     QVBoxLayout* m_dailyMonthBox = nullptr;
     QList<QCalendarWidget*> m_dailyMonths;
+    QList<QLabel*> m_dailyMonthTitles;
     QDate m_monthPicked;
     QString m_caption;
     std::array<bool, 4> m_tabFilled{};
