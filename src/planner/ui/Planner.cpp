@@ -328,7 +328,7 @@ void Planner::tbLoad(int, const QVariant&, const QVariant&)
     m_weekStart = today;
     m_monthDay = today;
     m_monthPicked = today;
-    m_scheduleStamp = m_services.schedule.stamps.GetDataChanged(ChangeKind::Schedule);
+    m_scheduleStamp = scheduleStamp();
     if (m_services.options) {
         std::map<int, QString> stored;
         for (int value : {1, 2, 3, 4, 5, 6, 7, 8, 10})
@@ -475,17 +475,30 @@ void Planner::setCaption(const QString& caption)
     shell::SetViewCaption(this, caption);
 }
 
+QVariant Planner::scheduleStamp() const
+{
+    try {
+        return m_services.schedule.stamps.GetDataChanged(ChangeKind::Schedule);
+    } catch (const DbError&) {
+        // Unreadable now: taken as unchanged; the grids' own reads tell the failure.
+        return m_scheduleStamp;
+    }
+}
+
 void Planner::markOtherTabsStale()
 {
     for (int tab = 0; tab < int(m_tabFilled.size()); ++tab)
         if (tab != int(currentTab()))
             m_tabFilled[tab] = false;
+    // The view's own change: the next activation need not refill for it.
+    m_scheduleStamp = scheduleStamp();
 }
 
 void Planner::refillAll()
 {
     m_tabFilled.fill(false);
     LoadLists();
+    m_scheduleStamp = scheduleStamp();
 }
 
 void Planner::tabChanged(int index)
@@ -1229,11 +1242,9 @@ void Planner::tbActivate()
             userAction([detail] { detail->CheckStatus(); });
     m_loading = wasLoading;
     // What others changed since the last fill: every tab is stale.
-    const QVariant stamp = m_services.schedule.stamps.GetDataChanged(ChangeKind::Schedule);
-    if (stamp != m_scheduleStamp) {
-        m_scheduleStamp = stamp;
+    const QVariant stamp = scheduleStamp();
+    if (stamp != m_scheduleStamp)
         refillAll();
-    }
 }
 
 void Planner::tbDeActivate()

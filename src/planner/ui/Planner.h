@@ -202,6 +202,8 @@ private:
     void applyFilters();
     void refillToDo();
     void markOtherTabsStale();
+    /// The schedule's change stamp as the view compares it.
+    QVariant scheduleStamp() const;
     void setCaption(const QString& caption);
     void userAction(const std::function<void()>& action);
 
