@@ -953,4 +953,29 @@ TEST_P(PlannerTest, TheProgressButtonAndThePropertiesOfACommitment)
     EXPECT_EQ(kind, "Commitment");
 }
 
+TEST_P(PlannerTest, TheDaysListFollowsThePastDueOptions)
+{
+    const int overdue = add({.day = Today.addDays(-3), .text = "overdue call"});
+    const int done = add({.text = "done today", .status = 100});
+    OptionsStore options(db());
+    options.LoadOptions(1);
+    const struct {
+        const char* name;
+        const char* pastDue;
+        bool listed;
+        const char* printed;
+    } cases[] = {{"shown", "1", true, "True"}, {"hidden", "0", false, "False"}};
+    for (const auto& c : cases) {
+        options.SaveOption(2, "Options", c.pastDue);
+        Planner* p = open(&options);
+        const QList<int> ids = listedIds(*p->Tasks1->model());
+        EXPECT_EQ(ids.contains(overdue), c.listed) << c.name;
+        EXPECT_TRUE(ids.contains(done)) << c.name << ": the day's finished items stay in view";
+        m_prints.clear();
+        p->tbClick("Print");
+        ASSERT_EQ(m_prints.size(), 1u) << c.name;
+        EXPECT_EQ(m_prints[0].names.value(1), c.printed) << c.name;
+    }
+}
+
 TAVRELL_BOTH_ENGINES(PlannerTest);

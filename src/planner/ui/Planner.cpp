@@ -329,6 +329,9 @@ void Planner::tbLoad(int, const QVariant&, const QVariant&)
     m_monthDay = today;
     m_monthPicked = today;
     m_scheduleStamp = scheduleStamp();
+    // The day's list keeps the day's finished items in view.
+    Tasks1->settings().showCompleted = 1;
+    readPastDueOptions();
     if (m_services.options) {
         std::map<int, QString> stored;
         for (int value : {1, 2, 3, 4, 5, 6, 7, 8, 10})
@@ -473,6 +476,16 @@ void Planner::setCaption(const QString& caption)
 {
     m_caption = caption;
     shell::SetViewCaption(this, caption);
+}
+
+void Planner::readPastDueOptions()
+{
+    // The user's choice of showing past-due untimed and timed items in the day's list.
+    if (!m_services.options)
+        return;
+    const QString section = QStringLiteral("Options");
+    Tasks1->settings().displayOldTasks = m_services.options->GetOption(2, section, false).toBool();
+    Tasks1->settings().displayOldTimed = m_services.options->GetOption(25, section, false).toBool();
 }
 
 QVariant Planner::scheduleStamp() const
@@ -1243,8 +1256,10 @@ void Planner::tbActivate()
     m_loading = wasLoading;
     // What others changed since the last fill: every tab is stale.
     const QVariant stamp = scheduleStamp();
-    if (stamp != m_scheduleStamp)
+    if (stamp != m_scheduleStamp) {
+        readPastDueOptions();
         refillAll();
+    }
 }
 
 void Planner::tbDeActivate()

@@ -204,6 +204,7 @@ private:
     void markOtherTabsStale();
     /// The schedule's change stamp as the view compares it.
     QVariant scheduleStamp() const;
+    void readPastDueOptions();
     void setCaption(const QString& caption);
     void userAction(const std::function<void()>& action);
 
