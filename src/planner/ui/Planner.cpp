@@ -176,11 +176,10 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     }
     filterGrid->addWidget(chkMultiLine, 1, 4, 1, 2);
     // The progress summary of the listed items.
-    cmdProgress = new QPushButton(tabToDo);
+    cmdProgress = new QPushButton(QStringLiteral("Progress"), tabToDo);
     cmdProgress->setObjectName(QStringLiteral("cmdProgress"));
     cmdProgress->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    cmdProgress->setToolTip(QStringLiteral("Progress"));
-    cmdProgress->setAccessibleName(QStringLiteral("Progress"));
+    cmdProgress->setToolTip(QStringLiteral("Progress Summary"));
     connect(cmdProgress, &QPushButton::clicked, this, [this] { TasksToDo->tbProgress(); });
     auto* todoLayout = new QVBoxLayout(tabToDo);
     todoLayout->addWidget(filters);
