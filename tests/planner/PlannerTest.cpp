@@ -8,6 +8,7 @@
 #include "activities/ScheduleTestOffice.h"
 #include "activities/ScriptedEditor.h"
 #include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
 #include "shell/ui/frmProperties.h"
 #include "support/ModalDialogs.h"
 
@@ -976,6 +977,29 @@ TEST_P(PlannerTest, TheDaysListFollowsThePastDueOptions)
         ASSERT_EQ(m_prints.size(), 1u) << c.name;
         EXPECT_EQ(m_prints[0].names.value(1), c.printed) << c.name;
     }
+}
+
+TEST_P(PlannerTest, WithoutThePlannerRightTheCommandsWriteNothing)
+{
+    const int bobs = add({.start = at(10), .text = "Bob's", .userid = 3});
+    QString levels(245, u'1');
+    levels[shell::ShellRights::Planner] = u'0';
+    m_session.rights.setLevelRights(levels);
+    ASSERT_FALSE(m_session.Rights(shell::ShellRights::Planner));
+    Planner* p = open();
+    p->setEmployee(3);
+    const int row = p->Schedule1->model()->rowOfId(bobs);
+    if (row >= 0)
+        clickRow(p->Schedule1->GetGrid(), row, 2);
+    m_messages.answer(vbYes);
+    for (const char* key : {"Edit", "Delete", "Completed", "CycleOneDay", "New"})
+        p->tbClick(key);
+    p->showTab(PlannerTab::MultiMonth);
+    p->tbClick("New");
+    EXPECT_TRUE(m_editor.shown.isEmpty());
+    EXPECT_EQ(dayOf(bobs), Today);
+    EXPECT_EQ(value(bobs, "status").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder").toInt(), 1);
 }
 
 TAVRELL_BOTH_ENGINES(PlannerTest);
