@@ -688,15 +688,16 @@ ReportControlWidget* ReportDesign::AddReportControl(ReportControlKind kind)
 
 void ReportDesign::addCommand(ReportControlKind kind)
 {
-    // Lines and charts start with their kind's defaults; the other kinds ask
-    // their content at once, and a cancelled question takes the control away.
-    if (kind == ReportControlKind::Line || kind == ReportControlKind::Chart) {
+    // A line starts with its kind's defaults; the other kinds ask their
+    // content at once, and a cancelled question takes the control away.
+    if (kind == ReportControlKind::Line) {
         AddReportControl(kind);
         return;
     }
     if (!AddReportControl(kind))
         return;
-    if (!tbControlProperties())
+    const bool confirmed = kind == ReportControlKind::Chart ? tbGraphProperties() : tbControlProperties();
+    if (!confirmed)
         DeleteSelectedControls();
 }
 
@@ -1299,9 +1300,9 @@ bool ReportDesign::tbControlProperties()
         return false;
     ReportControlWidget* first = selected.first();
     const bool single = selected.size() == 1;
-    // A chart's own settings have their own dialog.
+    // A chart alone has its own dialog; among others it is edited like them.
     if (single && first->settings().ControlType == ReportControlKind::Chart)
-        return false;
+        return tbGraphProperties();
     if (first->settings().ControlType == ReportControlKind::Line) {
         const qint32 colour = pickColor(first->settings().BorderColor);
         if (colour >= 0)
@@ -1309,9 +1310,7 @@ bool ReportDesign::tbControlProperties()
         return colour >= 0;
     }
     frmRptCtlConfig dialog(this);
-    const ReportDef* def = m_document->rpt();
-    const bool landscape = def && def->Orientation == 2;
-    dialog.setSizeLimits(landscape ? design::PortraitPageWidth : design::PortraitPageHeight, m_printWidth);
+    sizeLimits(dialog);
     if (single) {
         fillFromControl(dialog, *first);
     } else {
@@ -1335,6 +1334,79 @@ bool ReportDesign::tbControlProperties()
                 AddToSelection(i, selected[i]);
         }
     }
+    return true;
+}
+
+void ReportDesign::sizeLimits(frmRptCtlConfig& dialog) const
+{
+    const ReportDef* def = m_document->rpt();
+    const bool landscape = def && def->Orientation == 2;
+    dialog.setSizeLimits(landscape ? design::PortraitPageWidth : design::PortraitPageHeight, m_printWidth);
+}
+
+bool ReportDesign::tbGraphProperties()
+{
+    Timer1->stop();
+    const QList<ReportControlWidget*> selected = selection();
+    if (selected.isEmpty() || selected.first()->settings().ControlType != ReportControlKind::Chart)
+        return false;
+    ReportControlWidget* chart = selected.first();
+    const ReportControl c = chart->settings();
+    frmRptCtlConfig dialog(this);
+    sizeLimits(dialog);
+    dialog.setControlBackColor(c.BackColor);
+    dialog.setControlHeight(c.Height);
+    dialog.setControlWidth(c.Width);
+    for (const auto& map : m_fieldMaps)
+        dialog.AddMap(map);
+    // The summaries and numeric fields of every section, in canvas order.
+    for (const ReportControlWidget* other : std::as_const(rptControls)) {
+        const ReportControl& o = other->settings();
+        if (m_document->controls().at(other->index()).visible
+            && (o.ControlType == ReportControlKind::Summary || isNumericDataField(o)))
+            dialog.AddChartField(o.Data, o.DataDesc, o.ContainerIndex);
+    }
+    dialog.setControlType(int(ReportControlKind::Chart));
+    dialog.setData(c.Data);
+    dialog.setDataDesc(c.DataDesc);
+    dialog.setThreeD(c.ThreeD);
+    dialog.setLegend(c.ShowLegend);
+    dialog.setVGrid(c.VGrid);
+    dialog.setHGrid(c.HGrid);
+    dialog.setChartType(code(c.ChartType));
+    dialog.setChartGroup(c.ChartGroup);
+    dialog.setBorderColor(c.BorderColor);
+    dialog.setDescriptions(c.ShowDescriptions);
+    runPropertiesDialog(dialog);
+    if (dialog.Cancel())
+        return false;
+    if (dialog.BorderColorChanged())
+        chart->setBorderColor(dialog.BorderColor());
+    if (dialog.BackColorChanged())
+        chart->setBackColor(dialog.ControlBackColor());
+    // Without a field to chart (none offered, or the stored one is not) the
+    // chart keeps the field it had.
+    if (dialog.hasChartField()) {
+        chart->setData(dialog.Data());
+        chart->setDataDesc(dialog.DataDesc());
+        chart->chartSettings().CompanionSection = dialog.CompanionControlSection();
+    }
+    ReportControl& settings = chart->chartSettings();
+    settings.ThreeD = dialog.ThreeD();
+    settings.ShowLegend = dialog.Legend();
+    settings.VGrid = dialog.VGrid();
+    settings.HGrid = dialog.HGrid();
+    settings.ChartType = ReportChartKind(dialog.ChartType());
+    settings.ChartGroup = dialog.ChartGroup();
+    settings.ShowDescriptions = dialog.Descriptions();
+    // The size the user entered is the chart's new size.
+    const qint32 height = dialog.ControlHeight();
+    const qint32 width = dialog.ControlWidth();
+    if ((height >= 0 && height != c.Height) || (width >= 0 && width != c.Width))
+        chart->setSize(width >= 0 ? width : c.Width, height >= 0 ? height : c.Height);
+    m_document->markChanged();
+    chart->update();
+    SelectControl(chart);
     return true;
 }
 

@@ -107,6 +107,10 @@ public:
     /// and look, or the look of several; a line's colour. True when the
     /// dialog was confirmed.
     bool tbControlProperties();
+    /// The chart properties of the selected chart (handle frame 0): its
+    /// type, the field it charts (a summary or a numeric field of any
+    /// section), its legend field, titles and options. True when confirmed.
+    bool tbGraphProperties();
     /// Places a new control of a kind in the selected section (the first
     /// when none is), growing the section when it does not fit, and makes it
     /// the selection.
@@ -215,6 +219,7 @@ private:
     void addCommand(ReportControlKind kind);
     void arrangeSelection(design::Arrange how);
     void addWithProperties(ReportControlKind kind);
+    void sizeLimits(frmRptCtlConfig& dialog) const;
     void fillFromControl(frmRptCtlConfig& dialog, const ReportControlWidget& control);
     void copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& control, bool single);
     QString udfTable() const;

@@ -3,6 +3,7 @@
 #include "catalog/CatalogError.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/Session.h"
+#include "reports/designer/ui/GraphEditor.h"
 #include "reports/designer/ui/ReportTitleDialog.h"
 #include "reports/designer/ui/frmReportDesign.h"
 #include "reports/model/ReportDef.h"
@@ -79,7 +80,10 @@ void installReportDesigner(shell::ProgramContext& program)
     shell::HelpTopics::instance().add({QStringLiteral("Designing a report"),
                                        QUrl(QStringLiteral("qrc:/help/report-design.html")),
                                        {frmReportDesign::HelpContext}});
-    setReportDesigner({.newReport = designNew, .editReport = designStored});
+    setReportDesigner({.newReport = designNew,
+                       .editReport = designStored,
+                       .editGraph = [](TSChart& chart, const ReportDef& definition, catalog::RptContainer* data,
+                                       QWidget* owner) { return EditReportGraph(chart, definition, data, owner); }});
 }
 
 } // namespace tavrell::reports
