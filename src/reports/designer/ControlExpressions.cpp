@@ -146,6 +146,8 @@ bool isSummaryChartField(const QString& description)
 
 static QString describeReference(const QString& reference, const DescribeField& describe)
 {
+    if (reference.isEmpty())
+        return {};
     QString field;
     QString alias;
     SplitTableField(reference, field, alias);

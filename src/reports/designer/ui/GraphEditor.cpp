@@ -69,15 +69,19 @@ QList<ReportControl> storedControls(const ReportDef& definition)
 } // namespace
 
 bool EditReportGraph(TSChart& chart, const ReportDef& definition, catalog::RptContainer* data, QWidget* owner,
-                     const std::function<void(frmRptCtlConfig&)>& run)
+                     const GraphEditorHooks& hooks)
 {
     frmRptCtlConfig dialog(owner);
     dialog.setOnTheFlyGraph(true);
     GraphMaps maps(dialog);
     QList<ReportControl> controls;
     try {
-        BuildReportFieldMaps();
-        AddReportTypeMaps(maps, definition.ReportType());
+        if (hooks.typeMaps) {
+            hooks.typeMaps(maps, definition.ReportType());
+        } else {
+            BuildReportFieldMaps();
+            AddReportTypeMaps(maps, definition.ReportType());
+        }
         controls = storedControls(definition);
     } catch (const catalog::CatalogError& e) {
         AppMsgBox(e.text(), vbOKOnly | vbExclamation);
@@ -112,8 +116,8 @@ bool EditReportGraph(TSChart& chart, const ReportDef& definition, catalog::RptCo
     dialog.setControlBackColor(chart.ChartBackColor());
     dialog.setVGrid(chart.VertGrid());
     dialog.setBorderColor(0x800000);
-    if (run)
-        run(dialog);
+    if (hooks.run)
+        hooks.run(dialog);
     else
         dialog.exec();
     if (dialog.Cancel() || !dialog.hasChartField())

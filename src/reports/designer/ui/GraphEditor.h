@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/model/ReportKinds.h"
+
 #include <functional>
 
 class QWidget;
@@ -11,6 +13,7 @@ class RptContainer;
 namespace tavrell::reports {
 
 class ReportDef;
+class ReportFieldPicker;
 class TSChart;
 class frmRptCtlConfig;
 
@@ -19,9 +22,14 @@ class frmRptCtlConfig;
 /// numeric data fields to chart, the result table's columns as legend
 /// fields, and starts from the graph's present settings; on OK the graph
 /// takes the choices and the derived titles. A report without anything to
-/// chart is told so and nothing is opened. `run` shows the dialog (tests
-/// answer it); true when confirmed.
+/// chart is told so and nothing is opened. True when confirmed.
+struct GraphEditorHooks {
+    /// Shows the dialog; unset: modally. Tests answer it.
+    std::function<void(frmRptCtlConfig&)> run;
+    /// Hands the field tables of a report type; unset: the program's catalogue.
+    std::function<void(ReportFieldPicker& picker, ReportKind type)> typeMaps;
+};
 bool EditReportGraph(TSChart& chart, const ReportDef& definition, catalog::RptContainer* data, QWidget* owner,
-                     const std::function<void(frmRptCtlConfig&)>& run = {});
+                     const GraphEditorHooks& hooks = {});
 
 } // namespace tavrell::reports

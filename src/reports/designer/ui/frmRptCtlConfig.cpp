@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -283,7 +284,12 @@ void frmRptCtlConfig::AddMap(std::shared_ptr<const catalog::FieldMap> map)
     if (!map)
         return;
     lbxTable->addItem(map->TableDesc);
-    cmbFieldMap->addItem(map->TableDesc);
+    {
+        // The legend table is chosen when the chart form first shows.
+        const QSignalBlocker quiet(cmbFieldMap);
+        cmbFieldMap->addItem(map->TableDesc);
+        cmbFieldMap->setCurrentIndex(-1);
+    }
     m_maps.push_back(std::move(map));
 }
 
