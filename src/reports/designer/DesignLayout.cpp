@@ -69,6 +69,32 @@ BandLayout layoutBands(const QList<qint32>& heights)
     return layout;
 }
 
+int dragBarAt(const BandLayout& layout, qint32 y)
+{
+    for (int i = 0; i < layout.bands.size(); ++i) {
+        const qint32 top = layout.bands[i].dragBarTop;
+        if (y >= top && y < top + DragBarHeight)
+            return i;
+    }
+    return -1;
+}
+
+qint32 dragBarLimit(const Band& band, const QList<qint32>& controlBottoms)
+{
+    qint32 limit = band.top;
+    for (qint32 bottom : controlBottoms)
+        limit = std::max(limit, band.top + bottom);
+    return limit;
+}
+
+qint32 droppedBarHeight(const Band& band, qint32 y, qint32 limit)
+{
+    // The bar keeps its place under the section: the section grows or
+    // shrinks by what the bar moved.
+    const qint64 height = qint64(std::max(y, limit)) - band.dragBarTop + band.height;
+    return qint32(std::clamp<qint64>(height, MinSectionHeight, std::numeric_limits<qint32>::max()));
+}
+
 ScrollRange scrollRange(qint32 surfaceLength, qint32 areaLength)
 {
     const qint64 excess = qint64(surfaceLength) - areaLength + ScrollOverrun;

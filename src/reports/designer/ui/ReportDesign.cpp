@@ -146,8 +146,12 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (!m_canvas.m_dragging)
-            m_canvas.surfacePressed(surfaceTwips(event->position()));
+        if (m_canvas.m_dragging)
+            return;
+        const QPointF at = surfaceTwips(event->position());
+        if (event->button() == Qt::LeftButton && m_canvas.barPressed(at))
+            return;
+        m_canvas.surfacePressed(at);
     }
     void mouseDoubleClickEvent(QMouseEvent*) override
     {
@@ -157,18 +161,55 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (m_canvas.m_dragging)
-            m_canvas.dragOver(surfaceTwips(event->position()));
+        const QPointF at = surfaceTwips(event->position());
+        if (m_canvas.m_dragBar >= 0) {
+            m_canvas.barDragOver(at);
+            return;
+        }
+        if (m_canvas.m_dragging) {
+            m_canvas.dragOver(at);
+            return;
+        }
+        // Over a drag bar the pointer says it sizes the section above.
+        if (event->buttons() == Qt::NoButton) {
+            if (design::dragBarAt(m_canvas.m_layout, qint32(at.y())) >= 0)
+                setCursor(Qt::SizeVerCursor);
+            else
+                unsetCursor();
+        }
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (m_canvas.m_dragging)
-            m_canvas.dragEnd(surfaceTwips(event->position()));
+        const QPointF at = surfaceTwips(event->position());
+        if (m_canvas.m_dragBar >= 0)
+            m_canvas.barDropped(at);
+        else if (m_canvas.m_dragging)
+            m_canvas.dragEnd(at);
     }
 
 private:
     ReportDesign& m_canvas;
 };
+
+namespace {
+
+/// The sizing line: where a dragged drag bar would go, dark grey and two
+/// pixels thick, over the page surface and the grey area below it.
+class BarSizingLine : public QWidget {
+public:
+    explicit BarSizingLine(QWidget* area) : QWidget(area)
+    {
+        setObjectName(QStringLiteral("lnSizing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+        setPalette(p);
+        hide();
+    }
+};
+
+} // namespace
 
 /// The outline of a control being dragged or sized: a dark grey frame two
 /// pixels wide that lets the mouse through.
@@ -198,6 +239,8 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     m_area = new Area(*this);
     picSections = new Surface(*this, m_area);
     shpSelect = new Outline(picSections);
+    lnSizing = new BarSizingLine(m_area);
+    picSections->setMouseTracking(true);
     vSelect1.append(new vSelect(picSections));
     vSelect1.first()->setObjectName(QStringLiteral("vSelect1_0"));
     runPropertiesDialog = [](frmRptCtlConfig& dialog) { dialog.exec(); };
@@ -1117,6 +1160,10 @@ void ReportDesign::frameReleased(vSelect* frame)
 
 void ReportDesign::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape && m_dragBar >= 0) {
+        endBarDrag();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && m_dragging) {
         dragEnd(std::nullopt);
         return;
@@ -1131,6 +1178,60 @@ void ReportDesign::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+// ---- drag bars ---------------------------------------------------------------------------------
+
+bool ReportDesign::barPressed(QPointF at)
+{
+    const int bar = design::dragBarAt(m_layout, qint32(at.y()));
+    if (bar < 0 || !m_document->rpt())
+        return false;
+    Timer1->stop();
+    // The section can not be made so low that one of its controls would stick out.
+    QList<qint32> bottoms;
+    for (const ReportControlWidget* widget : std::as_const(rptControls)) {
+        const ReportControl& c = widget->settings();
+        if (m_document->controls().at(widget->index()).visible && c.ContainerIndex == bar)
+            bottoms.append(c.RelTop + c.Height);
+    }
+    m_dragBar = bar;
+    m_dragBarLimit = design::dragBarLimit(m_layout.bands[bar], bottoms);
+    MoveSizingLine(m_layout.bands[bar].dragBarTop);
+    lnSizing->raise();
+    lnSizing->show();
+    return true;
+}
+
+void ReportDesign::MoveSizingLine(qint32 y)
+{
+    lnSizing->setGeometry(picSections->x(), picSections->y() + pixelsOf(y), std::max(1, pixelsOf(m_printWidth)), 2);
+}
+
+void ReportDesign::barDragOver(QPointF at)
+{
+    if (m_dragBar < 0)
+        return;
+    MoveSizingLine(std::max(qint32(at.y()), m_dragBarLimit));
+}
+
+void ReportDesign::barDropped(QPointF at)
+{
+    ReportDef* def = m_document->rpt();
+    const int bar = m_dragBar;
+    endBarDrag();
+    if (!def || bar < 0 || bar >= def->NumSections())
+        return;
+    def->Sections(bar).Height = design::droppedBarHeight(m_layout.bands[bar], qint32(at.y()), m_dragBarLimit);
+    LayoutSections();
+    m_document->markChanged();
+}
+
+void ReportDesign::endBarDrag()
+{
+    m_dragBar = -1;
+    lnSizing->hide();
+    picSections->unsetCursor();
 }
 
 // ---- drawing -----------------------------------------------------------------------------------

@@ -178,6 +178,11 @@ public:
     /// Where section `index`'s band is drawn, in the design area's pixels.
     QRect bandRect(int index) const;
 
+    /// The line that shows where a dragged drag bar would go; hidden when idle.
+    QWidget* sizingLine() const { return lnSizing; }
+    /// The section whose drag bar is being dragged; -1 when none is.
+    int draggedBar() const { return m_dragBar; }
+
     QScrollBar* sbVertical = nullptr;
     QScrollBar* sbHorizontal = nullptr;
     QStatusBar* stsControl = nullptr;
@@ -241,6 +246,12 @@ private:
     void frameMoved(vSelect* frame, Qt::MouseButtons buttons, QPointF at);
     void frameReleased(vSelect* frame);
     bool onSurface(QPointF at) const;
+    // Drag bars.
+    bool barPressed(QPointF at);
+    void barDragOver(QPointF at);
+    void barDropped(QPointF at);
+    void endBarDrag();
+    void MoveSizingLine(qint32 y);
 
     void loadSectionBands();
     void arrange();
@@ -253,6 +264,9 @@ private:
     DesignDocument* m_document;
     QWidget* picSections = nullptr;
     QWidget* shpSelect = nullptr;
+    QWidget* lnSizing = nullptr;
+    int m_dragBar = -1;       ///< nDragBar
+    qint32 m_dragBarLimit = 0;
     QTimer* Timer1 = nullptr;
     QLabel* m_panel1 = nullptr;
     QLabel* m_panel2 = nullptr;
