@@ -311,6 +311,24 @@ TEST(ChartPropertiesDialog, OnTheFlyTheLegendListsTheReportsColumnsOnce)
     EXPECT_FALSE(d.Cancel()) << "the disabled size boxes never block OK";
 }
 
+TEST(ControlPropertiesHelp, EachKindOpensItsOwnTopic)
+{
+    struct Case {
+        int kind;
+        int topic;
+    };
+    const Case cases[] = {{0, 250}, {1, 252}, {2, 251}, {3, 254}, {4, 253}, {5, 256}, {6, 255}, {9, 0},
+                          {frmRptCtlConfig::SeveralControls, 0}};
+    for (const Case k : cases) {
+        EXPECT_EQ(frmRptCtlConfig::helpTopic(k.kind), k.topic) << "kind " << k.kind;
+        frmRptCtlConfig d;
+        d.setControlType(k.kind);
+        d.show();
+        QApplication::processEvents();
+        EXPECT_EQ(d.property("helpContext").toInt(), k.topic) << "kind " << k.kind;
+    }
+}
+
 // ---- the canvas and the report window -----------------------------------------------------------
 
 namespace {

@@ -1,5 +1,6 @@
 #include "reports/designer/DesignLayout.h"
 
+#include "reports/designer/PageSetup.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportText.h"
 
@@ -46,8 +47,7 @@ PageSize pageSize(int orientation)
 
 qint32 printableWidth(const ReportDef& definition)
 {
-    return pageSize(definition.Orientation).width - InchesToTwips(definition.LeftMargin)
-        - InchesToTwips(definition.RightMargin);
+    return printableWidth(definition.Orientation, definition.LeftMargin, definition.RightMargin);
 }
 
 BandLayout layoutBands(const QList<qint32>& heights)

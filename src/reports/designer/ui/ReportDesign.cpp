@@ -6,6 +6,7 @@
 #include "foundation/FieldFormat.h"
 #include "reports/designer/ui/ReportControlWidget.h"
 #include "reports/designer/ui/frmRptCtlConfig.h"
+#include "reports/designer/ui/frmRptPageSetup.h"
 #include "reports/model/ReportFieldMaps.h"
 #include "reports/model/ReportText.h"
 #include "reports/model/ui/PickColor.h"
@@ -244,6 +245,7 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     vSelect1.append(new vSelect(picSections));
     vSelect1.first()->setObjectName(QStringLiteral("vSelect1_0"));
     runPropertiesDialog = [](frmRptCtlConfig& dialog) { dialog.exec(); };
+    runPageSetup = [](frmRptPageSetup& dialog) { dialog.exec(); };
     pickColor = [this](qint32 colour) { return PickColor(colour, this); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -372,6 +374,31 @@ bool ReportDesign::tbReportProperties()
     return true;
 }
 
+void ReportDesign::tbPageSetup()
+{
+    ReportDef* def = m_document->rpt();
+    if (!def)
+        return;
+    frmRptPageSetup dialog(this);
+    dialog.setMargins({def->TopMargin, def->BottomMargin, def->LeftMargin, def->RightMargin});
+    dialog.setPaperOrientation(def->Orientation);
+    dialog.setPaperSize(def->PaperSize);
+    runPageSetup(dialog);
+    if (dialog.Cancel())
+        return;
+    const design::Margins margins = dialog.margins();
+    def->TopMargin = margins[design::TopMarginBox];
+    def->BottomMargin = margins[design::BottomMarginBox];
+    def->LeftMargin = margins[design::LeftMarginBox];
+    def->RightMargin = margins[design::RightMarginBox];
+    def->Orientation = dialog.PaperOrientation();
+    // A paper list without a choice keeps the printer's paper.
+    def->PaperSize = std::max(0, dialog.PaperSize());
+    SetPageWidth(design::printableWidth(def->Orientation, def->LeftMargin, def->RightMargin));
+    // A new page is a change like any other: closing asks to save it.
+    m_document->markChanged();
+}
+
 void ReportDesign::AddMap(std::shared_ptr<const catalog::FieldMap> map)
 {
     m_fieldMaps.push_back(std::move(map));
@@ -381,6 +408,7 @@ bool ReportDesign::offers(DesignCommand command) const
 {
     switch (command) {
     case DesignCommand::ReportProperties:
+    case DesignCommand::PageSetup:
     case DesignCommand::Save:
     case DesignCommand::SaveAs:
     case DesignCommand::Close:
@@ -419,6 +447,9 @@ void ReportDesign::run(DesignCommand command, bool checked)
     switch (command) {
     case DesignCommand::ReportProperties:
         tbReportProperties();
+        break;
+    case DesignCommand::PageSetup:
+        tbPageSetup();
         break;
     case DesignCommand::Save:
         tbSave(false);

@@ -26,6 +26,7 @@ namespace tavrell::reports {
 class ReportDef;
 class ReportControlWidget;
 class frmRptCtlConfig;
+class frmRptPageSetup;
 class vSelect;
 
 /// The commands of the design window, each run on the canvas. The canvas
@@ -71,6 +72,9 @@ public:
     void ClearDesigner();
     /// The report properties of the edited report; true when accepted.
     bool tbReportProperties();
+    /// The margins, orientation and paper of the edited report; on OK the
+    /// page surface takes the new printable width.
+    void tbPageSetup();
     void AddMap(std::shared_ptr<const catalog::FieldMap> map) override;
     const std::vector<std::shared_ptr<const catalog::FieldMap>>& fieldMaps() const { return m_fieldMaps; }
     QString ReportName() const { return m_document->ReportName(); }
@@ -157,6 +161,7 @@ public:
     /// How the canvas shows its modal dialogs; tests answer them instead.
     std::function<void(frmRptCtlConfig&)> runPropertiesDialog;
     std::function<qint32(qint32 colour)> pickColor;
+    std::function<void(frmRptPageSetup&)> runPageSetup;
 
     // The layout.
     /// The page surface's width (and every drag bar's), twips.
