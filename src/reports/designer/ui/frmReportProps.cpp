@@ -41,26 +41,14 @@ bool withoutAggregates(int type)
     return false;
 }
 
-QFont qtFont(const ReportFont& f)
-{
-    QFont font(f.name);
-    font.setPointSizeF(f.size > 0 ? f.size : 8);
-    font.setBold(f.bold);
-    font.setItalic(f.italic);
-    font.setUnderline(f.underline);
-    font.setStrikeOut(f.strikethrough);
-    return font;
-}
-
 std::optional<LineFont> askLineFont(const LineFont& start, QWidget* parent)
 {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, qtFont(start.font), parent);
+    const QFont chosen = QFontDialog::getFont(&ok, start.font.toQFont(), parent);
     if (!ok)
         return std::nullopt;
     LineFont result;
-    result.font = {chosen.family(), chosen.pointSizeF(), chosen.bold(), chosen.italic(), chosen.underline(),
-                   chosen.strikeOut()};
+    result.font = ReportFont::fromQFont(chosen);
     // The font dialog has no colour of its own: the colour dialog follows.
     const qint32 colour = PickColor(start.colour, parent);
     result.colour = colour >= 0 ? colour : start.colour;
@@ -414,7 +402,7 @@ void frmReportProps::setLineFont(int line, const LineFont& font)
 void frmReportProps::paintLine(int line)
 {
     const LineFont& l = m_lines[size_t(line)];
-    lblLineFont[line]->setFont(qtFont(l.font));
+    lblLineFont[line]->setFont(l.font.toQFont());
     const qint32 c = l.colour;
     lblLineFont[line]->setStyleSheet(
         QStringLiteral("color: %1").arg(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF).name()));

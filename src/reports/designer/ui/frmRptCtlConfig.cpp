@@ -51,24 +51,11 @@ QString inchesText(qint32 twips)
 
 std::optional<ReportFont> askFont(const ReportFont& start, QWidget* parent)
 {
-    QFont font(start.name);
-    font.setPointSizeF(start.size > 0 ? start.size : 10);
-    font.setBold(start.bold);
-    font.setItalic(start.italic);
-    font.setUnderline(start.underline);
-    font.setStrikeOut(start.strikethrough);
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+    const QFont chosen = QFontDialog::getFont(&ok, start.toQFont(10), parent);
     if (!ok)
         return std::nullopt;
-    ReportFont result;
-    result.name = chosen.family();
-    result.size = chosen.pointSizeF();
-    result.bold = chosen.bold();
-    result.italic = chosen.italic();
-    result.underline = chosen.underline();
-    result.strikethrough = chosen.strikeOut();
-    return result;
+    return ReportFont::fromQFont(chosen);
 }
 
 QString askPictureFile(const QString& current, QWidget* parent)
