@@ -135,6 +135,11 @@ ReportWindowServices ReportWindowServices::program()
             return reportDesigner().editReport(definition, shell::frmMain::current());
         };
     }
+    if (reportDesigner().editGraph) {
+        s.editGraph = [](TSChart& chart, const ReportDef& definition, catalog::RptContainer* data) {
+            return reportDesigner().editGraph(chart, definition, data, shell::frmMain::current());
+        };
+    }
     s.mayFormat = [](const ReportDef& definition) {
         const bool global = definition.UserID().trimmed() == QLatin1String("0");
         return currentSession().Rights(global ? EditGlobalReportsRight : EditPersonalReportsRight);
