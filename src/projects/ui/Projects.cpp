@@ -59,7 +59,7 @@ controls::vText* dateField(QWidget* parent)
 } // namespace
 
 Projects::Projects(ProjectsServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_tabs(projectTabs(false))
+    : QWidget(parent), m_services(std::move(services)), m_tabs(projectTabs(bool(m_services.library)))
 {
     m_loading = true;
     auto* layout = new QVBoxLayout(this);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -42,6 +43,9 @@ class RecordAccess;
 struct OpenRequest;
 }
 namespace tavrell::projects {
+
+class LibraryStore;
+struct LibraryEntry;
 
 /// The help context of the projects view and of its fields and tabs.
 inline constexpr int ProjectsHelpContext = 159;
@@ -80,6 +84,15 @@ struct ProjectsServices {
     /// The user's options of the plan's two check boxes (`PlanOptionKey`).
     std::function<int(const PlanOptionKey& key)> option;
     std::function<void(const PlanOptionKey& key, int value)> setOption;
+    /// The document library. Unset: the program has none and the library tab
+    /// is left out.
+    std::shared_ptr<LibraryStore> library;
+    /// The Save As dialog of a library check-out, proposing a name; empty when cancelled.
+    std::function<QString(const QString& proposed, QWidget* owner)> askSaveFileName;
+    /// A folder only this user may read, for the copies of mailed library
+    /// documents; it lives as long as the session, since the mail program
+    /// reads the attachment after it was started.
+    std::function<QString()> mailFolder;
     /// Today, for new projects.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 };
@@ -175,6 +188,7 @@ public:
     QCheckBox* chkMultiLine = nullptr;
     controls::genGrid* RelDocs1 = nullptr;
     controls::genGrid* RelPeople1 = nullptr;
+    controls::genGrid* RelLibrary = nullptr;
     controls::UDF* UDF1 = nullptr;
     QPlainTextEdit* txtNotes = nullptr;
     QPushButton* cmdNew = nullptr;
@@ -212,6 +226,13 @@ private:
     void gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid);
     void planValid(bool access, bool selected);
     void userFieldsValid(bool valid, bool mine);
+    void libraryValid(bool valid);
+    /// The current user's bits on the library row selected; 0 for none.
+    int selectedDocumentBits(int* entryId = nullptr) const;
+    /// The visible library entry of the grid row's document.
+    std::optional<LibraryEntry> libraryEntryOf(RecSet* rs) const;
+    void mailLibraryDocument(RecSet* rs);
+    void checkOutLibraryDocument(RecSet* rs);
     void userFieldsChanged();
     void showPhasesClicked();
     controls::genGrid* tabGrid(ProjectTab tab) const;

@@ -4,6 +4,10 @@
 #include "activities/ui/ActivitiesInstall.h"
 #include "activities/ui/Tasks.h"
 #include "catalog/SessionDictionary.h"
+#include "controls/GridServices.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
 #include "controls/UDFMaster.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
@@ -18,6 +22,8 @@
 #include "shell/ShellServices.h"
 #include "shell/ToolsCommands.h"
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPointer>
 #include "shell/HelpTopics.h"
 #include "shell/RecentLists.h"
@@ -34,6 +40,9 @@
 namespace tavrell::projects {
 
 namespace {
+
+LibraryServices sessionLibraryServices(DBase& db);
+QString mailCopiesFolder();
 
 ProjectsServices sessionProjectsServices(DBase& db)
 {
@@ -79,6 +88,11 @@ ProjectsServices sessionProjectsServices(DBase& db)
     services.setOption = [](const PlanOptionKey& key, int value) {
         SaveOption(key.value, QString::fromLatin1(key.section), value);
     };
+    if (shell::recordAccess().hasRight(LibraryRights::Library)) {
+        services.library = sessionLibraryServices(db).store;
+        services.askSaveFileName = [](const QString& proposed, QWidget* owner) { return AskSaveFileName(proposed, owner); };
+        services.mailFolder = [] { return mailCopiesFolder(); };
+    }
     return services;
 }
 
@@ -97,7 +111,23 @@ LibraryServices sessionLibraryServices(DBase& db)
     services.openDocument = [](const QString& path) { OpenDocument(path); };
     services.splitterPlace = [] { return GetOption(13, QStringLiteral("System"), 0).toInt(); };
     services.saveSplitterPlace = [](int place) { SaveOption(13, QStringLiteral("System"), place); };
+    services.properties = [](RecSet& row, QWidget* owner) {
+        shell::ShowRecordProperties(row, QStringLiteral("RefDocuments"), owner);
+    };
+    services.projectsChanged = [] { SetDataChanged(ChangeKind::Projects); };
     return services;
+}
+
+/// The private folder of the session's mailed library copies: readable by
+/// this user only, removed with everything in it when the program ends (the
+/// mail program reads an attachment after it was started).
+QString mailCopiesFolder()
+{
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        return {};
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder.path();
 }
 
 /// The one library window, opened modeless over the main window; opened
@@ -137,6 +167,16 @@ void installProjects(shell::ProgramContext& program)
         openLibrary(db, qobject_cast<QWidget*>(mainWindow));
     });
     shell::shellServices().openDocuments = [&db] { openLibrary(db, QApplication::activeWindow()); };
+    // The library tab's Get Copy, and any other grid of library documents.
+    controls::gridServices().getDocCopy = [&db](int docId, const QString& title) {
+        const LibraryServices services = sessionLibraryServices(db);
+        try {
+            if (const std::optional<LibraryEntry> entry = services.store->entryOfDocument(docId))
+                GetDocCopy(services, entry->id, title, QApplication::activeWindow());
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbExclamation);
+        }
+    };
 }
 
 } // namespace tavrell::projects
