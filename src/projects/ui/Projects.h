@@ -1,8 +1,10 @@
 #pragma once
 
+#include "activities/ActivityEdit.h"
 #include "projects/ProjectRecord.h"
 #include "projects/ProjectTabs.h"
 #include "records/ui/RecordCommands.h"
+#include "shell/HistoryItems.h"
 
 #include <QDate>
 #include <QVariant>
@@ -93,6 +95,20 @@ struct ProjectsServices {
     /// documents; it lives as long as the session, since the mail program
     /// reads the attachment after it was started.
     std::function<QString()> mailFolder;
+    /// The program's side of the shared record commands: the list dialogs,
+    /// the navigator of list mode, the loaded scripts and the reports. A hook
+    /// left unset is a command the program does not offer.
+    records::RecordCommandHooks commands;
+    /// Flags the project's client for a merged document. Unset: "Flag..." and
+    /// "Flagged" are not offered.
+    std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
+    /// A script's commitment: the activity editor on the prepared activity;
+    /// true when it was saved.
+    std::function<bool(const activities::NewActivity& activity, QWidget* owner)> scheduleCommitment;
+    /// A script's related document or person of a project, completed in its
+    /// dialog; true when saved.
+    std::function<bool(int projectId, const QString& text, shell::HistoryRowKind kind, QWidget* owner)>
+        addRelatedItem;
     /// Today, for new projects.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 };
@@ -106,8 +122,9 @@ struct ProjectsServices {
 /// change stamp. Every edit goes into the fields and the changed mark; only
 /// `tbSave` writes, through `ProjectRecord::save` with its rights and the
 /// change check. A new project is saved without a question once it has a
-/// name and a client. The action menu and toolbar are the record views'
-/// shared commands: Find, New, Save, Delete and Properties.
+/// name and a client. The action menu, toolbar, Back and Forward, list
+/// mode, the Reports menu and automation runs are the record views' shared
+/// commands (`records::RecordCommands`); the view adds its own steps.
 class Projects : public QWidget, public records::CommandedRecordView {
     Q_OBJECT
 public:
@@ -204,6 +221,8 @@ private:
     enum Button { NewButton = 0, EditButton, DeleteButton, AttachButton, Attach2Button };
 
     records::RecordCommandLayout commandLayout() const;
+    records::StepOutcome runStep(const shell::AutoStep& step);
+    void otherKey(const QString& sKey) override;
     records::RecordCommandHooks commandHooks();
     void buildHeader(QVBoxLayout* layout);
     void buildTabs(QVBoxLayout* layout);

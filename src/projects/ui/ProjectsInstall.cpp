@@ -3,7 +3,16 @@
 #include "activities/Alarms.h"
 #include "activities/ui/ActivitiesInstall.h"
 #include "activities/ui/Tasks.h"
+#include "activities/ui/frmReminder.h"
+#include "catalog/ListQuery.h"
 #include "catalog/SessionDictionary.h"
+#include "contacts/ui/ContactsInstall.h"
+#include "contacts/ui/frmContactHistory.h"
+#include "controls/ui/LookupBoxes.h"
+#include "records/ui/RecordCommandServices.h"
+#include "shell/HistoryItems.h"
+#include "shell/ShellRights.h"
+#include "shell/ui/frmSetFlag.h"
 #include "controls/GridServices.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
@@ -87,6 +96,28 @@ ProjectsServices sessionProjectsServices(DBase& db)
     };
     services.setOption = [](const PlanOptionKey& key, int value) {
         SaveOption(key.value, QString::fromLatin1(key.section), value);
+    };
+    services.commands = records::sessionRecordCommandHooks(catalog::ltProjects, [&db](int listId) {
+        return LoadProjectListMembers(db, listId, shell::recordAccess().visibility());
+    });
+    services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
+        shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
+    };
+    services.scheduleCommitment = [&db](const activities::NewActivity& activity, QWidget* owner) {
+        if (!currentSession().Rights(shell::ShellRights::Planner)) {
+            ShowNoAccess(shell::ShellRights::Planner);
+            return false;
+        }
+        const activities::ActivityContext ctx{.db = db,
+                                              .session = currentSession(),
+                                              .stamps = sessionChangeStamps(),
+                                              .alarms = &activities::sessionAlarms(),
+                                              .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
+        return activities::ScheduleCommitment(ctx, activity, owner).has_value();
+    };
+    services.addRelatedItem = [&db](int projectId, const QString& text, shell::HistoryRowKind kind, QWidget*) {
+        contacts::ContactHistoryEditor editor(contacts::sessionHistoryContext);
+        return shell::AddHistoryItem(db, editor, int(RecordKind::Project), projectId, 0, text, kind);
     };
     if (shell::recordAccess().hasRight(LibraryRights::Library)) {
         services.library = sessionLibraryServices(db).store;
