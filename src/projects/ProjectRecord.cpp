@@ -229,15 +229,4 @@ QString projectLoadFailedMessage()
            + QStringLiteral(" has been deleted or you do not have access to his/her information.");
 }
 
-QList<contacts::ListModeMember> LoadProjectListMembers(DBase& db, int listId, const Visibility& visibility)
-{
-    QString sql = QStringLiteral("SELECT id, accnum FROM files WHERE intype = 1"
-                                 " AND id IN (SELECT lstmemid FROM listmmbr WHERE listid = ?)");
-    QVariantList params{listId};
-    // Projects of clients the user may not see are no members for this user.
-    Visibility::restrict(sql, params, visibility.contactCondition(u"ownerid"));
-    sql += QStringLiteral(" ORDER BY accnum, id");
-    return contacts::ReadRecordListMembers(db, sql, params);
-}
-
 } // namespace tavrell::projects

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "contacts/ListMode.h"
-
 #include "shell/ChangeCheck.h"
 
 #include <QString>
@@ -157,9 +155,5 @@ QString projectUnavailableMessage();
 QString projectUnavailableTitle();
 /// What a database error while loading says, under "Can't Load".
 QString projectLoadFailedMessage();
-
-/// The projects of list `listId` whose client the user may see, by
-/// name/number: the members list mode steps through.
-QList<contacts::ListModeMember> LoadProjectListMembers(DBase& db, int listId, const Visibility& visibility);
 
 } // namespace tavrell::projects

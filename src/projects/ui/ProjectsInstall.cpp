@@ -9,6 +9,7 @@
 #include "contacts/ui/ContactsInstall.h"
 #include "contacts/ui/frmContactHistory.h"
 #include "controls/ui/LookupBoxes.h"
+#include "records/RecordListMembers.h"
 #include "records/ui/RecordCommandServices.h"
 #include "shell/HistoryItems.h"
 #include "shell/ShellRights.h"
@@ -98,7 +99,7 @@ ProjectsServices sessionProjectsServices(DBase& db)
         SaveOption(key.value, QString::fromLatin1(key.section), value);
     };
     services.commands = records::sessionRecordCommandHooks(catalog::ltProjects, [&db](int listId) {
-        return LoadProjectListMembers(db, listId, shell::recordAccess().visibility());
+        return records::LoadFileListMembers(db, listId, int(RecordKind::Project), shell::recordAccess().visibility());
     });
     services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
         shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
