@@ -163,3 +163,22 @@ TEST_P(ProjectsLibraryTabTest, MailingADocumentSendsAPrivateCopyAndLogsIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(ProjectsLibraryTabTest, ADocumentFiledUnderTheProjectElsewhereShowsAtTheNextActivation)
+{
+    const int id = project("P-1", client);
+    libraryItem(id, "Will");
+    const int later = libraryItem(0, "Deed");
+    open(id);
+    clickTab(ProjectTab::Library);
+    EXPECT_EQ(shownTitles(), QStringList{"Will"});
+    // The library window files the entry under the project and stamps the projects.
+    db().Execute("UPDATE reflib SET FileID = ? WHERE id = ?", {id, later});
+    stamps->SetDataChanged(ChangeKind::Projects);
+    view->tbActivate();
+    EXPECT_EQ(shownTitles(), (QStringList{"Deed", "Will"}));
+}
+
+} // namespace
