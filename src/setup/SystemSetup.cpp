@@ -4,6 +4,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
+#include "foundation/FieldFormat.h"
 #include "foundation/OptionCatalogue.h"
 #include "foundation/Options.h"
 #include "foundation/RecSet.h"
@@ -95,7 +96,8 @@ Currency lastTierStart(const std::array<Currency, 6>& ranges, const std::array<b
 
 QString currencyText(const Currency& amount)
 {
-    return QLocale().toCurrencyString(amount.toDouble());
+    // As the program shows amounts elsewhere, zero included.
+    return FormatFieldValue(amount.toDouble(), FieldType::Currency, 2, true);
 }
 
 QString tierCaption(const Currency& previousBound)

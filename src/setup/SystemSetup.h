@@ -63,11 +63,11 @@ std::array<bool, 6> tiersInUse(const std::array<Currency, 6>& ranges);
 /// ticked row, of row 0 when none is.
 Currency lastTierStart(const std::array<Currency, 6>& ranges, const std::array<bool, 6>& ticked);
 /// "From $100,000.00   to <": the caption of tier `row` (1 to 5) from the
-/// bound of the row before, as currency in the user's locale.
+/// bound of the row before, as the program shows amounts.
 QString tierCaption(const Currency& previousBound);
 /// "From $500,000.00": the caption of the last row.
 QString lastTierCaption(const Currency& start);
-/// An amount as currency in the user's locale, zero included.
+/// An amount as the program shows money (`FormatFieldValue`), zero included.
 QString currencyText(const Currency& amount);
 
 /// What an OK of the set-up dialog writes: only the parts it showed.
