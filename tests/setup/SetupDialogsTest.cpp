@@ -469,11 +469,13 @@ TEST_P(OptionsDialogTest, RefusedValuesNameTheirTabAndStoreNothing)
         });
         EXPECT_EQ(ok, c.stored) << c.name;
         EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.name;
-        if (!c.stored)
+        if (!c.stored) {
             EXPECT_EQ(tab, int(c.tab)) << c.name;
+        }
         EXPECT_EQ(stored("Defaults", 1), QString(c.stored ? "Leith" : "")) << c.name;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(stored("Options", 13), "5") << c.name;
+        }
     }
 }
 
@@ -572,8 +574,9 @@ TEST_P(OptionsDialogTest, TheDocumentFolderIsStoredOnlyWhenItExists)
             shown = d.txtDefDocDir->text();
         })) << c.name;
         EXPECT_EQ(stored("Options2", 4), c.expected) << c.name;
-        if (c.picked != "none")
+        if (c.picked != "none") {
             EXPECT_EQ(shown, c.typed) << c.name;
+        }
     }
 }
 

@@ -154,8 +154,9 @@ TEST(MessageHelpTest, TheHelpButtonOpensTheMessagesPageAndTheMessageStaysUp)
         EXPECT_EQ(shownButtons, expected) << c.name;
         EXPECT_EQ(opened, c.page) << c.name;
         EXPECT_TRUE(upAfterHelp) << c.name << ": Help is no answer";
-        if (!c.page.isEmpty())
+        if (!c.page.isEmpty()) {
             EXPECT_TRUE(owner) << c.name << ": the help is one of the message's windows, else the message blocks it";
+        }
         closeHelp();
     }
     setMessagePresenter(nullptr);
