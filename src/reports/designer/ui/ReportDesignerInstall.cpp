@@ -95,9 +95,10 @@ DesignServices programDesignServices(QWidget* owner)
 void installReportDesigner(shell::ProgramContext& program)
 {
     (void)program;
+    // Its help context is the report window's, whose page "Reports" answers
+    // it and leads here; this page is listed and linked, claiming no context.
     shell::HelpTopics::instance().add({QStringLiteral("Designing a report"),
-                                       QUrl(QStringLiteral("qrc:/help/report-design.html")),
-                                       {frmReportDesign::HelpContext}});
+                                       QUrl(QStringLiteral("qrc:/help/report-design.html")), {}});
     QList<int> propertyTopics;
     for (int kind = 0; kind <= code(ReportControlKind::MathResult); ++kind)
         if (const int topic = frmRptCtlConfig::helpTopic(kind))
