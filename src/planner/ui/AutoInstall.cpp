@@ -27,6 +27,7 @@ bool areaRunsScripts(ViewKind area)
     case ViewKind::Accounts:
     case ViewKind::Billing:
     case ViewKind::Products:
+    case ViewKind::Projects:
     case ViewKind::Planner:
         return true;
     default:

@@ -71,10 +71,4 @@ void Planner::RepeatAuto(int nIndex, bool bReset)
     runner().RepeatAuto(nIndex, bReset);
 }
 
-void Planner::tbDeActivate()
-{
-    if (m_runner)
-        m_runner->setActive(false);
-}
-
 } // namespace tavrell::planner

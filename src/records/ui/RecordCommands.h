@@ -71,10 +71,10 @@ struct RecordCommandLayout;
 QList<CommandMenuItem> recordViewMenu();
 
 /// "Merge" (slot 8) with "Flag..." under it and the toolbar's "Flagged"
-/// button, both needing a record, when the program can flag contacts
-/// (`flags`); the merges themselves wait for a document program or word
-/// processor. Call after the buttons are laid out.
-void addMergeCommands(RecordCommandLayout& layout, bool flags);
+/// button ("Flag this <record> for Merging"), both needing a record, when
+/// the program can flag contacts (`flags`); the merges themselves wait for a
+/// document program or word processor. Call after the buttons are laid out.
+void addMergeCommands(RecordCommandLayout& layout, bool flags, const QString& record = QStringLiteral("Account"));
 
 /// What differs between the record views that share the commands: their
 /// menu, toolbar, the commands that need a record, list type and report group.
@@ -231,6 +231,8 @@ public:
     void recordSaved() { m_run->recordSaved(); }
     contacts::frmWalk* stepWindow() const { return m_run->stepWindow(); }
     int autoIndex() const { return m_run->autoIndex(); }
+    /// The base date of the running script (the day its dated steps count from).
+    QDate scriptBaseDate() const { return m_run->script().baseDate; }
 
     // Reports.
     bool reportsOffered() const;
