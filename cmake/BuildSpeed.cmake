@@ -19,7 +19,11 @@ endif()
 # the test command compiles it unoptimised, while the libraries under test keep
 # the build type's optimisation. Its precompiled header is made the same way,
 # since GCC refuses one made with other optimisation.
-option(TAVRELL_UNOPTIMISED_TESTS "Compile the test programs' own code without optimisation" OFF)
+#
+# The benchmarks too: the test command builds them only so that they keep
+# compiling, and what they measure is library code, which keeps its
+# optimisation; measure on a Release or RelWithDebInfo build without it.
+option(TAVRELL_UNOPTIMISED_TESTS "Compile the test programs' own code and the benchmarks without optimisation" OFF)
 
 # ccache: paths below the project are hashed relative to it, so a fresh clone
 # elsewhere (CI) hits what an earlier build left; precompiled headers need
@@ -60,6 +64,7 @@ set(TAVRELL_PCH_TESTS
   ${TAVRELL_PCH_WIDGETS}
   <gtest/gtest.h> <QAbstractItemModelTester> <QApplication> <QCheckBox> <QDir> <QFile>
   <QSignalSpy> <QTemporaryDir> <QTest> <QTimer>)
+set(TAVRELL_PCH_BENCH ${TAVRELL_PCH_CORE} <benchmark/benchmark.h>)
 
 # Qt's test library would give each test program its own folders as
 # QT_TESTCASE_BUILDDIR/SOURCEDIR (for QFINDTESTDATA, which the suites do not
@@ -79,6 +84,7 @@ target_compile_definitions(tavrell_qttest INTERFACE QT_TESTLIB_LIB)
 set(TAVRELL_PCH_LIBS_CORE Qt6::Core Qt6::Sql Qt6::Gui)
 set(TAVRELL_PCH_LIBS_WIDGETS ${TAVRELL_PCH_LIBS_CORE} Qt6::Widgets)
 set(TAVRELL_PCH_LIBS_TESTS ${TAVRELL_PCH_LIBS_WIDGETS} tavrell_qttest GTest::gtest)
+set(TAVRELL_PCH_LIBS_BENCH ${TAVRELL_PCH_LIBS_CORE} benchmark::benchmark)
 
 function(_tavrell_pch_host kind)
   string(TOLOWER "${kind}" lower)
@@ -94,7 +100,7 @@ function(_tavrell_pch_host kind)
 endfunction()
 
 function(_tavrell_test_optimisation target kind)
-  if(TAVRELL_UNOPTIMISED_TESTS AND kind STREQUAL "TESTS")
+  if(TAVRELL_UNOPTIMISED_TESTS AND kind MATCHES "^(TESTS|BENCH)$")
     target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
@@ -102,28 +108,78 @@ endfunction()
 # moc only where a source or its header declares a meta-object: about half
 # the targets have none, and each of those would still run moc's scan and
 # compile an empty unit on every clean build.
+#
+# In unity builds a target's moc output is not compiled apart, in one unit
+# that parses every declaring header (and what it includes) a second time:
+# moc runs on each declaring header alone, and its output joins the batch
+# right after the header's own source, which has parsed all of it already.
+# A source that declares a meta-object itself keeps AUTOMOC (it includes
+# its own .moc file); day-to-day builds, without batches, keep AUTOMOC too.
 function(_tavrell_moc_where_needed target)
   get_target_property(dir ${target} SOURCE_DIR)
   get_target_property(sources ${target} SOURCES)
+  set(declaring "")
   foreach(source IN LISTS sources)
     if(NOT IS_ABSOLUTE "${source}")
       set(source "${dir}/${source}")
     endif()
     string(REGEX REPLACE "\\.cpp$" ".h" header "${source}")
     foreach(file IN ITEMS "${source}" "${header}")
-      if(EXISTS "${file}")
+      if(EXISTS "${file}" AND NOT file IN_LIST declaring)
         file(STRINGS "${file}" declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
         if(declares)
-          return()
+          if(NOT file MATCHES "\\.h$" OR NOT TAVRELL_UNITY_BUILD)
+            return()
+          endif()
+          list(APPEND declaring "${file}")
         endif()
       endif()
     endforeach()
   endforeach()
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  if(NOT declaring)
+    return()
+  endif()
+  set(ordered "")
+  set(units 0)
+  set(mocs 0)
+  foreach(source IN LISTS sources)
+    list(APPEND ordered "${source}")
+    if(source MATCHES "\\.cpp$")
+      math(EXPR units "${units} + 1")
+    endif()
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${dir}/${source}")
+    endif()
+    string(REGEX REPLACE "\\.(cpp|h)$" ".h" header "${source}")
+    list(FIND declaring "${header}" index)
+    if(index EQUAL -1)
+      continue()
+    endif()
+    list(REMOVE_AT declaring ${index})
+    set(mocOutput "")
+    qt6_wrap_cpp(mocOutput "${header}" TARGET ${target})
+    list(APPEND ordered ${mocOutput})
+    math(EXPR mocs "${mocs} + 1")
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
+  # As many batches as the sources alone would make: a batch more would
+  # cost more than the unit it saves.
+  get_target_property(batch ${target} UNITY_BUILD_BATCH_SIZE)
+  if(batch GREATER 0 AND units GREATER 0)
+    math(EXPR batches "(${units} + ${batch} - 1) / ${batch}")
+    math(EXPR batch "(${units} + ${mocs} + ${batches} - 1) / ${batches}")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
 endfunction()
 
-# tavrell_build_speed(<target> CORE|WIDGETS|TESTS)
+# tavrell_build_speed(<target> CORE|WIDGETS|TESTS|BENCH)
 function(tavrell_build_speed target kind)
+  # Test code compiles unoptimised, so a unit's cost is mostly parsing the
+  # suite's headers: twice the batch parses them half as often.
+  if(kind STREQUAL "TESTS")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
+  endif()
   _tavrell_test_optimisation(${target} ${kind})
   _tavrell_moc_where_needed(${target})
   if(TAVRELL_PCH)
