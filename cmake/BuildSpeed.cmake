@@ -19,11 +19,7 @@ endif()
 # the test command compiles it unoptimised, while the libraries under test keep
 # the build type's optimisation. Its precompiled header is made the same way,
 # since GCC refuses one made with other optimisation.
-#
-# The benchmarks too: the test command builds them only so that they keep
-# compiling, and what they measure is library code, which keeps its
-# optimisation; measure on a Release or RelWithDebInfo build without it.
-option(TAVRELL_UNOPTIMISED_TESTS "Compile the test programs' own code and the benchmarks without optimisation" OFF)
+option(TAVRELL_UNOPTIMISED_TESTS "Compile the test programs' own code without optimisation" OFF)
 
 # ccache: paths below the project are hashed relative to it, so a fresh clone
 # elsewhere (CI) hits what an earlier build left; precompiled headers need
@@ -64,7 +60,6 @@ set(TAVRELL_PCH_TESTS
   ${TAVRELL_PCH_WIDGETS}
   <gtest/gtest.h> <QAbstractItemModelTester> <QApplication> <QCheckBox> <QDir> <QFile>
   <QSignalSpy> <QTemporaryDir> <QTest> <QTimer>)
-set(TAVRELL_PCH_BENCH ${TAVRELL_PCH_CORE} <benchmark/benchmark.h>)
 
 # Qt's test library would give each test program its own folders as
 # QT_TESTCASE_BUILDDIR/SOURCEDIR (for QFINDTESTDATA, which the suites do not
@@ -84,7 +79,6 @@ target_compile_definitions(tavrell_qttest INTERFACE QT_TESTLIB_LIB)
 set(TAVRELL_PCH_LIBS_CORE Qt6::Core Qt6::Sql Qt6::Gui)
 set(TAVRELL_PCH_LIBS_WIDGETS ${TAVRELL_PCH_LIBS_CORE} Qt6::Widgets)
 set(TAVRELL_PCH_LIBS_TESTS ${TAVRELL_PCH_LIBS_WIDGETS} tavrell_qttest GTest::gtest)
-set(TAVRELL_PCH_LIBS_BENCH ${TAVRELL_PCH_LIBS_CORE} benchmark::benchmark)
 
 function(_tavrell_pch_host kind)
   string(TOLOWER "${kind}" lower)
@@ -100,7 +94,7 @@ function(_tavrell_pch_host kind)
 endfunction()
 
 function(_tavrell_test_optimisation target kind)
-  if(TAVRELL_UNOPTIMISED_TESTS AND kind MATCHES "^(TESTS|BENCH)$")
+  if(TAVRELL_UNOPTIMISED_TESTS AND kind STREQUAL "TESTS")
     target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
@@ -173,7 +167,7 @@ function(_tavrell_moc_where_needed target)
   endif()
 endfunction()
 
-# tavrell_build_speed(<target> CORE|WIDGETS|TESTS|BENCH)
+# tavrell_build_speed(<target> CORE|WIDGETS|TESTS)
 function(tavrell_build_speed target kind)
   # Test code compiles unoptimised, so a unit's cost is mostly parsing the
   # suite's headers: twice the batch parses them half as often.
