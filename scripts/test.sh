@@ -22,10 +22,23 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTAVRELL_UNOPTIMISED_TESTS=ON
 cmake --build "$build" --parallel "$(nproc)"
 
+# The tests' SQLite offices and other files go to memory when the machine
+# has room there: on a disk, every commit of a test waits for its sync, and
+# that made up most of the SQLite tests' time. Nothing a test checks depends
+# on where its temporary folder is.
+test_tmp=""
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] \
+   && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 2097152 ]; then
+  test_tmp="$(mktemp -d /dev/shm/tavrell-tests.XXXXXX)"
+fi
+
 # shellcheck source=scripts/pg-test-server.sh
 source "$root/scripts/pg-test-server.sh"
 pg_test_server_start
-trap pg_test_server_stop EXIT
+trap 'pg_test_server_stop; [ -z "$test_tmp" ] || rm -rf "$test_tmp"' EXIT
+if [ -n "$test_tmp" ]; then
+  export TMPDIR="$test_tmp"
+fi
 
 export QT_QPA_PLATFORM=offscreen
 # Twice as many shards as cores: a shard spends much of its time waiting on

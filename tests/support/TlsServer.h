@@ -70,7 +70,9 @@ public:
             return;
         if (!runAsServer({m_bin + QStringLiteral("initdb"), QStringLiteral("-D"), data, QStringLiteral("-U"),
                           QStringLiteral("postgres"), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
-                          QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8")}))
+                          QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+                          // A throw-away folder: waiting for its files to reach the disk buys nothing.
+                          QStringLiteral("--no-sync")}))
             return;
         // The server's certificate names 127.0.0.1, so the full check passes.
         if (!run({QStringLiteral("openssl"), QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
