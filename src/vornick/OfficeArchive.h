@@ -1,26 +1,14 @@
 #pragma once
 
+#include "vornick/OfficeFile.h"
+
 #include <QString>
-#include <exception>
 #include <functional>
 
 namespace tavrell::vornick {
 
-/// Why a backup or a restore stopped, in words for the user. Nothing of the
-/// office was changed when one is thrown.
-class ArchiveError : public std::exception {
-public:
-    explicit ArchiveError(QString text) : m_text(std::move(text)), m_what(m_text.toLocal8Bit()) {}
-    const QString& text() const { return m_text; }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_text;
-    QByteArray m_what;
-};
-
 /// How far an operation has come, 0 to 100. Returns false to stop it (the
-/// window is closing); the operation then ends with an ArchiveError and
+/// window is closing); the operation then ends with an OfficeFileError and
 /// leaves nothing behind.
 using ArchiveProgress = std::function<bool(int percent)>;
 
@@ -39,7 +27,7 @@ struct RestoredOffice {
 /// in a thread of their own (they hold no Qt object and open no connection
 /// of the session); neither keeps the office open when it returns.
 ///
-/// Both throw ArchiveError and leave the office and an existing archive as
+/// Both throw OfficeFileError and leave the office and an existing archive as
 /// they were when anything fails.
 class OfficeArchive {
 public:
@@ -64,13 +52,10 @@ public:
                                   const ArchiveProgress& progress = {});
 
     /// The number of open sessions (`rts` rows) of the office at
-    /// `officePath`; 0 when there is no office there. Throws ArchiveError
+    /// `officePath`; 0 when there is no office there. Throws OfficeFileError
     /// when the file is there but cannot be read as an office.
     static int openSessions(const QString& officePath);
 
-    /// The schema versions a restored office may have: those the upgrade
-    /// knows and the current one.
-    static bool knownSchemaVersion(const QString& version);
 };
 
 } // namespace tavrell::vornick

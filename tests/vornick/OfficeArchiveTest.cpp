@@ -105,7 +105,7 @@ TEST_F(OfficeArchiveTest, ABackupWhileAnotherConnectionWritesHoldsWhatTheLogStil
     try {
         OfficeArchive::restore(archive, office);
         ADD_FAILURE() << "a restore over an office in use went ahead";
-    } catch (const ArchiveError& e) {
+    } catch (const OfficeFileError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("is open in another program"))) << e.text().toStdString();
     }
     EXPECT_EQ(other.scalar(QStringLiteral("SELECT count(*) FROM choices")).toInt() >= 50, true);
@@ -123,10 +123,10 @@ TEST_F(OfficeArchiveTest, ABackupReplacesAnOldArchiveOnlyOnceItIsComplete)
     OfficeArchive::backup(office, archive);
     const QByteArray first = fileBytes(archive);
     // A backup of a database that is not there fails and keeps the old archive.
-    EXPECT_THROW(OfficeArchive::backup(dir.filePath(QStringLiteral("missing.db")), archive), ArchiveError);
+    EXPECT_THROW(OfficeArchive::backup(dir.filePath(QStringLiteral("missing.db")), archive), OfficeFileError);
     EXPECT_EQ(fileBytes(archive), first);
     // A backup stopped half way keeps it too.
-    EXPECT_THROW(OfficeArchive::backup(office, archive, [](int percent) { return percent < 50; }), ArchiveError);
+    EXPECT_THROW(OfficeArchive::backup(office, archive, [](int percent) { return percent < 50; }), OfficeFileError);
     EXPECT_EQ(fileBytes(archive), first);
     EXPECT_EQ(strayFiles(dir.path(), {"office.db", "backup.zip"}), QStringList());
 }
@@ -145,7 +145,7 @@ TEST_F(OfficeArchiveTest, ABackupIntoAFolderThatCannotBeWrittenSaysSo)
     try {
         OfficeArchive::backup(office, folder + QStringLiteral("/backup.zip"));
         ADD_FAILURE() << "a backup into " << folder.toStdString() << " went ahead";
-    } catch (const ArchiveError& e) {
+    } catch (const OfficeFileError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("Nothing can be written in the folder"))) << e.text().toStdString();
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -160,7 +160,7 @@ TEST_F(OfficeArchiveTest, ARestoreIntoAFolderThatCannotBeWrittenLeavesTheOffice)
     ASSERT_TRUE(QDir().mkpath(folder));
     makeOffice(folder + QStringLiteral("/office.db"), 3);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_THROW(OfficeArchive::restore(archive, folder + QStringLiteral("/office.db")), ArchiveError);
+    EXPECT_THROW(OfficeArchive::restore(archive, folder + QStringLiteral("/office.db")), OfficeFileError);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(countEntries(folder + QStringLiteral("/office.db")), 3);
 }
@@ -228,7 +228,7 @@ TEST_F(OfficeArchiveTest, ARestoreOfABadArchiveNeverTouchesTheOffice)
         try {
             OfficeArchive::restore(bad, office);
             ADD_FAILURE() << c.name << ": restored";
-        } catch (const ArchiveError& e) {
+        } catch (const OfficeFileError& e) {
             EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.said))) << c.name << ": " << e.text().toStdString();
         }
         EXPECT_EQ(officeBytes(), before) << c.name;
@@ -273,5 +273,5 @@ TEST(OfficeArchiveVersions, KnownSchemaVersions)
     const Case cases[] = {{"6.5", true}, {"6", true}, {"5", true}, {"4.2", true}, {"4.1", true}, {"4", true},
                           {" 6.5 ", true}, {"6.6", false}, {"3.5", false}, {"", false}, {"six", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(OfficeArchive::knownSchemaVersion(QString::fromLatin1(c.version)), c.known) << '"' << c.version << '"';
+        EXPECT_EQ(knownSchemaVersion(QString::fromLatin1(c.version)), c.known) << '"' << c.version << '"';
 }

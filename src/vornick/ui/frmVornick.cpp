@@ -67,6 +67,8 @@ frmVornick::frmVornick(QWidget* parent) : QDialog(parent)
 
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
+    // Every tab in sight: the window is as wide as its tab captions.
+    m_tabs->setUsesScrollButtons(false);
     m_tabs->addTab(makeBackupTab(), QStringLiteral("Backup/Restore"));
     m_tabs->addTab(makeOperationsTab(), QStringLiteral("&Database Operations"));
     m_tabs->addTab(makeUpgradeTab(), QStringLiteral("Upgrade"));
@@ -456,7 +458,7 @@ void frmVornick::Restore()
     int sessions = 0;
     try {
         sessions = OfficeArchive::openSessions(target);
-    } catch (const ArchiveError& e) {
+    } catch (const OfficeFileError& e) {
         AppMsgBox(e.text());
         return;
     }
@@ -493,7 +495,7 @@ void frmVornick::startOperation(std::function<void(const ArchiveProgress&)> work
         };
         try {
             work(progress);
-        } catch (const ArchiveError& e) {
+        } catch (const OfficeFileError& e) {
             *error = e.text();
         } catch (const std::exception& e) {
             *error = QString::fromLocal8Bit(e.what());

@@ -1,0 +1,143 @@
+// Backup and restore of a large office database file: each is to end within
+// a minute for an office of 1 GB and stay below 100 MB of memory.
+//
+// The office is generated once per run (seeded contacts, history and trades
+// until the file reaches TAVRELL_BENCH_OFFICE_MB megabytes, 1024 when unset)
+// in the folder TAVRELL_BENCH_DIR (the system's temporary folder when unset).
+// Each operation runs in a fresh process of this program, so that its peak
+// memory (`peak_MB`) is its own and not the generator's.
+
+#include "OfficeData.h"
+#include "vornick/OfficeArchive.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace tavrell;
+
+namespace {
+
+/// The generated office, made on first use.
+struct LargeOffice {
+    std::unique_ptr<QTemporaryDir> dir;
+    QString office;
+    QString archive;
+    double megabytes = 0;
+
+    static LargeOffice& instance()
+    {
+        static LargeOffice o = make();
+        return o;
+    }
+
+    static LargeOffice make()
+    {
+        LargeOffice o;
+        const QByteArray base = qgetenv("TAVRELL_BENCH_DIR");
+        o.dir = std::make_unique<QTemporaryDir>(
+            (base.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(base)) + QStringLiteral("/vornick-XXXXXX"));
+        o.office = o.dir->filePath(QStringLiteral("office.db"));
+        o.archive = o.dir->filePath(QStringLiteral("office.zip"));
+        const qint64 wanted = qEnvironmentVariableIntValue("TAVRELL_BENCH_OFFICE_MB") > 0
+            ? qEnvironmentVariableIntValue("TAVRELL_BENCH_OFFICE_MB")
+            : 1024;
+        DBase db;
+        bench::OfficeData::createOffice(db, o.office);
+        const bench::OfficeData data;
+        const QList<int> products = data.addProducts(db, 500);
+        data.addContacts(db, 20000);
+        data.addHistory(db, 50000);
+        while (QFileInfo(o.office).size() < wanted * 1024 * 1024) {
+            data.addOfficeTrades(db, products, 200, 200000);
+            db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        db.CloseDB();
+        o.megabytes = double(QFileInfo(o.office).size()) / (1024.0 * 1024.0);
+        return o;
+    }
+};
+
+/// Runs this program again with `arguments`; its peak resident memory in MB,
+/// or -1 when it failed.
+double runChild(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_VornickBackup(benchmark::State& state)
+{
+    LargeOffice& o = LargeOffice::instance();
+    double peak = 0;
+    for (auto _ : state) {
+        peak = runChild({"bench_vornick", "--backup", o.office.toStdString(), o.archive.toStdString()});
+        if (peak < 0)
+            state.SkipWithError("the backup failed");
+    }
+    state.counters["office_MB"] = o.megabytes;
+    state.counters["archive_MB"] = double(QFileInfo(o.archive).size()) / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_VornickBackup)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_VornickRestore(benchmark::State& state)
+{
+    LargeOffice& o = LargeOffice::instance();
+    if (!QFileInfo::exists(o.archive))
+        runChild({"bench_vornick", "--backup", o.office.toStdString(), o.archive.toStdString()});
+    double peak = 0;
+    for (auto _ : state) {
+        peak = runChild({"bench_vornick", "--restore", o.archive.toStdString(), o.office.toStdString()});
+        if (peak < 0)
+            state.SkipWithError("the restore failed");
+    }
+    state.counters["office_MB"] = o.megabytes;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_VornickRestore)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The measured operation itself, in a process of its own.
+    if (argc == 4 && (std::strcmp(argv[1], "--backup") == 0 || std::strcmp(argv[1], "--restore") == 0)) {
+        try {
+            if (std::strcmp(argv[1], "--backup") == 0)
+                vornick::OfficeArchive::backup(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+            else
+                vornick::OfficeArchive::restore(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        } catch (const vornick::OfficeFileError& e) {
+            fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
