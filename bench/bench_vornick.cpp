@@ -14,16 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include <cstdio>
 
 using namespace tavrell;
 
@@ -69,22 +66,31 @@ struct LargeOffice {
     }
 };
 
-/// Runs this program again with `arguments`; its peak resident memory in MB,
-/// or -1 when it failed.
-double runChild(const std::vector<std::string>& arguments)
+/// Runs this program again with `arguments`; the peak resident memory the
+/// operation reported of its own process in MB, or -1 when it failed.
+double runChild(const QStringList& arguments)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    bool ok = false;
+    const double kilobytes = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? kilobytes / 1024.0 : -1;
+}
+
+/// The peak resident memory of this process in kB (VmHWM): after exec it is
+/// the operation's own, not the generator's that started it.
+long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
         return -1;
-    return double(usage.ru_maxrss) / 1024.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
 }
 
 void BM_VornickBackup(benchmark::State& state)
@@ -92,7 +98,7 @@ void BM_VornickBackup(benchmark::State& state)
     LargeOffice& o = LargeOffice::instance();
     double peak = 0;
     for (auto _ : state) {
-        peak = runChild({"bench_vornick", "--backup", o.office.toStdString(), o.archive.toStdString()});
+        peak = runChild({QStringLiteral("--backup"), o.office, o.archive});
         if (peak < 0)
             state.SkipWithError("the backup failed");
     }
@@ -106,10 +112,10 @@ void BM_VornickRestore(benchmark::State& state)
 {
     LargeOffice& o = LargeOffice::instance();
     if (!QFileInfo::exists(o.archive))
-        runChild({"bench_vornick", "--backup", o.office.toStdString(), o.archive.toStdString()});
+        runChild({QStringLiteral("--backup"), o.office, o.archive});
     double peak = 0;
     for (auto _ : state) {
-        peak = runChild({"bench_vornick", "--restore", o.archive.toStdString(), o.office.toStdString()});
+        peak = runChild({QStringLiteral("--restore"), o.archive, o.office});
         if (peak < 0)
             state.SkipWithError("the restore failed");
     }
@@ -134,6 +140,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "%s\n", e.what());
             return 1;
         }
+        printf("%ld\n", peakKilobytes());
         return 0;
     }
     benchmark::Initialize(&argc, argv);

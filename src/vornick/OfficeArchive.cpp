@@ -61,6 +61,9 @@ void snapshotOffice(const QString& officePath, const QString& snapshotPath, cons
     if (const QString error = target.open(fileUri(snapshotPath, QStringLiteral("mode=rw")), SQLITE_OPEN_READWRITE);
         !error.isEmpty())
         throw OfficeFileError(QStringLiteral("The copy of the database could not be made.\n\n%1").arg(error));
+    // The copy is a file of the private folder until the archive is made:
+    // it needs no journal and no flush of its own.
+    target.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
     sqlite3_backup* copy = sqlite3_backup_init(target.get(), "main", source.get(), "main");
     if (!copy)
         throw OfficeFileError(QStringLiteral("The copy of the database could not be made.\n\n%1").arg(target.errorText()));

@@ -85,6 +85,23 @@ std::optional<QString> SqliteConnection::firstValue(const char* sql, const QStri
     return text ? QString::fromUtf8(text) : QString();
 }
 
+QStringList SqliteConnection::values(const char* sql, const QString& what)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        throw OfficeFileError(what + QStringLiteral("\n\n") + errorText());
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(statement, sqlite3_finalize);
+    QStringList rows;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        rows << (text ? QString::fromUtf8(text) : QString());
+    }
+    if (rc != SQLITE_DONE)
+        throw OfficeFileError(what + QStringLiteral("\n\n") + errorText());
+    return rows;
+}
+
 QByteArray fileUri(const QString& path, const QString& query)
 {
     QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ public:
     /// The first column of the first row of `sql` as text; nullopt for no
     /// row. Throws OfficeFileError with `what` and the engine's text.
     std::optional<QString> firstValue(const char* sql, const QString& what);
+    /// The first column of every row of `sql` as text. Throws
+    /// OfficeFileError with `what` and the engine's text.
+    QStringList values(const char* sql, const QString& what);
 
 private:
     sqlite3* m_db = nullptr;

@@ -6,6 +6,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
 #include "vornick/OfficeArchive.h"
+#include "vornick/ui/frmConvert.h"
 #include "vornick/ui/frmVornick.h"
 
 #include <QApplication>
@@ -122,7 +123,7 @@ TEST_F(frmVornickTest, OpensOnTheOperationsTabWithTheRememberedSettings)
     EXPECT_TRUE(find<QCheckBox>("chkSpan")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("chkSpan")->isVisible());
     // The operations of later versions show, and do nothing.
-    for (const char* later : {"cmdCompress", "cmdEmpty", "cmdSQLStatement", "cmdSQLServer", "cmdUpgrade", "cmdSync",
+    for (const char* later : {"cmdEmpty", "cmdSQLStatement", "cmdSQLServer", "cmdUpgrade", "cmdSync",
                               "cmdViewLog", "cmdNewRemote", "cmdRemoveRemote", "cmdAddRemote"})
         EXPECT_FALSE(find<QPushButton>(later)->isEnabled()) << later;
 }
@@ -338,4 +339,28 @@ TEST_F(frmVornickTest, AServerOfficeIsNotArchivedHere)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().contains("on a database server")) << messages.texts().first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(archive));
+}
+
+TEST_F(frmVornickTest, CompressRepairCompactsTheOperationsTabsDatabase)
+{
+    // An empty field does nothing.
+    window->txtDB(1)->clear();
+    click("cmdCompress");
+    EXPECT_FALSE(window->busy());
+    EXPECT_EQ(messages.texts(), QStringList());
+
+    window->txtDB(1)->setText(office);
+    QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+    click("cmdCompress");
+    ASSERT_TRUE(window->busy());
+    EXPECT_FALSE(find<QPushButton>("cmdCompress")->isEnabled());
+    // The progress window tells what is done; the window stays usable.
+    ASSERT_NE(progressWindow(), nullptr);
+    EXPECT_TRUE(progressWindow()->isVisible());
+    EXPECT_TRUE(find<QPushButton>("cmdClose")->isEnabled());
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(progressWindow(), nullptr);
+    EXPECT_EQ(messages.texts(), QStringList({"Compression complete."}));
+    EXPECT_TRUE(find<QPushButton>("cmdCompress")->isEnabled());
+    EXPECT_EQ(countEntries(office), 20);
 }

@@ -4,7 +4,9 @@
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/ui/FileDialogs.h"
+#include "vornick/OfficeMaintenance.h"
 #include "vornick/VornickSettings.h"
+#include "vornick/ui/frmConvert.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -198,7 +200,11 @@ QWidget* frmVornick::makeOperationsTab()
 
     auto* operations = new QGroupBox;
     auto* grid = new QGridLayout(operations);
-    grid->addWidget(laterButton(QStringLiteral("cmdCompress"), QStringLiteral("Compress/Repair")), 0, 0, Qt::AlignTop);
+    m_cmdCompress = new QPushButton(QStringLiteral("Compress/Repair"));
+    m_cmdCompress->setObjectName(QStringLiteral("cmdCompress"));
+    m_cmdCompress->setAutoDefault(false);
+    connect(m_cmdCompress, &QPushButton::clicked, this, &frmVornick::CompressDatabase);
+    grid->addWidget(m_cmdCompress, 0, 0, Qt::AlignTop);
     grid->addWidget(wrappedLabel(QStringLiteral("Compressing and repairing a database can clean up errors and save "
                                                 "hard drive space.")),
                     0, 1);
@@ -388,12 +394,12 @@ void frmVornick::runAction()
         m_cmdBackup->setEnabled(true);
 }
 
-QString frmVornick::archivableOffice()
+QString frmVornick::officeFile(const QString& typedText)
 {
-    const QString typed = m_txtDB[0]->text().trimmed();
+    const QString typed = typedText.trimmed();
     if (looksLikeServerAddress(typed) || (typed.isEmpty() && rememberedServer(programSection()))) {
-        AppMsgBox(QStringLiteral("The office is on a database server. This program backs up and restores an office "
-                                 "database file only; back up a server office with the server's own tools."));
+        AppMsgBox(QStringLiteral("The office is on a database server. This program works on an office database file "
+                                 "only; back up and maintain a server office with the server's own tools."));
         return {};
     }
     if (typed.isEmpty()) {
@@ -405,7 +411,7 @@ QString frmVornick::archivableOffice()
 
 void frmVornick::Backup()
 {
-    const QString office = archivableOffice();
+    const QString office = officeFile(m_txtDB[0]->text());
     if (office.isEmpty())
         return;
     const QString archive = absoluteDatabasePath(m_txtZipPath->text().trimmed());
@@ -419,7 +425,7 @@ void frmVornick::Backup()
                      QStringLiteral("Overwrite?"))
                == vbNo)
         return;
-    startOperation([office, archive](const ArchiveProgress& progress) { OfficeArchive::backup(office, archive, progress); },
+    startOperation(m_cmdBackup, [office, archive](const ArchiveProgress& progress) { OfficeArchive::backup(office, archive, progress); },
                    [](const QString& error) {
                        if (error.isEmpty())
                            AppMsgBox(QStringLiteral("Backup completed successfully"));
@@ -430,7 +436,7 @@ void frmVornick::Backup()
 
 void frmVornick::Restore()
 {
-    const QString office = archivableOffice();
+    const QString office = officeFile(m_txtDB[0]->text());
     if (office.isEmpty())
         return;
     // The restore goes to the folder the Restore-mode field names, under the
@@ -472,7 +478,7 @@ void frmVornick::Restore()
                      vbYesNo | vbExclamation | vbDefaultButton2)
                != vbYes)
         return;
-    startOperation([archive, target](const ArchiveProgress& progress) { OfficeArchive::restore(archive, target, progress); },
+    startOperation(m_cmdBackup, [archive, target](const ArchiveProgress& progress) { OfficeArchive::restore(archive, target, progress); },
                    [](const QString& error) {
                        if (error.isEmpty())
                            AppMsgBox(QStringLiteral("Restoration completed successfully"), vbExclamation,
@@ -483,10 +489,35 @@ void frmVornick::Restore()
                    });
 }
 
-void frmVornick::startOperation(std::function<void(const ArchiveProgress&)> work,
+void frmVornick::CompressDatabase()
+{
+    // An empty field does nothing.
+    if (m_txtDB[1]->text().trimmed().isEmpty() || m_worker)
+        return;
+    const QString office = officeFile(m_txtDB[1]->text());
+    if (office.isEmpty())
+        return;
+    ShowProgressWindow(this);
+    SetProgressText(QStringLiteral("Compressing the database..."));
+    startOperation(
+        m_cmdCompress,
+        [this, office](const ArchiveProgress&) {
+            OfficeMaintenance::compact(office, [this](const QString& text) {
+                QMetaObject::invokeMethod(this, [text] { SetProgressText(text); }, Qt::QueuedConnection);
+            });
+        },
+        [](const QString& error) {
+            HideProgressWindow();
+            AppMsgBox(error.isEmpty() ? QStringLiteral("Compression complete.") : error);
+        });
+}
+
+void frmVornick::startOperation(QPushButton* button, std::function<void(const ArchiveProgress&)> work,
                                 std::function<void(const QString&)> done)
 {
     m_stop = false;
+    m_busyButton = button;
+    button->setEnabled(false);
     auto error = std::make_shared<QString>();
     m_worker = QThread::create([this, work = std::move(work), error] {
         const ArchiveProgress progress = [this](int percent) {
@@ -505,7 +536,7 @@ void frmVornick::startOperation(std::function<void(const ArchiveProgress&)> work
         m_worker->deleteLater();
         m_worker = nullptr;
         HourglassOff();
-        m_cmdBackup->setEnabled(true);
+        m_busyButton->setEnabled(true);
         done(*error);
         emit operationFinished();
     });
@@ -525,7 +556,8 @@ void frmVornick::stopOperation()
     delete m_worker;
     m_worker = nullptr;
     HourglassOff();
-    m_cmdBackup->setEnabled(true);
+    HideProgressWindow();
+    m_busyButton->setEnabled(true);
 }
 
 } // namespace tavrell::vornick

@@ -42,17 +42,19 @@ public:
     void Restore();
     /// Shows `FloodPercent` (0 to 100) on the progress bar of the tab.
     void SetProgressBar(int FloodPercent);
+    /// Compacts the database of the operations tab, with the progress window.
+    void CompressDatabase();
 
     /// The path fields of the tabs, by their index: 0 the database to back
     /// up, 4 the folder a restore goes to, 1 the database of the operations
     /// tab, 2 and 3 the old and new database of the upgrade, 5 the master
     /// database of the replicas.
     QLineEdit* txtDB(int index) const { return m_txtDB.value(index); }
-    /// Whether a backup or restore is running.
+    /// Whether an operation (backup, restore, compaction) is running.
     bool busy() const { return m_worker != nullptr; }
 
 signals:
-    /// A backup or restore has ended and its message was shown.
+    /// An operation has ended and its message was shown.
     void operationFinished();
 
 protected:
@@ -74,11 +76,13 @@ private:
     void browseDatabase(int index);
     void runAction();
     void upgradeKindChanged(bool sqlServer);
-    /// The office a backup or restore names; empty, after saying why, when it
-    /// names none this program can archive.
-    QString archivableOffice();
-    /// Runs `work` in its own thread; `done` is told the error text (empty on success).
-    void startOperation(std::function<void(const ArchiveProgress&)> work, std::function<void(const QString&)> done);
+    /// The office file `typed` names, made absolute; empty, after saying
+    /// why, when it names none (nothing typed, or an office on a server).
+    QString officeFile(const QString& typed);
+    /// Runs `work` in its own thread, with `button` disabled meanwhile;
+    /// `done` is told the error text (empty on success).
+    void startOperation(QPushButton* button, std::function<void(const ArchiveProgress&)> work,
+                        std::function<void(const QString&)> done);
     void stopOperation();
 
     QTabWidget* m_tabs = nullptr;
@@ -96,7 +100,9 @@ private:
     QLabel* m_label5 = nullptr;
     QLabel* m_label4 = nullptr;
     QTreeWidget* m_lstRemoteDBs = nullptr;
+    QPushButton* m_cmdCompress = nullptr;
     QThread* m_worker = nullptr;
+    QPushButton* m_busyButton = nullptr;
     std::atomic_bool m_stop{false};
     bool m_settingsWritten = false;
 };

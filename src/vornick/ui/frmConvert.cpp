@@ -1,0 +1,66 @@
+#include "vornick/ui/frmConvert.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QStyle>
+
+namespace tavrell::vornick {
+
+namespace {
+
+QPointer<frmConvert> g_progressWindow;
+
+} // namespace
+
+frmConvert::frmConvert(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmConvert"));
+    // No control box: the window goes when its operation ends.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QApplication::applicationName());
+    auto* icon = new QLabel;
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    m_lblDone = new QLabel;
+    m_lblDone->setObjectName(QStringLiteral("lblDone"));
+    m_lblDone->setMinimumWidth(320);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(icon);
+    layout->addWidget(m_lblDone, 1);
+}
+
+void frmConvert::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+void ShowProgressWindow(QWidget* owner)
+{
+    if (!g_progressWindow)
+        g_progressWindow = new frmConvert(owner);
+    g_progressWindow->show();
+    g_progressWindow->raise();
+}
+
+void SetProgressText(const QString& text)
+{
+    if (g_progressWindow)
+        g_progressWindow->lblDone()->setText(text);
+}
+
+void HideProgressWindow()
+{
+    if (!g_progressWindow)
+        return;
+    g_progressWindow->hide();
+    delete g_progressWindow.data();
+}
+
+frmConvert* progressWindow()
+{
+    return g_progressWindow.data();
+}
+
+} // namespace tavrell::vornick
