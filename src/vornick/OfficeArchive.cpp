@@ -122,7 +122,9 @@ void writeArchive(const QString& snapshotPath, const QString& zipPath, const QSt
         zip_source_free(source);
         fail(QStringLiteral("The database could not be added to the archive."));
     }
-    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
+    // The fastest level of deflate: an office of a gigabyte is archived in
+    // well under a minute, and database pages still shrink to about a third.
+    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0)
         fail(QStringLiteral("The database could not be added to the archive."));
     ZipProgress state{&progress, from, 100};
     zip_register_progress_callback_with_state(

@@ -123,7 +123,7 @@ TEST_F(frmVornickTest, OpensOnTheOperationsTabWithTheRememberedSettings)
     EXPECT_TRUE(find<QCheckBox>("chkSpan")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("chkSpan")->isVisible());
     // The operations of later versions show, and do nothing.
-    for (const char* later : {"cmdEmpty", "cmdSQLStatement", "cmdSQLServer", "cmdUpgrade", "cmdSync",
+    for (const char* later : {"cmdSQLStatement", "cmdSQLServer", "cmdUpgrade", "cmdSync",
                               "cmdViewLog", "cmdNewRemote", "cmdRemoveRemote", "cmdAddRemote"})
         EXPECT_FALSE(find<QPushButton>(later)->isEnabled()) << later;
 }
@@ -362,5 +362,44 @@ TEST_F(frmVornickTest, CompressRepairCompactsTheOperationsTabsDatabase)
     EXPECT_EQ(progressWindow(), nullptr);
     EXPECT_EQ(messages.texts(), QStringList({"Compression complete."}));
     EXPECT_TRUE(find<QPushButton>("cmdCompress")->isEnabled());
+    EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmVornickTest, EmptyDatabaseAsksWithCancelTheDefaultThenKeepsTheCodeLists)
+{
+    {
+        DBase db;
+        ASSERT_TRUE(db.DBInit(office));
+        db.Execute(QStringLiteral("INSERT INTO flags (UserID, ContactID) VALUES (?, ?)"), {1, 2});
+        db.CloseDB();
+    }
+    const auto flags = [&] {
+        DBase db;
+        EXPECT_TRUE(db.DBInit(office));
+        const int n = db.scalar(QStringLiteral("SELECT count(*) FROM flags")).toInt();
+        db.CloseDB();
+        return n;
+    };
+    const QString question = "Emptying the database will DELETE all data from the database.  This action cannot be "
+                             "undone.  Do you wish to continue?";
+    for (const int answer : {int(vbCancel), int(vbNo)}) {
+        messages.clear();
+        messages.answer(answer);
+        click("cmdEmpty");
+        EXPECT_FALSE(window->busy());
+        EXPECT_EQ(messages.texts(), QStringList({question}));
+        EXPECT_EQ(messages.styles().first() & vbDefaultButton3, vbDefaultButton3);
+        EXPECT_EQ(flags(), 1) << answer;
+    }
+
+    messages.clear();
+    QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+    click("cmdEmpty");
+    ASSERT_TRUE(window->busy());
+    EXPECT_NE(progressWindow(), nullptr);
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(progressWindow(), nullptr);
+    EXPECT_EQ(messages.texts(), QStringList({question, "Finished.  Database is empty."}));
+    EXPECT_EQ(flags(), 0);
     EXPECT_EQ(countEntries(office), 20);
 }

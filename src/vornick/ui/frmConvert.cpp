@@ -1,10 +1,13 @@
 #include "vornick/ui/frmConvert.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QStyle>
 
 namespace tavrell::vornick {
@@ -26,9 +29,16 @@ frmConvert::frmConvert(QWidget* parent) : QDialog(parent)
     m_lblDone = new QLabel;
     m_lblDone->setObjectName(QStringLiteral("lblDone"));
     m_lblDone->setMinimumWidth(320);
+    m_bar = new QProgressBar;
+    m_bar->setObjectName(QStringLiteral("progress"));
+    m_bar->setRange(0, 100);
+    m_bar->setVisible(false);
+    auto* text = new QVBoxLayout;
+    text->addWidget(m_lblDone);
+    text->addWidget(m_bar);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(icon);
-    layout->addWidget(m_lblDone, 1);
+    layout->addLayout(text, 1);
 }
 
 void frmConvert::closeEvent(QCloseEvent* event)
@@ -48,6 +58,14 @@ void SetProgressText(const QString& text)
 {
     if (g_progressWindow)
         g_progressWindow->lblDone()->setText(text);
+}
+
+void SetProgressValue(int percent)
+{
+    if (!g_progressWindow)
+        return;
+    g_progressWindow->bar()->setVisible(true);
+    g_progressWindow->bar()->setValue(std::clamp(percent, 0, 100));
 }
 
 void HideProgressWindow()

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QProgressBar;
 class QWidget;
 
 namespace tavrell::vornick {
@@ -16,6 +17,8 @@ class frmConvert : public QDialog {
 public:
     explicit frmConvert(QWidget* parent = nullptr);
     QLabel* lblDone() const { return m_lblDone; }
+    /// The bar of an operation that counts its steps; hidden until used.
+    QProgressBar* bar() const { return m_bar; }
 
 protected:
     /// Only HideProgressWindow closes it: the operation it tells of goes on.
@@ -24,6 +27,7 @@ protected:
 
 private:
     QLabel* m_lblDone = nullptr;
+    QProgressBar* m_bar = nullptr;
 };
 
 /// Makes the progress window if needed and shows it over `owner` without
@@ -31,6 +35,8 @@ private:
 void ShowProgressWindow(QWidget* owner = nullptr);
 /// Sets the progress window's text; nothing when it is not shown.
 void SetProgressText(const QString& text);
+/// Shows `percent` (0 to 100) on the progress window's bar.
+void SetProgressValue(int percent);
 /// Hides the progress window and destroys it.
 void HideProgressWindow();
 /// The progress window while it is shown, else null.

@@ -1,9 +1,11 @@
 #include "vornick/ui/frmVornick.h"
 
 #include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
 #include "foundation/ui/FileDialogs.h"
+#include "vornick/OfficeEmptying.h"
 #include "vornick/OfficeMaintenance.h"
 #include "vornick/VornickSettings.h"
 #include "vornick/ui/frmConvert.h"
@@ -208,7 +210,11 @@ QWidget* frmVornick::makeOperationsTab()
     grid->addWidget(wrappedLabel(QStringLiteral("Compressing and repairing a database can clean up errors and save "
                                                 "hard drive space.")),
                     0, 1);
-    grid->addWidget(laterButton(QStringLiteral("cmdEmpty"), QStringLiteral("Empty Database")), 1, 0, Qt::AlignTop);
+    m_cmdEmpty = new QPushButton(QStringLiteral("Empty Database"));
+    m_cmdEmpty->setObjectName(QStringLiteral("cmdEmpty"));
+    m_cmdEmpty->setAutoDefault(false);
+    connect(m_cmdEmpty, &QPushButton::clicked, this, &frmVornick::ClearData);
+    grid->addWidget(m_cmdEmpty, 1, 0, Qt::AlignTop);
     grid->addWidget(wrappedLabel(QStringLiteral("For new users, emptying the database will clear out any sample data "
                                                 "and data you entered in your product evaluation.  CAUTION:  This "
                                                 "will DELETE all data from the database.")),
@@ -509,6 +515,55 @@ void frmVornick::CompressDatabase()
         [](const QString& error) {
             HideProgressWindow();
             AppMsgBox(error.isEmpty() ? QStringLiteral("Compression complete.") : error);
+        });
+}
+
+void frmVornick::ClearData()
+{
+    if (m_worker)
+        return;
+    if (AppMsgBox(QStringLiteral("Emptying the database will DELETE all data from the database.  This action cannot be "
+                                 "undone.  Do you wish to continue?"),
+                  vbYesNoCancel | vbDefaultButton3)
+        != vbYes)
+        return;
+    const QString office = officeFile(m_txtDB[1]->text());
+    if (office.isEmpty())
+        return;
+    ShowProgressWindow(this);
+    SetProgressText(QStringLiteral("Emptying the database..."));
+    auto missing = std::make_shared<QStringList>();
+    startOperation(
+        m_cmdEmpty,
+        [this, office, missing](const ArchiveProgress&) {
+            // A connection of this thread, closed before it ends.
+            DBase db;
+            QString error;
+            if (!db.openOffice(ConnectionSettings::sqlite(office), &error))
+                throw OfficeFileError(error);
+            try {
+                *missing = OfficeEmptying::empty(db, [this](int done, int total) {
+                    QMetaObject::invokeMethod(
+                        this, [done, total] { SetProgressValue(total > 0 ? done * 100 / total : 100); },
+                        Qt::QueuedConnection);
+                }).missing;
+            } catch (const DbError& e) {
+                db.CloseDB();
+                throw OfficeFileError(e.text() + QStringLiteral("\n\nNothing was deleted."));
+            }
+            db.CloseDB();
+        },
+        [missing](const QString& error) {
+            HideProgressWindow();
+            if (!error.isEmpty()) {
+                AppMsgBox(error);
+                return;
+            }
+            QString text = QStringLiteral("Finished.  Database is empty.");
+            if (!missing->isEmpty())
+                text += QStringLiteral("\n\nThis database has no table %1; it was skipped.")
+                            .arg(missing->join(QStringLiteral(", ")));
+            AppMsgBox(text);
         });
 }
 

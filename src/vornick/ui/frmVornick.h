@@ -44,6 +44,9 @@ public:
     void SetProgressBar(int FloodPercent);
     /// Compacts the database of the operations tab, with the progress window.
     void CompressDatabase();
+    /// Empties the database of the operations tab of its business data,
+    /// after asking (Cancel the default).
+    void ClearData();
 
     /// The path fields of the tabs, by their index: 0 the database to back
     /// up, 4 the folder a restore goes to, 1 the database of the operations
@@ -101,6 +104,7 @@ private:
     QLabel* m_label4 = nullptr;
     QTreeWidget* m_lstRemoteDBs = nullptr;
     QPushButton* m_cmdCompress = nullptr;
+    QPushButton* m_cmdEmpty = nullptr;
     QThread* m_worker = nullptr;
     QPushButton* m_busyButton = nullptr;
     std::atomic_bool m_stop{false};
