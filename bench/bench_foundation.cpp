@@ -347,5 +347,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bench::dropSharedOffices<TradesOffice>();
+    bench::dropSharedOffices<NarrowOffice>();
     return 0;
 }

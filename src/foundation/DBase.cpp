@@ -537,6 +537,21 @@ void DBase::readRows(const QString& sql, const QVariantList& params, const std::
         throw failure(error, sql);
 }
 
+void DBase::readAllRows(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& read)
+{
+    // The driver reads a kept statement's whole result before handing over
+    // the first row; a statement of its own streams row by row, which for a
+    // read of a million rows overlaps the server's sending with our reading.
+    if (engine() != Engine::PostgreSQL || !params.isEmpty())
+        return readRows(sql, params, read);
+    QSqlQuery q = run(sql, params, true);
+    read(q);
+    const QSqlError error = q.lastError();
+    q.finish();
+    if (error.type() != QSqlError::NoError)
+        throw failure(error, sql);
+}
+
 bool DBase::readStoredRows(const QString& sql, const QVariantList& params, StoredRowSink& sink)
 {
     if (m_connectionLost)

@@ -227,6 +227,11 @@ public:
     /// driver object per value, where the engine allows it (SQLite); false,
     /// with nothing read, where it does not, and the caller uses readRows.
     bool readStoredRows(const QString& sql, const QVariantList& params, StoredRowSink& sink);
+    /// readRows for a read of every row that `read` takes in one pass and
+    /// without running any other statement meanwhile: on PostgreSQL a read
+    /// without values streams its rows as the server sends them, where a
+    /// kept statement would have the whole result arrive before the first row.
+    void readAllRows(const QString& sql, const QVariantList& params, const std::function<void(QSqlQuery&)>& read);
 
 private:
     /// A prepared statement kept for reuse (action statements and scalars are

@@ -170,26 +170,48 @@ public:
         std::vector<QString> pool{QStringLiteral("")};  // index 0: the empty text
         QHash<QString, qint32> seen;           // short texts met so far, shared rather than held once per row
         QHash<QByteArray, qint32> seenUtf8;    // the same, by their stored bytes
+        qint64 repeats = 0;                    // texts found among those met before
+        bool sharing = true;
     };
+
+    static constexpr qsizetype MaxShared = 64;      // characters; longer texts take their own entry
+    static constexpr qsizetype MaxDistinct = 4096;  // shared texts a column keeps track of
 
     // Codes, symbols, names and types repeat from row to row: one copy of
     // each serves them all. Long texts, and the distinct texts past a few
-    // thousand, take their own entry.
+    // thousand, take their own entry; a column whose first few thousand
+    // texts mostly differ (a name of its own per row) stops looking, which
+    // would cost it a lookup or two per row for nothing.
     static qint32 intern(Column& c, QString text)
     {
-        constexpr qsizetype MaxShared = 64;
-        constexpr qsizetype MaxDistinct = 4096;
         if (text.isEmpty())
             return 0;
-        const bool share = text.size() <= MaxShared;
-        if (share)
-            if (auto it = c.seen.constFind(text); it != c.seen.constEnd())
+        const bool share = c.sharing && text.size() <= MaxShared;
+        if (share) {
+            if (auto it = c.seen.constFind(text); it != c.seen.constEnd()) {
+                ++c.repeats;
                 return *it;
+            }
+        }
         const auto at = static_cast<qint32>(c.pool.size());
-        if (share && c.seen.size() < MaxDistinct)
+        if (share && c.seen.size() < MaxDistinct) {
             c.seen.insert(text, at);
+            noteDistinct(c, c.seen.size());
+        }
         c.pool.push_back(std::move(text));
         return at;
+    }
+
+    static void noteDistinct(Column& c, qsizetype distinct)
+    {
+        if (distinct != MaxDistinct)
+            return;
+        // Full: keep looking only where texts came back more often than not.
+        c.sharing = c.repeats >= distinct;
+        if (!c.sharing) {
+            c.seen.clear();
+            c.seenUtf8.clear();
+        }
     }
 
     explicit RowCache(const QList<FieldInfo>& fields)
@@ -336,16 +358,21 @@ private:
     // only a text not seen before costs.
     static qint32 internUtf8(Column& c, const char* bytes, int size)
     {
-        constexpr int MaxShared = 64;  // characters; a UTF-8 text of this many bytes has no more
         if (size == 0)
             return 0;
-        if (size <= MaxShared) {
-            if (auto it = c.seenUtf8.constFind(QByteArray::fromRawData(bytes, size)); it != c.seenUtf8.constEnd())
+        const bool share = c.sharing && size <= MaxShared;  // a UTF-8 text of this many bytes has no more characters
+        if (share) {
+            if (auto it = c.seenUtf8.constFind(QByteArray::fromRawData(bytes, size)); it != c.seenUtf8.constEnd()) {
+                ++c.repeats;
                 return *it;
+            }
         }
-        const qint32 at = intern(c, QString::fromUtf8(bytes, size));
-        if (size <= MaxShared && at != 0 && c.seenUtf8.size() < 4096 && c.seen.contains(c.pool[size_t(at)]))
+        const auto at = static_cast<qint32>(c.pool.size());
+        c.pool.push_back(QString::fromUtf8(bytes, size));
+        if (share && c.seenUtf8.size() < MaxDistinct) {
             c.seenUtf8.insert(QByteArray(bytes, size), at);
+            noteDistinct(c, c.seenUtf8.size());
+        }
         return at;
     }
 
@@ -613,7 +640,7 @@ void RecSet::open()
         m_cache->finish();
         m_fetched = sink.rows;
     } else {
-        m_db.readRows(m_sql, m_params, [this](QSqlQuery& q) {
+        m_db.readAllRows(m_sql, m_params, [this](QSqlQuery& q) {
             const QSqlRecord record = q.record();
             QStringList names;
             for (int i = 0; i < record.count(); ++i)

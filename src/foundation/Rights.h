@@ -37,6 +37,13 @@ public:
     bool RightDefined(int index) const { return inRange(index) && m_defined[index]; }
     /// The name of level 1..10.
     QString LevelNames(int level) const { return level >= 1 && level <= 10 ? m_levelNames[level - 1] : QString(); }
+    /// Renames level 1..10 here, after the administration saved its new name;
+    /// the rights stay as loaded.
+    void setLevelName(int level, const QString& name)
+    {
+        if (level >= 1 && level <= 10)
+            m_levelNames[level - 1] = name;
+    }
     const QString& LevelRights() const { return m_levelRights; }
 
     /// "You do not have the proper access for requested operation (<name>)."

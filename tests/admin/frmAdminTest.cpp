@@ -1,4 +1,7 @@
+#include "admin/ui/AccessLevelsTab.h"
+#include "admin/ui/UserFieldsTab.h"
 #include "admin/ui/frmAdmin.h"
+#include "admin/ui/frmDeleteEmployee.h"
 #include "admin/ui/frmEmployee.h"
 #include "AdminTestData.h"
 #include "foundation/ui/LogonDialog.h"
@@ -9,6 +12,8 @@
 #include "support/WidgetFixture.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -207,12 +212,16 @@ TEST_P(frmAdminTest, OneSortToggleServesEveryList)
         {"another list: ascending", frmAdmin::Equipment, 0, {"Projector"}},
         {"back, access level: descending by text", frmAdmin::Employees, 2, {"Cleo Cole", "Bob Brown", "Ann Adams"}},
         {"access level: ascending by text", frmAdmin::Employees, 2, {"Ann Adams", "Bob Brown", "Cleo Cole"}},
+        {"the user fields: descending", frmAdmin::UserFields, 0, {"udf9", "udf8", "udf7"}},
+        {"back on the employees: ascending", frmAdmin::Employees, 0, {"Ann Adams", "Bob Brown", "Cleo Cole"}},
     };
     for (const Click& c : clicks) {
         showTab(c.tab);
-        QTreeWidget* list = c.tab == frmAdmin::Employees ? window->lstEmployees : window->lstEquipment;
+        QTreeWidget* list = c.tab == frmAdmin::Employees   ? window->lstEmployees
+                            : c.tab == frmAdmin::Equipment ? window->lstEquipment
+                                                           : window->userFields->lstUDF;
         clickHeader(list, c.column);
-        EXPECT_EQ(column(list, 0), c.expected) << c.name;
+        EXPECT_EQ(column(list, 0).mid(0, 3), c.expected) << c.name;
     }
 }
 
@@ -351,12 +360,173 @@ TEST_P(frmAdminTest, TheMenusAreThoseOfTheAdministration)
     for (QAction* a : window->mnActions->actions())
         if (!a->isSeparator())
             actions << a->text();
-    EXPECT_EQ(actions, (QStringList{"&New...", "&Edit...", "&Log User Off"}));
+    EXPECT_EQ(actions, (QStringList{"&New...", "&Edit...", "&Delete", "&Log User Off"}));
     EXPECT_EQ(window->mnHelpTopics->text(), "&Help Topics");
     EXPECT_EQ(window->mnAbout->text(), "&About...");
-    EXPECT_FALSE(window->tabAdmin->isTabEnabled(frmAdmin::AccessLevels)) << "no editor of the levels yet";
-    EXPECT_FALSE(window->tabAdmin->isTabEnabled(frmAdmin::UserFields));
+    EXPECT_TRUE(window->tabAdmin->isTabEnabled(frmAdmin::AccessLevels));
+    EXPECT_TRUE(window->tabAdmin->isTabEnabled(frmAdmin::UserFields));
 
     window->mnExit->trigger();
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_P(frmAdminTest, TheCommandsFollowTheTab)
+{
+    startAsAnn();
+    struct Case {
+        const char* name;
+        int tab;
+        bool listCommands;
+        bool save;
+    } const cases[] = {
+        {"Employees", frmAdmin::Employees, true, false},
+        {"Access Levels", frmAdmin::AccessLevels, false, true},
+        {"User Fields", frmAdmin::UserFields, false, false},
+        {"Equipment", frmAdmin::Equipment, true, false},
+    };
+    for (const Case& c : cases) {
+        showTab(c.tab);
+        for (QWidget* w : {static_cast<QWidget*>(window->cmdNew), static_cast<QWidget*>(window->cmdEdit),
+                           static_cast<QWidget*>(window->cmdDelete)})
+            EXPECT_EQ(w->isVisible(), c.listCommands) << c.name << " " << w->objectName().toStdString();
+        EXPECT_EQ(window->mnActions->menuAction()->isVisible(), c.listCommands) << c.name;
+        EXPECT_EQ(window->cmdSave->isVisible(), c.save) << c.name;
+    }
+    EXPECT_EQ(window->cmdSave->text(), "&Save Changes");
+    // The tabs were filled on their first visit.
+    EXPECT_EQ(window->accessLevels->cmbLevel->count(), 10);
+    EXPECT_EQ(window->userFields->cmbUDF->count(), 5);
+    EXPECT_EQ(window->userFields->lstUDF->topLevelItemCount(), 20);
+}
+
+TEST_P(frmAdminTest, TheAdministratorCannotDeleteHimself)
+{
+    startAsAnn();
+    window->lstEmployees->setCurrentItem(window->lstEmployees->findItems("Ann Adams", Qt::MatchExactly).value(0));
+    QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), QStringList{"You cannot delete yourself from the employees list.  Logon as a different "
+                                            "administrator to remove yourself."});
+    EXPECT_EQ(window->lstEmployees->topLevelItemCount(), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM users WHERE id = ?", {ann}), 1);
+}
+
+TEST_P(frmAdminTest, DeletingAnEmployeeRemovesHisEntryAfterTheDialog)
+{
+    startAsAnn();
+    struct Case {
+        const char* name;
+        bool confirm;
+        int employees;
+    } const cases[] = {{"cancelled", false, 3}, {"deleted", true, 2}};
+    for (const Case& c : cases) {
+        window->lstEmployees->setCurrentItem(window->lstEmployees->findItems("Bob Brown", Qt::MatchExactly).value(0));
+        QStringList offered;
+        whenModal<frmDeleteEmployee>([&](frmDeleteEmployee* d) {
+            for (int i = 0; i < d->cmbEmployee->count(); ++i)
+                offered << d->cmbEmployee->itemText(i);
+            if (!c.confirm) {
+                QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+                return;
+            }
+            messages.answer(vbYes);
+            QTest::mouseClick(d->optAll, Qt::LeftButton);
+            QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+        });
+        window->mnDelete->trigger();
+        EXPECT_EQ(offered, (QStringList{"Ann Adams", "Cleo Cole"})) << c.name;
+        EXPECT_EQ(column(window->lstEmployees, 0).size(), c.employees) << c.name;
+        EXPECT_EQ(count("SELECT count(*) FROM users WHERE id = ?", {bob}), c.confirm ? 0 : 1) << c.name;
+        EXPECT_NE(window->lstEmployees->currentItem(), nullptr) << c.name << ": a row stays selected";
+    }
+    EXPECT_FALSE(column(window->lstEmployees, 0).contains("Bob Brown"));
+}
+
+TEST_P(frmAdminTest, AWorkgroupOrEquipmentIsDeletedAfterItsQuestion)
+{
+    startAsAnn();
+    db().Execute("INSERT INTO reminder (userid, theText) VALUES (?, 'meeting')", {desk});
+    db().Execute("INSERT INTO reminder (userid, theText) VALUES (?, 'booked')", {projector});
+    struct Case {
+        const char* name;
+        int tab;
+        QTreeWidget* list;
+        int id;
+        int answer;
+        QString question;
+    } const cases[] = {
+        {"workgroup, No", frmAdmin::WorkGroups, window->lstWorkGroups, desk, vbNo,
+         "Are you sure you want to delete this workgroup and any planner items associated with it?"},
+        {"workgroup, Yes", frmAdmin::WorkGroups, window->lstWorkGroups, desk, vbYes,
+         "Are you sure you want to delete this workgroup and any planner items associated with it?"},
+        {"equipment, Yes", frmAdmin::Equipment, window->lstEquipment, projector, vbYes,
+         "Are you sure you want to delete this equipment and any planner items associated with it?"},
+    };
+    for (const Case& c : cases) {
+        showTab(c.tab);
+        messages.clear();
+        messages.answer(c.answer);
+        QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+        EXPECT_EQ(messages.texts(), QStringList{c.question}) << c.name;
+        EXPECT_EQ(messages.styles().value(0), int(vbYesNo | vbDefaultButton2)) << c.name << ": No is the default";
+        const bool deleted = c.answer == vbYes;
+        EXPECT_EQ(c.list->topLevelItemCount(), deleted ? 0 : 1) << c.name;
+        EXPECT_EQ(count("SELECT count(*) FROM users WHERE id = ?", {c.id}), deleted ? 0 : 1) << c.name;
+        EXPECT_EQ(count("SELECT count(*) FROM reminder WHERE userid = ?", {c.id}), deleted ? 0 : 1) << c.name;
+        // The last entry gone, Edit and Delete have nothing to act on.
+        EXPECT_EQ(window->cmdDelete->isEnabled(), !deleted) << c.name;
+        EXPECT_EQ(window->mnDelete->isEnabled(), !deleted) << c.name;
+        EXPECT_EQ(window->cmdEdit->isEnabled(), !deleted) << c.name;
+    }
+}
+
+TEST_P(frmAdminTest, ClosingWithAccessLevelChangesAsksToSaveThem)
+{
+    struct Case {
+        const char* name;
+        bool change;
+        int answer;
+        QStringList asked;
+        QString stored;
+    } const cases[] = {
+        {"no change", false, vbYes, {}, "Level 2"},
+        {"No", true, vbNo, {"Save access level changes?"}, "Level 2"},
+        {"Yes", true, vbYes, {"Save access level changes?"}, "Seniors"},
+    };
+    for (const Case& c : cases) {
+        db().Execute("UPDATE sysinfo SET level2name = 'Level 2'");
+        messages.clear();
+        session = Session();
+        startAsAnn();
+        showTab(frmAdmin::AccessLevels);
+        window->accessLevels->cmbLevel->setCurrentIndex(1);
+        if (c.change) {
+            window->accessLevels->txtAccessLevel->setFocus();
+            window->accessLevels->txtAccessLevel->selectAll();
+            QTest::keyClicks(window->accessLevels->txtAccessLevel, "Seniors");
+        }
+        // Another tab neither asks nor saves.
+        showTab(frmAdmin::Employees);
+        EXPECT_TRUE(messages.texts().isEmpty()) << c.name;
+        if (!c.asked.isEmpty())
+            messages.answer(c.answer);
+        window->mnExit->trigger();
+        EXPECT_EQ(messages.texts(), c.asked) << c.name;
+        EXPECT_FALSE(window->isVisible()) << c.name;
+        EXPECT_EQ(db().scalar("SELECT level2name FROM sysinfo").toString(), c.stored) << c.name;
+    }
+}
+
+TEST_P(frmAdminTest, SaveChangesWritesTheLevelShowing)
+{
+    startAsAnn();
+    showTab(frmAdmin::AccessLevels);
+    window->accessLevels->cmbLevel->setCurrentIndex(6);
+    window->accessLevels->txtAccessLevel->setFocus();
+    window->accessLevels->txtAccessLevel->selectAll();
+    QTest::keyClicks(window->accessLevels->txtAccessLevel, "Interns");
+    QTest::mouseClick(window->cmdSave, Qt::LeftButton);
+    EXPECT_EQ(db().scalar("SELECT level7name FROM sysinfo").toString(), "Interns");
+    EXPECT_FALSE(window->accessLevels->changesPending());
+    window->close();
+    EXPECT_TRUE(messages.texts().isEmpty()) << "nothing left to ask";
 }

@@ -147,6 +147,36 @@ TEST_P(RecSetTest, LongRunsOfOneValueReadBackRowByRow)
     EXPECT_FALSE(rs->ColsWithNull("name").toString().isNull()) << "a stored empty text is not Null";
 }
 
+// Texts past the few thousand a column shares: a column of a text of its
+// own per row (which stops sharing) whose later rows repeat the first ones,
+// and a column of codes that keep coming back, then more distinct ones than
+// it tracks, with long texts among them; every row reads back its own texts.
+TEST_P(RecSetTest, TextsPastTheSharedFewThousandReadBackRowByRow)
+{
+    constexpr int Rows = 9000;
+    auto nameOf = [](int i) { return QStringLiteral("Name %1 \u00e9").arg(i < 6000 ? i : i - 6000); };
+    auto notesOf = [](int i) {
+        if (i % 7 == 0)
+            return QString(100, QLatin1Char('x')) + QString::number(i);
+        return i < 5000 ? QStringLiteral("C%1").arg(i % 50) : QStringLiteral("D%1").arg(i);
+    };
+    QList<QVariantList> rows;
+    rows.reserve(Rows);
+    for (int i = 0; i < Rows; ++i)
+        rows.append({nameOf(i), i, notesOf(i)});
+    db().bulkInsert("probe", {"name", "qty", "notes"}, rows);
+
+    auto rs = db().OpenRecordset("SELECT name, qty, notes FROM probe ORDER BY id");
+    int row = 0;
+    for (; !rs->eof(); rs->MoveNext(), ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(rs->Cols("qty").toInt(), row);
+        ASSERT_EQ(rs->Cols("name").toString(), nameOf(row));
+        ASSERT_EQ(rs->Cols("notes").toString(), notesOf(row));
+    }
+    EXPECT_EQ(row, Rows);
+}
+
 TEST_P(RecSetTest, UnknownColumnRaisesButColsNoErrGivesNull)
 {
     addProbe("a", 1);

@@ -1,7 +1,11 @@
 #include "admin/ui/frmAdmin.h"
 
 #include "admin/AdminSession.h"
+#include "admin/UserDeletes.h"
 #include "admin/UserRows.h"
+#include "admin/ui/AccessLevelsTab.h"
+#include "admin/ui/UserFieldsTab.h"
+#include "admin/ui/frmDeleteEmployee.h"
 #include "admin/ui/frmEmployee.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
@@ -11,6 +15,7 @@
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/frmAbout.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -89,13 +94,10 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
     tabAdmin->addTab(lstEmployees, s->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral(" Employees"));
     tabAdmin->addTab(lstWorkGroups, s->standardIcon(QStyle::SP_DirIcon), QStringLiteral("Scheduling Workgroups"));
     tabAdmin->addTab(lstEquipment, s->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("Equipment"));
-    // The access levels and the classes of the user fields are edited on
-    // these two tabs once their editors exist; until then they offer nothing.
-    tabAdmin->addTab(new QWidget(tabAdmin), s->standardIcon(QStyle::SP_FileDialogDetailedView),
-                     QStringLiteral(" Access Levels"));
-    tabAdmin->addTab(new QWidget(tabAdmin), s->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("User Fields"));
-    tabAdmin->setTabEnabled(AccessLevels, false);
-    tabAdmin->setTabEnabled(UserFields, false);
+    accessLevels = new AccessLevelsTab(db, session, tabAdmin);
+    userFields = new UserFieldsTab(db, tabAdmin);
+    tabAdmin->addTab(accessLevels, s->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral(" Access Levels"));
+    tabAdmin->addTab(userFields, s->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("User Fields"));
 
     // Pictures with a word: a new user knows at once which does what.
     cmdNew = new QPushButton(s->standardIcon(QStyle::SP_FileIcon), QStringLiteral("New"), central);
@@ -106,10 +108,18 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
     cmdEdit->setObjectName(QStringLiteral("cmdEdit"));
     cmdEdit->setToolTip(QStringLiteral("Edit"));
     cmdEdit->setAccessibleName(QStringLiteral("Edit"));
+    cmdDelete = new QPushButton(s->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Delete"), central);
+    cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
+    cmdDelete->setToolTip(QStringLiteral("Delete"));
+    cmdDelete->setAccessibleName(QStringLiteral("Delete"));
+    cmdSave = new QPushButton(QStringLiteral("&Save Changes"), central);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdNew);
     buttons->addWidget(cmdEdit);
+    buttons->addWidget(cmdDelete);
     buttons->addStretch(1);
+    buttons->addWidget(cmdSave);
     auto* layout = new QVBoxLayout(central);
     layout->addWidget(tabAdmin, 1);
     layout->addLayout(buttons);
@@ -123,6 +133,7 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
     mnActions->setObjectName(QStringLiteral("mnActions"));
     mnNew = mnActions->addAction(QStringLiteral("&New..."));
     mnEdit = mnActions->addAction(QStringLiteral("&Edit..."));
+    mnDelete = mnActions->addAction(QStringLiteral("&Delete"));
     mnActions->addSeparator();
     mnLogOff = mnActions->addAction(QStringLiteral("&Log User Off"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -136,6 +147,9 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
     connect(mnNew, &QAction::triggered, this, reported(&frmAdmin::newRow));
     connect(cmdEdit, &QPushButton::clicked, this, reported(&frmAdmin::editRow));
     connect(mnEdit, &QAction::triggered, this, reported(&frmAdmin::editRow));
+    connect(cmdDelete, &QPushButton::clicked, this, reported(&frmAdmin::deleteRow));
+    connect(mnDelete, &QAction::triggered, this, reported(&frmAdmin::deleteRow));
+    connect(cmdSave, &QPushButton::clicked, this, reported(&frmAdmin::SaveAccesslevel));
     connect(mnLogOff, &QAction::triggered, this, reported(&frmAdmin::logUserOff));
     connect(mnClearRTS, &QAction::triggered, this, reported(&frmAdmin::clearRTS));
     connect(mnExit, &QAction::triggered, this, &QWidget::close);
@@ -148,6 +162,8 @@ frmAdmin::frmAdmin(DBase& db, Session& session, QWidget* parent) : QMainWindow(p
         connect(l, &QTreeWidget::itemDoubleClicked, this, reported(&frmAdmin::editRow));
         connect(l->header(), &QHeaderView::sectionClicked, this, [this, l](int column) { sortList(l, column); });
     }
+    connect(userFields->lstUDF->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { sortList(userFields->lstUDF, column); });
     connect(lstEmployees, &QTreeWidget::currentItemChanged, this, &frmAdmin::updateCommands);
 
     // The window's client area is 8940 by 5340 twips, wide enough for
@@ -222,6 +238,10 @@ void frmAdmin::tabChanged(int index)
     if (!m_tabLoaded[index]) {
         if (const auto kind = shownKind())
             LoadUserlist(*kind);
+        else if (index == AccessLevels)
+            accessLevels->fill();
+        else if (index == UserFields)
+            userFields->fill();
         m_tabLoaded[index] = true;
     }
     updateCommands();
@@ -230,12 +250,15 @@ void frmAdmin::tabChanged(int index)
 void frmAdmin::updateCommands()
 {
     const std::optional<UserKind> kind = shownKind();
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdNew, cmdEdit})
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdNew, cmdEdit, cmdDelete})
         w->setVisible(kind.has_value());
+    cmdSave->setVisible(tabAdmin->currentIndex() == AccessLevels);
     mnActions->menuAction()->setVisible(kind.has_value());
     const bool rows = kind && list(*kind)->topLevelItemCount() > 0;
-    cmdEdit->setEnabled(rows);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdEdit, cmdDelete})
+        w->setEnabled(rows);
     mnEdit->setEnabled(rows);
+    mnDelete->setEnabled(rows);
     mnNew->setEnabled(kind.has_value());
     cmdNew->setEnabled(kind.has_value());
     mnLogOff->setEnabled(kind && lstEmployees->currentItem() != nullptr);
@@ -349,6 +372,86 @@ void frmAdmin::editRow()
     HourglassOff();
     if (!dialog.bCanceled || dialog.rowGone())
         LoadUserlist(*kind);
+}
+
+void frmAdmin::deleteRow()
+{
+    const std::optional<UserKind> kind = shownKind();
+    if (!kind)
+        return;
+    QTreeWidgetItem* item = list(*kind)->currentItem();
+    if (!item)
+        return;
+    if (*kind == UserKind::Employee)
+        deleteEmployee(item);
+    else
+        deleteScheduleRow(*kind, item);
+}
+
+void frmAdmin::deleteEmployee(QTreeWidgetItem* item)
+{
+    const int id = itemId(item);
+    if (id == m_session.userId()) {
+        AppMsgBox(QStringLiteral("You cannot delete yourself from the employees list.  Logon as a different "
+                                 "administrator to remove yourself."),
+                  vbOKOnly);
+        return;
+    }
+    QList<frmDeleteEmployee::Entry> employees;
+    for (int row = 0; row < lstEmployees->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* e = lstEmployees->topLevelItem(row);
+        employees.append({e->text(0), itemId(e)});
+    }
+    frmDeleteEmployee dialog(m_db, m_session.userId(), this);
+    dialog.load(id, employees);
+    dialog.exec();
+    if (!dialog.bCanceled)
+        removeItem(lstEmployees, item);
+}
+
+void frmAdmin::deleteScheduleRow(UserKind kind, QTreeWidgetItem* item)
+{
+    const QString question =
+        kind == UserKind::Workgroup
+            ? QStringLiteral("Are you sure you want to delete this workgroup and any planner items associated with it?")
+            : QStringLiteral("Are you sure you want to delete this equipment and any planner items associated with it?");
+    if (AppMsgBox(question, vbYesNo | vbDefaultButton2) != vbYes)
+        return;
+    DeleteOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = DeleteScheduleRow(m_db, itemId(item), int(kind));
+    }
+    if (outcome == DeleteOutcome::Gone)
+        AppMsgBox(QStringLiteral("%1 has been deleted by another user.").arg(item->text(0)));
+    removeItem(list(kind), item);
+}
+
+void frmAdmin::removeItem(QTreeWidget* l, QTreeWidgetItem* item)
+{
+    const int row = l->indexOfTopLevelItem(item);
+    delete l->takeTopLevelItem(row);
+    // The list commands act on the selected row: one stays selected while there are rows.
+    if (l->topLevelItemCount() > 0)
+        l->setCurrentItem(l->topLevelItem(std::min(row, l->topLevelItemCount() - 1)));
+    updateCommands();
+}
+
+void frmAdmin::SaveAccesslevel()
+{
+    accessLevels->SaveAccesslevel();
+}
+
+void frmAdmin::closeEvent(QCloseEvent* event)
+{
+    if (accessLevels->changesPending()
+        && AppMsgBox(QStringLiteral("Save access level changes?"), vbYesNo) == vbYes
+        && !shell::RunReported([this] { SaveAccesslevel(); })) {
+        // Not written: the window stays, and so do the changes.
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void frmAdmin::logUserOff()

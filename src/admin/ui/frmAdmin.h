@@ -24,6 +24,8 @@ class LogonDialog;
 namespace tavrell::admin {
 
 struct UserRow;
+class AccessLevelsTab;
+class UserFieldsTab;
 
 /// "Administration": the one window of the administration utility. Its tabs
 /// list the employees (with whether each is logged on to the main program),
@@ -55,6 +57,11 @@ public:
     /// The commands, as the menus and buttons run them.
     void newRow();
     void editRow();
+    /// Deletes the selected row of the list tab showing: an employee through
+    /// `frmDeleteEmployee`, a workgroup or equipment after a question.
+    void deleteRow();
+    /// Writes the access level loaded on the Access Levels tab. Throws DbError.
+    void SaveAccesslevel();
     void logUserOff();
     void clearRTS();
     void showAbout();
@@ -67,9 +74,15 @@ public:
 
     QTabWidget* tabAdmin;
     QTreeWidget *lstEmployees, *lstWorkGroups, *lstEquipment;
-    QPushButton *cmdNew, *cmdEdit;
+    QPushButton *cmdNew, *cmdEdit, *cmdDelete, *cmdSave;
     QMenu* mnActions;
-    QAction *mnClearRTS, *mnExit, *mnNew, *mnEdit, *mnLogOff, *mnHelpTopics, *mnAbout;
+    QAction *mnClearRTS, *mnExit, *mnNew, *mnEdit, *mnDelete, *mnLogOff, *mnHelpTopics, *mnAbout;
+    AccessLevelsTab* accessLevels;
+    UserFieldsTab* userFields;
+
+protected:
+    /// Unsaved access-level changes are offered for saving before the window closes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void tabChanged(int index);
@@ -78,6 +91,10 @@ private:
     /// The kind of the tab showing; nothing on Access Levels and User Fields.
     std::optional<UserKind> shownKind() const;
     void fillItem(QTreeWidgetItem* item, const UserRow& row) const;
+    void deleteEmployee(QTreeWidgetItem* item);
+    void deleteScheduleRow(UserKind kind, QTreeWidgetItem* item);
+    /// Takes `item` out of its list and selects a neighbour.
+    void removeItem(QTreeWidget* list, QTreeWidgetItem* item);
 
     DBase& m_db;
     Session& m_session;

@@ -1,0 +1,88 @@
+#include "admin/UserFieldClasses.h"
+
+#include "foundation/BusyRetry.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/Schema.h"
+#include "foundation/Vocabulary.h"
+
+#include <QSqlQuery>
+
+namespace tavrell::admin {
+
+namespace {
+
+constexpr int PersonalClass = 2;
+
+/// The value table and column as the schema spells them, or a DbError: the
+/// names go into SQL text, so only those of the five value tables pass.
+std::pair<QString, QString> checkedSlot(DBase& db, const QString& table, const QString& col)
+{
+    bool offered = false;
+    for (const UserFieldTable& t : userFieldTables())
+        offered = offered || t.table.compare(table, Qt::CaseInsensitive) == 0;
+    const TableDef* def = offered ? db.schema().table(table) : nullptr;
+    const ColumnDef* column = def ? def->column(col) : nullptr;
+    if (!column || column->name.compare(def->key, Qt::CaseInsensitive) == 0)
+        throw DbError(DbError::Kind::MissingObject, QStringLiteral("%1 is not a user field of %2.").arg(col, table));
+    return {def->name, column->name};
+}
+
+} // namespace
+
+QList<UserFieldTable> userFieldTables()
+{
+    const QString financial = QString::fromLatin1(Vocabulary::FinancialTerm);
+    const QString project = QString::fromLatin1(Vocabulary::ProjectTerm);
+    return {
+        {QStringLiteral("Personal Contact User Fields"), QStringLiteral("clntudf")},
+        {financial + QStringLiteral(" Contact User Fields"), QStringLiteral("clntudf2")},
+        {QStringLiteral("List User Fields"), QStringLiteral("listudf")},
+        {project + QStringLiteral(" User Fields"), QStringLiteral("projudf")},
+        {QStringLiteral("Account User Fields"), QStringLiteral("acctudf")},
+    };
+}
+
+QString udfClassLetter(int udfClass)
+{
+    if (udfClass == PersonalClass)
+        return QStringLiteral("C");
+    return udfClass == 0 ? QStringLiteral("A") : QStringLiteral("B");
+}
+
+QList<UserFieldSlot> loadUserFieldSlots(DBase& db, const QString& table)
+{
+    QList<UserFieldSlot> found;
+    db.readRows(QStringLiteral("SELECT Col, Descrpn, Class FROM udfs WHERE userid = 0 AND Parent = ? ORDER BY id"), {table},
+                [&found](QSqlQuery& q) {
+                    while (q.next())
+                        found.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()});
+                });
+    return found;
+}
+
+std::optional<int> storedUserFieldClass(DBase& db, const QString& table, const QString& col)
+{
+    const QVariant stored =
+        db.scalar(QStringLiteral("SELECT Class FROM udfs WHERE userid = 0 AND Parent = ? AND Col = ?"), {table, col});
+    if (!stored.isValid())
+        return std::nullopt;
+    return stored.toInt();
+}
+
+void writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal)
+{
+    const auto [valueTable, column] = checkedSlot(db, table, col);
+    runRetryingBusy(db, [&, valueTable = valueTable, column = column] {
+        DBase::Transaction tx(db);
+        if (clearPersonal) {
+            db.Execute(QStringLiteral("DELETE FROM udfs WHERE userid <> 0 AND Parent = ? AND Col = ?"), {table, col});
+            db.Execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IS NOT NULL").arg(valueTable, column));
+        }
+        db.Execute(QStringLiteral("UPDATE udfs SET Class = ? WHERE userid = 0 AND Parent = ? AND Col = ?"),
+                   {udfClass, table, col});
+        tx.commit();
+    });
+}
+
+} // namespace tavrell::admin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tavrell {
+class DBase;
+}
+
+namespace tavrell::admin {
+
+/// A value table whose slots the User Fields tab gives their classes.
+struct UserFieldTable {
+    QString caption;  ///< as the drop-down offers it
+    QString table;    ///< the value table (`udfs.Parent`)
+};
+
+/// The five value tables, in the order of the drop-down: personal and
+/// financial contacts, lists, projects, accounts. Product fields are not
+/// offered.
+QList<UserFieldTable> userFieldTables();
+
+/// One slot of a value table: its shared `udfs` row (userid 0).
+struct UserFieldSlot {
+    QString col;
+    QString description;  ///< empty for a free slot
+    int udfClass = 1;     ///< `UdfClass`: 0 A, 1 B, 2 C (personal)
+};
+
+/// "A", "B" or "C" as the list shows a class; anything but 0 and 2 shows as "B".
+QString udfClassLetter(int udfClass);
+
+/// The slots of `table` (one of `userFieldTables`) in the order they were
+/// made. Throws DbError.
+QList<UserFieldSlot> loadUserFieldSlots(DBase& db, const QString& table);
+
+/// The stored class of the slot; nothing when the slot has no shared row.
+/// Throws DbError.
+std::optional<int> storedUserFieldClass(DBase& db, const QString& table, const QString& col);
+
+/// Writes `udfClass` into the slot's shared row. When `clearPersonal` is set
+/// (a personal field becoming one shared field), also removes every user's
+/// personal definition of the slot and empties the slot's column in the
+/// value table, so that no user's own values show under the shared field:
+/// all of it in one transaction. `table` must be one of `userFieldTables`
+/// and `col` a column of it. Throws DbError.
+void writeUserFieldClass(DBase& db, const QString& table, const QString& col, int udfClass, bool clearPersonal);
+
+} // namespace tavrell::admin

@@ -1,0 +1,282 @@
+#include "admin/UserDeletes.h"
+#include "AdminTestData.h"
+#include "EmployeeData.h"
+#include "foundation/DbError.h"
+
+#include <stdexcept>
+
+using namespace tavrell;
+using namespace tavrell::admin;
+using namespace tavrell::test;
+
+namespace {
+
+// Every table the delete of an employee or a schedule row reaches.
+const QStringList CascadeTables = {
+    "udfs", "reminder", "billcode", "options", "budgets", "busdev", "rptcntls", "reports", "modeling", "acctudf",
+    "projudf", "clntudf", "clntudf2", "reflib", "reldocs", "relpple", "balance", "trans", "billsetup", "disburse",
+    "charges", "invoice", "funds", "files", "listflds", "listmmbr", "listudf", "lists", "history", "clients",
+    "extaccess", "users", "flags"};
+
+} // namespace
+
+/// An office of two employees with their data (Bob's to be deleted, Cleo's
+/// to stay), Cleo's rows naming Bob's, and the administrator Ann.
+class UserDeletesTest : public AdminOfficeTest {
+protected:
+    void prepare() override
+    {
+        AdminOfficeTest::prepare();
+        bobRows = seedEmployeeData(db(), bob, "Bob");
+        cleoRows = seedEmployeeData(db(), cleo, "Cleo");
+        // Bob sees Cleo's records and Cleo Bob's; Bob is in the workgroup.
+        link(bob, cleo);
+        link(cleo, bob);
+        link(desk, bob);
+        link(desk, cleo);
+        link(projector, bob);
+        // What Cleo's rows say of Bob's: his contact in her list, in her
+        // account's related people and related to her contact; her activity
+        // on his contact and project; a print request for his contact.
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0)", {cleoRows.list, bobRows.contact});
+        db().Execute("INSERT INTO relpple (accid, clientid, relation) VALUES (?, ?, 2)", {cleoRows.account, bobRows.contact});
+        db().Execute("INSERT INTO relpple (clientid, relationid, reltype) VALUES (?, ?, 'contact')",
+                     {cleoRows.contact, bobRows.contact});
+        cleoOnBob = int(db().insertReturningKey(
+            "INSERT INTO reminder (userid, client_id, accid, theText) VALUES (?, ?, ?, 'call Bob''s client')",
+            {cleo, bobRows.contact, bobRows.project}));
+        db().Execute("INSERT INTO flags (UserID, ContactID, Document) VALUES (?, ?, 'letter')", {cleo, bobRows.contact});
+        // A list of projects of Cleo's holding Bob's project.
+        cleoProjects = int(db().insertReturningKey(
+            "INSERT INTO lists (ListName, ListType, UserID) VALUES ('Cleo projects', 1, ?)", {cleo}));
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0)", {cleoProjects, bobRows.project});
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0)", {cleoProjects, cleoRows.project});
+    }
+
+    /// Every cascade table's row count and the owner columns a give-away changes.
+    QStringList snapshot()
+    {
+        QStringList state;
+        for (const QString& table : CascadeTables)
+            state << table + "=" + QString::number(count("SELECT count(*) FROM " + table));
+        for (const char* owner : {"SELECT sum(userid) FROM clients", "SELECT sum(UserID) FROM lists",
+                                  "SELECT sum(userid) FROM reflib", "SELECT sum(UserID) FROM invoice",
+                                  "SELECT sum(userid) FROM charges", "SELECT sum(client_id) FROM reminder",
+                                  "SELECT sum(accid) FROM reminder", "SELECT count(*) FROM users WHERE ScheduleChanged IS NULL"})
+            state << QString::fromLatin1(owner) + "=" + QString::number(count(owner));
+        return state;
+    }
+    int rowsOf(const QString& table, const QString& column, int id)
+    {
+        return count("SELECT count(*) FROM " + table + " WHERE " + column + " = ?", {id});
+    }
+
+    EmployeeRows bobRows, cleoRows;
+    int cleoOnBob = 0, cleoProjects = 0;
+};
+TAVRELL_BOTH_ENGINES(UserDeletesTest);
+
+TEST_P(UserDeletesTest, EveryStepRunsOnTheOfficeSchemaButThoseOfTablesNotBuiltYet)
+{
+    for (EmployeeData data : {EmployeeData::DeleteAll, EmployeeData::GiveAway}) {
+        QStringList passedOver;
+        for (const CascadeStep& s : employeeCascade(data)) {
+            for (const QString& need : s.needs) {
+                const TableDef* def = db().schema().table(need.section('.', 0, 0));
+                if (!def || !def->hasColumn(need.section('.', 1)))
+                    passedOver << need;
+            }
+        }
+        // The automation scripts have no owner column yet: nobody owns a script.
+        EXPECT_EQ(passedOver, QStringList({"autostep.autoid", "auto.userid", "auto.userid"}))
+            << passedOver.join(", ").toStdString();
+    }
+}
+
+TEST_P(UserDeletesTest, DeleteAllTakesHisRowsAndWhatOtherRowsSayOfThem)
+{
+    const QStringList before = snapshot();
+    ASSERT_EQ(DeleteEmployee(db(), bob, ann, EmployeeData::DeleteAll, std::nullopt), DeleteOutcome::Deleted);
+
+    struct Gone {
+        const char* table;
+        const char* column;
+        int id;
+    } const gone[] = {
+        {"users", "id", bob}, {"clients", "userid", bob}, {"files", "ownerid", bobRows.contact},
+        {"clntudf", "id", bobRows.contact}, {"clntudf2", "id", bobRows.contact}, {"projudf", "id", bobRows.project},
+        {"acctudf", "id", bobRows.account}, {"reldocs", "accid", bobRows.project}, {"relpple", "accid", bobRows.account},
+        {"relpple", "clientid", bobRows.contact}, {"relpple", "relationid", bobRows.contact},
+        {"balance", "accid", bobRows.account}, {"trans", "acc_id", bobRows.account},
+        {"billsetup", "accid", bobRows.billing}, {"disburse", "invoiceid", bobRows.invoice},
+        {"charges", "accid", bobRows.billing}, {"invoice", "accid", bobRows.billing}, {"funds", "accid", bobRows.billing},
+        {"budgets", "type = 0 AND parentid", bobRows.billing}, {"budgets", "type = 1 AND parentid", bob},
+        {"lists", "UserID", bob},
+        {"listmmbr", "ListID", bobRows.list}, {"listmmbr", "LstMemID", bobRows.contact},
+        {"listmmbr", "LstMemID", bobRows.project}, {"listflds", "ListId", bobRows.list},
+        {"listudf", "id", bobRows.list}, {"history", "client_id", bobRows.contact}, {"reminder", "userid", bob},
+        {"reports", "UserID", bob}, {"rptcntls", "RptID", bobRows.report}, {"reflib", "userid", bob},
+        {"udfs", "userid", bob}, {"billcode", "UserID", bob}, {"options", "userid", bob}, {"busdev", "userid", bob},
+        {"modeling", "userid", bob}, {"extaccess", "userid", bob}, {"extaccess", "extid", bob},
+        {"flags", "ContactID", bobRows.contact},
+    };
+    for (const Gone& g : gone)
+        EXPECT_EQ(rowsOf(g.table, g.column, g.id), 0) << g.table << "." << g.column << " = " << g.id;
+
+    // Cleo keeps all of hers; her activity on his data stays, without the links.
+    struct Kept {
+        const char* table;
+        const char* column;
+        int id;
+        int rows;
+    } const kept[] = {
+        {"users", "id", cleo, 1}, {"clients", "userid", cleo, 1}, {"files", "ownerid", cleoRows.contact, 3},
+        {"trans", "acc_id", cleoRows.account, 1}, {"invoice", "accid", cleoRows.billing, 1},
+        {"lists", "UserID", cleo, 2}, {"listmmbr", "ListID", cleoRows.list, 1}, {"listmmbr", "ListID", cleoProjects, 1},
+        {"relpple", "accid", cleoRows.account, 1}, {"reminder", "userid", cleo, 2}, {"history", "userid", cleo, 1},
+        {"reports", "UserID", cleo, 1}, {"reflib", "userid", cleo, 1}, {"udfs", "userid", cleo, 1},
+        {"extaccess", "userid", desk, 1}, {"budgets", "type = 1 AND parentid", cleo, 1},
+        {"budgets", "type = 0 AND parentid", cleoRows.billing, 1},
+    };
+    for (const Kept& k : kept)
+        EXPECT_EQ(rowsOf(k.table, k.column, k.id), k.rows) << k.table << "." << k.column << " = " << k.id;
+    EXPECT_EQ(count("SELECT client_id FROM reminder WHERE id = ?", {cleoOnBob}), 0);
+    EXPECT_EQ(count("SELECT accid FROM reminder WHERE id = ?", {cleoOnBob}), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM reminder WHERE id = ?", {cleoOnBob}), 1);
+    EXPECT_FALSE(db().scalar("SELECT ScheduleChanged FROM users WHERE id = ?", {cleo}).isNull())
+        << "Cleo's open program reads her changed schedule again";
+    EXPECT_NE(snapshot(), before);
+}
+
+TEST_P(UserDeletesTest, GivingAwayMovesHisDataAndDeletesHisOwnRows)
+{
+    ASSERT_EQ(DeleteEmployee(db(), bob, ann, EmployeeData::GiveAway, cleo), DeleteOutcome::Deleted);
+
+    struct Owner {
+        const char* name;
+        const char* sql;
+        int id;
+        int expected;
+    } const owners[] = {
+        {"his contact goes to Cleo", "SELECT userid FROM clients WHERE id = ?", bobRows.contact, cleo},
+        {"his list goes to Cleo", "SELECT UserID FROM lists WHERE id = ?", bobRows.list, cleo},
+        {"his document goes to Cleo", "SELECT userid FROM reflib WHERE id = ?", bobRows.document, cleo},
+        {"the bill of his contact's account", "SELECT UserID FROM invoice WHERE id = ?", bobRows.invoice, cleo},
+        {"the charge of his contact's account", "SELECT userid FROM charges WHERE id = ?", bobRows.charge, cleo},
+        {"the files stay with the contact", "SELECT count(*) FROM files WHERE ownerid = ?", bobRows.contact, 3},
+        {"the file rows are not rewritten", "SELECT userid FROM files WHERE id = ?", bobRows.account, bob},
+        {"the trade stays", "SELECT acc_id FROM trans WHERE id = ?", bobRows.trade, bobRows.account},
+        {"the history stays", "SELECT userid FROM history WHERE id = ?", bobRows.history, bob},
+        {"the list keeps its members", "SELECT count(*) FROM listmmbr WHERE ListID = ?", bobRows.list, 1},
+        {"Cleo's activity keeps its links", "SELECT client_id FROM reminder WHERE id = ?", cleoOnBob, bobRows.contact},
+    };
+    for (const Owner& o : owners)
+        EXPECT_EQ(count(o.sql, {o.id}), o.expected) << o.name;
+
+    struct Gone {
+        const char* table;
+        const char* column;
+        int id;
+    } const gone[] = {
+        {"users", "id", bob}, {"reminder", "userid", bob}, {"udfs", "userid", bob}, {"billcode", "UserID", bob},
+        {"options", "userid", bob}, {"budgets", "type = 1 AND parentid", bob},
+        {"budgets", "type = 0 AND parentid", bobRows.billing},
+        {"busdev", "userid", bob}, {"reports", "UserID", bob}, {"rptcntls", "RptID", bobRows.report},
+        {"modeling", "userid", bob}, {"extaccess", "userid", bob}, {"extaccess", "extid", bob},
+    };
+    for (const Gone& g : gone)
+        EXPECT_EQ(rowsOf(g.table, g.column, g.id), 0) << g.table << "." << g.column << " = " << g.id;
+}
+
+TEST_P(UserDeletesTest, RefusalsChangeNothing)
+{
+    const int branch = addUser("North", "na", "na", 1, UserKind::Branch);
+    struct Case {
+        const char* name;
+        int id;
+        EmployeeData data;
+        std::optional<int> receiver;
+        DeleteOutcome outcome;
+    } const cases[] = {
+        {"the administrator himself", ann, EmployeeData::DeleteAll, std::nullopt, DeleteOutcome::Self},
+        {"give away to nobody", bob, EmployeeData::GiveAway, std::nullopt, DeleteOutcome::NoReceiver},
+        {"give away to himself", bob, EmployeeData::GiveAway, bob, DeleteOutcome::NoReceiver},
+        {"give away to a workgroup", bob, EmployeeData::GiveAway, desk, DeleteOutcome::NoReceiver},
+        {"give away to a deleted employee", bob, EmployeeData::GiveAway, 9999, DeleteOutcome::NoReceiver},
+        {"an employee already gone", 9999, EmployeeData::DeleteAll, std::nullopt, DeleteOutcome::Gone},
+        {"a workgroup is no employee", desk, EmployeeData::DeleteAll, std::nullopt, DeleteOutcome::Gone},
+        {"a branch is no employee", branch, EmployeeData::DeleteAll, std::nullopt, DeleteOutcome::Gone},
+    };
+    for (const Case& c : cases) {
+        const QStringList before = snapshot();
+        EXPECT_EQ(DeleteEmployee(db(), c.id, ann, c.data, c.receiver), c.outcome) << c.name;
+        EXPECT_EQ(snapshot(), before) << c.name;
+    }
+}
+
+TEST_P(UserDeletesTest, AFailureHalfWayLeavesTheOfficeAsItWas)
+{
+    for (EmployeeData data : {EmployeeData::DeleteAll, EmployeeData::GiveAway}) {
+        // The last steps before the users row (the two of the automation
+        // scripts are passed over on this schema).
+        const int steps = int(employeeCascade(data).size());
+        for (int failAt : {1, steps / 2, steps - 3}) {
+            const QStringList before = snapshot();
+            const auto failing = [failAt](int done, int) {
+                if (done == failAt)
+                    throw DbError(DbError::Kind::Other, QStringLiteral("injected failure"));
+            };
+            EXPECT_THROW(DeleteEmployee(db(), bob, ann, data, cleo, failing), DbError)
+                << "fail at " << failAt << " of " << steps;
+            EXPECT_EQ(snapshot(), before) << "fail at " << failAt << " of " << steps;
+            EXPECT_EQ(db().transactionDepth(), 0);
+        }
+    }
+}
+
+TEST_P(UserDeletesTest, ProgressCountsEveryStatement)
+{
+    QList<int> seen;
+    int total = 0;
+    ASSERT_EQ(DeleteEmployee(db(), bob, ann, EmployeeData::DeleteAll, std::nullopt,
+                             [&](int done, int all) {
+                                 seen << done;
+                                 total = all;
+                             }),
+              DeleteOutcome::Deleted);
+    ASSERT_GT(total, 40);
+    EXPECT_EQ(seen.size(), total + 1);
+    EXPECT_EQ(seen.first(), 0);
+    EXPECT_EQ(seen.last(), total);
+}
+
+TEST_P(UserDeletesTest, AWorkgroupOrEquipmentGoesWithItsLinksAndActivities)
+{
+    struct Case {
+        const char* name;
+        int id;
+        UserKind kind;
+        QList<int> stamped;
+    } const cases[] = {
+        {"workgroup", desk, UserKind::Workgroup, {bob, cleo}},
+        {"equipment", projector, UserKind::Equipment, {bob}},
+    };
+    for (const Case& c : cases) {
+        db().Execute("UPDATE users SET ScheduleChanged = NULL");
+        db().Execute("INSERT INTO reminder (userid, theText) VALUES (?, 'booked')", {c.id});
+        const int others = count("SELECT count(*) FROM reminder WHERE userid <> ?", {c.id});
+        EXPECT_EQ(DeleteScheduleRow(db(), c.id, int(c.kind)), DeleteOutcome::Deleted) << c.name;
+        EXPECT_EQ(rowsOf("users", "id", c.id), 0) << c.name;
+        EXPECT_EQ(rowsOf("extaccess", "userid", c.id), 0) << c.name;
+        EXPECT_EQ(rowsOf("reminder", "userid", c.id), 0) << c.name;
+        EXPECT_EQ(count("SELECT count(*) FROM reminder"), others) << c.name << ": other activities stay";
+        for (int user : c.stamped)
+            EXPECT_FALSE(db().scalar("SELECT ScheduleChanged FROM users WHERE id = ?", {user}).isNull())
+                << c.name << ": user " << user;
+        EXPECT_TRUE(db().scalar("SELECT ScheduleChanged FROM users WHERE id = ?", {ann}).isNull()) << c.name;
+        EXPECT_EQ(DeleteScheduleRow(db(), c.id, int(c.kind)), DeleteOutcome::Gone) << c.name << ": again";
+    }
+    EXPECT_EQ(rowsOf("users", "id", bob), 1);
+    EXPECT_EQ(DeleteScheduleRow(db(), bob, int(UserKind::Workgroup)), DeleteOutcome::Gone) << "an employee is no workgroup";
+    EXPECT_EQ(rowsOf("users", "id", bob), 1);
+}
