@@ -8,7 +8,9 @@
 #include "vornick/OfficeEmptying.h"
 #include "vornick/OfficeMaintenance.h"
 #include "vornick/VornickSettings.h"
+#include "vornick/ui/BackgroundWork.h"
 #include "vornick/ui/frmConvert.h"
+#include "vornick/ui/frmSQLStatement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -25,7 +27,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -65,6 +66,7 @@ frmVornick::frmVornick(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Database Management"));
     // A fixed dialog border with a close box, no minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_work = new BackgroundWork(this);
     m_txtDB.fill(nullptr, kPathFields);
     m_cmdDatabase.fill(nullptr, kPathFields);
     m_pathRows.fill(nullptr, kPathFields);
@@ -219,7 +221,17 @@ QWidget* frmVornick::makeOperationsTab()
                                                 "and data you entered in your product evaluation.  CAUTION:  This "
                                                 "will DELETE all data from the database.")),
                     1, 1);
-    grid->addWidget(laterButton(QStringLiteral("cmdSQLStatement"), QStringLiteral("SQL Statement")), 2, 0, Qt::AlignTop);
+    auto* cmdSQLStatement = new QPushButton(QStringLiteral("SQL Statement"));
+    cmdSQLStatement->setObjectName(QStringLiteral("cmdSQLStatement"));
+    cmdSQLStatement->setAutoDefault(false);
+    connect(cmdSQLStatement, &QPushButton::clicked, this, [this] {
+        // An empty field does nothing.
+        if (m_txtDB[1]->text().trimmed().isEmpty())
+            return;
+        if (const QString office = officeFile(m_txtDB[1]->text()); !office.isEmpty())
+            ShowSqlStatementWindow(office, this);
+    });
+    grid->addWidget(cmdSQLStatement, 2, 0, Qt::AlignTop);
     grid->addWidget(wrappedLabel(QStringLiteral("Execute a SQL Statement against the database")), 2, 1);
     grid->setColumnStretch(1, 1);
     layout->addWidget(operations);
@@ -388,7 +400,7 @@ void frmVornick::SetProgressBar(int FloodPercent)
 
 void frmVornick::runAction()
 {
-    if (m_worker)
+    if (busy())
         return;
     m_cmdBackup->setEnabled(false);
     if (m_optBackup->isChecked())
@@ -396,7 +408,7 @@ void frmVornick::runAction()
     else
         Restore();
     // An operation under way enables the button when it ends.
-    if (!m_worker)
+    if (!busy())
         m_cmdBackup->setEnabled(true);
 }
 
@@ -498,7 +510,7 @@ void frmVornick::Restore()
 void frmVornick::CompressDatabase()
 {
     // An empty field does nothing.
-    if (m_txtDB[1]->text().trimmed().isEmpty() || m_worker)
+    if (m_txtDB[1]->text().trimmed().isEmpty() || busy())
         return;
     const QString office = officeFile(m_txtDB[1]->text());
     if (office.isEmpty())
@@ -520,7 +532,7 @@ void frmVornick::CompressDatabase()
 
 void frmVornick::ClearData()
 {
-    if (m_worker)
+    if (busy())
         return;
     if (AppMsgBox(QStringLiteral("Emptying the database will DELETE all data from the database.  This action cannot be "
                                  "undone.  Do you wish to continue?"),
@@ -570,47 +582,30 @@ void frmVornick::ClearData()
 void frmVornick::startOperation(QPushButton* button, std::function<void(const ArchiveProgress&)> work,
                                 std::function<void(const QString&)> done)
 {
-    m_stop = false;
     m_busyButton = button;
     button->setEnabled(false);
-    auto error = std::make_shared<QString>();
-    m_worker = QThread::create([this, work = std::move(work), error] {
-        const ArchiveProgress progress = [this](int percent) {
-            QMetaObject::invokeMethod(this, [this, percent] { SetProgressBar(percent); }, Qt::QueuedConnection);
-            return !m_stop.load();
-        };
-        try {
-            work(progress);
-        } catch (const OfficeFileError& e) {
-            *error = e.text();
-        } catch (const std::exception& e) {
-            *error = QString::fromLocal8Bit(e.what());
-        }
-    });
-    connect(m_worker, &QThread::finished, this, [this, error, done = std::move(done)] {
-        m_worker->deleteLater();
-        m_worker = nullptr;
-        HourglassOff();
-        m_busyButton->setEnabled(true);
-        done(*error);
-        emit operationFinished();
-    });
-    HourglassOn();
-    m_worker->start();
+    m_work->start(
+        std::move(work),
+        [this, done = std::move(done)](const QString& error) {
+            m_busyButton->setEnabled(true);
+            done(error);
+            emit operationFinished();
+        },
+        [this](int percent) { SetProgressBar(percent); });
+}
+
+bool frmVornick::busy() const
+{
+    return m_work->running();
 }
 
 void frmVornick::stopOperation()
 {
-    if (!m_worker)
+    if (!m_work->running())
         return;
     // The window is going: the operation stops where it is and leaves
     // nothing changed; its message is not shown.
-    m_worker->disconnect(this);
-    m_stop = true;
-    m_worker->wait();
-    delete m_worker;
-    m_worker = nullptr;
-    HourglassOff();
+    m_work->stop();
     HideProgressWindow();
     m_busyButton->setEnabled(true);
 }

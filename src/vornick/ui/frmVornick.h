@@ -14,10 +14,11 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QThread;
 class QTreeWidget;
 
 namespace tavrell::vornick {
+
+class BackgroundWork;
 
 /// The window "Database Management" of the database management utility:
 /// its four tabs (Backup/Restore, Database Operations, Upgrade, Remote
@@ -54,7 +55,7 @@ public:
     /// database of the replicas.
     QLineEdit* txtDB(int index) const { return m_txtDB.value(index); }
     /// Whether an operation (backup, restore, compaction) is running.
-    bool busy() const { return m_worker != nullptr; }
+    bool busy() const;
 
 signals:
     /// An operation has ended and its message was shown.
@@ -105,9 +106,8 @@ private:
     QTreeWidget* m_lstRemoteDBs = nullptr;
     QPushButton* m_cmdCompress = nullptr;
     QPushButton* m_cmdEmpty = nullptr;
-    QThread* m_worker = nullptr;
+    BackgroundWork* m_work = nullptr;
     QPushButton* m_busyButton = nullptr;
-    std::atomic_bool m_stop{false};
     bool m_settingsWritten = false;
 };
 
