@@ -1,5 +1,6 @@
 // Backup and restore of a large office database file: each is to end within
-// a minute for an office of 1 GB and stay below 100 MB of memory.
+// a minute for an office of 1 GB and stay below 100 MB of memory. Then its
+// compaction (under 90 s) and emptying (under 30 s).
 //
 // The office is generated once per run (seeded contacts, history and trades
 // until the file reaches TAVRELL_BENCH_OFFICE_MB megabytes, 1024 when unset)
@@ -9,6 +10,8 @@
 
 #include "OfficeData.h"
 #include "vornick/OfficeArchive.h"
+#include "vornick/OfficeEmptying.h"
+#include "vornick/OfficeMaintenance.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,18 +96,26 @@ long peakKilobytes()
     return -1;
 }
 
-void BM_VornickBackup(benchmark::State& state)
+/// Measures one operation on the large office, run by `option` in a
+/// process of its own with the paths `first` and `second`.
+void measure(benchmark::State& state, const char* option, const QString& first, const QString& second)
 {
     LargeOffice& o = LargeOffice::instance();
     double peak = 0;
     for (auto _ : state) {
-        peak = runChild({QStringLiteral("--backup"), o.office, o.archive});
+        peak = runChild({QString::fromLatin1(option), first, second});
         if (peak < 0)
-            state.SkipWithError("the backup failed");
+            state.SkipWithError("the operation failed");
     }
     state.counters["office_MB"] = o.megabytes;
-    state.counters["archive_MB"] = double(QFileInfo(o.archive).size()) / (1024.0 * 1024.0);
     state.counters["peak_MB"] = peak;
+}
+
+void BM_VornickBackup(benchmark::State& state)
+{
+    LargeOffice& o = LargeOffice::instance();
+    measure(state, "--backup", o.office, o.archive);
+    state.counters["archive_MB"] = double(QFileInfo(o.archive).size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_VornickBackup)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -113,16 +124,21 @@ void BM_VornickRestore(benchmark::State& state)
     LargeOffice& o = LargeOffice::instance();
     if (!QFileInfo::exists(o.archive))
         runChild({QStringLiteral("--backup"), o.office, o.archive});
-    double peak = 0;
-    for (auto _ : state) {
-        peak = runChild({QStringLiteral("--restore"), o.archive, o.office});
-        if (peak < 0)
-            state.SkipWithError("the restore failed");
-    }
-    state.counters["office_MB"] = o.megabytes;
-    state.counters["peak_MB"] = peak;
+    measure(state, "--restore", o.archive, o.office);
 }
 BENCHMARK(BM_VornickRestore)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_VornickCompact(benchmark::State& state)
+{
+    measure(state, "--compact", LargeOffice::instance().office, QString());
+}
+BENCHMARK(BM_VornickCompact)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_VornickEmpty(benchmark::State& state)
+{
+    measure(state, "--empty", LargeOffice::instance().office, QString());
+}
+BENCHMARK(BM_VornickEmpty)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
@@ -130,13 +146,29 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The measured operation itself, in a process of its own.
-    if (argc == 4 && (std::strcmp(argv[1], "--backup") == 0 || std::strcmp(argv[1], "--restore") == 0)) {
+    const auto is = [&](const char* option) { return argc == 4 && std::strcmp(argv[1], option) == 0; };
+    if (is("--backup") || is("--restore") || is("--compact") || is("--empty")) {
+        const QString first = QString::fromLocal8Bit(argv[2]);
+        const QString second = QString::fromLocal8Bit(argv[3]);
         try {
-            if (std::strcmp(argv[1], "--backup") == 0)
-                vornick::OfficeArchive::backup(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-            else
-                vornick::OfficeArchive::restore(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+            if (is("--backup")) {
+                vornick::OfficeArchive::backup(first, second);
+            } else if (is("--restore")) {
+                vornick::OfficeArchive::restore(first, second);
+            } else if (is("--compact")) {
+                vornick::OfficeMaintenance::compact(first);
+            } else {
+                DBase db;
+                QString error;
+                if (!db.openOffice(ConnectionSettings::sqlite(first), &error))
+                    throw vornick::OfficeFileError(error);
+                vornick::OfficeEmptying::empty(db);
+                db.CloseDB();
+            }
         } catch (const vornick::OfficeFileError& e) {
+            fprintf(stderr, "%s\n", e.what());
+            return 1;
+        } catch (const DbError& e) {
             fprintf(stderr, "%s\n", e.what());
             return 1;
         }
