@@ -7,6 +7,10 @@
 
 #include "activities/ScheduleTestOffice.h"
 #include "activities/ScriptedEditor.h"
+#include "shell/RecordAccess.h"
+#include "shell/ShellRights.h"
+#include "shell/ui/frmProperties.h"
+#include "support/ModalDialogs.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -14,6 +18,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QDropEvent>
@@ -42,7 +47,7 @@ protected:
         ScheduleDbTest::TearDown();
     }
 
-    Planner* open(OptionsStore* options = nullptr)
+    Planner* open(OptionsStore* options = nullptr, bool activate = true)
     {
         m_testers.clear();
         m_toolbar.reset();
@@ -52,12 +57,22 @@ protected:
         ScheduleServices schedule{db(), m_session, *m_stamps};
         schedule.today = Today;
         schedule.makeEditor = editor;
+        schedule.menu.billTime = m_billTime;
         TasksServices tasks{db(), m_session, *m_stamps};
         tasks.today = Today;
         tasks.makeEditor = editor;
         m_window = std::make_unique<QWidget>();
         m_window->resize(1100, 650);
-        auto* planner = new Planner({schedule, tasks, options}, m_window.get());
+        PlannerServices services{schedule, tasks, options};
+        services.printDefaults = [this](int group, const QStringList& names, const QList<int>& ids) {
+            m_prints.push_back({group, names, ids});
+            return m_defaultReports;
+        };
+        services.selectReports = [this](int group, QObject* view) {
+            m_selections.push_back({group, view});
+            return true;
+        };
+        auto* planner = new Planner(std::move(services), m_window.get());
         planner->setGeometry(0, 0, 1100, 650);
         m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
             planner->Schedule1->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
@@ -65,9 +80,14 @@ protected:
             planner->Tasks1->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
+        // As the child window drives its view.
+        m_menus = shell::ActionMenus::make(m_window.get());
+        planner->GoMenu(m_menus);
         planner->tbLoad(0, {}, {});
         m_toolbar = std::make_unique<QToolBar>();
         planner->GoTB(m_toolbar.get());
+        if (activate)
+            planner->tbActivate();
         return planner;
     }
     QAction* button(const QString& key)
@@ -95,6 +115,16 @@ protected:
 
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<QToolBar> m_toolbar;
+    shell::ActionMenus m_menus;
+    bool m_billTime = true;
+    struct PrintRun {
+        int group;
+        QStringList names;
+        QList<int> ids;
+    };
+    std::vector<PrintRun> m_prints;
+    int m_defaultReports = 1;
+    std::vector<std::pair<int, QObject*>> m_selections;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
     ScriptedEditor m_editor;
 };
@@ -541,6 +571,435 @@ TEST_P(PlannerTest, ViewSettingsAreStoredPerUser)
     p = openWith();
     EXPECT_EQ(p->currentTab(), PlannerTab::Daily) << "outside its list";
     EXPECT_EQ(p->monthSpan(), PlannerMonthSpan::Six);
+}
+
+
+namespace {
+
+QPoint dayCell(QCalendarWidget& calendar, const QDate& day)
+{
+    QTableView* grid = CalendarDayGrid(calendar);
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            const QPoint centre = grid->visualRect(grid->model()->index(row, column)).center();
+            if (CalendarDateAt(calendar, centre) == day)
+                return centre;
+        }
+    return {-1, -1};
+}
+
+QList<int> listedIds(const TaskListModel& model)
+{
+    QList<int> ids;
+    for (int row = 0; row < model.rowsLoaded(); ++row)
+        ids << model.taskRow(row).rec.id;
+    return ids;
+}
+
+void clickRow(QTableView* grid, int row, int column = 0)
+{
+    grid->setFocus();
+    QApplication::processEvents();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_P(PlannerTest, TheDailyStylesArrangeTheTab)
+{
+    const int timed = add({.start = at(9), .text = "meeting"});
+    const int todo = add({.text = "call"});
+    Planner* p = open();
+    m_window->resize(1100, 1000);
+    p->setGeometry(0, 0, 1100, 1000);
+    QApplication::processEvents();
+    const struct {
+        const char* key;
+        PlannerDailyStyle style;
+        bool schedule;
+        bool timedListed;
+        bool severalMonths;
+    } cases[] = {
+        {"MultipleMonth", PlannerDailyStyle::MultipleMonth, true, false, true},
+        {"SingleList", PlannerDailyStyle::SingleList, false, true, true},
+        {"1MonthDaily", PlannerDailyStyle::OneMonth, true, false, false},
+    };
+    for (const auto& c : cases) {
+        p->tbClick(c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(p->dailyStyle(), c.style) << c.key;
+        EXPECT_EQ(p->Schedule1->isVisible(), c.schedule) << c.key;
+        const QList<int> ids = listedIds(*p->Tasks1->model());
+        EXPECT_TRUE(ids.contains(todo)) << c.key;
+        EXPECT_EQ(ids.contains(timed), c.timedListed) << c.key << ": timed items in the day's list";
+        EXPECT_EQ(p->dailyCalendars().size() > 1, c.severalMonths) << c.key << " " << p->dailyCalendars().size();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(m_menus.mnSubMenuB1[i]->isChecked(), i == int(c.style)) << c.key << " item " << i;
+    }
+
+    // A day of a further month of the column opens that day, the months stay.
+    p->tbClick("MultipleMonth");
+    QApplication::processEvents();
+    ASSERT_GT(p->dailyCalendars().size(), 1);
+    QCalendarWidget* april = p->dailyCalendars()[1];
+    EXPECT_EQ(april->monthShown(), 4);
+    const QList<QLabel*> titles = p->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](QLabel* l) {
+        return l->isVisible() && l->text() == QLocale().toString(QDate(2026, 4, 1), "MMMM yyyy");
+    })) << "the month is named above it";
+    const QDate target(2026, 4, 8);
+    const int inApril = add({.day = target, .start = at(11), .text = "april"});
+    QTest::mouseClick(CalendarDayGrid(*april)->viewport(), Qt::LeftButton, {}, dayCell(*april, target));
+    EXPECT_EQ(p->day(), target);
+    EXPECT_EQ(p->Calendar1->monthShown(), 3) << "the first month stays";
+    EXPECT_GE(p->Schedule1->model()->rowOfId(inApril), 0);
+    EXPECT_TRUE(april->dateTextFormat(target).fontWeight() == QFont::Bold);
+}
+
+TEST_P(PlannerTest, AnInactiveViewRefillsOnlyOnItsOwnSteps)
+{
+    const int tomorrows = add({.day = Today.addDays(1), .start = at(9)});
+    Planner* p = open();
+    p->tbDeActivate();
+    QWidget* viewport = CalendarDayGrid(*p->Calendar1)->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, dayCell(*p->Calendar1, Today.addDays(1)));
+    EXPECT_EQ(p->Schedule1->Day(), Today) << "a pick while inactive refills nothing";
+    EXPECT_EQ(p->Schedule1->model()->rowOfId(tomorrows), -1);
+
+    p->tbActivate();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, dayCell(*p->Calendar1, Today.addDays(2)));
+    EXPECT_EQ(p->Schedule1->Day(), Today.addDays(2));
+
+    p->tbDeActivate();
+    p->setDay(Today.addDays(1));
+    EXPECT_EQ(p->Schedule1->Day(), Today.addDays(1)) << "the view's own step refills";
+    EXPECT_GE(p->Schedule1->model()->rowOfId(tomorrows), 0);
+}
+
+TEST_P(PlannerTest, ActivationRefillsWhatOthersChanged)
+{
+    Planner* p = open();
+    EXPECT_EQ(p->Schedule1->model()->firstActivityRow(), -1);
+    p->tbDeActivate();
+    const int added = add({.start = at(9), .text = "from another window"});
+    p->tbActivate();
+    EXPECT_EQ(p->Schedule1->model()->rowOfId(added), -1) << "the stamp did not move";
+    p->tbDeActivate();
+    m_stamps->SetDataChanged(ChangeKind::Schedule);
+    p->tbActivate();
+    EXPECT_GE(p->Schedule1->model()->rowOfId(added), 0);
+}
+
+TEST_P(PlannerTest, TheMenusOfferTheViewsCommands)
+{
+    m_billTime = false;
+    Planner* p = open();
+    EXPECT_EQ(m_menus.mnActions1->title(), "Pla&nner");
+    EXPECT_EQ(m_menus.mnActions2->title(), "&View");
+    const struct {
+        const QList<QAction*>* items;
+        int index;
+        const char* caption;
+        const char* key;
+    } items[] = {
+        {&m_menus.mnMenu, 0, "&New Commitment...", "New"},
+        {&m_menus.mnMenu, 4, "Change to Histo&ry", "ChangetoCorrespondence"},
+        {&m_menus.mnMenu, 13, "&Print...", "Print"},
+        {&m_menus.mnSubMenu, 1, "Go &To Project", "GotoProject"},
+        {&m_menus.mnSubMenu2, 5, "One &Year", "CycleOneYear"},
+        {&m_menus.mnMenu2, 3, "&Previous Day", "PrevDay"},
+        {&m_menus.mnSubMenuB1, 1, "&Multiple Month", "MultipleMonth"},
+        {&m_menus.mnSubMenuB2, 3, "12 &Month", "12Month"},
+    };
+    for (const auto& c : items) {
+        QAction* item = c.items->at(c.index);
+        EXPECT_EQ(item->text(), c.caption) << c.key;
+        EXPECT_EQ(item->data().toString(), c.key) << c.caption;
+        EXPECT_TRUE(item->isVisible()) << c.caption;
+    }
+    EXPECT_FALSE(m_menus.mnMenu[5]->isVisible()) << "Bill Time without the right";
+    EXPECT_FALSE(button("BillTime")->isVisible());
+    EXPECT_FALSE(m_menus.mnMenu[14]->isVisible());
+    EXPECT_TRUE(m_menus.mnSubMenuB2[2]->isChecked()) << "six months";
+
+    // The View menu by the tab.
+    const struct {
+        PlannerTab tab;
+        bool today, days, dailyView, monthlyView;
+    } tabs[] = {{PlannerTab::Daily, true, true, true, false},
+                {PlannerTab::Weekly, true, false, false, false},
+                {PlannerTab::MultiMonth, true, false, false, true},
+                {PlannerTab::ToDo, false, false, false, false}};
+    for (const auto& c : tabs) {
+        p->showTab(c.tab);
+        EXPECT_EQ(m_menus.mnMenu2[0]->isEnabled(), c.today) << int(c.tab);
+        EXPECT_EQ(m_menus.mnMenu2[5]->isEnabled(), c.today) << int(c.tab);
+        EXPECT_EQ(m_menus.mnMenu2[2]->isEnabled(), c.days) << int(c.tab);
+        EXPECT_EQ(m_menus.mnMenu2[9]->isEnabled(), c.dailyView) << int(c.tab);
+        EXPECT_EQ(m_menus.mnMenu2[10]->isEnabled(), c.monthlyView) << int(c.tab);
+        EXPECT_TRUE(button("New")->isEnabled() && button("Print")->isEnabled()) << int(c.tab);
+    }
+
+    // The pop-up of the months ticks the span and sets it.
+    p->showTab(PlannerTab::MultiMonth);
+    p->mnMonthly->actions().at(3)->trigger();
+    EXPECT_EQ(p->monthSpan(), PlannerMonthSpan::Twelve);
+    EXPECT_TRUE(p->mnMonthly->actions().at(3)->isChecked());
+    EXPECT_FALSE(p->mnMonthly->actions().at(2)->isChecked());
+    EXPECT_TRUE(m_menus.mnSubMenuB2[3]->isChecked());
+}
+
+TEST_P(PlannerTest, EnablingFollowsTheSelectedCommitment)
+{
+    const int plain = add({.start = at(9), .text = "no contact"});
+    const int withContact = add({.start = at(11), .text = "Smith", .client = 7});
+    Planner* p = open(nullptr, false);
+    p->EnableEm(true, 7, 0, false);
+    EXPECT_EQ(p->ltheperson, 7);
+    EXPECT_TRUE(button("Goto")->isEnabled()) << "before the first activation nothing changes";
+    EXPECT_TRUE(button("Edit")->isEnabled());
+    p->tbActivate();
+    EXPECT_FALSE(button("Edit")->isEnabled()) << "no row chosen";
+
+    const struct {
+        const char* name;
+        int id;
+        bool contact;
+    } cases[] = {{"noContact", plain, false}, {"contact", withContact, true}};
+    for (const auto& c : cases) {
+        clickRow(p->Schedule1->GetGrid(), p->Schedule1->model()->rowOfId(c.id), 2);
+        for (const char* key : {"Edit", "Delete", "Completed", "CycleOneDay", "BillTime"})
+            EXPECT_TRUE(button(key)->isEnabled()) << c.name << " " << key;
+        EXPECT_EQ(button("Goto")->isEnabled(), c.contact) << c.name;
+        EXPECT_EQ(button("BusinessCard")->isEnabled(), c.contact) << c.name;
+        EXPECT_EQ(m_menus.mnMenu[4]->isEnabled(), c.contact) << c.name << ": Change to History";
+        EXPECT_EQ(m_menus.mnSubMenu[0]->isEnabled(), c.contact) << c.name;
+        EXPECT_FALSE(button("GotoProject")->isEnabled()) << c.name << ": no project";
+        EXPECT_FALSE(m_menus.mnMenu[11]->isEnabled()) << c.name << ": no attachment";
+        EXPECT_EQ(p->ltheperson, c.contact ? 7 : 0) << c.name;
+    }
+    p->showTab(PlannerTab::MultiMonth);
+    EXPECT_FALSE(button("Edit")->isEnabled()) << "the calendar has no selection";
+    EXPECT_TRUE(button("New")->isEnabled());
+}
+
+TEST_P(PlannerTest, CommandsReachTheGridOfTheTab)
+{
+    const int todo = add({.text = "call"});
+    const int tuesdays = add({.day = Today.addDays(1), .start = at(9), .text = "tuesday"});
+    Planner* p = open();
+
+    // The daily tab: the to-do item after a click into the day's list.
+    clickRow(p->Tasks1->GetGrid(), 0);
+    p->tbClick("Edit");
+    ASSERT_EQ(m_editor.shown.size(), 1);
+    EXPECT_EQ(m_editor.shown.last().id, todo);
+
+    // Weekly: column 0 before any had the focus, then the one focused last.
+    p->showTab(PlannerTab::Weekly);
+    ASSERT_EQ(p->WeeklyDay.size(), 5);
+    p->tbClick("New");
+    ASSERT_EQ(m_editor.shown.size(), 2);
+    EXPECT_EQ(m_editor.shown.last().StartD, Today) << "column 0's day";
+    clickRow(p->WeeklyDay[1]->GetGrid(), p->WeeklyDay[1]->model()->rowOfId(tuesdays), 2);
+    p->tbClick("Edit");
+    ASSERT_EQ(m_editor.shown.size(), 3);
+    EXPECT_EQ(m_editor.shown.last().id, tuesdays);
+
+    // Keys are compared case-sensitively.
+    p->tbClick("edit");
+    p->tbClick("new");
+    EXPECT_EQ(m_editor.shown.size(), 3);
+
+    // Multi-month: New is the logged-on user's on the picked day; the rest do nothing.
+    p->setEmployee(3);
+    p->showTab(PlannerTab::MultiMonth);
+    p->tbClick("3Month");
+    const QDate picked(2026, 4, 21);
+    QCalendarWidget* april = p->MonthView2[1];
+    QTest::mouseClick(CalendarDayGrid(*april)->viewport(), Qt::LeftButton, {}, dayCell(*april, picked));
+    m_editor.steps.append([](ReminderRec& rec) {
+        rec.theText = "made on the months";
+        return true;
+    });
+    p->tbClick("New");
+    ASSERT_EQ(m_editor.shown.size(), 4);
+    EXPECT_EQ(m_editor.shown.last().StartD, picked);
+    EXPECT_EQ(m_editor.shown.last().userid, 1) << "the logged-on user, not Bob";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder WHERE userid = 1 AND theText = 'made on the months'").toInt(), 1);
+    for (const char* key : {"Edit", "Delete", "Completed", "CycleOneDay", "Goto", "GotoProject", "BillTime"})
+        p->tbClick(key);
+    EXPECT_EQ(m_editor.shown.size(), 4);
+    EXPECT_EQ(dayOf(tuesdays), Today.addDays(1));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder").toInt(), 3);
+}
+
+TEST_P(PlannerTest, PrintHandsTheReportsTheTabsFourteenItems)
+{
+    add({.start = at(9)});
+    Planner* p = open();
+    p->cmbPeriod->setCurrentIndex(2);
+    p->cmbPriority->setCurrentIndex(1);
+    p->cmbWhich->setCurrentIndex(1);
+    p->cmbTagged->setCurrentIndex(4);
+    p->tbClick("12Month");
+    p->setDay(QDate(2026, 3, 4));
+    const struct {
+        const char* name;
+        PlannerTab tab;
+        int group;
+        QStringList items;
+    } cases[] = {
+        {"daily", PlannerTab::Daily, 9,
+         {"0", "False", "False", "0", "-1", "-1", "-1", "2026-03-04", "2026-03-04", "0", "1", "0", "0", "-1"}},
+        {"weekly", PlannerTab::Weekly, 9,
+         {"0", "False", "False", "0", "-1", "0", "-1", "2026-03-02", "2026-03-06", "0", "1", "0", "0", "-1"}},
+        {"multiMonth", PlannerTab::MultiMonth, 9,
+         {"0", "False", "False", "0", "-1", "0", "-1", "2026-02-23", "2027-03-07", "0", "1", "0", "0", "-1"}},
+        {"toDo", PlannerTab::ToDo, 8,
+         {"0", "True", "True", "1", "-1", "0", "1", "2026-03-16", "2026-03-23", "0", "1", "0", "0", "4"}},
+    };
+    for (const auto& c : cases) {
+        p->showTab(c.tab);
+        m_prints.clear();
+        m_messages.answer(vbYes);
+        p->tbClick("Print");
+        ASSERT_EQ(m_prints.size(), 1u) << c.name;
+        EXPECT_EQ(m_prints[0].group, c.group) << c.name;
+        EXPECT_EQ(m_prints[0].names, c.items) << c.name << ": " << m_prints[0].names.join("|").toStdString();
+        EXPECT_EQ(m_prints[0].ids, QList<int>(14, 0)) << c.name;
+        QStringList names;
+        QList<int> ids;
+        EXPECT_EQ(p->GetReportIDs(names, ids), 14) << c.name;
+        EXPECT_EQ(names, c.items) << c.name;
+    }
+    EXPECT_TRUE(m_selections.empty()) << "the default reports ran";
+}
+
+TEST_P(PlannerTest, PrintAsksBeforeTheMonthsAndOffersTheSelectionWithoutDefaults)
+{
+    Planner* p = open();
+    p->showTab(PlannerTab::MultiMonth);
+    m_messages.clear();
+    m_messages.answer(vbNo);
+    p->tbClick("Print");
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_EQ(m_messages.texts()[0], "Printing a monthly schedule will print a schedule for each day of the selected "
+                                     "months.  This can take a long time, do you wish to continue?");
+    EXPECT_TRUE(m_prints.empty()) << "No ends the print";
+    EXPECT_TRUE(m_selections.empty());
+
+    p->showTab(PlannerTab::ToDo);
+    m_defaultReports = 0;
+    p->tbClick("Print");
+    ASSERT_EQ(m_selections.size(), 1u);
+    EXPECT_EQ(m_selections[0].first, 8);
+    EXPECT_EQ(m_selections[0].second, p) << "the selection asks the planner for its items";
+    EXPECT_EQ(m_messages.texts().size(), 1) << "no question off the months";
+}
+
+TEST_P(PlannerTest, PrintItemsReadBackInADayFirstLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    Planner* p = open();
+    p->setDay(QDate(2026, 3, 4));
+    p->tbClick("Print");
+    QLocale::setDefault(previous);
+    ASSERT_EQ(m_prints.size(), 1u);
+    const reports::ScheduleReportParams back = reports::ScheduleReportParams::fromItems(m_prints[0].names);
+    EXPECT_EQ(back.first, QDate(2026, 3, 4)) << m_prints[0].names.value(7).toStdString();
+    EXPECT_EQ(back.last, QDate(2026, 3, 4));
+    EXPECT_EQ(back.userId, 1);
+    EXPECT_EQ(back.dayView, -1);
+}
+
+TEST_P(PlannerTest, TheProgressButtonAndThePropertiesOfACommitment)
+{
+    const int timed = add({.start = at(9), .text = "meeting"});
+    add({.text = "call", .status = 50, .duration = 60});
+    shell::SessionRecordAccess access(m_session);
+    shell::setRecordAccess(&access);
+    const std::unique_ptr<void, void (*)(void*)> restore(&access, [](void*) { shell::setRecordAccess(nullptr); });
+    Planner* p = open();
+    p->showTab(PlannerTab::ToDo);
+    p->cmbPeriod->setCurrentIndex(5);
+    QString total;
+    whenModal<shell::frmProperties>([&](shell::frmProperties* form) {
+        total = form->lblCommitments[0]->text();
+        form->close();
+    });
+    QTest::mouseClick(p->cmdProgress, Qt::LeftButton);
+    EXPECT_EQ(total, "2");
+
+    p->showTab(PlannerTab::Daily);
+    clickRow(p->Schedule1->GetGrid(), p->Schedule1->model()->rowOfId(timed), 2);
+    QString kind;
+    whenModal<shell::frmProperties>([&](shell::frmProperties* form) {
+        kind = form->lblProp[5]->text();
+        form->close();
+    });
+    p->Schedule1->ShowProperties();
+    EXPECT_EQ(kind, "Commitment");
+    // The item menu's Properties of the to-do list runs the same command.
+    p->showTab(PlannerTab::ToDo);
+    clickRow(p->TasksToDo->GetGrid(), 0);
+    kind.clear();
+    whenModal<shell::frmProperties>([&](shell::frmProperties* form) {
+        kind = form->lblProp[5]->text();
+        form->close();
+    });
+    p->TasksToDo->ShowProperties();
+    EXPECT_EQ(kind, "Commitment");
+}
+
+TEST_P(PlannerTest, TheDaysListFollowsThePastDueOptions)
+{
+    const int overdue = add({.day = Today.addDays(-3), .text = "overdue call"});
+    const int done = add({.text = "done today", .status = 100});
+    OptionsStore options(db());
+    options.LoadOptions(1);
+    const struct {
+        const char* name;
+        const char* pastDue;
+        bool listed;
+        const char* printed;
+    } cases[] = {{"shown", "1", true, "True"}, {"hidden", "0", false, "False"}};
+    for (const auto& c : cases) {
+        options.SaveOption(2, "Options", c.pastDue);
+        Planner* p = open(&options);
+        const QList<int> ids = listedIds(*p->Tasks1->model());
+        EXPECT_EQ(ids.contains(overdue), c.listed) << c.name;
+        EXPECT_TRUE(ids.contains(done)) << c.name << ": the day's finished items stay in view";
+        m_prints.clear();
+        p->tbClick("Print");
+        ASSERT_EQ(m_prints.size(), 1u) << c.name;
+        EXPECT_EQ(m_prints[0].names.value(1), c.printed) << c.name;
+    }
+}
+
+TEST_P(PlannerTest, WithoutThePlannerRightTheCommandsWriteNothing)
+{
+    const int bobs = add({.start = at(10), .text = "Bob's", .userid = 3});
+    QString levels(245, u'1');
+    levels[shell::ShellRights::Planner] = u'0';
+    m_session.rights.setLevelRights(levels);
+    ASSERT_FALSE(m_session.Rights(shell::ShellRights::Planner));
+    Planner* p = open();
+    p->setEmployee(3);
+    const int row = p->Schedule1->model()->rowOfId(bobs);
+    if (row >= 0)
+        clickRow(p->Schedule1->GetGrid(), row, 2);
+    m_messages.answer(vbYes);
+    for (const char* key : {"Edit", "Delete", "Completed", "CycleOneDay", "New"})
+        p->tbClick(key);
+    p->showTab(PlannerTab::MultiMonth);
+    p->tbClick("New");
+    EXPECT_TRUE(m_editor.shown.isEmpty());
+    EXPECT_EQ(dayOf(bobs), Today);
+    EXPECT_EQ(value(bobs, "status").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM reminder").toInt(), 1);
 }
 
 TAVRELL_BOTH_ENGINES(PlannerTest);

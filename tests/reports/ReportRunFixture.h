@@ -33,6 +33,67 @@ struct RunDefinition {
     reports::PortfolioDisplayKind display = reports::PortfolioDisplayKind::AggregatesByProduct;
 };
 
+/// Stores a definition named `name` for user `userId` and reads it back as
+/// a run reads it.
+inline std::unique_ptr<reports::ReportDef> StoreRunDefinition(DBase& db, const RunDefinition& d, const QString& name,
+                                                             const QString& userId)
+{
+    reports::ReportDef def(db);
+    def.setName(name);
+    def.setUserID(userId);
+    def.setReportGroup(d.group);
+    def.setReportType(reports::ReportKind{d.type});
+    def.PortfolioDisplay = d.display;
+    def.Orientation = 1;
+    def.LeftMargin = def.RightMargin = def.TopMargin = def.BottomMargin = 0.5;
+    def.SortFields = d.sortLevels;
+    QList<reports::ReportSection> sections;
+    auto section = [&](const char* name, qint32 height, const QString& data = {}, const QString& desc = {}) {
+        reports::ReportSection s;
+        s.Name = QString::fromLatin1(name);
+        s.Height = height;
+        s.Data = data.isEmpty() ? QStringLiteral("Section") : data;
+        s.DataDesc = desc;
+        s.BackColor = 16777215;
+        sections << s;
+    };
+    section("ReportHeader", 0);
+    section("PageHeader", 0);
+    if (!d.groupHeader.isEmpty())
+        section("GroupHeader1", 0, d.groupHeader, QStringLiteral("Group"));
+    section("Detail", 250);
+    if (!d.groupHeader.isEmpty())
+        section("GroupFooter1", 0);
+    section("ReportFooter", 0);
+    section("PageFooter", 0);
+    for (const reports::ReportSection& s : sections) {
+        int at = -1;
+        def.AddSection(s, at);
+    }
+    const int detail = d.groupHeader.isEmpty() ? 2 : 3;
+    QList<reports::ReportControl> controls;
+    for (int i = 0; i < d.detailFields.size(); ++i) {
+        reports::ReportControl c;
+        c.Name = QStringLiteral("c");
+        c.ControlType = reports::ReportControlKind::DataField;
+        c.ContainerIndex = detail;
+        c.Data = d.detailFields[i];
+        c.DataDesc = d.detailFields[i];
+        c.RelLeft = 1500 * i;
+        c.Width = 1400;
+        c.Height = 250;
+        c.BackColor = 16777215;
+        c.FontName = QStringLiteral("Arial");
+        c.FontSize = 9;
+        controls << c;
+    }
+    EXPECT_TRUE(def.Save(true, controls));
+    auto loaded = std::make_unique<reports::ReportDef>(db);
+    auto header = db.OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {def.id()});
+    loaded->Load(*header);
+    return loaded;
+}
+
 class ReportRunFixture : public DbTest {
 protected:
     bench::OfficeDictionary office;
@@ -115,60 +176,8 @@ protected:
     /// Stores a definition and keeps it read back as a run reads it; returns its id.
     qint32 stored(const RunDefinition& d)
     {
-        reports::ReportDef def(db());
-        def.setName(QStringLiteral("Run %1").arg(definitions.size() + 1));
-        def.setUserID(QStringLiteral("5"));
-        def.setReportGroup(d.group);
-        def.setReportType(reports::ReportKind{d.type});
-        def.PortfolioDisplay = d.display;
-        def.Orientation = 1;
-        def.LeftMargin = def.RightMargin = def.TopMargin = def.BottomMargin = 0.5;
-        def.SortFields = d.sortLevels;
-        QList<reports::ReportSection> sections;
-        auto section = [&](const char* name, qint32 height, const QString& data = {}, const QString& desc = {}) {
-            reports::ReportSection s;
-            s.Name = QString::fromLatin1(name);
-            s.Height = height;
-            s.Data = data.isEmpty() ? QStringLiteral("Section") : data;
-            s.DataDesc = desc;
-            s.BackColor = 16777215;
-            sections << s;
-        };
-        section("ReportHeader", 0);
-        section("PageHeader", 0);
-        if (!d.groupHeader.isEmpty())
-            section("GroupHeader1", 0, d.groupHeader, QStringLiteral("Group"));
-        section("Detail", 250);
-        if (!d.groupHeader.isEmpty())
-            section("GroupFooter1", 0);
-        section("ReportFooter", 0);
-        section("PageFooter", 0);
-        for (const reports::ReportSection& s : sections) {
-            int at = -1;
-            def.AddSection(s, at);
-        }
-        const int detail = d.groupHeader.isEmpty() ? 2 : 3;
-        QList<reports::ReportControl> controls;
-        for (int i = 0; i < d.detailFields.size(); ++i) {
-            reports::ReportControl c;
-            c.Name = QStringLiteral("c");
-            c.ControlType = reports::ReportControlKind::DataField;
-            c.ContainerIndex = detail;
-            c.Data = d.detailFields[i];
-            c.DataDesc = d.detailFields[i];
-            c.RelLeft = 1500 * i;
-            c.Width = 1400;
-            c.Height = 250;
-            c.BackColor = 16777215;
-            c.FontName = QStringLiteral("Arial");
-            c.FontSize = 9;
-            controls << c;
-        }
-        EXPECT_TRUE(def.Save(true, controls));
-        auto loaded = std::make_unique<reports::ReportDef>(db());
-        auto header = db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {def.id()});
-        loaded->Load(*header);
-        definitions.push_back(std::move(loaded));
+        definitions.push_back(
+            StoreRunDefinition(db(), d, QStringLiteral("Run %1").arg(definitions.size() + 1), QStringLiteral("5")));
         return definitions.back()->id();
     }
 

@@ -32,6 +32,15 @@ TEST(SetMenuItemTest, CaptionShowsTheItemAndEmptyCaptionOnlyHidesIt)
     EXPECT_EQ(a.data().toString(), QString("Save"));
     EXPECT_TRUE(a.isChecked());
     SetMenuItem(items, 5, "Beyond the menu", "X"); // no such item: nothing happens
+
+    // "-" makes a separator line with no text beside it; a caption makes it an item again.
+    SetMenuItem(items, 1, "-", QString());
+    EXPECT_TRUE(b.isSeparator());
+    EXPECT_TRUE(b.text().isEmpty());
+    EXPECT_TRUE(b.isVisible());
+    SetMenuItem(items, 1, "&Print...", "Print");
+    EXPECT_FALSE(b.isSeparator());
+    EXPECT_EQ(b.text(), QString("&Print..."));
 }
 
 TEST(ToolsCommandsTest, CalculatorIsOfferedOnlyWhenTheDesktopHasOne)

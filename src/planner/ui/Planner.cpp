@@ -6,11 +6,14 @@
 #include "activities/ScheduleMoves.h"
 #include "activities/ui/ActivityPickers.h"
 #include "activities/ui/BusyDaysCalendar.h"
+#include "activities/ui/frmReminder.h"
 #include "activities/ui/ScheduleModel.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
 #include "foundation/DbError.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "reports/model/ReportKinds.h"
 #include "shell/ShellRights.h"
 #include "shell/ui/RecordViewParts.h"
 
@@ -24,6 +27,7 @@
 #include <QGroupBox>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextCharFormat>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -31,6 +35,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -46,6 +52,7 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     tabPlanner = new QTabWidget(this);
     auto* daily = new QWidget(tabPlanner);
     daily->setObjectName(QStringLiteral("tabDaily"));
+    m_daily = daily;
     tabPlanner->addTab(daily, QStringLiteral(" &Daily  Schedule"));
 
     cmbEmployee = new QComboBox(daily);
@@ -68,13 +75,19 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     Tasks1->setListType(1);
     Tasks1->setHelpContextIDKelv(DailyHelpContext);
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(Calendar1);
-    left->addStretch(1);
+    // The calendar on the left, its further months under it (the multiple
+    // month and single list styles); the day's list moves by the style.
+    m_dailyLeft = new QVBoxLayout;
+    m_dailyLeft->addWidget(Calendar1);
+    m_dailyMonthBox = new QVBoxLayout;
+    m_dailyLeft->addLayout(m_dailyMonthBox);
+    m_dailyLeft->addStretch(0);
+    m_dailyRight = new QVBoxLayout;
+    m_dailyRight->addWidget(Schedule1, 3);
     auto* row = new QHBoxLayout(daily);
-    row->addLayout(left);
-    row->addWidget(Schedule1, 3);
-    row->addWidget(Tasks1, 2);
+    row->addLayout(m_dailyLeft);
+    row->addLayout(m_dailyRight, 1);
+    daily->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Every tab shows the schedule of the one employee chosen here.
@@ -162,9 +175,16 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
         ++place;
     }
     filterGrid->addWidget(chkMultiLine, 1, 4, 1, 2);
+    // The progress summary of the listed items.
+    cmdProgress = new QPushButton(QStringLiteral("Progress"), tabToDo);
+    cmdProgress->setObjectName(QStringLiteral("cmdProgress"));
+    cmdProgress->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    cmdProgress->setToolTip(QStringLiteral("Progress Summary"));
+    connect(cmdProgress, &QPushButton::clicked, this, [this] { TasksToDo->tbProgress(); });
     auto* todoLayout = new QVBoxLayout(tabToDo);
     todoLayout->addWidget(filters);
     todoLayout->addWidget(TasksToDo, 1);
+    todoLayout->addWidget(cmdProgress, 0, Qt::AlignLeft);
     for (QComboBox* box : {cmbPeriod, cmbType, cmbPriority, cmbWhich, cmbTagged})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
             applyFilters();
@@ -182,20 +202,52 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
         cmbEmployee->addItem(user.Name, user.ID);
 
     connect(cmbEmployee, &QComboBox::currentIndexChanged, this, &Planner::employeeChanged);
-    connect(Calendar1, &QCalendarWidget::selectionChanged, this, &Planner::dayChanged);
-    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, [this] { boldBusyDays(); });
-    connect(Schedule1, &activities::Schedule::Valid, this, &Planner::scheduleValid);
-    connect(Tasks1, &activities::Tasks::Valid, this, &Planner::tasksValid);
+    // A day picked on the calendar refills only while the view is active;
+    // the view's own steps (setDay) refill whether it is or not.
+    connect(Calendar1, &QCalendarWidget::selectionChanged, this, [this] {
+        if (!m_active || currentTab() != PlannerTab::Daily || day() == m_lastCalendarDay)
+            return;
+        m_lastCalendarDay = day();
+        showMonth1();
+    });
+    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, [this] {
+        updateDailyMonths();
+        boldBusyDays();
+    });
+    connect(Schedule1, &activities::Schedule::Valid, this,
+            [this](bool selected, int person, int project, bool attached) {
+                gridValid(Schedule1, selected, person, project, attached);
+            });
+    connect(Tasks1, &activities::Tasks::Valid, this, [this](bool, bool selected, int person, int project, bool attached) {
+        gridValid(Tasks1, selected, person, project, attached);
+    });
+    connect(TasksToDo, &activities::Tasks::Valid, this,
+            [this](bool, bool selected, int person, int project, bool attached) {
+                gridValid(TasksToDo, selected, person, project, attached);
+            });
     connect(Schedule1, &activities::Schedule::Changed, this, [this] {
         userAction([this] { Tasks1->ReFill(true); });
         boldBusyDays();
         markOtherTabsStale();
     });
     connect(Tasks1, &activities::Tasks::Changed, this, [this] {
-        userAction([this] { Schedule1->ReFill(true); });
+        if (m_dailyStyle != PlannerDailyStyle::SingleList)
+            userAction([this] { Schedule1->ReFill(true); });
         boldBusyDays();
         markOtherTabsStale();
     });
+    // The multi-month calendar's pop-up: the number of months.
+    mnMonthly = new QMenu(QStringLiteral("&Monthly"), this);
+    mnMonthly->setObjectName(QStringLiteral("mnMonthly"));
+    const std::pair<const char*, const char*> spans[] = {
+        {"&1 Month", "1Month"}, {"&3 Month", "3Month"}, {"&6 Month", "6Month"}, {"12 &Month", "12Month"}};
+    for (const auto& [text, key] : spans) {
+        QAction* item = mnMonthly->addAction(QString::fromLatin1(text));
+        item->setData(QString::fromLatin1(key));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, key = QString::fromLatin1(key)] { tbClick(key); });
+    }
+    tickStyles();
     // The cycle button's drop-down: each item's tag is its command key.
     m_cycleMenu = new QMenu(this);
     const std::pair<const char*, const char*> cycles[] = {
@@ -209,6 +261,8 @@ Planner::Planner(PlannerServices services, QWidget* parent) : QWidget(parent), m
     }
     Schedule1->GetGrid()->installEventFilter(this);
     Tasks1->GetGrid()->installEventFilter(this);
+    TasksToDo->GetGrid()->installEventFilter(this);
+    arrangeDaily();
     if (QTableView* days = activities::CalendarDayGrid(*Calendar1)) {
         days->setAcceptDrops(true);
         days->viewport()->setAcceptDrops(true);
@@ -237,7 +291,21 @@ QDate Planner::day() const
 
 void Planner::setDay(const QDate& day)
 {
+    if (!day.isValid())
+        return;
+    // A day the column of months already shows keeps the months in place.
+    const QDate firstShown(Calendar1->yearShown(), Calendar1->monthShown(), 1);
+    const bool shown = day >= firstShown && day < firstShown.addMonths(1 + int(m_dailyMonths.size()));
+    m_lastCalendarDay = day;
     Calendar1->setSelectedDate(day);
+    if (shown && QDate(Calendar1->yearShown(), Calendar1->monthShown(), 1) != firstShown)
+        Calendar1->setCurrentPage(firstShown.year(), firstShown.month());
+    showMonth1();
+}
+
+QList<QCalendarWidget*> Planner::dailyCalendars() const
+{
+    return QList<QCalendarWidget*>{Calendar1} + m_dailyMonths;
 }
 
 void Planner::userAction(const std::function<void()>& action)
@@ -255,8 +323,14 @@ void Planner::tbLoad(int, const QVariant&, const QVariant&)
     m_loading = true;
     const QDate today = m_services.schedule.today.isValid() ? m_services.schedule.today : QDate::currentDate();
     Calendar1->setSelectedDate(today);
+    m_lastCalendarDay = today;
     m_weekStart = today;
     m_monthDay = today;
+    m_monthPicked = today;
+    m_scheduleStamp = scheduleStamp();
+    // The day's list keeps the day's finished items in view.
+    Tasks1->settings().showCompleted = 1;
+    readPastDueOptions();
     if (m_services.options) {
         std::map<int, QString> stored;
         for (int value : {1, 2, 3, 4, 5, 6, 7, 8, 10})
@@ -304,6 +378,7 @@ void Planner::applySettings(const PlannerSettings& s)
     applyFilters();
     setMonthSpan(s.monthSpan);
     m_dailyStyle = s.dailyStyle;
+    arrangeDaily();
     // The weekly tab reopens at today's week (tabChanged while loading).
     showTab(s.tab);
 }
@@ -316,39 +391,39 @@ void Planner::employeeChanged()
     TasksToDo->settings().userId = userId;
     for (activities::Schedule* column : std::as_const(WeeklyDay))
         column->setUserID(userId);
+    if (m_loading)
+        return;
     m_tabFilled.fill(false);
-    m_tabFilled[int(PlannerTab::Daily)] = true;
-    dayChanged();
-    boldBusyDays();
-    if (currentTab() != PlannerTab::Daily)
-        LoadLists();
+    LoadLists();
 }
 
-void Planner::dayChanged()
+void Planner::showMonth1()
 {
     if (m_loading)
         return;
+    boldBusyDays();
     const QDate shown = day();
-    Schedule1->setDay(shown);
     Tasks1->settings().startday = shown;
     Tasks1->settings().endday = shown;
-    refillLists();
+    Tasks1->settings().priorityFilter = -1;
+    Tasks1->setListType(m_dailyStyle == PlannerDailyStyle::SingleList ? 0 : 1);
+    userAction([this] { Tasks1->ReFill(true); });
+    if (m_dailyStyle != PlannerDailyStyle::SingleList) {
+        Schedule1->setDay(shown);
+        userAction([this] { Schedule1->ReFill(true); });
+    }
     Schedule1->ClearSelected();
+    Tasks1->ClearSelected();
+    m_tabFilled[int(PlannerTab::Daily)] = true;
     if (currentTab() == PlannerTab::Daily)
         setCaption(QStringLiteral("Planner - Schedule for ") + QLocale().toString(shown, QLocale::ShortFormat));
-}
-
-void Planner::refillLists()
-{
-    userAction([this] { Schedule1->ReFill(true); });
-    userAction([this] { Tasks1->ReFill(true); });
 }
 
 void Planner::boldBusyDays()
 {
     if (m_loading)
         return;
-    markBusyDays({Calendar1});
+    markBusyDays(dailyCalendars());
 }
 
 void Planner::markBusyDays(const QList<QCalendarWidget*>& calendars)
@@ -402,17 +477,40 @@ void Planner::setCaption(const QString& caption)
     shell::SetViewCaption(this, caption);
 }
 
+void Planner::readPastDueOptions()
+{
+    // The user's choice of showing past-due untimed and timed items in the day's list.
+    if (!m_services.options)
+        return;
+    const QString section = QStringLiteral("Options");
+    Tasks1->settings().displayOldTasks = m_services.options->GetOption(2, section, false).toBool();
+    Tasks1->settings().displayOldTimed = m_services.options->GetOption(25, section, false).toBool();
+}
+
+QVariant Planner::scheduleStamp() const
+{
+    try {
+        return m_services.schedule.stamps.GetDataChanged(ChangeKind::Schedule);
+    } catch (const DbError&) {
+        // Unreadable now: taken as unchanged; the grids' own reads tell the failure.
+        return m_scheduleStamp;
+    }
+}
+
 void Planner::markOtherTabsStale()
 {
     for (int tab = 0; tab < int(m_tabFilled.size()); ++tab)
         if (tab != int(currentTab()))
             m_tabFilled[tab] = false;
+    // The view's own change: the next activation need not refill for it.
+    m_scheduleStamp = scheduleStamp();
 }
 
 void Planner::refillAll()
 {
     m_tabFilled.fill(false);
     LoadLists();
+    m_scheduleStamp = scheduleStamp();
 }
 
 void Planner::tabChanged(int index)
@@ -434,6 +532,7 @@ void Planner::tabChanged(int index)
             m_tabFilled[int(PlannerTab::Weekly)] = false;
         }
     }
+    AdjustTools();
     LoadLists();
 }
 
@@ -444,11 +543,14 @@ void Planner::LoadLists()
     const WaitCursor wait;
     switch (currentTab()) {
     case PlannerTab::Daily:
-        if (!m_tabFilled[0]) {
-            m_tabFilled[0] = true;
-            dayChanged();
-            boldBusyDays();
-        }
+        if (!m_tabFilled[0])
+            showMonth1();
+        userAction([this] {
+            if (m_tasksLast || m_dailyStyle == PlannerDailyStyle::SingleList)
+                Tasks1->CheckStatus();
+            else
+                Schedule1->CheckStatus();
+        });
         setCaption(QStringLiteral("Planner - Schedule for ") + QLocale().toString(day(), QLocale::ShortFormat));
         break;
     case PlannerTab::Weekly:
@@ -502,6 +604,11 @@ void Planner::buildWeek()
         column->setHelpContextIDKelv(DailyHelpContext);
         connect(column, &activities::Schedule::RefillWeekly, this, [this] { fillWeekly(); });
         connect(column, &activities::Schedule::Changed, this, [this] { refillAll(); });
+        connect(column, &activities::Schedule::Valid, this,
+                [this, column](bool selected, int person, int project, bool attached) {
+                    gridValid(column, selected, person, project, attached);
+                });
+        column->GetGrid()->installEventFilter(this);
         grid->addWidget(header, 0, i);
         grid->addWidget(column, 1, i);
         grid->setColumnStretch(i, 1);
@@ -553,6 +660,7 @@ void Planner::setMonthSpan(PlannerMonthSpan span)
     const QDate first = monthDay();
     buildMonths();
     setMonthDay(first);
+    tickStyles();
 }
 
 void Planner::buildMonths()
@@ -570,6 +678,12 @@ void Planner::buildMonths()
             days->viewport()->setAcceptDrops(true);
             days->viewport()->installEventFilter(this);
         }
+        connect(calendar, &QCalendarWidget::selectionChanged, this, [this, calendar] {
+            if (!m_active || currentTab() != PlannerTab::MultiMonth)
+                return;
+            m_monthPicked = calendar->selectedDate();
+            setCaption(QStringLiteral("Planner - Month of %1/%2").arg(m_monthPicked.month()).arg(m_monthPicked.year()));
+        });
         connect(calendar, &QCalendarWidget::activated, this, [this](const QDate& picked) {
             setDay(picked);
             showTab(PlannerTab::Daily);
@@ -605,6 +719,7 @@ QDate Planner::monthDay() const
 void Planner::setMonthDay(const QDate& shown)
 {
     m_monthDay = shown;
+    m_monthPicked = shown;
     // The grid starts at the month of the chosen day.
     const QDate first(shown.year(), shown.month(), 1);
     for (int i = 0; i < MonthView2.size(); ++i) {
@@ -685,15 +800,7 @@ void Planner::tbToday()
 {
     const QDate today = m_services.schedule.today.isValid() ? m_services.schedule.today : QDate::currentDate();
     switch (currentTab()) {
-    case PlannerTab::Daily:
-        if (day() == today) {
-            // The same day: still a refill, as any step to a day is.
-            dayChanged();
-            boldBusyDays();
-        } else {
-            setDay(today);
-        }
-        break;
+    case PlannerTab::Daily: setDay(today); break;
     case PlannerTab::Weekly: setWeekStart(today); break;
     case PlannerTab::MultiMonth: setMonthDay(today); break;
     case PlannerTab::ToDo: break;
@@ -728,6 +835,16 @@ void Planner::tbPreviousMonth()
     }
 }
 
+ActivityContext Planner::activityContext() const
+{
+    return {.db = m_services.schedule.db,
+            .session = m_services.schedule.session,
+            .stamps = m_services.schedule.stamps,
+            .alarms = m_services.schedule.alarms,
+            .defaultType = m_services.schedule.defaultType,
+            .today = m_services.schedule.today};
+}
+
 bool Planner::dropOnCalendar(const QString& text, const QDate& target)
 {
     const Session& session = m_services.schedule.session;
@@ -736,119 +853,313 @@ bool Planner::dropOnCalendar(const QString& text, const QDate& target)
     const std::optional<QList<int>> ids = activities::ParseActivityDragText(text);
     if (!ids)
         return false;
-    const ActivityContext ctx{.db = m_services.schedule.db,
-                              .session = session,
-                              .stamps = m_services.schedule.stamps,
-                              .alarms = m_services.schedule.alarms,
-                              .defaultType = m_services.schedule.defaultType,
-                              .today = m_services.schedule.today};
+    const ActivityContext ctx = activityContext();
     activities::MoveOutcome outcome;
     userAction([&] { outcome = activities::MoveActivities(ctx, {.ids = *ids, .day = target}); });
     boldBusyDays();
     if (outcome.moved == 0)
         return false;
-    refillLists();
+    showMonth1();
     markOtherTabsStale();
     if (currentTab() != PlannerTab::Daily)
         LoadLists();
     return true;
 }
 
-// ---- toolbar -------------------------------------------------------------------------------------
+// ---- the daily tab's styles ----------------------------------------------------------------------
 
-void Planner::GoMenu(shell::ActionMenus&) {}
+void Planner::setDailyStyle(PlannerDailyStyle style)
+{
+    m_dailyStyle = style;
+    arrangeDaily();
+    m_tabFilled[int(PlannerTab::Daily)] = false;
+    LoadLists();
+}
+
+void Planner::arrangeDaily()
+{
+    tickStyles();
+    m_dailyLeft->removeWidget(Tasks1);
+    m_dailyRight->removeWidget(Tasks1);
+    switch (m_dailyStyle) {
+    case PlannerDailyStyle::OneMonth:
+        // The day's list under the calendar, the schedule beside them.
+        Schedule1->show();
+        m_dailyLeft->insertWidget(2, Tasks1, 1);
+        m_dailyRight->setStretch(0, 1);
+        break;
+    case PlannerDailyStyle::MultipleMonth:
+        // The day's list under the schedule.
+        Schedule1->show();
+        m_dailyRight->addWidget(Tasks1, 2);
+        m_dailyRight->setStretch(0, 3);
+        break;
+    case PlannerDailyStyle::SingleList:
+        // The day's list in the schedule's place, timed items with the untimed.
+        Schedule1->hide();
+        m_dailyRight->addWidget(Tasks1, 1);
+        break;
+    }
+    Tasks1->setFixedWidth(m_dailyStyle == PlannerDailyStyle::OneMonth ? Calendar1->width() + 2 : QWIDGETSIZE_MAX);
+    if (m_dailyStyle != PlannerDailyStyle::OneMonth)
+        Tasks1->setMinimumWidth(0);
+    Tasks1->setListType(m_dailyStyle == PlannerDailyStyle::SingleList ? 0 : 1);
+    updateDailyMonths();
+}
+
+void Planner::updateDailyMonths()
+{
+    int months = 1;
+    if (m_dailyStyle != PlannerDailyStyle::OneMonth) {
+        // One month per 2260 twips of the tab's height, as many as fit.
+        const int twips = int(qint64(m_daily->height()) * 1440 / std::max(1, logicalDpiY()));
+        const int high = std::max(1, Calendar1->minimumSizeHint().height() + fontMetrics().height());
+        months = std::max(1, std::min(DailyMonthRows(twips), m_daily->height() / high));
+    }
+    bool changed = false;
+    while (m_dailyMonths.size() > months - 1) {
+        delete m_dailyMonths.takeLast();
+        delete m_dailyMonthTitles.takeLast();
+        changed = true;
+    }
+    while (m_dailyMonths.size() < months - 1) {
+        auto* calendar = new QCalendarWidget(m_daily);
+        calendar->setObjectName(QStringLiteral("Calendar1_%1").arg(m_dailyMonths.size() + 1));
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        calendar->setNavigationBarVisible(false);
+        calendar->setGridVisible(false);
+        calendar->setFixedWidth(Calendar1->width());
+        if (QTableView* days = activities::CalendarDayGrid(*calendar)) {
+            days->setAcceptDrops(true);
+            days->viewport()->setAcceptDrops(true);
+            days->viewport()->installEventFilter(this);
+        }
+        connect(calendar, &QCalendarWidget::clicked, this, [this](const QDate& picked) { setDay(picked); });
+        // Without a navigation bar the month is named above it.
+        auto* title = new QLabel(m_daily);
+        title->setAlignment(Qt::AlignCenter);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        m_dailyMonthBox->addWidget(title);
+        m_dailyMonthTitles.append(title);
+        m_dailyMonthBox->addWidget(calendar);
+        m_dailyMonths.append(calendar);
+        changed = true;
+    }
+    const QDate first(Calendar1->yearShown(), Calendar1->monthShown(), 1);
+    for (int i = 0; i < m_dailyMonths.size(); ++i) {
+        const QDate month = first.addMonths(i + 1);
+        const QSignalBlocker block(m_dailyMonths[i]);
+        m_dailyMonths[i]->setSelectedDate(day());
+        m_dailyMonths[i]->setCurrentPage(month.year(), month.month());
+        m_dailyMonthTitles[i]->setText(QLocale().toString(month, QStringLiteral("MMMM yyyy")));
+    }
+    if (changed)
+        boldBusyDays();
+}
+
+void Planner::tickStyles()
+{
+    const auto tick = [](const QList<QAction*>& items, int index) {
+        for (int i = 0; i < items.size(); ++i) {
+            items[i]->setCheckable(true);
+            items[i]->setChecked(i == index);
+        }
+    };
+    tick(m_menus.mnSubMenuB1, int(m_dailyStyle));
+    tick(m_menus.mnSubMenuB2, int(m_monthSpan));
+    if (mnMonthly)
+        tick(mnMonthly->actions(), int(m_monthSpan));
+}
+
+// ---- commands ------------------------------------------------------------------------------------
+
+int PlannerPrintGroup(PlannerTab tab)
+{
+    return int(tab == PlannerTab::ToDo ? reports::ReportGroupKind::ToDo : reports::ReportGroupKind::Daily);
+}
+
+void Planner::GoMenu(shell::ActionMenus& menus)
+{
+    m_menus = menus;
+    using shell::SetMenuItem;
+    if (menus.mnActions1) {
+        menus.mnActions1->setTitle(QStringLiteral("Pla&nner"));
+        menus.mnActions1->menuAction()->setVisible(true);
+        const QList<QAction*>& m = menus.mnMenu;
+        SetMenuItem(m, 0, QStringLiteral("&New Commitment..."), QStringLiteral("New"));
+        SetMenuItem(m, 1, QStringLiteral("&Edit..."), QStringLiteral("Edit"));
+        SetMenuItem(m, 2, QStringLiteral("Comp&lete/Uncomplete"), QStringLiteral("Completed"));
+        SetMenuItem(m, 3, QStringLiteral("&Delete"), QStringLiteral("Delete"));
+        SetMenuItem(m, 4, QStringLiteral("Change to Histo&ry"), QStringLiteral("ChangetoCorrespondence"));
+        SetMenuItem(m, 5, m_services.schedule.menu.billTime ? QStringLiteral("&Bill Time...") : QString(),
+                    QStringLiteral("BillTime"));
+        SetMenuItem(m, 6, QStringLiteral("-"), QString());
+        SetMenuItem(m, 7, QStringLiteral("&View Contact's Business Card..."), QStringLiteral("BusinessCard"));
+        SetMenuItem(m, 8, QStringLiteral("&Go To"), QString());
+        SetMenuItem(menus.mnSubMenu, 0, QStringLiteral("&Go To Contact"), QStringLiteral("Goto"));
+        SetMenuItem(menus.mnSubMenu, 1, QStringLiteral("Go &To ") + m_services.schedule.projectTerm,
+                    QStringLiteral("GotoProject"));
+        SetMenuItem(menus.mnSubMenu, 2, QString(), QString());
+        SetMenuItem(menus.mnSubMenu, 3, QString(), QString());
+        SetMenuItem(m, 9, QStringLiteral("-"), QString());
+        SetMenuItem(m, 10, QStringLiteral("&Cycle"), QString());
+        const char* cycles[][2] = {{"One &Day", "CycleOneDay"},       {"One &Week", "CycleOneWeek"},
+                                   {"&Two Weeks", "CycleTwoWeeks"},   {"One &Month", "CycleOneMonth"},
+                                   {"&Six Months", "CycleSixMonths"}, {"One &Year", "CycleOneYear"}};
+        for (int i = 0; i < 6; ++i)
+            SetMenuItem(menus.mnSubMenu2, i, QString::fromLatin1(cycles[i][0]), QString::fromLatin1(cycles[i][1]));
+        SetMenuItem(m, 11, QStringLiteral("&Attachment"), QStringLiteral("Attach"));
+        SetMenuItem(m, 12, QStringLiteral("-"), QString());
+        SetMenuItem(m, 13, QStringLiteral("&Print..."), QStringLiteral("Print"));
+        SetMenuItem(m, 14, QString(), QString());
+    }
+    if (menus.mnActions2) {
+        menus.mnActions2->setTitle(QStringLiteral("&View"));
+        menus.mnActions2->menuAction()->setVisible(true);
+        const QList<QAction*>& m = menus.mnMenu2;
+        SetMenuItem(m, 0, QStringLiteral("&Today"), QStringLiteral("Today"));
+        SetMenuItem(m, 1, QStringLiteral("-"), QString());
+        SetMenuItem(m, 2, QStringLiteral("&Next Day"), QStringLiteral("NextDay"));
+        SetMenuItem(m, 3, QStringLiteral("&Previous Day"), QStringLiteral("PrevDay"));
+        SetMenuItem(m, 4, QStringLiteral("-"), QString());
+        SetMenuItem(m, 5, QStringLiteral("N&ext Month"), QStringLiteral("NextMonth"));
+        SetMenuItem(m, 6, QStringLiteral("P&revious Month"), QStringLiteral("PreviousMonth"));
+        SetMenuItem(m, 7, QStringLiteral("-"), QString());
+        SetMenuItem(m, 8, QString(), QString());
+        SetMenuItem(m, 9, QStringLiteral("&Daily View"), QString());
+        SetMenuItem(menus.mnSubMenuB1, 0, QStringLiteral("&1 Month"), QStringLiteral("1MonthDaily"));
+        SetMenuItem(menus.mnSubMenuB1, 1, QStringLiteral("&Multiple Month"), QStringLiteral("MultipleMonth"));
+        SetMenuItem(menus.mnSubMenuB1, 2, QStringLiteral("&Single List"), QStringLiteral("SingleList"));
+        SetMenuItem(m, 10, QStringLiteral("&Monthly View"), QString());
+        SetMenuItem(menus.mnSubMenuB2, 0, QStringLiteral("&1 Month"), QStringLiteral("1Month"));
+        SetMenuItem(menus.mnSubMenuB2, 1, QStringLiteral("&3 Month"), QStringLiteral("3Month"));
+        SetMenuItem(menus.mnSubMenuB2, 2, QStringLiteral("&6 Month"), QStringLiteral("6Month"));
+        SetMenuItem(menus.mnSubMenuB2, 3, QStringLiteral("12 &Month"), QStringLiteral("12Month"));
+        SetMenuItem(m, 11, QString(), QString());
+        SetMenuItem(m, 12, QString(), QString());
+    }
+    tickStyles();
+}
 
 void Planner::GoReportsMenu(shell::ReportMenus& menus)
 {
-    // The planner's reports come with the report selection.
+    // The planner prints through its own Print command: no Reports menu.
     if (menus.mnReports)
         menus.mnReports->menuAction()->setVisible(false);
 }
 
 void Planner::GoTB(QToolBar* tb)
 {
+    m_buttons.clear();
     if (!tb)
         return;
-    const auto add = [tb](const char* key, const char* text, const QString& tip) {
+    const auto add = [this, tb](const char* key, const char* text, const QString& tip) {
         QAction* a = tb->addAction(QString::fromLatin1(text));
         a->setData(QString::fromLatin1(key));
         a->setToolTip(tip);
+        m_buttons.insert(QString::fromLatin1(key), a);
         return a;
     };
-    m_commandActions.clear();
     tb->addSeparator();
     add("New", "New", QStringLiteral("Schedule Commitment..."));
-    QAction* edit = add("Edit", "Edit", QStringLiteral("Edit"));
-    QAction* completed = add("Completed", "Complete", QStringLiteral("Toggle Completion"));
-    QAction* remove = add("Delete", "Delete", QStringLiteral("Delete"));
+    add("Edit", "Edit", QStringLiteral("Edit"));
+    add("Completed", "Complete", QStringLiteral("Toggle Completion"));
+    add("Delete", "Delete", QStringLiteral("Delete"));
     tb->addSeparator();
-    QAction* cycle = add("CycleOneDay", "Cycle", QStringLiteral("Cycle Forward One Day"));
-    cycle->setMenu(m_cycleMenu);
+    add("BillTime", "Bill", QStringLiteral("Bill Time..."))->setVisible(m_services.schedule.menu.billTime);
     tb->addSeparator();
-    QAction* card = add("BusinessCard", "Card", QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
-    QAction* person = add("Goto", "Contact", QStringLiteral("Go to Contact Associated with Commitment"));
-    QAction* project = add("GotoProject", "Project",
-                           QStringLiteral("Go to ") + m_services.schedule.projectTerm
-                               + QStringLiteral(" Associated with Commitment"));
-    QAction* history = add("ChangetoCorrespondence", "History", QStringLiteral("Change to History"));
+    add("CycleOneDay", "Cycle", QStringLiteral("Cycle Forward One Day"))->setMenu(m_cycleMenu);
     tb->addSeparator();
-    add("PreviousMonth", "<< Month", QStringLiteral("Previous Month"));
-    add("Today", "Today", QStringLiteral("Today"));
-    add("NextMonth", "Month >>", QStringLiteral("Next Month"));
-    QAction* months = add("6Month", "Months", QStringLiteral("Monthly View"));
-    auto* monthly = new QMenu(QStringLiteral("&Monthly"), this);
-    const std::pair<const char*, const char*> spans[] = {
-        {"&1 Month", "1Month"}, {"&3 Month", "3Month"}, {"&6 Month", "6Month"}, {"12 &Month", "12Month"}};
-    for (const auto& [text, key] : spans) {
-        QAction* item = monthly->addAction(QString::fromLatin1(text));
-        item->setData(QString::fromLatin1(key));
-        item->setProperty("tag", QString::fromLatin1(key));
+    add("BusinessCard", "Card", QStringLiteral("View Contact's Business Card, or Call/Email Contact"));
+    add("Goto", "Contact", QStringLiteral("Go to Contact Associated with Commitment"));
+    add("GotoProject", "Project",
+        QStringLiteral("Go to ") + m_services.schedule.projectTerm + QStringLiteral(" Associated with Commitment"));
+    tb->addSeparator();
+    add("Print", "Print", QStringLiteral("Print"));
+    tb->addSeparator();
+}
+
+void Planner::EnableEm(bool bValid, int lPerson, int lProject, bool bHasAttachment)
+{
+    ltheperson = lPerson;
+    if (!m_activated)
+        return;
+    const auto enable = [](QAction* item, bool on) {
+        if (item)
+            item->setEnabled(on);
+    };
+    const bool contact = bValid && ltheperson != 0;
+    const bool project = bValid && lProject != 0;
+    for (const char* key : {"Edit", "Completed", "Delete", "CycleOneDay", "BillTime"})
+        enable(m_buttons.value(QString::fromLatin1(key)), bValid);
+    for (const char* key : {"Goto", "BusinessCard"})
+        enable(m_buttons.value(QString::fromLatin1(key)), contact);
+    enable(m_buttons.value(QStringLiteral("GotoProject")), project);
+    for (int item : {1, 2, 3, 5, 10})
+        enable(m_menus.mnMenu.value(item), bValid);
+    enable(m_menus.mnMenu.value(11), bValid && bHasAttachment);
+    for (int item : {4, 7})
+        enable(m_menus.mnMenu.value(item), contact);
+    enable(m_menus.mnSubMenu.value(0), contact);
+    enable(m_menus.mnSubMenu.value(1), project);
+}
+
+void Planner::AdjustTools()
+{
+    if (!m_activated)
+        return;
+    const PlannerTab tab = currentTab();
+    if (tab == PlannerTab::MultiMonth) {
+        // The calendar has no selection to act on.
+        EnableEm(false, 0, 0, false);
+    } else if (activities::ActivityItemCommands* grid = target()) {
+        const Validity v = m_validity.value(grid);
+        EnableEm(v.selected, v.person, v.project, v.attached);
     }
-    months->setMenu(monthly);
-    tb->addSeparator();
-    m_commandActions = {{edit, Needs::Activity},  {completed, Needs::Activity}, {remove, Needs::Activity},
-                        {cycle, Needs::Activity}, {card, Needs::Contact},       {person, Needs::Contact},
-                        {project, Needs::Project}, {history, Needs::Contact}};
-    const Validity& v = m_tasksLast ? m_tasksValid : m_scheduleValid;
-    enableCommands(v);
+    const auto enable = [](QAction* item, bool on) {
+        if (item)
+            item->setEnabled(on);
+    };
+    for (int item : {0, 5, 6})
+        enable(m_menus.mnMenu2.value(item), tab != PlannerTab::ToDo);
+    for (int item : {2, 3, 9})
+        enable(m_menus.mnMenu2.value(item), tab == PlannerTab::Daily);
+    enable(m_menus.mnMenu2.value(10), tab == PlannerTab::MultiMonth);
 }
 
-void Planner::enableCommands(const Validity& v)
+void Planner::gridValid(activities::ActivityItemCommands* grid, bool selected, int person, int project, bool attached)
 {
-    for (const auto& [action, needs] : std::as_const(m_commandActions)) {
-        if (!action)
-            continue;
-        const bool on = needs == Needs::Activity ? v.selected
-                        : needs == Needs::Contact ? v.selected && v.person != 0
-                                                  : v.selected && v.project != 0;
-        action->setEnabled(on);
+    m_validity.insert(grid, {selected, person, project, attached});
+    if (grid == target())
+        EnableEm(selected, person, project, attached);
+}
+
+void Planner::gridFocused(activities::ActivityItemCommands* grid)
+{
+    const Validity v = m_validity.value(grid);
+    EnableEm(v.selected, v.person, v.project, v.attached);
+}
+
+activities::ActivityItemCommands* Planner::target()
+{
+    switch (currentTab()) {
+    case PlannerTab::Daily:
+        if (m_tasksLast)
+            return Tasks1;
+        return Schedule1;
+    case PlannerTab::Weekly: return WeeklyDay.value(m_weekdayFocus, nullptr);
+    case PlannerTab::MultiMonth: return nullptr;
+    case PlannerTab::ToDo: return TasksToDo;
     }
-}
-
-void Planner::scheduleValid(bool selected, int person, int project, bool)
-{
-    m_scheduleValid = {selected, person, project};
-    if (!m_tasksLast)
-        enableCommands(m_scheduleValid);
-}
-
-void Planner::tasksValid(bool, bool selected, int person, int project, bool)
-{
-    m_tasksValid = {selected, person, project};
-    if (m_tasksLast)
-        enableCommands(m_tasksValid);
-}
-
-activities::ActivityItemCommands& Planner::target()
-{
-    if (m_tasksLast)
-        return *Tasks1;
-    return *Schedule1;
+    return nullptr;
 }
 
 void Planner::tbClick(const QString& sKey)
 {
-    static const QHash<QString, std::function<void(Planner*)>> navigation = {
+    // Keys compare case-sensitively: an image name such as "new" is no key.
+    static const QHash<QString, std::function<void(Planner*)>> view = {
         {QStringLiteral("Today"), &Planner::tbToday},
         {QStringLiteral("NextDay"), &Planner::tbNextDay},
         {QStringLiteral("PrevDay"), &Planner::tbPreviousDay},
@@ -858,34 +1169,71 @@ void Planner::tbClick(const QString& sKey)
         {QStringLiteral("3Month"), [](Planner* p) { p->setMonthSpan(PlannerMonthSpan::Three); }},
         {QStringLiteral("6Month"), [](Planner* p) { p->setMonthSpan(PlannerMonthSpan::Six); }},
         {QStringLiteral("12Month"), [](Planner* p) { p->setMonthSpan(PlannerMonthSpan::Twelve); }},
+        {QStringLiteral("1MonthDaily"), [](Planner* p) { p->setDailyStyle(PlannerDailyStyle::OneMonth); }},
+        {QStringLiteral("MultipleMonth"), [](Planner* p) { p->setDailyStyle(PlannerDailyStyle::MultipleMonth); }},
+        {QStringLiteral("SingleList"), [](Planner* p) { p->setDailyStyle(PlannerDailyStyle::SingleList); }},
+        {QStringLiteral("Print"), &Planner::tbPrint},
     };
-    if (const auto it = navigation.find(sKey); it != navigation.end()) {
+    if (const auto it = view.find(sKey); it != view.end()) {
         userAction([&] { it.value()(this); });
         return;
     }
-    activities::ActivityItemCommands& grid = target();
-    if (sKey == QLatin1String("New"))
-        userAction([&] { grid.Add(); });
-    else if (sKey == QLatin1String("Edit"))
-        userAction([&] { grid.Edit(); });
-    else if (sKey == QLatin1String("Delete"))
-        userAction([&] { grid.Delete(); });
-    else if (sKey == QLatin1String("Completed"))
-        userAction([&] { grid.Completed(); });
-    else if (sKey == QLatin1String("ChangetoCorrespondence"))
-        userAction([&] { grid.ChangeToCorrespondence(); });
-    else if (sKey == QLatin1String("BusinessCard"))
-        userAction([&] { grid.tbBusinessCard(); });
-    else if (sKey == QLatin1String("Goto"))
-        userAction([&] { grid.tbGoToContact(); });
-    else if (sKey == QLatin1String("GotoProject"))
-        userAction([&] { grid.tbGoToproject(); });
-    else if (sKey == QLatin1String("Attach"))
-        userAction([&] { grid.Attachment(); });
-    else if (m_tasksLast)
-        userAction([&] { Tasks1->CycleCommand(sKey); });
-    else
-        userAction([&] { Schedule1->CycleCommand(sKey); });
+    if (sKey == QLatin1String("New") && currentTab() == PlannerTab::MultiMonth) {
+        userAction([this] { addOnMonthTab(); });
+        return;
+    }
+    itemCommand(sKey);
+}
+
+void Planner::itemCommand(const QString& key)
+{
+    activities::ActivityItemCommands* grid = target();
+    if (!grid)
+        return;
+    using Command = void (activities::ActivityItemCommands::*)();
+    static const QHash<QString, Command> commands = {
+        {QStringLiteral("New"), &activities::ActivityItemCommands::Add},
+        {QStringLiteral("Edit"), &activities::ActivityItemCommands::Edit},
+        {QStringLiteral("Completed"), &activities::ActivityItemCommands::Completed},
+        {QStringLiteral("Delete"), &activities::ActivityItemCommands::Delete},
+        {QStringLiteral("Goto"), &activities::ActivityItemCommands::tbGoToContact},
+        {QStringLiteral("Attach"), &activities::ActivityItemCommands::Attachment},
+        {QStringLiteral("GotoProject"), &activities::ActivityItemCommands::tbGoToproject},
+        {QStringLiteral("BusinessCard"), &activities::ActivityItemCommands::tbBusinessCard},
+        {QStringLiteral("BillTime"), &activities::ActivityItemCommands::Bill},
+        {QStringLiteral("ChangetoCorrespondence"), &activities::ActivityItemCommands::ChangeToCorrespondence},
+    };
+    if (const auto it = commands.find(key); it != commands.end()) {
+        if (key == QLatin1String("BillTime") && !m_services.schedule.menu.billTime)
+            return;
+        userAction([&] { (grid->*it.value())(); });
+        return;
+    }
+    if (!key.startsWith(QLatin1String("Cycle")))
+        return;
+    if (auto* tasks = dynamic_cast<activities::Tasks*>(grid))
+        userAction([&] { tasks->CycleCommand(key); });
+    else if (auto* schedule = dynamic_cast<activities::Schedule*>(grid))
+        userAction([&] { schedule->CycleCommand(key); });
+}
+
+void Planner::addOnMonthTab()
+{
+    const Session& session = m_services.schedule.session;
+    if (!session.Rights(shell::ShellRights::Planner))
+        return;
+    // A commitment made here is the logged-on user's, whoever's planner is shown.
+    activities::NewActivity request;
+    request.day = QDateTime(m_monthPicked.isValid() ? m_monthPicked : monthDay(), QTime(0, 0));
+    request.userId = session.userId();
+    const ActivityContext ctx = activityContext();
+    std::unique_ptr<activities::ActivityEditor> editor =
+        m_services.schedule.makeEditor ? m_services.schedule.makeEditor(ctx, this)
+                                       : std::make_unique<activities::frmReminder>(ctx, this);
+    if (!activities::AddActivity(ctx, *editor, request))
+        return;
+    m_tabFilled.fill(false);
+    LoadLists();
 }
 
 void Planner::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
@@ -895,9 +1243,92 @@ void Planner::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
 
 void Planner::tbActivate()
 {
-    userAction([this] { Schedule1->CheckStatus(); });
-    userAction([this] { Tasks1->CheckStatus(); });
-    boldBusyDays();
+    m_active = true;
+    m_activated = true;
+    HourglassOff();
+    AdjustTools();
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    if (activities::ActivityItemCommands* grid = target())
+        if (auto* detail = dynamic_cast<controls::DetailGrid*>(grid))
+            userAction([detail] { detail->CheckStatus(); });
+    m_loading = wasLoading;
+    // What others changed since the last fill: every tab is stale.
+    const QVariant stamp = scheduleStamp();
+    if (stamp != m_scheduleStamp) {
+        readPastDueOptions();
+        refillAll();
+    }
+}
+
+void Planner::tbDeActivate()
+{
+    m_active = false;
+}
+
+// ---- printing ------------------------------------------------------------------------------------
+
+reports::ScheduleReportParams Planner::printParameters() const
+{
+    reports::ScheduleReportParams p;
+    const activities::TaskListSettings& daily = Tasks1->settings();
+    const PlannerTab tab = currentTab();
+    if (tab == PlannerTab::Daily || tab == PlannerTab::ToDo) {
+        const activities::TaskListSettings& s = tab == PlannerTab::Daily ? daily : TasksToDo->settings();
+        p.whereFrom = int(s.whereFrom);
+        p.oldTodos = s.displayOldTasks;
+        p.oldTimed = s.displayOldTimed;
+        p.listType = tab == PlannerTab::Daily ? 0 : s.listType;
+        p.type = s.typeFilter;
+        p.dayView = tab == PlannerTab::Daily ? -1 : 0;
+        p.priority = s.priorityFilter;
+        p.first = s.startday;
+        p.last = s.endday;
+        p.contactId = s.person;
+        p.userId = s.userId;
+        p.projectId = s.project;
+        p.listId = s.list;
+        p.tagFilter = s.tagFilter;
+        return p;
+    }
+    p.oldTodos = daily.displayOldTasks;
+    p.oldTimed = daily.displayOldTimed;
+    p.userId = employee();
+    if (tab == PlannerTab::Weekly) {
+        p.first = m_weekStart;
+        p.last = m_weekStart.addDays(WeekDays - 1);
+    } else if (!MonthView2.isEmpty()) {
+        // Every day the months show, those of the neighbouring months included.
+        const QCalendarWidget* first = MonthView2.first();
+        const QCalendarWidget* last = MonthView2.last();
+        p.first = activities::MonthViewWindow::of(first->yearShown(), first->monthShown(), first->firstDayOfWeek()).first;
+        p.last = activities::MonthViewWindow::of(last->yearShown(), last->monthShown(), last->firstDayOfWeek()).last;
+    }
+    return p;
+}
+
+void Planner::tbPrint()
+{
+    if (currentTab() == PlannerTab::MultiMonth
+        && AppMsgBox(QStringLiteral("Printing a monthly schedule will print a schedule for each day of the selected "
+                                    "months.  This can take a long time, do you wish to continue?"),
+                     vbYesNo)
+               != vbYes)
+        return;
+    m_reportNames = printParameters().toItems();
+    m_reportIds = QList<int>(m_reportNames.size(), 0);
+    const int group = PlannerPrintGroup(currentTab());
+    if (m_services.printDefaults && m_services.printDefaults(group, m_reportNames, m_reportIds) > 0)
+        return;
+    if (m_services.selectReports)
+        m_services.selectReports(group, this);
+}
+
+int Planner::GetReportIDs(QStringList& asNames, QList<int>& alIDs)
+{
+    asNames = m_reportNames;
+    alIDs = m_reportIds;
+    return int(alIDs.size());
 }
 
 bool Planner::eventFilter(QObject* watched, QEvent* event)
@@ -905,24 +1336,42 @@ bool Planner::eventFilter(QObject* watched, QEvent* event)
     // The months' font follows the tab's size (and the span, when built).
     if (watched == tabMonthly && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fitMonthFont();
+    if (watched == m_daily && event->type() == QEvent::Resize)
+        updateDailyMonths();
     if (event->type() == QEvent::FocusIn) {
         if (watched == Schedule1->GetGrid()) {
             m_tasksLast = false;
-            enableCommands(m_scheduleValid);
+            gridFocused(Schedule1);
             userAction([this] { Schedule1->CheckStatus(); });
         } else if (watched == Tasks1->GetGrid()) {
             m_tasksLast = true;
-            enableCommands(m_tasksValid);
+            gridFocused(Tasks1);
+            userAction([this] { Tasks1->CheckStatus(); });
+        } else if (watched == TasksToDo->GetGrid()) {
+            gridFocused(TasksToDo);
         }
+        for (int i = 0; i < WeeklyDay.size(); ++i)
+            if (watched == WeeklyDay[i]->GetGrid()) {
+                m_weekdayFocus = i;
+                gridFocused(WeeklyDay[i]);
+            }
     }
     QCalendarWidget* calendar = nullptr;
-    for (QCalendarWidget* candidate : QList<QCalendarWidget*>{Calendar1} + MonthView2) {
+    for (QCalendarWidget* candidate : dailyCalendars() + MonthView2) {
         QTableView* grid = activities::CalendarDayGrid(*candidate);
         if (grid && watched == grid->viewport())
             calendar = candidate;
     }
     if (calendar) {
         switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() == Qt::RightButton && MonthView2.contains(calendar)) {
+                mnMonthly->popup(press->globalPosition().toPoint());
+                return true;
+            }
+            break;
+        }
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);

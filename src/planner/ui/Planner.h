@@ -3,10 +3,13 @@
 #include "activities/ui/Schedule.h"
 #include "activities/ui/Tasks.h"
 #include "planner/PlannerLayout.h"
+#include "reports/render/ScheduleLoaders.h"
 #include "shell/ui/ChildView.h"
 
 #include <array>
+#include <functional>
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +23,7 @@ class QCalendarWidget;
 class QComboBox;
 class QMenu;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace tavrell {
 class OptionsStore;
@@ -33,7 +37,17 @@ struct PlannerServices {
     activities::TasksServices tasks;
     /// The user's view settings (section "Planner"); none: the defaults, nothing saved.
     OptionsStore* options = nullptr;
+    /// Runs the default reports of a report group for the print's items and
+    /// answers how many it opened (0: the group has none). Unset: none.
+    std::function<int(int group, const QStringList& names, const QList<int>& ids)> printDefaults;
+    /// Opens the report selection on a group; the selection asks the view
+    /// for its items (`GetReportIDs`). False when it is not available.
+    std::function<bool(int group, QObject* view)> selectReports;
 };
+
+/// The report group the planner prints with on a tab: the daily schedules
+/// on the calendar tabs, the to-do lists on the to-do tab.
+int PlannerPrintGroup(PlannerTab tab);
 
 /// The planner view of the area `ViewKind::Planner`. Its daily tab shows,
 /// for the employee chosen in its employee field (the users whose schedules
@@ -57,11 +71,30 @@ public:
     void GoReportsMenu(shell::ReportMenus& menus) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override {}
+    void tbDeActivate() override;
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     void Find(int, bool, std::optional<bool>, bool, int) override {}
     int StopUnload() override;
+    /// The fourteen items of the last print (empty before the first).
+    int GetReportIDs(QStringList& asNames, QList<int>& alIDs) override;
+
+    /// Prints the tab: its default reports, else the report selection.
+    void tbPrint();
+    /// What a print of the current tab hands the schedule reports.
+    reports::ScheduleReportParams printParameters() const;
+    /// The enabling of the item commands by the target grid's row.
+    void EnableEm(bool bValid, int lPerson, int lProject, bool bHasAttachment);
+    /// The enabling of the View menu by the tab.
+    void AdjustTools();
+    /// The contact of the selected commitment as last reported; 0 for none.
+    int ltheperson = 0;
+    bool isActive() const { return m_active; }
+    PlannerDailyStyle dailyStyle() const { return m_dailyStyle; }
+    /// Arranges the daily tab for a style and fills it again.
+    void setDailyStyle(PlannerDailyStyle style);
+    /// The calendars of the daily tab: `Calendar1` and the months under it.
+    QList<QCalendarWidget*> dailyCalendars() const;
     /// The view settings the controls show now.
     PlannerSettings settings() const;
     void applySettings(const PlannerSettings& settings);
@@ -118,6 +151,9 @@ public:
     QComboBox* cmbWhich = nullptr;
     QComboBox* cmbTagged = nullptr;
     QCheckBox* chkMultiLine = nullptr;
+    QPushButton* cmdProgress = nullptr;
+    /// The multi-month calendar's pop-up menu "&Monthly".
+    QMenu* mnMonthly = nullptr;
 
     QTabWidget* tabPlanner = nullptr;
     QComboBox* cmbEmployee = nullptr;
@@ -129,21 +165,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// The grid the toolbar's commands go to: the one that last had the focus.
-    activities::ActivityItemCommands& target();
+    /// The grid the item commands go to: the to-do list, the weekly column
+    /// or the daily grid that last had the focus; none on the multi-month tab.
+    activities::ActivityItemCommands* target();
+    /// Runs an item command on the target grid.
+    void itemCommand(const QString& key);
+    void addOnMonthTab();
+    activities::ActivityContext activityContext() const;
+    void arrangeDaily();
+    void updateDailyMonths();
+    void showMonth1();
+    void tickStyles();
+    void gridFocused(activities::ActivityItemCommands* grid);
+    void gridValid(activities::ActivityItemCommands* grid, bool selected, int person, int project, bool attached);
     void employeeChanged();
-    void dayChanged();
-    void refillLists();
     void boldBusyDays();
-    void scheduleValid(bool selected, int person, int project, bool attached);
-    void tasksValid(bool access, bool selected, int person, int project, bool attached);
-    /// What the focused grid's current row offers the toolbar.
+    /// What a grid's current row offers the commands.
     struct Validity {
         bool selected = false;
         int person = 0;
         int project = 0;
+        bool attached = false;
     };
-    void enableCommands(const Validity& validity);
     void tabChanged(int index);
     void buildWeek();
     void fillWeekly();
@@ -159,26 +202,39 @@ private:
     void applyFilters();
     void refillToDo();
     void markOtherTabsStale();
+    /// The schedule's change stamp as the view compares it.
+    QVariant scheduleStamp() const;
+    void readPastDueOptions();
     void setCaption(const QString& caption);
     void userAction(const std::function<void()>& action);
-
-    /// What a toolbar button needs of the current row.
-    enum class Needs { Activity, Contact, Project };
 
     PlannerServices m_services;
     bool m_tasksLast = false;
     bool m_loading = false;
-    Validity m_scheduleValid;
-    Validity m_tasksValid;
-    QList<std::pair<QPointer<QAction>, Needs>> m_commandActions;
+    bool m_active = false;
+    bool m_activated = false;
+    int m_weekdayFocus = 0;
+    QVariant m_scheduleStamp;
+    QDate m_lastCalendarDay;
+    QHash<activities::ActivityItemCommands*, Validity> m_validity;
+    shell::ActionMenus m_menus;
+    QHash<QString, QPointer<QAction>> m_buttons;
     QMenu* m_cycleMenu = nullptr;
+    QStringList m_reportNames;
+    QList<int> m_reportIds;
+    QWidget* m_daily = nullptr;
+    QVBoxLayout* m_dailyLeft = nullptr;
+    QVBoxLayout* m_dailyRight = nullptr;
+    QVBoxLayout* m_dailyMonthBox = nullptr;
+    QList<QCalendarWidget*> m_dailyMonths;
+    QList<QLabel*> m_dailyMonthTitles;
+    QDate m_monthPicked;
     QString m_caption;
     std::array<bool, 4> m_tabFilled{};
     int m_tab = 0;
     QDate m_weekStart;
     QDate m_monthDay;
     PlannerMonthSpan m_monthSpan = PlannerMonthSpan::Six;
-    /// Kept as stored: the daily tab has one arrangement so far.
     PlannerDailyStyle m_dailyStyle = PlannerDailyStyle::OneMonth;
     QGridLayout* m_monthGrid = nullptr;
     QList<QLabel*> m_monthTitles;

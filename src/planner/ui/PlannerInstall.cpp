@@ -4,6 +4,8 @@
 #include "activities/ui/ActivitiesInstall.h"
 #include "foundation/Options.h"
 #include "planner/ui/Planner.h"
+#include "reports/model/ui/ReportRuns.h"
+#include "shell/ui/ReportSelection.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
 #include "shell/HelpTopics.h"
@@ -17,9 +19,13 @@ void installPlanner(shell::ProgramContext& program)
     DBase& db = program.db();
     program.views().add(ViewKind::Planner, [&db](QWidget* parent) -> shell::ChildView* {
         activities::Alarms& alarms = activities::sessionAlarms();
-        return new Planner({activities::sessionScheduleServices(db, alarms), activities::sessionTaskServices(db, alarms),
-                            &sessionOptions()},
-                           parent);
+        PlannerServices services{activities::sessionScheduleServices(db, alarms),
+                                 activities::sessionTaskServices(db, alarms), &sessionOptions()};
+        services.printDefaults = [](int group, const QStringList& names, const QList<int>& ids) {
+            return reports::ReportRuns().PrintDefaultReports(reports::ReportGroupKind{group}, names, ids, false);
+        };
+        services.selectReports = [](int group, QObject* view) { return shell::SelectReportsFor(group, view); };
+        return new Planner(std::move(services), parent);
     });
 }
 

@@ -150,7 +150,9 @@ ScheduleReportParams ScheduleReportParams::fromItems(const QStringList& names)
 QStringList ScheduleReportParams::toItems() const
 {
     auto boolText = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
-    auto dayText = [](const QDate& d) { return d.isValid() ? FormatShortDate(d) : QString(); };
+    // ISO texts: a regional short date would read back as another day in
+    // a locale of another order.
+    auto dayText = [](const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); };
     return {QString::number(whereFrom), boolText(oldTodos), boolText(oldTimed), QString::number(listType),
             QString::number(type), QString::number(dayView), QString::number(priority), dayText(first),
             dayText(last), QString::number(contactId), QString::number(userId), QString::number(projectId),

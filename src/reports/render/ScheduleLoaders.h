@@ -39,7 +39,7 @@ struct ScheduleReportParams {
     int tagFilter = -1;
 
     static ScheduleReportParams fromItems(const QStringList& names);
-    /// The texts as the planner passes them.
+    /// The texts as the planner passes them; days as ISO dates.
     QStringList toItems() const;
 };
 

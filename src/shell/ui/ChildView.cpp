@@ -16,9 +16,11 @@ void SetMenuItem(const QList<QAction*>& items, int index, const QString& caption
     }
     item->setChecked(false);
     item->setEnabled(true);
-    // "-" is a separator line, as in the menus' captions everywhere.
-    item->setSeparator(caption == QLatin1String("-"));
-    item->setText(caption);
+    // "-" is a separator line, as in the menus' captions everywhere; a
+    // separator keeps no text, which some styles would draw beside the line.
+    const bool separator = caption == QLatin1String("-");
+    item->setSeparator(separator);
+    item->setText(separator ? QString() : caption);
     item->setData(key);
     item->setVisible(true);
 }
