@@ -183,6 +183,9 @@ OfficeLock::OfficeLock(const QString& officePath)
     sqlite3_busy_timeout(m_db.get(), 0);
     // Set before the first read: the whole file is then this connection's.
     m_db.exec("PRAGMA locking_mode = EXCLUSIVE");
+    // A check or a compaction under the lock reads the whole file: the
+    // office's own page cache and memory map, as its sessions have them.
+    m_db.exec("PRAGMA cache_size = -65536; PRAGMA mmap_size = 268435456;");
     const QString error = m_db.exec("BEGIN EXCLUSIVE; COMMIT;");
     if (error.isEmpty()) {
         m_db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
