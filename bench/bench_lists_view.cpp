@@ -1,6 +1,8 @@
 // The member grid of the lists view on a list of 50,000 contacts: choosing
 // the list shows its first 40 rows, painted, under 100 ms; a status filter
-// over it (every matching member at once) under one second. Both engines.
+// over it (every matching member at once) under one second. The list
+// wizard's populate of a three-condition contacts search over the same
+// 50,000 contacts into its result grid, under one second. Both engines.
 #include "BenchMain.h"
 #include "OfficeData.h"
 #include "OfficeDictionary.h"
@@ -8,6 +10,8 @@
 #include "catalog/ListStore.h"
 #include "catalog/ui/ListMemberGrid.h"
 #include "lists/ListMemberQuery.h"
+#include "lists/ListWizard.h"
+#include "foundation/RecSet.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -91,6 +95,43 @@ void BM_StatusFilter(benchmark::State& state)
     showMembers(state, {1, 2, 5}, 0);
 }
 BENCHMARK(BM_StatusFilter)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
+
+/// The wizard's Repopulate: the search runs, its matches are counted and
+/// the result grid shows its first rows, painted.
+void BM_WizardPopulate(benchmark::State& state)
+{
+    ListOffice* o = sharedOffice<ListOffice>(state.range(0));
+    if (!o) {
+        state.SkipWithError("no PostgreSQL server");
+        return;
+    }
+    catalog::ListStore store(o->db, o->dictionary.dd, kViewer);
+    lists::ListWizard wizard(o->db, store, catalog::MapsByAlias(o->dictionary.dd), [](int) { return true; });
+    wizard.startNew(1);
+    wizard.chooseKind(lists::ListKindChoices([](int) { return true; }).first());
+    const QString group = QStringLiteral("Contacts Information");
+    for (const auto& [field, value] : {std::pair{"Last Name", "*a*"}, std::pair{"City", "Spring*"},
+                                       std::pair{"Home Phone", "555-*"}})
+        if (!wizard.addCondition({group, QString::fromLatin1(field), 0, true, QString::fromLatin1(value), 0},
+                                 QStringLiteral("And"))
+                 .added()) {
+            state.SkipWithError("a condition was refused");
+            return;
+        }
+    catalog::ListMemberGrid grid(o->db, o->dictionary.dd);
+    grid.resize(900, 500);
+    grid.show();
+    int matches = 0;
+    for (auto _ : state) {
+        std::unique_ptr<RecSet> result = wizard.populate(&matches);
+        grid.SetupMemberGrid(wizard.outputFields());
+        grid.FillListMembers(std::move(result), 0, catalog::ltContacts, true, 0);
+        grid.view()->viewport()->repaint();
+        QApplication::processEvents();
+    }
+    state.counters["matches"] = matches;
+}
+BENCHMARK(BM_WizardPopulate)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
 } // namespace
 

@@ -52,6 +52,9 @@ constexpr OwnerPath OwnerPaths[] = {
 
 Visibility::Condition ownerCondition(const TableDef& def, const Visibility& visibility)
 {
+    // Library entries belong to an employee (owner 0: everyone's).
+    if (def.name.compare(QLatin1String("reflib"), Qt::CaseInsensitive) == 0)
+        return visibility.condition(requireColumn(def, QStringLiteral("userid")), Visibility::SharedRows::Shown);
     for (const OwnerPath& path : OwnerPaths) {
         if (def.name.compare(QLatin1String(path.table), Qt::CaseInsensitive) != 0)
             continue;

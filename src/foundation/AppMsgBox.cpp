@@ -30,16 +30,17 @@ MessagePresenter* messagePresenter() { return g_presenter; }
 void setAppTitle(const QString& title) { g_title = title; }
 QString appTitle() { return g_title; }
 
-int AppMsgBox(const QString& text, int style, const QString& title)
+int AppMsgBox(const QString& text, int style, const QString& title, int helpContext)
 {
     // Only a message with the one button OK is held: its answer is known.
     if (t_held && (style & 7) == vbOKOnly) {
-        t_held->m_held.append({text, style, title});
+        t_held->m_held.append({text, style, title, helpContext});
         return vbOK;
     }
     const QString shownTitle = title.isEmpty() ? g_title : title;
     if (g_presenter)
-        return g_presenter->show(text, style, shownTitle);
+        return helpContext != 0 ? g_presenter->showWithHelp(text, style, shownTitle, helpContext)
+                                : g_presenter->show(text, style, shownTitle);
     QTextStream(stderr) << shownTitle << ": " << text << Qt::endl;
     return defaultAnswer(style);
 }
@@ -73,7 +74,7 @@ void HeldMessages::release()
     if (self == this)
         t_held = m_outer;
     for (const Held& m : held)
-        AppMsgBox(m.text, m.style, m.title);
+        AppMsgBox(m.text, m.style, m.title, m.helpContext);
     if (self == this)
         t_held = this;
 }

@@ -40,6 +40,14 @@ class MessagePresenter {
 public:
     virtual ~MessagePresenter() = default;
     virtual int show(const QString& text, int style, const QString& title) = 0;
+    /// A message that names the help page explaining it: the program's
+    /// presenter adds a Help button that opens that page and leaves the
+    /// message up; a presenter without help shows it as any other.
+    virtual int showWithHelp(const QString& text, int style, const QString& title, int helpContext)
+    {
+        (void)helpContext;
+        return show(text, style, title);
+    }
     virtual void setBusy(bool busy) { (void)busy; }
 };
 
@@ -51,8 +59,10 @@ MessagePresenter* messagePresenter();
 void setAppTitle(const QString& title);
 QString appTitle();
 
-/// Shows a message; returns the answer (one of MsgBoxResult).
-int AppMsgBox(const QString& text, int style = vbOKOnly, const QString& title = {});
+/// Shows a message; returns the answer (one of MsgBoxResult). A message
+/// given a help context (not 0) carries a Help button that opens the help
+/// at that context.
+int AppMsgBox(const QString& text, int style = vbOKOnly, const QString& title = {}, int helpContext = 0);
 
 /// Holds the messages that need no answer (OK only) shown while it lives,
 /// instead of showing them, and shows them when it ends: made before a
@@ -76,11 +86,12 @@ public:
     void release();
 
 private:
-    friend int AppMsgBox(const QString& text, int style, const QString& title);
+    friend int AppMsgBox(const QString& text, int style, const QString& title, int helpContext);
     struct Held {
         QString text;
         int style = 0;
         QString title;
+        int helpContext = 0;
     };
     QList<Held> m_held;
     HeldMessages* m_outer = nullptr;

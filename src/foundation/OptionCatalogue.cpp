@@ -65,7 +65,7 @@ QList<OptionEntry> buildCatalogue()
     add(Defaults, 24, QStringLiteral("ATDT"), "modem command that starts dialling");
     add(Defaults, 25, QStringLiteral("ATH"), "modem command that hangs up");
 
-    add(Dialer, 1, QStringLiteral("2"), "serial port number");
+    add(Dialer, 1, QStringLiteral("2"), "serial port of the modem: a device the system lists (a number, from older offices, the port at that place)");
     add(Dialer, 2, QString(), "dialling prefix");
     add(Dialer, 3, QStringLiteral("9600,n,8,1"), "port settings");
     add(Dialer, 4, QString(), "local area code");

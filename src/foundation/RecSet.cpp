@@ -1192,20 +1192,26 @@ void RecSet::writeFiles(qint64 key)
             }
             sqlite3_blob_close(blob);
         } else {
-            // Each append rewrites the value on the server, so the pieces are
-            // larger here than on the file side; still bounded in memory.
+            // Appending to the value would rewrite all of it for each piece.
+            // The pieces wait in a temporary table of this connection (no
+            // log written for it) and the value is joined from them once,
+            // on the server; the table goes with this write's transaction.
             constexpr qint64 ServerPiece = 1024 * 1024;
+            m_db.Execute(QStringLiteral("CREATE TEMPORARY TABLE tv_blob_pieces (seq integer, piece bytea) ON COMMIT DROP"));
             qint64 offset = 0;
-            while (offset < size) {
+            for (int seq = 0; offset < size; ++seq) {
                 const QByteArray piece = file.read(ServerPiece);
                 if (piece.isEmpty())
                     throw DbError(DbError::Kind::Other,
                                   QStringLiteral("The file '%1' could not be read whole.").arg(it.value()));
-                m_db.Execute(QStringLiteral("UPDATE %1 SET %2 = %2 || ? WHERE %3 = ?")
-                                 .arg(m_table->name, SqlDialect::identifier(it.key()), m_table->key),
-                             {piece, key});
+                m_db.Execute(QStringLiteral("INSERT INTO tv_blob_pieces (seq, piece) VALUES (?, ?)"), {seq, piece});
                 offset += piece.size();
             }
+            m_db.Execute(QStringLiteral("UPDATE %1 SET %2 = (SELECT string_agg(piece, ''::bytea ORDER BY seq) FROM "
+                                        "tv_blob_pieces) WHERE %3 = ?")
+                             .arg(m_table->name, SqlDialect::identifier(it.key()), m_table->key),
+                         {key});
+            m_db.Execute(QStringLiteral("DROP TABLE tv_blob_pieces"));
         }
     }
 }
@@ -1421,14 +1427,42 @@ bool RecSet::streamBlobToFile(const QString& fld, const QString& FName)
         }
         sqlite3_blob_close(blob);
     } else {
+        // A piece of a value stored as it is comes straight from its place;
+        // a piece of a compressed value would unpack all of it before the
+        // piece each time, so a compressed value is copied once into a
+        // large object, read in place, and dropped with the rollback at the end.
         const QString name = SqlDialect::identifier(col->name);
-        const qint64 size = m_db.scalar(QStringLiteral("SELECT octet_length(%1) FROM %2 WHERE %3 = ?")
-                                            .arg(name, m_table->name, m_table->key), {key}).toLongLong();
-        for (qint64 offset = 0; offset < size; offset += BlobPiece) {
-            const QByteArray piece = m_db.scalar(QStringLiteral("SELECT substring(%1 from ? for ?) FROM %2 WHERE %3 = ?")
-                                                     .arg(name, m_table->name, m_table->key),
-                                                 {offset + 1, BlobPiece, key}).toByteArray();
-            if (piece.isEmpty() || out.write(piece) != piece.size()) {
+        constexpr qint64 ServerPiece = 1024 * 1024;
+        DBase::Transaction scratch(m_db);
+        auto sizes = m_db.OpenRecordset(QStringLiteral("SELECT octet_length(%1) AS size, pg_column_size(%1) AS stored "
+                                                       "FROM %2 WHERE %3 = ?")
+                                            .arg(name, m_table->name, m_table->key),
+                                        {key});
+        const qint64 size = sizes->eof() ? 0 : sizes->Cols(QStringLiteral("size")).toLongLong();
+        const bool compressed = !sizes->eof() && sizes->Cols(QStringLiteral("stored")).toLongLong() < size;
+        QVariant object;
+        if (compressed)
+            object = m_db.scalar(QStringLiteral("SELECT lo_from_bytea(0, %1) FROM %2 WHERE %3 = ?")
+                                     .arg(name, m_table->name, m_table->key),
+                                 {key});
+        for (qint64 offset = 0; offset < size; offset += ServerPiece) {
+            const QByteArray piece =
+                compressed ? m_db.scalar(QStringLiteral("SELECT lo_get(CAST(? AS oid), CAST(? AS bigint), ?)"),
+                                         {object.toLongLong(), offset, int(ServerPiece)})
+                                 .toByteArray()
+                           : m_db.scalar(QStringLiteral("SELECT substring(%1 from ? for ?) FROM %2 WHERE %3 = ?")
+                                             .arg(name, m_table->name, m_table->key),
+                                         {offset + 1, int(ServerPiece), key})
+                                 .toByteArray();
+            // Written on in the file's pieces.
+            for (qint64 at = 0; at < piece.size(); at += BlobPiece) {
+                const qint64 len = std::min<qint64>(BlobPiece, piece.size() - at);
+                if (out.write(piece.constData() + at, len) != len) {
+                    out.cancelWriting();
+                    return false;
+                }
+            }
+            if (piece.isEmpty()) {
                 out.cancelWriting();
                 return false;
             }

@@ -141,6 +141,14 @@ std::optional<LibraryEntry> LibraryStore::entry(int id) const
     return e;
 }
 
+std::unique_ptr<RecSet> LibraryStore::entryRow(int id) const
+{
+    if (!entry(id))
+        return nullptr;
+    auto rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM reflib WHERE id = ?"), {id});
+    return rs->eof() ? nullptr : std::move(rs);
+}
+
 std::optional<LibraryEntry> LibraryStore::entryOfDocument(int docId) const
 {
     if (docId == 0)

@@ -4,10 +4,12 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 namespace tavrell {
 class DBase;
+class RecSet;
 }
 namespace tavrell::shell {
 class RecordAccess;
@@ -131,6 +133,7 @@ public:
                  QString computerName = LocalComputerName());
 
     const QString& computerName() const { return m_computer; }
+    DBase& db() const { return m_db; }
     /// The logged-on user, the user's rights and the names of employees.
     int userId() const;
     bool hasRight(int right) const;
@@ -151,6 +154,9 @@ public:
     QList<LibraryEntry> projectEntries(int fileId) const;
     /// The entry as the database holds it now, when the user may see it.
     std::optional<LibraryEntry> entry(int id) const;
+    /// A cursor on the entry's whole row (its audit columns, owner and
+    /// check-out), for the record properties; null when the user may not see it.
+    std::unique_ptr<RecSet> entryRow(int id) const;
     /// The visible entry holding document `docId`.
     std::optional<LibraryEntry> entryOfDocument(int docId) const;
 

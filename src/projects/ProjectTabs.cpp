@@ -33,6 +33,13 @@ QString projectTabCaption(ProjectTab tab)
     return {};
 }
 
+QStringList projectStepFolders(bool library)
+{
+    return {QString::fromLatin1(Vocabulary::ProjectTerm) + QStringLiteral(" Plan"), QStringLiteral("Related Documents"),
+            QStringLiteral("Related Contacts"), library ? QStringLiteral("Library") : QString(),
+            QStringLiteral("User Fields"), QStringLiteral("Notes")};
+}
+
 int projectTabRight(ProjectTab tab)
 {
     switch (tab) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tavrell::projects {
 
@@ -24,6 +25,12 @@ QList<ProjectTab> projectTabs(bool library);
 /// " Project P&lan", "& Related &Documents", "&  Related &Contacts",
 /// " &Library", "Us&er Fields", "&Notes".
 QString projectTabCaption(ProjectTab tab);
+
+/// What the automation editor offers a "Change Folder" step of a projects
+/// script, by the number it stores: the view's tab indexes, 0 "Project
+/// Plan", 1 "Related Documents", 2 "Related Contacts", 3 "Library", 4 "User
+/// Fields", 5 "Notes". Without a library its entry is empty (not offered).
+QStringList projectStepFolders(bool library);
 
 /// The right that lets the user change the rows of a tab (56, 53, 52, 84,
 /// 55); -1 for the notes, which follow the header's right 54.

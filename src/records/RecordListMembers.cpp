@@ -5,15 +5,20 @@
 
 namespace tavrell::records {
 
-QList<contacts::ListModeMember> LoadAccountListMembers(DBase& db, int listId, const Visibility& visibility)
+QList<contacts::ListModeMember> LoadFileListMembers(DBase& db, int listId, int intype, const Visibility& visibility)
 {
-    QString sql = QStringLiteral("SELECT id, accnum FROM files WHERE intype = 2"
+    QString sql = QStringLiteral("SELECT id, accnum FROM files WHERE intype = ?"
                                  " AND id IN (SELECT lstmemid FROM listmmbr WHERE listid = ?)");
-    QVariantList params{listId};
-    // Accounts of clients the user may not see are no members for this user.
+    QVariantList params{intype, listId};
+    // Files of clients the user may not see are no members for this user.
     Visibility::restrict(sql, params, visibility.contactCondition(u"ownerid"));
     sql += QStringLiteral(" ORDER BY accnum, id");
     return contacts::ReadRecordListMembers(db, sql, params);
+}
+
+QList<contacts::ListModeMember> LoadAccountListMembers(DBase& db, int listId, const Visibility& visibility)
+{
+    return LoadFileListMembers(db, listId, 2, visibility);
 }
 
 QList<contacts::ListModeMember> LoadProductListMembers(DBase& db, int listId)

@@ -11,6 +11,11 @@ class Visibility;
 
 namespace tavrell::records {
 
+/// The files of kind `intype` (1 projects, 2 investment accounts) of list
+/// `listId` whose client the user may see, by name/number: the file's id,
+/// its number, and its id as the list member. Other members are left out.
+QList<contacts::ListModeMember> LoadFileListMembers(DBase& db, int listId, int intype, const Visibility& visibility);
+
 /// The investment accounts of list `listId` whose client the user may see,
 /// by account number: the account's id, its number, and its id as the list
 /// member. Members that are no investment accounts are left out.

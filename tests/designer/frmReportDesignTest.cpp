@@ -70,7 +70,7 @@ TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return items;
     };
-    EXPECT_EQ(itemsOf(w.menuBar->actions().first()->menu()), (QStringList{"&Properties", "-", "&Save", "Save &As", "-", "&Close"}));
+    EXPECT_EQ(itemsOf(w.menuBar->actions().first()->menu()), (QStringList{"&Properties", "&Page Setup", "-", "&Save", "Save &As", "-", "&Close"}));
     QMenu* controls = w.menuBar->actions().at(1)->menu();
     EXPECT_EQ(itemsOf(controls), (QStringList{"&Add", "&Delete", "-", "Ali&gn", "&Size", "-", "&Properties"}));
     EXPECT_EQ(itemsOf(w.menuBar->actions().at(2)->menu()),
@@ -91,8 +91,8 @@ TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
     ASSERT_NE(w.button(QStringLiteral("Properties")), nullptr);
     EXPECT_EQ(w.button(QStringLiteral("Properties"))->toolTip(), QStringLiteral("Control Properties"));
     ASSERT_NE(w.button(QStringLiteral("AddSection")), nullptr);
-    // Page setup has no command yet: not shown.
-    EXPECT_EQ(w.item(DesignCommand::PageSetup), nullptr);
+    ASSERT_NE(w.item(DesignCommand::PageSetup), nullptr);
+    EXPECT_EQ(w.item(DesignCommand::PageSetup)->text(), QStringLiteral("&Page Setup"));
 }
 
 TEST_P(frmReportDesignTest, CtrlSSavesOnlyWhileSaveIsEnabled)

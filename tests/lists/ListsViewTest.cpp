@@ -8,6 +8,9 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "lists/ui/Lists.h"
+#include "lists/ui/frmListEdit.h"
+#include "controls/ui/vText.h"
+#include "support/ModalDialogs.h"
 #include "shell/ui/WindowDispatcher.h"
 #include "support/ScriptedMessages.h"
 
@@ -222,7 +225,7 @@ TEST_P(ListsViewTest, AnEmployeeWithoutListsLeavesOnlyTheHeadings)
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(m_view->flxResultsList->isEnabled());
     EXPECT_GT(m_view->flxResultsList->model()->columnCount(), 1) << "the headings stay";
-    EXPECT_EQ(m_view->enabledCommands(), QSet<QString>{"Goto"});
+    EXPECT_EQ(m_view->enabledCommands(), (QSet<QString>{"Goto", "New"})) << "a new list can always be made";
     EXPECT_FALSE(m_view->cmdAdd->isEnabled());
 }
 
@@ -334,6 +337,46 @@ TEST_P(ListsViewTest, OnlyACutCellTextHasATooltip)
     EXPECT_EQ(m_view->flxResultsList->cutText(model->index(0, 3)),
               "A contact whose name is far too long for its column in the grid");
     EXPECT_EQ(m_view->flxResultsList->cutText(model->index(0, 2)), "") << "S299 fits its column";
+}
+
+TEST_P(ListsViewTest, NewAndEditOpenTheListWizard)
+{
+    open();
+    ASSERT_TRUE(m_view->enabledCommands().contains("New"));
+    // New starts on the name page; Cancel changes nothing.
+    int pageShown = -1;
+    test::whenModal<frmListEdit>([&](frmListEdit* wizard) {
+        pageShown = wizard->page();
+        wizard->btnCancel->click();
+    });
+    m_view->tbClick("New");
+    EXPECT_EQ(pageShown, int(frmListEdit::NamePage));
+    EXPECT_EQ(listNames(), (QStringList{"Alpha=100", "Beta=0", "Gamma=0"}));
+
+    // Edit opens the chosen list on its results; a new name is saved and shown.
+    QString caption;
+    test::whenModal<frmListEdit>([&](frmListEdit* wizard) {
+        pageShown = wizard->page();
+        caption = wizard->windowTitle();
+        wizard->txtName->setText("Alpha Renamed");
+        wizard->btnOkay->click();
+    });
+    m_view->tbClick("Edit");
+    EXPECT_EQ(pageShown, int(frmListEdit::ResultsPage));
+    EXPECT_EQ(caption, "List: Alpha");
+    EXPECT_EQ(listNames(), (QStringList{"Alpha Renamed=100", "Beta=0", "Gamma=0"})) << "its members stay";
+}
+
+TEST_P(ListsViewTest, NewNeedsTheRightToCreateLists)
+{
+    QString rights(245, u'1');
+    rights[63] = u'0';
+    m_session.rights.setLevelRights(rights);
+    open();
+    messages.clear();
+    m_view->tbClick("New");
+    EXPECT_EQ(messages.texts(),
+              QStringList{"You do not have the proper access for requested operation (Create/Delete Lists)."});
 }
 
 TAVRELL_BOTH_ENGINES(ListsViewTest);

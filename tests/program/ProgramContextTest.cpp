@@ -15,10 +15,14 @@
 #include "planner/ui/PlannerInstall.h"
 #include "positions/ui/PositionsInstall.h"
 #include "records/ui/RecordsInstall.h"
+#include "reports/designer/ui/frmReportDesign.h"
 #include "reports/render/ReportRun.h"
 #include "reports/window/ui/ReportWindowInstall.h"
 #include "reports/window/ui/SelectReportsInstall.h"
+#include "shell/HelpTopics.h"
 #include "shell/SessionStartSteps.h"
+#include "shell/ToolsCommands.h"
+#include "shell/ViewKind.h"
 #include "shell/ShellServices.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ShellInstall.h"
@@ -27,6 +31,7 @@
 #include "trading/ui/TradingInstall.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -116,4 +121,39 @@ TEST_F(ProgramContextTest, TheShellsAreasHaveTheirHooksOrAreNotOffered)
             EXPECT_TRUE(services.openDocuments) << "a visible Documents command needs its hook";
         }
     }
+}
+
+// The set-up and options dialogs, and the billing view's arrangement, run
+// through the commands and hooks set-up installs.
+TEST_F(ProgramContextTest, SetupAndOptionsAreOfferedWithTheirDialogs)
+{
+    for (const char* key : {"Setup", "Options"})
+        EXPECT_TRUE(shell::ToolsCommands::instance().has(QString::fromLatin1(key))) << key;
+    EXPECT_TRUE(billing::hasArrangementEditor()) << "the billing view offers \"Arrangement...\"";
+}
+
+// F1 in the report window and in the report designer (one help context)
+// opens the page of reports, which lists the designer's page; a context no
+// page claims opens the index.
+TEST_F(ProgramContextTest, TheReportWindowAndTheDesignerShareTheReportsPage)
+{
+    const shell::HelpTopics& topics = shell::HelpTopics::instance();
+    const struct {
+        const char* name;
+        int context;
+        QUrl page;
+    } cases[] = {
+        {"the report window", shell::viewKindInfo(ViewKind::Reports).helpContext, QUrl("qrc:/help/reports.html")},
+        {"the report designer", reports::frmReportDesign::HelpContext, QUrl("qrc:/help/reports.html")},
+        {"a context without a page", 7777, shell::HelpTopics::contentsPage()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(topics.pageFor(c.context), c.page) << c.name;
+    const QString index = topics.contentsHtml();
+    for (const char* page : {"qrc:/help/reports.html", "qrc:/help/report-design.html"})
+        EXPECT_TRUE(index.contains(QLatin1String(page))) << page << " is listed in the index";
+    QFile reportsPage(":/help/reports.html");
+    ASSERT_TRUE(reportsPage.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(reportsPage.readAll()).contains("qrc:/help/report-design.html"))
+        << "the page leads on to the designer's";
 }

@@ -6,6 +6,9 @@
 #include "projects/ui/frmRefLib.h"
 #include "support/ModalDialogs.h"
 
+#include "controls/ui/LUText.h"
+
+#include <QCheckBox>
 #include <QFile>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -29,6 +32,10 @@ protected:
         services.browseForFile = [this](QWidget*) { return browsed; };
         services.copyOpens = [] { return 1; };
         services.openDocument = [this](const QString& path) { opened << path; };
+        services.properties = [this](RecSet& row, QWidget*) {
+            propertiesOf << QStringLiteral("%1/%2").arg(row.Cols("id").toInt()).arg(row.Cols("CheckedOutBy").toInt());
+        };
+        services.projectsChanged = [this] { ++projectStamps; };
         auto window = std::make_unique<frmRefLib>(services);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
@@ -63,6 +70,40 @@ protected:
     QString browsed;
     QStringList asked;
     QStringList opened;
+    QStringList propertiesOf;
+    int projectStamps = 0;
+
+    int permissionRow(int entry, int employee)
+    {
+        const QVariant bits = db().scalar("SELECT Permissions FROM DocumentPermissions WHERE userid = ? AND "
+                                          "DocID = (SELECT DocID FROM reflib WHERE id = ?)",
+                                          {employee, entry});
+        return bits.isNull() || !bits.isValid() ? -1 : bits.toInt();
+    }
+    static QString boxes(frmCheckIn* dialog)
+    {
+        QString shown;
+        for (int b = 0; b < 4; ++b)
+            shown += QString(dialog->permissionBox(b)->isChecked() ? "x" : "-")
+                     + (dialog->permissionBox(b)->isEnabled() ? "" : "!");
+        return shown;
+    }
+    static void chooseEmployee(controls::LUText* field, int id)
+    {
+        field->setId(id);
+        emit field->Changed(id);
+    }
+    /// Clicks a box on its indicator, as a user does.
+    static void tick(QCheckBox* box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    static void press(QDialog* dialog, const QString& caption)
+    {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == caption)
+                QTest::mouseClick(b, Qt::LeftButton);
+    }
 };
 TAVRELL_BOTH_ENGINES(LibraryWindowTest);
 
@@ -163,6 +204,110 @@ TEST_P(LibraryWindowTest, GetCopyWritesTheCopyAndOpensIt)
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "copy me");
     EXPECT_EQ(opened, QStringList{saveTo});
+}
+
+TEST_P(LibraryWindowTest, PermissionsShowTheOwnerFixedAndStoreEachEmployeeShown)
+{
+    const int entry = documentItem("doc");
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    QPushButton* permissions = button(*w, "Per&missions");
+    ASSERT_TRUE(permissions->isEnabled());
+    QString ownerShown, otherShown;
+    whenModal<frmCheckIn>([&](frmCheckIn* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Permissions");
+        EXPECT_EQ(dialog->employee()->id(), 5);
+        ownerShown = boxes(dialog);
+        chooseEmployee(dialog->employee(), 6);
+        otherShown = boxes(dialog);
+        tick(dialog->permissionBox(1));   // no Check Out for user 6
+        press(dialog, "&OK");
+    });
+    QTest::mouseClick(permissions, Qt::LeftButton);
+    EXPECT_EQ(ownerShown, "x!x!x!x!");
+    // User 6 has no row yet: the default bits, to be changed.
+    EXPECT_EQ(otherShown, "xxx-");
+    EXPECT_EQ(permissionRow(entry, 6), DocPermission::View | DocPermission::ViewHistory);
+    // Leaving the owner stored the owner's boxes as shown.
+    EXPECT_EQ(permissionRow(entry, 5), DocPermission::All);
+
+    // Cancel keeps what switching stored, not the last employee's boxes.
+    whenModal<frmCheckIn>([&](frmCheckIn* dialog) {
+        chooseEmployee(dialog->employee(), 6);
+        EXPECT_EQ(boxes(dialog), "x-x-");
+        tick(dialog->permissionBox(0));
+        press(dialog, "&Cancel");
+    });
+    QTest::mouseClick(permissions, Qt::LeftButton);
+    EXPECT_EQ(permissionRow(entry, 6), DocPermission::View | DocPermission::ViewHistory);
+}
+
+TEST_P(LibraryWindowTest, PermissionsAreRefusedByTheOperationWithoutTheBit)
+{
+    const int entry = documentItem("doc");
+    db().Execute("INSERT INTO DocumentPermissions (DocID, userid, Permissions) VALUES "
+                 "((SELECT DocID FROM reflib WHERE id = ?), 6, ?)",
+                 {entry, DocPermission::Default});
+    LibraryAccess otto(6);
+    LibraryStore store(db(), otto, DocPermission::Default, QStringLiteral("DESK-B"));
+    const std::optional<LibraryEntry> e = store.entry(entry);
+    ASSERT_TRUE(e);
+    frmCheckIn dialog;
+    dialog.LoadPermissions(store, *e);
+    dialog.setFormType(frmCheckIn::Permissions);
+    chooseEmployee(dialog.employee(), 6);
+    tick(dialog.permissionBox(3));   // user 6 tries to give itself every bit
+    press(&dialog, "&OK");
+    EXPECT_TRUE(dialog.Cancelled);
+    EXPECT_EQ(permissionRow(entry, 6), DocPermission::Default);
+    EXPECT_EQ(permissionRow(entry, 5), -1);
+    EXPECT_FALSE(messages.texts().isEmpty());
+}
+
+TEST_P(LibraryWindowTest, PropertiesShowTheEntrysRowWithItsHolder)
+{
+    const int entry = documentItem("doc");
+    db().Execute("UPDATE reflib SET CheckedOutBy = 6 WHERE id = ?", {entry});
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    QTest::mouseClick(button(*w, "&Properties"), Qt::LeftButton);
+    EXPECT_EQ(propertiesOf, QStringList{QStringLiteral("%1/6").arg(entry)});
+}
+
+TEST_P(LibraryWindowTest, TheOwnerAndTheProjectOfTheLookupsAreWrittenBackWhenLeavingTheEntry)
+{
+    const int entry = documentItem("doc");
+    const int client = contact("Carla Client");
+    const int p1 = project("P-1", client);
+    LibraryAccess carla(5);
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Plan"));
+    EXPECT_EQ(w->employeeField()->id(), 5);
+    EXPECT_TRUE(w->projectField()->Enabled());
+    chooseEmployee(w->employeeField(), 6);
+    w->projectField()->setId(p1);
+    emit w->projectField()->Changed(p1);
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));   // the root
+    EXPECT_EQ(db().scalar("SELECT userid FROM reflib WHERE id = ?", {entry}).toInt(), 6);
+    EXPECT_EQ(db().scalar("SELECT FileID FROM reflib WHERE id = ?", {entry}).toInt(), p1);
+    // The projects views reload their library tab.
+    EXPECT_EQ(projectStamps, 1);
+}
+
+TEST_P(LibraryWindowTest, AnEntryWithoutADocumentHasNoProjectAndNoPermissions)
+{
+    LibraryAccess carla(5);
+    LibraryStore store(db(), carla, DocPermission::Default, QStringLiteral("DESK-A"));
+    const int id = store.addEntry(false, 0);
+    db().Execute("UPDATE reflib SET title = 'Empty' WHERE id = ?", {id});
+    auto w = open(carla);
+    w->tree()->setCurrentItem(node(*w, "Empty"));
+    EXPECT_FALSE(w->projectField()->Enabled());
+    EXPECT_EQ(w->projectField()->id(), 0);
+    EXPECT_FALSE(button(*w, "Per&missions")->isEnabled());
+    EXPECT_FALSE(button(*w, "&Properties")->isEnabled());
 }
 
 } // namespace

@@ -210,6 +210,8 @@ protected:
             optionValues[QString::fromLatin1(key.section) + QString::number(key.value)] = value;
         };
         services.today = [] { return QDate(2026, 6, 15); };
+        if (adjustServices)
+            adjustServices(services);
         view = std::make_unique<projects::Projects>(std::move(services));
         view->resize(1100, 650);
         ASSERT_TRUE(showActive(view.get()));
@@ -251,6 +253,8 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
 
+    /// What a suite changes of the services before the view is made.
+    std::function<void(projects::ProjectsServices&)> adjustServices;
     ScriptedMessages messages;
     ProjectAccess access;
     Session session;

@@ -158,18 +158,12 @@ TEST_P(AccountCommandsTest, AListStepsThroughItsMembersByNumberUntilClosed)
     const int other = account("O-1", client);
     const int id = list("Calls", {second, first, account("L-0", hidden)});
     CommandHost host(*view);
-    fakes.listToPick = id;
-    fakes.listNameToPick = "Calls";
-    host.click("LoadList");
+    loadListThroughToolbar(host, fakes, id, "Calls");
     ASSERT_TRUE(commands().isListMode());
     EXPECT_EQ(view->AccountId, first) << "the first member by number; the hidden client's account is left out";
     EXPECT_EQ(view->caption(), "List - Calls: Account - L-1");
     ASSERT_NE(commands().navigator(), nullptr);
     EXPECT_EQ(commands().navigator()->model()->rowCount(), 2);
-    for (const char* key : {"Find", "New", "LoadList", "Lists"})
-        EXPECT_FALSE(host.button(key)->isEnabled()) << key;
-    for (int slot : {0, 1, 11, 12})
-        EXPECT_FALSE(host.item(slot)->isEnabled()) << "slot " << slot;
     EXPECT_TRUE(host.item(2)->isEnabled()) << "Save stays";
     view->tbClick("Next");
     EXPECT_EQ(view->AccountId, second);

@@ -3,6 +3,7 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/ui/LogonDialog.h"
+#include "foundation/ui/WidgetMessagePresenter.h"
 #include "shell/HelpTopics.h"
 #include "shell/ViewKind.h"
 #include "shell/ui/HelpWindow.h"
@@ -28,6 +29,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -99,6 +101,65 @@ TEST(HelpTopicsTest, EveryShellPageIsAResourceWithATitle)
         const QString html = QString::fromUtf8(file.readAll());
         EXPECT_TRUE(html.contains("<title>" + page.title + "</title>")) << page.title.toStdString();
     }
+}
+
+TEST(MessageHelpTest, TheHelpButtonOpensTheMessagesPageAndTheMessageStaysUp)
+{
+    shell::addShellHelpPages();
+    shell::installHelpKey();
+    WidgetMessagePresenter presenter;
+    setMessagePresenter(&presenter);
+    struct Case {
+        const char* name;
+        int style;
+        int helpContext;
+        QMessageBox::StandardButton answerWith;
+        int answer;
+        QStringList buttons;    // as shown
+        QUrl page;              // the help the Help button opened; empty: no Help button
+    } cases[] = {
+        {"a message with its page", vbOKOnly, LogonHelpContext, QMessageBox::Ok, vbOK, {"OK", "Help"},
+         QUrl("qrc:/help/office.html")},
+        {"a question, answered after reading", vbYesNo, shell::HelpContext::MainWindow, QMessageBox::No, vbNo,
+         {"Yes", "No", "Help"}, QUrl("qrc:/help/main-window.html")},
+        {"a context without a page: the index", vbOKCancel, 7777, QMessageBox::Cancel, vbCancel,
+         {"OK", "Cancel", "Help"}, shell::HelpTopics::contentsPage()},
+        {"no context: no Help button", vbOKOnly, 0, QMessageBox::Ok, vbOK, {"OK"}, QUrl()},
+    };
+    for (const Case& c : cases) {
+        QStringList shownButtons;
+        QUrl opened;
+        bool upAfterHelp = false;
+        QWidget* owner = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton* b : box->buttons())
+                shownButtons << b->text().remove(u'&');
+            shownButtons.sort();
+            if (QAbstractButton* help = box->button(QMessageBox::Help)) {
+                QTest::mouseClick(help, Qt::LeftButton);
+                if (shell::HelpWindow* shown = shell::HelpWindow::current()) {
+                    opened = shown->txtHelp->source();
+                    owner = shown->parentWidget();
+                }
+            }
+            upAfterHelp = box->isVisible();
+            QTest::mouseClick(box->button(c.answerWith), Qt::LeftButton);
+        });
+        EXPECT_EQ(AppMsgBox("Read this first.", c.style, "Message", c.helpContext), c.answer) << c.name;
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(shownButtons, expected) << c.name;
+        EXPECT_EQ(opened, c.page) << c.name;
+        EXPECT_TRUE(upAfterHelp) << c.name << ": Help is no answer";
+        if (!c.page.isEmpty()) {
+            EXPECT_TRUE(owner) << c.name << ": the help is one of the message's windows, else the message blocks it";
+        }
+        closeHelp();
+    }
+    setMessagePresenter(nullptr);
 }
 
 class HelpWindowTest : public DbTest {

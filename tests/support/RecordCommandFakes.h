@@ -140,6 +140,20 @@ struct CommandHost {
     shell::ReportMenus reportMenus;
 };
 
+/// Loads the list `listId` named `name` through the toolbar's "Load List"
+/// and checks what list mode locks: Find, New, Load List and List
+/// Membership, in the toolbar and the menu.
+inline void loadListThroughToolbar(CommandHost& host, RecordCommandFakes& fakes, int listId, const QString& name)
+{
+    fakes.listToPick = listId;
+    fakes.listNameToPick = name;
+    host.click("LoadList");
+    for (const char* key : {"Find", "New", "LoadList", "Lists"})
+        EXPECT_FALSE(host.button(key)->isEnabled()) << key;
+    for (int slot : {0, 1, 11, 12})
+        EXPECT_FALSE(host.item(slot)->isEnabled()) << "slot " << slot;
+}
+
 /// A marketing list of type `listType` of user 5 with `members`; returns its id.
 inline int insertList(DBase& db, const QString& name, int listType, const QList<int>& members)
 {

@@ -40,6 +40,12 @@ namespace tavrell::billing {
 
 namespace {
 
+ArrangementEditor& arrangementEditor()
+{
+    static ArrangementEditor editor;
+    return editor;
+}
+
 void openList(DBase& db, QObject* mainWindow, BillListRequest (*request)(int userId))
 {
     try {
@@ -116,9 +122,9 @@ BillingServices sessionBillingServices(DBase& db)
         shell::frmChoices editor(db, sessionChoices(), owner);
         editor.ShowForm(caption, tag);
     };
+    services.editArrangement = arrangementEditor();
     // Bills and receipts are printed through their reports where the program
-    // has the report window and the report selection; the arrangement dialog
-    // comes with the billing set-up and is not offered yet.
+    // has the report window and the report selection.
     if (shell::ReportsAvailable()) {
         services.bills = runItemReports;
         services.receipts = [](int fundsId, bool select) {
@@ -130,6 +136,16 @@ BillingServices sessionBillingServices(DBase& db)
 }
 
 } // namespace
+
+void setArrangementEditor(ArrangementEditor editor)
+{
+    arrangementEditor() = std::move(editor);
+}
+
+bool hasArrangementEditor()
+{
+    return bool(arrangementEditor());
+}
 
 void installBilling(shell::ProgramContext& program)
 {

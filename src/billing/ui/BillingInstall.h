@@ -1,5 +1,12 @@
 #pragma once
 
+#include <functional>
+
+class QWidget;
+
+namespace tavrell {
+class RecSet;
+}
 namespace tavrell::shell {
 class ProgramContext;
 }
@@ -14,5 +21,12 @@ namespace tavrell::billing {
 /// charges grid, of an activity's Bill Time and of the session timer's
 /// Charge.
 void installBilling(shell::ProgramContext& program);
+
+/// The set-up dialog on a billing account's own arrangement row, which the
+/// set-up subsystem installs; without one the billing account view does
+/// not offer "Arrangement...".
+using ArrangementEditor = std::function<void(RecSet& arrangement, QWidget* owner)>;
+void setArrangementEditor(ArrangementEditor editor);
+bool hasArrangementEditor();
 
 } // namespace tavrell::billing

@@ -409,6 +409,11 @@ bool ListMemberGrid::eventFilter(QObject* watched, QEvent* event)
         const int left = header->sectionViewportPosition(column);
         if (x - left < 4 || left + header->sectionSize(column) - x < 4)
             return false;
+        if (column == 1 && !m_statusSortable) {
+            m_pressedColumn = -1;
+            m_model->setHeaderOverride(-1, {});
+            return true;
+        }
         m_pressedColumn = column;
         m_model->setHeaderOverride(column, QStringLiteral("Sort"));
         return true;

@@ -122,6 +122,9 @@ public:
                         int batch = BatchSize);
     void setStatusMask(int mask);
     int statusMask() const { return m_model->statusMask(); }
+    /// Whether a header click on the Status column sorts by it (it does unless
+    /// turned off: the unsaved result of a list query has one status only).
+    void setStatusSortable(bool sortable) { m_statusSortable = sortable; }
 
     QTableView* view() const { return m_view; }
     ListMemberModel* model() const { return m_model; }
@@ -152,6 +155,7 @@ private:
     int m_sortColumn = -1;
     bool m_sortAsc = false;
     int m_pressedColumn = -1;
+    bool m_statusSortable = true;
 };
 
 } // namespace tavrell::catalog

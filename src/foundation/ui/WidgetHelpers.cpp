@@ -122,6 +122,32 @@ void setHelpContext(QWidget* widget, int contextId)
     widget->setProperty("helpContext", contextId);
 }
 
+namespace {
+std::function<void(int)>& helpOpener()
+{
+    static std::function<void(int)> opener;
+    return opener;
+}
+} // namespace
+
+void setHelpOpener(std::function<void(int contextId)> opener)
+{
+    helpOpener() = std::move(opener);
+}
+
+bool helpOpenerInstalled()
+{
+    return bool(helpOpener());
+}
+
+bool OpenHelp(int contextId)
+{
+    if (!helpOpener())
+        return false;
+    helpOpener()(contextId);
+    return true;
+}
+
 int helpContextOf(const QWidget* widget)
 {
     for (; widget; widget = widget->parentWidget())

@@ -45,6 +45,12 @@ void setActiveViewFocus(std::function<void()> focus);
 void setHelpContext(QWidget* widget, int contextId);
 /// The help context id of `widget`, else of the nearest parent that has one; 0 for none.
 int helpContextOf(const QWidget* widget);
+/// How the program opens its help at a context id (the help window installs
+/// it with the F1 key); until then, and in programs without help, nothing.
+void setHelpOpener(std::function<void(int contextId)> opener);
+bool helpOpenerInstalled();
+/// Opens the help at `contextId`; false when no help is installed.
+bool OpenHelp(int contextId);
 
 /// Places a top-level window centred over `parent`, or over the screen when
 /// the parent is missing or not shown yet, and wholly on that screen.

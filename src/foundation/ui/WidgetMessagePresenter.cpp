@@ -1,7 +1,10 @@
 #include "foundation/ui/WidgetMessagePresenter.h"
 
+#include "foundation/ui/WidgetHelpers.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tavrell {
 
@@ -40,6 +43,11 @@ QMessageBox::Icon iconFor(int style)
 
 int WidgetMessagePresenter::show(const QString& text, int style, const QString& title)
 {
+    return showWithHelp(text, style, title, 0);
+}
+
+int WidgetMessagePresenter::showWithHelp(const QString& text, int style, const QString& title, int helpContext)
+{
     // A message must be readable whatever the program was busy with.
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy)
@@ -51,6 +59,16 @@ int WidgetMessagePresenter::show(const QString& text, int style, const QString& 
         box.addButton(b.button);
     const int defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
     box.setDefaultButton(buttons.value(defaultIndex, buttons.first()).button);
+    if (helpContext != 0 && helpOpenerInstalled()) {
+        setHelpContext(&box, helpContext);
+        QPushButton* help = box.addButton(QMessageBox::Help);
+        // Help is no answer: the box would close on any of its buttons, so
+        // this one is taken from it and only opens the page.
+        QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
+        QObject::connect(help, &QAbstractButton::clicked, &box, [helpContext] { OpenHelp(helpContext); });
+        if (buttons.size() == 1)
+            box.setEscapeButton(box.button(buttons.first().button));
+    }
     const int pressed = box.exec();
 
     if (busy)

@@ -11,6 +11,9 @@ namespace tavrell {
 class WidgetMessagePresenter : public MessagePresenter {
 public:
     int show(const QString& text, int style, const QString& title) override;
+    /// Adds a Help button when the program has help: it opens the help at
+    /// `helpContext` and leaves the message up, as F1 on the message does.
+    int showWithHelp(const QString& text, int style, const QString& title, int helpContext) override;
     void setBusy(bool busy) override;
 };
 

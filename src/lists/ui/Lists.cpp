@@ -13,6 +13,8 @@
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "lists/ListMemberQuery.h"
+#include "lists/ListWizard.h"
+#include "lists/ui/frmListEdit.h"
 #include "shell/ShellRights.h"
 #include "shell/ui/RecordViewParts.h"
 #include "shell/ui/WindowDispatcher.h"
@@ -245,6 +247,7 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { placeStatusCombo(); });
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, cmbStatus, &QWidget::hide);
     connect(grid, &QTableView::doubleClicked, this, [this] { userAction([this] { goToMember(); }); });
+    connect(lvwLists, &QTreeWidget::itemDoubleClicked, this, [this] { tbClick(QStringLiteral("Edit")); });
     connect(cmbStatus, &QComboBox::activated, this, [this](int index) {
         if (!m_settingCombo)
             userAction([&] { setMemberStatus(index); });
@@ -494,6 +497,7 @@ void Lists::EnableListCommands()
 {
     const ListEntry* entry = chosenList();
     m_enabled = EnabledListCommands(entry != nullptr, entry ? entry->type : ltContacts, flxResultsList->isEnabled());
+    m_enabled.insert(QStringLiteral("New"));
     if (!m_services.openWindow)
         m_enabled.remove(QStringLiteral("Goto"));
     lvwStatus->setEnabled(entry != nullptr);
@@ -730,9 +734,11 @@ void Lists::GoMenu(shell::ActionMenus& menus)
     if (menus.mnActions1) {
         menus.mnActions1->setTitle(QStringLiteral("&List"));
         menus.mnActions1->menuAction()->setVisible(true);
-        shell::SetMenuItem(menus.mnMenu, 0, QStringLiteral("&Delete List"), QStringLiteral("Delete"));
-        shell::SetMenuItem(menus.mnMenu, 1, QStringLiteral("&Update with New Members"), QStringLiteral("RefreshList"));
-        shell::SetMenuItem(menus.mnMenu, 2, QStringLiteral("&Repopulate List"), QStringLiteral("RepopulateList"));
+        shell::SetMenuItem(menus.mnMenu, 0, QStringLiteral("&New List..."), QStringLiteral("New"));
+        shell::SetMenuItem(menus.mnMenu, 1, QStringLiteral("&Edit List..."), QStringLiteral("Edit"));
+        shell::SetMenuItem(menus.mnMenu, 2, QStringLiteral("&Delete List"), QStringLiteral("Delete"));
+        shell::SetMenuItem(menus.mnMenu, 3, QStringLiteral("&Update with New Members"), QStringLiteral("RefreshList"));
+        shell::SetMenuItem(menus.mnMenu, 4, QStringLiteral("&Repopulate List"), QStringLiteral("RepopulateList"));
     }
     if (menus.mnActions2) {
         menus.mnActions2->setTitle(QStringLiteral("&Members"));
@@ -762,6 +768,8 @@ void Lists::GoTB(QToolBar* tb)
         m_commandActions.append(a);
     };
     tb->addSeparator();
+    add("New", "New", "New List");
+    add("Edit", "Edit", "Edit List");
     add("Delete", "Delete", "Delete List");
     add("RefreshList", "Update", "Update with New Members");
     add("RepopulateList", "Repopulate", "Repopulate List");
@@ -784,7 +792,11 @@ void Lists::tbClick(const QString& sKey)
 
 void Lists::runCommand(const QString& key)
 {
-    if (key == QLatin1String("Delete"))
+    if (key == QLatin1String("New"))
+        editList(true);
+    else if (key == QLatin1String("Edit"))
+        editList(false);
+    else if (key == QLatin1String("Delete"))
         deleteList();
     else if (key == QLatin1String("RefreshList"))
         repopulate(false);
@@ -794,6 +806,42 @@ void Lists::runCommand(const QString& key)
         removeMember();
     else if (key == QLatin1String("Goto"))
         goToMember();
+}
+
+void Lists::editList(bool isNew)
+{
+    const ListEntry* entry = chosenList();
+    if (isNew && !hasRight(CreateListsRight)) {
+        AppMsgBox(QStringLiteral("You do not have the proper access for requested operation (Create/Delete Lists)."),
+                  vbExclamation);
+        return;
+    }
+    if (!isNew && !entry)
+        return;
+    const qint32 owner = m_employee > 0 ? m_employee : m_services.db.currentUserId();
+    ListEditServices services{m_services.db, *m_store, m_services.dictionary, m_maps,
+                              [this](int right) { return hasRight(right); }};
+    services.currentUser = m_services.db.currentUserId();
+    services.udfMaster = &m_services.udfMaster;
+    frmListEdit wizard(std::move(services), isNew, window());
+    if (!wizard.Init(isNew, owner, isNew ? 0 : entry->id))
+        return;
+    HourglassOff();
+    wizard.exec();
+    if (wizard.Cancel())
+        return;
+    const qint32 id = wizard.listId();
+    m_listsStamp = m_services.stamps.SetDataChanged(ChangeKind::Lists);
+    FillListsView(true, false, true);
+    if (isNew)
+        for (int i = 0; i < lvwLists->topLevelItemCount(); ++i)
+            if (lvwLists->topLevelItem(i)->data(0, Qt::UserRole).toString() == listKey(id)) {
+                lvwLists->setCurrentItem(lvwLists->topLevelItem(i));
+                lvwLists->scrollToItem(lvwLists->topLevelItem(i));
+                break;
+            }
+    lvwLists->setFocus();
+    EnableListCommands();
 }
 
 void Lists::deleteList()

@@ -159,6 +159,8 @@ private:
     void guarded(int button, const std::function<void()>& command);
     void startMemberDrag();
     qint32 currentMemberId() const;
+    /// New and Edit: the list wizard over the view's field maps.
+    void editList(bool isNew);
     void deleteList();
     void removeMember();
     void repopulate(bool replace);

@@ -5,6 +5,9 @@
 #include "controls/ui/UDF.h"
 #include "controls/ui/genGrid.h"
 #include "controls/ui/vText.h"
+#include "catalog/ListQuery.h"
+#include "contacts/Automation.h"
+#include "controls/ui/genGrid.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
@@ -16,6 +19,8 @@
 #include "foundation/Vocabulary.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "reports/model/ReportKinds.h"
+#include "shell/AutoScripts.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/ShellRights.h"
@@ -59,7 +64,7 @@ controls::vText* dateField(QWidget* parent)
 } // namespace
 
 Projects::Projects(ProjectsServices services, QWidget* parent)
-    : QWidget(parent), m_services(std::move(services)), m_tabs(projectTabs(false))
+    : QWidget(parent), m_services(std::move(services)), m_tabs(projectTabs(bool(m_services.library)))
 {
     m_loading = true;
     auto* layout = new QVBoxLayout(this);
@@ -643,34 +648,113 @@ void Projects::tbLoad(int, const QVariant&, const QVariant&)
 
 records::RecordCommandLayout Projects::commandLayout() const
 {
-    using records::CommandButton;
     using records::CommandMenuItem;
     records::RecordCommandLayout layout;
     layout.menuTitle = QStringLiteral("&") + term();
-    layout.menu = {{0, QStringLiteral("&Find..."), QStringLiteral("Find")},
-                   {1, QStringLiteral("&New"), QStringLiteral("New")},
-                   {2, QStringLiteral("&Save"), QStringLiteral("Save")},
-                   {3, QStringLiteral("&Delete"), QStringLiteral("Delete")},
-                   {13, QStringLiteral("-"), {}},
-                   {14, QStringLiteral("P&roperties..."), QStringLiteral("Properties")}};
-    for (const CommandButton& b : records::recordViewButtons(term()))
-        if (b.key.isEmpty() || b.key == QLatin1String("Find") || b.key == QLatin1String("New")
-            || b.key == QLatin1String("Save"))
-            layout.buttons << b;
+    // Slots 9 and 10 stay hidden.
+    layout.menu = records::recordViewMenu();
+    layout.menu << CommandMenuItem{9, {}, {}} << CommandMenuItem{10, {}, {}}
+                << CommandMenuItem{11, QStringLiteral("&List Membership..."), QStringLiteral("Lists")}
+                << CommandMenuItem{12, QStringLiteral("L&oad List..."), QStringLiteral("LoadList")};
+    layout.buttons = records::recordViewButtons(term());
     layout.recordKeys = {QStringLiteral("Delete"), QStringLiteral("Properties")};
-    layout.listType = int(RecordKind::Project);
+    records::addMergeCommands(layout, bool(m_services.setPrintFlag), term());
+    layout.listType = catalog::ltProjects;
+    layout.reportGroup = int(reports::ReportGroupKind::Project);
+    using shell::AutoStepCode;
+    layout.stepCodes = {int(AutoStepCode::Lookup),        int(AutoStepCode::New),
+                        int(AutoStepCode::ScheduleCommitment), int(AutoStepCode::AddCharge),
+                        int(AutoStepCode::ChangeFolder),  int(AutoStepCode::AddRelatedDocument),
+                        int(AutoStepCode::AddRelatedPerson), int(AutoStepCode::Message)};
     return layout;
 }
 
 records::RecordCommandHooks Projects::commandHooks()
 {
-    records::RecordCommandHooks hooks;
+    records::RecordCommandHooks hooks = m_services.commands;
     hooks.save = [this](bool ask) { return SaveProject(ask); };
     hooks.show = [this](int id) { return ProjectChange(id); };
     hooks.currentId = [this] { return ProjectID; };
     hooks.currentName = [this] { return m_project.fields.number; };
     hooks.listModeEnded = [this] { showCaption(); };
+    hooks.runStep = [this](const shell::AutoStep& step) { return runStep(step); };
     return hooks;
+}
+
+records::StepOutcome Projects::runStep(const shell::AutoStep& step)
+{
+    using records::StepOutcome;
+    using shell::AutoStepCode;
+    // The steps after the first work on a saved project: none lands on a blank one.
+    const auto onProject = [this](ProjectTab tab) {
+        if (ProjectID == 0 || !tabPage(tab))
+            return false;
+        showTab(tab);
+        return currentTab() == tab;
+    };
+    switch (AutoStepCode(step.activity)) {
+    case AutoStepCode::Lookup:
+        return FindProject(0, false, false, false, 0) < 0 || ProjectID == 0 ? StepOutcome::Stopped : StepOutcome::Next;
+    case AutoStepCode::New:
+        return newProject() == 0 ? StepOutcome::Wait : StepOutcome::Stopped;
+    case AutoStepCode::ScheduleCommitment: {
+        if (!m_services.scheduleCommitment || !onProject(ProjectTab::Plan))
+            return StepOutcome::Stopped;
+        activities::NewActivity activity;
+        activity.whereFrom = activities::WhereFrom::Project;
+        activity.day = QDateTime(contacts::commitmentDay(m_commands->scriptBaseDate(), step.intfld[0], step.intfld[2], step.intfld[3]), QTime(0, 0));
+        activity.projectId = ProjectID;
+        activity.type = step.intfld[1];
+        activity.text = step.strfld[0];
+        if (m_services.scheduleCommitment(activity, this) && Tasks1) {
+            try {
+                Tasks1->ReFill(true);
+            } catch (const DbError& e) {
+                AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+            }
+        }
+        return StepOutcome::Next;
+    }
+    case AutoStepCode::AddCharge:
+        return StepOutcome::Next;
+    case AutoStepCode::ChangeFolder:
+        // The stored number is the view's tab index; a tab the view lacks is not shown.
+        if (step.intfld[1] >= 0 && step.intfld[1] < ProjectTabCount)
+            showTab(ProjectTab(step.intfld[1]));
+        return StepOutcome::Wait;
+    case AutoStepCode::AddRelatedDocument:
+    case AutoStepCode::AddRelatedPerson: {
+        const bool document = AutoStepCode(step.activity) == AutoStepCode::AddRelatedDocument;
+        const ProjectTab tab = document ? ProjectTab::RelatedDocuments : ProjectTab::RelatedContacts;
+        if (!m_services.addRelatedItem || !onProject(tab))
+            return StepOutcome::Stopped;
+        if (m_services.addRelatedItem(ProjectID, step.strfld[0],
+                                      document ? shell::HistoryRowKind::RelatedDocument
+                                               : shell::HistoryRowKind::RelatedPerson,
+                                      this)) {
+            if (controls::genGrid* grid = tabGrid(tab)) {
+                try {
+                    grid->ReFill(true, false);
+                } catch (const DbError& e) {
+                    AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+                }
+            }
+        }
+        return StepOutcome::Next;
+    }
+    case AutoStepCode::Message:
+        return StepOutcome::Wait;
+    default:
+        break;
+    }
+    return StepOutcome::Stopped;
+}
+
+void Projects::otherKey(const QString& sKey)
+{
+    // Only a saved project's client is flagged: a blank new project acts on no record.
+    if (sKey == QLatin1String("Flagged") && ProjectID != 0 && txtContact->id() != 0 && m_services.setPrintFlag)
+        m_services.setPrintFlag(txtContact->id(), txtContact->theName(), this);
 }
 
 void Projects::tbActivate()

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "activities/ActivityEdit.h"
 #include "projects/ProjectRecord.h"
 #include "projects/ProjectTabs.h"
 #include "records/ui/RecordCommands.h"
+#include "shell/HistoryItems.h"
 
 #include <QDate>
 #include <QVariant>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -42,6 +45,9 @@ class RecordAccess;
 struct OpenRequest;
 }
 namespace tavrell::projects {
+
+class LibraryStore;
+struct LibraryEntry;
 
 /// The help context of the projects view and of its fields and tabs.
 inline constexpr int ProjectsHelpContext = 159;
@@ -80,6 +86,29 @@ struct ProjectsServices {
     /// The user's options of the plan's two check boxes (`PlanOptionKey`).
     std::function<int(const PlanOptionKey& key)> option;
     std::function<void(const PlanOptionKey& key, int value)> setOption;
+    /// The document library. Unset: the program has none and the library tab
+    /// is left out.
+    std::shared_ptr<LibraryStore> library;
+    /// The Save As dialog of a library check-out, proposing a name; empty when cancelled.
+    std::function<QString(const QString& proposed, QWidget* owner)> askSaveFileName;
+    /// A folder only this user may read, for the copies of mailed library
+    /// documents; it lives as long as the session, since the mail program
+    /// reads the attachment after it was started.
+    std::function<QString()> mailFolder;
+    /// The program's side of the shared record commands: the list dialogs,
+    /// the navigator of list mode, the loaded scripts and the reports. A hook
+    /// left unset is a command the program does not offer.
+    records::RecordCommandHooks commands;
+    /// Flags the project's client for a merged document. Unset: "Flag..." and
+    /// "Flagged" are not offered.
+    std::function<void(int contactId, const QString& name, QWidget* owner)> setPrintFlag;
+    /// A script's commitment: the activity editor on the prepared activity;
+    /// true when it was saved.
+    std::function<bool(const activities::NewActivity& activity, QWidget* owner)> scheduleCommitment;
+    /// A script's related document or person of a project, completed in its
+    /// dialog; true when saved.
+    std::function<bool(int projectId, const QString& text, shell::HistoryRowKind kind, QWidget* owner)>
+        addRelatedItem;
     /// Today, for new projects.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 };
@@ -93,8 +122,9 @@ struct ProjectsServices {
 /// change stamp. Every edit goes into the fields and the changed mark; only
 /// `tbSave` writes, through `ProjectRecord::save` with its rights and the
 /// change check. A new project is saved without a question once it has a
-/// name and a client. The action menu and toolbar are the record views'
-/// shared commands: Find, New, Save, Delete and Properties.
+/// name and a client. The action menu, toolbar, Back and Forward, list
+/// mode, the Reports menu and automation runs are the record views' shared
+/// commands (`records::RecordCommands`); the view adds its own steps.
 class Projects : public QWidget, public records::CommandedRecordView {
     Q_OBJECT
 public:
@@ -175,6 +205,7 @@ public:
     QCheckBox* chkMultiLine = nullptr;
     controls::genGrid* RelDocs1 = nullptr;
     controls::genGrid* RelPeople1 = nullptr;
+    controls::genGrid* RelLibrary = nullptr;
     controls::UDF* UDF1 = nullptr;
     QPlainTextEdit* txtNotes = nullptr;
     QPushButton* cmdNew = nullptr;
@@ -190,6 +221,8 @@ private:
     enum Button { NewButton = 0, EditButton, DeleteButton, AttachButton, Attach2Button };
 
     records::RecordCommandLayout commandLayout() const;
+    records::StepOutcome runStep(const shell::AutoStep& step);
+    void otherKey(const QString& sKey) override;
     records::RecordCommandHooks commandHooks();
     void buildHeader(QVBoxLayout* layout);
     void buildTabs(QVBoxLayout* layout);
@@ -212,6 +245,13 @@ private:
     void gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraValid);
     void planValid(bool access, bool selected);
     void userFieldsValid(bool valid, bool mine);
+    void libraryValid(bool valid);
+    /// The current user's bits on the library row selected; 0 for none.
+    int selectedDocumentBits(int* entryId = nullptr) const;
+    /// The visible library entry of the grid row's document.
+    std::optional<LibraryEntry> libraryEntryOf(RecSet* rs) const;
+    void mailLibraryDocument(RecSet* rs);
+    void checkOutLibraryDocument(RecSet* rs);
     void userFieldsChanged();
     void showPhasesClicked();
     controls::genGrid* tabGrid(ProjectTab tab) const;

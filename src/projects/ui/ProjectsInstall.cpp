@@ -3,7 +3,21 @@
 #include "activities/Alarms.h"
 #include "activities/ui/ActivitiesInstall.h"
 #include "activities/ui/Tasks.h"
+#include "activities/ui/frmReminder.h"
+#include "catalog/ListQuery.h"
 #include "catalog/SessionDictionary.h"
+#include "contacts/ui/ContactsInstall.h"
+#include "contacts/ui/frmContactHistory.h"
+#include "controls/ui/LookupBoxes.h"
+#include "records/RecordListMembers.h"
+#include "records/ui/RecordCommandServices.h"
+#include "shell/HistoryItems.h"
+#include "shell/ShellRights.h"
+#include "shell/ui/frmSetFlag.h"
+#include "controls/GridServices.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "foundation/RecSet.h"
 #include "controls/UDFMaster.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/CodeLists.h"
@@ -18,6 +32,8 @@
 #include "shell/ShellServices.h"
 #include "shell/ToolsCommands.h"
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPointer>
 #include "shell/HelpTopics.h"
 #include "shell/RecentLists.h"
@@ -34,6 +50,9 @@
 namespace tavrell::projects {
 
 namespace {
+
+LibraryServices sessionLibraryServices(DBase& db);
+QString mailCopiesFolder();
 
 ProjectsServices sessionProjectsServices(DBase& db)
 {
@@ -79,6 +98,33 @@ ProjectsServices sessionProjectsServices(DBase& db)
     services.setOption = [](const PlanOptionKey& key, int value) {
         SaveOption(key.value, QString::fromLatin1(key.section), value);
     };
+    services.commands = records::sessionRecordCommandHooks(catalog::ltProjects, [&db](int listId) {
+        return records::LoadFileListMembers(db, listId, int(RecordKind::Project), shell::recordAccess().visibility());
+    });
+    services.setPrintFlag = [&db](int id, const QString& name, QWidget* owner) {
+        shell::SetPrintFlag(db, controls::luTextLookupBoxes(db), id, name, owner);
+    };
+    services.scheduleCommitment = [&db](const activities::NewActivity& activity, QWidget* owner) {
+        if (!currentSession().Rights(shell::ShellRights::Planner)) {
+            ShowNoAccess(shell::ShellRights::Planner);
+            return false;
+        }
+        const activities::ActivityContext ctx{.db = db,
+                                              .session = currentSession(),
+                                              .stamps = sessionChangeStamps(),
+                                              .alarms = &activities::sessionAlarms(),
+                                              .defaultType = GetOption(11, QStringLiteral("Defaults"), 1).toInt()};
+        return activities::ScheduleCommitment(ctx, activity, owner).has_value();
+    };
+    services.addRelatedItem = [&db](int projectId, const QString& text, shell::HistoryRowKind kind, QWidget*) {
+        contacts::ContactHistoryEditor editor(contacts::sessionHistoryContext);
+        return shell::AddHistoryItem(db, editor, int(RecordKind::Project), projectId, 0, text, kind);
+    };
+    if (shell::recordAccess().hasRight(LibraryRights::Library)) {
+        services.library = sessionLibraryServices(db).store;
+        services.askSaveFileName = [](const QString& proposed, QWidget* owner) { return AskSaveFileName(proposed, owner); };
+        services.mailFolder = [] { return mailCopiesFolder(); };
+    }
     return services;
 }
 
@@ -97,7 +143,23 @@ LibraryServices sessionLibraryServices(DBase& db)
     services.openDocument = [](const QString& path) { OpenDocument(path); };
     services.splitterPlace = [] { return GetOption(13, QStringLiteral("System"), 0).toInt(); };
     services.saveSplitterPlace = [](int place) { SaveOption(13, QStringLiteral("System"), place); };
+    services.properties = [](RecSet& row, QWidget* owner) {
+        shell::ShowRecordProperties(row, QStringLiteral("RefDocuments"), owner);
+    };
+    services.projectsChanged = [] { SetDataChanged(ChangeKind::Projects); };
     return services;
+}
+
+/// The private folder of the session's mailed library copies: readable by
+/// this user only, removed with everything in it when the program ends (the
+/// mail program reads an attachment after it was started).
+QString mailCopiesFolder()
+{
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        return {};
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder.path();
 }
 
 /// The one library window, opened modeless over the main window; opened
@@ -137,6 +199,16 @@ void installProjects(shell::ProgramContext& program)
         openLibrary(db, qobject_cast<QWidget*>(mainWindow));
     });
     shell::shellServices().openDocuments = [&db] { openLibrary(db, QApplication::activeWindow()); };
+    // The library tab's Get Copy, and any other grid of library documents.
+    controls::gridServices().getDocCopy = [&db](int docId, const QString& title) {
+        const LibraryServices services = sessionLibraryServices(db);
+        try {
+            if (const std::optional<LibraryEntry> entry = services.store->entryOfDocument(docId))
+                GetDocCopy(services, entry->id, title, QApplication::activeWindow());
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbExclamation);
+        }
+    };
 }
 
 } // namespace tavrell::projects

@@ -14,11 +14,13 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "projects/LibraryStore.h"
 #include "records/ui/AccountGrids.h"
 #include "shell/RecordAccess.h"
 #include "shell/ui/RecordViewParts.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -56,10 +58,42 @@ controls::genGrid* Projects::tabGrid(ProjectTab tab) const
         return RelDocs1;
     case ProjectTab::RelatedContacts:
         return RelPeople1;
+    case ProjectTab::Library:
+        return RelLibrary;
     default:
         return nullptr;
     }
 }
+
+namespace {
+
+/// The library documents filed under a project: no rows added, edited or
+/// deleted here; Get Copy, mailing and checking out a document.
+void setUpLibraryGrid(controls::genGrid& grid)
+{
+    using controls::GridColumnType::RichText;
+    grid.InitGrid({.stamps = ChangeKind::Projects,
+                   .table = QStringLiteral("reflib"),
+                   .ownerColumn = QStringLiteral("FileID"),
+                   .useExtra = true,
+                   .extraCaption = QStringLiteral("&Get Copy"),
+                   .sortColumn = 1,
+                   .sortAscending = true});
+    grid.setIDField(QStringLiteral("DocID"));
+    grid.AddCol({.column = QStringLiteral("DocID"), .width = 0, .type = controls::GridColumnType::Number,
+                 .sort = controls::GridSortKind::Number});
+    grid.AddCol({.header = QStringLiteral("Title"), .column = QStringLiteral("Title"), .width = 3000});
+    grid.AddCol({.header = QStringLiteral("Document Name"), .column = QStringLiteral("DocTitle"), .width = 3000});
+    grid.AddCol({.header = QStringLiteral("Description/Comments"), .column = QStringLiteral("script"), .width = 100000,
+                 .type = RichText});
+    grid.setExtra2Caption(QStringLiteral("Ema&il Document"));
+    grid.setExtra3Caption(QStringLiteral("Check &Out Document"));
+    grid.setExtra2Enabled(false);
+    grid.setExtra3Enabled(false);
+    grid.TextTipColumn = 3;
+}
+
+} // namespace
 
 controls::genGrid* Projects::makeGrid(ProjectTab tab, QWidget* page)
 {
@@ -73,9 +107,14 @@ controls::genGrid* Projects::makeGrid(ProjectTab tab, QWidget* page)
                 m_services.mailAttachment(rs->Cols(QStringLiteral("thetext")).toString(),
                                           rs->Cols(QStringLiteral("attach")).toString());
         });
-    } else {
+    } else if (tab == ProjectTab::RelatedContacts) {
         grid->setObjectName(QStringLiteral("RelPeople1"));
         records::setUpRelatedPeopleGrid(*grid, ChangeKind::Projects, controls::GridColumnType::ProjectRelation);
+    } else {
+        grid->setObjectName(QStringLiteral("RelLibrary"));
+        setUpLibraryGrid(*grid);
+        connect(grid, &controls::genGrid::Extra2, this, &Projects::mailLibraryDocument);
+        connect(grid, &controls::genGrid::Extra3, this, &Projects::checkOutLibraryDocument);
     }
     grid->setHelpContextIDKelv(ProjectsHelpContext);
     grid->AddCaptions();
@@ -120,6 +159,10 @@ void Projects::CheckLoad(int nForce)
         if (!RelPeople1)
             RelPeople1 = makeGrid(tab, page);
         return;
+    case ProjectTab::Library:
+        if (!RelLibrary && m_services.library)
+            RelLibrary = makeGrid(tab, page);
+        return;
     case ProjectTab::UserFields:
         if (UDF1)
             return;
@@ -134,7 +177,6 @@ void Projects::CheckLoad(int nForce)
         page->layout()->addWidget(UDF1);
         UDF1->show();
         return;
-    case ProjectTab::Library:
     case ProjectTab::Notes:
         return;
     }
@@ -146,7 +188,7 @@ void Projects::LoadExtras(int id, bool tabClick)
     if (!tabClick)
         m_loaded.fill(false);
     const ProjectTab tab = currentTab();
-    if (tab == ProjectTab::Notes || tab == ProjectTab::Library)
+    if (tab == ProjectTab::Notes)
         return;
     const size_t t = size_t(tab);
     try {
@@ -169,8 +211,11 @@ void Projects::LoadExtras(int id, bool tabClick)
             Tasks1->ReFill(true);
             break;
         case ProjectTab::RelatedDocuments:
-        case ProjectTab::RelatedContacts: {
+        case ProjectTab::RelatedContacts:
+        case ProjectTab::Library: {
             controls::genGrid* grid = tabGrid(tab);
+            if (!grid)
+                return;
             if (id == 0) {
                 grid->Clear();
                 return;
@@ -201,7 +246,6 @@ void Projects::LoadExtras(int id, bool tabClick)
             UDF1->setId(id);
             break;
         }
-        case ProjectTab::Library:
         case ProjectTab::Notes:
             return;
         }
@@ -270,6 +314,15 @@ void Projects::setUpButtons(ProjectTab tab)
         cmdDelete->setIcon(s->standardIcon(QStyle::SP_DialogDiscardButton));
         break;
     case ProjectTab::Library:
+        cmdAttach->setText(QStringLiteral("Get Copy"));
+        cmdAttach->setToolTip(QString());
+        cmdAttach->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+        cmdAttach->show();
+        cmdAttach2->setText(QStringLiteral("Properties"));
+        cmdAttach2->setToolTip(QString());
+        cmdAttach2->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
+        cmdAttach2->show();
+        break;
     case ProjectTab::Notes:
         break;
     }
@@ -313,6 +366,8 @@ void Projects::buttonClicked(int button)
             case Attach2Button:
                 if (tab == ProjectTab::RelatedContacts)
                     grid->tbBusinessCard();
+                else if (tab == ProjectTab::Library)
+                    grid->tbProperties();
                 break;
             default: break;
             }
@@ -334,12 +389,108 @@ void Projects::gridValid(ProjectTab tab, bool hasAccess, bool valid, bool extraV
     cmdNew->setEnabled(hasAccess && ProjectID != 0);
     EnableEm(valid);
     cmdAttach->setEnabled(extraValid);
+    if (tab == ProjectTab::Library) {
+        libraryValid(extraValid);
+        return;
+    }
     if (tab == ProjectTab::RelatedContacts)
         cmdAttach2->setEnabled(extraValid);
     else if (tab == ProjectTab::RelatedDocuments)
         // "mailto:" links carry no attachment: then it is never offered.
         RelDocs1->setExtra2Enabled(extraValid && m_services.mailAttachment && m_services.canMailAttachment
                                    && m_services.canMailAttachment());
+}
+
+int Projects::selectedDocumentBits(int* entryId) const
+{
+    if (!RelLibrary || !m_services.library)
+        return 0;
+    const int docId = RelLibrary->selectedKey().toInt();
+    const std::optional<LibraryEntry> entry = m_services.library->entryOfDocument(docId);
+    if (!entry)
+        return 0;
+    if (entryId)
+        *entryId = entry->id;
+    int bits = m_services.library->permissions(*entry);
+    // A document someone holds is not offered for check-out.
+    if (entry->checkedOut())
+        bits &= ~DocPermission::CheckOut;
+    return bits;
+}
+
+void Projects::libraryValid(bool valid)
+{
+    // The commands follow the user's bits on the selected document; the
+    // store checks them again when one runs.
+    int bits = 0;
+    try {
+        bits = valid ? selectedDocumentBits() : 0;
+    } catch (const DbError&) {
+        bits = 0;
+    }
+    const bool mail = m_services.mailAttachment && m_services.canMailAttachment && m_services.canMailAttachment()
+                      && m_services.mailFolder;
+    cmdAttach->setEnabled(valid && (bits & DocPermission::View));
+    cmdAttach2->setEnabled(valid);
+    RelLibrary->setExtra2Enabled(valid && mail && (bits & DocPermission::View));
+    RelLibrary->setExtra3Enabled(valid && (bits & DocPermission::CheckOut) && bool(m_services.askSaveFileName));
+}
+
+std::optional<LibraryEntry> Projects::libraryEntryOf(RecSet* rs) const
+{
+    if (!rs || !m_services.library)
+        return std::nullopt;
+    return m_services.library->entryOfDocument(rs->Cols(QStringLiteral("DocID")).toInt());
+}
+
+void Projects::mailLibraryDocument(RecSet* rs)
+{
+    if (!m_services.mailAttachment || !m_services.mailFolder)
+        return;
+    try {
+        const std::optional<LibraryEntry> entry = libraryEntryOf(rs);
+        if (!entry)
+            return;
+        LibraryResult result;
+        QString path;
+        {
+            WaitCursor wait;
+            path = m_services.library->tempCopy(entry->id, m_services.mailFolder(), &result);
+        }
+        if (path.isEmpty()) {
+            AppMsgBox(result.message, vbExclamation);
+            return;
+        }
+        m_services.mailAttachment(entry->title, path);
+        m_services.library->LogDocHistory(entry->docId, QString::fromLatin1(DocAction::EmailedCopy), -1, {}, path, {},
+                                          m_services.library->computerName());
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+    }
+}
+
+void Projects::checkOutLibraryDocument(RecSet* rs)
+{
+    if (!m_services.askSaveFileName)
+        return;
+    try {
+        const std::optional<LibraryEntry> entry = libraryEntryOf(rs);
+        if (!entry)
+            return;
+        const QString path = m_services.askSaveFileName(entry->docTitle, this);
+        if (path.isEmpty())
+            return;
+        LibraryResult result;
+        {
+            WaitCursor wait;
+            result = m_services.library->checkOut(entry->id, path);
+        }
+        if (!result.ok())
+            AppMsgBox(result.message, vbExclamation);
+        libraryValid(RelLibrary->selectedRow() >= 0);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+    }
 }
 
 void Projects::planValid(bool access, bool selected)

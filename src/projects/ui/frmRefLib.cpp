@@ -1,7 +1,10 @@
 #include "projects/ui/frmRefLib.h"
 
+#include "controls/ui/LUText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
+#include "foundation/RecSet.h"
+#include "foundation/Vocabulary.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -56,6 +59,31 @@ protected:
 
 } // namespace
 
+bool GetDocCopy(const LibraryServices& services, int entryId, const QString& docTitle, QWidget* owner)
+{
+    const QString path = services.askSaveFileName ? services.askSaveFileName(docTitle, owner) : QString();
+    if (path.isEmpty())
+        return false;
+    {
+        WaitCursor wait;
+        const LibraryResult result = services.store->getCopy(entryId, path);
+        if (!result.ok()) {
+            AppMsgBox(result.message, vbExclamation);
+            return false;
+        }
+    }
+    int opens = services.copyOpens ? services.copyOpens() : 2;
+    if (opens == 2)
+        opens = AppMsgBox(QStringLiteral("Would you like to open the copy of ") + docTitle + QStringLiteral(" now?"),
+                          vbYesNo | vbQuestion, QStringLiteral("Open Copy?"))
+                        == vbYes
+                    ? 1
+                    : 0;
+    if (opens == 1 && services.openDocument)
+        services.openDocument(path);
+    return true;
+}
+
 frmCheckIn::frmCheckIn(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Check In"));
@@ -79,15 +107,23 @@ frmCheckIn::frmCheckIn(QWidget* owner) : QDialog(owner)
     m_book = new QRadioButton(QStringLiteral("New Library Book"), m_newItemFrame);
     newItem->addWidget(m_item);
     newItem->addWidget(m_book);
+    m_permissionsFrame = new QWidget(this);
+    auto* permissions = new QGridLayout(m_permissionsFrame);
+    permissions->setContentsMargins(0, 0, 0, 0);
+    permissions->addWidget(new QLabel(QStringLiteral("Employee"), m_permissionsFrame), 0, 0);
+    const char* captions[] = {"View", "Check Out", "View History", "Change Permissions"};
+    for (int b = 0; b < 4; ++b) {
+        m_boxes[size_t(b)] = new QCheckBox(QString::fromLatin1(captions[b]), m_permissionsFrame);
+        m_boxes[size_t(b)]->setObjectName(QStringLiteral("chkPermissions%1").arg(b));
+        permissions->addWidget(m_boxes[size_t(b)], 1 + b, 0, 1, 2);
+    }
     layout->addWidget(m_checkInFrame);
     layout->addWidget(m_newItemFrame);
+    layout->addWidget(m_permissionsFrame);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        Cancelled = false;
-        accept();
-    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &frmCheckIn::okClicked);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     setFormType(CheckIn);
@@ -95,11 +131,84 @@ frmCheckIn::frmCheckIn(QWidget* owner) : QDialog(owner)
 
 void frmCheckIn::setFormType(int mode)
 {
-    if (mode != CheckIn && mode != NewEntry)
+    if (mode != CheckIn && mode != Permissions && mode != NewEntry)
         return;
+    m_settingMode = true;
+    m_mode = mode;
     m_checkInFrame->setVisible(mode == CheckIn);
     m_newItemFrame->setVisible(mode == NewEntry);
-    setWindowTitle(mode == CheckIn ? QStringLiteral("Check In") : QStringLiteral("New Item"));
+    m_permissionsFrame->setVisible(mode == Permissions);
+    setWindowTitle(mode == CheckIn       ? QStringLiteral("Check In")
+                   : mode == Permissions ? QStringLiteral("Permissions")
+                                         : QStringLiteral("New Item"));
+    m_settingMode = false;
+}
+
+void frmCheckIn::okClicked()
+{
+    if (m_mode == Permissions && !storeBoxes())
+        return;
+    Cancelled = false;
+    accept();
+}
+
+void frmCheckIn::LoadPermissions(LibraryStore& store, const LibraryEntry& entry)
+{
+    m_store = &store;
+    m_entry = entry;
+    m_shownEmployee = 0;
+    if (!m_employee) {
+        m_employee = new controls::LUText(store.db(), m_permissionsFrame);
+        m_employee->setObjectName(QStringLiteral("txtEmployee"));
+        m_employee->setLookuptype(controls::LookupKind::Employee);
+        static_cast<QGridLayout*>(m_permissionsFrame->layout())->addWidget(m_employee, 0, 1);
+        connect(m_employee, &controls::LUText::Changed, this, [this](int) { employeeChosen(); });
+    }
+    // The owner is shown first, as the entry names it.
+    const QSignalBlocker quiet(m_employee);
+    m_employee->setId(entry.userId);
+    employeeChosen();
+}
+
+bool frmCheckIn::storeBoxes()
+{
+    if (!m_store || m_shownEmployee == 0 || m_settingMode)
+        return true;
+    int bits = 0;
+    for (int b = 0; b < 4; ++b)
+        if (m_boxes[size_t(b)]->isChecked())
+            bits |= 1 << b;
+    try {
+        const LibraryResult result = m_store->setPermissions(m_entry.id, m_shownEmployee, bits);
+        if (!result.ok()) {
+            AppMsgBox(result.message, vbExclamation);
+            return false;
+        }
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+void frmCheckIn::employeeChosen()
+{
+    if (!m_store || !m_employee)
+        return;
+    storeBoxes();
+    m_shownEmployee = m_employee->id();
+    int bits = 0;
+    try {
+        bits = m_shownEmployee > 0 ? m_store->employeePermissions(m_entry, m_shownEmployee) : 0;
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+    }
+    // The owner always has every permission: shown ticked, not to be changed.
+    const bool owner = m_shownEmployee == m_entry.userId;
+    for (int b = 0; b < 4; ++b) {
+        m_boxes[size_t(b)]->setChecked(bits & (1 << b));
+        m_boxes[size_t(b)]->setEnabled(!owner && m_shownEmployee > 0);
+    }
 }
 
 QString frmCheckIn::Comments() const { return m_comments->toPlainText(); }
@@ -176,25 +285,38 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(m_name, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Employee"), pane), 0, 2);
-    m_owner = new QLabel(pane);
+    m_owner = new controls::LUText(m_services.store->db(), pane);
     m_owner->setObjectName(QStringLiteral("txtEmployee"));
+    m_owner->setLookuptype(controls::LookupKind::Employee);
     grid->addWidget(m_owner, 0, 3);
+    m_permissions = new QPushButton(QStringLiteral("Per&missions"), pane);
+    m_permissions->setObjectName(QStringLiteral("cmdPermissions"));
+    grid->addWidget(m_permissions, 0, 4);
+    m_project = new controls::LUText(m_services.store->db(), pane);
+    m_project->setObjectName(QStringLiteral("txtProject"));
+    m_project->setLookuptype(controls::LookupKind::Project);
+    m_projectLabel = new QLabel(QString::fromLatin1(Vocabulary::ProjectTerm), pane);
+    m_projectLabel->setBuddy(m_project);
+    grid->addWidget(m_projectLabel, 1, 0);
+    grid->addWidget(m_project, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Document"), pane), 1, 2);
     m_documentName = new QLineEdit(pane);
     m_documentName->setObjectName(QStringLiteral("txtDocumentName"));
     m_documentName->setEnabled(false);
-    grid->addWidget(m_documentName, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Description/Comments"), pane), 2, 0, 1, 4);
+    grid->addWidget(m_documentName, 1, 3, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Description/Comments"), pane), 2, 0, 1, 5);
     m_description = new QTextEdit(pane);
     m_description->setObjectName(QStringLiteral("rtfRefLib"));
-    grid->addWidget(m_description, 3, 0, 1, 4);
+    grid->addWidget(m_description, 3, 0, 1, 5);
     auto* buttons = new QHBoxLayout;
     m_addGet = new QPushButton(QStringLiteral("&Get Copy"), pane);
     m_checkOut = new QPushButton(QStringLiteral("Check &Out"), pane);
     m_checkIn = new QPushButton(QStringLiteral("Check &In"), pane);
     m_release = new QPushButton(QStringLiteral("&Release"), pane);
+    m_properties = new QPushButton(QStringLiteral("&Properties"), pane);
+    m_properties->setVisible(bool(m_services.properties));
     m_history = new QPushButton(QStringLiteral("&History"), pane);
-    for (QPushButton* b : {m_addGet, m_checkOut, m_checkIn, m_release, m_history})
+    for (QPushButton* b : {m_addGet, m_checkOut, m_checkIn, m_release, m_properties, m_history})
         buttons->addWidget(b);
     buttons->addStretch();
     grid->addLayout(buttons, 4, 0, 1, 4);
@@ -225,6 +347,16 @@ frmRefLib::frmRefLib(LibraryServices services, QWidget* parent)
     connect(m_checkIn, &QPushButton::clicked, this, &frmRefLib::checkIn);
     connect(m_release, &QPushButton::clicked, this, &frmRefLib::releaseDocument);
     connect(m_history, &QPushButton::clicked, this, &frmRefLib::showHistory);
+    connect(m_permissions, &QPushButton::clicked, this, &frmRefLib::showPermissions);
+    connect(m_properties, &QPushButton::clicked, this, &frmRefLib::showProperties);
+    connect(m_owner, &controls::LUText::Changed, this, [this](int) {
+        if (!m_filling)
+            m_paneChanged = true;
+    });
+    connect(m_project, &controls::LUText::Changed, this, [this](int) {
+        if (!m_filling)
+            m_paneChanged = true;
+    });
     resize(900, 420);
     reload();
 }
@@ -295,7 +427,7 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
     if (id == 0) {
         // The root: its name only; the document buttons keep their state.
         m_name->setText(QStringLiteral("Library"));
-        m_owner->clear();
+        m_owner->setId(0);
     } else {
         try {
             m_shown = m_services.store->entry(id);
@@ -306,7 +438,7 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
         if (m_shown) {
             m_name->setText(m_shown->title);
             m_description->setHtml(m_shown->script);
-            m_owner->setText(m_services.store->employeeName(m_shown->userId));
+            m_owner->setId(m_shown->userId);
         }
         setDocumentButtons();
     }
@@ -315,6 +447,7 @@ void frmRefLib::showEntry(QTreeWidgetItem* node)
         m_addGet->setEnabled(false);
     m_delete->setEnabled(entry);
     m_name->setEnabled(entry);
+    m_owner->setEnabled(entry);
     m_description->setEnabled(entry && !m_shown->isBook);
     m_paneChanged = false;
     m_filling = false;
@@ -340,6 +473,14 @@ void frmRefLib::setDocumentButtons()
     m_release->setEnabled(document && m_shown->checkedOutBy != 0
                           && (mine || m_services.store->hasRight(LibraryRights::ReleaseAny)));
     m_history->setEnabled(document && (bits & DocPermission::ViewHistory));
+    m_permissions->setEnabled(document && (bits & DocPermission::ChangePermissions));
+    m_properties->setEnabled(document);
+    // Only an entry with a document is filed under a project.
+    const bool was = m_filling;
+    m_filling = true;
+    m_project->setId(document ? m_shown->fileId : 0);
+    m_filling = was;
+    m_project->setEnabled(document);
 }
 
 void frmRefLib::CheckSave()
@@ -350,9 +491,18 @@ void frmRefLib::CheckSave()
     LibraryEntry e = *m_shown;
     e.title = m_name->text();
     e.script = e.isBook ? e.script : m_description->toHtml();
+    if (m_owner->id() > 0)
+        e.userId = m_owner->id();
+    // A related project can be changed but not removed.
+    if (e.hasDocument() && m_project->id() > 0)
+        e.fileId = m_project->id();
     try {
-        if (report(m_services.store->saveEntry(e)))
+        if (report(m_services.store->saveEntry(e))) {
+            const bool refiled = e.fileId != m_shown->fileId;
             m_shown = e;
+            if (refiled && m_services.projectsChanged)
+                m_services.projectsChanged();
+        }
     } catch (const DbError& err) {
         AppMsgBox(QString::fromUtf8(err.what()), vbExclamation);
     }
@@ -422,25 +572,8 @@ void frmRefLib::addOrGetCopy()
                 return;
             WaitCursor wait;
             report(m_services.store->addDocument(m_shown->id, path));
-        } else {
-            const QString path = m_services.askSaveFileName ? m_services.askSaveFileName(m_shown->docTitle, this) : QString();
-            if (path.isEmpty())
-                return;
-            {
-                WaitCursor wait;
-                if (!report(m_services.store->getCopy(m_shown->id, path)))
-                    return;
-            }
-            int opens = m_services.copyOpens ? m_services.copyOpens() : 2;
-            if (opens == 2)
-                opens = AppMsgBox(QStringLiteral("Would you like to open the copy of ") + m_shown->docTitle
-                                      + QStringLiteral(" now?"),
-                                  vbYesNo | vbQuestion, QStringLiteral("Open Copy?"))
-                                == vbYes
-                            ? 1
-                            : 0;
-            if (opens == 1 && m_services.openDocument)
-                m_services.openDocument(path);
+        } else if (!GetDocCopy(m_services, m_shown->id, m_shown->docTitle, this)) {
+            return;
         }
         m_shown = m_services.store->entry(m_shown->id);
         setDocumentButtons();
@@ -520,6 +653,46 @@ void frmRefLib::showHistory()
         window.exec();
     } catch (const DbError& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbExclamation);
+    }
+}
+
+void frmRefLib::showPermissions()
+{
+    if (!m_shown)
+        return;
+    CheckSave();
+    try {
+        // The store refuses a user without "Change Permissions" whatever the button showed.
+        const std::optional<LibraryEntry> e = m_services.store->entry(m_shown->id);
+        if (!e || !e->hasDocument() || !(m_services.store->permissions(*e) & DocPermission::ChangePermissions)) {
+            AppMsgBox(!e ? QStringLiteral("This library entry no longer exists.")
+                         : QStringLiteral("You do not have permission to change the permissions of this document."),
+                      vbExclamation);
+            return;
+        }
+        frmCheckIn dialog(this);
+        dialog.LoadPermissions(*m_services.store, *e);
+        dialog.setFormType(frmCheckIn::Permissions);
+        dialog.exec();
+        m_shown = m_services.store->entry(m_shown->id);
+        setDocumentButtons();
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+    }
+}
+
+void frmRefLib::showProperties()
+{
+    if (!m_shown || !m_services.properties)
+        return;
+    CheckSave();
+    try {
+        if (std::unique_ptr<RecSet> row = m_services.store->entryRow(m_shown->id))
+            m_services.properties(*row, this);
+        else
+            AppMsgBox(QStringLiteral("This library entry no longer exists."), vbExclamation);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,12 @@ class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace tavrell {
+class RecSet;
+}
+namespace tavrell::controls {
+class LUText;
+}
 namespace tavrell::projects {
 
 /// What the library window works with; tests hand their own.
@@ -33,14 +40,27 @@ struct LibraryServices {
     /// The splitter's place, kept per user.
     std::function<int()> splitterPlace;
     std::function<void(int)> saveSplitterPlace;
+    /// The record properties of an entry's row ("Checked Out by:"). Unset:
+    /// Properties is not offered.
+    std::function<void(RecSet& row, QWidget* owner)> properties;
+    /// An entry was filed under another project: the projects views reload
+    /// their library tab.
+    std::function<void()> projectsChanged;
 };
 
-/// The check-in comment and the choice of a new item or book, as small
-/// dialogs of the library window.
+/// "Get Copy": asks where to save a read-only copy of the entry's document
+/// (proposing its name), writes it with its history row through the store,
+/// which checks "View", then opens it as the user's option says (0 nothing,
+/// 1 open, 2 ask "Open Copy?"). False when cancelled or refused (said).
+bool GetDocCopy(const LibraryServices& services, int entryId, const QString& docTitle, QWidget* owner);
+
+/// The three small dialogs of the library window: the check-in comment,
+/// the choice of a new item or book, and the permissions of a document by
+/// employee.
 class frmCheckIn : public QDialog {
     Q_OBJECT
 public:
-    enum Mode { CheckIn = 0, NewEntry = 2 };
+    enum Mode { CheckIn = 0, Permissions = 1, NewEntry = 2 };
     explicit frmCheckIn(QWidget* owner = nullptr);
 
     void setFormType(int mode);
@@ -51,13 +71,34 @@ public:
     int ItemType() const;
     bool Cancelled = true;
 
+    /// Prepares the permissions of the entry's document: the boxes of the
+    /// employee shown (the owner's all ticked and fixed) are written when
+    /// another employee is chosen and on OK, each through the store, which
+    /// checks "Change Permissions" itself.
+    void LoadPermissions(LibraryStore& store, const LibraryEntry& entry);
+    controls::LUText* employee() const { return m_employee; }
+    QCheckBox* permissionBox(int index) const { return m_boxes.at(size_t(index)); }
+
 private:
+    void employeeChosen();
+    /// Writes the boxes for the employee shown; false when refused (said).
+    bool storeBoxes();
+    void okClicked();
+
+    int m_mode = CheckIn;
     QWidget* m_checkInFrame;
     QWidget* m_newItemFrame;
+    QWidget* m_permissionsFrame;
     QPlainTextEdit* m_comments;
     QCheckBox* m_keep;
     QRadioButton* m_item;
     QRadioButton* m_book;
+    controls::LUText* m_employee = nullptr;
+    std::array<QCheckBox*, 4> m_boxes{};
+    LibraryStore* m_store = nullptr;
+    LibraryEntry m_entry;
+    int m_shownEmployee = 0;
+    bool m_settingMode = false;
 };
 
 /// The history of a stored document, oldest first.
@@ -83,6 +124,8 @@ public:
     void reload();
 
     QTreeWidget* tree() const { return m_tree; }
+    controls::LUText* employeeField() const { return m_owner; }
+    controls::LUText* projectField() const { return m_project; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +140,8 @@ private:
     void checkIn();
     void releaseDocument();
     void showHistory();
+    void showPermissions();
+    void showProperties();
     void moveDropped(int itemId, int bookId);
     int shownId() const;
     bool report(const LibraryResult& result);
@@ -108,7 +153,9 @@ private:
     QSplitter* m_splitter;
     QTreeWidget* m_tree;
     QLineEdit* m_name;
-    QLabel* m_owner;
+    controls::LUText* m_owner;
+    QLabel* m_projectLabel;
+    controls::LUText* m_project;
     QLineEdit* m_documentName;
     QTextEdit* m_description;
     QPushButton* m_new;
@@ -118,6 +165,8 @@ private:
     QPushButton* m_checkIn;
     QPushButton* m_release;
     QPushButton* m_history;
+    QPushButton* m_permissions;
+    QPushButton* m_properties;
 };
 
 } // namespace tavrell::projects

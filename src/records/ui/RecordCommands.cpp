@@ -48,7 +48,7 @@ QList<CommandMenuItem> recordViewMenu()
             {14, QStringLiteral("P&roperties..."), QStringLiteral("Properties")}};
 }
 
-void addMergeCommands(RecordCommandLayout& layout, bool flags)
+void addMergeCommands(RecordCommandLayout& layout, bool flags, const QString& record)
 {
     layout.menu << CommandMenuItem{8, flags ? QStringLiteral("Merge") : QString(), {}};
     layout.subMenu = {{0, {}, QStringLiteral("DocMerge")},
@@ -57,7 +57,7 @@ void addMergeCommands(RecordCommandLayout& layout, bool flags)
                       {3, flags ? QStringLiteral("Flag...") : QString(), QStringLiteral("Flagged")}};
     if (flags)
         layout.buttons << CommandButton{QStringLiteral("Flagged"), QStringLiteral("Flag"),
-                                        QStringLiteral("Flag this Account for Merging")}
+                                        QStringLiteral("Flag this ") + record + QStringLiteral(" for Merging")}
                        << CommandButton{};
     layout.recordKeys << QStringLiteral("Flagged");
     layout.recordSlots << 8;

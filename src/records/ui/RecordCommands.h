@@ -69,10 +69,10 @@ struct RecordCommandLayout;
 QList<CommandMenuItem> recordViewMenu();
 
 /// "Merge" (slot 8) with "Flag..." under it and the toolbar's "Flagged"
-/// button, both needing a record, when the program can flag contacts
-/// (`flags`); the merges themselves wait for a document program or word
-/// processor. Call after the buttons are laid out.
-void addMergeCommands(RecordCommandLayout& layout, bool flags);
+/// button ("Flag this <record> for Merging"), both needing a record, when
+/// the program can flag contacts (`flags`); the merges themselves wait for a
+/// document program or word processor. Call after the buttons are laid out.
+void addMergeCommands(RecordCommandLayout& layout, bool flags, const QString& record = QStringLiteral("Account"));
 
 /// What differs between the record views that share the commands: their
 /// menu, toolbar, the commands that need a record, list type and report group.
@@ -229,6 +229,8 @@ public:
     void recordSaved();
     contacts::frmWalk* stepWindow() const;
     int autoIndex() const { return m_autoIndex; }
+    /// The base date of the running script (the day its dated steps count from).
+    QDate scriptBaseDate() const { return m_script.baseDate; }
 
     // Reports.
     bool reportsOffered() const;

@@ -134,4 +134,47 @@ ExpressionChoice readExpression(ReportControlKind kind, const QString& data, con
     return c;
 }
 
+bool offeredAsChartField(const QString& description)
+{
+    return !description.startsWith(QLatin1String("Percent"));
+}
+
+bool isSummaryChartField(const QString& description)
+{
+    return description.startsWith(QLatin1String("Sum"));
+}
+
+static QString describeReference(const QString& reference, const DescribeField& describe)
+{
+    if (reference.isEmpty())
+        return {};
+    QString field;
+    QString alias;
+    SplitTableField(reference, field, alias);
+    return describe ? describe(alias, field) : QString();
+}
+
+void chartFieldTitles(ChartTitles& titles, const QString& description, const QString& data,
+                      const DescribeField& describe)
+{
+    if (isSummaryChartField(description)) {
+        titles[TopTitle] = description;
+        QString field;
+        QString grouping;
+        ParseSummaryExpr(data, field, grouping);
+        titles[LeftTitle] = describeReference(field, describe);
+        if (!grouping.isEmpty())
+            titles[BottomTitle] = describeReference(grouping, describe);
+        return;
+    }
+    titles[LeftTitle] = describeReference(data, describe);
+}
+
+void legendFieldTitles(ChartTitles& titles, const QString& chartDescription, const QString& legendDescription)
+{
+    titles[BottomTitle] = legendDescription;
+    if (!isSummaryChartField(chartDescription))
+        titles[TopTitle] = chartDescription + QStringLiteral(" By ") + legendDescription;
+}
+
 } // namespace tavrell::reports::design

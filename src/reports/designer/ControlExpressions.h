@@ -3,6 +3,8 @@
 #include "reports/model/ReportKinds.h"
 
 #include <QString>
+#include <array>
+#include <functional>
 
 namespace tavrell::reports::design {
 
@@ -46,5 +48,33 @@ ControlExpression buildExpression(ReportControlKind kind, const ExpressionChoice
 /// "{None}" read as no choice. A math text of another form reads as no
 /// operands.
 ExpressionChoice readExpression(ReportControlKind kind, const QString& data, const QString& dataDesc);
+
+// ---- charts ------------------------------------------------------------------------------------
+
+/// A chart's four titles: 0 left, 1 right, 2 top, 3 bottom.
+using ChartTitles = std::array<QString, 4>;
+inline constexpr int LeftTitle = 0;
+inline constexpr int RightTitle = 1;
+inline constexpr int TopTitle = 2;
+inline constexpr int BottomTitle = 3;
+
+/// The description of a field given as table alias and field name; empty
+/// when the catalogue does not know it.
+using DescribeField = std::function<QString(const QString& alias, const QString& field)>;
+
+/// Whether a control of this description may be charted: percentages are not.
+bool offeredAsChartField(const QString& description);
+/// Whether a chart field of this description is a summary (it brings its own
+/// grouping, so the chart takes no legend field).
+bool isSummaryChartField(const QString& description);
+/// The titles after the field to chart was chosen: a summary puts its own
+/// description on top, its field's on the left and, when it is grouped, the
+/// grouping field's at the bottom (else the bottom stays); a data field puts
+/// its description on the left.
+void chartFieldTitles(ChartTitles& titles, const QString& description, const QString& data,
+                      const DescribeField& describe);
+/// The titles after the legend field was chosen: its description at the
+/// bottom, and for a data field "X By L" on top.
+void legendFieldTitles(ChartTitles& titles, const QString& chartDescription, const QString& legendDescription);
 
 } // namespace tavrell::reports::design

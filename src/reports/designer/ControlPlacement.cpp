@@ -43,6 +43,7 @@ ReportControl newControl(ReportControlKind kind, int index, int section)
         c.Width = 5955;
         c.Height = 3030;
         c.BorderColor = 0x800000;  // dark blue: red is the low byte
+        c.ChartType = ReportChartKind{0};  // no type chosen yet: its dialog offers "Line"
     }
     setKind(c, kind);
     c.ContainerIndex = section;

@@ -1,5 +1,6 @@
 #include "reports/designer/DesignLayout.h"
 
+#include "reports/designer/PageSetup.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportText.h"
 
@@ -46,8 +47,7 @@ PageSize pageSize(int orientation)
 
 qint32 printableWidth(const ReportDef& definition)
 {
-    return pageSize(definition.Orientation).width - InchesToTwips(definition.LeftMargin)
-        - InchesToTwips(definition.RightMargin);
+    return printableWidth(definition.Orientation, definition.LeftMargin, definition.RightMargin);
 }
 
 BandLayout layoutBands(const QList<qint32>& heights)
@@ -67,6 +67,32 @@ BandLayout layoutBands(const QList<qint32>& heights)
     if (!layout.bands.isEmpty())
         layout.bands.last().dragBarTop -= DragBarHeight;
     return layout;
+}
+
+int dragBarAt(const BandLayout& layout, qint32 y)
+{
+    for (int i = 0; i < layout.bands.size(); ++i) {
+        const qint32 top = layout.bands[i].dragBarTop;
+        if (y >= top && y < top + DragBarHeight)
+            return i;
+    }
+    return -1;
+}
+
+qint32 dragBarLimit(const Band& band, const QList<qint32>& controlBottoms)
+{
+    qint32 limit = band.top;
+    for (qint32 bottom : controlBottoms)
+        limit = std::max(limit, band.top + bottom);
+    return limit;
+}
+
+qint32 droppedBarHeight(const Band& band, qint32 y, qint32 limit)
+{
+    // The bar keeps its place under the section: the section grows or
+    // shrinks by what the bar moved.
+    const qint64 height = qint64(std::max(y, limit)) - band.dragBarTop + band.height;
+    return qint32(std::clamp<qint64>(height, MinSectionHeight, std::numeric_limits<qint32>::max()));
 }
 
 ScrollRange scrollRange(qint32 surfaceLength, qint32 areaLength)

@@ -70,6 +70,18 @@ struct BandLayout {
 };
 BandLayout layoutBands(const QList<qint32>& heights);
 
+/// The section whose drag bar lies at height `y` of the page surface; -1 for none.
+int dragBarAt(const BandLayout& layout, qint32 y);
+/// The highest a dragged bar of a band may go: the lowest bottom of the
+/// band's controls (each given as its `RelTop` plus its height), at least
+/// the band's top line. A section is never cut above one of its controls.
+qint32 dragBarLimit(const Band& band, const QList<qint32>& controlBottoms);
+/// The section's height after its bar was dropped at `y`: the distance from
+/// its top line to the drop, held at the limit; the layout keeps it at least
+/// MinSectionHeight. A drop below the page surface (the last bar into the
+/// grey area) makes the section higher.
+qint32 droppedBarHeight(const Band& band, qint32 y, qint32 limit);
+
 /// One direction's scroll range: hidden when the design area shows the
 /// whole surface with the overrun to spare, else 0 to `maximum` with the
 /// steps a quarter and a half of it.

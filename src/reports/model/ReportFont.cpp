@@ -50,4 +50,20 @@ bool ReportFont::fromText(const QString& text, ReportFont& font, qint32& colour)
     return true;
 }
 
+QFont ReportFont::toQFont(double fallbackSize) const
+{
+    QFont font(name);
+    font.setPointSizeF(size > 0 ? size : fallbackSize);
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setStrikeOut(strikethrough);
+    return font;
+}
+
+ReportFont ReportFont::fromQFont(const QFont& font)
+{
+    return {font.family(), font.pointSizeF(), font.bold(), font.italic(), font.underline(), font.strikeOut()};
+}
+
 } // namespace tavrell::reports

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +24,11 @@ struct ReportFont {
     bool strikethrough = false;
 
     friend bool operator==(const ReportFont&, const ReportFont&) = default;
+
+    /// This font on screen; a size not above 0 shows as `fallbackSize` points.
+    QFont toQFont(double fallbackSize = 8) const;
+    /// The report font of a chosen font.
+    static ReportFont fromQFont(const QFont& font);
 
     /// The font text of this font with `colour`.
     QString toText(qint32 colour) const;

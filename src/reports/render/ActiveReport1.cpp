@@ -1,5 +1,7 @@
 #include "reports/render/ActiveReport1.h"
 
+#include "reports/model/PaperSizes.h"
+
 #include "catalog/CatalogError.h"
 #include "foundation/AppMsgBox.h"
 #include "reports/model/ReportDef.h"
@@ -974,17 +976,10 @@ QVariant ActiveReport1::GetMaturityYearValue(const catalog::RptContainer& contai
 PageSetup pageSetupOf(const ReportDef& definition)
 {
     PageSetup paper;
-    switch (definition.PaperSize) {
-    case 5:  // Legal
-        paper.width = 12240;
-        paper.height = 20160;
-        break;
-    case 9:  // A4
-        paper.width = 11906;
-        paper.height = 16838;
-        break;
-    default:  // Letter, and the printer's default
-        break;
+    // The printer's own paper (0) and codes no printer knows are laid out on Letter.
+    if (const std::optional<PaperTwips> size = paperTwips(definition.PaperSize)) {
+        paper.width = size->width;
+        paper.height = size->height;
     }
     if (definition.Orientation == 2)
         std::swap(paper.width, paper.height);

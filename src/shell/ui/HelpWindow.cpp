@@ -175,6 +175,8 @@ void installHelpKey()
         return;
     installed = new HelpKey(qApp);
     qApp->installEventFilter(installed);
+    // The Help buttons of the program's messages open the same window.
+    setHelpOpener([](int contextId) { HelpWindow::showHelp(contextId); });
 }
 
 } // namespace tavrell::shell

@@ -46,7 +46,8 @@ private:
 /// active view, else the main window's own; 0 when none has one.
 int activeHelpContext(QWidget* widget = nullptr);
 
-/// F1 anywhere in the program opens the help at `activeHelpContext()`.
+/// F1 anywhere in the program opens the help at `activeHelpContext()`, and
+/// the Help button of a message given a help context opens the help there.
 /// Installed once on the application; more calls do nothing.
 void installHelpKey();
 

@@ -251,7 +251,7 @@ bool frmChoices::addEntry(const QString& text, int map)
     if (m_selectOnly || !allowed())
         return false;
     if (!choiceTextAllowed(text)) {
-        AppMsgBox(QStringLiteral("You cannot use quotations."), vbOKOnly);
+        AppMsgBox(QStringLiteral("You cannot use quotations."), vbOKOnly, {}, CodeListsHelpContext);
         return false;
     }
     int code = 0;
@@ -276,7 +276,7 @@ bool frmChoices::editEntry(const QString& text, int map)
     if (!item || m_selectOnly || !allowed())
         return false;
     if (!choiceTextAllowed(text)) {
-        AppMsgBox(QStringLiteral("You cannot use quotations."), vbOKOnly);
+        AppMsgBox(QStringLiteral("You cannot use quotations."), vbOKOnly, {}, CodeListsHelpContext);
         return false;
     }
     try {
@@ -298,13 +298,13 @@ bool frmChoices::deleteEntry()
     const QString text = item->text().trimmed();
     const QString refusal = choiceDeleteRefusal(m_category, text);
     if (!refusal.isEmpty()) {
-        AppMsgBox(refusal, vbOKOnly);
+        AppMsgBox(refusal, vbOKOnly, {}, CodeListsHelpContext);
         return false;
     }
     if (m_category != QLatin1String("projsubtypes")) {
         const QString question = QStringLiteral("Are you sure you want to delete this ") + choiceSingular(windowTitle())
                                  + QStringLiteral("?  ") + choiceDeleteWarning(m_category);
-        if (AppMsgBox(question, vbYesNo) != vbYes)
+        if (AppMsgBox(question, vbYesNo, {}, CodeListsHelpContext) != vbYes)
             return false;
     }
     try {

@@ -6,6 +6,7 @@
 #include "foundation/FieldFormat.h"
 #include "reports/designer/ui/ReportControlWidget.h"
 #include "reports/designer/ui/frmRptCtlConfig.h"
+#include "reports/designer/ui/frmRptPageSetup.h"
 #include "reports/model/ReportFieldMaps.h"
 #include "reports/model/ReportText.h"
 #include "reports/model/ui/PickColor.h"
@@ -146,8 +147,12 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (!m_canvas.m_dragging)
-            m_canvas.surfacePressed(surfaceTwips(event->position()));
+        if (m_canvas.m_dragging)
+            return;
+        const QPointF at = surfaceTwips(event->position());
+        if (event->button() == Qt::LeftButton && m_canvas.barPressed(at))
+            return;
+        m_canvas.surfacePressed(at);
     }
     void mouseDoubleClickEvent(QMouseEvent*) override
     {
@@ -157,18 +162,55 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (m_canvas.m_dragging)
-            m_canvas.dragOver(surfaceTwips(event->position()));
+        const QPointF at = surfaceTwips(event->position());
+        if (m_canvas.m_dragBar >= 0) {
+            m_canvas.barDragOver(at);
+            return;
+        }
+        if (m_canvas.m_dragging) {
+            m_canvas.dragOver(at);
+            return;
+        }
+        // Over a drag bar the pointer says it sizes the section above.
+        if (event->buttons() == Qt::NoButton) {
+            if (design::dragBarAt(m_canvas.m_layout, qint32(at.y())) >= 0)
+                setCursor(Qt::SizeVerCursor);
+            else
+                unsetCursor();
+        }
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (m_canvas.m_dragging)
-            m_canvas.dragEnd(surfaceTwips(event->position()));
+        const QPointF at = surfaceTwips(event->position());
+        if (m_canvas.m_dragBar >= 0)
+            m_canvas.barDropped(at);
+        else if (m_canvas.m_dragging)
+            m_canvas.dragEnd(at);
     }
 
 private:
     ReportDesign& m_canvas;
 };
+
+namespace {
+
+/// The sizing line: where a dragged drag bar would go, dark grey and two
+/// pixels thick, over the page surface and the grey area below it.
+class BarSizingLine : public QWidget {
+public:
+    explicit BarSizingLine(QWidget* area) : QWidget(area)
+    {
+        setObjectName(QStringLiteral("lnSizing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+        setPalette(p);
+        hide();
+    }
+};
+
+} // namespace
 
 /// The outline of a control being dragged or sized: a dark grey frame two
 /// pixels wide that lets the mouse through.
@@ -198,9 +240,12 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     m_area = new Area(*this);
     picSections = new Surface(*this, m_area);
     shpSelect = new Outline(picSections);
+    lnSizing = new BarSizingLine(m_area);
+    picSections->setMouseTracking(true);
     vSelect1.append(new vSelect(picSections));
     vSelect1.first()->setObjectName(QStringLiteral("vSelect1_0"));
     runPropertiesDialog = [](frmRptCtlConfig& dialog) { dialog.exec(); };
+    runPageSetup = [](frmRptPageSetup& dialog) { dialog.exec(); };
     pickColor = [this](qint32 colour) { return PickColor(colour, this); };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -329,6 +374,31 @@ bool ReportDesign::tbReportProperties()
     return true;
 }
 
+void ReportDesign::tbPageSetup()
+{
+    ReportDef* def = m_document->rpt();
+    if (!def)
+        return;
+    frmRptPageSetup dialog(this);
+    dialog.setMargins({def->TopMargin, def->BottomMargin, def->LeftMargin, def->RightMargin});
+    dialog.setPaperOrientation(def->Orientation);
+    dialog.setPaperSize(def->PaperSize);
+    runPageSetup(dialog);
+    if (dialog.Cancel())
+        return;
+    const design::Margins margins = dialog.margins();
+    def->TopMargin = margins[design::TopMarginBox];
+    def->BottomMargin = margins[design::BottomMarginBox];
+    def->LeftMargin = margins[design::LeftMarginBox];
+    def->RightMargin = margins[design::RightMarginBox];
+    def->Orientation = dialog.PaperOrientation();
+    // A paper list without a choice keeps the printer's paper.
+    def->PaperSize = std::max(0, dialog.PaperSize());
+    SetPageWidth(design::printableWidth(def->Orientation, def->LeftMargin, def->RightMargin));
+    // A new page is a change like any other: closing asks to save it.
+    m_document->markChanged();
+}
+
 void ReportDesign::AddMap(std::shared_ptr<const catalog::FieldMap> map)
 {
     m_fieldMaps.push_back(std::move(map));
@@ -338,6 +408,7 @@ bool ReportDesign::offers(DesignCommand command) const
 {
     switch (command) {
     case DesignCommand::ReportProperties:
+    case DesignCommand::PageSetup:
     case DesignCommand::Save:
     case DesignCommand::SaveAs:
     case DesignCommand::Close:
@@ -376,6 +447,9 @@ void ReportDesign::run(DesignCommand command, bool checked)
     switch (command) {
     case DesignCommand::ReportProperties:
         tbReportProperties();
+        break;
+    case DesignCommand::PageSetup:
+        tbPageSetup();
         break;
     case DesignCommand::Save:
         tbSave(false);
@@ -688,15 +762,16 @@ ReportControlWidget* ReportDesign::AddReportControl(ReportControlKind kind)
 
 void ReportDesign::addCommand(ReportControlKind kind)
 {
-    // Lines and charts start with their kind's defaults; the other kinds ask
-    // their content at once, and a cancelled question takes the control away.
-    if (kind == ReportControlKind::Line || kind == ReportControlKind::Chart) {
+    // A line starts with its kind's defaults; the other kinds ask their
+    // content at once, and a cancelled question takes the control away.
+    if (kind == ReportControlKind::Line) {
         AddReportControl(kind);
         return;
     }
     if (!AddReportControl(kind))
         return;
-    if (!tbControlProperties())
+    const bool confirmed = kind == ReportControlKind::Chart ? tbGraphProperties() : tbControlProperties();
+    if (!confirmed)
         DeleteSelectedControls();
 }
 
@@ -1116,6 +1191,10 @@ void ReportDesign::frameReleased(vSelect* frame)
 
 void ReportDesign::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape && m_dragBar >= 0) {
+        endBarDrag();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && m_dragging) {
         dragEnd(std::nullopt);
         return;
@@ -1130,6 +1209,60 @@ void ReportDesign::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+// ---- drag bars ---------------------------------------------------------------------------------
+
+bool ReportDesign::barPressed(QPointF at)
+{
+    const int bar = design::dragBarAt(m_layout, qint32(at.y()));
+    if (bar < 0 || !m_document->rpt())
+        return false;
+    Timer1->stop();
+    // The section can not be made so low that one of its controls would stick out.
+    QList<qint32> bottoms;
+    for (const ReportControlWidget* widget : std::as_const(rptControls)) {
+        const ReportControl& c = widget->settings();
+        if (m_document->controls().at(widget->index()).visible && c.ContainerIndex == bar)
+            bottoms.append(c.RelTop + c.Height);
+    }
+    m_dragBar = bar;
+    m_dragBarLimit = design::dragBarLimit(m_layout.bands[bar], bottoms);
+    MoveSizingLine(m_layout.bands[bar].dragBarTop);
+    lnSizing->raise();
+    lnSizing->show();
+    return true;
+}
+
+void ReportDesign::MoveSizingLine(qint32 y)
+{
+    lnSizing->setGeometry(picSections->x(), picSections->y() + pixelsOf(y), std::max(1, pixelsOf(m_printWidth)), 2);
+}
+
+void ReportDesign::barDragOver(QPointF at)
+{
+    if (m_dragBar < 0)
+        return;
+    MoveSizingLine(std::max(qint32(at.y()), m_dragBarLimit));
+}
+
+void ReportDesign::barDropped(QPointF at)
+{
+    ReportDef* def = m_document->rpt();
+    const int bar = m_dragBar;
+    endBarDrag();
+    if (!def || bar < 0 || bar >= def->NumSections())
+        return;
+    def->Sections(bar).Height = design::droppedBarHeight(m_layout.bands[bar], qint32(at.y()), m_dragBarLimit);
+    LayoutSections();
+    m_document->markChanged();
+}
+
+void ReportDesign::endBarDrag()
+{
+    m_dragBar = -1;
+    lnSizing->hide();
+    picSections->unsetCursor();
 }
 
 // ---- drawing -----------------------------------------------------------------------------------
@@ -1299,9 +1432,9 @@ bool ReportDesign::tbControlProperties()
         return false;
     ReportControlWidget* first = selected.first();
     const bool single = selected.size() == 1;
-    // A chart's own settings have their own dialog.
+    // A chart alone has its own dialog; among others it is edited like them.
     if (single && first->settings().ControlType == ReportControlKind::Chart)
-        return false;
+        return tbGraphProperties();
     if (first->settings().ControlType == ReportControlKind::Line) {
         const qint32 colour = pickColor(first->settings().BorderColor);
         if (colour >= 0)
@@ -1309,9 +1442,7 @@ bool ReportDesign::tbControlProperties()
         return colour >= 0;
     }
     frmRptCtlConfig dialog(this);
-    const ReportDef* def = m_document->rpt();
-    const bool landscape = def && def->Orientation == 2;
-    dialog.setSizeLimits(landscape ? design::PortraitPageWidth : design::PortraitPageHeight, m_printWidth);
+    sizeLimits(dialog);
     if (single) {
         fillFromControl(dialog, *first);
     } else {
@@ -1335,6 +1466,79 @@ bool ReportDesign::tbControlProperties()
                 AddToSelection(i, selected[i]);
         }
     }
+    return true;
+}
+
+void ReportDesign::sizeLimits(frmRptCtlConfig& dialog) const
+{
+    const ReportDef* def = m_document->rpt();
+    const bool landscape = def && def->Orientation == 2;
+    dialog.setSizeLimits(landscape ? design::PortraitPageWidth : design::PortraitPageHeight, m_printWidth);
+}
+
+bool ReportDesign::tbGraphProperties()
+{
+    Timer1->stop();
+    const QList<ReportControlWidget*> selected = selection();
+    if (selected.isEmpty() || selected.first()->settings().ControlType != ReportControlKind::Chart)
+        return false;
+    ReportControlWidget* chart = selected.first();
+    const ReportControl c = chart->settings();
+    frmRptCtlConfig dialog(this);
+    sizeLimits(dialog);
+    dialog.setControlBackColor(c.BackColor);
+    dialog.setControlHeight(c.Height);
+    dialog.setControlWidth(c.Width);
+    for (const auto& map : m_fieldMaps)
+        dialog.AddMap(map);
+    // The summaries and numeric fields of every section, in canvas order.
+    for (const ReportControlWidget* other : std::as_const(rptControls)) {
+        const ReportControl& o = other->settings();
+        if (m_document->controls().at(other->index()).visible
+            && (o.ControlType == ReportControlKind::Summary || isNumericDataField(o)))
+            dialog.AddChartField(o.Data, o.DataDesc, o.ContainerIndex);
+    }
+    dialog.setControlType(int(ReportControlKind::Chart));
+    dialog.setData(c.Data);
+    dialog.setDataDesc(c.DataDesc);
+    dialog.setThreeD(c.ThreeD);
+    dialog.setLegend(c.ShowLegend);
+    dialog.setVGrid(c.VGrid);
+    dialog.setHGrid(c.HGrid);
+    dialog.setChartType(code(c.ChartType));
+    dialog.setChartGroup(c.ChartGroup);
+    dialog.setBorderColor(c.BorderColor);
+    dialog.setDescriptions(c.ShowDescriptions);
+    runPropertiesDialog(dialog);
+    if (dialog.Cancel())
+        return false;
+    if (dialog.BorderColorChanged())
+        chart->setBorderColor(dialog.BorderColor());
+    if (dialog.BackColorChanged())
+        chart->setBackColor(dialog.ControlBackColor());
+    // Without a field to chart (none offered, or the stored one is not) the
+    // chart keeps the field it had.
+    if (dialog.hasChartField()) {
+        chart->setData(dialog.Data());
+        chart->setDataDesc(dialog.DataDesc());
+        chart->chartSettings().CompanionSection = dialog.CompanionControlSection();
+    }
+    ReportControl& settings = chart->chartSettings();
+    settings.ThreeD = dialog.ThreeD();
+    settings.ShowLegend = dialog.Legend();
+    settings.VGrid = dialog.VGrid();
+    settings.HGrid = dialog.HGrid();
+    settings.ChartType = ReportChartKind(dialog.ChartType());
+    settings.ChartGroup = dialog.ChartGroup();
+    settings.ShowDescriptions = dialog.Descriptions();
+    // The size the user entered is the chart's new size.
+    const qint32 height = dialog.ControlHeight();
+    const qint32 width = dialog.ControlWidth();
+    if ((height >= 0 && height != c.Height) || (width >= 0 && width != c.Width))
+        chart->setSize(width >= 0 ? width : c.Width, height >= 0 ? height : c.Height);
+    m_document->markChanged();
+    chart->update();
+    SelectControl(chart);
     return true;
 }
 

@@ -26,6 +26,7 @@ namespace tavrell::reports {
 class ReportDef;
 class ReportControlWidget;
 class frmRptCtlConfig;
+class frmRptPageSetup;
 class vSelect;
 
 /// The commands of the design window, each run on the canvas. The canvas
@@ -71,6 +72,9 @@ public:
     void ClearDesigner();
     /// The report properties of the edited report; true when accepted.
     bool tbReportProperties();
+    /// The margins, orientation and paper of the edited report; on OK the
+    /// page surface takes the new printable width.
+    void tbPageSetup();
     void AddMap(std::shared_ptr<const catalog::FieldMap> map) override;
     const std::vector<std::shared_ptr<const catalog::FieldMap>>& fieldMaps() const { return m_fieldMaps; }
     QString ReportName() const { return m_document->ReportName(); }
@@ -107,6 +111,10 @@ public:
     /// and look, or the look of several; a line's colour. True when the
     /// dialog was confirmed.
     bool tbControlProperties();
+    /// The chart properties of the selected chart (handle frame 0): its
+    /// type, the field it charts (a summary or a numeric field of any
+    /// section), its legend field, titles and options. True when confirmed.
+    bool tbGraphProperties();
     /// Places a new control of a kind in the selected section (the first
     /// when none is), growing the section when it does not fit, and makes it
     /// the selection.
@@ -153,6 +161,7 @@ public:
     /// How the canvas shows its modal dialogs; tests answer them instead.
     std::function<void(frmRptCtlConfig&)> runPropertiesDialog;
     std::function<qint32(qint32 colour)> pickColor;
+    std::function<void(frmRptPageSetup&)> runPageSetup;
 
     // The layout.
     /// The page surface's width (and every drag bar's), twips.
@@ -173,6 +182,11 @@ public:
     QRect labelRect(int index) const;
     /// Where section `index`'s band is drawn, in the design area's pixels.
     QRect bandRect(int index) const;
+
+    /// The line that shows where a dragged drag bar would go; hidden when idle.
+    QWidget* sizingLine() const { return lnSizing; }
+    /// The section whose drag bar is being dragged; -1 when none is.
+    int draggedBar() const { return m_dragBar; }
 
     QScrollBar* sbVertical = nullptr;
     QScrollBar* sbHorizontal = nullptr;
@@ -215,6 +229,7 @@ private:
     void addCommand(ReportControlKind kind);
     void arrangeSelection(design::Arrange how);
     void addWithProperties(ReportControlKind kind);
+    void sizeLimits(frmRptCtlConfig& dialog) const;
     void fillFromControl(frmRptCtlConfig& dialog, const ReportControlWidget& control);
     void copyBack(const frmRptCtlConfig& dialog, ReportControlWidget& control, bool single);
     QString udfTable() const;
@@ -236,6 +251,12 @@ private:
     void frameMoved(vSelect* frame, Qt::MouseButtons buttons, QPointF at);
     void frameReleased(vSelect* frame);
     bool onSurface(QPointF at) const;
+    // Drag bars.
+    bool barPressed(QPointF at);
+    void barDragOver(QPointF at);
+    void barDropped(QPointF at);
+    void endBarDrag();
+    void MoveSizingLine(qint32 y);
 
     void loadSectionBands();
     void arrange();
@@ -248,6 +269,9 @@ private:
     DesignDocument* m_document;
     QWidget* picSections = nullptr;
     QWidget* shpSelect = nullptr;
+    QWidget* lnSizing = nullptr;
+    int m_dragBar = -1;       ///< nDragBar
+    qint32 m_dragBarLimit = 0;
     QTimer* Timer1 = nullptr;
     QLabel* m_panel1 = nullptr;
     QLabel* m_panel2 = nullptr;

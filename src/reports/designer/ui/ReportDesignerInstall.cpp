@@ -2,8 +2,11 @@
 
 #include "catalog/CatalogError.h"
 #include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
 #include "foundation/Session.h"
-#include "reports/designer/ui/ReportTitleDialog.h"
+#include "reports/designer/ui/GraphEditor.h"
+#include "reports/designer/ui/frmRptCtlConfig.h"
+#include "reports/designer/ui/frmReportProps.h"
 #include "reports/designer/ui/frmReportDesign.h"
 #include "reports/model/ReportDef.h"
 #include "reports/model/ReportFieldMaps.h"
@@ -64,11 +67,27 @@ DesignServices programDesignServices(QWidget* owner)
     services.groups = &reportGroups();
     services.session = &currentSession();
     services.reportProperties = [owner](ReportDef& definition, bool isNew) {
-        (void)isNew;
         // Over the design window once it shows, over its opener before.
         QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : owner;
-        ReportTitleDialog dialog(ReportRights::of(currentSession().rights), parent);
-        return dialog.edit(definition);
+        // The sort levels are chosen among the fields of the report type's tables.
+        std::vector<std::shared_ptr<const catalog::FieldMap>> maps;
+        if (!isNew) {
+            class Collect : public ReportFieldPicker {
+            public:
+                explicit Collect(std::vector<std::shared_ptr<const catalog::FieldMap>>& into) : m_into(into) {}
+                void AddMap(std::shared_ptr<const catalog::FieldMap> map) override { m_into.push_back(std::move(map)); }
+
+            private:
+                std::vector<std::shared_ptr<const catalog::FieldMap>>& m_into;
+            } collect(maps);
+            try {
+                BuildReportFieldMaps();
+                AddReportTypeMaps(collect, definition.ReportType());
+            } catch (const catalog::CatalogError& e) {
+                AppMsgBox(e.text(), vbOKOnly | vbExclamation);
+            }
+        }
+        return EditReportProperties(definition, isNew, DBase::Current(), currentSession(), maps, parent);
     };
     return services;
 }
@@ -76,10 +95,20 @@ DesignServices programDesignServices(QWidget* owner)
 void installReportDesigner(shell::ProgramContext& program)
 {
     (void)program;
+    // Its help context is the report window's, whose page "Reports" answers
+    // it and leads here; this page is listed and linked, claiming no context.
     shell::HelpTopics::instance().add({QStringLiteral("Designing a report"),
-                                       QUrl(QStringLiteral("qrc:/help/report-design.html")),
-                                       {frmReportDesign::HelpContext}});
-    setReportDesigner({.newReport = designNew, .editReport = designStored});
+                                       QUrl(QStringLiteral("qrc:/help/report-design.html")), {}});
+    QList<int> propertyTopics;
+    for (int kind = 0; kind <= code(ReportControlKind::MathResult); ++kind)
+        if (const int topic = frmRptCtlConfig::helpTopic(kind))
+            propertyTopics << topic;
+    shell::HelpTopics::instance().add({QStringLiteral("Control, chart and section properties"),
+                                       QUrl(QStringLiteral("qrc:/help/control-properties.html")), propertyTopics});
+    setReportDesigner({.newReport = designNew,
+                       .editReport = designStored,
+                       .editGraph = [](TSChart& chart, const ReportDef& definition, catalog::RptContainer* data,
+                                       QWidget* owner) { return EditReportGraph(chart, definition, data, owner); }});
 }
 
 } // namespace tavrell::reports

@@ -4,6 +4,7 @@
 #include "catalog/FieldMap.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/FieldFormat.h"
+#include "foundation/ui/WidgetHelpers.h"
 #include "reports/model/ReportText.h"
 #include "reports/model/ui/PickColor.h"
 
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -49,24 +51,11 @@ QString inchesText(qint32 twips)
 
 std::optional<ReportFont> askFont(const ReportFont& start, QWidget* parent)
 {
-    QFont font(start.name);
-    font.setPointSizeF(start.size > 0 ? start.size : 10);
-    font.setBold(start.bold);
-    font.setItalic(start.italic);
-    font.setUnderline(start.underline);
-    font.setStrikeOut(start.strikethrough);
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+    const QFont chosen = QFontDialog::getFont(&ok, start.toQFont(10), parent);
     if (!ok)
         return std::nullopt;
-    ReportFont result;
-    result.name = chosen.family();
-    result.size = chosen.pointSizeF();
-    result.bold = chosen.bold();
-    result.italic = chosen.italic();
-    result.underline = chosen.underline();
-    result.strikethrough = chosen.strikeOut();
-    return result;
+    return ReportFont::fromQFont(chosen);
 }
 
 QString askPictureFile(const QString& current, QWidget* parent)
@@ -177,6 +166,7 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     pictureGrid->addWidget(picImage, 2, 0, 1, 3);
     connect(cmdPath, &QPushButton::clicked, this, &frmRptCtlConfig::chooseFile);
     tabProperties->addTab(picture, QStringLiteral("P&icture"));
+    tabProperties->addTab(makeGraphPage(), QStringLiteral("G&raph"));
 
     // Mathematical operation.
     auto* mathPage = new QWidget;
@@ -216,13 +206,15 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     cmbAlign = new QComboBox;
     cmbAlign->addItems({QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Center")});
     cmbAlign->setCurrentIndex(-1);
-    sizeForm->addRow(QStringLiteral("Align:"), cmbAlign);
+    lblAlign = new QLabel(QStringLiteral("Align:"));
+    sizeForm->addRow(lblAlign, cmbAlign);
     cmdFont = new QPushButton(QStringLiteral("&Font"));
     sizeForm->addRow(cmdFont);
     connect(cmdFont, &QPushButton::clicked, this, &frmRptCtlConfig::fontClicked);
     propsLayout->addWidget(size);
 
     auto* borders = new QGroupBox(QStringLiteral("Border Style"));
+    frmBorderStyle = borders;
     auto* bordersForm = new QFormLayout(borders);
     const char* sides[] = {"Top:", "Bottom:", "Left:", "Right:"};
     for (int side = 0; side < 4; ++side) {
@@ -241,7 +233,8 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     auto* coloursGrid = new QGridLayout(colours);
     const char* colourLabels[] = {"Background:", "Border:"};
     for (int which = 0; which < 2; ++which) {
-        coloursGrid->addWidget(new QLabel(QString::fromLatin1(colourLabels[which])), which, 0);
+        lblColor[which] = new QLabel(QString::fromLatin1(colourLabels[which]));
+        coloursGrid->addWidget(lblColor[which], which, 0);
         picColor[which] = new QLabel;
         picColor[which]->setFixedSize(24, 16);
         picColor[which]->setFrameShape(QFrame::Box);
@@ -278,6 +271,12 @@ void frmRptCtlConfig::AddMap(std::shared_ptr<const catalog::FieldMap> map)
     if (!map)
         return;
     lbxTable->addItem(map->TableDesc);
+    {
+        // The legend table is chosen when the chart form first shows.
+        const QSignalBlocker quiet(cmbFieldMap);
+        cmbFieldMap->addItem(map->TableDesc);
+        cmbFieldMap->setCurrentIndex(-1);
+    }
     m_maps.push_back(std::move(map));
 }
 
@@ -466,6 +465,11 @@ void frmRptCtlConfig::setControlType(int kind)
         // Without operands in its section there is nothing to calculate.
         cmdOkay->setEnabled(cmbOperationField1->count() > 0);
         break;
+    case int(ReportControlKind::Chart):
+        caption = QStringLiteral("Chart Properties");
+        pages = {GraphPage, PropertiesPage};
+        setChartForm();
+        break;
     case SeveralControls:
         pages = {PropertiesPage};
         setControlBackColor(0xFFFFFF);
@@ -482,6 +486,12 @@ void frmRptCtlConfig::setControlType(int kind)
 
 void frmRptCtlConfig::setData(const QString& data)
 {
+    if (m_kind == int(ReportControlKind::Chart)) {
+        // A chart without a field keeps the one it had.
+        if (!data.isEmpty())
+            m_chartData = data;
+        return;
+    }
     const ExpressionChoice choice = design::readExpression(ReportControlKind(m_kind), data, {});
     switch (m_kind) {
     case int(ReportControlKind::Label):
@@ -519,6 +529,10 @@ void frmRptCtlConfig::setData(const QString& data)
 void frmRptCtlConfig::setDataDesc(const QString& dataDesc)
 {
     const ReportControlKind kind = ReportControlKind(m_kind);
+    if (kind == ReportControlKind::Chart) {
+        setChartDataDesc(dataDesc);
+        return;
+    }
     if (kind != ReportControlKind::DataField && kind != ReportControlKind::Section && kind != ReportControlKind::Summary
         && kind != ReportControlKind::ReportField)
         return;
@@ -573,11 +587,15 @@ design::ExpressionChoice frmRptCtlConfig::choice() const
 
 QString frmRptCtlConfig::Data() const
 {
+    if (m_kind == int(ReportControlKind::Chart))
+        return m_chartData;
     return m_kind == SeveralControls ? QString() : design::buildExpression(ReportControlKind(m_kind), choice()).data;
 }
 
 QString frmRptCtlConfig::DataDesc() const
 {
+    if (m_kind == int(ReportControlKind::Chart))
+        return design::buildExpression(ReportControlKind::Chart, {.description = m_chartDesc}).dataDesc;
     return m_kind == SeveralControls ? QString() : design::buildExpression(ReportControlKind(m_kind), choice()).dataDesc;
 }
 
@@ -795,6 +813,8 @@ void frmRptCtlConfig::showEvent(QShowEvent* event)
     if (!m_firstActivation)
         return;
     m_firstActivation = false;
+    if (const int topic = helpTopic(m_kind))
+        setHelpContext(this, topic);
     switch (m_kind) {
     case int(ReportControlKind::Label):
         rtfData->setFocus();
@@ -812,6 +832,9 @@ void frmRptCtlConfig::showEvent(QShowEvent* event)
         // replace a stored field that is kept.
         if (lbxFields->count() > 0 && !m_kept)
             lbxFields->setFocus();
+        break;
+    case int(ReportControlKind::Chart):
+        firstGraphDisplay();
         break;
     case int(ReportControlKind::MathResult):
         for (QComboBox* list : {cmbOperationField1, cmbOperator, cmbOperationField2})

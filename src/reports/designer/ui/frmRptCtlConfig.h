@@ -3,6 +3,7 @@
 #include "reports/designer/ControlExpressions.h"
 #include "reports/model/ReportFont.h"
 #include "reports/model/ReportKinds.h"
+#include "reports/model/ReportTypeMaps.h"
 
 #include <QDialog>
 #include <QList>
@@ -24,6 +25,7 @@ class QTabWidget;
 
 namespace tavrell::catalog {
 class FieldMap;
+class RptContainer;
 }
 
 namespace tavrell::reports {
@@ -44,7 +46,14 @@ namespace tavrell::reports {
 /// then by its description; when the lists offer neither, the stored texts
 /// are kept (and the Data page says so) until the user chooses another field.
 /// A size the user did not edit comes back exactly as it was handed in.
-class frmRptCtlConfig : public QDialog {
+///
+/// A chart (kind 4) has the "G&raph" page instead: its type, the field to
+/// chart (the summaries and numeric fields handed in with `AddChartField`,
+/// never a percentage), the legend field and its table, the five check boxes,
+/// and the four titles derived from the choices. On the fly (`OnTheFlyGraph`,
+/// the report window's graphs) the legend fields are the running report's
+/// columns (`AddLegendFields`) and no table list is shown.
+class frmRptCtlConfig : public QDialog, public ReportFieldPicker {
     Q_OBJECT
 public:
     /// The kind value for several controls edited together.
@@ -53,7 +62,7 @@ public:
     explicit frmRptCtlConfig(QWidget* parent = nullptr);
     ~frmRptCtlConfig() override;
 
-    void AddMap(std::shared_ptr<const catalog::FieldMap> map);
+    void AddMap(std::shared_ptr<const catalog::FieldMap> map) override;
     void AddGrouping(const QString& sDesc, const QString& sData);
     void AddMathField(const QString& sDesc);
     /// The table alias whose user-defined fields are offered; none when empty.
@@ -93,6 +102,42 @@ public:
     qint32 FontColor() const { return m_fontColor; }
     void setControlFont(const ReportFont& font) { m_font = font; }
     ReportFont ControlFont() const { return m_font; }
+
+    // The chart form.
+    /// Offers one control as a field to chart; a percentage is not offered.
+    void AddChartField(const QString& sData, const QString& sDesc, int nContainerIndex);
+    /// The legend fields of a graph of a running report: its columns, each
+    /// "field - table" once, without report fields and unqualified columns.
+    /// The table is kept (not owned) while the dialog lives.
+    void AddLegendFields(catalog::RptContainer* rptData);
+    void setOnTheFlyGraph(bool onTheFly);
+    bool OnTheFlyGraph() const { return m_onTheFly; }
+    /// Height and width of a report window's graph cannot be edited.
+    void setGraphConfigure(bool configure);
+    bool GraphConfigure() const { return m_graphConfigure; }
+    /// The chart type; a code outside 1 to 14 chooses "Line".
+    void setChartType(int code);
+    int ChartType() const;
+    void setThreeD(bool on);
+    bool ThreeD() const;
+    void setLegend(bool on);
+    bool Legend() const;
+    void setDescriptions(bool on);
+    bool Descriptions() const;
+    void setHGrid(bool on);
+    bool HGrid() const;
+    void setVGrid(bool on);
+    bool VGrid() const;
+    /// The legend field, "alias.field"; empty for a summary.
+    void setChartGroup(const QString& group);
+    QString ChartGroup() const;
+    /// The section of the chosen field to chart; -1 when none is chosen.
+    int CompanionControlSection() const;
+    /// Whether a field to chart is chosen (a canvas without summaries or
+    /// numeric fields offers none: the chart then keeps its field).
+    bool hasChartField() const { return cmbGraphField && cmbGraphField->currentIndex() >= 0; }
+    /// The derived titles: 0 left, 1 right, 2 top, 3 bottom.
+    QString Title(int index) const;
 
     bool Cancel() const { return m_cancel; }
     bool FontChanged() const { return m_fontChanged; }
@@ -134,12 +179,30 @@ public:
     QPushButton* cmdFont = nullptr;
     QComboBox* cmbStyle[4] = {};
     QCheckBox* chkShadow = nullptr;
+    QComboBox* cmbGraphType = nullptr;
+    QComboBox* cmbGraphField = nullptr;
+    QLabel* lblLegendField = nullptr;
+    QComboBox* cmbLegendField = nullptr;
+    QLabel* lblFieldMap = nullptr;
+    QComboBox* cmbFieldMap = nullptr;
+    QCheckBox* chkDescriptions = nullptr;
+    QCheckBox* chk3D = nullptr;
+    QCheckBox* chkLegend = nullptr;
+    QCheckBox* chkHGrid = nullptr;
+    QCheckBox* chkVGrid = nullptr;
+    QLabel* lblNoChartField = nullptr;
+    QLabel* lblAlign = nullptr;
+    QWidget* frmBorderStyle = nullptr;
+    QLabel* lblColor[2] = {};
     QLabel* picColor[2] = {};
     QPushButton* cmdColor[2] = {};
     QPushButton* cmdOkay = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-    enum Page { DataPage, CalculationPage, TextPage, PicturePage, MathPage, PropertiesPage };
+    enum Page { DataPage, CalculationPage, TextPage, PicturePage, GraphPage, MathPage, PropertiesPage };
+
+    /// The help topics of the kinds (none for a math result or several controls).
+    static int helpTopic(int kind);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -165,6 +228,17 @@ private:
     /// Empty when the box holds a valid measurement, else the message.
     QString measurementError(int box) const;
     void accept() override;
+    // The chart form.
+    QWidget* makeGraphPage();
+    void setChartForm();
+    void graphFieldChosen(int index);
+    void legendTableChosen(int index);
+    void legendFieldChosen(int index);
+    QString legendField() const;
+    QString describe(const QString& alias, const QString& field) const;
+    const catalog::FieldMap* describingMap(const QString& alias) const;
+    void firstGraphDisplay();
+    void setChartDataDesc(const QString& dataDesc);
 
     std::vector<std::shared_ptr<const catalog::FieldMap>> m_maps;
     QList<QPair<QString, QString>> m_groupings;
@@ -191,6 +265,14 @@ private:
     bool m_shadowChanged = false;
     bool m_firstActivation = true;
     bool m_loading = false;
+    // The chart form.
+    QStringList m_chartFieldData;
+    QString m_chartDesc;
+    QString m_chartData;
+    design::ChartTitles m_titles;
+    bool m_onTheFly = false;
+    bool m_graphConfigure = false;
+    catalog::RptContainer* m_legendData = nullptr;
 };
 
 } // namespace tavrell::reports

@@ -16,7 +16,9 @@
 #include "reports/render/ui/ReportChartDrawer.h"
 #include "reports/render/ui/Reports.h"
 #include "reports/window/ui/ReportParent.h"
+#include "shell/HelpTopics.h"
 #include "shell/RecordAccess.h"
+#include "shell/ViewKind.h"
 #include "shell/ReportParameters.h"
 #include "shell/ShellServices.h"
 #include "shell/ui/ProgramContext.h"
@@ -135,6 +137,11 @@ ReportWindowServices ReportWindowServices::program()
             return reportDesigner().editReport(definition, shell::frmMain::current());
         };
     }
+    if (reportDesigner().editGraph) {
+        s.editGraph = [](TSChart& chart, const ReportDef& definition, catalog::RptContainer* data) {
+            return reportDesigner().editGraph(chart, definition, data, shell::frmMain::current());
+        };
+    }
     s.mayFormat = [](const ReportDef& definition) {
         const bool global = definition.UserID().trimmed() == QLatin1String("0");
         return currentSession().Rights(global ? EditGlobalReportsRight : EditPersonalReportsRight);
@@ -145,6 +152,10 @@ ReportWindowServices ReportWindowServices::program()
 
 void installReportWindow(shell::ProgramContext& program)
 {
+    // The designer shares the report window's help context: this page answers
+    // it for both, and leads on to the designer's own page.
+    shell::HelpTopics::instance().add({QStringLiteral("Reports"), QUrl(QStringLiteral("qrc:/help/reports.html")),
+                                       {shell::viewKindInfo(ViewKind::Reports).helpContext}});
     program.views().add(ViewKind::Reports, [](QWidget* parent) -> shell::ChildView* {
         return new ReportParent(ReportWindowServices::program(), parent);
     });

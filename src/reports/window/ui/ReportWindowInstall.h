@@ -9,10 +9,14 @@ class QWidget;
 namespace tavrell::shell {
 class ProgramContext;
 }
+namespace tavrell::catalog {
+class RptContainer;
+}
 
 namespace tavrell::reports {
 
 class ReportDef;
+class TSChart;
 struct ReportRunServices;
 
 /// The report designer of the program, when it has one: the report
@@ -24,6 +28,10 @@ struct ReportDesignerHooks {
     /// Designs a copy of a stored definition; true when it was saved (the
     /// group then holds the saved version).
     std::function<bool(const ReportDef& definition, QWidget* owner)> editReport;
+    /// Edits a graph of a running report over its definition and rows; true
+    /// when confirmed (the report window's New Graph and Format).
+    std::function<bool(TSChart& chart, const ReportDef& definition, catalog::RptContainer* data, QWidget* owner)>
+        editGraph;
 };
 
 /// Sets the program's report designer (its install function calls it).

@@ -1,0 +1,203 @@
+#include "setup/SystemSetup.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/OptionCatalogue.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+
+#include <QLocale>
+
+namespace tavrell::setup {
+
+namespace {
+
+Currency storedNumber(const OptionsStore& options, int tag, const Currency& fallback)
+{
+    const QString text = options.GetOption(tag, OptionSection::GlobalSetup, QString(), true).toString().trimmed();
+    if (text.isEmpty())
+        return fallback;
+    // Older offices stored the text as the user's locale wrote it.
+    if (const auto value = Currency::parse(text))
+        return *value;
+    bool ok = false;
+    const double local = QLocale().toDouble(text, &ok);
+    return ok ? Currency::fromDouble(local) : fallback;
+}
+
+Currency cellAmount(const RecSet& row, const QString& column)
+{
+    const QVariant value = row.Cols(column);
+    if (value.userType() == qMetaTypeId<Currency>())
+        return value.value<Currency>();
+    return Currency::parse(value.toString()).value_or(Currency());
+}
+
+QVariant amount(const Currency& value)
+{
+    return QVariant::fromValue(value);
+}
+
+} // namespace
+
+GlobalSetupValues readGlobalSetup(const OptionsStore& options)
+{
+    GlobalSetupValues v;
+    v.rating1 = options.GetOption(1, OptionSection::GlobalSetup, v.rating1, true).toString();
+    v.rating2 = options.GetOption(2, OptionSection::GlobalSetup, v.rating2, true).toString();
+    v.fundsInterest = storedNumber(options, 3, v.fundsInterest);
+    v.callMoneyRate = storedNumber(options, 4, v.callMoneyRate);
+    for (int i = 0; i < 5; ++i)
+        v.marginBounds[size_t(i)] = storedNumber(options, 5 + i, v.marginBounds[size_t(i)]);
+    for (int i = 0; i < 6; ++i)
+        v.spreads[size_t(i)] = storedNumber(options, 10 + i, v.spreads[size_t(i)]);
+    return v;
+}
+
+BillingArrangement readArrangement(const RecSet& row)
+{
+    BillingArrangement a;
+    a.salesTax = cellAmount(row, QStringLiteral("SalesTax"));
+    a.serviceTax = cellAmount(row, QStringLiteral("servTax"));
+    a.due = row.Cols(QStringLiteral("due")).toInt();
+    a.lateFees = row.Cols(QStringLiteral("latefees")).toBool();
+    a.apr = cellAmount(row, QStringLiteral("Apr"));
+    a.grace = row.Cols(QStringLiteral("grace")).toInt();
+    a.compound = row.Cols(QStringLiteral("compound")).toBool();
+    for (int i = 0; i < 6; ++i)
+        a.ranges[size_t(i)] = cellAmount(row, QStringLiteral("range%1").arg(i + 1));
+    for (int i = 0; i < 7; ++i)
+        a.percents[size_t(i)] = cellAmount(row, QStringLiteral("percent%1").arg(i + 1));
+    a.discount = cellAmount(row, QStringLiteral("discount"));
+    a.cycle = row.Cols(QStringLiteral("Cycle")).toInt();
+    a.household = row.Cols(QStringLiteral("household")).toBool();
+    return a;
+}
+
+std::array<bool, 6> tiersInUse(const std::array<Currency, 6>& ranges)
+{
+    std::array<bool, 6> inUse{};
+    inUse[0] = true;
+    for (size_t i = 1; i < 6; ++i)
+        inUse[i] = inUse[i - 1] && ranges[i] > Currency();
+    return inUse;
+}
+
+Currency lastTierStart(const std::array<Currency, 6>& ranges, const std::array<bool, 6>& ticked)
+{
+    for (size_t i = 1; i < 6; ++i)
+        if (!ticked[i])
+            return ranges[i - 1];
+    return ranges[5];
+}
+
+QString currencyText(const Currency& amount)
+{
+    // As the program shows amounts elsewhere, zero included.
+    return FormatFieldValue(amount.toDouble(), FieldType::Currency, 2, true);
+}
+
+QString tierCaption(const Currency& previousBound)
+{
+    return QStringLiteral("From ") + currencyText(previousBound) + QStringLiteral("   to <");
+}
+
+QString lastTierCaption(const Currency& start)
+{
+    return QStringLiteral("From ") + currencyText(start);
+}
+
+void saveSetup(DBase& db, OptionsStore& options, RecSet* arrangementRow, const SetupWrite& write)
+{
+    // The options store reports a refused write itself: held until the
+    // transaction has ended, so that no message waits while it holds locks.
+    HeldMessages held;
+    DBase::Transaction tx(db);
+    if (write.company) {
+        const CompanyInfo& c = *write.company;
+        db.Execute(QStringLiteral("UPDATE sysinfo SET Address = ?, Disclaimer = ?, companyemail = ?, companyfax = ?, "
+                                  "CompanyName = ?, companyphone = ?, companywebsite = ?"),
+                   {c.Address, c.Disclaimer, c.companyemail, c.companyfax, c.CompanyName, c.companyphone,
+                    c.companywebsite});
+    }
+    if (write.arrangement && arrangementRow) {
+        const BillingArrangement& a = *write.arrangement;
+        RecSet& row = *arrangementRow;
+        row.Edit();
+        row.setCols(QStringLiteral("SalesTax"), amount(a.salesTax));
+        row.setCols(QStringLiteral("servTax"), amount(a.serviceTax));
+        row.setCols(QStringLiteral("due"), a.due);
+        row.setCols(QStringLiteral("latefees"), a.lateFees);
+        row.setCols(QStringLiteral("Apr"), amount(a.apr));
+        row.setCols(QStringLiteral("grace"), a.grace);
+        row.setCols(QStringLiteral("compound"), a.compound);
+        for (int i = 0; i < 6; ++i)
+            row.setCols(QStringLiteral("range%1").arg(i + 1), amount(a.ranges[size_t(i)]));
+        for (int i = 0; i < 7; ++i)
+            row.setCols(QStringLiteral("percent%1").arg(i + 1), amount(a.percents[size_t(i)]));
+        row.setCols(QStringLiteral("discount"), amount(a.discount));
+        row.setCols(QStringLiteral("Cycle"), a.cycle);
+        row.setCols(QStringLiteral("household"), a.household);
+        row.Update();
+    }
+    const auto refused = [] {
+        return DbError(DbError::Kind::Other, QStringLiteral("The settings could not be saved."));
+    };
+    if (write.global) {
+        const GlobalSetupValues& g = *write.global;
+        QList<std::pair<int, QVariant>> values{{1, g.rating1}, {2, g.rating2}, {3, numberText(g.fundsInterest)},
+                                               {4, numberText(g.callMoneyRate)}};
+        for (int i = 0; i < 5; ++i)
+            values.append({5 + i, numberText(g.marginBounds[size_t(i)])});
+        for (int i = 0; i < 6; ++i)
+            values.append({10 + i, numberText(g.spreads[size_t(i)])});
+        if (!options.SaveOptions(OptionSection::GlobalSetup, values, true))
+            throw refused();
+    }
+    if (write.lookupPrefix && !options.SaveOptions(OptionSection::Options2, {{7, *write.lookupPrefix}}))
+        throw refused();
+    tx.commit();
+}
+
+std::optional<Currency> readNumber(const QString& typed, bool whole)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    std::optional<Currency> value = Currency::parse(text);
+    if (!value) {
+        // The user's own way of writing numbers ("1.234,5").
+        const QLocale locale;
+        bool ok = false;
+        const double local = locale.toDouble(text, &ok);
+        if (ok)
+            value = Currency::parse(locale.toString(local, 'f', 4).remove(locale.groupSeparator())
+                                        .replace(locale.decimalPoint(), QStringLiteral(".")));
+    }
+    if (value && whole && value->rounded(0) != *value)
+        return std::nullopt;
+    return value;
+}
+
+QString numberRefusal(const QString& field, bool whole)
+{
+    return whole ? QStringLiteral("Enter a whole number for \"%1\".").arg(field)
+                 : QStringLiteral("Enter a number for \"%1\".").arg(field);
+}
+
+QString numberText(const Currency& value)
+{
+    QString text = value.toString(4);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+} // namespace tavrell::setup

@@ -1,0 +1,240 @@
+#include "setup/UserOptions.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/OptionCatalogue.h"
+#include "foundation/Options.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTime>
+
+namespace tavrell::setup {
+
+namespace {
+
+using Values = QList<std::pair<int, QVariant>>;
+
+class Reader {
+public:
+    Reader(const OptionsStore& options, const QString& section) : m_options(options), m_section(section) {}
+    QString text(int tag, const QString& fallback) const
+    {
+        return m_options.GetOption(tag, m_section, fallback).toString();
+    }
+    int number(int tag, int fallback) const
+    {
+        bool ok = false;
+        const int value = text(tag, QString::number(fallback)).trimmed().toInt(&ok);
+        return ok ? value : fallback;
+    }
+    bool flag(int tag, bool fallback) const { return number(tag, fallback ? 1 : 0) == 1; }
+
+private:
+    const OptionsStore& m_options;
+    QString m_section;
+};
+
+int flag(bool on)
+{
+    return on ? 1 : 0;
+}
+
+std::optional<QTime> readTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (const QString& format : {QStringLiteral("h:mm AP"), QStringLiteral("h:mm ap"), QStringLiteral("h:mmAP"),
+                                  QStringLiteral("hh:mm"), QStringLiteral("h:mm"), QStringLiteral("h:mm:ss AP"),
+                                  QStringLiteral("hh:mm:ss"), QStringLiteral("h AP")}) {
+        const QTime time = QTime::fromString(t, format);
+        if (time.isValid())
+            return time;
+    }
+    const QTime local = QLocale().toTime(t, QLocale::ShortFormat);
+    return local.isValid() ? std::optional<QTime>(local) : std::nullopt;
+}
+
+int wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? int(value) : 0;
+}
+
+} // namespace
+
+UserOptions loadUserOptions(const OptionsStore& options, const QString& defaultFolder)
+{
+    UserOptions v;
+    const Reader o(options, OptionSection::Options);
+    const Reader o2(options, OptionSection::Options2);
+    const Reader dialer(options, OptionSection::Dialer);
+    const Reader defaults(options, OptionSection::Defaults);
+
+    v.wordProcessor = o.number(1, 1);
+    if (v.wordProcessor < 0 || v.wordProcessor > 2)
+        v.wordProcessor = 1;
+    v.pastDueUntimed = o.flag(2, false);
+    v.hideCompleted = o.flag(3, true);
+    v.leftToolbarLook = o.number(4, 1);
+    v.topToolbar = o.flag(5, true);
+    v.leftToolbar = o.flag(6, true);
+    v.statusBar = o.flag(7, true);
+    v.launchContacts = o.flag(8, false);
+    v.launchHome = o.flag(9, true);
+    if (v.launchHome)
+        v.launchContacts = false;
+    v.emailOnHome = o.flag(10, false);
+    v.startTime = o.text(11, v.startTime);
+    v.endTime = o.text(12, v.endTime);
+    v.interval = o.text(13, v.interval);
+    v.findLoadsAll = o.flag(14, true);
+    v.checkMessages = o.flag(15, false);
+    v.messageSeconds = o.number(16, 30);
+    v.emailField = o.number(17, 1);
+    v.windowMode = o.number(20, 0) == 1 ? 1 : 0;
+    v.mailClient = o.flag(21, true);
+    v.pastDueTimed = o.flag(25, false);
+
+    v.showCompletedCommitments = o2.flag(1, false);
+    v.libraryPermissions = o2.number(2, 7) & 15;
+    v.libraryCopy = o2.number(3, 2);
+    if (v.libraryCopy < 0 || v.libraryCopy > 2)
+        v.libraryCopy = -1;
+    v.documentsFolder = o2.text(4, defaultFolder);
+    v.askHistory = o2.flag(5, false);
+    v.findDelay = o2.text(6, v.findDelay);
+    if (!findDelays().contains(v.findDelay))
+        v.findDelay = findDelays().first();
+    v.billType = o2.number(8, 0);
+    v.newsAutoUpdate = o2.flag(9, true);
+    v.browser = o2.number(10, 0) == 1 ? 1 : 0;
+
+    v.port = dialer.text(1, v.port);
+    v.dialPrefix = dialer.text(2, QString());
+    v.portSettings = dialer.text(3, v.portSettings);
+    v.areaCode = dialer.text(4, QString());
+    v.timeOut = dialer.text(5, v.timeOut);
+
+    v.city = defaults.text(1, QString());
+    v.state = defaults.text(2, QString());
+    v.zip = defaults.text(3, QString());
+    v.country = defaults.text(4, QString());
+    v.dialCommand = defaults.text(24, v.dialCommand);
+    v.hangUpCommand = defaults.text(25, v.hangUpCommand);
+    return v;
+}
+
+QStringList findDelays()
+{
+    static const QStringList delays = [] {
+        QStringList d;
+        for (int half = 1; half <= 20; ++half)
+            d << QString::number(half / 2.0, 'f', 1);
+        return d;
+    }();
+    return delays;
+}
+
+std::optional<OptionsRefusal> optionsRefusal(const UserOptions& v)
+{
+    if (!readTime(v.startTime))
+        return OptionsRefusal{QStringLiteral("You must enter a start time."), OptionsTab::Planner,
+                              QStringLiteral("txtStartTime")};
+    if (!readTime(v.endTime))
+        return OptionsRefusal{QStringLiteral("You must enter an end time."), OptionsTab::Planner,
+                              QStringLiteral("txtEndTime")};
+    if (wholeNumber(v.interval) < 5)
+        return OptionsRefusal{QStringLiteral("You must enter an interval greater than 5 minutes."),
+                              OptionsTab::Planner, QStringLiteral("txtInterval")};
+    if (v.timeOut.trimmed().isEmpty())
+        return OptionsRefusal{QStringLiteral("You must enter an 'Stop After...' value."), OptionsTab::AutoDial,
+                              QStringLiteral("txtTimeOut")};
+    return std::nullopt;
+}
+
+std::optional<QString> documentsFolderToStore(const QString& typed)
+{
+    QString folder = typed.trimmed();
+    if (folder.isEmpty())
+        return std::nullopt;
+    if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))
+        folder += u'/';
+    const QFileInfo info(folder);
+    if (!info.exists() || !info.isDir())
+        return std::nullopt;
+    return folder;
+}
+
+bool saveUserOptions(OptionsStore& options, const UserOptions& v, int currentWindowMode)
+{
+    Values general{{1, v.wordProcessor}, {2, flag(v.pastDueUntimed)}, {25, flag(v.pastDueTimed)},
+                   {3, flag(v.hideCompleted)}, {4, v.leftToolbarLook}, {5, flag(v.topToolbar)},
+                   {6, flag(v.leftToolbar)}, {7, flag(v.statusBar)}, {8, flag(v.launchContacts)},
+                   {9, flag(v.launchHome)}, {10, flag(v.emailOnHome)}, {21, flag(v.mailClient)},
+                   {11, v.startTime.trimmed()}, {12, v.endTime.trimmed()}, {13, wholeNumber(v.interval)},
+                   {14, flag(v.findLoadsAll)}, {15, flag(v.checkMessages)}, {17, v.emailField}};
+    for (int seconds : MessageIntervals)
+        if (v.messageSeconds == seconds)
+            general.append({16, seconds});
+    if (v.windowMode != currentWindowMode)
+        general.append({20, v.windowMode});
+
+    Values second{{1, flag(v.showCompletedCommitments)}, {5, flag(v.askHistory)}, {6, v.findDelay},
+                  {8, v.billType}, {2, v.libraryPermissions & 15}, {9, flag(v.newsAutoUpdate)},
+                  {10, v.browser}, {3, v.libraryCopy < 0 ? 2 : v.libraryCopy}};
+    if (const auto folder = documentsFolderToStore(v.documentsFolder))
+        second.append({4, *folder});
+
+    const Values dialer{{1, v.port.trimmed()}, {2, v.dialPrefix.trimmed()}, {3, v.portSettings.trimmed()},
+                        {4, v.areaCode.trimmed()}, {5, v.timeOut.trimmed()}};
+    const Values defaults{{25, v.hangUpCommand.trimmed()}, {24, v.dialCommand.trimmed()},
+                          {1, v.city}, {2, v.state}, {3, v.zip}, {4, v.country}};
+
+    DBase& db = options.database();
+    try {
+        HeldMessages held;
+        DBase::Transaction tx(db);
+        const bool stored = options.SaveOptions(OptionSection::Options, general)
+                            && options.SaveOptions(OptionSection::Options2, second)
+                            && options.SaveOptions(OptionSection::Dialer, dialer)
+                            && options.SaveOptions(OptionSection::Defaults, defaults);
+        if (!stored)
+            return false;
+        tx.commit();
+    } catch (const DbError& e) {
+        AppMsgBox(QStringLiteral("Your settings could not be saved.\n\n%1").arg(e.text()), vbOKOnly | vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+bool scheduleChanged(const UserOptions& before, const UserOptions& after)
+{
+    return before.pastDueUntimed != after.pastDueUntimed || before.pastDueTimed != after.pastDueTimed
+           || before.hideCompleted != after.hideCompleted || before.startTime.trimmed() != after.startTime.trimmed()
+           || before.endTime.trimmed() != after.endTime.trimmed()
+           || wholeNumber(before.interval) != wholeNumber(after.interval);
+}
+
+QStringList systemSerialPorts()
+{
+    QStringList ports;
+#if defined(Q_OS_WIN)
+    for (int n = 1; n <= 4; ++n)
+        ports << QStringLiteral("COM%1").arg(n);
+#else
+    // The serial devices the kernel lists, those with hardware behind them.
+    const QDir ttys(QStringLiteral("/sys/class/tty"));
+    for (const QString& name : ttys.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
+        if (QFileInfo::exists(ttys.filePath(name + QStringLiteral("/device"))))
+            ports << name;
+#endif
+    return ports;
+}
+
+} // namespace tavrell::setup

@@ -1,0 +1,162 @@
+#include "DesignerFixture.h"
+
+#include "reports/designer/PageSetup.h"
+#include "reports/designer/ui/ReportDesign.h"
+#include "reports/designer/ui/frmRptCtlConfig.h"
+#include "reports/designer/ui/frmRptPageSetup.h"
+#include "support/ScriptedMessages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+TEST(PageSetupMargins, TheFirstInvalidBoxInTheOrderTopBottomLeftRight)
+{
+    struct Case {
+        const char* name;
+        std::array<QString, 4> texts;
+        int orientation;
+        int invalid;
+    };
+    const Case cases[] = {
+        {"a new report's margins", {"1", "1", "0.75", "0.75"}, 1, -1},
+        {"99.9 is a margin but leaves no page", {"99.9", "1", "1", "1"}, 1, 1},
+        {"100", {"1", "100", "1", "1"}, 1, 1},
+        {"0", {"1", "1", "0", "1"}, 1, 2},
+        {"negative", {"-1", "1", "1", "1"}, 1, 0},
+        {"not a number", {"1", "1", "1", "abc"}, 1, 3},
+        {"empty", {"1", "1", "", "1"}, 1, 2},
+        {"bottom and left both invalid: bottom first", {"1", "x", "", "1"}, 1, 1},
+        {"sides leaving exactly an inch", {"1", "1", "3.75", "3.75"}, 1, -1},
+        {"sides leaving less than an inch", {"1", "1", "3.75", "3.76"}, 1, 3},
+        {"the same sides in landscape", {"1", "1", "3.75", "3.76"}, 2, -1},
+        {"top and bottom leaving less than an inch in landscape", {"4", "3.6", "1", "1"}, 2, 1},
+        {"top and bottom fitting in portrait", {"4", "3.6", "1", "1"}, 1, -1},
+    };
+    for (const Case& k : cases) {
+        const design::MarginEntry entry = design::readMargins(k.texts, k.orientation);
+        EXPECT_EQ(entry.invalidBox, k.invalid) << k.name;
+    }
+    EXPECT_EQ(design::marginText(1), QStringLiteral("1"));
+    EXPECT_EQ(design::marginText(0.75), QStringLiteral("0.75"));
+    struct Width {
+        int orientation;
+        double left;
+        double right;
+        qint32 width;
+    };
+    for (const Width w : {Width{1, 1, 1, 9360}, Width{2, 1, 1, 12960}, Width{1, 0.75, 0.75, 10080},
+                          Width{3, 1, 1, 12960}})
+        EXPECT_EQ(design::printableWidth(w.orientation, w.left, w.right), w.width) << w.orientation;
+}
+
+TEST(PageSetupDialog, ARefusedMarginKeepsTheDialogOpenWithTheFocusInItsBox)
+{
+    frmRptPageSetup d;
+    d.setMargins({1, 1, 0.75, 0.75});
+    d.setPaperOrientation(2);
+    d.setPaperSize(0);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.Text1[2]->text(), QStringLiteral("0.75"));
+    EXPECT_TRUE(d.optLandscape->isChecked());
+    EXPECT_TRUE(d.imgOrientation->property("landscape").toBool());
+    EXPECT_EQ(d.cmbPaperSize->currentText(), QStringLiteral("Default"));
+    EXPECT_FALSE(d.cmbPaperSize->isEditable()) << "the paper is chosen, not typed";
+    EXPECT_EQ(d.property("helpContext").toInt(), frmRptPageSetup::HelpContext);
+
+    d.Text1[1]->setText(QStringLiteral("x"));
+    d.Text1[2]->clear();
+    test::ScriptedMessages messages;
+    messages.answer(vbOK);
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(messages.texts(), (QStringList{"Invalid margin value"}));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.Cancel());
+    EXPECT_EQ(QApplication::focusWidget(), d.Text1[1]);
+
+    d.Text1[1]->setText(QStringLiteral("1.5"));
+    d.Text1[2]->setText(QStringLiteral("0.5"));
+    QTest::mouseClick(d.optPortrait, Qt::LeftButton);
+    EXPECT_FALSE(d.imgOrientation->property("landscape").toBool());
+    d.cmbPaperSize->setCurrentIndex(5);
+    QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    EXPECT_FALSE(d.Cancel());
+    EXPECT_EQ(d.margins(), (design::Margins{1, 1.5, 0.5, 0.75}));
+    EXPECT_EQ(d.PaperOrientation(), 1);
+    EXPECT_EQ(d.PaperSize(), 5);
+}
+
+namespace {
+
+class PageSetupCanvasTest : public test::DesignerTest {
+protected:
+    void TearDown() override
+    {
+        m_canvas.reset();
+        DesignerTest::TearDown();
+    }
+    std::unique_ptr<ReportDesign> m_canvas;
+};
+
+} // namespace
+
+TEST_P(PageSetupCanvasTest, OKStoresThePageAndTheCanvasFollowsOrientationAndSides)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_canvas = std::make_unique<ReportDesign>(services());
+    m_canvas->resize(1000, 700);
+    m_canvas->show();
+    ASSERT_TRUE(m_canvas->EditReport(cached(storeReport(QStringLiteral("Paged")))));
+    ReportDesign& c = *m_canvas;
+    const ReportDef& def = *c.document().rpt();
+    ASSERT_TRUE(c.offers(DesignCommand::PageSetup));
+
+    struct Case {
+        const char* name;
+        const char* left;
+        const char* right;
+        const char* top;
+        bool landscape;
+        int paper;
+        bool cancel;
+        qint32 width;
+    };
+    const Case cases[] = {
+        {"portrait, an inch each side", "1", "1", "2", false, 5, false, 9360},
+        {"landscape", "1", "1", "2", true, 9, false, 12960},
+        {"cancelled: nothing changes", "3", "3", "3", false, 1, true, 12960},
+    };
+    for (const Case& k : cases) {
+        c.runPageSetup = [&](frmRptPageSetup& d) {
+            d.show();
+            d.Text1[0]->setText(QString::fromLatin1(k.top));
+            d.Text1[2]->setText(QString::fromLatin1(k.left));
+            d.Text1[3]->setText(QString::fromLatin1(k.right));
+            (k.landscape ? d.optLandscape : d.optPortrait)->setChecked(true);
+            d.cmbPaperSize->setCurrentIndex(k.paper);
+            QTest::mouseClick(k.cancel ? d.cmdCancel : d.cmdOK, Qt::LeftButton);
+        };
+        c.run(DesignCommand::PageSetup);
+        EXPECT_EQ(c.pageWidth(), k.width) << k.name;
+        EXPECT_EQ(c.pageSurface()->width(), k.width / design::TwipsPerPixel) << k.name;
+    }
+    EXPECT_EQ(def.Orientation, 2);
+    EXPECT_EQ(def.PaperSize, 9);
+    EXPECT_EQ(def.TopMargin, 2);
+    EXPECT_TRUE(c.document().isChanged()) << "closing asks to save a new page";
+    m_propertyAnswers << QStringLiteral("Paged");
+    ASSERT_TRUE(c.tbSave());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT PaperSize FROM reports WHERE id = ?"), {def.id()}).toInt(), 9);
+}
+
+TAVRELL_BOTH_ENGINES(PageSetupCanvasTest);

@@ -1,0 +1,608 @@
+#include "ListsFixture.h"
+
+#include "catalog/ui/ListMemberGrid.h"
+#include "controls/RecordResolver.h"
+#include "controls/UDFMaster.h"
+#include "foundation/Options.h"
+#include "controls/ui/LUText.h"
+#include "controls/ui/vText.h"
+#include "catalog/ListHoldings.h"
+#include "lists/ui/frmListEdit.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::catalog;
+using namespace tavrell::lists;
+
+namespace {
+
+/// The wizard driven as a user drives it, offscreen, on an office of 300
+/// visible contacts (and Lee's three, which the user may not see).
+class ListEditTest : public test::ListsOffice {
+protected:
+    void SetUp() override
+    {
+        m_locale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ListsOffice::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        controls::setLookupScopeSource([] {
+            return controls::LookupScope{{{"Pat", Pat, 0}, {"Sam", Sam, 0}}, Visibility::owners({Pat, Sam})};
+        });
+        m_store = std::make_unique<ListStore>(db(), t.dd, Visibility::owners({Pat, Sam}));
+    }
+    void TearDown() override
+    {
+        m_tester.reset();
+        m_form.reset();
+        m_store.reset();
+        controls::setLookupScopeSource(nullptr);
+        ListsOffice::TearDown();
+        QLocale::setDefault(m_locale);
+    }
+    frmListEdit* open(bool isNew, qint32 listId = 0, bool expectReady = true)
+    {
+        return openWith(MapsByAlias(t.dd), [](int) { return true; }, isNew, listId, expectReady);
+    }
+    frmListEdit* openWith(const FieldMapsByAlias& maps, RightCheck rights, bool isNew, qint32 listId = 0,
+                          bool expectReady = true, controls::UDFMaster* master = nullptr)
+    {
+        ListEditServices services{db(), *m_store, t.dd, maps, std::move(rights)};
+        services.currentUser = Pat;
+        services.udfMaster = master;
+        m_form = std::make_unique<frmListEdit>(std::move(services), isNew);
+        m_tester = std::make_unique<QAbstractItemModelTester>(m_form->flxResultsList->model(),
+                                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(m_form->Init(isNew, Pat, listId), expectReady);
+        m_form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        return m_form.get();
+    }
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    /// Picks a field from the Fields menu, as a click on its item does.
+    void pickField(const QString& group, const QString& field)
+    {
+        for (QAction* g : m_form->mnFields->actions()) {
+            if (!g->menu() || g->menu()->title().trimmed() != group)
+                continue;
+            EXPECT_TRUE(g->isVisible()) << group.toStdString() << " is shown";
+            for (QAction* item : g->menu()->actions())
+                if (item->text() == field) {
+                    item->trigger();
+                    return;
+                }
+        }
+        ADD_FAILURE() << "no field " << field.toStdString() << " in " << group.toStdString();
+    }
+    void chooseOperator(const QString& text)
+    {
+        QComboBox* ops = m_form->cmbOperators;
+        const int at = ops->findText(text);
+        ASSERT_GE(at, 0) << text.toStdString();
+        ops->setCurrentIndex(at);
+    }
+    void typeValue(const QString& text)
+    {
+        QLineEdit* field = m_form->txtValue->field();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+    void addCondition(const QString& field, const QString& op, const QString& value)
+    {
+        pickField("Contacts Information", field);
+        chooseOperator(op);
+        if (m_form->txtValue->isVisible())
+            typeValue(value);
+        click(m_form->btnAdd);
+    }
+    QStringList lines() const
+    {
+        QStringList out;
+        for (int i = 0; i < m_form->lstNewCriteria->count(); ++i)
+            out << m_form->lstNewCriteria->item(i)->text();
+        return out;
+    }
+    int gridRows() const { return m_form->flxResultsList->model()->rowCount(); }
+    /// Name page to conditions page with the first kind, "Contacts".
+    void namePage(const QString& name)
+    {
+        QLineEdit* field = m_form->txtName->field();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        click(m_form->btnOkay);
+
+    }
+
+    QLocale m_locale;
+    std::unique_ptr<ListStore> m_store;
+    std::unique_ptr<frmListEdit> m_form;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+TEST_P(ListEditTest, ANewListGoesThroughItsThreePagesAndIsSavedWithItsMembers)
+{
+    test::ScriptedMessages messages;
+    open(true);
+    EXPECT_EQ(m_form->windowTitle(), "New List/Search Wizard");
+    EXPECT_EQ(m_form->page(), frmListEdit::NamePage);
+    EXPECT_EQ(m_form->lstListType->currentItem()->text(), "Contacts");
+    EXPECT_EQ(m_form->lstListType->count(), 8);
+    EXPECT_EQ(m_form->cmbOperators->count(), 8) << "the eight initial operators";
+
+    namePage("Smiths");
+    EXPECT_EQ(m_form->page(), frmListEdit::ConditionsPage);
+    QStringList shownGroups;
+    for (QAction* g : m_form->mnFields->actions())
+        if (g->menu() && g->isVisible())
+            shownGroups << g->menu()->title();
+    EXPECT_EQ(shownGroups, (QStringList{"Contacts Information", "  Personal User Fields", "  Financial User Fields"}))
+        << "a contacts search offers the contact tables";
+    EXPECT_TRUE(m_form->tabPrimary->isVisible());
+    EXPECT_FALSE(m_form->lstListType->isVisible());
+
+    addCondition("Last Name", "equal to", "S1*");
+    addCondition("Home Phone", "equal to", "555-1*");
+    EXPECT_EQ(lines(), (QStringList{"\tLast Name                     \tequal to\t'S1*'",
+                                    "And\tHome Phone                    \tequal to\t'555-1*'"}));
+    EXPECT_TRUE(m_form->lblSelectedField->text().isEmpty()) << "an added condition empties the entry";
+    EXPECT_TRUE(m_form->cmbAndOr->isEnabled());
+
+    click(m_form->btnOkay);
+    EXPECT_EQ(m_form->page(), frmListEdit::ResultsPage);
+    // S100..S199 are ids 101..200; of them 555-1.. are ids 101..200 too.
+    EXPECT_EQ(m_form->windowTitle(), "100 matches found.");
+    EXPECT_GT(gridRows(), 0);
+    EXPECT_EQ(m_form->btnOkay->text(), "&Save && Close");
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+
+    click(m_form->btnOkay);
+    EXPECT_FALSE(m_form->Cancel());
+    EXPECT_FALSE(m_form->isVisible());
+    const qint32 id = m_form->listId();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(m_form->QueryName(), "Smiths");
+    EXPECT_EQ(db().scalar("SELECT ListName FROM lists WHERE id = ?", {id}).toString(), "Smiths");
+    EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {id}).toInt(), 100);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {id}).toInt(), 100);
+    EXPECT_EQ(db().scalar("SELECT UserID FROM lists WHERE id = ?", {id}).toInt(), Pat);
+}
+
+TEST_P(ListEditTest, RefusedConditionsSayWhyAndKeepTheEntry)
+{
+    test::ScriptedMessages messages;
+    open(true);
+    namePage("Checks");
+    struct Case {
+        const char* name;
+        const char* field;  ///< "" for none picked
+        const char* op;
+        const char* value;
+        QString message;  ///< empty: accepted
+    };
+    const Case cases[] = {
+        {"no field", "", "equal to", "Smith", "A Field must be selected for all query criteria"},
+        {"an empty date", "Added On", "equal to", "", "A Value must be specified for all query criteria"},
+        {"wildcards past the first operator", "Added On", "greater than", "1/*/2003",
+         "Wildcards are not valid for this query operation!"},
+        {"O'Neil", "Last Name", "equal to", "O'Neil", {}},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        const int before = m_form->lstNewCriteria->count();
+        if (*c.field) {
+            pickField("Contacts Information", c.field);
+            chooseOperator(c.op);
+        }
+        typeValue(c.value);
+        click(m_form->btnAdd);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.texts().isEmpty()) << c.name;
+            EXPECT_EQ(m_form->lstNewCriteria->count(), before + 1) << c.name;
+            continue;
+        }
+        ASSERT_EQ(messages.texts().size(), 1) << c.name;
+        EXPECT_EQ(messages.texts().first(), c.message) << c.name;
+        EXPECT_EQ(messages.titles().first(), "Error! Cannot build criteria!") << c.name;
+        EXPECT_EQ(m_form->lstNewCriteria->count(), before) << c.name;
+        EXPECT_EQ(m_form->lblSelectedField->text(), QString::fromLatin1(c.field)) << c.name << ": the entry stays";
+    }
+    EXPECT_TRUE(lines().last().endsWith("\t'O'Neil'"));
+}
+
+TEST_P(ListEditTest, RemoveLoadsTheConditionBackAndADoubleClickRemovesToo)
+{
+    open(true);
+    namePage("Removals");
+    addCondition("Last Name", "equal to", "S1*");
+    addCondition("Person Type", "equal to", "");
+    ASSERT_EQ(m_form->lstNewCriteria->count(), 2);
+    EXPECT_TRUE(lines().at(1).endsWith("\t'Unspecified'")) << "a coded field offers its entries; the first is chosen";
+    EXPECT_TRUE(m_form->cmbDropDown->isVisible());
+
+    m_form->lstNewCriteria->setCurrentRow(0);
+    click(m_form->btnRemove);
+    EXPECT_EQ(m_form->lstNewCriteria->count(), 1);
+    EXPECT_TRUE(lines().first().startsWith("\tPerson Type")) << "the new first line has no binding";
+    EXPECT_EQ(m_form->lblSelectedField->text(), "Last Name");
+    EXPECT_EQ(m_form->cmbOperators->currentText(), "equal to");
+    EXPECT_EQ(m_form->txtValue->displayText(), "S1*");
+    click(m_form->btnAdd);
+    EXPECT_EQ(lines().last(), "And\tLast Name                     \tequal to\t'S1*'") << "added again at the end";
+
+    const QListWidget* list = m_form->lstNewCriteria;
+    const QRect first = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(m_form->lstNewCriteria->count(), 1);
+    EXPECT_EQ(m_form->lblSelectedField->text(), "Person Type");
+}
+
+TEST_P(ListEditTest, AStoredListOpensOnItsResultsAndAsksBeforeSavingUnpopulatedConditions)
+{
+    test::ScriptedMessages messages;
+    const qint32 alpha = addList("Alpha", ltContacts, Pat,
+                                 "SELECT clients.id as clientsid FROM clients WHERE ((clients.Surname LIKE 'S2*'))");
+    addMembers(alpha, 1, 5);
+    open(false, alpha);
+    EXPECT_EQ(m_form->page(), frmListEdit::ResultsPage);
+    EXPECT_EQ(m_form->windowTitle(), "List: Alpha");
+    EXPECT_EQ(lines(), QStringList{"\tLast Name                     \tequal to\t'S2*'"});
+    EXPECT_EQ(gridRows(), 0) << "matches show only after Repopulate";
+
+    addCondition("Home Phone", "equal to", "555-9*");
+    messages.answer(vbCancel);
+    click(m_form->btnOkay);
+    ASSERT_EQ(messages.titles().size(), 1);
+    EXPECT_EQ(messages.titles().first(), "List Changed");
+    EXPECT_TRUE(m_form->isVisible()) << "Cancel keeps the wizard open";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listflds").toInt(), 0) << "and writes nothing";
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {alpha}).toInt(), 5);
+
+    // Yes populates first: S2.. are ids 1..100, 555-9.. ids 10 and 91..100.
+    messages.clear();
+    messages.answer(vbYes);
+    click(m_form->btnOkay);
+    EXPECT_FALSE(m_form->Cancel());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {alpha}).toInt(), 11);
+    EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {alpha}).toInt(), 11);
+}
+
+TEST_P(ListEditTest, TheResultGridSortsByItsColumnsButNotByStatus)
+{
+    open(true);
+    namePage("Sorted");
+    addCondition("Last Name", "equal to", "S29*");
+    click(m_form->btnOkay);
+    ASSERT_EQ(m_form->windowTitle(), "10 matches found.");
+    QTableView* grid = m_form->flxResultsList->view();
+    QHeaderView* header = grid->horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    const auto column = [&](int c) {
+        QStringList out;
+        for (int r = 0; r < gridRows(); ++r)
+            out << m_form->flxResultsList->model()->cellText(r, c);
+        return out;
+    };
+    const QStringList before = column(2);
+    clickHeader(1);
+    EXPECT_EQ(m_form->flxResultsList->sortColumn(), -1) << "Status does not sort";
+    EXPECT_EQ(m_form->flxResultsList->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Status");
+    EXPECT_EQ(column(2), before);
+    const int surname = 3;  // Name, then the condition's Last Name
+    ASSERT_EQ(m_form->flxResultsList->model()->headerData(surname, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Last Name");
+    clickHeader(surname);
+    QStringList up = column(surname);
+    EXPECT_TRUE(std::is_sorted(up.begin(), up.end())) << up.join(",").toStdString();
+    clickHeader(surname);
+    QStringList down = column(surname);
+    EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend())) << down.join(",").toStdString();
+}
+
+TEST_P(ListEditTest, ALockedListIsRefusedOnceWithItsOwnMessage)
+{
+    test::ScriptedMessages messages;
+    const qint32 alpha = addList("Alpha", ltContacts, Pat);
+    DBase& other = second();
+    other.BeginTrans();
+    other.Execute("UPDATE lists SET Total = 3 WHERE id = ?", {alpha});
+    open(false, alpha, /*expectReady*/ false);
+    other.Rollback();
+    EXPECT_EQ(messages.texts(), QStringList{"The list is currently in use by another user!  Please try again."});
+    EXPECT_EQ(messages.titles(), QStringList{"List is locked"});
+}
+
+TEST_P(ListEditTest, CancelWritesNothingAndTheWizardKeepsItsMinimumSize)
+{
+    test::ScriptedMessages messages;
+    open(true);
+    namePage("Dropped");
+    addCondition("Last Name", "equal to", "S1*");
+    m_form->resize(100, 100);
+    QCoreApplication::processEvents();
+    EXPECT_GE(m_form->width(), 7230 / 15);
+    EXPECT_GE(m_form->height(), 3825 / 15);
+    click(m_form->btnCancel);
+    EXPECT_TRUE(m_form->Cancel());
+    EXPECT_EQ(m_form->QueryName(), "New Query");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists").toInt(), 0);
+}
+
+TEST_P(ListEditTest, AnEmptyNameBecomesListAndNoConditionsMakeAnEmptyList)
+{
+    test::ScriptedMessages messages;
+    open(true);
+    QLineEdit* name = m_form->txtName->field();
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Delete);
+    m_form->lstListType->setFocus();
+    EXPECT_EQ(m_form->txtName->displayText(), "List");
+    click(m_form->btnOkay);
+    messages.answer(vbYes);
+    click(m_form->btnOkay);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("You have not specified any search criteria."));
+    EXPECT_EQ(m_form->windowTitle(), "0 matches found.");
+    click(m_form->btnOkay);
+    EXPECT_EQ(messages.texts().size(), 1) << "no note of missing matches, no question";
+    const qint32 id = m_form->listId();
+    EXPECT_EQ(db().scalar("SELECT ListName FROM lists WHERE id = ?", {id}).toString(), "List");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listflds WHERE ListID = ? AND lstfdtyp = 1", {id}).toInt(), 1)
+        << "the default column of a contacts list";
+}
+
+TEST_P(ListEditTest, SortLevelsOpenInTurnAndAreKeptWithTheList)
+{
+    test::ScriptedMessages messages;
+    open(true);
+    namePage("Sorted");
+    addCondition("Last Name", "equal to", "S29*");
+    click(m_form->btnOkay);
+    m_form->tabPrimary->setCurrentIndex(2);
+    EXPECT_TRUE(m_form->btnSortFields[0]->isEnabled());
+    EXPECT_FALSE(m_form->btnSortFields[1]->isEnabled());
+    const auto chooseSort = [&](int level, const QString& group, const QString& field) {
+        m_form->btnSortFields[size_t(level)]->click();
+        m_form->mnSortFields->hide();
+        for (QAction* g : m_form->mnSortFields->actions())
+            if (g->menu() && g->menu()->title() == group)
+                for (QAction* item : g->menu()->actions())
+                    if (item->text() == field) {
+                        item->trigger();
+                        return;
+                    }
+        ADD_FAILURE() << "no sort field " << field.toStdString();
+    };
+    m_form->optDescend[0]->click();
+    chooseSort(0, "Contacts Information", "Home Phone");
+    EXPECT_EQ(m_form->lblSortField[0]->text(), "Home Phone");
+    EXPECT_TRUE(m_form->btnSortFields[1]->isEnabled()) << "a primary level opens the secondary";
+    EXPECT_FALSE(m_form->btnSortFields[2]->isEnabled());
+    chooseSort(1, "Contacts Information", "Last Name");
+    EXPECT_TRUE(m_form->btnSortFields[2]->isEnabled());
+
+    click(m_form->cmdSearch);
+    ASSERT_GT(gridRows(), 1);
+    // Home phones 555-0 .. 555-9 of ids 1..10, descending: id 10 first.
+    EXPECT_EQ(m_form->flxResultsList->model()->memberRow(0).cells.value(2), "N9");
+    click(m_form->btnOkay);
+    const qint32 id = m_form->listId();
+    ASSERT_GT(id, 0);
+    m_form.reset();
+    open(false, id);
+    EXPECT_EQ(m_form->lblSortField[0]->text(), "Home Phone");
+    EXPECT_TRUE(m_form->optDescend[0]->isChecked());
+    EXPECT_EQ(m_form->lblSortField[1]->text(), "Last Name");
+    EXPECT_TRUE(m_form->optAscend[1]->isChecked());
+}
+
+TEST_P(ListEditTest, OutputColumnsComeFromTheFieldTreeAndReshapeTheResultGrid)
+{
+    test::ScriptedMessages messages;
+    open(true);
+    namePage("Columns");
+    addCondition("Last Name", "equal to", "S29*");
+    click(m_form->btnOkay);
+    m_form->tabPrimary->setCurrentIndex(1);
+    const auto outputs = [&] {
+        QStringList out;
+        for (int i = 0; i < m_form->lstOutput->count(); ++i)
+            out << m_form->lstOutput->item(i)->text();
+        return out;
+    };
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Last Name"}));
+    const int columnsBefore = m_form->flxResultsList->model()->columnCount();
+
+    // Add with nothing chosen in the tree does nothing.
+    m_form->tvwFields->setCurrentItem(nullptr);
+    click(m_form->btnright);
+    EXPECT_EQ(outputs().size(), 2);
+    QTreeWidgetItem* contacts = m_form->tvwFields->topLevelItem(0);
+    ASSERT_TRUE(contacts);
+    EXPECT_EQ(contacts->text(0), "Contacts Information");
+    QTreeWidgetItem* phone = nullptr;
+    for (int i = 0; i < contacts->childCount(); ++i)
+        if (contacts->child(i)->text(0) == "Home Phone")
+            phone = contacts->child(i);
+    ASSERT_TRUE(phone);
+    m_form->tvwFields->setCurrentItem(phone);
+    click(m_form->btnright);
+    click(m_form->btnright);
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Last Name", "Home Phone"})) << "added once";
+    EXPECT_EQ(m_form->flxResultsList->model()->columnCount(), columnsBefore + 1);
+    EXPECT_EQ(gridRows(), 10) << "the grid is populated again";
+
+    m_form->lstOutput->setCurrentRow(2);
+    click(m_form->btnUp);
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Home Phone", "Last Name"}));
+    click(m_form->btnDefault);
+    EXPECT_EQ(outputs(), (QStringList{"Contact's Full Name", "Last Name"})) << "Reset: the defaults of a contacts list";
+    EXPECT_EQ(m_form->flxResultsList->model()->columnCount(), columnsBefore);
+    for (int i = 0; i < 3; ++i) {
+        m_form->lstOutput->setCurrentRow(0);
+        click(m_form->btnLeft);
+    }
+    EXPECT_EQ(outputs().size(), 1) << "the last column stays";
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(" | ").toStdString();
+}
+
+TEST_P(ListEditTest, AUserWithOnlyTheLibraryRightSearchesLibraryDocuments)
+{
+    test::ScriptedMessages messages;
+    const RightCheck libraryOnly = [](int right) { return right == 84; };
+    openWith(ListMapCollection(t.dd, libraryOnly), libraryOnly, true);
+    QStringList kinds;
+    for (int i = 0; i < m_form->lstListType->count(); ++i)
+        kinds << m_form->lstListType->item(i)->text();
+    EXPECT_EQ(kinds, (QStringList{"Contacts", "Contacts by History Log", "Library Documents"}));
+    m_form->lstListType->setCurrentRow(2);
+    namePage("Documents");
+    QStringList shownGroups;
+    for (QAction* g : m_form->mnFields->actions())
+        if (g->menu() && g->isVisible())
+            shownGroups << g->menu()->title();
+    EXPECT_EQ(shownGroups, QStringList{"Library Information"});
+    messages.answer(vbYes);
+    click(m_form->btnOkay);
+    ASSERT_EQ(m_form->page(), frmListEdit::ResultsPage);
+    ASSERT_EQ(m_form->tvwFields->topLevelItemCount(), 1);
+    EXPECT_EQ(m_form->tvwFields->topLevelItem(0)->text(0), "Library Information");
+    EXPECT_FALSE(m_form->btnSortFields[0]->isEnabled()) << "one map gives no sort groups";
+}
+
+TEST_P(ListEditTest, HoldingsLeadsTheAccountsGroupAndTheDictionaryKeepsItsMaps)
+{
+    FieldMapsByAlias maps = MapsByAlias(t.dd);
+    const FieldMap accounts = AccountMapWithHoldings(*maps.value("accounts"));
+    maps.insert("accounts", &accounts);
+    openWith(maps, [](int) { return true; }, true);
+    QAction* group = nullptr;
+    for (QAction* g : m_form->mnFields->actions())
+        if (g->menu() && g->menu()->title() == "Account Information")
+            group = g;
+    ASSERT_TRUE(group);
+    ASSERT_FALSE(group->menu()->actions().isEmpty());
+    EXPECT_EQ(group->menu()->actions().first()->text(), "Holdings");
+    m_form.reset();
+    EXPECT_EQ(t.dd.AccountFieldMap().GetField("holdings"), nullptr);
+}
+
+TEST_P(ListEditTest, AContactsOnlyListReopensTickedAndAsksBeforeSavingUnpopulated)
+{
+    test::ScriptedMessages messages;
+    ListWizard built(db(), *m_store, MapsByAlias(t.dd), [](int) { return true; });
+    built.startNew(Pat);
+    built.setName("Account holders");
+    ASSERT_TRUE(built.addCondition({"Account Information", "Account Number", 0, true, "A*", 0}, "And").added());
+    EXPECT_TRUE(built.contactsOnlyAllowed());
+    built.setContactsOnly(true);
+    QString error;
+    ASSERT_TRUE(built.save(&error)) << error.toStdString();
+    EXPECT_EQ(db().scalar("SELECT ListType FROM lists WHERE id = ?", {built.listId()}).toInt(), 0);
+
+    open(false, built.listId());
+    EXPECT_TRUE(m_form->chkContactsOnly->isChecked());
+    EXPECT_TRUE(m_form->chkContactsOnly->isEnabled());
+    for (int i = 0; i < m_form->tvwFields->topLevelItemCount(); ++i)
+        EXPECT_NE(m_form->tvwFields->topLevelItem(i)->text(0), "Account Information") << "contacts only";
+    messages.answer(vbNo);
+    click(m_form->btnOkay);
+    EXPECT_EQ(messages.titles(), QStringList{"List Changed"});
+    EXPECT_FALSE(m_form->Cancel()) << "No saves without populating";
+}
+
+TEST_P(ListEditTest, AChoiceUserFieldOffersItsChoicesAndACodedFieldItsEntries)
+{
+    db().Execute("DELETE FROM udfs");
+    db().Execute("INSERT INTO udfs (Parent, Col, Descrpn, Type, Decimals, Class, userid, Choice1, Choice2, Choice4) "
+                 "VALUES ('clntudf', 'udf2', 'Hobby', 5, 0, 1, 0, 'Golf', 'Chess', 'Sailing')");
+    OptionsStore options(db());
+    options.LoadOptions(Pat);
+    controls::UDFMaster master(db(), options, [] { return int(Pat); });
+    master.LoadAllUDFs();
+    openWith(MapsByAlias(t.dd), [](int) { return true; }, true, 0, true, &master);
+    namePage("Hobbies");
+    pickField("Personal User Fields", "Hobby");
+    EXPECT_EQ(m_form->txtValue->selections(), (QStringList{"Golf", "Chess", "Sailing"})) << "the empty choice is left out";
+    EXPECT_TRUE(m_form->txtValue->isVisible());
+    pickField("Contacts Information", "Person Type");
+    EXPECT_TRUE(m_form->cmbDropDown->isVisible());
+    EXPECT_FALSE(m_form->txtValue->isVisible());
+    QStringList entries;
+    for (int i = 0; i < m_form->cmbDropDown->count(); ++i)
+        entries << m_form->cmbDropDown->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"Unspecified", "Client", "Prospect"}));
+    m_form->cmbDropDown->setCurrentIndex(2);
+    click(m_form->btnAdd);
+    EXPECT_TRUE(lines().last().endsWith("\t'Prospect'"));
+    EXPECT_EQ(m_form->wizard().conditions().last().value, QVariant(7)) << "the entry's id is kept";
+}
+
+TEST_P(ListEditTest, ChangingContactsOnlyOverAResultAsksFirst)
+{
+    test::ScriptedMessages messages;
+    for (int id = 1; id <= 10; ++id)
+        db().Execute("INSERT INTO files (intype, accnum, ownerid) VALUES (2, ?, ?)", {QString("A%1").arg(id), id});
+    open(true);
+    m_form->lstListType->setCurrentRow(1);  // Accounts/Contacts including Holdings
+    namePage("Owners");
+    ASSERT_EQ(m_form->lstListType->item(1)->text(), "Accounts/Contacts including Holdings");
+    addCondition("Last Name", "equal to", "S29*");
+    pickField("Account Information", "Account Number");
+    chooseOperator("equal to");
+    typeValue("A*");
+    click(m_form->btnAdd);
+    ASSERT_EQ(m_form->lstNewCriteria->count(), 2);
+    EXPECT_TRUE(m_form->chkContactsOnly->isEnabled()) << "an account condition allows it";
+    click(m_form->btnOkay);
+    ASSERT_EQ(m_form->windowTitle(), "10 matches found.") << messages.texts().join(" | ").toStdString();
+    messages.clear();
+
+    messages.answer(vbNo);
+    m_form->chkContactsOnly->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().first(),
+              "Changing the 'Contacts Only' check requires the list to be repopulated.  Do you wish to continue?");
+    EXPECT_FALSE(m_form->chkContactsOnly->isChecked()) << "No puts the box back";
+    EXPECT_FALSE(m_form->wizard().contactsOnly());
+
+    messages.answer(vbYes);
+    m_form->chkContactsOnly->click();
+    EXPECT_TRUE(m_form->chkContactsOnly->isChecked());
+    EXPECT_TRUE(m_form->wizard().contactsOnly());
+    EXPECT_EQ(m_form->windowTitle(), "10 matches found.") << "populated again, each contact once";
+    QStringList headers;
+    for (int c = 2; c < m_form->flxResultsList->model()->columnCount(); ++c)
+        headers << m_form->flxResultsList->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(headers, (QStringList{"Contact's Full Name", "Last Name"})) << "no account columns";
+}
+
+TAVRELL_BOTH_ENGINES(ListEditTest);
+
+} // namespace

@@ -1,0 +1,184 @@
+// The projects view's library tab: the documents filed under the project,
+// Get Copy through the grid services, mailing a copy and checking out, each
+// only where the user's permission bits allow it.
+
+#include "ProjectsTestSupport.h"
+
+#include "controls/GridServices.h"
+#include "projects/LibraryStore.h"
+
+#include <QDir>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace tavrell;
+using namespace tavrell::projects;
+using namespace tavrell::test;
+
+namespace {
+
+class ProjectsLibraryTabTest : public ProjectsViewFixture {
+protected:
+    void prepare() override
+    {
+        access.rights << LibraryRights::Library;
+        adjustServices = [this](ProjectsServices& services) {
+            services.library = std::make_shared<LibraryStore>(db(), access, DocPermission::Default,
+                                                              QStringLiteral("DESK-A"));
+            services.askSaveFileName = [this](const QString& proposed, QWidget*) {
+                asked << proposed;
+                return saveTo;
+            };
+            services.mailFolder = [this] { return mailFolder.path(); };
+        };
+        controls::gridServices().getDocCopy = [this](int docId, const QString& title) {
+            copies << QStringLiteral("%1/%2").arg(docId).arg(title);
+        };
+    }
+    void TearDown() override
+    {
+        controls::gridServices().getDocCopy = nullptr;
+        ProjectsViewFixture::TearDown();
+    }
+    /// A library item of `owner` filed under `projectId`, with a stored document.
+    int libraryItem(int projectId, const QString& title, int owner = 5)
+    {
+        const QString path = tempPath(title + ".txt");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("content of " + title.toUtf8());
+        f.close();
+        const int docId = int(db().insertReturningKey("INSERT INTO RefDocuments (Document) VALUES (?)",
+                                                      {QByteArray("content of ") + title.toUtf8()}));
+        return int(db().insertReturningKey(
+            "INSERT INTO reflib (IsBook, ParentID, title, script, userid, FileID, DocID, doctitle, CheckedOutPath, "
+            "CheckedOutComputerName) VALUES (?, 0, ?, '', ?, ?, ?, ?, '', '')",
+            {false, title, owner, projectId, docId, title + ".txt"}));
+    }
+    int docOf(int entry) { return db().scalar("SELECT DocID FROM reflib WHERE id = ?", {entry}).toInt(); }
+    QStringList shownTitles()
+    {
+        QStringList titles;
+        auto* model = view->RelLibrary->view()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (!view->RelLibrary->model()->key(r).isEmpty() && view->RelLibrary->model()->key(r) != "-1")
+                titles << model->index(r, 1).data().toString();
+        titles.removeAll(QString());
+        return titles;
+    }
+    void selectRow(int row)
+    {
+        QTableView* table = view->RelLibrary->view();
+        const QRect cell = table->visualRect(table->model()->index(row, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    QString saveTo;
+    QStringList asked;
+    QStringList copies;
+    QTemporaryDir mailFolder;
+};
+TAVRELL_BOTH_ENGINES(ProjectsLibraryTabTest);
+
+TEST_P(ProjectsLibraryTabTest, TheTabListsTheProjectsDocumentsOfVisibleOwnersWithoutRowCommands)
+{
+    const int id = project("P-1", client);
+    const int other = project("P-2", client);
+    libraryItem(id, "Will");
+    libraryItem(id, "Deed", 6);
+    libraryItem(id, "Hidden", 9);   // an owner the user does not see
+    libraryItem(other, "Elsewhere");
+    open(id);
+    EXPECT_EQ(view->tabProjects->tabText(int(ProjectTab::Library)), " &Library");
+    clickTab(ProjectTab::Library);
+    ASSERT_NE(view->RelLibrary, nullptr);
+    EXPECT_EQ(shownTitles(), (QStringList{"Deed", "Will"}));
+    for (QPushButton* b : {view->cmdNew, view->cmdEdit, view->cmdDelete})
+        EXPECT_FALSE(b->isVisible()) << b->text().toStdString();
+    EXPECT_TRUE(view->cmdAttach->isVisible());
+    // Get Copy follows the selected row (the grid selects its first).
+    EXPECT_EQ(view->cmdAttach->isEnabled(), view->RelLibrary->selectedRow() >= 0);
+}
+
+TEST_P(ProjectsLibraryTabTest, GetCopyGoesThroughTheGridServicesOnlyWithTheViewBit)
+{
+    const int id = project("P-1", client);
+    const int mine = libraryItem(id, "Will");
+    const int theirs = libraryItem(id, "Deed", 6);
+    db().Execute("INSERT INTO DocumentPermissions (DocID, userid, Permissions) VALUES (?, 5, ?)",
+                 {docOf(theirs), DocPermission::ViewHistory});
+    open(id);
+    clickTab(ProjectTab::Library);
+    const struct {
+        const char* name;
+        int row;
+        bool offered;
+    } cases[] = {{"another's document without View", 0, false}, {"the user's own document", 1, true}};
+    for (const auto& c : cases) {
+        selectRow(c.row);
+        EXPECT_EQ(view->cmdAttach->isEnabled(), c.offered) << c.name;
+        EXPECT_TRUE(view->cmdAttach2->isEnabled()) << c.name;   // Properties for any row
+    }
+    QTest::mouseClick(view->cmdAttach, Qt::LeftButton);
+    EXPECT_EQ(copies, QStringList{QStringLiteral("%1/Will.txt").arg(docOf(mine))});
+}
+
+TEST_P(ProjectsLibraryTabTest, CheckOutFromTheTabTakesTheDocumentOnceAndLogsIt)
+{
+    const int id = project("P-1", client);
+    const int entry = libraryItem(id, "Will");
+    open(id);
+    clickTab(ProjectTab::Library);
+    selectRow(0);
+    saveTo = tempPath("working.txt");
+    view->RelLibrary->runExtra3();
+    EXPECT_EQ(asked, QStringList{"Will.txt"});
+    EXPECT_EQ(db().scalar("SELECT CheckedOutBy FROM reflib WHERE id = ?", {entry}).toInt(), 5);
+    EXPECT_EQ(db().scalar("SELECT CheckedOutPath FROM reflib WHERE id = ?", {entry}).toString(), saveTo);
+    EXPECT_EQ(db().scalar("SELECT CheckedOutComputerName FROM reflib WHERE id = ?", {entry}).toString(), "DESK-A");
+    EXPECT_EQ(count("DocumentHistory", "Action = 'Check Out' AND DocID = ?", {docOf(entry)}), 1);
+    QFile file(saveTo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "content of Will");
+
+    // Taken: the command is no longer offered, and run anyway it is refused.
+    QStringList before = messages.texts();
+    view->RelLibrary->runExtra3();
+    EXPECT_EQ(count("DocumentHistory", "Action = 'Check Out'"), 1);
+    EXPECT_GT(messages.texts().size(), before.size());
+}
+
+TEST_P(ProjectsLibraryTabTest, MailingADocumentSendsAPrivateCopyAndLogsIt)
+{
+    const int id = project("P-1", client);
+    const int entry = libraryItem(id, "Will");
+    open(id);
+    clickTab(ProjectTab::Library);
+    selectRow(0);
+    view->RelLibrary->runExtra2();
+    const QString copy = QDir(mailFolder.path()).filePath("Will.txt");
+    EXPECT_EQ(mailed, QStringList{QStringLiteral("Will|") + copy});
+    EXPECT_EQ(count("DocumentHistory", "Action = 'Emailed Copy' AND DocID = ? AND Path = ?", {docOf(entry), copy}), 1);
+    EXPECT_EQ(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(ProjectsLibraryTabTest, ADocumentFiledUnderTheProjectElsewhereShowsAtTheNextActivation)
+{
+    const int id = project("P-1", client);
+    libraryItem(id, "Will");
+    const int later = libraryItem(0, "Deed");
+    open(id);
+    clickTab(ProjectTab::Library);
+    EXPECT_EQ(shownTitles(), QStringList{"Will"});
+    // The library window files the entry under the project and stamps the projects.
+    db().Execute("UPDATE reflib SET FileID = ? WHERE id = ?", {id, later});
+    stamps->SetDataChanged(ChangeKind::Projects);
+    view->tbActivate();
+    EXPECT_EQ(shownTitles(), (QStringList{"Deed", "Will"}));
+}
+
+} // namespace

@@ -1,0 +1,618 @@
+#include "billing/BillSetup.h"
+#include "controls/ui/vText.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/Options.h"
+#include "foundation/RecSet.h"
+#include "foundation/Session.h"
+#include "setup/SystemSetup.h"
+#include "setup/UserOptions.h"
+#include "setup/ui/frmOptions.h"
+#include "setup/ui/frmSetup.h"
+#include "shell/RecordAccess.h"
+#include "shell/SessionDefaults.h"
+#include "shell/ShellRights.h"
+#include "support/DbFixture.h"
+#include "support/ModalDialogs.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavrell;
+using namespace tavrell::setup;
+using namespace tavrell::test;
+
+namespace {
+
+/// The user at the dialogs: every right but those a test takes away.
+class DialogRights : public shell::RecordAccess {
+public:
+    QList<int> withheld;
+    int userId() const override { return 5; }
+    bool hasRight(int right) const override { return !withheld.contains(right); }
+    Visibility visibility() const override { return Visibility::everyone(); }
+    QString employeeName(int) const override { return {}; }
+};
+
+QString money(double value)
+{
+    return currencyText(Currency::fromDouble(value));
+}
+
+class SetupDialogTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        options = std::make_unique<OptionsStore>(db());
+        options->LoadOptions(5);
+        choices = std::make_unique<ChoiceCache>(db());
+        company.CompanyName = "Harbour Advisers";
+        company.Address = "1 Quay Street";
+        db().Execute("UPDATE sysinfo SET CompanyName = ?, Address = ?", {company.CompanyName, company.Address});
+    }
+    void TearDown() override
+    {
+        choices.reset();
+        options.reset();
+        DbTest::TearDown();
+    }
+    SetupServices services() { return {db(), *options, *choices, rights, company}; }
+
+    /// Opens the dialog on `row`, runs `act` on it once it is up, and returns after it closed.
+    void withSetup(RecSet& row, const std::function<void(frmSetup&)>& act)
+    {
+        frmSetup dialog(services());
+        whenModal<frmSetup>([&](frmSetup* shown) {
+            act(*shown);
+            if (shown->isVisible())
+                shown->reject();
+        });
+        dialog.ShowForm(row);
+        lastSaved = dialog.saved();
+    }
+    billing::BillSetupRow defaultRow() { return billing::OpenBillSetup(db(), 0, billing::BillSetupOf::Default); }
+    QString shared(int tag)
+    {
+        return db().scalar("SELECT value" + QString::number(tag) + " FROM options WHERE userid = 0 AND section = ?",
+                           {QStringLiteral("GlobalSetup")}).toString();
+    }
+    QVariant arrangementOf(int account, const char* column)
+    {
+        const auto row = db().OpenRecordset(QStringLiteral("SELECT * FROM billsetup WHERE accid = ?"), {account});
+        return row->eof() ? QVariant() : row->Cols(QString::fromLatin1(column));
+    }
+    static void type(QLineEdit* box, const QString& text)
+    {
+        box->selectAll();
+        box->setText(text);
+    }
+
+    DialogRights rights;
+    ScriptedMessages messages;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<ChoiceCache> choices;
+    CompanyInfo company;
+    bool lastSaved = false;
+};
+TAVRELL_BOTH_ENGINES(SetupDialogTest);
+
+TEST_P(SetupDialogTest, WithNothingStoredTheSharedValuesShowTheirDefaultsAndOkStoresAllFifteen)
+{
+    auto row = defaultRow();
+    QStringList shown;
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        shown << d.txtRating1->text() << d.txtRating2->text() << d.txtFundsInterest->text()
+              << d.txtCallMoneyRate->text();
+        for (QLineEdit* to : d.txtTo)
+            shown << to->text();
+        for (QLineEdit* over : d.txtOver)
+            shown << over->text();
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    const QStringList defaults{"Rating 1", "Rating 2", "4",   "9",    "10000", "25000", "50000", "100000",
+                               "250000",   "2",        "1.75", "1.5", "1",     "0.75",  "0.6"};
+    EXPECT_EQ(shown, defaults);
+    ASSERT_TRUE(lastSaved) << messages.texts().join(" | ").toStdString();
+    for (int tag = 1; tag <= 15; ++tag)
+        EXPECT_EQ(shared(tag), defaults[tag - 1]) << "GlobalSetup " << tag;
+}
+
+TEST_P(SetupDialogTest, RatesAndPercentagesAreKeptExactly)
+{
+    auto row = defaultRow();
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        type(d.txtOver[1], "1.75");
+        type(d.txtCallMoneyRate, "8.125");
+        type(d.txtSalesTax, "7.375");
+        type(d.txtBillingPercentage[0], "1.25");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    ASSERT_TRUE(lastSaved);
+    EXPECT_EQ(shared(11), "1.75");
+    EXPECT_EQ(shared(4), "8.125");
+    EXPECT_EQ(arrangementOf(0, "SalesTax").value<Currency>(), Currency::fromRaw(73750));
+    EXPECT_EQ(arrangementOf(0, "percent1").value<Currency>(), Currency::fromRaw(12500));
+
+    // Shown again as stored.
+    auto again = defaultRow();
+    QString spread, tax;
+    withSetup(*again.cursor, [&](frmSetup& d) {
+        spread = d.txtOver[1]->text();
+        tax = d.txtSalesTax->text();
+    });
+    EXPECT_EQ(spread, "1.75");
+    EXPECT_EQ(tax, "7.375");
+}
+
+TEST_P(SetupDialogTest, FeeTiersOpenTickedByTheirBoundsWithTheirCaptions)
+{
+    auto row = defaultRow();
+    row.cursor->Edit();
+    row.cursor->setCols("range1", QVariant::fromValue(Currency::fromUnits(100000)));
+    row.cursor->setCols("range2", QVariant::fromValue(Currency::fromUnits(500000)));
+    row.cursor->Update();
+    struct Seen {
+        bool ticked1 = false, ticked2 = false, available2 = false, available3 = true;
+        QString caption1, caption2, last;
+    } seen;
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        seen.ticked1 = d.chkBillingArrangement[1]->isChecked();
+        seen.ticked2 = d.chkBillingArrangement[2]->isChecked();
+        seen.available2 = d.chkBillingArrangement[2]->isEnabled();
+        seen.available3 = d.chkBillingArrangement[3]->isEnabled();
+        seen.caption1 = d.chkBillingArrangement[1]->text();
+        seen.caption2 = d.chkBillingArrangement[2]->text();
+        seen.last = d.lblBillingRange->text();
+    });
+    EXPECT_TRUE(seen.ticked1);
+    EXPECT_FALSE(seen.ticked2);
+    EXPECT_TRUE(seen.available2);
+    EXPECT_FALSE(seen.available3);
+    EXPECT_EQ(seen.caption1, "From " + money(100000) + "   to <");
+    EXPECT_EQ(seen.caption2, "From " + money(500000) + "   to <");
+    EXPECT_EQ(seen.last, "From " + money(500000));
+}
+
+TEST_P(SetupDialogTest, ARangeIsUntickedFromTheLastOne)
+{
+    auto row = defaultRow();
+    struct Seen {
+        bool first = false, second = false;
+        QString bound2, percent2, last;
+        bool boundEnabled = true;
+    } seen;
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        QTest::mouseClick(d.chkBillingArrangement[1], Qt::LeftButton);
+        type(d.txtBillingRange[0], "100000");
+        type(d.txtBillingRange[1], "250000");
+        QTest::mouseClick(d.chkBillingArrangement[2], Qt::LeftButton);
+        type(d.txtBillingRange[2], "900000");
+        type(d.txtBillingPercentage[2], "0.5");
+        // Unticking the first while the second is ticked is refused.
+        QTest::mouseClick(d.chkBillingArrangement[1], Qt::LeftButton);
+        seen.first = d.chkBillingArrangement[1]->isChecked();
+        seen.second = d.chkBillingArrangement[2]->isChecked();
+        // The second first: its bound and percentage go to 0.
+        QTest::mouseClick(d.chkBillingArrangement[2], Qt::LeftButton);
+        seen.bound2 = d.txtBillingRange[2]->text();
+        seen.percent2 = d.txtBillingPercentage[2]->text();
+        seen.boundEnabled = d.txtBillingRange[2]->isEnabled();
+        seen.last = d.lblBillingRange->text();
+    });
+    EXPECT_EQ(messages.texts(), QStringList{"You must uncheck the last range first."});
+    EXPECT_TRUE(seen.first);
+    EXPECT_TRUE(seen.second);
+    EXPECT_EQ(seen.bound2, "0");
+    EXPECT_EQ(seen.percent2, "0");
+    EXPECT_FALSE(seen.boundEnabled);
+    EXPECT_EQ(seen.last, "From " + money(250000));
+}
+
+TEST_P(SetupDialogTest, TheTabsFollowTheRights)
+{
+    struct Case {
+        const char* name;
+        QList<int> withheld;
+        bool billingTab;
+        bool projectButtons;
+    } cases[] = {
+        {"every right", {}, true, true},
+        {"no billing accounts", {shell::ShellRights::BillingAccounts}, false, true},
+        {"no projects", {shell::ShellRights::Projects}, true, false},
+    };
+    for (const Case& c : cases) {
+        rights.withheld = c.withheld;
+        auto row = defaultRow();
+        bool billing = false, projects = false;
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            billing = d.SSTab2->isTabVisible(frmSetup::BillingTab);
+            projects = d.listButtons.value("projtypes")->isVisibleTo(&d) && d.fraProjects->isVisibleTo(&d);
+        });
+        EXPECT_EQ(billing, c.billingTab) << c.name;
+        EXPECT_EQ(projects, c.projectButtons) << c.name;
+    }
+}
+
+TEST_P(SetupDialogTest, AnAccountsArrangementShowsOnlyItsTabAndOkWritesOnlyItsRow)
+{
+    // Another workstation changed the company meanwhile; this one still has the name of its logon.
+    db().Execute("UPDATE sysinfo SET CompanyName = ?", {QStringLiteral("Harbour & Hill")});
+    options->SaveOption(1, QStringLiteral("GlobalSetup"), QStringLiteral("Volatility"), true);
+    auto own = billing::OpenBillSetup(db(), 42, billing::BillSetupOf::AccountsOwn);
+    QList<bool> visible;
+    withSetup(*own.cursor, [&](frmSetup& d) {
+        for (int tab = 0; tab < d.SSTab2->count(); ++tab)
+            visible << d.SSTab2->isTabVisible(tab);
+        type(d.txtDue, "45");
+        type(d.txtCompName, "Typed but hidden");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    EXPECT_EQ(visible, (QList<bool>{false, false, true, false, false, false}));
+    ASSERT_TRUE(lastSaved) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(arrangementOf(42, "due").toInt(), 45);
+    EXPECT_EQ(arrangementOf(0, "due").toInt(), 0) << "the default row is not the account's";
+    EXPECT_EQ(db().scalar("SELECT CompanyName FROM sysinfo").toString(), "Harbour & Hill")
+        << "the other workstation's company change is kept";
+    EXPECT_EQ(company.CompanyName, "Harbour Advisers");
+    EXPECT_EQ(shared(1), "Volatility") << "GlobalSetup is not written back from a hidden tab";
+}
+
+TEST_P(SetupDialogTest, WithoutTheSetupRightTheOfficesDataIsNotWritten)
+{
+    rights.withheld = {shell::ShellRights::ModifySetup};
+    auto row = defaultRow();
+    withSetup(*row.cursor, [&](frmSetup& d) {
+        type(d.txtCompName, "Not mine to change");
+        type(d.txtRating1, "Not mine either");
+        type(d.txtDue, "30");
+        QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+    });
+    ASSERT_TRUE(lastSaved);
+    EXPECT_EQ(db().scalar("SELECT CompanyName FROM sysinfo").toString(), "Harbour Advisers");
+    EXPECT_TRUE(shared(1).isEmpty());
+    EXPECT_EQ(arrangementOf(0, "due").toInt(), 30);
+}
+
+TEST_P(SetupDialogTest, OkStoresTheCompanyAndTheProgramsCopyCancelNeither)
+{
+    for (const bool ok : {false, true}) {
+        auto row = defaultRow();
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            type(d.txtCompName, "Quay Partners");
+            d.txtDisclaimer->setPlainText("Past results promise nothing.");
+            QTest::mouseClick(ok ? d.btnOkay : d.btnCancel, Qt::LeftButton);
+        });
+        const QString stored = db().scalar("SELECT CompanyName FROM sysinfo").toString();
+        EXPECT_EQ(stored, ok ? "Quay Partners" : "Harbour Advisers") << (ok ? "OK" : "Cancel");
+        EXPECT_EQ(company.CompanyName, ok ? "Quay Partners" : "Harbour Advisers") << (ok ? "OK" : "Cancel");
+    }
+    EXPECT_EQ(db().scalar("SELECT Disclaimer FROM sysinfo").toString(), "Past results promise nothing.");
+}
+
+TEST_P(SetupDialogTest, ANumberThatDoesNotReadIsRefusedByItsNameAndNothingIsStored)
+{
+    struct Case {
+        const char* name;
+        QLineEdit* (*field)(frmSetup&);
+        const char* typed;
+        QString message;
+        int tab;
+    } cases[] = {
+        {"empty tax", [](frmSetup& d) { return d.txtSalesTax; }, "", "Enter a number for \"Sales Tax\".",
+         frmSetup::BillingTab},
+        {"a word for a spread", [](frmSetup& d) { return d.txtOver[2]; }, "abc",
+         "Enter a number for \"% Over Call Money (tier 3)\".", frmSetup::PostingTab},
+        {"days with decimals", [](frmSetup& d) { return d.txtDue; }, "10.5",
+         "Enter a whole number for \"Payment Due After\".", frmSetup::BillingTab},
+        {"empty margin bound", [](frmSetup& d) { return d.txtTo[0]; }, " ", "Enter a number for \"To < (tier 1)\".",
+         frmSetup::PostingTab},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        auto row = defaultRow();
+        int tab = -1;
+        bool focused = false, open = false;
+        withSetup(*row.cursor, [&](frmSetup& d) {
+            d.SSTab2->setCurrentIndex(frmSetup::CompanyTab);
+            type(d.txtCompName, "Changed");
+            type(c.field(d), c.typed);
+            QTest::mouseClick(d.btnOkay, Qt::LeftButton);
+            open = d.isVisible();
+            tab = d.SSTab2->currentIndex();
+            focused = d.focusWidget() == c.field(d);
+        });
+        EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.name;
+        EXPECT_TRUE(open) << c.name;
+        EXPECT_EQ(tab, c.tab) << c.name;
+        EXPECT_TRUE(focused) << c.name;
+        EXPECT_FALSE(lastSaved) << c.name;
+        EXPECT_EQ(db().scalar("SELECT CompanyName FROM sysinfo").toString(), "Harbour Advisers") << c.name;
+        EXPECT_TRUE(shared(3).isEmpty()) << c.name;
+    }
+}
+
+TEST(SetupNumbersTest, TypedNumbersReadExactly)
+{
+    struct Case {
+        const char* typed;
+        bool whole;
+        std::optional<Currency> value;
+    } cases[] = {
+        {"1.75", false, Currency::fromRaw(17500)},
+        {" 250000 ", false, Currency::fromUnits(250000)},
+        {"0.6", false, Currency::fromRaw(6000)},
+        {"", false, std::nullopt},
+        {"abc", false, std::nullopt},
+        {"14", true, Currency::fromUnits(14)},
+        {"14.5", true, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readNumber(c.typed, c.whole), c.value) << c.typed;
+    EXPECT_EQ(numberText(Currency::fromRaw(17500)), "1.75");
+    EXPECT_EQ(numberText(Currency::fromUnits(10000)), "10000");
+}
+
+// ---- the options dialog ----
+
+class OptionsDialogTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        options = std::make_unique<OptionsStore>(db());
+        options->LoadOptions(5);
+        choices = std::make_unique<ChoiceCache>(db());
+        ASSERT_TRUE(folders.isValid());
+    }
+    void TearDown() override
+    {
+        choices.reset();
+        options.reset();
+        DbTest::TearDown();
+    }
+    OptionsServices services()
+    {
+        OptionsServices s{*options, *choices, defaults};
+        s.plannerRight = plannerRight;
+        s.windowMode = windowMode;
+        s.defaultFolder = folders.path();
+        s.pickFolder = [this](QWidget*, const QString&) { return pickedFolder; };
+        s.apply = [this](const UserOptions& stored, bool modeChanged, bool scheduleChanged) {
+            ++applied;
+            appliedValues = stored;
+            appliedModeChange = modeChanged;
+            appliedScheduleChange = scheduleChanged;
+        };
+        return s;
+    }
+    /// Opens the dialog, runs `act` on it, then presses OK (when still open).
+    bool okAfter(const std::function<void(frmOptions&)>& act)
+    {
+        frmOptions dialog(services());
+        dialog.show();
+        act(dialog);
+        return dialog.SaveMe();
+    }
+    QString stored(const char* section, int tag)
+    {
+        return db().scalar("SELECT value" + QString::number(tag) + " FROM options WHERE userid = 5 AND section = ?",
+                           {QString::fromLatin1(section)}).toString();
+    }
+    void store(const char* section, int tag, const QString& value)
+    {
+        options->SaveOption(tag, QString::fromLatin1(section), value);
+    }
+
+    ScriptedMessages messages;
+    std::unique_ptr<OptionsStore> options;
+    std::unique_ptr<ChoiceCache> choices;
+    shell::SessionDefaults defaults;
+    QTemporaryDir folders;
+    QString pickedFolder;
+    bool plannerRight = true;
+    int windowMode = 0;
+    int applied = 0;
+    UserOptions appliedValues;
+    bool appliedModeChange = false, appliedScheduleChange = false;
+};
+TAVRELL_BOTH_ENGINES(OptionsDialogTest);
+
+TEST_P(OptionsDialogTest, RefusedValuesNameTheirTabAndStoreNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(frmOptions&)> edit;
+        QString message;
+        OptionsTab tab;
+        bool stored;
+    } cases[] = {
+        {"interval 5 is kept", [](frmOptions& d) { d.txtInterval->setText("5"); }, QString(), OptionsTab::General,
+         true},
+        {"interval 4", [](frmOptions& d) { d.txtInterval->setText("4"); },
+         "You must enter an interval greater than 5 minutes.", OptionsTab::Planner, false},
+        {"interval empty", [](frmOptions& d) { d.txtInterval->clear(); },
+         "You must enter an interval greater than 5 minutes.", OptionsTab::Planner, false},
+        {"no start time", [](frmOptions& d) { d.txtStartTime->setText(QVariant()); }, "You must enter a start time.",
+         OptionsTab::Planner, false},
+        {"no end time", [](frmOptions& d) { d.txtEndTime->setText(QVariant()); }, "You must enter an end time.",
+         OptionsTab::Planner, false},
+        {"no stop-after", [](frmOptions& d) { d.txtTimeOut->clear(); }, "You must enter an 'Stop After...' value.",
+         OptionsTab::AutoDial, false},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        db().Execute("DELETE FROM options WHERE userid = 5");
+        options->LoadOptions(5);
+        int tab = -1;
+        const bool ok = okAfter([&](frmOptions& d) {
+            d.txtCity->setText("Leith");
+            c.edit(d);
+            d.tabOptions->setCurrentIndex(0);
+            QObject::connect(d.tabOptions, &QTabWidget::currentChanged, [&tab](int index) { tab = index; });
+        });
+        EXPECT_EQ(ok, c.stored) << c.name;
+        EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.name;
+        if (!c.stored) {
+            EXPECT_EQ(tab, int(c.tab)) << c.name;
+        }
+        EXPECT_EQ(stored("Defaults", 1), QString(c.stored ? "Leith" : "")) << c.name;
+        if (c.stored) {
+            EXPECT_EQ(stored("Options", 13), "5") << c.name;
+        }
+    }
+}
+
+TEST_P(OptionsDialogTest, StoredValuesShowAndGoBackAsTheyShouldBe)
+{
+    store("Options", 8, "1");
+    store("Options", 9, "1");
+    store("Options", 16, "45");
+    store("Options2", 6, "0.7");
+    store("Options2", 3, "7");
+    store("Options2", 2, "15");
+    store("Dialer", 3, "  9600,n,8,1 ");
+    store("Defaults", 24, "ATDT ");
+    struct Seen {
+        bool launchContacts = true, launchHome = false;
+        int messageItem = 0;
+        QString delay;
+        bool anyCopy = true;
+        int permissionsChecked = 0;
+    } seen;
+    ASSERT_TRUE(okAfter([&](frmOptions& d) {
+        seen.launchContacts = d.chkLaunch->isChecked();
+        seen.launchHome = d.chkDayataGlance->isChecked();
+        seen.messageItem = d.cmbMessage->currentIndex();
+        seen.delay = d.cmbLookupDelay->currentText();
+        seen.anyCopy = d.optCopyOnly->isChecked() || d.optViewCopy->isChecked() || d.optAskCopy->isChecked();
+        for (QCheckBox* box : d.chkPermissions)
+            seen.permissionsChecked += box->isChecked() ? 1 : 0;
+    }));
+    EXPECT_FALSE(seen.launchContacts) << "the home screen wins";
+    EXPECT_TRUE(seen.launchHome);
+    EXPECT_EQ(seen.messageItem, -1) << "45 seconds is none of the three";
+    EXPECT_EQ(seen.delay, "0.5");
+    EXPECT_FALSE(seen.anyCopy);
+    EXPECT_EQ(seen.permissionsChecked, 4);
+
+    const struct {
+        const char* section;
+        int tag;
+        const char* value;
+    } expected[] = {
+        {"Options", 8, "0"},        {"Options", 9, "1"},       {"Options", 16, "45"},
+        {"Options2", 6, "0.5"},     {"Options2", 3, "2"},      {"Options2", 2, "15"},
+        {"Dialer", 3, "9600,n,8,1"}, {"Defaults", 24, "ATDT"}, {"Options", 11, "8:00 AM"},
+        {"Options", 12, "5:00 PM"}, {"Options", 13, "30"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(stored(e.section, e.tag), e.value) << e.section << " " << e.tag;
+    EXPECT_TRUE(stored("Options", 20).isEmpty()) << "the window mode did not change";
+    EXPECT_EQ(applied, 1);
+    EXPECT_FALSE(appliedModeChange);
+    EXPECT_FALSE(appliedScheduleChange) << "no schedule control was touched";
+
+    // Unchecking all four permissions stores 0.
+    ASSERT_TRUE(okAfter([](frmOptions& d) {
+        for (QCheckBox* box : d.chkPermissions)
+            box->setChecked(false);
+    }));
+    EXPECT_EQ(stored("Options2", 2), "0");
+}
+
+TEST_P(OptionsDialogTest, TheWindowModeAndTheScheduleAreAppliedWhenChanged)
+{
+    ASSERT_TRUE(okAfter([](frmOptions& d) {
+        d.optWindow[1]->setChecked(true);
+        QTest::mouseClick(d.chkTimed, Qt::LeftButton);
+    }));
+    EXPECT_EQ(stored("Options", 20), "1");
+    EXPECT_TRUE(appliedModeChange);
+    EXPECT_TRUE(appliedScheduleChange);
+    EXPECT_EQ(appliedValues.windowMode, 1);
+}
+
+TEST_P(OptionsDialogTest, TheDocumentFolderIsStoredOnlyWhenItExists)
+{
+    QDir(folders.path()).mkdir("letters");
+    const QString letters = QDir(folders.path()).filePath("letters");
+    store("Options2", 4, folders.path() + "/");
+    struct Case {
+        const char* name;
+        QString typed;
+        QString picked;     // what the browser gives; "none": not used
+        QString expected;
+    } cases[] = {
+        {"an existing folder gets its separator", letters, "none", letters + "/"},
+        {"a folder that does not exist is not stored", letters + "/missing", "none", letters + "/"},
+        {"a cancelled browser keeps the folder shown", letters, "", letters + "/"},
+    };
+    for (const Case& c : cases) {
+        pickedFolder = c.picked;
+        QString shown;
+        ASSERT_TRUE(okAfter([&](frmOptions& d) {
+            d.txtDefDocDir->setText(c.typed);
+            if (c.picked != "none")
+                QTest::mouseClick(d.cmdBrowse, Qt::LeftButton);
+            shown = d.txtDefDocDir->text();
+        })) << c.name;
+        EXPECT_EQ(stored("Options2", 4), c.expected) << c.name;
+        if (c.picked != "none") {
+            EXPECT_EQ(shown, c.typed) << c.name;
+        }
+    }
+}
+
+TEST_P(OptionsDialogTest, WithoutThePlannerRightItsTabIsHiddenAndItsValuesKept)
+{
+    store("Options", 11, "7:30 AM");
+    store("Options", 13, "15");
+    plannerRight = false;
+    bool tabShown = true;
+    ASSERT_TRUE(okAfter([&](frmOptions& d) { tabShown = d.tabOptions->isTabVisible(int(OptionsTab::Planner)); }));
+    EXPECT_FALSE(tabShown);
+    EXPECT_EQ(stored("Options", 11), "7:30 AM");
+    EXPECT_EQ(stored("Options", 13), "15");
+}
+
+TEST_P(OptionsDialogTest, CancelStoresNothingAndOkStoresTheNewRecordDefaults)
+{
+    {
+        frmOptions dialog(services());
+        whenModal<frmOptions>([](frmOptions* d) {
+            d->txtCity->setText("Leith");
+            QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        });
+        dialog.exec();
+    }
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM options WHERE userid = 5").toInt(), 0);
+    EXPECT_EQ(applied, 0);
+
+    ASSERT_TRUE(okAfter([](frmOptions& d) {
+        d.cmbAddressToUse->setCurrentIndex(2);
+        d.cmbPhone[3]->setCurrentIndex(7);
+    }));
+    EXPECT_EQ(defaults.AddressToUse, 2);
+    EXPECT_EQ(defaults.PhoneLabel4, 7);
+    EXPECT_EQ(stored("Defaults", 5), "2");
+    EXPECT_EQ(stored("Defaults", 9), "7");
+}
+
+} // namespace
