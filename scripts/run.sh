@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a program and starts it. The first
 # argument may name the program: tavrell (the main program, when none is
-# named) or admin (the administration). The remaining arguments are handed
+# named), admin (the administration) or vornick (database management:
+# backup and restore). The remaining arguments are handed
 # to the program ("-l" logon and "-p" password log on without the dialog).
 set -euo pipefail
 
@@ -10,7 +11,7 @@ build="${TAVRELL_RUN_BUILD_DIR:-$root/build-run}"
 
 program=tavrell
 case "${1:-}" in
-  tavrell|admin) program="$1"; shift ;;
+  tavrell|admin|vornick) program="$1"; shift ;;
 esac
 
 bash "$root/scripts/install-deps.sh"

@@ -264,6 +264,11 @@ bool DBase::DBInit(const ConnectionSettings& settings)
     return false;
 }
 
+bool DBase::openOffice(const ConnectionSettings& settings, QString* error)
+{
+    return open(settings, OpenAs::Office, error);
+}
+
 void DBase::createDatabase(const ConnectionSettings& settings)
 {
     if (settings.engine == Engine::SQLite && QFileInfo::exists(settings.path))

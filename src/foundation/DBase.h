@@ -92,6 +92,10 @@ public:
     /// having written nothing; a file that does not exist is not created.
     bool DBInit(const QString& theDb);
     bool DBInit(const ConnectionSettings& settings);
+    /// Opens an existing office database as DBInit does, but shows nothing
+    /// and runs no after-open hook: false, with the reason in `error`. For a
+    /// maintenance operation that works in a thread of its own.
+    bool openOffice(const ConnectionSettings& settings, QString* error);
     /// The path (or server description) given to the last DBInit, also when it failed.
     static QString databasePath();
 

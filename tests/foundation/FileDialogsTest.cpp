@@ -1,5 +1,6 @@
 #include "foundation/IniFile.h"
 #include "foundation/ui/FileDialogs.h"
+#include "support/ModalDialogs.h"
 #include "support/QtPrinters.h"
 
 #include <QApplication>
@@ -11,35 +12,17 @@
 
 using namespace tavrell;
 
-namespace {
-
-/// Cancels the modal dialog that the next call puts up.
-void cancelNextDialog()
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                d->reject();
-                timer->deleteLater();
-                return;
-            }
-        }
-    });
-    timer->start(20);
-}
-
-} // namespace
+using tavrell::test::cancelNextFileDialog;
 
 TEST(FileDialogsTest, ACancelReturnsThePresetNameOrNothing)
 {
     QTemporaryDir dir;
     setProgramFolder(dir.path());
-    cancelNextDialog();
+    cancelNextFileDialog();
     EXPECT_EQ(BrowseForFile("letter.rtf", "All Files (*.*)|*.*", true), "letter.rtf");
-    cancelNextDialog();
+    cancelNextFileDialog();
     EXPECT_EQ(BrowseForFile("", "All Files (*.*)|*.*", true), "");
-    cancelNextDialog();
+    cancelNextFileDialog();
     EXPECT_EQ(AskSaveFileName("report.pdf"), "");
     setProgramFolder({});
 }

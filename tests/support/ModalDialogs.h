@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -25,6 +26,22 @@ inline void whenModal(std::function<void(T*)> act, int tries = 500)
                 modal->close();
         }
     });
+}
+
+/// Cancels the file dialog that the next call puts up.
+inline void cancelNextFileDialog()
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                d->reject();
+                timer->deleteLater();
+                return;
+            }
+        }
+    });
+    timer->start(20);
 }
 
 } // namespace tavrell::test

@@ -12,11 +12,20 @@
 
 namespace tavrell::shell {
 
-ProgramContext::ProgramContext(DBase& db, frmMain& mainWindow) : m_db(db), m_mainWindow(&mainWindow), m_window(mainWindow)
+ProgramContext::ProgramContext(DBase& db, frmMain& mainWindow) : m_db(&db), m_mainWindow(&mainWindow), m_window(mainWindow)
 {
 }
 
-ProgramContext::ProgramContext(DBase& db, QWidget& window) : m_db(db), m_window(window) {}
+ProgramContext::ProgramContext(DBase& db, QWidget& window) : m_db(&db), m_window(window) {}
+
+ProgramContext::ProgramContext(QWidget& window) : m_window(window) {}
+
+DBase& ProgramContext::db() const
+{
+    if (!m_db)
+        throw std::logic_error("this program holds no session database");
+    return *m_db;
+}
 
 frmMain& ProgramContext::mainWindow() const
 {

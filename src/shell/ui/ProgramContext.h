@@ -33,17 +33,26 @@ class frmMain;
 /// The main program is made over its main window `frmMain`. A program of the
 /// office without one (the administration utility, the database management
 /// utility) is made over its own top-level form: `window()` is then that
-/// form and `hasMainWindow()` is false.
+/// form and `hasMainWindow()` is false. The database management utility
+/// holds no office open while it runs (each operation opens the database it
+/// names and closes it again): its context is made without a database, and
+/// `hasDatabase()` is false.
 class ProgramContext {
 public:
     ProgramContext(DBase& db, frmMain& mainWindow);
     /// A program whose top-level form is `window`, not a main window.
     ProgramContext(DBase& db, QWidget& window);
+    /// A program without a session's database, whose top-level form is `window`.
+    explicit ProgramContext(QWidget& window);
     ~ProgramContext();
     ProgramContext(const ProgramContext&) = delete;
     ProgramContext& operator=(const ProgramContext&) = delete;
 
-    DBase& db() const { return m_db; }
+    /// Whether the program has a session's database.
+    bool hasDatabase() const { return m_db != nullptr; }
+    /// The session's database. Only for a program that has one: throws
+    /// std::logic_error in a program made without.
+    DBase& db() const;
     /// Whether the program runs in a main window `frmMain`.
     bool hasMainWindow() const { return m_mainWindow != nullptr; }
     /// The main window. Only for a program that has one: throws
@@ -70,7 +79,7 @@ public:
     void setAlarmChecker(std::unique_ptr<AlarmChecker> checker);
 
 private:
-    DBase& m_db;
+    DBase* m_db = nullptr;
     frmMain* m_mainWindow = nullptr;
     QWidget& m_window;
     std::unique_ptr<AlarmChecker> m_alarmChecker;

@@ -1,0 +1,311 @@
+#include "vornick/OfficeArchive.h"
+
+#include "vornick/OfficeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace tavrell::vornick {
+
+namespace {
+
+constexpr int kPagesPerStep = 1024;
+constexpr qint64 kReadChunk = 1 << 20;
+
+bool reportProgress(const ArchiveProgress& progress, int percent)
+{
+    return !progress || progress(std::clamp(percent, 0, 100));
+}
+
+const QString kStopped = QStringLiteral("The operation was stopped; nothing was changed.");
+
+/// Copies the office into `snapshotPath` as one consistent state (progress
+/// from 0 to `upTo`).
+void snapshotOffice(const QString& officePath, const QString& snapshotPath, const ArchiveProgress& progress, int upTo)
+{
+    if (!QFileInfo(officePath).isFile())
+        throw OfficeFileError(QStringLiteral("The database %1 does not exist.").arg(QDir::toNativeSeparators(officePath)));
+    SqliteConnection source;
+    // Opened for reading and writing (never created): reading a database in
+    // write-ahead-log mode takes part in its shared index.
+    if (const QString error = source.open(fileUri(officePath, QStringLiteral("mode=rw")), SQLITE_OPEN_READWRITE);
+        !error.isEmpty())
+        throw OfficeFileError(QStringLiteral("The database %1 could not be opened.\n\n%2")
+                               .arg(QDir::toNativeSeparators(officePath), error));
+    sqlite3_busy_timeout(source.get(), 10000);
+    // One read transaction for the whole copy: every step reads the same
+    // state, whatever other workstations write meanwhile.
+    if (const QString error = source.exec("BEGIN; SELECT count(*) FROM sqlite_master;"); !error.isEmpty())
+        throw OfficeFileError(QStringLiteral("The database %1 could not be read.\n\n%2")
+                               .arg(QDir::toNativeSeparators(officePath), error));
+
+    createOwnerOnlyFile(snapshotPath);
+    SqliteConnection target;
+    if (const QString error = target.open(fileUri(snapshotPath, QStringLiteral("mode=rw")), SQLITE_OPEN_READWRITE);
+        !error.isEmpty())
+        throw OfficeFileError(QStringLiteral("The copy of the database could not be made.\n\n%1").arg(error));
+    // The copy is a file of the private folder until the archive is made:
+    // it needs no journal and no flush of its own.
+    target.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+    sqlite3_backup* copy = sqlite3_backup_init(target.get(), "main", source.get(), "main");
+    if (!copy)
+        throw OfficeFileError(QStringLiteral("The copy of the database could not be made.\n\n%1").arg(target.errorText()));
+    int rc = SQLITE_OK;
+    do {
+        rc = sqlite3_backup_step(copy, kPagesPerStep);
+        const int total = sqlite3_backup_pagecount(copy);
+        const int done = total - sqlite3_backup_remaining(copy);
+        if (total > 0 && !reportProgress(progress, int(std::lround(double(done) * upTo / total)))) {
+            sqlite3_backup_finish(copy);
+            throw OfficeFileError(kStopped);
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    const int finished = sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE || finished != SQLITE_OK)
+        throw OfficeFileError(QStringLiteral("The copy of the database could not be made.\n\n%1").arg(target.errorText()));
+    source.exec("COMMIT");
+}
+
+QString zipErrorText(zip_error_t* error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+struct ZipProgress {
+    const ArchiveProgress* progress;
+    int from;
+    int to;
+    bool stopped = false;
+};
+
+/// Streams `snapshotPath` into a new archive `zipPath` under `name` (progress
+/// from `from` to 100).
+void writeArchive(const QString& snapshotPath, const QString& zipPath, const QString& name,
+                  const ArchiveProgress& progress, int from)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = zipErrorText(&error);
+        zip_error_fini(&error);
+        throw OfficeFileError(QStringLiteral("The archive could not be created.\n\n%1").arg(text));
+    }
+    auto fail = [&](const QString& what) {
+        const QString text = zipErrorText(zip_get_error(archive));
+        zip_discard(archive);
+        throw OfficeFileError(what + QStringLiteral("\n\n") + text);
+    };
+    zip_source_t* source = zip_source_file(archive, QFile::encodeName(snapshotPath).constData(), 0, -1);
+    if (!source)
+        fail(QStringLiteral("The copy of the database could not be read."));
+    const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        fail(QStringLiteral("The database could not be added to the archive."));
+    }
+    // The fastest level of deflate: an office of a gigabyte is archived in
+    // well under a minute, and database pages still shrink to about a third.
+    if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0)
+        fail(QStringLiteral("The database could not be added to the archive."));
+    ZipProgress state{&progress, from, 100};
+    zip_register_progress_callback_with_state(
+        archive, 0.01,
+        [](zip_t*, double done, void* data) {
+            auto* s = static_cast<ZipProgress*>(data);
+            if (!reportProgress(*s->progress, s->from + int(std::lround(done * (s->to - s->from)))))
+                s->stopped = true;
+        },
+        nullptr, &state);
+    zip_register_cancel_callback_with_state(
+        archive, [](zip_t*, void* data) { return static_cast<ZipProgress*>(data)->stopped ? 1 : 0; }, nullptr,
+        &state);
+    // The archive is written (compressed as it streams) when it is closed.
+    if (zip_close(archive) < 0) {
+        if (state.stopped) {
+            zip_discard(archive);
+            throw OfficeFileError(kStopped);
+        }
+        fail(QStringLiteral("The archive could not be written."));
+    }
+    if (state.stopped)
+        throw OfficeFileError(kStopped);
+}
+
+/// A name an archived office may have: one plain file name.
+bool plainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0)) && !name.contains(u':');
+}
+
+/// An archive opened for reading, closed however the restore ends.
+struct ReadArchive {
+    zip_t* archive = nullptr;
+    ~ReadArchive()
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+};
+
+/// Extracts the one file of the archive into `targetPath` (progress from 0
+/// to `upTo`); its archived name.
+QString extractOffice(const QString& archivePath, const QString& targetPath, const ArchiveProgress& progress, int upTo)
+{
+    int code = 0;
+    ReadArchive read;
+    read.archive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!read.archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = zipErrorText(&error);
+        zip_error_fini(&error);
+        throw OfficeFileError(QStringLiteral("%1 is not a readable backup archive.\n\n%2")
+                               .arg(QDir::toNativeSeparators(archivePath), text));
+    }
+    const zip_int64_t entries = zip_get_num_entries(read.archive, 0);
+    if (entries != 1)
+        throw OfficeFileError(QStringLiteral("A backup archive holds exactly one database file; %1 holds %2 files. "
+                                          "Nothing was restored.")
+                               .arg(QDir::toNativeSeparators(archivePath))
+                               .arg(entries));
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(read.archive, 0, 0, &stat) < 0 || !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+        throw OfficeFileError(QStringLiteral("The file in %1 cannot be read.\n\n%2")
+                               .arg(QDir::toNativeSeparators(archivePath), zipErrorText(zip_get_error(read.archive))));
+    const QString name = QString::fromUtf8(stat.name);
+    if (!plainFileName(name))
+        throw OfficeFileError(QStringLiteral("The archive's file \"%1\" is not a plain file name: an office database "
+                                          "is archived under its own name alone. Nothing was restored.")
+                               .arg(name));
+    zip_file_t* file = zip_fopen_index(read.archive, 0, 0);
+    if (!file)
+        throw OfficeFileError(QStringLiteral("The file \"%1\" in the archive cannot be read.\n\n%2")
+                               .arg(name, zipErrorText(zip_get_error(read.archive))));
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> fileGuard(file, zip_fclose);
+
+    QFile target(targetPath);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw OfficeFileError(QStringLiteral("The file %1 could not be written: %2")
+                               .arg(QDir::toNativeSeparators(targetPath), target.errorString()));
+    QByteArray buffer(kReadChunk, Qt::Uninitialized);
+    zip_uint64_t done = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+        if (got < 0)
+            throw OfficeFileError(QStringLiteral("The archive %1 is damaged: \"%2\" cannot be read whole.\n\n%3")
+                                   .arg(QDir::toNativeSeparators(archivePath), name,
+                                        zipErrorText(zip_file_get_error(file))));
+        if (got == 0)
+            break;
+        if (target.write(buffer.constData(), got) != got)
+            throw OfficeFileError(QStringLiteral("The file %1 could not be written: %2")
+                                   .arg(QDir::toNativeSeparators(targetPath), target.errorString()));
+        done += zip_uint64_t(got);
+        const int percent = stat.size ? int(std::lround(double(done) * upTo / double(stat.size))) : upTo;
+        if (!reportProgress(progress, percent))
+            throw OfficeFileError(kStopped);
+    }
+    if (done != stat.size)
+        throw OfficeFileError(QStringLiteral("The archive %1 is damaged: \"%2\" is incomplete.")
+                               .arg(QDir::toNativeSeparators(archivePath), name));
+    if (!target.flush() || ::fsync(target.handle()) != 0)
+        throw OfficeFileError(QStringLiteral("The file %1 could not be written: %2")
+                               .arg(QDir::toNativeSeparators(targetPath), target.errorString()));
+    return name;
+}
+
+} // namespace
+
+void OfficeArchive::backup(const QString& officePath, const QString& archivePath, const ArchiveProgress& progress)
+{
+    if (officePath.trimmed().isEmpty())
+        throw OfficeFileError(QStringLiteral("Please enter the database to back up."));
+    if (archivePath.trimmed().isEmpty())
+        throw OfficeFileError(QStringLiteral("Please enter the path and filename of the archive file."));
+    if (QFileInfo(archivePath).isDir())
+        throw OfficeFileError(QStringLiteral("%1 is a folder; please enter the path and filename of the archive file.")
+                               .arg(QDir::toNativeSeparators(archivePath)));
+    reportProgress(progress, 0);
+    const auto work = privateFolderBeside(archivePath);
+    const QString officeName = QFileInfo(officePath).fileName();
+    const QString snapshot = work->filePath(officeName);
+    snapshotOffice(officePath, snapshot, progress, 40);
+    const QString written = work->filePath(QStringLiteral("archive.zip"));
+    writeArchive(snapshot, written, officeName, progress, 40);
+    if (!QFile::setPermissions(written, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw OfficeFileError(QStringLiteral("The archive could not be made private."));
+    QString error;
+    if (!replaceFile(written, archivePath, &error))
+        throw OfficeFileError(QStringLiteral("The archive %1 could not be written: %2")
+                               .arg(QDir::toNativeSeparators(archivePath), error));
+    reportProgress(progress, 100);
+}
+
+RestoredOffice OfficeArchive::restore(const QString& archivePath, const QString& officePath,
+                                      const ArchiveProgress& progress)
+{
+    if (officePath.trimmed().isEmpty())
+        throw OfficeFileError(QStringLiteral("Please enter the database to restore."));
+    reportProgress(progress, 0);
+    const auto work = privateFolderBeside(officePath);
+    const QString extracted = work->filePath(QStringLiteral("restored.db"));
+    createOwnerOnlyFile(extracted);
+    RestoredOffice restored;
+    restored.archivedName = extractOffice(archivePath, extracted, progress, 85);
+    restored.schemaVersion = checkOfficeFile(extracted, QStringLiteral("\"%1\" in the archive").arg(restored.archivedName));
+    if (!reportProgress(progress, 90))
+        throw OfficeFileError(kStopped);
+    std::optional<OfficeLock> lock;
+    if (QFileInfo::exists(officePath))
+        lock.emplace(officePath);
+    swapInOffice(extracted, officePath, QStringLiteral(".before-restore"), lock ? &*lock : nullptr);
+    reportProgress(progress, 100);
+    return restored;
+}
+
+int OfficeArchive::openSessions(const QString& officePath)
+{
+    if (!QFileInfo(officePath).isFile())
+        return 0;
+    SqliteConnection office;
+    if (const QString error = office.open(fileUri(officePath, QStringLiteral("mode=rw")), SQLITE_OPEN_READWRITE);
+        !error.isEmpty())
+        throw OfficeFileError(QStringLiteral("The database %1 could not be opened.\n\n%2")
+                               .arg(QDir::toNativeSeparators(officePath), error));
+    sqlite3_busy_timeout(office.get(), 5000);
+    const QString what =
+        QStringLiteral("The sessions of %1 could not be read.").arg(QDir::toNativeSeparators(officePath));
+    try {
+        if (!office.firstValue("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'rts'", what))
+            return 0;
+        return office.firstValue("SELECT count(*) FROM rts", what).value_or(QString()).toInt();
+    } catch (const OfficeFileError&) {
+        // A damaged file, the very thing a restore mends, has no sessions.
+        if (office.errorCode() == SQLITE_NOTADB || office.errorCode() == SQLITE_CORRUPT)
+            return 0;
+        throw;
+    }
+}
+
+} // namespace tavrell::vornick

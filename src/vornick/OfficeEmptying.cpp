@@ -1,0 +1,61 @@
+#include "vornick/OfficeEmptying.h"
+
+#include "foundation/DBase.h"
+#include "vornick/OfficeFile.h"
+
+namespace tavrell::vornick {
+
+const QStringList& OfficeEmptying::tables()
+{
+    static const QStringList list = {
+        QStringLiteral("reminder"), QStringLiteral("flags"),    QStringLiteral("history"),  QStringLiteral("clients"),
+        QStringLiteral("acctudf"),  QStringLiteral("projudf"),  QStringLiteral("clntudf"),  QStringLiteral("clntudf2"),
+        QStringLiteral("RelDocs"),  QStringLiteral("RelPple"),  QStringLiteral("billsetup"), QStringLiteral("files"),
+        QStringLiteral("disburse"), QStringLiteral("charges"),  QStringLiteral("invoice"),  QStringLiteral("funds"),
+        QStringLiteral("budgets"),  QStringLiteral("listflds"), QStringLiteral("listmmbr"), QStringLiteral("listudf"),
+        QStringLiteral("lists"),    QStringLiteral("balance"),  QStringLiteral("price"),    QStringLiteral("split"),
+        QStringLiteral("products"), QStringLiteral("produdf"),  QStringLiteral("trans"),
+    };
+    return list;
+}
+
+EmptiedOffice OfficeEmptying::empty(DBase& db, const std::function<void(int done, int total)>& progress)
+{
+    if (const int sessions = db.scalar(QStringLiteral("SELECT count(*) FROM rts")).toInt(); sessions > 0)
+        throw OfficeFileError(QStringLiteral("%1 of this database. Every employee must log off before it is emptied "
+                                             "(the administration program's Clear RTS ends sessions that were left "
+                                             "behind). Nothing was deleted.")
+                                  .arg(sessions == 1 ? QStringLiteral("A session is open")
+                                                     : QStringLiteral("%1 sessions are open").arg(sessions)));
+    EmptiedOffice emptied;
+    QList<const TableDef*> present;
+    for (const QString& name : tables()) {
+        if (const TableDef* table = db.schema().table(name))
+            present << table;
+        else
+            emptied.missing << name;
+    }
+    const bool sqliteCounters =
+        db.engine() == Engine::SQLite
+        && db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                     {QStringLiteral("sqlite_sequence")})
+                   .toInt()
+               > 0;
+    DBase::Transaction tx(db);
+    int done = 0;
+    for (const TableDef* table : std::as_const(present)) {
+        // The names come from the schema, not from typed text.
+        db.Execute(QStringLiteral("DELETE FROM %1").arg(table->name));
+        if (sqliteCounters)
+            db.Execute(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"), {table->name});
+        else
+            db.syncKeyGenerator(table->name);
+        ++emptied.tables;
+        if (progress)
+            progress(++done, int(present.size()));
+    }
+    tx.commit();
+    return emptied;
+}
+
+} // namespace tavrell::vornick

@@ -1,0 +1,176 @@
+#include "vornick/ui/frmSQLStatement.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "vornick/SqlStatement.h"
+#include "vornick/ui/BackgroundWork.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tavrell::vornick {
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("Error Executing Statement");
+
+/// Opens the office in the calling thread; throws OfficeFileError.
+void openOffice(DBase& db, const QString& path)
+{
+    QString error;
+    if (!db.openOffice(ConnectionSettings::sqlite(path), &error))
+        throw OfficeFileError(error);
+}
+
+} // namespace
+
+frmSQLStatement::frmSQLStatement(QString DataBasePath, QWidget* parent)
+    : QDialog(parent), m_dataBasePath(std::move(DataBasePath))
+{
+    setObjectName(QStringLiteral("frmSQLStatement"));
+    setWindowTitle(QStringLiteral("Execute SQL Statement"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_work = new BackgroundWork(this);
+
+    m_txtSQLStatement = new QPlainTextEdit;
+    m_txtSQLStatement->setObjectName(QStringLiteral("txtSQLStatement"));
+    m_txtSQLStatement->setMinimumSize(520, 120);
+    m_cmdExecute = new QPushButton(QStringLiteral("&Execute"));
+    m_cmdExecute->setObjectName(QStringLiteral("cmdExecute"));
+    m_cmdExecute->setAutoDefault(false);
+    connect(m_cmdExecute, &QPushButton::clicked, this, &frmSQLStatement::execute);
+    auto* cmdCancel = new QPushButton(QStringLiteral("&Close"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSQLStatement::reject);
+
+    m_lblResult = new QLabel;
+    m_lblResult->setObjectName(QStringLiteral("lblResult"));
+    m_grid = new QTableWidget;
+    m_grid->setObjectName(QStringLiteral("grdResult"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setVisible(false);
+    m_grid->setMinimumHeight(200);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_cmdExecute);
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_txtSQLStatement, 1);
+    top->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_lblResult);
+    layout->addWidget(m_grid, 1);
+}
+
+frmSQLStatement::~frmSQLStatement() = default;
+
+bool frmSQLStatement::busy() const
+{
+    return m_work->running();
+}
+
+void frmSQLStatement::reject()
+{
+    // A statement under way is stopped and undone with its transaction.
+    m_work->stop();
+    QDialog::reject();
+}
+
+void frmSQLStatement::execute()
+{
+    if (busy())
+        return;
+    QString statement;
+    try {
+        statement = SqlStatement::single(m_txtSQLStatement->toPlainText());
+    } catch (const OfficeFileError& e) {
+        AppMsgBox(e.text(), vbOKOnly, kErrorTitle);
+        return;
+    }
+    if (statement.isEmpty()) {
+        AppMsgBox(QStringLiteral("Please enter a valid SQL statement"), vbOKOnly, QStringLiteral("No SQL statement"));
+        return;
+    }
+    runStatement(statement, false, -1);
+}
+
+void frmSQLStatement::runStatement(const QString& statement, bool commit, int expectedAffected)
+{
+    auto outcome = std::make_shared<StatementOutcome>();
+    m_cmdExecute->setEnabled(false);
+    m_work->start(
+        [path = m_dataBasePath, statement, commit, expectedAffected, outcome](const ArchiveProgress&) {
+            DBase db;
+            openOffice(db, path);
+            try {
+                *outcome = SqlStatement::run(db, statement, commit, expectedAffected);
+            } catch (const DbError& e) {
+                db.CloseDB();
+                throw OfficeFileError(e.text() + QStringLiteral("\nPlease check the SQL and try again"));
+            } catch (...) {
+                db.CloseDB();
+                throw;
+            }
+            db.CloseDB();
+        },
+        [this, statement, commit, outcome](const QString& error) {
+            m_cmdExecute->setEnabled(true);
+            if (!error.isEmpty())
+                AppMsgBox(error, vbOKOnly, kErrorTitle);
+            else
+                showOutcome(statement, commit, *outcome);
+            emit statementFinished();
+        });
+}
+
+void frmSQLStatement::showOutcome(const QString& statement, bool committed, const StatementOutcome& outcome)
+{
+    if (outcome.query) {
+        m_grid->clear();
+        m_grid->setColumnCount(int(outcome.columns.size()));
+        m_grid->setHorizontalHeaderLabels(outcome.columns);
+        m_grid->setRowCount(int(outcome.rows.size()));
+        for (int r = 0; r < outcome.rows.size(); ++r) {
+            for (int c = 0; c < outcome.rows[r].size(); ++c)
+                m_grid->setItem(r, c, new QTableWidgetItem(outcome.rows[r][c]));
+        }
+        m_grid->setVisible(true);
+        m_lblResult->setText(outcome.more ? QStringLiteral("The first %1 rows.").arg(SqlStatement::ShownRows)
+                                          : QStringLiteral("%1 rows.").arg(outcome.rows.size()));
+        return;
+    }
+    m_grid->setVisible(false);
+    if (committed) {
+        m_lblResult->setText(QStringLiteral("%1 rows changed.").arg(outcome.affected));
+        return;
+    }
+    // Asked with no transaction open: the statement ran and was undone, and
+    // runs again only when the user keeps its change.
+    if (AppMsgBox(QStringLiteral("This statement changes %1 rows.  Do you wish to keep the change?")
+                      .arg(outcome.affected),
+                  vbYesNo | vbQuestion | vbDefaultButton2)
+        != vbYes) {
+        m_lblResult->setText(QStringLiteral("Nothing was changed."));
+        return;
+    }
+    runStatement(statement, true, outcome.affected);
+}
+
+void ShowSqlStatementWindow(const QString& path, QWidget* owner)
+{
+    frmSQLStatement window(path, owner);
+    window.exec();
+    HourglassOff();
+}
+
+} // namespace tavrell::vornick

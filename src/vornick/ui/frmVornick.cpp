@@ -1,0 +1,613 @@
+#include "vornick/ui/frmVornick.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DBase.h"
+#include "foundation/IniFile.h"
+#include "foundation/OfficeLocation.h"
+#include "foundation/ui/FileDialogs.h"
+#include "vornick/OfficeEmptying.h"
+#include "vornick/OfficeMaintenance.h"
+#include "vornick/VornickSettings.h"
+#include "vornick/ui/BackgroundWork.h"
+#include "vornick/ui/frmConvert.h"
+#include "vornick/ui/frmSQLStatement.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tavrell::vornick {
+
+namespace {
+
+constexpr int kPathFields = 6;
+const QString kDatabaseFilter = QStringLiteral("Database Files|*.db");
+const QString kZipFilter = QStringLiteral("Zip File|*.zip");
+/// What a disabled button of a later operation says when pointed at.
+const QString kNotYet = QStringLiteral("Not available in this version.");
+
+QLabel* wrappedLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* laterButton(const QString& name, const QString& caption)
+{
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    button->setEnabled(false);
+    button->setToolTip(kNotYet);
+    return button;
+}
+
+} // namespace
+
+frmVornick::frmVornick(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmVornick"));
+    setWindowTitle(QStringLiteral("Database Management"));
+    // A fixed dialog border with a close box, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    m_work = new BackgroundWork(this);
+    m_txtDB.fill(nullptr, kPathFields);
+    m_cmdDatabase.fill(nullptr, kPathFields);
+    m_pathRows.fill(nullptr, kPathFields);
+
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("SSTab1"));
+    // Every tab in sight: the window is as wide as its tab captions.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->addTab(makeBackupTab(), QStringLiteral("Backup/Restore"));
+    m_tabs->addTab(makeOperationsTab(), QStringLiteral("&Database Operations"));
+    m_tabs->addTab(makeUpgradeTab(), QStringLiteral("Upgrade"));
+    m_tabs->addTab(makeRemoteTab(), QStringLiteral("Remote Database Manager"));
+    m_tabs->setCurrentIndex(1);
+
+    auto* cmdClose = new QPushButton(QStringLiteral("Close"));
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setAutoDefault(false);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    readSettings();
+    showBackupMode();
+}
+
+frmVornick::~frmVornick()
+{
+    stopOperation();
+}
+
+QWidget* frmVornick::pathRow(int index)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("txtDB%1").arg(index));
+    field->setMinimumWidth(360);
+    auto* browse = new QPushButton(QStringLiteral(".."));
+    browse->setObjectName(QStringLiteral("cmdDatabase%1").arg(index));
+    browse->setAutoDefault(false);
+    browse->setFixedWidth(32);
+    connect(browse, &QPushButton::clicked, this, [this, index] { browseDatabase(index); });
+    layout->addWidget(field);
+    layout->addWidget(browse);
+    m_txtDB[index] = field;
+    m_cmdDatabase[index] = browse;
+    m_pathRows[index] = row;
+    return row;
+}
+
+QWidget* frmVornick::makeBackupTab()
+{
+    auto* tab = new QWidget;
+    auto* frame = new QGroupBox;
+    auto* grid = new QGridLayout(frame);
+
+    m_optBackup = new QRadioButton(QStringLiteral("Backup Database"));
+    m_optBackup->setObjectName(QStringLiteral("optBackup"));
+    m_optBackup->setChecked(true);
+    m_optRestore = new QRadioButton(QStringLiteral("Restore Database"));
+    m_optRestore->setObjectName(QStringLiteral("optRestore"));
+    connect(m_optBackup, &QRadioButton::clicked, this, &frmVornick::showBackupMode);
+    connect(m_optRestore, &QRadioButton::clicked, this, &frmVornick::showRestoreMode);
+    m_cmdBackup = new QPushButton(QStringLiteral("Backup"));
+    m_cmdBackup->setObjectName(QStringLiteral("cmdBackup"));
+    m_cmdBackup->setAutoDefault(false);
+    connect(m_cmdBackup, &QPushButton::clicked, this, &frmVornick::runAction);
+
+    m_label1 = new QLabel(QStringLiteral("Database"));
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    // The Backup-mode and Restore-mode fields share one place.
+    auto* databaseRows = new QVBoxLayout;
+    databaseRows->addWidget(pathRow(0));
+    databaseRows->addWidget(pathRow(4));
+
+    m_txtZipPath = new QLineEdit;
+    m_txtZipPath->setObjectName(QStringLiteral("txtZipPath"));
+    auto* cmdBrowse = new QPushButton(QStringLiteral(".."));
+    cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    cmdBrowse->setAutoDefault(false);
+    cmdBrowse->setFixedWidth(32);
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmVornick::browseArchive);
+    auto* zipRow = new QHBoxLayout;
+    zipRow->addWidget(m_txtZipPath);
+    zipRow->addWidget(cmdBrowse);
+
+    // Archives no longer span diskettes: the choice is kept in the settings
+    // as it was, and not offered.
+    m_chkSpan = new QCheckBox(QStringLiteral("Span Multiple Disks"));
+    m_chkSpan->setObjectName(QStringLiteral("chkSpan"));
+    m_chkSpan->setVisible(false);
+
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("lblFlood"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setFormat(QStringLiteral("%p%"));
+    m_progress->setAlignment(Qt::AlignCenter);
+    auto* lblProgress = new QLabel(QStringLiteral("Progress"));
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+
+    auto* modes = new QVBoxLayout;
+    modes->addWidget(m_optBackup);
+    modes->addWidget(m_optRestore);
+    grid->addLayout(modes, 0, 0, 1, 2);
+    grid->addWidget(m_cmdBackup, 0, 2, Qt::AlignTop);
+    grid->addWidget(m_label1, 1, 0, 1, 3);
+    grid->addLayout(databaseRows, 2, 0, 1, 3);
+    grid->addWidget(wrappedLabel(QStringLiteral("Please enter the path and filename of the archive file (filename.zip)")),
+                    3, 0, 1, 3);
+    grid->addLayout(zipRow, 4, 0, 1, 3);
+    grid->addWidget(m_chkSpan, 5, 0, 1, 3);
+    grid->addWidget(lblProgress, 6, 0);
+    grid->addWidget(m_progress, 6, 1, 1, 2);
+
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(frame);
+    layout->addStretch();
+    return tab;
+}
+
+QWidget* frmVornick::makeOperationsTab()
+{
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(new QLabel(QStringLiteral("Database")));
+    layout->addWidget(pathRow(1));
+
+    auto* operations = new QGroupBox;
+    auto* grid = new QGridLayout(operations);
+    m_cmdCompress = new QPushButton(QStringLiteral("Compress/Repair"));
+    m_cmdCompress->setObjectName(QStringLiteral("cmdCompress"));
+    m_cmdCompress->setAutoDefault(false);
+    connect(m_cmdCompress, &QPushButton::clicked, this, &frmVornick::CompressDatabase);
+    grid->addWidget(m_cmdCompress, 0, 0, Qt::AlignTop);
+    grid->addWidget(wrappedLabel(QStringLiteral("Compressing and repairing a database can clean up errors and save "
+                                                "hard drive space.")),
+                    0, 1);
+    m_cmdEmpty = new QPushButton(QStringLiteral("Empty Database"));
+    m_cmdEmpty->setObjectName(QStringLiteral("cmdEmpty"));
+    m_cmdEmpty->setAutoDefault(false);
+    connect(m_cmdEmpty, &QPushButton::clicked, this, &frmVornick::ClearData);
+    grid->addWidget(m_cmdEmpty, 1, 0, Qt::AlignTop);
+    grid->addWidget(wrappedLabel(QStringLiteral("For new users, emptying the database will clear out any sample data "
+                                                "and data you entered in your product evaluation.  CAUTION:  This "
+                                                "will DELETE all data from the database.")),
+                    1, 1);
+    auto* cmdSQLStatement = new QPushButton(QStringLiteral("SQL Statement"));
+    cmdSQLStatement->setObjectName(QStringLiteral("cmdSQLStatement"));
+    cmdSQLStatement->setAutoDefault(false);
+    connect(cmdSQLStatement, &QPushButton::clicked, this, [this] {
+        // An empty field does nothing.
+        if (m_txtDB[1]->text().trimmed().isEmpty())
+            return;
+        if (const QString office = officeFile(m_txtDB[1]->text()); !office.isEmpty())
+            ShowSqlStatementWindow(office, this);
+    });
+    grid->addWidget(cmdSQLStatement, 2, 0, Qt::AlignTop);
+    grid->addWidget(wrappedLabel(QStringLiteral("Execute a SQL Statement against the database")), 2, 1);
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(operations);
+
+    auto* server = new QGroupBox;
+    auto* serverGrid = new QGridLayout(server);
+    serverGrid->addWidget(wrappedLabel(QStringLiteral("Sets up a new SQL Server database exporting all of the data in "
+                                                      "the MS Access database listed below (allow several minutes to "
+                                                      "complete).")),
+                          0, 0, 1, 2);
+    serverGrid->addWidget(laterButton(QStringLiteral("cmdSQLServer"), QStringLiteral("Setup SQL Server DB")), 1, 0);
+    auto* dsnLabel = new QLabel(QStringLiteral("SQL Server ODBC DSN"));
+    auto* txtSQLServer = new QLineEdit;
+    txtSQLServer->setObjectName(QStringLiteral("txtSQLServer"));
+    txtSQLServer->setEnabled(false);
+    serverGrid->addWidget(dsnLabel, 2, 0);
+    serverGrid->addWidget(txtSQLServer, 2, 1);
+    layout->addWidget(server);
+    layout->addStretch();
+    return tab;
+}
+
+QWidget* frmVornick::makeUpgradeTab()
+{
+    auto* tab = new QWidget;
+    auto* frame = new QGroupBox(QStringLiteral("Upgrade from a Previous Version"));
+    auto* layout = new QVBoxLayout(frame);
+    m_label5 = new QLabel(QStringLiteral("Enter the path and name of the database from the old version:"));
+    m_label5->setObjectName(QStringLiteral("Label5"));
+    layout->addWidget(m_label5);
+    layout->addWidget(pathRow(2));
+    m_label4 = new QLabel(QStringLiteral("Enter a path and name for the new database:"));
+    m_label4->setObjectName(QStringLiteral("Label4"));
+    layout->addWidget(m_label4);
+    layout->addWidget(pathRow(3));
+    m_chkSqlServerUpgrade = new QCheckBox(QStringLiteral("The original database is a SQL Server database"));
+    m_chkSqlServerUpgrade->setObjectName(QStringLiteral("chkSqlServerUpgrade"));
+    connect(m_chkSqlServerUpgrade, &QCheckBox::toggled, this, &frmVornick::upgradeKindChanged);
+    layout->addWidget(m_chkSqlServerUpgrade);
+    layout->addWidget(laterButton(QStringLiteral("cmdUpgrade"), QStringLiteral("&Upgrade")), 0, Qt::AlignLeft);
+    auto* tabLayout = new QVBoxLayout(tab);
+    tabLayout->addWidget(frame);
+    tabLayout->addStretch();
+    return tab;
+}
+
+QWidget* frmVornick::makeRemoteTab()
+{
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    m_lstRemoteDBs = new QTreeWidget;
+    m_lstRemoteDBs->setObjectName(QStringLiteral("lstRemoteDBs"));
+    m_lstRemoteDBs->setHeaderLabels({QStringLiteral("Database"), QStringLiteral("Status")});
+    m_lstRemoteDBs->setRootIsDecorated(false);
+    m_lstRemoteDBs->setEnabled(false);
+    layout->addWidget(m_lstRemoteDBs);
+
+    auto* sync = new QGroupBox(QStringLiteral("Synchronize Selected Database(s)"));
+    auto* syncLayout = new QHBoxLayout(sync);
+    syncLayout->addWidget(laterButton(QStringLiteral("cmdSync"), QStringLiteral("Synchronize...")));
+    syncLayout->addWidget(laterButton(QStringLiteral("cmdViewLog"), QStringLiteral("View Log File...")));
+    layout->addWidget(sync);
+
+    auto* manage = new QGroupBox(QStringLiteral("Manage Remote Databases"));
+    auto* manageLayout = new QVBoxLayout(manage);
+    manageLayout->addWidget(laterButton(QStringLiteral("cmdNewRemote"), QStringLiteral("Create New Remote Database...")));
+    manageLayout->addWidget(laterButton(QStringLiteral("cmdRemoveRemote"), QStringLiteral("Remove Remote DB from List")));
+    manageLayout->addWidget(
+        laterButton(QStringLiteral("cmdAddRemote"), QStringLiteral("Add Existing Remote DB to List...")));
+    layout->addWidget(manage);
+
+    layout->addWidget(new QLabel(QStringLiteral("Master Database")));
+    layout->addWidget(pathRow(5));
+    return tab;
+}
+
+void frmVornick::readSettings()
+{
+    const VornickSettings settings = VornickSettings::read();
+    for (const int index : {0, 1, 5})
+        m_txtDB[index]->setText(settings.database);
+    m_txtZipPath->setText(settings.zipFile);
+    m_chkSpan->setChecked(settings.spanDisks);
+    m_txtDB[2]->clear();
+    m_txtDB[3]->setText(QDir(programFolder()).filePath(QStringLiteral("torvik.db")));
+}
+
+void frmVornick::writeSettings()
+{
+    if (m_settingsWritten)
+        return;
+    m_settingsWritten = true;
+    VornickSettings settings;
+    settings.database = m_txtDB[0]->text();
+    settings.zipFile = m_txtZipPath->text();
+    settings.spanDisks = m_chkSpan->isChecked();
+    const QStringList failed = settings.write();
+    if (!failed.isEmpty())
+        AppMsgBox(QStringLiteral("The settings %1 could not be saved in %2; they will not be remembered at the next "
+                                 "start.")
+                      .arg(failed.join(QStringLiteral(", ")), QDir::toNativeSeparators(iniFilePath())));
+}
+
+void frmVornick::closeEvent(QCloseEvent* event)
+{
+    stopOperation();
+    writeSettings();
+    // Nothing asks and nothing cancels the close.
+    event->accept();
+}
+
+void frmVornick::reject()
+{
+    // Escape closes the window as its close box does (and so ends the program).
+    close();
+}
+
+void frmVornick::showBackupMode()
+{
+    m_cmdBackup->setText(QStringLiteral("Backup"));
+    m_label1->setText(QStringLiteral("Database"));
+    m_pathRows[0]->setVisible(true);
+    m_pathRows[4]->setVisible(false);
+}
+
+void frmVornick::showRestoreMode()
+{
+    m_cmdBackup->setText(QStringLiteral("Restore"));
+    m_label1->setText(QStringLiteral("Database (Path)"));
+    m_pathRows[0]->setVisible(false);
+    m_pathRows[4]->setVisible(true);
+    m_txtDB[4]->setText(GetFolderPath(m_txtDB[0]->text()));
+}
+
+void frmVornick::browseArchive()
+{
+    // A cancelled dialog leaves the field as it was.
+    const QString chosen = BrowseForFile(m_txtZipPath->text(), kZipFilter, false, this);
+    if (!chosen.isEmpty())
+        m_txtZipPath->setText(chosen);
+}
+
+void frmVornick::browseDatabase(int index)
+{
+    // The new database of an upgrade and a restore's folder need not exist.
+    const bool mustExist = index != 3 && index != 4;
+    const QString chosen = BrowseForFile(m_txtDB[index]->text(), kDatabaseFilter, mustExist, this);
+    if (chosen.isEmpty())
+        return;
+    m_txtDB[index]->setText(index == 4 ? GetFolderPath(chosen) : chosen);
+}
+
+void frmVornick::upgradeKindChanged(bool sqlServer)
+{
+    for (QWidget* w : {static_cast<QWidget*>(m_cmdDatabase[2]), static_cast<QWidget*>(m_cmdDatabase[3]),
+                       static_cast<QWidget*>(m_txtDB[3]), static_cast<QWidget*>(m_label4)})
+        w->setEnabled(!sqlServer);
+    m_label5->setText(sqlServer ? QStringLiteral("Enter the DSN for database from the old version:")
+                                : QStringLiteral("Enter the path and name of the database from the old version:"));
+}
+
+void frmVornick::SetProgressBar(int FloodPercent)
+{
+    m_progress->setValue(std::clamp(FloodPercent, 0, 100));
+}
+
+void frmVornick::runAction()
+{
+    if (busy())
+        return;
+    m_cmdBackup->setEnabled(false);
+    if (m_optBackup->isChecked())
+        Backup();
+    else
+        Restore();
+    // An operation under way enables the button when it ends.
+    if (!busy())
+        m_cmdBackup->setEnabled(true);
+}
+
+QString frmVornick::officeFile(const QString& typedText)
+{
+    const QString typed = typedText.trimmed();
+    if (looksLikeServerAddress(typed) || (typed.isEmpty() && rememberedServer(programSection()))) {
+        AppMsgBox(QStringLiteral("The office is on a database server. This program works on an office database file "
+                                 "only; back up and maintain a server office with the server's own tools."));
+        return {};
+    }
+    if (typed.isEmpty()) {
+        AppMsgBox(QStringLiteral("Please enter the path and filename of the database."));
+        return {};
+    }
+    return absoluteDatabasePath(typed);
+}
+
+void frmVornick::Backup()
+{
+    const QString office = officeFile(m_txtDB[0]->text());
+    if (office.isEmpty())
+        return;
+    const QString archive = absoluteDatabasePath(m_txtZipPath->text().trimmed());
+    if (archive.isEmpty()) {
+        AppMsgBox(QStringLiteral("Please enter the path and filename of the archive file (filename.zip)"));
+        return;
+    }
+    const QFileInfo existing(archive);
+    if (existing.isFile() && existing.size() > 0
+        && AppMsgBox(QStringLiteral("The specified file already exists.  Do you wish to overwrite it?"), vbYesNo,
+                     QStringLiteral("Overwrite?"))
+               == vbNo)
+        return;
+    startOperation(m_cmdBackup, [office, archive](const ArchiveProgress& progress) { OfficeArchive::backup(office, archive, progress); },
+                   [](const QString& error) {
+                       if (error.isEmpty())
+                           AppMsgBox(QStringLiteral("Backup completed successfully"));
+                       else
+                           AppMsgBox(error);
+                   });
+}
+
+void frmVornick::Restore()
+{
+    const QString office = officeFile(m_txtDB[0]->text());
+    if (office.isEmpty())
+        return;
+    // The restore goes to the folder the Restore-mode field names, under the
+    // name of the current database file.
+    QString folder = m_txtDB[4]->text().trimmed();
+    folder = folder.isEmpty() ? GetFolderPath(office) : absoluteDatabasePath(folder);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString target = folder + QFileInfo(office).fileName();
+    if (AppMsgBox(QStringLiteral("Restoring the archived copy of the database will replace the current database in "
+                                 "the path (")
+                      + QDir::toNativeSeparators(folder)
+                      + QStringLiteral(") with the backup, losing any changes since the last backup.  Are you sure "
+                                       "you wish to continue?"),
+                  vbYesNoCancel)
+        != vbYes)
+        return;
+    const QString archive = absoluteDatabasePath(m_txtZipPath->text().trimmed());
+    const QFileInfo archiveFile(archive);
+    if (archive.isEmpty() || !archiveFile.isFile() || archiveFile.size() == 0) {
+        AppMsgBox(QStringLiteral("The specified file does not exist.  Please specify a valid archive file."), vbCritical,
+                  QStringLiteral("File Not Found"));
+        return;
+    }
+    int sessions = 0;
+    try {
+        sessions = OfficeArchive::openSessions(target);
+    } catch (const OfficeFileError& e) {
+        AppMsgBox(e.text());
+        return;
+    }
+    if (sessions > 0
+        && AppMsgBox(QStringLiteral("%1 of the office database %2 (employees logged on, or sessions that ended "
+                                    "without logging off). Whatever they have not saved is lost when the backup "
+                                    "replaces the database.  Do you wish to restore anyway?")
+                         .arg(sessions == 1 ? QStringLiteral("A session is open")
+                                            : QStringLiteral("%1 sessions are open").arg(sessions),
+                              QDir::toNativeSeparators(target)),
+                     vbYesNo | vbExclamation | vbDefaultButton2)
+               != vbYes)
+        return;
+    startOperation(m_cmdBackup, [archive, target](const ArchiveProgress& progress) { OfficeArchive::restore(archive, target, progress); },
+                   [](const QString& error) {
+                       if (error.isEmpty())
+                           AppMsgBox(QStringLiteral("Restoration completed successfully"), vbExclamation,
+                                     QStringLiteral("Success"));
+                       else
+                           AppMsgBox(QStringLiteral("Error restoring the database.\n\n") + error, vbExclamation,
+                                     QStringLiteral("Error"));
+                   });
+}
+
+void frmVornick::CompressDatabase()
+{
+    // An empty field does nothing.
+    if (m_txtDB[1]->text().trimmed().isEmpty() || busy())
+        return;
+    const QString office = officeFile(m_txtDB[1]->text());
+    if (office.isEmpty())
+        return;
+    ShowProgressWindow(this);
+    SetProgressText(QStringLiteral("Compressing the database..."));
+    startOperation(
+        m_cmdCompress,
+        [this, office](const ArchiveProgress&) {
+            OfficeMaintenance::compact(office, [this](const QString& text) {
+                QMetaObject::invokeMethod(this, [text] { SetProgressText(text); }, Qt::QueuedConnection);
+            });
+        },
+        [](const QString& error) {
+            HideProgressWindow();
+            AppMsgBox(error.isEmpty() ? QStringLiteral("Compression complete.") : error);
+        });
+}
+
+void frmVornick::ClearData()
+{
+    if (busy())
+        return;
+    if (AppMsgBox(QStringLiteral("Emptying the database will DELETE all data from the database.  This action cannot be "
+                                 "undone.  Do you wish to continue?"),
+                  vbYesNoCancel | vbDefaultButton3)
+        != vbYes)
+        return;
+    const QString office = officeFile(m_txtDB[1]->text());
+    if (office.isEmpty())
+        return;
+    ShowProgressWindow(this);
+    SetProgressText(QStringLiteral("Emptying the database..."));
+    auto missing = std::make_shared<QStringList>();
+    startOperation(
+        m_cmdEmpty,
+        [this, office, missing](const ArchiveProgress&) {
+            // A connection of this thread, closed before it ends.
+            DBase db;
+            QString error;
+            if (!db.openOffice(ConnectionSettings::sqlite(office), &error))
+                throw OfficeFileError(error);
+            try {
+                *missing = OfficeEmptying::empty(db, [this](int done, int total) {
+                    QMetaObject::invokeMethod(
+                        this, [done, total] { SetProgressValue(total > 0 ? done * 100 / total : 100); },
+                        Qt::QueuedConnection);
+                }).missing;
+            } catch (const DbError& e) {
+                db.CloseDB();
+                throw OfficeFileError(e.text() + QStringLiteral("\n\nNothing was deleted."));
+            }
+            db.CloseDB();
+        },
+        [missing](const QString& error) {
+            HideProgressWindow();
+            if (!error.isEmpty()) {
+                AppMsgBox(error);
+                return;
+            }
+            QString text = QStringLiteral("Finished.  Database is empty.");
+            if (!missing->isEmpty())
+                text += QStringLiteral("\n\nThis database has no table %1; it was skipped.")
+                            .arg(missing->join(QStringLiteral(", ")));
+            AppMsgBox(text);
+        });
+}
+
+void frmVornick::startOperation(QPushButton* button, std::function<void(const ArchiveProgress&)> work,
+                                std::function<void(const QString&)> done)
+{
+    m_busyButton = button;
+    button->setEnabled(false);
+    m_work->start(
+        std::move(work),
+        [this, done = std::move(done)](const QString& error) {
+            m_busyButton->setEnabled(true);
+            done(error);
+            emit operationFinished();
+        },
+        [this](int percent) { SetProgressBar(percent); });
+}
+
+bool frmVornick::busy() const
+{
+    return m_work->running();
+}
+
+void frmVornick::stopOperation()
+{
+    if (!m_work->running())
+        return;
+    // The window is going: the operation stops where it is and leaves
+    // nothing changed; its message is not shown.
+    m_work->stop();
+    HideProgressWindow();
+    m_busyButton->setEnabled(true);
+}
+
+} // namespace tavrell::vornick

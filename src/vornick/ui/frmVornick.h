@@ -1,0 +1,114 @@
+#pragma once
+
+#include "vornick/OfficeArchive.h"
+
+#include <QDialog>
+#include <QList>
+#include <atomic>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace tavrell::vornick {
+
+class BackgroundWork;
+
+/// The window "Database Management" of the database management utility:
+/// its four tabs (Backup/Restore, Database Operations, Upgrade, Remote
+/// Database Manager) and the settings it keeps. No database is held open:
+/// each operation opens the office its tab names and closes it when done.
+///
+/// The settings (Database, ZipFile, SpanDisks) are read when the window is
+/// made and written when it closes; a failed write is said. Backup and
+/// restore run in a thread of their own: the window repaints and answers
+/// meanwhile, only the action button is disabled, and the progress bar
+/// follows the work. Closing the window stops an operation under way, which
+/// then leaves nothing changed.
+class frmVornick : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmVornick(QWidget* parent = nullptr);
+    ~frmVornick() override;
+
+    /// Writes the database file into the archive (Backup mode of the tab).
+    void Backup();
+    /// Puts the archived office in place of the current one (Restore mode).
+    void Restore();
+    /// Shows `FloodPercent` (0 to 100) on the progress bar of the tab.
+    void SetProgressBar(int FloodPercent);
+    /// Compacts the database of the operations tab, with the progress window.
+    void CompressDatabase();
+    /// Empties the database of the operations tab of its business data,
+    /// after asking (Cancel the default).
+    void ClearData();
+
+    /// The path fields of the tabs, by their index: 0 the database to back
+    /// up, 4 the folder a restore goes to, 1 the database of the operations
+    /// tab, 2 and 3 the old and new database of the upgrade, 5 the master
+    /// database of the replicas.
+    QLineEdit* txtDB(int index) const { return m_txtDB.value(index); }
+    /// Whether an operation (backup, restore, compaction) is running.
+    bool busy() const;
+
+signals:
+    /// An operation has ended and its message was shown.
+    void operationFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    QWidget* makeBackupTab();
+    QWidget* makeOperationsTab();
+    QWidget* makeUpgradeTab();
+    QWidget* makeRemoteTab();
+    /// A path field with its browse button "..".
+    QWidget* pathRow(int index);
+    void readSettings();
+    void writeSettings();
+    void showBackupMode();
+    void showRestoreMode();
+    void browseArchive();
+    void browseDatabase(int index);
+    void runAction();
+    void upgradeKindChanged(bool sqlServer);
+    /// The office file `typed` names, made absolute; empty, after saying
+    /// why, when it names none (nothing typed, or an office on a server).
+    QString officeFile(const QString& typed);
+    /// Runs `work` in its own thread, with `button` disabled meanwhile;
+    /// `done` is told the error text (empty on success).
+    void startOperation(QPushButton* button, std::function<void(const ArchiveProgress&)> work,
+                        std::function<void(const QString&)> done);
+    void stopOperation();
+
+    QTabWidget* m_tabs = nullptr;
+    QRadioButton* m_optBackup = nullptr;
+    QRadioButton* m_optRestore = nullptr;
+    QPushButton* m_cmdBackup = nullptr;
+    QLineEdit* m_txtZipPath = nullptr;
+    QCheckBox* m_chkSpan = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_label1 = nullptr;
+    QList<QLineEdit*> m_txtDB;
+    QList<QPushButton*> m_cmdDatabase;
+    QList<QWidget*> m_pathRows;
+    QCheckBox* m_chkSqlServerUpgrade = nullptr;
+    QLabel* m_label5 = nullptr;
+    QLabel* m_label4 = nullptr;
+    QTreeWidget* m_lstRemoteDBs = nullptr;
+    QPushButton* m_cmdCompress = nullptr;
+    QPushButton* m_cmdEmpty = nullptr;
+    BackgroundWork* m_work = nullptr;
+    QPushButton* m_busyButton = nullptr;
+    bool m_settingsWritten = false;
+};
+
+} // namespace tavrell::vornick

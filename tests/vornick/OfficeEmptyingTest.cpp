@@ -1,0 +1,124 @@
+#include "foundation/DBase.h"
+#include "support/DbFixture.h"
+#include "support/QtPrinters.h"
+#include "vornick/OfficeEmptying.h"
+#include "vornick/OfficeFile.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::test;
+using namespace tavrell::vornick;
+
+namespace {
+
+/// An office with rows in the tables emptying clears and in the tables it keeps.
+class OfficeEmptyingTest : public DbTest {
+protected:
+    /// Writes a row into `table` with a value for every column that needs
+    /// one; the key the database gave it.
+    qint64 addRow(const QString& table)
+    {
+        const TableDef* def = db().schema().table(table);
+        EXPECT_NE(def, nullptr) << table.toStdString();
+        QStringList columns;
+        QVariantList values;
+        for (const ColumnDef& c : def->columns) {
+            if (c.name.compare(def->key, Qt::CaseInsensitive) == 0 && def->autoKey())
+                continue;
+            if (!c.notNull && !columns.isEmpty())
+                continue;
+            columns << c.name;
+            if (c.name.compare(def->key, Qt::CaseInsensitive) == 0) {
+                values << ++m_nextKey;
+                continue;
+            }
+            switch (c.type) {
+            case ColumnType::Text:
+            case ColumnType::Memo: values << QStringLiteral("x"); break;
+            case ColumnType::Date: values << QDateTime(QDate(2026, 1, 2), QTime(9, 0)); break;
+            case ColumnType::Binary: values << QByteArray("x"); break;
+            case ColumnType::Boolean: values << false; break;
+            default: values << 1; break;
+            }
+        }
+        QStringList marks;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u','), marks.join(u','));
+        if (def->autoKey())
+            return db().insertReturningKey(sql, values, def->key);
+        db().Execute(sql, values);
+        return 0;
+    }
+    int m_nextKey = 0;
+    int rows(const QString& table) { return db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(); }
+};
+
+} // namespace
+
+TEST_P(OfficeEmptyingTest, BusinessDataGoesAndUsersSettingsCodesAndReportsStay)
+{
+    const QStringList kept = {"users", "options", "choices", "sysinfo", "reports", "rptcntls", "udfs"};
+    QMap<QString, int> keptBefore;
+    for (const QString& table : kept) {
+        if (db().schema().table(table))
+            keptBefore[table] = rows(table);
+    }
+    addRow(QStringLiteral("users"));
+    ++keptBefore["users"];
+    for (const QString& table : OfficeEmptying::tables()) {
+        if (db().schema().table(table)) {
+            addRow(table);
+            addRow(table);
+        }
+    }
+    int steps = 0;
+    int lastTotal = 0;
+    const EmptiedOffice emptied = OfficeEmptying::empty(db(), [&](int done, int total) {
+        EXPECT_EQ(done, ++steps);
+        lastTotal = total;
+    });
+    EXPECT_EQ(emptied.tables, 27);
+    EXPECT_EQ(emptied.missing, QStringList());
+    EXPECT_EQ(steps, 27);
+    EXPECT_EQ(lastTotal, 27);
+    for (const QString& table : OfficeEmptying::tables()) {
+        if (db().schema().table(table))
+            EXPECT_EQ(rows(table), 0) << table.toStdString();
+    }
+    for (auto it = keptBefore.cbegin(); it != keptBefore.cend(); ++it)
+        EXPECT_EQ(rows(it.key()), it.value()) << it.key().toStdString();
+    // New rows are numbered from 1 again.
+    for (const QString& table : {QStringLiteral("clients"), QStringLiteral("trans"), QStringLiteral("files")})
+        EXPECT_EQ(addRow(table), 1) << table.toStdString();
+}
+
+TEST_P(OfficeEmptyingTest, AnOpenSessionRefusesAndDeletesNothing)
+{
+    addRow(QStringLiteral("clients"));
+    db().Execute(QStringLiteral("INSERT INTO rts (lt, uid) VALUES (?, ?)"), {QDateTime::currentDateTime(), 1});
+    try {
+        OfficeEmptying::empty(db());
+        ADD_FAILURE() << "emptied an office with a session open";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().startsWith("A session is open")) << e.text().toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("clients")), 1);
+}
+
+TEST_P(OfficeEmptyingTest, AFailingTableLeavesEveryTableAsItWas)
+{
+    addRow(QStringLiteral("clients"));
+    addRow(QStringLiteral("trans"));
+    // A table of the list that is gone from this office's database, though
+    // the schema names it: the delete fails half way, and all of it is undone.
+    db().Execute(QStringLiteral("DROP TABLE products"));
+    EXPECT_ANY_THROW(OfficeEmptying::empty(db()));
+    EXPECT_EQ(rows(QStringLiteral("clients")), 1);
+    EXPECT_EQ(rows(QStringLiteral("trans")), 1);
+}
+
+TAVRELL_BOTH_ENGINES(OfficeEmptyingTest);

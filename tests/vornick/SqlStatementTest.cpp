@@ -1,0 +1,206 @@
+#include "VornickTestOffice.h"
+#include "foundation/DBase.h"
+#include "support/DbFixture.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+#include "vornick/SqlStatement.h"
+#include "vornick/ui/frmSQLStatement.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::test;
+using namespace tavrell::vornick;
+
+TEST(SqlStatementText, OneStatementIsTaken)
+{
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* statement; ///< nullptr: refused
+    };
+    const Case cases[] = {
+        {"plain", "SELECT 1", "SELECT 1"},
+        {"a final semicolon and blanks", "  UPDATE x SET a = 1;  \n", "UPDATE x SET a = 1"},
+        {"a semicolon in a text", "UPDATE x SET a = 'a;b'", "UPDATE x SET a = 'a;b'"},
+        {"a semicolon in a quoted name", "SELECT \"a;b\" FROM t", "SELECT \"a;b\" FROM t"},
+        {"a semicolon in a comment", "SELECT 1 /* a; b */", "SELECT 1 /* a; b */"},
+        {"a comment after the semicolon", "SELECT 1; -- done", "SELECT 1"},
+        {"an escaped quote", "UPDATE x SET a = 'it''s; fine'", "UPDATE x SET a = 'it''s; fine'"},
+        {"two statements", "DELETE FROM x; DROP TABLE y", nullptr},
+        {"a second one after a comment", "DELETE FROM x; /* then */ DROP TABLE y", nullptr},
+        {"blanks", "   ", ""},
+        {"a comment alone", "-- nothing", ""},
+    };
+    for (const Case& c : cases) {
+        try {
+            const QString got = SqlStatement::single(QString::fromUtf8(c.typed));
+            if (!c.statement)
+                ADD_FAILURE() << c.name << ": taken as " << got.toStdString();
+            else
+                EXPECT_EQ(got, QString::fromUtf8(c.statement)) << c.name;
+        } catch (const OfficeFileError& e) {
+            EXPECT_EQ(c.statement, nullptr) << c.name << ": refused: " << e.text().toStdString();
+        }
+    }
+}
+
+namespace {
+
+class SqlStatementTest : public DbTest {
+protected:
+    void addRows(int count)
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < count; ++i)
+            rows << QVariantList{QStringLiteral("sqltest"), QStringLiteral("row %1").arg(i), 5000 + i, 0};
+        db().bulkInsert(QStringLiteral("choices"), {"tag", "Descrpn", "idx", "Map"}, rows);
+    }
+    int changed()
+    {
+        return db().scalar(QStringLiteral("SELECT count(*) FROM choices WHERE tag = ? AND Descrpn = ?"),
+                           {QStringLiteral("sqltest"), QStringLiteral("z")})
+            .toInt();
+    }
+};
+
+} // namespace
+
+TEST_P(SqlStatementTest, AChangeLandsOnlyWhenKeptAndUnchangedMeanwhile)
+{
+    addRows(10);
+    const QString update = QStringLiteral("UPDATE choices SET Descrpn = 'z' WHERE tag = 'sqltest'");
+    const StatementOutcome tried = SqlStatement::run(db(), update, false);
+    EXPECT_FALSE(tried.query);
+    EXPECT_EQ(tried.affected, 10);
+    EXPECT_EQ(changed(), 0);
+
+    // The rows changed since the user was told: undone.
+    EXPECT_THROW(SqlStatement::run(db(), update, true, 9), OfficeFileError);
+    EXPECT_EQ(changed(), 0);
+
+    EXPECT_EQ(SqlStatement::run(db(), update, true, 10).affected, 10);
+    EXPECT_EQ(changed(), 10);
+}
+
+TEST_P(SqlStatementTest, AQueryShowsItsFirstThousandRows)
+{
+    addRows(SqlStatement::ShownRows + 5);
+    const StatementOutcome all = SqlStatement::run(
+        db(), QStringLiteral("SELECT idx, Descrpn FROM choices WHERE tag = 'sqltest' ORDER BY idx"), false);
+    EXPECT_TRUE(all.query);
+    EXPECT_EQ(all.columns.size(), 2);
+    EXPECT_EQ(all.rows.size(), SqlStatement::ShownRows);
+    EXPECT_TRUE(all.more);
+    EXPECT_EQ(all.rows.first(), QStringList({"5000", "row 0"}));
+
+    const StatementOutcome few =
+        SqlStatement::run(db(), QStringLiteral("SELECT idx FROM choices WHERE tag = 'sqltest' AND idx < 5002"), false);
+    EXPECT_EQ(few.rows.size(), 2);
+    EXPECT_FALSE(few.more);
+}
+
+TEST_P(SqlStatementTest, TheEnginesErrorReachesTheCaller)
+{
+    EXPECT_THROW(SqlStatement::run(db(), QStringLiteral("SELEC 1"), false), DbError);
+    EXPECT_THROW(SqlStatement::run(db(), QStringLiteral("UPDATE nosuchtable SET a = 1"), true), DbError);
+}
+
+TAVRELL_BOTH_ENGINES(SqlStatementTest);
+
+namespace {
+
+/// The statement window over an office file of 20 test rows.
+class frmSQLStatementTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        office = dir.filePath(QStringLiteral("office.db"));
+        makeOffice(office, 20);
+        window = std::make_unique<frmSQLStatement>(office);
+        ASSERT_TRUE(showActive(window.get()));
+    }
+    /// Types `statement`, clicks Execute and waits for what it does.
+    void execute(const QString& statement)
+    {
+        auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("txtSQLStatement"));
+        text->clear();
+        QTest::keyClicks(text, statement);
+        QSignalSpy finished(window.get(), &frmSQLStatement::statementFinished);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdExecute")), Qt::LeftButton);
+        // A second run (a kept change) ends with a second signal.
+        while (window->busy())
+            ASSERT_TRUE(finished.wait(60000));
+    }
+    QString result() const { return window->findChild<QLabel*>(QStringLiteral("lblResult"))->text(); }
+
+    QTemporaryDir dir;
+    QString office;
+    ScriptedMessages messages;
+    std::unique_ptr<frmSQLStatement> window;
+};
+
+} // namespace
+
+TEST_F(frmSQLStatementTest, WhatCannotRunIsSaid)
+{
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* said;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"nothing", "", "Please enter a valid SQL statement", "No SQL statement"},
+        {"two statements", "DELETE FROM choices; DROP TABLE users", "Only one statement runs at a time",
+         "Error Executing Statement"},
+        {"a syntax error", "SELEC 1", "\nPlease check the SQL and try again", "Error Executing Statement"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        execute(QString::fromUtf8(c.typed));
+        ASSERT_EQ(messages.texts().size(), 1) << c.name;
+        EXPECT_TRUE(messages.texts().first().contains(QString::fromUtf8(c.said)))
+            << c.name << ": " << messages.texts().first().toStdString();
+        EXPECT_EQ(messages.titles().first(), c.title) << c.name;
+    }
+    EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmSQLStatementTest, AnUpdateAnsweredNoChangesNothingAndYesKeepsIt)
+{
+    const QString update = QStringLiteral("DELETE FROM choices WHERE tag = 'vornicktest' AND idx <= 10");
+    messages.answer(vbNo);
+    execute(update);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().first(), "This statement changes 10 rows.  Do you wish to keep the change?");
+    EXPECT_EQ(messages.styles().first() & vbDefaultButton2, vbDefaultButton2);
+    EXPECT_EQ(result(), "Nothing was changed.");
+    EXPECT_EQ(countEntries(office), 20);
+
+    messages.clear();
+    messages.answer(vbYes);
+    execute(update);
+    EXPECT_EQ(result(), "10 rows changed.");
+    EXPECT_EQ(countEntries(office), 10);
+}
+
+TEST_F(frmSQLStatementTest, AQueryFillsTheGrid)
+{
+    execute(QStringLiteral("SELECT idx, Descrpn FROM choices WHERE tag = 'vornicktest' ORDER BY idx"));
+    auto* grid = window->findChild<QTableWidget*>(QStringLiteral("grdResult"));
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->rowCount(), 20);
+    EXPECT_EQ(grid->columnCount(), 2);
+    EXPECT_EQ(grid->item(0, 1)->text(), "entry 0");
+    EXPECT_EQ(result(), "20 rows.");
+    EXPECT_EQ(messages.texts(), QStringList());
+}

@@ -1,0 +1,405 @@
+#include "VornickTestOffice.h"
+#include "foundation/IniFile.h"
+#include "support/Installation.h"
+#include "support/ModalDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+#include "vornick/OfficeArchive.h"
+#include "vornick/ui/frmConvert.h"
+#include "vornick/ui/frmVornick.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tavrell;
+using namespace tavrell::test;
+using namespace tavrell::vornick;
+
+namespace {
+
+/// The window over an installation whose ini file names an office with
+/// 20 test rows and an archive path.
+class frmVornickTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        installation = std::make_unique<Installation>(dir.path());
+        office = dir.filePath(QStringLiteral("office.db"));
+        archive = dir.filePath(QStringLiteral("backup.zip"));
+        makeOffice(office, 20);
+        ASSERT_TRUE(WriteIniValue(QStringLiteral("Database"), programSection(), office));
+        ASSERT_TRUE(WriteIniValue(QStringLiteral("ZipFile"), programSection(), archive));
+        ASSERT_TRUE(WriteIniValue(QStringLiteral("SpanDisks"), programSection(), QStringLiteral("1")));
+        open();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        installation.reset();
+    }
+    void open()
+    {
+        window = std::make_unique<frmVornick>();
+        ASSERT_TRUE(showActive(window.get()));
+    }
+
+    template <class T>
+    T* find(const char* name) const
+    {
+        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    /// Shows a tab as a click on it would, laid out.
+    void showTab(int index)
+    {
+        find<QTabWidget>("SSTab1")->setCurrentIndex(index);
+        QApplication::processEvents();
+    }
+    /// Clicks a button where a user would: a check or option button on its
+    /// indicator, any other in its middle.
+    void click(const char* name)
+    {
+        auto* button = find<QAbstractButton>(name);
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    /// Clicks the action button and waits until the operation it starts has
+    /// ended (at once when it asks and stops before).
+    void runAction()
+    {
+        QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+        click("cmdBackup");
+        if (window->busy())
+            ASSERT_TRUE(finished.wait(120000));
+        EXPECT_FALSE(window->busy());
+        EXPECT_TRUE(find<QPushButton>("cmdBackup")->isEnabled());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Installation> installation;
+    std::unique_ptr<frmVornick> window;
+    ScriptedMessages messages;
+    QString office;
+    QString archive;
+};
+
+} // namespace
+
+TEST_F(frmVornickTest, OpensOnTheOperationsTabWithTheRememberedSettings)
+{
+    EXPECT_EQ(window->windowTitle(), "Database Management");
+    auto* tabs = find<QTabWidget>("SSTab1");
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(0), "Backup/Restore");
+    EXPECT_EQ(tabs->tabText(1), "&Database Operations");
+    EXPECT_EQ(tabs->tabText(2), "Upgrade");
+    EXPECT_EQ(tabs->tabText(3), "Remote Database Manager");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    for (const int index : {0, 1, 5})
+        EXPECT_EQ(window->txtDB(index)->text(), office) << index;
+    EXPECT_EQ(window->txtDB(2)->text(), "");
+    EXPECT_EQ(window->txtDB(3)->text(), QDir(programFolder()).filePath("torvik.db"));
+    EXPECT_EQ(find<QLineEdit>("txtZipPath")->text(), archive);
+    // Diskettes are gone: the choice is kept, not offered.
+    EXPECT_TRUE(find<QCheckBox>("chkSpan")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("chkSpan")->isVisible());
+    // The operations of later versions show, and do nothing.
+    for (const char* later : {"cmdSQLServer", "cmdUpgrade", "cmdSync",
+                              "cmdViewLog", "cmdNewRemote", "cmdRemoveRemote", "cmdAddRemote"})
+        EXPECT_FALSE(find<QPushButton>(later)->isEnabled()) << later;
+}
+
+TEST_F(frmVornickTest, ClosingWritesTheBackupTabsPathsAndKeepsSpanning)
+{
+    window->txtDB(0)->setText(QStringLiteral("/srv/new/office.db"));
+    window->txtDB(1)->setText(QStringLiteral("/typed/on/operations.db"));
+    find<QLineEdit>("txtZipPath")->setText(QStringLiteral("/srv/new/backup.zip"));
+    click("cmdClose");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ReadIniValue(QStringLiteral("Database"), programSection()), "/srv/new/office.db");
+    EXPECT_EQ(ReadIniValue(QStringLiteral("ZipFile"), programSection()), "/srv/new/backup.zip");
+    EXPECT_EQ(ReadIniValue(QStringLiteral("SpanDisks"), programSection()), "1");
+    EXPECT_EQ(messages.texts(), QStringList());
+    open();
+    for (const int index : {0, 1, 5})
+        EXPECT_EQ(window->txtDB(index)->text(), "/srv/new/office.db") << index;
+}
+
+TEST_F(frmVornickTest, ASettingsFileThatCannotBeWrittenIsSaidAtClose)
+{
+    QFile blocker(dir.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setIniFilePath(dir.filePath(QStringLiteral("blocked/ostavo.ini")));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("Database, ZipFile, SpanDisks could not be saved"))
+        << messages.texts().first().toStdString();
+}
+
+TEST_F(frmVornickTest, TheModesShowTheirDatabaseField)
+{
+    showTab(0);
+    click("optRestore");
+    EXPECT_EQ(find<QPushButton>("cmdBackup")->text(), "Restore");
+    EXPECT_EQ(find<QLabel>("Label1")->text(), "Database (Path)");
+    EXPECT_FALSE(window->txtDB(0)->isVisible());
+    EXPECT_TRUE(window->txtDB(4)->isVisible());
+    EXPECT_EQ(window->txtDB(4)->text(), dir.path() + "/");
+    click("optBackup");
+    EXPECT_EQ(find<QPushButton>("cmdBackup")->text(), "Backup");
+    EXPECT_EQ(find<QLabel>("Label1")->text(), "Database");
+    EXPECT_TRUE(window->txtDB(0)->isVisible());
+    EXPECT_FALSE(window->txtDB(4)->isVisible());
+}
+
+TEST_F(frmVornickTest, ACancelledBrowseKeepsTheField)
+{
+    showTab(0);
+    struct Case {
+        const char* name;
+        const char* button;
+        QLineEdit* field;
+        QString text;
+    };
+    const Case cases[] = {
+        {"archive, a folder", "cmdBrowse", find<QLineEdit>("txtZipPath"), dir.path()},
+        {"archive, a file", "cmdBrowse", find<QLineEdit>("txtZipPath"), archive},
+        {"database, a folder", "cmdDatabase0", window->txtDB(0), dir.path()},
+        {"database, a file", "cmdDatabase0", window->txtDB(0), office},
+    };
+    for (const Case& c : cases) {
+        c.field->setText(c.text);
+        cancelNextFileDialog();
+        click(c.button);
+        EXPECT_EQ(c.field->text(), c.text) << c.name;
+    }
+}
+
+TEST_F(frmVornickTest, TheUpgradeFromAServerDatabaseAsksForItsDataSource)
+{
+    showTab(2);
+    click("chkSqlServerUpgrade");
+    EXPECT_EQ(find<QLabel>("Label5")->text(), "Enter the DSN for database from the old version:");
+    EXPECT_FALSE(window->txtDB(3)->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("cmdDatabase2")->isEnabled());
+    EXPECT_TRUE(window->txtDB(2)->isEnabled());
+    click("chkSqlServerUpgrade");
+    EXPECT_EQ(find<QLabel>("Label5")->text(), "Enter the path and name of the database from the old version:");
+    EXPECT_TRUE(window->txtDB(3)->isEnabled());
+}
+
+TEST_F(frmVornickTest, BackupAsksBeforeOverwritingAnArchive)
+{
+    showTab(0);
+    runAction();
+    EXPECT_EQ(messages.texts(), QStringList({"Backup completed successfully"}));
+    EXPECT_EQ(find<QProgressBar>("lblFlood")->value(), 100);
+    const QByteArray first = fileBytes(archive);
+    ASSERT_FALSE(first.isEmpty());
+
+    struct Case {
+        const char* name;
+        int answer;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"No", vbNo, false}, Case{"Yes", vbYes, true}}) {
+        messages.clear();
+        {
+            DBase db;
+            ASSERT_TRUE(db.DBInit(office));
+            db.Execute(QStringLiteral("DELETE FROM choices WHERE tag = ? AND idx = ?"),
+                       {QStringLiteral("vornicktest"), c.replaced ? 2 : 1});
+            db.CloseDB();
+        }
+        messages.answer(c.answer);
+        runAction();
+        ASSERT_GE(messages.texts().size(), 1) << c.name;
+        EXPECT_EQ(messages.texts().first(), "The specified file already exists.  Do you wish to overwrite it?") << c.name;
+        EXPECT_EQ(messages.titles().first(), "Overwrite?") << c.name;
+        EXPECT_EQ(fileBytes(archive) != first, c.replaced) << c.name;
+        EXPECT_EQ(messages.texts().size(), c.replaced ? 2 : 1) << c.name;
+    }
+    // What the archive holds now is the office as it was at the last backup.
+    OfficeArchive::restore(archive, dir.filePath(QStringLiteral("check.db")));
+    EXPECT_EQ(countEntries(dir.filePath(QStringLiteral("check.db"))), 18);
+}
+
+TEST_F(frmVornickTest, RestoreAsksAndPutsTheBackupInPlace)
+{
+    showTab(0);
+    runAction();
+    ASSERT_TRUE(deleteEntries(office));
+    click("optRestore");
+    messages.clear();
+
+    // Answered No: nothing happens.
+    messages.answer(vbNo);
+    runAction();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts().first(),
+              "Restoring the archived copy of the database will replace the current database in the path ("
+                  + dir.path()
+                  + "/) with the backup, losing any changes since the last backup.  Are you sure you wish to continue?");
+    EXPECT_EQ(countEntries(office), 0);
+
+    messages.clear();
+    runAction();
+    EXPECT_EQ(messages.texts().last(), "Restoration completed successfully");
+    EXPECT_EQ(messages.titles().last(), "Success");
+    EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmVornickTest, RestoreOfAMissingOrEmptyArchiveSaysFileNotFound)
+{
+    showTab(0);
+    click("optRestore");
+    const QByteArray before = fileBytes(office);
+    for (const bool empty : {false, true}) {
+        QFile::remove(archive);
+        if (empty) {
+            QFile f(archive);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        messages.clear();
+        runAction();
+        ASSERT_EQ(messages.texts().size(), 2) << empty;
+        EXPECT_EQ(messages.texts().last(), "The specified file does not exist.  Please specify a valid archive file.");
+        EXPECT_EQ(messages.titles().last(), "File Not Found");
+        EXPECT_EQ(messages.styles().last() & vbCritical, vbCritical);
+        EXPECT_EQ(fileBytes(office), before) << empty;
+    }
+    // A backup right after works.
+    click("optBackup");
+    messages.clear();
+    runAction();
+    EXPECT_EQ(messages.texts(), QStringList({"Backup completed successfully"}));
+}
+
+TEST_F(frmVornickTest, ARestoreWhileSessionsAreOpenAsksFirst)
+{
+    showTab(0);
+    runAction();
+    ASSERT_TRUE(deleteEntries(office, 1));
+    click("optRestore");
+
+    // The sessions' question answered No.
+    messages.clear();
+    messages.answer(vbYes);
+    messages.answer(vbNo);
+    runAction();
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts().last().startsWith("A session is open of the office database")) << messages.texts().last().toStdString();
+    EXPECT_EQ(messages.styles().last() & vbDefaultButton2, vbDefaultButton2);
+    EXPECT_EQ(countEntries(office), 0);
+
+    // Answered Yes while the office is still open on a workstation: refused.
+    DBase other;
+    ASSERT_TRUE(other.DBInit(office));
+    messages.clear();
+    runAction();
+    ASSERT_EQ(messages.texts().size(), 3);
+    EXPECT_TRUE(messages.texts().last().contains("is open in another program")) << messages.texts().last().toStdString();
+    EXPECT_EQ(messages.titles().last(), "Error");
+    other.CloseDB();
+    EXPECT_EQ(countEntries(office), 0);
+
+    // A session row left behind by a program that ended: restored.
+    messages.clear();
+    runAction();
+    EXPECT_EQ(messages.texts().last(), "Restoration completed successfully");
+    EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmVornickTest, AServerOfficeIsNotArchivedHere)
+{
+    showTab(0);
+    window->txtDB(0)->setText(QStringLiteral("postgresql://adviser@db.example.com:5432/office"));
+    runAction();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("on a database server")) << messages.texts().first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archive));
+}
+
+TEST_F(frmVornickTest, CompressRepairCompactsTheOperationsTabsDatabase)
+{
+    // An empty field does nothing.
+    window->txtDB(1)->clear();
+    click("cmdCompress");
+    EXPECT_FALSE(window->busy());
+    EXPECT_EQ(messages.texts(), QStringList());
+
+    window->txtDB(1)->setText(office);
+    QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+    click("cmdCompress");
+    ASSERT_TRUE(window->busy());
+    EXPECT_FALSE(find<QPushButton>("cmdCompress")->isEnabled());
+    // The progress window tells what is done; the window stays usable.
+    ASSERT_NE(progressWindow(), nullptr);
+    EXPECT_TRUE(progressWindow()->isVisible());
+    EXPECT_TRUE(find<QPushButton>("cmdClose")->isEnabled());
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(progressWindow(), nullptr);
+    EXPECT_EQ(messages.texts(), QStringList({"Compression complete."}));
+    EXPECT_TRUE(find<QPushButton>("cmdCompress")->isEnabled());
+    EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmVornickTest, EmptyDatabaseAsksWithCancelTheDefaultThenKeepsTheCodeLists)
+{
+    {
+        DBase db;
+        ASSERT_TRUE(db.DBInit(office));
+        db.Execute(QStringLiteral("INSERT INTO flags (UserID, ContactID) VALUES (?, ?)"), {1, 2});
+        db.CloseDB();
+    }
+    const auto flags = [&] {
+        DBase db;
+        EXPECT_TRUE(db.DBInit(office));
+        const int n = db.scalar(QStringLiteral("SELECT count(*) FROM flags")).toInt();
+        db.CloseDB();
+        return n;
+    };
+    const QString question = "Emptying the database will DELETE all data from the database.  This action cannot be "
+                             "undone.  Do you wish to continue?";
+    for (const int answer : {int(vbCancel), int(vbNo)}) {
+        messages.clear();
+        messages.answer(answer);
+        click("cmdEmpty");
+        EXPECT_FALSE(window->busy());
+        EXPECT_EQ(messages.texts(), QStringList({question}));
+        EXPECT_EQ(messages.styles().first() & vbDefaultButton3, vbDefaultButton3);
+        EXPECT_EQ(flags(), 1) << answer;
+    }
+
+    messages.clear();
+    QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+    click("cmdEmpty");
+    ASSERT_TRUE(window->busy());
+    EXPECT_NE(progressWindow(), nullptr);
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(progressWindow(), nullptr);
+    EXPECT_EQ(messages.texts(), QStringList({question, "Finished.  Database is empty."}));
+    EXPECT_EQ(flags(), 0);
+    EXPECT_EQ(countEntries(office), 20);
+}
