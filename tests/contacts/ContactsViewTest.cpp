@@ -792,12 +792,13 @@ TEST_P(ContactsViewTest, TheHistoryShowsWhatWasDoneInBothPresentations)
 
 namespace {
 
+// A separator reads as "-", as the menu tables write it.
 QStringList visibleTexts(const QList<QAction*>& items)
 {
     QStringList texts;
     for (const QAction* a : items)
         if (a->isVisible())
-            texts << a->text();
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     return texts;
 }
 

@@ -352,7 +352,8 @@ TEST_P(ReportParentTest, MenusAndToolbarFollowTheGroup)
     const auto captions = [](const QList<QAction*>& items, int count) {
         QStringList texts;
         for (int i = 0; i < count; ++i)
-            texts << (items[i]->isVisible() ? items[i]->text() : QString());
+            texts << (!items[i]->isVisible() ? QString()
+                      : items[i]->isSeparator() ? QStringLiteral("-") : items[i]->text());
         return texts;
     };
     EXPECT_EQ(captions(actionMenus.mnMenu2, 4),
