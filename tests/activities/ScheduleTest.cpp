@@ -6,6 +6,7 @@
 #include "ScheduleTestOffice.h"
 #include "ScriptedEditor.h"
 
+#include <QFontMetrics>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QBrush>
@@ -114,6 +115,26 @@ TEST_P(ScheduleTest, AnEmptyDayShowsTheNineteenOpenSlots)
     EXPECT_TRUE(s->gridTasks->horizontalHeader()->isVisible());
     EXPECT_EQ(text(*s, 0, ScheduleColumn::Time), ScheduleTimeText(QTime(8, 0)));
     EXPECT_EQ(text(*s, 18, ScheduleColumn::Time), ScheduleTimeText(QTime(17, 0)));
+}
+
+// Each slot's time shows whole in its bold font, in a 12-hour and a
+// 24-hour locale alike, never cut to "08:...".
+TEST_P(ScheduleTest, TheTimeColumnShowsEachTimeWhole)
+{
+    const QLocale before;
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+        QLocale::setDefault(locale);
+        Schedule* s = open();
+        s->ReFill(true);
+        QFont bold = s->gridTasks->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const int width = s->gridTasks->horizontalHeader()->sectionSize(int(ScheduleColumn::Time));
+        for (int row = 0; row < s->model()->rowCount(); ++row)
+            EXPECT_GT(width, metrics.horizontalAdvance(text(*s, row, ScheduleColumn::Time)))
+                << locale.name().toStdString() << " row " << row << ": " << text(*s, row, ScheduleColumn::Time).toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_P(ScheduleTest, RowsShowWhatTheUserNeedsToSee)

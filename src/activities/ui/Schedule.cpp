@@ -3,6 +3,7 @@
 #include "activities/ActivityActions.h"
 #include "activities/ui/ActivityCharges.h"
 #include "activities/ActivityCompletion.h"
+#include "activities/DaySchedule.h"
 #include "activities/ScheduleMoves.h"
 #include "activities/ui/ScheduleModel.h"
 #include "activities/ui/frmReminder.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -64,7 +66,7 @@ Schedule::Schedule(ScheduleServices services, QWidget* parent) : QWidget(parent)
     header->setHighlightSections(false);
     header->setStretchLastSection(true);
     header->setFixedHeight(ScheduleHeaderHeight);
-    header->resizeSection(int(ScheduleColumn::Time), ScheduleTimeWidth);
+    header->resizeSection(int(ScheduleColumn::Time), dailyTimeWidth(gridTasks->font()));
     header->resizeSection(int(ScheduleColumn::Type), ScheduleTypeWidth);
     // Drags are started here, with the activities' ids as text; drops are
     // taken by the event filter, so the model never moves rows itself.
@@ -116,6 +118,20 @@ bool Schedule::HasAccess() const
 void Schedule::setUserID(int id)
 {
     m_userId = id;
+}
+
+// The daily column shows the user's own short time in bold: at least the
+// classic width, wider where the locale's text needs it ("12:45 PM"), so
+// that no slot reads "08:...".
+int Schedule::dailyTimeWidth(QFont font)
+{
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QTime& t : {QTime(0, 0), QTime(10, 45), QTime(12, 45), QTime(23, 45)})
+        widest = std::max(widest, metrics.horizontalAdvance(ScheduleTimeText(t)));
+    constexpr int Margins = 8;  // the cell's padding on both sides and the grid line
+    return std::max(ScheduleTimeWidth, widest + Margins);
 }
 
 void Schedule::setPartofWeekly(bool weekly)

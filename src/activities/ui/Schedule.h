@@ -6,6 +6,7 @@
 #include "controls/ui/DetailGrid.h"
 
 #include <QDate>
+#include <QFont>
 #include <QPoint>
 #include <QVariant>
 #include <QWidget>
@@ -73,6 +74,8 @@ public:
     void setDay(const QDate& day) { m_day = day; }
     bool PartofWeekly() const { return m_weekly; }
     void setPartofWeekly(bool weekly);
+    /// The daily time column's width for a grid in `font`: its times whole.
+    static int dailyTimeWidth(QFont font);
 
     // DetailGrid and the item commands
     void Add() override;
