@@ -3,6 +3,7 @@
 #include "foundation/DbError.h"
 
 #include <QSqlDriver>
+#include <QtEndian>
 #include <QSqlError>
 
 #include <cmath>
@@ -144,6 +145,69 @@ bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, cons
     // A failed send ends the copy with an error, so the server keeps none of it.
     const bool ended = PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent") == 1;
     std::optional<DbError> failure = drainResults(conn, sql);
+    if (failure)
+        throw *failure;
+    if (!sent || !ended)
+        throw errorOf(conn, nullptr, sql);
+    return true;
+}
+
+bool copyFileIntoPieces(QSqlDatabase& connection, const QString& table, QIODevice& file, const QString& fileName,
+                        qint64 size, qint64 pieceSize)
+{
+    PGconn* conn = pgConnection(connection);
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return false;
+    const QString sql = QStringLiteral("COPY %1 (seq, piece) FROM STDIN WITH (FORMAT binary)").arg(table);
+    PGresult* start = PQexec(conn, sql.toUtf8().constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        const DbError error = errorOf(conn, start, sql);
+        PQclear(start);
+        drainResults(conn, sql);
+        throw error;
+    }
+    PQclear(start);
+
+    auto appendInt16 = [](QByteArray& out, qint16 v) {
+        const qint16 big = qToBigEndian(v);
+        out.append(reinterpret_cast<const char*>(&big), sizeof big);
+    };
+    auto appendInt32 = [](QByteArray& out, qint32 v) {
+        const qint32 big = qToBigEndian(v);
+        out.append(reinterpret_cast<const char*>(&big), sizeof big);
+    };
+    // The binary form's signature, no flags, no header extension.
+    QByteArray buffer("PGCOPY\n\377\r\n\0", 11);
+    appendInt32(buffer, 0);
+    appendInt32(buffer, 0);
+    bool sent = true;
+    bool readWhole = true;
+    qint64 offset = 0;
+    for (qint32 seq = 0; sent && offset < size; ++seq) {
+        const QByteArray piece = file.read(std::min(pieceSize, size - offset));
+        if (piece.isEmpty()) {
+            readWhole = false;
+            break;
+        }
+        appendInt16(buffer, 2);
+        appendInt32(buffer, 4);
+        appendInt32(buffer, seq);
+        appendInt32(buffer, qint32(piece.size()));
+        buffer.append(piece);
+        sent = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+        buffer.clear();
+        offset += piece.size();
+    }
+    if (sent && readWhole) {
+        appendInt16(buffer, -1);
+        sent = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+    }
+    // Ended with an error when anything is missing, so the server keeps none of it.
+    const char* abandoned = !readWhole ? "the file could not be read whole" : !sent ? "the pieces could not be sent" : nullptr;
+    const bool ended = PQputCopyEnd(conn, abandoned) == 1;
+    std::optional<DbError> failure = drainResults(conn, sql);
+    if (!readWhole)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The file '%1' could not be read whole.").arg(fileName));
     if (failure)
         throw *failure;
     if (!sent || !ended)

@@ -3,6 +3,7 @@
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
 
+#include <QIODevice>
 #include <QList>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -27,6 +28,16 @@ PGconn* pgConnection(const QSqlDatabase& connection);
 bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, const QString& table,
                        const QStringList& columns, const QList<ColumnType>& types, const QList<QVariantList>& rows);
 
+/// Writes the bytes of `file` (`size` of them, from where it stands) into
+/// `table (seq, piece)` of a PostgreSQL connection, as pieces of `pieceSize`
+/// numbered from 0, through COPY in its binary form: a document's bytes
+/// travel as they are rather than as twice as many hex digits for the server
+/// to parse. `table` is the caller's own name. Runs inside the caller's
+/// transaction; throws DbError when the server refuses the data or the file
+/// cannot be read whole. False, with nothing written, when the connection is
+/// not a PostgreSQL one this process can reach.
+bool copyFileIntoPieces(QSqlDatabase& connection, const QString& table, QIODevice& file, const QString& fileName,
+                        qint64 size, qint64 pieceSize);
 /// One stored value (Null, bool, integer, double, QString, QByteArray) in COPY's text form (`\N` for Null, escapes for the
 /// characters that separate values and rows).
 void appendCopyValue(QByteArray& out, const QVariant& value);

@@ -1,4 +1,5 @@
 #include "foundation/RecSet.h"
+#include "foundation/PgCopy.h"
 #include "foundation/StorableText.h"
 
 #include "foundation/Currency.h"
@@ -1198,7 +1199,10 @@ void RecSet::writeFiles(qint64 key)
             // on the server; the table goes with this write's transaction.
             constexpr qint64 ServerPiece = 1024 * 1024;
             m_db.Execute(QStringLiteral("CREATE TEMPORARY TABLE tv_blob_pieces (seq integer, piece bytea) ON COMMIT DROP"));
-            qint64 offset = 0;
+            QSqlDatabase connection = m_db.connection();
+            const bool copied =
+                copyFileIntoPieces(connection, QStringLiteral("tv_blob_pieces"), file, it.value(), size, ServerPiece);
+            qint64 offset = copied ? size : 0;
             for (int seq = 0; offset < size; ++seq) {
                 const QByteArray piece = file.read(ServerPiece);
                 if (piece.isEmpty())

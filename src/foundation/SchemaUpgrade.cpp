@@ -23,6 +23,7 @@ StoredColumns storedColumns(DBase& db)
     // of milliseconds on an office's hundred tables, at every log-on.
     QSqlQuery q = db.run(pg ? QStringLiteral("SELECT c.relname, a.attname, "
                                              "CASE WHEN t.typtype = 'd' THEN t.typname "
+                                             "WHEN t.typname = 'bytea' AND a.attstorage <> 'e' THEN 'bytea compressed' "
                                              "ELSE format_type(a.atttypid, NULL) END "
                                              "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
                                              "JOIN pg_type t ON t.oid = a.atttypid "
@@ -150,6 +151,9 @@ void upgradeOfficeSchema(DBase& db)
         qint64 factor; // 0: add the column, -1: widen it to a double
     };
     QList<Step> steps;
+    // Binary columns an older build left compressed on the server: stored
+    // as they come from now on (values already stored stay as they are).
+    QStringList storage;
     QList<QPair<const TableDef*, const IndexDef*>> indexes;
     const QSet<QString> indexNames = storedIndexes(db);
     for (const TableDef& t : db.schema().tables()) {
@@ -158,6 +162,13 @@ void upgradeOfficeSchema(DBase& db)
             continue;
         for (const ColumnDef& c : t.columns) {
             const auto declared = columns->constFind(c.name.toLower());
+            if (c.type == ColumnType::Binary
+                && (declared == columns->constEnd() || *declared == QLatin1String("bytea compressed"))) {
+                TableDef one;
+                one.name = t.name;
+                one.columns = {c};
+                storage << dialect.binaryStorageSql(one);
+            }
             if (declared == columns->constEnd())
                 steps.append({&t, &c, 0});
             else if (c.type == ColumnType::Price) {
@@ -175,7 +186,7 @@ void upgradeOfficeSchema(DBase& db)
     for (const char* name : RetiredIndexes)
         if (indexNames.contains(QString::fromLatin1(name)))
             retired << QString::fromLatin1(name);
-    if (steps.isEmpty() && indexes.isEmpty() && retired.isEmpty())
+    if (steps.isEmpty() && indexes.isEmpty() && retired.isEmpty() && storage.isEmpty())
         return;
 
     DBase::Transaction tx(db);
@@ -193,6 +204,8 @@ void upgradeOfficeSchema(DBase& db)
         else
             convertPriceColumn(db, *s.table, *s.column, s.factor);
     }
+    for (const QString& sql : storage)
+        db.Execute(sql);
     for (const auto& [table, index] : indexes) {
         if (index->unique && holdsDuplicates(db, *table, *index)) {
             // The rows an older build let in stay: the index still serves reads.

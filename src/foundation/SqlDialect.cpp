@@ -394,6 +394,18 @@ QVariant SqlDialect::bindable(const QVariant& value) const
     }
 }
 
+QStringList SqlDialect::binaryStorageSql(const TableDef& table) const
+{
+    QStringList statements;
+    if (m_engine != Engine::PostgreSQL)
+        return statements;
+    for (const ColumnDef& c : table.columns)
+        if (c.type == ColumnType::Binary)
+            statements << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET STORAGE EXTERNAL")
+                              .arg(identifier(table.name), identifier(c.name));
+    return statements;
+}
+
 QString SqlDialect::columnSql(const ColumnDef& c, bool isKey) const
 {
     const bool pg = m_engine == Engine::PostgreSQL;

@@ -178,3 +178,36 @@ TEST_P(SchemaUpgradeTest, AnOlderFilesWholeFontSizesReadAsPointsAndTakeFractions
 }
 
 } // namespace
+
+namespace {
+
+// Documents and pictures come compressed already: the server stores them as
+// they come, in a new office and, once it is opened, in one an older build
+// made with the server's default compression.
+TEST_P(SchemaUpgradeTest, BinaryColumnsAreStoredAsTheyComeOnTheServer)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite keeps a blob as it comes";
+    const QString storage = QStringLiteral(
+        "SELECT a.attstorage::text FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+        "WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) "
+        "AND c.relname = ? AND a.attname = ?");
+    const QList<QVariantList> columns = {{QStringLiteral("refdocuments"), QStringLiteral("document")},
+                                         {QStringLiteral("clients"), QStringLiteral("image")}};
+    {
+        DBase office;
+        ASSERT_TRUE(office.DBInit(settings()));
+        for (const QVariantList& c : columns) {
+            EXPECT_EQ(office.scalar(storage, c).toString(), "e") << "a new office: " << c[0].toString().toStdString();
+            office.Execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET STORAGE EXTENDED")
+                               .arg(c[0].toString(), c[1].toString()));
+        }
+        office.CloseDB();
+    }
+    DBase upgraded;
+    ASSERT_TRUE(upgraded.DBInit(settings()));
+    for (const QVariantList& c : columns)
+        EXPECT_EQ(upgraded.scalar(storage, c).toString(), "e") << "an older office: " << c[0].toString().toStdString();
+}
+
+} // namespace
