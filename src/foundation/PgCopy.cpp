@@ -41,6 +41,19 @@ std::optional<DbError> drainResults(PGconn* conn, const QString& sql)
     return failure;
 }
 
+/// Starts a COPY into a table; throws DbError when the server refuses it.
+void startCopy(PGconn* conn, const QString& sql)
+{
+    PGresult* start = PQexec(conn, sql.toUtf8().constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        const DbError error = errorOf(conn, start, sql);
+        PQclear(start);
+        drainResults(conn, sql);
+        throw error;
+    }
+    PQclear(start);
+}
+
 void appendEscaped(QByteArray& out, const QByteArray& utf8)
 {
     for (const char c : utf8) {
@@ -111,14 +124,7 @@ bool copyRowsIntoTable(QSqlDatabase& connection, const SqlDialect& dialect, cons
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return false;
     const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", ")));
-    PGresult* start = PQexec(conn, sql.toUtf8().constData());
-    if (PQresultStatus(start) != PGRES_COPY_IN) {
-        const DbError error = errorOf(conn, start, sql);
-        PQclear(start);
-        drainResults(conn, sql);
-        throw error;
-    }
-    PQclear(start);
+    startCopy(conn, sql);
 
     QByteArray buffer;
     buffer.reserve(CopyChunk + 4096);
@@ -159,14 +165,7 @@ bool copyFileIntoPieces(QSqlDatabase& connection, const QString& table, QIODevic
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return false;
     const QString sql = QStringLiteral("COPY %1 (seq, piece) FROM STDIN WITH (FORMAT binary)").arg(table);
-    PGresult* start = PQexec(conn, sql.toUtf8().constData());
-    if (PQresultStatus(start) != PGRES_COPY_IN) {
-        const DbError error = errorOf(conn, start, sql);
-        PQclear(start);
-        drainResults(conn, sql);
-        throw error;
-    }
-    PQclear(start);
+    startCopy(conn, sql);
 
     auto appendInt16 = [](QByteArray& out, qint16 v) {
         const qint16 big = qToBigEndian(v);
