@@ -30,6 +30,9 @@ test_tmp=""
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] \
    && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 2097152 ]; then
   test_tmp="$(mktemp -d /dev/shm/tavrell-tests.XXXXXX)"
+  # As /tmp is: the throw-away database servers run as their own user and
+  # make their folders here too.
+  chmod 1777 "$test_tmp"
 fi
 
 # shellcheck source=scripts/pg-test-server.sh
