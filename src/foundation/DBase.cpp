@@ -468,8 +468,9 @@ void DBase::createSchema()
         Execute(priceType);
     for (const TableDef& t : schema().tables()) {
         Execute(m_dialect.createTableSql(t));
-        for (const QString& sql : m_dialect.binaryStorageSql(t))
-            Execute(sql);
+        for (const ColumnDef& c : t.columns)
+            if (const QString sql = m_dialect.binaryStorageSql(t, c); !sql.isEmpty())
+                Execute(sql);
         for (const IndexDef& i : t.indexes)
             if (const QString sql = m_dialect.createIndexSql(t, i); !sql.isEmpty())
                 Execute(sql);

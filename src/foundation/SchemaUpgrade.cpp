@@ -162,13 +162,9 @@ void upgradeOfficeSchema(DBase& db)
             continue;
         for (const ColumnDef& c : t.columns) {
             const auto declared = columns->constFind(c.name.toLower());
-            if (c.type == ColumnType::Binary
-                && (declared == columns->constEnd() || *declared == QLatin1String("bytea compressed"))) {
-                TableDef one;
-                one.name = t.name;
-                one.columns = {c};
-                storage << dialect.binaryStorageSql(one);
-            }
+            if (declared == columns->constEnd() || *declared == QLatin1String("bytea compressed"))
+                if (const QString sql = dialect.binaryStorageSql(t, c); !sql.isEmpty())
+                    storage << sql;
             if (declared == columns->constEnd())
                 steps.append({&t, &c, 0});
             else if (c.type == ColumnType::Price) {

@@ -394,16 +394,12 @@ QVariant SqlDialect::bindable(const QVariant& value) const
     }
 }
 
-QStringList SqlDialect::binaryStorageSql(const TableDef& table) const
+QString SqlDialect::binaryStorageSql(const TableDef& table, const ColumnDef& column) const
 {
-    QStringList statements;
-    if (m_engine != Engine::PostgreSQL)
-        return statements;
-    for (const ColumnDef& c : table.columns)
-        if (c.type == ColumnType::Binary)
-            statements << QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET STORAGE EXTERNAL")
-                              .arg(identifier(table.name), identifier(c.name));
-    return statements;
+    if (m_engine != Engine::PostgreSQL || column.type != ColumnType::Binary)
+        return {};
+    return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET STORAGE EXTERNAL")
+        .arg(identifier(table.name), identifier(column.name));
 }
 
 QString SqlDialect::columnSql(const ColumnDef& c, bool isKey) const

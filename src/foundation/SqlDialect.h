@@ -123,11 +123,11 @@ public:
     QString createTableSql(const TableDef& table) const;
     /// Empty for an index this engine does not need (a search index on SQLite).
     QString createIndexSql(const TableDef& table, const IndexDef& index) const;
-    /// The statements that keep `table`'s binary columns uncompressed on
-    /// PostgreSQL (none on SQLite): stored documents and pictures come
-    /// compressed already, and squeezing a 200 MB document again on the
-    /// server costs seconds for next to nothing.
-    QStringList binaryStorageSql(const TableDef& table) const;
+    /// The statement that keeps a binary column uncompressed on PostgreSQL;
+    /// empty for any other column and on SQLite. Stored documents and
+    /// pictures come compressed already, and squeezing a 200 MB document
+    /// again on the server costs seconds for next to nothing.
+    QString binaryStorageSql(const TableDef& table, const ColumnDef& column) const;
 
     /// The format dates are kept in on SQLite, to the second.
     static QString storedDateFormat() { return QStringLiteral("yyyy-MM-dd HH:mm:ss"); }

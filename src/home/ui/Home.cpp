@@ -19,6 +19,7 @@
 #include "foundation/ui/WidgetHelpers.h"
 #include "home/AddressBook.h"
 #include "home/TodayModel.h"
+#include "shell/Reported.h"
 #include "shell/ShellRights.h"
 #include "shell/ViewKind.h"
 
@@ -228,12 +229,7 @@ QString Home::heading() const
 
 void Home::userAction(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const DbError& e) {
-        HourglassOff();
-        AppMsgBox(e.text(), vbOKOnly);
-    }
+    shell::RunReported(action, vbOKOnly);
 }
 
 // ---- life cycle ----------------------------------------------------------------------------------

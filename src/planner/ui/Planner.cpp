@@ -14,6 +14,7 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "reports/model/ReportKinds.h"
+#include "shell/Reported.h"
 #include "shell/ShellRights.h"
 #include "shell/ui/RecordViewParts.h"
 
@@ -310,12 +311,7 @@ QList<QCalendarWidget*> Planner::dailyCalendars() const
 
 void Planner::userAction(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const DbError& e) {
-        HourglassOff();
-        AppMsgBox(e.text(), vbOKOnly);
-    }
+    shell::RunReported(action, vbOKOnly);
 }
 
 void Planner::tbLoad(int, const QVariant&, const QVariant&)
