@@ -130,15 +130,13 @@ public:
         keepErrors();
         if (m_process.state() != QProcess::NotRunning)
             overran(QStringLiteral("did not end"));
+        const QString said = m_errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errorLines(m_errors));
         if (m_process.exitStatus() == QProcess::CrashExit)
-            refuse(m_file, QStringLiteral("%1 ended abnormally, the file may be damaged%2")
-                               .arg(m_tool, m_errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errorLines(m_errors))));
+            refuse(m_file, QStringLiteral("%1 ended abnormally, the file may be damaged%2").arg(m_tool, said));
         if (m_process.exitCode() != 0)
-            refuse(m_file, QStringLiteral("%1 failed%2").arg(m_tool, m_errors.isEmpty()
-                                                                           ? QString()
-                                                                           : QStringLiteral(" (%1)").arg(errorLines(m_errors))));
-        if (!m_errors.isEmpty())
-            refuse(m_file, QStringLiteral("%1 reported a problem (%2)").arg(m_tool, errorLines(m_errors)));
+            refuse(m_file, QStringLiteral("%1 failed%2").arg(m_tool, said));
+        if (!said.isEmpty())
+            refuse(m_file, QStringLiteral("%1 reported a problem%2").arg(m_tool, said));
     }
 
     /// Kills the program if it still runs.
@@ -150,7 +148,6 @@ public:
         m_process.waitForFinished(5000);
     }
 
-    const QByteArray& errors() const { return m_errors; }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
 
 private:

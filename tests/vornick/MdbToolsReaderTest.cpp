@@ -197,6 +197,13 @@ TEST_F(MdbToolsReaderTest, EachFileListsItsTablesColumnsAndRowsAsTheFileDeclares
         for (const QVariantList& row : rows)
             ASSERT_EQ(row.size(), table->columns.size()) << expected.name;
     }
+    // Reading leaves the files as they were.
+    for (const Fixture* fixture : {&kUsers, &kStates, &kFruit}) {
+        QFile file(dir.filePath(QLatin1String(fixture->file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString(),
+                  std::string(fixture->sha256));
+    }
 }
 
 TEST_F(MdbToolsReaderTest, UsersReadsItsChineseTextDatesAndBooleansExactly)
