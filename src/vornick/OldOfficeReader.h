@@ -21,7 +21,7 @@ enum class OldColumnType {
     Text,          ///< QString, at most `OldColumn::size` characters
     OLE,           ///< QByteArray of any length
     Memo,          ///< QString of any length
-    ReplicationId, ///< QString, as the old engine writes a GUID
+    ReplicationId, ///< QString: a GUID in braces
     Numeric,       ///< `DecimalNumber`, exact
     Unknown,       ///< a type this reader does not know: QString as delivered
 };

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QUuid>
 
 #include <cstdint>
 #include <limits>
@@ -149,6 +150,24 @@ std::optional<QString> utf8Text(const QByteArray& text)
     return decoded;
 }
 
+/// A GUID in braces, as mdbtools writes a replication id: as text or, in
+/// its binary export, as the hexadecimal digits of that text.
+std::optional<QString> replicationId(const QByteArray& text)
+{
+    QByteArray braced = text;
+    if (!text.startsWith('{')) {
+        const std::optional<QByteArray> bytes = hexBytes(text);
+        if (!bytes)
+            return std::nullopt;
+        braced = *bytes;
+    }
+    const QString guid = QString::fromLatin1(braced);
+    const bool zero = guid == QLatin1String("{00000000-0000-0000-0000-000000000000}");
+    if (guid.size() != 38 || (QUuid::fromString(guid).isNull() && !zero))
+        return std::nullopt;
+    return guid;
+}
+
 } // namespace
 
 std::optional<QVariant> decodeOldValue(OldColumnType type, const OldField& field)
@@ -205,9 +224,12 @@ std::optional<QVariant> decodeOldValue(OldColumnType type, const OldField& field
         if (const auto v = hexBytes(text))
             return QVariant(*v);
         return std::nullopt;
+    case OldColumnType::ReplicationId:
+        if (const auto v = replicationId(field.text))
+            return QVariant(*v);
+        return std::nullopt;
     case OldColumnType::Text:
     case OldColumnType::Memo:
-    case OldColumnType::ReplicationId:
     case OldColumnType::Unknown:
         if (const auto v = utf8Text(field.text))
             return QVariant(*v);

@@ -29,8 +29,10 @@ struct OldField {
 ///   digits). The old engine keeps no time zone: the value is a QDateTime in
 ///   UTC holding the file's wall-clock date and time, so that no summer-time
 ///   rule of this machine shifts it; use its date() and time().
-/// - Text, Memo, ReplicationId and Unknown: the text, line breaks and every
-///   script kept; invalid UTF-8 is refused.
+/// - Text, Memo and Unknown: the text, line breaks and every script kept;
+///   invalid UTF-8 is refused.
+/// - ReplicationId: a GUID in braces, given as that text or as the
+///   hexadecimal digits of its bytes; the value is the braced text.
 /// - Binary and OLE: the bytes in hexadecimal digits, two a byte.
 /// A Null field is an invalid QVariant for every type; an empty text stays an
 /// empty QString, and a 0 stays 0.

@@ -362,6 +362,22 @@ TEST_F(MdbToolsReaderTest, AToolThatHangsIsKilledAfterItsTimeAndOneThatCrashesFa
         EXPECT_TRUE(e.text().contains(QStringLiteral("stopped"))) << e.text().toStdString();
     }
     EXPECT_LT(clock.elapsed(), 10000);
+
+    // A read given up halfway leaves no program behind.
+    const QString pidFile = dir.filePath(QStringLiteral("export.pid"));
+    options.quiet = std::chrono::seconds(30);
+    options.folder = toolsWith(dir, QStringLiteral("mdb-export"),
+                               "echo $$ > '" + pidFile.toUtf8()
+                                   + "'; echo '1,\"Nuintun\",\"Male\",\"1989-01-25 00:00:00\",1'; exec /bin/sleep 30");
+    MdbToolsReader patient(users, options);
+    std::unique_ptr<OldRowStream> halfway = patient.rows(QStringLiteral("Users"));
+    ASSERT_TRUE(halfway->next(&row));
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const QString proc = QStringLiteral("/proc/%1").arg(QString::fromLatin1(pid.readAll().trimmed()));
+    EXPECT_TRUE(QFileInfo::exists(proc));
+    halfway.reset();
+    EXPECT_FALSE(QFileInfo::exists(proc));
 }
 
 TEST_F(MdbToolsReaderTest, ARowOfRubbishOrAWordOnTheErrorOutputFailsTheReadNamingTheColumn)
