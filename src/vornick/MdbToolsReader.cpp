@@ -33,12 +33,12 @@ QString shownOldFile(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-[[noreturn]] void refuse(const QString& path, const QString& why)
+[[noreturn]] void refuseOldFile(const QString& path, const QString& why)
 {
     throw OfficeFileError(QStringLiteral("The old database %1 cannot be read: %2.").arg(shownOldFile(path), why));
 }
 
-QString toolPath(const MdbToolsOptions& options, const QString& name)
+QString mdbToolPath(const MdbToolsOptions& options, const QString& name)
 {
     if (!options.folder.isEmpty()) {
         const QFileInfo file(QDir(options.folder).filePath(name));
@@ -48,7 +48,7 @@ QString toolPath(const MdbToolsOptions& options, const QString& name)
 }
 
 /// What a program wrote on its error output, shortened for a message.
-QString errorLines(const QByteArray& err)
+QString toolErrorLines(const QByteArray& err)
 {
     QString text = QString::fromUtf8(err.left(kShownErrorBytes)).trimmed();
     text.replace(QLatin1Char('\n'), QStringLiteral("; "));
@@ -81,7 +81,7 @@ public:
     void start(const QString& program, const QStringList& arguments)
     {
         if (program.isEmpty())
-            refuse(m_file, QStringLiteral("the program %1 of mdbtools is not installed").arg(m_tool));
+            refuseOldFile(m_file, QStringLiteral("the program %1 of mdbtools is not installed").arg(m_tool));
         QProcessEnvironment environment;
         // The C locale, so that numbers are written with a point whatever
         // this machine's locale; mdbtools writes UTF-8 unless told otherwise.
@@ -93,7 +93,7 @@ public:
         m_process.setArguments(arguments);
         m_process.start(QIODevice::ReadOnly);
         if (!m_process.waitForStarted(int(m_quiet.count())))
-            refuse(m_file, QStringLiteral("%1 could not be started (%2)").arg(m_tool, m_process.errorString()));
+            refuseOldFile(m_file, QStringLiteral("%1 could not be started (%2)").arg(m_tool, m_process.errorString()));
     }
 
     /// The next bytes of the standard output; false once the program has
@@ -130,13 +130,13 @@ public:
         keepErrors();
         if (m_process.state() != QProcess::NotRunning)
             overran(QStringLiteral("did not end"));
-        const QString said = m_errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(errorLines(m_errors));
+        const QString said = m_errors.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(toolErrorLines(m_errors));
         if (m_process.exitStatus() == QProcess::CrashExit)
-            refuse(m_file, QStringLiteral("%1 ended abnormally, the file may be damaged%2").arg(m_tool, said));
+            refuseOldFile(m_file, QStringLiteral("%1 ended abnormally, the file may be damaged%2").arg(m_tool, said));
         if (m_process.exitCode() != 0)
-            refuse(m_file, QStringLiteral("%1 failed%2").arg(m_tool, said));
+            refuseOldFile(m_file, QStringLiteral("%1 failed%2").arg(m_tool, said));
         if (!said.isEmpty())
-            refuse(m_file, QStringLiteral("%1 reported a problem%2").arg(m_tool, said));
+            refuseOldFile(m_file, QStringLiteral("%1 reported a problem%2").arg(m_tool, said));
     }
 
     /// Kills the program if it still runs.
@@ -168,12 +168,12 @@ private:
     [[noreturn]] void overran(const QString& how)
     {
         stop();
-        refuse(m_file, QStringLiteral("%1 %2 and was stopped").arg(m_tool, how));
+        refuseOldFile(m_file, QStringLiteral("%1 %2 and was stopped").arg(m_tool, how));
     }
 
-    [[noreturn]] void refuse(const QString& file, const QString& why) const
+    [[noreturn]] void refuseOldFile(const QString& file, const QString& why) const
     {
-        vornick::refuse(file, m_where + why);
+        vornick::refuseOldFile(file, m_where + why);
     }
 
     QString m_file;
@@ -187,12 +187,12 @@ private:
 };
 
 /// The whole standard output of a program that must end within the listing time.
-QByteArray runTool(const QString& file, const MdbToolsOptions& options, const QString& tool,
+QByteArray runMdbTool(const QString& file, const MdbToolsOptions& options, const QString& tool,
                    const QStringList& arguments, QDeadlineTimer listing, bool checkEnd = true,
                    int* exitCode = nullptr)
 {
     ToolProcess process(file, tool, options.quiet, listing, options.listing);
-    process.start(toolPath(options, tool), arguments);
+    process.start(mdbToolPath(options, tool), arguments);
     QByteArray out, chunk;
     while (process.read(&chunk))
         out += chunk;
@@ -210,22 +210,22 @@ void checkJet4Header(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        refuse(path, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
+        refuseOldFile(path, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
     const QByteArray head = file.read(0x18);
     static const QByteArray jet = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20);
     static const QByteArray ace = QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20);
     if (head.startsWith(ace))
-        refuse(path, QStringLiteral("it is an Access 2007 or later (.accdb) database, not a Jet 4 .mdb file"));
+        refuseOldFile(path, QStringLiteral("it is an Access 2007 or later (.accdb) database, not a Jet 4 .mdb file"));
     if (head.size() < 0x18 || !head.startsWith(jet))
-        refuse(path, QStringLiteral("it is not a Jet 4 database (.mdb) file"));
+        refuseOldFile(path, QStringLiteral("it is not a Jet 4 database (.mdb) file"));
     const char version = head[0x14];
     if (version == 0)
-        refuse(path, QStringLiteral("it is an Access 97 (Jet 3) database; only Jet 4 .mdb files are read"));
+        refuseOldFile(path, QStringLiteral("it is an Access 97 (Jet 3) database; only Jet 4 .mdb files are read"));
     if (version != 1)
-        refuse(path, QStringLiteral("it is not a Jet 4 database (.mdb) file"));
+        refuseOldFile(path, QStringLiteral("it is not a Jet 4 database (.mdb) file"));
 }
 
-OldColumnType typeNamed(const QString& name)
+OldColumnType oldTypeNamed(const QString& name)
 {
     static const struct {
         const char* name;
@@ -246,7 +246,7 @@ OldColumnType typeNamed(const QString& name)
 }
 
 /// The bytes a value of a fixed type takes in a row of the file.
-int fixedSize(OldColumnType type)
+int oldFixedSize(OldColumnType type)
 {
     switch (type) {
     case OldColumnType::Boolean:
@@ -264,7 +264,7 @@ int fixedSize(OldColumnType type)
 }
 
 /// One column line of mdb-schema: "\t[name]\t\t\tType (n) NOT NULL, ".
-bool parseColumn(const QString& line, OldColumn* column)
+bool parseSchemaColumn(const QString& line, OldColumn* column)
 {
     if (!line.startsWith(QLatin1String("\t[")))
         return false;
@@ -295,8 +295,8 @@ bool parseColumn(const QString& line, OldColumn* column)
         }
         declared.truncate(open);
     }
-    column->type = typeNamed(declared);
-    column->size = fixedSize(column->type);
+    column->type = oldTypeNamed(declared);
+    column->size = oldFixedSize(column->type);
     column->precision = column->scale = 0;
     if (column->type == OldColumnType::Text && numbers.size() == 1)
         column->size = numbers[0];
@@ -320,7 +320,7 @@ public:
           m_split(options.rowBytes)
     {
         const QString format = QString::fromLatin1(kDateFormat);
-        m_process.start(toolPath(options, QStringLiteral("mdb-export")),
+        m_process.start(mdbToolPath(options, QStringLiteral("mdb-export")),
                         {QStringLiteral("-H"), QStringLiteral("-D"), format, QStringLiteral("-T"), format,
                          QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("--"), m_file, m_table.name});
     }
@@ -371,7 +371,7 @@ private:
     [[noreturn]] void fail(const QString& why)
     {
         m_process.stop();
-        refuse(m_file, QStringLiteral("table %1: %2").arg(m_table.name, why));
+        refuseOldFile(m_file, QStringLiteral("table %1: %2").arg(m_table.name, why));
     }
 
     QString m_file;
@@ -391,26 +391,26 @@ MdbToolsReader::MdbToolsReader(const QString& path, MdbToolsOptions options)
     if (!file.exists())
         throw OfficeFileError(QStringLiteral("The old database %1 does not exist.").arg(shownOldFile(m_path)));
     if (!file.isFile() || !file.isReadable())
-        refuse(m_path, QStringLiteral("it is no file this program may read"));
+        refuseOldFile(m_path, QStringLiteral("it is no file this program may read"));
 
     checkJet4Header(m_path);
 
     const QDeadlineTimer listing(m_options.listing);
     int versionExit = 0;
-    const QString version = QString::fromUtf8(runTool(m_path, m_options, QStringLiteral("mdb-ver"),
+    const QString version = QString::fromUtf8(runMdbTool(m_path, m_options, QStringLiteral("mdb-ver"),
                                                       {QStringLiteral("--"), m_path}, listing, false, &versionExit))
                                 .trimmed();
     if (versionExit != 0 || version.isEmpty())
-        refuse(m_path, QStringLiteral("it is not a Jet 4 database (.mdb) file"));
+        refuseOldFile(m_path, QStringLiteral("it is not a Jet 4 database (.mdb) file"));
     if (version == QLatin1String("JET3"))
-        refuse(m_path, QStringLiteral("it is an Access 97 (Jet 3) database; only Jet 4 .mdb files are read"));
+        refuseOldFile(m_path, QStringLiteral("it is an Access 97 (Jet 3) database; only Jet 4 .mdb files are read"));
     if (version != QLatin1String("JET4"))
-        refuse(m_path, QStringLiteral("it is a %1 database, not a Jet 4 .mdb file").arg(version));
+        refuseOldFile(m_path, QStringLiteral("it is a %1 database, not a Jet 4 .mdb file").arg(version));
     if (file.size() % kJet4PageSize != 0)
-        refuse(m_path, QStringLiteral("the file is cut short (%1 bytes, not a whole number of its 4 KB pages)")
+        refuseOldFile(m_path, QStringLiteral("the file is cut short (%1 bytes, not a whole number of its 4 KB pages)")
                            .arg(file.size()));
 
-    const QByteArray ddl = runTool(m_path, m_options, QStringLiteral("mdb-schema"),
+    const QByteArray ddl = runMdbTool(m_path, m_options, QStringLiteral("mdb-schema"),
                                    {QStringLiteral("--no-drop-table"), QStringLiteral("--not-null"),
                                     QStringLiteral("--no-default-values"), QStringLiteral("--no-not_empty"),
                                     QStringLiteral("--no-comments"), QStringLiteral("--no-indexes"),
@@ -419,7 +419,7 @@ MdbToolsReader::MdbToolsReader(const QString& path, MdbToolsOptions options)
                                    listing);
     QString error;
     if (!parseSchema(ddl, &m_tables, &error))
-        refuse(m_path, QStringLiteral("the list of its tables could not be understood (%1)").arg(error));
+        refuseOldFile(m_path, QStringLiteral("the list of its tables could not be understood (%1)").arg(error));
 }
 
 std::unique_ptr<OldRowStream> MdbToolsReader::rows(const QString& name)
@@ -454,7 +454,7 @@ bool MdbToolsReader::parseSchema(const QByteArray& ddl, QList<OldTable>* tables,
             current = nullptr;
         } else if (inColumns) {
             OldColumn column;
-            if (!parseColumn(line, &column)) {
+            if (!parseSchemaColumn(line, &column)) {
                 *error = QStringLiteral("line %1").arg(i + 1);
                 return false;
             }

@@ -17,10 +17,10 @@ namespace {
 
 __extension__ typedef __int128 WideCount;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isOldDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// A whole number of "-"? digits, within [low, high].
-std::optional<int> wholeNumber(QByteArrayView text, int low, int high)
+std::optional<int> boundedWholeNumber(QByteArrayView text, int low, int high)
 {
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text[0] == '-';
@@ -30,7 +30,7 @@ std::optional<int> wholeNumber(QByteArrayView text, int low, int high)
         return std::nullopt;
     std::int64_t value = 0;
     for (; i < text.size(); ++i) {
-        if (!isDigit(text[i]))
+        if (!isOldDigit(text[i]))
             return std::nullopt;
         value = value * 10 + (text[i] - '0');
         if (value > 1'000'000'000'000)
@@ -44,26 +44,26 @@ std::optional<int> wholeNumber(QByteArrayView text, int low, int high)
 }
 
 /// "-"? digits ("." digits)?: the only form of an exact number the tools write.
-bool plainDecimal(QByteArrayView text)
+bool isPlainDecimal(QByteArrayView text)
 {
     qsizetype i = 0;
     if (i < text.size() && text[i] == '-')
         ++i;
     qsizetype digits = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i)
+    for (; i < text.size() && isOldDigit(text[i]); ++i)
         ++digits;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        for (; i < text.size() && isDigit(text[i]); ++i)
+        for (; i < text.size() && isOldDigit(text[i]); ++i)
             ++digits;
     }
     return i == text.size() && digits > 0;
 }
 
 /// The exact count of ten-thousandths of a plain decimal text.
-std::optional<Currency> exactCurrency(QByteArrayView text)
+std::optional<Currency> exactOldCurrency(QByteArrayView text)
 {
-    if (!plainDecimal(text))
+    if (!isPlainDecimal(text))
         return std::nullopt;
     const bool negative = text[0] == '-';
     // Beyond this the count can no longer come back within 64 bits.
@@ -100,7 +100,7 @@ std::optional<Currency> exactCurrency(QByteArrayView text)
     return Currency::fromRaw(static_cast<std::int64_t>(count));
 }
 
-std::optional<QDateTime> dateTime(QByteArrayView text)
+std::optional<QDateTime> wallClockDateTime(QByteArrayView text)
 {
     // Y-MM-DD HH:MM:SS, the year of one to four digits.
     const qsizetype dash = text.indexOf('-');
@@ -109,7 +109,7 @@ std::optional<QDateTime> dateTime(QByteArrayView text)
     const auto number = [&](qsizetype from, qsizetype count) -> int {
         int v = 0;
         for (qsizetype i = from; i < from + count; ++i) {
-            if (!isDigit(text[i]))
+            if (!isOldDigit(text[i]))
                 return -1;
             v = v * 10 + (text[i] - '0');
         }
@@ -129,17 +129,17 @@ std::optional<QDateTime> dateTime(QByteArrayView text)
     return QDateTime(date, QTime(hour, minute, second), Qt::UTC);
 }
 
-std::optional<QByteArray> hexBytes(QByteArrayView text)
+std::optional<QByteArray> hexDigitBytes(QByteArrayView text)
 {
     if (text.size() % 2 != 0)
         return std::nullopt;
     for (const char c : text)
-        if (!isDigit(c) && !((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+        if (!isOldDigit(c) && !((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
             return std::nullopt;
     return QByteArray::fromHex(text.toByteArray());
 }
 
-std::optional<QString> utf8Text(const QByteArray& text)
+std::optional<QString> strictUtf8Text(const QByteArray& text)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = decoder.decode(text);
@@ -152,11 +152,11 @@ std::optional<QString> utf8Text(const QByteArray& text)
 
 /// A GUID in braces, as mdbtools writes a replication id: as text or, in
 /// its binary export, as the hexadecimal digits of that text.
-std::optional<QString> replicationId(const QByteArray& text)
+std::optional<QString> bracedGuid(const QByteArray& text)
 {
     QByteArray braced = text;
     if (!text.startsWith('{')) {
-        const std::optional<QByteArray> bytes = hexBytes(text);
+        const std::optional<QByteArray> bytes = hexDigitBytes(text);
         if (!bytes)
             return std::nullopt;
         braced = *bytes;
@@ -183,25 +183,25 @@ std::optional<QVariant> decodeOldValue(OldColumnType type, const OldField& field
             return QVariant(false);
         return std::nullopt;
     case OldColumnType::Byte:
-        if (const auto v = wholeNumber(text, 0, 255))
+        if (const auto v = boundedWholeNumber(text, 0, 255))
             return QVariant(*v);
         return std::nullopt;
     case OldColumnType::Integer:
-        if (const auto v = wholeNumber(text, std::numeric_limits<std::int16_t>::min(),
+        if (const auto v = boundedWholeNumber(text, std::numeric_limits<std::int16_t>::min(),
                                        std::numeric_limits<std::int16_t>::max()))
             return QVariant(*v);
         return std::nullopt;
     case OldColumnType::Long:
-        if (const auto v = wholeNumber(text, std::numeric_limits<std::int32_t>::min(),
+        if (const auto v = boundedWholeNumber(text, std::numeric_limits<std::int32_t>::min(),
                                        std::numeric_limits<std::int32_t>::max()))
             return QVariant(*v);
         return std::nullopt;
     case OldColumnType::Currency:
-        if (const auto v = exactCurrency(text))
+        if (const auto v = exactOldCurrency(text))
             return QVariant::fromValue(*v);
         return std::nullopt;
     case OldColumnType::Numeric:
-        if (plainDecimal(text))
+        if (isPlainDecimal(text))
             if (const auto v = DecimalNumber::parse(QString::fromLatin1(text), QLocale::c()))
                 return QVariant::fromValue(*v);
         return std::nullopt;
@@ -216,22 +216,22 @@ std::optional<QVariant> decodeOldValue(OldColumnType type, const OldField& field
         return ok ? std::optional<QVariant>(QVariant(v)) : std::nullopt;
     }
     case OldColumnType::DateTime:
-        if (const auto v = dateTime(text))
+        if (const auto v = wallClockDateTime(text))
             return QVariant(*v);
         return std::nullopt;
     case OldColumnType::Binary:
     case OldColumnType::OLE:
-        if (const auto v = hexBytes(text))
+        if (const auto v = hexDigitBytes(text))
             return QVariant(*v);
         return std::nullopt;
     case OldColumnType::ReplicationId:
-        if (const auto v = replicationId(field.text))
+        if (const auto v = bracedGuid(field.text))
             return QVariant(*v);
         return std::nullopt;
     case OldColumnType::Text:
     case OldColumnType::Memo:
     case OldColumnType::Unknown:
-        if (const auto v = utf8Text(field.text))
+        if (const auto v = strictUtf8Text(field.text))
             return QVariant(*v);
         return std::nullopt;
     }
