@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -241,6 +242,25 @@ TEST_F(MdbToolsReaderTest, StatesReadsEveryRowAndEveryNumber)
     EXPECT_EQ(population, 316128839);
 }
 
+TEST_F(MdbToolsReaderTest, AThreadOfItsOwnReadsAsTheWindowThreadDoes)
+{
+    const QString states = unpacked(kStates);
+    qsizetype rows = 0;
+    QString failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            MdbToolsReader reader(states);
+            rows = allRows(reader, QStringLiteral("states")).size();
+        } catch (const OfficeFileError& e) {
+            failure = e.text();
+        }
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(60000));
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(rows, 51);
+}
+
 TEST_F(MdbToolsReaderTest, FruitTablesAreFoundByTheirSpelledNamesWithoutCaseAndKeepNullsApartFromZero)
 {
     MdbToolsReader reader(unpacked(kFruit));
@@ -321,6 +341,11 @@ TEST_F(MdbToolsReaderTest, AToolThatHangsIsKilledAfterItsTimeAndOneThatCrashesFa
     const QString users = unpacked(kUsers);
     MdbToolsOptions options;
     options.quiet = std::chrono::milliseconds(300);
+
+    options.folder = dir.filePath(QStringLiteral("no tools"));
+    QDir().mkpath(options.folder);
+    EXPECT_TRUE(refusal(users, options).contains(QStringLiteral("the program mdb-ver of mdbtools is not installed")))
+        << refusal(users, options).toStdString();
 
     options.folder = toolsWith(dir, QStringLiteral("mdb-ver"), "exec /bin/sleep 30");
     QElapsedTimer clock;
