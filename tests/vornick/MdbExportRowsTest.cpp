@@ -6,16 +6,16 @@ using namespace tavrell::vornick;
 
 namespace {
 
-/// The rows of `output` split as it arrives in pieces of `piece` bytes, each
+/// The rows of `output` split as it arrives in chunks of `chunk` bytes, each
 /// field written as its text in brackets, or "NULL".
-std::vector<std::string> split(const QByteArray& output, qsizetype piece, QString* failure = nullptr,
+std::vector<std::string> split(const QByteArray& output, qsizetype chunk, QString* failure = nullptr,
                                bool* atRowStart = nullptr)
 {
     MdbExportRows rows(1 << 20);
     std::vector<std::string> got;
     QList<OldField> fields;
-    for (qsizetype at = 0; at < output.size(); at += piece) {
-        rows.append(output.mid(at, piece));
+    for (qsizetype at = 0; at < output.size(); at += chunk) {
+        rows.append(output.mid(at, chunk));
         while (rows.takeRow(&fields)) {
             std::string row;
             for (const OldField& f : fields)
@@ -32,7 +32,7 @@ std::vector<std::string> split(const QByteArray& output, qsizetype piece, QStrin
 
 } // namespace
 
-TEST(MdbExportRowsTest, QuotedTextsKeepTheirLineBreaksCommasAndQuotesInEveryPieceSize)
+TEST(MdbExportRowsTest, QuotedTextsKeepTheirLineBreaksCommasAndQuotesInEveryChunkSize)
 {
     const QByteArray output = "1,\"Zeile eins\r\nzwei, \"\"drei\"\"\",,\"\"\n"
                               "2,\"\",0,\n"
@@ -42,9 +42,9 @@ TEST(MdbExportRowsTest, QuotedTextsKeepTheirLineBreaksCommasAndQuotesInEveryPiec
         "[2][][0]NULL",
         "NULLNULLNULLNULL",
     };
-    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(7), output.size()}) {
+    for (const qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(7), output.size()}) {
         bool atRowStart = false;
-        EXPECT_EQ(split(output, piece, nullptr, &atRowStart), expected) << "pieces of " << piece;
+        EXPECT_EQ(split(output, chunk, nullptr, &atRowStart), expected) << "chunks of " << chunk;
         EXPECT_TRUE(atRowStart);
     }
 }
