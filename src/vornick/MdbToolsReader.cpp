@@ -345,7 +345,10 @@ public:
         }
         ++m_row;
         if (fields.size() != m_table.columns.size())
-            fail(QStringLiteral("row %1 has %2 values for %3 columns").arg(m_row).arg(fields.size()).arg(m_table.columns.size()));
+            fail(QStringLiteral("row %1 has %2 values for %3 columns")
+                     .arg(m_row)
+                     .arg(fields.size())
+                     .arg(m_table.columns.size()));
         row->clear();
         row->reserve(fields.size());
         for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -397,9 +400,9 @@ MdbToolsReader::MdbToolsReader(const QString& path, MdbToolsOptions options)
 
     const QDeadlineTimer listing(m_options.listing);
     int versionExit = 0;
-    const QString version = QString::fromUtf8(runMdbTool(m_path, m_options, QStringLiteral("mdb-ver"),
-                                                      {QStringLiteral("--"), m_path}, listing, false, &versionExit))
-                                .trimmed();
+    const QByteArray versionText = runMdbTool(m_path, m_options, QStringLiteral("mdb-ver"),
+                                              {QStringLiteral("--"), m_path}, listing, false, &versionExit);
+    const QString version = QString::fromUtf8(versionText).trimmed();
     if (versionExit != 0 || version.isEmpty())
         refuseOldFile(m_path, QStringLiteral("it is not a Jet 4 database (.mdb) file"));
     if (version == QLatin1String("JET3"))
@@ -407,16 +410,17 @@ MdbToolsReader::MdbToolsReader(const QString& path, MdbToolsOptions options)
     if (version != QLatin1String("JET4"))
         refuseOldFile(m_path, QStringLiteral("it is a %1 database, not a Jet 4 .mdb file").arg(version));
     if (file.size() % kJet4PageSize != 0)
-        refuseOldFile(m_path, QStringLiteral("the file is cut short (%1 bytes, not a whole number of its 4 KB pages)")
-                           .arg(file.size()));
+        refuseOldFile(m_path,
+                      QStringLiteral("the file is cut short (%1 bytes, not a whole number of its 4 KB pages)")
+                          .arg(file.size()));
 
     const QByteArray ddl = runMdbTool(m_path, m_options, QStringLiteral("mdb-schema"),
-                                   {QStringLiteral("--no-drop-table"), QStringLiteral("--not-null"),
-                                    QStringLiteral("--no-default-values"), QStringLiteral("--no-not_empty"),
-                                    QStringLiteral("--no-comments"), QStringLiteral("--no-indexes"),
-                                    QStringLiteral("--no-relations"), QStringLiteral("--"), m_path,
-                                    QStringLiteral("access")},
-                                   listing);
+                                      {QStringLiteral("--no-drop-table"), QStringLiteral("--not-null"),
+                                       QStringLiteral("--no-default-values"), QStringLiteral("--no-not_empty"),
+                                       QStringLiteral("--no-comments"), QStringLiteral("--no-indexes"),
+                                       QStringLiteral("--no-relations"), QStringLiteral("--"), m_path,
+                                       QStringLiteral("access")},
+                                      listing);
     QString error;
     if (!parseSchema(ddl, &m_tables, &error))
         refuseOldFile(m_path, QStringLiteral("the list of its tables could not be understood (%1)").arg(error));

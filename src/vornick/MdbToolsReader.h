@@ -23,9 +23,10 @@ struct MdbToolsOptions {
 };
 
 /// Reads an old office database through the programs of mdbtools 1.0
-/// (Debian's mdbtools package): mdb-ver checks that the file is a Jet 4
-/// database, mdb-schema lists its tables and columns, mdb-export writes a
-/// table's rows, which are split and typed as they arrive (decodeOldValue).
+/// (Debian's mdbtools package): the file's first page must be a Jet 4
+/// database's and mdb-ver must agree, mdb-schema lists its tables and
+/// columns, mdb-export writes a table's rows, which are split and typed as
+/// they arrive (decodeOldValue).
 ///
 /// Each program is a child process of its own, started with an argument list
 /// (never through a shell) under the C locale, the file given by its absolute

@@ -162,7 +162,8 @@ TEST(OldValueDecodingTest, ABinaryOfSeventyThousandBytesComesBackByteForByte)
         b = char(random.bounded(256));
     bytes[0] = '\0';
     bytes[69999] = '\xff';
-    const std::optional<QVariant> value = decodeOldValue(OldColumnType::OLE, OldField{bytes.toHex().toUpper(), false});
+    const std::optional<QVariant> value =
+        decodeOldValue(OldColumnType::OLE, OldField{bytes.toHex().toUpper(), false});
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->typeId(), QMetaType::QByteArray);
     EXPECT_TRUE(value->toByteArray() == bytes);
