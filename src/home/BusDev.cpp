@@ -1,0 +1,229 @@
+#include "home/BusDev.h"
+
+#include "billing/BillingCodes.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DecimalNumber.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/InvoiceType.h"
+#include "foundation/Kinds.h"
+#include "foundation/Session.h"
+#include "foundation/SqlDialect.h"
+#include "home/TodayRows.h"
+#include "shell/ShellRights.h"
+
+#include <QSqlQuery>
+#include <functional>
+
+namespace tavrell::home {
+
+namespace {
+
+namespace Rights = shell::ShellRights;
+
+Visibility::Condition ownerCondition(const Visibility& owners, const AgeCheck& check)
+{
+    switch (check.owner) {
+    case BusDevOwner::Contact: return owners.contactCondition(u"ownerid");
+    case BusDevOwner::Account: return owners.fileCondition(u"acc_id");
+    case BusDevOwner::User: break;
+    }
+    return owners.condition(check.ownerColumn);
+}
+
+/// Runs the checks in order and hands each tripped one to `tripped` at once,
+/// so that a failing check leaves the alerts before it written.
+void runChecks(const BusDevRequest& r, const std::function<void(const BusDevAlert&)>& tripped)
+{
+    r.settings.LoadBusDevSettings(r.db, r.session.userId());
+    const BusDevSettings& s = r.settings;
+    const BusDevChecks checks(r.db, BusDevChecks::ownersOf(r.session, s), r.now);
+    const auto age = [&](int right, int days, AgeCheck check, int type, const QString& what) {
+        if (!r.session.Rights(right) || days <= 0)
+            return;
+        check.days = days;
+        if (checks.TooLong(check))
+            tripped({type, QStringLiteral("Over %1 days since last %2.").arg(days).arg(what)});
+    };
+    const int files = TodayType::BusDev;
+    const int money = TodayType::News;
+    const auto bills = [](std::initializer_list<InvoiceType> types) {
+        QVariantList params;
+        for (InvoiceType t : types)
+            params << int(t);
+        return params;
+    };
+
+    age(Rights::Contacts, s.Contacts, {.table = QStringLiteral("clients")}, files, QStringLiteral("new contact created"));
+    age(Rights::Projects, s.Projects,
+        {.table = QStringLiteral("files"), .where = QStringLiteral("intype = ?"), .whereParams = {int(RecordKind::Project)},
+         .owner = BusDevOwner::Contact},
+        files, QStringLiteral("new ") + r.projectTerm.toLower() + QStringLiteral(" created"));
+    age(Rights::Accounts, s.Accounts,
+        {.table = QStringLiteral("files"), .where = QStringLiteral("intype = ?"), .whereParams = {int(RecordKind::Account)},
+         .owner = BusDevOwner::Contact},
+        files, QStringLiteral("new account created"));
+    age(Rights::Accounts, s.trades, {.table = QStringLiteral("trans"), .owner = BusDevOwner::Account}, files,
+        QStringLiteral("trade posted"));
+    age(Rights::BillingAccounts, s.charge, {.table = QStringLiteral("charges")}, money, QStringLiteral("charge created"));
+    age(Rights::BillingAccounts, s.Invoice,
+        {.table = QStringLiteral("invoice"), .where = QStringLiteral("type IN (?, ?, ?)"),
+         .whereParams = bills({InvoiceType::Invoice, InvoiceType::TimeSheet, InvoiceType::Sale}),
+         .ownerColumn = QStringLiteral("UserID")},
+        money, QStringLiteral("invoice created"));
+    age(Rights::BillingAccounts, s.payment,
+        {.table = QStringLiteral("invoice"), .where = QStringLiteral("type IN (?, ?, ?)"),
+         .whereParams = bills({InvoiceType::Payment, InvoiceType::PaymentFromRetainer, InvoiceType::Sale}),
+         .ownerColumn = QStringLiteral("UserID")},
+        money, QStringLiteral("payment received"));
+    // A threshold of 0 switches the total off as a period of 0 does; any
+    // total below a threshold trips, a total equal to it does not.
+    if (r.session.Rights(Rights::BillingAccounts) && s.billamount > Currency()) {
+        if (const std::optional<Currency> total = checks.TooLittleCharges(s.billdays); total && *total < s.billamount)
+            tripped({money, QStringLiteral("Total charges over last %1 days : %2.")
+                                .arg(s.billdays)
+                                .arg(FormatFieldValue(QVariant::fromValue(*total), FieldType::Currency, -1, true))});
+    }
+    const AgeCheck lists{.table = QStringLiteral("lists"), .ownerColumn = QStringLiteral("UserID")};
+    const auto listColumn = [&](const char* column) {
+        AgeCheck c = lists;
+        c.column = QString::fromLatin1(column);
+        return c;
+    };
+    age(Rights::Lists, s.Lists, lists, files, QStringLiteral("marketing list created"));
+    age(Rights::Lists, s.maillist, listColumn("lastmail"), files, QStringLiteral("list mailed"));
+    age(Rights::Lists, s.emaillist, listColumn("lastemail"), files, QStringLiteral("list e-mailed"));
+    age(Rights::Lists, s.CallList, listColumn("lastcall"), files, QStringLiteral("list called"));
+}
+
+/// The `busdev` columns the wizard writes, in the order it writes them.
+const char* const SettingColumns[] = {"Contacts", "Projects", "Lists",   "maillist", "CallList", "emaillist", "Accounts",
+                                      "trades",   "charge",   "Invoice", "payment",  "billdays", "billamount", "Style"};
+
+QVariantList settingValues(const BusDevSettings& s)
+{
+    return {s.Contacts, s.Projects, s.Lists,   s.maillist, s.CallList, s.emaillist, s.Accounts,
+            s.trades,   s.charge,   s.Invoice, s.payment,  s.billdays, QVariant::fromValue(s.billamount), s.Style};
+}
+
+} // namespace
+
+BusDevChecks::BusDevChecks(DBase& db, Visibility owners, QDateTime now)
+    : m_db(db), m_owners(std::move(owners)), m_now(std::move(now))
+{
+}
+
+Visibility BusDevChecks::ownersOf(const Session& session, const BusDevSettings& settings)
+{
+    return settings.Style == 0 ? Visibility::owners({session.userId()}) : Visibility::of(session);
+}
+
+QDateTime BusDevChecks::cutoff(const QDateTime& now, int days)
+{
+    return now.addDays(-days);
+}
+
+bool BusDevChecks::TooLong(const AgeCheck& check) const
+{
+    if (check.days <= 0)
+        return false;
+    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ?").arg(check.table, check.column);
+    QVariantList params{cutoff(m_now, check.days)};
+    if (!check.where.isEmpty()) {
+        sql += QStringLiteral(" AND ") + check.where;
+        params += check.whereParams;
+    }
+    Visibility::restrict(sql, params, ownerCondition(m_owners, check));
+    sql += QStringLiteral(" LIMIT 1");
+    bool found = false;
+    m_db.readRows(sql, params, [&found](QSqlQuery& q) { found = q.next(); });
+    return !found;
+}
+
+std::optional<Currency> BusDevChecks::TooLittleCharges(int days) const
+{
+    if (days <= 0)
+        return std::nullopt;
+    QString sql = QStringLiteral("SELECT CAST(SUM(total) AS BIGINT) FROM charges WHERE billable = ? AND addedon > ?");
+    QVariantList params{int(billing::BillableStatus::Billable), cutoff(m_now, days)};
+    Visibility::restrict(sql, params, m_owners.condition(u"userid"));
+    const QVariant sum = m_db.scalar(sql, params);
+    if (sum.isNull())
+        return Currency();
+    return SqlDialect::fromStorage(sum, ColumnType::Currency).value<Currency>();
+}
+
+QList<BusDevAlert> BusDevAlerts(const BusDevRequest& request)
+{
+    QList<BusDevAlert> alerts;
+    runChecks(request, [&alerts](const BusDevAlert& a) { alerts << a; });
+    return alerts;
+}
+
+void DoBusDev(TodayRows& rows, const BusDevRequest& request)
+{
+    rows.AddHeader(BusDevHeading);
+    const int header = rows.nextRow() - 1;
+    bool any = false;
+    runChecks(request, [&](const BusDevAlert& a) {
+        rows.AddLine({.type = a.type, .text = a.text, .id = QStringLiteral("0")});
+        any = true;
+    });
+    if (!any)
+        rows.rows()[header].height = 0;
+}
+
+bool BusDevShown(DBase& db, int userId, BusDevSettings& settings)
+{
+    settings.LoadBusDevSettings(db, userId);
+    return settings.stored || settings.opened;
+}
+
+std::optional<int> BusDevDays(const QString& text)
+{
+    const std::optional<DecimalNumber> n = DecimalNumber::parse(text.trimmed());
+    if (!n)
+        return std::nullopt;
+    const QString plain = n->toPlain();
+    bool ok = false;
+    const int days = plain.toInt(&ok);
+    if (!ok || days < 0 || days > MaxBusDevDays)
+        return std::nullopt;
+    return days;
+}
+
+std::optional<Currency> BusDevAmount(const QString& text)
+{
+    const std::optional<Currency> amount = Currency::parse(text.trimmed());
+    if (!amount || *amount < Currency())
+        return std::nullopt;
+    return amount;
+}
+
+void SaveBusDevSettings(DBase& db, int userId, BusDevSettings& settings)
+{
+    QStringList columns;
+    for (const char* c : SettingColumns)
+        columns << QString::fromLatin1(c);
+    QVariantList values = settingValues(settings);
+    {
+        DBase::Transaction tx(db);
+        const QVariant id = db.scalar(QStringLiteral("SELECT id FROM busdev WHERE userid = ? ORDER BY id"), {userId});
+        if (id.isValid() && !id.isNull()) {
+            values << id;
+            db.Execute(QStringLiteral("UPDATE busdev SET %1 = ? WHERE id = ?").arg(columns.join(QStringLiteral(" = ?, "))),
+                       values);
+        } else {
+            values.prepend(userId);
+            columns.prepend(QStringLiteral("userid"));
+            db.Execute(QStringLiteral("INSERT INTO busdev (%1) VALUES (%2)")
+                           .arg(columns.join(u','), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+                       values);
+        }
+        tx.commit();
+    }
+    settings.loaded = true;
+    settings.stored = true;
+}
+
+} // namespace tavrell::home
