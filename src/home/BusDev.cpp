@@ -21,14 +21,32 @@ namespace {
 
 namespace Rights = shell::ShellRights;
 
+/// The owner condition of a check. Through contacts and accounts it asks
+/// about each candidate row alone, so that a search that finds a new row at
+/// once never gathers every owned contact or account first.
 Visibility::Condition ownerCondition(const Visibility& owners, const AgeCheck& check)
 {
-    switch (check.owner) {
-    case BusDevOwner::Contact: return owners.contactCondition(u"ownerid");
-    case BusDevOwner::Account: return owners.fileCondition(u"acc_id");
-    case BusDevOwner::User: break;
-    }
-    return owners.condition(check.ownerColumn);
+    if (check.owner == BusDevOwner::User)
+        return owners.condition(check.ownerColumn);
+    Visibility::Condition c = owners.condition(u"c.userid");
+    if (c.all())
+        return c;
+    c.sql = check.owner == BusDevOwner::Contact
+                ? QStringLiteral("EXISTS (SELECT 1 FROM clients c WHERE c.id = %1.ownerid AND %2)").arg(check.table, c.sql)
+                : QStringLiteral("EXISTS (SELECT 1 FROM files f INNER JOIN clients c ON c.id = f.ownerid "
+                                 "WHERE f.id = %1.acc_id AND %2)")
+                      .arg(check.table, c.sql);
+    return c;
+}
+
+/// SQLite plans without statistics and would rather look the rows up by
+/// their owner or type, reading every owned row to prove that none is new;
+/// its unary plus keeps such a column out of the choice, so that the search
+/// starts from the date's index and an office with nothing new is answered
+/// from the index alone. PostgreSQL plans from its statistics.
+QString notIndexed(const DBase& db, const QString& condition)
+{
+    return db.engine() == Engine::SQLite && !condition.isEmpty() ? QStringLiteral("+") + condition : condition;
 }
 
 /// Runs the checks in order and hands each tripped one to `tripped` at once,
@@ -130,10 +148,12 @@ bool BusDevChecks::TooLong(const AgeCheck& check) const
     QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ?").arg(check.table, check.column);
     QVariantList params{cutoff(m_now, check.days)};
     if (!check.where.isEmpty()) {
-        sql += QStringLiteral(" AND ") + check.where;
+        sql += QStringLiteral(" AND ") + notIndexed(m_db, check.where);
         params += check.whereParams;
     }
-    Visibility::restrict(sql, params, ownerCondition(m_owners, check));
+    Visibility::Condition owner = ownerCondition(m_owners, check);
+    owner.sql = notIndexed(m_db, owner.sql);
+    Visibility::restrict(sql, params, owner);
     sql += QStringLiteral(" LIMIT 1");
     bool found = false;
     m_db.readRows(sql, params, [&found](QSqlQuery& q) { found = q.next(); });
@@ -144,9 +164,12 @@ std::optional<Currency> BusDevChecks::TooLittleCharges(int days) const
 {
     if (days <= 0)
         return std::nullopt;
-    QString sql = QStringLiteral("SELECT CAST(SUM(total) AS BIGINT) FROM charges WHERE billable = ? AND addedon > ?");
-    QVariantList params{int(billing::BillableStatus::Billable), cutoff(m_now, days)};
-    Visibility::restrict(sql, params, m_owners.condition(u"userid"));
+    QString sql = QStringLiteral("SELECT CAST(SUM(total) AS BIGINT) FROM charges WHERE addedon > ? AND ")
+                  + notIndexed(m_db, QStringLiteral("billable = ?"));
+    QVariantList params{cutoff(m_now, days), int(billing::BillableStatus::Billable)};
+    Visibility::Condition owner = m_owners.condition(u"userid");
+    owner.sql = notIndexed(m_db, owner.sql);
+    Visibility::restrict(sql, params, owner);
     const QVariant sum = m_db.scalar(sql, params);
     if (sum.isNull())
         return Currency();
