@@ -107,12 +107,11 @@ BusDevSettings managerial()
     return s;
 }
 
-void runChecks(benchmark::State& state, BusDevFixture& f, const QDateTime& now)
+void runChecks(benchmark::State& state, BusDevFixture& f, const Session& session, BusDevSettings s, const QDateTime& now)
 {
-    BusDevSettings s = managerial();
     qsizetype tripped = 0;
     for (auto _ : state)
-        tripped = BusDevAlerts({.db = f.db, .session = f.session, .settings = s, .now = now}).size();
+        tripped = BusDevAlerts({.db = f.db, .session = session, .settings = s, .now = now}).size();
     state.counters["tripped"] = double(tripped);
 }
 
@@ -122,7 +121,7 @@ void BM_BusDevQuietOffice(benchmark::State& state)
     BusDevFixture* f = sharedOffice<BusDevFixture>(state.range(0));
     if (!f)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-    runChecks(state, *f, Now);
+    runChecks(state, *f, f->session, managerial(), Now);
 }
 BENCHMARK(BM_BusDevQuietOffice)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
@@ -144,11 +143,7 @@ void BM_BusDevBusyOffice(benchmark::State& state)
     BusDevFixture* f = sharedOffice<BusDevFixture>(state.range(0));
     if (!f)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
-    BusDevSettings s = longPeriods(1);
-    qsizetype tripped = 0;
-    for (auto _ : state)
-        tripped = BusDevAlerts({.db = f->db, .session = f->session, .settings = s, .now = Now.addDays(15)}).size();
-    state.counters["tripped"] = double(tripped);
+    runChecks(state, *f, f->session, longPeriods(1), Now.addDays(15));
 }
 BENCHMARK(BM_BusDevBusyOffice)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
@@ -161,11 +156,7 @@ void BM_BusDevIdleEmployeeBusyOffice(benchmark::State& state)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     Session idle = f->session;
     idle.VisibleUsers = {VisibleUser{QStringLiteral("New"), Employees + 1, 0, false}};
-    BusDevSettings s = longPeriods(0);
-    qsizetype tripped = 0;
-    for (auto _ : state)
-        tripped = BusDevAlerts({.db = f->db, .session = idle, .settings = s, .now = Now.addDays(15)}).size();
-    state.counters["tripped"] = double(tripped);
+    runChecks(state, *f, idle, longPeriods(0), Now.addDays(15));
 }
 BENCHMARK(BM_BusDevIdleEmployeeBusyOffice)->Unit(benchmark::kMillisecond)->ArgName("pg")->Arg(0)->Arg(1);
 
