@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tavrell::home {
@@ -69,7 +70,9 @@ QList<QLabel*> addLine(QGridLayout* grid, int row, const QString& caption, QChec
 QGridLayout* linesPage(QGroupBox* page, const QString& intro)
 {
     auto* grid = new QGridLayout(page);
-    grid->addWidget(wrapped(intro, page), 0, 0, 1, 4);
+    grid->addWidget(wrapped(intro, page), 0, 0, 1, 5);
+    // The lines keep to the left: the empty last column takes what is left over.
+    grid->setColumnStretch(4, 1);
     return grid;
 }
 
@@ -102,7 +105,9 @@ frmBusDev::frmBusDev(DBase& db, const Session& session, BusDevSettings& settings
     Label1->setFixedWidth(50);
     Image1 = new QLabel(Label1);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-information")).pixmap(32, 32));
+    Image1->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-information"),
+                                       style()->standardIcon(QStyle::SP_MessageBoxInformation))
+                          .pixmap(32, 32));
     Image1->setGeometry(9, 12, 32, 32);
 
     const auto frame = [this](const QString& caption) {
