@@ -152,7 +152,8 @@ bool BusDevChecks::TooLong(const AgeCheck& check) const
         params += check.whereParams;
     }
     Visibility::Condition owner = ownerCondition(m_owners, check);
-    owner.sql = notIndexed(m_db, owner.sql);
+    if (check.owner == BusDevOwner::User)
+        owner.sql = notIndexed(m_db, owner.sql);
     Visibility::restrict(sql, params, owner);
     sql += QStringLiteral(" LIMIT 1");
     bool found = false;
