@@ -63,8 +63,9 @@ void runChecks(const BusDevRequest& r, const std::function<void(const BusDevAler
         if (checks.TooLong(check))
             tripped({type, QStringLiteral("Over %1 days since last %2.").arg(days).arg(what)});
     };
-    const int files = TodayType::BusDev;
-    const int money = TodayType::News;
+    // Alerts of records carry the busdev picture; those of billing none.
+    const int record = TodayType::BusDev;
+    const int billing = TodayType::News;
     const auto bills = [](std::initializer_list<InvoiceType> types) {
         QVariantList params;
         for (InvoiceType t : types)
@@ -72,33 +73,33 @@ void runChecks(const BusDevRequest& r, const std::function<void(const BusDevAler
         return params;
     };
 
-    age(Rights::Contacts, s.Contacts, {.table = QStringLiteral("clients")}, files, QStringLiteral("new contact created"));
+    age(Rights::Contacts, s.Contacts, {.table = QStringLiteral("clients")}, record, QStringLiteral("new contact created"));
     age(Rights::Projects, s.Projects,
         {.table = QStringLiteral("files"), .where = QStringLiteral("intype = ?"), .whereParams = {int(RecordKind::Project)},
          .owner = BusDevOwner::Contact},
-        files, QStringLiteral("new ") + r.projectTerm.toLower() + QStringLiteral(" created"));
+        record, QStringLiteral("new ") + r.projectTerm.toLower() + QStringLiteral(" created"));
     age(Rights::Accounts, s.Accounts,
         {.table = QStringLiteral("files"), .where = QStringLiteral("intype = ?"), .whereParams = {int(RecordKind::Account)},
          .owner = BusDevOwner::Contact},
-        files, QStringLiteral("new account created"));
+        record, QStringLiteral("new account created"));
     age(Rights::Accounts, s.trades, {.table = QStringLiteral("trans"), .owner = BusDevOwner::Account}, files,
         QStringLiteral("trade posted"));
-    age(Rights::BillingAccounts, s.charge, {.table = QStringLiteral("charges")}, money, QStringLiteral("charge created"));
+    age(Rights::BillingAccounts, s.charge, {.table = QStringLiteral("charges")}, billing, QStringLiteral("charge created"));
     age(Rights::BillingAccounts, s.Invoice,
         {.table = QStringLiteral("invoice"), .where = QStringLiteral("type IN (?, ?, ?)"),
          .whereParams = bills({InvoiceType::Invoice, InvoiceType::TimeSheet, InvoiceType::Sale}),
          .ownerColumn = QStringLiteral("UserID")},
-        money, QStringLiteral("invoice created"));
+        billing, QStringLiteral("invoice created"));
     age(Rights::BillingAccounts, s.payment,
         {.table = QStringLiteral("invoice"), .where = QStringLiteral("type IN (?, ?, ?)"),
          .whereParams = bills({InvoiceType::Payment, InvoiceType::PaymentFromRetainer, InvoiceType::Sale}),
          .ownerColumn = QStringLiteral("UserID")},
-        money, QStringLiteral("payment received"));
+        billing, QStringLiteral("payment received"));
     // A threshold of 0 switches the total off as a period of 0 does; any
     // total below a threshold trips, a total equal to it does not.
     if (r.session.Rights(Rights::BillingAccounts) && s.billamount > Currency()) {
         if (const std::optional<Currency> total = checks.TooLittleCharges(s.billdays); total && *total < s.billamount)
-            tripped({money, QStringLiteral("Total charges over last %1 days : %2.")
+            tripped({billing, QStringLiteral("Total charges over last %1 days : %2.")
                                 .arg(s.billdays)
                                 .arg(FormatFieldValue(QVariant::fromValue(*total), FieldType::Currency, -1, true))});
     }
@@ -108,10 +109,10 @@ void runChecks(const BusDevRequest& r, const std::function<void(const BusDevAler
         c.column = QString::fromLatin1(column);
         return c;
     };
-    age(Rights::Lists, s.Lists, lists, files, QStringLiteral("marketing list created"));
-    age(Rights::Lists, s.maillist, listColumn("lastmail"), files, QStringLiteral("list mailed"));
-    age(Rights::Lists, s.emaillist, listColumn("lastemail"), files, QStringLiteral("list e-mailed"));
-    age(Rights::Lists, s.CallList, listColumn("lastcall"), files, QStringLiteral("list called"));
+    age(Rights::Lists, s.Lists, lists, record, QStringLiteral("marketing list created"));
+    age(Rights::Lists, s.maillist, listColumn("lastmail"), record, QStringLiteral("list mailed"));
+    age(Rights::Lists, s.emaillist, listColumn("lastemail"), record, QStringLiteral("list e-mailed"));
+    age(Rights::Lists, s.CallList, listColumn("lastcall"), record, QStringLiteral("list called"));
 }
 
 /// The `busdev` columns the wizard writes, in the order it writes them.
