@@ -82,7 +82,7 @@ void runChecks(const BusDevRequest& r, const std::function<void(const BusDevAler
         {.table = QStringLiteral("files"), .where = QStringLiteral("intype = ?"), .whereParams = {int(RecordKind::Account)},
          .owner = BusDevOwner::Contact},
         record, QStringLiteral("new account created"));
-    age(Rights::Accounts, s.trades, {.table = QStringLiteral("trans"), .owner = BusDevOwner::Account}, files,
+    age(Rights::Accounts, s.trades, {.table = QStringLiteral("trans"), .owner = BusDevOwner::Account}, record,
         QStringLiteral("trade posted"));
     age(Rights::BillingAccounts, s.charge, {.table = QStringLiteral("charges")}, billing, QStringLiteral("charge created"));
     age(Rights::BillingAccounts, s.Invoice,
