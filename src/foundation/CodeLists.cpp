@@ -155,7 +155,9 @@ void BusDevSettings::LoadBusDevSettings(DBase& db, int userId)
         return;
     auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM busdev WHERE userid IN (?)"), {userId});
     BusDevSettings read;
-    if (!rs->eof()) {
+    read.opened = opened;
+    read.stored = !rs->eof();
+    if (read.stored) {
         auto n = [&](const char* c) { return rs->Cols(QString::fromLatin1(c)).toInt(); };
         read.Contacts = n("Contacts");
         read.Projects = n("Projects");

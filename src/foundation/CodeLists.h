@@ -106,6 +106,8 @@ struct BusDevSettings {
     Currency billamount;                  ///< the low-charges threshold, exact
     int Style = 0;                        ///< 0: own records only; else every visible user's
     bool loaded = false;
+    bool stored = false;                  ///< the user has a `busdev` row
+    bool opened = false;                  ///< the settings wizard was opened in this session
 
     /// Reads the user's `busdev` row on the first call; later calls do nothing.
     /// Without a row the defaults above stand.

@@ -217,7 +217,10 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Field1")})
             .index({QStringLiteral("Name"), QStringLiteral("userid"), QStringLiteral("Surname"), QStringLiteral("Field1")})
             .index({QStringLiteral("Field1"), QStringLiteral("Surname"), QStringLiteral("userid"), QStringLiteral("Name")})
-            ;
+            // The home page's growth alerts ask whether anything of an owner
+            // was added since a moment, here and in files, trans, charges and
+            // invoice: the index holds what they read, so they never visit the rows.
+            .index({QStringLiteral("addedon"), QStringLiteral("userid")});
         const QStringList found = {QStringLiteral("userid"), QStringLiteral("id"), QStringLiteral("Surname"),
                                    QStringLiteral("Name"), QStringLiteral("Field1"), QStringLiteral("PersType")};
         for (const QString& searched : {QStringLiteral("Surname"), QStringLiteral("Name"), QStringLiteral("Field1")})
@@ -291,6 +294,7 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("intype"), QStringLiteral("accnum")})
             .index({QStringLiteral("intype"), QStringLiteral("title")})
             .index({QStringLiteral("ownerid")})
+            .index({QStringLiteral("addedon"), QStringLiteral("intype"), QStringLiteral("ownerid")})
             .searchIndex(QStringLiteral("accnum")).searchIndex(QStringLiteral("title"));
         t << files;
     }
@@ -430,6 +434,7 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("prod_id"), QStringLiteral("transdate")})
             .index({QStringLiteral("buyid")})
             .index({QStringLiteral("transdate")})
+            .index({QStringLiteral("addedon"), QStringLiteral("acc_id")})
             // The lots still holding something, with every column a lot is
             // read from: a month's read of an office's open lots takes them
             // from here in account order instead of visiting each row.
@@ -504,7 +509,8 @@ QList<TableDef> officeTables()
             .integer(QStringLiteral("ctype")).date(QStringLiteral("StartT")).date(QStringLiteral("EndT"))
             .audit()
             .index({QStringLiteral("accid"), QStringLiteral("iid")})
-            .index({QStringLiteral("userid"), QStringLiteral("date")});
+            .index({QStringLiteral("userid"), QStringLiteral("date")})
+            .index({QStringLiteral("addedon"), QStringLiteral("userid"), QStringLiteral("billable"), QStringLiteral("total")});
         t << charges;
     }
     {
@@ -527,7 +533,8 @@ QList<TableDef> officeTables()
             .index({QStringLiteral("accid"), QStringLiteral("type"), QStringLiteral("date")})
             .index({QStringLiteral("Tiein")})
             // The save of a new Invoice looks its number up among the office's bills.
-            .index({QStringLiteral("INumber")});
+            .index({QStringLiteral("INumber")})
+            .index({QStringLiteral("addedon"), QStringLiteral("type"), QStringLiteral("UserID")});
         t << invoice;
     }
     // A payment applied to an invoice: one row per payment and bill paid.

@@ -4,6 +4,7 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "foundation/SqlDialect.h"
+#include "home/BusDev.h"
 #include "shell/ShellRights.h"
 
 #include <QSqlQuery>
@@ -66,6 +67,7 @@ void TodayList::DoToday(const TodaySettings& settings)
     m_items.clear();
     m_messages.clear();
     DoMessages();
+    DoBusDevSection();
     if (m_services.session.Rights(shell::ShellRights::Planner))
         DoActivities(settings);
     m_newsRow = m_rows.nextRow();
@@ -101,6 +103,18 @@ void TodayList::DoMessages()
                         .id = QString::number(m.message.id),
                         .person = m.message.clientId,
                         .clientName = m.clientName});
+}
+
+void TodayList::DoBusDevSection()
+{
+    BusDevSettings* settings = m_services.busDev;
+    if (!settings || !BusDevShown(m_services.db, m_services.session.userId(), *settings))
+        return;
+    DoBusDev(m_rows, {.db = m_services.db,
+                      .session = m_services.session,
+                      .settings = *settings,
+                      .now = m_services.now ? m_services.now() : QDateTime::currentDateTime(),
+                      .projectTerm = m_services.projectTerm});
 }
 
 void TodayList::DoActivities(const TodaySettings& settings)

@@ -7,12 +7,15 @@
 #include "shell/IntraOfficeMessages.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
+#include <functional>
 
 namespace tavrell {
 class DBase;
 class OptionsStore;
 class Session;
+struct BusDevSettings;
 } // namespace tavrell
 
 namespace tavrell::activities {
@@ -55,6 +58,10 @@ struct TodayServices {
     activities::Alarms* alarms = nullptr;
     NewsSource* news = nullptr;
     QString projectTerm = QStringLiteral("Project");
+    /// The session's business-development settings; null: no such section.
+    BusDevSettings* busDev = nullptr;
+    /// The moment the business-development checks count back from; unset: now.
+    std::function<QDateTime()> now;
 };
 
 /// The home page's today list, built as plain rows: the user's messages,
@@ -87,6 +94,8 @@ public:
 
 private:
     void DoMessages();
+    /// The business-development alerts, for a user who keeps settings.
+    void DoBusDevSection();
     void DoActivities(const TodaySettings& settings);
     void DoNewsFeeds(const TodaySettings& settings);
 

@@ -119,7 +119,9 @@ Home::Home(HomeServices services, QWidget* parent)
               .session = m_services.tasks.session,
               .alarms = m_services.tasks.alarms,
               .news = m_services.news,
-              .projectTerm = m_services.tasks.projectTerm}),
+              .projectTerm = m_services.tasks.projectTerm,
+              .busDev = m_services.busDev,
+              .now = m_services.now}),
       m_ticker(m_services.newsDelay)
 {
     setObjectName(QStringLiteral("Home"));
@@ -549,6 +551,7 @@ void Home::GoMenu(shell::ActionMenus& menus)
         set(menus.mnMenu2, item.index, offered ? caption : QString(), QString::fromLatin1(item.key));
     }
     set(menus.mnMenu2, 5, QStringLiteral("-"), QString());
+    addBusDevItem(menus);
 }
 
 void Home::GoReportsMenu(shell::ReportMenus& menus)
@@ -661,6 +664,8 @@ void Home::tbClick(const QString& sKey)
         ChangeToHistory();
     } else if (const std::optional<activities::CycleStep> step = activities::CycleStepOfKey(sKey)) {
         Cycle(*step);
+    } else if (sKey == QLatin1String("BusDev")) {
+        ConfigureBusDev();
     } else if (sKey == QLatin1String("LookupContact")) {
         lookup(RecordKind::Contact, ViewKind::Contacts);
     } else if (sKey == QLatin1String("LookupProject")) {

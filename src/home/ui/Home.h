@@ -7,6 +7,7 @@
 #include "shell/ui/ChildView.h"
 #include "shell/ui/WindowDispatcher.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -27,7 +28,8 @@ class QToolBar;
 
 namespace tavrell {
 class OptionsStore;
-}
+struct BusDevSettings;
+} // namespace tavrell
 
 namespace tavrell::home {
 
@@ -64,6 +66,10 @@ struct HomeServices {
     std::function<void(const QStringList& names, const QList<int>& ids, QWidget* owner)> selectReports;
     /// Lets the user write a history entry for `contactId` with `text`; true when saved.
     std::function<bool(int contactId, const QString& text, QWidget* owner)> addHistory;
+    /// The session's business-development settings; null: no alerts and no wizard.
+    BusDevSettings* busDev = nullptr;
+    /// The moment the business-development checks count back from; unset: now.
+    std::function<QDateTime()> now;
 };
 
 /// The home page, the start view of the main program (area `ViewKind::Home`):
@@ -106,6 +112,8 @@ public:
 
     /// Rebuilds the list; a failure is told and leaves the list drawn.
     void DoToday();
+    /// Opens the business-development wizard, then rebuilds the list.
+    void ConfigureBusDev();
     /// Runs one minute of the news timer (the timer's tick).
     void newsTick();
     const NewsTicker& ticker() const { return m_ticker; }
@@ -188,6 +196,8 @@ private:
     /// released key goes to `released`; true when the event is taken.
     static bool gridKeyEvent(QEvent* event, bool& focus, const std::function<void()>& enter,
                              const std::function<void(int)>& released);
+    /// The wizard's item at the end of the first action menu.
+    void addBusDevItem(shell::ActionMenus& menus);
     void buildAddressBook();
     void addressKindChanged();
     void addressKeyReleased(int key);

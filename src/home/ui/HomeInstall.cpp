@@ -7,6 +7,7 @@
 #include "controls/RecordLookups.h"
 #include "shell/HistoryItems.h"
 #include "shell/ui/frmBusinessCard.h"
+#include "foundation/CodeLists.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
@@ -35,6 +36,7 @@ void installHome(shell::ProgramContext& program)
     program.views().add(ViewKind::Home, [&db](QWidget* parent) -> shell::ChildView* {
         HomeServices services{activities::sessionTaskServices(db, activities::sessionAlarms()), sessionOptions()};
         services.newsDelay = currentSession().NewsDelay;
+        services.busDev = &sessionBusDevSettings();
         services.homeActive = [] {
             const shell::WindowDispatcher* dispatcher = shell::windowDispatcher();
             return dispatcher && dispatcher->GetActiveViewType() == ViewKind::Home;
