@@ -64,6 +64,8 @@ struct HomeServices {
     std::function<void(const QStringList& names, const QList<int>& ids, QWidget* owner)> selectReports;
     /// Lets the user write a history entry for `contactId` with `text`; true when saved.
     std::function<bool(int contactId, const QString& text, QWidget* owner)> addHistory;
+    /// Shows the user's news-feed subscriptions until closed; unset: not offered.
+    std::function<void(QWidget* owner)> configureNews;
 };
 
 /// The home page, the start view of the main program (area `ViewKind::Home`):
@@ -106,6 +108,8 @@ public:
 
     /// Rebuilds the list; a failure is told and leaves the list drawn.
     void DoToday();
+    /// Opens the news-feed subscriptions and rebuilds the list when they close.
+    void ConfigureNewsFeed();
     /// Runs one minute of the news timer (the timer's tick).
     void newsTick();
     const NewsTicker& ticker() const { return m_ticker; }
@@ -171,6 +175,8 @@ private:
     void rowChanged();
     void applyCommands();
     void applyRows();
+    /// Shows the items of a feed that arrived after the rebuild.
+    void newsArrived(int first, int count);
     void layoutView();
     void selectRow(int row);
     /// Selects the row of item `key` (a message with `message`), else the first item.
