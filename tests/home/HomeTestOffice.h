@@ -48,16 +48,25 @@ public:
         held.clear();
         ++cancels;
     }
-    /// Hands over the held reads, in the order `order` names them (all, in order, when empty).
+    /// Hands over the held reads named in `order`, in that order (all that
+    /// are left, in the order asked, when empty); the others stay held.
     void deliver(const QList<int>& order = {})
     {
-        const QList<std::function<void()>> now = held;
-        held.clear();
-        if (order.isEmpty())
+        if (order.isEmpty()) {
+            const QList<std::function<void()>> now = held;
+            held.clear();
             for (const auto& read : now)
+                if (read)
+                    read();
+            return;
+        }
+        for (int i : order) {
+            const std::function<void()> read = held.value(i);
+            if (i < held.size())
+                held[i] = nullptr;
+            if (read)
                 read();
-        for (int i : order)
-            now.value(i)();
+        }
     }
     QList<home::NewsFeed> feeds;
     std::optional<home::NewsFeed> defaultFeed;
