@@ -155,7 +155,9 @@ WebBrowser::WebBrowser(WebBrowserServices services, QWidget* parent)
     setObjectName(QStringLiteral("WebBrowser"));
     lblAddress = new QLabel(QStringLiteral("A&ddress"), this);
     lblAddress->setObjectName(QStringLiteral("lblAddress"));
-    lblAddress->setGeometry(pixelsFromTwips(120), pixelsFromTwips(120), pixelsFromTwips(615), pixelsFromTwips(255));
+    // The design width, or the caption's own where the font needs more.
+    lblAddress->setGeometry(pixelsFromTwips(120), pixelsFromTwips(120),
+                            std::max(pixelsFromTwips(615), lblAddress->sizeHint().width()), pixelsFromTwips(255));
     txtAddress = new controls::vText(this);
     txtAddress->setObjectName(QStringLiteral("txtAddress"));
     txtAddress->setTexttype(0);
@@ -529,7 +531,7 @@ void WebBrowser::layoutView()
     const int browserWidth = std::max(0, width() - gap);
     m_page->setGeometry(0, goHeight + gap, browserWidth, std::max(0, height() - goHeight - gap));
     cmdGo->move(std::max(0, browserWidth - cmdGo->width() - gap), cmdGo->y());
-    const int labelWidth = lblAddress->width();
+    const int labelWidth = lblAddress->x() + lblAddress->width();
     txtAddress->setGeometry(labelWidth + gap, txtAddress->y(), std::max(0, cmdGo->x() - labelWidth - 2 * gap),
                             txtAddress->height());
 }
