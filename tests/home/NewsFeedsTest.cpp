@@ -249,6 +249,23 @@ TEST_P(NewsFeedsDialogTest, WhatIsTypedIsCheckedBeforeAnythingIsRead)
     EXPECT_EQ(rows().size(), 1) << "50 is in the range";
 }
 
+TEST_P(NewsFeedsDialogTest, CloseWhileAFeedIsReadEndsTheReadAndTheWait)
+{
+    auto dialog = open();
+    QTest::keyClicks(dialog->txtURL, server.url("/silent"));
+    QTest::keyClicks(dialog->txtNumber, "5");
+    QTest::mouseClick(dialog->cmdSave, Qt::LeftButton);
+    ASSERT_TRUE(dialog->isReading());
+    EXPECT_FALSE(dialog->cmdSave->isEnabled()) << "the commands wait for the read";
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isReading());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(m_messages.busy()) << "no wait cursor is left behind";
+    QTest::qWait(500);
+    EXPECT_TRUE(m_messages.texts().isEmpty()) << "the ended read says nothing";
+    EXPECT_TRUE(rows().isEmpty());
+}
+
 TEST_P(NewsFeedsDialogTest, TheArrowsStepTheNumberWithinItsRange)
 {
     auto dialog = open();

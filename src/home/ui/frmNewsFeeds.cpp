@@ -106,7 +106,19 @@ frmNewsFeeds::frmNewsFeeds(NewsFeedStore store, QNetworkAccessManager& network, 
 frmNewsFeeds::~frmNewsFeeds()
 {
     // A read still under way ends with the dialog, without a word.
-    delete m_reader;
+    if (isReading()) {
+        delete m_reader;
+        HourglassOff();
+    }
+}
+
+void frmNewsFeeds::reject()
+{
+    if (isReading()) {
+        delete m_reader;
+        setReading(false);
+    }
+    QDialog::reject();
 }
 
 bool frmNewsFeeds::load()

@@ -52,6 +52,9 @@ public:
     QPushButton* cmdRemove = nullptr;
     QPushButton* cmdClose = nullptr;
 
+    /// Close (also Escape): a read still under way ends without a word.
+    void reject() override;
+
 signals:
     /// A save ended, written or not.
     void saved();
