@@ -77,7 +77,7 @@ protected:
     }
 
     /// The view as its window drives it: menus, first load, Reports menu, toolbar.
-    WebBrowser* open(BrowserSettings settings = {}, int goTo = 0, const QString& address = {})
+    WebBrowser* open(BrowserSettings settings = {}, int goTo = 0, const QString& address = {}, bool page = true)
     {
         host = std::make_unique<QWidget>();
         host->resize(700, 500);
@@ -101,7 +101,7 @@ protected:
         browser->GoTB(toolbar.get());
         browser->tbActivate();
         host->show();
-        if (complete.isEmpty()) {
+        if (page && complete.isEmpty()) {
             EXPECT_TRUE(complete.wait(3000)) << "the first page";
         }
         return browser;
@@ -334,6 +334,32 @@ TEST_F(WebBrowserTest, LinksOtherThanWebPagesGoByTheirKind)
         EXPECT_EQ(browser->caption(), "Web Browser - Page Two") << c.name;
     }
     EXPECT_EQ(server.totalRequests(), requests);
+}
+
+TEST_F(WebBrowserTest, ANewsLinkOpensOnlyAWebPage)
+{
+    struct Case {
+        const char* name;
+        QString link;
+        bool shown;
+    };
+    QTemporaryFile local(QDir::tempPath() + "/feed-link-XXXXXX.html");
+    ASSERT_TRUE(local.open());
+    const Case cases[] = {
+        {"a web page", server.url("/two.html"), true},
+        {"a local file named by a feed", QUrl::fromLocalFile(local.fileName()).toString(), false},
+        {"a mail link named by a feed", "mailto:ann@example.com", false},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        opener.opened.clear();
+        delete browser;
+        browser = nullptr;
+        open({}, 1, c.link, c.shown);
+        EXPECT_EQ(browser->caption() == "Web Browser - Page Two", c.shown) << c.name;
+        EXPECT_TRUE(opener.opened.isEmpty()) << c.name << ": nothing goes to the desktop";
+        EXPECT_EQ(messages.texts().size(), c.shown ? 0 : 1) << c.name;
+    }
 }
 
 } // namespace

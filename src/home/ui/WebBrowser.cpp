@@ -198,7 +198,7 @@ void WebBrowser::tbLoad(int lGoToid, const QVariant& Param, const QVariant&)
     if (lGoToid <= 0)
         GoHome();
     else
-        Go(Param.toString());
+        openLink(Param.toString());
 }
 
 void WebBrowser::GoReportsMenu(shell::ReportMenus& menus)
@@ -273,7 +273,7 @@ void WebBrowser::Find(int lID, bool, std::optional<bool>, bool, int)
     if (lID <= 0)
         return;
     if (const auto* host = qobject_cast<const shell::frmChild*>(parentWidget()); host && host->Param1.isValid())
-        Go(host->Param1.toString());
+        openLink(host->Param1.toString());
 }
 
 int WebBrowser::StopUnload()
@@ -286,13 +286,41 @@ int WebBrowser::StopUnload()
 
 // ---- navigation ----------------------------------------------------------------------------------
 
+namespace {
+
+/// The address as typed: one without a scheme is a web page over https.
+QUrl typedUrl(const QString& typed)
+{
+    const bool hasScheme = typed.contains(QLatin1StringView("://")) || typed.startsWith(QLatin1StringView("mailto:"), Qt::CaseInsensitive);
+    return QUrl::fromUserInput(hasScheme ? typed : QStringLiteral("https://") + typed);
+}
+
+void refuse(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    AppMsgBox(QStringLiteral("Links of the kind \"%1:\" are not opened.").arg(scheme.isEmpty() ? url.toString() : scheme), vbOKOnly);
+}
+
+} // namespace
+
 void WebBrowser::Go(const QString& address)
 {
     const QString typed = address.trimmed();
+    if (!typed.isEmpty())
+        followLink(typedUrl(typed));
+}
+
+void WebBrowser::openLink(const QString& address)
+{
+    // A news link comes from a feed: only a web page is opened from it, never a file.
+    const QString typed = address.trimmed();
     if (typed.isEmpty())
         return;
-    const bool hasScheme = typed.contains(QLatin1StringView("://")) || typed.startsWith(QLatin1StringView("mailto:"), Qt::CaseInsensitive);
-    followLink(QUrl::fromUserInput(hasScheme ? typed : QStringLiteral("https://") + typed));
+    const QUrl url = typedUrl(typed);
+    if (WebFetch::isWebAddress(url))
+        load(url, Move::New);
+    else
+        refuse(url);
 }
 
 void WebBrowser::Navigate(const QUrl& url)
@@ -317,8 +345,7 @@ void WebBrowser::followLink(const QUrl& link)
     } else if (scheme == u"file") {
         OpenDocument(url.toLocalFile());
     } else {
-        AppMsgBox(QStringLiteral("Links of the kind \"%1:\" are not opened.").arg(scheme.isEmpty() ? url.toString() : scheme),
-                  vbOKOnly);
+        refuse(url);
     }
 }
 

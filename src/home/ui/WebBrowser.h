@@ -67,7 +67,7 @@ public:
 
     // ChildView
     QWidget* widget() override { return this; }
-    /// `lGoToid` 0 or less: the home page; otherwise the address in `Param`.
+    /// `lGoToid` 0 or less: the home page; otherwise the web page at the address in `Param`.
     void tbLoad(int lGoToid, const QVariant& Param, const QVariant& Param1) override;
     void GoMenu(shell::ActionMenus& menus) override;
     /// The view has no reports: the menu is hidden.
@@ -84,6 +84,8 @@ public:
 
     /// Opens `address`: one without a scheme is taken as "https://" and the address.
     void Go(const QString& address);
+    /// Opens a link handed to the view (a news link): web pages only.
+    void openLink(const QString& address);
     void Navigate(const QUrl& url);
     void GoBack();
     void GoForward();
