@@ -292,6 +292,17 @@ TEST_F(WebBrowserTest, AFeedPageOffersToAddTheFeed)
     EXPECT_EQ(subscribed.size(), 1);
 }
 
+TEST_F(WebBrowserTest, AFeedAsTheFirstPageStaysShownOnceAdded)
+{
+    messages.answer(vbYes);
+    open({}, 1, server.url("/feed.xml"));
+    EXPECT_EQ(added.size(), 1);
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts()[1], "A new RSS Feed for this site has been added to your Home Screen");
+    QTest::qWait(50);
+    EXPECT_EQ(browser->caption(), "Web Browser - Markets") << "there is no page to go back to";
+}
+
 TEST_F(WebBrowserTest, AnXmlPageThatIsNoFeedIsNotOffered)
 {
     open();
