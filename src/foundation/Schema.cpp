@@ -654,7 +654,10 @@ QList<TableDef> officeTables()
              .memo(QStringLiteral("comment")).index({QStringLiteral("DocId")});
     t << T(QStringLiteral("DocumentPermissions")).lng(QStringLiteral("DocID")).lng(QStringLiteral("userid"))
              .lng(QStringLiteral("Permissions")).index({QStringLiteral("DocID")});
-    t << T(QStringLiteral("RSSFeeds"));
+    // One news-feed subscription of one user; readers list them by title.
+    t << T(QStringLiteral("RSSFeeds")).text(QStringLiteral("Title"), 255).text(QStringLiteral("URL"), 255)
+             .integer(QStringLiteral("NumberToShow")).lng(QStringLiteral("userid")).integer(QStringLiteral("theOrder"))
+             .index({QStringLiteral("userid")});
     t << T(QStringLiteral("watch_branch")).lng(QStringLiteral("branchid"));
     return t;
 }

@@ -60,6 +60,13 @@ TodayList::TodayList(TodayServices services) : m_services(std::move(services)), 
 {
 }
 
+TodayList::~TodayList()
+{
+    // The reads still under way report to this list.
+    if (m_services.news)
+        m_services.news->cancel();
+}
+
 void TodayList::DoToday(const TodaySettings& settings)
 {
     m_rows = TodayRows(settings.today, m_services.projectTerm);
@@ -143,13 +150,87 @@ void TodayList::DoNewsFeeds(const TodaySettings& settings)
 {
     if (!settings.showNews || !m_services.news)
         return;
-    const QList<NewsFeed> feeds = m_services.news->readFeeds(m_services.session.userId());
-    for (const NewsFeed& feed : feeds) {
+    NewsSource& news = *m_services.news;
+    news.cancel();
+    const int generation = ++m_newsGeneration;
+    m_feedHeadings.clear();
+    const int userId = m_services.session.userId();
+    const QList<NewsSubscription> feeds = news.subscriptions(userId);
+    for (const NewsSubscription& feed : feeds) {
         m_rows.AddHeader(feed.title);
-        const qsizetype shown = std::clamp<qsizetype>(feed.numberToShow, 0, feed.items.size());
-        for (qsizetype i = 0; i < shown; ++i)
-            m_rows.AddLine({.type = TodayType::News, .text = feed.items[i].title, .id = feed.items[i].link});
+        m_feedHeadings << m_rows.nextRow() - 1;
     }
+    m_newsEnd = m_rows.nextRow();
+    if (feeds.isEmpty()) {
+        news.subscribeDefault(userId, [this, generation](const NewsSubscription&, const NewsFeed& feed) {
+            if (generation == m_newsGeneration)
+                appendFeed(feed);
+        });
+        return;
+    }
+    // Every feed is asked for at once; each one's items land under its heading when they come.
+    for (qsizetype i = 0; i < feeds.size(); ++i)
+        news.read(feeds[i], [this, generation, i, shown = feeds[i].numberToShow](const NewsFeed& feed) {
+            if (generation != m_newsGeneration)
+                return;
+            NewsFeed listed = feed;
+            listed.numberToShow = shown;
+            fillFeed(int(i), listed);
+        });
+}
+
+namespace {
+
+/// The item rows of `feed`, as many as it shows.
+QList<TodayRow> feedRows(const NewsFeed& feed, const QDate& today)
+{
+    TodayRows rows(today);
+    const qsizetype shown = std::clamp<qsizetype>(feed.numberToShow, 0, feed.items.size());
+    for (qsizetype i = 0; i < shown; ++i)
+        rows.AddLine({.type = TodayType::News, .text = feed.items[i].title, .id = feed.items[i].link});
+    return rows.rows();
+}
+
+} // namespace
+
+void TodayList::fillFeed(int index, const NewsFeed& feed)
+{
+    if (index < 0 || index >= m_feedHeadings.size())
+        return;
+    const int heading = m_feedHeadings[index];
+    QList<TodayRow>& rows = m_rows.rows();
+    if (heading >= rows.size())
+        return;
+    // A feed that could not be read keeps the title it was subscribed with.
+    if (!feed.title.isEmpty())
+        rows[heading].text = feed.title;
+    const QList<TodayRow> items = feedRows(feed, m_rows.today());
+    insertRows(heading + 1, items);
+    for (qsizetype i = index + 1; i < m_feedHeadings.size(); ++i)
+        m_feedHeadings[i] += int(items.size());
+    if (m_newsArrived)
+        m_newsArrived(heading + 1, int(items.size()));
+}
+
+void TodayList::appendFeed(const NewsFeed& feed)
+{
+    const int at = std::min<int>(m_newsEnd, int(m_rows.rows().size()));
+    TodayRows heading(m_rows.today());
+    heading.AddHeader(feed.title);
+    const QList<TodayRow> rows = heading.rows() + feedRows(feed, m_rows.today());
+    insertRows(at, rows);
+    m_feedHeadings << at + 1;
+    if (m_newsArrived)
+        m_newsArrived(at, int(rows.size()));
+}
+
+void TodayList::insertRows(int at, const QList<TodayRow>& rows)
+{
+    QList<TodayRow>& all = m_rows.rows();
+    const qsizetype position = std::clamp<qsizetype>(at, 0, all.size());
+    all.insert(position, rows.size(), TodayRow{});
+    std::copy(rows.begin(), rows.end(), all.begin() + position);
+    m_newsEnd += int(rows.size());
 }
 
 QList<TodayMessage> ReadTodayMessages(DBase& db, int userId)

@@ -73,9 +73,14 @@ struct TodayServices {
 class TodayList {
 public:
     explicit TodayList(TodayServices services);
+    ~TodayList();
+    TodayList(const TodayList&) = delete;
+    TodayList& operator=(const TodayList&) = delete;
 
     /// Rebuilds the whole list. Throws DbError (or the news reader's error)
-    /// when a section cannot be read; the rows written so far stay.
+    /// when a section cannot be read; the rows written so far stay. The news
+    /// section gets its feeds' headings at once; each feed's items come when
+    /// its read is done (`setNewsArrived`).
     void DoToday(const TodaySettings& settings);
     /// Rebuilds the news section in place, from `newsRow()` to the end. A
     /// list without a news section (`newsRow()` 0) is left alone. Throws as
@@ -92,18 +97,32 @@ public:
     /// The message `id` of the last rebuild; null when it is not listed.
     const TodayMessage* message(int id) const;
 
+    /// Told when a feed's items arrived after the rebuild that asked for
+    /// them: rows `first` to `first + count - 1` were inserted, and the row
+    /// before them (the feed's heading) may have been retitled.
+    void setNewsArrived(std::function<void(int first, int count)> arrived) { m_newsArrived = std::move(arrived); }
+
 private:
     void DoMessages();
     /// The business-development alerts, for a user who keeps settings.
     void DoBusDevSection();
     void DoActivities(const TodaySettings& settings);
     void DoNewsFeeds(const TodaySettings& settings);
+    /// Writes the items of feed `index` under its heading.
+    void fillFeed(int index, const NewsFeed& feed);
+    /// Appends a heading and the items of a feed subscribed meanwhile.
+    void appendFeed(const NewsFeed& feed);
+    void insertRows(int at, const QList<TodayRow>& rows);
 
     TodayServices m_services;
     TodayRows m_rows;
     int m_newsRow = 0;
     QList<activities::ReminderRec> m_items;
     QList<TodayMessage> m_messages;
+    QList<int> m_feedHeadings;      ///< the heading row of each feed of the news section
+    int m_newsEnd = 0;              ///< the row after the news section
+    int m_newsGeneration = 0;       ///< counts the news sections written; older reads are dropped
+    std::function<void(int, int)> m_newsArrived;
 };
 
 /// The messages addressed to `userId`, read or not, oldest first, each with

@@ -35,6 +35,25 @@ void TodayModel::replaceFrom(int first, const QList<TodayRow>& rows)
     endInsertRows();
 }
 
+void TodayModel::insertRowsAt(int first, const QList<TodayRow>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    first = std::clamp(first, 0, int(m_rows.size()));
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    m_rows.insert(first, rows.size(), TodayRow{});
+    std::copy(rows.begin(), rows.end(), m_rows.begin() + first);
+    endInsertRows();
+}
+
+void TodayModel::updateRow(int row, const TodayRow& value)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row] = value;
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
 const TodayRow* TodayModel::rowAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;

@@ -26,6 +26,10 @@ public:
     void setRows(const QList<TodayRow>& rows);
     /// Replaces the rows from `first` on with `rows`.
     void replaceFrom(int first, const QList<TodayRow>& rows);
+    /// Inserts `rows` before row `first` (at the end when past it).
+    void insertRowsAt(int first, const QList<TodayRow>& rows);
+    /// Writes `value` over row `row` in place.
+    void updateRow(int row, const TodayRow& value);
     const QList<TodayRow>& rows() const { return m_rows; }
     /// The row `row`; null outside the list.
     const TodayRow* rowAt(int row) const;

@@ -8,24 +8,73 @@
 #include "activities/ScheduleTestOffice.h"
 
 #include <QLocale>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace tavrell::test {
 
-/// News feeds a test sets; it can be told to fail as a store would.
+/// News feeds a test sets, read at once; it can be told to fail as a store
+/// would, or to hold the feeds' items back until `deliver`.
 class ListedNews : public home::NewsSource {
 public:
-    QList<home::NewsFeed> readFeeds(int) override
+    QList<home::NewsSubscription> subscriptions(int) override
     {
         ++reads;
         if (fail)
             throw DbError(DbError::Kind::Other, QStringLiteral("The news feeds cannot be read."));
-        return feeds;
+        QList<home::NewsSubscription> subscriptions;
+        for (qsizetype i = 0; i < feeds.size(); ++i)
+            subscriptions.append({.id = int(i) + 1, .title = feeds[i].title, .url = QString::number(i),
+                                  .numberToShow = feeds[i].numberToShow});
+        return subscriptions;
+    }
+    void read(const home::NewsSubscription& feed, std::function<void(const home::NewsFeed&)> done) override
+    {
+        const home::NewsFeed read = feeds.value(feed.url.toInt());
+        if (holdBack)
+            held.append([done, read] { done(read); });
+        else
+            done(read);
+    }
+    void subscribeDefault(int, std::function<void(const home::NewsSubscription&, const home::NewsFeed&)> done) override
+    {
+        if (defaultFeed)
+            held.append([done, feed = *defaultFeed] { done({.id = 99, .title = feed.title, .numberToShow = feed.numberToShow}, feed); });
+    }
+    void cancel() override
+    {
+        held.clear();
+        ++cancels;
+    }
+    /// Hands over the held reads named in `order`, in that order (all that
+    /// are left, in the order asked, when empty); the others stay held.
+    void deliver(const QList<int>& order = {})
+    {
+        if (order.isEmpty()) {
+            const QList<std::function<void()>> now = held;
+            held.clear();
+            for (const auto& read : now)
+                if (read)
+                    read();
+            return;
+        }
+        for (int i : order) {
+            const std::function<void()> read = held.value(i);
+            if (i < held.size())
+                held[i] = nullptr;
+            if (read)
+                read();
+        }
     }
     QList<home::NewsFeed> feeds;
+    std::optional<home::NewsFeed> defaultFeed;
     bool fail = false;
+    bool holdBack = false;
     int reads = 0;
+    int cancels = 0;
+    QList<std::function<void()>> held;
 };
 
 /// The schedule office (Ann, 1, logged on with every right; contact 7

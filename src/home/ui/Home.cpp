@@ -125,6 +125,7 @@ Home::Home(HomeServices services, QWidget* parent)
       m_ticker(m_services.newsDelay)
 {
     setObjectName(QStringLiteral("Home"));
+    m_list.setNewsArrived([this](int first, int count) { newsArrived(first, count); });
 
     lblBackGround = new QLabel(this);
     lblBackGround->setObjectName(QStringLiteral("lblBackGround"));
@@ -349,6 +350,30 @@ void Home::newsTick()
     }
 }
 
+void Home::newsArrived(int first, int count)
+{
+    // Inside a rebuild the whole list is shown when it ends.
+    if (m_loading)
+        return;
+    const QList<TodayRow>& rows = m_list.rows();
+    if (first > 0 && first - 1 < m_model->rowCount() && first - 1 < rows.size())
+        m_model->updateRow(first - 1, rows[first - 1]);
+    m_model->insertRowsAt(first, rows.mid(first, count));
+    applyRows();
+    const TodayRow* current = currentRow();
+    if (!current || !current->hasItem())
+        selectKey(QString());
+    rowChanged();
+}
+
+void Home::ConfigureNewsFeed()
+{
+    if (!m_services.configureNews)
+        return;
+    m_services.configureNews(this);
+    DoToday();
+}
+
 void Home::applyRows()
 {
     for (int row = 0; row < m_model->rowCount(); ++row) {
@@ -474,9 +499,8 @@ void Home::GoMenu(shell::ActionMenus& menus)
     const QString term = m_services.tasks.projectTerm;
     if (menus.mnActions1) {
         menus.mnActions1->setTitle(planner() ? QStringLiteral("Today's &Activities") : QStringLiteral("&Business Development"));
-        // Without the planner right the menu holds only the news feeds'
-        // configuration, which comes with the news reader: until then it is not offered.
-        menus.mnActions1->menuAction()->setVisible(planner());
+        // Without the planner right the menu holds only the news feeds' configuration.
+        menus.mnActions1->menuAction()->setVisible(planner() || m_services.configureNews);
     }
     const auto set = [](const QList<QAction*>& items, int index, const QString& caption, const QString& key) {
         shell::SetMenuItem(items, index, caption, key);
@@ -509,7 +533,9 @@ void Home::GoMenu(shell::ActionMenus& menus)
         for (int i = 0; i < 6; ++i)
             set(menus.mnSubMenu2, i, QString::fromLatin1(cycles[i].first), QString::fromLatin1(cycles[i].second));
     }
-    // The news feeds' configuration comes with the news reader; until then its item stays hidden.
+    if (m_services.configureNews)
+        set(menus.mnMenu, 14, planner() ? QStringLiteral("&Configure News Feed...") : QStringLiteral("Configure News Feed..."),
+            QStringLiteral("NewsFeed"));
 
     m_lookupMenu = menus.mnActions2;
     if (menus.mnActions2) {
@@ -662,6 +688,8 @@ void Home::tbClick(const QString& sKey)
             m_services.businessCard(row->personId(), this);
     } else if (sKey == QLatin1String("ChangetoCorrespondence")) {
         ChangeToHistory();
+    } else if (sKey == QLatin1String("NewsFeed")) {
+        ConfigureNewsFeed();
     } else if (const std::optional<activities::CycleStep> step = activities::CycleStepOfKey(sKey)) {
         Cycle(*step);
     } else if (sKey == QLatin1String("BusDev")) {

@@ -70,6 +70,8 @@ struct HomeServices {
     BusDevSettings* busDev = nullptr;
     /// The moment the business-development checks count back from; unset: now.
     std::function<QDateTime()> now;
+    /// Shows the user's news-feed subscriptions until closed; unset: not offered.
+    std::function<void(QWidget* owner)> configureNews;
 };
 
 /// The home page, the start view of the main program (area `ViewKind::Home`):
@@ -114,6 +116,8 @@ public:
     void DoToday();
     /// Opens the business-development wizard, then rebuilds the list.
     void ConfigureBusDev();
+    /// Opens the news-feed subscriptions and rebuilds the list when they close.
+    void ConfigureNewsFeed();
     /// Runs one minute of the news timer (the timer's tick).
     void newsTick();
     const NewsTicker& ticker() const { return m_ticker; }
@@ -179,6 +183,8 @@ private:
     void rowChanged();
     void applyCommands();
     void applyRows();
+    /// Shows the items of a feed that arrived after the rebuild.
+    void newsArrived(int first, int count);
     void layoutView();
     void selectRow(int row);
     /// Selects the row of item `key` (a message with `message`), else the first item.

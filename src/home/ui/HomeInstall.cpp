@@ -11,7 +11,11 @@
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "foundation/Session.h"
+#include "home/NewsFeedStore.h"
+#include "home/RSSNewsSource.h"
 #include "home/ui/Home.h"
+#include "home/ui/WebBrowser.h"
+#include "home/ui/frmNewsFeeds.h"
 #include "reports/model/ReportKinds.h"
 #include "reports/model/ui/ReportRuns.h"
 #include "shell/ui/ReportSelection.h"
@@ -24,6 +28,8 @@
 #include "shell/ui/frmFindFile.h"
 #include "shell/ui/frmMessage.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QUrl>
 
 namespace tavrell::home {
@@ -33,7 +39,10 @@ void installHome(shell::ProgramContext& program)
     shell::HelpTopics::instance().add({QStringLiteral("Home"), QUrl(QStringLiteral("qrc:/help/home.html")),
                                        {shell::viewKindInfo(ViewKind::Home).helpContext}});
     DBase& db = program.db();
-    program.views().add(ViewKind::Home, [&db](QWidget* parent) -> shell::ChildView* {
+    // One network manager for the news and the web browser, for the program's life.
+    QNetworkAccessManager& network = *new QNetworkAccessManager(QCoreApplication::instance());
+    installWebBrowser(program, network);
+    program.views().add(ViewKind::Home, [&db, &network](QWidget* parent) -> shell::ChildView* {
         HomeServices services{activities::sessionTaskServices(db, activities::sessionAlarms()), sessionOptions()};
         services.newsDelay = currentSession().NewsDelay;
         services.busDev = &sessionBusDevSettings();
@@ -84,7 +93,15 @@ void installHome(shell::ProgramContext& program)
         services.selectReports = [](const QStringList& names, const QList<int>& ids, QWidget* owner) {
             shell::SelectReportsFor(int(reports::ReportGroupKind::Other), owner, names, ids);
         };
-        return new Home(std::move(services), parent);
+        auto* news = new RSSNewsSource(db, network, NewsSettings::read());
+        services.news = news;
+        services.configureNews = [&db, &network](QWidget* owner) {
+            frmNewsFeeds dialog(NewsFeedStore(db, currentSession().userId()), network, owner);
+            dialog.ShowForm();
+        };
+        auto* home = new Home(std::move(services), parent);
+        news->setParent(home);
+        return home;
     });
 }
 

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace tavrell::home {
+
+/// How far one fetch may go. A server that never answers, a redirect loop
+/// or an endless body end in a failure with words, never in a wait.
+struct FetchLimits {
+    int timeLimitMs = 15000;             ///< for the whole request, redirects included
+    qint64 maxBytes = 2 * 1024 * 1024;   ///< of the body read
+    int maxRedirects = 5;
+};
+
+/// One HTTP GET of a web address, as the news reader and the web browser
+/// fetch: http and https only, redirects followed by hand (at most
+/// `maxRedirects`, each to an http or https address), the whole request held
+/// to the time limit and the body to the size limit. The HTTP status is not
+/// judged: whatever body a server sends back is the result.
+///
+/// `finished` comes once per `start`, never from inside `start`. `cancel`
+/// ends a running fetch as `Cancelled` (no words); destroying the fetch ends
+/// it without a signal.
+class WebFetch : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome { Running, Done, Failed, Cancelled };
+
+    explicit WebFetch(QNetworkAccessManager& network, FetchLimits limits = {}, QObject* parent = nullptr);
+    ~WebFetch() override;
+
+    /// Starts fetching `url` (a fetch already running is cancelled first).
+    void start(const QUrl& url);
+    /// Ends a running fetch; `finished` follows with `Cancelled`.
+    void cancel();
+
+    Outcome outcome() const { return m_outcome; }
+    bool isRunning() const { return m_outcome == Outcome::Running; }
+    /// Why a fetch failed, in words; empty otherwise.
+    const QString& errorText() const { return m_error; }
+    const QByteArray& body() const { return m_body; }
+    /// The body's media type as the server named it ("text/html; charset=utf-8").
+    const QString& contentType() const { return m_contentType; }
+    /// The address the body came from, after redirects.
+    const QUrl& url() const { return m_url; }
+    /// The HTTP status of the last response; 0 when none came.
+    int status() const { return m_status; }
+    const FetchLimits& limits() const { return m_limits; }
+
+    /// Whether `url` may be fetched: an http or https address with a host.
+    static bool isWebAddress(const QUrl& url);
+
+signals:
+    void finished();
+
+private:
+    void get(const QUrl& url);
+    void readBody();
+    void replyFinished();
+    void fail(const QString& text);
+    void end(Outcome outcome);
+    void dropReply();
+
+    QNetworkAccessManager& m_network;
+    FetchLimits m_limits;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_timer;
+    Outcome m_outcome = Outcome::Done;
+    QString m_error;
+    QByteArray m_body;
+    QString m_contentType;
+    QUrl m_url;
+    int m_status = 0;
+    int m_redirects = 0;
+};
+
+} // namespace tavrell::home
