@@ -91,7 +91,7 @@ protected:
             if (!pg)
                 GTEST_SKIP() << "no PostgreSQL test server (set TAVRELL_TEST_PG)";
             m_target = *pg;
-            m_target.schema = uniqueName("copy");
+            m_target.schema = m_schema = uniqueName("copy");
             DBase admin;
             ASSERT_TRUE(admin.DBInit(*pg));
             admin.Execute(QStringLiteral("CREATE SCHEMA %1").arg(m_target.schema));
@@ -103,12 +103,10 @@ protected:
     void TearDown() override
     {
         m_to.reset();
-        if (m_target.engine == Engine::PostgreSQL && !m_target.schema.isEmpty()) {
-            ConnectionSettings admin = m_target;
-            admin.schema.clear();
+        if (!m_schema.isEmpty()) {
             DBase db;
-            if (db.DBInit(admin))
-                db.Execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_target.schema));
+            if (db.DBInit(*postgresSettings()))
+                db.Execute(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_schema));
         }
         DbTest::TearDown();
     }
@@ -177,6 +175,7 @@ protected:
     }
 
     ConnectionSettings m_target;
+    QString m_schema;  ///< the target's schema on the server, dropped after
     std::unique_ptr<DBase> m_to;
 };
 
