@@ -139,12 +139,15 @@ protected:
              QVariant::fromValue(Price::fromRaw(1)), QVariant::fromValue(Currency::largest()), false, QString()},
             {2, 3, 17, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
         };
-        for (int n = 0; n < 400; ++n)
-            for (const QVariantList& t : trades)
-                db().Execute(QStringLiteral("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, bsquant, "
-                                            "unitprice, otherexp, SolicitedTrade, risk_cat) "
-                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                             t);
+        // More than a batch, so that a copy is also stopped inside a table.
+        QList<QVariantList> rows;
+        for (int n = 0; n < Trades / 3; ++n)
+            rows << trades;
+        db().bulkInsert(QStringLiteral("trans"),
+                        {QStringLiteral("acc_id"), QStringLiteral("prod_id"), QStringLiteral("typeoftrans"),
+                         QStringLiteral("transdate"), QStringLiteral("bsquant"), QStringLiteral("unitprice"),
+                         QStringLiteral("otherexp"), QStringLiteral("SolicitedTrade"), QStringLiteral("risk_cat")},
+                        rows);
         for (const QVariant& document : {QVariant(largeDocument()), QVariant(QByteArray("small\0document", 14)), QVariant()})
             db().Execute(QStringLiteral("INSERT INTO RefDocuments (addedon, addedby, document) VALUES (?, ?, ?)"),
                          {QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)), 3, document});
@@ -174,6 +177,7 @@ protected:
         return found;
     }
 
+    static constexpr int Trades = 6000;
     ConnectionSettings m_target;
     QString m_schema;  ///< the target's schema on the server, dropped after
     std::unique_ptr<DBase> m_to;
@@ -280,7 +284,7 @@ TEST_P(OfficeCopyTest, AnOfficeOfAnotherVersionIsNeitherCopiedNorReplaced)
     } catch (const OfficeFileError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("schema version 6"))) << e.text().toStdString();
     }
-    EXPECT_EQ(target().scalar(QStringLiteral("SELECT count(*) FROM trans")).toInt(), 1200);
+    EXPECT_EQ(target().scalar(QStringLiteral("SELECT count(*) FROM trans")).toInt(), Trades);
 
     // Nor is an office of another version the source of a copy.
     db().Execute(QStringLiteral("UPDATE sysinfo SET dbversion = ?"), {QStringLiteral("4.2")});
@@ -303,15 +307,24 @@ TEST_P(OfficeCopyTest, ADatabaseOfOtherTablesIsNotWrittenInto)
 TEST_P(OfficeCopyTest, CancelLeavesTheTargetAsItWas)
 {
     fill();
-    bool asked = false;
-    EXPECT_THROW(copy(false,
-                      [&](const QString& text, qint64, qint64) {
-                          asked = asked || text == QStringLiteral("Creating 'trans' Table...");
-                          return !asked;
-                      }),
-                 OfficeCopyCancelled);
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(OfficeCopy::inspect(target()).holds, CopyTarget::Holds::Nothing);
+    // Between two tables, and inside one, its first batch written.
+    for (const bool inside : {false, true}) {
+        bool asked = false;
+        qint64 before = -1;
+        EXPECT_THROW(copy(false,
+                          [&](const QString& text, qint64 done, qint64) {
+                              if (text != QStringLiteral("Creating 'trans' Table..."))
+                                  return true;
+                              if (before < 0)
+                                  before = done;
+                              asked = asked || !inside || done > before;
+                              return !asked;
+                          }),
+                     OfficeCopyCancelled)
+            << inside;
+        EXPECT_TRUE(asked) << inside;
+        EXPECT_EQ(OfficeCopy::inspect(target()).holds, CopyTarget::Holds::Nothing) << inside;
+    }
     // And the source is free again for its workstations.
     db().Execute(QStringLiteral("INSERT INTO RSSFeeds DEFAULT VALUES"));
 }
