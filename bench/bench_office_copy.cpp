@@ -24,20 +24,6 @@ using namespace tavrell::vornick;
 
 namespace {
 
-std::optional<ConnectionSettings> benchServer()
-{
-    const QStringList parts = qEnvironmentVariable("TAVRELL_TEST_PG").split(u' ', Qt::SkipEmptyParts);
-    if (parts.size() < 4)
-        return std::nullopt;
-    ConnectionSettings s;
-    s.engine = Engine::PostgreSQL;
-    s.host = parts[0];
-    s.port = parts[1].toInt();
-    s.user = parts[2];
-    s.database = parts[3];
-    return s;
-}
-
 /// A schema of its own on the server for one copy, dropped when it goes.
 struct ServerSchema {
     ConnectionSettings settings;
@@ -77,7 +63,7 @@ void reportRows(benchmark::State& state, qint64 rows)
 
 void BM_CopyOfficeFileToServer(benchmark::State& state)
 {
-    const auto server = benchServer();
+    const auto server = OfficeData::testServer();
     if (!server)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     const QString office = portfolioOffice();
@@ -91,7 +77,7 @@ void BM_CopyOfficeFileToServer(benchmark::State& state)
 
 void BM_CopyServerOfficeToFile(benchmark::State& state)
 {
-    const auto server = benchServer();
+    const auto server = OfficeData::testServer();
     if (!server)
         return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
     ServerSchema source(*server);
