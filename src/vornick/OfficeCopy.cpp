@@ -113,6 +113,20 @@ void keepKeyCounter(DBase& db, const TableDef& table, qint64 counter)
         db.Execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table.name, counter});
 }
 
+/// A value read from the source as the bulk insert takes it: typed as the
+/// column is, and a date as the wall-clock time it was stored as, never
+/// made a local time on its way.
+QVariant copiedValue(const QVariant& stored, ColumnType type)
+{
+    if (type == ColumnType::Date && !stored.isNull()) {
+        QDate date;
+        QTime time;
+        if (SqlDialect::dateFromStorage(stored, &date, &time))
+            return SqlDialect::storedDateText(date, time);
+    }
+    return SqlDialect::fromStorage(stored, type);
+}
+
 /// A large binary value left out of its row's batch, moved afterwards.
 struct Document {
     QVariant key;
@@ -155,6 +169,10 @@ public:
                 selected << QStringLiteral("CASE WHEN %1(%2) > %3 THEN NULL ELSE %2 END")
                                 .arg(pg ? QStringLiteral("octet_length") : QStringLiteral("length"), name)
                                 .arg(DocumentPiecesFrom);
+            } else if (c.type == ColumnType::Date && pg) {
+                // As the server keeps it: the driver would make a local time
+                // of it, and lose one in the hour a change to summer time skips.
+                selected << QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS')").arg(name);
             } else {
                 selected << name;
             }
@@ -188,7 +206,7 @@ public:
                 QVariantList row;
                 row.reserve(width);
                 for (int c = 0; c < width; ++c)
-                    row << SqlDialect::fromStorage(q.value(c), types[c]);
+                    row << copiedValue(q.value(c), types[c]);
                 for (int b = 0; b < binaries.size(); ++b) {
                     const QVariant length = q.value(width + b);
                     const qint64 size = length.isNull() ? 0 : length.toLongLong();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <ctime>
 
 using namespace tavrell;
 using namespace tavrell::test;
@@ -234,6 +235,43 @@ TEST_P(OfficeCopyTest, CopiesEveryTableValueByValueWithItsIndexes)
                       });
     for (const QString& index : std::as_const(indexes))
         EXPECT_TRUE(stored.contains(index)) << index.toStdString();
+}
+
+/// The time zone of the process for one test, put back after.
+class LocalTimeZone {
+public:
+    explicit LocalTimeZone(const char* zone) : m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalTimeZone()
+    {
+        qputenv("TZ", m_before);
+        tzset();
+    }
+
+private:
+    QByteArray m_before;
+};
+
+TEST_P(OfficeCopyTest, ATimeTheChangeToSummerTimeSkipsIsCopiedAsStored)
+{
+    const LocalTimeZone berlin("Europe/Berlin");
+    const QStringList stored = {QStringLiteral("2024-03-31 02:30:00"), QStringLiteral("2024-10-27 02:30:00"),
+                                QStringLiteral("1999-12-31 23:59:59")};
+    for (const QString& when : stored)
+        db().Execute(QStringLiteral("INSERT INTO trans (acc_id, transdate) VALUES (?, ?)"), {1, when});
+    copy();
+    const QString asText = target().engine() == Engine::PostgreSQL
+        ? QStringLiteral("SELECT to_char(transdate, 'YYYY-MM-DD HH24:MI:SS') FROM trans ORDER BY id")
+        : QStringLiteral("SELECT transdate FROM trans ORDER BY id");
+    QStringList copied;
+    target().readRows(asText, {}, [&](QSqlQuery& q) {
+        while (q.next())
+            copied << q.value(0).toString();
+    });
+    EXPECT_EQ(copied, stored);
 }
 
 TEST_P(OfficeCopyTest, KeysGivenInTheCopyFollowEveryKeyTheOfficeGave)
