@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -312,8 +313,15 @@ CopiedOffice OfficeCopy::copy(DBase& source, DBase& target, bool replace, const 
                                        : QStringLiteral("has the schema version %1").arg(version),
                      Schema::version()));
 
-    const CopyTarget found = inspect(target);
     const QString where = describeDatabase(target);
+    const ConnectionSettings& from = source.settings();
+    const ConnectionSettings& to = target.settings();
+    if (from.engine == to.engine
+        && (from.engine == Engine::SQLite
+                ? QFileInfo(from.path).canonicalFilePath() == QFileInfo(to.path).canonicalFilePath()
+                : from.describe() == to.describe() && from.schema == to.schema))
+        throw OfficeFileError(QStringLiteral("The office %1 cannot be copied into itself.").arg(where));
+    const CopyTarget found = inspect(target);
     switch (found.holds) {
     case CopyTarget::Holds::Nothing: break;
     case CopyTarget::Holds::OtherTables:

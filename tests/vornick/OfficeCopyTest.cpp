@@ -334,6 +334,13 @@ TEST_P(OfficeCopyTest, AnOfficeOfAnotherVersionIsNeitherCopiedNorReplaced)
     }
 }
 
+TEST_P(OfficeCopyTest, AnOfficeIsNotCopiedIntoItself)
+{
+    fill();
+    EXPECT_THROW(OfficeCopy::copy(db(), second(), true), OfficeFileError);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM trans")).toInt(), Trades);
+}
+
 TEST_P(OfficeCopyTest, ADatabaseOfOtherTablesIsNotWrittenInto)
 {
     target().Execute(QStringLiteral("CREATE TABLE ledger_of_another_program (x integer)"));
