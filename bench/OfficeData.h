@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +62,9 @@ public:
     /// fresh schema on the server TAVRELL_TEST_PG names ("host port user
     /// database"), dropped by `dropOffice`. False when no server is named.
     static bool createOffice(DBase& db, Engine engine, const QString& sqlitePath);
+    /// The PostgreSQL server TAVRELL_TEST_PG names, without a schema;
+    /// nullopt when none is named.
+    static std::optional<ConnectionSettings> testServer();
     static void dropOffice(DBase& db);
     static const char* engineName(Engine engine) { return engine == Engine::SQLite ? "SQLite" : "PostgreSQL"; }
 

@@ -269,6 +269,11 @@ bool DBase::openOffice(const ConnectionSettings& settings, QString* error)
     return open(settings, OpenAs::Office, error);
 }
 
+bool DBase::openAsIs(const ConnectionSettings& settings, QString* error)
+{
+    return open(settings, OpenAs::Reader, error);
+}
+
 void DBase::createDatabase(const ConnectionSettings& settings)
 {
     if (settings.engine == Engine::SQLite && QFileInfo::exists(settings.path))
@@ -461,23 +466,42 @@ void DBase::prepareSession()
 void DBase::createSchema()
 {
     Transaction tx(*this);
-    if (engine() == Engine::PostgreSQL)
-        if (!scalar(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'citext'")).isValid())
-            Execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext SCHEMA public"));
-    if (const QString priceType = m_dialect.createPriceTypeSql(); !priceType.isEmpty())
-        Execute(priceType);
+    createTypes();
     for (const TableDef& t : schema().tables()) {
-        Execute(m_dialect.createTableSql(t));
-        for (const ColumnDef& c : t.columns)
-            if (const QString sql = m_dialect.binaryStorageSql(t, c); !sql.isEmpty())
-                Execute(sql);
-        for (const IndexDef& i : t.indexes)
-            if (const QString sql = m_dialect.createIndexSql(t, i); !sql.isEmpty())
-                Execute(sql);
+        createTable(t);
+        createIndexes(t);
     }
     writeNewOfficeDefaults(*this);
     OfficeContent::instance().write(*this);
     tx.commit();
+}
+
+void DBase::createTypes()
+{
+    if (engine() != Engine::PostgreSQL)
+        return;
+    if (!scalar(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'citext'")).isValid())
+        Execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext SCHEMA public"));
+    // The price type belongs to the schema the office's tables are made in.
+    if (!scalar(QStringLiteral("SELECT 1 FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace "
+                               "WHERE t.typname = 'unit_price' AND n.nspname = current_schema()"))
+             .isValid())
+        Execute(m_dialect.createPriceTypeSql());
+}
+
+void DBase::createTable(const TableDef& table)
+{
+    Execute(m_dialect.createTableSql(table));
+    for (const ColumnDef& c : table.columns)
+        if (const QString sql = m_dialect.binaryStorageSql(table, c); !sql.isEmpty())
+            Execute(sql);
+}
+
+void DBase::createIndexes(const TableDef& table)
+{
+    for (const IndexDef& i : table.indexes)
+        if (const QString sql = m_dialect.createIndexSql(table, i); !sql.isEmpty())
+            Execute(sql);
 }
 
 void DBase::dropStatements()

@@ -96,6 +96,12 @@ public:
     /// and runs no after-open hook: false, with the reason in `error`. For a
     /// maintenance operation that works in a thread of its own.
     bool openOffice(const ConnectionSettings& settings, QString* error);
+    /// Opens a database as it is, showing nothing: no schema upgrade and no
+    /// after-open hook, so that nothing in it changes by being opened (a
+    /// copy's target, which may hold another version's office). An SQLite
+    /// file must exist (an empty one is an empty database). False, with the
+    /// reason in `error`, when it cannot be opened.
+    bool openAsIs(const ConnectionSettings& settings, QString* error);
     /// The path (or server description) given to the last DBInit, also when it failed.
     static QString databasePath();
 
@@ -106,6 +112,14 @@ public:
     /// Creates every table and index of the schema in the open database and
     /// writes the system row with the current schema version.
     void createSchema();
+    /// The types the tables are declared with, where this schema lacks
+    /// them (PostgreSQL: the text extension, the price type; SQLite needs none).
+    void createTypes();
+    /// Creates one table of the schema without its indexes, after
+    /// `createTypes`: for a copy that loads the rows before it indexes them.
+    void createTable(const TableDef& table);
+    /// Creates the indexes `table` declares, search indexes included.
+    void createIndexes(const TableDef& table);
 
     /// Opens a second connection to the office `office` has open, for
     /// reading beside it on the calling thread (a connection serves only the

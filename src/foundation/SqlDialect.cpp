@@ -239,6 +239,15 @@ QVariant SqlDialect::toStorage(const QVariant& value, ColumnType type) const
         return QVariant();
     switch (type) {
     case ColumnType::Date: {
+        // A wall-clock time already in its stored form is kept as it is: made
+        // a local time, one in the hour a change to summer time skips would
+        // be no time at all and be stored as Null.
+        if (value.typeId() == QMetaType::QString) {
+            QDate date;
+            QTime time;
+            if (parseStoredDate(QStringView(value.toString()).trimmed(), &date, &time))
+                return storedDateText(date, time);
+        }
         const QDateTime dt = toDateTime(value);
         if (!dt.isValid())
             return QVariant();

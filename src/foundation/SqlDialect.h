@@ -131,6 +131,12 @@ public:
 
     /// The format dates are kept in on SQLite, to the second.
     static QString storedDateFormat() { return QStringLiteral("yyyy-MM-dd HH:mm:ss"); }
+    /// A wall-clock date and time in that format, without passing through
+    /// local time (in which a time the change to summer time skips is none).
+    static QString storedDateText(const QDate& date, const QTime& time)
+    {
+        return date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+    }
 
 private:
     Engine m_engine;

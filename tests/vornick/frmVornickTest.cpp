@@ -123,7 +123,7 @@ TEST_F(frmVornickTest, OpensOnTheOperationsTabWithTheRememberedSettings)
     EXPECT_TRUE(find<QCheckBox>("chkSpan")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("chkSpan")->isVisible());
     // The operations of later versions show, and do nothing.
-    for (const char* later : {"cmdSQLServer", "cmdUpgrade", "cmdSync",
+    for (const char* later : {"cmdUpgrade", "cmdSync",
                               "cmdViewLog", "cmdNewRemote", "cmdRemoveRemote", "cmdAddRemote"})
         EXPECT_FALSE(find<QPushButton>(later)->isEnabled()) << later;
 }

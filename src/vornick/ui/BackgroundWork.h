@@ -35,6 +35,9 @@ public:
     /// Asks the work under way to stop (its progress answers false) and
     /// waits for it; its `done` is not called.
     void stop();
+    /// Asks the work under way to stop, without waiting: its progress
+    /// answers false from now on, and its `done` is told how it ended.
+    void cancel() { m_stop = true; }
 
 signals:
     /// The work ended and its `done` ran.

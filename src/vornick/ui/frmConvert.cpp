@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QStyle>
 
@@ -33,9 +34,14 @@ frmConvert::frmConvert(QWidget* parent) : QDialog(parent)
     m_bar->setObjectName(QStringLiteral("progress"));
     m_bar->setRange(0, 100);
     m_bar->setVisible(false);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancel->setAutoDefault(false);
+    m_cancel->setVisible(false);
     auto* text = new QVBoxLayout;
     text->addWidget(m_lblDone);
     text->addWidget(m_bar);
+    text->addWidget(m_cancel, 0, Qt::AlignRight);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(icon);
     layout->addLayout(text, 1);
@@ -66,6 +72,20 @@ void SetProgressValue(int percent)
         return;
     g_progressWindow->bar()->setVisible(true);
     g_progressWindow->bar()->setValue(std::clamp(percent, 0, 100));
+}
+
+void ShowProgressCancel(std::function<void()> cancel)
+{
+    if (!g_progressWindow)
+        return;
+    QPushButton* button = g_progressWindow->cancelButton();
+    button->setVisible(true);
+    button->setEnabled(true);
+    QObject::disconnect(button, nullptr, nullptr, nullptr);
+    QObject::connect(button, &QPushButton::clicked, button, [button, cancel = std::move(cancel)] {
+        button->setEnabled(false);
+        cancel();
+    });
 }
 
 void HideProgressWindow()

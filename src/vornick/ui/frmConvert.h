@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QWidget;
 
 namespace tavrell::vornick {
@@ -19,6 +21,8 @@ public:
     QLabel* lblDone() const { return m_lblDone; }
     /// The bar of an operation that counts its steps; hidden until used.
     QProgressBar* bar() const { return m_bar; }
+    /// The Cancel button of an operation that can be stopped; hidden until offered.
+    QPushButton* cancelButton() const { return m_cancel; }
 
 protected:
     /// Only HideProgressWindow closes it: the operation it tells of goes on.
@@ -28,6 +32,7 @@ protected:
 private:
     QLabel* m_lblDone = nullptr;
     QProgressBar* m_bar = nullptr;
+    QPushButton* m_cancel = nullptr;
 };
 
 /// Makes the progress window if needed and shows it over `owner` without
@@ -37,6 +42,9 @@ void ShowProgressWindow(QWidget* owner = nullptr);
 void SetProgressText(const QString& text);
 /// Shows `percent` (0 to 100) on the progress window's bar.
 void SetProgressValue(int percent);
+/// Offers a Cancel button on the progress window that calls `cancel`
+/// (once; the button is then disabled while the operation winds down).
+void ShowProgressCancel(std::function<void()> cancel);
 /// Hides the progress window and destroys it.
 void HideProgressWindow();
 /// The progress window while it is shown, else null.

@@ -11,6 +11,7 @@
 #include "vornick/ui/BackgroundWork.h"
 #include "vornick/ui/frmConvert.h"
 #include "vornick/ui/frmSQLStatement.h"
+#include "vornick/ui/ServerCopyPanel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -236,20 +237,9 @@ QWidget* frmVornick::makeOperationsTab()
     grid->setColumnStretch(1, 1);
     layout->addWidget(operations);
 
-    auto* server = new QGroupBox;
-    auto* serverGrid = new QGridLayout(server);
-    serverGrid->addWidget(wrappedLabel(QStringLiteral("Sets up a new SQL Server database exporting all of the data in "
-                                                      "the MS Access database listed below (allow several minutes to "
-                                                      "complete).")),
-                          0, 0, 1, 2);
-    serverGrid->addWidget(laterButton(QStringLiteral("cmdSQLServer"), QStringLiteral("Setup SQL Server DB")), 1, 0);
-    auto* dsnLabel = new QLabel(QStringLiteral("SQL Server ODBC DSN"));
-    auto* txtSQLServer = new QLineEdit;
-    txtSQLServer->setObjectName(QStringLiteral("txtSQLServer"));
-    txtSQLServer->setEnabled(false);
-    serverGrid->addWidget(dsnLabel, 2, 0);
-    serverGrid->addWidget(txtSQLServer, 2, 1);
-    layout->addWidget(server);
+    m_serverCopy = new ServerCopyPanel([this] { return officeFile(m_txtDB[1]->text()); });
+    connect(m_serverCopy, &ServerCopyPanel::finished, this, &frmVornick::operationFinished);
+    layout->addWidget(m_serverCopy);
     layout->addStretch();
     return tab;
 }
@@ -596,11 +586,12 @@ void frmVornick::startOperation(QPushButton* button, std::function<void(const Ar
 
 bool frmVornick::busy() const
 {
-    return m_work->running();
+    return m_work->running() || m_serverCopy->busy();
 }
 
 void frmVornick::stopOperation()
 {
+    m_serverCopy->stop();
     if (!m_work->running())
         return;
     // The window is going: the operation stops where it is and leaves

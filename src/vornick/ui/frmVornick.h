@@ -19,6 +19,7 @@ class QTreeWidget;
 namespace tavrell::vornick {
 
 class BackgroundWork;
+class ServerCopyPanel;
 
 /// The window "Database Management" of the database management utility:
 /// its four tabs (Backup/Restore, Database Operations, Upgrade, Remote
@@ -54,7 +55,7 @@ public:
     /// tab, 2 and 3 the old and new database of the upgrade, 5 the master
     /// database of the replicas.
     QLineEdit* txtDB(int index) const { return m_txtDB.value(index); }
-    /// Whether an operation (backup, restore, compaction) is running.
+    /// Whether an operation (backup, restore, compaction, the server copy) is running.
     bool busy() const;
 
 signals:
@@ -107,6 +108,7 @@ private:
     QPushButton* m_cmdCompress = nullptr;
     QPushButton* m_cmdEmpty = nullptr;
     BackgroundWork* m_work = nullptr;
+    ServerCopyPanel* m_serverCopy = nullptr;
     QPushButton* m_busyButton = nullptr;
     bool m_settingsWritten = false;
 };
