@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 
 namespace tavrell::records {
 
@@ -281,7 +282,11 @@ bool RecordCommands::tbClick(const QString& sKey)
 void RecordCommands::merge(const QString& command)
 {
     const shell::DocumentLink& link = shell::documentLink();
-    if (!link.available() || !m_hooks.currentId || m_hooks.currentId() <= 0)
+    // Only a view that lays out the merges runs them (not the product view).
+    const bool laidOut = std::any_of(m_layout.subMenu.cbegin(), m_layout.subMenu.cend(), [&](const CommandMenuItem& item) {
+        return !item.caption.isEmpty() && mergeCommandOfKey(item.key) == command;
+    });
+    if (!laidOut || !link.available() || !m_hooks.currentId || m_hooks.currentId() <= 0)
         return;
     // The merge reads the stored record: pending edits are saved first.
     if (m_hooks.save && !m_hooks.save(true))
