@@ -43,6 +43,11 @@ MergeFolder MergeFolder::create(const QString& parent)
     if (!QDir().mkpath(baseInfo.absolutePath()))
         throw CommunicationError(QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(base)));
     ownPrivateFolder(baseInfo.absoluteFilePath(), false);
+    // Folders of earlier runs that hold nothing go (a folder with a merged
+    // document or a running program's socket in it is not empty and stays).
+    QDir runs(baseInfo.absoluteFilePath());
+    for (const QString& earlier : runs.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        runs.rmdir(earlier);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     MergeFolder folder;
     for (int attempt = 0;; ++attempt) {

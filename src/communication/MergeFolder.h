@@ -11,7 +11,8 @@ namespace tavrell::communication {
 class MergeFolder {
 public:
     /// Makes a new folder of this run under `parent` (empty: the user's
-    /// application data folder, "Merges"). Throws CommunicationError.
+    /// application data folder, "Merges"); empty folders of earlier runs
+    /// are removed. Throws CommunicationError.
     static MergeFolder create(const QString& parent = {});
 
     const QString& path() const { return m_path; }

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -130,6 +131,28 @@ TEST_P(DocumentMergeTest, CancellingOrNothingToMergeWritesNothing)
         << "without the Contacts right nothing is merged";
     EXPECT_TRUE(folderFiles().isEmpty());
     EXPECT_EQ(historyRows(), 0);
+}
+
+TEST(MergeFolderTest, EachRunHasANewOwnerOnlyFolderAndNamesStayInIt)
+{
+    QTemporaryDir dir;
+    const QString parent = dir.filePath("Merges");
+    const MergeFolder first = MergeFolder::create(parent);
+    QFile kept(first.file("Letter.docx"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    const MergeFolder second = MergeFolder::create(parent);
+    EXPECT_NE(first.path(), second.path());
+    const MergeFolder third = MergeFolder::create(parent);
+    EXPECT_TRUE(QFileInfo::exists(first.path())) << "an earlier run's folder holding a document stays";
+    EXPECT_TRUE(QFileInfo::exists(third.path()));
+    EXPECT_EQ(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2) << "an empty one goes";
+    for (const char* name : {"../x", "a/b", "..", "", "c\\d"})
+        EXPECT_THROW(third.file(QString::fromLatin1(name)), CommunicationError) << name;
+    // A folder of another kind planted in the parent's place is refused.
+    const QString planted = dir.filePath("Planted");
+    ASSERT_TRUE(QFile::link(dir.path(), planted));
+    EXPECT_THROW(MergeFolder::create(planted), CommunicationError);
 }
 
 TEST_P(DocumentMergeTest, TheMergeIdsAreStoredWith32BitCounts)

@@ -169,6 +169,8 @@ TEST_P(DocumentMergesTest, TheMergeFieldsWindowListsTheFieldsToPaste)
     EXPECT_EQ(window->windowTitle(), "Merge Fields");
     QTreeWidget* tree = window->tree();
     EXPECT_EQ(tree->topLevelItemCount(), 8) << "every catalogue the user may merge from";
+    EXPECT_FALSE(tree->topLevelItem(1)->isHidden()) << "the personal user fields have fields";
+    EXPECT_TRUE(tree->topLevelItem(2)->isHidden()) << "the financial ones have none here";
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Contacts Information");
     QTreeWidgetItem* name = tree->topLevelItem(0)->child(0);
     EXPECT_EQ(name->text(1), QStringLiteral("\u00abContact's Full Name\u00bb"));

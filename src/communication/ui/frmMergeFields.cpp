@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QHash>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -27,7 +26,7 @@ frmMergeFields::frmMergeFields(QList<catalog::FieldMap*> catalogues, QWidget* pa
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("lstFields"));
     m_tree->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Merge Field")});
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_tree->setColumnWidth(0, 240);
     layout->addWidget(m_tree, 1);
     m_copied = new QLabel(this);
     layout->addWidget(m_copied);
@@ -57,6 +56,7 @@ void frmMergeFields::setCatalogues(QList<catalog::FieldMap*> catalogues)
         for (int i = 1; i <= map->ItemCount(); ++i)
             if (const auto f = map->GetField(i); f && !f->Hidden && f->SQLExpression.isEmpty())
                 ++uses[f->FieldDesc.toLower()];
+    bool first = true;
     for (const catalog::FieldMap* map : catalogues) {
         auto* top = new QTreeWidgetItem(m_tree, {map->TableDesc});
         top->setFirstColumnSpanned(true);
@@ -69,7 +69,10 @@ void frmMergeFields::setCatalogues(QList<catalog::FieldMap*> catalogues)
                                   + QStringLiteral("»");
             new QTreeWidgetItem(top, {f->FieldDesc.isEmpty() ? f->FieldName : f->FieldDesc, field});
         }
-        top->setExpanded(catalogues.size() <= 3);
+        // The contacts' fields open at once; a user-field table without fields is not shown.
+        top->setExpanded(first);
+        top->setHidden(top->childCount() == 0);
+        first = false;
     }
     m_copy->setEnabled(false);
 }
