@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -58,6 +59,27 @@ TEST_P(DocumentMergeTest, RecordsComeInNameOrderInOneReadAndAnInvisibleOneIsNeve
     for (int i = 0; i < 400; ++i)
         source.ids << (i % Hidden) + 1;
     EXPECT_EQ(ReadMergeRows(db(), t.dd, env->visibility, source, columns({"Name"})).size(), Visible);
+}
+
+TEST_P(DocumentMergeTest, AnAccountMergeReadsTheAccountsAndItsContactsFields)
+{
+    for (const auto& [id, owner, number] : {std::tuple{101, 3, "AC-3"}, std::tuple{102, Hidden, "AC-H"}}) {
+        db().Execute("INSERT INTO files (id, intype, ownerid, accnum) VALUES (?, 2, ?, ?)", {id, owner, number});
+        db().Execute("INSERT INTO acctudf (id) VALUES (?)", {id});
+    }
+    MergeSource source;
+    source.kind = RecordKind::Account;
+    source.ids = {101, 102};
+    QList<MergeColumn> cols;
+    const QList<catalog::FieldMap*> maps = CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account);
+    for (const char* name : {"accnum", "Contact's Full Name"})
+        cols << FindMergeField(maps, name).value();
+    const MergeRows rows = ReadMergeRows(db(), t.dd, env->visibility, source, cols);
+    ASSERT_EQ(rows.size(), 1) << "the account of a contact the user may not see is left out";
+    EXPECT_EQ(rows.values[0], (QStringList{"AC-3", "Contact 03"}));
+    EXPECT_EQ(rows.contactIds, QList<qint32>{3}) << "the history goes to the account's contact";
+    refused << 1;
+    EXPECT_TRUE(CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account).isEmpty()) << "no Accounts right, no account merge";
 }
 
 TEST_P(DocumentMergeTest, AListMergeTakesTheChosenStatusesAndLeavesOutWhatTheUserMayNotSee)
