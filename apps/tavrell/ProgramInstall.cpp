@@ -5,6 +5,7 @@
 #include "activities/ui/ActivitiesInstall.h"
 #include "analysis/ui/AnalysisInstall.h"
 #include "billing/ui/BillingInstall.h"
+#include "communication/ui/CommunicationInstall.h"
 #include "contacts/ui/ContactsInstall.h"
 #include "exchange/ui/ExchangeInstall.h"
 #include "home/ui/HomeInstall.h"
@@ -44,6 +45,7 @@ void installProgram(shell::ProgramContext& program)
     reports::installReportDesigner(program);
     exchange::installExchange(program);
     lists::installLists(program);
+    communication::installCommunication(program);
     setup::installSetup(program);
     installDataDictionary(program);
 }

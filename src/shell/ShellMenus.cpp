@@ -42,6 +42,7 @@ const ToolsRow toolsRows[] = {
     {ToolsMenu::General, "Reference &Library...", "RefLib", When::Right, When::Always, ShellRights::Library, "reflib", "Reference Library"},
     {ToolsMenu::General, "&Calculator...", "Calculator", When::Always, When::Always, 0, "calc", "Calculator"},
     {ToolsMenu::General, "Print &Flagged Mailings...", "Flags", When::Always, When::Always, 0, nullptr, nullptr},
+    {ToolsMenu::General, "Merge Fi&elds...", "MergeFields", When::Always, When::Always, 0, nullptr, nullptr},
     {ToolsMenu::General, "-", "-", When::Always, When::Always, 0, nullptr, nullptr},
     {ToolsMenu::General, "Import/E&xport Wizard...", "ImportExport", When::Always, When::Always, 0, nullptr, nullptr},
     {ToolsMenu::General, "Sync with Main Database...", "RemoteSync", When::Replica, When::Always, 0, nullptr, nullptr},

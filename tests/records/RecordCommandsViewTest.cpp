@@ -2,6 +2,7 @@
 #include "contacts/ui/frmWalk.h"
 #include "controls/ui/LUText.h"
 #include "shell/AutoScripts.h"
+#include "shell/DocumentLink.h"
 
 #include "AccountsViewFixture.h"
 #include "ProductsViewFixture.h"
@@ -453,6 +454,63 @@ TEST_P(ProductCommandsTest, ANewProductStepWaitsForTheSave)
     QCoreApplication::processEvents();
     EXPECT_EQ(walk->cmdNext->text(), "Next");
     EXPECT_NE(view->ProductID, 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the merges through the program's document link ---------------------------------------------
+
+class AccountMergesTest : public AccountsViewFixture {
+protected:
+    void SetUp() override
+    {
+        AccountsViewFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        shell::documentLink().runWPCommand = [this](const QString& command, qint32 id, int kind, const QString&,
+                                                    const QString&) {
+            calls << QStringLiteral("%1 %2 %3").arg(command).arg(id).arg(kind);
+            return QString();
+        };
+        makeView();
+    }
+    void TearDown() override
+    {
+        shell::documentLink() = {};
+        AccountsViewFixture::TearDown();
+    }
+    QStringList calls;
+};
+TAVRELL_BOTH_ENGINES(AccountMergesTest);
+
+TEST_P(AccountMergesTest, TheMergeItemsRunTheLinksCommandsForTheAccountShown)
+{
+    CommandHost host(*view);
+    QStringList items;
+    for (QAction* a : host.menus.mnSubMenu)
+        if (a->isVisible())
+            items << a->text() + u'=' + a->data().toString();
+    EXPECT_EQ(items, (QStringList{"With a Document=DocMerge", "Make an Envelope=EnvMerge", "Make a Label=LabelMerge",
+                                  "Flag...=Flagged"}));
+    ASSERT_NE(host.button("DocMerge"), nullptr);
+    EXPECT_EQ(host.button("DocMerge")->toolTip(), "Merge Info with a Document");
+    EXPECT_FALSE(host.button("DocMerge")->isEnabled());
+    const int id = account("M-7", client);
+    open(id);
+    EXPECT_TRUE(host.button("DocMerge")->isEnabled());
+    QStringList drop;
+    for (QAction* a : host.button("DocMerge")->menu()->actions())
+        drop << a->text();
+    EXPECT_EQ(drop, (QStringList{"Merge Info with a Document", "Make an envelope for this Account",
+                                 "Make a label for this Account"}));
+    view->tbClick("DocMerge");
+    view->tbButtonMenuClick(2, "Merge2", "EnvMerge");
+    view->tbButtonMenuClick(3, "Merge3", "LabelMerge");
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("WordContactMerge %1 2").arg(id),
+                                  QStringLiteral("WordContactLabelMerge %1 2").arg(id),
+                                  QStringLiteral("WordContactEnvelopeMerge %1 2").arg(id)}));
 }
 
 } // namespace

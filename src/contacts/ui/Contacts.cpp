@@ -24,6 +24,7 @@
 #include "foundation/Session.h"
 #include "foundation/ui/ChoiceControls.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "shell/DocumentLink.h"
 #include "shell/OwnerFiles.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
@@ -32,6 +33,7 @@
 #include "shell/ui/frmChoices.h"
 
 #include <QAction>
+#include <tuple>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
@@ -101,6 +103,14 @@ Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent)
     HourglassOn();
     m_backMenu = new QMenu(this);
     m_forwardMenu = new QMenu(this);
+    m_mergeMenu = new QMenu(this);
+    for (const auto& [key, text, tag] : {std::tuple{"Merge1", "Merge Info with a Document", "DocMerge"},
+                                         std::tuple{"Merge2", "Make an envelope for this Contact", "EnvMerge"},
+                                         std::tuple{"Merge3", "Make a label for this Contact", "LabelMerge"}}) {
+        QAction* item = m_mergeMenu->addAction(QString::fromLatin1(text));
+        item->setData(QString::fromLatin1(key));
+        item->setProperty("tag", QString::fromLatin1(tag));
+    }
     buildHeader();
     buildPanels();
     for (QWidget* w : std::initializer_list<QWidget*>{txtAddress, lstFiles, txtEmployee, cmbAddress, cmbPersonType, tabContacts})
@@ -287,9 +297,10 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
         menus.mnActions2->menuAction()->setVisible(true);
     }
     // Slots 9 and 10 stay hidden; slot 12 (Load List) needs the program's
-    // marketing lists, and slot 8 (Merge) has only "Flag..." while the
-    // program links to no document program or word processor for the merges.
+    // marketing lists, and slot 8 (Merge) holds the merges when the program
+    // has a document link and "Flag..." when it keeps print flags.
     const bool flags = bool(m_services.setPrintFlag);
+    const bool merges = shell::documentLink().available();
     const bool lists = bool(m_services.pickList);
     const struct {
         int slot;
@@ -297,15 +308,24 @@ void Contacts::GoMenu(shell::ActionMenus& menus)
         const char* key;
     } items[] = {{0, "&Find...", "Find"}, {1, "&New", "New"},      {2, "&Save", "Save"},
                  {3, "&Delete", "Delete"}, {4, "-", ""},           {5, "&Back", "Prev"},
-                 {6, "&Forward", "Next"},  {7, "-", ""},           {8, flags ? "Merge" : "", ""},
+                 {6, "&Forward", "Next"},  {7, "-", ""},           {8, flags || merges ? "Merge" : "", ""},
                  {9, "", ""},              {10, "", ""},           {11, "&List Membership...", "Lists"},
                  {12, lists ? "L&oad List..." : "", "LoadList"},             {13, "-", ""},          {14, "P&roperties...", "Properties"}};
     for (const auto& item : items)
         if (item.slot < menus.mnMenu.size())
             shell::SetMenuItem(menus.mnMenu, item.slot, QString::fromLatin1(item.caption), QString::fromLatin1(item.key));
+    const struct {
+        const char* caption;
+        const char* key;
+        bool offered;
+    } mergeItems[] = {{"With a Document", "DocMerge", merges},
+                      {"Make an Envelope", "EnvMerge", merges},
+                      {"Make a Label", "LabelMerge", merges},
+                      {"Flag...", "Flagged", flags}};
     for (int i = 0; i < menus.mnSubMenu.size(); ++i)
-        shell::SetMenuItem(menus.mnSubMenu, i, i == 3 && flags ? QStringLiteral("Flag...") : QString(),
-                           i == 3 ? QStringLiteral("Flagged") : QString());
+        shell::SetMenuItem(menus.mnSubMenu, i,
+                           i < 4 && mergeItems[i].offered ? QString::fromLatin1(mergeItems[i].caption) : QString(),
+                           i < 4 ? QString::fromLatin1(mergeItems[i].key) : QString());
     fillNewPopup();
     for (int i = 0; i < menus.mnMenu2.size(); ++i) {
         const QString caption = i == 0 ? QStringLiteral("&Snapshot Presentation")
@@ -425,10 +445,14 @@ void Contacts::GoTB(QToolBar* tb)
     add(QStringLiteral("Lists"), QStringLiteral("Lists"), QStringLiteral("List Membership"));
     if (m_services.pickList)
         add(QStringLiteral("LoadList"), QStringLiteral("Load List"), QStringLiteral("Load a List"));
-    if (m_services.setPrintFlag) {
+    if (m_services.setPrintFlag || shell::documentLink().available())
         tb->addSeparator();
+    if (m_services.setPrintFlag)
         add(QStringLiteral("Flagged"), QStringLiteral("Flag"), QStringLiteral("Flag this Contact for Merging"));
-    }
+    if (shell::documentLink().available())
+        add(QStringLiteral("DocMerge"), QStringLiteral("Merge"), QStringLiteral("Merge Info with a Document"),
+            s->standardIcon(QStyle::SP_FileDialogDetailedView))
+            ->setMenu(m_mergeMenu);
     tb->addSeparator();
     QAction* folder = add(QStringLiteral("FolderStyle"), QStringLiteral("Folder"), QString(), s->standardIcon(QStyle::SP_DirIcon));
     folder->setCheckable(true);
@@ -559,7 +583,13 @@ void Contacts::tbClick(const QString& sKey)
     else if (sKey == QLatin1String("Flagged")) {
         if (m_client.ID != 0 && m_services.setPrintFlag)
             m_services.setPrintFlag(m_client.ID, txtName->text(), this);
-    } else if (sKey == QLatin1String("NewRelation"))
+    } else if (sKey == QLatin1String("DocMerge"))
+        tbDocMerge();
+    else if (sKey == QLatin1String("LabelMerge"))
+        tbLabelMerge();
+    else if (sKey == QLatin1String("EnvMerge"))
+        tbEnvelopeMerge();
+    else if (sKey == QLatin1String("NewRelation"))
         newRelation();
     else if (sKey == QLatin1String("FolderStyle")) {
         // The toolbar has already toggled the button: pressed is the folder presentation.
@@ -1200,7 +1230,7 @@ void Contacts::enableContactCommands(bool enable)
     if (m_reportMenus.mnReports)
         m_reportMenus.mnReports->setEnabled(enable);
     // In list mode List Membership stays off whatever is shown.
-    for (const char* key : {"Flagged", "Lists"})
+    for (const char* key : {"Flagged", "DocMerge", "Lists"})
         if (QAction* button = toolbarButton(QString::fromLatin1(key)))
             button->setEnabled(enable && (qstrcmp(key, "Lists") != 0 || !isListMode()));
     // Delete, Merge, List Membership and Properties act on a saved contact.
@@ -1209,6 +1239,32 @@ void Contacts::enableContactCommands(bool enable)
             m_menus.mnMenu[slot]->setEnabled(enable && (slot != 11 || !isListMode()));
 }
 
+
+void Contacts::tbDocMerge()
+{
+    runMerge(QStringLiteral("WordContactMerge"));
+}
+
+// The word-processor commands are crossed: "WordContactEnvelopeMerge" lays
+// out labels and "WordContactLabelMerge" envelopes.
+void Contacts::tbLabelMerge()
+{
+    runMerge(QStringLiteral("WordContactEnvelopeMerge"));
+}
+
+void Contacts::tbEnvelopeMerge()
+{
+    runMerge(QStringLiteral("WordContactLabelMerge"));
+}
+
+void Contacts::runMerge(const QString& command)
+{
+    const shell::DocumentLink& link = shell::documentLink();
+    // The merge reads the stored contact: pending edits are saved first.
+    if (m_client.ID == 0 || !link.available() || !tbSave(true) || m_client.ID == 0)
+        return;
+    link.runWPCommand(command, m_client.ID, 0, QString(), QString());
+}
 
 void Contacts::HandleAccess()
 {

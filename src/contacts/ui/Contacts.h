@@ -219,6 +219,11 @@ public:
     void tbNew() override { newContact(); }
     void tbDelete() override;
     void tbList() override;
+    /// The merges of the contact shown, through the program's document
+    /// link: a letter, labels and an envelope, after the save question.
+    void tbDocMerge();
+    void tbLabelMerge();
+    void tbEnvelopeMerge();
     void tbProperties() override;
 
     /// Finds contact `id` (0: asks with the Find dialog). Returns -1 when the
@@ -408,6 +413,8 @@ private:
     void fillNewPopup();
     /// A new relation of the shown contact to another contact.
     void newRelation();
+    /// Runs a word-processor merge command for the contact shown.
+    void runMerge(const QString& command);
     /// The shown presentation on the View menu and the FolderStyle button.
     void showPresentationState();
     /// The view's own button of the actions toolbar with command key `key`;
@@ -465,6 +472,7 @@ private:
     QList<int> m_reportIds;
     QMenu* m_backMenu = nullptr;
     QMenu* m_forwardMenu = nullptr;
+    QMenu* m_mergeMenu = nullptr;  ///< the drop-down of the toolbar's merge button
     std::array<QWidget*, PanelCount> m_panelPages{};
     std::array<bool, PanelCount> m_panelLoaded{};
     std::array<bool, PanelCount> m_udfDefsChanged{};

@@ -7,6 +7,7 @@
 #include "contacts/ui/ContactReports.h"
 #include "contacts/ui/Contacts.h"
 #include "contacts/ui/frmContactHistory.h"
+#include "shell/DocumentLink.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "controls/UDFMaster.h"
 #include "controls/ui/LookupBoxes.h"
@@ -110,6 +111,7 @@ ContactsServices sessionServices()
     services.userFieldsChanged = [] {
         catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("clntudf"));
         catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("clntudf2"));
+        shell::UDFRefresh(QStringLiteral("clntudf"));
     };
     services.fillReportsMenu = [](shell::ReportMenus& menus) {
         reports::ReportRuns().FillReportsMenu(menus, reports::ReportGroupKind::Contact, 0, false);

@@ -11,6 +11,7 @@
 #include "controls/ui/LookupBoxes.h"
 #include "records/RecordListMembers.h"
 #include "records/ui/RecordCommandServices.h"
+#include "shell/DocumentLink.h"
 #include "shell/HistoryItems.h"
 #include "shell/ShellRights.h"
 #include "shell/ui/frmSetFlag.h"
@@ -89,7 +90,10 @@ ProjectsServices sessionProjectsServices(DBase& db)
         shell::frmChoices editor(db, sessionChoices(), owner);
         editor.ShowForm(caption, tag);
     };
-    services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("projudf")); };
+    services.userFieldsChanged = [] {
+        catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("projudf"));
+        shell::UDFRefresh(QStringLiteral("projudf"));
+    };
     services.canMailAttachment = [] { return attachmentMailAvailable(); };
     services.mailAttachment = [](const QString& text, const QString& path) { EmailItem(text, true, path); };
     services.option = [](const PlanOptionKey& key) {

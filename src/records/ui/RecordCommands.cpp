@@ -6,6 +6,7 @@
 #include "foundation/AppMsgBox.h"
 #include "foundation/DbError.h"
 #include "foundation/ui/WidgetHelpers.h"
+#include "shell/DocumentLink.h"
 #include "shell/ui/RecordViewParts.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 
 namespace tavrell::records {
 
@@ -50,18 +52,51 @@ QList<CommandMenuItem> recordViewMenu()
 
 void addMergeCommands(RecordCommandLayout& layout, bool flags, const QString& record)
 {
-    layout.menu << CommandMenuItem{8, flags ? QStringLiteral("Merge") : QString(), {}};
-    layout.subMenu = {{0, {}, QStringLiteral("DocMerge")},
-                      {1, {}, QStringLiteral("EnvMerge")},
-                      {2, {}, QStringLiteral("LabelMerge")},
+    const bool merges = shell::documentLink().available();
+    const auto merge = [merges](const char* caption) { return merges ? QString::fromLatin1(caption) : QString(); };
+    layout.menu << CommandMenuItem{8, flags || merges ? QStringLiteral("Merge") : QString(), {}};
+    layout.subMenu = {{0, merge("With a Document"), QStringLiteral("DocMerge")},
+                      {1, merge("Make an Envelope"), QStringLiteral("EnvMerge")},
+                      {2, merge("Make a Label"), QStringLiteral("LabelMerge")},
                       {3, flags ? QStringLiteral("Flag...") : QString(), QStringLiteral("Flagged")}};
     if (flags)
         layout.buttons << CommandButton{QStringLiteral("Flagged"), QStringLiteral("Flag"),
-                                        QStringLiteral("Flag this ") + record + QStringLiteral(" for Merging")}
-                       << CommandButton{};
-    layout.recordKeys << QStringLiteral("Flagged");
+                                        QStringLiteral("Flag this ") + record + QStringLiteral(" for Merging")};
+    if (merges)
+        layout.buttons << CommandButton{QStringLiteral("DocMerge"),
+                                        QStringLiteral("Merge"),
+                                        QStringLiteral("Merge Info with a Document"),
+                                        QStyle::SP_FileDialogDetailedView,
+                                        true,
+                                        {{QStringLiteral("Merge1"), QStringLiteral("Merge Info with a Document"),
+                                          QStringLiteral("DocMerge")},
+                                         {QStringLiteral("Merge2"), QStringLiteral("Make an envelope for this ") + record,
+                                          QStringLiteral("EnvMerge")},
+                                         {QStringLiteral("Merge3"), QStringLiteral("Make a label for this ") + record,
+                                          QStringLiteral("LabelMerge")}}};
+    if (flags || merges)
+        layout.buttons << CommandButton{};
+    layout.recordKeys << QStringLiteral("Flagged") << QStringLiteral("DocMerge") << QStringLiteral("EnvMerge")
+                      << QStringLiteral("LabelMerge");
     layout.recordSlots << 8;
 }
+
+namespace {
+
+/// The word-processor command of a merge key; the contact commands are
+/// crossed: "WordContactEnvelopeMerge" lays out labels, "WordContactLabelMerge" envelopes.
+QString mergeCommandOfKey(const QString& key)
+{
+    if (key == QLatin1String("DocMerge"))
+        return QStringLiteral("WordContactMerge");
+    if (key == QLatin1String("LabelMerge"))
+        return QStringLiteral("WordContactEnvelopeMerge");
+    if (key == QLatin1String("EnvMerge"))
+        return QStringLiteral("WordContactLabelMerge");
+    return {};
+}
+
+} // namespace
 
 StepOutcome changeFolderStep(QTabWidget* tabs, const shell::AutoStep& step)
 {
@@ -147,6 +182,8 @@ void RecordCommands::GoReportsMenu(shell::ReportMenus& menus)
 
 bool RecordCommands::offersKey(const QString& key) const
 {
+    if (!mergeCommandOfKey(key).isEmpty())
+        return shell::documentLink().available();
     return offersLists() || (key != QLatin1String("Lists") && key != QLatin1String("LoadList"));
 }
 
@@ -235,9 +272,27 @@ bool RecordCommands::tbClick(const QString& sKey)
         loadChosenList();
     else if (sKey == QLatin1String(shell::RefreshKey))
         refresh();
+    else if (const QString command = mergeCommandOfKey(sKey); !command.isEmpty())
+        merge(command);
     else
         return false;
     return true;
+}
+
+void RecordCommands::merge(const QString& command)
+{
+    const shell::DocumentLink& link = shell::documentLink();
+    // Only a view that lays out the merges runs them (not the product view).
+    const bool laidOut = std::any_of(m_layout.subMenu.cbegin(), m_layout.subMenu.cend(), [&](const CommandMenuItem& item) {
+        return !item.caption.isEmpty() && mergeCommandOfKey(item.key) == command;
+    });
+    if (!laidOut || !link.available() || !m_hooks.currentId || m_hooks.currentId() <= 0)
+        return;
+    // The merge reads the stored record: pending edits are saved first.
+    if (m_hooks.save && !m_hooks.save(true))
+        return;
+    if (const int id = m_hooks.currentId(); id > 0)
+        link.runWPCommand(command, id, m_layout.listType, QString(), QString());
 }
 
 void RecordCommands::refresh()

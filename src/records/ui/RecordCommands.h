@@ -70,10 +70,12 @@ struct RecordCommandLayout;
 /// 13 and 14).
 QList<CommandMenuItem> recordViewMenu();
 
-/// "Merge" (slot 8) with "Flag..." under it and the toolbar's "Flagged"
-/// button ("Flag this <record> for Merging"), both needing a record, when
-/// the program can flag contacts (`flags`); the merges themselves wait for a
-/// document program or word processor. Call after the buttons are laid out.
+/// "Merge" (slot 8) with the merges "With a Document", "Make an Envelope"
+/// and "Make a Label" when the program has a document link
+/// (`shell::documentLink`) and "Flag..." when it can flag contacts
+/// (`flags`); on the toolbar "Flagged" ("Flag this <record> for Merging")
+/// and the merge button "DocMerge" with its drop-down. All need a record.
+/// Call after the buttons are laid out.
 void addMergeCommands(RecordCommandLayout& layout, bool flags, const QString& record = QStringLiteral("Account"));
 
 /// What differs between the record views that share the commands: their
@@ -165,7 +167,8 @@ public:
     void tbActivate();
     /// The toolbar goes to the next window; the floating windows hide.
     void tbDeActivate();
-    /// Runs the shared keys ("Prev", "Next", "Lists", "LoadList", "Refresh"); false for any other.
+    /// Runs the shared keys ("Prev", "Next", "Lists", "LoadList", "Refresh",
+    /// the merges "DocMerge", "EnvMerge", "LabelMerge"); false for any other.
     bool tbClick(const QString& sKey);
     /// "Refresh" (F5): offers to save, then shows the record again as the
     /// database holds it now, its tabs included.
@@ -241,6 +244,8 @@ public:
 
 private:
     void setMenuEnabled(const QString& key, bool enable);
+    /// Runs a word-processor merge command for the record shown, after the save question.
+    void merge(const QString& command);
     /// The automation run over the view's own steps.
     std::unique_ptr<contacts::AutoRun> makeRun();
     void closeNavigator();

@@ -19,6 +19,7 @@
 #include "records/ui/RecordCommandServices.h"
 #include "records/ui/frmAcctValCalc.h"
 #include "records/ui/frmEditSplitPrice.h"
+#include "shell/DocumentLink.h"
 #include "shell/RecentLists.h"
 #include "shell/RecordAccess.h"
 #include "shell/ToolsCommands.h"
@@ -86,7 +87,10 @@ AccountsServices sessionAccountsServices()
     services.properties = [](RecSet& row, QWidget* owner) {
         shell::ShowRecordProperties(row, QStringLiteral("Account"), owner);
     };
-    services.userFieldsChanged = [] { catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("acctudf")); };
+    services.userFieldsChanged = [] {
+        catalog::sessionDictionary().rebuildUserFieldMap(QStringLiteral("acctudf"));
+        shell::UDFRefresh(QStringLiteral("acctudf"));
+    };
     services.canMailAttachment = [] { return attachmentMailAvailable(); };
     services.commands = sessionRecordCommandHooks(catalog::ltAccounts, [](int listId) {
         return LoadAccountListMembers(DBase::Current(), listId, shell::recordAccess().visibility());

@@ -1,4 +1,6 @@
 #include "reports/render/ReportExport.h"
+
+#include "foundation/RtfText.h"
 #include "reports/render/PageLines.h"
 
 #include <QHash>
@@ -9,34 +11,6 @@
 namespace tavrell::reports {
 
 namespace {
-
-/// Text as RTF: the control characters escaped, line breaks as \line, and
-/// every character beyond ASCII as \u with its UTF-16 unit (signed, as RTF reads it).
-QString rtfEscaped(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\\' || u == u'{' || u == u'}') {
-            out += u'\\';
-            out += c;
-        } else if (u == u'\n') {
-            out += QStringLiteral("\\line ");
-        } else if (u == u'\t') {
-            out += QStringLiteral("\\tab ");
-        } else if (u == u'\r') {
-            continue;
-        } else if (u < 0x20) {
-            continue;
-        } else if (u < 0x80) {
-            out += c;
-        } else {
-            out += QStringLiteral("\\u%1?").arg(qint16(u));
-        }
-    }
-    return out;
-}
 
 /// The fonts and colours of the pages, numbered as the RTF tables list them.
 struct RtfTables {

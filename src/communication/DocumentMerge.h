@@ -1,0 +1,72 @@
+#pragma once
+
+#include "communication/MergeCatalogue.h"
+#include "communication/MergeData.h"
+#include "communication/MergeFolder.h"
+#include "communication/TemplateMerge.h"
+#include "foundation/Visibility.h"
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace tavrell {
+class ChangeStamps;
+class DBase;
+}
+
+namespace tavrell::communication {
+
+/// What the merges of a session read and write with: the database and the
+/// change stamps, the field catalogues, whose records the user may see, the
+/// user, the rights, the users whose records are visible (name, id; the
+/// user first) and the session's private folder.
+struct MergeEnvironment {
+    DBase& db;
+    ChangeStamps& stamps;
+    catalog::DataDictionary& dictionary;
+    Visibility visibility;
+    int userId = 0;
+    RightCheck hasRight;
+    QList<std::pair<QString, int>> owners;
+    MergeFolder folder;
+};
+
+/// The merge state one program run shares: the merge ids stored for the
+/// next merge with id -1, with a text each (a flag's instructions), the
+/// merge-in-progress flag and the contacts of the merge data built last.
+class MergeState {
+public:
+    /// Stores the first `count` ids and texts (32-bit count); missing texts are empty.
+    void SetMergeIds(const QList<qint32>& ids, const QStringList& texts, qint32 count);
+    const QList<qint32>& mergeIds() const { return m_ids; }
+    const QStringList& mergeTexts() const { return m_texts; }
+    qint32 mergeIdCount() const { return qint32(m_ids.size()); }
+
+    bool mergeInProgress = false;
+    /// The contacts of the rows of the merge data built last.
+    QList<qint32> lastDataContacts;
+
+private:
+    QList<qint32> m_ids;
+    QStringList m_texts;
+};
+
+/// How a merge ended.
+struct MergeOutcome {
+    QString path;                ///< the merged document; empty when nothing was written
+    qsizetype records = 0;
+    QStringList unknownFields;   ///< fields the catalogue does not have, left as written
+    QList<int> historyIds;       ///< the history rows written
+    bool stopped = false;        ///< cancelled: nothing written
+};
+
+/// Merges `source`'s records into `templ` in `layout` and writes the result
+/// (owner-only) into the session folder, named after `documentName`; with
+/// `logHistory` the contacts get a history row each with it as attachment.
+/// Throws CommunicationError (nothing to merge, no right), DbError.
+MergeOutcome MergeTemplate(const MergeEnvironment& env, TemplateMerge& templ, const QString& documentName,
+                           MergeLayout layout, const MergeSource& source, bool logHistory,
+                           const MergeProgress& progress = {});
+
+} // namespace tavrell::communication

@@ -1,0 +1,112 @@
+#include "communication/MergeCatalogue.h"
+
+#include "catalog/FieldMap.h"
+#include "foundation/FieldFormat.h"
+
+namespace tavrell::communication {
+
+namespace {
+namespace Right {
+constexpr int Contacts = 0, Accounts = 1, BillingAccounts = 2, Projects = 3;
+}
+} // namespace
+
+QList<catalog::FieldMap*> MergeCatalogues(catalog::DataDictionary& dictionary, const RightCheck& hasRight)
+{
+    QList<catalog::FieldMap*> out;
+    if (hasRight(Right::Contacts))
+        out << &dictionary.ContactFieldMap() << &dictionary.ContactUdfFieldMap() << &dictionary.FinancialUdfFieldMap();
+    if (hasRight(Right::Projects))
+        out << &dictionary.ProjectFieldMap() << &dictionary.ProjectUdfFieldMap();
+    if (hasRight(Right::BillingAccounts))
+        out << &dictionary.BillingFieldMap();
+    if (hasRight(Right::Accounts))
+        out << &dictionary.AccountFieldMap() << &dictionary.AccountUdfFieldMap();
+    return out;
+}
+
+QList<catalog::FieldMap*> CataloguesOfKind(catalog::DataDictionary& dictionary, const RightCheck& hasRight,
+                                           RecordKind kind)
+{
+    QList<catalog::FieldMap*> out;
+    if (!hasRight(Right::Contacts))
+        return out;
+    switch (kind) {
+    case RecordKind::Contact:
+        break;
+    case RecordKind::Project:
+        if (!hasRight(Right::Projects))
+            return {};
+        out << &dictionary.ProjectFieldMap() << &dictionary.ProjectUdfFieldMap();
+        break;
+    case RecordKind::Account:
+        if (!hasRight(Right::Accounts))
+            return {};
+        out << &dictionary.AccountFieldMap() << &dictionary.AccountUdfFieldMap();
+        break;
+    case RecordKind::BillingAccount:
+        if (!hasRight(Right::BillingAccounts))
+            return {};
+        out << &dictionary.BillingFieldMap();
+        break;
+    default:
+        return {};
+    }
+    out << &dictionary.ContactFieldMap() << &dictionary.ContactUdfFieldMap() << &dictionary.FinancialUdfFieldMap();
+    return out;
+}
+
+QString MergeColumn::sql() const
+{
+    return map->TableName + u'.' + field->FieldName;
+}
+
+std::optional<MergeColumn> FindMergeField(const QList<catalog::FieldMap*>& catalogues, const QString& name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    auto usable = [](const std::shared_ptr<catalog::DataField>& f) {
+        // A merge reads columns: fields made of an expression are not merged.
+        return f && !f->Hidden && f->SQLExpression.isEmpty();
+    };
+    // table.name first: the qualifier says which catalogue.
+    if (const qsizetype dot = wanted.indexOf(u'.'); dot > 0) {
+        const QString table = wanted.left(dot);
+        const QString field = wanted.mid(dot + 1);
+        for (catalog::FieldMap* map : catalogues) {
+            if (map->TableAlias().compare(table, Qt::CaseInsensitive) != 0
+                && map->TableName.compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            for (int i = 1; i <= map->ItemCount(); ++i) {
+                const auto f = map->GetField(i);
+                if (usable(f) && f->FieldName.compare(field, Qt::CaseInsensitive) == 0)
+                    return MergeColumn{name, f, map};
+            }
+        }
+    }
+    for (catalog::FieldMap* map : catalogues)
+        for (int i = 1; i <= map->ItemCount(); ++i) {
+            const auto f = map->GetField(i);
+            if (usable(f) && f->FieldName.compare(wanted, Qt::CaseInsensitive) == 0)
+                return MergeColumn{name, f, map};
+        }
+    for (catalog::FieldMap* map : catalogues)
+        for (int i = 1; i <= map->ItemCount(); ++i) {
+            const auto f = map->GetField(i);
+            if (usable(f) && f->FieldDesc.compare(wanted, Qt::CaseInsensitive) == 0)
+                return MergeColumn{name, f, map};
+        }
+    return std::nullopt;
+}
+
+QString MergeValueText(const MergeColumn& column, const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (column.map && column.map->GetMapValues(column.field->FieldName).count() > 0)
+        return catalog::GetMapValueText(*column.map, value, column.field->FieldName);
+    return FormatFieldValue(value, FieldTypeCode(column.field->DataType()), -1, true);
+}
+
+} // namespace tavrell::communication

@@ -1,0 +1,62 @@
+#include "communication/MergeCorrespondence.h"
+
+#include "foundation/BusyRetry.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/Schema.h"
+#include "shell/HistoryItems.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace tavrell::communication {
+
+QList<int> LogMergeCorrespondence(DBase& db, ChangeStamps& stamps, int userId, const QList<qint32>& contactIds, const MergedDocument& document)
+{
+    QList<qint32> contacts;
+    QSet<qint32> seen;
+    for (qint32 id : contactIds)
+        if (id != 0 && !seen.contains(id)) {
+            seen.insert(id);
+            contacts << id;
+        }
+    QList<int> out;
+    if (contacts.isEmpty())
+        return out;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime day(now.date(), QTime(0, 0));
+    const QDateTime time(QDate(1899, 12, 30), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    const int mail = shell::GetActivityTypeIndex(QStringLiteral("Mail"));
+    const QString text = QStringLiteral("Mail Document: ") + document.name;
+    const QVariant attachment = document.path.isEmpty() ? QVariant() : QVariant(document.path);
+    const QStringList columns{QStringLiteral("id"),     QStringLiteral("client_id"), QStringLiteral("userid"),
+                              QStringLiteral("theDay"), QStringLiteral("theTime"),   QStringLiteral("Type"),
+                              QStringLiteral("theText"), QStringLiteral("attach"),   AuditColumns::AddedOn,
+                              AuditColumns::AddedBy,    AuditColumns::LastEdit,      AuditColumns::LastModBy};
+    runRetryingBusy(db, [&] {
+        out.clear();
+        DBase::Transaction tx(db);
+        const QList<qint64> keys = db.reserveKeys(QStringLiteral("history"), int(contacts.size()));
+        QList<QVariantList> rows;
+        rows.reserve(contacts.size());
+        for (qsizetype i = 0; i < contacts.size(); ++i) {
+            rows.append({keys[i], contacts[i], userId, day, time, mail, text, attachment, now, userId, now, userId});
+            out << int(keys[i]);
+        }
+        db.bulkInsert(QStringLiteral("history"), columns, rows);
+        tx.commit();
+    });
+    stamps.SetDataChanged(ChangeKind::ContactHistory);
+    return out;
+}
+
+QString joinIds(const QList<int>& ids)
+{
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (int id : ids)
+        texts << QString::number(id);
+    return texts.join(u',');
+}
+
+} // namespace tavrell::communication

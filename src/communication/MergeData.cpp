@@ -1,0 +1,122 @@
+#include "communication/MergeData.h"
+
+#include "catalog/FieldMap.h"
+#include "catalog/ListStore.h"
+#include "communication/CommunicationError.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "lists/ListMemberQuery.h"
+#include "reports/render/ChosenIds.h"
+
+#include <QSqlQuery>
+
+namespace tavrell::communication {
+
+bool parseStatuses(const QString& text, QList<int>& statuses)
+{
+    statuses.clear();
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int status = part.trimmed().toInt(&ok);
+        if (!ok || status < 0 || status > 7)
+            return false;
+        if (!statuses.contains(status))
+            statuses << status;
+    }
+    return true;
+}
+
+namespace {
+
+MergeRows readRecords(DBase& db, const Visibility& visibility, const MergeSource& source,
+                      const QList<MergeColumn>& columns, const std::function<bool(qint64)>& progress, bool* stopped)
+{
+    MergeRows out;
+    if (source.ids.isEmpty())
+        return out;
+    QString from = catalog::GetRecordSourceSQL(source.kind);
+    const qsizetype where = from.lastIndexOf(QStringLiteral(" WHERE "));
+    if (from.isEmpty() || where < 0)
+        throw CommunicationError(QStringLiteral("Records of this kind cannot be merged."));
+    from.truncate(where);
+    const bool contacts = source.kind == RecordKind::Contact;
+    QString sql = QStringLiteral("SELECT clients.id");
+    if (!contacts)
+        sql += QStringLiteral(", files.id");
+    for (const MergeColumn& c : columns)
+        sql += QStringLiteral(", ") + c.sql();
+    sql += from;
+    reports::ChosenIds chosen(db, source.ids);
+    const reports::SqlCondition ids = chosen.condition(contacts ? QStringLiteral("clients") : QStringLiteral("files"));
+    QVariantList params = ids.params;
+    sql += QStringLiteral(" WHERE ") + ids.sql;
+    Visibility::restrict(sql, params,
+                         contacts ? visibility.condition(u"clients.userid") : visibility.fileCondition(u"files.id"));
+    sql += contacts ? QStringLiteral(" ORDER BY clients.Name, clients.id") : QStringLiteral(" ORDER BY clients.Name, files.id");
+    const int first = contacts ? 1 : 2;
+    db.readRows(sql, params, [&](QSqlQuery& q) {
+        while (q.next()) {
+            QStringList row;
+            row.reserve(columns.size());
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                row << MergeValueText(columns[i], q.value(first + int(i)));
+            out.contactIds << q.value(0).toInt();
+            out.values << row;
+            if (progress && out.values.size() % 200 == 0 && !progress(out.values.size())) {
+                if (stopped)
+                    *stopped = true;
+                return;
+            }
+        }
+    });
+    return out;
+}
+
+MergeRows readMembers(DBase& db, catalog::DataDictionary& dictionary, const Visibility& visibility,
+                      const MergeSource& source, const QList<MergeColumn>& columns,
+                      const std::function<bool(qint64)>& progress, bool* stopped)
+{
+    catalog::ListStore store(db, dictionary, visibility);
+    catalog::FieldMap output;
+    for (const MergeColumn& c : columns)
+        output.AddFieldReference(c.field, true);
+    lists::OpenedMembers opened = lists::BuildListSQL(db, store, source.listId, output, source.statuses);
+    if (!opened.dropped.isEmpty())
+        throw CommunicationError(QStringLiteral("The list cannot be merged: ") + opened.note());
+    MergeRows out;
+    RecSet& rs = *opened.members;
+    const QList<FieldInfo> fields = rs.fields();
+    // The key columns come first and the member's status last; the merge's columns lie between.
+    const qsizetype firstColumn = fields.size() - 1 - columns.size();
+    if (firstColumn < 1)
+        throw CommunicationError(QStringLiteral("The list's members could not be read."));
+    const bool contacts = source.kind == RecordKind::Contact;
+    for (rs.MoveFirst(); !rs.eof(); rs.MoveNext()) {
+        QStringList row;
+        row.reserve(columns.size());
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            row << MergeValueText(columns[i], rs.Cols(fields[firstColumn + i].name));
+        out.contactIds << (contacts ? rs.Cols(QStringLiteral("clientsid")).toInt() : 0);
+        out.values << row;
+        if (progress && out.values.size() % 200 == 0 && !progress(out.values.size())) {
+            if (stopped)
+                *stopped = true;
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+MergeRows ReadMergeRows(DBase& db, catalog::DataDictionary& dictionary, const Visibility& visibility,
+                        const MergeSource& source, const QList<MergeColumn>& columns,
+                        const std::function<bool(qint64)>& progress, bool* stopped)
+{
+    if (stopped)
+        *stopped = false;
+    return source.isList() ? readMembers(db, dictionary, visibility, source, columns, progress, stopped)
+                           : readRecords(db, visibility, source, columns, progress, stopped);
+}
+
+} // namespace tavrell::communication

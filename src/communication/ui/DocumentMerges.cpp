@@ -1,0 +1,160 @@
+#include "communication/ui/DocumentMerges.h"
+
+#include "communication/CommunicationError.h"
+#include "communication/DefaultTemplates.h"
+#include "communication/ExchangeFile.h"
+#include "communication/MergeCorrespondence.h"
+#include "communication/WordProcessorCommand.h"
+#include "communication/ui/MergeServer.h"
+#include "communication/ui/frmMergeFields.h"
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+#include "foundation/DocumentOpener.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+
+namespace tavrell::communication {
+
+namespace {
+
+const QString ErrorTitle = QStringLiteral("Word Processing Error");
+
+QString chooseWithDialog(QWidget* owner, const QString& proposed)
+{
+    return QFileDialog::getOpenFileName(owner, QStringLiteral("Open Document"), proposed,
+                                        QStringLiteral("Documents (*.docx *.odt *.rtf);;Word Documents (*.docx);;"
+                                                       "OpenDocument Texts (*.odt);;Rich Text (*.rtf);;All files (*)"));
+}
+
+} // namespace
+
+DocumentMerges::DocumentMerges(MergeEnvironment env, std::function<TemplateFormat()> format, QString templatesFolder,
+                               QObject* parent)
+    : QObject(parent),
+      m_env(std::move(env)),
+      m_format(std::move(format)),
+      m_templates(std::move(templatesFolder)),
+      m_commands(m_env, m_state)
+{
+    chooseTemplate = chooseWithDialog;
+    m_commands.correspondenceChanged = [this] {
+        if (correspondenceChanged)
+            correspondenceChanged();
+    };
+}
+
+DocumentMerges::~DocumentMerges()
+{
+    if (m_fields)
+        delete m_fields.data();
+}
+
+bool DocumentMerges::startServer()
+{
+    if (!m_server)
+        m_server = new MergeServer(m_commands, this);
+    return m_server->listen(m_env.folder.path());
+}
+
+QString DocumentMerges::defaultTemplatePath(MergeLayout layout) const
+{
+    return placeDefaultTemplate(m_templates, layout, m_format());
+}
+
+void DocumentMerges::NewWordDocument()
+{
+    try {
+        const TemplateFormat format = m_format();
+        const QString path = m_env.folder.freshFile(QStringLiteral("Document"), formatSuffix(format));
+        writePrivateFile(path, defaultTemplate(MergeLayout::Document, format));
+        OpenDocument(path);
+    } catch (const CommunicationError& e) {
+        AppMsgBox(e.text(), vbExclamation, ErrorTitle);
+    }
+}
+
+QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind, const QString& path,
+                                     const QString& status, QWidget* owner)
+{
+    const std::optional<WordProcessorCommand> wp = findWordProcessorCommand(command);
+    if (!wp)
+        return {};
+    if (wp->name == QLatin1String("NewWordDocument")) {
+        NewWordDocument();
+        return {};
+    }
+    if (!wp->merges)
+        return {};
+    MergeSource source;
+    source.kind = RecordKind(kind);
+    if (wp->list) {
+        source.listId = id;
+        if (!parseStatuses(status, source.statuses)) {
+            AppMsgBox(QStringLiteral("The member statuses \"%1\" are not statuses of a list.").arg(status), vbExclamation,
+                      ErrorTitle);
+            return {};
+        }
+    } else {
+        source.ids = id == -1 ? m_state.mergeIds() : QList<qint32>{id};
+    }
+    QString templatePath = path;
+    try {
+        // A list's letter is always chosen; the others start from the path given.
+        if (templatePath.isEmpty() || (wp->list && wp->layout == MergeLayout::Document))
+            templatePath = chooseTemplate(owner, defaultTemplatePath(wp->layout));
+        if (templatePath.isEmpty())
+            return {};
+        TemplateMerge templ = TemplateMerge::load(templatePath);
+        QProgressDialog progress(QStringLiteral("Merging..."), QStringLiteral("Cancel"), 0, 1000, owner);
+        progress.setWindowTitle(QStringLiteral("Merge"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        const MergeOutcome outcome = MergeTemplate(
+            m_env, templ, QFileInfo(templatePath).completeBaseName(), wp->layout, source, true,
+            [&](qint64 done, qint64 total) {
+                progress.setValue(total > 0 ? int(std::min<qint64>(done * 1000 / total, 999)) : 0);
+                QCoreApplication::processEvents();
+                return !progress.wasCanceled();
+            });
+        progress.close();
+        if (outcome.stopped)
+            return {};
+        if (!outcome.historyIds.isEmpty() && correspondenceChanged)
+            correspondenceChanged();
+        if (!outcome.unknownFields.isEmpty())
+            AppMsgBox(QStringLiteral("The template names fields that are not in the field catalogue; they were left "
+                                     "as written: ")
+                          + outcome.unknownFields.join(QStringLiteral(", ")) + u'.',
+                      vbInformation, QStringLiteral("Merge"));
+        OpenDocument(outcome.path);
+        return wp->list ? QString() : joinIds(outcome.historyIds);
+    } catch (const CommunicationError& e) {
+        AppMsgBox(e.text(), vbExclamation, ErrorTitle);
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation, ErrorTitle);
+    }
+    return {};
+}
+
+void DocumentMerges::showMergeFields(QWidget* owner)
+{
+    if (!m_fields)
+        m_fields = new frmMergeFields(MergeCatalogues(m_env.dictionary, m_env.hasRight), owner);
+    m_fields->show();
+    m_fields->raise();
+    m_fields->activateWindow();
+}
+
+void DocumentMerges::userFieldsChanged(const QString&)
+{
+    if (m_fields)
+        m_fields->setCatalogues(MergeCatalogues(m_env.dictionary, m_env.hasRight));
+}
+
+} // namespace tavrell::communication

@@ -1,0 +1,94 @@
+#include "communication/ui/MergeServer.h"
+
+#include "communication/MergeCommands.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tavrell::communication {
+
+bool peerIsSameUser(const QLocalSocket& socket)
+{
+#ifdef SO_PEERCRED
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+#else
+    (void)socket;
+    return true;  // the socket's file is the user's alone
+#endif
+}
+
+MergeServer::MergeServer(MergeCommands& commands, QObject* parent)
+    : QObject(parent), m_commands(commands), m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &MergeServer::acceptConnection);
+}
+
+MergeServer::~MergeServer() = default;
+
+bool MergeServer::listen(const QString& folder)
+{
+    QString name = folder + QStringLiteral("/commands");
+    // A socket's path is limited to a little over a hundred bytes.
+    if (QFile::encodeName(name).size() > 100)
+        name = QStringLiteral("tavrell-merge-%1-%2").arg(::getuid()).arg(QCoreApplication::applicationPid());
+    return m_server->listen(name);
+}
+
+QString MergeServer::serverName() const
+{
+    return m_server->fullServerName();
+}
+
+void MergeServer::acceptConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsSameUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readCommands(socket); });
+        if (socket->bytesAvailable() > 0)
+            readCommands(socket);
+    }
+}
+
+void MergeServer::readCommands(QLocalSocket* socket)
+{
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(MaxLine + 2);
+        if (!line.endsWith('\n')) {
+            socket->write("REFUSED The command is too long.\n");
+            socket->disconnectFromServer();
+            return;
+        }
+        QString command = QString::fromUtf8(line);
+        command.chop(1);
+        if (command.endsWith(u'\r'))
+            command.chop(1);
+        const CommandAnswer answer = m_commands.DoDDECommand(command);
+        QByteArray reply;
+        if (answer.accepted)
+            reply = answer.data.isEmpty() ? QByteArray("OK") : "OK " + answer.data.toUtf8();
+        else
+            reply = answer.error.isEmpty() ? QByteArray("REFUSED") : "REFUSED " + answer.error.simplified().toUtf8();
+        socket->write(reply + '\n');
+    }
+    if (socket->bytesAvailable() > MaxLine) {
+        socket->write("REFUSED The command is too long.\n");
+        socket->disconnectFromServer();
+    }
+}
+
+} // namespace tavrell::communication

@@ -1,0 +1,194 @@
+#include "DocumentText.h"
+#include "MergeOffice.h"
+
+#include "communication/CommunicationError.h"
+#include "communication/DefaultTemplates.h"
+#include "communication/DocumentMerge.h"
+#include "communication/MergeCatalogue.h"
+#include "communication/MergeData.h"
+#include "foundation/RecSet.h"
+#include "foundation/Vocabulary.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <tuple>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace tavrell;
+using namespace tavrell::communication;
+
+namespace {
+
+class DocumentMergeTest : public test::MergeOffice {
+protected:
+    QList<MergeColumn> columns(const QStringList& names)
+    {
+        QList<MergeColumn> out;
+        const QList<catalog::FieldMap*> maps = CataloguesOfKind(t.dd, env->hasRight, RecordKind::Contact);
+        for (const QString& n : names)
+            out << FindMergeField(maps, n).value();
+        return out;
+    }
+    static int mode(const QString& path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    }
+    static QStringList firsts(const MergeRows& rows)
+    {
+        QStringList out;
+        for (const QStringList& r : rows.values)
+            out << r.value(0);
+        return out;
+    }
+};
+TAVRELL_BOTH_ENGINES(DocumentMergeTest);
+
+TEST_P(DocumentMergeTest, RecordsComeInNameOrderInOneReadAndAnInvisibleOneIsNeverMerged)
+{
+    MergeSource source;
+    source.ids = {Hidden, 5, 3};
+    const MergeRows rows = ReadMergeRows(db(), t.dd, env->visibility, source, columns({"Name", "Salutation"}));
+    EXPECT_EQ(rows.contactIds, (QList<qint32>{3, 5}));
+    EXPECT_EQ(firsts(rows), (QStringList{"Contact 03", "Contact 05"}));
+    EXPECT_EQ(rows.values[0][1], "Friend 3") << "found by its description";
+    // Past the engines' limit on bound values the ids still bind set-wise.
+    source.ids.clear();
+    for (int i = 0; i < 400; ++i)
+        source.ids << (i % Hidden) + 1;
+    EXPECT_EQ(ReadMergeRows(db(), t.dd, env->visibility, source, columns({"Name"})).size(), Visible);
+}
+
+TEST_P(DocumentMergeTest, AnAccountMergeReadsTheAccountsAndItsContactsFields)
+{
+    for (const auto& [id, owner, number] : {std::tuple{101, 3, "AC-3"}, std::tuple{102, Hidden, "AC-H"}}) {
+        db().Execute("INSERT INTO files (id, intype, ownerid, accnum) VALUES (?, 2, ?, ?)", {id, owner, number});
+        db().Execute("INSERT INTO acctudf (id) VALUES (?)", {id});
+    }
+    MergeSource source;
+    source.kind = RecordKind::Account;
+    source.ids = {101, 102};
+    QList<MergeColumn> cols;
+    const QList<catalog::FieldMap*> maps = CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account);
+    for (const char* name : {"accnum", "Contact's Full Name"})
+        cols << FindMergeField(maps, name).value();
+    const MergeRows rows = ReadMergeRows(db(), t.dd, env->visibility, source, cols);
+    ASSERT_EQ(rows.size(), 1) << "the account of a contact the user may not see is left out";
+    EXPECT_EQ(rows.values[0], (QStringList{"AC-3", "Contact 03"}));
+    EXPECT_EQ(rows.contactIds, QList<qint32>{3}) << "the history goes to the account's contact";
+    refused << 1;
+    EXPECT_TRUE(CataloguesOfKind(t.dd, env->hasRight, RecordKind::Account).isEmpty()) << "no Accounts right, no account merge";
+}
+
+TEST_P(DocumentMergeTest, AListMergeTakesTheChosenStatusesAndLeavesOutWhatTheUserMayNotSee)
+{
+    const qint32 list = addList("Mailing");
+    addMembers(list, {1, 2, 3, 9, 11, 12, Hidden});  // statuses 1 2 3 1 3 4 5
+    db().Execute("UPDATE listmmbr SET Status = 1 WHERE LstMemID = ?", {Hidden});
+    MergeSource source;
+    source.listId = list;
+    ASSERT_TRUE(parseStatuses("1,3", source.statuses));
+    const MergeRows rows = ReadMergeRows(db(), t.dd, env->visibility, source, columns({"Name"}));
+    QList<qint32> ids = rows.contactIds;
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<qint32>{1, 3, 9, 11}));
+    QList<int> bad;
+    EXPECT_FALSE(parseStatuses("1;3", bad));
+    EXPECT_FALSE(parseStatuses("9", bad));
+}
+
+TEST_P(DocumentMergeTest, AContactMergeWritesAnOwnerOnlyDocumentAndOneHistoryRowPerContact)
+{
+    const QVariant before = stamps->GetDataChanged(ChangeKind::ContactHistory);
+    TemplateMerge letter = TemplateMerge::fromContent(TemplateFormat::Docx, defaultTemplate(MergeLayout::Document, TemplateFormat::Docx));
+    MergeSource source;
+    source.ids = {2, Hidden, 1};
+    const MergeOutcome outcome = MergeTemplate(*env, letter, "Letter", MergeLayout::Document, source, true);
+    ASSERT_FALSE(outcome.path.isEmpty());
+    EXPECT_EQ(outcome.records, 2);
+    EXPECT_TRUE(outcome.unknownFields.isEmpty());
+    EXPECT_EQ(QFileInfo(outcome.path).path(), env->folder.path());
+    EXPECT_EQ(mode(outcome.path), 0600) << "no other user may read what was merged";
+    EXPECT_EQ(mode(env->folder.path()), 0700);
+    QFile file(outcome.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = test::visibleText(TemplateFormat::Docx, file.readAll());
+    EXPECT_TRUE(text.contains("Contact 01\n1 Main Street")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Dear Friend 2,"));
+    EXPECT_FALSE(text.contains("Secret"));
+
+    ASSERT_EQ(outcome.historyIds.size(), 2);
+    auto rs = db().OpenRecordset("SELECT * FROM history ORDER BY id");
+    QList<int> contacts;
+    for (; !rs->eof(); rs->MoveNext()) {
+        contacts << rs->Cols("client_id").toInt();
+        EXPECT_TRUE(outcome.historyIds.contains(rs->Cols("id").toInt()));
+        EXPECT_EQ(rs->Cols("theText").toString(), "Mail Document: " + QFileInfo(outcome.path).fileName());
+        EXPECT_EQ(rs->Cols("attach").toString(), outcome.path);
+        EXPECT_EQ(rs->Cols("Type").toInt(), Vocabulary::activityTypeIndex("Mail"));
+        EXPECT_EQ(rs->Cols("userid").toInt(), Pat);
+        EXPECT_EQ(rs->Cols("addedby").toInt(), Pat);
+        EXPECT_EQ(rs->Cols("theDay").toDate(), QDate::currentDate());
+    }
+    EXPECT_EQ(contacts, (QList<int>{1, 2})) << "in the merge's (name) order";
+    EXPECT_NE(stamps->GetDataChanged(ChangeKind::ContactHistory), before);
+}
+
+TEST_P(DocumentMergeTest, CancellingOrNothingToMergeWritesNothing)
+{
+    TemplateMerge labels = TemplateMerge::fromContent(TemplateFormat::Odt, defaultTemplate(MergeLayout::Labels, TemplateFormat::Odt));
+    MergeSource source;
+    source.ids = {1, 2, 3};
+    const MergeOutcome cancelled = MergeTemplate(*env, labels, "Labels", MergeLayout::Labels, source, true,
+                                                 [](qint64, qint64) { return false; });
+    EXPECT_TRUE(cancelled.stopped);
+    EXPECT_TRUE(cancelled.path.isEmpty());
+    source.ids = {Hidden};
+    EXPECT_THROW(MergeTemplate(*env, labels, "Labels", MergeLayout::Labels, source, true), CommunicationError);
+    refused << 0;
+    source.ids = {1};
+    EXPECT_THROW(MergeTemplate(*env, labels, "Labels", MergeLayout::Labels, source, true), CommunicationError)
+        << "without the Contacts right nothing is merged";
+    EXPECT_TRUE(folderFiles().isEmpty());
+    EXPECT_EQ(historyRows(), 0);
+}
+
+TEST(MergeFolderTest, EachRunHasANewOwnerOnlyFolderAndNamesStayInIt)
+{
+    QTemporaryDir dir;
+    const QString parent = dir.filePath("Merges");
+    const MergeFolder first = MergeFolder::create(parent);
+    QFile kept(first.file("Letter.docx"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    const MergeFolder second = MergeFolder::create(parent);
+    EXPECT_NE(first.path(), second.path());
+    const MergeFolder third = MergeFolder::create(parent);
+    EXPECT_TRUE(QFileInfo::exists(first.path())) << "an earlier run's folder holding a document stays";
+    EXPECT_TRUE(QFileInfo::exists(third.path()));
+    EXPECT_EQ(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2) << "an empty one goes";
+    for (const char* name : {"../x", "a/b", "..", "", "c\\d"})
+        EXPECT_THROW(third.file(QString::fromLatin1(name)), CommunicationError) << name;
+    // A folder of another kind planted in the parent's place is refused.
+    const QString planted = dir.filePath("Planted");
+    ASSERT_TRUE(QFile::link(dir.path(), planted));
+    EXPECT_THROW(MergeFolder::create(planted), CommunicationError);
+}
+
+TEST_P(DocumentMergeTest, TheMergeIdsAreStoredWith32BitCounts)
+{
+    MergeState state;
+    QList<qint32> ids;
+    for (qint32 i = 0; i < 70000; ++i)
+        ids << i + 1;
+    state.SetMergeIds(ids, {"first"}, 70000);
+    EXPECT_EQ(state.mergeIdCount(), 70000) << "past the 16-bit count of old";
+    EXPECT_EQ(state.mergeTexts().value(0), "first");
+    EXPECT_EQ(state.mergeTexts().value(1), "");
+    state.SetMergeIds({5, 3}, {}, 2);
+    EXPECT_EQ(state.mergeIds(), (QList<qint32>{5, 3}));
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "DocumentText.h"
+#include "MergeOffice.h"
+
+#include "communication/DefaultTemplates.h"
+#include "communication/ui/DocumentMerges.h"
+#include "communication/ui/frmMergeFields.h"
+#include "foundation/DocumentOpener.h"
+#include "support/ScriptedMessages.h"
+#include "support/WidgetFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::communication;
+
+namespace {
+
+struct RecordingOpener : UrlOpener {
+    QList<QUrl> urls;
+    bool openUrl(const QUrl& url) override
+    {
+        urls << url;
+        return true;
+    }
+};
+
+/// The word-processor commands as the views run them, with the template
+/// choice answered by the test and the desktop's opener recording.
+class DocumentMergesTest : public test::MergeOffice {
+protected:
+    void SetUp() override
+    {
+        MergeOffice::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setUrlOpener(&opener);
+        merges = std::make_unique<DocumentMerges>(*env, [this] { return templateFormatOfOption(wordProcessor); },
+                                                  tempPath("templates"));
+        merges->chooseTemplate = [this](QWidget*, const QString& proposed) {
+            proposals << QFileInfo(proposed).fileName();
+            return chosen.isNull() ? proposed : chosen;
+        };
+        merges->correspondenceChanged = [this] { ++refreshes; };
+    }
+    void TearDown() override
+    {
+        merges.reset();
+        setUrlOpener(nullptr);
+        MergeOffice::TearDown();
+    }
+    QString run(const QString& command, qint32 id, int kind = 0, const QString& path = {}, const QString& status = {})
+    {
+        return merges->RunWPCommand(command, id, kind, path, status, nullptr);
+    }
+    QString openedText()
+    {
+        if (opener.urls.isEmpty())
+            return {};
+        QFile f(opener.urls.last().toLocalFile());
+        TemplateFormat format;
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray content = f.readAll();
+        return formatOfFile(f.fileName(), content, format) ? test::visibleText(format, content) : QString();
+    }
+
+    RecordingOpener opener;
+    std::unique_ptr<DocumentMerges> merges;
+    int wordProcessor = 1;
+    QString chosen;  ///< null: the proposed template
+    QStringList proposals;
+    int refreshes = 0;
+};
+TAVRELL_BOTH_ENGINES(DocumentMergesTest);
+
+TEST_P(DocumentMergesTest, EachCommandMergesItsLayoutAndOpensTheDocument)
+{
+    const struct {
+        const char* command;
+        const char* proposed;
+    } cases[] = {{"WordContactMerge", "Letter.docx"},
+                 {"WordContactEnvelopeMerge", "Labels.docx"},
+                 {"WordContactLabelMerge", "Envelope.docx"}};
+    int rows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString ids = run(c.command, 4);
+        ++rows;
+        ASSERT_EQ(historyRows(), rows);
+        EXPECT_EQ(ids, db().scalar("SELECT MAX(id) FROM history").toString()) << "the history row's id";
+        EXPECT_EQ(proposals.last(), c.proposed);
+        ASSERT_EQ(opener.urls.size(), rows);
+        EXPECT_TRUE(opener.urls.last().isLocalFile());
+        EXPECT_EQ(QFileInfo(opener.urls.last().toLocalFile()).path(), env->folder.path());
+        EXPECT_TRUE(openedText().contains("Contact 04")) << openedText().toStdString();
+    }
+    EXPECT_EQ(refreshes, 3);
+    // The stored merge ids, and another template set.
+    wordProcessor = 2;
+    merges->state().SetMergeIds({6, Hidden, 2}, {}, 3);
+    EXPECT_EQ(run("WordContactMerge", -1).split(u',').size(), 2);
+    EXPECT_EQ(proposals.last(), "Letter.odt");
+    EXPECT_TRUE(openedText().contains("Contact 02")) ;
+    EXPECT_FALSE(openedText().contains("Contact Hidden"));
+}
+
+TEST_P(DocumentMergesTest, AListMergeTakesItsStatusesAndAnswersNothing)
+{
+    const qint32 list = addList("Mailing");
+    addMembers(list, {1, 2, 3, 9, Hidden});
+    EXPECT_EQ(run("WordListLabelMerge", list, 0, {}, "1,3"), "");
+    const QString text = openedText();
+    EXPECT_TRUE(text.contains("Contact 01") && text.contains("Contact 03") && text.contains("Contact 09")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Contact 02"));
+    EXPECT_EQ(historyRows(), 3);
+    test::ScriptedMessages messages;
+    EXPECT_EQ(run("WordListDocMerge", list, 0, {}, "1;3"), "");
+    EXPECT_EQ(messages.texts().size(), 1) << "statuses that are none are said";
+}
+
+TEST_P(DocumentMergesTest, CancellingTheChoiceOrAnUnknownCommandWritesNothing)
+{
+    chosen = QStringLiteral("");
+    EXPECT_EQ(run("WordContactMerge", 4), "");
+    chosen = QString();
+    EXPECT_EQ(run("wordcontactmerge", 4), "") << "commands compare exactly";
+    EXPECT_EQ(run("WordOLLogon", 4), "");
+    EXPECT_EQ(historyRows(), 0);
+    EXPECT_TRUE(opener.urls.isEmpty());
+    EXPECT_TRUE(folderFiles().isEmpty());
+}
+
+TEST_P(DocumentMergesTest, AnUnknownFieldIsSaidOnceAndLeftInTheDocument)
+{
+    const QString path = tempPath("odd.rtf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\pard \\'abShoe size\\'bb \\'abShoe size\\'bb \\'abName\\'bb\\par}");
+    f.close();
+    test::ScriptedMessages messages;
+    run("WordContactMerge", 5, 0, path);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].endsWith("as written: Shoe size.")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(openedText().contains(QStringLiteral("\u00abShoe size\u00bb \u00abShoe size\u00bb Contact 05")));
+    EXPECT_TRUE(proposals.isEmpty()) << "a given path is not asked for";
+}
+
+TEST_P(DocumentMergesTest, ANewDocumentIsAnOwnLetterOpened)
+{
+    run("NewWordDocument", 0);
+    ASSERT_EQ(opener.urls.size(), 1);
+    EXPECT_TRUE(opener.urls[0].toLocalFile().endsWith(".docx"));
+    EXPECT_TRUE(openedText().contains(QStringLiteral("\u00abName\u00bb")));
+    EXPECT_EQ(historyRows(), 0);
+}
+
+TEST_P(DocumentMergesTest, TheMergeFieldsWindowListsTheFieldsToPaste)
+{
+    merges->showMergeFields(nullptr);
+    frmMergeFields* window = merges->mergeFieldsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Merge Fields");
+    QTreeWidget* tree = window->tree();
+    EXPECT_EQ(tree->topLevelItemCount(), 8) << "every catalogue the user may merge from";
+    EXPECT_FALSE(tree->topLevelItem(1)->isHidden()) << "the personal user fields have fields";
+    EXPECT_TRUE(tree->topLevelItem(2)->isHidden()) << "the financial ones have none here";
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Contacts Information");
+    QTreeWidgetItem* name = tree->topLevelItem(0)->child(0);
+    EXPECT_EQ(name->text(1), QStringLiteral("\u00abContact's Full Name\u00bb"));
+    EXPECT_FALSE(window->copyButton()->isEnabled());
+    tree->setCurrentItem(name);
+    ASSERT_TRUE(window->copyButton()->isEnabled());
+    QTest::mouseClick(window->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("\u00abContact's Full Name\u00bb"));
+    // A description two catalogues share is named by its table.
+    bool found = false;
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        if (tree->topLevelItem(0)->child(i)->text(0) == QLatin1String("Last Modified")) {
+            EXPECT_EQ(tree->topLevelItem(0)->child(i)->text(1), QStringLiteral("\u00abclients.LastEdit\u00bb"));
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    // Without the Accounts right its two catalogues are gone, once the fields are taken again.
+    refused << 1;
+    merges->userFieldsChanged("acctudf");
+    EXPECT_EQ(tree->topLevelItemCount(), 6);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "DocumentText.h"
+
+#include "communication/CommunicationError.h"
+#include "communication/DefaultTemplates.h"
+#include "communication/TemplateMerge.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::communication;
+using test::visibleText;
+
+namespace {
+
+QByteArray rtf(const char* body)
+{
+    return QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ") + body + "}";
+}
+
+QByteArray docx(const QString& body)
+{
+    const QString document = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                                            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                            "<w:body>")
+                             + body + QStringLiteral("<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:body></w:document>");
+    return writePackage({{QStringLiteral("[Content_Types].xml"), "<Types/>"}, {QStringLiteral("word/document.xml"), document.toUtf8()}});
+}
+
+QByteArray odt(const QString& body)
+{
+    const QString content = QStringLiteral(
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+                                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                                "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\"><office:body><office:text>"
+                                "<text:sequence-decls/>")
+                            + body + QStringLiteral("</office:text></office:body></office:document-content>");
+    return writePackage({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text", true},
+                         {QStringLiteral("content.xml"), content.toUtf8()}});
+}
+
+/// The catalogue of these tests: the name (by name or description) and the company.
+int column(const QString& name)
+{
+    if (name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0 || name == QLatin1String("Contact's Full Name"))
+        return 0;
+    if (name == QLatin1String("Company"))
+        return 1;
+    return -1;
+}
+
+const QString Awkward = QStringLiteral("A{b}<c>&d\\ \u00e9\u20ac");
+
+TEST(TemplateMergeTest, FieldsAreFoundInEveryFormatAndValuesComeBackAsTyped)
+{
+    struct Case {
+        const char* name;
+        TemplateFormat format;
+        QByteArray content;
+        QString expected;        ///< the first copy's text, up to its end
+        QStringList unknown;
+    };
+    const QList<Case> cases{
+        {"rtf, plain field", TemplateFormat::Rtf, rtf("\\pard Dear \\'abName\\'bb,\\par"), "Dear " + Awkward + ",\n", {}},
+        {"rtf, split over three runs", TemplateFormat::Rtf, rtf("\\pard Dear <<{\\b Na}{\\i m}e>>,\\par"),
+         "Dear " + Awkward + ",\n", {}},
+        {"rtf, unicode marks and a description", TemplateFormat::Rtf,
+         rtf("\\pard \\u171?Contact's Full Name\\u187? of \\u171?Company\\u187?\\par"), Awkward + " of Acme & Co\n", {}},
+        {"docx, split over three runs", TemplateFormat::Docx,
+         docx("<w:p><w:r><w:t>Dear \u00abNa</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>m</w:t></w:r>"
+              "<w:r><w:t xml:space=\"preserve\">e\u00bb, of &lt;&lt;Company&gt;&gt;</w:t></w:r></w:p>"),
+         "Dear " + Awkward + ", of Acme & Co\n", {}},
+        {"docx, MERGEFIELD fields", TemplateFormat::Docx,
+         docx("<w:p><w:r><w:t xml:space=\"preserve\">To </w:t></w:r>"
+              "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> MERGEFIELD Name \\* "
+              "MERGEFORMAT </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+              "<w:r><w:t>\u00abName\u00bb</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+              "<w:r><w:t xml:space=\"preserve\"> at </w:t></w:r>"
+              "<w:fldSimple w:instr=\" MERGEFIELD Company \"><w:r><w:t>\u00abCompany\u00bb</w:t></w:r></w:fldSimple></w:p>"),
+         "To " + Awkward + " at Acme & Co\n", {}},
+        {"odt, split over three runs", TemplateFormat::Odt,
+         odt("<text:p>Dear \u00abNa<text:span>m</text:span>e\u00bb, of &lt;&lt;Company&gt;&gt;</text:p>"),
+         "Dear " + Awkward + ", of Acme & Co\n", {}},
+        {"unknown field left visible, reported once", TemplateFormat::Odt,
+         odt("<text:p>\u00abNonesuch\u00bb and \u00abNonesuch\u00bb for \u00abName\u00bb</text:p>"),
+         "\u00abNonesuch\u00bb and \u00abNonesuch\u00bb for " + Awkward + "\n", {"Nonesuch"}},
+    };
+    const QList<QStringList> rows{{Awkward, QStringLiteral("Acme & Co")}, {QStringLiteral("Second"), QStringLiteral("B")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemplateMerge t = TemplateMerge::fromContent(c.format, c.content);
+        EXPECT_EQ(t.bind(column), c.unknown);
+        const QByteArray merged = t.merge(MergeLayout::Document, rows);
+        const QString text = visibleText(c.format, merged);
+        const QStringList copies = text.split(u'\f');
+        ASSERT_EQ(copies.size(), 2) << text.toStdString();
+        EXPECT_TRUE(copies[0].endsWith(c.expected)) << copies[0].toStdString();
+        EXPECT_TRUE(copies[1].contains(QLatin1String("Second"))) << copies[1].toStdString();
+        // The merged document reads again as a template of the same format.
+        EXPECT_NO_THROW(TemplateMerge::fromContent(c.format, merged));
+    }
+}
+
+TEST(TemplateMergeTest, AValueCannotAddMarkupOrFields)
+{
+    const QList<QStringList> rows{{QStringLiteral("</w:t><w:b/>\u00abCompany\u00bb {\\page} \\par <<Company>>"), QStringLiteral("X")}};
+    for (TemplateFormat format : {TemplateFormat::Rtf, TemplateFormat::Docx, TemplateFormat::Odt}) {
+        TemplateMerge t = TemplateMerge::fromContent(format, defaultTemplate(MergeLayout::Envelopes, format));
+        t.bind(column);
+        const QString text = visibleText(format, t.merge(MergeLayout::Envelopes, rows));
+        EXPECT_TRUE(text.contains(rows[0][0])) << formatSuffix(format).toStdString() << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(u'\f')) << "one envelope, one page";
+    }
+}
+
+TEST(TemplateMergeTest, LabelsFillThePageGridAndGoOnOverTheNextPage)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= 35; ++i)
+        rows << QStringList{QStringLiteral("Person %1").arg(i), QString()};
+    for (TemplateFormat format : {TemplateFormat::Rtf, TemplateFormat::Docx, TemplateFormat::Odt}) {
+        SCOPED_TRACE(formatSuffix(format).toStdString());
+        TemplateMerge t = TemplateMerge::fromContent(format, defaultTemplate(MergeLayout::Labels, format));
+        EXPECT_EQ(t.labelsPerPage(), 30);
+        t.bind([](const QString& name) { return name == QLatin1String("Name") ? 0 : 1; });
+        const QStringList pages = visibleText(format, t.merge(MergeLayout::Labels, rows)).split(u'\f');
+        ASSERT_EQ(pages.size(), 2);
+        const QStringList first = pages[0].split(u'|');
+        const QStringList second = pages[1].split(u'|');
+        ASSERT_GE(first.size(), 30);
+        ASSERT_GE(second.size(), 30);
+        EXPECT_TRUE(first[0].contains(QLatin1String("Person 1\n"))) << first[0].toStdString();
+        EXPECT_TRUE(first[29].contains(QLatin1String("Person 30"))) << first[29].toStdString();
+        EXPECT_TRUE(second[0].contains(QLatin1String("Person 31")));
+        EXPECT_TRUE(second[4].contains(QLatin1String("Person 35")));
+        EXPECT_FALSE(second[5].contains(QLatin1String("Person"))) << "cells past the last record stay empty";
+        EXPECT_FALSE(second[5].contains(u'\u00ab')) << "and show no field";
+    }
+}
+
+TEST(TemplateMergeTest, ALabelWrittenOnceIsRepeatedOverTheTable)
+{
+    const QByteArray content = docx("<w:tbl><w:tr><w:tc><w:tcPr/><w:p><w:r><w:t>\u00abName\u00bb</w:t></w:r></w:p></w:tc>"
+                                    "<w:tc><w:p/></w:tc></w:tr><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+    TemplateMerge t = TemplateMerge::fromContent(TemplateFormat::Docx, content);
+    t.bind(column);
+    const QString text = visibleText(TemplateFormat::Docx, t.merge(MergeLayout::Labels, {{"a", ""}, {"b", ""}, {"c", ""}}));
+    EXPECT_EQ(text, QStringLiteral("a\n|b\n|c\n|\n|"));
+}
+
+TEST(TemplateMergeTest, TheShippedTemplatesReadInEveryFormat)
+{
+    for (MergeLayout layout : {MergeLayout::Document, MergeLayout::Labels, MergeLayout::Envelopes})
+        for (TemplateFormat format : {TemplateFormat::Rtf, TemplateFormat::Docx, TemplateFormat::Odt}) {
+            TemplateMerge t = TemplateMerge::fromContent(format, defaultTemplate(layout, format));
+            EXPECT_TRUE(t.fieldNames().contains(QStringLiteral("Name"))) << defaultTemplateName(layout, format).toStdString();
+        }
+    EXPECT_EQ(templateFormatOfOption(0), TemplateFormat::Rtf);
+    EXPECT_EQ(templateFormatOfOption(1), TemplateFormat::Docx);
+    EXPECT_EQ(templateFormatOfOption(2), TemplateFormat::Odt);
+}
+
+TEST(TemplateMergeTest, WhatIsNoTemplateIsRefusedInWords)
+{
+    EXPECT_THROW(TemplateMerge::fromContent(TemplateFormat::Docx, "not a zip"), CommunicationError);
+    EXPECT_THROW(TemplateMerge::fromContent(TemplateFormat::Rtf, "plain text"), CommunicationError);
+    EXPECT_THROW(TemplateMerge::fromContent(TemplateFormat::Odt, writePackage({{"content.xml", "<a><b></a>"}})),
+                 CommunicationError);
+}
+
+} // namespace
