@@ -83,6 +83,8 @@ protected:
     }
     Lists* open(int tab = Lists::MembersTab)
     {
+        m_testers.clear();
+        m_view.reset();
         activities::TasksServices tasks{db(), m_session, *m_stamps};
         tasks.makeEditor = [this](const activities::ActivityContext&, QWidget*) {
             return std::make_unique<ClickingEditor>(*this);
