@@ -329,6 +329,19 @@ TEST_P(ListCommandsTest, AShiftDropMovesOnlyWhatTheTargetLacked)
     EXPECT_EQ(chosen(), "Alpha") << "the source stays chosen";
 }
 
+TEST_P(ListCommandsTest, APressInsideSeveralChosenRowsKeepsThemForTheDrag)
+{
+    open();
+    selectRows(2, 5);
+    QTableView* grid = m_view->flxResultsList->view();
+    const QPoint inside = grid->visualRect(grid->model()->index(3, 2)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, inside);
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 4) << "the rows stay chosen for a drag";
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, inside);
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1) << "a click without a drag chooses its row alone";
+    EXPECT_EQ(m_view->flxResultsList->selectedRow(), 3);
+}
+
 TEST_P(ListCommandsTest, ADropRefusedHalfWayLeavesBothListsAsBefore)
 {
     open();

@@ -232,6 +232,8 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
         if (!m_settingCombo)
             userAction([&] { setMemberStatus(index); });
     });
+    // Several member rows can be chosen together, to drag onto another list.
+    grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     lvwLists->installEventFilter(this);
@@ -735,18 +737,35 @@ bool Lists::eventFilter(QObject* watched, QEvent* event)
             } else if (mouse->button() == Qt::LeftButton) {
                 m_dragFrom = mouse->position().toPoint();
                 m_dragArmed = true;
+                // A press inside a selection of several rows may start their
+                // drag: the selection stays until the button comes up.
+                const int row = grid->rowAt(m_dragFrom.y());
+                m_pressInSelection = mouse->modifiers() == Qt::NoModifier && row >= 0
+                                     && grid->selectionModel()->isRowSelected(row, {})
+                                     && grid->selectionModel()->selectedRows().size() > 1;
+                if (m_pressInSelection)
+                    return true;
             }
             break;
         case QEvent::MouseMove:
             if (m_dragArmed && (mouse->buttons() & Qt::LeftButton)
                 && (mouse->position().toPoint() - m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
                 m_dragArmed = false;
+                m_pressInSelection = false;
                 startMemberDrag();
                 return true;
             }
             break;
         case QEvent::MouseButtonRelease:
             m_dragArmed = false;
+            if (m_pressInSelection && mouse->button() == Qt::LeftButton) {
+                // No drag came of it: the click chooses its row alone.
+                m_pressInSelection = false;
+                const int row = grid->rowAt(mouse->position().toPoint().y());
+                if (row >= 0)
+                    grid->setCurrentIndex(grid->model()->index(row, std::max(grid->currentIndex().column(), 0)));
+                return true;
+            }
             if (mouse->button() == Qt::RightButton && m_menus.mnActions2) {
                 EnableListCommands();
                 m_menus.mnActions2->popup(mouse->globalPosition().toPoint());

@@ -244,6 +244,7 @@ private:
     shell::ActionMenus m_menus;
     QPoint m_dragFrom;
     bool m_dragArmed = false;
+    bool m_pressInSelection = false;
     QString m_dropTarget;
     QMenu* m_mergeMenu = nullptr;
 };
