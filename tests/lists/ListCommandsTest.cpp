@@ -505,6 +505,50 @@ TEST_P(ListCommandsTest, TheSplitDialogCountsTheNewLists)
     }
 }
 
+TEST_P(ListCommandsTest, TheSplitDialogsChoicesEnableTheirOwnFrames)
+{
+    auto row = db().OpenRecordset("SELECT * FROM lists WHERE id = ?", {delta});
+    frmSplitList dialog(db(), t.dd);
+    dialog.setLists(row.get());
+    dialog.show();
+    EXPECT_TRUE(dialog.optStatus->isChecked());
+    EXPECT_TRUE(dialog.lstStatus->isEnabled());
+    EXPECT_FALSE(dialog.txtMaxNumber->isEnabled());
+    EXPECT_FALSE(dialog.chkAll->isChecked());
+    EXPECT_EQ(dialog.lblListSize->text(), "21");
+    EXPECT_EQ(dialog.txtMaxNumber->text(), "10.5");
+    EXPECT_EQ(dialog.lblNumLists->text(), "3") << "10.5 is 10: 21 members make three lists";
+    dialog.chkAll->setChecked(true);
+    EXPECT_FALSE(dialog.lstStatus->isEnabled());
+    EXPECT_EQ(dialog.lstStatus->item(7)->checkState(), Qt::Checked) << "All ticks every status";
+    EXPECT_EQ(dialog.statusMask(), 0);
+    dialog.chkAll->setChecked(false);
+    EXPECT_TRUE(dialog.lstStatus->isEnabled());
+    EXPECT_EQ(dialog.statusMask(), 255) << "the ticks stay";
+    dialog.optQuantity->setChecked(true);
+    EXPECT_FALSE(dialog.lstStatus->isEnabled());
+    EXPECT_FALSE(dialog.chkAll->isEnabled());
+    EXPECT_TRUE(dialog.txtMaxNumber->isEnabled());
+    dialog.cmdCancel->click();
+    EXPECT_TRUE(dialog.Cancel());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists WHERE ListName LIKE 'Split%'").toInt(), 0);
+}
+
+TEST_P(ListCommandsTest, AnEmptyListIsNotSplitByQuantity)
+{
+    const qint32 empty = addList("Empty", ltContacts, Pat, {}, 0);
+    auto row = db().OpenRecordset("SELECT * FROM lists WHERE id = ?", {empty});
+    frmSplitList dialog(db(), t.dd);
+    dialog.setLists(row.get());
+    EXPECT_EQ(dialog.txtMaxNumber->text(), "") << "no size is proposed, and nothing is told yet";
+    EXPECT_TRUE(messages.texts().isEmpty());
+    dialog.optQuantity->setChecked(true);
+    dialog.txtMaxNumber->setText("5");
+    dialog.cmdOK->click();
+    EXPECT_EQ(messages.texts(), QStringList{"The list has no members to split."});
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM lists WHERE ListName LIKE 'Split%'").toInt(), 0);
+}
+
 TEST_P(ListCommandsTest, AWrongSizeIsToldAtOkAndKeepsTheDialog)
 {
     struct Case {

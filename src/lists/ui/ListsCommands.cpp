@@ -28,12 +28,10 @@
 #include "shell/ui/frmProperties.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -213,7 +211,6 @@ void Lists::GoTB(QToolBar* tb)
     m_commandActions.clear();
     if (!tb)
         return;
-    QApplication::processEvents();
     const records::CommandOffered offered = [this](const QString& key) { return offers(key); };
     if (!m_mergeMenu)
         m_mergeMenu = records::MakeCommandDropDown(mergeItems(), this, offered);
@@ -230,7 +227,6 @@ void Lists::tbButtonMenuClick(int, const QString&, const QString& sTag)
 
 void Lists::tbClick(const QString& sKey)
 {
-    QApplication::processEvents();
     if (!m_enabled.contains(sKey) || !offers(sKey))
         return;
     userAction([&] { runCommand(sKey); });
@@ -328,7 +324,6 @@ void Lists::editList(bool isNew)
         return;
     HourglassOff();
     wizard.exec();
-    QApplication::processEvents();
     if (wizard.Cancel())
         return;
     const qint32 id = wizard.listId();
