@@ -89,7 +89,8 @@ int ListMembership::AddMembers(qint32 listId, const QList<qint32>& records)
     listKind(listId);
     int added = 0;
     if (!ids.isEmpty()) {
-        // The ids come as rows of the bound set; those the list has are skipped.
+        // The ids come as rows of the bound set; those the list has are
+        // skipped, also one another workstation adds meanwhile.
         QVariantList params{listId};
         const QString rows = idRows(m_db, ids, params);
         params << listId;
@@ -97,7 +98,8 @@ int ListMembership::AddMembers(qint32 listId, const QList<qint32>& records)
                                             "CAST(s.value AS INTEGER), 0 FROM (")
                                  + rows
                                  + QStringLiteral(") s WHERE NOT EXISTS (SELECT 1 FROM listmmbr m WHERE m.ListID = ? AND "
-                                                  "m.LstMemID = CAST(s.value AS INTEGER))"),
+                                                  "m.LstMemID = CAST(s.value AS INTEGER)) "
+                                                  "ON CONFLICT (ListID, LstMemID) DO NOTHING"),
                              params);
     }
     CountListTotals(m_db, {listId});
@@ -134,7 +136,7 @@ int ListMembership::CopyMembers(qint32 source, qint32 target, const QList<qint32
                                                  "m.LstMemID, 0 FROM listmmbr m WHERE m.ListID = ? AND ")
                                       + among
                                       + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM listmmbr t WHERE t.ListID = ? AND "
-                                                       "t.LstMemID = m.LstMemID)"),
+                                                       "t.LstMemID = m.LstMemID) ON CONFLICT (ListID, LstMemID) DO NOTHING"),
                                   params);
         }
     }

@@ -499,8 +499,16 @@ void Lists::setMemberStatus(int status)
     const int row = flxResultsList->selectedRow();
     if (!entry || row < 0 || status < 0 || status >= ListStatusCount)
         return;
-    if (status == flxResultsList->model()->memberRow(row).status || !allowed(ListsRight))
+    const int shown = flxResultsList->model()->memberRow(row).status;
+    if (status == shown)
         return;
+    if (!allowed(ListsRight)) {
+        // The combo goes back to the status the member has.
+        m_settingCombo = true;
+        cmbStatus->setCurrentIndex(shown);
+        m_settingCombo = false;
+        return;
+    }
     const qint32 member = flxResultsList->model()->memberRow(row).id;
     const qint32 id = entry->id;
     if (!ListMembership(m_services.db, Visibility::of(m_services.session)).SetMemberStatus(id, member, status)) {
