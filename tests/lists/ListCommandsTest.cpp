@@ -5,6 +5,7 @@
 #include "controls/RecordPicker.h"
 #include "controls/ui/frmSelect.h"
 #include "controls/ui/vText.h"
+#include "lists/ui/frmListEdit.h"
 #include "lists/ui/frmSplitList.h"
 #include "shell/ui/ChildView.h"
 #include "shell/ui/frmProperties.h"
@@ -182,6 +183,28 @@ TEST_P(ListCommandsTest, WithoutTheProgramsOutreachNoMergeOrCallIsOffered)
     EXPECT_FALSE(bare.enabledCommands().contains("GoTo"));
 }
 
+TEST_P(ListCommandsTest, ANewListBelongsToTheChosenEmployeeOrTheUser)
+{
+    struct Case {
+        const char* name;
+        int employee;  ///< 0: none chosen in the picker
+        int owner;
+    };
+    const Case cases[] = {{"nobody chosen: the user", 0, Pat}, {"Sam chosen", Sam, Sam}};
+    for (const Case& c : cases) {
+        open();
+        m_view->txtEmployee->setId(c.employee);
+        QCoreApplication::processEvents();
+        int owner = -1;
+        test::whenModal<frmListEdit>([&](frmListEdit* wizard) {
+            owner = wizard->wizard().ownerId();
+            wizard->btnCancel->click();
+        });
+        m_view->tbClick("New");
+        EXPECT_EQ(owner, c.owner) << c.name;
+    }
+}
+
 TEST_P(ListCommandsTest, DeleteAsksThenChoosesTheListBefore)
 {
     struct Case {
@@ -249,6 +272,10 @@ TEST_P(ListCommandsTest, RepopulateAsksFirstNamingTheMembersItResets)
     EXPECT_EQ(messages.texts().first(),
               "List \"Alpha\" has no conditions: repopulating removes all of its 100 members.  Repopulate it?");
     EXPECT_EQ(memberCount(alpha), 100) << "No changes nothing";
+    m_view->tbClick("RepopulateList");
+    EXPECT_EQ(memberCount(alpha), 0) << "Yes empties a list without conditions";
+    EXPECT_EQ(storedTotal(alpha), 0);
+    EXPECT_EQ(item("Alpha")->text(1), "0");
 
     // A list with conditions names the members whose statuses go.
     ListStore store(db(), t.dd, Visibility::owners({Pat, Sam}));
@@ -270,6 +297,27 @@ TEST_P(ListCommandsTest, RepopulateAsksFirstNamingTheMembersItResets)
     EXPECT_EQ(memberCount(found), 10) << "the member that no longer meets the conditions left";
     EXPECT_EQ(storedTotal(found), 10);
     EXPECT_EQ(db().scalar("SELECT lastmodby FROM lists WHERE id = ?", {found}).toInt(), Pat);
+}
+
+TEST_P(ListCommandsTest, UpdateKeepsTheMembersAndTheirStatusesAndAddsNewMatches)
+{
+    ListStore store(db(), t.dd, Visibility::owners({Pat, Sam}));
+    ListDefinition def;
+    def.tableFlags = qtClients | qtClntUdf | qtClntUdf2;
+    def.conditions = {t.condition("clients", "Surname", "ANY", "S29")};
+    const ListRun run = store.RunListQuery(def);
+    const qint32 found = store.SaveListDefinition(0, "Found", def, Pat, &run.query);
+    db().Execute("UPDATE listmmbr SET Status = 3 WHERE ListID = ? AND LstMemID = 1", {found});
+    db().Execute("UPDATE clients SET Surname = 'S2999' WHERE id = 150");
+    open();
+    clickList("Found");
+    messages.clear();
+    m_view->tbClick("RefreshList");
+    EXPECT_TRUE(messages.texts().isEmpty()) << "no question";
+    EXPECT_EQ(memberCount(found), 11);
+    EXPECT_EQ(statusOf(found, 1), 3) << "an existing member keeps its status";
+    EXPECT_EQ(statusOf(found, 150), 0);
+    EXPECT_EQ(item("Found")->text(1), "11");
 }
 
 TEST_P(ListCommandsTest, UpdateOfAListWithoutConditionsWritesNothingButStamps)
