@@ -56,6 +56,16 @@ protected:
         controls::setRecordPicker(nullptr);
         ListsViewTest::TearDown();
     }
+    /// "Found": the contacts whose surname holds "S29" (ids 1 to 10), stored with its condition.
+    qint32 addSurnameList()
+    {
+        ListStore store(db(), t.dd, Visibility::owners({Pat, Sam}));
+        ListDefinition def;
+        def.tableFlags = qtClients | qtClntUdf | qtClntUdf2;
+        def.conditions = {t.condition("clients", "Surname", "ANY", "S29")};
+        const ListRun run = store.RunListQuery(def);
+        return store.SaveListDefinition(0, "Found", def, Pat, &run.query);
+    }
     /// Every right but `right` (and seeing every contact).
     void denyRight(int right)
     {
@@ -278,12 +288,7 @@ TEST_P(ListCommandsTest, RepopulateAsksFirstNamingTheMembersItResets)
     EXPECT_EQ(item("Alpha")->text(1), "0");
 
     // A list with conditions names the members whose statuses go.
-    ListStore store(db(), t.dd, Visibility::owners({Pat, Sam}));
-    ListDefinition def;
-    def.tableFlags = qtClients | qtClntUdf | qtClntUdf2;
-    def.conditions = {t.condition("clients", "Surname", "ANY", "S29")};
-    const ListRun run = store.RunListQuery(def);
-    const qint32 found = store.SaveListDefinition(0, "Found", def, Pat, &run.query);
+    const qint32 found = addSurnameList();
     db().Execute("UPDATE listmmbr SET Status = 3 WHERE ListID = ? AND LstMemID IN (1, 2, 3)", {found});
     db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, 200, 5)", {found});
     m_view->FillListsView(true, false, true);
@@ -301,12 +306,7 @@ TEST_P(ListCommandsTest, RepopulateAsksFirstNamingTheMembersItResets)
 
 TEST_P(ListCommandsTest, UpdateKeepsTheMembersAndTheirStatusesAndAddsNewMatches)
 {
-    ListStore store(db(), t.dd, Visibility::owners({Pat, Sam}));
-    ListDefinition def;
-    def.tableFlags = qtClients | qtClntUdf | qtClntUdf2;
-    def.conditions = {t.condition("clients", "Surname", "ANY", "S29")};
-    const ListRun run = store.RunListQuery(def);
-    const qint32 found = store.SaveListDefinition(0, "Found", def, Pat, &run.query);
+    const qint32 found = addSurnameList();
     db().Execute("UPDATE listmmbr SET Status = 3 WHERE ListID = ? AND LstMemID = 1", {found});
     db().Execute("UPDATE clients SET Surname = 'S2999' WHERE id = 150");
     open();
