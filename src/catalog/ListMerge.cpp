@@ -7,6 +7,8 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 
+#include <algorithm>
+
 namespace tavrell::catalog {
 
 ListMerge::ListMerge(DBase& db, DataDictionary& dictionary) : m_db(db), m_dictionary(dictionary)
@@ -114,11 +116,22 @@ bool ListMerge::SplitList(qint32 listId, int largestSize, int count)
         if (largestSize <= 0 || count <= 0)
             throw ListError(QStringLiteral("Max List Size must be a positive, whole number!"));
         const QString name = m_db.scalar(QStringLiteral("SELECT ListName FROM lists WHERE id = ?"), {listId}).toString();
+        // The member ids in order, read once: each new list takes the next
+        // range of them, found through the index rather than counted off
+        // from the first member again for every list.
+        QList<qint32> members;
+        QSqlQuery q = m_db.run(QStringLiteral("SELECT LstMemID FROM listmmbr WHERE ListID = ? ORDER BY LstMemID"), {listId}, true);
+        while (q.next())
+            members << q.value(0).toInt();
         for (int n = 1; n <= count; ++n) {
             const qint32 id = addList(listId, {listId}, QStringLiteral("Split %1: ").arg(n) + name);
-            m_db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT CAST(? AS INTEGER), "
-                                        "LstMemID, 0 FROM listmmbr WHERE ListID = ? ORDER BY LstMemID LIMIT ? OFFSET ?"),
-                         {id, listId, largestSize, qint64(n - 1) * largestSize});
+            const qint64 from = qint64(n - 1) * largestSize;
+            if (from < members.size()) {
+                const qint64 last = std::min<qint64>(from + largestSize, members.size()) - 1;
+                m_db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) SELECT CAST(? AS INTEGER), "
+                                            "LstMemID, 0 FROM listmmbr WHERE ListID = ? AND LstMemID BETWEEN ? AND ?"),
+                             {id, listId, members.at(from), members.at(last)});
+            }
             setTotal(m_db, id);
         }
         return true;

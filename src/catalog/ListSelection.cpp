@@ -1,6 +1,7 @@
 #include "catalog/ListSelection.h"
 
 #include "catalog/ListMembers.h"
+#include "catalog/ListMembership.h"
 #include "foundation/DBase.h"
 
 namespace tavrell::catalog {
@@ -66,12 +67,11 @@ int ListSelection::memberStatus(qint32 listId) const
 
 void ListSelection::setMember(qint32 listId, bool member)
 {
+    ListMembership members(m_db, m_visibility);
     if (member)
-        m_db.Execute(QStringLiteral("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 0) "
-                                    "ON CONFLICT (ListID, LstMemID) DO NOTHING"),
-                     {listId, theID});
+        members.AddMembers(listId, {theID});
     else
-        m_db.Execute(QStringLiteral("DELETE FROM listmmbr WHERE ListID = ? AND LstMemID = ?"), {listId, theID});
+        members.RemoveMembers(listId, {theID});
     if (m_changed)
         m_changed();
 }
@@ -80,7 +80,7 @@ void ListSelection::setStatus(qint32 listId, int status)
 {
     if (!showsStatus() || status < 0 || status >= ListStatusCount)
         return;
-    m_db.Execute(QStringLiteral("UPDATE listmmbr SET Status = ? WHERE LstMemID = ? AND ListID = ?"), {status, theID, listId});
+    ListMembership(m_db, m_visibility).SetMemberStatus(listId, theID, status);
     if (m_changed)
         m_changed();
 }

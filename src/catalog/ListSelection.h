@@ -51,7 +51,9 @@ public:
     /// The record's status in the list: the default 0 for a status outside
     /// the eight; -1 when the record is not a member.
     int memberStatus(qint32 listId) const;
-    /// Adds the record to the list (status 0) or removes it.
+    /// Adds the record to the list (status 0) or removes it, the list's Total
+    /// counted anew (`ListMembership`). Throws ListError for a list gone or
+    /// not visible, DbError.
     void setMember(qint32 listId, bool member);
     void setStatus(qint32 listId, int status);
 

@@ -1,6 +1,7 @@
 #include "catalog/ListStore.h"
 
 #include "catalog/DataDictionary.h"
+#include "catalog/ListMembership.h"
 #include "catalog/ListSqlReader.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/DBase.h"
@@ -410,8 +411,8 @@ int ListStore::RepopulateList(qint32 listId, bool replace)
             DeleteListMembers(listId);
         insertMembers(m_db, listId, run.query);
     }
+    CountListTotals(m_db, {listId});
     total = memberCount(listId);
-    m_db.Execute(QStringLiteral("UPDATE lists SET Total = ? WHERE id = ?"), {total, listId});
     t.commit();
     return total;
 }

@@ -109,14 +109,16 @@ QSet<QString> EnabledListCommands(bool listChosen, ListTypeCode type, bool membe
 {
     QSet<QString> on;
     if (!listChosen || type != ltLibrary)
-        on << QStringLiteral("Goto");
+        on << QStringLiteral("GoTo");
     if (!listChosen)
         return on;
     on << QStringLiteral("Delete") << QStringLiteral("Edit") << QStringLiteral("RefreshList")
-       << QStringLiteral("RepopulateList");
+       << QStringLiteral("RepopulateList") << QStringLiteral("Print") << QStringLiteral("ListSplit")
+       << QStringLiteral("ListMerge");
     if (type != ltLibrary) {
-        on << QStringLiteral("DocMerge") << QStringLiteral("AddMember") << QStringLiteral("CallList")
-           << QStringLiteral("EMail") << QStringLiteral("Properties");
+        on << QStringLiteral("DocMerge") << QStringLiteral("EnvMerge") << QStringLiteral("LabelMerge")
+           << QStringLiteral("AddMember") << QStringLiteral("CallList")
+           << QStringLiteral("Email") << QStringLiteral("Properties");
         if (type != ltContacts)
             on << QStringLiteral("LoadList");
     }

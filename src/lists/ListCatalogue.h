@@ -35,7 +35,8 @@ struct ListEntry {
     qint32 total = 0;      ///< the stored Total; 0 when Null
     QDateTime lastEdit;    ///< invalid when never stamped
     /// The key of the list's item: "ID" followed by its id.
-    QString key() const { return QStringLiteral("ID") + QString::number(id); }
+    QString key() const { return keyOf(id); }
+    static QString keyOf(qint32 listId) { return QStringLiteral("ID") + QString::number(listId); }
 };
 
 /// The lists of `employeeId` (0: of every employee the user may see; a
@@ -59,11 +60,13 @@ bool CorrectListTotal(DBase& db, qint32 listId, qint32 count);
 int GetStatusMask(const std::array<bool, 8>& checked);
 
 /// The commands of the lists view a state allows, by their keys:
-/// "Delete", "Edit", "RefreshList", "RepopulateList" with any chosen list;
-/// "DocMerge", "AddMember", "CallList", "EMail", "Properties" for a chosen
-/// list that is not of library documents; "LoadList" also not of contacts;
-/// "DeleteMember" while the member grid shows the members; "Goto" unless
-/// the chosen list is of library documents.
+/// "Delete", "Edit", "RefreshList", "RepopulateList", "Print", "ListSplit"
+/// and "ListMerge" with any chosen list; the merges ("DocMerge",
+/// "EnvMerge", "LabelMerge"), "AddMember",
+/// "CallList", "Email", "Properties" for a chosen list that is not of
+/// library documents; "LoadList" also not of contacts; "DeleteMember" while
+/// the member grid shows the members; "GoTo" unless the chosen list is of
+/// library documents.
 QSet<QString> EnabledListCommands(bool listChosen, catalog::ListTypeCode type, bool membersShown);
 
 /// The field maps a user may search and show, keyed by their alias in lower

@@ -259,10 +259,10 @@ TEST(ListCatalogue, CommandsByListType)
         bool members;
         QSet<QString> on;
     };
-    const QSet<QString> common{"Delete", "Edit", "RefreshList", "RepopulateList"};
-    const QSet<QString> records{"DocMerge", "AddMember", "CallList", "EMail", "Properties", "Goto"};
+    const QSet<QString> common{"Delete", "Edit", "RefreshList", "RepopulateList", "Print", "ListSplit", "ListMerge"};
+    const QSet<QString> records{"DocMerge", "EnvMerge", "LabelMerge", "AddMember", "CallList", "Email", "Properties", "GoTo"};
     const QList<Case> cases{
-        {"no list: only Go To", false, ltContacts, false, {"Goto"}},
+        {"no list: only Go To", false, ltContacts, false, {"GoTo"}},
         {"contacts: no LoadList", true, ltContacts, false, common + records},
         {"contacts with members shown", true, ltContacts, true, common + records + QSet<QString>{"DeleteMember"}},
         {"products: LoadList too", true, ltProducts, false, common + records + QSet<QString>{"LoadList"}},

@@ -1,4 +1,4 @@
-#include "ListsFixture.h"
+#include "ListsViewFixture.h"
 
 #include "catalog/ui/ListMemberGrid.h"
 #include "controls/RecordResolver.h"
@@ -34,118 +34,7 @@ using namespace tavrell::lists;
 
 namespace {
 
-/// Pat's lists: "Alpha" (100 contacts, its Total stale at 5), "Beta"
-/// (products) and "Gamma" (library documents); Sam's list "Sam's".
-class ListsViewTest : public test::ListsOffice {
-protected:
-    /// The activity editor, open while the user clicks the plan's Add again.
-    struct ClickingEditor : activities::ActivityEditor {
-        explicit ClickingEditor(ListsViewTest& test) : m_test(test) {}
-        bool editActivity(activities::ReminderRec&, activities::WhereFrom, bool) override
-        {
-            ++m_test.editorsShown;
-            QTest::mouseClick(m_test.m_view->cmdAdd, Qt::LeftButton);
-            return false;
-        }
-        ListsViewTest& m_test;
-    };
-    int editorsShown = 0;
-
-    void SetUp() override
-    {
-        ListsOffice::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QString rights(245, u'1');
-        rights[RightsTable::AccessAllClients] = u'0';
-        m_session.rights.setLevelRights(rights);
-        m_session.VisibleUsers = {{"Pat", Pat, 0, false}, {"Sam", Sam, 0, false}};
-        controls::setLookupScopeSource([] {
-            return controls::LookupScope{{{"Pat", Pat, 0}, {"Sam", Sam, 0}}, Visibility::owners({Pat, Sam})};
-        });
-        m_options = std::make_unique<OptionsStore>(db());
-        m_options->LoadOptions(Pat);
-        m_master = std::make_unique<controls::UDFMaster>(db(), *m_options, [] { return int(Pat); });
-        m_stamps = std::make_unique<ChangeStamps>(db());
-        alpha = addList("Alpha", ltContacts, Pat, {}, 5);
-        addMembers(alpha, 1, 100);
-        beta = addList("Beta", ltProducts, Pat, {}, 0);
-        gamma = addList("Gamma", ltLibrary, Pat, {}, 0);
-        sams = addList("Sam's", ltContacts, Sam, {}, 0);
-        addMembers(sams, 1, 3);
-    }
-    void TearDown() override
-    {
-        m_testers.clear();
-        m_view.reset();
-        controls::setLookupScopeSource(nullptr);
-        ListsOffice::TearDown();
-    }
-    Lists* open(int tab = Lists::MembersTab)
-    {
-        activities::TasksServices tasks{db(), m_session, *m_stamps};
-        tasks.makeEditor = [this](const activities::ActivityContext&, QWidget*) {
-            return std::make_unique<ClickingEditor>(*this);
-        };
-        ListsServices services{db(), m_session, *m_stamps, t.dd, *m_master, *m_options, tasks};
-        services.openWindow = [this](const shell::OpenRequest& r) { opened << r.goToId; };
-        m_view = std::make_unique<Lists>(std::move(services));
-        m_view->resize(900, 600);
-        m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
-            m_view->flxResultsList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
-        m_view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
-        m_view->tabList->setCurrentIndex(tab);
-        m_view->tbLoad(0, {}, {});
-        m_toolbar = std::make_unique<QToolBar>();
-        m_view->GoTB(m_toolbar.get());
-        m_view->tbActivate();
-        return m_view.get();
-    }
-    QStringList listNames() const
-    {
-        QStringList out;
-        for (int i = 0; i < m_view->lvwLists->topLevelItemCount(); ++i)
-            out << m_view->lvwLists->topLevelItem(i)->text(0) + u'=' + m_view->lvwLists->topLevelItem(i)->text(1);
-        return out;
-    }
-    int rows() const { return m_view->flxResultsList->model()->rowCount(); }
-    void clickList(const QString& name)
-    {
-        QTreeWidget* l = m_view->lvwLists;
-        for (int i = 0; i < l->topLevelItemCount(); ++i)
-            if (l->topLevelItem(i)->text(0) == name) {
-                const QRect r = l->visualItemRect(l->topLevelItem(i));
-                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-                return;
-            }
-        ADD_FAILURE() << "no list " << name.toStdString();
-    }
-    void scrollDown()
-    {
-        QScrollBar* bar = m_view->flxResultsList->view()->verticalScrollBar();
-        bar->setValue(bar->maximum());
-        QCoreApplication::processEvents();
-    }
-    void uncheckStatus(int status)
-    {
-        QTreeWidget* s = m_view->lvwStatus;
-        const QRect r = s->visualItemRect(s->topLevelItem(status));
-        // The check box sits at the left of the item.
-        QTest::mouseClick(s->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
-    }
-
-    Session m_session;
-    std::unique_ptr<OptionsStore> m_options;
-    std::unique_ptr<controls::UDFMaster> m_master;
-    std::unique_ptr<ChangeStamps> m_stamps;
-    std::unique_ptr<Lists> m_view;
-    std::unique_ptr<QToolBar> m_toolbar;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
-    test::ScriptedMessages messages;
-    QList<int> opened;
-    qint32 alpha = 0, beta = 0, gamma = 0, sams = 0;
-};
+using test::ListsViewTest;
 
 TEST_P(ListsViewTest, LoadShowsTheUsersListsAndCorrectsAStaleTotal)
 {
@@ -210,7 +99,7 @@ TEST_P(ListsViewTest, CommandsFollowTheChosenListsKind)
         const QSet<QString>& on = m_view->enabledCommands();
         EXPECT_EQ(on.contains("LoadList"), c.loadList) << c.list;
         EXPECT_EQ(on.contains("CallList"), c.callList) << c.list;
-        EXPECT_EQ(on.contains("Goto"), c.goTo) << c.list;
+        EXPECT_EQ(on.contains("GoTo"), c.goTo) << c.list;
         EXPECT_TRUE(on.contains("Delete")) << c.list;
     }
 }
@@ -225,7 +114,7 @@ TEST_P(ListsViewTest, AnEmployeeWithoutListsLeavesOnlyTheHeadings)
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(m_view->flxResultsList->isEnabled());
     EXPECT_GT(m_view->flxResultsList->model()->columnCount(), 1) << "the headings stay";
-    EXPECT_EQ(m_view->enabledCommands(), (QSet<QString>{"Goto", "New"})) << "a new list can always be made";
+    EXPECT_EQ(m_view->enabledCommands(), (QSet<QString>{"GoTo", "New"})) << "a new list can always be made";
     EXPECT_FALSE(m_view->cmdAdd->isEnabled());
 }
 

@@ -166,6 +166,9 @@ void SelectListDialog::itemChanged(QListWidgetItem* item)
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbExclamation);
         return;
+    } catch (const ListError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+        return;
     }
     if (m_selection.showsStatus()) {
         cmbStatus->setCurrentIndex(0);
@@ -181,6 +184,8 @@ void SelectListDialog::statusChosen(int index)
     try {
         m_selection.setStatus(item->data(IdRole).toInt(), index);
     } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+    } catch (const ListError& e) {
         AppMsgBox(e.text(), vbExclamation);
     }
 }

@@ -51,16 +51,10 @@ namespace {
 // Rights of the view's tabs.
 constexpr int ListPlannerRight = 65;     // "Modify List Planner Items"
 constexpr int ListUserFieldsRight = 64;  // "Modify List User Defined Fields data"
-constexpr int ListsRight = shell::ShellRights::Lists;
 constexpr int ListsHelpContext = 163;
 
 // The tab buttons, each with its own guard against a second click.
 enum TabButton { AddButton, EditButton, DeleteButton, UdfNewButton, UdfPropsButton, UdfRemoveButton };
-
-QString listKey(qint32 id)
-{
-    return QStringLiteral("ID") + QString::number(id);
-}
 
 QStyle::StandardPixmap listIcon(ListTypeCode type)
 {
@@ -73,20 +67,6 @@ QStyle::StandardPixmap listIcon(ListTypeCode type)
     case ltLibrary: return QStyle::SP_DirIcon;
     }
     return QStyle::SP_FileIcon;
-}
-
-// The area that shows a member of a list of `type`.
-std::optional<ViewKind> memberArea(ListTypeCode type)
-{
-    switch (type) {
-    case ltContacts: return ViewKind::Contacts;
-    case ltProjects: return ViewKind::Projects;
-    case ltAccounts: return ViewKind::Accounts;
-    case ltBillingAccounts: return ViewKind::Billing;
-    case ltProducts: return ViewKind::Products;
-    case ltLibrary: break;
-    }
-    return std::nullopt;
 }
 
 QPushButton* tabButton(const QString& text, QWidget* parent, const char* name)
@@ -246,16 +226,20 @@ Lists::Lists(ListsServices services, QWidget* parent) : QWidget(parent), m_servi
     QTableView* grid = flxResultsList->view();
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { placeStatusCombo(); });
     connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, cmbStatus, &QWidget::hide);
-    connect(grid, &QTableView::doubleClicked, this, [this] { userAction([this] { goToMember(); }); });
+    connect(grid, &QTableView::doubleClicked, this, [this] { userAction([this] { tbGoto(); }); });
     connect(lvwLists, &QTreeWidget::itemDoubleClicked, this, [this] { tbClick(QStringLiteral("Edit")); });
     connect(cmbStatus, &QComboBox::activated, this, [this](int index) {
         if (!m_settingCombo)
             userAction([&] { setMemberStatus(index); });
     });
+    // Several member rows can be chosen together, to drag onto another list.
+    grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     lvwLists->installEventFilter(this);
     lvwLists->viewport()->installEventFilter(this);
+    // Member rows dragged from the grid drop onto another list.
+    lvwLists->viewport()->setAcceptDrops(true);
 }
 
 Lists::~Lists() = default;
@@ -498,8 +482,8 @@ void Lists::EnableListCommands()
     const ListEntry* entry = chosenList();
     m_enabled = EnabledListCommands(entry != nullptr, entry ? entry->type : ltContacts, flxResultsList->isEnabled());
     m_enabled.insert(QStringLiteral("New"));
-    if (!m_services.openWindow)
-        m_enabled.remove(QStringLiteral("Goto"));
+    // What the program cannot run is never enabled.
+    m_enabled.removeIf([this](const QString& key) { return !offers(key); });
     lvwStatus->setEnabled(entry != nullptr);
     if (!entry)
         planValid(false, false);
@@ -511,8 +495,17 @@ void Lists::EnableListCommands()
         apply(action);
     for (QAction* action : std::as_const(m_menus.mnMenu))
         apply(action);
-    for (QAction* action : std::as_const(m_menus.mnMenu2))
-        apply(action);
+    for (const QList<QAction*>* items : {&m_menus.mnMenu2, &m_menus.mnSubMenu, &m_menus.mnSubMenu2})
+        for (QAction* action : *items)
+            apply(action);
+    // The two sub-menus open from keyless items.
+    if (m_menus.mnMenu.size() > 10) {
+        m_menus.mnMenu[8]->setEnabled(m_enabled.contains(QStringLiteral("DocMerge")));
+        m_menus.mnMenu[10]->setEnabled(entry != nullptr);
+    }
+    if (m_mergeMenu)
+        for (QAction* action : m_mergeMenu->actions())
+            action->setEnabled(m_enabled.contains(action->property("tag").toString()));
 }
 
 // ---- statuses and members --------------------------------------------------------------------
@@ -599,21 +592,6 @@ void Lists::placeStatusCombo()
     m_settingCombo = false;
     cmbStatus->show();
     cmbStatus->raise();
-}
-
-void Lists::setMemberStatus(int status)
-{
-    const ListEntry* entry = chosenList();
-    const int row = flxResultsList->selectedRow();
-    if (!entry || row < 0 || status < 0 || status >= ListStatusCount || !hasRight(ListsRight))
-        return;
-    const qint32 member = flxResultsList->model()->memberRow(row).id;
-    m_services.db.Execute(QStringLiteral("UPDATE listmmbr SET Status = ? WHERE ListID = ? AND LstMemID = ?"),
-                          {status, entry->id, member});
-    flxResultsList->model()->setMemberStatus(row, status);
-    m_counts = CountListStatuses(m_services.db, entry->id);
-    showStatusCounts();
-    m_listsStamp = m_services.stamps.SetDataChanged(ChangeKind::Lists);
 }
 
 // ---- tabs ------------------------------------------------------------------------------------
@@ -726,204 +704,11 @@ int Lists::StopUnload()
     return 0;
 }
 
-// ---- commands ----------------------------------------------------------------------------------
-
-void Lists::GoMenu(shell::ActionMenus& menus)
-{
-    m_menus = menus;
-    if (menus.mnActions1) {
-        menus.mnActions1->setTitle(QStringLiteral("&List"));
-        menus.mnActions1->menuAction()->setVisible(true);
-        shell::SetMenuItem(menus.mnMenu, 0, QStringLiteral("&New List..."), QStringLiteral("New"));
-        shell::SetMenuItem(menus.mnMenu, 1, QStringLiteral("&Edit List..."), QStringLiteral("Edit"));
-        shell::SetMenuItem(menus.mnMenu, 2, QStringLiteral("&Delete List"), QStringLiteral("Delete"));
-        shell::SetMenuItem(menus.mnMenu, 3, QStringLiteral("&Update with New Members"), QStringLiteral("RefreshList"));
-        shell::SetMenuItem(menus.mnMenu, 4, QStringLiteral("&Repopulate List"), QStringLiteral("RepopulateList"));
-    }
-    if (menus.mnActions2) {
-        menus.mnActions2->setTitle(QStringLiteral("&Members"));
-        menus.mnActions2->menuAction()->setVisible(true);
-        shell::SetMenuItem(menus.mnMenu2, 0, QStringLiteral("&Remove Member from List"), QStringLiteral("DeleteMember"));
-        if (m_services.openWindow)
-            shell::SetMenuItem(menus.mnMenu2, 1, QStringLiteral("Go To"), QStringLiteral("Goto"));
-    }
-    EnableListCommands();
-}
-
-void Lists::GoReportsMenu(shell::ReportMenus& menus)
-{
-    if (menus.mnReports)
-        menus.mnReports->menuAction()->setVisible(false);
-}
-
-void Lists::GoTB(QToolBar* tb)
-{
-    if (!tb)
-        return;
-    m_commandActions.clear();
-    const auto add = [this, tb](const char* key, const char* text, const char* tip) {
-        QAction* a = tb->addAction(QString::fromLatin1(text));
-        a->setData(QString::fromLatin1(key));
-        a->setToolTip(QString::fromLatin1(tip));
-        m_commandActions.append(a);
-    };
-    tb->addSeparator();
-    add("New", "New", "New List");
-    add("Edit", "Edit", "Edit List");
-    add("Delete", "Delete", "Delete List");
-    add("RefreshList", "Update", "Update with New Members");
-    add("RepopulateList", "Repopulate", "Repopulate List");
-    tb->addSeparator();
-    add("DeleteMember", "Remove", "Remove Member from List");
-    EnableListCommands();
-}
-
-void Lists::tbButtonMenuClick(int, const QString& sKey, const QString& sTag)
-{
-    tbClick(sTag.isEmpty() ? sKey : sTag);
-}
-
-void Lists::tbClick(const QString& sKey)
-{
-    if (!m_enabled.contains(sKey))
-        return;
-    userAction([&] { runCommand(sKey); });
-}
-
-void Lists::runCommand(const QString& key)
-{
-    if (key == QLatin1String("New"))
-        editList(true);
-    else if (key == QLatin1String("Edit"))
-        editList(false);
-    else if (key == QLatin1String("Delete"))
-        deleteList();
-    else if (key == QLatin1String("RefreshList"))
-        repopulate(false);
-    else if (key == QLatin1String("RepopulateList"))
-        repopulate(true);
-    else if (key == QLatin1String("DeleteMember"))
-        removeMember();
-    else if (key == QLatin1String("Goto"))
-        goToMember();
-}
-
-void Lists::editList(bool isNew)
-{
-    const ListEntry* entry = chosenList();
-    if (isNew && !hasRight(CreateListsRight)) {
-        AppMsgBox(QStringLiteral("You do not have the proper access for requested operation (Create/Delete Lists)."),
-                  vbExclamation);
-        return;
-    }
-    if (!isNew && !entry)
-        return;
-    const qint32 owner = m_employee > 0 ? m_employee : m_services.db.currentUserId();
-    ListEditServices services{m_services.db, *m_store, m_services.dictionary, m_maps,
-                              [this](int right) { return hasRight(right); }};
-    services.currentUser = m_services.db.currentUserId();
-    services.udfMaster = &m_services.udfMaster;
-    frmListEdit wizard(std::move(services), isNew, window());
-    if (!wizard.Init(isNew, owner, isNew ? 0 : entry->id))
-        return;
-    HourglassOff();
-    wizard.exec();
-    if (wizard.Cancel())
-        return;
-    const qint32 id = wizard.listId();
-    m_listsStamp = m_services.stamps.SetDataChanged(ChangeKind::Lists);
-    FillListsView(true, false, true);
-    if (isNew)
-        for (int i = 0; i < lvwLists->topLevelItemCount(); ++i)
-            if (lvwLists->topLevelItem(i)->data(0, Qt::UserRole).toString() == listKey(id)) {
-                lvwLists->setCurrentItem(lvwLists->topLevelItem(i));
-                lvwLists->scrollToItem(lvwLists->topLevelItem(i));
-                break;
-            }
-    lvwLists->setFocus();
-    EnableListCommands();
-}
-
-void Lists::deleteList()
-{
-    const ListEntry* entry = chosenList();
-    if (!entry || !hasRight(ListsRight))
-        return;
-    if (AppMsgBox(QStringLiteral("Delete the list \"%1\" and its members?").arg(entry->name), vbYesNo | vbQuestion)
-        != vbYes)
-        return;
-    m_busy = true;
-    m_store->DeleteList(entry->id);
-    m_listsStamp = m_services.stamps.SetDataChanged(ChangeKind::Lists);
-    m_busy = false;
-    FillListsView(true, true, true);
-}
-
-void Lists::repopulate(bool replace)
-{
-    const ListEntry* entry = chosenList();
-    if (!entry || !hasRight(ListsRight))
-        return;
-    if (replace
-        && AppMsgBox(QStringLiteral("Replace the members of \"%1\" with the records that meet its conditions now?").arg(entry->name),
-                     vbYesNo | vbQuestion)
-               != vbYes)
-        return;
-    HourglassOn();
-    m_store->RepopulateList(entry->id, replace);
-    m_listsStamp = m_services.stamps.SetDataChanged(ChangeKind::Lists);
-    HourglassOff();
-    FillListsView(true, false, true);
-}
-
-void Lists::removeMember()
-{
-    const ListEntry* entry = chosenList();
-    const qint32 member = currentMemberId();
-    if (!entry || member <= 0 || !hasRight(ListsRight))
-        return;
-    if (AppMsgBox(QStringLiteral("Remove this member from the list?"), vbYesNo | vbQuestion) != vbYes)
-        return;
-    {
-        DBase::Transaction t(m_services.db);
-        m_services.db.Execute(QStringLiteral("DELETE FROM listmmbr WHERE ListID = ? AND LstMemID = ?"), {entry->id, member});
-        m_services.db.Execute(QStringLiteral("UPDATE lists SET Total = (SELECT COUNT(*) FROM listmmbr WHERE ListID = ?) "
-                                             "WHERE id = ?"),
-                              {entry->id, entry->id});
-        t.commit();
-    }
-    m_listsStamp = m_services.stamps.SetDataChanged(ChangeKind::Lists);
-    FillListsView(true, false, true);
-}
-
-void Lists::goToMember()
-{
-    const ListEntry* entry = chosenList();
-    const qint32 member = currentMemberId();
-    if (!entry || member <= 0 || !m_services.openWindow)
-        return;
-    if (const std::optional<ViewKind> area = memberArea(entry->type))
-        m_services.openWindow({.kind = *area, .goToId = member});
-}
-
-void Lists::startMemberDrag()
-{
-    const qint32 member = currentMemberId();
-    if (member <= 0)
-        return;
-    auto* drag = new QDrag(flxResultsList);
-    auto* data = new QMimeData;
-    data->setText(QString::number(member));
-    drag->setMimeData(data);
-    // The lists light up under the pointer while members are dragged.
-    lvwLists->setMouseTracking(true);
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-    lvwLists->setMouseTracking(false);
-}
-
 bool Lists::eventFilter(QObject* watched, QEvent* event)
 {
     QTableView* grid = flxResultsList->view();
+    if (watched == lvwLists->viewport() && listDragEvent(event))
+        return true;
     if (watched == grid && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const int rows = flxResultsList->model()->rowCount();
@@ -952,18 +737,35 @@ bool Lists::eventFilter(QObject* watched, QEvent* event)
             } else if (mouse->button() == Qt::LeftButton) {
                 m_dragFrom = mouse->position().toPoint();
                 m_dragArmed = true;
+                // A press inside a selection of several rows may start their
+                // drag: the selection stays until the button comes up.
+                const int row = grid->rowAt(m_dragFrom.y());
+                m_pressInSelection = mouse->modifiers() == Qt::NoModifier && row >= 0
+                                     && grid->selectionModel()->isRowSelected(row, {})
+                                     && grid->selectionModel()->selectedRows().size() > 1;
+                if (m_pressInSelection)
+                    return true;
             }
             break;
         case QEvent::MouseMove:
             if (m_dragArmed && (mouse->buttons() & Qt::LeftButton)
                 && (mouse->position().toPoint() - m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
                 m_dragArmed = false;
+                m_pressInSelection = false;
                 startMemberDrag();
                 return true;
             }
             break;
         case QEvent::MouseButtonRelease:
             m_dragArmed = false;
+            if (m_pressInSelection && mouse->button() == Qt::LeftButton) {
+                // No drag came of it: the click chooses its row alone.
+                m_pressInSelection = false;
+                const int row = grid->rowAt(mouse->position().toPoint().y());
+                if (row >= 0)
+                    grid->setCurrentIndex(grid->model()->index(row, std::max(grid->currentIndex().column(), 0)));
+                return true;
+            }
             if (mouse->button() == Qt::RightButton && m_menus.mnActions2) {
                 EnableListCommands();
                 m_menus.mnActions2->popup(mouse->globalPosition().toPoint());

@@ -14,9 +14,11 @@
 #include <array>
 #include <memory>
 
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -26,6 +28,7 @@ namespace tavrell {
 class ChangeStamps;
 class DBase;
 class OptionsStore;
+class RecSet;
 class Session;
 }
 namespace tavrell::catalog {
@@ -42,6 +45,8 @@ struct OpenRequest;
 }
 namespace tavrell::lists {
 
+class ListOutreach;
+
 /// What the lists view works with, so tests can hand it their own.
 struct ListsServices {
     DBase& db;
@@ -57,6 +62,12 @@ struct ListsServices {
     catalog::HoldingsScreen* holdings = nullptr;
     /// Opens a member's record; unset: "Go To" is not offered.
     std::function<void(const shell::OpenRequest&)> openWindow;
+    /// Prints the member grid (its rows and column widths in twips) after the
+    /// printer dialog; unset: "Print" is not offered.
+    std::function<void(const QAbstractItemModel& rows, const QList<qint32>& widths, QWidget* owner)> printGrid;
+    /// The merges, e-mail, calls and list mode of a list (not owned); null:
+    /// none of them is offered.
+    ListOutreach* outreach = nullptr;
 };
 
 /// The marketing-lists view of the area `ViewKind::Lists`: the office's
@@ -118,6 +129,33 @@ public:
     /// Sets the status of the member of the grid's current row (the status combo's choice).
     void setMemberStatus(int status);
 
+    // The commands of the toolbar and the two menus (`tbClick` keys).
+    void tbAdd() { editList(true); }
+    void tbEdit() { editList(false); }
+    void tbDelete();
+    /// "RepopulateList": the members become what the conditions find now, after a question.
+    void tbRegenerateList();
+    /// "RefreshList": records that meet the conditions now are added.
+    void tbRefresh();
+    void tbProperties();
+    void tbGoto();
+    void tbPrint();
+    /// "AddMember": records picked in the Find dialog join the chosen list.
+    void tbAddContact();
+    /// "DeleteMember" and the member grid's Delete key: the current row's member leaves the list.
+    void tbRemoveContact();
+    void SplitListCommand();
+    void MergeListsCommand();
+
+    /// The drop of the member grid's selected rows on the list of `targetKey`
+    /// ("ID" and its id): copied there, or moved with `move` (the Shift key).
+    /// Nothing for the chosen list itself or a list of another kind.
+    void dropMembers(const QString& targetKey, bool move);
+    /// The key of the list lit as the drop target; empty for none.
+    QString dropTarget() const { return m_dropTarget; }
+    /// The MIME type of dragged member rows.
+    static QString memberDragType();
+
     // The controls, for the tests.
     QTreeWidget* lvwLists = nullptr;
     QTreeWidget* lvwStatus = nullptr;
@@ -158,14 +196,27 @@ private:
     /// Runs a tab button's command unless the same button's is still running.
     void guarded(int button, const std::function<void()>& command);
     void startMemberDrag();
+    /// Drag events over the list of lists; true when handled.
+    bool listDragEvent(QEvent* event);
+    void setDropTarget(QTreeWidgetItem* item);
     qint32 currentMemberId() const;
+    /// The ids of the member grid's selected rows, in row order (the current row when none is selected).
+    QList<qint32> draggedMembers() const;
     /// New and Edit: the list wizard over the view's field maps.
     void editList(bool isNew);
-    void deleteList();
-    void removeMember();
     void repopulate(bool replace);
-    void goToMember();
     void runCommand(const QString& key);
+    /// Whether the program runs a command key now (a hidden item offers nothing).
+    bool offers(const QString& key) const;
+    /// False, after telling the user, without the right.
+    bool allowed(int right) const;
+    /// The row of the chosen list in table lists; throws ListError when it is gone.
+    std::unique_ptr<RecSet> chosenRow() const;
+    /// Stamps the lists' change kind, keeping the stamp as seen.
+    void listsChanged();
+    /// Chooses the list of `key` in the list of lists, scrolled into view and focused.
+    void selectListItem(const QString& key);
+    QTreeWidgetItem* itemOfKey(const QString& key) const;
 
     ListsServices m_services;
     std::unique_ptr<catalog::ListStore> m_store;
@@ -193,6 +244,9 @@ private:
     shell::ActionMenus m_menus;
     QPoint m_dragFrom;
     bool m_dragArmed = false;
+    bool m_pressInSelection = false;
+    QString m_dropTarget;
+    QMenu* m_mergeMenu = nullptr;
 };
 
 } // namespace tavrell::lists

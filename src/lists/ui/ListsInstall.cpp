@@ -8,6 +8,7 @@
 #include "foundation/Options.h"
 #include "foundation/Session.h"
 #include "lists/ui/Lists.h"
+#include "reports/render/ui/ReportOutput.h"
 #include "shell/ViewKind.h"
 #include "shell/ui/ProgramContext.h"
 #include "shell/ui/ViewRegistry.h"
@@ -31,6 +32,9 @@ void installLists(shell::ProgramContext& program)
         services.openWindow = [](const shell::OpenRequest& request) {
             if (shell::WindowDispatcher* dispatcher = shell::windowDispatcher())
                 dispatcher->OpenWindow(request);
+        };
+        services.printGrid = [](const QAbstractItemModel& rows, const QList<qint32>& widths, QWidget* owner) {
+            reports::PrintGrid(rows, widths, reports::ReportOutputServices::program(owner));
         };
         return new Lists(std::move(services), parent);
     });

@@ -98,6 +98,58 @@ QString mergeCommandOfKey(const QString& key)
 
 } // namespace
 
+QMenu* MakeCommandDropDown(const QList<CommandDropDownItem>& items, QWidget* parent, const CommandOffered& offered)
+{
+    auto* menu = new QMenu(parent);
+    for (const CommandDropDownItem& item : items) {
+        if (offered && !offered(item.tag))
+            continue;
+        QAction* a = menu->addAction(item.text);
+        a->setData(item.key);
+        a->setProperty("tag", item.tag);
+    }
+    return menu;
+}
+
+QHash<QString, QPointer<QAction>> AddCommandButtons(QToolBar* tb, const QList<CommandButton>& buttons,
+                                                    const QHash<QString, QMenu*>& menus, const CommandOffered& offered)
+{
+    QHash<QString, QPointer<QAction>> added;
+    if (!tb)
+        return added;
+    const QStyle* style = tb->style();
+    for (const CommandButton& b : buttons) {
+        if (b.key.isEmpty()) {
+            tb->addSeparator();
+            continue;
+        }
+        // A drop-down keeps its button when only the button's own command cannot run.
+        QMenu* menu = menus.value(b.key);
+        if (offered && !offered(b.key) && (!menu || menu->isEmpty()))
+            continue;
+        QAction* a = b.icon == QStyle::SP_CustomBase ? tb->addAction(b.text)
+                                                     : tb->addAction(style->standardIcon(b.icon), b.text);
+        a->setData(b.key);
+        a->setToolTip(b.tip);
+        a->setEnabled(b.enabled);
+        if (menu) {
+            a->setMenu(menu);
+            // The arrow opens the list at once; the button itself runs its command.
+            if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        added.insert(b.key, a);
+    }
+    return added;
+}
+
+void FillCommandMenu(QList<QAction*>& menuSlots, const QList<CommandMenuItem>& items, const CommandOffered& offered)
+{
+    for (const CommandMenuItem& item : items)
+        if (item.slot < menuSlots.size())
+            shell::SetMenuItem(menuSlots, item.slot, !offered || offered(item.key) ? item.caption : QString(), item.key);
+}
+
 StepOutcome changeFolderStep(QTabWidget* tabs, const shell::AutoStep& step)
 {
     const int tab = step.intfld[1];
@@ -112,19 +164,10 @@ RecordCommands::RecordCommands(QWidget* view, RecordCommandLayout layout, Record
     m_run = makeRun();
     m_backMenu = new QMenu(view);
     m_forwardMenu = new QMenu(view);
-    for (const CommandButton& b : std::as_const(m_layout.buttons)) {
-        if (b.dropDown.isEmpty())
-            continue;
-        auto* menu = new QMenu(view);
-        for (const CommandDropDownItem& item : b.dropDown) {
-            if (!offersKey(item.tag))
-                continue;
-            QAction* a = menu->addAction(item.text);
-            a->setData(item.key);
-            a->setProperty("tag", item.tag);
-        }
-        m_dropDowns.insert(b.key, menu);
-    }
+    const CommandOffered offered = [this](const QString& key) { return offersKey(key); };
+    for (const CommandButton& b : std::as_const(m_layout.buttons))
+        if (!b.dropDown.isEmpty())
+            m_dropDowns.insert(b.key, MakeCommandDropDown(b.dropDown, view, offered));
 }
 
 RecordCommands::~RecordCommands()
@@ -148,14 +191,10 @@ void RecordCommands::GoMenu(shell::ActionMenus& menus)
         menus.mnActions2->menuAction()->setVisible(false);
     }
     // Nothing is offered that cannot run.
-    const auto fill = [this](QList<QAction*>& menuSlots, const QList<CommandMenuItem>& items) {
-        for (const CommandMenuItem& item : items)
-            if (item.slot < menuSlots.size())
-                shell::SetMenuItem(menuSlots, item.slot, offersKey(item.key) ? item.caption : QString(), item.key);
-    };
-    fill(menus.mnMenu, m_layout.menu);
-    fill(menus.mnSubMenu, m_layout.subMenu);
-    fill(menus.mnSubMenu2, m_layout.subMenu2);
+    const CommandOffered offered = [this](const QString& key) { return offersKey(key); };
+    FillCommandMenu(menus.mnMenu, m_layout.menu, offered);
+    FillCommandMenu(menus.mnSubMenu, m_layout.subMenu, offered);
+    FillCommandMenu(menus.mnSubMenu2, m_layout.subMenu2, offered);
     shell::addRefreshItem(menus.mnActions1);
     EnableHasRecord(m_hasRecord);
     EnableForListMode(isListMode());
@@ -198,33 +237,10 @@ void RecordCommands::GoTB(QToolBar* tb)
     m_buttons.clear();
     if (!tb)
         return;
-    const QStyle* style = m_view->style();
-    for (const CommandButton& b : std::as_const(m_layout.buttons)) {
-        if (b.key.isEmpty()) {
-            tb->addSeparator();
-            continue;
-        }
-        // A drop-down of other lists keeps its button when only the custom list cannot run.
-        QMenu* dropDown = m_dropDowns.value(b.key);
-        if (!offersKey(b.key) && (!dropDown || dropDown->isEmpty()))
-            continue;
-        QAction* a = b.icon == QStyle::SP_CustomBase ? tb->addAction(b.text)
-                                                     : tb->addAction(style->standardIcon(b.icon), b.text);
-        a->setData(b.key);
-        a->setToolTip(b.tip);
-        a->setEnabled(b.enabled);
-        if (b.key == QLatin1String("Prev"))
-            a->setMenu(m_backMenu);
-        else if (b.key == QLatin1String("Next"))
-            a->setMenu(m_forwardMenu);
-        else if (dropDown)
-            a->setMenu(dropDown);
-        // The arrow opens the list at once; the button itself runs its command.
-        if (a->menu())
-            if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
-                button->setPopupMode(QToolButton::MenuButtonPopup);
-        m_buttons.insert(b.key, a);
-    }
+    QHash<QString, QMenu*> menus = m_dropDowns;
+    menus.insert(QStringLiteral("Prev"), m_backMenu);
+    menus.insert(QStringLiteral("Next"), m_forwardMenu);
+    m_buttons = AddCommandButtons(tb, m_layout.buttons, menus, [this](const QString& key) { return offersKey(key); });
     EnableHasRecord(m_hasRecord);
     EnableForListMode(isListMode());
     // The toolbar is made afresh at every activation: the lists come with it.

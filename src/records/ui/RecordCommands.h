@@ -63,6 +63,27 @@ struct CommandButton {
 /// the kind of record in the tool tips ("Find Account").
 QList<CommandButton> recordViewButtons(const QString& record);
 
+/// Whether a command key can run now; unset: every key can.
+using CommandOffered = std::function<bool(const QString& key)>;
+
+/// A drop-down of a toolbar button: one item per entry whose tag `offered`
+/// lets run, the key as its data and the tag as its property "tag" (as the
+/// child window hands them to `tbButtonMenuClick`).
+QMenu* MakeCommandDropDown(const QList<CommandDropDownItem>& items, QWidget* parent, const CommandOffered& offered = {});
+
+/// Adds `buttons` to `tb` in order, an empty key a separator, each with its
+/// command key as data, its tool tip and its state; a button whose key has a
+/// menu in `menus` opens it from its arrow while the button itself runs its
+/// key. A button `offered` refuses is left out, unless it has a drop-down
+/// with items. Returns the buttons added by key.
+QHash<QString, QPointer<QAction>> AddCommandButtons(QToolBar* tb, const QList<CommandButton>& buttons,
+                                                    const QHash<QString, QMenu*>& menus,
+                                                    const CommandOffered& offered = {});
+
+/// Fills a host's menu slots with `items`: the caption of an item whose key
+/// `offered` refuses is left empty, which hides it.
+void FillCommandMenu(QList<QAction*>& menuSlots, const QList<CommandMenuItem>& items, const CommandOffered& offered = {});
+
 struct RecordCommandLayout;
 
 /// The items the account views' action menus start with: Find, New, Save,
