@@ -340,13 +340,14 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         out << chart;
         footerHeight += 3800;
     }
-    // Page footer: "Page n of m" in the middle.
-    const qint32 pageStart = (width - 1980) / 2;
-    out << text(Kind::Label, pageFooter, QRect(pageStart, 100, 500, LineHeight), QStringLiteral("Page"), {}, 1);
-    out << text(Kind::ReportField, pageFooter, QRect(pageStart + 560, 100, 500, LineHeight), QStringLiteral("PageNumber"),
+    // Page footer: "Page n of m" in the middle, the numbers in boxes that
+    // hold four digits.
+    const qint32 pageStart = (width - 1580) / 2;
+    out << text(Kind::Label, pageFooter, QRect(pageStart, 100, 450, LineHeight), QStringLiteral("Page"), {}, 1);
+    out << text(Kind::ReportField, pageFooter, QRect(pageStart + 490, 100, 400, LineHeight), QStringLiteral("PageNumber"),
                 QStringLiteral("Page Number"), 2);
-    out << text(Kind::Label, pageFooter, QRect(pageStart + 1120, 100, 300, LineHeight), QStringLiteral("of"), {}, 2);
-    out << text(Kind::ReportField, pageFooter, QRect(pageStart + 1480, 100, 500, LineHeight), QStringLiteral("PageCount"),
+    out << text(Kind::Label, pageFooter, QRect(pageStart + 930, 100, 250, LineHeight), QStringLiteral("of"), {}, 2);
+    out << text(Kind::ReportField, pageFooter, QRect(pageStart + 1220, 100, 360, LineHeight), QStringLiteral("PageCount"),
                 QStringLiteral("Page Count"), 0);
 
     QList<qint32> heights = {headerHeight, 640};
