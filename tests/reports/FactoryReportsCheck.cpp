@@ -16,6 +16,7 @@
 #include "reports/model/ReportTypeMaps.h"
 #include "reports/render/PagePainter.h"
 #include "reports/render/ReportPaginator.h"
+#include "reports/render/ui/ReportChartDrawer.h"
 #include "support/ScriptedMessages.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ using namespace tavrell::reports;
 namespace {
 
 /// The fixture records a run is for.
-enum class CheckItems { Contacts };
+enum class CheckItems { Contacts, Projects, Accounts, Products };
 
 struct FactoryCheck {
     const char* file;                   ///< under src/reports/factory
@@ -97,6 +98,79 @@ QList<FactoryCheck> factoryChecks()
                            column("reminder.status", 0, "Completed")};
     checks.append({"contact/contact-commitments.report", CheckItems::Contacts,
                    {"Pat Client", "Prepare the annual review", "5/6/2024", "09:00 AM", "Top", "50.00", "Sam Client", "High"}, commitments});
+
+    // Projects.
+    LayoutRequest projectDocuments = layout(ReportGroupKind::Project, 12, "Project Documents",
+                                            "The documents of each project: name and description");
+    projectDocuments.groupFields = {QStringLiteral("projects.accnum")};
+    projectDocuments.sortFields = {QStringLiteral("reldocs.attach")};
+    projectDocuments.columns = {column("reldocs.attach", 4000, "Document Name"), column("reldocs.thetext")};
+    projectDocuments.showPeriod = false;
+    checks.append({"project/project-documents.report", CheckItems::Projects,
+                   {"P-100", "estate-plan.pdf", "The signed estate plan", "P-200", "trust-deed.pdf"}, projectDocuments});
+
+    LayoutRequest projectContacts = layout(ReportGroupKind::Project, 13, "Project Contacts",
+                                           "The contacts of each project: contact, relation and description");
+    projectContacts.groupFields = {QStringLiteral("projects.accnum")};
+    projectContacts.columns = {column("relppleprojects.clientid", 3000), column("relppleprojects.relation", 2000),
+                               column("relppleprojects.thetext")};
+    projectContacts.showPeriod = false;
+    checks.append({"project/project-contacts.report", CheckItems::Projects,
+                   {"P-100", "Sam Client", "Reviews the plan"}, projectContacts});
+
+    // Investment accounts.
+    LayoutRequest accountDocuments = layout(ReportGroupKind::Account, 18, "Account Documents",
+                                            "The documents of each account: name and description");
+    accountDocuments.groupFields = {QStringLiteral("accounts.accnum")};
+    accountDocuments.sortFields = {QStringLiteral("reldocs.attach")};
+    accountDocuments.columns = {column("reldocs.attach", 4000, "Document Name"), column("reldocs.thetext")};
+    accountDocuments.showPeriod = false;
+    checks.append({"account/account-documents.report", CheckItems::Accounts,
+                   {"P-1", "new-account.pdf", "The account application"}, accountDocuments});
+
+    LayoutRequest accountContacts = layout(ReportGroupKind::Account, 19, "Account Contacts",
+                                           "The contacts of each account: contact, relation and description");
+    accountContacts.groupFields = {QStringLiteral("accounts.accnum")};
+    accountContacts.columns = {column("relppleaccounts.clientid", 3000), column("relppleaccounts.relation", 2000),
+                               column("relppleaccounts.thetext")};
+    accountContacts.showPeriod = false;
+    checks.append({"account/account-contacts.report", CheckItems::Accounts,
+                   {"P-1", "Sam Client", "Second signer"}, accountContacts});
+
+    LayoutRequest balances = layout(ReportGroupKind::Account, 17, "Balance History",
+                                    "The month-end values of each account and the flows of each month, totalled");
+    balances.groupFields = {QStringLiteral("accounts.accnum")};
+    balances.sortFields = {QStringLiteral("balance.end_date")};
+    const auto total = [](const char* field, const char* heading) {
+        return LayoutColumn{.field = QString::fromLatin1(field), .total = true, .heading = QString::fromLatin1(heading)};
+    };
+    balances.columns = {column("balance.end_date", 0, "Month End"), column("balance.market_val", 0, "Market Value"),
+                        column("balance.cash_balance"), total("balance.Contributions", "Contributions"),
+                        total("balance.Withdrawals", "Withdrawals"), total("balance.Fees", "Fees"),
+                        total("balance.monthly_interest", "Interest"), total("balance.monthly_dividend", "Dividends")};
+    checks.append({"account/balance-history.report", CheckItems::Accounts,
+                   {"P-1", "1/31/2024", "$12,500.00", "$1,000.00", "$3,000.00", "S-1", "Grand Total"}, balances});
+
+    // Products.
+    LayoutRequest splits = layout(ReportGroupKind::Product, 20, "Split History",
+                                  "The splits of each product: date, ratio, factor, rounding and decimals");
+    splits.groupFields = {QStringLiteral("products.symbol")};
+    splits.sortFields = {QStringLiteral("split.split_date")};
+    splits.columns = {column("split.split_date"), column("split.quantfactor", 1400), column("split.basisfactor", 1400),
+                      column("split.rounding", 1200), column("split.decimals", 1200)};
+    splits.showPeriod = false;
+    checks.append({"product/split-history.report", CheckItems::Products, {"ACME", "6/3/2024", "2.00", "0.50"}, splits});
+
+    LayoutRequest prices = layout(ReportGroupKind::Product, 21, "Price History",
+                                  "The prices of each product by date, with a chart of the price");
+    prices.groupFields = {QStringLiteral("products.symbol")};
+    prices.sortFields = {QStringLiteral("price.price_date")};
+    prices.columns = {column("price.price_date", 1600), column("price.price", 1600), column("price.factor", 1600)};
+    prices.chart = LayoutChart{.kind = ReportChartKind::Line, .field = QStringLiteral("price.price"),
+                               .label = QStringLiteral("price.price_date")};
+    prices.showPeriod = false;
+    checks.append({"product/price-history.report", CheckItems::Products, {"ACME", "1/31/2024", "$11.25", "2/29/2024", "$12.50"},
+                   prices});
     return checks;
 }
 
@@ -178,16 +252,64 @@ protected:
                          {contact, QString::fromUtf8(text), QDateTime(day, QTime(0, 0)),
                           QDateTime(QDate(1899, 12, 30), QTime(9, 0)), priority, status});
         };
+        // Projects of both contacts with their documents and related contacts.
+        const auto project = [&](qint32 owner, const char* number, const char* title) {
+            return qint32(db().insertReturningKey(
+                "INSERT INTO files (intype, ownerid, accnum, Title, Status, DateOpen) VALUES (1, ?, ?, ?, 'Open', ?)",
+                {owner, QString::fromLatin1(number), QString::fromLatin1(title), QDateTime(QDate(2024, 2, 1), QTime(0, 0))}));
+        };
+        projectPat = project(contactPat, "P-100", "Estate plan");
+        projectSam = project(contactSam, "P-200", "Trust");
+        const auto document = [&](qint32 owner, const char* name, const char* text) {
+            db().Execute("INSERT INTO reldocs (accid, attach, thetext) VALUES (?, ?, ?)",
+                         {owner, QString::fromLatin1(name), QString::fromLatin1(text)});
+        };
+        document(projectPat, "estate-plan.pdf", "The signed estate plan");
+        document(projectSam, "trust-deed.pdf", "The deed of trust");
+        document(accountPat, "new-account.pdf", "The account application");
+        const auto related = [&](qint32 owner, qint32 contact, const char* text) {
+            db().Execute("INSERT INTO relpple (accid, clientid, relation, thetext) VALUES (?, ?, 1, ?)",
+                         {owner, contact, QString::fromLatin1(text)});
+        };
+        related(projectPat, contactSam, "Reviews the plan");
+        related(accountPat, contactSam, "Second signer");
+        // Month ends of both accounts.
+        const auto money = [](qint64 cents) { return QVariant::fromValue(Currency::fromRaw(cents * 100)); };
+        const auto monthEnd = [&](qint32 account, const QDate& day, qint64 value, qint64 in, qint64 out) {
+            db().Execute("INSERT INTO balance (accid, end_date, bal_type, market_val, cash_balance, Contributions, "
+                         "Withdrawals, Fees, interest_paid, dividends_paid) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
+                         {account, QDateTime(day, QTime(0, 0)), money(value), money(value / 10), money(in), money(out),
+                          money(2500), money(1000), money(1500)});
+        };
+        monthEnd(accountPat, QDate(2024, 1, 31), 1250000, 100000, 0);
+        monthEnd(accountPat, QDate(2024, 2, 29), 1300000, 200000, 50000);
+        monthEnd(accountSam, QDate(2024, 1, 31), 500000, 0, 0);
+        // The product's prices and a split.
+        db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1), (?, ?, ?, 1)",
+                     {product, QDateTime(QDate(2024, 1, 31), QTime(0, 0)), QVariant::fromValue(*Price::parse(QStringLiteral("11.25"))),
+                      product, QDateTime(QDate(2024, 2, 29), QTime(0, 0)), QVariant::fromValue(*Price::parse(QStringLiteral("12.5")))});
+        db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) "
+                     "VALUES (?, ?, 2, 0.5, ?, 0)",
+                     {product, QDateTime(QDate(2024, 6, 3), QTime(0, 0)), true});
         commitment(contactPat, QDate(2024, 5, 6), "Prepare the annual review", 1, 50);
         commitment(contactSam, QDate(2024, 5, 7), "Call back about the transfer", 2, 0);
         commitment(contactSam, QDate(2024, 5, 8), "Done already", 2, 100);
     }
+
+    qint32 projectPat = 0;
+    qint32 projectSam = 0;
 
     QList<int> itemsFor(CheckItems items) const
     {
         switch (items) {
         case CheckItems::Contacts:
             return {contactPat, contactSam};
+        case CheckItems::Projects:
+            return {projectPat, projectSam};
+        case CheckItems::Accounts:
+            return {accountPat, accountSam};
+        case CheckItems::Products:
+            return {product};
         }
         return {};
     }
@@ -247,6 +369,8 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         definitions.push_back(std::move(def));
         ReportRunServices s = services();
         s.runInfo.companyName = QStringLiteral("Fixture Advisers");
+        const ReportChartDrawer drawer;
+        s.charts = &drawer;
         ReportRun run(s);
         ASSERT_TRUE(run.Start(code(d.RptGroup), id, parameters(itemsFor(check.items))));
         ReportPaginator paginator(*run.ARReport());
@@ -274,6 +398,15 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
                         << "page " << p + 1 << ": " << a.text.toStdString() << " overlaps " << texts[j]->text.toStdString();
             }
         }
+
+        // Each chart it places is drawn.
+        const bool hasChart = std::any_of(d.controls.cbegin(), d.controls.cend(),
+                                          [](const ReportControl& c) { return c.ControlType == ReportControlKind::Chart; });
+        int charts = 0;
+        for (const ReportPage& page : pages)
+            for (const PageItem& item : page.items)
+                if (item.kind == PageItemKind::Chart) { ++charts; qWarning("CHART box %d %d %d %d pic %d %d %d %d", item.box.x(), item.box.y(), item.box.width(), item.box.height(), item.chart.boundingRect().x(), item.chart.boundingRect().y(), item.chart.boundingRect().width(), item.chart.boundingRect().height()); }
+        EXPECT_EQ(charts > 0, hasChart) << charts << " charts drawn";
 
         // Its PDF shows its title, headings and values.
         const QString pdf = out.isEmpty() ? dir.filePath(QStringLiteral("report.pdf"))

@@ -316,29 +316,45 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     const bool footers = anyTotal || anyPercent;
     for (int level = groupCount - 1; level >= 0; --level)
         if (footers)
-            totals(footerOf(level), QStringLiteral("Total ") + groups[level].description, &groups[level]);
+            totals(footerOf(level),
+                   groupCount > 1 ? QStringLiteral("Total ") + groups[level].description : QStringLiteral("Total"),
+                   &groups[level]);
     qint32 footerHeight = 0;
     if (anyTotal) {
         totals(reportFooter, QStringLiteral("Grand Total"), nullptr);
         footerHeight = 400;
     }
+    qint32 chartFooterHeight = 0;
+    int chartFooter = -1;
     if (request.chart) {
+        const bool perLine = !request.chart->label.isEmpty();
         const auto charted = std::find_if(columns.cbegin(), columns.cend(), [&](const Column& c) {
-            return c.request.field.compare(request.chart->field, Qt::CaseInsensitive) == 0 && c.request.total;
+            return c.request.field.compare(request.chart->field, Qt::CaseInsensitive) == 0 && (perLine || c.request.total);
         });
         if (charted == columns.cend() || groups.isEmpty())
-            throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a total column of %2 and a group.")
-                                  .arg(request.title, request.chart->field));
+            throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a %2column of %3 and a group.")
+                                  .arg(request.title, perLine ? QString() : QStringLiteral("total "), request.chart->field));
         const qint32 chartWidth = std::min(width, 7200);
-        ReportControl chart = control(Kind::Chart, reportFooter, QRect((width - chartWidth) / 2, footerHeight + 100, chartWidth, 3600),
-                                      QStringLiteral("SUM({%1},{%2})").arg(charted->field.reference, groups[0].reference),
-                                      QStringLiteral("Graph of Sum of %1 By %2").arg(charted->field.description, groups[0].description));
+        ReportControl chart;
+        if (perLine) {
+            const Field label = lookUp(request.chart->label, request, maps);
+            chartFooter = footerOf(groupCount - 1);
+            chartFooterHeight = (footers ? 420 : 120) + 3800;
+            chart = control(Kind::Chart, chartFooter, QRect((width - chartWidth) / 2, chartFooterHeight - 3700, chartWidth, 3600),
+                            charted->field.reference, QStringLiteral("Graph of ") + charted->field.description);
+            chart.ChartGroup = label.reference;
+            chart.CompanionSection = detail;
+        } else {
+            chart = control(Kind::Chart, reportFooter, QRect((width - chartWidth) / 2, footerHeight + 100, chartWidth, 3600),
+                            QStringLiteral("SUM({%1},{%2})").arg(charted->field.reference, groups[0].reference),
+                            QStringLiteral("Graph of Sum of %1 By %2").arg(charted->field.description, groups[0].description));
+            chart.CompanionSection = footerOf(0);
+            footerHeight += 3800;
+        }
         chart.ChartType = request.chart->kind;
         chart.ShowDescriptions = true;
         chart.HGrid = true;
-        chart.CompanionSection = footerOf(0);
         out << chart;
-        footerHeight += 3800;
     }
     // Page footer: "Page n of m" in the middle, the numbers in boxes that
     // hold four digits.
@@ -354,8 +370,8 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     for (int level = 0; level < groupCount; ++level)
         heights << 360;
     heights << 260;
-    for (int level = 0; level < groupCount; ++level)
-        heights << (footers ? 420 : 120);
+    for (int level = groupCount - 1; level >= 0; --level)
+        heights << (footerOf(level) == chartFooter ? chartFooterHeight : (footers ? 420 : 120));
     heights << std::max(footerHeight, qint32(10)) << 400;
     qint32 top = 0;
     for (int i = 0; i < heights.size(); ++i) {

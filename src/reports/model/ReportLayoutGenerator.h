@@ -20,10 +20,14 @@ struct LayoutColumn {
     QString heading;      ///< empty: the field's description
 };
 
-/// A chart of the grand totals by the outermost group, in the report footer.
+/// A chart of the report. Without a label: the grand totals of a total
+/// column by the outermost group, in the report footer. With a label field:
+/// each line's value of a column labelled by that field, drawn per group of
+/// the innermost group field in its footer.
 struct LayoutChart {
     ReportChartKind kind = ReportChartKind::Columns;
-    QString field;        ///< a total column's field
+    QString field;        ///< a column's field (a total column's without a label)
+    QString label;        ///< "alias.field" labelling each line's point; empty: the totals by group
 };
 
 /// Which way a generated report lies on the paper.
