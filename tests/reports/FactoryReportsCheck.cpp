@@ -100,6 +100,19 @@ QList<FactoryCheck> factoryChecks()
                    {"Pat Client", "Prepare the annual review", "5/6/2024", "09:00 AM", "Top", "50.00", "Sam Client", "High"}, commitments});
 
     // Projects.
+    LayoutRequest projects = layout(ReportGroupKind::Project, 10, "Project Summary",
+                                    "The projects of each client: number, title, class, type, status and dates");
+    projects.groupFields = {QStringLiteral("clients.Name")};
+    projects.sortFields = {QStringLiteral("projects.accnum")};
+    projects.columns = {column("projects.accnum", 1200, "Number"), column("projects.Title", 0, "Title"),
+                        column("projects.Type", 1300, "Class"), column("projects.subType", 1300, "Type"),
+                        column("projects.Status", 1100), column("projects.DateOpen", 0, "Opened"),
+                        column("projects.DateClose", 0, "Closed")};
+    projects.showPeriod = false;
+    projects.isDefault = true;
+    checks.append({"project/project-summary.report", CheckItems::Projects,
+                   {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "Sam Client", "P-200"}, projects});
+
     LayoutRequest projectDocuments = layout(ReportGroupKind::Project, 12, "Project Documents",
                                             "The documents of each project: name and description");
     projectDocuments.groupFields = {QStringLiteral("projects.accnum")};
@@ -137,6 +150,19 @@ QList<FactoryCheck> factoryChecks()
     checks.append({"account/account-contacts.report", CheckItems::Accounts,
                    {"P-1", "Sam Client", "Second signer"}, accountContacts});
 
+    LayoutRequest accounts = layout(ReportGroupKind::Account, 15, "Account Summary",
+                                    "The investment accounts of each contact with their market values, totalled");
+    accounts.groupFields = {QStringLiteral("clients.Name")};
+    accounts.sortFields = {QStringLiteral("accounts.accnum")};
+    accounts.columns = {column("accounts.accnum", 1300, "Account"), column("accounts.Title", 0, "Title"),
+                        column("accounts.Type", 1400, "Type"), column("accounts.investobj", 1900, "Objective"),
+                        column("accounts.DateOpen", 0, "Opened"),
+                        {.field = QStringLiteral("accounts.market_val"), .width = 1600, .total = true, .percent = true}};
+    accounts.showPeriod = false;
+    accounts.isDefault = true;
+    checks.append({"account/account-summary.report", CheckItems::Accounts,
+                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "72.22", "Sam Client", "S-1", "$5,000.00", "$18,000.00"}, accounts});
+
     LayoutRequest balances = layout(ReportGroupKind::Account, 17, "Balance History",
                                     "The month-end values of each account and the flows of each month, totalled");
     balances.groupFields = {QStringLiteral("accounts.accnum")};
@@ -152,6 +178,19 @@ QList<FactoryCheck> factoryChecks()
                    {"P-1", "1/31/2024", "$12,500.00", "$1,000.00", "$3,000.00", "S-1", "Grand Total"}, balances});
 
     // Products.
+    LayoutRequest products = layout(ReportGroupKind::Product, 14, "Product List",
+                                    "The products of each type: symbol, title, asset class, risk, price and dividend");
+    products.groupFields = {QStringLiteral("products.prod_cat_sectype")};
+    products.sortFields = {QStringLiteral("products.symbol")};
+    products.columns = {column("products.symbol", 1100, "Symbol"), column("products.secname", 0, "Title"),
+                        column("products.prod_cat_asset", 1200), column("products.risk_cat", 1300, "Risk"),
+                        column("products.price", 1200), column("products.price_date", 1100),
+                        column("products.stk_current_dividend", 0, "Dividend")};
+    products.showPeriod = false;
+    products.isDefault = true;
+    checks.append({"product/product-list.report", CheckItems::Products, {"ACME", "Acme Widgets", "Fixed", "$12.500", "$0.40"},
+                   products});
+
     LayoutRequest splits = layout(ReportGroupKind::Product, 20, "Split History",
                                   "The splits of each product: date, ratio, factor, rounding and decimals");
     splits.groupFields = {QStringLiteral("products.symbol")};
@@ -273,8 +312,13 @@ protected:
         };
         related(projectPat, contactSam, "Reviews the plan");
         related(accountPat, contactSam, "Second signer");
-        // Month ends of both accounts.
         const auto money = [](qint64 cents) { return QVariant::fromValue(Currency::fromRaw(cents * 100)); };
+        db().Execute("UPDATE files SET Title = 'Retirement', DateOpen = ?, market_val = ? WHERE id = ?",
+                     {QDateTime(QDate(2023, 6, 1), QTime(0, 0)), money(1300000), accountPat});
+        db().Execute("UPDATE files SET Title = 'Brokerage', market_val = ? WHERE id = ?", {money(500000), accountSam});
+        db().Execute("UPDATE products SET secname = 'Acme Widgets', prod_cat_asset = 1, stk_current_dividend = ? WHERE id = ?",
+                     {QVariant::fromValue(Currency::fromRaw(4000)), product});
+        // Month ends of both accounts.
         const auto monthEnd = [&](qint32 account, const QDate& day, qint64 value, qint64 in, qint64 out) {
             db().Execute("INSERT INTO balance (accid, end_date, bal_type, market_val, cash_balance, Contributions, "
                          "Withdrawals, Fees, interest_paid, dividends_paid) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
@@ -405,7 +449,7 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         int charts = 0;
         for (const ReportPage& page : pages)
             for (const PageItem& item : page.items)
-                if (item.kind == PageItemKind::Chart) { ++charts; qWarning("CHART box %d %d %d %d pic %d %d %d %d", item.box.x(), item.box.y(), item.box.width(), item.box.height(), item.chart.boundingRect().x(), item.chart.boundingRect().y(), item.chart.boundingRect().width(), item.chart.boundingRect().height()); }
+                charts += item.kind == PageItemKind::Chart ? 1 : 0;
         EXPECT_EQ(charts > 0, hasChart) << charts << " charts drawn";
 
         // Its PDF shows its title, headings and values.
