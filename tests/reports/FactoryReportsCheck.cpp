@@ -58,6 +58,33 @@ LayoutRequest layout(ReportGroupKind group, int type, const char* title, const c
     return r;
 }
 
+/// The related documents of projects or accounts (`owner`), by owner.
+LayoutRequest relatedDocuments(ReportGroupKind group, int type, const char* title, const char* owner)
+{
+    const QString record = QString::fromLatin1(owner).chopped(1);
+    LayoutRequest r = layout(group, type, title, "");
+    r.description = QStringLiteral("The documents of each %1: name and description").arg(record);
+    r.groupFields = {QString::fromLatin1(owner) + QStringLiteral(".accnum")};
+    r.sortFields = {QStringLiteral("reldocs.attach")};
+    r.columns = {column("reldocs.attach", 4000, "Document Name"), column("reldocs.thetext")};
+    r.showPeriod = false;
+    return r;
+}
+
+/// The related contacts of projects or accounts (`owner`, whose map is `map`), by owner.
+LayoutRequest relatedContacts(ReportGroupKind group, int type, const char* title, const char* owner, const char* map)
+{
+    const QString record = QString::fromLatin1(owner).chopped(1);
+    const QByteArray m(map);
+    LayoutRequest r = layout(group, type, title, "");
+    r.description = QStringLiteral("The contacts of each %1: contact, relation and description").arg(record);
+    r.groupFields = {QString::fromLatin1(owner) + QStringLiteral(".accnum")};
+    r.columns = {column((m + ".clientid").constData(), 3000), column((m + ".relation").constData(), 2000),
+                 column((m + ".thetext").constData())};
+    r.showPeriod = false;
+    return r;
+}
+
 QList<FactoryCheck> factoryChecks()
 {
     QList<FactoryCheck> checks;
@@ -113,42 +140,18 @@ QList<FactoryCheck> factoryChecks()
     checks.append({"project/project-summary.report", CheckItems::Projects,
                    {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "Sam Client", "P-200"}, projects});
 
-    LayoutRequest projectDocuments = layout(ReportGroupKind::Project, 12, "Project Documents",
-                                            "The documents of each project: name and description");
-    projectDocuments.groupFields = {QStringLiteral("projects.accnum")};
-    projectDocuments.sortFields = {QStringLiteral("reldocs.attach")};
-    projectDocuments.columns = {column("reldocs.attach", 4000, "Document Name"), column("reldocs.thetext")};
-    projectDocuments.showPeriod = false;
     checks.append({"project/project-documents.report", CheckItems::Projects,
-                   {"P-100", "estate-plan.pdf", "The signed estate plan", "P-200", "trust-deed.pdf"}, projectDocuments});
-
-    LayoutRequest projectContacts = layout(ReportGroupKind::Project, 13, "Project Contacts",
-                                           "The contacts of each project: contact, relation and description");
-    projectContacts.groupFields = {QStringLiteral("projects.accnum")};
-    projectContacts.columns = {column("relppleprojects.clientid", 3000), column("relppleprojects.relation", 2000),
-                               column("relppleprojects.thetext")};
-    projectContacts.showPeriod = false;
-    checks.append({"project/project-contacts.report", CheckItems::Projects,
-                   {"P-100", "Sam Client", "Reviews the plan"}, projectContacts});
+                   {"P-100", "estate-plan.pdf", "The signed estate plan", "P-200", "trust-deed.pdf"},
+                   relatedDocuments(ReportGroupKind::Project, 12, "Project Documents", "projects")});
+    checks.append({"project/project-contacts.report", CheckItems::Projects, {"P-100", "Sam Client", "Reviews the plan"},
+                   relatedContacts(ReportGroupKind::Project, 13, "Project Contacts", "projects", "relppleprojects")});
 
     // Investment accounts.
-    LayoutRequest accountDocuments = layout(ReportGroupKind::Account, 18, "Account Documents",
-                                            "The documents of each account: name and description");
-    accountDocuments.groupFields = {QStringLiteral("accounts.accnum")};
-    accountDocuments.sortFields = {QStringLiteral("reldocs.attach")};
-    accountDocuments.columns = {column("reldocs.attach", 4000, "Document Name"), column("reldocs.thetext")};
-    accountDocuments.showPeriod = false;
     checks.append({"account/account-documents.report", CheckItems::Accounts,
-                   {"P-1", "new-account.pdf", "The account application"}, accountDocuments});
-
-    LayoutRequest accountContacts = layout(ReportGroupKind::Account, 19, "Account Contacts",
-                                           "The contacts of each account: contact, relation and description");
-    accountContacts.groupFields = {QStringLiteral("accounts.accnum")};
-    accountContacts.columns = {column("relppleaccounts.clientid", 3000), column("relppleaccounts.relation", 2000),
-                               column("relppleaccounts.thetext")};
-    accountContacts.showPeriod = false;
-    checks.append({"account/account-contacts.report", CheckItems::Accounts,
-                   {"P-1", "Sam Client", "Second signer"}, accountContacts});
+                   {"P-1", "new-account.pdf", "The account application"},
+                   relatedDocuments(ReportGroupKind::Account, 18, "Account Documents", "accounts")});
+    checks.append({"account/account-contacts.report", CheckItems::Accounts, {"P-1", "Sam Client", "Second signer"},
+                   relatedContacts(ReportGroupKind::Account, 19, "Account Contacts", "accounts", "relppleaccounts")});
 
     LayoutRequest accounts = layout(ReportGroupKind::Account, 15, "Account Summary",
                                     "The investment accounts of each contact with their market values, totalled");
