@@ -40,6 +40,7 @@ struct FactoryCheck {
     CheckItems items;
     QStringList shows;                  ///< values its PDF holds beside title and headings
     std::optional<LayoutRequest> layout; ///< a generated report's description
+    bool inOrder = false;               ///< the values stand in the PDF in the order given
 };
 
 LayoutColumn column(const char* field, qint32 width = 0, const char* heading = nullptr)
@@ -139,6 +140,19 @@ QList<FactoryCheck> factoryChecks()
     projects.isDefault = true;
     checks.append({"project/project-summary.report", CheckItems::Projects,
                    {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "Sam Client", "P-200"}, projects});
+
+    LayoutRequest plan = layout(ReportGroupKind::Project, 11, "Project Plan",
+                                "The plan of each project: its phases in plan order with their date, description "
+                                "and progress, and each activity's date, text, employee and percent completed");
+    plan.groupFields = {QStringLiteral("projects.accnum"), QStringLiteral("phases.ID")};
+    plan.groupShows = {{}, {QStringLiteral("phases.StartD"), QStringLiteral("phases.theText"), QStringLiteral("phases.Status")}};
+    plan.sortFields = {QStringLiteral("projschedule.StartD")};
+    plan.columns = {column("projschedule.StartD"), column("projschedule.theText"), column("projschedule.userid", 1800),
+                    column("projschedule.status", 0, "Completed")};
+    plan.showPeriod = false;
+    checks.append({"project/project-plan.report", CheckItems::Projects,
+                   {"P-100", "Discovery", "Gather the statements", "Pat", "Implementation", "Open the accounts"}, plan,
+                   true});
 
     checks.append({"project/project-documents.report", CheckItems::Projects,
                    {"P-100", "estate-plan.pdf", "The signed estate plan", "P-200", "trust-deed.pdf"},
@@ -321,6 +335,17 @@ protected:
         db().Execute("UPDATE files SET Title = 'Brokerage', market_val = ? WHERE id = ?", {money(500000), accountSam});
         db().Execute("UPDATE products SET secname = 'Acme Widgets', prod_cat_asset = 1, stk_current_dividend = ? WHERE id = ?",
                      {QVariant::fromValue(Currency::fromRaw(4000)), product});
+        // A plan of two phases, the later one entered first, an activity below each.
+        const auto planRow = [&](bool phase, qint32 parent, const QDate& day, const char* text, int status) {
+            return qint32(db().insertReturningKey(
+                "INSERT INTO reminder (accid, isphase, projpar, StartD, theText, status, userid, Type) "
+                "VALUES (?, ?, ?, ?, ?, ?, 7, 8)",
+                {projectPat, phase ? 1 : 0, parent, QDateTime(day, QTime(0, 0)), QString::fromLatin1(text), status}));
+        };
+        const qint32 later = planRow(true, 0, QDate(2024, 4, 1), "Implementation", 10);
+        const qint32 earlier = planRow(true, 0, QDate(2024, 2, 15), "Discovery", 100);
+        planRow(false, later, QDate(2024, 4, 5), "Open the accounts", 25);
+        planRow(false, earlier, QDate(2024, 2, 20), "Gather the statements", 100);
         // Month ends of both accounts.
         const auto monthEnd = [&](qint32 account, const QDate& day, qint64 value, qint64 in, qint64 out) {
             db().Execute("INSERT INTO balance (accid, end_date, bal_type, market_val, cash_balance, Contributions, "
@@ -469,9 +494,15 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         for (const ReportControl& c : d.controls)
             if (c.ControlType == ReportControlKind::Label && d.sections.value(c.ContainerIndex).Name == QLatin1String("PageHeader"))
                 expected << c.Data;
-        expected += check.shows;
         for (const QString& e : expected)
             EXPECT_TRUE(text.contains(e)) << e.toStdString() << " is not in\n" << text.toStdString();
+        qsizetype from = 0;
+        for (const QString& e : check.shows) {
+            const qsizetype at = text.indexOf(e, check.inOrder ? from : 0);
+            EXPECT_GE(at, 0) << e.toStdString() << (check.inOrder ? " is not in its place in\n" : " is not in\n")
+                             << text.toStdString();
+            from = at < 0 ? from : at + e.size();
+        }
         run.End();
     }
 }

@@ -275,9 +275,25 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     }
     out << control(Kind::Line, 1, QRect(0, 580, width, 0));
     // Group headers.
-    for (int level = 0; level < groupCount; ++level)
-        out << text(Kind::DataField, 2 + level, QRect(0, 60, std::min(width, 6000), 260), groups[level].reference,
-                    groups[level].description, 0, true, 10);
+    for (int level = 0; level < groupCount; ++level) {
+        const QStringList shows = request.groupShows.value(level);
+        if (shows.isEmpty()) {
+            out << text(Kind::DataField, 2 + level, QRect(0, 60, std::min(width, 6000), 260), groups[level].reference,
+                        groups[level].description, 0, true, 10);
+            continue;
+        }
+        qint32 left = 0;
+        for (const QString& shown : shows) {
+            const Field f = lookUp(shown, request, maps);
+            const qint32 w = widthByType(f.type, false) + (stretches(f.type) ? 1800 : 0);
+            if (left + w > width)
+                throw ReportError(QStringLiteral("The header of the report \"%1\" cannot show %2 beside the fields before it.")
+                                      .arg(request.title, f.description));
+            out << text(Kind::DataField, 2 + level, QRect(left, 60, w, 260), f.reference, f.description,
+                        IsNumericFieldType(f.type) ? 1 : 0, true, 10);
+            left += w + ColumnGap;
+        }
+    }
     // The detail line.
     for (const Column& c : columns) {
         out << text(Kind::DataField, detail, QRect(c.left, 10, c.width, LineHeight), c.field.reference,

@@ -41,6 +41,9 @@ struct LayoutRequest {
     QString title;
     QString description;
     QStringList groupFields;     ///< outermost first, at most three
+    /// What each group's header shows, by level: fields left to right; none
+    /// (or a level beyond the list) shows the group field itself.
+    QList<QStringList> groupShows;
     QStringList sortFields;      ///< ascending, after the groups, at most three
     QList<LayoutColumn> columns;
     std::optional<LayoutChart> chart;
