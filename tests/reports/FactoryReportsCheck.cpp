@@ -16,6 +16,8 @@
 #include "reports/model/ReportTypeMaps.h"
 #include "reports/render/PagePainter.h"
 #include "reports/render/ReportPaginator.h"
+#include "reports/render/ChartValues.h"
+#include "reports/render/ReportChartData.h"
 #include "reports/render/ui/ReportChartDrawer.h"
 #include "support/ScriptedMessages.h"
 
@@ -41,6 +43,7 @@ struct FactoryCheck {
     QStringList shows;                  ///< values its PDF holds beside title and headings
     std::optional<LayoutRequest> layout; ///< a generated report's description
     bool inOrder = false;               ///< the values stand in the PDF in the order given
+    QList<int> chartPoints;             ///< the points of each chart drawn, in drawing order
 };
 
 LayoutColumn column(const char* field, qint32 width = 0, const char* heading = nullptr)
@@ -178,7 +181,7 @@ QList<FactoryCheck> factoryChecks()
     accounts.showPeriod = false;
     accounts.isDefault = true;
     checks.append({"account/account-summary.report", CheckItems::Accounts,
-                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "72.22", "Sam Client", "S-1", "$5,000.00", "$18,000.00"}, accounts});
+                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "63.90", "P-2", "$2,345.67", "$15,345.67", "Sam Client", "S-1", "$5,000.00", "$20,345.67"}, accounts});
 
     LayoutRequest balances = layout(ReportGroupKind::Account, 17, "Balance History",
                                     "The month-end values of each account and the flows of each month, totalled");
@@ -205,7 +208,7 @@ QList<FactoryCheck> factoryChecks()
                         column("products.stk_current_dividend", 0, "Dividend")};
     products.showPeriod = false;
     products.isDefault = true;
-    checks.append({"product/product-list.report", CheckItems::Products, {"ACME", "Acme Widgets", "Fixed", "$12.500", "$0.40"},
+    checks.append({"product/product-list.report", CheckItems::Products, {"ACME", "Acme Widgets", "Fixed", "$12.500", "$0.40", "BETA", "Beta Bonds"},
                    products});
 
     LayoutRequest splits = layout(ReportGroupKind::Product, 20, "Split History",
@@ -225,8 +228,9 @@ QList<FactoryCheck> factoryChecks()
     prices.chart = LayoutChart{.kind = ReportChartKind::Line, .field = QStringLiteral("price.price"),
                                .label = QStringLiteral("price.price_date")};
     prices.showPeriod = false;
-    checks.append({"product/price-history.report", CheckItems::Products, {"ACME", "1/31/2024", "$11.25", "2/29/2024", "$12.50"},
-                   prices});
+    checks.append({"product/price-history.report", CheckItems::Products,
+                   {"ACME", "1/31/2024", "$11.25", "2/29/2024", "$12.50", "BETA", "3/29/2024", "$22.50"}, prices, true,
+                   {2, 3}});
     return checks;
 }
 
@@ -263,6 +267,34 @@ QList<std::pair<QString, QString>> namedFields(const ReportDefinition& d)
     }
     return named;
 }
+
+/// Draws charts as the program does, keeping how many points each drawing had.
+class CountingChartDrawer : public ReportChartPlacer {
+public:
+    void placeChart(ActiveReport1& report, const ReportControl& row,
+                    const std::shared_ptr<ReportChartData>& chart) const override
+    {
+        m_drawer.placeChart(report, row, chart);
+        chart->painter = std::make_shared<Counting>(chart->painter, points);
+    }
+    std::shared_ptr<QList<int>> points = std::make_shared<QList<int>>();
+
+private:
+    struct Counting : ReportChartPainter {
+        Counting(std::shared_ptr<const ReportChartPainter> inner, std::shared_ptr<QList<int>> points)
+            : inner(std::move(inner)), points(std::move(points))
+        {
+        }
+        QPicture picture(const ReportChartData& chart, const ChartValues& values, QSize size) const override
+        {
+            points->append(values.pointCount());
+            return inner->picture(chart, values, size);
+        }
+        std::shared_ptr<const ReportChartPainter> inner;
+        std::shared_ptr<QList<int>> points;
+    };
+    ReportChartDrawer m_drawer;
+};
 
 bool textOverlaps(const PageItem& a, const PageItem& b)
 {
@@ -333,6 +365,17 @@ protected:
         db().Execute("UPDATE files SET Title = 'Retirement', DateOpen = ?, market_val = ? WHERE id = ?",
                      {QDateTime(QDate(2023, 6, 1), QTime(0, 0)), money(1300000), accountPat});
         db().Execute("UPDATE files SET Title = 'Brokerage', market_val = ? WHERE id = ?", {money(500000), accountSam});
+        accountPat2 = qint32(db().insertReturningKey(
+            "INSERT INTO files (intype, ownerid, accnum, Title, Type, market_val) VALUES (2, ?, 'P-2', 'College', 3, ?)",
+            {contactPat, money(234567)}));
+        product2 = qint32(db().insertReturningKey(
+            "INSERT INTO products (symbol, secname, prod_cat_sectype, price, factor, price_date) VALUES ('BETA', "
+            "'Beta Bonds', 1, ?, 1, ?)",
+            {QVariant::fromValue(*Price::parse(QStringLiteral("22.5"))), QDateTime(QDate(2024, 3, 29), QTime(0, 0))}));
+        for (const auto& [day, price] : {std::pair{QDate(2024, 1, 31), "20"}, std::pair{QDate(2024, 2, 29), "21"},
+                                         std::pair{QDate(2024, 3, 29), "22.5"}})
+            db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                         {product2, QDateTime(day, QTime(0, 0)), QVariant::fromValue(*Price::parse(QString::fromLatin1(price)))});
         db().Execute("UPDATE products SET secname = 'Acme Widgets', prod_cat_asset = 1, stk_current_dividend = ? WHERE id = ?",
                      {QVariant::fromValue(Currency::fromRaw(4000)), product});
         // A plan of two phases, the later one entered first, an activity below each.
@@ -370,6 +413,8 @@ protected:
 
     qint32 projectPat = 0;
     qint32 projectSam = 0;
+    qint32 accountPat2 = 0;
+    qint32 product2 = 0;
 
     QList<int> itemsFor(CheckItems items) const
     {
@@ -379,9 +424,9 @@ protected:
         case CheckItems::Projects:
             return {projectPat, projectSam};
         case CheckItems::Accounts:
-            return {accountPat, accountSam};
+            return {accountPat, accountPat2, accountSam};
         case CheckItems::Products:
-            return {product};
+            return {product, product2};
         }
         return {};
     }
@@ -441,7 +486,7 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         definitions.push_back(std::move(def));
         ReportRunServices s = services();
         s.runInfo.companyName = QStringLiteral("Fixture Advisers");
-        const ReportChartDrawer drawer;
+        const CountingChartDrawer drawer;
         s.charts = &drawer;
         ReportRun run(s);
         ASSERT_TRUE(run.Start(code(d.RptGroup), id, parameters(itemsFor(check.items))));
@@ -479,6 +524,7 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
             for (const PageItem& item : page.items)
                 charts += item.kind == PageItemKind::Chart ? 1 : 0;
         EXPECT_EQ(charts > 0, hasChart) << charts << " charts drawn";
+        EXPECT_EQ(*drawer.points, check.chartPoints) << "the points of each chart drawn";
 
         // Its PDF shows its title, headings and values.
         const QString pdf = out.isEmpty() ? dir.filePath(QStringLiteral("report.pdf"))
