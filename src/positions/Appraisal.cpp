@@ -290,7 +290,8 @@ bool GetPortData::AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumn
                              ? rc.columnIndex(QStringLiteral("heldbefore.whenheld"))
                              : -1;
     const QString heldBeforeText =
-        QStringLiteral("Holdings Acquired before ") + FormatFieldValue(QVariant(m_start), FieldType::Date);
+        QStringLiteral("Holdings Acquired before ")
+        + FormatFieldValue(QVariant(request.acquiredBefore.isValid() ? request.acquiredBefore : m_start), FieldType::Date);
 
     const auto writeRow = [&](const Transaction& lot, const QDate& date) {
         rc.AddNew();

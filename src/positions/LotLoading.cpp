@@ -271,6 +271,9 @@ bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool 
 {
     using T = trading::TransType;
     m_messages.clear();
+    // Another selector's choice serves no request.
+    if (m_lotSet == LotSet::Chosen)
+        clearLots();
     const bool fromStart = start.isValid();
     const bool fullSet3 = m_lotSet == LotSet::AllTransactions && !m_lotSetStart.isValid();
     const bool partialSet3 = m_lotSet == LotSet::AllTransactions && m_lotSetStart.isValid();
@@ -410,6 +413,20 @@ bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool 
     }
     // The closing trades and the lots they name may be one row twice.
     return SetTransactionValues(sql + order, paramsOf, accountIds(), request == LotRequest::ClosedLots);
+}
+
+bool GetPortData::LoadChosenLots(const QString& condition, const QVariantList& params)
+{
+    m_messages.clear();
+    clearLots();
+    ReapplyWhatIfs();
+    m_lotSet = LotSet::Chosen;
+    m_lotSetKind = LotSet::Chosen;
+    const QString sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3"
+                                       " ORDER BY acc_id, prod_id, carrydate, typeoftrans, id")
+                            .arg(QStringLiteral("%1"), LotColumns, condition);
+    return SetTransactionValues(sql, [&](const QVariantList& ids) { return QVariantList() << ids << params; },
+                                accountIds(), false);
 }
 
 const QString& GetPortData::lotColumns()

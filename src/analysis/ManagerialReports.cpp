@@ -1,0 +1,62 @@
+#include "analysis/ManagerialReports.h"
+
+#include "analysis/CrossReference.h"
+#include "foundation/AppMsgBox.h"
+#include "positions/GetPortData.h"
+#include "reports/model/ReportDef.h"
+#include "reports/render/EngineRecordColumns.h"
+#include "reports/render/ReportGatherers.h"
+#include "shell/ReportParameters.h"
+
+namespace tavrell::analysis {
+
+bool gatherCrossReference(reports::ReportGathering& g, const CrossReferenceAsk& ask)
+{
+    positions::GetPortData* engine = g.lightEngine();
+    if (!engine)
+        return true;
+    const std::optional<performance::CrossReferenceCriteria> criteria = ask ? ask() : std::nullopt;
+    // A cancelled screening ends the report: it never shows an earlier one's rows.
+    if (!criteria)
+        return false;
+    CrossReferenceScreening screening = nFirstCrossReference(*engine, g.db, CrossReferenceRequest::fromCriteria(*criteria));
+    if (!screening.message.isEmpty())
+        AppMsgBox(screening.message, vbOKOnly);
+    if (screening.noProducts)
+        g.noRows(QStringLiteral("No product meets the criteria of the screening; the report shows no rows."));
+    reports::EngineRecordColumns records(g.db, *engine, g.maps);
+    AssignCrossRefData(screening, *engine, g.data, records,
+                       g.definition.PortfolioDisplay == reports::PortfolioDisplayKind::AggregatesByProduct);
+    return true;
+}
+
+bool gatherHoldingsAcquired(reports::ReportGathering& g, const HoldingsCriteriaAsk& ask)
+{
+    positions::GetPortData* engine = g.lightEngine();
+    // The report shows the cut-off in its rows, not a period start.
+    g.parameters.StartDate = QDateTime();
+    if (!engine)
+        return true;
+    const HoldingsAcquiredRun run = nFirstSecuritiesHeld(*engine, ask);
+    if (run.selected < 0)
+        return false;
+    reports::EngineRecordColumns records(g.db, *engine, g.maps);
+    engine->AssignTaxLotData(g.data, records,
+                             {.reportType = positions::TaxLotReport::HoldingsAcquired,
+                              .includeCash = false,
+                              .aggregate = false,
+                              .acquiredBefore = run.cutOff.date()});
+    return true;
+}
+
+void addManagerialGatherers(reports::ReportGatherers& gatherers, ManagerialAsks asks)
+{
+    gatherers.add(CrossReferenceKind, [ask = asks.crossReference](reports::ReportGathering& g) {
+        return gatherCrossReference(g, ask);
+    });
+    gatherers.add(HoldingsAcquiredKind, [ask = asks.holdings](reports::ReportGathering& g) {
+        return gatherHoldingsAcquired(g, ask);
+    });
+}
+
+} // namespace tavrell::analysis
