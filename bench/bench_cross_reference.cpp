@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 using namespace tavrell;
@@ -33,6 +34,7 @@ namespace {
 struct ScreeningOffice : PortfolioReadOffice {
     std::unique_ptr<ChoiceCache> choices;
     QList<qint32> products; ///< the twenty most traded
+    QList<qint32> spread;   ///< twenty of the traded products, evenly through them by id
     QString problem;
     explicit ScreeningOffice(Engine engine) : PortfolioReadOffice(engine)
     {
@@ -42,8 +44,13 @@ struct ScreeningOffice : PortfolioReadOffice {
         db.readRows(QStringLiteral("SELECT prod_id, COUNT(*) AS n FROM trans WHERE typeoftrans BETWEEN 0 AND 17 "
                                    "GROUP BY prod_id ORDER BY n DESC, prod_id"),
                     {}, [&](QSqlQuery& q) {
-                        while (products.size() < 20 && q.next())
-                            products << q.value(0).toInt();
+                        QList<qint32> traded;
+                        while (q.next())
+                            traded << q.value(0).toInt();
+                        products = traded.mid(0, 20);
+                        std::sort(traded.begin(), traded.end());
+                        for (qsizetype i = 0; i < 20 && !traded.isEmpty(); ++i)
+                            spread << traded.at(i * traded.size() / 20);
                     });
         if (products.size() < 20)
             problem = QStringLiteral("the office has fewer than twenty traded products");
@@ -56,7 +63,9 @@ ScreeningOffice* office(benchmark::State& state)
     return preparedOffice<ScreeningOffice>(state);
 }
 
-// Arg 1: the HowHeld code (0 currently holds, 1 does not hold, 3 ever held).
+// Arg 1: the HowHeld code (0 currently holds, 1 does not hold, 3 ever held);
+// arg 2: the products, 0 the twenty most traded (a tenth of all trades), 1
+// twenty spread through the catalogue.
 void BM_ScreenEveryAccountForTwentyProducts(benchmark::State& state)
 {
     ScreeningOffice* f = office(state);
@@ -80,7 +89,7 @@ void BM_ScreenEveryAccountForTwentyProducts(benchmark::State& state)
         phaseMs[0] += double(phase.nsecsElapsed()) / 1e6;
         phase.restart();
         CrossReferenceRequest request;
-        request.products = f->products;
+        request.products = state.range(2) == 0 ? f->products : f->spread;
         request.howHeld = performance::HowHeld(state.range(1));
         CrossReferenceScreening screening = nFirstCrossReference(engine, f->db, request);
         if (!screening.message.isEmpty()) {
@@ -112,8 +121,8 @@ void BM_ScreenEveryAccountForTwentyProducts(benchmark::State& state)
 }
 BENCHMARK(BM_ScreenEveryAccountForTwentyProducts)
     ->Unit(benchmark::kMillisecond)
-    ->ArgNames({"pg", "code"})
-    ->Args({0, 0})->Args({0, 1})->Args({0, 3})->Args({1, 0})->Args({1, 1})->Args({1, 3})
+    ->ArgNames({"pg", "code", "spread"})
+    ->ArgsProduct({{0, 1}, {0, 1, 3}, {0, 1}})
     ->Iterations(3);
 
 // A list of every account (account number like "*") that currently holds the
