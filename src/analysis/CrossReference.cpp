@@ -395,7 +395,8 @@ CrossReferenceScreening nFirstCrossReference(GetPortData& engine, DBase& db, con
         screening.noProducts = true;
         return screening;
     }
-    engine.LoadPricesForDate();
+    if (request.endDatePrices)
+        engine.LoadPricesForDate();
     engine.LoadSplits();
 
     Stage stage = Stage::Preparing;

@@ -36,6 +36,9 @@ struct CrossReferenceRequest {
     /// condition); without it each opening lot is its own row and the
     /// report aggregates when it writes.
     bool aggregate = false;
+    /// The products priced at the end date (unless it is today); without,
+    /// at their products rows' own prices.
+    bool endDatePrices = true;
 
     bool byCategory() const { return industrySector != -1 || assetClass != -1 || productType != -1; }
     /// The request the criteria dialog's page gives: its tab chooses

@@ -1,6 +1,8 @@
 #include "analysis/ManagerialReports.h"
 
 #include "analysis/CrossReference.h"
+#include "analysis/ExpirationAlerts.h"
+#include "analysis/MasterTransactions.h"
 #include "foundation/AppMsgBox.h"
 #include "positions/GetPortData.h"
 #include "reports/model/ReportDef.h"
@@ -49,8 +51,39 @@ bool gatherHoldingsAcquired(reports::ReportGathering& g, const HoldingsCriteriaA
     return true;
 }
 
+bool gatherMasterTransactions(reports::ReportGathering& g)
+{
+    positions::GetPortData* engine = g.lightEngine();
+    if (engine) {
+        const MasterTransactionRun run = nFirstMasterTransaction(*engine, g.db);
+        if (!run.message.isEmpty())
+            AppMsgBox(run.message, vbOKOnly);
+        reports::EngineRecordColumns records(g.db, *engine, g.maps);
+        g.data.Clear();
+        engine->AssignTaxLotData(g.data, records, {.reportType = 0, .includeCash = false, .aggregate = false});
+    }
+    g.parameters.StartDate = QDateTime();
+    return true;
+}
+
+bool gatherExpirationAlerts(reports::ReportGathering& g, int kind)
+{
+    positions::GetPortData* engine = g.lightEngine();
+    if (!engine)
+        return true;
+    const ExpirationAlertRun run = nFirstExpirationAlert(*engine, g.db, ExpirationAlertKind(kind));
+    if (!run.message.isEmpty())
+        AppMsgBox(run.message, vbOKOnly);
+    reports::EngineRecordColumns records(g.db, *engine, g.maps);
+    engine->AssignTaxLotData(g.data, records, {.reportType = kind, .includeCash = false, .aggregate = true});
+    return true;
+}
+
 void addManagerialGatherers(reports::ReportGatherers& gatherers, ManagerialAsks asks)
 {
+    gatherers.add(MasterTransactionKind, [](reports::ReportGathering& g) { return gatherMasterTransactions(g); });
+    for (const ExpirationAlertKind kind : {ExpirationAlertKind::PutCallDates, ExpirationAlertKind::Expirations})
+        gatherers.add(int(kind), [kind](reports::ReportGathering& g) { return gatherExpirationAlerts(g, int(kind)); });
     gatherers.add(CrossReferenceKind, [ask = asks.crossReference](reports::ReportGathering& g) {
         return gatherCrossReference(g, ask);
     });

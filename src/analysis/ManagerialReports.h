@@ -26,6 +26,7 @@ struct ManagerialAsks {
 /// The report kinds of the managerial selections this subsystem serves.
 inline constexpr int CrossReferenceKind = 106;
 inline constexpr int HoldingsAcquiredKind = 107;
+inline constexpr int MasterTransactionKind = 108;
 
 /// The cross reference screening's report: the light set-up, the criteria
 /// (cancelled: no rows and the report stops), the screening (a failure
@@ -37,8 +38,18 @@ bool gatherCrossReference(reports::ReportGathering& gathering, const CrossRefere
 /// lot saying the cut-off, and the run's start cleared.
 bool gatherHoldingsAcquired(reports::ReportGathering& gathering, const HoldingsCriteriaAsk& ask);
 
-/// Serves the cross reference screening (106) and the holdings acquired
-/// (107) in `gatherers`, asking through `asks`.
+/// The master transaction summary: the light set-up, every trade of the
+/// period (a failure shown once, with no rows), one row per trade, and the
+/// run's start cleared.
+bool gatherMasterTransactions(reports::ReportGathering& gathering);
+/// The expiration alerts (109 and 110): the light set-up, the holdings of
+/// the products that mature, expire or can be called, one aggregated row per
+/// holding with its date's distance from the end.
+bool gatherExpirationAlerts(reports::ReportGathering& gathering, int kind);
+
+/// Serves the cross reference screening (106), the holdings acquired (107),
+/// the master transaction summary (108) and the expiration alerts (109,
+/// 110) in `gatherers`, asking through `asks`.
 void addManagerialGatherers(reports::ReportGatherers& gatherers, ManagerialAsks asks);
 
 } // namespace tavrell::analysis

@@ -50,6 +50,12 @@ enum class LotSet : int {
     Chosen = 10,          ///< the rows a selector of another subsystem chose (LoadChosenLots)
 };
 
+/// The order LoadChosenLots reads its rows in.
+enum class ChosenLotOrder : int {
+    ByProduct = 0, ///< account, product, carry date, type, id: the lots of one product together
+    ByDate = 1,    ///< account, trade date, id: an account's trades as they happened
+};
+
 /// What a selector asks LoadTransactions for.
 enum class LotRequest : int {
     CapitalReturns = 1,
@@ -303,11 +309,11 @@ public:
     bool LoadTransactions(LotRequest request, const QDate& start, bool useCarryDate);
     /// Lets the lots held go and reads the rows of the loaded accounts that
     /// `condition` (" AND ..." over trans columns, its values bound by
-    /// `params`) selects, by account, product, carry date, type and id: the
-    /// read of a selector that needs only some products or dates. The next
-    /// lot request reads its own rows again. Returns false after a failure,
-    /// as LoadTransactions does.
-    bool LoadChosenLots(const QString& condition, const QVariantList& params);
+    /// `params`) selects, in `order`: the read of a selector that needs only
+    /// some products or dates. The next lot request reads its own rows
+    /// again. Returns false after a failure, as LoadTransactions does.
+    bool LoadChosenLots(const QString& condition, const QVariantList& params,
+                        ChosenLotOrder order = ChosenLotOrder::ByProduct);
     /// Puts the lots as loaded back and the what-if trades behind them.
     void RestoreLots();
     /// Writes the what-if trades behind the saved lots.

@@ -415,16 +415,17 @@ bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool 
     return SetTransactionValues(sql + order, paramsOf, accountIds(), request == LotRequest::ClosedLots);
 }
 
-bool GetPortData::LoadChosenLots(const QString& condition, const QVariantList& params)
+bool GetPortData::LoadChosenLots(const QString& condition, const QVariantList& params, ChosenLotOrder order)
 {
     m_messages.clear();
     clearLots();
     ReapplyWhatIfs();
     m_lotSet = LotSet::Chosen;
     m_lotSetKind = LotSet::Chosen;
-    const QString sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3"
-                                       " ORDER BY acc_id, prod_id, carrydate, typeoftrans, id")
-                            .arg(QStringLiteral("%1"), LotColumns, condition);
+    const QString sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3 ORDER BY %4")
+                            .arg(QStringLiteral("%1"), LotColumns, condition,
+                                 order == ChosenLotOrder::ByDate ? QStringLiteral("acc_id, transdate, id")
+                                                                 : QStringLiteral("acc_id, prod_id, carrydate, typeoftrans, id"));
     return SetTransactionValues(sql, [&](const QVariantList& ids) { return QVariantList() << ids << params; },
                                 accountIds(), false);
 }
