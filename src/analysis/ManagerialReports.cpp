@@ -12,6 +12,24 @@
 
 namespace tavrell::analysis {
 
+bool gatherBlockTrading(reports::ReportGathering& g, const BlockTradeAsk& ask)
+{
+    positions::GetPortData* engine = g.lightEngine();
+    // The report is dated by its end alone.
+    g.parameters.StartDate = QDateTime();
+    if (!engine)
+        return true;
+    const BlockTradeRun run = nFirstBlockTrade(*engine, g.db, ask);
+    if (run.result < 0)
+        return false;
+    if (run.result == 0)
+        return true;
+    const QHash<qint32, Currency> cash = cashAtEnd(*engine, g.db, g.visibility);
+    reports::EngineRecordColumns records(g.db, *engine, g.maps);
+    AssignBlockTradingData(run, *engine, cash, g.data, records);
+    return true;
+}
+
 bool gatherCrossReference(reports::ReportGathering& g, const CrossReferenceAsk& ask)
 {
     positions::GetPortData* engine = g.lightEngine();
@@ -81,6 +99,9 @@ bool gatherExpirationAlerts(reports::ReportGathering& g, int kind)
 
 void addManagerialGatherers(reports::ReportGatherers& gatherers, ManagerialAsks asks)
 {
+    gatherers.add(BlockTradingKind, [ask = asks.blockTrade](reports::ReportGathering& g) {
+        return gatherBlockTrading(g, ask);
+    });
     gatherers.add(MasterTransactionKind, [](reports::ReportGathering& g) { return gatherMasterTransactions(g); });
     for (const ExpirationAlertKind kind : {ExpirationAlertKind::PutCallDates, ExpirationAlertKind::Expirations})
         gatherers.add(int(kind), [kind](reports::ReportGathering& g) { return gatherExpirationAlerts(g, int(kind)); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/BlockTrading.h"
 #include "analysis/HoldingsAcquired.h"
 #include "performance/ManagerialCriteria.h"
 
@@ -19,15 +20,22 @@ using CrossReferenceAsk = std::function<std::optional<performance::CrossReferenc
 /// How the managerial reports ask their criteria. An ask that is not set
 /// cannot be answered: its report stops as if cancelled.
 struct ManagerialAsks {
+    BlockTradeAsk blockTrade;
     CrossReferenceAsk crossReference;
     HoldingsCriteriaAsk holdings;
 };
 
 /// The report kinds of the managerial selections this subsystem serves.
+inline constexpr int BlockTradingKind = 101;
 inline constexpr int CrossReferenceKind = 106;
 inline constexpr int HoldingsAcquiredKind = 107;
 inline constexpr int MasterTransactionKind = 108;
 
+/// The block trading report: the light set-up, the criteria (cancelled: no
+/// rows and the report stops), the positions in the base, each account's
+/// cash at the end, one row per account the show filter keeps, and the
+/// run's start cleared.
+bool gatherBlockTrading(reports::ReportGathering& gathering, const BlockTradeAsk& ask);
 /// The cross reference screening's report: the light set-up, the criteria
 /// (cancelled: no rows and the report stops), the screening (a failure
 /// part-way shown once, with no rows), then its rows, aggregated when the
@@ -47,7 +55,7 @@ bool gatherMasterTransactions(reports::ReportGathering& gathering);
 /// holding with its date's distance from the end.
 bool gatherExpirationAlerts(reports::ReportGathering& gathering, int kind);
 
-/// Serves the cross reference screening (106), the holdings acquired (107),
+/// Serves the block trading (101), the cross reference screening (106), the holdings acquired (107),
 /// the master transaction summary (108) and the expiration alerts (109,
 /// 110) in `gatherers`, asking through `asks`.
 void addManagerialGatherers(reports::ReportGatherers& gatherers, ManagerialAsks asks);

@@ -6,7 +6,6 @@
 #include "analysis/ManagerialReports.h"
 #include "support/ScriptedMessages.h"
 
-#include <QMetaType>
 
 #include <gtest/gtest.h>
 
@@ -69,19 +68,10 @@ protected:
         for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
             QStringList cells;
             for (const QString& f : fields)
-                cells << cell(rc.Cols(f));
+                cells << cellText(rc.Cols(f));
             rows << cells.join(u'|');
         }
         return rows;
-    }
-    /// Amounts with two decimals, dates as days.
-    static QString cell(const QVariant& v)
-    {
-        if (v.metaType() == QMetaType::fromType<Currency>())
-            return v.value<Currency>().toString(2);
-        if (v.metaType().id() == QMetaType::QDateTime)
-            return v.toDateTime().date().toString(Qt::ISODate);
-        return v.toString();
     }
 };
 TAVRELL_BOTH_ENGINES(ManagerialSelectionsTest);

@@ -8,6 +8,7 @@
 #include "positions/GetPortData.h"
 #include "trading/PortfolioCodes.h"
 
+#include <QMetaType>
 #include <memory>
 
 namespace tavrell::test {
@@ -67,6 +68,16 @@ protected:
         request.visibility = Visibility::everyone();
         EXPECT_EQ(engine->GetPortDataQVH(request), positions::SetupResult::SetUp);
         return engine;
+    }
+
+    /// A result cell as a user reads it: amounts with two decimals, dates as days.
+    static QString cellText(const QVariant& v)
+    {
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v.value<Currency>().toString(2);
+        if (v.metaType().id() == QMetaType::QDateTime)
+            return v.toDateTime().date().toString(Qt::ISODate);
+        return v.toString();
     }
 
     /// The selected lots of `engine` as "account|quantity|when held", in lot order.

@@ -27,7 +27,12 @@ void installAnalysis(shell::ProgramContext& program)
     // The managerial reports ask their criteria over the window that runs them.
     DBase& db = program.db();
     addManagerialGatherers(reports::programReportGatherers(),
-                           {.crossReference =
+                           {.blockTrade =
+                                [&db] {
+                                    return performance::askBlockTradeCriteria(db, sessionChoices(),
+                                                                              QApplication::activeWindow());
+                                },
+                            .crossReference =
                                 [&db] {
                                     return performance::askCrossReferenceCriteria(db, sessionChoices(),
                                                                                   QApplication::activeWindow());

@@ -527,6 +527,11 @@ std::optional<CompositeCriteria> askCompositeCriteria(DBase& db, ChoiceCache& ch
     return askPage(db, choices, parent, ManagerialKind::GroupComposite, &frmQVH::compositeCriteria);
 }
 
+std::optional<BlockTradeCriteria> askBlockTradeCriteria(DBase& db, ChoiceCache& choices, QWidget* parent)
+{
+    return askPage(db, choices, parent, ManagerialKind::BlockTrading, &frmQVH::blockTradeCriteria);
+}
+
 std::optional<CrossReferenceCriteria> askCrossReferenceCriteria(DBase& db, ChoiceCache& choices, QWidget* parent)
 {
     return askPage(db, choices, parent, ManagerialKind::CrossReference, &frmQVH::crossReferenceCriteria);

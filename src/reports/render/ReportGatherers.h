@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Visibility.h"
+
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -33,6 +35,8 @@ struct ReportGathering {
     const ReportDef& definition;
     catalog::RptContainer& data;
     shell::ReportParameters& parameters;
+    /// Whose records the user may see.
+    const Visibility& visibility;
     /// The engine with the light set-up (the report's accounts and period),
     /// made at the first call of a run and kept for its reloads; null when
     /// no account of the report could be loaded for its period, which the

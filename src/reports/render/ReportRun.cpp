@@ -341,6 +341,7 @@ bool ReportRun::gathered(const ReportGatherer& gatherer, ReportDef& definition, 
                               .definition = definition,
                               .data = *m_data,
                               .parameters = m_parameters,
+                              .visibility = m_services.visibility,
                               .lightEngine = [this, &ids] { return lightEngine(ids); },
                               .noRows = [this](const QString& reason) { noRows(reason); }};
     return gatherer(gathering);
