@@ -189,3 +189,34 @@ TEST_P(ManagerialSelectionsTest, NothingHeldGivesNoRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(ManagerialSelectionsTest, AFailedSelectionIsToldOnceAndLeavesNoRows)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 account = newAccount("F-1");
+    buy(account, dated("OPT", 5, QDate(2027, 1, 15)), QDate(2024, 1, 5), 2);
+    // The trades cannot be read once their table lacks a column the lots need.
+    db().Execute("ALTER TABLE trans RENAME COLUMN carryprice TO carryprice_gone");
+    struct Case {
+        const char* name;
+        int kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"master summary", MasterTransactionKind, "An error has occurred in nFirstMasterTransaction.\n("},
+        {"alerts", 110, "An error has occurred in nFirstExpirationAlert.\n("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList messages;
+        EXPECT_TRUE(run(c.kind, {account}, {}, QDate(2024, 12, 31), {"products.symbol"}, &messages).isEmpty());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.front().startsWith(QString::fromLatin1(c.message))) << messages.front().toStdString();
+    }
+    db().Execute("ALTER TABLE trans RENAME COLUMN carryprice_gone TO carryprice");
+}
+
+} // namespace
