@@ -104,9 +104,29 @@ void AddDefaultContactColumns(FieldMap& map)
     map.AddField(QStringLiteral("PHome"), QStringLiteral("Home Phone"), FieldType::Text, o);
 }
 
+namespace {
+
+std::shared_ptr<HoldingsScreen>& programScreen()
+{
+    static std::shared_ptr<HoldingsScreen> screen;
+    return screen;
+}
+
+} // namespace
+
+void ListStore::setHoldingsScreen(std::shared_ptr<HoldingsScreen> screen)
+{
+    programScreen() = std::move(screen);
+}
+
+HoldingsScreen* ListStore::holdingsScreen()
+{
+    return programScreen().get();
+}
+
 ListStore::ListStore(DBase& db, DataDictionary& dictionary, Visibility visibility, HoldingsScreen* engine)
-    : m_db(db), m_dictionary(dictionary), m_visibility(std::move(visibility)), m_engine(engine),
-      m_builder(dictionary, db.schema(), db.engine())
+    : m_db(db), m_dictionary(dictionary), m_visibility(std::move(visibility)),
+      m_engine(engine ? engine : holdingsScreen()), m_builder(dictionary, db.schema(), db.engine())
 {
 }
 

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <array>
+#include <memory>
 
 namespace tavrell {
 class DBase;
@@ -59,8 +60,15 @@ void AddDefaultContactColumns(FieldMap& map);
 /// none. Members are stored set-wise, each record once per list.
 class ListStore {
 public:
-    /// `engine` screens holdings conditions; without it a list with one is refused.
+    /// `engine` screens holdings conditions; without it the program's
+    /// (setHoldingsScreen), and without that a list with one is refused.
     ListStore(DBase& db, DataDictionary& dictionary, Visibility visibility, HoldingsScreen* engine = nullptr);
+
+    /// The program's holdings screen, which every list engine made without
+    /// one of its own uses: the portfolio analysis sets it at install.
+    /// Null takes it away again.
+    static void setHoldingsScreen(std::shared_ptr<HoldingsScreen> screen);
+    static HoldingsScreen* holdingsScreen();
 
     const ListQueryBuilder& builder() const { return m_builder; }
     const Visibility& visibility() const { return m_visibility; }

@@ -34,7 +34,8 @@ struct BlockTradeCriteria {
 };
 
 /// How the accounts of a cross reference hold what they are screened by.
-enum class HowHeld : int { CurrentlyHolds = 0, DoesNotHold = 1, FormerlyHeld = 2, EverHeld = 3 };
+/// HeldBetweenDates is a list condition's alone: the dialog never offers it.
+enum class HowHeld : int { CurrentlyHolds = 0, DoesNotHold = 1, FormerlyHeld = 2, EverHeld = 3, HeldBetweenDates = 4 };
 
 /// The cross reference screening: by a list of products (tab 0) or by
 /// product categories (tab 1, each -1 when not chosen).

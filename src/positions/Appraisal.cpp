@@ -290,13 +290,18 @@ bool GetPortData::AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumn
                              ? rc.columnIndex(QStringLiteral("heldbefore.whenheld"))
                              : -1;
     const QString heldBeforeText =
-        QStringLiteral("Holdings Acquired before ") + FormatFieldValue(QVariant(m_start), FieldType::Date);
+        QStringLiteral("Holdings Acquired before ")
+        + FormatFieldValue(QVariant(request.acquiredBefore.isValid() ? request.acquiredBefore : m_start), FieldType::Date);
 
+    const bool alerts = request.reportType == TaxLotReport::ExpirationAlerts
+                     || request.reportType == TaxLotReport::ExpirationAlertsByMonth;
+    // An alert says how far a date lies from the report's end, not from today.
+    const QDate from = alerts ? m_end : QDate::currentDate();
     const auto writeRow = [&](const Transaction& lot, const QDate& date) {
         rc.AddNew();
         records.writeAccount(rc, lot.nAcctIndex, accountValues.at(size_t(lot.nAcctIndex)));
         records.writeProduct(rc, lot.nProdIndex);
-        lot.CopyToRc(rc, date);
+        lot.CopyToRc(rc, date, from);
         writeCashAccountingAmounts(rc, lot);
         if (heldBefore >= 0)
             rc.setCols(heldBefore, heldBeforeText);
@@ -305,8 +310,6 @@ bool GetPortData::AssignTaxLotData(catalog::RptContainer& rc, ReportRecordColumn
     if (request.aggregate) {
         if (!m_aggregatedCurrent)
             AggregateLots(m_aggregated);
-        const bool alerts = request.reportType == TaxLotReport::ExpirationAlerts
-                         || request.reportType == TaxLotReport::ExpirationAlertsByMonth;
         for (const Transaction& a : m_aggregated)
             writeRow(a, alerts ? m_end : zeroDate);
     } else {

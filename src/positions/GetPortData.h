@@ -47,6 +47,13 @@ enum class LotSet : int {
     AllTransactions = 3,  ///< every row of the accounts
     ClosedLots = 8,       ///< closing trades of the range and every lot a close names
     OpenLots = 6,         ///< opening trades with a stored quantity on hand
+    Chosen = 10,          ///< the rows a selector of another subsystem chose (LoadChosenLots)
+};
+
+/// The order LoadChosenLots reads its rows in.
+enum class ChosenLotOrder : int {
+    ByProduct = 0, ///< account, product, carry date, type, id: the lots of one product together
+    ByDate = 1,    ///< account, trade date, id: an account's trades as they happened
 };
 
 /// What a selector asks LoadTransactions for.
@@ -300,12 +307,27 @@ public:
     /// Returns false after a failure, which leaves no set held and
     /// "Setting Transaction values" with the reason in messages().
     bool LoadTransactions(LotRequest request, const QDate& start, bool useCarryDate);
+    /// Lets the lots held go and reads the rows of the loaded accounts that
+    /// `condition` (" AND ..." over trans columns, its values bound by
+    /// `params`) selects, in `order`: the read of a selector that needs only
+    /// some products or dates. The next lot request reads its own rows
+    /// again. Returns false after a failure, as LoadTransactions does.
+    bool LoadChosenLots(const QString& condition, const QVariantList& params,
+                        ChosenLotOrder order = ChosenLotOrder::ByProduct);
     /// Puts the lots as loaded back and the what-if trades behind them.
     void RestoreLots();
     /// Writes the what-if trades behind the saved lots.
     void ReapplyWhatIfs();
 
     const std::vector<trading::Transaction>& lots() const { return m_lots; }
+    /// The working lots for a selector of another subsystem, which positions
+    /// them in place and writes its summaries into them; their number and
+    /// order stay, and the lots as loaded are untouched.
+    std::span<trading::Transaction> workingLots()
+    {
+        m_aggregatedCurrent = false;
+        return m_lots;
+    }
     qint32 lotCount() const { return qint32(m_lots.size()); }
     LotSet lotSet() const { return m_lotSet; }
     LotSet lotSetKind() const { return m_lotSetKind; }
@@ -431,6 +453,9 @@ public:
     /// Appends a selected lot to the report rows; returns the new number of
     /// rows. The aggregated rows no longer match the selection.
     qint32 AddReportRow(qint32 purchaseId);
+    /// Starts the selection of a selector of another subsystem: no
+    /// messages, nothing selected, nothing aggregated.
+    void BeginSelection() { startSelection(); }
     const QList<qint32>& reportRows() const { return m_reportRows; }
     qint32 reportRowCount() const { return qint32(m_reportRows.size()); }
     bool aggregatedCurrent() const { return m_aggregatedCurrent; }

@@ -17,7 +17,9 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <charconv>
+#include <tuple>
 
 namespace tavrell::positions {
 
@@ -271,6 +273,9 @@ bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool 
 {
     using T = trading::TransType;
     m_messages.clear();
+    // Another selector's choice serves no request.
+    if (m_lotSet == LotSet::Chosen)
+        clearLots();
     const bool fromStart = start.isValid();
     const bool fullSet3 = m_lotSet == LotSet::AllTransactions && !m_lotSetStart.isValid();
     const bool partialSet3 = m_lotSet == LotSet::AllTransactions && m_lotSetStart.isValid();
@@ -410,6 +415,50 @@ bool GetPortData::LoadTransactions(LotRequest request, const QDate& start, bool 
     }
     // The closing trades and the lots they name may be one row twice.
     return SetTransactionValues(sql + order, paramsOf, accountIds(), request == LotRequest::ClosedLots);
+}
+
+bool GetPortData::LoadChosenLots(const QString& condition, const QVariantList& params, ChosenLotOrder order)
+{
+    m_messages.clear();
+    clearLots();
+    ReapplyWhatIfs();
+    m_lotSet = LotSet::Chosen;
+    m_lotSetKind = LotSet::Chosen;
+    // The rows come as the database finds them and are put in order here:
+    // its sorting every column of a tenth of an office's trades cost more
+    // than reading them.
+    const QString sql = QStringLiteral("SELECT %2 FROM trans WHERE acc_id IN (%1)%3").arg(QStringLiteral("%1"), LotColumns, condition);
+    const QList<qint32> accounts = accountIds();
+    try {
+        for (qsizetype from = 0; from < accounts.size(); from += AccountsPerStatement) {
+            const QList<qint32> slice = accounts.mid(from, AccountsPerStatement);
+            QVariantList values;
+            for (qint32 id : slice)
+                values << id;
+            values << params;
+            readLotRows(m_db, {sql.arg(QStringList(slice.size(), QStringLiteral("?")).join(u',')), values}, m_savedLots);
+        }
+        const auto byProduct = [](const LoadedLot& a, const LoadedLot& b) {
+            return std::tie(a.lAcctID, a.lProdID, a.sCarryDate, a.nTypeOfTrans, a.lPurchaseID)
+                 < std::tie(b.lAcctID, b.lProdID, b.sCarryDate, b.nTypeOfTrans, b.lPurchaseID);
+        };
+        const auto byDate = [](const LoadedLot& a, const LoadedLot& b) {
+            return std::tie(a.lAcctID, a.TransDate, a.lPurchaseID) < std::tie(b.lAcctID, b.TransDate, b.lPurchaseID);
+        };
+        if (order == ChosenLotOrder::ByDate)
+            std::sort(m_savedLots.begin(), m_savedLots.end(), byDate);
+        else
+            std::sort(m_savedLots.begin(), m_savedLots.end(), byProduct);
+        // Only an account named twice brings a row twice.
+        placeReadLots(0, QSet<qint32>(accounts.begin(), accounts.end()).size() != accounts.size());
+    } catch (const DbError& e) {
+        clearLots();
+        ReapplyWhatIfs();
+        tell(QStringLiteral("Setting Transaction values\n(%1)").arg(e.text()));
+        return false;
+    }
+    finishReadLots(0);
+    return true;
 }
 
 const QString& GetPortData::lotColumns()

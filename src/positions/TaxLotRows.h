@@ -2,6 +2,7 @@
 
 #include "foundation/Currency.h"
 
+#include <QDate>
 #include <QString>
 
 namespace tavrell::catalog {
@@ -30,6 +31,8 @@ struct TaxLotRowsRequest {
     bool includeCash = false;
     /// One row per run of lots of one account, product, side and custody.
     bool aggregate = false;
+    /// Holdings acquired: the cut-off the rows name; the period start when null.
+    QDate acquiredBefore;
 };
 
 namespace TaxLotReport {

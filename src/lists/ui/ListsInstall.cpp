@@ -20,8 +20,8 @@ void installLists(shell::ProgramContext& program)
 {
     DBase& db = program.db();
     program.views().add(ViewKind::Lists, [&db](QWidget* parent) -> shell::ChildView* {
-        // No portfolio engine screens holdings here yet: lists with a
-        // holdings condition are refused when they are run again.
+        // Holdings conditions are screened by the program's holdings
+        // screen (catalog::ListStore::setHoldingsScreen).
         ListsServices services{db,
                                currentSession(),
                                sessionChangeStamps(),

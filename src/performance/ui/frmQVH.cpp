@@ -503,16 +503,43 @@ CrossReferenceCriteria frmQVH::crossReferenceCriteria() const
     return c;
 }
 
-std::optional<CompositeCriteria> askCompositeCriteria(DBase& db, ChoiceCache& choices, QWidget* parent)
+namespace {
+
+/// Shows the page of `kind` with the wait cursor off and reads it with `read`; nullopt when cancelled.
+template <typename Criteria>
+std::optional<Criteria> askPage(DBase& db, ChoiceCache& choices, QWidget* parent, ManagerialKind kind,
+                                Criteria (frmQVH::*read)() const)
 {
     HourglassOff();
     frmQVH dialog(db, choices, parent);
-    dialog.ShowForm(int(ManagerialKind::GroupComposite));
+    dialog.ShowForm(int(kind));
     QCoreApplication::processEvents();
     HourglassOn();
     if (dialog.bCanceled)
         return std::nullopt;
-    return dialog.compositeCriteria();
+    return (dialog.*read)();
+}
+
+} // namespace
+
+std::optional<CompositeCriteria> askCompositeCriteria(DBase& db, ChoiceCache& choices, QWidget* parent)
+{
+    return askPage(db, choices, parent, ManagerialKind::GroupComposite, &frmQVH::compositeCriteria);
+}
+
+std::optional<BlockTradeCriteria> askBlockTradeCriteria(DBase& db, ChoiceCache& choices, QWidget* parent)
+{
+    return askPage(db, choices, parent, ManagerialKind::BlockTrading, &frmQVH::blockTradeCriteria);
+}
+
+std::optional<CrossReferenceCriteria> askCrossReferenceCriteria(DBase& db, ChoiceCache& choices, QWidget* parent)
+{
+    return askPage(db, choices, parent, ManagerialKind::CrossReference, &frmQVH::crossReferenceCriteria);
+}
+
+std::optional<HoldingsCriteria> askHoldingsCriteria(DBase& db, ChoiceCache& choices, QWidget* parent)
+{
+    return askPage(db, choices, parent, ManagerialKind::HoldingsAcquired, &frmQVH::holdingsCriteria);
 }
 
 } // namespace tavrell::performance

@@ -123,5 +123,12 @@ private:
 /// Asks the group composite's criteria through page 111 of the dialog, the
 /// wait cursor off while it shows; nullopt when the user cancelled.
 std::optional<CompositeCriteria> askCompositeCriteria(DBase& db, ChoiceCache& choices, QWidget* parent = nullptr);
+/// The same for block trading (page 101).
+std::optional<BlockTradeCriteria> askBlockTradeCriteria(DBase& db, ChoiceCache& choices, QWidget* parent = nullptr);
+/// The same for the cross reference screening (page 106).
+std::optional<CrossReferenceCriteria> askCrossReferenceCriteria(DBase& db, ChoiceCache& choices,
+                                                                QWidget* parent = nullptr);
+/// The same for the holdings acquired (page 107).
+std::optional<HoldingsCriteria> askHoldingsCriteria(DBase& db, ChoiceCache& choices, QWidget* parent = nullptr);
 
 } // namespace tavrell::performance

@@ -100,17 +100,17 @@ constexpr int GroupCompositeKind = 111;
 
 bool isModelKind(int kind) { return kind >= 76 && kind <= 79; }
 
-/// Kinds whose data come from a loader or an engine operation that the
-/// program does not have yet: their reports show their layout and no rows,
-/// and say so.
+/// Kinds whose data a subsystem above the report run gathers (portfolio
+/// analysis): without their gatherer their reports show their layout and no
+/// rows, and say so.
 bool waitsForItsSource(int kind)
 {
-    static const QList<int> unbuilt = {
-        // position engine: models
+    static const QList<int> gatheredAbove = {
+        // models versus holdings
         76, 77, 78, 79,
-        // the managerial engine operations
+        // the managerial selections
         101, 106, 107, 108, 109, 110};
-    return unbuilt.contains(kind);
+    return gatheredAbove.contains(kind);
 }
 
 QString setupMessage(positions::SetupResult result)
@@ -310,6 +310,8 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         return schedule(definition, kind, names);
     if (records(kind, ids))
         return true;
+    if (const ReportGatherer* gatherer = m_services.gatherers ? m_services.gatherers->find(kind) : nullptr)
+        return gathered(*gatherer, definition, ids);
     if (isModelKind(kind) && investmentObjective(ids) == -1)
         return false;
     if (kind == MaturityScheduleKind)
@@ -330,6 +332,19 @@ bool ReportRun::dispatch(ReportDef& definition, const QList<int>& ids, const QSt
         noRows(QStringLiteral("The data of this kind of report cannot be gathered yet; the report shows no rows."));
     // Kinds without a data source keep the layout's columns and show no rows.
     return true;
+}
+
+bool ReportRun::gathered(const ReportGatherer& gatherer, ReportDef& definition, const QList<int>& ids)
+{
+    ReportGathering gathering{.db = *m_services.db,
+                              .maps = *m_services.maps,
+                              .definition = definition,
+                              .data = *m_data,
+                              .parameters = m_parameters,
+                              .visibility = m_services.visibility,
+                              .lightEngine = [this, &ids] { return lightEngine(ids); },
+                              .noRows = [this](const QString& reason) { noRows(reason); }};
+    return gatherer(gathering);
 }
 
 RecordLoaderContext ReportRun::loaderContext()

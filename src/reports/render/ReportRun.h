@@ -5,6 +5,7 @@
 #include "reports/model/ReportKinds.h"
 #include "reports/render/ActiveReport1.h"
 #include "reports/render/PerformanceReports.h"
+#include "reports/render/ReportGatherers.h"
 #include "reports/render/ScheduleLoaders.h"
 #include "shell/ReportParameters.h"
 
@@ -77,6 +78,10 @@ struct ReportRunServices {
     /// (null: those reports cannot run), the user's options, the daily
     /// schedule's options dialog.
     ScheduleRunServices schedule;
+    /// The report kinds a subsystem above the run gathers (the portfolio
+    /// analysis fills the program's); null, or a kind it lacks: those
+    /// kinds show their layout and no rows, and say so.
+    const ReportGatherers* gatherers = nullptr;
 };
 
 /// What one report of a report window hands the next one of the same kind
@@ -181,6 +186,13 @@ private:
     bool accountHistory(int kind, const QList<int>& ids);
     /// The group composite: the light set-up, the criteria, one row per year.
     bool groupComposite(const QList<int>& ids);
+    /// The engine with the light set-up over the report's accounts and
+    /// period, made once and kept for reloads (never handed to another
+    /// report: it has no products of its own); null, with the report's
+    /// note saying why, when none of the accounts could be loaded.
+    positions::GetPortData* lightEngine(const QList<int>& ids);
+    /// A kind served by the gatherers of the services.
+    bool gathered(const ReportGatherer& gatherer, ReportDef& definition, const QList<int>& ids);
     int investmentObjective(const QList<int>& ids) const;
     void noRows(const QString& reason);
     void writeDates();

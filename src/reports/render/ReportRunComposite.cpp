@@ -9,18 +9,9 @@ namespace tavrell::reports {
 
 bool ReportRun::groupComposite(const QList<int>& ids)
 {
-    // The composite needs the accounts and the period alone. A light set-up
-    // is never handed to another report of the window (it has no products),
-    // but a reload of this one keeps it.
-    if (!m_engine) {
-        std::shared_ptr<positions::GetPortData> engine = newEngine();
-        if (engine->GetPortDataQVH(engineRequest(ids)) != positions::SetupResult::SetUp) {
-            noRows(QStringLiteral("No investment account of this report could be found for its period; the report "
-                                  "shows no rows."));
-            return true;
-        }
-        m_engine = std::move(engine);
-    }
+    // The composite needs the accounts and the period alone.
+    if (!lightEngine(ids))
+        return true;
     const performance::CompositeCriteriaAsk ask =
         m_services.compositeCriteria ? m_services.compositeCriteria
                                      : [] { return std::optional<performance::CompositeCriteria>(); };
@@ -36,6 +27,22 @@ bool ReportRun::groupComposite(const QList<int>& ids)
     m_parameters.StartDate = start.isValid() ? start.startOfDay() : QDateTime();
     m_parameters.EndDate = end.startOfDay();
     return true;
+}
+
+positions::GetPortData* ReportRun::lightEngine(const QList<int>& ids)
+{
+    // A light set-up is never handed to another report of the window (it
+    // has no products), but a reload of this one keeps it.
+    if (!m_engine) {
+        std::shared_ptr<positions::GetPortData> engine = newEngine();
+        if (engine->GetPortDataQVH(engineRequest(ids)) != positions::SetupResult::SetUp) {
+            noRows(QStringLiteral("No investment account of this report could be found for its period; the report "
+                                  "shows no rows."));
+            return nullptr;
+        }
+        m_engine = std::move(engine);
+    }
+    return m_engine.get();
 }
 
 } // namespace tavrell::reports

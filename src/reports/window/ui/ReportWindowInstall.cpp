@@ -57,6 +57,12 @@ const ReportDesignerHooks& reportDesigner()
     return designerHooks();
 }
 
+ReportGatherers& programReportGatherers()
+{
+    static ReportGatherers gatherers;
+    return gatherers;
+}
+
 ReportRunServices programRunServices()
 {
     BuildReportFieldMaps();
@@ -74,6 +80,7 @@ ReportRunServices programRunServices()
         return reportGroups().LoadReportGroup(group).ItemByID(id);
     };
     s.charts = &charts;
+    s.gatherers = &programReportGatherers();
     s.selectObjective = [](int defaultObjective) {
         return SelectInvestmentObjective(sessionChoices(), defaultObjective, QApplication::activeWindow());
     };

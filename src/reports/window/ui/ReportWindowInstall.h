@@ -16,6 +16,7 @@ class RptContainer;
 namespace tavrell::reports {
 
 class ReportDef;
+class ReportGatherers;
 class TSChart;
 struct ReportRunServices;
 
@@ -37,6 +38,10 @@ struct ReportDesignerHooks {
 /// Sets the program's report designer (its install function calls it).
 void setReportDesigner(ReportDesignerHooks hooks);
 const ReportDesignerHooks& reportDesigner();
+
+/// The program's gatherers of the report kinds served above the report
+/// run: the subsystems that serve them add their kinds at install.
+ReportGatherers& programReportGatherers();
 
 /// What a run of the session's reports reads: the session's database,
 /// catalogue, visibility, choices, options and report groups, the

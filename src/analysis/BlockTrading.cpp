@@ -1,0 +1,238 @@
+#include "analysis/BlockTrading.h"
+
+#include "catalog/RptContainer.h"
+#include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "foundation/FieldFormat.h"
+#include "foundation/SqlDialect.h"
+#include "performance/AccountHistory.h"
+#include "performance/AcctHistValues.h"
+#include "performance/IdSlices.h"
+#include "positions/GetPortData.h"
+#include "positions/LotBook.h"
+#include "trading/HalfAway.h"
+#include "trading/PortfolioLookups.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace tavrell::analysis {
+
+namespace {
+
+enum Base { ProductType = 0, AssetClassBase = 1, Industry = 2, TotalPortfolio = 3 };
+enum Show { SalesOnly = 0, BuysOnly = 1 };
+constexpr int CashClass = 2;
+
+/// The industry code of each loaded product, by id.
+QHash<qint32, qint32> industriesOf(const positions::GetPortData& engine, DBase& db)
+{
+    QList<qint32> ids;
+    for (const positions::Product& p : engine.products())
+        ids << p.id;
+    QHash<qint32, qint32> industry;
+    performance::forIdSlices(ids, [&](qsizetype count, const QVariantList& params) {
+        db.readRows(QStringLiteral("SELECT id, ind_cat FROM products WHERE id IN (%1)")
+                        .arg(QStringList(count, QStringLiteral("?")).join(u',')),
+                    params, [&](QSqlQuery& q) {
+                        while (q.next())
+                            industry.insert(q.value(0).toInt(), q.value(1).toInt());
+                    });
+    });
+    return industry;
+}
+
+bool inBase(const BlockTradeRun& run, const trading::Transaction& lot, const ChoiceCache& choices,
+            const QHash<qint32, qint32>& industries)
+{
+    switch (run.criteria.percentageBasis) {
+    case ProductType: return trading::GetBaseSecyType(lot.nSecyType, choices) == run.securityType;
+    case AssetClassBase: return lot.nAssetClass == run.assetClass;
+    case Industry: return industries.value(lot.lProdID) == run.industry;
+    default: return true;
+    }
+}
+
+bool cashInBase(const BlockTradeRun& run)
+{
+    return run.criteria.percentageBasis == TotalPortfolio
+        || (run.criteria.percentageBasis == AssetClassBase && run.assetClass == CashClass);
+}
+
+} // namespace
+
+BlockTradeRun nFirstBlockTrade(positions::GetPortData& engine, DBase& db, const BlockTradeAsk& ask)
+{
+    BlockTradeRun run;
+    engine.BeginSelection();
+    engine.CloseProducts();
+    if (!engine.LoadProducts(false))
+        return run;
+    const std::optional<performance::BlockTradeCriteria> criteria = ask ? ask() : std::nullopt;
+    if (!criteria) {
+        run.result = -1;
+        return run;
+    }
+    run.criteria = *criteria;
+    // The base comes from the product's own codes, not from the names shown.
+    db.readRows(QStringLiteral("SELECT symbol, prod_cat_sectype, prod_cat_asset, ind_cat FROM products WHERE id = ?"),
+                {run.criteria.productId}, [&](QSqlQuery& q) {
+                    if (!q.next())
+                        return;
+                    run.symbol = q.value(0).toString();
+                    run.productType = q.value(1).toInt();
+                    run.assetClass = q.value(2).toInt();
+                    run.industry = q.value(3).toInt();
+                });
+    run.securityType = trading::GetBaseSecyType(run.productType, engine.choices());
+    const QHash<qint32, qint32> industries =
+        run.criteria.percentageBasis == Industry ? industriesOf(engine, db) : QHash<qint32, qint32>();
+
+    if (!engine.LoadTransactions(positions::LotRequest::Positions, {}, true)) {
+        const positions::EngineMessages told = engine.takeMessages();
+        throw DbError(DbError::Kind::Other, told.isEmpty() ? QString() : told.first().text);
+    }
+    engine.LoadSplits();
+    for (trading::Transaction& lot : engine.workingLots()) {
+        if (!trading::IsOpeningTrans(trading::TransType(lot.nTypeOfTrans)) || !inBase(run, lot, engine.choices(), industries))
+            continue;
+        engine.CalcLotPosition(lot, positions::LotPositionMode::Full, engine.end());
+        if (std::abs(lot.fQuanOnHand) > positions::ClosedLotTolerance)
+            engine.AddReportRow(lot.lPurchaseID);
+    }
+    if (engine.reportRowCount() > 0)
+        engine.AggregateLots(run.positions);
+    run.result = qint32(engine.accounts().size());
+    return run;
+}
+
+QHash<qint32, Currency> cashAtEnd(const positions::GetPortData& engine, DBase& db, const Visibility& visibility)
+{
+    QHash<qint32, Currency> cash;
+    if (engine.endIsToday()) {
+        for (const positions::Account& a : engine.accounts())
+            cash.insert(a.id, a.cashbal - a.debtbal);
+        return cash;
+    }
+    // A past day: the month-end history before the day's month and the
+    // trades since, as an account's value on any day is worked out.
+    const QDate day = engine.end();
+    const QDate monthStart(day.year(), day.month(), 1);
+    for (const positions::Account& a : engine.accounts()) {
+        positions::GetPortData own(db, engine.choices());
+        positions::SetupRequest setup;
+        setup.accounts = {a.id};
+        setup.start = monthStart;
+        setup.end = day;
+        setup.visibility = visibility;
+        const positions::SetupResult result = own.GetPortData2(setup, false);
+        if (result == positions::SetupResult::Error || !own.account(a.id))
+            continue;
+        performance::AcctHistValues ahv;
+        ahv.vInitializeAccountHistory(1, 0);
+        performance::AccountHistory history(own, false);
+        if (history.nGetAccountHistory(ahv, monthStart, own.end()).ok())
+            cash.insert(a.id, ahv.dGetValue(performance::AccountHistoryValue::CashBalance,
+                                            qint32(performance::BalType::Cash)));
+    }
+    return cash;
+}
+
+BlockTradeLine blockTradeLine(const performance::BlockTradeCriteria& c, Currency baseValue, double sharesOwned,
+                              Currency productValue, Currency cash)
+{
+    BlockTradeLine line{.baseValue = baseValue, .sharesOwned = sharesOwned, .productValue = productValue, .cash = cash};
+    const long double cost = static_cast<long double>(c.price.raw() + c.commission.raw()) / Price::Scale;
+    const long double target =
+        cost == 0 ? 0 : static_cast<long double>(c.percentage) / 100 * baseValue.raw() / Currency::Scale / cost;
+    long double need = target - sharesOwned;
+    if (c.lotSize >= 1 && c.roundShares) {
+        // Half away from zero, to whole lots.
+        const long double lot = c.lotSize;
+        need = std::trunc((need >= 0 ? need + lot / 2 : need - lot / 2) / lot) * lot;
+    }
+    // A sale never exceeds the holding.
+    if (need < 0 && -need > sharesOwned)
+        need = -static_cast<long double>(sharesOwned);
+    line.sharesNeeded = double(need);
+    line.cashNeeded = Currency::fromRaw(trading::roundHalfAway(cost * need * Currency::Scale));
+    line.finalCash = cash - line.cashNeeded;
+    return line;
+}
+
+QString blockTradeDescription(const BlockTradeRun& run, const ChoiceCache& choices)
+{
+    const performance::BlockTradeCriteria& c = run.criteria;
+    QString base;
+    switch (c.percentageBasis) {
+    case ProductType: base = trading::GetProductTypeName(run.productType, choices); break;
+    case AssetClassBase: base = trading::assetClassNames().value(run.assetClass); break;
+    case Industry: base = QStringLiteral("industry category"); break;
+    default: base = QStringLiteral("total portfolio"); break;
+    }
+    QString text = run.symbol + QStringLiteral(" at ") + FormatFieldValue(QVariant::fromValue(c.price), FieldType::Currency, -1, true)
+                 + QStringLiteral(" to attain ") + FormatFieldValue(c.percentage, FieldType::Number, 2, true)
+                 + QStringLiteral("% of ") + base;
+    if (c.show == SalesOnly)
+        text += QStringLiteral(" (Sales Only)");
+    else if (c.show == BuysOnly)
+        text += QStringLiteral(" (Buys Only)");
+    return text;
+}
+
+void AssignBlockTradingData(const BlockTradeRun& run, const positions::GetPortData& engine,
+                            const QHash<qint32, Currency>& cash, catalog::RptContainer& rc,
+                            positions::ReportRecordColumns& records)
+{
+    const size_t accounts = engine.accounts().size();
+    std::vector<Currency> baseValue(accounts);
+    std::vector<double> owned(accounts, 0);
+    std::vector<Currency> productValue(accounts);
+    std::vector<Currency> accountCash(accounts);
+    // The whole portfolio, and the cash class, count the account's cash,
+    // also when it holds nothing else.
+    for (size_t k = 0; k < accounts; ++k) {
+        accountCash[k] = cash.value(engine.accounts()[k].id);
+        if (cashInBase(run))
+            baseValue[k] = accountCash[k];
+    }
+    for (const trading::Transaction& p : run.positions) {
+        const size_t k = size_t(p.nAcctIndex);
+        if (k >= accounts)
+            continue;
+        baseValue[k] += p.fMarketVal;
+        if (p.lProdID == run.criteria.productId) {
+            owned[k] += p.fQuanOnHand;
+            productValue[k] += p.fMarketVal;
+        }
+    }
+    const QString description = blockTradeDescription(run, engine.choices());
+    for (size_t k = 0; k < accounts; ++k) {
+        const BlockTradeLine line = blockTradeLine(run.criteria, baseValue[k], owned[k], productValue[k], accountCash[k]);
+        if ((run.criteria.show == SalesOnly && line.sharesNeeded > 0) || (run.criteria.show == BuysOnly && line.sharesNeeded < 0))
+            continue;
+        rc.AddNew();
+        records.writeAccount(rc, qint32(k), engine.accounts()[k].market_val);
+        for (int column = 0; column < rc.FieldCount(); ++column) {
+            const QString name = rc.fields(column);
+            const QString field = name.mid(name.indexOf(u'.') + 1).toLower();
+            if (field == u"description")
+                rc.setCols(column, description);
+            else if (field == u"marketval")
+                rc.setCols(column, QVariant::fromValue(line.baseValue));
+            else if (field == u"sharesowned")
+                rc.setCols(column, line.sharesOwned);
+            else if (field == u"prodval")
+                rc.setCols(column, QVariant::fromValue(line.productValue));
+            else if (field == u"sharesneeded")
+                rc.setCols(column, line.sharesNeeded);
+            else if (field == u"cashneeded")
+                rc.setCols(column, QVariant::fromValue(line.cashNeeded));
+            else if (field == u"finalcash")
+                rc.setCols(column, QVariant::fromValue(line.finalCash));
+        }
+    }
+}
+
+} // namespace tavrell::analysis

@@ -1,0 +1,52 @@
+#include "analysis/HoldingsAcquired.h"
+
+#include "foundation/DbError.h"
+#include "positions/GetPortData.h"
+#include "positions/LotBook.h"
+#include "trading/PortfolioCodes.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace tavrell::analysis {
+
+HoldingsAcquiredRun nFirstSecuritiesHeld(positions::GetPortData& engine, const HoldingsCriteriaAsk& ask)
+{
+    using trading::TransType;
+    HoldingsAcquiredRun run;
+    engine.BeginSelection();
+    // The products the accounts traded, at their own prices.
+    engine.CloseProducts();
+    if (!engine.LoadProducts(false))
+        return run;
+    const std::optional<performance::HoldingsCriteria> criteria = ask ? ask() : std::nullopt;
+    if (!criteria) {
+        run.selected = -1;
+        return run;
+    }
+    run.cutOff = criteria->acquiredBefore;
+    if (!run.cutOff.isValid())
+        throw std::invalid_argument("The date the holdings were acquired before is not a valid date.");
+
+    // Lots bought strictly before the cut-off; whatever closed them up to the end.
+    const QString condition = QStringLiteral(" AND ((typeoftrans BETWEEN ? AND ? AND carrydate < ?)"
+                                             " OR (typeoftrans BETWEEN ? AND ? AND carrydate < ?))");
+    const QVariantList params{int(TransType::Purchase), int(TransType::OptionWrite), run.cutOff,
+                              int(TransType::DeliverInToStreet), int(TransType::CapitalReturn),
+                              QDateTime(engine.end().addDays(1), QTime(0, 0))};
+    if (!engine.LoadChosenLots(condition, params)) {
+        const positions::EngineMessages told = engine.takeMessages();
+        throw DbError(DbError::Kind::Other, told.isEmpty() ? QString() : told.first().text);
+    }
+    engine.LoadSplits();
+    for (trading::Transaction& lot : engine.workingLots()) {
+        if (!trading::IsOpeningTrans(TransType(lot.nTypeOfTrans)))
+            continue;
+        engine.CalcLotPosition(lot, positions::LotPositionMode::Full, engine.end());
+        if (std::abs(lot.fQuanOnHand) > positions::ClosedLotTolerance)
+            run.selected = engine.AddReportRow(lot.lPurchaseID);
+    }
+    return run;
+}
+
+} // namespace tavrell::analysis

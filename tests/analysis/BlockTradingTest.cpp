@@ -1,0 +1,204 @@
+// Block trading: the shares each account must buy or sell to bring one
+// product to a share of a base, their cost and the cash left, as the report
+// run gathers them, and the arithmetic of one account's line.
+#include "ScreeningFixture.h"
+
+#include "analysis/BlockTrading.h"
+#include "analysis/ManagerialReports.h"
+#include "support/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::analysis;
+using namespace tavrell::reports;
+using namespace tavrell::test;
+
+namespace {
+
+performance::BlockTradeCriteria criteria(qint32 product, const char* price, const char* commission, double lot,
+                                         bool round, double percentage, int base = 3, int show = 2)
+{
+    performance::BlockTradeCriteria c;
+    c.productId = product;
+    c.price = *Price::parse(QString::fromLatin1(price));
+    c.commission = *Price::parse(QString::fromLatin1(commission));
+    c.lotSize = lot;
+    c.roundShares = round;
+    c.percentage = percentage;
+    c.percentageBasis = base;
+    c.show = show;
+    return c;
+}
+
+Currency money(const char* text)
+{
+    return *Currency::parse(QString::fromLatin1(text));
+}
+
+TEST(BlockTradeLine, TheWorkedExampleAndTheRoundingToLots)
+{
+    // 5 % of 200,000 at 49 plus 1 commission is 200 shares; 120 owned.
+    const BlockTradeLine example =
+        blockTradeLine(criteria(1, "49", "1", 100, true, 5), money("200000"), 120, money("5880"), money("94120"));
+    EXPECT_DOUBLE_EQ(example.sharesNeeded, 100);
+    EXPECT_EQ(example.cashNeeded, money("5000"));
+    EXPECT_EQ(example.finalCash, money("89120"));
+
+    struct Case {
+        const char* name;
+        double owned;
+        const char* base; ///< at a cost of 1 and 100 %, the target in shares
+        double lot;
+        bool round;
+        double need;
+    };
+    const Case cases[] = {
+        {"149.9 rounds down to a lot", 500, "649.9", 100, true, 100},
+        {"150 rounds up", 500, "650", 100, true, 200},
+        {"-150 rounds away from zero", 500, "350", 100, true, -200},
+        {"-49 rounds to nothing", 500, "451", 100, true, 0},
+        {"no rounding below a lot of 1", 500, "649.9", 0.5, true, 149.9},
+        {"no rounding unless asked", 500, "649.9", 100, false, 149.9},
+        {"a sale never exceeds the holding", 170, "20", 100, true, -170},
+    };
+    for (const Case& c : cases) {
+        const BlockTradeLine line =
+            blockTradeLine(criteria(1, "1", "0", c.lot, c.round, 100), money(c.base), c.owned, Currency(), Currency());
+        EXPECT_NEAR(line.sharesNeeded, c.need, 1e-9) << c.name;
+        EXPECT_EQ(line.cashNeeded, Currency::fromDouble(c.need)) << c.name;
+    }
+}
+
+class BlockTradingTest : public ScreeningFixture {
+protected:
+    ReportGatherers gatherers;
+    std::optional<performance::BlockTradeCriteria> asked;
+    qint32 xyz = 0;
+    qint32 bonds = 0;
+
+    void SetUp() override
+    {
+        ScreeningFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addManagerialGatherers(gatherers, {.blockTrade = [this] { return asked; }});
+        choices->LoadChoices(QStringLiteral("prodtypes"));
+        xyz = newProduct("XYZ", "49", 1, 0);
+        bonds = newProduct("BND", "100", 1, 1);
+    }
+    qint32 accountWithCash(const char* number, const char* cash)
+    {
+        const qint32 id = newAccount(number);
+        db().Execute("UPDATE files SET cashbal = ?, debtbal = ? WHERE id = ?",
+                     {QVariant::fromValue(money(cash)), QVariant::fromValue(Currency()), id});
+        return id;
+    }
+    QStringList rows(const QList<int>& accounts, const QDate& end = QDate::currentDate(), bool* ran = nullptr)
+    {
+        const QStringList fields{"accounts.accnum", "assetalloc.marketval", "assetalloc.sharesowned",
+                                 "assetalloc.sharesneeded", "assetalloc.cashneeded", "assetalloc.finalcash"};
+        const qint32 id = stored({.group = ReportGroupKind::Managerial, .type = BlockTradingKind,
+                                  .detailFields = fields + QStringList{"assetalloc.description"}});
+        ReportRunServices s = services();
+        s.gatherers = &gatherers;
+        ReportRun report(s);
+        const bool started = report.Start(code(ReportGroupKind::Managerial), id, parameters(accounts, {}, end));
+        if (ran)
+            *ran = started;
+        QStringList out;
+        if (!started)
+            return out;
+        EXPECT_TRUE(report.parameters().StartDate.isNull()) << "dated by its end alone";
+        catalog::RptContainer& rc = *report.ReportData();
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+            QStringList cells;
+            for (const QString& f : fields)
+                cells << cellText(rc.Cols(f));
+            out << cells.join(u'|');
+            lastDescription = rc.Cols(QStringLiteral("assetalloc.description")).toString();
+        }
+        return out;
+    }
+    QString lastDescription;
+};
+TAVRELL_BOTH_ENGINES(BlockTradingTest);
+
+TEST_P(BlockTradingTest, EachAccountGetsItsTradeAsTheShowFilterKeeps)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 buyer = accountWithCash("BUY", "94120");  // 5,880 of XYZ, 100,000 of bonds
+    buy(buyer, xyz, QDate(2024, 1, 5), 120);
+    buy(buyer, bonds, QDate(2024, 1, 5), 1000);
+    const qint32 idle = accountWithCash("IDLE", "10000");  // cash only: the whole portfolio counts it
+    const qint32 seller = accountWithCash("SELL", "1000"); // 49,000 of XYZ
+    buy(seller, xyz, QDate(2024, 1, 5), 1000);
+    const QList<int> accounts{buyer, idle, seller};
+    struct Case {
+        const char* name;
+        int show;
+        QStringList rows;
+        const char* suffix;
+    };
+    const QString b = "BUY|200000.00|120|100|5000.00|89120.00";
+    const QString i = "IDLE|10000.00|0|0|0.00|10000.00";
+    const QString s = "SELL|50000.00|1000|-1000|-50000.00|51000.00";
+    const Case cases[] = {
+        {"buys and sales", 2, {b, i, s}, ""},
+        {"buys only: a need of 0 stays", 1, {b, i}, " (Buys Only)"},
+        {"sales only", 0, {i, s}, " (Sales Only)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked = criteria(xyz, "49", "1", 100, true, 5, 3, c.show);
+        EXPECT_EQ(rows(accounts), c.rows);
+        EXPECT_EQ(lastDescription, QStringLiteral("XYZ at $49.00 to attain 5.00% of total portfolio") + c.suffix);
+    }
+}
+
+TEST_P(BlockTradingTest, TheBaseComesFromTheProductsOwnCodes)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 account = accountWithCash("A", "94120");
+    buy(account, xyz, QDate(2024, 1, 5), 120);
+    buy(account, bonds, QDate(2024, 1, 5), 1000);
+    // Base 1: XYZ's class, Equity: the bonds and the cash are no part of it.
+    asked = criteria(xyz, "49", "1", 100, true, 5, 1);
+    EXPECT_EQ(rows({account}), QStringList{"A|5880.00|120|-100|-5000.00|99120.00"});
+    EXPECT_EQ(lastDescription, QStringLiteral("XYZ at $49.00 to attain 5.00% of Equity"));
+    // Base 0: the product type of XYZ, Stock, which the bonds share here.
+    asked = criteria(xyz, "49", "1", 1, false, 5, 0);
+    EXPECT_EQ(rows({account}), QStringList{"A|105880.00|120|-14.12|-706.00|94826.00"});
+    EXPECT_EQ(lastDescription, QStringLiteral("XYZ at $49.00 to attain 5.00% of Stock"));
+}
+
+TEST_P(BlockTradingTest, APastEndWithoutMonthEndHistoryWorksTheCashOut)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 cashProduct = newProduct("***CASH***", "1", 20, 2);
+    const qint32 account = accountWithCash("PAST", "999");  // today's cash: not the end's
+    post(account, cashProduct, TransType::FundsIn, QDate(2024, 1, 2), 10000, "1");
+    buy(account, xyz, QDate(2024, 2, 1), 100, "49");
+    asked = criteria(xyz, "50", "0", 1, false, 10);
+    // 4,900 of XYZ and 5,100 of cash on 30 June: 20 shares of 100 target, 80 to sell.
+    EXPECT_EQ(rows({account}, QDate(2024, 6, 30)), QStringList{"PAST|10000.00|100|-80|-4000.00|9100.00"});
+}
+
+TEST_P(BlockTradingTest, CancelledCriteriaEndTheReportAndNoProductAsksNothing)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 empty = accountWithCash("E", "5");
+    bool ran = false;
+    asked = criteria(xyz, "49", "1", 100, true, 5);
+    EXPECT_TRUE(rows({empty}, QDate::currentDate(), &ran).isEmpty());
+    EXPECT_TRUE(ran) << "no product traded: no rows, nothing asked";
+    asked.reset();
+    rows({accountPat}, QDate::currentDate(), &ran);
+    EXPECT_FALSE(ran);
+}
+
+} // namespace
