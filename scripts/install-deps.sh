@@ -11,7 +11,7 @@ packages=(
   qt6-charts-dev qt6-serialport-dev
   libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsodium-dev libpq-dev qtkeychain-qt6-dev libzip-dev libxlsxwriter-dev mdbtools libsqlite3-dev
+  libsodium-dev libpq-dev qtkeychain-qt6-dev libzip-dev zlib1g-dev libxlsxwriter-dev mdbtools libsqlite3-dev
   postgresql postgresql-contrib
   xvfb xauth
   fonts-dejavu-core

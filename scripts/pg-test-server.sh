@@ -27,6 +27,10 @@ pg_test_server_start() {
   # citext; made once here so that parallel tests do not race to create it.
   "${runas[@]}" "$bindir/psql" -h 127.0.0.1 -p "$PG_TEST_PORT" -U postgres -d postgres -q \
     -c "CREATE EXTENSION IF NOT EXISTS citext SCHEMA public" >/dev/null
+  # The count of each schema's structural changes, by which the tests' lent
+  # office is known to be unchanged.
+  "${runas[@]}" "$bindir/psql" -h 127.0.0.1 -p "$PG_TEST_PORT" -U postgres -d postgres -q -v ON_ERROR_STOP=1 \
+    -f - <"$(dirname "${BASH_SOURCE[0]}")/pg-test-ddl-log.sql" >/dev/null
   PG_TEST_BINDIR="$bindir"
   PG_TEST_RUNAS=("${runas[@]}")
   export TAVRELL_TEST_PG="127.0.0.1 $PG_TEST_PORT postgres postgres"

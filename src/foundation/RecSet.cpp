@@ -1077,6 +1077,41 @@ void RecSet::CancelUpdate()
     m_pendingFiles.clear();
 }
 
+namespace {
+
+/// Keeps an SQLite connection's page cache small while a document is written
+/// through it, then gives back the size it had.
+class CacheSizeDuringBlob {
+public:
+    explicit CacheSizeDuringBlob(sqlite3* handle) : m_handle(handle)
+    {
+        if (!m_handle)
+            return;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_handle, "PRAGMA cache_size", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            m_size = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        if (m_size)
+            sqlite3_exec(m_handle, "PRAGMA cache_size = -2048", nullptr, nullptr, nullptr);
+    }
+    ~CacheSizeDuringBlob()
+    {
+        if (m_handle && m_size) {
+            const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(m_size);
+            sqlite3_exec(m_handle, restore.constData(), nullptr, nullptr, nullptr);
+        }
+    }
+    CacheSizeDuringBlob(const CacheSizeDuringBlob&) = delete;
+    CacheSizeDuringBlob& operator=(const CacheSizeDuringBlob&) = delete;
+
+private:
+    sqlite3* m_handle = nullptr;
+    qint64 m_size = 0;
+};
+
+} // namespace
+
 void RecSet::Update()
 {
     if (m_mode == Mode::None)
@@ -1105,6 +1140,13 @@ void RecSet::Update()
         }
     }
 
+    // A document passes through the connection's page cache once, first as
+    // the zeroed space the row reserves, then as its pieces; left at its full
+    // size, the cache would fill with pages nobody reads again and the program
+    // would grow by all of it. Its size is put back however the write ends.
+    std::optional<CacheSizeDuringBlob> smallCache;
+    if (sqlite && !m_pendingFiles.isEmpty())
+        smallCache.emplace(sqliteHandle(m_db.connection()));
     std::optional<DBase::Transaction> tx;
     if (!m_pendingFiles.isEmpty())
         tx.emplace(m_db);
@@ -1164,6 +1206,7 @@ void RecSet::Update()
     m_pending.clear();
     m_pendingFiles.clear();
 }
+
 
 void RecSet::writeFiles(qint64 key)
 {

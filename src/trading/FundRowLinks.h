@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trading/CashOfTrade.h"
+#include "trading/PortfolioCodes.h"
 
 #include <QDateTime>
 #include <QList>

@@ -537,6 +537,29 @@ TEST_P(RecSetTest, LargeFileThatVanishesBeforeUpdateStoresNothing)
     EXPECT_EQ(db().scalar("SELECT count(*) FROM probe").toInt(), 0);
 }
 
+TEST_P(RecSetTest, LargeFileWriteGivesThePageCacheBackItsSize)
+{
+    if (GetParam() != Engine::SQLite)
+        GTEST_SKIP() << "the page cache is the embedded engine's";
+    const QVariant before = db().scalar("PRAGMA cache_size");
+    struct Case { const char* name; bool vanishes; };
+    for (const Case& c : {Case{"stored", false}, Case{"vanished before the write", true}}) {
+        const QString in = tempPath("big.bin");
+        writeFile(in, pattern(2 * 1048576));
+        auto rs = db().OpenRecordset("probe");
+        rs->AddNew();
+        rs->setCols("name", "cache");
+        ASSERT_TRUE(rs->FileToBlob(in, "image"));
+        if (c.vanishes) {
+            QFile::remove(in);
+            EXPECT_THROW(rs->Update(), DbError) << c.name;
+        } else {
+            rs->Update();
+        }
+        EXPECT_EQ(db().scalar("PRAGMA cache_size"), before) << c.name;
+    }
+}
+
 TEST_P(RecSetTest, ExplicitKeysDoNotCollideWithLaterAutonumbers)
 {
     auto rs = db().OpenRecordset("plain");

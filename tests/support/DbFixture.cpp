@@ -53,8 +53,35 @@ SELECT md5(string_agg(item, '|' ORDER BY item)) FROM (
   SELECT 'type:' || y.typname::text FROM pg_type y JOIN pg_namespace n ON n.oid = y.typnamespace WHERE n.nspname = ?
 ) shape)";
 
+// The test script's server counts each schema's structural changes
+// (scripts/pg-test-ddl-log.sql): there one look-up tells a changed office, a
+// small fraction of the catalogue comparison that every lent test would
+// otherwise pay. A server without the count (one started by hand) is
+// compared in full.
+bool serverCountsChanges(DBase& admin)
+{
+    static const bool counts = [&] {
+        try {
+            return admin.scalar(QStringLiteral("SELECT count(*) FROM pg_event_trigger "
+                                               "WHERE evtname IN ('tv_ddl_end', 'tv_sql_drop') AND evtenabled <> 'D'"))
+                           .toInt()
+                       == 2
+                   && admin.scalar(QStringLiteral("SELECT to_regclass('public.tv_ddl_count') IS NOT NULL")).toBool();
+        } catch (const DbError&) {
+            return false;
+        }
+    }();
+    return counts;
+}
+
 QString officeShape(DBase& admin, const QString& schema)
 {
+    if (serverCountsChanges(admin))
+        return QStringLiteral("changes:")
+               + admin.scalar(QStringLiteral("SELECT COALESCE((SELECT changes FROM public.tv_ddl_count "
+                                             "WHERE schema_name = ?), 0)"),
+                              {schema})
+                     .toString();
     return admin.scalar(QString::fromLatin1(OfficeShapeSql), {schema, schema, schema, schema, schema}).toString();
 }
 
