@@ -342,6 +342,8 @@ bool ReportRun::gathered(const ReportGatherer& gatherer, ReportDef& definition, 
                               .data = *m_data,
                               .parameters = m_parameters,
                               .lightEngine = [this, &ids] { return lightEngine(ids); },
+                              .fullEngine = [this, &ids] { return setUpEngine(ids) ? m_engine.get() : nullptr; },
+                              .investmentObjective = [this, &ids] { return investmentObjective(ids); },
                               .noRows = [this](const QString& reason) { noRows(reason); }};
     return gatherer(gathering);
 }
