@@ -105,7 +105,7 @@ frmModelSetup::frmModelSetup(ModelSetupServices services, QWidget* parent)
     closing->addWidget(cmdCancel);
     right->addLayout(closing);
     layout->addLayout(right, 2);
-    resize(640, 380);
+    resize(680, 460);
 
     connect(cmdAdd, &QPushButton::clicked, this, &frmModelSetup::addProduct);
     connect(cmdRemove, &QPushButton::clicked, this, &frmModelSetup::removeProduct);
