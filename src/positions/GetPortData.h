@@ -459,6 +459,8 @@ public:
     const QList<qint32>& reportRows() const { return m_reportRows; }
     qint32 reportRowCount() const { return qint32(m_reportRows.size()); }
     bool aggregatedCurrent() const { return m_aggregatedCurrent; }
+    /// Each loaded account's cash plus the market values of its selected lots.
+    std::vector<Currency> selectedAccountValues() const;
 
     // --- Appraisal and tax-lot rows --------------------------------------
 
@@ -669,8 +671,6 @@ private:
     std::vector<qint32> holdingChildren(const trading::Transaction& lot) const;
     /// Appends the holdings rows of a lot positioned at the end.
     void appendHoldingRows(const trading::Transaction& held, trading::SecurityType type);
-    /// Each loaded account's cash plus the market values of its selected lots.
-    std::vector<Currency> selectedAccountValues() const;
     /// Adds each lot of the account-value selection to the summary
     /// `summaryOf` gives for its account.
     void sumAccountValues(const std::function<AccountValueSummary&(qint32)>& summaryOf) const;

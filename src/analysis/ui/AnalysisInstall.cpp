@@ -1,10 +1,13 @@
 #include "analysis/ui/AnalysisInstall.h"
 
 #include "analysis/ManagerialReports.h"
+#include "analysis/ModelComparison.h"
+#include "analysis/ui/frmModelSetup.h"
 #include "analysis/PortfolioHoldingsScreen.h"
 #include "analysis/ui/frmCalculators.h"
 #include "catalog/ListStore.h"
 #include "foundation/CodeLists.h"
+#include "foundation/DBase.h"
 #include "foundation/Options.h"
 #include "performance/ui/frmQVH.h"
 #include "reports/render/ReportGatherers.h"
@@ -12,6 +15,7 @@
 #include "shell/RecordAccess.h"
 #include "shell/ToolsCommands.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/ui/frmFindFile.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -42,6 +46,26 @@ void installAnalysis(shell::ProgramContext& program)
                                     return performance::askHoldingsCriteria(db, sessionChoices(),
                                                                             QApplication::activeWindow());
                                 }});
+
+    addModelGatherers(reports::programReportGatherers(),
+                      {.userId = [] { return qint32(shell::recordAccess().userId()); }, .choices = &sessionChoices()});
+    program.toolsCommands().add(QStringLiteral("Modeling"), [&db](QObject* mainWindow) {
+        showModelSetup({.db = &db,
+                        .choices = &sessionChoices(),
+                        .userId = qint32(shell::recordAccess().userId()),
+                        .pickProduct = [&db]() -> std::optional<std::pair<qint32, QString>> {
+                            QList<int> ids;
+                            QStringList names;
+                            int count = 0;
+                            if (shell::PickRecord({.kind = RecordKind::Product}, ids, names, count) != 1
+                                || ids.isEmpty())
+                                return std::nullopt;
+                            const QVariant symbol =
+                                db.scalar(QStringLiteral("SELECT symbol FROM products WHERE id = ?"), {ids.first()});
+                            return std::pair{qint32(ids.first()), symbol.toString()};
+                        }},
+                       qobject_cast<QWidget*>(mainWindow));
+    });
 
     // Lists with holdings conditions run through the position engine.
     catalog::ListStore::setHoldingsScreen(std::make_shared<PortfolioHoldingsScreen>(

@@ -42,6 +42,14 @@ struct ReportGathering {
     /// no account of the report could be loaded for its period, which the
     /// report's note then says.
     std::function<positions::GetPortData*()> lightEngine;
+    /// The engine with the full set-up of the report's accounts and period
+    /// (products, prices, splits, cash), made at the first call of a run and
+    /// kept for its reloads; null when the set-up failed, which the user was
+    /// told and the report's note then says.
+    std::function<positions::GetPortData*()> fullEngine;
+    /// Asks the investment objective of a model report, the first account's
+    /// preselected; -1 when the user cancels or nobody can be asked.
+    std::function<int()> investmentObjective;
     /// Notes why the report shows no rows.
     std::function<void(const QString& reason)> noRows;
 };

@@ -343,6 +343,8 @@ bool ReportRun::gathered(const ReportGatherer& gatherer, ReportDef& definition, 
                               .parameters = m_parameters,
                               .visibility = m_services.visibility,
                               .lightEngine = [this, &ids] { return lightEngine(ids); },
+                              .fullEngine = [this, &ids] { return setUpEngine(ids) ? m_engine.get() : nullptr; },
+                              .investmentObjective = [this, &ids] { return investmentObjective(ids); },
                               .noRows = [this](const QString& reason) { noRows(reason); }};
     return gatherer(gathering);
 }

@@ -1,0 +1,154 @@
+// "Portfolio Model Setup" driven as a user drives it: the objectives, the
+// targets of each level with "Unspecified" in bold, the edit through the
+// target dialog, the limit when nothing is left, the save question when
+// another objective is chosen, and the message of an office without
+// objectives.
+#include "ScreeningFixture.h"
+
+#include "analysis/ui/frmModelSetup.h"
+#include "controls/ui/frmSelect.h"
+#include "controls/ui/vText.h"
+#include "support/ModalDialogs.h"
+#include "support/ScriptedMessages.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::analysis;
+using namespace tavrell::test;
+using trading::ModelLevel;
+
+namespace {
+
+class frmModelSetupTest : public ScreeningFixture {
+protected:
+    void objectives()
+    {
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Growth', 4, 0)");
+        db().Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('invobj', 'Income', 2, 0)");
+    }
+    ModelSetupServices servicesFor()
+    {
+        return {.db = &db(),
+                .choices = choices.get(),
+                .userId = 5,
+                .pickProduct = [this]() -> std::optional<std::pair<qint32, QString>> {
+                    return std::pair{product, QStringLiteral("ACME")};
+                }};
+    }
+    static QStringList rows(QTreeWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(0) + u'=' + list->topLevelItem(i)->text(1);
+        return out;
+    }
+    static void select(QTreeWidget* list, const QString& name)
+    {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == name)
+                list->setCurrentItem(list->topLevelItem(i));
+    }
+    /// Answers the target dialog with `typed`.
+    static void answerTarget(const QString& typed)
+    {
+        whenModal<controls::frmSelect>([typed](controls::frmSelect* input) {
+            EXPECT_EQ(input->windowTitle(), QStringLiteral("Select Model Target"));
+            input->txtStartDate->setText(typed);
+            QTest::mouseClick(input->cmdOK, Qt::LeftButton);
+        });
+    }
+    QStringList stored(const char* objective)
+    {
+        QStringList out;
+        auto rs = db().OpenRecordset("SELECT Field, Value FROM modeling WHERE userid = 5 AND modeltag = ? ORDER BY id",
+                                     {QString::fromLatin1(objective)});
+        for (; !rs->eof(); rs->MoveNext())
+            out << QStringLiteral("%1=%2").arg(rs->Cols("Field").toString()).arg(rs->Cols("Value").toDouble());
+        return out;
+    }
+};
+TAVRELL_BOTH_ENGINES(frmModelSetupTest);
+
+TEST_P(frmModelSetupTest, AnEditTakesOnlyFromUnspecifiedAndChoosingAnotherObjectiveAsksToSave)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    objectives();
+    ScriptedMessages messages;
+    frmModelSetup dialog(servicesFor());
+    dialog.show();
+    ASSERT_TRUE(dialog.hasObjectives());
+    EXPECT_EQ(dialog.lstInvObj->count(), 2);
+    EXPECT_FALSE(dialog.tabModel->isTabVisible(int(ModelLevel::IndustrySector)));
+    QTreeWidget* classes = dialog.lstTargets[0];
+    EXPECT_EQ(rows(classes), (QStringList{"Unspecified=100.00 %", "Equity=0.00 %", "Fixed=0.00 %", "Cash=0.00 %",
+                                          "Direct=0.00 %", "Other=0.00 %"}));
+    EXPECT_TRUE(classes->topLevelItem(0)->font(0).bold());
+
+    select(classes, "Equity");
+    answerTarget("100");
+    QTest::mouseClick(dialog.cmdEdit[0], Qt::LeftButton);
+    EXPECT_EQ(rows(classes).mid(0, 2), (QStringList{"Unspecified=0.00 %", "Equity=100.00 %"}));
+
+    // Nothing is left: the limit is 0, not "no limit".
+    select(classes, "Fixed");
+    answerTarget("5");
+    QTest::mouseClick(dialog.cmdEdit[0], Qt::LeftButton);
+    EXPECT_EQ(messages.texts().value(0), QStringLiteral("Number must be between 0 and 0.00."));
+    EXPECT_EQ(rows(classes).mid(0, 3), (QStringList{"Unspecified=0.00 %", "Equity=100.00 %", "Fixed=0.00 %"}));
+
+    // "Unspecified" is never edited.
+    select(classes, "Unspecified");
+    QTest::mouseClick(dialog.cmdEdit[0], Qt::LeftButton);
+    EXPECT_EQ(rows(classes).value(0), QStringLiteral("Unspecified=0.00 %"));
+
+    messages.clear();
+    messages.answer(vbYes);
+    dialog.lstInvObj->setCurrentRow(1);
+    EXPECT_TRUE(messages.texts().value(0).startsWith(
+        QStringLiteral("The current model has changed.  Do you wish to save changes to the targets for ")));
+    EXPECT_EQ(stored("4"), QStringList{"Equity=100"});
+    EXPECT_EQ(rows(classes).value(0), QStringLiteral("Unspecified=100.00 %")) << "the other objective's model";
+}
+
+TEST_P(frmModelSetupTest, AProductAddedTwiceIsOneRowAndOkSavesIt)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    objectives();
+    ScriptedMessages messages;
+    frmModelSetup dialog(servicesFor());
+    dialog.show();
+    dialog.tabModel->setCurrentIndex(int(ModelLevel::Product));
+    QTreeWidget* products = dialog.lstTargets[size_t(ModelLevel::Product)];
+    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+    answerTarget("15");
+    QTest::mouseClick(dialog.cmdEdit[size_t(ModelLevel::Product)], Qt::LeftButton);
+    QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+    EXPECT_EQ(rows(products), (QStringList{"Unspecified=85.00 %", "ACME=15.00 %"}));
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(stored("4"), QStringList{QStringLiteral("%1=15").arg(product)});
+}
+
+TEST_P(frmModelSetupTest, WithoutObjectivesItSaysWhereToAddThemAndCloses)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ScriptedMessages messages;
+    frmModelSetup dialog(servicesFor());
+    EXPECT_FALSE(dialog.hasObjectives());
+    EXPECT_EQ(messages.texts(),
+              QStringList{"You have not defined any investment objectives.  Add investment objectives from the "
+                          "Tools | Setup | System Setup menu."});
+}
+
+} // namespace
