@@ -142,7 +142,7 @@ QList<FactoryCheck> factoryChecks()
     projects.showPeriod = false;
     projects.isDefault = true;
     checks.append({"project/project-summary.report", CheckItems::Projects,
-                   {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "Sam Client", "P-200"}, projects});
+                   {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "P-101", "Gifts to the children", "Sam Client", "P-200"}, projects});
 
     LayoutRequest plan = layout(ReportGroupKind::Project, 11, "Project Plan",
                                 "The plan of each project: its phases in plan order with their date, description "
@@ -181,7 +181,7 @@ QList<FactoryCheck> factoryChecks()
     accounts.showPeriod = false;
     accounts.isDefault = true;
     checks.append({"account/account-summary.report", CheckItems::Accounts,
-                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "63.90", "P-2", "$2,345.67", "$15,345.67", "Sam Client", "S-1", "$5,000.00", "$20,345.67"}, accounts});
+                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "60.90", "P-2", "$2,345.67", "$15,345.67", "Sam Client", "S-1", "$5,000.00", "S-2", "$6,000.00", "$21,345.67"}, accounts});
 
     LayoutRequest balances = layout(ReportGroupKind::Account, 17, "Balance History",
                                     "The month-end values of each account and the flows of each month, totalled");
@@ -195,7 +195,7 @@ QList<FactoryCheck> factoryChecks()
                         total("balance.Withdrawals", "Withdrawals"), total("balance.Fees", "Fees"),
                         total("balance.monthly_interest", "Interest"), total("balance.monthly_dividend", "Dividends")};
     checks.append({"account/balance-history.report", CheckItems::Accounts,
-                   {"P-1", "1/31/2024", "$12,500.00", "$1,000.00", "$3,000.00", "S-1", "Grand Total"}, balances});
+                   {"P-1", "1/31/2024", "$12,500.00", "$1,000.00", "$3,500.00", "P-2", "S-1", "S-2", "Grand Total", "$5,050.00"}, balances});
 
     // Products.
     LayoutRequest products = layout(ReportGroupKind::Product, 14, "Product List",
@@ -348,6 +348,7 @@ protected:
         };
         projectPat = project(contactPat, "P-100", "Estate plan");
         projectSam = project(contactSam, "P-200", "Trust");
+        projectPat2 = project(contactPat, "P-101", "Gifts to the children");
         const auto document = [&](qint32 owner, const char* name, const char* text) {
             db().Execute("INSERT INTO reldocs (accid, attach, thetext) VALUES (?, ?, ?)",
                          {owner, QString::fromLatin1(name), QString::fromLatin1(text)});
@@ -396,9 +397,21 @@ protected:
                          {account, QDateTime(day, QTime(0, 0)), money(value), money(value / 10), money(in), money(out),
                           money(2500), money(1000), money(1500)});
         };
+        // Twelve month ends over four accounts.
+        accountSam2 = qint32(db().insertReturningKey(
+            "INSERT INTO files (intype, ownerid, accnum, Title, Type, market_val) VALUES (2, ?, 'S-2', 'Savings', 3, ?)",
+            {contactSam, money(100000)}));
         monthEnd(accountPat, QDate(2024, 1, 31), 1250000, 100000, 0);
         monthEnd(accountPat, QDate(2024, 2, 29), 1300000, 200000, 50000);
+        monthEnd(accountPat, QDate(2024, 3, 31), 1310000, 0, 0);
+        monthEnd(accountPat, QDate(2024, 4, 30), 1300000, 50000, 0);
+        for (const QDate& day : {QDate(2024, 1, 31), QDate(2024, 2, 29), QDate(2024, 3, 31)})
+            monthEnd(accountPat2, day, 234567, 10000, 0);
         monthEnd(accountSam, QDate(2024, 1, 31), 500000, 0, 0);
+        monthEnd(accountSam, QDate(2024, 2, 29), 510000, 0, 0);
+        monthEnd(accountSam, QDate(2024, 3, 31), 520000, 25000, 0);
+        monthEnd(accountSam2, QDate(2024, 2, 29), 100000, 100000, 0);
+        monthEnd(accountSam2, QDate(2024, 3, 31), 100000, 0, 0);
         // The product's prices and a split.
         db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1), (?, ?, ?, 1)",
                      {product, QDateTime(QDate(2024, 1, 31), QTime(0, 0)), QVariant::fromValue(*Price::parse(QStringLiteral("11.25"))),
@@ -413,7 +426,9 @@ protected:
 
     qint32 projectPat = 0;
     qint32 projectSam = 0;
+    qint32 projectPat2 = 0;
     qint32 accountPat2 = 0;
+    qint32 accountSam2 = 0;
     qint32 product2 = 0;
 
     QList<int> itemsFor(CheckItems items) const
@@ -422,9 +437,9 @@ protected:
         case CheckItems::Contacts:
             return {contactPat, contactSam};
         case CheckItems::Projects:
-            return {projectPat, projectSam};
+            return {projectPat, projectPat2, projectSam};
         case CheckItems::Accounts:
-            return {accountPat, accountPat2, accountSam};
+            return {accountPat, accountPat2, accountSam, accountSam2};
         case CheckItems::Products:
             return {product, product2};
         }
