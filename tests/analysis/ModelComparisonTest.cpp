@@ -19,7 +19,7 @@ using trading::ModelLevel;
 
 namespace {
 
-Currency money(const char* text)
+Currency exactAmount(const char* text)
 {
     return *Currency::parse(QString::fromLatin1(text));
 }
@@ -42,9 +42,9 @@ TEST(ModelTargetAmountTest, ATargetOfATotalIsRoundedOnceToCents)
         {"nothing", "0", "123456.78", "0.00"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(targetAmount(money(c.percent), money(c.total)), money(c.expected))
+        EXPECT_EQ(targetAmount(exactAmount(c.percent), exactAmount(c.total)), exactAmount(c.expected))
             << c.name << ": " << c.percent << " % of " << c.total;
-    EXPECT_THROW(targetAmount(money("100000"), Currency::largest()), AmountOutOfRange);
+    EXPECT_THROW(targetAmount(exactAmount("100000"), Currency::largest()), AmountOutOfRange);
 }
 
 class ModelComparisonTest : public ScreeningFixture {
@@ -312,10 +312,10 @@ TEST_P(ModelSetupTest, ATargetRisesOnlyByWhatUnspecifiedLeavesAlsoWhenThatIsNoth
         {"unspecified itself", 0, "5", ModelEdit::Unspecified, 9.5},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(setup->setTarget(ModelLevel::AssetClass, c.item, money(c.percent)), c.result) << c.name;
+        EXPECT_EQ(setup->setTarget(ModelLevel::AssetClass, c.item, exactAmount(c.percent)), c.result) << c.name;
         EXPECT_DOUBLE_EQ(unspecified(ModelLevel::AssetClass), c.unspecifiedAfter) << c.name;
     }
-    EXPECT_EQ(setup->upperLimit(ModelLevel::AssetClass, cash), money("9.5"));
+    EXPECT_EQ(setup->upperLimit(ModelLevel::AssetClass, cash), exactAmount("9.5"));
     EXPECT_TRUE(setup->changed());
 }
 
@@ -325,7 +325,7 @@ TEST_P(ModelSetupTest, AProductAddedTwiceIsListedOnceAndRemovingGivesItsTargetBa
         return;
     setup->load(4);
     const int first = setup->addProduct(product, "ACME");
-    EXPECT_EQ(setup->setTarget(ModelLevel::Product, first, money("15")), ModelEdit::Done);
+    EXPECT_EQ(setup->setTarget(ModelLevel::Product, first, exactAmount("15")), ModelEdit::Done);
     EXPECT_EQ(setup->addProduct(product, "ACME"), first) << "adding it again finds it to edit";
     EXPECT_EQ(setup->model().count(ModelLevel::Product), 2);
     setup->save();
@@ -353,8 +353,8 @@ TEST_P(ModelSetupTest, ASaveRewritesTheModelWholeKeepingTheHiddenSectorsAndDropp
     EXPECT_DOUBLE_EQ(unspecified(ModelLevel::Product), 90);
     EXPECT_EQ(setup->model().count(ModelLevel::Product), 2);
     const int equity = itemOf(ModelLevel::AssetClass, "Equity");
-    ASSERT_EQ(setup->setTarget(ModelLevel::AssetClass, equity, money("0")), ModelEdit::Done);
-    ASSERT_EQ(setup->setTarget(ModelLevel::AssetClass, itemOf(ModelLevel::AssetClass, "Fixed"), money("33.25")),
+    ASSERT_EQ(setup->setTarget(ModelLevel::AssetClass, equity, exactAmount("0")), ModelEdit::Done);
+    ASSERT_EQ(setup->setTarget(ModelLevel::AssetClass, itemOf(ModelLevel::AssetClass, "Fixed"), exactAmount("33.25")),
               ModelEdit::Done);
     setup->save();
     EXPECT_EQ(stored(), (QStringList{"0:Fixed=33.25", "2:7=12.5", QStringLiteral("3:%1=10").arg(product)}));
