@@ -96,6 +96,11 @@ public:
     /// and runs no after-open hook: false, with the reason in `error`. For a
     /// maintenance operation that works in a thread of its own.
     bool openOffice(const ConnectionSettings& settings, QString* error);
+    /// Opens a database as it stands: no schema upgrade, no after-open hook,
+    /// nothing shown; false, with the reason in `error`. For a working copy
+    /// that is no office (the upgrade's staging database), or an office whose
+    /// upgrade the caller runs itself. A missing file is not created.
+    bool openAsIs(const ConnectionSettings& settings, QString* error);
     /// The path (or server description) given to the last DBInit, also when it failed.
     static QString databasePath();
 
