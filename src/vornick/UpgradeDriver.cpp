@@ -112,10 +112,30 @@ struct CopiedColumn {
 qint64 writeTable(StagingOffice& staging, DBase& office, const TableDef& target, const TableDef& source,
                   const std::function<void(qint64)>& rowsDone)
 {
-    QList<CopiedColumn> columns;
+    QList<CopiedColumn> shared;
     for (const ColumnDef& c : target.columns)
         if (const ColumnDef* s = source.column(c.name))
-            columns.append(CopiedColumn{&c, s});
+            shared.append(CopiedColumn{&c, s});
+    if (shared.isEmpty())
+        return 0;
+    // A column Null in every row is left to the new office's own default
+    // (Null, or the default its schema gives): a wide old table of few
+    // columns in use is written by those columns only. One pass counts them.
+    QList<CopiedColumn> columns;
+    {
+        QStringList counts;
+        for (const CopiedColumn& c : std::as_const(shared))
+            counts << QStringLiteral("count(%1)").arg(StagingOffice::quoted(c.source->name));
+        staging.db().readRows(QStringLiteral("SELECT %1 FROM %2").arg(counts.join(QStringLiteral(", ")), StagingOffice::quoted(source.name)),
+                              {}, [&](QSqlQuery& q) {
+                                  if (!q.next())
+                                      return;
+                                  for (int i = 0; i < shared.size(); ++i)
+                                      if (q.value(i).toLongLong() > 0
+                                          || shared[i].target->name.compare(QStringLiteral("Password"), Qt::CaseInsensitive) == 0)
+                                          columns << shared[i];
+                              });
+    }
     if (columns.isEmpty())
         return 0;
     QStringList names;
@@ -173,6 +193,31 @@ qint64 writeTable(StagingOffice& staging, DBase& office, const TableDef& target,
     return written;
 }
 
+/// Makes an index of the new office. A unique one that rows of the old
+/// office would break (two month-end rows of one account and day) is made
+/// without the promise, so that no row is lost; it still serves the reads.
+void createIndex(DBase& office, const TableDef& table, const IndexDef& index)
+{
+    const QString sql = office.dialect().createIndexSql(table, index);
+    if (sql.isEmpty())
+        return;
+    if (!index.unique) {
+        office.Execute(sql);
+        return;
+    }
+    try {
+        DBase::Transaction attempt(office);
+        office.Execute(sql);
+        attempt.commit();
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::Constraint)
+            throw;
+        IndexDef plain = index;
+        plain.unique = false;
+        office.Execute(office.dialect().createIndexSql(table, plain));
+    }
+}
+
 /// Fills the new office `office` has open (empty, just made from the
 /// schema) from the working copy, in one transaction.
 qint64 writeOffice(StagingOffice& staging, DBase& office, const UpgradeRequest& request)
@@ -193,6 +238,12 @@ qint64 writeOffice(StagingOffice& staging, DBase& office, const UpgradeRequest& 
     }
     DBase::Transaction tx(office);
     office.createSchema();
+    // The indexes are made once the rows are in: built from the loaded rows
+    // at once, not grown row by row.
+    for (const TableDef& t : Schema::office().tables())
+        for (const IndexDef& i : t.indexes)
+            if (!office.dialect().createIndexSql(t, i).isEmpty())
+                office.Execute(QStringLiteral("DROP INDEX %1").arg(i.name));
     qint64 done = 0;
     for (const auto& [target, source] : std::as_const(tables)) {
         const QString text = QStringLiteral("Writing the new database: %1...").arg(target->name);
@@ -201,6 +252,10 @@ qint64 writeOffice(StagingOffice& staging, DBase& office, const UpgradeRequest& 
         done += writeTable(staging, office, *target, *source,
                            [&](qint64 rows) { tellProgress(request.progress, text, before + rows, total); });
     }
+    tellProgress(request.progress, QStringLiteral("Writing the new database: indexes..."), done, total);
+    for (const TableDef& t : Schema::office().tables())
+        for (const IndexDef& i : t.indexes)
+            createIndex(office, t, i);
     office.Execute(QStringLiteral("UPDATE sysinfo SET dbversion = ?"), {Schema::version()});
     tx.commit();
     return done;

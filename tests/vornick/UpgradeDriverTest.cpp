@@ -335,6 +335,38 @@ TEST_P(UpgradeDriverTest, TheChainOfEachVersionRunsInItsOrder)
     }
 }
 
+TEST_P(UpgradeDriverTest, RowsAUniqueIndexWouldRefuseAreKept)
+{
+    auto old = oldOffice(OldVersion::V65);
+    const QDateTime monthEnd(QDate(2005, 3, 31), QTime(0, 0));
+    for (int id : {1, 2})
+        old->insert(QStringLiteral("balance"), {{QStringLiteral("id"), id}, {QStringLiteral("accid"), 4},
+                                               {QStringLiteral("end_date"), monthEnd}, {QStringLiteral("bal_type"), 0}});
+    upgrade(*old);
+    auto db = openNew();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM balance WHERE accid = 4")).toInt(), 2);
+}
+
+TEST_P(UpgradeDriverTest, AValueThatIsNoValueOfItsNewColumnStopsTheUpgradeNamingIt)
+{
+    auto old = oldOffice(OldVersion::V65);
+    // The old program kept the owner of a contact as text here.
+    QList<ColumnDef> columns = old->staging().table(QStringLiteral("clients"))->columns;
+    for (ColumnDef& c : columns)
+        if (c.name == QStringLiteral("userid"))
+            c.type = ColumnType::Memo;
+    old->staging().rebuildTable(QStringLiteral("clients"), columns);
+    old->insert(QStringLiteral("clients"), {{QStringLiteral("id"), 12}, {QStringLiteral("userid"), QStringLiteral("Smith")}});
+    try {
+        upgrade(*old);
+        FAIL() << "the value was lost";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().contains("The value \"Smith\" of the column userid of the table clients (row 12)"))
+            << e.text().toStdString();
+    }
+    EXPECT_TRUE(noNewOffice());
+}
+
 TAVRELL_BOTH_ENGINES(UpgradeDriverTest);
 
 TEST(UpgradeDriver, TheNewOfficeFileIsTheOwnersOnly)
