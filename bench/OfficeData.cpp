@@ -20,21 +20,30 @@ void OfficeData::createOffice(DBase& db, const QString& path)
     db.createDatabase(ConnectionSettings::sqlite(path));
 }
 
-bool OfficeData::createOffice(DBase& db, Engine engine, const QString& sqlitePath)
+std::optional<ConnectionSettings> OfficeData::serverSettings()
 {
-    if (engine == Engine::SQLite) {
-        createOffice(db, sqlitePath);
-        return true;
-    }
     const QStringList parts = qEnvironmentVariable("TAVRELL_TEST_PG").split(u' ', Qt::SkipEmptyParts);
     if (parts.size() < 4)
-        return false;
+        return std::nullopt;
     ConnectionSettings s;
     s.engine = Engine::PostgreSQL;
     s.host = parts[0];
     s.port = parts[1].toInt();
     s.user = parts[2];
     s.database = parts[3];
+    return s;
+}
+
+bool OfficeData::createOffice(DBase& db, Engine engine, const QString& sqlitePath)
+{
+    if (engine == Engine::SQLite) {
+        createOffice(db, sqlitePath);
+        return true;
+    }
+    const std::optional<ConnectionSettings> server = serverSettings();
+    if (!server)
+        return false;
+    ConnectionSettings s = *server;
     s.schema = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate(), 0, 16);
     {
         DBase admin;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace tavrell::bench {
@@ -61,6 +62,9 @@ public:
     /// fresh schema on the server TAVRELL_TEST_PG names ("host port user
     /// database"), dropped by `dropOffice`. False when no server is named.
     static bool createOffice(DBase& db, Engine engine, const QString& sqlitePath);
+    /// The server TAVRELL_TEST_PG names ("host port user database"), in its
+    /// default schema; nullopt when none is named.
+    static std::optional<ConnectionSettings> serverSettings();
     static void dropOffice(DBase& db);
     static const char* engineName(Engine engine) { return engine == Engine::SQLite ? "SQLite" : "PostgreSQL"; }
 

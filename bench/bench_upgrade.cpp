@@ -12,6 +12,7 @@
 // when unset); the working copy is made in TAVRELL_BENCH_DIR (the system's
 // temporary folder when unset).
 
+#include "OfficeData.h"
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
 #include "foundation/PasswordHash.h"
@@ -121,17 +122,12 @@ void BM_UpgradeVersion6(benchmark::State& state)
             target = std::make_unique<QTemporaryDir>(old.dir->filePath(QStringLiteral("new-XXXXXX")));
             request.newOffice = ConnectionSettings::sqlite(target->filePath(QStringLiteral("upgraded.db")));
         } else {
-            const QStringList parts = qEnvironmentVariable("TAVRELL_TEST_PG").split(u' ', Qt::SkipEmptyParts);
-            if (parts.size() < 4) {
+            const std::optional<ConnectionSettings> server = bench::OfficeData::serverSettings();
+            if (!server) {
                 state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
                 return;
             }
-            ConnectionSettings s;
-            s.engine = Engine::PostgreSQL;
-            s.host = parts[0];
-            s.port = parts[1].toInt();
-            s.user = parts[2];
-            s.database = parts[3];
+            ConnectionSettings s = *server;
             DBase admin;
             QString error;
             if (!admin.openAsIs(s, &error)) {
