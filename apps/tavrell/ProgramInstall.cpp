@@ -15,6 +15,7 @@
 #include "projects/ui/ProjectsInstall.h"
 #include "records/ui/RecordsInstall.h"
 #include "reports/designer/ui/ReportDesignerInstall.h"
+#include "reports/model/ui/FactoryReportsInstall.h"
 #include "reports/window/ui/ReportWindowInstall.h"
 #include "reports/window/ui/SelectReportsInstall.h"
 #include "setup/ui/SetupInstall.h"
@@ -39,6 +40,7 @@ void installProgram(shell::ProgramContext& program)
     planner::installPlanner(program);
     home::installHome(program);
     analysis::installAnalysis(program);
+    reports::installFactoryReports(program);
     reports::installReportWindow(program);
     reports::installReportSelection(program);
     reports::installReportDesigner(program);

@@ -220,7 +220,10 @@ QList<TableDef> officeTables()
             .text(QStringLiteral("invnum"), 50)
             // When the cash-fund rows an older office kept were linked to their
             // trades (trans.cashofid); Null until that one-time pass ran.
-            .date(QStringLiteral("fundrowslinked"));
+            .date(QStringLiteral("fundrowslinked"))
+            // The version of the factory report set the office's factory
+            // copies hold; Null before an office had any.
+            .integer(QStringLiteral("reportset"));
         for (int n = 1; n <= 10; ++n)
             sysinfo.text(QStringLiteral("level%1name").arg(n), 50);
         for (int n = 1; n <= 10; ++n)

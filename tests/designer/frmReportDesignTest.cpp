@@ -2,11 +2,15 @@
 
 #include "foundation/AppMsgBox.h"
 #include "reports/designer/ui/frmReportDesign.h"
+#include "reports/model/ReportDefinitionText.h"
+#include "foundation/RecSet.h"
 #include "support/WidgetFixture.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -70,7 +74,7 @@ TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return items;
     };
-    EXPECT_EQ(itemsOf(w.menuBar->actions().first()->menu()), (QStringList{"&Properties", "&Page Setup", "-", "&Save", "Save &As", "-", "&Close"}));
+    EXPECT_EQ(itemsOf(w.menuBar->actions().first()->menu()), (QStringList{"&Properties", "&Page Setup", "-", "&Save", "Save &As", "&Export to Text...", "-", "&Close"}));
     QMenu* controls = w.menuBar->actions().at(1)->menu();
     EXPECT_EQ(itemsOf(controls), (QStringList{"&Add", "&Delete", "-", "Ali&gn", "&Size", "-", "&Properties"}));
     EXPECT_EQ(itemsOf(w.menuBar->actions().at(2)->menu()),
@@ -93,6 +97,44 @@ TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
     ASSERT_NE(w.button(QStringLiteral("AddSection")), nullptr);
     ASSERT_NE(w.item(DesignCommand::PageSetup), nullptr);
     EXPECT_EQ(w.item(DesignCommand::PageSetup)->text(), QStringLiteral("&Page Setup"));
+}
+
+// A report reworked in the designer is kept as text: the text is what a save stores.
+TEST_P(frmReportDesignTest, ExportToTextWritesWhatASaveStores)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const qint32 id = storeReport(QStringLiteral("Kept as text"), Me, 3);
+    frmReportDesign& w = edit(id);
+    QTemporaryDir dir;
+    QString proposed;
+    const QString path = dir.filePath(QStringLiteral("kept.report"));
+    w.ReportDesign1->exportFileName = [&](const QString& name) {
+        proposed = name;
+        return path;
+    };
+    w.item(DesignCommand::ExportText)->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("Kept as text.report"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+
+    w.toolbarClick(QStringLiteral("Save"));
+    ASSERT_TRUE(w.Saved);
+    ReportDef stored(db());
+    auto header = db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id});
+    stored.Load(*header);
+    EXPECT_EQ(ReportDefinitionText::write(definitionOf(stored)), text);
+    EXPECT_EQ(ReportDefinitionText::read(text, path).controls.size(), 3);
+
+    // Cancelled, nothing is written; a folder that is not there is told.
+    w.ReportDesign1->exportFileName = [](const QString&) { return QString(); };
+    EXPECT_FALSE(w.ReportDesign1->tbExportText());
+    test::ScriptedMessages messages;
+    w.ReportDesign1->exportFileName = [&](const QString&) { return dir.filePath(QStringLiteral("missing/kept.report")); };
+    EXPECT_FALSE(w.ReportDesign1->tbExportText());
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("could not be written"))) << messages.texts().front().toStdString();
 }
 
 TEST_P(frmReportDesignTest, CtrlSSavesOnlyWhileSaveIsEnabled)

@@ -1,6 +1,7 @@
 #include "TinyReport.h"
 #include "XlsxReader.h"
 
+#include "reports/render/PagePainter.h"
 #include "reports/render/ReportDocument.h"
 #include "reports/render/ReportExport.h"
 #include "reports/render/ReportRun.h"
@@ -11,6 +12,8 @@
 #include <QAbstractTableModel>
 #include <QFile>
 #include <QPageSize>
+#include <QPainter>
+#include <QPicture>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -544,3 +547,43 @@ TEST(GridTemplate, PrintsWithThePrinterDialog)
 }
 
 } // namespace
+
+// A chart picture printed or written to PDF (devices of another resolution
+// than the screen it was drawn for) stays in its box, its labels the size
+// they were drawn.
+TEST(PagePainterCharts, AChartStaysInItsBoxOnADeviceOfAnotherResolution)
+{
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.setFont(QFont(QStringLiteral("Arial"), 40));
+        p.fillRect(QRect(0, 0, 240, 120), Qt::white);
+        p.drawText(QPointF(120, 100), QStringLiteral("12"));
+    }
+    picture.setBoundingRect(QRect(0, 0, 240, 120));
+    ReportPage page;
+    PageItem chart;
+    chart.kind = PageItemKind::Chart;
+    chart.box = QRect(1440, 1440, 3600, 1800);
+    chart.chart = picture;
+    page.items.push_back(chart);
+
+    for (const int dpi : {96, 300, 1200}) {
+        QImage image(1275, 1650, QImage::Format_RGB32);  // Letter at 150 pixels an inch
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PagePainter::paint(painter, page, 150.0 / 1440);
+        painter.end();
+        const QRect box(150, 150, 375, 187);
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ++(box.adjusted(-2, -2, 2, 2).contains(x, y) ? inside : outside);
+        EXPECT_GT(inside, 50) << dpi << " dpi: the label is drawn";
+        EXPECT_EQ(outside, 0) << dpi << " dpi: nothing is drawn beyond the chart's box";
+    }
+}

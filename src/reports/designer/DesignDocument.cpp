@@ -5,6 +5,8 @@
 #include "foundation/Session.h"
 #include "reports/designer/DesignLayout.h"
 #include "reports/model/ReportDef.h"
+#include "reports/model/ReportDefinition.h"
+#include "reports/model/ReportDefinitionText.h"
 #include "reports/model/ReportError.h"
 #include "reports/model/ReportGroups.h"
 #include "reports/model/ReportKindRules.h"
@@ -162,6 +164,14 @@ QList<ReportControl> DesignDocument::storedControls() const
         if (c.visible)
             stored.append(c.settings);
     return stored;
+}
+
+QString DesignDocument::exportText()
+{
+    if (!m_rpt)
+        return {};
+    prepareSections();
+    return ReportDefinitionText::write(definitionOf(*m_rpt, storedControls()));
 }
 
 bool DesignDocument::mayStore()

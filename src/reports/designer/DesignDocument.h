@@ -94,6 +94,10 @@ public:
     void hideControl(int index);
     /// The controls a save stores, in canvas order.
     QList<ReportControl> storedControls() const;
+    /// The edited report in its text form (`ReportDefinitionText`), as a
+    /// save would store it: the sections named and sized as the canvas lays
+    /// them out, the shown controls. Empty without a report.
+    QString exportText();
 
     /// Marks the document changed, unless it is loading.
     void markChanged();

@@ -3,8 +3,15 @@
 #include "foundation/DBase.h"
 #include "foundation/Schema.h"
 #include "foundation/SqlDialect.h"
+#include "reports/model/ReportDefinitionText.h"
 #include "reports/model/ReportError.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -115,6 +122,172 @@ qint32 RestoreFactoryReport(DBase& db, qint32 factoryId, const ReportRights& rig
                {newId, factoryId});
     tx.commit();
     return newId;
+}
+
+} // namespace tavrell::reports
+
+// ---- the factory set ------------------------------------------------------------
+
+namespace tavrell::reports {
+
+namespace {
+
+const QString FactoryFolder = QStringLiteral(":/reports/factory");
+const QString ReportsSection = QStringLiteral("Reports");
+
+int readSetVersion(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("The factory report set has no %1.").arg(path));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (!line.startsWith(QStringLiteral("version:")))
+            continue;
+        bool ok = false;
+        const int version = line.mid(8).trimmed().toInt(&ok);
+        if (ok && version > 0)
+            return version;
+    }
+    throw ReportError(QStringLiteral("%1 gives no version (\"version: 1\").").arg(path));
+}
+
+/// Writes `reports` into a header table and its rows table, the keys
+/// reserved first so that the rows know their report. Returns the keys.
+QList<qint64> writeDefinitions(DBase& db, const QString& headers, const QString& rows,
+                               const QList<const ReportDefinition*>& reports)
+{
+    if (reports.isEmpty())
+        return {};
+    const QList<qint64> ids = db.reserveKeys(headers, int(reports.size()));
+    const RowStamp stamp{.when = QDateTime::currentDateTime(),
+                         .user = db.currentUserId() != 0 ? QVariant(db.currentUserId()) : QVariant()};
+    QList<QVariantList> headerRows;
+    QList<QVariantList> controlRows;
+    headerRows.reserve(reports.size());
+    for (int i = 0; i < reports.size(); ++i) {
+        const ReportDefinition& d = *reports[i];
+        QVariantList header = reportHeaderValues(d, stamp);
+        header[0] = ids[i];
+        headerRows << header;
+        controlRows += reportRows(qint32(ids[i]), d.sections, d.sortLevels, d.controls, stamp);
+    }
+    db.bulkInsert(headers, reportHeaderColumns(), headerRows);
+    db.bulkInsert(rows, reportRowColumns(), controlRows);
+    return ids;
+}
+
+QString reportKey(ReportGroupKind group, const QString& name)
+{
+    return QString::number(code(group)) + u'|' + name.toLower();
+}
+
+/// Marks each group's defaults as the office's shared choice, unless the
+/// office has made one.
+void writeDefaults(DBase& db, const QList<const ReportDefinition*>& reports, const QList<qint64>& ids)
+{
+    QMap<int, QStringList> byGroup;
+    for (int i = 0; i < reports.size(); ++i)
+        if (reports[i]->isDefault && code(reports[i]->RptGroup) >= 1 && code(reports[i]->RptGroup) <= 21)
+            byGroup[code(reports[i]->RptGroup)] << QString::number(ids[i]);
+    if (byGroup.isEmpty())
+        return;
+    QStringList columns{QStringLiteral("userid"), QStringLiteral("section")};
+    QVariantList values{0, ReportsSection};
+    for (auto it = byGroup.cbegin(); it != byGroup.cend(); ++it) {
+        columns << QStringLiteral("value%1").arg(it.key());
+        values << db.dialect().toStorage(it.value().join(u','), ColumnType::Memo);
+    }
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    db.Execute(QStringLiteral("INSERT INTO options (%1) VALUES (%2) ON CONFLICT (userid, section) DO NOTHING")
+                   .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+               values);
+}
+
+QList<const ReportDefinition*> everyReport(const FactoryReportSet& set)
+{
+    QList<const ReportDefinition*> all;
+    for (const ReportDefinition& d : set.reports)
+        all << &d;
+    return all;
+}
+
+} // namespace
+
+FactoryReportSet readFactoryReportSet(const QString& folder)
+{
+    FactoryReportSet set;
+    set.version = readSetVersion(folder + QStringLiteral("/set.txt"));
+    QStringList files;
+    QDirIterator it(folder, {QStringLiteral("*.report")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    QList<std::pair<ReportDefinition, QString>> read;
+    QSet<QString> keys;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ReportError(QStringLiteral("The factory report %1 cannot be read.").arg(path));
+        ReportDefinition d = ReportDefinitionText::read(QString::fromUtf8(file.readAll()), path);
+        const QString key = reportKey(d.RptGroup, d.Name);
+        if (keys.contains(key))
+            throw ReportError(QStringLiteral("%1: the group has a factory report \"%2\" already.").arg(path, d.Name));
+        keys.insert(key);
+        read.append({std::move(d), path});
+    }
+    std::stable_sort(read.begin(), read.end(),
+                     [](const auto& a, const auto& b) { return code(a.first.RptGroup) < code(b.first.RptGroup); });
+    for (auto& [d, path] : read) {
+        set.reports << d;
+        set.files << path;
+    }
+    return set;
+}
+
+const FactoryReportSet& factoryReportSet()
+{
+    static const FactoryReportSet set = readFactoryReportSet(FactoryFolder);
+    return set;
+}
+
+int writeFactoryReports(DBase& db, const FactoryReportSet& set)
+{
+    const int held = db.scalar(QStringLiteral("SELECT reportset FROM sysinfo")).toInt();
+    if (held >= set.version)
+        return 0;
+    DBase::Transaction tx(db);
+    QSet<QString> copies;
+    db.readRows(QStringLiteral("SELECT RptGroup, Name FROM reportsdef"), {}, [&](QSqlQuery& q) {
+        while (q.next())
+            copies.insert(reportKey(ReportGroupKind{q.value(0).toInt()}, q.value(1).toString()));
+    });
+    const bool noReports = copies.isEmpty() && !db.scalar(QStringLiteral("SELECT 1 FROM reports")).isValid();
+    QList<const ReportDefinition*> missing;
+    for (const ReportDefinition& d : set.reports)
+        if (!copies.contains(reportKey(d.RptGroup, d.Name)))
+            missing << &d;
+    if (noReports) {
+        const QList<qint64> ids = writeDefinitions(db, QStringLiteral("reports"), QStringLiteral("rptcntls"), missing);
+        writeDefaults(db, missing, ids);
+    }
+    writeDefinitions(db, QStringLiteral("reportsdef"), QStringLiteral("rptcntlsdef"), missing);
+    db.Execute(QStringLiteral("UPDATE sysinfo SET reportset = ?"), {set.version});
+    tx.commit();
+    return int(missing.size());
+}
+
+void CopyDefaultReports(DBase& db, const FactoryReportSet& set)
+{
+    DBase::Transaction tx(db);
+    db.Execute(QStringLiteral("DELETE FROM rptcntlsdef"));
+    db.Execute(QStringLiteral("DELETE FROM reportsdef"));
+    writeDefinitions(db, QStringLiteral("reportsdef"), QStringLiteral("rptcntlsdef"), everyReport(set));
+    db.Execute(QStringLiteral("UPDATE sysinfo SET reportset = ?"), {set.version});
+    tx.commit();
 }
 
 } // namespace tavrell::reports

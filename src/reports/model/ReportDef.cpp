@@ -4,7 +4,9 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 #include "foundation/RecSet.h"
+#include "reports/model/ReportDefinition.h"
 #include "reports/model/ReportError.h"
+#include "reports/model/ReportRowColumns.h"
 #include "shell/ChangeCheck.h"
 
 #include <QDateTime>
@@ -14,33 +16,11 @@
 
 namespace tavrell::reports {
 
+using namespace rowcolumns;
+
 namespace {
 
 const QString RowsTable = QStringLiteral("rptcntls");
-
-// The columns a save writes, in this order; the key is the database's.
-enum RowColumn {
-    cRptID, cCtlType, cName, cText, cData, cWidth, cHeight, cTop, cLeft, cSectionID, cBackColor,
-    cBorderColor, cFontColor, cFontName, cFontSize, cBold, cItalics, cUnderline, cStrikethrough,
-    cAlignment, cBorders, cShadow, cTopBorder, cBottomBorder, cLeftBorder, cRightBorder,
-    cAddedOn, cAddedBy, cLastEdit, cLastModBy, RowColumnCount
-};
-
-const std::array<QString, RowColumnCount>& rowColumnNames()
-{
-    static const std::array<QString, RowColumnCount> names = {
-        QStringLiteral("RptID"), QStringLiteral("ctltype"), QStringLiteral("Name"), QStringLiteral("text"),
-        QStringLiteral("Data"), QStringLiteral("Width"), QStringLiteral("Height"), QStringLiteral("Top"),
-        QStringLiteral("Left"), QStringLiteral("SectionID"), QStringLiteral("BackColor"),
-        QStringLiteral("BorderColor"), QStringLiteral("FontColor"), QStringLiteral("FontName"),
-        QStringLiteral("FontSize"), QStringLiteral("BOLD"), QStringLiteral("Italics"), QStringLiteral("Underline"),
-        QStringLiteral("Strikethrough"), QStringLiteral("Alignment"), QStringLiteral("Borders"),
-        QStringLiteral("Shadow"), QStringLiteral("TopBorderstyle"), QStringLiteral("BottomBorderstyle"),
-        QStringLiteral("LeftBorderstyle"), QStringLiteral("RightBorderstyle"), AuditColumns::AddedOn,
-        AuditColumns::AddedBy, AuditColumns::LastEdit, AuditColumns::LastModBy,
-    };
-    return names;
-}
 
 // Rows per INSERT: well inside both engines' limits on bound values.
 constexpr int RowsPerStatement = 100;
@@ -221,115 +201,12 @@ QList<QVariantList> ReportDef::buildRows(qint32 reportId, const QList<ReportCont
                               .arg(reportLabel())
                               .arg(m_sectionCount)
                               .arg(m_sections.size()));
-    int levels = 0;
-    for (const catalog::SortDescriptor& s : SortFields)
-        levels += s.SortField.isEmpty() ? 0 : 1;
-    if (SortFields.size() > 3 && levels > 0) {
-        // Only levels 1 to 3 can be read back; a fourth would make the report unreadable.
-        for (int i = 3; i < SortFields.size(); ++i)
-            if (!SortFields[i].SortField.isEmpty())
-                throw ReportError(QStringLiteral("%1 sorts by more than three fields.").arg(reportLabel()));
-    }
-
-    const QVariant now = QDateTime::currentDateTime();
-    const QVariant user = m_db.currentUserId() != 0 ? QVariant(m_db.currentUserId()) : QVariant();
-    const auto newRow = [&](ReportControlKind kind) {
-        QVariantList row(RowColumnCount);
-        row[cRptID] = reportId;
-        row[cCtlType] = code(kind);
-        row[cAddedOn] = now;
-        row[cLastEdit] = now;
-        row[cAddedBy] = user;
-        row[cLastModBy] = user;
-        return row;
-    };
-
-    QList<QVariantList> rows;
-    rows.reserve(m_sectionCount + 3 + controls.size());
-    for (int i = 0; i < m_sectionCount; ++i) {
-        const ReportSection& s = m_sections[i];
-        QVariantList row = newRow(ReportControlKind::Section);
-        row[cName] = s.Name;
-        row[cHeight] = s.Height;
-        row[cTop] = s.Top;
-        row[cText] = s.Data + u':' + s.DataDesc;
-        row[cSectionID] = i;
-        row[cBackColor] = s.BackColor;
-        row[cBold] = s.CanShrink;
-        row[cUnderline] = s.KeepTogether;
-        rows.append(row);
-    }
-    for (int i = 0; i < SortFields.size(); ++i) {
-        const catalog::SortDescriptor& s = SortFields[i];
-        if (s.SortField.isEmpty())
-            continue;
-        QVariantList row = newRow(ReportControlKind::SortLevel);
-        row[cAlignment] = i + 1;
-        row[cText] = s.SortField;
-        row[cSectionID] = s.SortType;
-        row[cBorders] = s.SortDirection;
-        rows.append(row);
-    }
-    for (const ReportControl& c : controls) {
-        QVariantList row = newRow(c.ControlType);
-        row[cName] = c.Name;
-        row[cWidth] = c.Width;
-        row[cHeight] = c.Height;
-        row[cTop] = c.RelTop;
-        row[cLeft] = c.RelLeft;
-        row[cSectionID] = c.ContainerIndex;
-        row[cBackColor] = c.BackColor;
-        if (c.ControlType == ReportControlKind::Chart) {
-            row[cAlignment] = code(c.ChartType);
-            row[cBold] = c.ThreeD;
-            row[cItalics] = c.ShowLegend;
-            row[cBorders] = c.ShowDescriptions;
-            row[cUnderline] = c.VGrid;
-            row[cStrikethrough] = c.HGrid;
-            row[cText] = c.ChartGroup;
-            row[cData] = c.Data;
-            row[cTopBorder] = c.CompanionSection;
-            row[cBorderColor] = c.BorderColor;
-            row[cFontName] = c.DataDesc;
-        } else {
-            switch (c.ControlType) {
-            case ReportControlKind::Label:
-            case ReportControlKind::MathResult:
-                row[cText] = c.Data;
-                break;
-            case ReportControlKind::DataField:
-            case ReportControlKind::Section:
-            case ReportControlKind::ReportField:
-                row[cText] = c.Data + u':' + c.DataDesc;
-                break;
-            case ReportControlKind::Picture:
-                row[cData] = c.Data;
-                break;
-            case ReportControlKind::Summary:
-                row[cData] = c.Data;
-                row[cText] = c.DataDesc;
-                break;
-            default:
-                break;
-            }
-            row[cShadow] = c.Shadow;
-            row[cTopBorder] = c.TopBorder;
-            row[cBottomBorder] = c.BottomBorder;
-            row[cLeftBorder] = c.LeftBorder;
-            row[cRightBorder] = c.RightBorder;
-            row[cFontName] = c.FontName;
-            row[cFontSize] = c.FontSize;
-            row[cBold] = c.BOLD;
-            row[cItalics] = c.Italics;
-            row[cUnderline] = c.Underline;
-            row[cStrikethrough] = c.Strikethrough;
-            row[cAlignment] = c.Alignment;
-            row[cBorderColor] = c.BorderColor;
-            row[cFontColor] = c.FontColor;
-        }
-        rows.append(row);
-    }
-    return rows;
+    for (int i = 3; i < SortFields.size(); ++i)
+        if (!SortFields[i].SortField.isEmpty())
+            throw ReportError(QStringLiteral("%1 sorts by more than three fields.").arg(reportLabel()));
+    const RowStamp stamp{.when = QDateTime::currentDateTime(),
+                         .user = m_db.currentUserId() != 0 ? QVariant(m_db.currentUserId()) : QVariant()};
+    return reportRows(reportId, m_sections.mid(0, m_sectionCount), SortFields, controls, stamp);
 }
 
 void ReportDef::replaceRows(qint32 reportId, const QList<QVariantList>& rows)
@@ -338,7 +215,7 @@ void ReportDef::replaceRows(qint32 reportId, const QList<QVariantList>& rows)
     m_db.Execute(QStringLiteral("DELETE FROM rptcntls WHERE RptID = ?"), {reportId});
 
     QStringList columns;
-    for (const QString& name : rowColumnNames())
+    for (const QString& name : reportRowColumns())
         columns << SqlDialect::identifier(name);
     const QString insert = QStringLiteral("INSERT INTO rptcntls (") + columns.join(QStringLiteral(", "))
                            + QStringLiteral(") VALUES ");
@@ -454,10 +331,10 @@ void ReportDef::readRows()
     }
     m_at.assign(RowColumnCount, -1);
     for (int c = 0; c < RowColumnCount; ++c) {
-        m_at[std::size_t(c)] = m_columnIndex.value(rowColumnNames()[std::size_t(c)].toLower(), -1);
+        m_at[std::size_t(c)] = m_columnIndex.value(reportRowColumns()[c].toLower(), -1);
         if (m_at[std::size_t(c)] < 0)
             throw DbError(DbError::Kind::MissingObject,
-                          QStringLiteral("The table of report rows has no column %1.").arg(rowColumnNames()[std::size_t(c)]));
+                          QStringLiteral("The table of report rows has no column %1.").arg(reportRowColumns()[c]));
     }
     m_rowsRead = true;
 }

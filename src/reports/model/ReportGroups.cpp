@@ -171,6 +171,9 @@ ReportGroup& ReportGroups::LoadReportGroup(ReportGroupKind group, bool force)
                   vbExclamation);
     if (loaded->Count() > 0) {
         loaded->Defaults = m_options.GetOption(number, reportsOptionSection, QString()).toString();
+        // A user who has not chosen yet runs the office's defaults (the factory ones, in a new office).
+        if (loaded->Defaults.isEmpty())
+            loaded->Defaults = m_options.GetOption(number, reportsOptionSection, QString(), /*shared*/ true).toString();
         // One report and no saved choice: that report is the default.
         if (loaded->Defaults.isEmpty() && loaded->Count() == 1)
             loaded->Defaults = QString::number(loaded->Item(1).id());

@@ -35,7 +35,8 @@ public:
 
     /// The group's default reports: report ids joined by commas, as the
     /// report selection saves them per user (options section "Reports",
-    /// tag = group number).
+    /// tag = group number); without a choice of the user's, the office's
+    /// (the shared row, where a new office has the factory defaults).
     QString Defaults;
 
     ReportGroupKind GroupType() const { return m_kind; }

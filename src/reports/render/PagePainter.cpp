@@ -3,6 +3,7 @@
 #include "reports/render/TextMeasure.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -44,6 +45,29 @@ void drawChartPicture(QPainter& painter, const PageItem& item)
     const QRect bounds = item.chart.boundingRect();
     if (item.chart.isNull() || bounds.width() <= 0 || bounds.height() <= 0)
         return;
+    const QPaintDevice* device = painter.device();
+    if (device && device->logicalDpiY() != item.chart.logicalDpiY()) {
+        // A picture replays its texts at the resolution of the device it is
+        // played on, over and above the page's scaling: on paper and in a PDF
+        // the chart's labels came out many times too big and far from their
+        // place. There it is drawn at 300 dots an inch into an image of the
+        // picture's own resolution first.
+        const double factor = 300.0 / item.chart.logicalDpiY();
+        QImage image((QSizeF(bounds.size()) * factor).toSize(), QImage::Format_ARGB32_Premultiplied);
+        const int dotsPerMeter = qRound(item.chart.logicalDpiY() / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        image.fill(Qt::transparent);
+        QPainter drawing(&image);
+        drawing.setRenderHint(QPainter::Antialiasing);
+        drawing.setRenderHint(QPainter::TextAntialiasing);
+        drawing.scale(factor, factor);
+        drawing.translate(-bounds.topLeft());
+        drawing.drawPicture(0, 0, item.chart);
+        drawing.end();
+        painter.drawImage(QRectF(item.box), image);
+        return;
+    }
     painter.save();
     painter.setClipRect(item.box);
     painter.translate(item.box.topLeft());

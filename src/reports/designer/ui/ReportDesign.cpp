@@ -15,11 +15,13 @@
 #include "reports/render/PagePainter.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -247,6 +249,10 @@ ReportDesign::ReportDesign(DesignServices services, QWidget* parent)
     runPropertiesDialog = [](frmRptCtlConfig& dialog) { dialog.exec(); };
     runPageSetup = [](frmRptPageSetup& dialog) { dialog.exec(); };
     pickColor = [this](qint32 colour) { return PickColor(colour, this); };
+    exportFileName = [this](const QString& proposed) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export to Text"), proposed,
+                                            QStringLiteral("Report texts (*.report);;All files (*)"));
+    };
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
@@ -335,6 +341,25 @@ bool ReportDesign::tbSaveAs()
     return m_document->tbSaveAs();
 }
 
+bool ReportDesign::tbExportText()
+{
+    const QString text = m_document->exportText();
+    if (text.isEmpty())
+        return false;
+    QString proposed = ReportName();
+    proposed.replace(u'/', u'_');
+    const QString path = exportFileName(proposed + QStringLiteral(".report"));
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        AppMsgBox(QStringLiteral("The report could not be written to %1.\n\n%2").arg(path, file.errorString()),
+                  vbOKOnly | vbExclamation);
+        return false;
+    }
+    return true;
+}
+
 bool ReportDesign::tbClose()
 {
     return m_document->tbClose();
@@ -411,6 +436,7 @@ bool ReportDesign::offers(DesignCommand command) const
     case DesignCommand::PageSetup:
     case DesignCommand::Save:
     case DesignCommand::SaveAs:
+    case DesignCommand::ExportText:
     case DesignCommand::Close:
     case DesignCommand::AddText:
     case DesignCommand::AddData:
@@ -456,6 +482,9 @@ void ReportDesign::run(DesignCommand command, bool checked)
         break;
     case DesignCommand::SaveAs:
         tbSaveAs();
+        break;
+    case DesignCommand::ExportText:
+        tbExportText();
         break;
     case DesignCommand::AddText:
         tbAddTextControl();

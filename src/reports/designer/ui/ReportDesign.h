@@ -32,7 +32,7 @@ class vSelect;
 /// The commands of the design window, each run on the canvas. The canvas
 /// says which it offers (`offers`); the window shows only those.
 enum class DesignCommand {
-    ReportProperties, PageSetup, Save, SaveAs, Close,
+    ReportProperties, PageSetup, Save, SaveAs, ExportText, Close,
     AddText, AddData, AddPicture, AddLine, AddChart, AddSummary, AddMathResult, AddReportField,
     DeleteControls, AlignLeft, AlignCenter, AlignRight, AlignTop, AlignMiddle, AlignBottom,
     SizeHeight, SizeWidth, SizeBoth, ControlProperties,
@@ -68,6 +68,10 @@ public:
     bool EditReport(const ReportDef& def);
     bool tbSave(bool bSaveAs = false);
     bool tbSaveAs();
+    /// Writes the edited report as text to a file the user names (a report
+    /// reworked here is kept that way); true when written. A file that
+    /// cannot be written is told, and nothing is left of it.
+    bool tbExportText();
     bool tbClose();
     void ClearDesigner();
     /// The report properties of the edited report; true when accepted.
@@ -161,6 +165,8 @@ public:
     /// How the canvas shows its modal dialogs; tests answer them instead.
     std::function<void(frmRptCtlConfig&)> runPropertiesDialog;
     std::function<qint32(qint32 colour)> pickColor;
+    /// The file "Export to Text..." writes, from the proposed name; empty when cancelled.
+    std::function<QString(const QString& proposed)> exportFileName;
     std::function<void(frmRptPageSetup&)> runPageSetup;
 
     // The layout.

@@ -31,6 +31,7 @@ constexpr MenuItem menuItems[] = {
     {"&Report", nullptr, nullptr, nullptr, nullptr, DesignCommand::Close},
     {"&Report", nullptr, "&Save", "mnSaveReport", "Ctrl+S", DesignCommand::Save},
     {"&Report", nullptr, "Save &As", "mnSaveAs", nullptr, DesignCommand::SaveAs},
+    {"&Report", nullptr, "&Export to Text...", "mnExportText", nullptr, DesignCommand::ExportText},
     {"&Report", nullptr, nullptr, nullptr, nullptr, DesignCommand::Close},
     {"&Report", nullptr, "&Close", "mnClose", nullptr, DesignCommand::Close},
     {"&Controls", "&Add", "&Text", "mnAddText", "Ctrl+T", DesignCommand::AddText},

@@ -1,0 +1,411 @@
+#include "reports/model/ReportLayoutGenerator.h"
+
+#include "catalog/DataField.h"
+#include "catalog/FieldMap.h"
+#include "foundation/FieldFormat.h"
+#include "reports/model/ReportError.h"
+#include "reports/model/ReportFieldMaps.h"
+#include "reports/model/ReportTypeMaps.h"
+
+#include <QRect>
+#include <algorithm>
+
+namespace tavrell::reports {
+
+namespace {
+
+using Kind = ReportControlKind;
+
+const QString FontFace = QStringLiteral("Arial");
+constexpr double BodySize = 9;
+constexpr qint32 LineHeight = 240;    ///< a line of 9-point text
+constexpr qint32 ColumnGap = 120;     ///< between two columns
+constexpr qint32 HeadingCharWidth = 105;  ///< a generous 9-point bold character
+constexpr qint32 PercentWidth = 900;
+constexpr qint32 DragBar = 30;        ///< between two bands of the designer's stack
+constexpr qint32 White = 0xFFFFFF;
+
+/// A column's natural width by the type of its field.
+qint32 widthByType(int type, bool memo)
+{
+    if (memo)
+        return 3600;
+    switch (type) {
+    case FieldType::Date:
+    case FieldType::PriceDate:
+        return 1100;
+    case FieldType::Time:
+        return 900;
+    case FieldType::LongDate:
+    case FieldType::LongDateReport:
+        return 2200;
+    case FieldType::YesNo:
+    case FieldType::ReportYesNo:
+        return 600;
+    case FieldType::IconCode:
+        return 400;
+    case FieldType::Number:
+        return 900;
+    case FieldType::Rate:
+        return 1000;
+    case FieldType::ContactName:
+    case FieldType::EmployeeName:
+    case FieldType::EmployeeOrNone:
+    case FieldType::BudgetEmployee:
+    case FieldType::MultipleChoice:
+        return 2000;
+    case FieldType::AddressLine:
+        return 2600;
+    case FieldType::CityStateZip:
+        return 2400;
+    case FieldType::ListCode:
+    case FieldType::FixedListCode:
+    case FieldType::SingleChoice:
+        return 1400;
+    default:
+        return IsNumericFieldType(type) ? 1400 : 1800;
+    }
+}
+
+/// Text-like columns take the room left on the line.
+bool stretches(int type)
+{
+    return type == FieldType::Text || type == FieldType::ContactName || type == FieldType::AddressLine
+        || type == FieldType::CityStateZip || type == FieldType::EmployeeName || type == FieldType::ChargeDescription;
+}
+
+struct Field {
+    QString reference;    ///< "alias.field"
+    QString description;
+    int type = 0;
+    bool memo = false;
+};
+
+struct Column {
+    LayoutColumn request;
+    Field field;
+    QString heading;
+    qint32 left = 0;
+    qint32 width = 0;
+    qint32 percentLeft = 0;
+    bool numeric = false;
+};
+
+Field lookUp(const QString& reference, const LayoutRequest& request, const ReportFieldMaps& maps)
+{
+    const int dot = reference.indexOf(u'.');
+    const QString alias = dot < 0 ? QString() : reference.left(dot);
+    const QString name = dot < 0 ? QString() : reference.mid(dot + 1);
+    const QStringList offered = ReportTypeMapKeys(request.type);
+    const bool ofType = std::any_of(offered.cbegin(), offered.cend(),
+                                    [&](const QString& key) { return key.compare(alias, Qt::CaseInsensitive) == 0; });
+    catalog::FieldMap* map = ofType ? maps.map(alias) : nullptr;
+    const std::shared_ptr<catalog::DataField> field = map && !name.isEmpty() ? map->GetField(name) : nullptr;
+    if (!field)
+        throw ReportError(QStringLiteral("The report \"%1\" names the field %2, which no table of its type offers.")
+                              .arg(request.title, reference));
+    return {map->TableAlias() + u'.' + field->FieldName, field->FieldDesc, field->DataType(), field->IsMemo};
+}
+
+ReportControl control(Kind kind, int section, const QRect& box, const QString& data = {}, const QString& desc = {})
+{
+    ReportControl c;
+    c.ControlType = kind;
+    c.ContainerIndex = section;
+    c.RelLeft = box.left();
+    c.RelTop = box.top();
+    c.Width = box.width();
+    c.Height = box.height();
+    c.BackColor = White;
+    if (kind != Kind::Line && kind != Kind::Chart) {
+        c.FontName = FontFace;
+        c.FontSize = BodySize;
+    }
+    c.Data = data;
+    c.DataDesc = kind == Kind::Label || kind == Kind::MathResult ? data : desc;
+    return c;
+}
+
+ReportControl text(Kind kind, int section, const QRect& box, const QString& data, const QString& desc, int alignment,
+                   bool bold = false, double size = BodySize)
+{
+    ReportControl c = control(kind, section, box, data, desc);
+    c.Alignment = alignment;
+    c.BOLD = bold;
+    c.FontSize = size;
+    return c;
+}
+
+ReportSection section(const QString& name, int number, qint32 height, const QString& data = {}, const QString& desc = {})
+{
+    ReportSection s;
+    s.Name = name;
+    s.Number = number;
+    s.Height = height;
+    s.Data = data.isEmpty() ? QStringLiteral("Section %1").arg(number + 1) : data;
+    s.DataDesc = desc;
+    s.BackColor = White;
+    return s;
+}
+
+QString inches(qint32 twips)
+{
+    return QString::number(twips / 1440.0, 'f', 2);
+}
+
+} // namespace
+
+ReportDefinition GenerateReportLayout(const LayoutRequest& request, const ReportFieldMaps& maps)
+{
+    if (request.groupFields.size() > 3)
+        throw ReportError(QStringLiteral("The report \"%1\" groups by more than three fields.").arg(request.title));
+    if (request.sortFields.size() > 3)
+        throw ReportError(QStringLiteral("The report \"%1\" sorts by more than three fields.").arg(request.title));
+    if (request.columns.isEmpty())
+        throw ReportError(QStringLiteral("The report \"%1\" has no columns.").arg(request.title));
+
+    // Columns at their natural widths, then the orientation that holds them.
+    QList<Column> columns;
+    qint32 needed = 0;
+    for (const LayoutColumn& requested : request.columns) {
+        Column c;
+        c.request = requested;
+        c.field = lookUp(requested.field, request, maps);
+        c.heading = requested.heading.isEmpty() ? c.field.description : requested.heading;
+        c.numeric = IsNumericFieldType(c.field.type);
+        c.width = requested.width > 0
+                      ? requested.width
+                      : std::max(widthByType(c.field.type, c.field.memo), qint32(c.heading.size()) * HeadingCharWidth);
+        if ((requested.total || requested.percent) && !c.numeric)
+            throw ReportError(QStringLiteral("The report \"%1\" totals the column \"%2\", which holds no amounts.")
+                                  .arg(request.title, c.heading));
+        needed += (columns.isEmpty() ? 0 : ColumnGap) + c.width + (requested.percent ? ColumnGap + PercentWidth : 0);
+        columns << c;
+    }
+    const bool landscape = request.orientation == LayoutOrientation::Landscape
+                           || (request.orientation == LayoutOrientation::Fitted && needed > GeneratedPage::PortraitWidth);
+    const qint32 width = landscape ? GeneratedPage::LandscapeWidth : GeneratedPage::PortraitWidth;
+    if (needed > width) {
+        qint32 right = 0;
+        for (const Column& c : columns) {
+            right += (right == 0 ? 0 : ColumnGap) + c.width + (c.request.percent ? ColumnGap + PercentWidth : 0);
+            if (right > width)
+                throw ReportError(QStringLiteral("The column \"%1\" of the report \"%2\" does not fit across the page: "
+                                                 "the columns up to it need %3 inches, and a %4 page prints %5 inches.")
+                                      .arg(c.heading, request.title, inches(right),
+                                           landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"),
+                                           inches(width)));
+        }
+    }
+    // The room left goes to the text columns whose width was not given.
+    qint32 stretchable = 0;
+    for (const Column& c : columns)
+        if (c.request.width == 0 && stretches(c.field.type))
+            stretchable += c.width;
+    if (stretchable > 0) {
+        const qint32 room = width - needed;
+        qint32 given = 0;
+        int last = -1;
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].request.width == 0 && stretches(columns[i].field.type)) {
+                const qint32 extra = qint32(qint64(room) * columns[i].width / stretchable);
+                columns[i].width += extra;
+                given += extra;
+                last = i;
+            }
+        columns[last].width += room - given;
+    }
+    qint32 x = 0;
+    for (Column& c : columns) {
+        c.left = x;
+        x += c.width + ColumnGap;
+        if (c.request.percent) {
+            c.percentLeft = x;
+            x += PercentWidth + ColumnGap;
+        }
+    }
+
+    QList<Field> groups;
+    for (const QString& g : request.groupFields)
+        groups << lookUp(g, request, maps);
+
+    ReportDefinition d;
+    d.Name = request.title;
+    d.Description = request.description;
+    d.RptGroup = request.group;
+    d.RptType = request.type;
+    d.TopMargin = d.BottomMargin = d.LeftMargin = d.RightMargin = GeneratedPage::Margin;
+    d.PageOrientation = landscape ? 2 : 1;
+    d.isDefault = request.isDefault;
+    for (const QString& s : request.sortFields) {
+        const Field f = lookUp(s, request, maps);
+        d.sortLevels.append({.SortField = f.reference, .SortType = f.type, .SortDirection = true});
+    }
+
+    // Sections in the designer's order: headers outer to inner, footers inner to outer.
+    const int groupCount = int(groups.size());
+    const int detail = 2 + groupCount;
+    const int reportFooter = detail + groupCount + 1;
+    const int pageFooter = reportFooter + 1;
+    const auto footerOf = [&](int level) { return detail + groupCount - level; };  // level 0 outermost
+    const bool anyTotal = std::any_of(columns.cbegin(), columns.cend(), [](const Column& c) { return c.request.total; });
+    const bool anyPercent = std::any_of(columns.cbegin(), columns.cend(), [](const Column& c) { return c.request.percent; });
+
+    QList<ReportControl>& out = d.controls;
+    // Report header: company, title, period.
+    const int align = 2;
+    out << text(Kind::ReportField, 0, QRect(0, 0, width, 280), QStringLiteral("CompanyName"), QStringLiteral("Company Name"),
+                align, true, 11);
+    out << text(Kind::ReportField, 0, QRect(0, 320, width, 400), QStringLiteral("ReportTitle"), QStringLiteral("Report Title"),
+                align, true, 14);
+    qint32 headerHeight = 840;
+    if (request.showPeriod) {
+        out << text(Kind::ReportField, 0, QRect(0, 760, width, LineHeight), QStringLiteral("ReportingDate"),
+                    QStringLiteral("Reporting Period"), align);
+        headerHeight = 1100;
+    }
+    // Page header: the date, the headings, a rule.
+    out << text(Kind::ReportField, 1, QRect(width - 2000, 0, 2000, LineHeight), QStringLiteral("PrintDate"),
+                QStringLiteral("Date"), 1);
+    for (const Column& c : columns) {
+        out << text(Kind::Label, 1, QRect(c.left, 300, c.width, LineHeight), c.heading, {}, c.numeric ? 1 : 0, true);
+        if (c.request.percent)
+            out << text(Kind::Label, 1, QRect(c.percentLeft, 300, PercentWidth, LineHeight), QStringLiteral("Percent"),
+                        {}, 1, true);
+    }
+    out << control(Kind::Line, 1, QRect(0, 580, width, 0));
+    // Group headers.
+    for (int level = 0; level < groupCount; ++level) {
+        const QStringList shows = request.groupShows.value(level);
+        if (shows.isEmpty()) {
+            out << text(Kind::DataField, 2 + level, QRect(0, 60, std::min(width, 6000), 260), groups[level].reference,
+                        groups[level].description, 0, true, 10);
+            continue;
+        }
+        qint32 left = 0;
+        for (const QString& shown : shows) {
+            const Field f = lookUp(shown, request, maps);
+            const qint32 w = widthByType(f.type, false) + (stretches(f.type) ? 1800 : 0);
+            if (left + w > width)
+                throw ReportError(QStringLiteral("The header of the report \"%1\" cannot show %2 beside the fields before it.")
+                                      .arg(request.title, f.description));
+            out << text(Kind::DataField, 2 + level, QRect(left, 60, w, 260), f.reference, f.description,
+                        IsNumericFieldType(f.type) ? 1 : 0, true, 10);
+            left += w + ColumnGap;
+        }
+    }
+    // The detail line.
+    for (const Column& c : columns) {
+        out << text(Kind::DataField, detail, QRect(c.left, 10, c.width, LineHeight), c.field.reference,
+                    c.field.description, c.numeric ? 1 : 0);
+        if (c.request.percent)
+            out << text(Kind::Summary, detail, QRect(c.percentLeft, 10, PercentWidth, LineHeight),
+                        QStringLiteral("PERCENT({%1})").arg(c.field.reference),
+                        QStringLiteral("Percent of ") + c.field.description, 1);
+    }
+    // Totals: a caption where the line has room before the first total, a
+    // rule over each total, the sums under their columns.
+    const qint32 firstTotal = [&] {
+        for (const Column& c : columns)
+            if (c.request.total || c.request.percent)
+                return c.request.total ? c.left : c.percentLeft;
+        return width;
+    }();
+    const auto totals = [&](int sectionIndex, const QString& caption, const Field* group) {
+        if (firstTotal - ColumnGap >= 900)
+            out << text(Kind::Label, sectionIndex, QRect(0, 60, firstTotal - ColumnGap, LineHeight), caption, {}, 0, true);
+        for (const Column& c : columns) {
+            const QString by = group ? QStringLiteral(",{%1}").arg(group->reference) : QString();
+            const QString byText = group ? QStringLiteral(" By ") + group->description : QString();
+            if (c.request.total) {
+                out << control(Kind::Line, sectionIndex, QRect(c.left, 20, c.width, 0));
+                out << text(Kind::Summary, sectionIndex, QRect(c.left, 60, c.width, LineHeight),
+                            QStringLiteral("SUM({%1}%2)").arg(c.field.reference, by),
+                            QStringLiteral("Sum of ") + c.field.description + byText, 1, true);
+            }
+            if (c.request.percent && group)
+                out << text(Kind::Summary, sectionIndex, QRect(c.percentLeft, 60, PercentWidth, LineHeight),
+                            QStringLiteral("PERCENT({%1}%2)").arg(c.field.reference, by),
+                            QStringLiteral("Percent of ") + c.field.description + byText, 1, true);
+        }
+    };
+    const bool footers = anyTotal || anyPercent;
+    for (int level = groupCount - 1; level >= 0; --level)
+        if (footers)
+            totals(footerOf(level),
+                   groupCount > 1 ? QStringLiteral("Total ") + groups[level].description : QStringLiteral("Total"),
+                   &groups[level]);
+    qint32 footerHeight = 0;
+    if (anyTotal) {
+        totals(reportFooter, QStringLiteral("Grand Total"), nullptr);
+        footerHeight = 400;
+    }
+    qint32 chartFooterHeight = 0;
+    int chartFooter = -1;
+    if (request.chart) {
+        const bool perLine = !request.chart->label.isEmpty();
+        const auto charted = std::find_if(columns.cbegin(), columns.cend(), [&](const Column& c) {
+            return c.request.field.compare(request.chart->field, Qt::CaseInsensitive) == 0 && (perLine || c.request.total);
+        });
+        if (charted == columns.cend() || groups.isEmpty())
+            throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a %2column of %3 and a group.")
+                                  .arg(request.title, perLine ? QString() : QStringLiteral("total "), request.chart->field));
+        const qint32 chartWidth = std::min(width, 7200);
+        ReportControl chart;
+        if (perLine) {
+            const Field label = lookUp(request.chart->label, request, maps);
+            chartFooter = footerOf(groupCount - 1);
+            chartFooterHeight = (footers ? 420 : 120) + 3800;
+            chart = control(Kind::Chart, chartFooter, QRect((width - chartWidth) / 2, chartFooterHeight - 3700, chartWidth, 3600),
+                            charted->field.reference, QStringLiteral("Graph of ") + charted->field.description);
+            chart.ChartGroup = label.reference;
+            chart.CompanionSection = detail;
+        } else {
+            chart = control(Kind::Chart, reportFooter, QRect((width - chartWidth) / 2, footerHeight + 100, chartWidth, 3600),
+                            QStringLiteral("SUM({%1},{%2})").arg(charted->field.reference, groups[0].reference),
+                            QStringLiteral("Graph of Sum of %1 By %2").arg(charted->field.description, groups[0].description));
+            chart.CompanionSection = footerOf(0);
+            footerHeight += 3800;
+        }
+        chart.ChartType = request.chart->kind;
+        chart.ShowDescriptions = true;
+        chart.HGrid = true;
+        out << chart;
+    }
+    // Page footer: "Page n of m" in the middle, the numbers in boxes that
+    // hold four digits.
+    const qint32 pageStart = (width - 1580) / 2;
+    out << text(Kind::Label, pageFooter, QRect(pageStart, 100, 450, LineHeight), QStringLiteral("Page"), {}, 1);
+    out << text(Kind::ReportField, pageFooter, QRect(pageStart + 490, 100, 400, LineHeight), QStringLiteral("PageNumber"),
+                QStringLiteral("Page Number"), 2);
+    out << text(Kind::Label, pageFooter, QRect(pageStart + 930, 100, 250, LineHeight), QStringLiteral("of"), {}, 2);
+    out << text(Kind::ReportField, pageFooter, QRect(pageStart + 1220, 100, 360, LineHeight), QStringLiteral("PageCount"),
+                QStringLiteral("Page Count"), 0);
+
+    QList<qint32> heights = {headerHeight, 640};
+    for (int level = 0; level < groupCount; ++level)
+        heights << 360;
+    heights << 260;
+    for (int level = groupCount - 1; level >= 0; --level)
+        heights << (footerOf(level) == chartFooter ? chartFooterHeight : (footers ? 420 : 120));
+    heights << std::max(footerHeight, qint32(10)) << 400;
+    qint32 top = 0;
+    for (int i = 0; i < heights.size(); ++i) {
+        QString name;
+        if (i == 0) name = QStringLiteral("ReportHeader");
+        else if (i == 1) name = QStringLiteral("PageHeader");
+        else if (i < detail) name = QStringLiteral("GroupHeader%1").arg(i - 1);
+        else if (i == detail) name = QStringLiteral("Detail");
+        else if (i < reportFooter) name = QStringLiteral("GroupFooter%1").arg(reportFooter - i);
+        else if (i == reportFooter) name = QStringLiteral("ReportFooter");
+        else name = QStringLiteral("PageFooter");
+        const bool groupHeader = i >= 2 && i < detail;
+        d.sections << section(name, i, heights[i], groupHeader ? groups[i - 2].reference : QString(),
+                              groupHeader ? groups[i - 2].description : QString());
+        d.sections.back().Top = top;
+        top += heights[i] + DragBar;
+    }
+    return d;
+}
+
+} // namespace tavrell::reports

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "reports/model/ReportDefinition.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tavrell::reports {
+
+class ReportFieldMaps;
+
+/// One column of a generated list report.
+struct LayoutColumn {
+    QString field;        ///< "alias.field" of one of the report type's maps
+    qint32 width = 0;     ///< twips; 0 by the field's type, widened to fill the line
+    bool total = false;   ///< summed in every group footer and at the end
+    bool percent = false; ///< followed by a column of each line's share of the total
+    QString heading;      ///< empty: the field's description
+};
+
+/// A chart of the report. Without a label: the grand totals of a total
+/// column by the outermost group, in the report footer. With a label field:
+/// each line's value of a column labelled by that field, drawn per group of
+/// the innermost group field in its footer.
+struct LayoutChart {
+    ReportChartKind kind = ReportChartKind::Columns;
+    QString field;        ///< a column's field (a total column's without a label)
+    QString label;        ///< "alias.field" labelling each line's point; empty: the totals by group
+};
+
+/// Which way a generated report lies on the paper.
+enum class LayoutOrientation { Fitted, Portrait, Landscape };
+
+/// The short description of a list report the generator makes a whole
+/// definition of.
+struct LayoutRequest {
+    ReportGroupKind group = ReportGroupKind::Internal;
+    ReportKind type{};
+    QString title;
+    QString description;
+    QStringList groupFields;     ///< outermost first, at most three
+    /// What each group's header shows, by level: fields left to right; none
+    /// (or a level beyond the list) shows the group field itself.
+    QList<QStringList> groupShows;
+    QStringList sortFields;      ///< ascending, after the groups, at most three
+    QList<LayoutColumn> columns;
+    std::optional<LayoutChart> chart;
+    LayoutOrientation orientation = LayoutOrientation::Fitted;
+    bool showPeriod = true;      ///< the reporting period under the title
+    bool isDefault = false;
+};
+
+/// The paper a generated report fits: the printable part of the smaller of
+/// A4 and US Letter with half-inch margins, so it prints whole on both.
+namespace GeneratedPage {
+inline constexpr double Margin = 0.5;                 ///< inches, every side
+inline constexpr qint32 PortraitWidth = 11906 - 1440;  ///< A4 is the narrower
+inline constexpr qint32 LandscapeWidth = 15840 - 1440; ///< Letter is the shorter
+} // namespace GeneratedPage
+
+/// Makes the definition of a list report: the company name, the title and
+/// (unless left out) the reporting period at the top; the date and the
+/// column headings on every page; a header and a footer with the subtotals
+/// per group field; the detail line; the grand totals; "Page n of m" at the
+/// foot of every page; the chart under the grand totals.
+///
+/// Column widths come from the field types (amounts and numbers right-
+/// aligned) and are widened to fill the printable width of the smaller of A4
+/// and Letter; a report too wide for it lies landscape (unless it must be
+/// portrait). Throws ReportError naming the column for a column that does
+/// not fit across the page, and naming the field for a field that none of
+/// the type's maps has, a chart of a column without a total, more than three
+/// groups or sort fields.
+ReportDefinition GenerateReportLayout(const LayoutRequest& request, const ReportFieldMaps& maps);
+
+} // namespace tavrell::reports

@@ -1,0 +1,556 @@
+// The check every factory report passes: its text loads, it names only
+// fields its type offers, it runs on the fixture office to at least one page
+// whose texts lie within the printable width of A4 and Letter without
+// overlapping, and its PDF shows its title, its headings and its values.
+//
+// A new factory report is one row of `factoryChecks()`. A generated report's
+// row holds the description it is generated from; run the check with
+// TAVRELL_FACTORY_REPORTS_OUT set to a folder to have its text (and every
+// report's PDF) written there, and copy the text into src/reports/factory.
+#include "ReportRunFixture.h"
+#include "catalog/DataField.h"
+#include "catalog/FieldMap.h"
+#include "reports/model/FactoryReports.h"
+#include "reports/model/ReportDefinitionText.h"
+#include "reports/model/ReportLayoutGenerator.h"
+#include "reports/model/ReportTypeMaps.h"
+#include "reports/render/PagePainter.h"
+#include "reports/render/ReportPaginator.h"
+#include "reports/render/ChartValues.h"
+#include "reports/render/ReportChartData.h"
+#include "reports/render/ui/ReportChartDrawer.h"
+#include "support/ScriptedMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+/// The fixture records a run is for.
+enum class CheckItems { Contacts, Projects, Accounts, Products };
+
+struct FactoryCheck {
+    const char* file;                   ///< under src/reports/factory
+    CheckItems items;
+    QStringList shows;                  ///< values its PDF holds beside title and headings
+    std::optional<LayoutRequest> layout; ///< a generated report's description
+    bool inOrder = false;               ///< the values stand in the PDF in the order given
+    QList<int> chartPoints;             ///< the points of each chart drawn, in drawing order
+};
+
+LayoutColumn column(const char* field, qint32 width = 0, const char* heading = nullptr)
+{
+    return {.field = QString::fromLatin1(field), .width = width,
+            .heading = heading ? QString::fromUtf8(heading) : QString()};
+}
+
+LayoutRequest layout(ReportGroupKind group, int type, const char* title, const char* description)
+{
+    LayoutRequest r;
+    r.group = group;
+    r.type = ReportKind{type};
+    r.title = QString::fromUtf8(title);
+    r.description = QString::fromUtf8(description);
+    return r;
+}
+
+/// The related documents of projects or accounts (`owner`), by owner.
+LayoutRequest relatedDocuments(ReportGroupKind group, int type, const char* title, const char* owner)
+{
+    const QString record = QString::fromLatin1(owner).chopped(1);
+    LayoutRequest r = layout(group, type, title, "");
+    r.description = QStringLiteral("The documents of each %1: name and description").arg(record);
+    r.groupFields = {QString::fromLatin1(owner) + QStringLiteral(".accnum")};
+    r.sortFields = {QStringLiteral("reldocs.attach")};
+    r.columns = {column("reldocs.attach", 4000, "Document Name"), column("reldocs.thetext")};
+    r.showPeriod = false;
+    return r;
+}
+
+/// The related contacts of projects or accounts (`owner`, whose map is `map`), by owner.
+LayoutRequest relatedContacts(ReportGroupKind group, int type, const char* title, const char* owner, const char* map)
+{
+    const QString record = QString::fromLatin1(owner).chopped(1);
+    const QByteArray m(map);
+    LayoutRequest r = layout(group, type, title, "");
+    r.description = QStringLiteral("The contacts of each %1: contact, relation and description").arg(record);
+    r.groupFields = {QString::fromLatin1(owner) + QStringLiteral(".accnum")};
+    r.columns = {column((m + ".clientid").constData(), 3000), column((m + ".relation").constData(), 2000),
+                 column((m + ".thetext").constData())};
+    r.showPeriod = false;
+    return r;
+}
+
+QList<FactoryCheck> factoryChecks()
+{
+    QList<FactoryCheck> checks;
+
+    LayoutRequest directory = layout(ReportGroupKind::Contact, 0, "Contact Directory",
+                                     "Names, companies, addresses, phones and e-mail of the contacts, by last name");
+    directory.sortFields = {QStringLiteral("clientswithaddresses.Surname"), QStringLiteral("clientswithaddresses.FirstNme")};
+    directory.columns = {column("clientswithaddresses.Name", 0, "Name"), column("clientswithaddresses.Field1", 1800),
+                         column("clientswithaddresses.addresscombo", 0, "Address"),
+                         column("clientswithaddresses.citystatezip", 2200, "City, State Zip"),
+                         column("clientswithaddresses.PHome", 1400, "Home Phone"),
+                         column("clientswithaddresses.POffice", 1400, "Office Phone"),
+                         column("clientswithaddresses.EMail", 2300)};
+    directory.showPeriod = false;
+    directory.isDefault = true;
+    checks.append({"contact/contact-directory.report", CheckItems::Contacts,
+                   {"Pat Client", "Acme Advisers", "12 Elm Street", "Springfield, IL 62701",
+                    "555-0100", "pat@example.com", "Sam Client"},
+                   directory});
+
+    LayoutRequest history = layout(ReportGroupKind::Contact, 1, "Contact History",
+                                   "The history of each contact: date, type, text and employee");
+    history.groupFields = {QStringLiteral("clients.Name")};
+    history.sortFields = {QStringLiteral("history.theDay"), QStringLiteral("history.theTime")};
+    history.columns = {column("history.theDay"), column("history.theTime"), column("history.Type"),
+                       column("history.theText"), column("history.userid", 1800)};
+    checks.append({"contact/contact-history.report", CheckItems::Contacts,
+                   {"Pat Client", "Called about the review", "3/4/2024", "Pat", "Sam Client", "Sent the statement"},
+                   history});
+
+    LayoutRequest commitments = layout(ReportGroupKind::Contact, 2, "Contact Commitments",
+                                       "The open commitments of each contact: date, time, type, text, priority and "
+                                       "percent completed");
+    commitments.groupFields = {QStringLiteral("clients.Name")};
+    commitments.sortFields = {QStringLiteral("reminder.StartD"), QStringLiteral("reminder.StartT")};
+    commitments.columns = {column("reminder.StartD"), column("reminder.StartT"), column("reminder.Type"),
+                           column("reminder.theText"), column("reminder.Priority", 900),
+                           column("reminder.status", 0, "Completed")};
+    checks.append({"contact/contact-commitments.report", CheckItems::Contacts,
+                   {"Pat Client", "Prepare the annual review", "5/6/2024", "09:00 AM", "Top", "50.00", "Sam Client", "High"}, commitments});
+
+    // Projects.
+    LayoutRequest projects = layout(ReportGroupKind::Project, 10, "Project Summary",
+                                    "The projects of each client: number, title, class, type, status and dates");
+    projects.groupFields = {QStringLiteral("clients.Name")};
+    projects.sortFields = {QStringLiteral("projects.accnum")};
+    projects.columns = {column("projects.accnum", 1200, "Number"), column("projects.Title", 0, "Title"),
+                        column("projects.Type", 1300, "Class"), column("projects.subType", 1300, "Type"),
+                        column("projects.Status", 1100), column("projects.DateOpen", 0, "Opened"),
+                        column("projects.DateClose", 0, "Closed")};
+    projects.showPeriod = false;
+    projects.isDefault = true;
+    checks.append({"project/project-summary.report", CheckItems::Projects,
+                   {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "Sam Client", "P-200"}, projects});
+
+    LayoutRequest plan = layout(ReportGroupKind::Project, 11, "Project Plan",
+                                "The plan of each project: its phases in plan order with their date, description "
+                                "and progress, and each activity's date, text, employee and percent completed");
+    plan.groupFields = {QStringLiteral("projects.accnum"), QStringLiteral("phases.ID")};
+    plan.groupShows = {{}, {QStringLiteral("phases.StartD"), QStringLiteral("phases.theText"), QStringLiteral("phases.Status")}};
+    plan.sortFields = {QStringLiteral("projschedule.StartD")};
+    plan.columns = {column("projschedule.StartD"), column("projschedule.theText"), column("projschedule.userid", 1800),
+                    column("projschedule.status", 0, "Completed")};
+    plan.showPeriod = false;
+    checks.append({"project/project-plan.report", CheckItems::Projects,
+                   {"P-100", "Discovery", "Gather the statements", "Pat", "Implementation", "Open the accounts"}, plan,
+                   true});
+
+    checks.append({"project/project-documents.report", CheckItems::Projects,
+                   {"P-100", "estate-plan.pdf", "The signed estate plan", "P-200", "trust-deed.pdf"},
+                   relatedDocuments(ReportGroupKind::Project, 12, "Project Documents", "projects")});
+    checks.append({"project/project-contacts.report", CheckItems::Projects, {"P-100", "Sam Client", "Reviews the plan"},
+                   relatedContacts(ReportGroupKind::Project, 13, "Project Contacts", "projects", "relppleprojects")});
+
+    // Investment accounts.
+    checks.append({"account/account-documents.report", CheckItems::Accounts,
+                   {"P-1", "new-account.pdf", "The account application"},
+                   relatedDocuments(ReportGroupKind::Account, 18, "Account Documents", "accounts")});
+    checks.append({"account/account-contacts.report", CheckItems::Accounts, {"P-1", "Sam Client", "Second signer"},
+                   relatedContacts(ReportGroupKind::Account, 19, "Account Contacts", "accounts", "relppleaccounts")});
+
+    LayoutRequest accounts = layout(ReportGroupKind::Account, 15, "Account Summary",
+                                    "The investment accounts of each contact with their market values, totalled");
+    accounts.groupFields = {QStringLiteral("clients.Name")};
+    accounts.sortFields = {QStringLiteral("accounts.accnum")};
+    accounts.columns = {column("accounts.accnum", 1300, "Account"), column("accounts.Title", 0, "Title"),
+                        column("accounts.Type", 1400, "Type"), column("accounts.investobj", 1900, "Objective"),
+                        column("accounts.DateOpen", 0, "Opened"),
+                        {.field = QStringLiteral("accounts.market_val"), .width = 1600, .total = true, .percent = true}};
+    accounts.showPeriod = false;
+    accounts.isDefault = true;
+    checks.append({"account/account-summary.report", CheckItems::Accounts,
+                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "63.90", "P-2", "$2,345.67", "$15,345.67", "Sam Client", "S-1", "$5,000.00", "$20,345.67"}, accounts});
+
+    LayoutRequest balances = layout(ReportGroupKind::Account, 17, "Balance History",
+                                    "The month-end values of each account and the flows of each month, totalled");
+    balances.groupFields = {QStringLiteral("accounts.accnum")};
+    balances.sortFields = {QStringLiteral("balance.end_date")};
+    const auto total = [](const char* field, const char* heading) {
+        return LayoutColumn{.field = QString::fromLatin1(field), .total = true, .heading = QString::fromLatin1(heading)};
+    };
+    balances.columns = {column("balance.end_date", 0, "Month End"), column("balance.market_val", 0, "Market Value"),
+                        column("balance.cash_balance"), total("balance.Contributions", "Contributions"),
+                        total("balance.Withdrawals", "Withdrawals"), total("balance.Fees", "Fees"),
+                        total("balance.monthly_interest", "Interest"), total("balance.monthly_dividend", "Dividends")};
+    checks.append({"account/balance-history.report", CheckItems::Accounts,
+                   {"P-1", "1/31/2024", "$12,500.00", "$1,000.00", "$3,000.00", "S-1", "Grand Total"}, balances});
+
+    // Products.
+    LayoutRequest products = layout(ReportGroupKind::Product, 14, "Product List",
+                                    "The products of each type: symbol, title, asset class, risk, price and dividend");
+    products.groupFields = {QStringLiteral("products.prod_cat_sectype")};
+    products.sortFields = {QStringLiteral("products.symbol")};
+    products.columns = {column("products.symbol", 1100, "Symbol"), column("products.secname", 0, "Title"),
+                        column("products.prod_cat_asset", 1200), column("products.risk_cat", 1300, "Risk"),
+                        column("products.price", 1200), column("products.price_date", 1100),
+                        column("products.stk_current_dividend", 0, "Dividend")};
+    products.showPeriod = false;
+    products.isDefault = true;
+    checks.append({"product/product-list.report", CheckItems::Products, {"ACME", "Acme Widgets", "Fixed", "$12.500", "$0.40", "BETA", "Beta Bonds"},
+                   products});
+
+    LayoutRequest splits = layout(ReportGroupKind::Product, 20, "Split History",
+                                  "The splits of each product: date, ratio, factor, rounding and decimals");
+    splits.groupFields = {QStringLiteral("products.symbol")};
+    splits.sortFields = {QStringLiteral("split.split_date")};
+    splits.columns = {column("split.split_date"), column("split.quantfactor", 1400), column("split.basisfactor", 1400),
+                      column("split.rounding", 1200), column("split.decimals", 1200)};
+    splits.showPeriod = false;
+    checks.append({"product/split-history.report", CheckItems::Products, {"ACME", "6/3/2024", "2.00", "0.50"}, splits});
+
+    LayoutRequest prices = layout(ReportGroupKind::Product, 21, "Price History",
+                                  "The prices of each product by date, with a chart of the price");
+    prices.groupFields = {QStringLiteral("products.symbol")};
+    prices.sortFields = {QStringLiteral("price.price_date")};
+    prices.columns = {column("price.price_date", 1600), column("price.price", 1600), column("price.factor", 1600)};
+    prices.chart = LayoutChart{.kind = ReportChartKind::Line, .field = QStringLiteral("price.price"),
+                               .label = QStringLiteral("price.price_date")};
+    prices.showPeriod = false;
+    checks.append({"product/price-history.report", CheckItems::Products,
+                   {"ACME", "1/31/2024", "$11.25", "2/29/2024", "$12.50", "BETA", "3/29/2024", "$22.50"}, prices, true,
+                   {2, 3}});
+    return checks;
+}
+
+/// Every "alias.field" a definition names, with where it stands.
+QList<std::pair<QString, QString>> namedFields(const ReportDefinition& d)
+{
+    QList<std::pair<QString, QString>> named;
+    static const QRegularExpression braced(QStringLiteral("\\{([^}]+)\\}"));
+    for (const ReportSection& s : d.sections)
+        if (s.Name.contains(QStringLiteral("Header")) && !s.DataDesc.isEmpty())
+            named.append({s.Data, s.Name});
+    for (const catalog::SortDescriptor& s : d.sortLevels)
+        if (!s.SortField.isEmpty())
+            named.append({s.SortField, QStringLiteral("a sort level")});
+    for (const ReportControl& c : d.controls) {
+        const QString where = QStringLiteral("a control of ") + d.sections.value(c.ContainerIndex).Name;
+        switch (c.ControlType) {
+        case ReportControlKind::DataField:
+            named.append({c.Data, where});
+            break;
+        case ReportControlKind::ReportField:
+            named.append({QStringLiteral("reportfields.") + c.Data, where});
+            break;
+        case ReportControlKind::Summary:
+        case ReportControlKind::Chart:
+            for (const QRegularExpressionMatch& m : braced.globalMatch(c.Data))
+                named.append({m.captured(1), where});
+            if (c.ControlType == ReportControlKind::Chart && !c.ChartGroup.isEmpty())
+                named.append({c.ChartGroup, where});
+            break;
+        default:
+            break;
+        }
+    }
+    return named;
+}
+
+/// Draws charts as the program does, keeping how many points each drawing had.
+class CountingChartDrawer : public ReportChartPlacer {
+public:
+    void placeChart(ActiveReport1& report, const ReportControl& row,
+                    const std::shared_ptr<ReportChartData>& chart) const override
+    {
+        m_drawer.placeChart(report, row, chart);
+        chart->painter = std::make_shared<Counting>(chart->painter, points);
+    }
+    std::shared_ptr<QList<int>> points = std::make_shared<QList<int>>();
+
+private:
+    struct Counting : ReportChartPainter {
+        Counting(std::shared_ptr<const ReportChartPainter> inner, std::shared_ptr<QList<int>> points)
+            : inner(std::move(inner)), points(std::move(points))
+        {
+        }
+        QPicture picture(const ReportChartData& chart, const ChartValues& values, QSize size) const override
+        {
+            points->append(values.pointCount());
+            return inner->picture(chart, values, size);
+        }
+        std::shared_ptr<const ReportChartPainter> inner;
+        std::shared_ptr<QList<int>> points;
+    };
+    ReportChartDrawer m_drawer;
+};
+
+bool textOverlaps(const PageItem& a, const PageItem& b)
+{
+    return a.box.left() < b.box.left() + b.box.width() && b.box.left() < a.box.left() + a.box.width()
+        && a.box.top() < b.box.top() + b.box.height() && b.box.top() < a.box.top() + a.box.height();
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+class FactoryReportsCheck : public test::ReportRunFixture {
+protected:
+    void SetUp() override
+    {
+        ReportRunFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().Execute("UPDATE clients SET Surname = 'Client', FirstNme = 'Pat', Field1 = 'Acme Advisers', "
+                     "HAddress = '12 Elm Street', HApt = 'Suite 4', HCity = 'Springfield', HState = 'IL', "
+                     "HZip = '62701', PHome = '555-0100', POffice = '555-0101', EMail = 'pat@example.com' WHERE id = ?",
+                     {contactPat});
+        db().Execute("UPDATE clients SET Surname = 'Client', FirstNme = 'Sam', HCity = 'Dayton', HState = 'OH', "
+                     "HZip = '45402', EMail = 'sam@example.com' WHERE id = ?",
+                     {contactSam});
+        const auto history = [&](qint32 contact, const QDate& day, const char* text, int type) {
+            db().Execute("INSERT INTO history (client_id, theText, Type, theDay, theTime, duration, userid) "
+                         "VALUES (?, ?, ?, ?, ?, 15, 7)",
+                         {contact, QString::fromUtf8(text), type, QDateTime(day, QTime(0, 0)),
+                          QDateTime(QDate(1899, 12, 30), QTime(10, 30))});
+        };
+        history(contactPat, QDate(2024, 3, 4), "Called about the review", 1);
+        history(contactPat, QDate(2024, 3, 9), "Met at the office to go through the plan", 6);
+        history(contactSam, QDate(2024, 4, 1), "Sent the statement", 2);
+        const auto commitment = [&](qint32 contact, const QDate& day, const char* text, int priority, int status) {
+            db().Execute("INSERT INTO reminder (client_id, theText, StartD, StartT, Type, Priority, status, userid) "
+                         "VALUES (?, ?, ?, ?, 5, ?, ?, 7)",
+                         {contact, QString::fromUtf8(text), QDateTime(day, QTime(0, 0)),
+                          QDateTime(QDate(1899, 12, 30), QTime(9, 0)), priority, status});
+        };
+        // Projects of both contacts with their documents and related contacts.
+        const auto project = [&](qint32 owner, const char* number, const char* title) {
+            return qint32(db().insertReturningKey(
+                "INSERT INTO files (intype, ownerid, accnum, Title, Status, DateOpen) VALUES (1, ?, ?, ?, 'Open', ?)",
+                {owner, QString::fromLatin1(number), QString::fromLatin1(title), QDateTime(QDate(2024, 2, 1), QTime(0, 0))}));
+        };
+        projectPat = project(contactPat, "P-100", "Estate plan");
+        projectSam = project(contactSam, "P-200", "Trust");
+        const auto document = [&](qint32 owner, const char* name, const char* text) {
+            db().Execute("INSERT INTO reldocs (accid, attach, thetext) VALUES (?, ?, ?)",
+                         {owner, QString::fromLatin1(name), QString::fromLatin1(text)});
+        };
+        document(projectPat, "estate-plan.pdf", "The signed estate plan");
+        document(projectSam, "trust-deed.pdf", "The deed of trust");
+        document(accountPat, "new-account.pdf", "The account application");
+        const auto related = [&](qint32 owner, qint32 contact, const char* text) {
+            db().Execute("INSERT INTO relpple (accid, clientid, relation, thetext) VALUES (?, ?, 1, ?)",
+                         {owner, contact, QString::fromLatin1(text)});
+        };
+        related(projectPat, contactSam, "Reviews the plan");
+        related(accountPat, contactSam, "Second signer");
+        const auto money = [](qint64 cents) { return QVariant::fromValue(Currency::fromRaw(cents * 100)); };
+        db().Execute("UPDATE files SET Title = 'Retirement', DateOpen = ?, market_val = ? WHERE id = ?",
+                     {QDateTime(QDate(2023, 6, 1), QTime(0, 0)), money(1300000), accountPat});
+        db().Execute("UPDATE files SET Title = 'Brokerage', market_val = ? WHERE id = ?", {money(500000), accountSam});
+        accountPat2 = qint32(db().insertReturningKey(
+            "INSERT INTO files (intype, ownerid, accnum, Title, Type, market_val) VALUES (2, ?, 'P-2', 'College', 3, ?)",
+            {contactPat, money(234567)}));
+        product2 = qint32(db().insertReturningKey(
+            "INSERT INTO products (symbol, secname, prod_cat_sectype, price, factor, price_date) VALUES ('BETA', "
+            "'Beta Bonds', 1, ?, 1, ?)",
+            {QVariant::fromValue(*Price::parse(QStringLiteral("22.5"))), QDateTime(QDate(2024, 3, 29), QTime(0, 0))}));
+        for (const auto& [day, price] : {std::pair{QDate(2024, 1, 31), "20"}, std::pair{QDate(2024, 2, 29), "21"},
+                                         std::pair{QDate(2024, 3, 29), "22.5"}})
+            db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1)",
+                         {product2, QDateTime(day, QTime(0, 0)), QVariant::fromValue(*Price::parse(QString::fromLatin1(price)))});
+        db().Execute("UPDATE products SET secname = 'Acme Widgets', prod_cat_asset = 1, stk_current_dividend = ? WHERE id = ?",
+                     {QVariant::fromValue(Currency::fromRaw(4000)), product});
+        // A plan of two phases, the later one entered first, an activity below each.
+        const auto planRow = [&](bool phase, qint32 parent, const QDate& day, const char* text, int status) {
+            return qint32(db().insertReturningKey(
+                "INSERT INTO reminder (accid, isphase, projpar, StartD, theText, status, userid, Type) "
+                "VALUES (?, ?, ?, ?, ?, ?, 7, 8)",
+                {projectPat, phase ? 1 : 0, parent, QDateTime(day, QTime(0, 0)), QString::fromLatin1(text), status}));
+        };
+        const qint32 later = planRow(true, 0, QDate(2024, 4, 1), "Implementation", 10);
+        const qint32 earlier = planRow(true, 0, QDate(2024, 2, 15), "Discovery", 100);
+        planRow(false, later, QDate(2024, 4, 5), "Open the accounts", 25);
+        planRow(false, earlier, QDate(2024, 2, 20), "Gather the statements", 100);
+        // Month ends of both accounts.
+        const auto monthEnd = [&](qint32 account, const QDate& day, qint64 value, qint64 in, qint64 out) {
+            db().Execute("INSERT INTO balance (accid, end_date, bal_type, market_val, cash_balance, Contributions, "
+                         "Withdrawals, Fees, interest_paid, dividends_paid) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
+                         {account, QDateTime(day, QTime(0, 0)), money(value), money(value / 10), money(in), money(out),
+                          money(2500), money(1000), money(1500)});
+        };
+        monthEnd(accountPat, QDate(2024, 1, 31), 1250000, 100000, 0);
+        monthEnd(accountPat, QDate(2024, 2, 29), 1300000, 200000, 50000);
+        monthEnd(accountSam, QDate(2024, 1, 31), 500000, 0, 0);
+        // The product's prices and a split.
+        db().Execute("INSERT INTO price (prod_id, price_date, price, factor) VALUES (?, ?, ?, 1), (?, ?, ?, 1)",
+                     {product, QDateTime(QDate(2024, 1, 31), QTime(0, 0)), QVariant::fromValue(*Price::parse(QStringLiteral("11.25"))),
+                      product, QDateTime(QDate(2024, 2, 29), QTime(0, 0)), QVariant::fromValue(*Price::parse(QStringLiteral("12.5")))});
+        db().Execute("INSERT INTO split (prod_id, split_date, quantfactor, basisfactor, rounding, decimals) "
+                     "VALUES (?, ?, 2, 0.5, ?, 0)",
+                     {product, QDateTime(QDate(2024, 6, 3), QTime(0, 0)), true});
+        commitment(contactPat, QDate(2024, 5, 6), "Prepare the annual review", 1, 50);
+        commitment(contactSam, QDate(2024, 5, 7), "Call back about the transfer", 2, 0);
+        commitment(contactSam, QDate(2024, 5, 8), "Done already", 2, 100);
+    }
+
+    qint32 projectPat = 0;
+    qint32 projectSam = 0;
+    qint32 accountPat2 = 0;
+    qint32 product2 = 0;
+
+    QList<int> itemsFor(CheckItems items) const
+    {
+        switch (items) {
+        case CheckItems::Contacts:
+            return {contactPat, contactSam};
+        case CheckItems::Projects:
+            return {projectPat, projectSam};
+        case CheckItems::Accounts:
+            return {accountPat, accountPat2, accountSam};
+        case CheckItems::Products:
+            return {product, product2};
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
+{
+    test::ScriptedMessages messages;
+    const FactoryReportSet& set = factoryReportSet();
+    writeFactoryReports(db(), set);
+    const QString out = qEnvironmentVariable("TAVRELL_FACTORY_REPORTS_OUT");
+    const bool havePdfText = !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+    QTemporaryDir dir;
+
+    for (const FactoryCheck& check : factoryChecks()) {
+        const QString file = QString::fromLatin1(check.file);
+        SCOPED_TRACE(check.file);
+        // The text loads (the set read it).
+        const auto at = std::find_if(set.files.cbegin(), set.files.cend(),
+                                     [&](const QString& path) { return path.endsWith(u'/' + file); });
+        const ReportDefinition* found = at == set.files.cend() ? nullptr : &set.reports[int(at - set.files.cbegin())];
+        if (check.layout) {
+            const QString generated = ReportDefinitionText::write(GenerateReportLayout(*check.layout, maps));
+            if (!out.isEmpty()) {
+                QDir(out).mkpath(QFileInfo(file).path());
+                QFile written(QDir(out).filePath(file));
+                ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+                written.write(generated.toUtf8());
+            }
+            EXPECT_TRUE(found && ReportDefinitionText::write(*found) == generated)
+                << "the text differs from what its description generates; run with TAVRELL_FACTORY_REPORTS_OUT";
+        }
+        ASSERT_TRUE(found) << "the factory set has no " << check.file;
+        const ReportDefinition& d = *found;
+
+        // Every field it names is one of its type's.
+        const QStringList offered = ReportTypeMapKeys(d.RptType);
+        for (const auto& [field, where] : namedFields(d)) {
+            const QString alias = field.section(u'.', 0, 0);
+            const QString name = field.section(u'.', 1);
+            const bool ofType = alias == QLatin1String("reportfields")
+                                || offered.contains(alias, Qt::CaseInsensitive);
+            const catalog::FieldMap* map = maps.map(alias);
+            EXPECT_TRUE(ofType && map && map->GetField(name)) << field.toStdString() << " of " << where.toStdString();
+        }
+
+        // It runs to at least one page, leaving nothing out.
+        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ? AND RptGroup = ?"),
+                                      {d.Name, code(d.RptGroup)})
+                              .toInt();
+        ASSERT_GT(id, 0) << "a new office holds the report";
+        auto def = std::make_unique<ReportDef>(db());
+        auto header = db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id});
+        def->Load(*header);
+        definitions.push_back(std::move(def));
+        ReportRunServices s = services();
+        s.runInfo.companyName = QStringLiteral("Fixture Advisers");
+        const CountingChartDrawer drawer;
+        s.charts = &drawer;
+        ReportRun run(s);
+        ASSERT_TRUE(run.Start(code(d.RptGroup), id, parameters(itemsFor(check.items))));
+        ReportPaginator paginator(*run.ARReport());
+        paginator.setShowErrors(false);
+        ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+        EXPECT_TRUE(run.ARReport()->notes().isEmpty()) << run.ARReport()->notes().join(u'\n').toStdString();
+        const std::vector<ReportPage>& pages = paginator.pages();
+        ASSERT_GE(pages.size(), 1u);
+
+        // Within the printable width of A4 and Letter, no two texts of a line overlapping.
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            const PageSetup& paper = pages[p].paper;
+            const qint32 width = paper.width > paper.height ? GeneratedPage::LandscapeWidth : GeneratedPage::PortraitWidth;
+            std::vector<const PageItem*> texts;
+            for (const PageItem& item : pages[p].items)
+                if (item.kind == PageItemKind::Text && !item.text.trimmed().isEmpty())
+                    texts.push_back(&item);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const PageItem& a = *texts[i];
+                EXPECT_GE(a.box.left(), paper.leftMargin) << "page " << p + 1 << ": " << a.text.toStdString();
+                EXPECT_LE(a.box.left() + a.box.width(), paper.leftMargin + width)
+                    << "page " << p + 1 << ": " << a.text.toStdString() << " reaches beyond the printable width";
+                for (std::size_t j = i + 1; j < texts.size(); ++j)
+                    EXPECT_FALSE(textOverlaps(a, *texts[j]))
+                        << "page " << p + 1 << ": " << a.text.toStdString() << " overlaps " << texts[j]->text.toStdString();
+            }
+        }
+
+        // Each chart it places is drawn.
+        const bool hasChart = std::any_of(d.controls.cbegin(), d.controls.cend(),
+                                          [](const ReportControl& c) { return c.ControlType == ReportControlKind::Chart; });
+        int charts = 0;
+        for (const ReportPage& page : pages)
+            for (const PageItem& item : page.items)
+                charts += item.kind == PageItemKind::Chart ? 1 : 0;
+        EXPECT_EQ(charts > 0, hasChart) << charts << " charts drawn";
+        EXPECT_EQ(*drawer.points, check.chartPoints) << "the points of each chart drawn";
+
+        // Its PDF shows its title, headings and values.
+        const QString pdf = out.isEmpty() ? dir.filePath(QStringLiteral("report.pdf"))
+                                          : QDir(out).filePath(file + QStringLiteral(".pdf"));
+        QString error;
+        ASSERT_TRUE(PagePainter::writePdf(pages, pdf, d.Name, &error)) << error.toStdString();
+        if (!havePdfText)
+            continue;
+        const QString text = pdfText(pdf);
+        const QRegularExpression pageOfPages(QStringLiteral("Page\\s+1\\s+of\\s+%1").arg(pages.size()));
+        EXPECT_TRUE(text.contains(pageOfPages)) << "\"Page 1 of n\" is not in\n" << text.toStdString();
+        QStringList expected{d.Name, QStringLiteral("Fixture Advisers")};
+        for (const ReportControl& c : d.controls)
+            if (c.ControlType == ReportControlKind::Label && d.sections.value(c.ContainerIndex).Name == QLatin1String("PageHeader"))
+                expected << c.Data;
+        for (const QString& e : expected)
+            EXPECT_TRUE(text.contains(e)) << e.toStdString() << " is not in\n" << text.toStdString();
+        qsizetype from = 0;
+        for (const QString& e : check.shows) {
+            const qsizetype at = text.indexOf(e, check.inOrder ? from : 0);
+            EXPECT_GE(at, 0) << e.toStdString() << (check.inOrder ? " is not in its place in\n" : " is not in\n")
+                             << text.toStdString();
+            from = at < 0 ? from : at + e.size();
+        }
+        run.End();
+    }
+}
+
+TAVRELL_BOTH_ENGINES(FactoryReportsCheck);

@@ -1,0 +1,145 @@
+// The layout generator: list reports made from a short description, fitted
+// to the paper every office prints on.
+#include "OfficeDictionary.h"
+#include "reports/model/ReportDefinitionText.h"
+#include "reports/model/ReportError.h"
+#include "reports/model/ReportFieldMaps.h"
+#include "reports/model/ReportLayoutGenerator.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+class ReportLayoutGeneratorTest : public ::testing::Test {
+protected:
+    void SetUp() override { maps.build(office.dd, office.sources); }
+
+    bench::OfficeDictionary office;
+    ReportFieldMaps maps;
+};
+
+LayoutRequest contactList(QList<LayoutColumn> columns, LayoutOrientation orientation = LayoutOrientation::Fitted)
+{
+    LayoutRequest r;
+    r.group = ReportGroupKind::Contact;
+    r.type = ReportKind{0};
+    r.title = QStringLiteral("Contacts");
+    r.columns = std::move(columns);
+    r.orientation = orientation;
+    return r;
+}
+
+LayoutColumn col(const char* field, qint32 width = 0)
+{
+    return {.field = QString::fromLatin1(field), .width = width};
+}
+
+/// The right edge of the widest control of a section.
+qint32 rightEdge(const ReportDefinition& d, const QString& section)
+{
+    qint32 right = 0;
+    for (const ReportControl& c : d.controls)
+        if (c.ContainerIndex == d.sectionIndex(section))
+            right = std::max(right, c.RelLeft + c.Width);
+    return right;
+}
+
+} // namespace
+
+TEST_F(ReportLayoutGeneratorTest, FitsTheColumnsToThePaper)
+{
+    const QList<LayoutColumn> few = {col("clientswithaddresses.Name"), col("clientswithaddresses.Field1"),
+                                     col("clientswithaddresses.HCity")};
+    QList<LayoutColumn> many;
+    for (const char* f : {"Name", "Field1", "addresscombo", "citystatezip", "PHome", "POffice"})
+        many << col((QByteArray("clientswithaddresses.") + f).constData());
+    QList<LayoutColumn> tooMany = many;
+    for (const char* f : {"PCell", "EMail", "EMail2", "PFax"})
+        tooMany << col((QByteArray("clientswithaddresses.") + f).constData());
+    struct Case {
+        const char* name;
+        LayoutRequest request;
+        int orientation;          // 0: refused
+        qint32 width;             // the line's width, or none
+        const char* refusal;      // what the refusal says
+    };
+    const Case cases[] = {
+        {"before: a few columns fill a portrait line", contactList(few), 1, GeneratedPage::PortraitWidth, ""},
+        {"on: a wide list lies landscape", contactList(many), 2, GeneratedPage::LandscapeWidth, ""},
+        {"landscape asked for a narrow list", contactList(few, LayoutOrientation::Landscape), 2,
+         GeneratedPage::LandscapeWidth, ""},
+        {"portrait asked for a wide list: the first column beyond is refused", contactList(many, LayoutOrientation::Portrait),
+         0, 0, "The column \"Home Phone\" of the report \"Contacts\" does not fit across the page"},
+        {"after: too wide even landscape", contactList(tooMany), 0, 0, "The column \"Cellular Phone\" of the report \"Contacts\" does not fit across the page: the columns up to it need 10.36 inches, and a landscape page prints 10.00 inches."},
+        {"a given width is kept and not cut", contactList({col("clientswithaddresses.Name", 20000)}), 0, 0,
+         "The column \"Contact's Full Name\""},
+        {"a field of another type's tables", contactList({col("history.theText")}), 0, 0,
+         "names the field history.theText, which no table of its type offers"},
+        {"a field the table lacks", contactList({col("clientswithaddresses.Nothing")}), 0, 0, "Nothing"},
+        {"a total of text", contactList({{.field = QStringLiteral("clientswithaddresses.Name"), .total = true}}), 0, 0,
+         "totals the column \"Contact's Full Name\", which holds no amounts"},
+    };
+    for (const Case& c : cases) {
+        try {
+            const ReportDefinition d = GenerateReportLayout(c.request, maps);
+            EXPECT_EQ(d.PageOrientation, c.orientation) << c.name;
+            EXPECT_EQ(rightEdge(d, QStringLiteral("Detail")), c.width) << c.name;
+            EXPECT_EQ(rightEdge(d, QStringLiteral("PageHeader")), c.width) << c.name << ": headings and the date";
+        } catch (const ReportError& e) {
+            EXPECT_EQ(c.orientation, 0) << c.name << ": " << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.refusal))) << c.name << ": " << e.text().toStdString();
+        }
+    }
+}
+
+TEST_F(ReportLayoutGeneratorTest, GroupsTotalsAndTheParts)
+{
+    LayoutRequest r;
+    r.group = ReportGroupKind::Contact;
+    r.type = ReportKind{1};
+    r.title = QStringLiteral("History");
+    r.groupFields = {QStringLiteral("clients.Surname"), QStringLiteral("history.userid")};
+    r.sortFields = {QStringLiteral("history.theDay")};
+    r.columns = {col("history.theDay"), col("history.theText"),
+                 {.field = QStringLiteral("history.duration"), .total = true, .percent = true}};
+    r.chart = LayoutChart{.kind = ReportChartKind::Pie, .field = QStringLiteral("history.duration")};
+    const ReportDefinition d = GenerateReportLayout(r, maps);
+
+    QStringList sections;
+    for (const ReportSection& s : d.sections)
+        sections << s.Name + u'=' + s.Data;
+    EXPECT_EQ(sections.join(u' '), QStringLiteral("ReportHeader=Section 1 PageHeader=Section 2 GroupHeader1=clients.Surname "
+                                                  "GroupHeader2=history.userid Detail=Section 5 GroupFooter2=Section 6 "
+                                                  "GroupFooter1=Section 7 ReportFooter=Section 8 PageFooter=Section 9"));
+    ASSERT_EQ(d.sortLevels.size(), 1);
+    EXPECT_EQ(d.sortLevels[0].SortField, QStringLiteral("history.theDay"));
+    EXPECT_EQ(d.sortLevels[0].SortType, FieldType::Date);
+
+    QStringList placed;
+    for (const ReportControl& c : d.controls)
+        if (c.ControlType == ReportControlKind::Summary || c.ControlType == ReportControlKind::Chart
+            || c.ControlType == ReportControlKind::ReportField)
+            placed << d.sections[c.ContainerIndex].Name + u':' + c.Data;
+    EXPECT_EQ(placed, (QStringList{"ReportHeader:CompanyName", "ReportHeader:ReportTitle", "ReportHeader:ReportingDate",
+                                   "PageHeader:PrintDate", "Detail:PERCENT({history.duration})",
+                                   "GroupFooter2:SUM({history.duration},{history.userid})",
+                                   "GroupFooter2:PERCENT({history.duration},{history.userid})",
+                                   "GroupFooter1:SUM({history.duration},{clients.Surname})",
+                                   "GroupFooter1:PERCENT({history.duration},{clients.Surname})",
+                                   "ReportFooter:SUM({history.duration})", "ReportFooter:SUM({history.duration},{clients.Surname})",
+                                   "PageFooter:PageNumber", "PageFooter:PageCount"}))
+        << placed.join(u'\n').toStdString();
+    for (const ReportControl& c : d.controls) {
+        if (c.ControlType != ReportControlKind::Chart && (c.Data == QStringLiteral("history.duration") || c.Data.startsWith(QStringLiteral("SUM"))))
+            EXPECT_EQ(c.Alignment, 1) << c.Data.toStdString() << ": amounts are right-aligned";
+        if (c.ControlType == ReportControlKind::Chart)
+            EXPECT_EQ(c.CompanionSection, d.sectionIndex(QStringLiteral("GroupFooter1")));
+    }
+
+    // A generated report is a definition like any other: its text reads back.
+    const QString text = ReportDefinitionText::write(d);
+    EXPECT_TRUE(ReportDefinitionText::read(text, QStringLiteral("history.report")) == d) << text.toStdString();
+}
