@@ -1,5 +1,6 @@
 #include "vornick/UpgradeConversions.h"
 
+#include "reports/model/FactoryReports.h"
 #include "vornick/UpgradeDriver.h"
 
 namespace tavrell::vornick {
@@ -17,10 +18,25 @@ void Convert6To65(StagingOffice& staging, const UpgradeProgress& progress)
     tellProgress(progress, QStringLiteral("Finishing..."));
 }
 
+void CopyDefaultReports(StagingOffice& staging, const UpgradeProgress&)
+{
+    for (const QString& table : {QStringLiteral("reportsdef"), QStringLiteral("rptcntlsdef")})
+        if (const TableDef* t = staging.table(table))
+            staging.db().Execute(QStringLiteral("DROP TABLE %1").arg(StagingOffice::quoted(t->name)));
+    staging.refresh();
+}
+
+void CopyDefaultReportsIntoOffice(DBase& office)
+{
+    reports::CopyDefaultReports(office);
+}
+
 const QList<ConversionStep>& builtConversionSteps()
 {
     static const QList<ConversionStep> steps = {
-        {QStringLiteral("Convert6To65"), QStringLiteral("Converting 6 to 6.5..."), Convert6To65},
+        {QStringLiteral("CopyDefaultReports"), QStringLiteral("Copying the factory reports..."), CopyDefaultReports,
+         CopyDefaultReportsIntoOffice},
+        {QStringLiteral("Convert6To65"), QStringLiteral("Converting 6 to 6.5..."), Convert6To65, {}},
     };
     return steps;
 }

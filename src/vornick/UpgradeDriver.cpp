@@ -32,6 +32,12 @@ QString nothingWritten(const UpgradeRequest& request)
     return text;
 }
 
+/// The upgrade's own message, passed on as it is by the steps around it.
+class UpgradeStopped : public OfficeFileError {
+public:
+    using OfficeFileError::OfficeFileError;
+};
+
 [[noreturn]] void stopped(const UpgradeRequest& request, const QString& step, const QString& why, const QString& sql = {})
 {
     QString text = QStringLiteral("The upgrade stopped at \"%1\"").arg(step);
@@ -40,7 +46,7 @@ QString nothingWritten(const UpgradeRequest& request)
     else
         text += QStringLiteral(":\n\n");
     text += why + QStringLiteral("\n\n") + nothingWritten(request);
-    throw OfficeFileError(text);
+    throw UpgradeStopped(text);
 }
 
 /// Runs `work` as the part `step` of the upgrade: a failure becomes the
@@ -50,6 +56,8 @@ void asStep(const UpgradeRequest& request, const QString& step, Work&& work)
 {
     try {
         work();
+    } catch (const UpgradeStopped&) {
+        throw;
     } catch (const DbError& e) {
         stopped(request, step, e.text(), e.sql());
     } catch (const OfficeFileError& e) {
@@ -220,7 +228,8 @@ void createIndex(DBase& office, const TableDef& table, const IndexDef& index)
 
 /// Fills the new office `office` has open (empty, just made from the
 /// schema) from the working copy, in one transaction.
-qint64 writeOffice(StagingOffice& staging, DBase& office, const UpgradeRequest& request)
+qint64 writeOffice(StagingOffice& staging, DBase& office, const UpgradeRequest& request,
+                   const QList<const ConversionStep*>& steps)
 {
     QList<QPair<const TableDef*, const TableDef*>> tables;
     qint64 total = 0;
@@ -252,6 +261,12 @@ qint64 writeOffice(StagingOffice& staging, DBase& office, const UpgradeRequest& 
         done += writeTable(staging, office, *target, *source,
                            [&](qint64 rows) { tellProgress(request.progress, text, before + rows, total); });
     }
+    for (const ConversionStep* step : steps)
+        if (step->afterWrite)
+            asStep(request, step->progressText, [&] {
+                tellProgress(request.progress, step->progressText, done, total);
+                step->afterWrite(office);
+            });
     tellProgress(request.progress, QStringLiteral("Writing the new database: indexes..."), done, total);
     for (const TableDef& t : Schema::office().tables())
         for (const IndexDef& i : t.indexes)
@@ -261,7 +276,8 @@ qint64 writeOffice(StagingOffice& staging, DBase& office, const UpgradeRequest& 
     return done;
 }
 
-void writeNewOffice(StagingOffice& staging, const UpgradeRequest& request, UpgradeOutcome& outcome)
+void writeNewOffice(StagingOffice& staging, const UpgradeRequest& request, const QList<const ConversionStep*>& steps,
+                    UpgradeOutcome& outcome)
 {
     const ConnectionSettings& target = request.newOffice;
     if (target.engine == Engine::SQLite) {
@@ -279,7 +295,7 @@ void writeNewOffice(StagingOffice& staging, const UpgradeRequest& request, Upgra
             QString error;
             if (!office.openAsIs(ConnectionSettings::sqlite(file), &error))
                 throw OfficeFileError(error);
-            outcome.rowsWritten = writeOffice(staging, office, request);
+            outcome.rowsWritten = writeOffice(staging, office, request, steps);
             office.CloseDB();
         }
         QString error;
@@ -297,7 +313,7 @@ void writeNewOffice(StagingOffice& staging, const UpgradeRequest& request, Upgra
                                              "an empty database.")
                                   .arg(target.describe()));
     // The server undoes the whole transaction, tables included, on a failure.
-    outcome.rowsWritten = writeOffice(staging, office, request);
+    outcome.rowsWritten = writeOffice(staging, office, request, steps);
     office.CloseDB();
 }
 
@@ -348,7 +364,7 @@ UpgradeOutcome convertStagingOffice(StagingOffice& staging, const UpgradeRequest
     }
     asStep(request, UpgradeStepName, [&] {
         tellProgress(request.progress, UpgradeStepName);
-        writeNewOffice(staging, request, outcome);
+        writeNewOffice(staging, request, steps, outcome);
     });
     return outcome;
 }

@@ -23,6 +23,9 @@ struct ConversionStep {
     QString name;          ///< "Convert6To65"
     QString progressText;  ///< "Converting 6 to 6.5..."
     std::function<void(StagingOffice& staging, const UpgradeProgress& progress)> run;
+    /// The step's part on the new office, once the rows are written, in the
+    /// same transaction; empty for most steps.
+    std::function<void(DBase& office)> afterWrite;
 };
 
 /// The steps of the chain this program has; a step a later version brings is

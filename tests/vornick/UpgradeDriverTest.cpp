@@ -4,6 +4,7 @@
 #include "foundation/Currency.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
+#include "reports/model/FactoryReports.h"
 #include "vornick/OfficeFile.h"
 #include "vornick/UpgradeDriver.h"
 
@@ -101,7 +102,8 @@ ConversionStep failingStep()
             [](StagingOffice& staging, const UpgradeProgress&) {
                 staging.db().Execute(QStringLiteral("UPDATE clients SET Name = ?"), {QStringLiteral("changed")});
                 staging.db().Execute(QStringLiteral("UPDATE clients SET nosuchcolumn = 1"));
-            }};
+            },
+            {}};
 }
 
 } // namespace
@@ -306,7 +308,7 @@ TEST_P(UpgradeDriverTest, TheChainOfEachVersionRunsInItsOrder)
     for (const char* name : {"Convert40To41", "Convert41To42", "CopyDefaultReports", "Convert42To5", "Convert5To6",
                              "Convert6To65"})
         steps.append({QString::fromLatin1(name), QString::fromLatin1(name),
-                      [&ran, name](StagingOffice&, const UpgradeProgress&) { ran << QString::fromLatin1(name); }});
+                      [&ran, name](StagingOffice&, const UpgradeProgress&) { ran << QString::fromLatin1(name); }, {}});
     struct Case {
         OldVersion version;
         QStringList steps;
@@ -365,6 +367,29 @@ TEST_P(UpgradeDriverTest, AValueThatIsNoValueOfItsNewColumnStopsTheUpgradeNaming
             << e.text().toStdString();
     }
     EXPECT_TRUE(noNewOffice());
+}
+
+TEST_P(UpgradeDriverTest, AnOfficeOf41GetsTheProgramsFactoryReports)
+{
+    auto old = oldOffice(OldVersion::V41);
+    old->insert(QStringLiteral("reportsdef"), {{QStringLiteral("id"), 1}, {QStringLiteral("Name"), QStringLiteral("Old factory")}});
+    old->insert(QStringLiteral("reports"), {{QStringLiteral("id"), 40}, {QStringLiteral("Name"), QStringLiteral("Our own")}});
+    // The conversions around the step are the business of their own tests.
+    QList<ConversionStep> steps;
+    for (const char* name : {"Convert41To42", "Convert42To5", "Convert5To6"})
+        steps.append({QString::fromLatin1(name), QString::fromLatin1(name), [](StagingOffice&, const UpgradeProgress&) {}, {}});
+    for (const ConversionStep& built : builtConversionSteps())
+        steps.append(built);
+    const UpgradeOutcome outcome = upgrade(*old, steps);
+    EXPECT_EQ(outcome.stepsRun, QStringList({"Convert41To42", "CopyDefaultReports", "Convert42To5", "Convert5To6",
+                                             "Convert6To65"}));
+    auto db = openNew();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM reportsdef WHERE Name = ?"), {QStringLiteral("Old factory")}).toInt(), 0);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM reportsdef")).toInt(),
+              int(reports::factoryReportSet().reports.size()));
+    EXPECT_GT(db->scalar(QStringLiteral("SELECT count(*) FROM rptcntlsdef")).toInt(), 0);
+    // The office's own reports stay.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Name FROM reports WHERE id = 40")).toString(), "Our own");
 }
 
 TAVRELL_BOTH_ENGINES(UpgradeDriverTest);
