@@ -44,6 +44,8 @@ namespace {
 constexpr int kPathFields = 6;
 const QString kDatabaseFilter = QStringLiteral("Database Files|*.db");
 const QString kZipFilter = QStringLiteral("Zip File|*.zip");
+/// The old office of an upgrade: an old program's file, or an office of this one.
+const QString kOldDatabaseFilter = QStringLiteral("Database Files|*.mdb;*.db");
 /// What a disabled button of a later operation says when pointed at.
 const QString kNotYet = QStringLiteral("Not available in this version.");
 
@@ -392,7 +394,8 @@ void frmVornick::browseDatabase(int index)
 {
     // The new database of an upgrade and a restore's folder need not exist.
     const bool mustExist = index != 3 && index != 4;
-    const QString chosen = BrowseForFile(m_txtDB[index]->text(), kDatabaseFilter, mustExist, this);
+    const QString chosen =
+        BrowseForFile(m_txtDB[index]->text(), index == 2 ? kOldDatabaseFilter : kDatabaseFilter, mustExist, this);
     if (chosen.isEmpty())
         return;
     m_txtDB[index]->setText(index == 4 ? GetFolderPath(chosen) : chosen);
