@@ -406,6 +406,31 @@ TEST(UpgradeDriver, TheNewOfficeFileIsTheOwnersOnly)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
+TEST(UpgradeDriver, AFileAtTheTargetIsReplacedOnlyOnceTheNewOfficeIsComplete)
+{
+    QTemporaryDir dir;
+    OldOfficeFixture old(dir.filePath(QStringLiteral("old.db")), OldVersion::V65);
+    UpgradeRequest request;
+    request.newOffice = ConnectionSettings::sqlite(dir.filePath(QStringLiteral("new.db")));
+    {
+        QFile file(request.newOffice.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the file the user agreed to overwrite");
+    }
+    request.progress = [&](const QString&, qint64, qint64) {
+        // Meanwhile the file is still there, as it was.
+        QFile file(request.newOffice.path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "the file the user agreed to overwrite");
+        return true;
+    };
+    convertStagingOffice(old.staging(), request);
+    DBase db;
+    QString error;
+    ASSERT_TRUE(db.openOffice(request.newOffice, &error)) << error.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString(), "6.5");
+}
+
 TEST(UpgradeDriver, TheVersionIsReadAsADecimal)
 {
     struct Case {
