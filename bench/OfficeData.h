@@ -9,6 +9,7 @@
 #include <optional>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace tavrell::bench {

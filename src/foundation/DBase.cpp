@@ -634,7 +634,7 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
         Transaction tx(*this);
         bool copied = false;
         try {
-            copied = copyRowsIntoTable(m_connection, m_dialect, t->name, names, types, rows);
+            copied = copyRowsIntoTable(m_connection, m_dialect, SqlDialect::identifier(t->name), names, types, rows);
         } catch (const DbError& e) {
             throw failure(QSqlError(QString(), e.text(), QSqlError::StatementError), e.sql());
         }
@@ -645,7 +645,8 @@ int DBase::bulkInsert(const QString& table, const QStringList& columns, const QL
         }
     }
 
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t->name, names.join(QStringLiteral(", ")));
+    const QString head =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(SqlDialect::identifier(t->name), names.join(QStringLiteral(", ")));
     const QString oneRow = u'(' + QStringList(width, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
     // Several rows per statement: fewer executions, well inside PostgreSQL's
     // 65,535 bound values. On SQLite a few hundred values at most: the driver

@@ -98,9 +98,10 @@ public:
     bool openOffice(const ConnectionSettings& settings, QString* error);
     /// Opens a database as it is, showing nothing: no schema upgrade and no
     /// after-open hook, so that nothing in it changes by being opened (a
-    /// copy's target, which may hold another version's office). An SQLite
-    /// file must exist (an empty one is an empty database). False, with the
-    /// reason in `error`, when it cannot be opened.
+    /// copy's target, which may hold another version's office; the upgrade's
+    /// working copy, which is no office). An SQLite file must exist (an empty
+    /// one is an empty database). False, with the reason in `error`, when it
+    /// cannot be opened.
     bool openAsIs(const ConnectionSettings& settings, QString* error);
     /// The path (or server description) given to the last DBInit, also when it failed.
     static QString databasePath();

@@ -24,7 +24,95 @@ const TableDef* Schema::table(const QString& name) const
     return nullptr;
 }
 
+const QList<SetIndex>& Schema::indexSet()
+{
+    static const QList<SetIndex> set = [] {
+        QList<SetIndex> list;
+        const auto primary = [&list](const char* table, const char* key = "id") {
+            list.append({QStringLiteral("idx"), QString::fromLatin1(table), {QString::fromLatin1(key)}, true});
+        };
+        const auto secondary = [&list](const char* name, const char* table, std::initializer_list<const char*> columns) {
+            QStringList names;
+            for (const char* c : columns)
+                names << QString::fromLatin1(c);
+            list.append({QString::fromLatin1(name), QString::fromLatin1(table), names, false});
+        };
+        for (const char* table : {"acctudf", "auto", "autostep", "balance"})
+            primary(table);
+        secondary("accidx", "balance", {"accid"});
+        for (const char* table : {"billsetup", "budgets", "busdev", "choices"})
+            primary(table);
+        secondary("tagidx", "choices", {"tag"});
+        for (const char* table : {"defaddrs", "disburse", "extaccess"})
+            primary(table);
+        secondary("cnt_idx", "files", {"intype", "accnum"});
+        for (const char* table : {"flags", "funds", "listflds", "listmmbr", "listudf", "message", "modeling", "options",
+                                  "price"})
+            primary(table);
+        secondary("prodidx", "price", {"prod_id"});
+        for (const char* table : {"products", "produdf", "reldocs", "relpple"})
+            primary(table);
+        secondary("clnt_idx", "relpple", {"clientid"});
+        primary("reportsdef");
+        primary("rptcntlsdef", "ctlid");
+        primary("rts");
+        primary("split");
+        secondary("prodidx", "split", {"prod_id"});
+        primary("trans");
+        secondary("accidx", "trans", {"acc_id"});
+        secondary("prodidx", "trans", {"prod_id"});
+        primary("udfs");
+        primary("users");
+        secondary("acct_date", "balance", {"AccId", "end_date"});
+        secondary("acct_date_type_idx", "balance", {"AccId", "end_date", "bal_type"});
+        secondary("date_idx", "price", {"price_date"});
+        secondary("prod_date_idx", "price", {"prod_id", "price_date"});
+        secondary("date_idx", "split", {"split_date"});
+        secondary("prod_date_idx", "split", {"prod_id", "split_date"});
+        secondary("acct_date_idx", "trans", {"acc_id", "transdate"});
+        secondary("reports_idx", "trans", {"acc_id", "prod_id", "transdate", "typeoftrans"});
+        primary("reports");
+        secondary("rptgrp_idx", "reports", {"rptgroup", "name"});
+        primary("rptcntls", "ctlid");
+        secondary("rpt_idx", "rptcntls", {"rptid"});
+        return list;
+    }();
+    return set;
+}
+
+const IndexDef* Schema::servingIndex(const TableDef& table, const SetIndex& entry)
+{
+    for (const IndexDef& index : table.indexes) {
+        if (index.search || !index.where.isEmpty() || !index.carried.isEmpty()
+            || index.columns.size() != entry.columns.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; i < index.columns.size() && same; ++i)
+            same = index.columns[i].compare(entry.columns[i], Qt::CaseInsensitive) == 0;
+        if (same)
+            return &index;
+    }
+    return nullptr;
+}
+
 namespace {
+
+/// Gives each table the secondary indexes of the set that none of its own
+/// indexes already is (the same columns in the same order), named
+/// ix_<table>_<set name>, so that no index is made twice.
+void addIndexSet(QList<TableDef>& tables)
+{
+    for (const SetIndex& entry : Schema::indexSet()) {
+        if (entry.primary)
+            continue;
+        for (TableDef& table : tables) {
+            if (table.name.compare(entry.table, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!Schema::servingIndex(table, entry))
+                table.indexes.append({QStringLiteral("ix_%1_%2").arg(table.name.toLower(), entry.name), entry.columns});
+        }
+    }
+}
 
 // A small builder so that each table below reads as its list of columns.
 class T {
@@ -669,7 +757,11 @@ QList<TableDef> officeTables()
 
 const Schema& Schema::office()
 {
-    static const Schema schema(officeTables());
+    static const Schema schema([] {
+        QList<TableDef> tables = officeTables();
+        addIndexSet(tables);
+        return tables;
+    }());
     return schema;
 }
 

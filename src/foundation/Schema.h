@@ -75,6 +75,20 @@ struct TableDef {
     bool autoKey() const;
 };
 
+/// One index of the office's index set: a table's primary key, or a secondary
+/// index on columns by which rows are selected (account, product, date,
+/// code-list tag, contact, account kind and number, report group, report).
+/// Names are the set's own and unique per table only (`idx` and `prodidx`
+/// stand on several tables); in the database each secondary index is made
+/// under a name of its table, or served by an index of the table that has
+/// the same columns in the same order.
+struct SetIndex {
+    QString name;
+    QString table;
+    QStringList columns;
+    bool primary = false; ///< unique, primary, required; else neither of them
+};
+
 /// The office database's tables, defined once as data. A new database is
 /// created from it; the data layer reads column types from it so that a Null
 /// or a stored value reads back with the type its column declares.
@@ -90,6 +104,13 @@ public:
     const QList<TableDef>& tables() const { return m_tables; }
     /// Case-insensitive lookup; nullptr for a name that is no table.
     const TableDef* table(const QString& name) const;
+    /// The index set every office has, in the order of creation: 33 primary
+    /// keys and 18 secondary indexes, all of them in `office()`.
+    static const QList<SetIndex>& indexSet();
+    /// The index of `table` made for a secondary entry of the set: the one
+    /// with its columns in its order (no partial or search index); nullptr
+    /// when the table has none.
+    static const IndexDef* servingIndex(const TableDef& table, const SetIndex& entry);
 
     explicit Schema(QList<TableDef> tables) : m_tables(std::move(tables)) {}
 

@@ -1,4 +1,6 @@
 #include "foundation/SqlDialect.h"
+
+#include <QRegularExpression>
 #include "foundation/StoredDate.h"
 
 #include "foundation/Currency.h"
@@ -199,16 +201,21 @@ bool SqlDialect::isReserved(const QString& name)
         QStringLiteral("current_date"), QStringLiteral("current_time"), QStringLiteral("current_user"),
         QStringLiteral("session_user"), QStringLiteral("position"), QStringLiteral("index"),
         QStringLiteral("key"), QStringLiteral("value"), QStringLiteral("level"),
-        QStringLiteral("left"), QStringLiteral("right"),
+        QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("transaction"),
     };
     return reserved.contains(name.toLower());
 }
 
 QString SqlDialect::identifier(const QString& name)
 {
+    // A name of an older office's own (an old table "Fruit Salad") is quoted
+    // as well as a keyword is.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     // Lower case inside the quotes: PostgreSQL folds unquoted names to lower case,
     // so the quoted and unquoted spellings of a column name the same thing.
-    return isReserved(name) ? u'"' + name.toLower() + u'"' : name;
+    if (isReserved(name) || !plain.match(name).hasMatch())
+        return u'"' + name.toLower().replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return name;
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "OldOfficeFiles.h"
 #include "support/QtPrinters.h"
 #include "vornick/MdbToolsReader.h"
 #include "vornick/OfficeFile.h"
@@ -19,14 +20,10 @@ using namespace tavrell::vornick;
 
 namespace {
 
-struct Fixture {
-    const char* file;   ///< in tests/vornick/data, gzipped
-    const char* sha256; ///< of the unpacked .mdb
-};
-
-const Fixture kUsers{"node-adodb.mdb", "6a81cfef5bc61186578222f00bcff65fb0cb5b14dc142f58db5e9d8f5731ddcc"};
-const Fixture kStates{"database-js-adodb-test.mdb", "fdca842514477dc02e51fe381ee2880b1d4abbfeed12816c50c6deb6d6e9e2dc"};
-const Fixture kFruit{"fruit.mdb", "e62eac8a7d29062328484aa0477ab897f3e9fb3abbd4de26d2e7748a8e0bce79"};
+using Fixture = tavrell::test::OldOfficeFile;
+const Fixture& kUsers = tavrell::test::kUsersMdb;
+const Fixture& kStates = tavrell::test::kStatesMdb;
+const Fixture& kFruit = tavrell::test::kFruitMdb;
 
 /// The old office files of the tests, unpacked into a folder of their own.
 class MdbToolsReaderTest : public ::testing::Test {
@@ -34,25 +31,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     /// The unpacked file, its checksum checked.
-    QString unpacked(const Fixture& fixture)
-    {
-        const QString gz = QStringLiteral(TAVRELL_OLD_OFFICE_DATA "/%1.gz").arg(QLatin1String(fixture.file));
-        QByteArray bytes;
-        gzFile in = gzopen(QFile::encodeName(gz).constData(), "rb");
-        if (!in) {
-            ADD_FAILURE() << "cannot open " << gz.toStdString();
-            return {};
-        }
-        char buffer[65536];
-        int got = 0;
-        while ((got = gzread(in, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, got);
-        gzclose(in);
-        EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
-                  std::string(fixture.sha256))
-            << fixture.file;
-        return written(QLatin1String(fixture.file), bytes);
-    }
+    QString unpacked(const Fixture& fixture) { return tavrell::test::unpackOldOfficeFile(fixture, QDir(dir.path())); }
 
     QString written(const QString& name, const QByteArray& bytes)
     {

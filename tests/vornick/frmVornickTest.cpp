@@ -94,6 +94,19 @@ protected:
         EXPECT_TRUE(find<QPushButton>("cmdBackup")->isEnabled());
     }
 
+    /// Answers Yes to the first question of the Upgrade button, and waits
+    /// until the upgrade it starts has ended.
+    void runUpgrade()
+    {
+        QSignalSpy finished(window.get(), &frmVornick::operationFinished);
+        messages.answer(vbYes);
+        click("cmdUpgrade");
+        if (window->busy())
+            ASSERT_TRUE(finished.wait(120000));
+        EXPECT_EQ(progressWindow(), nullptr);
+        EXPECT_TRUE(find<QPushButton>("cmdUpgrade")->isEnabled());
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<Installation> installation;
     std::unique_ptr<frmVornick> window;
@@ -123,7 +136,8 @@ TEST_F(frmVornickTest, OpensOnTheOperationsTabWithTheRememberedSettings)
     EXPECT_TRUE(find<QCheckBox>("chkSpan")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("chkSpan")->isVisible());
     // The operations of later versions show, and do nothing.
-    for (const char* later : {"cmdUpgrade", "cmdSync",
+    EXPECT_TRUE(find<QPushButton>("cmdUpgrade")->isEnabled());
+    for (const char* later : {"cmdSync",
                               "cmdViewLog", "cmdNewRemote", "cmdRemoveRemote", "cmdAddRemote"})
         EXPECT_FALSE(find<QPushButton>(later)->isEnabled()) << later;
 }
@@ -196,11 +210,14 @@ TEST_F(frmVornickTest, ACancelledBrowseKeepsTheField)
     }
 }
 
-TEST_F(frmVornickTest, TheUpgradeFromAServerDatabaseAsksForItsDataSource)
+TEST_F(frmVornickTest, TheUpgradeOfAServerOfficeAsksForItsAddress)
 {
     showTab(2);
+    EXPECT_EQ(find<QCheckBox>("chkSqlServerUpgrade")->text(), "The original office is on a PostgreSQL server");
+    EXPECT_TRUE(find<QLabel>("lblNoSqlServer")->isVisible());
+    EXPECT_TRUE(find<QLabel>("lblNoSqlServer")->text().contains("SQL Server database is not read"));
     click("chkSqlServerUpgrade");
-    EXPECT_EQ(find<QLabel>("Label5")->text(), "Enter the DSN for database from the old version:");
+    EXPECT_EQ(find<QLabel>("Label5")->text(), "Enter the address of the office's server (user@host:port/database):");
     EXPECT_FALSE(window->txtDB(3)->isEnabled());
     EXPECT_FALSE(find<QPushButton>("cmdDatabase2")->isEnabled());
     EXPECT_TRUE(window->txtDB(2)->isEnabled());
@@ -402,4 +419,66 @@ TEST_F(frmVornickTest, EmptyDatabaseAsksWithCancelTheDefaultThenKeepsTheCodeList
     EXPECT_EQ(messages.texts(), QStringList({question, "Finished.  Database is empty."}));
     EXPECT_EQ(flags(), 0);
     EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmVornickTest, UpgradeBringsAnOfficeOfThisProgramUpToDateInPlace)
+{
+    showTab(2);
+    window->txtDB(2)->setText(office);
+    runUpgrade();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.texts()[0], "Vornick will upgrade the database (" + office + ") it to version 6.5.  Do you "
+                                   "wish to continue?");
+    EXPECT_EQ(messages.texts()[1], "Data Conversion to 6.5 Successful.");
+    EXPECT_EQ(messages.titles()[1], "Nembra Upgrade");
+    EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmVornickTest, AnUpgradeThatFailsSaysWhyAndWritesNoNewOffice)
+{
+    showTab(2);
+    // Not an old office file: the reader refuses it.
+    const QString old = dir.filePath(QStringLiteral("old.mdb"));
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not an office");
+    }
+    const QString target = dir.filePath(QStringLiteral("upgraded.db"));
+    window->txtDB(2)->setText(old);
+    window->txtDB(3)->setText(target);
+    runUpgrade();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.texts()[0], "Vornick will create a new database (" + target + ") and upgrade it to version "
+                                   "6.5.  Do you wish to continue?");
+    EXPECT_TRUE(messages.texts()[1].startsWith("The upgrade stopped at \"Copying database...\"")) << messages.texts()[1].toStdString();
+    EXPECT_TRUE(messages.texts()[1].contains("No new database was written")) << messages.texts()[1].toStdString();
+    EXPECT_EQ(messages.titles()[1], "Nembra Upgrade");
+    EXPECT_FALSE(QFileInfo::exists(target));
+    // The other tabs name the new database, however the upgrade ended.
+    EXPECT_EQ(window->txtDB(0)->text(), target);
+    EXPECT_EQ(window->txtDB(1)->text(), target);
+}
+
+TEST_F(frmVornickTest, NoToTheOverwriteQuestionLeavesTheFileAsItWas)
+{
+    showTab(2);
+    const QString target = dir.filePath(QStringLiteral("existing.db"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    window->txtDB(2)->setText(dir.filePath(QStringLiteral("old.mdb")));
+    window->txtDB(3)->setText(target);
+    messages.answer(vbYes);
+    messages.answer(vbNo);
+    click("cmdUpgrade");
+    EXPECT_FALSE(window->busy());
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts()[1], "The new database " + target + " already exists.  Would you like to overwrite it?");
+    EXPECT_EQ(messages.titles()[1], "Nembra Upgrade");
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "kept");
 }

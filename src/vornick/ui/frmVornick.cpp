@@ -7,6 +7,8 @@
 #include "foundation/ui/FileDialogs.h"
 #include "vornick/OfficeEmptying.h"
 #include "vornick/OfficeMaintenance.h"
+#include "vornick/OfficeMigration.h"
+#include "vornick/UpgradeDriver.h"
 #include "vornick/VornickSettings.h"
 #include "vornick/ui/BackgroundWork.h"
 #include "vornick/ui/frmConvert.h"
@@ -16,12 +18,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -40,6 +45,8 @@ namespace {
 constexpr int kPathFields = 6;
 const QString kDatabaseFilter = QStringLiteral("Database Files|*.db");
 const QString kZipFilter = QStringLiteral("Zip File|*.zip");
+/// The old office of an upgrade: an old program's file, or an office of this one.
+const QString kOldDatabaseFilter = QStringLiteral("Database Files|*.mdb;*.db");
 /// What a disabled button of a later operation says when pointed at.
 const QString kNotYet = QStringLiteral("Not available in this version.");
 
@@ -257,11 +264,20 @@ QWidget* frmVornick::makeUpgradeTab()
     m_label4->setObjectName(QStringLiteral("Label4"));
     layout->addWidget(m_label4);
     layout->addWidget(pathRow(3));
-    m_chkSqlServerUpgrade = new QCheckBox(QStringLiteral("The original database is a SQL Server database"));
+    m_chkSqlServerUpgrade = new QCheckBox(QStringLiteral("The original office is on a PostgreSQL server"));
     m_chkSqlServerUpgrade->setObjectName(QStringLiteral("chkSqlServerUpgrade"));
     connect(m_chkSqlServerUpgrade, &QCheckBox::toggled, this, &frmVornick::upgradeKindChanged);
     layout->addWidget(m_chkSqlServerUpgrade);
-    layout->addWidget(laterButton(QStringLiteral("cmdUpgrade"), QStringLiteral("&Upgrade")), 0, Qt::AlignLeft);
+    auto* noSqlServer = wrappedLabel(QStringLiteral("An office of the old program kept in a SQL Server database is not "
+                                                    "read here: copy it into an Access file (.mdb) with SQL Server's "
+                                                    "own tools, and upgrade that file."));
+    noSqlServer->setObjectName(QStringLiteral("lblNoSqlServer"));
+    layout->addWidget(noSqlServer);
+    m_cmdUpgrade = new QPushButton(QStringLiteral("&Upgrade"));
+    m_cmdUpgrade->setObjectName(QStringLiteral("cmdUpgrade"));
+    m_cmdUpgrade->setAutoDefault(false);
+    connect(m_cmdUpgrade, &QPushButton::clicked, this, &frmVornick::upgrade);
+    layout->addWidget(m_cmdUpgrade, 0, Qt::AlignLeft);
     auto* tabLayout = new QVBoxLayout(tab);
     tabLayout->addWidget(frame);
     tabLayout->addStretch();
@@ -368,7 +384,8 @@ void frmVornick::browseDatabase(int index)
 {
     // The new database of an upgrade and a restore's folder need not exist.
     const bool mustExist = index != 3 && index != 4;
-    const QString chosen = BrowseForFile(m_txtDB[index]->text(), kDatabaseFilter, mustExist, this);
+    const QString chosen =
+        BrowseForFile(m_txtDB[index]->text(), index == 2 ? kOldDatabaseFilter : kDatabaseFilter, mustExist, this);
     if (chosen.isEmpty())
         return;
     m_txtDB[index]->setText(index == 4 ? GetFolderPath(chosen) : chosen);
@@ -379,7 +396,7 @@ void frmVornick::upgradeKindChanged(bool sqlServer)
     for (QWidget* w : {static_cast<QWidget*>(m_cmdDatabase[2]), static_cast<QWidget*>(m_cmdDatabase[3]),
                        static_cast<QWidget*>(m_txtDB[3]), static_cast<QWidget*>(m_label4)})
         w->setEnabled(!sqlServer);
-    m_label5->setText(sqlServer ? QStringLiteral("Enter the DSN for database from the old version:")
+    m_label5->setText(sqlServer ? QStringLiteral("Enter the address of the office's server (user@host:port/database):")
                                 : QStringLiteral("Enter the path and name of the database from the old version:"));
 }
 
@@ -599,6 +616,156 @@ void frmVornick::stopOperation()
     m_work->stop();
     HideProgressWindow();
     m_busyButton->setEnabled(true);
+}
+
+namespace {
+
+const QString kUpgradeTitle = QStringLiteral("Nembra Upgrade");
+
+/// Whether the file at `path` is an SQLite database (an office of this
+/// program) rather than an old office file.
+bool isSqliteFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+/// The server an address names, with its password from the keyring or
+/// asked; nullopt, after saying why, when there is none.
+std::optional<ConnectionSettings> serverOffice(const QString& address, QWidget* parent)
+{
+    std::optional<ConnectionSettings> server = parseServerAddress(address.trimmed());
+    if (!server) {
+        AppMsgBox(QStringLiteral("Please enter the address of the server as user@host:port/database."));
+        return std::nullopt;
+    }
+    if (const auto saved = readSavedServerPassword(programSection(), *server))
+        server->password = *saved;
+    else {
+        bool ok = false;
+        server->password = QInputDialog::getText(parent, kUpgradeTitle,
+                                                 QStringLiteral("Password of %1:").arg(server->describe()),
+                                                 QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return server;
+}
+
+} // namespace
+
+void frmVornick::upgrade()
+{
+    if (busy())
+        return;
+    const QString version = QLocale().toString(Schema::version().toDouble());
+    const QString oldText = m_txtDB[2]->text().trimmed();
+    const bool inPlace = m_chkSqlServerUpgrade->isChecked() || (!oldText.isEmpty() && isSqliteFile(absoluteDatabasePath(oldText)));
+    if (inPlace) {
+        // An office of this program is upgraded where it is.
+        if (AppMsgBox(QStringLiteral("Vornick will upgrade the database (") + oldText + QStringLiteral(") it to version ")
+                          + version + QStringLiteral(".  Do you wish to continue?"),
+                      vbYesNo)
+            != vbYes)
+            return;
+        std::optional<ConnectionSettings> office;
+        if (m_chkSqlServerUpgrade->isChecked()) {
+            if (AppMsgBox(QStringLiteral("Please make a backup of ") + oldText
+                              + QStringLiteral(" with the server's own tools before continuing.  Are you ready to "
+                                               "convert the database?"),
+                          vbYesNo)
+                != vbYes)
+                return;
+            office = serverOffice(oldText, this);
+        } else {
+            office = ConnectionSettings::sqlite(absoluteDatabasePath(oldText));
+        }
+        if (!office)
+            return;
+        startUpgrade(
+            [settings = *office](const UpgradeProgress& progress) {
+                DBase db;
+                QString error;
+                if (!db.openAsIs(settings, &error))
+                    throw OfficeFileError(error);
+                migrateOffice(db, progress);
+                db.CloseDB();
+            },
+            [](const QString& error) {
+                AppMsgBox(error.isEmpty() ? upgradeSuccessText() : error, vbOKOnly, kUpgradeTitle);
+            });
+        return;
+    }
+
+    const QString newText = m_txtDB[3]->text().trimmed();
+    if (AppMsgBox(QStringLiteral("Vornick will create a new database (") + newText
+                      + QStringLiteral(") and upgrade it to version ") + version
+                      + QStringLiteral(".  Do you wish to continue?"),
+                  vbYesNo)
+        != vbYes)
+        return;
+    UpgradeRequest request;
+    request.oldFile = absoluteDatabasePath(oldText);
+    if (looksLikeServerAddress(newText)) {
+        const std::optional<ConnectionSettings> server = serverOffice(newText, this);
+        if (!server)
+            return;
+        request.newOffice = *server;
+    } else {
+        request.newOffice = ConnectionSettings::sqlite(absoluteDatabasePath(newText));
+        if (newText.isEmpty()) {
+            AppMsgBox(QStringLiteral("Please enter a path and name for the new database."), vbOKOnly, kUpgradeTitle);
+            return;
+        }
+        if (QFileInfo::exists(request.newOffice.path)
+            && AppMsgBox(QStringLiteral("The new database ") + newText
+                             + QStringLiteral(" already exists.  Would you like to overwrite it?"),
+                         vbYesNoCancel, kUpgradeTitle)
+                   != vbYes)
+            return;
+    }
+    startUpgrade(
+        [request](const UpgradeProgress& progress) {
+            UpgradeRequest run = request;
+            run.progress = progress;
+            UpgradeDatabase(run);
+        },
+        [this, newText](const QString& error) {
+            AppMsgBox(error.isEmpty() ? upgradeSuccessText() : error, vbOKOnly, kUpgradeTitle);
+            // The other tabs name the new database, however the upgrade ended.
+            m_txtDB[0]->setText(newText);
+            m_txtDB[1]->setText(newText);
+        });
+}
+
+void frmVornick::startUpgrade(std::function<void(const UpgradeProgress&)> work, std::function<void(const QString&)> done)
+{
+    m_busyButton = m_cmdUpgrade;
+    m_cmdUpgrade->setEnabled(false);
+    ShowProgressWindow(this);
+    SetProgressText(QStringLiteral("Copying database..."));
+    m_work->start(
+        [this, work = std::move(work)](const ArchiveProgress& report) {
+            work([this, &report](const QString& text, qint64 rowsDone, qint64 total) {
+                const int percent = total > 0 ? int(rowsDone * 100 / total) : -1;
+                QMetaObject::invokeMethod(
+                    this,
+                    [text, percent] {
+                        SetProgressText(text);
+                        if (percent >= 0)
+                            SetProgressValue(percent);
+                    },
+                    Qt::QueuedConnection);
+                // Answers whether the window still wants the work.
+                return report(-1);
+            });
+        },
+        [this, done = std::move(done)](const QString& error) {
+            HideProgressWindow();
+            m_busyButton->setEnabled(true);
+            done(error);
+            emit operationFinished();
+        });
 }
 
 } // namespace tavrell::vornick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vornick/OfficeArchive.h"
+#include "vornick/StagingOffice.h"
 
 #include <QDialog>
 #include <QList>
@@ -49,6 +50,9 @@ public:
     /// Empties the database of the operations tab of its business data,
     /// after asking (Cancel the default).
     void ClearData();
+    /// The Upgrade button: asks, then upgrades the old office the tab names,
+    /// with the progress window; says how it ended under "Nembra Upgrade".
+    void upgrade();
 
     /// The path fields of the tabs, by their index: 0 the database to back
     /// up, 4 the folder a restore goes to, 1 the database of the operations
@@ -89,6 +93,9 @@ private:
     void startOperation(QPushButton* button, std::function<void(const ArchiveProgress&)> work,
                         std::function<void(const QString&)> done);
     void stopOperation();
+    /// Runs an upgrade's `work` in its own thread, its progress shown in the
+    /// progress window; `done` is told the error text (empty on success).
+    void startUpgrade(std::function<void(const UpgradeProgress&)> work, std::function<void(const QString&)> done);
 
     QTabWidget* m_tabs = nullptr;
     QRadioButton* m_optBackup = nullptr;
@@ -107,6 +114,7 @@ private:
     QTreeWidget* m_lstRemoteDBs = nullptr;
     QPushButton* m_cmdCompress = nullptr;
     QPushButton* m_cmdEmpty = nullptr;
+    QPushButton* m_cmdUpgrade = nullptr;
     BackgroundWork* m_work = nullptr;
     ServerCopyPanel* m_serverCopy = nullptr;
     QPushButton* m_busyButton = nullptr;

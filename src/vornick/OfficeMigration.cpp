@@ -1,0 +1,97 @@
+#include "vornick/OfficeMigration.h"
+
+#include "foundation/SchemaUpgrade.h"
+#include "vornick/OfficeFile.h"
+
+namespace tavrell::vornick {
+
+namespace {
+
+QString officeVersion(DBase& office)
+{
+    QVariant stored;
+    try {
+        stored = office.scalar(QStringLiteral("SELECT dbversion FROM sysinfo"));
+    } catch (const DbError& e) {
+        throw OfficeFileError(QStringLiteral("The database %1 is not an office database of this program: %2")
+                                  .arg(office.settings().describe(), e.text()));
+    }
+    const std::optional<QString> version = decimalVersion(stored);
+    if (!version)
+        throw OfficeFileError(QStringLiteral("The version of the database %1 (sysinfo.dbversion) is not known.")
+                                  .arg(office.settings().describe()));
+    return *version;
+}
+
+[[noreturn]] void stepFailed(const QString& step, const QString& why, const QString& sql, const QString& version)
+{
+    QString text = QStringLiteral("The upgrade stopped at \"%1\"").arg(step);
+    text += sql.isEmpty() ? QStringLiteral(":\n\n") : QStringLiteral(", in the statement\n\n%1\n\n").arg(sql);
+    text += why + QStringLiteral("\n\nThat step was undone; the database is at version %1.").arg(version);
+    throw OfficeFileError(text);
+}
+
+} // namespace
+
+const QList<MigrationStep>& officeMigrationSteps()
+{
+    static const QList<MigrationStep> steps;
+    return steps;
+}
+
+MigrationOutcome migrateOffice(DBase& office, const QList<MigrationStep>& steps, const QString& target,
+                               const UpgradeProgress& progress)
+{
+    MigrationOutcome outcome;
+    tellProgress(progress, QStringLiteral("Checking database configuration..."));
+    outcome.oldVersion = officeVersion(office);
+    // The road is found first, so that a version without one changes nothing.
+    QList<const MigrationStep*> road;
+    QString at = outcome.oldVersion;
+    while (at != target) {
+        const MigrationStep* next = nullptr;
+        for (const MigrationStep& s : steps)
+            if (s.from == at)
+                next = &s;
+        if (!next)
+            throw OfficeFileError(QStringLiteral("The database %1 is of version %2, which this program cannot bring to "
+                                                 "version %3. Nothing was changed.")
+                                      .arg(office.settings().describe(), outcome.oldVersion, target));
+        road << next;
+        at = next->to;
+        if (road.size() > steps.size())
+            throw OfficeFileError(QStringLiteral("The upgrade steps of version %1 lead round in a circle.").arg(at));
+    }
+    QString version = outcome.oldVersion;
+    for (const MigrationStep* step : std::as_const(road)) {
+        tellProgress(progress, step->progressText);
+        try {
+            DBase::Transaction tx(office);
+            step->run(office);
+            office.Execute(QStringLiteral("UPDATE sysinfo SET dbversion = ?"), {step->to});
+            tx.commit();
+        } catch (const DbError& e) {
+            stepFailed(step->progressText, e.text(), e.sql(), version);
+        } catch (const OfficeFileError& e) {
+            stepFailed(step->progressText, e.text(), QString(), version);
+        }
+        version = step->to;
+        ++outcome.stepsRun;
+    }
+    const QString finishing = QStringLiteral("Bringing the tables and indexes up to date...");
+    tellProgress(progress, finishing);
+    try {
+        upgradeOfficeSchema(office);
+    } catch (const DbError& e) {
+        stepFailed(finishing, e.text(), e.sql(), version);
+    }
+    outcome.newVersion = version;
+    return outcome;
+}
+
+MigrationOutcome migrateOffice(DBase& office, const UpgradeProgress& progress)
+{
+    return migrateOffice(office, officeMigrationSteps(), Schema::version(), progress);
+}
+
+} // namespace tavrell::vornick
