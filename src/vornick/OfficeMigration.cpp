@@ -7,7 +7,7 @@ namespace tavrell::vornick {
 
 namespace {
 
-QString officeVersion(DBase& office)
+QString storedOfficeVersion(DBase& office)
 {
     QVariant stored;
     try {
@@ -44,7 +44,7 @@ MigrationOutcome migrateOffice(DBase& office, const QList<MigrationStep>& steps,
 {
     MigrationOutcome outcome;
     tellProgress(progress, QStringLiteral("Checking database configuration..."));
-    outcome.oldVersion = officeVersion(office);
+    outcome.oldVersion = storedOfficeVersion(office);
     // The road is found first, so that a version without one changes nothing.
     QList<const MigrationStep*> road;
     QString at = outcome.oldVersion;
