@@ -200,6 +200,11 @@ void DbTest::SetUp()
             GTEST_SKIP() << "no PostgreSQL test server (set TAVRELL_TEST_PG)";
         }
         m_settings = *pg;
+        // A test that meets another connection's lock waits two seconds for
+        // it, not the program's five: longer than the server takes to cancel
+        // an autovacuum in the way (its deadlock timeout, one second), so
+        // only a lock a test holds on purpose runs out.
+        m_settings.busyTimeoutMs = 2000;
         if (extraTables().isEmpty()) {
             lendOffice();
             return;
