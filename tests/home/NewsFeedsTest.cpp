@@ -1,3 +1,4 @@
+#include "support/EventualChecks.h"
 #include "home/NewsFeedStore.h"
 #include "home/RSSNewsSource.h"
 #include "home/RSSReader.h"
@@ -122,7 +123,7 @@ TEST_P(NewsFeedsTest, AddNewsFeedReadsTheAddressFirst)
         std::optional<AddFeedResult> result;
         AddNewsFeed(network, store(), c.url, &context, [&](AddFeedResult r, const RSSReader*) { result = r; }, shortLimits());
         EXPECT_FALSE(result.has_value()) << c.name << ": never from inside the call";
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 3000);
+        TAVRELL_EXPECT_EVENTUALLY_WITHIN(result.has_value(), 3000);
         EXPECT_EQ(*result, c.expected) << c.name;
         EXPECT_EQ(m_messages.texts().size(), c.messages) << c.name;
     }
@@ -343,11 +344,11 @@ TEST_P(NewsSourceTest, EachFeedsRowsArriveWhenItsReplyDoes)
     build();
     const int news = list->newsRow();
     EXPECT_EQ(texts().mid(news), (QStringList{"", "Alpha", "", "Markets"})) << "the headings at once";
-    QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 1, 2000);
+    TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(arrivals.size(), 1, 2000);
     EXPECT_EQ(texts().mid(news), (QStringList{"", "Alpha", "", "Markets", "Rates fall"}))
         << "the answering feed does not wait for the silent one";
     EXPECT_EQ(list->rows().last().key, "https://m.example/1");
-    QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 2, 2000);
+    TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(arrivals.size(), 2, 2000);
     EXPECT_EQ(texts().mid(news), (QStringList{"", "Alpha", "", "Markets", "Rates fall"}))
         << "the silent feed keeps its heading and gets no rows";
     EXPECT_EQ(m_messages.texts().size(), 1) << "its failure is told";
@@ -358,7 +359,7 @@ TEST_P(NewsSourceTest, ARebuildDropsTheReadsOfTheLastOne)
     store().add({.title = "Markets", .url = server.url("/markets.xml"), .numberToShow = 2});
     build();
     list->DoToday(settings());
-    QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 1, 2000);
+    TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(arrivals.size(), 1, 2000);
     QTest::qWait(50);
     EXPECT_EQ(arrivals.size(), 1) << "only the last rebuild's read lands";
     EXPECT_EQ(texts().mid(list->newsRow()), (QStringList{"", "Markets", "Rates fall", "Stocks"}));
@@ -384,7 +385,7 @@ TEST_P(NewsSourceTest, AUserWithoutFeedsGetsTheDefaultFeed)
         arrivals.clear();
         build(c.defaults);
         if (!c.defaults.defaultFeed.isEmpty())
-            QTRY_VERIFY_WITH_TIMEOUT(source->pending() == 0 && store().count() == c.stored.size(), 3000);
+            TAVRELL_EXPECT_EVENTUALLY_WITHIN(source->pending() == 0 && store().count() == c.stored.size(), 3000);
         QTest::qWait(20);
         EXPECT_EQ(texts().mid(list->newsRow()), c.shown) << c.name;
         QStringList titles;
@@ -393,7 +394,7 @@ TEST_P(NewsSourceTest, AUserWithoutFeedsGetsTheDefaultFeed)
         EXPECT_EQ(titles, c.stored) << c.name;
     }
     list->DoToday(settings());
-    QTRY_COMPARE_WITH_TIMEOUT(texts().mid(list->newsRow()), (QStringList{"", "Alpha", "A1"}), 2000);
+    TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(texts().mid(list->newsRow()), (QStringList{"", "Alpha", "A1"}), 2000);
 }
 
 TAVRELL_BOTH_ENGINES(NewsFeedsTest);

@@ -1,6 +1,7 @@
 #include "home/RSSReader.h"
 
 #include "LocalWebServer.h"
+#include "support/EventualChecks.h"
 #include "support/ScriptedMessages.h"
 #include "support/TlsServer.h"
 
@@ -232,7 +233,7 @@ TEST_F(RSSFetchTest, ACancelledReadSaysNothing)
     reader = std::make_unique<RSSReader>(network, shortLimits());
     QSignalSpy finished(reader.get(), &RSSReader::finished);
     reader->ReadRSSFeed(server.url("/silent"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests("/silent"), 1, 2000);
+    TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(server.requests("/silent"), 1, 2000);
     reader->cancel();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_FALSE(finished.first().first().toBool());

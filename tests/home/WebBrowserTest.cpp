@@ -3,6 +3,7 @@
 #include "LocalWebServer.h"
 #include "controls/ui/vText.h"
 #include "foundation/DocumentOpener.h"
+#include "support/EventualChecks.h"
 #include "support/ScriptedMessages.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -226,8 +227,8 @@ TEST_F(WebBrowserTest, BackAndForwardFollowTheHistory)
 TEST_F(WebBrowserTest, ImagesAreFetchedThroughTheNetworkManager)
 {
     open({}, 1, server.url("/one.html"));
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests("/pic.png"), 1, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(browser->WebBrowser1->document()->resource(QTextDocument::ImageResource, QUrl("/pic.png")).isValid(),
+    TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(server.requests("/pic.png"), 1, 2000);
+    TAVRELL_EXPECT_EVENTUALLY_WITHIN(browser->WebBrowser1->document()->resource(QTextDocument::ImageResource, QUrl("/pic.png")).isValid(),
                              2000);
 }
 
@@ -270,7 +271,7 @@ TEST_F(WebBrowserTest, AFeedPageOffersToAddTheFeed)
     EXPECT_EQ(messages.styles()[0] & 7, vbYesNo);
     EXPECT_EQ(messages.texts()[1], "A new RSS Feed for this site has been added to your Home Screen");
     EXPECT_EQ(added, QStringList{server.url("/feed.xml") + " Markets"});
-    QTRY_COMPARE_WITH_TIMEOUT(browser->caption(), QString("Web Browser - Page One"), 2000);
+    TAVRELL_EXPECT_EVENTUALLY_EQ_WITHIN(browser->caption(), QString("Web Browser - Page One"), 2000);
 
     struct Case {
         const char* name;

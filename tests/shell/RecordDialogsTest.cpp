@@ -2,6 +2,7 @@
 #include "foundation/RecSet.h"
 #include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmProperties.h"
+#include "support/EventualChecks.h"
 #include "support/WidgetFixture.h"
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
@@ -132,7 +133,7 @@ TEST(FocusActiveView, GivesTheFocusToTheActiveChildWindow)
     search->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }));
     shell::FocusActiveView();
-    QTRY_VERIFY(first->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == first);
+    TAVRELL_EXPECT_EVENTUALLY(first->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == first);
 }
 
 } // namespace

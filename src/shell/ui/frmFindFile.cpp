@@ -182,6 +182,7 @@ void frmFindFile::load()
     if (nType == RecordKind::Account) {
         const QString prefix = m_ctx.options.GetOption(AccountPrefixTag, Options2Section, QString()).toString();
         if (!prefix.isEmpty()) {
+            m_prefix = prefix;
             m_noChange = true;
             txtSearchString->setText(prefix);
             m_noChange = false;
@@ -306,6 +307,20 @@ void frmFindFile::SetListIndex(int n)
 
 bool frmFindFile::eventFilter(QObject* watched, QEvent* event)
 {
+    // Coming into the box the line edit selects what it holds, and the first
+    // key typed would replace an account prefix the box starts with: the
+    // prefix stays, with the cursor after it.
+    if (watched == txtSearchString && event->type() == QEvent::FocusIn && !m_prefix.isEmpty()
+        && txtSearchString->text() == m_prefix)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (txtSearchString->text() == m_prefix) {
+                    txtSearchString->deselect();
+                    txtSearchString->setCursorPosition(int(m_prefix.size()));
+                }
+            },
+            Qt::QueuedConnection);
     if (watched == txtSearchString && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         QListWidget* list = activeList();

@@ -123,6 +123,7 @@ private:
     bool m_noChange = false;
     bool m_recentFilled = false;
     bool m_activated = false;
+    QString m_prefix; ///< the account prefix the box started with, if any
     bool m_loadAll = true;
 };
 
