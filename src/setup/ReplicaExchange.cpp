@@ -28,12 +28,6 @@ private:
     const Schema* m_previous;
 };
 
-struct Rows {
-    QStringList columns;
-    QList<QVariantList> rows;
-    int guidAt = -1;
-};
-
 QString columnList(const TableDef& t)
 {
     QStringList names;
@@ -42,7 +36,8 @@ QString columnList(const TableDef& t)
     return names.join(QStringLiteral(", "));
 }
 
-/// The rows of `t` that `where` selects, every column, in their callers' form.
+} // namespace
+
 Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariantList& params)
 {
     Rows out;
@@ -76,7 +71,6 @@ QSet<QString> readGuids(DBase& db, const QString& sql, const QVariantList& param
     return guids;
 }
 
-/// The rows of `t` whose identity is among `guids`, a batch a query.
 Rows readByGuid(DBase& db, const TableDef& t, const QStringList& guids)
 {
     Rows all;
@@ -92,6 +86,8 @@ Rows readByGuid(DBase& db, const TableDef& t, const QStringList& guids)
         all = readRows(db, t, QStringLiteral("1 = 0"), {});
     return all;
 }
+
+namespace {
 
 void deleteByGuid(DBase& db, const QString& table, const QStringList& guids)
 {

@@ -1,13 +1,28 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <functional>
 
 namespace tavrell {
 class DBase;
+struct TableDef;
 }
 
 namespace tavrell::setup::ReplicaExchange {
+
+/// Rows of one table, every column of its tracked form, in the callers' form.
+struct Rows {
+    QStringList columns;
+    QList<QVariantList> rows;
+    int guidAt = -1;  ///< the column of the row identity
+};
+/// The rows of `t` that `where` (bound with `params`) selects, in key order.
+Rows readRows(DBase& db, const TableDef& t, const QString& where, const QVariantList& params);
+/// The rows of `t` whose identity is among `guids`, a few hundred a query.
+Rows readByGuid(DBase& db, const TableDef& t, const QStringList& guids);
 
 /// Told after each table of a direction: how many of how many are done.
 using Progress = std::function<void(int done, int total)>;
