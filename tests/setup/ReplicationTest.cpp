@@ -7,8 +7,12 @@
 #include "support/DbFixture.h"
 #include "support/ScriptedMessages.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
+
+#include <csignal>
 
 namespace tavrell::setup {
 namespace {
@@ -194,6 +198,71 @@ TEST_P(ReplicationTest, TheKeyRangeWarnsBeforeItRunsOut)
     const QString warning = keyRangeWarning(replica());
     EXPECT_TRUE(warning.contains(QStringLiteral("500000 new record numbers"))) << warning.toStdString();
     EXPECT_TRUE(warning.contains(QStringLiteral("clients"))) << warning.toStdString();
+}
+
+/// The offices of a killed exchange, handed to the process that runs it.
+QProcessEnvironment killedExchangeEnvironment(const ConnectionSettings& master, const QString& replica)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVRELL_KILLED_EXCHANGE"),
+               QStringList{master.engine == Engine::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"),
+                           master.path, master.host, QString::number(master.port), master.database, master.user,
+                           master.schema, replica}
+                   .join(u'\n'));
+    return env;
+}
+
+// Run by the test below in a process of its own: the replica's changes go to
+// the master, and the process is killed halfway through writing them.
+TEST(KilledExchange, Child)
+{
+    const QStringList given = qEnvironmentVariable("TAVRELL_KILLED_EXCHANGE").split(u'\n');
+    if (given.size() != 8)
+        GTEST_SKIP() << "run by ReplicationTest.AKilledExchangeLeavesBothOfficesAsBefore";
+    ConnectionSettings master = ConnectionSettings::sqlite(given[1]);
+    if (given[0] == u"pg") {
+        master.engine = Engine::PostgreSQL;
+        master.host = given[2];
+        master.port = given[3].toInt();
+        master.database = given[4];
+        master.user = given[5];
+        master.schema = given[6];
+    }
+    DBase office;
+    DBase replica;
+    ASSERT_TRUE(office.openOffice(master, nullptr));
+    ASSERT_TRUE(replica.openOffice(ConnectionSettings::sqlite(given[7]), nullptr));
+    const int tables = int(replicatedTables().size());
+    ReplicaExchange::bringChanges(replica, office, replica, [&](int done, int) {
+        if (done == tables + 4)
+            std::raise(SIGKILL);
+    });
+    FAIL() << "the exchange was not killed";
+}
+
+TEST_P(ReplicationTest, AKilledExchangeLeavesBothOfficesAsBefore)
+{
+    addContact(master(), QStringLiteral("Office"));
+    fullSync();
+    for (int i = 0; i < 50; ++i)
+        addContact(replica(), QStringLiteral("Remote%1").arg(i));
+    const QStringList masterBefore = surnames(master());
+    const QStringList replicaBefore = surnames(replica());
+    const QString replicaPath = replica().settings().path;
+
+    QProcess child;
+    child.setProcessEnvironment(killedExchangeEnvironment(settings(), replicaPath));
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KilledExchange.Child")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+    EXPECT_EQ(surnames(master()), masterBefore);
+    EXPECT_EQ(surnames(replica()), replicaBefore);
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT applying FROM sync_replica")).toInt(), 0);
+    // The next exchange brings everything over.
+    fullSync();
+    EXPECT_EQ(surnames(master()).size(), 51);
+    EXPECT_EQ(surnames(master()), surnames(replica()));
 }
 
 TAVRELL_BOTH_ENGINES(ReplicationTest);
