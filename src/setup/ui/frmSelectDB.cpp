@@ -54,6 +54,7 @@ frmSelectDB::frmSelectDB(DBase& db, QWidget* parent)
     m_txtFile = new QLineEdit(frame);
     m_txtFile->setObjectName(QStringLiteral("txtFile"));
     m_txtFile->setMinimumWidth(360);
+    m_txtFile->setToolTip(QStringLiteral("The master's office file, or a master on a server as user@host:port/database"));
     m_cmdBrowse = new QPushButton(QStringLiteral(".."), frame);
     m_cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
     m_cmdBrowse->setAutoDefault(false);
