@@ -129,7 +129,7 @@ void readReplicaMark(DBase& db)
     if (ChangeTracking::isTracked(db))
         db.setSchema(&ChangeTracking::trackedSchema());
     if (session.IsReplicaDatabase)
-        if (shell::frmMain* main = shell::frmMain::current())
+        if (shell::frmMain* main = shell::frmMain::current(); main && main->session())
             main->refreshToolsMenu();
     try {
         if (const QString warning = ChangeTracking::keyRangeWarning(db); !warning.isEmpty())
