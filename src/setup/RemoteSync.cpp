@@ -6,7 +6,6 @@
 #include "setup/ChangeTracking.h"
 #include "setup/ReplicaExchange.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -265,7 +264,6 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
                            SyncLog& log, const TargetPassword& password, const SyncProgress& progress)
 {
     SyncOutcome outcome;
-    QCoreApplication::processEvents();
     WaitCursor wait;
     const auto fail = [&](const QString& reason) {
         outcome.failure = reason;
@@ -344,7 +342,6 @@ SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const Q
     log.line();
     log.line();
     outcome.ok = true;
-    QCoreApplication::processEvents();
     return outcome;
 }
 

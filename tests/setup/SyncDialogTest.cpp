@@ -114,6 +114,9 @@ TEST_P(SyncDialogTest, EnterRunsAFullSynchronisation)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), 2);
     EXPECT_EQ(replica.scalar(QStringLiteral("SELECT count(*) FROM clients")).toInt(), 2);
     EXPECT_TRUE(dialog->isVisible());
+    // The buttons, still during the exchange, take clicks again.
+    EXPECT_TRUE(dialog->cmdSync(0)->isEnabled());
+    EXPECT_TRUE(dialog->cmdCancel()->isEnabled());
 }
 
 TEST_P(SyncDialogTest, ConflictsAreCountedAndNoLeavesTheDialogOpen)

@@ -132,16 +132,36 @@ void frmSelectDB::synchronise(int index)
     }
     log.preamble();
     static constexpr int Codes[3] = {int(ExchangeKind::Both), int(ExchangeKind::Import), int(ExchangeKind::Export)};
-    m_lblInfo->setText(QStringLiteral("Syncing..."));
-    m_progress->setValue(0);
-    m_progress->setVisible(true);
-    const SyncOutcome outcome = SyncWithMaster(m_db, m_txtFile->text(), Codes[index], log, m_password,
-                                               [this](int done, int total) {
-                                                   m_progress->setMaximum(total);
-                                                   m_progress->setValue(done);
-                                               });
-    log.close();
-    m_progress->setVisible(false);
+    // No event loop runs during the exchange: the status is drawn now, and
+    // the buttons stay still until it has ended.
+    struct StillButtons {
+        QList<QPushButton*> buttons;
+        explicit StillButtons(QList<QPushButton*> all) : buttons(std::move(all))
+        {
+            for (QPushButton* button : buttons)
+                button->setEnabled(false);
+        }
+        ~StillButtons()
+        {
+            for (QPushButton* button : buttons)
+                button->setEnabled(true);
+        }
+    };
+    SyncOutcome outcome;
+    {
+        StillButtons still({m_cmdSync[0], m_cmdSync[1], m_cmdSync[2], m_cmdBrowse, m_cmdViewLog, m_cmdCancel});
+        m_lblInfo->setText(QStringLiteral("Syncing..."));
+        m_progress->setValue(0);
+        m_progress->setVisible(true);
+        m_lblInfo->repaint();
+        outcome = SyncWithMaster(m_db, m_txtFile->text(), Codes[index], log, m_password, [this](int done, int total) {
+            m_progress->setMaximum(total);
+            m_progress->setValue(done);
+            m_progress->repaint();
+        });
+        log.close();
+        m_progress->setVisible(false);
+    }
     if (!outcome.ok) {
         // The reason has been shown; the status says how it ended.
         m_lblInfo->setText(QStringLiteral("The synchronization failed."));
