@@ -3,9 +3,11 @@
 #include "setup/ChangeTracking.h"
 #include "setup/ui/frmSelectDB.h"
 #include "support/DbFixture.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedMessages.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -148,6 +150,26 @@ TEST_P(SyncDialogTest, AMissingMasterIsAFailureNotASuccess)
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("does not exist")));
     EXPECT_EQ(dialog->lblInfo()->text(), QStringLiteral("The synchronization failed."));
     EXPECT_FALSE(dialog->progress()->isVisible());
+}
+
+TEST_P(SyncDialogTest, BrowsingStartsInATypedFolderAndACancelEmptiesIt)
+{
+    const QString folder = tempPath(QStringLiteral("masters"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    typeMaster(folder);
+    QString shownFolder;
+    test::whenModal<QFileDialog>([&](QFileDialog* files) {
+        shownFolder = files->directory().absolutePath();
+        files->reject();
+    });
+    QTest::mouseClick(dialog->cmdBrowse(), Qt::LeftButton);
+    EXPECT_EQ(shownFolder, folder);
+    EXPECT_TRUE(dialog->txtFile()->text().isEmpty());
+    // A file name typed stays after a cancel.
+    typeMaster(masterPath());
+    test::cancelNextFileDialog();
+    QTest::mouseClick(dialog->cmdBrowse(), Qt::LeftButton);
+    EXPECT_EQ(dialog->txtFile()->text(), masterPath());
 }
 
 TEST_P(SyncDialogTest, EscCloses)
