@@ -77,12 +77,6 @@ Schema makeTrackedSchema()
     return Schema(tables + conflicts + replicationTables());
 }
 
-QString guidExpression(const DBase& db)
-{
-    return db.engine() == Engine::PostgreSQL ? QStringLiteral("replace(gen_random_uuid()::text, '-', '')")
-                                             : QStringLiteral("lower(hex(randomblob(16)))");
-}
-
 /// The triggers of one table. Neither fires for an insert: a new row is
 /// told by its missing generation. An edit clears the generation (a row
 /// whose generation an exchange writes keeps it); a delete of a row the
@@ -225,12 +219,19 @@ void switchOn(DBase& db, Role role, const QString& masterId)
         for (const QString& sql : triggerSql(db, *t))
             db.Execute(sql);
     }
+    const Schema* previous = &db.schema();
     db.setSchema(&tracked);
-    db.Execute(QStringLiteral("INSERT INTO sync_replica (replica_id, TSIsReplica, master_id, gen, applying, "
-                              "key_start, key_end, next_range) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               {QUuid::createUuid().toString(QUuid::Id128), role == Role::Replica,
-                role == Role::Replica ? masterId : QString(), 0, false, 1, MasterKeyEnd, 1});
-    tx.commit();
+    try {
+        db.Execute(QStringLiteral("INSERT INTO sync_replica (replica_id, TSIsReplica, master_id, gen, applying, "
+                                  "key_start, key_end, next_range) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {QUuid::createUuid().toString(QUuid::Id128), role == Role::Replica,
+                    role == Role::Replica ? masterId : QString(), 0, false, 1, MasterKeyEnd, 1});
+        tx.commit();
+    } catch (...) {
+        // Nothing was switched on: the office is read by its own schema again.
+        db.setSchema(previous == &Schema::office() ? nullptr : previous);
+        throw;
+    }
 }
 
 void makeReplicaOf(DBase& master, DBase& replica)
