@@ -49,6 +49,10 @@ QList<TableDef> replicationTables()
                                  column(RowIdentity, ColumnType::Text, 32), column(Generation, ColumnType::Long)});
     tombstones.indexes.append({QStringLiteral("ix_sync_tombstones_guid"), {QStringLiteral("s_table"), RowIdentity}});
     tables << tombstones;
+    TableDef dirty = table(QStringLiteral("sync_dirty"), {column(QStringLiteral("s_table"), ColumnType::Text, 64),
+                                                          column(QStringLiteral("s_row"), ColumnType::Long)});
+    dirty.indexes.append({QStringLiteral("ix_sync_dirty_row"), {QStringLiteral("s_table"), QStringLiteral("s_row")}, true});
+    tables << dirty;
     tables[1].indexes.append({QStringLiteral("ix_sync_partners_partner"), {QStringLiteral("partner_id")}, true});
     return tables;
 }
@@ -78,10 +82,12 @@ Schema makeTrackedSchema()
 }
 
 /// The triggers of one table. Neither fires for an insert: a new row is
-/// told by its missing generation. An edit clears the generation (a row
-/// whose generation an exchange writes keeps it); a delete of a row the
-/// set knows leaves its tombstone, except for the deletes of an exchange
-/// applying a partner's rows, which says so in `sync_replica.applying`.
+/// told by its missing generation. An edit marks the row changed (a row
+/// whose generation an exchange writes is not): PostgreSQL clears its
+/// generation in the row being written; SQLite, which cannot, notes the row
+/// in `sync_dirty`, a far smaller write than the row again. A delete of a
+/// row the set knows leaves its tombstone, except for the deletes of an
+/// exchange applying a partner's rows, which says so in `sync_replica.applying`.
 QStringList triggerSql(const DBase& db, const TableDef& t)
 {
     const QString name = t.name.toLower();
@@ -95,7 +101,7 @@ QStringList triggerSql(const DBase& db, const TableDef& t)
     }
     return {QStringLiteral("CREATE TRIGGER trk_%1_upd AFTER UPDATE ON %1 FOR EACH ROW "
                            "WHEN NEW.s_gen IS NOT NULL AND NEW.s_gen = OLD.s_gen "
-                           "BEGIN UPDATE %1 SET s_gen = NULL WHERE rowid = NEW.rowid; END")
+                           "BEGIN INSERT OR IGNORE INTO sync_dirty (s_table, s_row) VALUES ('%1', NEW.rowid); END")
                 .arg(name),
             QStringLiteral("CREATE TRIGGER trk_%1_del AFTER DELETE ON %1 FOR EACH ROW "
                            "WHEN OLD.s_guid IS NOT NULL AND (SELECT applying FROM sync_replica) = 0 "

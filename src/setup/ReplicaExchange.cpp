@@ -186,10 +186,21 @@ int stamp(DBase& db)
                                                            : QStringLiteral("lower(hex(randomblob(16)))");
     DBase::Transaction tx(db);
     const int gen = currentGeneration(db) + 1;
-    for (const QString& table : replicatedTables())
-        db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL")
-                       .arg(table.toLower(), guid),
-                   {gen});
+    // SQLite notes its edited rows apart (see the triggers).
+    const bool noted = db.engine() == Engine::SQLite;
+    for (const QString& table : replicatedTables()) {
+        const QString name = table.toLower();
+        if (noted)
+            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL "
+                                      "OR rowid IN (SELECT s_row FROM sync_dirty WHERE s_table = ?)")
+                           .arg(name, guid),
+                       {gen, name});
+        else
+            db.Execute(QStringLiteral("UPDATE %1 SET s_guid = COALESCE(s_guid, %2), s_gen = ? WHERE s_gen IS NULL")
+                           .arg(name, guid),
+                       {gen});
+    }
+    db.Execute(QStringLiteral("DELETE FROM sync_dirty"));
     db.Execute(QStringLiteral("UPDATE sync_tombstones SET s_gen = ? WHERE s_gen IS NULL"), {gen});
     db.Execute(QStringLiteral("UPDATE sync_replica SET gen = ?"), {gen});
     tx.commit();
