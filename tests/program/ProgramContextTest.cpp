@@ -19,6 +19,8 @@
 #include "reports/render/ReportRun.h"
 #include "reports/window/ui/ReportWindowInstall.h"
 #include "reports/window/ui/SelectReportsInstall.h"
+#include "setup/ChangeTracking.h"
+#include "setup/ui/SetupInstall.h"
 #include "shell/HelpTopics.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ToolsCommands.h"
@@ -130,6 +132,22 @@ TEST_F(ProgramContextTest, SetupAndOptionsAreOfferedWithTheirDialogs)
     for (const char* key : {"Setup", "Options"})
         EXPECT_TRUE(shell::ToolsCommands::instance().has(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(billing::hasArrangementEditor()) << "the billing view offers \"Arrangement...\"";
+}
+
+// The session start reads the replica mark; only a replica's session has
+// the synchronisation with its master to offer.
+TEST_F(ProgramContextTest, TheSessionStartReadsTheReplicaMark)
+{
+    EXPECT_TRUE(shell::ToolsCommands::instance().has(QStringLiteral("RemoteSync")));
+    const auto readMark = [] {
+        shell::sessionStartSteps().run(setup::ReplicaMarkRank, setup::ReplicaMarkRank + 1);
+        return currentSession().IsReplicaDatabase;
+    };
+    EXPECT_FALSE(readMark());
+    setup::ChangeTracking::switchOn(DBase::Current(), setup::ChangeTracking::Role::Replica, QStringLiteral("master"));
+    EXPECT_TRUE(readMark());
+    DBase::Current().Execute(QStringLiteral("UPDATE sync_replica SET TSIsReplica = ?"), {false});
+    EXPECT_FALSE(readMark());
 }
 
 // F1 in the report window and in the report designer (one help context)

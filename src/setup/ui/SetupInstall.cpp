@@ -14,13 +14,17 @@
 #include "foundation/ui/FileDialogs.h"
 #include "foundation/ui/WidgetHelpers.h"
 #include "reports/render/ui/ObjectiveChoice.h"
+#include "setup/ChangeTracking.h"
 #include "setup/CodeListCatalogue.h"
+#include "setup/RemoteSync.h"
 #include "setup/ui/ObjectivePicker.h"
 #include "setup/ui/frmOptions.h"
+#include "setup/ui/frmSelectDB.h"
 #include "setup/ui/frmSetup.h"
 #include "shell/CodeListEdits.h"
 #include "shell/HelpTopics.h"
 #include "shell/RecordAccess.h"
+#include "shell/SessionStartSteps.h"
 #include "shell/SessionDefaults.h"
 #include "shell/ShellRights.h"
 #include "shell/ToolsCommands.h"
@@ -115,6 +119,35 @@ void openOptions(QWidget* owner)
     ReturnFocusToActiveView();
 }
 
+/// The session learns whether its office is a replica (which offers the
+/// synchronisation with the master in the Tools menu), and a member of a
+/// replica set is told when its range of new record numbers runs short.
+void readReplicaMark(DBase& db)
+{
+    Session& session = currentSession();
+    session.IsReplicaDatabase = IsReplica(db);
+    if (ChangeTracking::isTracked(db))
+        db.setSchema(&ChangeTracking::trackedSchema());
+    if (session.IsReplicaDatabase)
+        if (shell::frmMain* main = shell::frmMain::current(); main && main->session())
+            main->refreshToolsMenu();
+    try {
+        if (const QString warning = ChangeTracking::keyRangeWarning(db); !warning.isEmpty())
+            AppMsgBox(warning);
+    } catch (const DbError&) {
+        // Only a warning: the next session start looks again.
+    }
+}
+
+void openRemoteSync(DBase& db, QWidget* owner)
+{
+    if (!currentSession().IsReplicaDatabase)
+        return;
+    frmSelectDB dialog(db, owner);
+    dialog.exec();
+    ReturnFocusToActiveView();
+}
+
 } // namespace
 
 void installSetup(shell::ProgramContext& program)
@@ -134,6 +167,10 @@ void installSetup(shell::ProgramContext& program)
     program.toolsCommands().add(QStringLiteral("Setup"), [&db](QObject* mainWindow) {
         openSetup(db, qobject_cast<QWidget*>(mainWindow));
     });
+    program.toolsCommands().add(QStringLiteral("RemoteSync"), [&db](QObject* mainWindow) {
+        openRemoteSync(db, qobject_cast<QWidget*>(mainWindow));
+    });
+    program.sessionStart().add(QStringLiteral("replica mark"), ReplicaMarkRank, [&db] { readReplicaMark(db); });
     program.toolsCommands().add(QStringLiteral("Options"),
                                 [](QObject* mainWindow) { openOptions(qobject_cast<QWidget*>(mainWindow)); });
     billing::setArrangementEditor(

@@ -55,6 +55,9 @@ public:
     void CheckMessages();
     void SetTBs();
     void LTBackground();
+    /// Builds the Tools menu and toolbar again, for a session-start step that
+    /// changed what the session offers (the replica mark).
+    void refreshToolsMenu() { buildToolsMenu(); }
     void EnableToolBar(const QString& sWhich, bool bEnable);
     /// Refreshes the active contact view.
     void Update();

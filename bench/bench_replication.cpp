@@ -1,0 +1,146 @@
+// What change tracking costs the everyday writes of a replica set's offices,
+// and how long an exchange of many changed rows keeps the user waiting.
+//
+// BM_Insert / BM_Update: 100,000 contacts written one statement each (as the
+// program writes a record), in an office outside a replica set (the
+// yardstick, argument 1 = 0) and in a tracked one (1). BM_Exchange: a master
+// and its SQLite replica, each with 10,000 changed rows (5,000 new and 5,000
+// edited), exchanged in both directions.
+
+#include "BenchMain.h"
+
+#include "foundation/DBase.h"
+#include "setup/ChangeTracking.h"
+#include "setup/ReplicaExchange.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace tavrell::bench {
+namespace {
+
+using namespace setup;
+
+constexpr int Rows = 100'000;
+
+struct Office {
+    QTemporaryDir dir;
+    DBase db;
+    bool open = false;
+    explicit Office(Engine engine, const QString& name = QStringLiteral("office.db"))
+    {
+        open = OfficeData::createOffice(db, engine, dir.filePath(name));
+    }
+    ~Office()
+    {
+        if (open && db.engine() == Engine::PostgreSQL)
+            OfficeData::dropOffice(db);
+    }
+};
+
+void insertContacts(DBase& db, int count, int from = 0)
+{
+    DBase::Transaction tx(db);
+    for (int i = 0; i < count; ++i)
+        db.Execute(QStringLiteral("INSERT INTO clients (Surname, Name, userid) VALUES (?, ?, ?)"),
+                   {QStringLiteral("Surname%1").arg(from + i), QStringLiteral("Ann"), 1 + i % 20});
+    tx.commit();
+}
+
+void BM_Insert(benchmark::State& state)
+{
+    const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto office = std::make_unique<Office>(engine);
+        if (!office->open) {
+            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+            return;
+        }
+        if (state.range(1) == 1)
+            ChangeTracking::switchOn(office->db, ChangeTracking::Role::Replica, QStringLiteral("m"));
+        state.ResumeTiming();
+        insertContacts(office->db, Rows);
+        state.PauseTiming();
+        office.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = Rows;
+}
+
+void BM_Update(benchmark::State& state)
+{
+    const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto office = std::make_unique<Office>(engine);
+        if (!office->open) {
+            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+            return;
+        }
+        insertContacts(office->db, Rows);
+        if (state.range(1) == 1) {
+            ChangeTracking::switchOn(office->db, ChangeTracking::Role::Master);
+            // Every row known to the set, as after an exchange: each edit now clears a generation.
+            ReplicaExchange::stamp(office->db);
+        }
+        const qint64 first = office->db.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong();
+        state.ResumeTiming();
+        DBase::Transaction tx(office->db);
+        for (int i = 0; i < Rows; ++i)
+            office->db.Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id = ?"),
+                               {QStringLiteral("Bo"), first + i});
+        tx.commit();
+        state.PauseTiming();
+        office.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = Rows;
+}
+
+void BM_Exchange(benchmark::State& state)
+{
+    const Engine engine = state.range(0) == 0 ? Engine::SQLite : Engine::PostgreSQL;
+    constexpr int Changed = 10'000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto master = std::make_unique<Office>(engine, QStringLiteral("master.db"));
+        if (!master->open) {
+            state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+            return;
+        }
+        insertContacts(master->db, 20'000);
+        ChangeTracking::switchOn(master->db, ChangeTracking::Role::Master);
+        auto replica = std::make_unique<Office>(Engine::SQLite, QStringLiteral("replica.db"));
+        ChangeTracking::makeReplicaOf(master->db, replica->db);
+        const qint64 first = master->db.scalar(QStringLiteral("SELECT MIN(id) FROM clients")).toLongLong();
+        for (auto* office : {&master->db, &replica->db}) {
+            const qint64 from = office == &master->db ? first : first + Changed;
+            DBase::Transaction tx(*office);
+            office->Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id BETWEEN ? AND ?"),
+                            {QStringLiteral("Cy"), from, from + Changed / 2 - 1});
+            tx.commit();
+            insertContacts(*office, Changed / 2, office == &master->db ? 100'000 : 200'000);
+        }
+        state.ResumeTiming();
+        ReplicaExchange::bringChanges(master->db, replica->db, replica->db);
+        ReplicaExchange::bringChanges(replica->db, master->db, replica->db);
+        state.PauseTiming();
+        replica.reset();
+        master.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows_each_way"] = Changed;
+}
+
+BENCHMARK(BM_Insert)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Update)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Exchange)->Args({0})->Args({1})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+} // namespace tavrell::bench
+
+int main(int argc, char** argv)
+{
+    return tavrell::bench::runBenchmarks<QCoreApplication>(argc, argv);
+}

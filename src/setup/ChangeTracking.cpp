@@ -1,0 +1,314 @@
+#include "setup/ChangeTracking.h"
+
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "setup/ReplicaExchange.h"
+
+#include <QUuid>
+
+namespace tavrell::setup::ChangeTracking {
+
+namespace {
+
+ColumnDef column(const QString& name, ColumnType type, int size = 0)
+{
+    ColumnDef c;
+    c.name = name;
+    c.type = type;
+    c.size = size;
+    return c;
+}
+
+TableDef table(const QString& name, QList<ColumnDef> columns)
+{
+    TableDef t;
+    t.name = name;
+    t.columns << column(QStringLiteral("id"), ColumnType::AutoId);
+    t.columns << columns;
+    return t;
+}
+
+QList<TableDef> replicationTables()
+{
+    QList<TableDef> tables;
+    tables << table(QStringLiteral("sync_replica"),
+                    {column(QStringLiteral("replica_id"), ColumnType::Text, 32),
+                     column(QStringLiteral("TSIsReplica"), ColumnType::Boolean),
+                     column(QStringLiteral("master_id"), ColumnType::Text, 32),
+                     column(QStringLiteral("gen"), ColumnType::Long),
+                     column(QStringLiteral("applying"), ColumnType::Boolean),
+                     column(QStringLiteral("key_start"), ColumnType::Long),
+                     column(QStringLiteral("key_end"), ColumnType::Long),
+                     column(QStringLiteral("next_range"), ColumnType::Long)});
+    tables << table(QStringLiteral("sync_partners"), {column(QStringLiteral("partner_id"), ColumnType::Text, 32),
+                                                      column(QStringLiteral("received_gen"), ColumnType::Long)});
+    tables << table(QStringLiteral("sync_received"), {column(QStringLiteral("partner_id"), ColumnType::Text, 32),
+                                                      column(QStringLiteral("gen"), ColumnType::Long)});
+    TableDef tombstones = table(QStringLiteral("sync_tombstones"),
+                                {column(QStringLiteral("s_table"), ColumnType::Text, 64),
+                                 column(RowIdentity, ColumnType::Text, 32), column(Generation, ColumnType::Long)});
+    tombstones.indexes.append({QStringLiteral("ix_sync_tombstones_guid"), {QStringLiteral("s_table"), RowIdentity}});
+    tables << tombstones;
+    TableDef dirty = table(QStringLiteral("sync_dirty"), {column(QStringLiteral("s_table"), ColumnType::Text, 64),
+                                                          column(QStringLiteral("s_row"), ColumnType::Long)});
+    dirty.indexes.append({QStringLiteral("ix_sync_dirty_row"), {QStringLiteral("s_table"), QStringLiteral("s_row")}, true});
+    tables << dirty;
+    tables[1].indexes.append({QStringLiteral("ix_sync_partners_partner"), {QStringLiteral("partner_id")}, true});
+    return tables;
+}
+
+Schema makeTrackedSchema()
+{
+    QList<TableDef> tables = Schema::office().tables();
+    QList<TableDef> conflicts;
+    for (TableDef& t : tables) {
+        if (!replicatedTables().contains(t.name, Qt::CaseInsensitive))
+            continue;
+        t.columns << column(RowIdentity, ColumnType::Text, 32) << column(Generation, ColumnType::Long);
+        TableDef conflict;
+        conflict.name = conflictTable(t.name);
+        conflict.key = ConflictKey;
+        conflict.columns << column(ConflictKey, ColumnType::AutoId);
+        for (ColumnDef c : t.columns) {
+            if (c.type == ColumnType::AutoId)
+                c.type = ColumnType::Long;
+            c.notNull = false;
+            c.defaultSql.clear();
+            conflict.columns << c;
+        }
+        conflicts << conflict;
+    }
+    return Schema(tables + conflicts + replicationTables());
+}
+
+/// The triggers of one table. Neither fires for an insert: a new row is
+/// told by its missing generation. An edit marks the row changed (a row
+/// whose generation an exchange writes is not): PostgreSQL clears its
+/// generation in the row being written; SQLite, which cannot, notes the row
+/// in `sync_dirty`, a far smaller write than the row again. A delete of a
+/// row the set knows leaves its tombstone, except for the deletes of an
+/// exchange applying a partner's rows, which says so in `sync_replica.applying`.
+QStringList triggerSql(const DBase& db, const TableDef& t)
+{
+    const QString name = t.name.toLower();
+    if (db.engine() == Engine::PostgreSQL) {
+        return {QStringLiteral("CREATE TRIGGER trk_%1_upd BEFORE UPDATE ON %1 FOR EACH ROW "
+                               "EXECUTE FUNCTION sync_row_changed()")
+                    .arg(name),
+                QStringLiteral("CREATE TRIGGER trk_%1_del AFTER DELETE ON %1 REFERENCING OLD TABLE AS old_rows "
+                               "FOR EACH STATEMENT EXECUTE FUNCTION sync_rows_deleted()")
+                    .arg(name)};
+    }
+    return {QStringLiteral("CREATE TRIGGER trk_%1_upd AFTER UPDATE ON %1 FOR EACH ROW "
+                           "WHEN NEW.s_gen IS NOT NULL AND NEW.s_gen = OLD.s_gen "
+                           "BEGIN INSERT OR IGNORE INTO sync_dirty (s_table, s_row) VALUES ('%1', NEW.rowid); END")
+                .arg(name),
+            QStringLiteral("CREATE TRIGGER trk_%1_del AFTER DELETE ON %1 FOR EACH ROW "
+                           "WHEN OLD.s_guid IS NOT NULL AND (SELECT applying FROM sync_replica) = 0 "
+                           "BEGIN INSERT INTO sync_tombstones (s_table, s_guid) VALUES ('%1', OLD.s_guid); END")
+                .arg(name)};
+}
+
+const char* const PgRowChanged = R"(CREATE FUNCTION sync_row_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF NEW.s_gen IS NOT DISTINCT FROM OLD.s_gen THEN
+    NEW.s_gen := NULL;
+  END IF;
+  RETURN NEW;
+END $$)";
+
+const char* const PgRowsDeleted = R"(CREATE FUNCTION sync_rows_deleted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF NOT (SELECT applying FROM sync_replica LIMIT 1) THEN
+    INSERT INTO sync_tombstones (s_table, s_guid) SELECT TG_TABLE_NAME, s_guid FROM old_rows WHERE s_guid IS NOT NULL;
+  END IF;
+  RETURN NULL;
+END $$)";
+
+/// Moves the key generators of the replicated tables to `start`, where this
+/// office's own range of new keys begins.
+void startKeysAt(DBase& db, qint64 start)
+{
+    for (const QString& name : replicatedTables()) {
+        const TableDef* t = Schema::office().table(name);
+        if (!t->autoKey())
+            continue;
+        const QString lower = t->name.toLower();
+        if (db.engine() == Engine::PostgreSQL) {
+            db.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), ?, false)").arg(lower, t->key.toLower()),
+                      {start});
+            continue;
+        }
+        if (db.Execute(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {start - 1, t->name}) == 0)
+            db.Execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {t->name, start - 1});
+    }
+}
+
+} // namespace
+
+const QStringList& replicatedTables()
+{
+    // Parents first: the people, the code lists and the contacts, then what
+    // hangs from them, as the conflict log lists them.
+    static const QStringList tables = [] {
+        QStringList names;
+        for (const char* n :
+             {"users", "choices", "clients", "clntudf", "clntudf2", "auto", "autostep", "billcode", "files",
+              "projudf", "reldocs", "reflib", "relpple", "billsetup", "acctudf", "balance", "trans", "products",
+              "produdf", "price", "split", "lists", "listmmbr", "listflds", "listudf", "budgets", "busdev",
+              "charges", "defaddrs", "disburse", "extaccess", "flags", "funds", "history", "invoice", "reminder",
+              "udfs", "reports", "rptcntls"})
+            if (const TableDef* t = Schema::office().table(QString::fromLatin1(n)))
+                names << t->name;
+        return names;
+    }();
+    return tables;
+}
+
+QString conflictTable(const QString& table)
+{
+    return table.toLower() + QStringLiteral("_conflict");
+}
+
+const Schema& trackedSchema()
+{
+    static const Schema schema = makeTrackedSchema();
+    return schema;
+}
+
+bool isTracked(DBase& db)
+{
+    try {
+        db.scalar(QStringLiteral("SELECT count(*) FROM sync_replica"));
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+QString officeId(DBase& db)
+{
+    try {
+        return db.scalar(QStringLiteral("SELECT replica_id FROM sync_replica")).toString();
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+void switchOn(DBase& db, Role role, const QString& masterId)
+{
+    if (isTracked(db))
+        throw DbError(DbError::Kind::Other, QStringLiteral("This database already belongs to a replica set."));
+    const Schema& tracked = trackedSchema();
+    const SqlDialect& dialect = db.dialect();
+    DBase::Transaction tx(db);
+    for (const TableDef& t : replicationTables()) {
+        db.Execute(dialect.createTableSql(t));
+        for (const IndexDef& i : t.indexes)
+            db.Execute(dialect.createIndexSql(t, i));
+    }
+    if (db.engine() == Engine::PostgreSQL) {
+        db.Execute(QString::fromLatin1(PgRowChanged));
+        db.Execute(QString::fromLatin1(PgRowsDeleted));
+    }
+    for (const QString& name : replicatedTables()) {
+        const TableDef* t = tracked.table(name);
+        const QString lower = t->name.toLower();
+        db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                       .arg(lower, RowIdentity, dialect.columnSql(*t->column(RowIdentity), false)));
+        db.Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                       .arg(lower, Generation, dialect.columnSql(*t->column(Generation), false)));
+        // Rows not yet known to the set have no identity: the index holds only the others.
+        db.Execute(QStringLiteral("CREATE UNIQUE INDEX ix_%1_s_guid ON %1 (s_guid) WHERE s_guid IS NOT NULL").arg(lower));
+        const TableDef* conflict = tracked.table(conflictTable(t->name));
+        db.Execute(dialect.createTableSql(*conflict));
+        for (const QString& sql : triggerSql(db, *t))
+            db.Execute(sql);
+    }
+    const Schema* previous = &db.schema();
+    db.setSchema(&tracked);
+    try {
+        db.Execute(QStringLiteral("INSERT INTO sync_replica (replica_id, TSIsReplica, master_id, gen, applying, "
+                                  "key_start, key_end, next_range) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {QUuid::createUuid().toString(QUuid::Id128), role == Role::Replica,
+                    role == Role::Replica ? masterId : QString(), 0, false, 1, MasterKeyEnd, 1});
+        tx.commit();
+    } catch (...) {
+        // Nothing was switched on: the office is read by its own schema again.
+        db.setSchema(previous == &Schema::office() ? nullptr : previous);
+        throw;
+    }
+}
+
+void makeReplicaOf(DBase& master, DBase& replica)
+{
+    if (!isTracked(master))
+        throw DbError(DbError::Kind::Other, QStringLiteral("The master database does not belong to a replica set."));
+    if (isTracked(replica))
+        throw DbError(DbError::Kind::Other, QStringLiteral("This database already belongs to a replica set."));
+    const QString masterId = officeId(master);
+    // The new office's factory rows give way to the master's.
+    {
+        DBase::Transaction tx(replica);
+        for (const QString& name : replicatedTables())
+            replica.Execute(QStringLiteral("DELETE FROM %1").arg(name.toLower()));
+        tx.commit();
+    }
+    int range = 0;
+    {
+        DBase::Transaction tx(master);
+        range = master.scalar(QStringLiteral("SELECT next_range FROM sync_replica")).toInt();
+        if (range > ReplicaRanges)
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("This replica set has no record numbers left for another replica."));
+        master.Execute(QStringLiteral("UPDATE sync_replica SET next_range = ?"), {range + 1});
+        tx.commit();
+    }
+    switchOn(replica, Role::Replica, masterId);
+    ReplicaExchange::copyAll(master, replica);
+    const qint64 start = MasterKeyEnd + 1 + qint64(range - 1) * ReplicaKeys;
+    DBase::Transaction tx(replica);
+    replica.Execute(QStringLiteral("UPDATE sync_replica SET key_start = ?, key_end = ?"), {start, start + ReplicaKeys - 1});
+    startKeysAt(replica, start);
+    tx.commit();
+}
+
+std::optional<KeyRangeUse> keyRangeUse(DBase& db)
+{
+    if (!isTracked(db))
+        return std::nullopt;
+    KeyRangeUse use;
+    use.start = db.scalar(QStringLiteral("SELECT key_start FROM sync_replica")).toLongLong();
+    use.end = db.scalar(QStringLiteral("SELECT key_end FROM sync_replica")).toLongLong();
+    use.highest = use.start - 1;
+    for (const QString& name : replicatedTables()) {
+        const TableDef* t = Schema::office().table(name);
+        if (!t->autoKey())
+            continue;
+        const qint64 highest = db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 BETWEEN ? AND ?")
+                                             .arg(SqlDialect::identifier(t->key), t->name.toLower()),
+                                         {use.start, use.end})
+                                   .toLongLong();
+        if (highest > use.highest) {
+            use.highest = highest;
+            use.table = t->name;
+        }
+    }
+    return use;
+}
+
+QString keyRangeWarning(DBase& db)
+{
+    const auto use = keyRangeUse(db);
+    if (!use)
+        return {};
+    const qint64 left = use->end - use->highest;
+    if (left > (use->end - use->start + 1) / 10)
+        return {};
+    return QStringLiteral("Only %1 new record numbers are left to this database for %2.  When they are used up no "
+                          "new records can be added here: ask for a new replica of the main database soon.")
+        .arg(left)
+        .arg(use->table);
+}
+
+} // namespace tavrell::setup::ChangeTracking

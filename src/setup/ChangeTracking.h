@@ -1,0 +1,90 @@
+#pragma once
+
+#include "foundation/Schema.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tavrell {
+class DBase;
+}
+
+namespace tavrell::setup {
+
+/// The change tracking that lets the offices of a replica set exchange their
+/// changes. It is switched on when an office becomes the set's master or one
+/// of its replicas; an office outside a set carries none of it, so its writes
+/// cost nothing extra.
+///
+/// Every replicated table gains a row identity `s_guid`, the same in every
+/// member, and a generation `s_gen`. A row written by the office itself has
+/// no generation until the next exchange stamps it (an edit through any road
+/// clears it again, by trigger), so "changed here since the last exchange"
+/// is a plain condition on the row and an insert pays nothing at all. A
+/// deleted row that any member already knew leaves a tombstone in
+/// `sync_tombstones`. `sync_replica` holds the office's own identity, the
+/// replica mark `TSIsReplica`, its master's identity and the generation
+/// counter; `sync_partners` the generation of each partner up to which this
+/// office holds that partner's changes, and `sync_received` the generations
+/// under which rows received from a partner were written (so they are never
+/// sent back to it). The losing versions of conflicting rows go to
+/// `<table>_conflict`.
+namespace ChangeTracking {
+
+inline const QString RowIdentity = QStringLiteral("s_guid");
+inline const QString Generation = QStringLiteral("s_gen");
+/// The key of a conflict table's own rows.
+inline const QString ConflictKey = QStringLiteral("s_conflict");
+
+/// The replicated tables, parents before their children.
+const QStringList& replicatedTables();
+/// The conflict table of a replicated table.
+QString conflictTable(const QString& table);
+/// The office schema with the tracking columns, the conflict tables and the
+/// replication tables: the schema a tracked office is read and written by.
+const Schema& trackedSchema();
+
+/// True when change tracking is switched on in the open office.
+bool isTracked(DBase& db);
+
+enum class Role { Master, Replica };
+
+/// Switches change tracking on in the open office, in one transaction: the
+/// tracking columns, their index and triggers, the conflict and replication
+/// tables and the office's own row, with a new identity. A replica also
+/// takes `masterId` as its master. Throws DbError; an office already
+/// tracked is refused.
+void switchOn(DBase& db, Role role, const QString& masterId = {});
+
+/// The identity of the open tracked office; empty when it is not tracked.
+QString officeId(DBase& db);
+
+/// Makes the tracked office a replica of the tracked master `master`: its
+/// replicated tables get exactly the master's rows, with their identities,
+/// as already exchanged, in one transaction. The office must be new (made
+/// from the schema, holding only its factory content). Throws DbError.
+/// Each replica takes its new keys from a range of its own, so that new rows
+/// of two members never share a key; the master keeps the keys below.
+void makeReplicaOf(DBase& master, DBase& replica);
+
+inline constexpr qint64 MasterKeyEnd = 999'999'999;
+inline constexpr qint64 ReplicaKeys = 10'000'000;
+/// How many replicas the keys of a 32-bit autonumber leave room for.
+inline constexpr int ReplicaRanges = 114;
+
+/// How far the office has come through its range of new keys.
+struct KeyRangeUse {
+    qint64 start = 0;
+    qint64 end = 0;
+    qint64 highest = 0;  ///< the highest key of the range in use; start - 1 for none
+    QString table;       ///< the table holding it
+};
+std::optional<KeyRangeUse> keyRangeUse(DBase& db);
+/// The message that the office's range of new keys is nearly used up (less
+/// than a tenth left); empty while there is room, and outside a replica set.
+QString keyRangeWarning(DBase& db);
+
+} // namespace ChangeTracking
+
+} // namespace tavrell::setup

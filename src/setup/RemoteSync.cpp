@@ -1,0 +1,442 @@
+#include "setup/RemoteSync.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/Currency.h"
+#include "foundation/DbError.h"
+#include "setup/ChangeTracking.h"
+#include "setup/ReplicaExchange.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace tavrell::setup {
+
+namespace {
+
+using ChangeTracking::trackedSchema;
+
+/// One table of the conflict report, in the order the report lists them.
+struct ReportedTable {
+    const char* table;
+    const char* heading;
+    const char* first;
+    const char* second;
+    const char* parent;
+    const char* link;
+    const char* parentKey;
+    int intype;  ///< 0: every row
+};
+
+const ReportedTable ReportedTables[] = {
+    {"clients", "Contact", "name", "", "", "", "", 0},
+    {"clntudf", "Contact User Fields", "name", "", "clients", "id", "id", 0},
+    {"clntudf2", "Contact User Fields", "name", "", "clients", "id", "id", 0},
+    {"auto", "Automation", "title", "", "", "", "", 0},
+    {"autostep", "Automation", "title", "", "auto", "autoid", "id", 0},
+    {"billcode", "Billing Code", "Code", "", "", "", "", 0},
+    {"files", "Project/Matter", "accnum", "", "", "", "", 1},
+    {"projudf", "Project/Matter User Fields", "accnum", "", "files", "id", "id", 0},
+    {"reldocs", "Related Document for", "accnum", "", "files", "accid", "id", 0},
+    {"reflib", "Reference Library", "title", "", "", "", "", 0},
+    {"relpple", "Related Contact for", "accnum", "", "files", "accid", "id", 0},
+    {"files", "Billing Account", "accnum", "", "", "", "", 3},
+    {"billsetup", "Billing Account Setup", "accnum", "", "files", "accid", "id", 0},
+    {"files", "Portfolio Account", "accnum", "", "", "", "", 2},
+    {"acctudf", "Portfolio Account User Fields", "accnum", "", "files", "id", "id", 0},
+    {"balance", "Portfolio Account Balance Record", "accnum", "", "files", "accid", "id", 0},
+    {"trans", "Portfolio Account Transaction", "accnum", "", "files", "acc_id", "id", 0},
+    {"products", "Product", "symbol", "", "", "", "", 0},
+    {"produdf", "Product User Fields", "symbol", "", "products", "id", "id", 0},
+    {"price", "Product Price History", "symbol", "", "products", "prod_id", "id", 0},
+    {"Split", "Product Split", "symbol", "", "products", "prod_id", "id", 0},
+    {"lists", "List", "listname", "", "", "", "", 0},
+    {"listmmbr", "List Membership", "listname", "", "lists", "listid", "id", 0},
+    {"listflds", "List", "listname", "", "lists", "listid", "id", 0},
+    {"listudf", "List User Fields", "listname", "", "lists", "id", "id", 0},
+    {"budgets", "Budget", "Start", "End", "", "", "", 0},
+    {"busdev", "Business Development", "userid", "", "", "", "", 0},
+    {"charges", "Charge", "date", "descrip", "", "", "", 0},
+    {"defaddrs", "Zip Code Lookup", "zip", "", "", "", "", 0},
+    {"disburse", "Payment Disbursement", "datepaid", "", "", "", "", 0},
+    {"extaccess", "User Extended Access", "userid", "", "", "", "", 0},
+    {"flags", "Flagged Mailing", "Document", "", "", "", "", 0},
+    {"funds", "Retainer Transaction", "thedate", "thetext", "", "", "", 0},
+    {"History", "Contact History Log", "theday", "thetext", "", "", "", 0},
+    {"invoice", "Bill", "date", "inumber", "", "", "", 0},
+    {"choices", "Code List", "tag", "Descrpn", "", "", "", 0},
+    {"reminder", "Commitment", "startd", "thetext", "", "", "", 0},
+    {"UDFs", "User Defined Field Setup", "descrpn", "", "", "", "", 0},
+    {"Users", "Employee", "name", "", "", "", "", 0},
+    {"reports", "Report", "name", "", "", "", "", 0},
+    {"rptcntls", "Report", "name", "", "reports", "rptid", "id", 0},
+};
+
+int columnAt(const QStringList& columns, const QString& name)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+/// A value as the log shows it; a Null as nothing.
+QString valueText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toString();
+    if (v.metaType() == QMetaType::fromType<Price>())
+        return v.value<Price>().toString();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray: return QStringLiteral("(%1 bytes)").arg(v.toByteArray().size());
+    default: return v.toString();
+    }
+}
+
+bool sameValue(const QVariant& kept, const QVariant& discarded)
+{
+    const bool keptNull = !kept.isValid() || kept.isNull();
+    const bool discardedNull = !discarded.isValid() || discarded.isNull();
+    if (keptNull || discardedNull)
+        return keptNull && discardedNull;
+    if (kept.typeId() == QMetaType::QByteArray)
+        return kept.toByteArray() == discarded.toByteArray();
+    return valueText(kept) == valueText(discarded);
+}
+
+/// The columns the report leaves out: the tracking columns and the audit
+/// stamp of the last edit, which differs in every conflict.
+bool leftOut(const QString& column)
+{
+    return column.compare(ChangeTracking::RowIdentity, Qt::CaseInsensitive) == 0
+        || column.compare(ChangeTracking::Generation, Qt::CaseInsensitive) == 0
+        || column.compare(ChangeTracking::ConflictKey, Qt::CaseInsensitive) == 0
+        || column.compare(AuditColumns::LastEdit, Qt::CaseInsensitive) == 0;
+}
+
+QString headingOf(const QString& name, const QVariantList& row, const QStringList& columns, const QString& first,
+                  const QString& second)
+{
+    QString text = name + QStringLiteral(":  ") + valueText(row.value(columnAt(columns, first)));
+    if (!second.isEmpty())
+        text += QStringLiteral(", ") + valueText(row.value(columnAt(columns, second)));
+    return text;
+}
+
+/// Runs `step`; a failure is shown and tried once more after the user
+/// confirmed it, then given up. True when the step went through.
+bool reportStep(const std::function<void()>& step)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            step();
+            return true;
+        } catch (const DbError& e) {
+            AppMsgBox(QStringLiteral("Conflict resolution error: ") + e.text());
+        }
+    }
+    return false;
+}
+
+QString schemaVersion(DBase& db)
+{
+    return db.scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString().trimmed();
+}
+
+void emptyConflictTables(DBase& db)
+{
+    DBase::Transaction tx(db);
+    for (const QString& table : ChangeTracking::replicatedTables())
+        db.Execute(QStringLiteral("DELETE FROM %1").arg(ChangeTracking::conflictTable(table)));
+    tx.commit();
+}
+
+/// Why the two offices cannot exchange; empty when they can.
+QString memberProblem(DBase& database, DBase& target, const QString& targetText)
+{
+    if (!ChangeTracking::isTracked(database))
+        return QStringLiteral("This database does not belong to a replica set.");
+    if (!ChangeTracking::isTracked(target))
+        return QStringLiteral("%1 does not belong to a replica set.").arg(targetText);
+    const QString ours = schemaVersion(database);
+    const QString theirs = schemaVersion(target);
+    if (ours != theirs)
+        return QStringLiteral("This database is of the version %1 and %2 of the version %3.  Nothing was exchanged: "
+                              "upgrade the older one first.")
+            .arg(ours, targetText, theirs);
+    const bool replicaHere = ReplicaExchange::carriesReplicaMark(database);
+    if (replicaHere == ReplicaExchange::carriesReplicaMark(target))
+        return replicaHere ? QStringLiteral("%1 is a replica too: a replica exchanges its changes with its master only.")
+                                 .arg(targetText)
+                           : QStringLiteral("%1 is a master database too: a master exchanges its changes with its "
+                                            "replicas only.")
+                                 .arg(targetText);
+    DBase& replica = replicaHere ? database : target;
+    DBase& master = replicaHere ? target : database;
+    if (replica.scalar(QStringLiteral("SELECT master_id FROM sync_replica")).toString()
+        != ChangeTracking::officeId(master))
+        return replicaHere ? QStringLiteral("%1 is not the master of this replica.").arg(targetText)
+                           : QStringLiteral("%1 is not a replica of this database.").arg(targetText);
+    return {};
+}
+
+} // namespace
+
+QString SyncLog::defaultPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Tavrell/synclog.txt"));
+}
+
+bool SyncLog::open(const QString& path, QString* error)
+{
+    m_file.close();
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(info.absolutePath()));
+        return false;
+    }
+    m_file.setFileName(path);
+    // Made for its owner only before anything is written into it.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error)
+            *error = QStringLiteral("The log %1 could not be written: %2")
+                         .arg(QDir::toNativeSeparators(path), m_file.errorString());
+        return false;
+    }
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+void SyncLog::line(const QString& text)
+{
+    m_file.write(text.toUtf8());
+    m_file.write("\r\n", 2);
+}
+
+void SyncLog::preamble()
+{
+    line(QStringLiteral("This file reports conflicts that were found "));
+    line(QStringLiteral("while synchronizing.  Any records listed "));
+    line(QStringLiteral("here will have to be manually updated in your databases."));
+    line();
+}
+
+std::optional<ConnectionSettings> syncTargetSettings(const QString& target)
+{
+    if (target.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression server(QStringLiteral(R"(^([^@/\s]+)@([^:/\s]+)(?::(\d+))?/([^/\s]+)$)"));
+    const QRegularExpressionMatch m = server.match(target.trimmed());
+    if (!m.hasMatch())
+        return ConnectionSettings::sqlite(target);
+    ConnectionSettings settings;
+    settings.engine = Engine::PostgreSQL;
+    settings.user = m.captured(1);
+    settings.host = m.captured(2);
+    if (!m.captured(3).isEmpty())
+        settings.port = m.captured(3).toInt();
+    settings.database = m.captured(4);
+    return settings;
+}
+
+SyncOutcome SyncWithMaster(DBase& database, const QString& target, int exchange, SyncLog& log,
+                           const TargetPassword& password, const SyncProgress& progress)
+{
+    const std::optional<ConnectionSettings> settings = syncTargetSettings(target);
+    if (!settings) {
+        AppMsgBox(QStringLiteral("Please specify a valid master database."));
+        return {false, 0, QStringLiteral("Please specify a valid master database.")};
+    }
+    return SyncWithMaster(database, *settings, target, exchange, log, password, progress);
+}
+
+SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings settings, const QString& target, int exchange,
+                           SyncLog& log, const TargetPassword& password, const SyncProgress& progress)
+{
+    SyncOutcome outcome;
+    WaitCursor wait;
+    const auto fail = [&](const QString& reason) {
+        outcome.failure = reason;
+        HourglassOff();
+        AppMsgBox(reason);
+        HourglassOn();
+        return outcome;
+    };
+    if (exchange != int(ExchangeKind::Export) && exchange != int(ExchangeKind::Import)
+        && exchange != int(ExchangeKind::Both))
+        return fail(QStringLiteral("%1 is no kind of exchange.").arg(exchange));
+    if (settings.engine == Engine::SQLite && !QFileInfo(settings.path).isFile())
+        return fail(QStringLiteral("The database %1 does not exist.").arg(QDir::toNativeSeparators(target)));
+    if (settings.engine == Engine::PostgreSQL && settings.password.isEmpty() && password) {
+        const std::optional<QString> given = password(settings);
+        if (!given)
+            return fail(QStringLiteral("No password was given for %1: nothing was exchanged.").arg(target));
+        settings.password = *given;
+    }
+    DBase other;
+    QString error;
+    const bool opened = other.openOffice(settings, &error);
+    settings.password.fill(u'\0');
+    if (!opened)
+        return fail(QStringLiteral("The database %1 could not be opened: %2").arg(target, error));
+
+    try {
+        if (const QString problem = memberProblem(database, other, target); !problem.isEmpty())
+            return fail(problem);
+        const int directions = exchange == int(ExchangeKind::Both) ? 2 : 1;
+        int finished = 0;
+        const auto told = [&](int done, int total) {
+            if (progress)
+                progress(finished * total + done, directions * total);
+        };
+        if (exchange != int(ExchangeKind::Export)) {
+            ReplicaExchange::bringChanges(other, database, database, told);
+            ++finished;
+        }
+        if (exchange != int(ExchangeKind::Import))
+            ReplicaExchange::bringChanges(database, other, database, told);
+    } catch (const DbError& e) {
+        return fail(QStringLiteral("The synchronization failed: ") + e.text());
+    }
+
+    const QString name = database.settings().describe();
+    switch (exchange) {
+    case int(ExchangeKind::Import):
+        log.line(QStringLiteral("Synchronization Log for Remote Import from "));
+        log.line(target + QStringLiteral(" to ") + name);
+        break;
+    case int(ExchangeKind::Export):
+        log.line(QStringLiteral("Synchronization Log for Remote Export from "));
+        log.line(name + QStringLiteral(" to ") + target);
+        break;
+    default:
+        log.line(QStringLiteral("Synchronization Log for Remote Sync between "));
+        log.line(name + QStringLiteral(" and ") + target);
+        break;
+    }
+    log.line();
+    log.line(QStringLiteral("Start Conflict Report."));
+    for (const ReportedTable& t : ReportedTables) {
+        const auto text = [](const char* s) { return QString::fromLatin1(s); };
+        outcome.conflicts += ReportConflicts(text(t.table), text(t.heading), text(t.first), text(t.second),
+                                             text(t.parent), text(t.link), text(t.parentKey), log, database,
+                                             t.intype ? std::optional<int>(t.intype) : std::nullopt);
+    }
+    try {
+        emptyConflictTables(database);
+        emptyConflictTables(other);
+    } catch (const DbError& e) {
+        return fail(QStringLiteral("The conflict tables could not be emptied: ") + e.text());
+    }
+    log.line(QStringLiteral("End Conflict Report."));
+    log.line();
+    log.line();
+    outcome.ok = true;
+    return outcome;
+}
+
+int ReportConflicts(const QString& table, const QString& headingName, const QString& firstHeading,
+                    const QString& secondHeading, const QString& parentTable, const QString& linkColumn,
+                    const QString& parentKey, SyncLog& log, DBase& database, std::optional<int> intype)
+{
+    const Schema& schema = trackedSchema();
+    const TableDef* t = schema.table(table);
+    const TableDef* conflict = t ? schema.table(ChangeTracking::conflictTable(t->name)) : nullptr;
+    if (!conflict)
+        return 0;
+    const TableDef* parent = parentTable.isEmpty() ? nullptr : schema.table(parentTable);
+
+    ReplicaExchange::Rows losers;
+    QHash<QString, QVariantList> kept;
+    QHash<QString, QVariantList> parents;
+    ReplicaExchange::Rows parentRows;
+    const bool read = reportStep([&] {
+        losers = intype ? ReplicaExchange::readRows(database, *conflict, QStringLiteral("intype = ?"), {*intype})
+                        : ReplicaExchange::readRows(database, *conflict, QStringLiteral("1 = 1"), {});
+        if (losers.rows.isEmpty())
+            return;
+        QStringList guids;
+        for (const QVariantList& row : losers.rows)
+            guids << row[losers.guidAt].toString();
+        const ReplicaExchange::Rows rows = ReplicaExchange::readByGuid(database, *t, guids);
+        for (const QVariantList& row : rows.rows)
+            kept.insert(row[rows.guidAt].toString(), row);
+        if (!parent)
+            return;
+        const int linkAt = columnAt(losers.columns, linkColumn);
+        const ColumnDef* key = parent->column(parentKey);
+        if (linkAt < 0 || !key)
+            throw DbError(DbError::Kind::MissingObject,
+                          QStringLiteral("'%1' links no row of table %2.").arg(linkColumn, parentTable));
+        QVariantList links;
+        for (const QVariantList& row : losers.rows)
+            if (!links.contains(row[linkAt]))
+                links << row[linkAt];
+        for (qsizetype first = 0; first < links.size(); first += 500) {
+            const QVariantList part = links.mid(first, 500);
+            const ReplicaExchange::Rows some = ReplicaExchange::readRows(
+                database, *parent,
+                QStringLiteral("%1 IN (%2)").arg(SqlDialect::identifier(key->name), SqlDialect::boundMarks(part.size())),
+                part);
+            parentRows.columns = some.columns;
+            const int keyAt = columnAt(some.columns, key->name);
+            for (const QVariantList& row : some.rows)
+                parents.insert(valueText(row[keyAt]), row);
+        }
+    });
+    if (!read || losers.rows.isEmpty())
+        return 0;
+
+    const int linkAt = columnAt(losers.columns, linkColumn);
+    // The kept row has the table's columns; the conflict row its own key besides.
+    QStringList tableColumns;
+    for (const ColumnDef& c : t->columns)
+        tableColumns << c.name;
+    int count = 0;
+    for (const QVariantList& row : losers.rows) {
+        QString heading;
+        if (!parent) {
+            heading = headingOf(headingName, row, losers.columns, firstHeading, secondHeading);
+        } else {
+            const auto found = parents.constFind(valueText(row.value(linkAt)));
+            heading = found == parents.constEnd()
+                ? headingName + QStringLiteral(":  Unknown")
+                : headingOf(headingName, *found, parentRows.columns, firstHeading, secondHeading);
+        }
+        log.line();
+        log.line(heading);
+        log.line();
+        log.line(QStringLiteral("Field Status\tKept Record\tDiscarded Record"));
+        log.line();
+        ++count;
+        const auto keptRow = kept.constFind(row[losers.guidAt].toString());
+        if (keptRow == kept.constEnd())
+            continue;
+        for (int c = 0; c < losers.columns.size(); ++c) {
+            if (leftOut(losers.columns[c]))
+                continue;
+            const int at = columnAt(tableColumns, losers.columns[c]);
+            const QVariant keptValue = at < 0 ? QVariant() : keptRow->value(at);
+            log.line((sameValue(keptValue, row[c]) ? QStringLiteral("Match OK") : QStringLiteral("CONFLICT")) + u'\t'
+                     + valueText(keptValue) + u'\t' + valueText(row[c]));
+        }
+    }
+    return count;
+}
+
+bool IsReplica(DBase& database)
+{
+    return ChangeTracking::isTracked(database) && ReplicaExchange::carriesReplicaMark(database);
+}
+
+} // namespace tavrell::setup

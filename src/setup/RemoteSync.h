@@ -1,0 +1,82 @@
+#pragma once
+
+#include "foundation/DBase.h"
+
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tavrell::setup {
+
+/// The conflict log of one run of synchronisations: UTF-8 text, every line
+/// ended by CR LF, in the user's data folder and readable by its owner only.
+/// The caller opens it (emptied) at the start of a run and writes the
+/// preamble; each `SyncWithMaster` appends its block.
+class SyncLog {
+public:
+    /// synclog.txt in the user's data folder.
+    static QString defaultPath();
+
+    /// Opens the log at `path` emptied, creating it (and its folder) for its
+    /// owner only; false, with the reason in `error`.
+    bool open(const QString& path, QString* error);
+    void close() { m_file.close(); }
+    bool isOpen() const { return m_file.isOpen(); }
+    QString path() const { return m_file.fileName(); }
+
+    void line(const QString& text = {});
+    /// The lines that open every run's log.
+    void preamble();
+
+private:
+    QFile m_file;
+};
+
+/// The exchange kinds, seen from the open database.
+enum class ExchangeKind { Export = 1, Import = 2, Both = 4 };
+
+/// What one synchronisation came to: a failure is told apart from an
+/// exchange without conflicts.
+struct SyncOutcome {
+    bool ok = false;
+    qint32 conflicts = 0;
+    QString failure;  ///< the reason in words, already shown to the user
+};
+
+/// The other member of a synchronisation named as typed: a PostgreSQL office
+/// as "user@host:port/database" (the port may be left out), anything else as
+/// the path of an office file. Empty for an empty text.
+std::optional<ConnectionSettings> syncTargetSettings(const QString& target);
+
+/// Gives the password of a PostgreSQL target (asked for or from the
+/// keyring); nullopt when the user gave none.
+using TargetPassword = std::function<std::optional<QString>(const ConnectionSettings&)>;
+/// Told as the exchange goes through the tables: done of total.
+using SyncProgress = std::function<void(int done, int total)>;
+
+/// Exchanges the changes of `database` with `target`, the other member of
+/// its replica set, as `exchange` says (1, 2 or 4), writes the conflicts
+/// the exchange left into the log and empties the conflict tables of both.
+/// Shows its own failures (a target that cannot be opened, one outside the
+/// replica set, a schema version of its own, a refused write) and says so in
+/// the outcome; a direction that fails leaves its receiving office as it was.
+SyncOutcome SyncWithMaster(DBase& database, const QString& target, int exchange, SyncLog& log,
+                           const TargetPassword& password = {}, const SyncProgress& progress = {});
+
+/// The same with the target's connection given; `target` names it in the log
+/// and the messages.
+SyncOutcome SyncWithMaster(DBase& database, ConnectionSettings targetSettings, const QString& target, int exchange,
+                           SyncLog& log, const TargetPassword& password = {}, const SyncProgress& progress = {});
+
+/// Writes the conflicts of one table of `database` into the log as the
+/// conflict report lays them out and returns how many it wrote. `intype`
+/// keeps only the rows of that kind of `files` row.
+int ReportConflicts(const QString& table, const QString& headingName, const QString& firstHeading,
+                    const QString& secondHeading, const QString& parentTable, const QString& linkColumn,
+                    const QString& parentKey, SyncLog& log, DBase& database, std::optional<int> intype = {});
+
+/// True when `database` is a remote replica of a replica set. Never fails.
+bool IsReplica(DBase& database);
+
+} // namespace tavrell::setup

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "setup/RemoteSync.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace tavrell {
+class DBase;
+}
+
+namespace tavrell::setup {
+
+/// "Sync with Main Database...": the replica the user is logged on to
+/// exchanges its changes with its master, named by the path of its office
+/// file or as "user@host:port/database" for a server, fully or one way, and
+/// the conflict log of the last exchange can be read.
+class frmSelectDB : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmSelectDB(DBase& db, QWidget* parent = nullptr);
+
+    /// Where the log goes (tests); the user's data folder otherwise.
+    void setLogPath(const QString& path) { m_logPath = path; }
+    /// How a server's password is found; by default the keyring, else asked.
+    void setTargetPassword(TargetPassword password) { m_password = std::move(password); }
+
+    QLineEdit* txtFile() const { return m_txtFile; }
+    QLabel* lblInfo() const { return m_lblInfo; }
+    QPushButton* cmdSync(int index) const { return m_cmdSync[index]; }
+    QPushButton* cmdBrowse() const { return m_cmdBrowse; }
+    QPushButton* cmdViewLog() const { return m_cmdViewLog; }
+    QPushButton* cmdCancel() const { return m_cmdCancel; }
+    QProgressBar* progress() const { return m_progress; }
+
+public slots:
+    void browse();
+    /// 0 both ways, 1 the master's changes in, 2 this replica's changes out.
+    void synchronise(int index);
+    void viewLog();
+
+private:
+    DBase& m_db;
+    QString m_logPath;
+    TargetPassword m_password;
+    QLabel* m_lblMessage = nullptr;
+    QLineEdit* m_txtFile = nullptr;
+    QPushButton* m_cmdBrowse = nullptr;
+    QLabel* m_lblInfo = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_cmdSync[3] = {};
+    QPushButton* m_cmdViewLog = nullptr;
+    QPushButton* m_cmdCancel = nullptr;
+};
+
+} // namespace tavrell::setup

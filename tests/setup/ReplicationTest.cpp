@@ -1,0 +1,477 @@
+#include "foundation/Currency.h"
+#include "foundation/DBase.h"
+#include "foundation/DbError.h"
+#include "setup/ChangeTracking.h"
+#include "setup/RemoteSync.h"
+#include "setup/ReplicaExchange.h"
+#include "support/DbFixture.h"
+#include "support/ScriptedMessages.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+
+#include <csignal>
+
+namespace tavrell::setup {
+namespace {
+
+using namespace ChangeTracking;
+
+/// A master on the engine under test and a new SQLite replica made from it.
+class ReplicationTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        switchOn(db(), Role::Master);
+        m_replica = std::make_unique<DBase>();
+        m_replica->createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("replica.db"))));
+        makeReplicaOf(db(), *m_replica);
+    }
+    void TearDown() override
+    {
+        m_replica.reset();
+        DbTest::TearDown();
+    }
+    DBase& master() { return db(); }
+    DBase& replica() { return *m_replica; }
+
+    qint64 addContact(DBase& office, const QString& surname)
+    {
+        return office.insertReturningKey(QStringLiteral("INSERT INTO clients (Surname, Name) VALUES (?, ?)"),
+                                         {surname, QStringLiteral("Ann")});
+    }
+    QStringList surnames(DBase& office)
+    {
+        QStringList names;
+        office.readRows(QStringLiteral("SELECT Surname FROM clients ORDER BY Surname"), {}, [&](QSqlQuery& q) {
+            while (q.next())
+                names << q.value(0).toString();
+        });
+        return names;
+    }
+    /// Both directions, as a full synchronisation from the replica runs them.
+    int fullSync()
+    {
+        const int imported = ReplicaExchange::bringChanges(master(), replica(), replica());
+        return imported + ReplicaExchange::bringChanges(replica(), master(), replica());
+    }
+    int conflictRows(DBase& office, const QString& table)
+    {
+        return office.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(conflictTable(table))).toInt();
+    }
+
+private:
+    std::unique_ptr<DBase> m_replica;
+};
+
+TEST_P(ReplicationTest, AReplicaStartsWithTheMastersRowsAndMark)
+{
+    EXPECT_TRUE(isTracked(master()));
+    EXPECT_TRUE(isTracked(replica()));
+    EXPECT_FALSE(ReplicaExchange::carriesReplicaMark(master()));
+    EXPECT_TRUE(ReplicaExchange::carriesReplicaMark(replica()));
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT master_id FROM sync_replica")).toString(), officeId(master()));
+    const int masterUsers = master().scalar(QStringLiteral("SELECT count(*) FROM users")).toInt();
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM users")).toInt(), masterUsers);
+    // Nothing has changed yet on either side: an exchange moves nothing.
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT count(*) FROM users")).toInt(), masterUsers);
+}
+
+TEST_P(ReplicationTest, AddedChangedAndDeletedRowsOfBothSidesConverge)
+{
+    const qint64 kept = addContact(master(), QStringLiteral("Kept"));
+    const qint64 dropped = addContact(master(), QStringLiteral("Dropped"));
+    fullSync();
+    ASSERT_EQ(surnames(replica()), (QStringList{QStringLiteral("Dropped"), QStringLiteral("Kept")}));
+
+    master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Renamed"), kept});
+    replica().Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {dropped});
+    addContact(replica(), QStringLiteral("Remote"));
+    addContact(master(), QStringLiteral("Office"));
+    EXPECT_EQ(fullSync(), 0);
+
+    const QStringList expected{QStringLiteral("Office"), QStringLiteral("Remote"), QStringLiteral("Renamed")};
+    EXPECT_EQ(surnames(master()), expected);
+    EXPECT_EQ(surnames(replica()), expected);
+    // A second exchange finds nothing more to do, and sends nothing back.
+    EXPECT_EQ(fullSync(), 0);
+    EXPECT_EQ(surnames(master()), expected);
+    EXPECT_EQ(surnames(replica()), expected);
+}
+
+TEST_P(ReplicationTest, ARowChangedOnBothSidesKeepsTheMastersVersionAndLogsTheReplicas)
+{
+    const qint64 id = addContact(master(), QStringLiteral("Base"));
+    fullSync();
+    master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Office"), id});
+    replica().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Remote"), id});
+    EXPECT_EQ(fullSync(), 1);
+    EXPECT_EQ(surnames(master()), QStringList{QStringLiteral("Office")});
+    EXPECT_EQ(surnames(replica()), QStringList{QStringLiteral("Office")});
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Surname FROM clients_conflict")).toString(), QStringLiteral("Remote"));
+    EXPECT_EQ(conflictRows(master(), QStringLiteral("clients")), 0);
+}
+
+TEST_P(ReplicationTest, ExportOnlyKeepsTheMastersVersionInBoth)
+{
+    const qint64 id = addContact(master(), QStringLiteral("Base"));
+    fullSync();
+    master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Office"), id});
+    replica().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Remote"), id});
+    EXPECT_EQ(ReplicaExchange::bringChanges(replica(), master(), replica()), 1);
+    EXPECT_EQ(surnames(master()), QStringList{QStringLiteral("Office")});
+    EXPECT_EQ(surnames(replica()), QStringList{QStringLiteral("Office")});
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Surname FROM clients_conflict")).toString(), QStringLiteral("Remote"));
+}
+
+TEST_P(ReplicationTest, ImportAndExportEachMoveOneWayOnly)
+{
+    addContact(master(), QStringLiteral("Office"));
+    addContact(replica(), QStringLiteral("Remote"));
+    ReplicaExchange::bringChanges(master(), replica(), replica());
+    EXPECT_EQ(surnames(master()), QStringList{QStringLiteral("Office")});
+    EXPECT_EQ(surnames(replica()), (QStringList{QStringLiteral("Office"), QStringLiteral("Remote")}));
+    ReplicaExchange::bringChanges(replica(), master(), replica());
+    EXPECT_EQ(surnames(master()), (QStringList{QStringLiteral("Office"), QStringLiteral("Remote")}));
+}
+
+TEST_P(ReplicationTest, AChangeBeatsADeleteEitherWay)
+{
+    const qint64 first = addContact(master(), QStringLiteral("First"));
+    const qint64 second = addContact(master(), QStringLiteral("Second"));
+    fullSync();
+    master().Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {first});
+    replica().Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id = ?"), {QStringLiteral("Bo"), first});
+    replica().Execute(QStringLiteral("DELETE FROM clients WHERE id = ?"), {second});
+    master().Execute(QStringLiteral("UPDATE clients SET Name = ? WHERE id = ?"), {QStringLiteral("Cy"), second});
+    fullSync();
+    const QStringList both{QStringLiteral("First"), QStringLiteral("Second")};
+    EXPECT_EQ(surnames(master()), both);
+    EXPECT_EQ(surnames(replica()), both);
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT Name FROM clients WHERE id = ?"), {first}).toString(), QStringLiteral("Bo"));
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT Name FROM clients WHERE id = ?"), {second}).toString(), QStringLiteral("Cy"));
+}
+
+TEST_P(ReplicationTest, AFailedDirectionLeavesTheReceiverAsItWas)
+{
+    addContact(master(), QStringLiteral("Office"));
+    // A row the replica cannot take (its code list entry already taken
+    // under the same code) stops the whole direction.
+    master().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES (?, ?, ?)"),
+                     {QStringLiteral("ctype"), 77, QStringLiteral("Office")});
+    replica().Execute(QStringLiteral("INSERT INTO choices (tag, idx, Descrpn) VALUES (?, ?, ?)"),
+                      {QStringLiteral("ctype"), 77, QStringLiteral("Remote")});
+    EXPECT_THROW(ReplicaExchange::bringChanges(master(), replica(), replica()), DbError);
+    EXPECT_TRUE(surnames(replica()).isEmpty());
+    EXPECT_EQ(replica().scalar(QStringLiteral("SELECT applying FROM sync_replica")).toInt(), 0);
+}
+
+TEST_P(ReplicationTest, NewRowsOfBothSidesGetDistinctKeys)
+{
+    if (GetParam() == Engine::SQLite)
+        GTEST_SKIP() << "an SQLite office gives a new row the key after the highest it holds, also one from "
+                        "another member's range";
+    for (int round = 0; round < 3; ++round) {
+        const qint64 office = addContact(master(), QStringLiteral("Office%1").arg(round));
+        const qint64 remote = addContact(replica(), QStringLiteral("Remote%1").arg(round));
+        EXPECT_NE(office, remote);
+        EXPECT_GE(remote, MasterKeyEnd + 1);
+        EXPECT_EQ(fullSync(), 0);
+    }
+    EXPECT_EQ(surnames(master()), surnames(replica()));
+    EXPECT_EQ(surnames(master()).size(), 6);
+}
+
+TEST_P(ReplicationTest, TheKeyRangeWarnsBeforeItRunsOut)
+{
+    EXPECT_TRUE(keyRangeWarning(replica()).isEmpty());
+    const auto use = keyRangeUse(replica());
+    ASSERT_TRUE(use);
+    EXPECT_EQ(use->start, MasterKeyEnd + 1);
+    EXPECT_EQ(use->end, MasterKeyEnd + ReplicaKeys);
+    replica().Execute(QStringLiteral("INSERT INTO clients (id, Surname) VALUES (?, ?)"),
+                      {use->end - ReplicaKeys / 20, QStringLiteral("Late")});
+    const QString warning = keyRangeWarning(replica());
+    EXPECT_TRUE(warning.contains(QStringLiteral("500000 new record numbers"))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("clients"))) << warning.toStdString();
+}
+
+/// The offices of a killed exchange, handed to the process that runs it.
+QProcessEnvironment killedExchangeEnvironment(const ConnectionSettings& master, const QString& replica)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVRELL_KILLED_EXCHANGE"),
+               QStringList{master.engine == Engine::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"),
+                           master.path, master.host, QString::number(master.port), master.database, master.user,
+                           master.schema, replica}
+                   .join(u'\n'));
+    return env;
+}
+
+// Run by the test below in a process of its own: the replica's changes go to
+// the master, and the process is killed halfway through writing them.
+TEST(KilledExchange, Child)
+{
+    const QStringList given = qEnvironmentVariable("TAVRELL_KILLED_EXCHANGE").split(u'\n');
+    if (given.size() != 8)
+        GTEST_SKIP() << "run by ReplicationTest.AKilledExchangeLeavesBothOfficesAsBefore";
+    ConnectionSettings master = ConnectionSettings::sqlite(given[1]);
+    if (given[0] == u"pg") {
+        master.engine = Engine::PostgreSQL;
+        master.host = given[2];
+        master.port = given[3].toInt();
+        master.database = given[4];
+        master.user = given[5];
+        master.schema = given[6];
+    }
+    DBase office;
+    DBase replica;
+    ASSERT_TRUE(office.openOffice(master, nullptr));
+    ASSERT_TRUE(replica.openOffice(ConnectionSettings::sqlite(given[7]), nullptr));
+    const int tables = int(replicatedTables().size());
+    ReplicaExchange::bringChanges(replica, office, replica, [&](int done, int) {
+        if (done == tables + 4)
+            std::raise(SIGKILL);
+    });
+    FAIL() << "the exchange was not killed";
+}
+
+TEST_P(ReplicationTest, AKilledExchangeLeavesBothOfficesAsBefore)
+{
+    addContact(master(), QStringLiteral("Office"));
+    fullSync();
+    for (int i = 0; i < 50; ++i)
+        addContact(replica(), QStringLiteral("Remote%1").arg(i));
+    const QStringList masterBefore = surnames(master());
+    const QStringList replicaBefore = surnames(replica());
+    const QString replicaPath = replica().settings().path;
+
+    QProcess child;
+    child.setProcessEnvironment(killedExchangeEnvironment(settings(), replicaPath));
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KilledExchange.Child")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+    EXPECT_EQ(surnames(master()), masterBefore);
+    EXPECT_EQ(surnames(replica()), replicaBefore);
+    EXPECT_EQ(master().scalar(QStringLiteral("SELECT applying FROM sync_replica")).toInt(), 0);
+    // The next exchange brings everything over.
+    fullSync();
+    EXPECT_EQ(surnames(master()).size(), 51);
+    EXPECT_EQ(surnames(master()), surnames(replica()));
+}
+
+TAVRELL_BOTH_ENGINES(ReplicationTest);
+
+/// The synchronisation as the replica's dialog runs it, with its log.
+class RemoteSyncTest : public ReplicationTest {
+protected:
+    void SetUp() override
+    {
+        ReplicationTest::SetUp();
+        ASSERT_TRUE(log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr));
+        log.preamble();
+    }
+    SyncOutcome sync(int exchange)
+    {
+        return SyncWithMaster(replica(), settings(), QStringLiteral("MASTER"), exchange, log);
+    }
+    QStringList logLines()
+    {
+        log.close();
+        QFile file(tempPath(QStringLiteral("logs/synclog.txt")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        return lines;
+    }
+    /// The lines after the preamble.
+    QStringList blockLines() { return logLines().mid(4); }
+    QString replicaName() { return replica().settings().describe(); }
+
+    test::ScriptedMessages messages;
+    SyncLog log;
+};
+
+TEST_P(RemoteSyncTest, AConflictIsLoggedAsTheReportLaysItOut)
+{
+    const qint64 id = addContact(master(), QStringLiteral("Base"));
+    ASSERT_TRUE(sync(4).ok);
+    master().Execute(QStringLiteral("UPDATE clients SET Surname = ? WHERE id = ?"), {QStringLiteral("Office"), id});
+    replica().Execute(QStringLiteral("UPDATE clients SET Surname = ?, lastedit = ? WHERE id = ?"),
+                      {QStringLiteral("Remote"), QDateTime(QDate(2026, 5, 1), QTime(9, 0)), id});
+    log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
+    log.preamble();
+    const SyncOutcome outcome = sync(4);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.conflicts, 1);
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("This file reports conflicts that were found "),
+                                            QStringLiteral("while synchronizing.  Any records listed "),
+                                            QStringLiteral("here will have to be manually updated in your databases."),
+                                            QString()}));
+    EXPECT_EQ(lines.mid(4, 10),
+              (QStringList{QStringLiteral("Synchronization Log for Remote Sync between "),
+                           replicaName() + QStringLiteral(" and MASTER"), QString(),
+                           QStringLiteral("Start Conflict Report."), QString(), QStringLiteral("Contact:  Ann"), QString(),
+                           QStringLiteral("Field Status\tKept Record\tDiscarded Record"), QString(),
+                           QStringLiteral("Match OK\t%1\t%1").arg(id)}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\tOffice\tRemote")));
+    EXPECT_FALSE(lines.join(u'|').contains(QStringLiteral("2026-05-01")));  // lastedit is never listed
+    EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{QStringLiteral("End Conflict Report."), QString(), QString()}));
+    // Both offices' conflict tables are empty again.
+    EXPECT_EQ(conflictRows(replica(), QStringLiteral("clients")), 0);
+    EXPECT_EQ(conflictRows(master(), QStringLiteral("clients")), 0);
+}
+
+TEST_P(RemoteSyncTest, EachExchangeKindHeadsItsBlock)
+{
+    struct Case {
+        int exchange;
+        const char* first;
+        QString second;
+    };
+    const QString name = replicaName();
+    for (const Case& c : {Case{1, "Synchronization Log for Remote Export from ", name + QStringLiteral(" to MASTER")},
+                          Case{2, "Synchronization Log for Remote Import from ", QStringLiteral("MASTER to ") + name},
+                          Case{4, "Synchronization Log for Remote Sync between ", name + QStringLiteral(" and MASTER")}}) {
+        log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
+        log.preamble();
+        ASSERT_TRUE(sync(c.exchange).ok) << c.exchange;
+        // A run without conflicts goes from the start of the report to its end.
+        EXPECT_EQ(blockLines(), (QStringList{QString::fromLatin1(c.first), c.second, QString(),
+                                             QStringLiteral("Start Conflict Report."),
+                                             QStringLiteral("End Conflict Report."), QString(), QString()}))
+            << c.exchange;
+    }
+}
+
+TEST_P(RemoteSyncTest, ReportedColumnsKeepDividendsPaidAndTwoNullsMatch)
+{
+    // A balance row whose account is gone, and the version it won against.
+    replica().Execute(QStringLiteral("INSERT INTO balance (id, accid, dividends_paid, s_guid, s_gen) VALUES (?, ?, ?, ?, ?)"),
+                      {7, 99, QVariant::fromValue(Currency::fromRaw(120000)), QStringLiteral("g7"), 1});
+    replica().Execute(QStringLiteral("INSERT INTO balance_conflict (id, accid, dividends_paid, s_guid) VALUES (?, ?, ?, ?)"),
+                      {7, 99, QVariant::fromValue(Currency::fromRaw(150000)), QStringLiteral("g7")});
+    const int count = ReportConflicts(QStringLiteral("balance"), QStringLiteral("Portfolio Account Balance Record"),
+                                      QStringLiteral("accnum"), {}, QStringLiteral("files"), QStringLiteral("accid"),
+                                      QStringLiteral("id"), log, replica());
+    EXPECT_EQ(count, 1);
+    const QStringList lines = blockLines();
+    EXPECT_EQ(lines.value(1), QStringLiteral("Portfolio Account Balance Record:  Unknown"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("CONFLICT\t12.0000\t15.0000"))) << lines.join(u'|').toStdString();
+    // end_date is Null in both.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Match OK\t\t"))) << lines.join(u'|').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("CONFLICT\t\t")));
+}
+
+TEST_P(RemoteSyncTest, EdgeCasesOfTheReport)
+{
+    replica().Execute(QStringLiteral("INSERT INTO files (id, intype, accnum, s_guid, s_gen) VALUES (?, ?, ?, ?, ?)"),
+                      {40, 2, QStringLiteral("PA-1"), QStringLiteral("f40"), 1});
+    for (const auto& [guid, intype, accnum] : {std::tuple{"f40", 2, "PA-1"}, std::tuple{"f41", 1, "PR-1"},
+                                               std::tuple{"f42", 3, "BA-1"}})
+        replica().Execute(QStringLiteral("INSERT INTO files_conflict (intype, accnum, s_guid) VALUES (?, ?, ?)"),
+                          {intype, QString::fromLatin1(accnum), QString::fromLatin1(guid)});
+    struct Case {
+        const char* name;
+        int intype;
+        QString heading;
+        bool columns;
+    };
+    for (const Case& c : {Case{"a project whose row is gone", 1, QStringLiteral("Project/Matter:  PR-1"), false},
+                          Case{"a portfolio account", 2, QStringLiteral("Portfolio Account:  PA-1"), true},
+                          Case{"a billing account whose row is gone", 3, QStringLiteral("Billing Account:  BA-1"), false}}) {
+        log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
+        log.preamble();
+        const QString heading = c.heading.section(u':', 0, 0);
+        EXPECT_EQ(ReportConflicts(QStringLiteral("files"), heading, QStringLiteral("accnum"), {}, {}, {}, {}, log, replica(),
+                                  c.intype),
+                  1)
+            << c.name;
+        const QStringList lines = blockLines();
+        EXPECT_EQ(lines.value(1), c.heading) << c.name;
+        EXPECT_EQ(lines.size() > 5, c.columns) << c.name << ": " << lines.join(u'|').toStdString();
+    }
+    // A table without conflicts adds nothing and counts 0.
+    log.open(tempPath(QStringLiteral("logs/synclog.txt")), nullptr);
+    log.preamble();
+    EXPECT_EQ(ReportConflicts(QStringLiteral("clients"), QStringLiteral("Contact"), QStringLiteral("name"), {}, {}, {}, {},
+                              log, replica()),
+              0);
+    EXPECT_TRUE(blockLines().isEmpty());
+}
+
+TEST_P(RemoteSyncTest, DifferingSchemaVersionsExchangeNothing)
+{
+    addContact(replica(), QStringLiteral("Remote"));
+    master().Execute(QStringLiteral("UPDATE sysinfo SET dbversion = ?"), {QStringLiteral("6.4")});
+    const SyncOutcome outcome = sync(4);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.failure.contains(QStringLiteral("version 6.5"))) << outcome.failure.toStdString();
+    EXPECT_EQ(messages.texts(), QStringList{outcome.failure});
+    EXPECT_TRUE(surnames(master()).isEmpty());
+    // The block has no lines: nothing was exchanged.
+    EXPECT_TRUE(blockLines().isEmpty());
+}
+
+TEST_P(RemoteSyncTest, AFailureIsToldApartFromNoConflicts)
+{
+    const SyncOutcome outcome =
+        SyncWithMaster(replica(), tempPath(QStringLiteral("nowhere/master.db")), 4, log);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.conflicts, 0);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("does not exist")));
+}
+
+TEST_P(RemoteSyncTest, TheLogIsReadableByItsOwnerOnly)
+{
+    ASSERT_TRUE(sync(4).ok);
+    log.close();
+    EXPECT_EQ(QFile::permissions(tempPath(QStringLiteral("logs/synclog.txt")))
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
+
+TEST_P(RemoteSyncTest, OnlyAMarkedMemberIsAReplica)
+{
+    EXPECT_TRUE(IsReplica(replica()));
+    EXPECT_FALSE(IsReplica(master()));
+    DBase plain;
+    plain.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("plain.db"))));
+    EXPECT_FALSE(IsReplica(plain));
+    replica().Execute(QStringLiteral("UPDATE sync_replica SET TSIsReplica = ?"), {false});
+    EXPECT_FALSE(IsReplica(replica()));
+}
+
+TEST_P(RemoteSyncTest, AMasterIsNamedAsAFileOrAServer)
+{
+    struct Case {
+        const char* text;
+        Engine engine;
+        QString where;
+    };
+    for (const Case& c : {Case{"/home/ann/office/master.db", Engine::SQLite, QStringLiteral("/home/ann/office/master.db")},
+                          Case{"http://example.com/master.db", Engine::SQLite, QStringLiteral("http://example.com/master.db")},
+                          Case{"ann@office.example:5433/tavrell", Engine::PostgreSQL, QStringLiteral("office.example")},
+                          Case{"ann@office/tavrell", Engine::PostgreSQL, QStringLiteral("office")}}) {
+        const auto settings = syncTargetSettings(QString::fromLatin1(c.text));
+        ASSERT_TRUE(settings) << c.text;
+        EXPECT_EQ(settings->engine, c.engine) << c.text;
+        EXPECT_EQ(c.engine == Engine::SQLite ? settings->path : settings->host, c.where) << c.text;
+    }
+    EXPECT_EQ(syncTargetSettings(QStringLiteral("ann@office.example:5433/tavrell"))->port, 5433);
+    EXPECT_FALSE(syncTargetSettings(QString()));
+}
+
+TAVRELL_BOTH_ENGINES(RemoteSyncTest);
+
+} // namespace
+} // namespace tavrell::setup
