@@ -4,6 +4,8 @@
 #include "communication/CommunicationError.h"
 #include "communication/DefaultTemplates.h"
 #include "communication/ui/DocumentMerges.h"
+#include "communication/ui/frmDial.h"
+#include "contacts/ui/ContactsInstall.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
@@ -14,6 +16,7 @@
 #include "shell/ToolsCommands.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmMain.h"
 
 #include <QApplication>
@@ -92,6 +95,16 @@ void installCommunication(shell::ProgramContext& program)
         if (DocumentMerges* merges = sessionDocumentMerges())
             merges->showMergeFields(qobject_cast<QWidget*>(mainWindow));
     });
+    // The modem dialler: the Tools command with an empty number box, and the
+    // phone buttons of the contact view and the business card for a person.
+    program.toolsCommands().add(QStringLiteral("Dial"), [](QObject* mainWindow) {
+        showDialer(QString(), QString(), qobject_cast<QWidget*>(mainWindow));
+    });
+    const auto dialPerson = [](const QString& person, const QString& number) {
+        showDialer(person, number, QApplication::activeWindow());
+    };
+    contacts::setContactDialer(dialPerson);
+    shell::frmBusinessCard::setDialer(dialPerson);
     program.sessionStart().add(QStringLiteral("MergeServer"), MergeServerRank, [] {
         // Without the server the program's own merges still run; companion
         // programs then find no one to talk to.
