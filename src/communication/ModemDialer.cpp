@@ -170,7 +170,9 @@ void ModemDial::dial(const QString& number)
         return;
     }
     const QString name = ResolvePortName(m_settings.port, AvailablePortNames());
-    const QString notAvailable = QStringLiteral("COM") + m_settings.port
+    bool numbered = false;
+    m_settings.port.toInt(&numbered);
+    const QString notAvailable = (numbered ? QStringLiteral("Serial port ") : QString()) + m_settings.port
                                  + QStringLiteral(" : not available. Change the serial port in options to another port.");
     if (name.isEmpty()) {
         emit failed(notAvailable);

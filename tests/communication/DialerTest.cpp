@@ -201,7 +201,7 @@ TEST_F(ModemDialTest, BadStoredValuesEndTheAttemptWithAMessageSendingNothing)
     };
     const Case cases[] = {
         {"no such device", "/dev/no-such-modem", "9600,n,8,1", "30", " : not available."},
-        {"a number beyond the ports", "99", "9600,n,8,1", "30", "COM99 : not available."},
+        {"a number beyond the ports", "99", "9600,n,8,1", "30", "Serial port 99 : not available."},
         {"settings", modem.port(), "fast,x,8,1", "30", "port settings"},
         {"time-out", modem.port(), "9600,n,8,1", "soon", "time-out"},
     };
