@@ -7,6 +7,9 @@
 #include "foundation/EmailItem.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
+#include <QInputDialog>
+#include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -89,6 +92,29 @@ TEST(ListEmailMessages, AnAddressTooLongForAnyLinkIsCountedNotSent)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].contactIds, QList<qint32>{2});
     EXPECT_EQ(unfit, 1);
+}
+
+TEST(AskEmailSubject, ThePresetAndCancelGiveNoSubject)
+{
+    struct Case {
+        const char* typed;  // null: the preset left as it stands
+        bool accept;
+        const char* subject;
+    };
+    const Case cases[] = {{nullptr, true, ""}, {"Rates", false, ""}, {"Rates & you", true, "Rates & you"}};
+    for (const Case& c : cases) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->labelText() + u'|' + box->textValue();
+            if (c.typed)
+                box->setTextValue(QString::fromUtf8(c.typed));
+            c.accept ? box->accept() : box->reject();
+        });
+        EXPECT_EQ(AskEmailSubject(nullptr), QString::fromUtf8(c.subject));
+        EXPECT_EQ(shown, "Subject:|No Subject");
+    }
 }
 
 TEST(ListEmailHistory, TextNamesTheListAndTheSubject)
