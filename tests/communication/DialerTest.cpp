@@ -347,6 +347,21 @@ TEST_P(frmDialTest, AnUnavailablePortIsToldAndTheDialogStays)
     EXPECT_EQ(dialog->cmdCancel->text(), "Close");
 }
 
+TEST_P(frmDialTest, OptionsChangedFromTheDialogHoldForTheNextDial)
+{
+    auto dialog = open();
+    EXPECT_FALSE(dialog->cmdOptions->isVisible()) << "no options dialog: no button";
+    dialog->openOptions = [this](QWidget*) { options->SaveOption(4, "Dialer", "212"); };
+    dialog->cmdOptions->show();
+    QTest::mouseClick(dialog->cmdOptions, Qt::LeftButton);
+    dialog->cmbNumber->setEditText("212-555-0123");
+    QTest::mouseClick(dialog->cmdDial, Qt::LeftButton);
+    EXPECT_FALSE(dialog->cmdOptions->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 3000));
+    QTest::qWait(20);
+    EXPECT_EQ(modem.received, QByteArray("ATDT555-0123;\rATH\r"));
+}
+
 TAVRELL_BOTH_ENGINES(frmDialTest);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "controls/ui/vText.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/Options.h"
+#include "shell/ToolsCommands.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,6 +46,9 @@ frmDial::frmDial(OptionsStore& options, const QString& person, QWidget* parent)
     cmdDial->setDefault(true);
     cmdDial->setEnabled(false);
     cmdCancel = new QPushButton(QStringLiteral("Close"), this);
+    cmdOptions = new QPushButton(QStringLiteral("&Options..."), this);
+    cmdOptions->setAutoDefault(false);
+    cmdOptions->hide();
 
     auto* keypad = new QGridLayout;
     static const char* const captions[12] = {"0", "1", "2 abc", "3 def", "4 ghi", "5 jkl",
@@ -86,6 +90,7 @@ frmDial::frmDial(OptionsStore& options, const QString& person, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdDial);
     buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdOptions);
     left->addLayout(buttons);
     left->addStretch();
     auto* layout = new QHBoxLayout(this);
@@ -96,6 +101,12 @@ frmDial::frmDial(OptionsStore& options, const QString& person, QWidget* parent)
     connect(cmbNumber, &QComboBox::currentIndexChanged, this, &frmDial::numberChanged);
     connect(cmdDial, &QPushButton::clicked, this, &frmDial::dial);
     connect(cmdCancel, &QPushButton::clicked, this, &frmDial::reject);
+    connect(cmdOptions, &QPushButton::clicked, this, [this] {
+        if (!openOptions)
+            return;
+        openOptions(this);
+        LoadOptions();
+    });
 
     askPickUp = [](QWidget*) {
         QApplication::beep();
@@ -167,6 +178,7 @@ void frmDial::dial()
     if (m_attempt || cmbNumber->currentText().isEmpty())
         return;
     cmdDial->setEnabled(false);
+    cmdOptions->setEnabled(false);
     cmdCancel->setText(QStringLiteral("Cancel"));
     lblDial->setText(QStringLiteral("Initializing Modem..."));
     const QString number = WithoutLocalAreaCode(NumberOfEntry(cmbNumber->currentText(), !Person.isEmpty()),
@@ -195,6 +207,7 @@ void frmDial::attemptEnded(ModemDial::Outcome outcome)
         m_attempt->deleteLater();
     m_attempt = nullptr;
     cmdCancel->setText(QStringLiteral("Close"));
+    cmdOptions->setEnabled(true);
     if (outcome == ModemDial::Outcome::Answered) {
         SaveNumber();
         accept();
@@ -241,6 +254,10 @@ void frmDial::editEntry(int entry)
 void showDialer(const QString& person, const QString& number, QWidget* owner)
 {
     frmDial dialog(sessionOptions(), person, owner);
+    if (shell::ToolsCommands::instance().has(QStringLiteral("Options"))) {
+        dialog.openOptions = [](QWidget* owner) { shell::ToolsCommands::instance().run(QStringLiteral("Options"), owner); };
+        dialog.cmdOptions->show();
+    }
     if (!number.isEmpty()) {
         dialog.cmbNumber->addItem(number);
         dialog.cmbNumber->setCurrentIndex(0);

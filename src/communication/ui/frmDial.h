@@ -35,6 +35,9 @@ public:
     QLabel* lblDial;
     QPushButton* cmdDial;
     QPushButton* cmdCancel;
+    /// The user's options, where the dial parameters are; shown only when
+    /// the program has the options dialog.
+    QPushButton* cmdOptions;
     std::array<QPushButton*, 12> cmdNum{};
     std::array<QPushButton*, 8> cmdSpeedDial{};
     std::array<QPushButton*, 8> cmdEditNumber{};
@@ -50,6 +53,8 @@ public:
     std::function<void(QWidget* owner)> askPickUp;
     /// Programs a speed-dial entry (name, number); false when cancelled. Tests replace it.
     std::function<bool(QString& name, QString& number, QWidget* owner)> editSpeedDial;
+    /// Opens the options dialog; unset: no Options button.
+    std::function<void(QWidget* owner)> openOptions;
     /// Makes the attempt for the settings (tests shorten its ticks and pauses).
     std::function<ModemDial*(const DialerSettings&, QObject* parent)> makeAttempt;
 
