@@ -16,6 +16,7 @@ packages=(
   xvfb xauth
   fonts-dejavu-core
   poppler-utils
+  xdg-utils
 )
 
 missing=()

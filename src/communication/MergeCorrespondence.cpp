@@ -11,7 +11,8 @@
 
 namespace tavrell::communication {
 
-QList<int> LogMergeCorrespondence(DBase& db, ChangeStamps& stamps, int userId, const QList<qint32>& contactIds, const MergedDocument& document)
+QList<int> LogContactHistory(DBase& db, ChangeStamps& stamps, int userId, const QList<qint32>& contactIds,
+                             const QString& type, const QString& text, const QString& attachmentPath)
 {
     QList<qint32> contacts;
     QSet<qint32> seen;
@@ -26,9 +27,8 @@ QList<int> LogMergeCorrespondence(DBase& db, ChangeStamps& stamps, int userId, c
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime day(now.date(), QTime(0, 0));
     const QDateTime time(QDate(1899, 12, 30), QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    const int mail = shell::GetActivityTypeIndex(QStringLiteral("Mail"));
-    const QString text = QStringLiteral("Mail Document: ") + document.name;
-    const QVariant attachment = document.path.isEmpty() ? QVariant() : QVariant(document.path);
+    const int typeCode = shell::GetActivityTypeIndex(type);
+    const QVariant attachment = attachmentPath.isEmpty() ? QVariant() : QVariant(attachmentPath);
     const QStringList columns{QStringLiteral("id"),     QStringLiteral("client_id"), QStringLiteral("userid"),
                               QStringLiteral("theDay"), QStringLiteral("theTime"),   QStringLiteral("Type"),
                               QStringLiteral("theText"), QStringLiteral("attach"),   AuditColumns::AddedOn,
@@ -40,7 +40,7 @@ QList<int> LogMergeCorrespondence(DBase& db, ChangeStamps& stamps, int userId, c
         QList<QVariantList> rows;
         rows.reserve(contacts.size());
         for (qsizetype i = 0; i < contacts.size(); ++i) {
-            rows.append({keys[i], contacts[i], userId, day, time, mail, text, attachment, now, userId, now, userId});
+            rows.append({keys[i], contacts[i], userId, day, time, typeCode, text, attachment, now, userId, now, userId});
             out << int(keys[i]);
         }
         db.bulkInsert(QStringLiteral("history"), columns, rows);
@@ -48,6 +48,12 @@ QList<int> LogMergeCorrespondence(DBase& db, ChangeStamps& stamps, int userId, c
     });
     stamps.SetDataChanged(ChangeKind::ContactHistory);
     return out;
+}
+
+QList<int> LogMergeCorrespondence(DBase& db, ChangeStamps& stamps, int userId, const QList<qint32>& contactIds, const MergedDocument& document)
+{
+    return LogContactHistory(db, stamps, userId, contactIds, QStringLiteral("Mail"),
+                             QStringLiteral("Mail Document: ") + document.name, document.path);
 }
 
 QString joinIds(const QList<int>& ids)

@@ -17,6 +17,14 @@ struct MergedDocument {
 };
 
 /// Writes one history row per contact of `contactIds` (0 skipped, each
+/// contact once) by `userId`, now, of the activity type named `type`, with
+/// `text` and the attachment (empty: none), in one bulk insert inside one
+/// transaction, then stamps the contact history. Returns the new rows' ids
+/// in the contacts' order. Throws DbError (nothing written).
+QList<int> LogContactHistory(DBase& db, ChangeStamps& stamps, int userId, const QList<qint32>& contactIds,
+                             const QString& type, const QString& text, const QString& attachmentPath = {});
+
+/// Writes one history row per contact of `contactIds` (0 skipped, each
 /// contact once): a "Mail" row by `userId`, now, "Mail Document: " and the
 /// name, the path as its attachment; all in one bulk insert inside one
 /// transaction, then stamps the contact history. Returns the new rows' ids

@@ -12,8 +12,6 @@ namespace tavrell {
 
 namespace {
 
-constexpr int MaxLinkLength = 2055;
-
 MailProgramLauncher& launcher()
 {
     static MailProgramLauncher l;
@@ -33,12 +31,32 @@ void setMailProgramLauncher(MailProgramLauncher l)
     launcher() = std::move(l);
 }
 
+QUrl mailtoUrl(const QStringList& addresses, RecipientClass recipients, const QString& subject, const QString& body)
+{
+    QByteArrayList encodedAddresses;
+    for (const QString& address : addresses)
+        encodedAddresses << QUrl::toPercentEncoding(address.trimmed(), "@");
+    const QByteArray joined = encodedAddresses.join(',');
+    QByteArray link = QByteArrayLiteral("mailto:");
+    QByteArrayList fields;
+    if (recipients == RecipientClass::To)
+        link += joined;
+    else if (!joined.isEmpty())
+        fields << (recipients == RecipientClass::Cc ? QByteArrayLiteral("cc=") : QByteArrayLiteral("bcc=")) + joined;
+    if (!subject.isEmpty())
+        fields << QByteArrayLiteral("subject=") + QUrl::toPercentEncoding(subject);
+    if (!body.isEmpty())
+        fields << QByteArrayLiteral("body=") + QUrl::toPercentEncoding(body);
+    if (!fields.isEmpty())
+        link += '?' + fields.join('&');
+    if (link.size() > MaxMailLinkLength)
+        return {};
+    return QUrl::fromEncoded(link, QUrl::StrictMode);
+}
+
 QUrl mailtoBodyUrl(const QString& text)
 {
-    const QByteArray encoded = QByteArrayLiteral("mailto:?body=") + QUrl::toPercentEncoding(text.trimmed());
-    if (encoded.size() > MaxLinkLength)
-        return {};
-    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    return mailtoUrl({}, RecipientClass::To, {}, text.trimmed());
 }
 
 void EmailItem(const QString& text, bool attach, const QString& path)
@@ -56,6 +74,15 @@ void EmailItem(const QString& text, bool attach, const QString& path)
     const QFileInfo file(path);
     if (path.trimmed().isEmpty() || !file.exists() || !file.isFile()) {
         AppMsgBox(QStringLiteral("File not found"));
+        return;
+    }
+    if (!attachmentMailAvailable()) {
+        // The text still reaches the mail program; only the file stays behind.
+        const QUrl url = mailtoBodyUrl(text);
+        if (url.isValid() && urlOpener().openUrl(url))
+            AppMsgBox(QStringLiteral("No mail program here takes attachments: the file was not attached."));
+        else
+            AppMsgBox(unsupported());
         return;
     }
     const QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--body"), text.trimmed(),

@@ -14,6 +14,21 @@ using MailProgramLauncher = std::function<bool(const QString& program, const QSt
 /// Installs `launcher`; an empty one returns to starting the program itself.
 void setMailProgramLauncher(MailProgramLauncher launcher);
 
+/// The longest mail link mail programs take.
+constexpr int MaxMailLinkLength = 2055;
+
+/// Where the addresses of a mail link go (the stored values of the
+/// recipient-class option).
+enum class RecipientClass { To = 1, Cc = 2, Bcc = 3 };
+
+/// The "mailto:" link to `addresses` as `recipients`, with `subject` and
+/// `body` when not empty. Every address and text is percent-encoded, so no
+/// character of them ("?", "&", "#", line breaks) adds a header or another
+/// recipient. Invalid when the link would be longer than
+/// `MaxMailLinkLength`.
+QUrl mailtoUrl(const QStringList& addresses, RecipientClass recipients = RecipientClass::To,
+               const QString& subject = {}, const QString& body = {});
+
 /// The "mailto:?body=" link of `text` (trimmed, percent-encoded); invalid
 /// when the link would be longer than mail programs take (2055 characters).
 QUrl mailtoBodyUrl(const QString& text);
@@ -24,7 +39,9 @@ QUrl mailtoBodyUrl(const QString& text);
 /// local file `path` attached (the path is passed as a file argument, never
 /// read as an option or a command). Failures are told: a text too long for a
 /// link, "File not found", and "Your system does not support this form of
-/// email." when no mail program takes the message.
+/// email." when no mail program takes the message. Where no mail program
+/// takes attachments, the text goes as a link and the user is told the file
+/// was not attached.
 void EmailItem(const QString& text, bool attach, const QString& path);
 
 /// Whether `EmailItem` can send a file as an attachment here: a mail

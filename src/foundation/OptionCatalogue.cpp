@@ -30,11 +30,11 @@ QList<OptionEntry> buildCatalogue()
     add(Options, 14, 1, "Find windows load all records");
     add(Options, 15, 0, "check for intra-office messages");
     add(Options, 16, 30, "seconds between message checks");
-    add(Options, 17, 1, "field for the recipients of list e-mail: 1 To, 2 Cc, 3 Bcc");
+    add(Options, 17, 3, "field for the recipients of list e-mail: 1 To, 2 Cc, 3 Bcc (unset: Bcc, so that no client sees the others)");
     add(Options, 18, 1, "the marketing-lists view shows phases");
     add(Options, 19, 1, "the projects view shows phases");
     add(Options, 20, 0, "window mode: 0 one window per view kind, 1 several windows");
-    add(Options, 21, 1, "send e-mail through the mail client (1) or mailto links (0)");
+    add(Options, 21, 0, "e-mail way, kept from older offices: mail always goes through mailto links (xdg-email for an attachment)");
     add(Options, 22, 1, "rounding choice of charge quantities");
     add(Options, 23, 1, "always round charge quantities up");
     add(Options, 24, QString(), "the billing code last used for a charge");

@@ -95,7 +95,7 @@ UserOptions loadUserOptions(const OptionsStore& options, const QString& defaultF
     v.findLoadsAll = o.flag(14, true);
     v.checkMessages = o.flag(15, false);
     v.messageSeconds = o.number(16, 30);
-    v.emailField = o.number(17, 1);
+    v.emailField = o.number(17, 3);
     v.windowMode = o.number(20, 0) == 1 ? 1 : 0;
     v.mailClient = o.flag(21, true);
     v.pastDueTimed = o.flag(25, false);

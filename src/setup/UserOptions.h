@@ -36,7 +36,7 @@ struct UserOptions {
     bool findLoadsAll = true;       ///< 14
     bool checkMessages = false;     ///< 15
     int messageSeconds = 30;        ///< 16; a value other than 10, 30, 60 is kept as stored
-    int emailField = 1;             ///< 17: 1 To, 2 Cc, 3 Bcc; 0 none
+    int emailField = 3;             ///< 17: 1 To, 2 Cc, 3 Bcc (unset: Bcc); 0 none
     int windowMode = 0;             ///< 20: 0 single, 1 multiple
     bool mailClient = true;         ///< 21
     bool pastDueTimed = false;      ///< 25

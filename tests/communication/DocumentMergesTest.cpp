@@ -1,5 +1,6 @@
 #include "DocumentText.h"
 #include "MergeOffice.h"
+#include "RecordingOpener.h"
 
 #include "communication/DefaultTemplates.h"
 #include "communication/ui/DocumentMerges.h"
@@ -21,15 +22,6 @@ using namespace tavrell;
 using namespace tavrell::communication;
 
 namespace {
-
-struct RecordingOpener : UrlOpener {
-    QList<QUrl> urls;
-    bool openUrl(const QUrl& url) override
-    {
-        urls << url;
-        return true;
-    }
-};
 
 /// The word-processor commands as the views run them, with the template
 /// choice answered by the test and the desktop's opener recording.
@@ -71,7 +63,7 @@ protected:
         return formatOfFile(f.fileName(), content, format) ? test::visibleText(format, content) : QString();
     }
 
-    RecordingOpener opener;
+    test::RecordingOpener opener;
     std::unique_ptr<DocumentMerges> merges;
     int wordProcessor = 1;
     QString chosen;  ///< null: the proposed template

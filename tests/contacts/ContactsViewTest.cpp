@@ -184,6 +184,17 @@ TEST_P(ContactsViewTest, APictureIsTakenOnlyWhenItIsOneAndACancelKeepsIt)
     EXPECT_TRUE(stored(id, "HasImage").toBool());
 }
 
+TEST_P(ContactsViewTest, AnAddressCannotAddARecipientOrHeaderToTheLink)
+{
+    const int id = addContact(db(), "Ann Smith");
+    db().Execute("UPDATE clients SET EMail = ? WHERE id = ?", {"ann&x?cc=eve@evil.org", id});
+    view->Find(id, false, std::nullopt, false, 0);
+    QTest::mouseClick(view->tbPhones[3], Qt::LeftButton, {}, QPoint(8, view->tbPhones[3]->height() / 2));
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0].toEncoded(), QByteArray("mailto:ann%26x%3Fcc%3Deve@evil.org"));
+    EXPECT_TRUE(opener.opened[0].query().isEmpty());
+}
+
 TEST_P(ContactsViewTest, TheEmailButtonOpensTheLinkAndWritesTheHistoryRow)
 {
     const int id = addContact(db(), "Ann Smith");

@@ -82,3 +82,47 @@ TEST_F(DocumentOpenerTest, NoAssociatedProgramIsReported)
     OpenDocument(file("data.xyz"));
     EXPECT_EQ(messages.texts(), QStringList{"No association exists for this file extension"});
 }
+
+#include "foundation/EmailItem.h"
+
+namespace {
+
+TEST_F(DocumentOpenerTest, AnAttachmentGoesToXdgEmailAsArgumentsNeverThroughAShell)
+{
+    QString program;
+    QStringList arguments;
+    setMailProgramLauncher([&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return true;
+    });
+    const QString path = file("--help; rm -rf ~.txt");
+    EmailItem("See the file", true, path);
+    setMailProgramLauncher({});
+    EXPECT_EQ(program, "xdg-email");
+    EXPECT_EQ(arguments, (QStringList{"--utf8", "--body", "See the file", "--attach", path}));
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(DocumentOpenerTest, WithoutXdgEmailTheTextGoesAsALinkAndTheUserIsTold)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());  // no xdg-email to be found
+    EmailItem("Hello & goodbye", true, file("report.pdf"));
+    qputenv("PATH", path);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0].toEncoded(), QByteArray("mailto:?body=Hello%20%26%20goodbye"));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains("not attached"));
+}
+
+TEST_F(DocumentOpenerTest, AnAttachmentThatIsNoFileIsRefused)
+{
+    setMailProgramLauncher([](const QString&, const QStringList&) { return true; });
+    EmailItem("x", true, dir.path());
+    setMailProgramLauncher({});
+    EXPECT_EQ(messages.texts(), QStringList{"File not found"});
+}
+
+} // namespace

@@ -4,6 +4,9 @@
 #include "communication/CommunicationError.h"
 #include "communication/DefaultTemplates.h"
 #include "communication/ui/DocumentMerges.h"
+#include "communication/ui/frmDial.h"
+#include "communication/ui/frmPrintFlags.h"
+#include "contacts/ui/ContactsInstall.h"
 #include "foundation/AppMsgBox.h"
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
@@ -14,9 +17,13 @@
 #include "shell/ToolsCommands.h"
 #include "shell/SessionStartSteps.h"
 #include "shell/ui/ProgramContext.h"
+#include "shell/ui/frmBusinessCard.h"
 #include "shell/ui/frmMain.h"
 
 #include <QApplication>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextDocument>
 #include <QStandardPaths>
 
 #include <memory>
@@ -35,6 +42,41 @@ DBase* g_db = nullptr;
 
 /// After the server's start rank the whole session is there: the dictionary and the visible users.
 constexpr int MergeServerRank = 700;
+
+/// The instructions of flagged mailings go straight to the default printer.
+void printToDefaultPrinter(const QString& text)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        AppMsgBox(QStringLiteral("No printer is set up: the instructions were not printed."), vbExclamation);
+        return;
+    }
+    QPrinter printer(info);
+    QTextDocument document;
+    document.setPlainText(text);
+    document.print(&printer);
+}
+
+void showPrintFlags(DBase& db, QWidget* owner)
+{
+    DocumentMerges* merges = sessionDocumentMerges();
+    if (!merges)
+        return;
+    const Session& session = currentSession();
+    QList<std::pair<QString, int>> employees;
+    for (const VisibleUser& u : session.VisibleUsers)
+        employees << std::pair{u.Name, u.ID};
+    FlagsEnvironment env{db, sessionChangeStamps(), Visibility::of(session), employees, session.userId(), {}, {}, {}};
+    env.runMerge = [merges, owner](const QString& command, qint32 id, const QString& path) {
+        return merges->RunWPCommand(command, id, 0, path, QString(), owner);
+    };
+    env.setMergeIds = [merges](const QList<qint32>& ids, const QStringList& texts, qint32 count) {
+        merges->state().SetMergeIds(ids, texts, count);
+    };
+    env.printInstructions = &printToDefaultPrinter;
+    frmPrintFlags dialog(std::move(env), owner);
+    dialog.exec();
+}
 
 } // namespace
 
@@ -92,6 +134,20 @@ void installCommunication(shell::ProgramContext& program)
         if (DocumentMerges* merges = sessionDocumentMerges())
             merges->showMergeFields(qobject_cast<QWidget*>(mainWindow));
     });
+    program.toolsCommands().add(QStringLiteral("Flags"), [](QObject* mainWindow) {
+        if (g_db)
+            showPrintFlags(*g_db, qobject_cast<QWidget*>(mainWindow));
+    });
+    // The modem dialler: the Tools command with an empty number box, and the
+    // phone buttons of the contact view and the business card for a person.
+    program.toolsCommands().add(QStringLiteral("Dial"), [](QObject* mainWindow) {
+        showDialer(QString(), QString(), qobject_cast<QWidget*>(mainWindow));
+    });
+    const auto dialPerson = [](const QString& person, const QString& number) {
+        showDialer(person, number, QApplication::activeWindow());
+    };
+    contacts::setContactDialer(dialPerson);
+    shell::frmBusinessCard::setDialer(dialPerson);
     program.sessionStart().add(QStringLiteral("MergeServer"), MergeServerRank, [] {
         // Without the server the program's own merges still run; companion
         // programs then find no one to talk to.

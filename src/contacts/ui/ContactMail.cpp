@@ -5,6 +5,7 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/DbError.h"
 #include "foundation/DocumentOpener.h"
+#include "foundation/EmailItem.h"
 #include "foundation/Kinds.h"
 
 #include <QUrl>
@@ -13,8 +14,10 @@ namespace tavrell::contacts {
 
 bool SendEmail(DBase& db, ChangeStamps& stamps, int userId, int contactId, const QString& address)
 {
-    const QUrl url(QStringLiteral("mailto:") + address);
-    if (!documentUrl(url.toString()).isValid() || !urlOpener().openUrl(url)) {
+    // The address goes into the link percent-encoded: a "?" or "&" in it
+    // never adds a recipient or a header.
+    const QUrl url = mailtoUrl({address});
+    if (address.trimmed().isEmpty() || !url.isValid() || !urlOpener().openUrl(url)) {
         AppMsgBox(QStringLiteral("No e-mail program takes this address."), vbOKOnly | vbExclamation);
         return false;
     }

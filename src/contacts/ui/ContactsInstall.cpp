@@ -46,6 +46,12 @@ std::function<bool(const HistoryReminder&, QWidget*)>& historyReminder()
     return reminder;
 }
 
+std::function<void(const QString&, const QString&)>& contactDialer()
+{
+    static std::function<void(const QString&, const QString&)> dialer;
+    return dialer;
+}
+
 std::function<std::unique_ptr<ContactCommitments>(QWidget*)>& commitmentsMaker()
 {
     static std::function<std::unique_ptr<ContactCommitments>(QWidget*)> maker;
@@ -170,6 +176,7 @@ ContactsServices sessionServices()
             return source ? source->script(id) : std::nullopt;
         };
     services.scheduleCommitment = historyReminder();
+    services.dial = contactDialer();
     services.addHistory = [](int contactId, int type, const QString& text, QWidget*) {
         ContactHistoryEditor editor(sessionHistoryContext);
         return shell::AddHistoryItem(DBase::Current(), editor, 0, contactId, type, text, shell::HistoryRowKind::History);
@@ -184,6 +191,11 @@ HistoryDialogContext sessionHistoryContext()
     HistoryDialogContext context{DBase::Current(), sessionChoices(), GetOption(12, QStringLiteral("Defaults"), 1).toInt()};
     context.remind = historyReminder();
     return context;
+}
+
+void setContactDialer(std::function<void(const QString&, const QString&)> dialer)
+{
+    contactDialer() = std::move(dialer);
 }
 
 void setHistoryReminder(std::function<bool(const HistoryReminder&, QWidget*)> reminder)

@@ -29,6 +29,10 @@ HistoryDialogContext sessionHistoryContext();
 /// the activities. Without it the history dialog shows no Remind button.
 void setHistoryReminder(std::function<bool(const HistoryReminder& reminder, QWidget* owner)> reminder);
 
+/// How the contact views made from now on dial a person's number; installed
+/// by the dialler. Without it the phone buttons offer no call.
+void setContactDialer(std::function<void(const QString& person, const QString& number)> dialer);
+
 /// Hands the contact views made from now on the maker of their commitments
 /// list; the schedule's install calls it. Without one the view offers no
 /// commitments panel.

@@ -185,7 +185,8 @@ void frmOptions::buildGeneral()
     emailLayout->addWidget(chkEmailonHome, 2, 0, 1, 2);
     emailLayout->addWidget(note(QStringLiteral("Not available: the Home screen does not show e-mail."), email), 3, 0,
                            1, 2);
-    emailLayout->addWidget(new QLabel(QStringLiteral("E-Mail Lists Using (MAPI Only)"), email), 4, 0);
+    // Every list e-mail is a mail link now, so the recipients' field always applies.
+    emailLayout->addWidget(new QLabel(QStringLiteral("E-Mail Lists Using"), email), 4, 0);
     emailLayout->addWidget(cmbEmail, 4, 1);
     connect(chkMAPI, &QCheckBox::toggled, this, &frmOptions::enableLists);
     layout->addWidget(email, 2, 0, 1, 2);
@@ -492,7 +493,6 @@ void frmOptions::fill()
 
 void frmOptions::enableLists()
 {
-    cmbEmail->setEnabled(chkMAPI->isChecked());
     cmbMessage->setEnabled(chkMessage->isChecked());
 }
 

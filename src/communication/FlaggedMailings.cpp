@@ -1,0 +1,141 @@
+#include "communication/FlaggedMailings.h"
+
+#include "foundation/BusyRetry.h"
+#include "foundation/ChangeStamps.h"
+#include "foundation/DBase.h"
+#include "foundation/RecSet.h"
+#include "reports/render/ChosenIds.h"
+
+#include <QHash>
+
+namespace tavrell::communication {
+
+QString BuildPrinted(const FlagRow& flag)
+{
+    QStringList parts;
+    if (flag.printedDoc)
+        parts << QStringLiteral("Doc");
+    if (flag.printedEnv)
+        parts << QStringLiteral("Env");
+    if (flag.printedLabel)
+        parts << QStringLiteral("Lbl");
+    return parts.join(QStringLiteral(", "));
+}
+
+QList<FlagRow> ReadFlags(DBase& db, const Visibility& visibility, int userId)
+{
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT f.id, f.ContactID, f.Document, f.Instructions, f.printeddoc, f.printedenv, f.printedlabel, "
+                       "c.id AS cid, c.Name AS cname, c.userid AS cowner FROM flags f "
+                       "LEFT JOIN clients c ON c.id = f.ContactID WHERE f.UserID = ? ORDER BY f.id"),
+        {userId});
+    QList<FlagRow> out;
+    QList<qint32> orphans;
+    for (; !rs->eof(); rs->MoveNext()) {
+        const qint32 id = rs->Cols(QStringLiteral("id")).toInt();
+        if (rs->Cols(QStringLiteral("cid")).isNull()) {
+            orphans << id;
+            continue;
+        }
+        if (!visibility.sees(rs->Cols(QStringLiteral("cowner")).toInt()))
+            continue;
+        FlagRow flag;
+        flag.id = id;
+        flag.contactId = rs->Cols(QStringLiteral("ContactID")).toInt();
+        flag.contactName = rs->Cols(QStringLiteral("cname")).toString();
+        flag.document = rs->Cols(QStringLiteral("Document")).toString();
+        flag.instructions = rs->Cols(QStringLiteral("Instructions")).toString();
+        flag.printedDoc = rs->Cols(QStringLiteral("printeddoc")).toBool();
+        flag.printedEnv = rs->Cols(QStringLiteral("printedenv")).toBool();
+        flag.printedLabel = rs->Cols(QStringLiteral("printedlabel")).toBool();
+        out << flag;
+    }
+    rs.reset();
+    if (!orphans.isEmpty()) {
+        reports::ChosenIds chosen(db, orphans);
+        const reports::SqlCondition ids = chosen.condition(QStringLiteral("flags"));
+        QVariantList params{userId};
+        params << ids.params;
+        db.Execute(QStringLiteral("DELETE FROM flags WHERE flags.UserID = ? AND ") + ids.sql, params);
+    }
+    return out;
+}
+
+void DeleteFlag(DBase& db, qint32 id, int userId)
+{
+    db.Execute(QStringLiteral("DELETE FROM flags WHERE id = ? AND UserID = ?"), {id, userId});
+}
+
+QList<int> parseHistoryIds(const QString& answer)
+{
+    QList<int> ids;
+    for (const QString& part : answer.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (!ok || id <= 0)
+            return {};
+        ids << id;
+    }
+    return ids;
+}
+
+QList<FlagRow> RecordFlagsPrinted(DBase& db, ChangeStamps& stamps, const QList<FlagRow>& flags, FlagPrint what,
+                                  const QList<int>& historyIds)
+{
+    QList<FlagRow> out = flags;
+    if (historyIds.isEmpty() || flags.isEmpty())
+        return out;
+    const QString column = what == FlagPrint::Document   ? QStringLiteral("printeddoc")
+                           : what == FlagPrint::Envelope ? QStringLiteral("printedenv")
+                                                         : QStringLiteral("printedlabel");
+    runRetryingBusy(db, [&] {
+        out = flags;
+        DBase::Transaction tx(db);
+        // The merge's rows by contact, in the order it wrote them, with their texts.
+        QHash<qint32, QList<int>> rowsOf;
+        QHash<int, QString> texts;
+        {
+            reports::ChosenIds chosen(db, historyIds);
+            const reports::SqlCondition ids = chosen.condition(QStringLiteral("history"));
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT history.id, history.client_id, history.theText FROM history WHERE ")
+                                           + ids.sql + QStringLiteral(" ORDER BY history.id"),
+                                       ids.params);
+            for (; !rs->eof(); rs->MoveNext()) {
+                const int id = rs->Cols(QStringLiteral("id")).toInt();
+                rowsOf[rs->Cols(QStringLiteral("client_id")).toInt()] << id;
+                texts[id] = rs->Cols(QStringLiteral("theText")).toString();
+            }
+        }
+        QHash<qint32, int> taken;
+        QList<int> changedRows;
+        for (FlagRow& flag : out) {
+            const QList<int> rows = rowsOf.value(flag.contactId);
+            if (rows.isEmpty())
+                continue;
+            const int turn = taken.value(flag.contactId);
+            taken[flag.contactId] = turn + 1;
+            const int row = rows[std::min<qsizetype>(turn, rows.size() - 1)];
+            texts[row] += QStringLiteral(", Instructions: ") + flag.instructions;
+            if (!changedRows.contains(row))
+                changedRows << row;
+            db.Execute(QStringLiteral("UPDATE flags SET ") + column + QStringLiteral(" = ? WHERE id = ?"), {true, flag.id});
+            (what == FlagPrint::Document ? flag.printedDoc : what == FlagPrint::Envelope ? flag.printedEnv : flag.printedLabel) = true;
+        }
+        for (int row : changedRows)
+            db.Execute(QStringLiteral("UPDATE history SET theText = ? WHERE id = ?"), {texts[row], row});
+        tx.commit();
+    });
+    stamps.SetDataChanged(ChangeKind::ContactHistory);
+    return out;
+}
+
+QString FlagInstructionsText(const QList<FlagRow>& flags)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    for (const FlagRow& flag : flags)
+        text += crlf + flag.contactName + QStringLiteral(": ") + flag.document + crlf + crlf + flag.instructions + crlf + crlf;
+    return text;
+}
+
+} // namespace tavrell::communication

@@ -1,0 +1,231 @@
+#include "communication/ui/frmPrintFlags.h"
+
+#include "foundation/AppMsgBox.h"
+#include "foundation/DbError.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tavrell::communication {
+
+frmPrintFlags::frmPrintFlags(FlagsEnvironment env, QWidget* parent) : QDialog(parent), m_env(std::move(env))
+{
+    setWindowTitle(QStringLiteral("Print Flagged Mailings"));
+    txtEmployee = new QComboBox(this);
+    for (const auto& [name, id] : m_env.employees)
+        txtEmployee->addItem(name, id);
+    const int own = txtEmployee->findData(m_env.userId);
+    txtEmployee->setCurrentIndex(own >= 0 ? own : 0);
+    lstFlags = new QTreeWidget(this);
+    lstFlags->setRootIsDecorated(false);
+    lstFlags->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstFlags->setHeaderLabels({QStringLiteral("Contact"), QStringLiteral("Printed"), QStringLiteral("Document"),
+                               QStringLiteral("Instructions")});
+    lstFlags->header()->setStretchLastSection(true);
+    txtInstructions = new QPlainTextEdit(this);
+    txtInstructions->setReadOnly(true);
+    txtInstructions->setMaximumHeight(90);
+    cmdPrintDoc = new QPushButton(QStringLiteral("&Print Document(s)"), this);
+    cmdPrintEnvelope = new QPushButton(QStringLiteral("Print &Envelope(s)"), this);
+    cmdPrintLabels = new QPushButton(QStringLiteral("Print &Label(s)"), this);
+    cmdDelete = new QPushButton(QStringLiteral("&Delete"), this);
+    cmdPrint = new QPushButton(QStringLiteral("Print &Instr"), this);
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    for (QPushButton* b : {cmdPrintDoc, cmdPrintEnvelope, cmdPrintLabels, cmdDelete, cmdPrint, cmdClose})
+        b->setAutoDefault(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Flagged Mailings for"), this));
+    top->addWidget(txtEmployee, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {cmdPrintDoc, cmdPrintEnvelope, cmdPrintLabels, cmdDelete, cmdPrint})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(lstFlags, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Instructions"), this));
+    layout->addWidget(txtInstructions);
+    layout->addLayout(buttons);
+    resize(720, 420);
+
+    connect(txtEmployee, &QComboBox::currentIndexChanged, this, &frmPrintFlags::FillMeUp);
+    connect(lstFlags, &QTreeWidget::itemSelectionChanged, this, &frmPrintFlags::ShowInstr);
+    connect(cmdPrintDoc, &QPushButton::clicked, this, &frmPrintFlags::printDocuments);
+    connect(cmdPrintEnvelope, &QPushButton::clicked, this, [this] { printMerged(FlagPrint::Envelope); });
+    connect(cmdPrintLabels, &QPushButton::clicked, this, [this] { printMerged(FlagPrint::Label); });
+    connect(cmdDelete, &QPushButton::clicked, this, &frmPrintFlags::deleteFlag);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmPrintFlags::printInstr);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    FillMeUp();
+}
+
+int frmPrintFlags::employee() const
+{
+    return txtEmployee->currentData().toInt();
+}
+
+void frmPrintFlags::FillMeUp()
+{
+    lstFlags->clear();
+    m_flags.clear();
+    try {
+        m_flags = ReadFlags(m_env.db, m_env.visibility, employee());
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+    }
+    for (const FlagRow& flag : m_flags) {
+        auto* line = new QTreeWidgetItem(lstFlags, {flag.contactName, BuildPrinted(flag), flag.document, flag.instructions});
+        line->setData(0, Qt::UserRole, flag.contactId);
+    }
+    if (lstFlags->topLevelItemCount() > 0) {
+        lstFlags->setCurrentItem(lstFlags->topLevelItem(0));
+        ShowInstr();
+        EnableEm(true);
+    } else {
+        txtInstructions->clear();
+        EnableEm(false);
+    }
+}
+
+QList<int> frmPrintFlags::selectedRows() const
+{
+    QList<int> rows;
+    for (int i = 0; i < lstFlags->topLevelItemCount(); ++i)
+        if (lstFlags->topLevelItem(i)->isSelected())
+            rows << i;
+    return rows;
+}
+
+QList<FlagRow> frmPrintFlags::selectedFlags() const
+{
+    QList<FlagRow> flags;
+    for (int row : selectedRows())
+        flags << m_flags[row];
+    return flags;
+}
+
+void frmPrintFlags::ShowInstr()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty()) {
+        txtInstructions->clear();
+        cmdDelete->setEnabled(false);
+        return;
+    }
+    txtInstructions->setPlainText(m_flags[rows.first()].instructions);
+    cmdDelete->setEnabled(true);
+}
+
+void frmPrintFlags::EnableEm(bool enable)
+{
+    for (QPushButton* b : {cmdDelete, cmdPrintDoc, cmdPrintEnvelope, cmdPrintLabels})
+        b->setEnabled(enable);
+}
+
+bool frmPrintFlags::VerifyDocs()
+{
+    for (const FlagRow& flag : selectedFlags()) {
+        const QFileInfo file(flag.document);
+        if (flag.document.isEmpty() || !file.isFile()) {
+            AppMsgBox(QStringLiteral("File ") + flag.document + QStringLiteral(" not found."));
+            lstFlags->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+void frmPrintFlags::updateLines(const QList<FlagRow>& changed)
+{
+    for (const FlagRow& flag : changed)
+        for (int i = 0; i < m_flags.size(); ++i)
+            if (m_flags[i].id == flag.id) {
+                m_flags[i] = flag;
+                lstFlags->topLevelItem(i)->setText(1, BuildPrinted(flag));
+            }
+}
+
+void frmPrintFlags::printDocuments()
+{
+    if (selectedRows().isEmpty() || !VerifyDocs())
+        return;
+    // One merge per flag: each flag's instructions go to the row its own merge wrote.
+    for (const FlagRow& flag : selectedFlags()) {
+        const QList<int> rows = parseHistoryIds(m_env.runMerge(QStringLiteral("WordContactMerge"), flag.contactId, flag.document));
+        if (rows.isEmpty())
+            continue;
+        try {
+            updateLines(RecordFlagsPrinted(m_env.db, m_env.stamps, {flag}, FlagPrint::Document, rows));
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbExclamation);
+            return;
+        }
+    }
+}
+
+void frmPrintFlags::printMerged(FlagPrint what)
+{
+    const QList<FlagRow> flags = selectedFlags();
+    if (flags.isEmpty())
+        return;
+    QList<qint32> ids;
+    QStringList texts;
+    for (const FlagRow& flag : flags) {
+        ids << flag.contactId;
+        texts << flag.instructions;
+    }
+    m_env.setMergeIds(ids, texts, qint32(ids.size()));
+    // The command names are crossed as every merge template has them.
+    const QString command =
+        what == FlagPrint::Envelope ? QStringLiteral("WordContactLabelMerge") : QStringLiteral("WordContactEnvelopeMerge");
+    const QList<int> rows = parseHistoryIds(m_env.runMerge(command, -1, QString()));
+    if (rows.isEmpty())
+        return;
+    try {
+        updateLines(RecordFlagsPrinted(m_env.db, m_env.stamps, flags, what, rows));
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+    }
+}
+
+void frmPrintFlags::deleteFlag()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    const int row = rows.first();
+    try {
+        DeleteFlag(m_env.db, m_flags[row].id, employee());
+    } catch (const DbError& e) {
+        AppMsgBox(e.text(), vbExclamation);
+        return;
+    }
+    m_flags.removeAt(row);
+    delete lstFlags->takeTopLevelItem(row);
+    if (m_flags.isEmpty()) {
+        txtInstructions->clear();
+        EnableEm(false);
+        return;
+    }
+    lstFlags->clearSelection();
+    lstFlags->setCurrentItem(lstFlags->topLevelItem(0));
+    ShowInstr();
+}
+
+void frmPrintFlags::printInstr()
+{
+    const QList<FlagRow> flags = selectedFlags();
+    if (!flags.isEmpty() && m_env.printInstructions)
+        m_env.printInstructions(FlagInstructionsText(flags));
+}
+
+} // namespace tavrell::communication

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "communication/FlaggedMailings.h"
+
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace tavrell::communication {
+
+/// What the flagged-mailings window works with.
+struct FlagsEnvironment {
+    DBase& db;
+    ChangeStamps& stamps;
+    Visibility visibility;
+    /// The employees whose flags may be shown, by name.
+    QList<std::pair<QString, int>> employees;
+    /// The employee shown first (the user).
+    int userId = 0;
+    /// Runs a merge command (as `RunWPCommand`: name, id or -1, template
+    /// path); answers the ids of the history rows it wrote, empty when the
+    /// merge did not run.
+    std::function<QString(const QString& command, qint32 id, const QString& path)> runMerge;
+    /// Stores the contacts (with their instructions) of a merge with id -1.
+    std::function<void(const QList<qint32>& ids, const QStringList& texts, qint32 count)> setMergeIds;
+    /// Prints the instructions to the default printer without a window.
+    std::function<void(const QString& text)> printInstructions;
+};
+
+/// "Print Flagged Mailings": the flags addressed to an employee; prints
+/// their instructions, merges their documents, envelopes and labels,
+/// marks what the merge printed and adds the instructions to the history
+/// rows it wrote; Delete removes a finished flag.
+class frmPrintFlags : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmPrintFlags(FlagsEnvironment env, QWidget* parent = nullptr);
+
+    QComboBox* txtEmployee;
+    QTreeWidget* lstFlags;
+    QPlainTextEdit* txtInstructions;
+    QPushButton* cmdPrintDoc;
+    QPushButton* cmdPrintEnvelope;
+    QPushButton* cmdPrintLabels;
+    QPushButton* cmdDelete;
+    QPushButton* cmdPrint;
+    QPushButton* cmdClose;
+
+    /// Reloads the list for the chosen employee.
+    void FillMeUp();
+    /// Shows the selected line's instructions.
+    void ShowInstr();
+    void EnableEm(bool enable);
+    /// True when every selected line names an existing document file.
+    bool VerifyDocs();
+
+private:
+    QList<int> selectedRows() const;
+    QList<FlagRow> selectedFlags() const;
+    void showFlag(int row);
+    void updateLines(const QList<FlagRow>& changed);
+    void printDocuments();
+    void printMerged(FlagPrint what);
+    void deleteFlag();
+    void printInstr();
+    int employee() const;
+
+    FlagsEnvironment m_env;
+    QList<FlagRow> m_flags;  ///< one per line, in list order
+};
+
+} // namespace tavrell::communication

@@ -1,0 +1,234 @@
+#include "MergeOffice.h"
+#include "RecordingOpener.h"
+
+#include "communication/FlaggedMailings.h"
+#include "communication/ui/DocumentMerges.h"
+#include "communication/ui/frmPrintFlags.h"
+#include "support/ScriptedMessages.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace tavrell;
+using namespace tavrell::communication;
+
+namespace {
+
+TEST(BuildPrinted, NamesWhatWasPrinted)
+{
+    const std::tuple<bool, bool, bool, const char*> cases[] = {
+        {false, false, false, ""}, {true, false, false, "Doc"}, {false, true, false, "Env"},
+        {false, false, true, "Lbl"}, {true, false, true, "Doc, Lbl"}, {true, true, true, "Doc, Env, Lbl"},
+    };
+    for (const auto& [doc, env, label, text] : cases) {
+        FlagRow flag;
+        flag.printedDoc = doc;
+        flag.printedEnv = env;
+        flag.printedLabel = label;
+        EXPECT_EQ(BuildPrinted(flag), text);
+    }
+}
+
+TEST(FlagInstructionsText, EachFlagAsNameDocumentAndInstructions)
+{
+    FlagRow a;
+    a.contactName = "Ann";
+    a.document = "/d/letter.rtf";
+    a.instructions = "Sign it";
+    EXPECT_EQ(FlagInstructionsText({a}), "\r\nAnn: /d/letter.rtf\r\n\r\nSign it\r\n\r\n");
+}
+
+/// The window over Pat's flags, merging through the program's own merge
+/// with the shipped templates; `failing` makes every merge do nothing.
+class PrintFlagsTest : public test::MergeOffice {
+protected:
+    void SetUp() override
+    {
+        MergeOffice::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setUrlOpener(&opener);
+        merges = std::make_unique<DocumentMerges>(*env, [] { return TemplateFormat::Rtf; }, tempPath("templates"));
+        merges->chooseTemplate = [](QWidget*, const QString& proposed) { return proposed; };
+        letter = merges->defaultTemplatePath(MergeLayout::Document);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        merges.reset();
+        setUrlOpener(nullptr);
+        MergeOffice::TearDown();
+    }
+    qint32 flag(int contact, const QString& document, const QString& instructions, int user = Pat)
+    {
+        return qint32(db().insertReturningKey(
+            "INSERT INTO flags (UserID, ContactID, Document, Instructions, printeddoc, printedenv, printedlabel) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {user, contact, document, instructions, false, false, false}));
+    }
+    frmPrintFlags& open()
+    {
+        FlagsEnvironment fe{db(), *stamps, env->visibility, {{"Pat", Pat}, {"Sam", Sam}}, Pat, {}, {}, {}};
+        fe.runMerge = [this](const QString& command, qint32 id, const QString& path) {
+            commands << command + u' ' + QString::number(id);
+            return failing ? QString() : merges->RunWPCommand(command, id, 0, path, QString(), nullptr);
+        };
+        fe.setMergeIds = [this](const QList<qint32>& ids, const QStringList& texts, qint32 count) {
+            merges->state().SetMergeIds(ids, texts, count);
+        };
+        fe.printInstructions = [this](const QString& text) { printed << text; };
+        dialog = std::make_unique<frmPrintFlags>(std::move(fe));
+        dialog->show();
+        return *dialog;
+    }
+    void select(const QList<int>& lines)
+    {
+        dialog->lstFlags->clearSelection();
+        for (int line : lines)
+            dialog->lstFlags->topLevelItem(line)->setSelected(true);
+    }
+    QString printedOf(int line) const { return dialog->lstFlags->topLevelItem(line)->text(1); }
+    bool stored(qint32 id, const char* column)
+    {
+        return db().scalar(QStringLiteral("SELECT %1 FROM flags WHERE id = ?").arg(column), {id}).toBool();
+    }
+    QStringList historyTexts(int contact)
+    {
+        QStringList texts;
+        auto rs = db().OpenRecordset("SELECT theText FROM history WHERE client_id = ? ORDER BY id", {contact});
+        for (; !rs->eof(); rs->MoveNext())
+            texts << rs->Cols("theText").toString();
+        return texts;
+    }
+
+    test::RecordingOpener opener;
+    test::ScriptedMessages messages;
+    std::unique_ptr<DocumentMerges> merges;
+    std::unique_ptr<frmPrintFlags> dialog;
+    QString letter;
+    QStringList commands;
+    QStringList printed;
+    bool failing = false;
+};
+
+TEST_P(PrintFlagsTest, ListsTheEmployeesFlagsAndDropsThoseOfDeletedContacts)
+{
+    flag(1, letter, "Sign");
+    flag(2, {}, "Envelope only");
+    const qint32 orphan = flag(999, {}, "Gone");
+    flag(Hidden, {}, "Not for Pat's eyes");
+    flag(3, {}, "Sam's", Sam);
+    frmPrintFlags& w = open();
+    ASSERT_EQ(w.lstFlags->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lstFlags->topLevelItem(0)->text(0), "Contact 01");
+    EXPECT_EQ(w.lstFlags->topLevelItem(1)->text(3), "Envelope only");
+    EXPECT_EQ(w.txtInstructions->toPlainText(), "Sign");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM flags WHERE id = ?", {orphan}).toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM flags WHERE ContactID = ?", {Hidden}).toInt(), 1);
+    EXPECT_TRUE(w.cmdPrintEnvelope->isEnabled());
+
+    w.txtEmployee->setCurrentIndex(w.txtEmployee->findText("Sam"));
+    ASSERT_EQ(w.lstFlags->topLevelItemCount(), 1);
+    db().Execute("DELETE FROM flags WHERE UserID = ?", {Sam});
+    w.FillMeUp();
+    EXPECT_EQ(w.lstFlags->topLevelItemCount(), 0);
+    for (QPushButton* b : {w.cmdDelete, w.cmdPrintDoc, w.cmdPrintEnvelope, w.cmdPrintLabels})
+        EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(w.cmdPrint->isEnabled());
+}
+
+TEST_P(PrintFlagsTest, EnvelopesForThreeFlagsAreOneMergeEachMarkedWithItsInstructions)
+{
+    const qint32 a = flag(1, letter, "First"), b = flag(2, {}, "Second"), c = flag(3, {}, "Third");
+    db().Execute("UPDATE flags SET printeddoc = ? WHERE id = ?", {true, a});
+    frmPrintFlags& w = open();
+    select({0, 1, 2});
+    QTest::mouseClick(w.cmdPrintEnvelope, Qt::LeftButton);
+    EXPECT_EQ(commands, QStringList{"WordContactLabelMerge -1"});
+    EXPECT_EQ(printedOf(0), "Doc, Env");
+    EXPECT_EQ(printedOf(1), "Env");
+    for (qint32 id : {a, b, c})
+        EXPECT_TRUE(stored(id, "printedenv"));
+    EXPECT_FALSE(stored(b, "printedlabel"));
+    ASSERT_EQ(historyTexts(1).size(), 1);
+    EXPECT_TRUE(historyTexts(1)[0].endsWith(", Instructions: First")) << historyTexts(1)[0].toStdString();
+    EXPECT_TRUE(historyTexts(2)[0].endsWith(", Instructions: Second"));
+    EXPECT_TRUE(historyTexts(3)[0].endsWith(", Instructions: Third"));
+}
+
+TEST_P(PrintFlagsTest, TwoDocumentFlagsOfOneContactEachGoToTheirOwnRow)
+{
+    flag(1, letter, "Blue copy");
+    flag(1, letter, "Pink copy");
+    frmPrintFlags& w = open();
+    select({0, 1});
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    EXPECT_EQ(commands, (QStringList{"WordContactMerge 1", "WordContactMerge 1"}));
+    const QStringList texts = historyTexts(1);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].endsWith(", Instructions: Blue copy")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].endsWith(", Instructions: Pink copy")) << texts[1].toStdString();
+    EXPECT_EQ(printedOf(0), "Doc");
+    EXPECT_EQ(printedOf(1), "Doc");
+}
+
+TEST_P(PrintFlagsTest, AFailedMergeLeavesTheFlagsUnmarked)
+{
+    const qint32 a = flag(1, letter, "First"), b = flag(2, {}, "Second");
+    failing = true;
+    frmPrintFlags& w = open();
+    select({0, 1});
+    QTest::mouseClick(w.cmdPrintEnvelope, Qt::LeftButton);
+    QTest::mouseClick(w.cmdPrintLabels, Qt::LeftButton);
+    select({0});
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    EXPECT_EQ(commands.size(), 3);
+    for (qint32 id : {a, b})
+        for (const char* column : {"printeddoc", "printedenv", "printedlabel"})
+            EXPECT_FALSE(stored(id, column)) << column;
+    EXPECT_EQ(printedOf(0), "");
+    EXPECT_EQ(historyRows(), 0);
+}
+
+TEST_P(PrintFlagsTest, AMissingDocumentStopsTheDocumentPrintBeforeAnything)
+{
+    flag(1, letter, "Fine");
+    const qint32 missing = flag(2, tempPath("gone.rtf"), "Lost");
+    frmPrintFlags& w = open();
+    select({0, 1});
+    QTest::mouseClick(w.cmdPrintDoc, Qt::LeftButton);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_EQ(messages.texts()[0], "File " + tempPath("gone.rtf") + " not found.");
+    EXPECT_TRUE(commands.isEmpty());
+    EXPECT_FALSE(stored(missing, "printeddoc"));
+}
+
+TEST_P(PrintFlagsTest, WithoutASelectionNothingIsMergedAndDeleteEmptiesTheList)
+{
+    const qint32 only = flag(1, letter, "Only");
+    frmPrintFlags& w = open();
+    select({});
+    QTest::mouseClick(w.cmdPrintEnvelope, Qt::LeftButton);
+    QTest::mouseClick(w.cmdPrintLabels, Qt::LeftButton);
+    EXPECT_TRUE(commands.isEmpty());
+    EXPECT_FALSE(stored(only, "printedenv"));
+
+    select({0});
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].contains("Contact 01: " + letter));
+    QTest::mouseClick(w.cmdDelete, Qt::LeftButton);
+    EXPECT_EQ(w.lstFlags->topLevelItemCount(), 0);
+    EXPECT_TRUE(w.txtInstructions->toPlainText().isEmpty());
+    EXPECT_FALSE(w.cmdDelete->isEnabled());
+    EXPECT_FALSE(w.cmdPrintEnvelope->isEnabled());
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM flags").toInt(), 0);
+}
+
+TAVRELL_BOTH_ENGINES(PrintFlagsTest);
+
+} // namespace
