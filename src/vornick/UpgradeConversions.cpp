@@ -328,13 +328,30 @@ void Convert40To41(StagingOffice& staging, const UpgradeProgress& progress)
         const QString seconds = QStringLiteral("CAST(strftime('%s', %1) AS INTEGER)").arg(column);
         return QStringLiteral("((%1 - (((%1 %% 60) + 60) %% 60)) / 60)").arg(seconds).replace(QStringLiteral("%%"), QStringLiteral("%"));
     };
+    const QString timed = QStringLiteral("IsTask = 0 AND strftime('%s', StartT) IS NOT NULL AND "
+                                         "strftime('%s', EndT) IS NOT NULL");
+    const QString span = minutes(QStringLiteral("EndT")) + QStringLiteral(" - ") + minutes(QStringLiteral("StartT"));
+    // The column holds 16 bits: a span beyond them (an end years after the
+    // start) keeps 0 and is listed, rather than stopping the upgrade.
+    const QString fits = QStringLiteral(" BETWEEN -32768 AND 32767");
     addColumnFilled(staging, QStringLiteral("reminder"), {QStringLiteral("duration"), ColumnType::Integer},
                     {{QStringLiteral("UPDATE %1 SET duration = ?"), {0}},
-                     {QStringLiteral("UPDATE %1 SET duration = ") + minutes(QStringLiteral("EndT")) + QStringLiteral(" - ")
-                          + minutes(QStringLiteral("StartT"))
-                          + QStringLiteral(" WHERE IsTask = 0 AND strftime('%s', StartT) IS NOT NULL AND "
-                                           "strftime('%s', EndT) IS NOT NULL"),
+                     {QStringLiteral("UPDATE %1 SET duration = ") + span + QStringLiteral(" WHERE ") + timed
+                          + QStringLiteral(" AND ") + span + fits,
                       {}}});
+    {
+        const TableDef& reminder = tableOf(staging, QStringLiteral("reminder"));
+        const QString id = reminder.hasColumn(QStringLiteral("id")) ? QStringLiteral("id") : QStringLiteral("rowid");
+        staging.db().readRows(QStringLiteral("SELECT %1, StartT, EndT FROM %2 WHERE %3 AND NOT (%4%5) ORDER BY rowid")
+                                  .arg(id, q(reminder.name), timed, span, fits),
+                              {}, [&](QSqlQuery& row) {
+                                  while (row.next())
+                                      staging.noteUnreadValue({reminder.name, row.value(0).toString(),
+                                                               QStringLiteral("duration"),
+                                                               row.value(1).toString() + QStringLiteral(" to ")
+                                                                   + row.value(2).toString()});
+                              });
+    }
     tellStep(progress, conversion, QStringLiteral("handheld links"));
     addColumnFilled(staging, QStringLiteral("reminder"), {QStringLiteral("palmid"), ColumnType::Long});
     addColumnFilled(staging, QStringLiteral("clients"), {QStringLiteral("palmid"), ColumnType::Long});

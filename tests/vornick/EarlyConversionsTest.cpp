@@ -170,6 +170,8 @@ TEST_F(EarlyConversionsTest, Convert40To41)
         {1, "2001-03-04 10:00:00", "2001-03-04 11:30:00", 0}, // untimed
         {0, nullptr, "2001-03-04 11:30:00", 0},               // no start
         {QVariant(), "2001-03-04 10:00:00", "2001-03-04 10:30:00", 0},
+        {0, "2001-03-04 10:00:00", "2091-03-04 10:00:00", 0}, // beyond the column: listed
+        {0, "2001-03-04 10:00:00", "2001-03-03 09:00:00", -1500}, // an end before the start
     };
     for (const Activity& a : activities)
         add("reminder", {{"IsTask", a.isTask}, {"StartT", a.start ? QVariant(QString::fromLatin1(a.start)) : QVariant()},
@@ -227,6 +229,10 @@ TEST_F(EarlyConversionsTest, Convert40To41)
     for (const Row& r : report)
         texts << QString::fromLatin1(r.after);
     EXPECT_EQ(column("SELECT text FROM rptcntls ORDER BY rowid"), texts);
+
+    ASSERT_EQ(staging().unreadValues().size(), 1);
+    EXPECT_EQ(unreadValueLine(staging().unreadValues()[0]),
+              QStringLiteral("reminder, row 6, column duration: \"2001-03-04 10:00:00 to 2091-03-04 10:00:00\""));
 
     Convert40To41(staging(), {});
     EXPECT_EQ(dump(), once);
