@@ -369,29 +369,6 @@ TEST_P(UpgradeDriverTest, AValueThatIsNoValueOfItsNewColumnStopsTheUpgradeNaming
     EXPECT_TRUE(noNewOffice());
 }
 
-TEST_P(UpgradeDriverTest, AnOfficeOf41GetsTheProgramsFactoryReports)
-{
-    auto old = oldOffice(OldVersion::V41);
-    old->insert(QStringLiteral("reportsdef"), {{QStringLiteral("id"), 1}, {QStringLiteral("Name"), QStringLiteral("Old factory")}});
-    old->insert(QStringLiteral("reports"), {{QStringLiteral("id"), 40}, {QStringLiteral("Name"), QStringLiteral("Our own")}});
-    // The conversions around the step are the business of their own tests.
-    QList<ConversionStep> steps;
-    for (const char* name : {"Convert41To42", "Convert42To5", "Convert5To6"})
-        steps.append({QString::fromLatin1(name), QString::fromLatin1(name), [](StagingOffice&, const UpgradeProgress&) {}, {}});
-    for (const ConversionStep& built : builtConversionSteps())
-        steps.append(built);
-    const UpgradeOutcome outcome = upgrade(*old, steps);
-    EXPECT_EQ(outcome.stepsRun, QStringList({"Convert41To42", "CopyDefaultReports", "Convert42To5", "Convert5To6",
-                                             "Convert6To65"}));
-    auto db = openNew();
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM reportsdef WHERE Name = ?"), {QStringLiteral("Old factory")}).toInt(), 0);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM reportsdef")).toInt(),
-              int(reports::factoryReportSet().reports.size()));
-    EXPECT_GT(db->scalar(QStringLiteral("SELECT count(*) FROM rptcntlsdef")).toInt(), 0);
-    // The office's own reports stay.
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Name FROM reports WHERE id = 40")).toString(), "Our own");
-}
-
 namespace {
 
 /// The built steps, with stand-ins for the conversions between 4.2 and 6.
@@ -405,6 +382,24 @@ QList<ConversionStep> earlyChain()
 }
 
 } // namespace
+
+TEST_P(UpgradeDriverTest, AnOfficeOf41GetsTheProgramsFactoryReports)
+{
+    auto old = oldOffice(OldVersion::V41);
+    old->insert(QStringLiteral("reportsdef"), {{QStringLiteral("id"), 1}, {QStringLiteral("Name"), QStringLiteral("Old factory")}});
+    old->insert(QStringLiteral("reports"), {{QStringLiteral("id"), 40}, {QStringLiteral("Name"), QStringLiteral("Our own")}});
+    const UpgradeOutcome outcome = upgrade(*old, earlyChain());
+    EXPECT_EQ(outcome.stepsRun, QStringList({"Convert41To42", "CopyDefaultReports", "Convert42To5", "Convert5To6",
+                                             "Convert6To65"}));
+    auto db = openNew();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM reportsdef WHERE Name = ?"), {QStringLiteral("Old factory")}).toInt(), 0);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM reportsdef")).toInt(),
+              int(reports::factoryReportSet().reports.size()));
+    EXPECT_GT(db->scalar(QStringLiteral("SELECT count(*) FROM rptcntlsdef")).toInt(), 0);
+    // The office's own reports stay.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Name FROM reports WHERE id = 40")).toString(), "Our own");
+}
+
 
 TEST_P(UpgradeDriverTest, AnOfficeOf40KeepsItsValuesAndListsThoseThatDoNotRead)
 {
