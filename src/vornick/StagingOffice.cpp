@@ -271,6 +271,15 @@ void StagingOffice::rebuildTable(const QString& tableName, const QList<ColumnDef
     }
 }
 
+void StagingOffice::noteUnreadValue(const UnreadValue& value)
+{
+    for (const UnreadValue& each : std::as_const(m_unread))
+        if (each.table.compare(value.table, Qt::CaseInsensitive) == 0 && each.rowId == value.rowId
+            && each.column.compare(value.column, Qt::CaseInsensitive) == 0)
+            return;
+    m_unread << value;
+}
+
 void StagingOffice::copyFrom(OldOfficeReader& reader, const UpgradeProgress& progress)
 {
     const QList<OldTable>& tables = reader.tables();

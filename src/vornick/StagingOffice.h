@@ -87,6 +87,19 @@ public:
     /// The column type and size a declared type of the copy stands for.
     static ColumnDef columnType(const QString& name, const QString& declared);
 
+    /// A stored value a conversion could not read and kept as it was, to be
+    /// listed when the upgrade ends.
+    struct UnreadValue {
+        QString table;
+        QString rowId;
+        QString column;
+        QString value;
+    };
+    /// Notes `value`; a value noted before (same table, row and column) is
+    /// noted once.
+    void noteUnreadValue(const UnreadValue& value);
+    const QList<UnreadValue>& unreadValues() const { return m_unread; }
+
 private:
     void open(const QString& path);
 
@@ -94,6 +107,7 @@ private:
     QString m_path;
     DBase m_db;
     std::unique_ptr<Schema> m_schema;
+    QList<UnreadValue> m_unread;
 };
 
 /// The schema version an office's `dbversion` holds, as a decimal in its

@@ -366,6 +366,8 @@ UpgradeOutcome convertStagingOffice(StagingOffice& staging, const UpgradeRequest
         tellProgress(request.progress, UpgradeStepName);
         writeNewOffice(staging, request, steps, outcome);
     });
+    for (const StagingOffice::UnreadValue& value : staging.unreadValues())
+        outcome.unreadValues << unreadValueLine(value);
     return outcome;
 }
 
@@ -390,6 +392,20 @@ UpgradeOutcome UpgradeDatabase(const UpgradeRequest& request)
 QString upgradeSuccessText()
 {
     return QStringLiteral("Data Conversion to %1 Successful.").arg(QLocale().toString(Schema::version().toDouble()));
+}
+
+QString unreadValueLine(const StagingOffice::UnreadValue& value)
+{
+    return QStringLiteral("%1, row %2, column %3: \"%4\"").arg(value.table, value.rowId, value.column, value.value);
+}
+
+QString upgradeResultText(const QStringList& unreadValues)
+{
+    if (unreadValues.isEmpty())
+        return upgradeSuccessText();
+    return upgradeSuccessText()
+           + QStringLiteral("\n\nThese values could not be read as their fields' type and were kept as they were:\n")
+           + unreadValues.join(u'\n');
 }
 
 } // namespace tavrell::vornick

@@ -58,7 +58,16 @@ struct UpgradeOutcome {
     QString oldVersion;     ///< as stored, in its shortest decimal form
     QStringList stepsRun;   ///< the names of the steps, in order
     qint64 rowsWritten = 0; ///< rows in the new office's tables
+    /// Old values a conversion could not read, kept as they were: one line
+    /// each, naming table, row id and column (unreadValueLine).
+    QStringList unreadValues;
 };
+
+/// The line of `UpgradeOutcome::unreadValues` for one value.
+QString unreadValueLine(const StagingOffice::UnreadValue& value);
+/// The message of a finished upgrade with the values it kept unread listed
+/// after upgradeSuccessText(); that text alone when there are none.
+QString upgradeResultText(const QStringList& unreadValues);
 
 /// Upgrades an old office into a new one: the old file's tables are copied
 /// as they are into a working copy (StagingOffice), its version read as a

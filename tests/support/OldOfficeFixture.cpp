@@ -3,6 +3,7 @@
 #include "foundation/Rights.h"
 #include "vornick/OfficeFile.h"
 
+#include <QSqlQuery>
 #include <stdexcept>
 
 namespace tavrell::test {
@@ -217,6 +218,9 @@ OldOfficeFixture::OldOfficeFixture(const QString& path, OldVersion version)
         system.insert(QStringLiteral("level%1").arg(n), QString(RightsTable::StoredLength, u'1'));
     }
     insert(QStringLiteral("sysinfo"), system);
+    // The one index of 4.0 that its conversion drops by name.
+    if (version == OldVersion::V40)
+        m_staging->db().Execute(QStringLiteral("CREATE INDEX LstMem_idx ON listmmbr (LstMemID)"));
     insert(QStringLiteral("users"), {{QStringLiteral("Name"), QStringLiteral("Administrator")},
                                      {QStringLiteral("Logon"), QStringLiteral("admin")},
                                      {QStringLiteral("Password"), QStringLiteral("secret")},
@@ -240,6 +244,15 @@ void OldOfficeFixture::insert(const QString& table, const QVariantMap& values)
         row << it.value();
     }
     m_staging->db().bulkInsert(t->name, columns, {row});
+}
+
+QVariantList OldOfficeFixture::column(const QString& sql)
+{
+    QVariantList values;
+    QSqlQuery q = m_staging->db().run(sql, {}, true);
+    while (q.next())
+        values << (q.value(0).isNull() ? QVariant() : q.value(0));
+    return values;
 }
 
 void OldOfficeFixture::setStoredVersion(const QVariant& stored)

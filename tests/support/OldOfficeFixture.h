@@ -37,6 +37,8 @@ public:
     DBase& db() { return m_staging->db(); }
     /// Adds a row: column names (matched without case) to values.
     void insert(const QString& table, const QVariantMap& values);
+    /// The first column of every row `sql` gives, a Null as an invalid QVariant.
+    QVariantList column(const QString& sql);
     /// Sets `dbversion` of the first `sysinfo` row as stored (a text, or a
     /// number as the old program's single-precision column kept it).
     void setStoredVersion(const QVariant& stored);

@@ -369,18 +369,26 @@ TEST_P(UpgradeDriverTest, AValueThatIsNoValueOfItsNewColumnStopsTheUpgradeNaming
     EXPECT_TRUE(noNewOffice());
 }
 
+namespace {
+
+/// The built steps, with stand-ins for the conversions between 4.2 and 6.
+QList<ConversionStep> earlyChain()
+{
+    QList<ConversionStep> steps;
+    for (const char* name : {"Convert42To5", "Convert5To6"})
+        steps.append({QString::fromLatin1(name), QString::fromLatin1(name), [](StagingOffice&, const UpgradeProgress&) {}, {}});
+    steps.append(builtConversionSteps());
+    return steps;
+}
+
+} // namespace
+
 TEST_P(UpgradeDriverTest, AnOfficeOf41GetsTheProgramsFactoryReports)
 {
     auto old = oldOffice(OldVersion::V41);
     old->insert(QStringLiteral("reportsdef"), {{QStringLiteral("id"), 1}, {QStringLiteral("Name"), QStringLiteral("Old factory")}});
     old->insert(QStringLiteral("reports"), {{QStringLiteral("id"), 40}, {QStringLiteral("Name"), QStringLiteral("Our own")}});
-    // The conversions around the step are the business of their own tests.
-    QList<ConversionStep> steps;
-    for (const char* name : {"Convert41To42", "Convert42To5", "Convert5To6"})
-        steps.append({QString::fromLatin1(name), QString::fromLatin1(name), [](StagingOffice&, const UpgradeProgress&) {}, {}});
-    for (const ConversionStep& built : builtConversionSteps())
-        steps.append(built);
-    const UpgradeOutcome outcome = upgrade(*old, steps);
+    const UpgradeOutcome outcome = upgrade(*old, earlyChain());
     EXPECT_EQ(outcome.stepsRun, QStringList({"Convert41To42", "CopyDefaultReports", "Convert42To5", "Convert5To6",
                                              "Convert6To65"}));
     auto db = openNew();
@@ -390,6 +398,49 @@ TEST_P(UpgradeDriverTest, AnOfficeOf41GetsTheProgramsFactoryReports)
     EXPECT_GT(db->scalar(QStringLiteral("SELECT count(*) FROM rptcntlsdef")).toInt(), 0);
     // The office's own reports stay.
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT Name FROM reports WHERE id = 40")).toString(), "Our own");
+}
+
+
+TEST_P(UpgradeDriverTest, AnOfficeOf40KeepsItsValuesAndListsThoseThatDoNotRead)
+{
+    auto old = oldOffice(OldVersion::V40);
+    old->insert(QStringLiteral("udfs"), {{QStringLiteral("Parent"), QStringLiteral("clntudf")},
+                                         {QStringLiteral("Col"), QStringLiteral("udf1")}, {QStringLiteral("Type"), 3}});
+    old->insert(QStringLiteral("clntudf"), {{QStringLiteral("id"), 1}, {QStringLiteral("udf1"), QStringLiteral("3/4/2001")}});
+    old->insert(QStringLiteral("clntudf"), {{QStringLiteral("id"), 2}, {QStringLiteral("udf1"), QStringLiteral("4th of March")}});
+    const QString name(120, u'n');
+    old->insert(QStringLiteral("clients"), {{QStringLiteral("id"), 1}, {QStringLiteral("Name"), name}});
+    old->insert(QStringLiteral("files"), {{QStringLiteral("id"), 3}, {QStringLiteral("cash_fund"), 12.0}});
+    old->insert(QStringLiteral("transaction"), {{QStringLiteral("id"), 5}, {QStringLiteral("acc_id"), 3}});
+    old->insert(QStringLiteral("transaction"), {{QStringLiteral("id"), 6}, {QStringLiteral("acc_id"), 3},
+                                                {QStringLiteral("buyid"), 5.0}});
+    const UpgradeOutcome outcome = upgrade(*old, earlyChain());
+    EXPECT_EQ(outcome.unreadValues, QStringList({QStringLiteral("clntudf, row 2, column udf1: \"4th of March\"")}));
+    EXPECT_TRUE(said.contains(QStringLiteral("Converting 4.0 to 4.1: user fields, clntudf...")));
+    auto db = openNew();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT udf1 FROM clntudf WHERE id = 1")).toString(), "2001/03/04");
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT udf1 FROM clntudf WHERE id = 2")).toString(), "4th of March");
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Name FROM clients WHERE id = 1")).toString(), name);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT cash_fund FROM files WHERE id = 3")).toInt(), 12);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT buyid FROM trans WHERE id = 6")).toInt(), 5);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT Descrpn FROM choices WHERE tag = 'persontypes' AND idx = 1")).toString(),
+              "Client");
+}
+
+TEST_P(UpgradeDriverTest, AUserFieldOfNoColumnStopsTheUpgradeOfAnOfficeOf40)
+{
+    auto old = oldOffice(OldVersion::V40);
+    old->insert(QStringLiteral("udfs"), {{QStringLiteral("Parent"), QStringLiteral("projudf")},
+                                         {QStringLiteral("Col"), QStringLiteral("nosuchslot")}, {QStringLiteral("Type"), 1}});
+    try {
+        upgrade(*old, earlyChain());
+        FAIL() << "the upgrade went on";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().startsWith("The upgrade stopped at \"Converting 4.0 to 4.1...\""))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("The user field nosuchslot of the table projudf")) << e.text().toStdString();
+    }
+    EXPECT_TRUE(noNewOffice());
 }
 
 TAVRELL_BOTH_ENGINES(UpgradeDriverTest);

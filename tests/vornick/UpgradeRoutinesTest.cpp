@@ -21,14 +21,7 @@ protected:
         old = std::make_unique<OldOfficeFixture>(dir.filePath(QStringLiteral("old.db")), OldVersion::V40);
     }
     StagingOffice& staging() { return old->staging(); }
-    QVariantList column(const QString& sql)
-    {
-        QVariantList values;
-        QSqlQuery q = staging().db().run(sql, {}, true);
-        while (q.next())
-            values << (q.value(0).isNull() ? QVariant() : q.value(0));
-        return values;
-    }
+    QVariantList column(const QString& sql) { return old->column(sql); }
 
     QTemporaryDir dir;
     std::unique_ptr<OldOfficeFixture> old;

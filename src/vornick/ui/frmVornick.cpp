@@ -724,14 +724,16 @@ void frmVornick::upgrade()
                    != vbYes)
             return;
     }
+    // Filled by the upgrade's thread, read once it has ended.
+    const auto unread = std::make_shared<QStringList>();
     startUpgrade(
-        [request](const UpgradeProgress& progress) {
+        [request, unread](const UpgradeProgress& progress) {
             UpgradeRequest run = request;
             run.progress = progress;
-            UpgradeDatabase(run);
+            *unread = UpgradeDatabase(run).unreadValues;
         },
-        [this, newText](const QString& error) {
-            AppMsgBox(error.isEmpty() ? upgradeSuccessText() : error, vbOKOnly, kUpgradeTitle);
+        [this, newText, unread](const QString& error) {
+            AppMsgBox(error.isEmpty() ? upgradeResultText(*unread) : error, vbOKOnly, kUpgradeTitle);
             // The other tabs name the new database, however the upgrade ended.
             m_txtDB[0]->setText(newText);
             m_txtDB[1]->setText(newText);
