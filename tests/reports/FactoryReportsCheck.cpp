@@ -305,8 +305,9 @@ QList<FactoryCheck> factoryChecks()
     distribution.groupShows << QStringList{QStringLiteral("payments.INumber"), QStringLiteral("payments.Date"),
                                            QStringLiteral("payments.Total")};
     distribution.sortFields = {QStringLiteral("disburse.invoiceid")};
-    distribution.columns = {column("disburse.invoiceid", 0, "Invoice"), amount("disburse.servpaid"),
-                            amount("disburse.exppaid"), amount("disburse.intpaid"), amount("disburse.totalpaid")};
+    distribution.columns = {column("disburse.invoiceid", 2900, "Invoice"), amount("disburse.servpaid", nullptr, 1650),
+                            amount("disburse.exppaid", nullptr, 1650), amount("disburse.intpaid", nullptr, 1650),
+                            amount("disburse.totalpaid", nullptr, 1650)};
     checks.append({"billing/payments-distribution.report", CheckItems::BillingAccounts,
                    {"B-100", "PAY-1", "INV-1001", "$79.99", "$20.00", "$0.00", "$99.99", "B-101", "PAY-2", "INV-1101",
                     "$30.00", "$129.99"}, distribution, true});
@@ -325,16 +326,16 @@ QList<FactoryCheck> factoryChecks()
                                   "The services paid on each bill and their allocation to the employees");
     byBillingAccount(income);
     income.sortFields = {QStringLiteral("feeallocation.Date")};
-    income.columns = {column("feeallocation.INumber", 1000, "Bill"), column("feeallocation.Date", 950),
-                      amount("feeallocation.services", "Billed Services", 1100),
-                      amount("feeallocation.totservpaid", "Services Paid", 1100)};
+    income.columns = {column("feeallocation.INumber", 950, "Bill"), column("feeallocation.Date", 900),
+                      amount("feeallocation.services", "Services", 1050),
+                      amount("feeallocation.totservpaid", "Paid", 1050)};
     for (const char* n : {"1", "2", "3"}) {
         const QByteArray slot(n);
-        income.columns << column(("feeallocation.alloc" + slot).constData(), 900, ("Employee " + slot).constData())
-                       << column(("feeallocation.percent" + slot).constData(), 500, "%")
-                       << amount(("feeallocation.feetotal" + slot).constData(), ("Amount " + slot).constData(), 1000);
+        income.columns << column(("feeallocation.alloc" + slot).constData(), 1000, ("Employee " + slot).constData())
+                       << column(("feeallocation.percent" + slot).constData(), 650, "%")
+                       << amount(("feeallocation.feetotal" + slot).constData(), ("Amount " + slot).constData(), 950);
     }
-    income.columns << amount("feeallocation.unspecifiedamount", "Unspecified", 1100);
+    income.columns << amount("feeallocation.unspecifiedamount", "Unspecified", 1050);
     income.orientation = LayoutOrientation::Landscape;
     checks.append({"billing/income-allocation.report", CheckItems::BillingAccounts,
                    {"B-100", "INV-1001", "$80.00", "$79.99", "Pat", "60.00", "$47.99", "None", "$32.00", "B-101",
