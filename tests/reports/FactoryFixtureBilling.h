@@ -76,8 +76,6 @@ struct FactoryFixtureBilling {
         };
         apply(pay1, inv1001, "79.99", "20.00", day(2024, 2, 15)); // one cent short of the bill
         apply(pay2, inv1101, "30.00", "0.00", day(2024, 2, 20));
-        (void)inv1002;
-        (void)inv2001;
 
         // The retainer of B-100 and a deposit of B-200.
         const auto funds = [&](qint32 acc, int type, const QDateTime& date, const char* amount, const char* text) {
