@@ -7,6 +7,7 @@
 // row holds the description it is generated from; run the check with
 // TAVRELL_FACTORY_REPORTS_OUT set to a folder to have its text (and every
 // report's PDF) written there, and copy the text into src/reports/factory.
+#include "FactoryFixtureBilling.h"
 #include "ReportRunFixture.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
@@ -35,7 +36,8 @@ using namespace tavrell::reports;
 namespace {
 
 /// The fixture records a run is for.
-enum class CheckItems { Contacts, Projects, Accounts, Products };
+enum class CheckItems { Contacts, Projects, Accounts, Products,
+    BillingAccounts };
 
 struct FactoryCheck {
     const char* file;                   ///< under src/reports/factory
@@ -231,6 +233,181 @@ QList<FactoryCheck> factoryChecks()
     checks.append({"product/price-history.report", CheckItems::Products,
                    {"ACME", "1/31/2024", "$11.25", "2/29/2024", "$12.50", "BETA", "3/29/2024", "$22.50"}, prices, true,
                    {2, 3}});
+
+    // Billing: the ledgers, income and budgets, and the charges of the billing accounts.
+    const auto amount = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
+        return LayoutColumn{.field = QString::fromLatin1(field), .width = width, .total = true,
+                            .heading = heading ? QString::fromUtf8(heading) : QString()};
+    };
+    const auto byBillingAccount = [](LayoutRequest& r) {
+        r.groupFields.prepend(QStringLiteral("billing.accnum"));
+        r.groupShows.prepend({QStringLiteral("billing.accnum"), QStringLiteral("clients.Name")});
+    };
+    LayoutRequest billingSummary = layout(ReportGroupKind::Billing, 7, "Billing Account Summary",
+                                          "The billing accounts of each contact with their receivable and retainer balances");
+    billingSummary.groupFields = {QStringLiteral("clients.Name")};
+    billingSummary.sortFields = {QStringLiteral("billing.accnum")};
+    billingSummary.columns = {column("billing.accnum", 1500, "Account"), column("billing.Title", 0, "Title"),
+                              amount("billing.balance"), column("billing.Type", 2000, "Retainer Book"),
+                              amount("billing.fundsbal", "Retainer Balance")};
+    billingSummary.showPeriod = false;
+    checks.append({"billing/billing-account-summary.report", CheckItems::BillingAccounts,
+                   {"Pat Client", "B-100", "General", "$300.01", "Unspecified", "$674.75", "B-101", "$350.01",
+                    "Sam Client", "B-200", "$1,234.56", "$1,584.57", "$1,674.75"}, billingSummary, true});
+
+    LayoutRequest openInvoices = layout(ReportGroupKind::Billing, 44, "Open Invoices",
+                                        "The bills of each billing account with anything left to pay");
+    byBillingAccount(openInvoices);
+    openInvoices.sortFields = {QStringLiteral("openinvoices.Date")};
+    openInvoices.columns = {column("openinvoices.INumber", 1400), column("openinvoices.Date"),
+                            column("openinvoices.duedate"), amount("openinvoices.Total"),
+                            amount("openinvoices.paid", "Paid to Date"), amount("openinvoices.balancedue")};
+    openInvoices.isDefault = true;
+    checks.append({"billing/open-invoices.report", CheckItems::BillingAccounts,
+                   {"B-100", "INV-1001", "2/1/2024", "3/2/2024", "$100.00", "$99.99", "$0.01", "INV-1002", "$300.00",
+                    "$400.00", "$300.01", "B-101", "INV-1101", "$50.00", "B-200", "$1,234.56", "$1,714.56", "$129.99",
+                    "$1,584.57"}, openInvoices, true});
+
+    LayoutRequest invoices = layout(ReportGroupKind::Billing, 36, "Invoice List",
+                                    "The bills of each billing account: number, date, type, tax, total and new balance");
+    byBillingAccount(invoices);
+    invoices.sortFields = {QStringLiteral("invoice.Date")};
+    invoices.columns = {column("invoice.INumber", 1400), column("invoice.Date"), column("invoice.Type", 1800),
+                        amount("invoice.totaltax"), amount("invoice.Total"), column("invoice.balatinv")};
+    checks.append({"billing/invoice-list.report", CheckItems::BillingAccounts,
+                   {"B-100", "INV-1001", "Invoice", "$2.00", "$100.00", "INV-1002", "$300.01", "$400.00", "B-101",
+                    "B-200", "$1,234.56", "$1,714.56"}, invoices, true});
+
+    LayoutRequest receivable = layout(ReportGroupKind::Billing, 46, "A/R Transactions List",
+                                      "The receivable of each billing account: bills, payments and adjustments, signed");
+    byBillingAccount(receivable);
+    receivable.sortFields = {QStringLiteral("billtrans.Date")};
+    receivable.columns = {column("billtrans.Date"), column("billtrans.Type", 2000), column("billtrans.INumber", 1400),
+                          column("billtrans.thetext"), amount("billtrans.Total")};
+    checks.append({"billing/ar-transactions.report", CheckItems::BillingAccounts,
+                   {"B-100", "INV-1001", "$100.00", "Payment", "PAY-1", "Check 1234", "($100.00)", "INV-1002", "$300.00",
+                    "B-101", "PAY-2", "($30.00)", "$50.00", "B-200", "$1,234.56", "$1,584.56"}, receivable, true});
+
+    LayoutRequest payments = layout(ReportGroupKind::Billing, 47, "Payments List",
+                                    "The payments of each billing account: date, number, method, memo and amount");
+    byBillingAccount(payments);
+    payments.sortFields = {QStringLiteral("payments.Date")};
+    payments.columns = {column("payments.Date"), column("payments.INumber", 1400), column("payments.howpaid", 1800),
+                        column("payments.thetext"), amount("payments.Total")};
+    checks.append({"billing/payments-list.report", CheckItems::BillingAccounts,
+                   {"B-100", "2/15/2024", "PAY-1", "Check", "Check 1234", "$100.00", "B-101", "PAY-2", "Wire", "$30.00",
+                    "$130.00"}, payments, true});
+
+    LayoutRequest distribution = layout(ReportGroupKind::Billing, 48, "Payments Distribution",
+                                        "How each payment was applied to the bills: services, expenses and interest");
+    byBillingAccount(distribution);
+    distribution.groupFields << QStringLiteral("payments.INumber");
+    distribution.groupShows << QStringList{QStringLiteral("payments.INumber"), QStringLiteral("payments.Date"),
+                                           QStringLiteral("payments.Total")};
+    distribution.sortFields = {QStringLiteral("disburse.invoiceid")};
+    distribution.columns = {column("disburse.invoiceid", 2900, "Invoice"), amount("disburse.servpaid", nullptr, 1650),
+                            amount("disburse.exppaid", nullptr, 1650), amount("disburse.intpaid", nullptr, 1650),
+                            amount("disburse.totalpaid", nullptr, 1650)};
+    checks.append({"billing/payments-distribution.report", CheckItems::BillingAccounts,
+                   {"B-100", "PAY-1", "INV-1001", "$79.99", "$20.00", "$0.00", "$99.99", "B-101", "PAY-2", "INV-1101",
+                    "$30.00", "$129.99"}, distribution, true});
+
+    LayoutRequest ledger = layout(ReportGroupKind::Billing, 26, "Retainer Ledger",
+                                  "The retainer entries of each billing account, signed, with the balance per account");
+    byBillingAccount(ledger);
+    ledger.sortFields = {QStringLiteral("retainer.theDate")};
+    ledger.columns = {column("retainer.theDate"), column("retainer.type", 2400), column("retainer.theText"),
+                      amount("retainer.Amount")};
+    checks.append({"billing/retainer-ledger.report", CheckItems::BillingAccounts,
+                   {"B-100", "Opening Balance", "Opening balance", "$500.00", "Deposit", "$250.00", "Withdrawal",
+                    "($75.25)", "$674.75", "B-200", "$1,000.00", "$1,674.75"}, ledger, true});
+
+    LayoutRequest income = layout(ReportGroupKind::Billing, 8, "Income Allocation",
+                                  "The services paid on each bill and their allocation to the employees");
+    byBillingAccount(income);
+    income.sortFields = {QStringLiteral("feeallocation.Date")};
+    income.columns = {column("feeallocation.INumber", 950, "Bill"), column("feeallocation.Date", 900),
+                      amount("feeallocation.services", "Services", 1050),
+                      amount("feeallocation.totservpaid", "Paid", 1050)};
+    for (const char* n : {"1", "2", "3"}) {
+        const QByteArray slot(n);
+        income.columns << column(("feeallocation.alloc" + slot).constData(), 1000, ("Employee " + slot).constData())
+                       << column(("feeallocation.percent" + slot).constData(), 650, "%")
+                       << amount(("feeallocation.feetotal" + slot).constData(), ("Amount " + slot).constData(), 950);
+    }
+    income.columns << amount("feeallocation.unspecifiedamount", "Unspecified", 1050);
+    income.orientation = LayoutOrientation::Landscape;
+    checks.append({"billing/income-allocation.report", CheckItems::BillingAccounts,
+                   {"B-100", "INV-1001", "$80.00", "$79.99", "Pat", "60.00", "$47.99", "None", "$32.00", "B-101",
+                    "INV-1101", "$30.00", "$77.99"}, income, true});
+
+    LayoutRequest budgets = layout(ReportGroupKind::Billing, 25, "Budget Analysis",
+                                   "The budget of each billing account against its charges: target, actual and difference");
+    byBillingAccount(budgets);
+    budgets.sortFields = {QStringLiteral("accbudgets.start")};
+    budgets.columns = {column("accbudgets.start", 950, "Start"), column("accbudgets.end", 950, "End")};
+    for (const auto& [target, kind, word] : {std::tuple{"tottot", "0", "Total"}, std::tuple{"totserv", "1", "Serv."},
+                                             std::tuple{"totexp", "2", "Exp."}}) {
+        const QByteArray w(word);
+        budgets.columns << amount((QByteArray("accbudgets.") + target).constData(), (w + " Target").constData(), 1200)
+                        << amount((QByteArray("accbudgets.0") + kind).constData(), (w + " Actual").constData(), 1200)
+                        << amount((QByteArray("accbudgets.BD0") + kind).constData(), (w + " Diff.").constData(), 1200);
+    }
+    budgets.orientation = LayoutOrientation::Landscape;
+    checks.append({"billing/budget-analysis.report", CheckItems::BillingAccounts,
+                   {"B-100", "1/1/2024", "12/31/2024", "$600.00", "$442.34", "($157.66)", "$450.00", "$410.00", "($40.00)",
+                    "$150.00", "$32.34", "($117.66)"}, budgets, true});
+
+    // The charges reports: billed ones by bill within the account, pending ones oldest first.
+    const auto charges = [&](int type, const char* title, const char* description, bool billed) {
+        LayoutRequest r = layout(ReportGroupKind::Billing, type, title, description);
+        byBillingAccount(r);
+        if (billed) {
+            r.groupFields << QStringLiteral("chargesinvoice.INumber");
+            r.groupShows << QStringList{QStringLiteral("chargesinvoice.INumber"), QStringLiteral("chargesinvoice.Date")};
+        }
+        r.sortFields = {QStringLiteral("charges.Date")};
+        r.columns = {column("charges.Date"), column("charges.Code", 1000, "Code"), column("charges.Descrip"),
+                     column("charges.userid", 900, "Employee"), column("charges.Quantity", 800),
+                     column("charges.Cost", 900), amount("charges.chargetotal", "Total", 1100)};
+        if (!billed)
+            r.columns.insert(6, column("charges.billable", 1000));
+        return r;
+    };
+    LayoutRequest detail = charges(35, "Charges Detail", "Every charge of each billing account, by bill", true);
+    detail.columns.insert(6, column("charges.billable", 1000));
+    checks.append({"billing/charges-detail.report", CheckItems::BillingAccounts,
+                   {"B-100", "Mileage to the client", "Courtesy call - No Charge", "No Charge", "$0.00", "INV-1001", "CONSULT",
+                    "Plan review", "Pat", "$80.00", "$432.34", "B-101", "$80.00", "B-200", "Letter of wishes", "Do Not Bill",
+                    "$220.00", "$732.34"},
+                   detail, true});
+    LayoutRequest billedCharges = charges(40, "Billed Charges", "The billed charges of each billing account, by bill", true);
+    billedCharges.chart = LayoutChart{.kind = ReportChartKind::Columns, .field = QStringLiteral("charges.chargetotal")};
+    checks.append({"billing/billed-charges.report", CheckItems::BillingAccounts,
+                   {"B-100", "INV-1001", "Plan review", "$80.00", "Courier to the bank", "$20.00", "INV-1002",
+                    "Annual review", "$300.00", "$400.00", "B-101", "INV-1101", "Share of the recovery", "$80.00",
+                    "B-200", "INV-2001", "Estate meeting", "$120.00", "$600.00"}, billedCharges, true, {3}});
+    checks.append({"billing/billed-services.report", CheckItems::BillingAccounts,
+                   {"B-100", "INV-1001", "Plan review", "$80.00", "Annual review", "$380.00", "B-200", "$580.00"},
+                   charges(38, "Billed Products/Services", "The billed products and services of each billing account, by bill", true),
+                   true});
+    checks.append({"billing/billed-expenses.report", CheckItems::BillingAccounts,
+                   {"B-100", "INV-1001", "Courier to the bank", "$20.00"},
+                   charges(37, "Billed Expenses", "The billed expenses of each billing account, by bill", true)});
+    checks.append({"billing/pending-charges.report", CheckItems::BillingAccounts,
+                   {"B-100", "Mileage to the client", "$12.34", "Courtesy call - No Charge", "No Charge", "$0.00",
+                    "Phone call", "$20.00", "$32.34", "B-200", "Share of the settlement", "$100.00", "Letter of wishes",
+                    "Do Not Bill", "$132.34"},
+                   charges(43, "Pending Charges", "The charges of each billing account not yet billed, oldest first", false),
+                   true});
+    checks.append({"billing/pending-services.report", CheckItems::BillingAccounts,
+                   {"B-100", "Courtesy call - No Charge", "$0.00", "Phone call", "$20.00", "B-200", "$120.00"},
+                   charges(42, "Pending Products/Services", "The products and services of each billing account not yet "
+                           "billed, oldest first", false), true});
+    checks.append({"billing/pending-expenses.report", CheckItems::BillingAccounts,
+                   {"B-100", "Mileage to the client", "$12.34"},
+                   charges(41, "Pending Expenses", "The expenses of each billing account not yet billed, oldest first",
+                           false)});
     return checks;
 }
 
@@ -422,6 +599,7 @@ protected:
         commitment(contactPat, QDate(2024, 5, 6), "Prepare the annual review", 1, 50);
         commitment(contactSam, QDate(2024, 5, 7), "Call back about the transfer", 2, 0);
         commitment(contactSam, QDate(2024, 5, 8), "Done already", 2, 100);
+        billing.write(db(), contactPat, contactSam);
     }
 
     qint32 projectPat = 0;
@@ -430,6 +608,7 @@ protected:
     qint32 accountPat2 = 0;
     qint32 accountSam2 = 0;
     qint32 product2 = 0;
+    test::FactoryFixtureBilling billing;
 
     QList<int> itemsFor(CheckItems items) const
     {
@@ -442,6 +621,8 @@ protected:
             return {accountPat, accountPat2, accountSam, accountSam2};
         case CheckItems::Products:
             return {product, product2};
+        case CheckItems::BillingAccounts:
+            return billing.accounts();
         }
         return {};
     }
@@ -501,6 +682,12 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         definitions.push_back(std::move(def));
         ReportRunServices s = services();
         s.runInfo.companyName = QStringLiteral("Fixture Advisers");
+        s.employeeName = [this](int id) {
+            for (const auto& user : office.sources.visibleUsers)
+                if (user.id == id)
+                    return user.name;
+            return QString();
+        };
         const CountingChartDrawer drawer;
         s.charts = &drawer;
         ReportRun run(s);

@@ -470,3 +470,15 @@ TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)
 }
 
 } // namespace
+
+TEST_F(ReportEngineTest, AYesNoColumnWithNamedCodesShowsTheirNames)
+{
+    TinyReport r({QStringLiteral("t.name"), QStringLiteral("t.flag")});
+    r.fields.fields.insert(QStringLiteral("t.flag"), {FieldType::YesNo});
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtFlag"), QStringLiteral("t.flag"));
+    r.row({QStringLiteral("named"), 2});
+    r.row({QStringLiteral("unnamed"), 7});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(r.texts(), QStringList({"code 2", FormatFieldValue(7, FieldType::YesNo, -1, true)}));
+}

@@ -854,6 +854,16 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
         show(text, text);
         return;
     }
+    case FieldType::YesNo: {
+        // A yes/no column may name its codes (a charge's "Billable", "Do Not Bill", "No Charge"):
+        // a bare number would tell the reader nothing.
+        const QString text = m_fields.codeText(alias, field, cell(d.FieldName));
+        if (!text.isEmpty()) {
+            show(text, text);
+            return;
+        }
+        break;
+    }
     case FieldType::IconCode: {
         const QVariant v = cell(d.FieldName);
         if (v.isValid() && !v.isNull() && !v.toString().isEmpty())
