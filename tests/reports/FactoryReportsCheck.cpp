@@ -257,6 +257,7 @@ QList<FactoryCheck> factoryChecks()
                     column("schedule.projectname", 1300, "Project"), column("schedule.userid", 1300, "Employee"),
                     column("schedule.status", 1000, "Completed")};
     todo.orientation = LayoutOrientation::Landscape;
+    todo.textSize = 10;
     todo.isDefault = true;
     checks.append({"todo/todo-list.report", CheckItems::ToDo,
                    {"4/22/2024", "Send Sam the fee schedule", "5/2/2024", "File the signed application", "Pat Client",
@@ -274,6 +275,7 @@ QList<FactoryCheck> factoryChecks()
                      column("schedule.theText", 0, "Commitment"), column("schedule.clientname", 2000, "Contact"),
                      column("schedule.clientphone", 1700, "Phone"), column("schedule.projectname", 1300, "Project")};
     daily.orientation = LayoutOrientation::Landscape;
+    daily.textSize = 10;
     daily.isDefault = true;
     checks.append({"daily/daily-schedule.report", CheckItems::Daily,
                    {"Monday, May 6, 2024", "Call Pat about the transfer form", "08:00 AM", "08:30 AM   09:30 AM",
@@ -345,10 +347,10 @@ QList<FactoryCheck> factoryChecks()
                                    "date entered and flags");
     blotter.groupFields = {QStringLiteral("tradeblotter.acc_id")};
     blotter.sortFields = {QStringLiteral("tradeblotter.transdate")};
-    blotter.columns = {column("tradeblotter.transdate"), column("tradeblotter.typeoftrans", 1600),
-                       column("tradeblotter.prod_id", 1400), column("tradeblotter.bsquant"),
-                       column("tradeblotter.unitprice"), column("tradeblotter.netprice", 1600, "Net Amount"),
-                       column("tradeblotter.dateentered"), column("tradeblotter.flags")};
+    blotter.columns = {column("tradeblotter.transdate", 1300), column("tradeblotter.typeoftrans", 2200),
+                       column("tradeblotter.prod_id", 1800), column("tradeblotter.bsquant", 1500),
+                       column("tradeblotter.unitprice", 1500), column("tradeblotter.netprice", 1800, "Net Amount"),
+                       column("tradeblotter.dateentered", 1500), column("tradeblotter.flags", 1800)};
     blotter.orientation = LayoutOrientation::Landscape;
     blotter.isDefault = true;
     checks.append({"blotter/trade-blotter.report", CheckItems::Trades,
