@@ -7,6 +7,7 @@
 // more trades (six in all, with the run fixture's).
 #include "activities/ReminderRec.h"
 #include "foundation/Currency.h"
+#include "foundation/DateText.h"
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"

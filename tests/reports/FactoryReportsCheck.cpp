@@ -728,3 +728,63 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
 }
 
 TAVRELL_BOTH_ENGINES(FactoryReportsCheck);
+
+// The planner's print carries its days as ISO dates: a day-first office
+// prints the same day, with the same commitments and slots in order.
+TEST_P(FactoryReportsCheck, DailyScheduleOfTheSameDayInADayFirstLocale)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    writeFactoryReports(db(), factoryReportSet());
+    const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Daily Schedule' AND RptGroup = ?"),
+                                  {code(ReportGroupKind::Daily)})
+                          .toInt();
+    ASSERT_GT(id, 0);
+    auto def = std::make_unique<ReportDef>(db());
+    def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+    definitions.push_back(std::move(def));
+    QTemporaryDir dir;
+    const auto print = [&](const QLocale& locale, std::size_t* pageCount) {
+        QLocale::setDefault(locale);
+        ReportRunServices s = services();
+        s.schedule = schedules.services();
+        ReportRun run(s);
+        EXPECT_TRUE(run.Start(code(ReportGroupKind::Daily), id, parametersFor(CheckItems::Daily)));
+        ReportPaginator paginator(*run.ARReport());
+        paginator.setShowErrors(false);
+        EXPECT_TRUE(paginator.runToEnd());
+        *pageCount = paginator.pages().size();
+        const QString pdf = dir.filePath(locale.name() + QStringLiteral(".pdf"));
+        EXPECT_TRUE(PagePainter::writePdf(paginator.pages(), pdf, QStringLiteral("Daily Schedule"), nullptr));
+        run.End();
+        return pdfText(pdf);
+    };
+    std::size_t usPages = 0;
+    std::size_t dayFirstPages = 0;
+    const QString us = print(QLocale(QLocale::English, QLocale::UnitedStates), &usPages);
+    const QString dayFirst = print(QLocale(QLocale::English, QLocale::UnitedKingdom), &dayFirstPages);
+    EXPECT_EQ(dayFirstPages, usPages);
+    EXPECT_TRUE(dayFirst.contains(FormatLongDate(ScheduleCheckDay))) << dayFirst.toStdString();
+    const QStringList commitments{"Call Pat about the transfer form", "Review the portfolio with Pat", "Weekly desk meeting",
+                                  "Rebalance Sam's accounts", "Lunch with the custodian"};
+    for (const QString* text : {&us, &dayFirst}) {
+        qsizetype from = 0;
+        for (const QString& c : commitments) {
+            const qsizetype at = text->indexOf(c, from);
+            EXPECT_GE(at, 0) << c.toStdString() << " is not in its place in\n" << text->toStdString();
+            from = at < 0 ? from : at + c.size();
+        }
+    }
+    // The empty slots are the lines holding a time alone.
+    const auto openSlots = [](const QString& text) {
+        static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d [AP]M$"));
+        QStringList found;
+        for (const QString& line : text.split(u'\n'))
+            if (time.match(line.trimmed()).hasMatch())
+                found << line.trimmed();
+        return found;
+    };
+    const QStringList open{"08:00 AM", "10:30 AM", "11:00 AM", "12:00 PM"};
+    EXPECT_EQ(openSlots(us), open) << us.toStdString();
+    EXPECT_EQ(openSlots(dayFirst), open) << dayFirst.toStdString();
+}
