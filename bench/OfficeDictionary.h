@@ -21,6 +21,10 @@ public:
                 v.texts << QStringLiteral("Client") << QStringLiteral("Prospect");
                 v.ids << 3 << 7;
             }
+            if (tag == QLatin1String("fundsbooks")) {
+                v.texts << QStringLiteral("Planning Book") << QStringLiteral("Advice Book");
+                v.ids << 1 << 2;
+            }
             return v;
         }
     };

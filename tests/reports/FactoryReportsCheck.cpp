@@ -8,6 +8,7 @@
 // TAVRELL_FACTORY_REPORTS_OUT set to a folder to have its text (and every
 // report's PDF) written there, and copy the text into src/reports/factory.
 #include "FactoryFixtureBilling.h"
+#include "FactoryFixtureSchedules.h"
 #include "ReportRunFixture.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
@@ -37,7 +38,7 @@ namespace {
 
 /// The fixture records a run is for.
 enum class CheckItems { Contacts, Projects, Accounts, Products,
-    BillingAccounts };
+    BillingAccounts, ToDo, Daily, ListPlan, Employees, EmployeeShares, RetainerBooks, Trades };
 
 struct FactoryCheck {
     const char* file;                   ///< under src/reports/factory
@@ -87,6 +88,26 @@ LayoutRequest relatedContacts(ReportGroupKind group, int type, const char* title
     r.groupFields = {QString::fromLatin1(owner) + QStringLiteral(".accnum")};
     r.columns = {column((m + ".clientid").constData(), 3000), column((m + ".relation").constData(), 2000),
                  column((m + ".thetext").constData())};
+    r.showPeriod = false;
+    return r;
+}
+
+/// The plan of each project or list (`owner`, grouped by `ownerField`): its
+/// phases in plan order, the activities of `items` below each.
+LayoutRequest planLayout(ReportGroupKind group, int type, const char* title, const char* owner, const char* ownerField,
+                         const char* items)
+{
+    LayoutRequest r = layout(group, type, title, "");
+    r.description = QStringLiteral("The plan of each %1: its phases in plan order with their date, description and "
+                                   "progress, and each activity's date, text, employee and percent completed")
+                        .arg(QString::fromLatin1(owner));
+    r.groupFields = {QString::fromLatin1(ownerField), QStringLiteral("phases.ID")};
+    r.groupShows = {{}, {QStringLiteral("phases.StartD"), QStringLiteral("phases.theText"), QStringLiteral("phases.Status")}};
+    const QString alias = QString::fromLatin1(items);
+    r.sortFields = {alias + QStringLiteral(".StartD")};
+    r.columns = {{.field = alias + QStringLiteral(".StartD")}, {.field = alias + QStringLiteral(".theText")},
+                 {.field = alias + QStringLiteral(".userid"), .width = 1800},
+                 {.field = alias + QStringLiteral(".status"), .heading = QStringLiteral("Completed")}};
     r.showPeriod = false;
     return r;
 }
@@ -146,17 +167,9 @@ QList<FactoryCheck> factoryChecks()
     checks.append({"project/project-summary.report", CheckItems::Projects,
                    {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "P-101", "Gifts to the children", "Sam Client", "P-200"}, projects});
 
-    LayoutRequest plan = layout(ReportGroupKind::Project, 11, "Project Plan",
-                                "The plan of each project: its phases in plan order with their date, description "
-                                "and progress, and each activity's date, text, employee and percent completed");
-    plan.groupFields = {QStringLiteral("projects.accnum"), QStringLiteral("phases.ID")};
-    plan.groupShows = {{}, {QStringLiteral("phases.StartD"), QStringLiteral("phases.theText"), QStringLiteral("phases.Status")}};
-    plan.sortFields = {QStringLiteral("projschedule.StartD")};
-    plan.columns = {column("projschedule.StartD"), column("projschedule.theText"), column("projschedule.userid", 1800),
-                    column("projschedule.status", 0, "Completed")};
-    plan.showPeriod = false;
     checks.append({"project/project-plan.report", CheckItems::Projects,
-                   {"P-100", "Discovery", "Gather the statements", "Pat", "Implementation", "Open the accounts"}, plan,
+                   {"P-100", "Discovery", "Gather the statements", "Pat", "Implementation", "Open the accounts"},
+                   planLayout(ReportGroupKind::Project, 11, "Project Plan", "project", "projects.accnum", "projschedule"),
                    true});
 
     checks.append({"project/project-documents.report", CheckItems::Projects,
@@ -408,6 +421,117 @@ QList<FactoryCheck> factoryChecks()
                    {"B-100", "Mileage to the client", "$12.34"},
                    charges(41, "Pending Expenses", "The expenses of each billing account not yet billed, oldest first",
                            false)});
+
+    // To-do list, daily schedule, list plan, the employee reports, retainer books and the trade blotter.
+    LayoutRequest todo = layout(ReportGroupKind::ToDo, 32, "To-Do List",
+                                "The to-do items by due date, overdue ones first: type, priority, text, contact with "
+                                "phones, project, employee and percent completed");
+    todo.sortFields = {QStringLiteral("schedule.StartD"), QStringLiteral("schedule.Priority")};
+    todo.columns = {column("schedule.StartD", 1100, "Due"), column("schedule.Type", 500, "Type"),
+                    column("schedule.Priority", 900), column("schedule.theText", 0, "To-Do"),
+                    column("schedule.clientname", 2000, "Contact"), column("schedule.clientphone", 1700, "Phone"),
+                    column("schedule.projectname", 1300, "Project"), column("schedule.userid", 1300, "Employee"),
+                    column("schedule.status", 1000, "Completed")};
+    todo.orientation = LayoutOrientation::Landscape;
+    todo.textSize = 10;
+    todo.isDefault = true;
+    checks.append({"todo/todo-list.report", CheckItems::ToDo,
+                   {"4/22/2024", "Send Sam the fee schedule", "5/2/2024", "File the signed application", "Pat Client",
+                    "Home: 555-0100", "Office: 555-0101", "5/6/2024", "Call Pat about the transfer form", "5/9/2024",
+                    "Order the year-end letters"},
+                   todo, true});
+
+    LayoutRequest daily = layout(ReportGroupKind::Daily, 33, "Daily Schedule",
+                                 "The schedule of each day as a day planner: each slot's times, text, contact with "
+                                 "phones and project, the open slots left blank");
+    daily.groupFields = {QStringLiteral("schedule.StartD")};
+    daily.groupShows = {{QStringLiteral("schedule.longstartd")}};
+    daily.sortFields = {QStringLiteral("schedule.StartT")};
+    daily.columns = {column("schedule.StartT", 1100, "Start"), column("schedule.EndT", 1100, "End"),
+                     column("schedule.theText", 0, "Commitment"), column("schedule.clientname", 2000, "Contact"),
+                     column("schedule.clientphone", 1700, "Phone"), column("schedule.projectname", 1300, "Project")};
+    daily.orientation = LayoutOrientation::Landscape;
+    daily.textSize = 10;
+    daily.isDefault = true;
+    checks.append({"daily/daily-schedule.report", CheckItems::Daily,
+                   {"Monday, May 6, 2024", "Call Pat about the transfer form", "08:00 AM", "08:30 AM   09:30 AM",
+                    "Review the portfolio with Pat", "Home: 555-0100", "P-100", "Office: 555-0101", "09:30 AM",
+                    "Weekly desk meeting", "10:00 AM", "Rebalance Sam's accounts", "10:30 AM", "11:00 AM", "11:30 AM",
+                    "Lunch with the custodian"},
+                   daily, true});
+
+    const LayoutRequest listPlan =
+        planLayout(ReportGroupKind::Other, 34, "List Plan", "list", "lists.ListName", "listschedule");
+    checks.append({"other/list-plan.report", CheckItems::ListPlan,
+                   {"Seminar", "Invitations", "Print the invitations", "Sam", "75.00", "Follow-up", "Call those who came"},
+                   listPlan, true});
+
+    LayoutRequest allocation = layout(ReportGroupKind::Other, 23, "Employee Income Allocation",
+                                      "Each employee's share of the services paid on each bill, totalled per employee "
+                                      "and in all, with a chart of the amount per employee");
+    allocation.groupFields = {QStringLiteral("empfeeallocation.empalloc")};
+    allocation.sortFields = {QStringLiteral("billing.accnum"), QStringLiteral("empfeeallocation.INumber")};
+    allocation.columns = {column("billing.accnum", 1800, "Billing Account"), column("empfeeallocation.INumber", 1000, "Bill"),
+                          column("empfeeallocation.Date"), column("empfeeallocation.totservpaid", 1600, "Services Paid"),
+                          column("empfeeallocation.emppercent", 1000, "Percent"),
+                          {.field = QStringLiteral("empfeeallocation.empfeetotal"), .width = 1600, .total = true,
+                           .heading = QStringLiteral("Amount")}};
+    allocation.chart = LayoutChart{.kind = ReportChartKind::Columns, .field = QStringLiteral("empfeeallocation.empfeetotal")};
+    allocation.isDefault = true;
+    checks.append({"other/employee-income-allocation.report", CheckItems::EmployeeShares,
+                   {"Sam", "B-200", "1002", "3/1/2024", "$333.33", "50.00", "$166.67", "Grand Total", "$166.67"},
+                   allocation, true, {1}});
+
+    LayoutRequest budgets = layout(ReportGroupKind::Other, 22, "Employee Budget Analysis",
+                                   "Each employee's budgets: the target, actual and difference of the total charges, "
+                                   "the products/services and the expenses");
+    budgets.groupFields = {QStringLiteral("empbudgets.Employee")};
+    budgets.sortFields = {QStringLiteral("empbudgets.start")};
+    budgets.columns = {column("empbudgets.start", 1100, "Start"), column("empbudgets.end", 1100, "End")};
+    for (const auto& [target, kind, words] : {std::tuple{"tottot", "0", "Chg"}, std::tuple{"totserv", "1", "P/S"},
+                                              std::tuple{"totexp", "2", "Exp"}}) {
+        const QString w = QString::fromLatin1(words);
+        budgets.columns << LayoutColumn{.field = QStringLiteral("empbudgets.") + QLatin1String(target), .width = 1150,
+                                        .heading = w + QStringLiteral(" Target")}
+                        << LayoutColumn{.field = QStringLiteral("empbudgets.0") + QLatin1String(kind), .width = 1150,
+                                        .heading = w + QStringLiteral(" Actual")}
+                        << LayoutColumn{.field = QStringLiteral("empbudgets.BD0") + QLatin1String(kind), .width = 1150,
+                                        .heading = w + QStringLiteral(" Diff.")};
+    }
+    budgets.orientation = LayoutOrientation::Landscape;
+    budgets.showPeriod = false;
+    checks.append({"other/employee-budget-analysis.report", CheckItems::Employees,
+                   {"Pat", "1/1/2024", "6/30/2024", "$500.00", "$435.10", "($64.90)", "Sam", "$300.00", "$125.00",
+                    "($175.00)"},
+                   budgets, true});
+
+    LayoutRequest books = layout(ReportGroupKind::Other, 45, "Retainer Book",
+                                 "The billing accounts of each retainer book with their retainer balances, totalled");
+    books.groupFields = {QStringLiteral("billing.Type")};
+    books.sortFields = {QStringLiteral("billing.accnum")};
+    books.columns = {column("billing.accnum", 2400, "Billing Account"), column("billing.Title", 0, "Title"),
+                     {.field = QStringLiteral("billing.fundsbal"), .width = 2000, .total = true,
+                      .heading = QStringLiteral("Retainer Balance")}};
+    books.showPeriod = false;
+    checks.append({"other/retainer-book.report", CheckItems::RetainerBooks,
+                   {"Planning Book", "B-100", "$1,500.25", "B-101", "$99.99", "$1,600.24", "Advice Book", "B-200",
+                    "$250.50", "Grand Total", "$1,850.74"},
+                   books, true});
+
+    LayoutRequest blotter = layout(ReportGroupKind::TradeBlotter, 60, "Trade Blotter",
+                                   "The trades of each account: date, type, product, quantity, price, net amount, "
+                                   "date entered and flags");
+    blotter.groupFields = {QStringLiteral("tradeblotter.acc_id")};
+    blotter.sortFields = {QStringLiteral("tradeblotter.transdate")};
+    blotter.columns = {column("tradeblotter.transdate", 1300), column("tradeblotter.typeoftrans", 2200),
+                       column("tradeblotter.prod_id", 1800), column("tradeblotter.bsquant", 1500),
+                       column("tradeblotter.unitprice", 1500), column("tradeblotter.netprice", 1800, "Net Amount"),
+                       column("tradeblotter.dateentered", 1500), column("tradeblotter.flags", 1800)};
+    blotter.orientation = LayoutOrientation::Landscape;
+    blotter.isDefault = true;
+    checks.append({"blotter/trade-blotter.report", CheckItems::Trades,
+                   {"P-1", "1/2/2024", "$100.00", "2/14/2024", "$12.75", "$51.00", "S-1", "4/2/2024", "20.00", "$255.00"},
+                   blotter, true});
     return checks;
 }
 
@@ -600,6 +724,7 @@ protected:
         commitment(contactSam, QDate(2024, 5, 7), "Call back about the transfer", 2, 0);
         commitment(contactSam, QDate(2024, 5, 8), "Done already", 2, 100);
         billing.write(db(), contactPat, contactSam);
+        schedules = test::AddScheduleCheckRecords(db(), contactPat, contactSam, projectPat, accountPat, accountSam, product);
     }
 
     qint32 projectPat = 0;
@@ -609,6 +734,26 @@ protected:
     qint32 accountSam2 = 0;
     qint32 product2 = 0;
     test::FactoryFixtureBilling billing;
+    test::ScheduleCheckRecords schedules;
+
+    /// The run parameters of a check: the schedules' as the planner prints them, the blotter's as it prints.
+    shell::ReportParameters parametersFor(CheckItems items) const
+    {
+        shell::ReportParameters p;
+        if (items == CheckItems::ToDo || items == CheckItems::Daily) {
+            const QDate last = items == CheckItems::ToDo ? test::ScheduleCheckDay.addDays(6) : test::ScheduleCheckDay;
+            const QStringList names = test::ScheduleCheckRecords::print(test::ScheduleCheckDay, last,
+                                                                        items == CheckItems::ToDo).toItems();
+            p.SetItems(names, QList<int>(names.size(), 0));
+            return p;
+        }
+        if (items == CheckItems::Trades)
+            return blotterItems({.firstDay = QDate(2024, 1, 1), .lastDay = QDate(2024, 12, 31)});
+        p = parameters(itemsFor(items));
+        // The income allocation is one employee's, the run's: Sam owns Sam Client.
+        p.UserID = items == CheckItems::EmployeeShares ? 9 : p.UserID;
+        return p;
+    }
 
     QList<int> itemsFor(CheckItems items) const
     {
@@ -623,6 +768,17 @@ protected:
             return {product, product2};
         case CheckItems::BillingAccounts:
             return billing.accounts();
+        case CheckItems::ListPlan:
+            return {schedules.list};
+        case CheckItems::Employees:
+        case CheckItems::EmployeeShares:
+            return {7, 9};
+        case CheckItems::RetainerBooks:
+            return {1, 2};
+        case CheckItems::ToDo:
+        case CheckItems::Daily:
+        case CheckItems::Trades:
+            break;
         }
         return {};
     }
@@ -690,8 +846,10 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         };
         const CountingChartDrawer drawer;
         s.charts = &drawer;
+        s.schedule = schedules.services();
+        s.employeeName = schedules.employeeNames();
         ReportRun run(s);
-        ASSERT_TRUE(run.Start(code(d.RptGroup), id, parameters(itemsFor(check.items))));
+        ASSERT_TRUE(run.Start(code(d.RptGroup), id, parametersFor(check.items)));
         ReportPaginator paginator(*run.ARReport());
         paginator.setShowErrors(false);
         ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
@@ -756,3 +914,63 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
 }
 
 TAVRELL_BOTH_ENGINES(FactoryReportsCheck);
+
+// The planner's print carries its days as ISO dates: a day-first office
+// prints the same day, with the same commitments and slots in order.
+TEST_P(FactoryReportsCheck, DailyScheduleOfTheSameDayInADayFirstLocale)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    writeFactoryReports(db(), factoryReportSet());
+    const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Daily Schedule' AND RptGroup = ?"),
+                                  {code(ReportGroupKind::Daily)})
+                          .toInt();
+    ASSERT_GT(id, 0);
+    auto def = std::make_unique<ReportDef>(db());
+    def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+    definitions.push_back(std::move(def));
+    QTemporaryDir dir;
+    const auto print = [&](const QLocale& locale, std::size_t* pageCount) {
+        QLocale::setDefault(locale);
+        ReportRunServices s = services();
+        s.schedule = schedules.services();
+        ReportRun run(s);
+        EXPECT_TRUE(run.Start(code(ReportGroupKind::Daily), id, parametersFor(CheckItems::Daily)));
+        ReportPaginator paginator(*run.ARReport());
+        paginator.setShowErrors(false);
+        EXPECT_TRUE(paginator.runToEnd());
+        *pageCount = paginator.pages().size();
+        const QString pdf = dir.filePath(locale.name() + QStringLiteral(".pdf"));
+        EXPECT_TRUE(PagePainter::writePdf(paginator.pages(), pdf, QStringLiteral("Daily Schedule"), nullptr));
+        run.End();
+        return pdfText(pdf);
+    };
+    std::size_t usPages = 0;
+    std::size_t dayFirstPages = 0;
+    const QString us = print(QLocale(QLocale::English, QLocale::UnitedStates), &usPages);
+    const QString dayFirst = print(QLocale(QLocale::English, QLocale::UnitedKingdom), &dayFirstPages);
+    EXPECT_EQ(dayFirstPages, usPages);
+    EXPECT_TRUE(dayFirst.contains(FormatLongDate(ScheduleCheckDay))) << dayFirst.toStdString();
+    const QStringList commitments{"Call Pat about the transfer form", "Review the portfolio with Pat", "Weekly desk meeting",
+                                  "Rebalance Sam's accounts", "Lunch with the custodian"};
+    for (const QString* text : {&us, &dayFirst}) {
+        qsizetype from = 0;
+        for (const QString& c : commitments) {
+            const qsizetype at = text->indexOf(c, from);
+            EXPECT_GE(at, 0) << c.toStdString() << " is not in its place in\n" << text->toStdString();
+            from = at < 0 ? from : at + c.size();
+        }
+    }
+    // The empty slots are the lines holding a time alone.
+    const auto openSlots = [](const QString& text) {
+        static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d [AP]M$"));
+        QStringList found;
+        for (const QString& line : text.split(u'\n'))
+            if (time.match(line.trimmed()).hasMatch())
+                found << line.trimmed();
+        return found;
+    };
+    const QStringList open{"08:00 AM", "10:30 AM", "11:00 AM", "12:00 PM"};
+    EXPECT_EQ(openSlots(us), open) << us.toStdString();
+    EXPECT_EQ(openSlots(dayFirst), open) << dayFirst.toStdString();
+}

@@ -143,3 +143,33 @@ TEST_F(ReportLayoutGeneratorTest, GroupsTotalsAndTheParts)
     const QString text = ReportDefinitionText::write(d);
     EXPECT_TRUE(ReportDefinitionText::read(text, QStringLiteral("history.report")) == d) << text.toStdString();
 }
+
+TEST_F(ReportLayoutGeneratorTest, LargerTypeForHeadingsAndDetailWithTallerLines)
+{
+    struct Case { const char* name; double size; double detailSize; qint32 detailHeight; bool refused; };
+    const Case cases[] = {
+        {"the usual", 9, 9, 260, false},
+        {"a desk schedule", 10, 10, 290, false},
+        {"too small to read", 5, 0, 0, true},
+        {"too large for a line", 15, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        LayoutRequest r = contactList({col("clientswithaddresses.Name"), col("clientswithaddresses.PHome")});
+        r.textSize = c.size;
+        if (c.refused) {
+            EXPECT_THROW(GenerateReportLayout(r, maps), ReportError) << c.name;
+            continue;
+        }
+        const ReportDefinition d = GenerateReportLayout(r, maps);
+        const int detail = d.sectionIndex(QStringLiteral("Detail"));
+        EXPECT_EQ(d.sections[detail].Height, c.detailHeight) << c.name;
+        for (const ReportControl& control : d.controls) {
+            const QString section = d.sections[control.ContainerIndex].Name;
+            if (section == QLatin1String("Detail") || (section == QLatin1String("PageHeader")
+                                                       && control.ControlType == ReportControlKind::Label)) {
+                EXPECT_EQ(control.FontSize, c.detailSize) << c.name << ": " << control.Data.toStdString();
+                EXPECT_LE(control.RelTop + control.Height, d.sections[control.ContainerIndex].Height) << c.name;
+            }
+        }
+    }
+}

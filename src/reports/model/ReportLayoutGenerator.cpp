@@ -9,6 +9,7 @@
 
 #include <QRect>
 #include <algorithm>
+#include <cmath>
 
 namespace tavrell::reports {
 
@@ -164,6 +165,15 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     if (request.columns.isEmpty())
         throw ReportError(QStringLiteral("The report \"%1\" has no columns.").arg(request.title));
 
+    if (request.textSize < 6 || request.textSize > 14)
+        throw ReportError(QStringLiteral("The report \"%1\" asks for %2-point text; a list report prints 6 to 14 points.")
+                              .arg(request.title)
+                              .arg(request.textSize));
+    // The detail line and the headings grow with their type, to whole tens of twips.
+    const double scale = request.textSize / BodySize;
+    const qint32 line = scale <= 1 ? LineHeight : qint32(std::lround(LineHeight * scale / 10.0)) * 10;
+    const qint32 headingCharWidth = scale <= 1 ? HeadingCharWidth : qint32(std::lround(HeadingCharWidth * scale));
+
     // Columns at their natural widths, then the orientation that holds them.
     QList<Column> columns;
     qint32 needed = 0;
@@ -175,7 +185,7 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         c.numeric = IsNumericFieldType(c.field.type);
         c.width = requested.width > 0
                       ? requested.width
-                      : std::max(widthByType(c.field.type, c.field.memo), qint32(c.heading.size()) * HeadingCharWidth);
+                      : std::max(widthByType(c.field.type, c.field.memo), qint32(c.heading.size()) * headingCharWidth);
         if ((requested.total || requested.percent) && !c.numeric)
             throw ReportError(QStringLiteral("The report \"%1\" totals the column \"%2\", which holds no amounts.")
                                   .arg(request.title, c.heading));
@@ -268,10 +278,11 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     out << text(Kind::ReportField, 1, QRect(width - 2000, 0, 2000, LineHeight), QStringLiteral("PrintDate"),
                 QStringLiteral("Date"), 1);
     for (const Column& c : columns) {
-        out << text(Kind::Label, 1, QRect(c.left, 300, c.width, LineHeight), c.heading, {}, c.numeric ? 1 : 0, true);
+        out << text(Kind::Label, 1, QRect(c.left, 300, c.width, line), c.heading, {}, c.numeric ? 1 : 0, true,
+                    request.textSize);
         if (c.request.percent)
-            out << text(Kind::Label, 1, QRect(c.percentLeft, 300, PercentWidth, LineHeight), QStringLiteral("Percent"),
-                        {}, 1, true);
+            out << text(Kind::Label, 1, QRect(c.percentLeft, 300, PercentWidth, line), QStringLiteral("Percent"),
+                        {}, 1, true, request.textSize);
     }
     out << control(Kind::Line, 1, QRect(0, 580, width, 0));
     // Group headers.
@@ -296,12 +307,12 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     }
     // The detail line.
     for (const Column& c : columns) {
-        out << text(Kind::DataField, detail, QRect(c.left, 10, c.width, LineHeight), c.field.reference,
-                    c.field.description, c.numeric ? 1 : 0);
+        out << text(Kind::DataField, detail, QRect(c.left, 10, c.width, line), c.field.reference,
+                    c.field.description, c.numeric ? 1 : 0, false, request.textSize);
         if (c.request.percent)
-            out << text(Kind::Summary, detail, QRect(c.percentLeft, 10, PercentWidth, LineHeight),
+            out << text(Kind::Summary, detail, QRect(c.percentLeft, 10, PercentWidth, line),
                         QStringLiteral("PERCENT({%1})").arg(c.field.reference),
-                        QStringLiteral("Percent of ") + c.field.description, 1);
+                        QStringLiteral("Percent of ") + c.field.description, 1, false, request.textSize);
     }
     // Totals: a caption where the line has room before the first total, a
     // rule over each total, the sums under their columns.
@@ -385,7 +396,7 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     QList<qint32> heights = {headerHeight, 640};
     for (int level = 0; level < groupCount; ++level)
         heights << 360;
-    heights << 260;
+    heights << line + 20;
     for (int level = groupCount - 1; level >= 0; --level)
         heights << (footerOf(level) == chartFooter ? chartFooterHeight : (footers ? 420 : 120));
     heights << std::max(footerHeight, qint32(10)) << 400;

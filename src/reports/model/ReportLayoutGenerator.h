@@ -49,6 +49,9 @@ struct LayoutRequest {
     std::optional<LayoutChart> chart;
     LayoutOrientation orientation = LayoutOrientation::Fitted;
     bool showPeriod = true;      ///< the reporting period under the title
+    /// Points of the column headings and the detail line; larger type
+    /// makes taller lines (a schedule read on paper beside a desk).
+    double textSize = 9;
     bool isDefault = false;
 };
 
