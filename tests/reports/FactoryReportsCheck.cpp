@@ -482,28 +482,29 @@ QList<FactoryCheck> factoryChecks()
                    {"Sam", "B-200", "1002", "3/1/2024", "$333.33", "50.00", "$166.67", "Grand Total", "$166.67"},
                    allocation, true, {1}});
 
-    LayoutRequest budgets = layout(ReportGroupKind::Other, 22, "Employee Budget Analysis",
-                                   "Each employee's budgets: the target, actual and difference of the total charges, "
-                                   "the products/services and the expenses");
-    budgets.groupFields = {QStringLiteral("empbudgets.Employee")};
-    budgets.sortFields = {QStringLiteral("empbudgets.start")};
-    budgets.columns = {column("empbudgets.start", 1100, "Start"), column("empbudgets.end", 1100, "End")};
+    LayoutRequest employeeBudgets = layout(ReportGroupKind::Other, 22, "Employee Budget Analysis",
+                                           "Each employee's budgets: the target, actual and difference of the total charges, "
+                                           "the products/services and the expenses");
+    employeeBudgets.groupFields = {QStringLiteral("empbudgets.Employee")};
+    employeeBudgets.sortFields = {QStringLiteral("empbudgets.start")};
+    employeeBudgets.columns = {column("empbudgets.start", 1100, "Start"), column("empbudgets.end", 1100, "End")};
     for (const auto& [target, kind, words] : {std::tuple{"tottot", "0", "Chg"}, std::tuple{"totserv", "1", "P/S"},
                                               std::tuple{"totexp", "2", "Exp"}}) {
         const QString w = QString::fromLatin1(words);
-        budgets.columns << LayoutColumn{.field = QStringLiteral("empbudgets.") + QLatin1String(target), .width = 1150,
+        employeeBudgets.columns << LayoutColumn{.field = QStringLiteral("empbudgets.") + QLatin1String(target), .width = 1150,
                                         .heading = w + QStringLiteral(" Target")}
                         << LayoutColumn{.field = QStringLiteral("empbudgets.0") + QLatin1String(kind), .width = 1150,
                                         .heading = w + QStringLiteral(" Actual")}
                         << LayoutColumn{.field = QStringLiteral("empbudgets.BD0") + QLatin1String(kind), .width = 1150,
                                         .heading = w + QStringLiteral(" Diff.")};
     }
-    budgets.orientation = LayoutOrientation::Landscape;
-    budgets.showPeriod = false;
+    employeeBudgets.orientation = LayoutOrientation::Landscape;
+    employeeBudgets.showPeriod = false;
     checks.append({"other/employee-budget-analysis.report", CheckItems::Employees,
-                   {"Pat", "1/1/2024", "6/30/2024", "$500.00", "$435.10", "($64.90)", "Sam", "$300.00", "$125.00",
+                   // Pat's charges of the period are the billing accounts' too.
+                   {"Pat", "1/1/2024", "6/30/2024", "$500.00", "$1,327.44", "$827.44", "Sam", "$300.00", "$125.00",
                     "($175.00)"},
-                   budgets, true});
+                   employeeBudgets, true});
 
     LayoutRequest books = layout(ReportGroupKind::Other, 45, "Retainer Book",
                                  "The billing accounts of each retainer book with their retainer balances, totalled");
