@@ -7,6 +7,7 @@
 // row holds the description it is generated from; run the check with
 // TAVRELL_FACTORY_REPORTS_OUT set to a folder to have its text (and every
 // report's PDF) written there, and copy the text into src/reports/factory.
+#include "FactoryFixtureForms.h"
 #include "ReportRunFixture.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
@@ -35,7 +36,11 @@ using namespace tavrell::reports;
 namespace {
 
 /// The fixture records a run is for.
-enum class CheckItems { Contacts, Projects, Accounts, Products };
+enum class CheckItems {
+    Contacts, Projects, Accounts, Products,
+    // The client forms.
+    Invoice, Estimate, Timesheet, Receipt, RetainerDeposit,
+};
 
 struct FactoryCheck {
     const char* file;                   ///< under src/reports/factory
@@ -231,6 +236,31 @@ QList<FactoryCheck> factoryChecks()
     checks.append({"product/price-history.report", CheckItems::Products,
                    {"ACME", "1/31/2024", "$11.25", "2/29/2024", "$12.50", "BETA", "3/29/2024", "$22.50"}, prices, true,
                    {2, 3}});
+
+    // The client forms: invoice, estimate, timesheet, receipt and retainer receipt.
+    checks.append({"forms/invoice.report", CheckItems::Invoice,
+                   {"Invoice No.", "1001", "5/31/2024", "6/30/2024", "Pat Client", "B-100", "12 Elm Street", "Suite 4",
+                    "Springfield, IL 62701", "Plan review meeting", "$90.00", "Tax document preparation", "$25.00",
+                    "Courier", "$8.45", "Subtotal", "$123.45", "Sales Tax", "$10.18", "Total", "$133.63",
+                    "Previous Balance", "$250.00", "New Balance", "$233.63", "Account Activity", "Payment - Cheque 1234",
+                    "($100.00)", "Payment from Retainer", "May", "($50.00)"},
+                   std::nullopt, true});
+    checks.append({"forms/estimate.report", CheckItems::Estimate,
+                   {"Estimate No.", "E-17", "6/3/2024", "Pat Client", "Springfield, IL 62701", "Estate plan drafting",
+                    "$500.00", "Subtotal", "$41.25", "$541.25"},
+                   std::nullopt, true});
+    checks.append({"forms/timesheet.report", CheckItems::Timesheet,
+                   {"T-5", "Pat Client", "Springfield, IL 62701", "6/4/2024", "09:00 AM", "10:30 AM",
+                    "Portfolio review", "$150.00", "Client call", "$300.00"},
+                   std::nullopt, true});
+    checks.append({"forms/receipt.report", CheckItems::Receipt,
+                   {"PMT-7", "Pat Client", "Springfield, IL 62701", "Received from", "5/10/2024", "Cheque 1234",
+                    "$100.00", "New Balance", "$150.00"},
+                   std::nullopt, true});
+    checks.append({"forms/retainer-receipt.report", CheckItems::RetainerDeposit,
+                   {"B-100", "Pat Client", "Springfield, IL 62701", "Received from", "6/10/2024", "Deposit",
+                    "Retainer for the estate plan", "$500.00", "Retainer Balance", "$450.00"},
+                   std::nullopt, true});
     return checks;
 }
 
@@ -422,7 +452,10 @@ protected:
         commitment(contactPat, QDate(2024, 5, 6), "Prepare the annual review", 1, 50);
         commitment(contactSam, QDate(2024, 5, 7), "Call back about the transfer", 2, 0);
         commitment(contactSam, QDate(2024, 5, 8), "Done already", 2, 100);
+        forms.write(db(), contactPat);
     }
+
+    test::FormsFixture forms;
 
     qint32 projectPat = 0;
     qint32 projectSam = 0;
@@ -442,6 +475,16 @@ protected:
             return {accountPat, accountPat2, accountSam, accountSam2};
         case CheckItems::Products:
             return {product, product2};
+        case CheckItems::Invoice:
+            return {forms.invoice};
+        case CheckItems::Estimate:
+            return {forms.estimate};
+        case CheckItems::Timesheet:
+            return {forms.timesheet};
+        case CheckItems::Receipt:
+            return {forms.payment};
+        case CheckItems::RetainerDeposit:
+            return {forms.deposit};
         }
         return {};
     }
@@ -501,6 +544,11 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         definitions.push_back(std::move(def));
         ReportRunServices s = services();
         s.runInfo.companyName = QStringLiteral("Fixture Advisers");
+        s.runInfo.address = QStringLiteral("1 Market Square\r\nSpringfield, IL 62701");
+        s.runInfo.phoneNumber = QStringLiteral("555-0199");
+        s.runInfo.email = QStringLiteral("office@fixture.example");
+        s.runInfo.webAddress = QStringLiteral("www.fixture.example");
+        s.runInfo.disclaimer = QStringLiteral("Payable within 30 days.");
         const CountingChartDrawer drawer;
         s.charts = &drawer;
         ReportRun run(s);
