@@ -6,6 +6,7 @@
 // estimate, a time sheet and a retainer deposit.
 #include "foundation/Currency.h"
 #include "foundation/DBase.h"
+#include "reports/render/ActiveReport1.h"
 
 #include <QDateTime>
 #include <QList>
@@ -23,6 +24,16 @@ struct FormsFixture {
     static QVariant money(qint64 cents) { return QVariant::fromValue(Currency::fromRaw(cents * 100)); }
     static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
     static QDateTime clock(int h, int m) { return QDateTime(QDate(1899, 12, 30), QTime(h, m)); }
+
+    /// The office's texts the forms' header and footer show, beside its name.
+    static void companyTexts(reports::ReportRunInfo& info)
+    {
+        info.address = QStringLiteral("1 Market Square\r\nSpringfield, IL 62701");
+        info.phoneNumber = QStringLiteral("555-0199");
+        info.email = QStringLiteral("office@fixture.example");
+        info.webAddress = QStringLiteral("www.fixture.example");
+        info.disclaimer = QStringLiteral("Payable within 30 days.");
+    }
 
     void write(DBase& db, qint32 owner)
     {

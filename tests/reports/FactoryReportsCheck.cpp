@@ -544,11 +544,7 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         definitions.push_back(std::move(def));
         ReportRunServices s = services();
         s.runInfo.companyName = QStringLiteral("Fixture Advisers");
-        s.runInfo.address = QStringLiteral("1 Market Square\r\nSpringfield, IL 62701");
-        s.runInfo.phoneNumber = QStringLiteral("555-0199");
-        s.runInfo.email = QStringLiteral("office@fixture.example");
-        s.runInfo.webAddress = QStringLiteral("www.fixture.example");
-        s.runInfo.disclaimer = QStringLiteral("Payable within 30 days.");
+        test::FormsFixture::companyTexts(s.runInfo);
         const CountingChartDrawer drawer;
         s.charts = &drawer;
         ReportRun run(s);
@@ -592,6 +588,8 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         // Its PDF shows its title, headings and values.
         const QString pdf = out.isEmpty() ? dir.filePath(QStringLiteral("report.pdf"))
                                           : QDir(out).filePath(file + QStringLiteral(".pdf"));
+        if (!out.isEmpty())
+            QDir(out).mkpath(QFileInfo(file).path());  // a hand-made report's folder too
         QString error;
         ASSERT_TRUE(PagePainter::writePdf(pages, pdf, d.Name, &error)) << error.toStdString();
         if (!havePdfText)
