@@ -254,11 +254,11 @@ QList<FactoryCheck> factoryChecks()
                     "Portfolio review", "$150.00", "Client call", "$300.00"},
                    std::nullopt, true});
     checks.append({"forms/receipt.report", CheckItems::Receipt,
-                   {"PMT-7", "Pat Client", "Springfield, IL 62701", "Received from", "5/10/2024", "Cheque 1234",
+                   {"PMT-7", "5/10/2024", "Pat Client", "Springfield, IL 62701", "Received from", "Cheque 1234",
                     "$100.00", "New Balance", "$150.00"},
                    std::nullopt, true});
     checks.append({"forms/retainer-receipt.report", CheckItems::RetainerDeposit,
-                   {"B-100", "Pat Client", "Springfield, IL 62701", "Received from", "6/10/2024", "Deposit",
+                   {"6/10/2024", "B-100", "Pat Client", "Springfield, IL 62701", "Received from", "Deposit",
                     "Retainer for the estate plan", "$500.00", "Retainer Balance", "$450.00"},
                    std::nullopt, true});
     return checks;
