@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -45,7 +46,7 @@ const Form forms[] = {
     {"Invoice", 10, &test::FormsFixture::invoice},
     {"Estimate", 11, &test::FormsFixture::estimate},
     {"Timesheet", 12, &test::FormsFixture::timesheet},
-    {"Receipt", 13, &test::FormsFixture::payment},
+    {"Receipt", 13, &test::FormsFixture::sale},
     {"Retainer Receipt", 14, &test::FormsFixture::deposit},
 };
 
@@ -219,6 +220,21 @@ TEST_P(FactoryFormsTest, TheClientsBlockLiesInBothEnvelopeWindowsOnBothPapers)
             }
             EXPECT_EQ(found, block) << "the client's block, line by line";
         }
+    }
+}
+
+// Only the invoice's account activity lists credits; every other amount a
+// client reads on these forms is what was charged or received.
+TEST_P(FactoryFormsTest, NoFormShowsWhatWasChargedOrReceivedAsACredit)
+{
+    test::ScriptedMessages messages;
+    static const QRegularExpression credit(QStringLiteral("^\\(.*\\)$"));
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        for (const ReportPage& page : pagesOf(form, Letter))
+            for (const PageItem& item : page.items)
+                if (item.kind == PageItemKind::Text && item.text.contains(credit))
+                    EXPECT_EQ(form.group, 10) << item.text.toStdString();
     }
 }
 

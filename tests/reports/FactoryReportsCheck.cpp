@@ -247,15 +247,15 @@ QList<FactoryCheck> factoryChecks()
                    std::nullopt, true});
     checks.append({"forms/estimate.report", CheckItems::Estimate,
                    {"Estimate No.", "E-17", "6/3/2024", "Pat Client", "Springfield, IL 62701", "Estate plan drafting",
-                    "$500.00", "Subtotal", "$41.25", "$541.25"},
+                    "$500.00", "Subtotal", "$41.25", "Total Tax", "$41.25", "Total", "$541.25"},
                    std::nullopt, true});
     checks.append({"forms/timesheet.report", CheckItems::Timesheet,
                    {"T-5", "Pat Client", "Springfield, IL 62701", "6/4/2024", "09:00 AM", "10:30 AM",
                     "Portfolio review", "$150.00", "Client call", "$300.00"},
                    std::nullopt, true});
     checks.append({"forms/receipt.report", CheckItems::Receipt,
-                   {"PMT-7", "5/10/2024", "Pat Client", "Springfield, IL 62701", "Received from", "Cheque 1234",
-                    "$100.00", "New Balance", "$150.00"},
+                   {"S-7", "6/12/2024", "Pat Client", "Springfield, IL 62701", "Received from", "Paid by card",
+                    "$60.00", "New Balance", "$233.63"},
                    std::nullopt, true});
     checks.append({"forms/retainer-receipt.report", CheckItems::RetainerDeposit,
                    {"6/10/2024", "B-100", "Pat Client", "Springfield, IL 62701", "Received from", "Deposit",
@@ -482,7 +482,7 @@ protected:
         case CheckItems::Timesheet:
             return {forms.timesheet};
         case CheckItems::Receipt:
-            return {forms.payment};
+            return {forms.sale};
         case CheckItems::RetainerDeposit:
             return {forms.deposit};
         }
