@@ -238,6 +238,46 @@ TEST_P(FactoryFormsTest, NoFormShowsWhatWasChargedOrReceivedAsACredit)
     }
 }
 
+// A long invoice runs on over pages, each with the office's header and its
+// page number, nothing below the bottom margin; its totals follow its last charge.
+TEST_P(FactoryFormsTest, ALongInvoiceRunsOnWithItsHeaderRepeated)
+{
+    test::ScriptedMessages messages;
+    QVariantList values;
+    QStringList rows;
+    for (int i = 1; i <= 70; ++i) {
+        rows << QStringLiteral("(?, ?, 1, ?, 5, 1, ?, ?, 0, ?, 0)");
+        values << fixture.account << fixture.invoice << QDateTime(QDate(2024, 5, 1), QTime(0, 0))
+               << test::FormsFixture::money(100) << test::FormsFixture::money(100)
+               << QStringLiteral("Filing %1").arg(i);
+    }
+    db().Execute(QStringLiteral("INSERT INTO charges (accid, iid, Type, date, userid, quantity, cost, total, "
+                                "billable, descrip, ctype) VALUES ")
+                     + rows.join(u','),
+                 values);
+    for (int paper : {A4, Letter}) {
+        SCOPED_TRACE(paper == A4 ? "A4" : "Letter");
+        const std::vector<ReportPage> pages = pagesOf(forms[0], paper);
+        ASSERT_GE(pages.size(), 2u);
+        QStringList all;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            QStringList texts;
+            for (const PageItem& item : pages[p].items) {
+                texts << item.text;
+                EXPECT_LE(item.box.bottom(), pages[p].paper.height - pages[p].paper.bottomMargin + 1)
+                    << "page " << p + 1 << ": " << item.text.toStdString();
+            }
+            EXPECT_EQ(texts.value(0), QStringLiteral("Fixture Advisers")) << "page " << p + 1;
+            EXPECT_TRUE(texts.contains(QString::number(p + 1))) << "page " << p + 1;
+            all << texts;
+        }
+        // The charges by date: the filings first, the courier of May 28 last.
+        const qsizetype courier = all.indexOf(QStringLiteral("Courier"));
+        EXPECT_GE(courier, 0);
+        EXPECT_GT(all.indexOf(QStringLiteral("$193.45")), courier) << "the subtotal follows the last charge";
+    }
+}
+
 TEST_P(FactoryFormsTest, TheInvoicesPageIsAsRecorded)
 {
     test::ScriptedMessages messages;
