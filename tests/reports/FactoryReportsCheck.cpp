@@ -251,7 +251,7 @@ QList<FactoryCheck> factoryChecks()
                    std::nullopt, true});
     checks.append({"forms/timesheet.report", CheckItems::Timesheet,
                    {"T-5", "Pat Client", "Springfield, IL 62701", "6/4/2024", "09:00 AM", "10:30 AM",
-                    "Portfolio review", "$150.00", "Client call", "$300.00"},
+                    "Portfolio review", "$150.00", "Client call", "3.00", "$300.00"},
                    std::nullopt, true});
     checks.append({"forms/receipt.report", CheckItems::Receipt,
                    {"S-7", "6/12/2024", "Pat Client", "Springfield, IL 62701", "Received from", "Paid by card",
