@@ -86,6 +86,9 @@ QString FormatFieldValue(const QVariant& value, FieldTypeCode type, int decimals
         return FormatFieldValue(value, FieldType::Currency, decimals, showZero);
     case FieldType::SixDecimals:
         return FormatFieldValue(value, FieldType::Number, 6, showZero);
+    // Hours or units, as a charge row shows them: a total of them too.
+    case FieldType::QuantityTotal:
+        return FormatFieldValue(value, FieldType::Number, 2, showZero);
     case FieldType::MortgageFactor:
         return FormatFieldValue(value, FieldType::Number, 0, showZero);
     case FieldType::Date:

@@ -45,6 +45,7 @@ TEST_F(FieldFormat, FormatsEveryTypeByItsRule)
         {"market value as currency", 1234.5, 57, 2, false, "$1,234.50"},
         {"billing total as currency", 1234.5, 42, 0, false, "$1,235"},
         {"six decimals", 1.5, 20, 2, false, "1.500000"},
+        {"quantity with two decimals", 3, 64, -1, false, "3.00"},
         {"mortgage factor no decimals", 0.98765, 56, 4, false, "1"},
         {"date", afternoon, 3, 0, false, "7/5/2006"},
         {"price date from text", "7/5/2006", 54, 0, false, "7/5/2006"},

@@ -9,6 +9,7 @@
 // report's PDF) written there, and copy the text into src/reports/factory.
 #include "FactoryFixtureBilling.h"
 #include "FactoryFixtureSchedules.h"
+#include "FactoryFixtureForms.h"
 #include "ReportRunFixture.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
@@ -37,8 +38,12 @@ using namespace tavrell::reports;
 namespace {
 
 /// The fixture records a run is for.
-enum class CheckItems { Contacts, Projects, Accounts, Products,
-    BillingAccounts, ToDo, Daily, ListPlan, Employees, EmployeeShares, RetainerBooks, Trades };
+enum class CheckItems {
+    Contacts, Projects, Accounts, Products,
+    BillingAccounts, ToDo, Daily, ListPlan, Employees, EmployeeShares, RetainerBooks, Trades,
+    // The client forms.
+    Invoice, Estimate, Timesheet, Receipt, RetainerDeposit,
+};
 
 struct FactoryCheck {
     const char* file;                   ///< under src/reports/factory
@@ -533,6 +538,30 @@ QList<FactoryCheck> factoryChecks()
     checks.append({"blotter/trade-blotter.report", CheckItems::Trades,
                    {"P-1", "1/2/2024", "$100.00", "2/14/2024", "$12.75", "$51.00", "S-1", "4/2/2024", "20.00", "$255.00"},
                    blotter, true});
+    // The client forms: invoice, estimate, timesheet, receipt and retainer receipt.
+    checks.append({"forms/invoice.report", CheckItems::Invoice,
+                   {"Invoice No.", "1001", "5/31/2024", "6/30/2024", "Pat Client", "B-100", "12 Elm Street", "Suite 4",
+                    "Springfield, IL 62701", "Plan review meeting", "$90.00", "Tax document preparation", "$25.00",
+                    "Courier", "$8.45", "Subtotal", "$123.45", "Sales Tax", "$10.18", "Total", "$133.63",
+                    "Previous Balance", "$250.00", "New Balance", "$233.63", "Account Activity", "Payment - Cheque 1234",
+                    "($100.00)", "Payment from Retainer", "May", "($50.00)"},
+                   std::nullopt, true});
+    checks.append({"forms/estimate.report", CheckItems::Estimate,
+                   {"Estimate No.", "E-17", "6/3/2024", "Pat Client", "Springfield, IL 62701", "Estate plan drafting",
+                    "$500.00", "Subtotal", "$41.25", "Total Tax", "$41.25", "Total", "$541.25"},
+                   std::nullopt, true});
+    checks.append({"forms/timesheet.report", CheckItems::Timesheet,
+                   {"T-5", "Pat Client", "Springfield, IL 62701", "6/4/2024", "09:00 AM", "10:30 AM",
+                    "Portfolio review", "$150.00", "Client call", "3.00", "$300.00"},
+                   std::nullopt, true});
+    checks.append({"forms/receipt.report", CheckItems::Receipt,
+                   {"S-7", "6/12/2024", "Pat Client", "Springfield, IL 62701", "Received from", "Paid by card",
+                    "$60.00", "New Balance", "$233.63"},
+                   std::nullopt, true});
+    checks.append({"forms/retainer-receipt.report", CheckItems::RetainerDeposit,
+                   {"6/10/2024", "B-100", "Pat Client", "Springfield, IL 62701", "Received from", "Deposit",
+                    "Retainer for the estate plan", "$500.00", "Retainer Balance", "$450.00"},
+                   std::nullopt, true});
     return checks;
 }
 
@@ -726,7 +755,10 @@ protected:
         commitment(contactSam, QDate(2024, 5, 8), "Done already", 2, 100);
         billing.write(db(), contactPat, contactSam);
         schedules = test::AddScheduleCheckRecords(db(), contactPat, contactSam, projectPat, accountPat, accountSam, product);
+        forms.write(db(), contactPat);
     }
+
+    test::FormsFixture forms;
 
     qint32 projectPat = 0;
     qint32 projectSam = 0;
@@ -780,6 +812,16 @@ protected:
         case CheckItems::Daily:
         case CheckItems::Trades:
             break;
+        case CheckItems::Invoice:
+            return {forms.invoice};
+        case CheckItems::Estimate:
+            return {forms.estimate};
+        case CheckItems::Timesheet:
+            return {forms.timesheet};
+        case CheckItems::Receipt:
+            return {forms.sale};
+        case CheckItems::RetainerDeposit:
+            return {forms.deposit};
         }
         return {};
     }
@@ -845,6 +887,7 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
                     return user.name;
             return QString();
         };
+        test::FormsFixture::companyTexts(s.runInfo);
         const CountingChartDrawer drawer;
         s.charts = &drawer;
         s.schedule = schedules.services();
@@ -890,6 +933,8 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         // Its PDF shows its title, headings and values.
         const QString pdf = out.isEmpty() ? dir.filePath(QStringLiteral("report.pdf"))
                                           : QDir(out).filePath(file + QStringLiteral(".pdf"));
+        if (!out.isEmpty())
+            QDir(out).mkpath(QFileInfo(file).path());  // a hand-made report's folder too
         QString error;
         ASSERT_TRUE(PagePainter::writePdf(pages, pdf, d.Name, &error)) << error.toStdString();
         if (!havePdfText)

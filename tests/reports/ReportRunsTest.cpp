@@ -1,5 +1,6 @@
 #include "ReportGroupFixture.h"
 
+#include "reports/model/FactoryReports.h"
 #include "reports/model/ReportPeriods.h"
 #include "reports/model/ui/ReportRuns.h"
 #include "shell/ReportParameters.h"
@@ -209,6 +210,44 @@ TEST_P(ReportRunsTest, AGroupThatCannotBeLoadedIsShownAndRunsNothing)
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("Arial,ten,0,0"))) << messages.texts()[0].toStdString();
     EXPECT_FALSE(messages.busy());
     EXPECT_TRUE(m_opened.isEmpty());
+}
+
+// What the bill editor's "Save and Print" and "Save and View" and the bills
+// grid's print ask for: in a new office each client form is its group's
+// default, so the bill's form runs at once instead of the report selection.
+TEST_P(ReportRunsTest, ANewOfficePrintsEachBillsFormAtOnce)
+{
+    writeFactoryReports(db(), factoryReportSet());
+    m_options->LoadOptions(Me);
+    const struct {
+        ReportGroupKind group;
+        const char* form;
+    } forms[] = {{ReportGroupKind::Invoice, "Invoice"},
+                 {ReportGroupKind::Estimate, "Estimate"},
+                 {ReportGroupKind::TimeSheet, "Timesheet"},
+                 {ReportGroupKind::Receipt, "Receipt"},
+                 {ReportGroupKind::RetainerReceipt, "Retainer Receipt"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        m_opened.clear();
+        m_groups->LoadReportGroup(f.group, true);
+        for (bool printOnly : {true, false}) {
+            EXPECT_EQ(m_runs->PrintDefaultReports(f.group, {QStringLiteral("Bill # 7")}, {7}, printOnly), 1);
+        }
+        ASSERT_EQ(m_opened.size(), 2);
+        const qint32 form = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ? AND RptGroup = ?"),
+                                        {QString::fromLatin1(f.form), code(f.group)})
+                                .toInt();
+        QList<int> reports;
+        EXPECT_EQ(m_opened.last()->GetReportIDs(reports), 1);
+        EXPECT_EQ(reports, QList<int>{form});
+        QStringList names;
+        QList<int> items;
+        m_opened.last()->GetItems(names, items);
+        EXPECT_EQ(items, QList<int>{7}) << "the bill the editor saved";
+        EXPECT_TRUE(m_opened.first()->PrintOnly) << "Save and Print";
+        EXPECT_FALSE(m_opened.last()->PrintOnly) << "Save and View";
+    }
 }
 
 TAVRELL_BOTH_ENGINES(ReportRunsTest);

@@ -1,7 +1,13 @@
+#include "FactoryFixtureForms.h"
 #include "ReportRunFixture.h"
 
 #include "foundation/Options.h"
+#include "foundation/Session.h"
 #include "positions/GetPortData.h"
+#include "reports/model/FactoryReports.h"
+#include "reports/model/ReportGroups.h"
+#include "reports/model/ui/ReportRuns.h"
+#include "reports/render/ui/ReportViewer.h"
 #include "reports/render/ui/ChartControl.h"
 #include "reports/render/ui/ReportOutput.h"
 #include "reports/render/ui/Reports.h"
@@ -543,6 +549,57 @@ TEST_P(ReportParentTest, ChangeReportReloadsTheWindowOrKeepsIt)
     EXPECT_EQ(w.parameters(), chosen);
     EXPECT_TRUE(actionMenus.mnActions1->menuAction()->isVisible()) << "the menus are built again";
     EXPECT_EQ(toolbar->actions().size(), 7) << "the toolbar shown is built again, once";
+}
+
+// The bill editor's "Save and View" in a new office: the Invoice group's
+// default runs for the saved bill and the window shows its invoice.
+TEST_P(ReportParentTest, ABillViewedOpensItsInvoiceInTheWindow)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    writeFactoryReports(db(), factoryReportSet());
+    test::FormsFixture forms;
+    forms.write(db(), contactPat);
+    Session session;
+    session.CurrentLogon = QStringLiteral("pat");
+    session.VisibleUsers = {{QStringLiteral("Pat"), 5, 0, false}};
+    session.rights.setLevelRights(QString(245, u'1'));
+    ReportGroups groups(db(), session, *options);
+    ReportRuns runs(
+        groups, *options,
+        [this](std::shared_ptr<shell::ReportParameters> run) {
+            QList<int> ids;
+            run->GetReportIDs(ids);
+            for (int id : ids) {
+                auto def = std::make_unique<ReportDef>(db());
+                auto header = db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id});
+                def->Load(*header);
+                definitions.push_back(std::move(def));
+            }
+            params = run;
+            window = std::make_unique<ReportParent>(windowServices(), host.get());
+            window->resize(880, 580);
+            window->tbLoad(run->ReportGroup, {}, QVariant::fromValue(run));
+            return true;
+        },
+        [] { return true; });
+
+    ASSERT_EQ(runs.PrintDefaultReports(ReportGroupKind::Invoice, {QStringLiteral("Bill # %1").arg(forms.invoice)},
+                                       {forms.invoice}, false),
+              1);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->tabCount(), 1);
+    EXPECT_EQ(window->caption(), QStringLiteral("Reports - Invoice"));
+    Reports* shown = window->reportAt(0);
+    ASSERT_TRUE(shown);
+    QStringList texts;
+    for (const ReportPage& page : shown->viewer()->allPages())
+        for (const PageItem& item : page.items)
+            if (item.kind == PageItemKind::Text)
+                texts << item.text;
+    for (const char* expected : {"Invoice", "1001", "Pat Client", "Plan review meeting", "$133.63", "$233.63"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected << " is not in " << texts.join(u'|').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 TAVRELL_BOTH_ENGINES(ReportParentTest);
