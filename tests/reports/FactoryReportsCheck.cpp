@@ -7,6 +7,7 @@
 // row holds the description it is generated from; run the check with
 // TAVRELL_FACTORY_REPORTS_OUT set to a folder to have its text (and every
 // report's PDF) written there, and copy the text into src/reports/factory.
+#include "FactoryFixturePortfolio.h"
 #include "ReportRunFixture.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
@@ -35,7 +36,10 @@ using namespace tavrell::reports;
 namespace {
 
 /// The fixture records a run is for.
-enum class CheckItems { Contacts, Projects, Accounts, Products };
+enum class CheckItems { Contacts, Projects, Accounts, Products,
+    // Portfolio: the three accounts that hold positions.
+    Portfolio,
+};
 
 struct FactoryCheck {
     const char* file;                   ///< under src/reports/factory
@@ -87,6 +91,48 @@ LayoutRequest relatedContacts(ReportGroupKind group, int type, const char* title
                  column((m + ".thetext").constData())};
     r.showPeriod = false;
     return r;
+}
+
+/// The reports of group 6 (Portfolio): grouped by contact and account.
+QList<FactoryCheck> portfolioChecks()
+{
+    QList<FactoryCheck> checks;
+    const auto byAccount = [](int type, const char* title, const char* description) {
+        LayoutRequest r = layout(ReportGroupKind::Portfolio, type, title, description);
+        r.groupFields = {QStringLiteral("clients.Name"), QStringLiteral("accounts.accnum")};
+        r.groupShows = {{}, {QStringLiteral("accounts.accnum"), QStringLiteral("accounts.Title")}};
+        r.sortFields = {QStringLiteral("products.symbol")};
+        r.totalCaptions = {QStringLiteral("Contact Total"), QStringLiteral("Account Total")};
+        return r;
+    };
+    const auto total = [](const char* field, const char* heading = nullptr) {
+        LayoutColumn c = column(field, 0, heading);
+        c.total = true;
+        return c;
+    };
+
+    LayoutRequest open = byAccount(3, "Open Positions",
+                                   "The positions of each account at the end of the period, by product, with their "
+                                   "cost, market value and gain or loss, and a chart of the market values");
+    open.groupShows[1] << QStringLiteral("accounts.market_val");
+    LayoutColumn share = total("openpos.fMarketVal");
+    share.percent = true;
+    share.percentOf = QStringLiteral("accounts.market_val");
+    share.percentHeading = QStringLiteral("% of Acct");
+    open.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"),
+                    column("openpos.fQuanOnHand", 1000, "Quantity"), column("openpos.fUnitPrice", 1100),
+                    total("openpos.fBasisCost"), column("products.price", 1100, "Price"), share,
+                    total("openpos.fGainLoss"), column("openpos.fPercentGL", 900, "% G/L")};
+    open.chart = LayoutChart{.kind = ReportChartKind::Pie, .field = QStringLiteral("openpos.fMarketVal"),
+                             .label = QStringLiteral("products.symbol")};
+    open.showPeriod = true;
+    open.isDefault = true;
+    checks.append({"portfolio/open-positions.report", CheckItems::Portfolio,
+                   {"Pat Client", "P-1", "ACME", "Acme Widgets", "$70.00", "$87.50", "$17.50", "25.00", "P-2", "CORE",
+                    "$360.00", "$336.00", "S-1", "CIVIC", "$4,950.00", "$5,100.00", "$150.00", "GROW", "$2,540.00",
+                    "$7,702.50", "$8,126.00"},
+                   open, false, {3, 1, 3}});
+    return checks;
 }
 
 QList<FactoryCheck> factoryChecks()
@@ -231,6 +277,9 @@ QList<FactoryCheck> factoryChecks()
     checks.append({"product/price-history.report", CheckItems::Products,
                    {"ACME", "1/31/2024", "$11.25", "2/29/2024", "$12.50", "BETA", "3/29/2024", "$22.50"}, prices, true,
                    {2, 3}});
+
+    // Portfolio.
+    checks.append(portfolioChecks());
     return checks;
 }
 
@@ -422,6 +471,7 @@ protected:
         commitment(contactPat, QDate(2024, 5, 6), "Prepare the annual review", 1, 50);
         commitment(contactSam, QDate(2024, 5, 7), "Call back about the transfer", 2, 0);
         commitment(contactSam, QDate(2024, 5, 8), "Done already", 2, 100);
+        portfolio = test::addFactoryPortfolio(db(), *choices, product, accountPat, accountPat2, accountSam);
     }
 
     qint32 projectPat = 0;
@@ -430,6 +480,7 @@ protected:
     qint32 accountPat2 = 0;
     qint32 accountSam2 = 0;
     qint32 product2 = 0;
+    test::FactoryPortfolio portfolio;
 
     QList<int> itemsFor(CheckItems items) const
     {
@@ -442,6 +493,8 @@ protected:
             return {accountPat, accountPat2, accountSam, accountSam2};
         case CheckItems::Products:
             return {product, product2};
+        case CheckItems::Portfolio:
+            return {accountPat, accountPat2, accountSam};
         }
         return {};
     }

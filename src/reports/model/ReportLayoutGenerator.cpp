@@ -228,6 +228,29 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     QList<Field> groups;
     for (const QString& g : request.groupFields)
         groups << lookUp(g, request, maps);
+    // A share of a field of the innermost group's header: the header shows it
+    // under a description of its own, which the share's operand names.
+    const auto sharesOf = [&](const Field& f) {
+        return std::any_of(columns.cbegin(), columns.cend(), [&](const Column& c) {
+            return c.request.percent && c.request.percentOf.compare(f.reference, Qt::CaseInsensitive) == 0;
+        });
+    };
+    const auto shareBase = [](const Field& f, const Field& group) {
+        return f.description + QStringLiteral(" of ") + group.description;
+    };
+    for (const Column& c : columns) {
+        if (!c.request.percent || c.request.percentOf.isEmpty())
+            continue;
+        const Field base = lookUp(c.request.percentOf, request, maps);
+        const QStringList shown = groups.isEmpty() ? QStringList() : request.groupShows.value(groups.size() - 1);
+        const bool inHeader = std::any_of(shown.cbegin(), shown.cend(), [&](const QString& f) {
+            return f.compare(base.reference, Qt::CaseInsensitive) == 0;
+        });
+        if (!inHeader)
+            throw ReportError(QStringLiteral("The report \"%1\" takes the share of \"%2\" of %3, which the header of "
+                                             "its innermost group does not show.")
+                                  .arg(request.title, c.heading, base.description));
+    }
 
     ReportDefinition d;
     d.Name = request.title;
@@ -237,6 +260,7 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     d.TopMargin = d.BottomMargin = d.LeftMargin = d.RightMargin = GeneratedPage::Margin;
     d.PageOrientation = landscape ? 2 : 1;
     d.isDefault = request.isDefault;
+    d.PortfolioParams = request.display;
     for (const QString& s : request.sortFields) {
         const Field f = lookUp(s, request, maps);
         d.sortLevels.append({.SortField = f.reference, .SortType = f.type, .SortDirection = true});
@@ -270,8 +294,9 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     for (const Column& c : columns) {
         out << text(Kind::Label, 1, QRect(c.left, 300, c.width, LineHeight), c.heading, {}, c.numeric ? 1 : 0, true);
         if (c.request.percent)
-            out << text(Kind::Label, 1, QRect(c.percentLeft, 300, PercentWidth, LineHeight), QStringLiteral("Percent"),
-                        {}, 1, true);
+            out << text(Kind::Label, 1, QRect(c.percentLeft, 300, PercentWidth, LineHeight),
+                        c.request.percentHeading.isEmpty() ? QStringLiteral("Percent") : c.request.percentHeading, {}, 1,
+                        true);
     }
     out << control(Kind::Line, 1, QRect(0, 580, width, 0));
     // Group headers.
@@ -284,7 +309,9 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         }
         qint32 left = 0;
         for (const QString& shown : shows) {
-            const Field f = lookUp(shown, request, maps);
+            Field f = lookUp(shown, request, maps);
+            if (level == groupCount - 1 && sharesOf(f))
+                f.description = shareBase(f, groups[level]);
             const qint32 w = widthByType(f.type, false) + (stretches(f.type) ? 1800 : 0);
             if (left + w > width)
                 throw ReportError(QStringLiteral("The header of the report \"%1\" cannot show %2 beside the fields before it.")
@@ -298,10 +325,16 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     for (const Column& c : columns) {
         out << text(Kind::DataField, detail, QRect(c.left, 10, c.width, LineHeight), c.field.reference,
                     c.field.description, c.numeric ? 1 : 0);
-        if (c.request.percent)
+        if (c.request.percent && !c.request.percentOf.isEmpty()) {
+            const Field base = lookUp(c.request.percentOf, request, maps);
+            out << text(Kind::MathResult, detail, QRect(c.percentLeft, 10, PercentWidth, LineHeight),
+                        QStringLiteral("(%1) / (%2) * 100").arg(c.field.description, shareBase(base, groups.back())),
+                        {}, 1);
+        } else if (c.request.percent) {
             out << text(Kind::Summary, detail, QRect(c.percentLeft, 10, PercentWidth, LineHeight),
                         QStringLiteral("PERCENT({%1})").arg(c.field.reference),
                         QStringLiteral("Percent of ") + c.field.description, 1);
+        }
     }
     // Totals: a caption where the line has room before the first total, a
     // rule over each total, the sums under their columns.
@@ -323,7 +356,7 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
                             QStringLiteral("SUM({%1}%2)").arg(c.field.reference, by),
                             QStringLiteral("Sum of ") + c.field.description + byText, 1, true);
             }
-            if (c.request.percent && group)
+            if (c.request.percent && c.request.percentOf.isEmpty() && group)
                 out << text(Kind::Summary, sectionIndex, QRect(c.percentLeft, 60, PercentWidth, LineHeight),
                             QStringLiteral("PERCENT({%1}%2)").arg(c.field.reference, by),
                             QStringLiteral("Percent of ") + c.field.description + byText, 1, true);
@@ -333,7 +366,9 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     for (int level = groupCount - 1; level >= 0; --level)
         if (footers)
             totals(footerOf(level),
-                   groupCount > 1 ? QStringLiteral("Total ") + groups[level].description : QStringLiteral("Total"),
+                   !request.totalCaptions.value(level).isEmpty() ? request.totalCaptions.value(level)
+                   : groupCount > 1 ? QStringLiteral("Total ") + groups[level].description
+                                    : QStringLiteral("Total"),
                    &groups[level]);
     qint32 footerHeight = 0;
     if (anyTotal) {

@@ -18,6 +18,11 @@ struct LayoutColumn {
     bool total = false;   ///< summed in every group footer and at the end
     bool percent = false; ///< followed by a column of each line's share of the total
     QString heading;      ///< empty: the field's description
+    /// With `percent`: each line's share of this field's value in the
+    /// innermost group's header (which must show it) rather than of the
+    /// grand total; the share's column is headed `percentHeading`.
+    QString percentOf;
+    QString percentHeading; ///< empty: "Percent"
 };
 
 /// A chart of the report. Without a label: the grand totals of a total
@@ -45,11 +50,17 @@ struct LayoutRequest {
     /// (or a level beyond the list) shows the group field itself.
     QList<QStringList> groupShows;
     QStringList sortFields;      ///< ascending, after the groups, at most three
+    /// The caption of each group's totals, by level; none (or a level beyond
+    /// the list) reads "Total", or "Total" and the group field's description
+    /// when there are several groups.
+    QStringList totalCaptions;
     QList<LayoutColumn> columns;
     std::optional<LayoutChart> chart;
     LayoutOrientation orientation = LayoutOrientation::Fitted;
     bool showPeriod = true;      ///< the reporting period under the title
     bool isDefault = false;
+    /// How a portfolio report shows its positions.
+    PortfolioDisplayKind display = PortfolioDisplayKind::AggregatesByProduct;
 };
 
 /// The paper a generated report fits: the printable part of the smaller of
