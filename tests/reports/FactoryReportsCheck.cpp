@@ -105,8 +105,8 @@ QList<FactoryCheck> portfolioChecks()
         r.totalCaptions = {QStringLiteral("Contact Total"), QStringLiteral("Account Total")};
         return r;
     };
-    const auto total = [](const char* field, const char* heading = nullptr) {
-        LayoutColumn c = column(field, 0, heading);
+    const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
+        LayoutColumn c = column(field, width, heading);
         c.total = true;
         return c;
     };
@@ -132,6 +132,57 @@ QList<FactoryCheck> portfolioChecks()
                     "$360.00", "$336.00", "S-1", "CIVIC", "$4,950.00", "$5,100.00", "$150.00", "GROW", "$2,540.00",
                     "$7,702.50", "$8,126.00"},
                    open, false, {3, 1, 3}});
+
+    LayoutRequest closed = byAccount(4, "Closed Positions",
+                                     "The lots of each account closed in the period: cost, proceeds, and the gains "
+                                     "and losses totalled apart");
+    closed.display = PortfolioDisplayKind::TaxLots;
+    closed.sortFields = {QStringLiteral("products.symbol"), QStringLiteral("closedpos.TransDate")};
+    closed.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"),
+                      column("closedpos.sDateBought", 0, "Bought"), column("closedpos.TransDate", 0, "Sold"),
+                      column("closedpos.fBuySellQuant", 1000, "Quantity"), total("closedpos.fPurchCost", "Cost"),
+                      total("closedpos.fBasisCost", "Proceeds"), total("closedpos.fGain"), total("closedpos.fLoss"),
+                      column("closedpos.nShortTerm", 1100)};
+    checks.append({"portfolio/closed-positions.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "1/2/2024", "8/1/2024", "4.00", "$40.00", "$60.00", "$20.00", "P-2", "CORE",
+                    "2/1/2024", "9/3/2024", "8.00", "$240.00", "$200.00", "$40.00"},
+                   closed});
+
+    LayoutRequest closedAmortized = closed;
+    closedAmortized.type = ReportKind{73};
+    closedAmortized.title = QStringLiteral("Closed Positions with Amortization");
+    closedAmortized.description = QStringLiteral("The lots of each account closed in the period, with their cost "
+                                                 "amortised to the sale, the proceeds, and the gains and losses");
+    closedAmortized.display = PortfolioDisplayKind::AggregatesByProduct;
+    closedAmortized.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 1600, "Title"),
+                               column("closedposamort.sDateBought", 0, "Bought"),
+                               column("closedposamort.TransDate", 0, "Sold"),
+                               column("closedposamort.fBuySellQuant", 1000, "Quantity"),
+                               total("closedposamort.fPurchCost", "Cost", 1250),
+                               total("closedposamort.fAdjBasisCost", "Adjusted Cost", 1250),
+                               total("closedposamort.fBasisCost", "Proceeds", 1250), total("closedposamort.fGain", nullptr, 1250),
+                               total("closedposamort.fLoss", nullptr, 1250), column("closedposamort.nShortTerm", 1100)};
+    closedAmortized.sortFields = {QStringLiteral("products.symbol"), QStringLiteral("closedposamort.TransDate")};
+    checks.append({"portfolio/closed-positions-amortization.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "$40.00", "$60.00", "$20.00", "P-2", "CORE", "$240.00", "$200.00", "$40.00"},
+                   closedAmortized});
+
+    // The engine orders holdings by product title, then lot, each purchase
+    // followed by its closes: a list by product rather than by account.
+    LayoutRequest holdings = layout(ReportGroupKind::Portfolio, 54, "Holdings",
+                                    "Each tax lot by product with its sales and capital returns");
+    holdings.display = PortfolioDisplayKind::TaxLots;
+    holdings.columns = {column("products.symbol", 900, "Symbol"), column("accounts.accnum", 1000, "Account"),
+                        column("holdings.TransDate", 0, "Bought"), column("holdings.lPurchaseID", 600, "Lot"),
+                        column("holdings.fBuySellQuant", 1000, "Quantity"), column("holdings.fOrigPrice", 1000, "Unit Cost"),
+                        column("holdings.fBasisCost", 1200), column("holdings.sDateBought"),
+                        column("holdings.fSoldQuant", 1000, "Closed"), column("holdings.fMarketVal", 1100),
+                        total("holdings.fRealGL", nullptr, 1200), total("holdings.fPurchCost", nullptr, 1200)};
+    checks.append({"portfolio/holdings.report", CheckItems::Portfolio,
+                   {"ACME", "P-1", "1/2/2024", "1", "10.00", "$10.00", "$100.00", "8/1/2024", "4.00", "$15.00", "$20.00",
+                    "$60.00", "S-1", "3/5/2024", "6/30/2024", "CIVIC", "5,000.00", "$4,950.00", "CORE", "P-2",
+                    "$600.00", "9/3/2024", "($40.00)", "$200.00", "GROW", "$2,000.00", "($20.00)", "$260.00"},
+                   holdings, true});
     return checks;
 }
 
