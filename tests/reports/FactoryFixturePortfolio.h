@@ -70,7 +70,7 @@ inline FactoryPortfolio addFactoryPortfolio(DBase& db, ChoiceCache& choices, qin
     holds(core, 12);
     // A 5 % bond paying twice a year, callable before it matures.
     p.bond = product("CIVIC", "Civic Bond 5% 2030", SecurityType::CorporateBond, "1.02");
-    db.Execute("UPDATE products SET expiration_date = ?, bnd_call_date = ?, bnd_call_price = ?, dividend = ?, "
+    db.Execute("UPDATE products SET prod_cat_asset = 1, expiration_date = ?, bnd_call_date = ?, bnd_call_price = ?, dividend = ?, "
                "div_date = ?, div_freq = ? WHERE id = ?",
                {day(QDate(2030, 6, 15)), day(QDate(2027, 6, 15)), QVariant::fromValue(*Currency::parse(QStringLiteral("1.01"))),
                 QVariant::fromValue(*Currency::parse(QStringLiteral("0.05"))), day(QDate(2024, 6, 15)),

@@ -11,6 +11,7 @@
 #include "ReportRunFixture.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
+#include "foundation/FieldFormat.h"
 #include "reports/model/FactoryReports.h"
 #include "reports/model/ReportDefinitionText.h"
 #include "reports/model/ReportLayoutGenerator.h"
@@ -183,6 +184,90 @@ QList<FactoryCheck> portfolioChecks()
                     "$60.00", "S-1", "3/5/2024", "6/30/2024", "CIVIC", "5,000.00", "$4,950.00", "CORE", "P-2",
                     "$600.00", "9/3/2024", "($40.00)", "$200.00", "GROW", "$2,000.00", "($20.00)", "$260.00"},
                    holdings, true});
+
+    LayoutRequest income = byAccount(61, "Open Positions with Income",
+                                     "The positions of each account at the end of the period with their yield, "
+                                     "accrued interest and annual income");
+    income.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 1500, "Title"),
+                      column("openpos.fQuanOnHand", 1000, "Quantity"), column("openpos.fUnitPrice", 1000),
+                      total("openpos.fBasisCost", nullptr, 1200), column("products.price", 1000, "Price"),
+                      total("openpos.fMarketVal", nullptr, 1200), total("openpos.fGainLoss", nullptr, 1100),
+                      column("openpos.current_yield", 900, "Yield"),
+                      total("openpos.fAccruedInterest", "Accrued", 1000),
+                      total("openpos.afIncome12", "Annual Income", 1300)};
+    const QString accrued = FormatFieldValue(
+        QVariant::fromValue(positions::CalcAccruedIncome(QDate(2024, 6, 15), QDate::currentDate(),
+                                                         *Currency::parse(QStringLiteral("0.05")),
+                                                         positions::PaymentFrequency::SemiAnnual,
+                                                         trading::SecurityType::CorporateBond)),
+        FieldType::Currency, 2, true);
+    checks.append({"portfolio/open-positions-income.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$5,100.00", accrued, "$250.00"}, income});
+
+    LayoutRequest amortized = byAccount(62, "Open Positions with Amortization",
+                                        "The positions of each account at the end of the period with their cost "
+                                        "amortised to par");
+    amortized.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 1500, "Title"),
+                         column("amortized.fQuanOnHand", 1000, "Quantity"), column("amortized.fUnitPrice", 1000),
+                         total("amortized.fBasisCost", nullptr, 1200),
+                         column("amortized.fAdjUnitCost", 1200, "Adj. Unit Cost"),
+                         total("amortized.fAdjBasisCost", "Adj. Basis Cost", 1300), column("products.price", 1000, "Price"),
+                         total("amortized.fMarketVal", nullptr, 1200), total("amortized.fGainLoss", nullptr, 1100)};
+    checks.append({"portfolio/open-positions-amortization.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "$5,100.00"}, amortized});
+
+    // The master portfolios: every holder of each product, and the office's total of it.
+    const auto master = [&](int type, const char* title, const char* what) {
+        LayoutRequest r = layout(ReportGroupKind::Portfolio, type, title, "");
+        r.description = QStringLiteral("Every holder of each of the %1 in the accounts of the report, with the "
+                                       "office's total of each").arg(QString::fromLatin1(what));
+        r.groupFields = {QStringLiteral("products.symbol")};
+        r.groupShows = {{QStringLiteral("products.symbol"), QStringLiteral("products.secname")}};
+        r.sortFields = {QStringLiteral("clients.Name"), QStringLiteral("accounts.accnum")};
+        r.totalCaptions = {QStringLiteral("Office Total")};
+        r.columns = {column("clients.Name", 0, "Contact"), column("accounts.accnum", 1300, "Account"),
+                     total("openpos.fQuanOnHand", "Quantity", 1300), total("openpos.fBasisCost", nullptr, 1500),
+                     total("openpos.fMarketVal", nullptr, 1500), total("openpos.fGainLoss", nullptr, 1500)};
+        return r;
+    };
+    checks.append({"portfolio/master-stock-portfolio.report", CheckItems::Portfolio,
+                   {"ACME", "Pat Client", "P-1", "7.00", "$87.50", "Sam Client", "S-1", "5.00", "$62.50", "12.00",
+                    "$120.00", "$150.00", "CORE", "P-2", "12.00", "$336.00"},
+                   master(64, "Master Stock Portfolio", "stocks"), true});
+    checks.append({"portfolio/master-bond-portfolio.report", CheckItems::Portfolio,
+                   {"CIVIC", "Sam Client", "S-1", "5,000.00", "$4,950.00", "$5,100.00"},
+                   master(63, "Master Bond Portfolio", "bonds"), true});
+    checks.append({"portfolio/master-mutual-fund-portfolio.report", CheckItems::Portfolio,
+                   {"GROW", "Sam Client", "S-1", "100.00", "$2,000.00", "$2,540.00"},
+                   master(65, "Master Mutual Fund Portfolio", "mutual funds"), true});
+    checks.append({"portfolio/master-fixed-income-portfolio.report", CheckItems::Portfolio,
+                   {"ACME", "P-1", "S-1", "12.00", "$150.00", "CIVIC", "S-1", "$5,100.00"},
+                   master(66, "Master Fixed Income Portfolio", "fixed-income products"), true});
+
+    LayoutRequest fixedHoldings = layout(ReportGroupKind::Portfolio, 67, "Fixed Income Holdings",
+                                         "Each tax lot of the bonds and notes by product, with its yields, accrued "
+                                         "interest and duration");
+    fixedHoldings.display = PortfolioDisplayKind::TaxLots;
+    fixedHoldings.columns = {column("products.symbol", 900, "Symbol"), column("accounts.accnum", 1000, "Account"),
+                             column("holdings.TransDate", 0, "Bought"), column("holdings.fBuySellQuant", 1200, "Quantity"),
+                             total("holdings.fBasisCost", nullptr, 1400), column("holdings.fYTM", 1200, "YTM"),
+                             column("holdings.fYTC", 1200, "YTC"), column("holdings.fAccruedInterest", 1200, "Accrued"),
+                             column("holdings.fDuration", 1100)};
+    checks.append({"portfolio/fixed-income-holdings.report", CheckItems::Portfolio,
+                   {"ACME", "P-1", "1/2/2024", "10.00", "$100.00", "CIVIC", "S-1", "2/1/2024", "5,000.00", "$4,950.00"},
+                   fixedHoldings, true});
+
+    LayoutRequest fixedAmortized = byAccount(68, "Fixed Income with Amortization",
+                                             "The fixed-income positions of each account with their cost amortised "
+                                             "to par, yield to maturity and market value");
+    fixedAmortized.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"),
+                              column("amortized.fQuanOnHand", 1200, "Quantity"),
+                              total("amortized.fBasisCost", nullptr, 1300),
+                              total("amortized.fAdjBasisCost", "Adj. Basis Cost", 1400),
+                              column("amortized.fAdjUnitCost", 1300, "Adj. Unit Cost"),
+                              column("amortized.fYTM", 1000, "YTM"), total("amortized.fMarketVal", nullptr, 1300)};
+    checks.append({"portfolio/fixed-income-amortization.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "$5,100.00"}, fixedAmortized});
     return checks;
 }
 
