@@ -130,7 +130,7 @@ QList<FactoryCheck> portfolioChecks()
     open.isDefault = true;
     checks.append({"portfolio/open-positions.report", CheckItems::Portfolio,
                    {"Pat Client", "P-1", "ACME", "Acme Widgets", "$70.00", "$87.50", "$17.50", "25.00", "P-2", "CORE",
-                    "$360.00", "$336.00", "S-1", "CIVIC", "$4,950.00", "$5,100.00", "$150.00", "GROW", "$2,540.00",
+                    "$360.00", "$336.00", "S-1", "0.81", "CIVIC", "$4,950.00", "$5,100.00", "$150.00", "66.21", "GROW", "$2,540.00",
                     "$7,702.50", "$8,126.00"},
                    open, false, {3, 1, 3}});
 

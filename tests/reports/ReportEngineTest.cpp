@@ -418,6 +418,31 @@ TEST_F(ReportEngineTest, MathResultsAndPercentages)
                                       "60.00", "6,060.00"}));
 }
 
+TEST_F(ReportEngineTest, AMathResultOfTheRowThatOpensAGroupReadsTheNewHeader)
+{
+    // Each row's share of a value its group's header shows.
+    TinyReport r;
+    r.group(1, QStringLiteral("t.g1"));
+    r.field(QStringLiteral("GroupHeader1"), QStringLiteral("txtBase"), QStringLiteral("t.g2"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
+    EngineControl math;
+    math.Name = QStringLiteral("mathShare");
+    math.box = QRect(6000, 0, 1500, 250);
+    r.report.section(Section::Detail).addControl(math);
+    r.report.AddControl({.section = QStringLiteral("Detail"), .control = QStringLiteral("mathShare"),
+                         .field = QStringLiteral("(t.amount) / (t.g2)* 100"), .operation = true});
+    r.row({"A", 10, "a1", 5});
+    r.row({"A", 10, "a2", 5});
+    r.row({"B", 40, "b1", 10});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    QStringList shares;
+    for (const QString& t : r.texts())
+        if (t.contains(u'.') && !t.startsWith(u'$'))
+            shares << t;
+    EXPECT_EQ(shares, QStringList({"50.00", "50.00", "25.00"})) << r.texts().join(u' ').toStdString();
+}
+
 TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
