@@ -397,18 +397,23 @@ TEST_F(ReportEngineTest, CatalogueOperations)
     EXPECT_EQ(values, QList<double>({42})) << "left untouched";
 }
 
+/// A math result in the detail, right of the other fields.
+void addDetailMath(TinyReport& r, const QString& name, const QString& expression)
+{
+    EngineControl math;
+    math.Name = name;
+    math.box = QRect(6000, 0, 1500, 250);
+    r.report.section(Section::Detail).addControl(math);
+    r.report.AddControl({.section = QStringLiteral("Detail"), .control = name, .field = expression, .operation = true});
+}
+
 TEST_F(ReportEngineTest, MathResultsAndPercentages)
 {
     TinyReport r;
     r.section(QStringLiteral("Detail"), 250);
     r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
     r.summary(QStringLiteral("Detail"), QStringLiteral("pctRow"), QStringLiteral("PERCENT({t.amount})"));
-    EngineControl math;
-    math.Name = QStringLiteral("mathField1");
-    math.box = QRect(6000, 0, 1500, 250);
-    r.report.section(Section::Detail).addControl(math);
-    r.report.AddControl({.section = QStringLiteral("Detail"), .control = QStringLiteral("mathField1"),
-                         .field = QStringLiteral("(t.amount) + (t.amount) * 100"), .operation = true});
+    addDetailMath(r, QStringLiteral("mathField1"), QStringLiteral("(t.amount) + (t.amount) * 100"));
     r.row({Null, Null, "a", 10});
     r.row({Null, Null, "b", 30});
     r.row({Null, Null, "c", 60});
@@ -426,12 +431,7 @@ TEST_F(ReportEngineTest, AMathResultOfTheRowThatOpensAGroupReadsTheNewHeader)
     r.field(QStringLiteral("GroupHeader1"), QStringLiteral("txtBase"), QStringLiteral("t.g2"));
     r.section(QStringLiteral("Detail"), 250);
     r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
-    EngineControl math;
-    math.Name = QStringLiteral("mathShare");
-    math.box = QRect(6000, 0, 1500, 250);
-    r.report.section(Section::Detail).addControl(math);
-    r.report.AddControl({.section = QStringLiteral("Detail"), .control = QStringLiteral("mathShare"),
-                         .field = QStringLiteral("(t.amount) / (t.g2)* 100"), .operation = true});
+    addDetailMath(r, QStringLiteral("mathShare"), QStringLiteral("(t.amount) / (t.g2)* 100"));
     r.row({"A", 10, "a1", 5});
     r.row({"A", 10, "a2", 5});
     r.row({"B", 40, "b1", 10});
