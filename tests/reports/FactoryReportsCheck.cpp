@@ -125,7 +125,7 @@ QList<FactoryCheck> portfolioChecks()
                     total("openpos.fBasisCost"), column("products.price", 1100, "Price"), share,
                     total("openpos.fGainLoss"), column("openpos.fPercentGL", 900, "% G/L")};
     open.chart = LayoutChart{.kind = ReportChartKind::Pie, .field = QStringLiteral("openpos.fMarketVal"),
-                             .label = QStringLiteral("products.symbol")};
+                             .label = QStringLiteral("products.symbol"), .width = 3600, .height = 2600};
     open.showPeriod = true;
     open.isDefault = true;
     checks.append({"portfolio/open-positions.report", CheckItems::Portfolio,

@@ -385,22 +385,24 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         if (charted == columns.cend() || groups.isEmpty())
             throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a %2column of %3 and a group.")
                                   .arg(request.title, perLine ? QString() : QStringLiteral("total "), request.chart->field));
-        const qint32 chartWidth = std::min(width, 7200);
+        const qint32 chartWidth = std::min(width, request.chart->width > 0 ? request.chart->width : 7200);
+        const qint32 chartHeight = request.chart->height > 0 ? request.chart->height : 3600;
         ReportControl chart;
         if (perLine) {
             const Field label = lookUp(request.chart->label, request, maps);
             chartFooter = footerOf(groupCount - 1);
-            chartFooterHeight = (footers ? 420 : 120) + 3800;
-            chart = control(Kind::Chart, chartFooter, QRect((width - chartWidth) / 2, chartFooterHeight - 3700, chartWidth, 3600),
+            chartFooterHeight = (footers ? 420 : 120) + chartHeight + 200;
+            chart = control(Kind::Chart, chartFooter,
+                            QRect((width - chartWidth) / 2, chartFooterHeight - chartHeight - 100, chartWidth, chartHeight),
                             charted->field.reference, QStringLiteral("Graph of ") + charted->field.description);
             chart.ChartGroup = label.reference;
             chart.CompanionSection = detail;
         } else {
-            chart = control(Kind::Chart, reportFooter, QRect((width - chartWidth) / 2, footerHeight + 100, chartWidth, 3600),
+            chart = control(Kind::Chart, reportFooter, QRect((width - chartWidth) / 2, footerHeight + 100, chartWidth, chartHeight),
                             QStringLiteral("SUM({%1},{%2})").arg(charted->field.reference, groups[0].reference),
                             QStringLiteral("Graph of Sum of %1 By %2").arg(charted->field.description, groups[0].description));
             chart.CompanionSection = footerOf(0);
-            footerHeight += 3800;
+            footerHeight += chartHeight + 200;
         }
         chart.ChartType = request.chart->kind;
         chart.ShowDescriptions = true;

@@ -33,6 +33,8 @@ struct LayoutChart {
     ReportChartKind kind = ReportChartKind::Columns;
     QString field;        ///< a column's field (a total column's without a label)
     QString label;        ///< "alias.field" labelling each line's point; empty: the totals by group
+    qint32 width = 0;     ///< twips; 0: the printable width, at most 7,200
+    qint32 height = 0;    ///< twips; 0: 3,600
 };
 
 /// Which way a generated report lies on the paper.
