@@ -225,8 +225,9 @@ QList<FactoryCheck> portfolioChecks()
         r.groupShows = {{QStringLiteral("products.symbol"), QStringLiteral("products.secname")}};
         r.sortFields = {QStringLiteral("clients.Name"), QStringLiteral("accounts.accnum")};
         r.totalCaptions = {QStringLiteral("Office Total")};
-        r.columns = {column("clients.Name", 0, "Contact"), column("accounts.accnum", 1300, "Account"),
-                     total("openpos.fQuanOnHand", "Quantity", 1300), total("openpos.fBasisCost", nullptr, 1500),
+        LayoutColumn quantity = total("openpos.fQuanOnHand", "Quantity", 1300);
+        quantity.groupsOnly = true;
+        r.columns = {column("clients.Name", 0, "Contact"), column("accounts.accnum", 1300, "Account"), quantity, total("openpos.fBasisCost", nullptr, 1500),
                      total("openpos.fMarketVal", nullptr, 1500), total("openpos.fGainLoss", nullptr, 1500)};
         return r;
     };

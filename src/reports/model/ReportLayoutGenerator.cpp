@@ -350,7 +350,7 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         for (const Column& c : columns) {
             const QString by = group ? QStringLiteral(",{%1}").arg(group->reference) : QString();
             const QString byText = group ? QStringLiteral(" By ") + group->description : QString();
-            if (c.request.total) {
+            if (c.request.total && (group || !c.request.groupsOnly)) {
                 out << control(Kind::Line, sectionIndex, QRect(c.left, 20, c.width, 0));
                 out << text(Kind::Summary, sectionIndex, QRect(c.left, 60, c.width, LineHeight),
                             QStringLiteral("SUM({%1}%2)").arg(c.field.reference, by),

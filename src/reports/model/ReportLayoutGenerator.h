@@ -16,6 +16,7 @@ struct LayoutColumn {
     QString field;        ///< "alias.field" of one of the report type's maps
     qint32 width = 0;     ///< twips; 0 by the field's type, widened to fill the line
     bool total = false;   ///< summed in every group footer and at the end
+    bool groupsOnly = false; ///< with `total`: summed per group, not at the end (quantities of unlike things)
     bool percent = false; ///< followed by a column of each line's share of the total
     QString heading;      ///< empty: the field's description
     /// With `percent`: each line's share of this field's value in the
