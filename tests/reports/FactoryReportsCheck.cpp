@@ -10,9 +10,11 @@
 #include "FactoryFixtureBilling.h"
 #include "FactoryFixtureSchedules.h"
 #include "FactoryFixtureForms.h"
+#include "FactoryFixturePortfolio.h"
 #include "ReportRunFixture.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
+#include "foundation/FieldFormat.h"
 #include "reports/model/FactoryReports.h"
 #include "reports/model/ReportDefinitionText.h"
 #include "reports/model/ReportLayoutGenerator.h"
@@ -43,6 +45,8 @@ enum class CheckItems {
     BillingAccounts, ToDo, Daily, ListPlan, Employees, EmployeeShares, RetainerBooks, Trades,
     // The client forms.
     Invoice, Estimate, Timesheet, Receipt, RetainerDeposit,
+    // Portfolio: the three accounts that hold positions.
+    Portfolio,
 };
 
 struct FactoryCheck {
@@ -115,6 +119,184 @@ LayoutRequest planLayout(ReportGroupKind group, int type, const char* title, con
                  {.field = alias + QStringLiteral(".status"), .heading = QStringLiteral("Completed")}};
     r.showPeriod = false;
     return r;
+}
+
+/// The reports of group 6 (Portfolio): grouped by contact and account.
+QList<FactoryCheck> portfolioChecks()
+{
+    QList<FactoryCheck> checks;
+    const auto byAccount = [](int type, const char* title, const char* description) {
+        LayoutRequest r = layout(ReportGroupKind::Portfolio, type, title, description);
+        r.groupFields = {QStringLiteral("clients.Name"), QStringLiteral("accounts.accnum")};
+        r.groupShows = {{}, {QStringLiteral("accounts.accnum"), QStringLiteral("accounts.Title")}};
+        r.sortFields = {QStringLiteral("products.symbol")};
+        r.totalCaptions = {QStringLiteral("Contact Total"), QStringLiteral("Account Total")};
+        return r;
+    };
+    const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
+        LayoutColumn c = column(field, width, heading);
+        c.total = true;
+        return c;
+    };
+
+    LayoutRequest open = byAccount(3, "Open Positions",
+                                   "The positions of each account at the end of the period, by product, with their "
+                                   "cost, market value and gain or loss, and a chart of the market values");
+    open.groupShows[1] << QStringLiteral("accounts.market_val");
+    LayoutColumn share = total("openpos.fMarketVal");
+    share.percent = true;
+    share.percentOf = QStringLiteral("accounts.market_val");
+    share.percentHeading = QStringLiteral("% of Acct");
+    open.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"),
+                    column("openpos.fQuanOnHand", 1000, "Quantity"), column("openpos.fUnitPrice", 1100),
+                    total("openpos.fBasisCost"), column("products.price", 1100, "Price"), share,
+                    total("openpos.fGainLoss"), column("openpos.fPercentGL", 900, "% G/L")};
+    open.chart = LayoutChart{.kind = ReportChartKind::Pie, .field = QStringLiteral("openpos.fMarketVal"),
+                             .label = QStringLiteral("products.symbol"), .width = 3600, .height = 2600};
+    open.showPeriod = true;
+    open.isDefault = true;
+    checks.append({"portfolio/open-positions.report", CheckItems::Portfolio,
+                   {"Pat Client", "P-1", "ACME", "Acme Widgets", "$70.00", "$87.50", "$17.50", "25.00", "P-2", "CORE",
+                    "$360.00", "$336.00", "S-1", "0.81", "CIVIC", "$4,950.00", "$5,100.00", "$150.00", "66.21", "GROW", "$2,540.00",
+                    "$7,702.50", "$8,126.00"},
+                   open, false, {3, 1, 3}});
+
+    LayoutRequest closed = byAccount(4, "Closed Positions",
+                                     "The lots of each account closed in the period: cost, proceeds, and the gains "
+                                     "and losses totalled apart");
+    closed.display = PortfolioDisplayKind::TaxLots;
+    closed.sortFields = {QStringLiteral("products.symbol"), QStringLiteral("closedpos.TransDate")};
+    closed.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"),
+                      column("closedpos.sDateBought", 0, "Bought"), column("closedpos.TransDate", 0, "Sold"),
+                      column("closedpos.fBuySellQuant", 1000, "Quantity"), total("closedpos.fPurchCost", "Cost"),
+                      total("closedpos.fBasisCost", "Proceeds"), total("closedpos.fGain"), total("closedpos.fLoss"),
+                      column("closedpos.nShortTerm", 1100)};
+    checks.append({"portfolio/closed-positions.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "1/2/2024", "8/1/2024", "4.00", "$40.00", "$60.00", "$20.00", "P-2", "CORE",
+                    "2/1/2024", "9/3/2024", "8.00", "$240.00", "$200.00", "$40.00"},
+                   closed});
+
+    LayoutRequest closedAmortized = closed;
+    closedAmortized.type = ReportKind{73};
+    closedAmortized.title = QStringLiteral("Closed Positions with Amortization");
+    closedAmortized.description = QStringLiteral("The lots of each account closed in the period, with their cost "
+                                                 "amortised to the sale, the proceeds, and the gains and losses");
+    closedAmortized.display = PortfolioDisplayKind::AggregatesByProduct;
+    closedAmortized.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 1600, "Title"),
+                               column("closedposamort.sDateBought", 0, "Bought"),
+                               column("closedposamort.TransDate", 0, "Sold"),
+                               column("closedposamort.fBuySellQuant", 1000, "Quantity"),
+                               total("closedposamort.fPurchCost", "Cost", 1250),
+                               total("closedposamort.fAdjBasisCost", "Adjusted Cost", 1250),
+                               total("closedposamort.fBasisCost", "Proceeds", 1250), total("closedposamort.fGain", nullptr, 1250),
+                               total("closedposamort.fLoss", nullptr, 1250), column("closedposamort.nShortTerm", 1100)};
+    closedAmortized.sortFields = {QStringLiteral("products.symbol"), QStringLiteral("closedposamort.TransDate")};
+    checks.append({"portfolio/closed-positions-amortization.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "$40.00", "$60.00", "$20.00", "P-2", "CORE", "$240.00", "$200.00", "$40.00"},
+                   closedAmortized});
+
+    // The engine orders holdings by product title, then lot, each purchase
+    // followed by its closes: a list by product rather than by account.
+    LayoutRequest holdings = layout(ReportGroupKind::Portfolio, 54, "Holdings",
+                                    "Each tax lot by product with its sales and capital returns");
+    holdings.display = PortfolioDisplayKind::TaxLots;
+    holdings.columns = {column("products.symbol", 900, "Symbol"), column("accounts.accnum", 1000, "Account"),
+                        column("holdings.TransDate", 0, "Bought"), column("holdings.lPurchaseID", 600, "Lot"),
+                        column("holdings.fBuySellQuant", 1000, "Quantity"), column("holdings.fOrigPrice", 1000, "Unit Cost"),
+                        column("holdings.fBasisCost", 1200), column("holdings.sDateBought"),
+                        column("holdings.fSoldQuant", 1000, "Closed"), column("holdings.fMarketVal", 1100),
+                        total("holdings.fRealGL", nullptr, 1200), total("holdings.fPurchCost", nullptr, 1200)};
+    checks.append({"portfolio/holdings.report", CheckItems::Portfolio,
+                   {"ACME", "P-1", "1/2/2024", "1", "10.00", "$10.00", "$100.00", "8/1/2024", "4.00", "$15.00", "$20.00",
+                    "$60.00", "S-1", "3/5/2024", "6/30/2024", "CIVIC", "5,000.00", "$4,950.00", "CORE", "P-2",
+                    "$600.00", "9/3/2024", "($40.00)", "$200.00", "GROW", "$2,000.00", "($20.00)", "$260.00"},
+                   holdings, true});
+
+    LayoutRequest income = byAccount(61, "Open Positions with Income",
+                                     "The positions of each account at the end of the period with their yield, "
+                                     "accrued interest and annual income");
+    income.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 1500, "Title"),
+                      column("openpos.fQuanOnHand", 1000, "Quantity"), column("openpos.fUnitPrice", 1000),
+                      total("openpos.fBasisCost", nullptr, 1200), column("products.price", 1000, "Price"),
+                      total("openpos.fMarketVal", nullptr, 1200), total("openpos.fGainLoss", nullptr, 1100),
+                      column("openpos.current_yield", 900, "Yield"),
+                      total("openpos.fAccruedInterest", "Accrued", 1000),
+                      total("openpos.afIncome12", "Annual Income", 1300)};
+    const QString accrued = FormatFieldValue(
+        QVariant::fromValue(positions::CalcAccruedIncome(QDate(2024, 6, 15), QDate::currentDate(),
+                                                         *Currency::parse(QStringLiteral("0.05")),
+                                                         positions::PaymentFrequency::SemiAnnual,
+                                                         trading::SecurityType::CorporateBond)),
+        FieldType::Currency, 2, true);
+    checks.append({"portfolio/open-positions-income.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$5,100.00", accrued, "$250.00"}, income});
+
+    LayoutRequest amortized = byAccount(62, "Open Positions with Amortization",
+                                        "The positions of each account at the end of the period with their cost "
+                                        "amortised to par");
+    amortized.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 1500, "Title"),
+                         column("amortized.fQuanOnHand", 1000, "Quantity"), column("amortized.fUnitPrice", 1000),
+                         total("amortized.fBasisCost", nullptr, 1200),
+                         column("amortized.fAdjUnitCost", 1200, "Adj. Unit Cost"),
+                         total("amortized.fAdjBasisCost", "Adj. Basis Cost", 1300), column("products.price", 1000, "Price"),
+                         total("amortized.fMarketVal", nullptr, 1200), total("amortized.fGainLoss", nullptr, 1100)};
+    checks.append({"portfolio/open-positions-amortization.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "$5,100.00"}, amortized});
+
+    // The master portfolios: every holder of each product, and the office's total of it.
+    const auto master = [&](int type, const char* title, const char* what) {
+        LayoutRequest r = layout(ReportGroupKind::Portfolio, type, title, "");
+        r.description = QStringLiteral("Every holder of each of the %1 in the accounts of the report, with the "
+                                       "office's total of each").arg(QString::fromLatin1(what));
+        r.groupFields = {QStringLiteral("products.symbol")};
+        r.groupShows = {{QStringLiteral("products.symbol"), QStringLiteral("products.secname")}};
+        r.sortFields = {QStringLiteral("clients.Name"), QStringLiteral("accounts.accnum")};
+        r.totalCaptions = {QStringLiteral("Office Total")};
+        LayoutColumn quantity = total("openpos.fQuanOnHand", "Quantity", 1300);
+        quantity.groupsOnly = true;
+        r.columns = {column("clients.Name", 0, "Contact"), column("accounts.accnum", 1300, "Account"), quantity, total("openpos.fBasisCost", nullptr, 1500),
+                     total("openpos.fMarketVal", nullptr, 1500), total("openpos.fGainLoss", nullptr, 1500)};
+        return r;
+    };
+    checks.append({"portfolio/master-stock-portfolio.report", CheckItems::Portfolio,
+                   {"ACME", "Pat Client", "P-1", "7.00", "$87.50", "Sam Client", "S-1", "5.00", "$62.50", "12.00",
+                    "$120.00", "$150.00", "CORE", "P-2", "12.00", "$336.00"},
+                   master(64, "Master Stock Portfolio", "stocks"), true});
+    checks.append({"portfolio/master-bond-portfolio.report", CheckItems::Portfolio,
+                   {"CIVIC", "Sam Client", "S-1", "5,000.00", "$4,950.00", "$5,100.00"},
+                   master(63, "Master Bond Portfolio", "bonds"), true});
+    checks.append({"portfolio/master-mutual-fund-portfolio.report", CheckItems::Portfolio,
+                   {"GROW", "Sam Client", "S-1", "100.00", "$2,000.00", "$2,540.00"},
+                   master(65, "Master Mutual Fund Portfolio", "mutual funds"), true});
+    checks.append({"portfolio/master-fixed-income-portfolio.report", CheckItems::Portfolio,
+                   {"ACME", "P-1", "S-1", "12.00", "$150.00", "CIVIC", "S-1", "$5,100.00"},
+                   master(66, "Master Fixed Income Portfolio", "fixed-income products"), true});
+
+    LayoutRequest fixedHoldings = layout(ReportGroupKind::Portfolio, 67, "Fixed Income Holdings",
+                                         "Each tax lot of the bonds and notes by product, with its yields, accrued "
+                                         "interest and duration");
+    fixedHoldings.display = PortfolioDisplayKind::TaxLots;
+    fixedHoldings.columns = {column("products.symbol", 900, "Symbol"), column("accounts.accnum", 1000, "Account"),
+                             column("holdings.TransDate", 0, "Bought"), column("holdings.fBuySellQuant", 1200, "Quantity"),
+                             total("holdings.fBasisCost", nullptr, 1400), column("holdings.fYTM", 1200, "YTM"),
+                             column("holdings.fYTC", 1200, "YTC"), column("holdings.fAccruedInterest", 1200, "Accrued"),
+                             column("holdings.fDuration", 1100)};
+    checks.append({"portfolio/fixed-income-holdings.report", CheckItems::Portfolio,
+                   {"ACME", "P-1", "1/2/2024", "10.00", "$100.00", "CIVIC", "S-1", "2/1/2024", "5,000.00", "$4,950.00"},
+                   fixedHoldings, true});
+
+    LayoutRequest fixedAmortized = byAccount(68, "Fixed Income with Amortization",
+                                             "The fixed-income positions of each account with their cost amortised "
+                                             "to par, yield to maturity and market value");
+    fixedAmortized.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"),
+                              column("amortized.fQuanOnHand", 1200, "Quantity"),
+                              total("amortized.fBasisCost", nullptr, 1300),
+                              total("amortized.fAdjBasisCost", "Adj. Basis Cost", 1400),
+                              column("amortized.fAdjUnitCost", 1300, "Adj. Unit Cost"),
+                              column("amortized.fYTM", 1000, "YTM"), total("amortized.fMarketVal", nullptr, 1300)};
+    checks.append({"portfolio/fixed-income-amortization.report", CheckItems::Portfolio,
+                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "$5,100.00"}, fixedAmortized});
+    return checks;
 }
 
 QList<FactoryCheck> factoryChecks()
@@ -562,6 +744,8 @@ QList<FactoryCheck> factoryChecks()
                    {"6/10/2024", "B-100", "Pat Client", "Springfield, IL 62701", "Received from", "Deposit",
                     "Retainer for the estate plan", "$500.00", "Retainer Balance", "$450.00"},
                    std::nullopt, true});
+    // Portfolio.
+    checks.append(portfolioChecks());
     return checks;
 }
 
@@ -756,6 +940,7 @@ protected:
         billing.write(db(), contactPat, contactSam);
         schedules = test::AddScheduleCheckRecords(db(), contactPat, contactSam, projectPat, accountPat, accountSam, product);
         forms.write(db(), contactPat);
+        portfolio = test::addFactoryPortfolio(db(), *choices, product, accountPat, accountPat2, accountSam);
     }
 
     test::FormsFixture forms;
@@ -787,6 +972,7 @@ protected:
         p.UserID = items == CheckItems::EmployeeShares ? 9 : p.UserID;
         return p;
     }
+    test::FactoryPortfolio portfolio;
 
     QList<int> itemsFor(CheckItems items) const
     {
@@ -822,6 +1008,8 @@ protected:
             return {forms.sale};
         case CheckItems::RetainerDeposit:
             return {forms.deposit};
+        case CheckItems::Portfolio:
+            return {accountPat, accountPat2, accountSam};
         }
         return {};
     }

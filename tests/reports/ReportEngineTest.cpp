@@ -397,18 +397,23 @@ TEST_F(ReportEngineTest, CatalogueOperations)
     EXPECT_EQ(values, QList<double>({42})) << "left untouched";
 }
 
+/// A math result in the detail, right of the other fields.
+void addDetailMath(TinyReport& r, const QString& name, const QString& expression)
+{
+    EngineControl math;
+    math.Name = name;
+    math.box = QRect(6000, 0, 1500, 250);
+    r.report.section(Section::Detail).addControl(math);
+    r.report.AddControl({.section = QStringLiteral("Detail"), .control = name, .field = expression, .operation = true});
+}
+
 TEST_F(ReportEngineTest, MathResultsAndPercentages)
 {
     TinyReport r;
     r.section(QStringLiteral("Detail"), 250);
     r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
     r.summary(QStringLiteral("Detail"), QStringLiteral("pctRow"), QStringLiteral("PERCENT({t.amount})"));
-    EngineControl math;
-    math.Name = QStringLiteral("mathField1");
-    math.box = QRect(6000, 0, 1500, 250);
-    r.report.section(Section::Detail).addControl(math);
-    r.report.AddControl({.section = QStringLiteral("Detail"), .control = QStringLiteral("mathField1"),
-                         .field = QStringLiteral("(t.amount) + (t.amount) * 100"), .operation = true});
+    addDetailMath(r, QStringLiteral("mathField1"), QStringLiteral("(t.amount) + (t.amount) * 100"));
     r.row({Null, Null, "a", 10});
     r.row({Null, Null, "b", 30});
     r.row({Null, Null, "c", 60});
@@ -416,6 +421,26 @@ TEST_F(ReportEngineTest, MathResultsAndPercentages)
     // A math result with "* 100" is a percentage: a number, whatever its operands.
     EXPECT_EQ(r.texts(), QStringList({"$10.00", "10.00", "1,010.00", "$30.00", "30.00", "3,030.00", "$60.00",
                                       "60.00", "6,060.00"}));
+}
+
+TEST_F(ReportEngineTest, AMathResultOfTheRowThatOpensAGroupReadsTheNewHeader)
+{
+    // Each row's share of a value its group's header shows.
+    TinyReport r;
+    r.group(1, QStringLiteral("t.g1"));
+    r.field(QStringLiteral("GroupHeader1"), QStringLiteral("txtBase"), QStringLiteral("t.g2"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtAmount"), QStringLiteral("t.amount"));
+    addDetailMath(r, QStringLiteral("mathShare"), QStringLiteral("(t.amount) / (t.g2)* 100"));
+    r.row({"A", 10, "a1", 5});
+    r.row({"A", 10, "a2", 5});
+    r.row({"B", 40, "b1", 10});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    QStringList shares;
+    for (const QString& t : r.texts())
+        if (t.contains(u'.') && !t.startsWith(u'$'))
+            shares << t;
+    EXPECT_EQ(shares, QStringList({"50.00", "50.00", "25.00"})) << r.texts().join(u' ').toStdString();
 }
 
 TEST_F(ReportEngineTest, ThePdfHoldsTheReportsText)

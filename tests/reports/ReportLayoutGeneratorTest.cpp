@@ -173,3 +173,49 @@ TEST_F(ReportLayoutGeneratorTest, LargerTypeForHeadingsAndDetailWithTallerLines)
         }
     }
 }
+
+TEST_F(ReportLayoutGeneratorTest, SharesOfAHeaderValueCaptionsAndAPortfolioDisplay)
+{
+    LayoutRequest r;
+    r.group = ReportGroupKind::Portfolio;
+    r.type = ReportKind{3};
+    r.title = QStringLiteral("Positions");
+    r.groupFields = {QStringLiteral("accounts.accnum")};
+    r.groupShows = {{QStringLiteral("accounts.accnum"), QStringLiteral("accounts.market_val")}};
+    r.totalCaptions = {QStringLiteral("Account Total")};
+    r.display = PortfolioDisplayKind::TotalsOnly;
+    LayoutColumn value{.field = QStringLiteral("openpos.fMarketVal"), .total = true, .percent = true};
+    value.percentOf = QStringLiteral("accounts.market_val");
+    value.percentHeading = QStringLiteral("% of Acct");
+    LayoutColumn quantity{.field = QStringLiteral("openpos.fQuanOnHand"), .total = true};
+    quantity.groupsOnly = true;
+    r.columns = {{.field = QStringLiteral("products.symbol")}, quantity, value};
+    const ReportDefinition d = GenerateReportLayout(r, maps);
+
+    EXPECT_EQ(d.PortfolioParams, PortfolioDisplayKind::TotalsOnly);
+    QStringList detailMath;
+    QStringList headerFields;
+    QStringList labels;
+    QStringList reportTotals;
+    for (const ReportControl& c : d.controls) {
+        const QString section = d.sections.value(c.ContainerIndex).Name;
+        if (c.ControlType == ReportControlKind::MathResult && section == QLatin1String("Detail"))
+            detailMath << c.Data;
+        if (c.ControlType == ReportControlKind::DataField && section == QLatin1String("GroupHeader1"))
+            headerFields << c.Data + u':' + c.DataDesc;
+        if (c.ControlType == ReportControlKind::Label)
+            labels << c.Data;
+        if (c.ControlType == ReportControlKind::Summary && section == QLatin1String("ReportFooter"))
+            reportTotals << c.Data;
+    }
+    // The share names the header's value by a description no detail field has.
+    EXPECT_EQ(detailMath, QStringList({"(Market Value) / (Market Value of Account Number) * 100"}));
+    EXPECT_TRUE(headerFields.contains(QStringLiteral("accounts.market_val:Market Value of Account Number")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("% of Acct")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Account Total")));
+    // Quantities of unlike products are not added up at the end.
+    EXPECT_EQ(reportTotals, QStringList({"SUM({openpos.fMarketVal})"}));
+
+    r.groupShows = {{QStringLiteral("accounts.accnum")}};
+    EXPECT_THROW(GenerateReportLayout(r, maps), ReportError) << "a share of a value the header does not show";
+}

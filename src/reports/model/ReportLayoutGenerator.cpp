@@ -238,6 +238,29 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     QList<Field> groups;
     for (const QString& g : request.groupFields)
         groups << lookUp(g, request, maps);
+    // A share of a field of the innermost group's header: the header shows it
+    // under a description of its own, which the share's operand names.
+    const auto sharesOf = [&](const Field& f) {
+        return std::any_of(columns.cbegin(), columns.cend(), [&](const Column& c) {
+            return c.request.percent && c.request.percentOf.compare(f.reference, Qt::CaseInsensitive) == 0;
+        });
+    };
+    const auto shareBase = [](const Field& f, const Field& group) {
+        return f.description + QStringLiteral(" of ") + group.description;
+    };
+    for (const Column& c : columns) {
+        if (!c.request.percent || c.request.percentOf.isEmpty())
+            continue;
+        const Field base = lookUp(c.request.percentOf, request, maps);
+        const QStringList shown = groups.isEmpty() ? QStringList() : request.groupShows.value(groups.size() - 1);
+        const bool inHeader = std::any_of(shown.cbegin(), shown.cend(), [&](const QString& f) {
+            return f.compare(base.reference, Qt::CaseInsensitive) == 0;
+        });
+        if (!inHeader)
+            throw ReportError(QStringLiteral("The report \"%1\" takes the share of \"%2\" of %3, which the header of "
+                                             "its innermost group does not show.")
+                                  .arg(request.title, c.heading, base.description));
+    }
 
     ReportDefinition d;
     d.Name = request.title;
@@ -247,6 +270,7 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     d.TopMargin = d.BottomMargin = d.LeftMargin = d.RightMargin = GeneratedPage::Margin;
     d.PageOrientation = landscape ? 2 : 1;
     d.isDefault = request.isDefault;
+    d.PortfolioParams = request.display;
     for (const QString& s : request.sortFields) {
         const Field f = lookUp(s, request, maps);
         d.sortLevels.append({.SortField = f.reference, .SortType = f.type, .SortDirection = true});
@@ -281,8 +305,9 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         out << text(Kind::Label, 1, QRect(c.left, 300, c.width, line), c.heading, {}, c.numeric ? 1 : 0, true,
                     request.textSize);
         if (c.request.percent)
-            out << text(Kind::Label, 1, QRect(c.percentLeft, 300, PercentWidth, line), QStringLiteral("Percent"),
-                        {}, 1, true, request.textSize);
+            out << text(Kind::Label, 1, QRect(c.percentLeft, 300, PercentWidth, line),
+                        c.request.percentHeading.isEmpty() ? QStringLiteral("Percent") : c.request.percentHeading, {}, 1,
+                        true, request.textSize);
     }
     out << control(Kind::Line, 1, QRect(0, 580, width, 0));
     // Group headers.
@@ -295,7 +320,9 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         }
         qint32 left = 0;
         for (const QString& shown : shows) {
-            const Field f = lookUp(shown, request, maps);
+            Field f = lookUp(shown, request, maps);
+            if (level == groupCount - 1 && sharesOf(f))
+                f.description = shareBase(f, groups[level]);
             const qint32 w = widthByType(f.type, false) + (stretches(f.type) ? 1800 : 0);
             if (left + w > width)
                 throw ReportError(QStringLiteral("The header of the report \"%1\" cannot show %2 beside the fields before it.")
@@ -309,10 +336,16 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     for (const Column& c : columns) {
         out << text(Kind::DataField, detail, QRect(c.left, 10, c.width, line), c.field.reference,
                     c.field.description, c.numeric ? 1 : 0, false, request.textSize);
-        if (c.request.percent)
+        if (c.request.percent && !c.request.percentOf.isEmpty()) {
+            const Field base = lookUp(c.request.percentOf, request, maps);
+            out << text(Kind::MathResult, detail, QRect(c.percentLeft, 10, PercentWidth, line),
+                        QStringLiteral("(%1) / (%2) * 100").arg(c.field.description, shareBase(base, groups.back())),
+                        {}, 1, false, request.textSize);
+        } else if (c.request.percent) {
             out << text(Kind::Summary, detail, QRect(c.percentLeft, 10, PercentWidth, line),
                         QStringLiteral("PERCENT({%1})").arg(c.field.reference),
                         QStringLiteral("Percent of ") + c.field.description, 1, false, request.textSize);
+        }
     }
     // Totals: a caption where the line has room before the first total, a
     // rule over each total, the sums under their columns.
@@ -328,13 +361,13 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         for (const Column& c : columns) {
             const QString by = group ? QStringLiteral(",{%1}").arg(group->reference) : QString();
             const QString byText = group ? QStringLiteral(" By ") + group->description : QString();
-            if (c.request.total) {
+            if (c.request.total && (group || !c.request.groupsOnly)) {
                 out << control(Kind::Line, sectionIndex, QRect(c.left, 20, c.width, 0));
                 out << text(Kind::Summary, sectionIndex, QRect(c.left, 60, c.width, LineHeight),
                             QStringLiteral("SUM({%1}%2)").arg(c.field.reference, by),
                             QStringLiteral("Sum of ") + c.field.description + byText, 1, true);
             }
-            if (c.request.percent && group)
+            if (c.request.percent && c.request.percentOf.isEmpty() && group)
                 out << text(Kind::Summary, sectionIndex, QRect(c.percentLeft, 60, PercentWidth, LineHeight),
                             QStringLiteral("PERCENT({%1}%2)").arg(c.field.reference, by),
                             QStringLiteral("Percent of ") + c.field.description + byText, 1, true);
@@ -344,7 +377,9 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     for (int level = groupCount - 1; level >= 0; --level)
         if (footers)
             totals(footerOf(level),
-                   groupCount > 1 ? QStringLiteral("Total ") + groups[level].description : QStringLiteral("Total"),
+                   !request.totalCaptions.value(level).isEmpty() ? request.totalCaptions.value(level)
+                   : groupCount > 1 ? QStringLiteral("Total ") + groups[level].description
+                                    : QStringLiteral("Total"),
                    &groups[level]);
     qint32 footerHeight = 0;
     if (anyTotal) {
@@ -361,22 +396,24 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         if (charted == columns.cend() || groups.isEmpty())
             throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a %2column of %3 and a group.")
                                   .arg(request.title, perLine ? QString() : QStringLiteral("total "), request.chart->field));
-        const qint32 chartWidth = std::min(width, 7200);
+        const qint32 chartWidth = std::min(width, request.chart->width > 0 ? request.chart->width : 7200);
+        const qint32 chartHeight = request.chart->height > 0 ? request.chart->height : 3600;
         ReportControl chart;
         if (perLine) {
             const Field label = lookUp(request.chart->label, request, maps);
             chartFooter = footerOf(groupCount - 1);
-            chartFooterHeight = (footers ? 420 : 120) + 3800;
-            chart = control(Kind::Chart, chartFooter, QRect((width - chartWidth) / 2, chartFooterHeight - 3700, chartWidth, 3600),
+            chartFooterHeight = (footers ? 420 : 120) + chartHeight + 200;
+            chart = control(Kind::Chart, chartFooter,
+                            QRect((width - chartWidth) / 2, chartFooterHeight - chartHeight - 100, chartWidth, chartHeight),
                             charted->field.reference, QStringLiteral("Graph of ") + charted->field.description);
             chart.ChartGroup = label.reference;
             chart.CompanionSection = detail;
         } else {
-            chart = control(Kind::Chart, reportFooter, QRect((width - chartWidth) / 2, footerHeight + 100, chartWidth, 3600),
+            chart = control(Kind::Chart, reportFooter, QRect((width - chartWidth) / 2, footerHeight + 100, chartWidth, chartHeight),
                             QStringLiteral("SUM({%1},{%2})").arg(charted->field.reference, groups[0].reference),
                             QStringLiteral("Graph of Sum of %1 By %2").arg(charted->field.description, groups[0].description));
             chart.CompanionSection = footerOf(0);
-            footerHeight += 3800;
+            footerHeight += chartHeight + 200;
         }
         chart.ChartType = request.chart->kind;
         chart.ShowDescriptions = true;

@@ -16,8 +16,14 @@ struct LayoutColumn {
     QString field;        ///< "alias.field" of one of the report type's maps
     qint32 width = 0;     ///< twips; 0 by the field's type, widened to fill the line
     bool total = false;   ///< summed in every group footer and at the end
+    bool groupsOnly = false; ///< with `total`: summed per group, not at the end (quantities of unlike things)
     bool percent = false; ///< followed by a column of each line's share of the total
     QString heading;      ///< empty: the field's description
+    /// With `percent`: each line's share of this field's value in the
+    /// innermost group's header (which must show it) rather than of the
+    /// grand total; the share's column is headed `percentHeading`.
+    QString percentOf;
+    QString percentHeading; ///< empty: "Percent"
 };
 
 /// A chart of the report. Without a label: the grand totals of a total
@@ -28,6 +34,8 @@ struct LayoutChart {
     ReportChartKind kind = ReportChartKind::Columns;
     QString field;        ///< a column's field (a total column's without a label)
     QString label;        ///< "alias.field" labelling each line's point; empty: the totals by group
+    qint32 width = 0;     ///< twips; 0: the printable width, at most 7,200
+    qint32 height = 0;    ///< twips; 0: 3,600
 };
 
 /// Which way a generated report lies on the paper.
@@ -45,6 +53,10 @@ struct LayoutRequest {
     /// (or a level beyond the list) shows the group field itself.
     QList<QStringList> groupShows;
     QStringList sortFields;      ///< ascending, after the groups, at most three
+    /// The caption of each group's totals, by level; none (or a level beyond
+    /// the list) reads "Total", or "Total" and the group field's description
+    /// when there are several groups.
+    QStringList totalCaptions;
     QList<LayoutColumn> columns;
     std::optional<LayoutChart> chart;
     LayoutOrientation orientation = LayoutOrientation::Fitted;
@@ -53,6 +65,8 @@ struct LayoutRequest {
     /// makes taller lines (a schedule read on paper beside a desk).
     double textSize = 9;
     bool isDefault = false;
+    /// How a portfolio report shows its positions.
+    PortfolioDisplayKind display = PortfolioDisplayKind::AggregatesByProduct;
 };
 
 /// The paper a generated report fits: the printable part of the smaller of

@@ -705,6 +705,21 @@ void ActiveReport1::FillReportControls(const FieldCollection* collection, int in
     }
 }
 
+void ActiveReport1::RecomputeMathResults(int index)
+{
+    const FieldCollection* collection = m_collections[size_t(index)].get();
+    if (!collection)
+        return;
+    EngineSection& sect = section(index);
+    const bool showZero = !(index == Section::Detail && SourceReport && hidesZerosInDetail(SourceReport->ReportType()));
+    for (const auto& d : *collection) {
+        if (!d->IsOperation || !d->IsDisplayed || d->IsSet)
+            continue;
+        if (EngineControl* control = sect.control(d->ControlName))
+            mathResult(*d, *control, showZero);
+    }
+}
+
 void ActiveReport1::AddChart(std::shared_ptr<ReportChartData> chart, const QString& companionSection)
 {
     if (chart->DataField.left(3) == QStringLiteral("SUM")) {

@@ -133,6 +133,12 @@ public:
     void AfterPrint(int sectionIndex);
     void ReportEnd();
 
+    /// Works out the section's math results again from the controls as they
+    /// now stand: a detail row that opens a group is formatted before the
+    /// group's headers, so a result naming a header control must be redone
+    /// once they show the new group.
+    void RecomputeMathResults(int sectionIndex);
+
     /// The display text of a maturity-year value ("YearValue" or "YearValueSum"
     /// followed by the year): the row's quantity in that year, "" in another
     /// year, an empty value for any other control name.

@@ -169,6 +169,7 @@ void ReportPaginator::bandStep()
     for (int level = changed; level <= 3; ++level)
         header(level);
     detail.controls() = formatted;
+    m_report.RecomputeMathResults(Section::Detail);
     m_currentSection = Section::Detail;
     if (detail.Visible)
         printFormatted(Section::Detail);

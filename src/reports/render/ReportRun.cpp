@@ -52,10 +52,13 @@ struct EngineKind {
     RunDates dates;
 };
 
-const std::array<EngineKind, 15>& engineKinds()
+const std::array<EngineKind, 16>& engineKinds()
 {
-    static const std::array<EngineKind, 15> kinds = {{
-    {{3, 55, 56, 57, 61}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::AllOpening, false, false); },
+    static const std::array<EngineKind, 16> kinds = {{
+    {{3, 55, 56, 57}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::AllOpening, false, false); },
+     true, Aggregation::ByDisplay, RunDates::StartCleared},
+    // The positions with their income show what each has accrued.
+    {{61}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::AllOpening, false, true); },
      true, Aggregation::ByDisplay, RunDates::StartCleared},
     {{62}, [](GetPortData& e) { return e.nFirstAppraisal(AppraisalType::AllOpening, true, false); }, true,
      Aggregation::ByDisplay, RunDates::StartCleared},

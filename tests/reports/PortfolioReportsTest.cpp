@@ -1,0 +1,133 @@
+// The shipped "Open Positions" run on the portfolio of the factory check:
+// what each display setting shows, and the pie of each account's market
+// values.
+#include "FactoryFixturePortfolio.h"
+#include "ReportRunFixture.h"
+#include "reports/model/FactoryReports.h"
+#include "reports/render/ChartValues.h"
+#include "reports/render/ReportChartData.h"
+#include "reports/render/ReportPaginator.h"
+#include "support/ScriptedMessages.h"
+
+#include <QPicture>
+#include <gtest/gtest.h>
+#include <numeric>
+
+using namespace tavrell;
+using namespace tavrell::reports;
+
+namespace {
+
+/// Keeps the values of every chart drawn, in drawing order.
+class RecordingCharts : public ReportChartPlacer {
+public:
+    void placeChart(ActiveReport1&, const ReportControl&, const std::shared_ptr<ReportChartData>& chart) const override
+    {
+        chart->painter = std::make_shared<Recorder>(drawn);
+    }
+    std::shared_ptr<QList<ChartValues>> drawn = std::make_shared<QList<ChartValues>>();
+
+private:
+    struct Recorder : ReportChartPainter {
+        explicit Recorder(std::shared_ptr<QList<ChartValues>> drawn) : drawn(std::move(drawn)) {}
+        QPicture picture(const ReportChartData&, const ChartValues& values, QSize) const override
+        {
+            drawn->append(values);
+            return {};
+        }
+        std::shared_ptr<QList<ChartValues>> drawn;
+    };
+};
+
+class PortfolioReportsTest : public test::ReportRunFixture {
+protected:
+    qint32 accountPat2 = 0;
+
+    void SetUp() override
+    {
+        ReportRunFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().Execute("UPDATE products SET secname = 'Acme Widgets' WHERE id = ?", {product});
+        accountPat2 = qint32(
+            db().insertReturningKey("INSERT INTO files (intype, ownerid, accnum, Type) VALUES (2, ?, 'P-2', 3)", {contactPat}));
+        test::addFactoryPortfolio(db(), *choices, product, accountPat, accountPat2, accountSam);
+        writeFactoryReports(db(), factoryReportSet());
+    }
+
+    /// The texts of every page of "Open Positions" over the three accounts, shown as `display`.
+    QStringList openPositions(PortfolioDisplayKind display, const RecordingCharts* charts = nullptr)
+    {
+        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = 'Open Positions' AND RptGroup = 6"))
+                              .toInt();
+        db().Execute("UPDATE reports SET PortfolioParams = ? WHERE id = ?", {code(display), id});
+        auto def = std::make_unique<ReportDef>(db());
+        auto header = db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id});
+        def->Load(*header);
+        definitions.clear();  // the run looks its definition up by id
+        definitions.push_back(std::move(def));
+        ReportRunServices s = services();
+        s.charts = charts;
+        ReportRun run(s);
+        EXPECT_TRUE(run.Start(6, id, parameters({accountPat, accountPat2, accountSam})));
+        ReportPaginator paginator(*run.ARReport());
+        paginator.setShowErrors(false);
+        EXPECT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+        QStringList texts;
+        for (const ReportPage& page : paginator.pages())
+            for (const PageItem& item : page.items)
+                if (item.kind == PageItemKind::Text)
+                    texts << item.text;
+        run.End();
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_P(PortfolioReportsTest, EachDisplaySettingShowsItsLines)
+{
+    test::ScriptedMessages messages;
+    struct Case {
+        const char* name;
+        PortfolioDisplayKind display;
+        QStringList shown;
+        QStringList notShown;
+    };
+    const QList<Case> cases = {
+        // ACME of P-1: six left of the first lot, one of the second.
+        {"aggregates by product", PortfolioDisplayKind::AggregatesByProduct, {"Acme Widgets", "7.00", "$70.00"},
+         {"6.00", "$60.00"}},
+        {"tax lots", PortfolioDisplayKind::TaxLots, {"Acme Widgets", "6.00", "$60.00", "1.00", "$10.00"}, {"7.00"}},
+        {"totals only", PortfolioDisplayKind::TotalsOnly, {"$87.50", "$336.00", "$7,702.50", "$8,126.00"},
+         {"Acme Widgets", "Civic Bond 5% 2030", "$5,100.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList texts = openPositions(c.display);
+        for (const QString& t : c.shown)
+            EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " is not shown";
+        for (const QString& t : c.notShown)
+            EXPECT_FALSE(texts.contains(t)) << t.toStdString() << " is shown";
+    }
+}
+
+TEST_P(PortfolioReportsTest, EachAccountsPieAddsUpToItsMarketValue)
+{
+    test::ScriptedMessages messages;
+    RecordingCharts charts;
+    openPositions(PortfolioDisplayKind::AggregatesByProduct, &charts);
+    ASSERT_EQ(charts.drawn->size(), 3);
+    const QList<double> accountValues = {87.50, 336.00, 7702.50};
+    for (int i = 0; i < 3; ++i) {
+        const ChartValues& pie = charts.drawn->at(i);
+        ASSERT_EQ(pie.series.size(), 1u);
+        const QList<double>& slices = pie.series.front().values;
+        EXPECT_DOUBLE_EQ(std::accumulate(slices.cbegin(), slices.cend(), 0.0), accountValues[i]) << "account " << i;
+    }
+    // The slices of the last account are its three products.
+    EXPECT_TRUE(charts.drawn->at(2).labels.contains(QStringLiteral("CIVIC")));
+    EXPECT_TRUE(charts.drawn->at(2).labels.contains(QStringLiteral("GROW")));
+}
+
+TAVRELL_BOTH_ENGINES(PortfolioReportsTest);
