@@ -2,6 +2,7 @@
 
 #include "ListsFixture.h"
 
+#include "activities/ScriptedEditor.h"
 #include "catalog/ui/ListMemberGrid.h"
 #include "controls/RecordResolver.h"
 #include "controls/UDFMaster.h"
@@ -50,16 +51,15 @@ protected:
         ListsViewTest& m_test;
     };
     int editorsShown = 0;
+    /// The activity editor of a test; null: the one that clicks Add again.
+    activities::ActivityEditor* editor = nullptr;
 
     void SetUp() override
     {
         ListsOffice::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString rights(245, u'1');
-        rights[RightsTable::AccessAllClients] = u'0';
-        m_session.rights.setLevelRights(rights);
-        m_session.VisibleUsers = {{"Pat", Pat, 0, false}, {"Sam", Sam, 0, false}};
+        seesPatAndSam(m_session);
         controls::setLookupScopeSource([] {
             return controls::LookupScope{{{"Pat", Pat, 0}, {"Sam", Sam, 0}}, Visibility::owners({Pat, Sam})};
         });
@@ -86,7 +86,9 @@ protected:
         m_testers.clear();
         m_view.reset();
         activities::TasksServices tasks{db(), m_session, *m_stamps};
-        tasks.makeEditor = [this](const activities::ActivityContext&, QWidget*) {
+        tasks.makeEditor = [this](const activities::ActivityContext&, QWidget*) -> std::unique_ptr<activities::ActivityEditor> {
+            if (editor)
+                return std::make_unique<ForwardingEditor>(*editor);
             return std::make_unique<ClickingEditor>(*this);
         };
         ListsServices services{db(), m_session, *m_stamps, t.dd, *m_master, *m_options, tasks};
