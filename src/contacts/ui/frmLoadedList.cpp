@@ -182,6 +182,8 @@ void frmLoadedList::SelChange()
                                                  current.data(LoadedListModel::ListMemberIdRole).toInt())
                                     : true;
     setEnabled(true);
+    // Disabling took the focus away: the keys (Shift+Delete) go to the list again.
+    lstMembers->setFocus();
     if (refused)
         markRow(previous);
 }
