@@ -551,3 +551,25 @@ TEST_P(ListModeViewTest, AStatusForAMemberAnotherWorkstationRemovedIsToldAndItsR
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {list}).toInt(), 1);
     EXPECT_EQ(ListMemberStatusOf(db(), list, bob), 0) << "nothing written for the other member";
 }
+
+TEST_P(ListModeViewTest, ARefusedMoveAfterForwardReturnsToTheRowShown)
+{
+    const int ann = addContact(db(), "Ann Adams");
+    const int bob = addContact(db(), "Bob Brown");
+    const int cy = addContact(db(), "Cy Young");
+    const int list = addList(db(), "Calls", 0);
+    for (int id : {ann, bob, cy})
+        addMember(db(), list, id, 0);
+    view->LoadList(list, 0, 0, "Calls", 0);
+    frmLoadedList* nav = view->navigator();
+    ASSERT_NE(nav, nullptr);
+    view->tbClick("Next");
+    ASSERT_EQ(view->client().ID, bob);
+    typeInto(view->txtField[0], "Acme");
+    messages.answer(vbCancel);
+    clickRow(nav, 2);
+    EXPECT_EQ(view->client().ID, bob);
+    EXPECT_EQ(nav->selectedRow(), 1);
+    EXPECT_EQ(nav->lstMembers->currentIndex().row(), 1);
+    EXPECT_EQ(nav->windowTitle(), "Calls (2 of 3)");
+}
