@@ -1,4 +1,4 @@
-#include "ListsFixture.h"
+#include "ListsViewFixture.h"
 
 #include "foundation/ChangeStamps.h"
 #include "foundation/RecSet.h"
@@ -226,6 +226,31 @@ TEST_P(ListOutreachTest, ACommandIsOfferedOnlyWithItsLink)
         EXPECT_EQ(outreach().offers(key), QString(key) != "Other") << key;
     }
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+class ListOutreachViewTest : public ListsViewTest {};
+TAVRELL_BOTH_ENGINES(ListOutreachViewTest);
+
+TEST_P(ListOutreachViewTest, AMadeLetterShowsAsTheListsNewModification)
+{
+    ListOutreachServices s{db(), m_session, *m_stamps};
+    QString answer;
+    s.runWPCommand = [&answer](const QString&, qint32, int, const QString&, const QString&) { return answer; };
+    ListOutreachCommands commands(std::move(s));
+    programOutreach = &commands;
+    // Its Total right, choosing the list writes nothing.
+    db().Execute("UPDATE lists SET Total = 100, lastedit = NULL WHERE id = ?", {alpha});
+    Lists* view = open();
+    ASSERT_EQ(view->chosenList()->name, "Alpha");
+    const auto modified = [view] { return view->lvwLists->topLevelItem(0)->text(2); };
+    ASSERT_EQ(modified(), "");
+    view->tbClick("DocMerge");  // cancelled: nothing made
+    EXPECT_EQ(modified(), "");
+    answer = QStringLiteral("/tmp/merged.rtf");
+    view->tbClick("DocMerge");
+    EXPECT_FALSE(modified().isEmpty());
+    EXPECT_EQ(view->chosenList()->name, "Alpha") << "the list stays chosen";
+    EXPECT_FALSE(db().scalar("SELECT lastmail FROM lists WHERE id = ?", {alpha}).isNull());
 }
 
 } // namespace

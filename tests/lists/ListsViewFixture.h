@@ -93,7 +93,7 @@ protected:
         };
         ListsServices services{db(), m_session, *m_stamps, t.dd, *m_master, *m_options, tasks};
         services.openWindow = [this](const shell::OpenRequest& r) { opened << r.goToId; };
-        services.outreach = &outreach;
+        services.outreach = programOutreach ? programOutreach : &outreach;
         services.printGrid = [this](const QAbstractItemModel& rows, const QList<qint32>& widths, QWidget*) {
             printed = rows.rowCount();
             printedWidths = widths;
@@ -154,6 +154,8 @@ protected:
     test::ScriptedMessages messages;
     QList<int> opened;
     NotedOutreach outreach;
+    /// The outreach a test hands the view instead of the noting one.
+    ListOutreach* programOutreach = nullptr;
     int printed = -1;
     QList<qint32> printedWidths;
     qint32 alpha = 0, beta = 0, gamma = 0, sams = 0;
