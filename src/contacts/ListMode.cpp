@@ -1,6 +1,7 @@
 #include "contacts/ListMode.h"
 
 #include "catalog/ListMembers.h"
+#include "catalog/ListMembership.h"
 #include "foundation/DBase.h"
 #include "foundation/Visibility.h"
 
@@ -38,6 +39,10 @@ QList<ListModeMember> LoadListModeMembers(DBase& db, int listId, int listType, i
         members += marks.isEmpty() ? QStringLiteral(" AND 1 = 0")
                                    : QStringLiteral(" AND Status IN (") + marks.join(u',') + u')';
     }
+    // Only contacts and the files of projects, accounts and billing
+    // accounts lead to contacts: a product's id is no file's.
+    if (listType < 0 || listType > 3)
+        return {};
     QString sql;
     if (listType == 0)
         sql = QStringLiteral("SELECT clients.id, clients.name, clients.id FROM clients WHERE clients.id IN (") + members
@@ -76,6 +81,17 @@ bool SetListMemberStatus(DBase& db, int listId, int listMemberId, int status)
     return db.Execute(QStringLiteral("UPDATE listmmbr SET Status = ? WHERE ListID = ? AND LstMemID = ?"),
                       {status, listId, listMemberId})
            > 0;
+}
+
+bool RemoveListModeMember(DBase& db, int listId, int listMemberId)
+{
+    DBase::Transaction t(db);
+    const bool removed = db.Execute(QStringLiteral("DELETE FROM listmmbr WHERE ListID = ? AND LstMemID = ?"),
+                                    {listId, listMemberId})
+                         > 0;
+    catalog::CountListTotals(db, {listId});
+    t.commit();
+    return removed;
 }
 
 } // namespace tavrell::contacts

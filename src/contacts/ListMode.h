@@ -23,8 +23,8 @@ struct ListModeMember {
 };
 
 /// The members of list `listId` whose contact the user may see, by the
-/// contact's surname and name. `listType` 0 is a contact list; any other
-/// type lists files, shown as their owner contact. `statusMask` has bit i
+/// contact's surname and name. `listType` 0 is a contact list; 1 to 3
+/// list files, shown as their owner contact; other types have no contacts. `statusMask` has bit i
 /// for member status i: 0 takes every member, -1 every defined status (a
 /// member without a status is then left out).
 QList<ListModeMember> LoadListModeMembers(DBase& db, int listId, int listType, int statusMask,
@@ -42,5 +42,9 @@ void StampListCall(DBase& db, int listId, const QDate& day);
 int ListMemberStatusOf(DBase& db, int listId, int listMemberId);
 /// Sets the status of one member of a list; false when the member is gone.
 bool SetListMemberStatus(DBase& db, int listId, int listMemberId, int status);
+/// Removes one member from a list and counts its Total again, stamping the
+/// list row, in one transaction; false when the member was gone already.
+/// Throws DbError.
+bool RemoveListModeMember(DBase& db, int listId, int listMemberId);
 
 } // namespace tavrell::contacts

@@ -16,7 +16,8 @@ struct DocumentLink {
     /// from the template `path` (empty: the user chooses) and, for list
     /// merges, the member statuses as a comma list (empty: all). Returns
     /// what the command returns: for the contact merges the ids of the
-    /// history rows written, as a comma list.
+    /// history rows written, as a comma list; for the list merges the path
+    /// of the merged document, empty when none was made.
     std::function<QString(const QString& command, qint32 id, int kind, const QString& path, const QString& status)>
         runWPCommand;
     /// The definitions of a user-field table changed ("clntudf", "acctudf"

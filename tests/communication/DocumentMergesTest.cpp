@@ -103,11 +103,13 @@ TEST_P(DocumentMergesTest, EachCommandMergesItsLayoutAndOpensTheDocument)
     EXPECT_FALSE(openedText().contains("Contact Hidden"));
 }
 
-TEST_P(DocumentMergesTest, AListMergeTakesItsStatusesAndAnswersNothing)
+TEST_P(DocumentMergesTest, AListMergeTakesItsStatusesAndAnswersItsDocument)
 {
     const qint32 list = addList("Mailing");
     addMembers(list, {1, 2, 3, 9, Hidden});
-    EXPECT_EQ(run("WordListLabelMerge", list, 0, {}, "1,3"), "");
+    const QString merged = run("WordListLabelMerge", list, 0, {}, "1,3");
+    ASSERT_FALSE(opener.urls.isEmpty());
+    EXPECT_EQ(merged, opener.urls.last().toLocalFile()) << "the document opened";
     const QString text = openedText();
     EXPECT_TRUE(text.contains("Contact 01") && text.contains("Contact 03") && text.contains("Contact 09")) << text.toStdString();
     EXPECT_FALSE(text.contains("Contact 02"));

@@ -78,6 +78,9 @@ TEST_P(ListModeMembersTest, MembersByStatusOwnerAndSurname)
         {"call back only", contacts, 0, 1 << 5, QStringLiteral("Bob Brown/%1").arg(bob)},
         {"a file list shows each file's owner, once per file", projects, 1, 0,
          QStringLiteral("Ann Adams/%1,Bob Brown/%2,Bob Brown/%3").arg(p3).arg(p1).arg(p2)},
+        // Product ids are no file ids: a product list has no contacts.
+        {"a product list", projects, 4, 0, QString()},
+        {"a library list", projects, 6, 0, QString()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(membersText(LoadListModeMembers(db(), c.list, c.type, c.mask, Visibility::owners({5, 6}))), c.expected)
@@ -441,3 +444,132 @@ TEST_P(ListModeViewTest, APhoneTextGoesToTheSlotOfTheExactLabel)
 }
 
 } // namespace
+
+namespace {
+
+QString memberNames(const frmLoadedList* nav)
+{
+    QStringList out;
+    for (const ListModeMember& m : nav->model()->members())
+        out << m.name;
+    return out.join(u',');
+}
+
+} // namespace
+
+TEST_P(ListModeViewTest, ShiftDeleteTakesTheMemberOffAndMovesToTheRowInItsPlace)
+{
+    const int ann = addContact(db(), "Ann Adams");
+    const int bob = addContact(db(), "Bob Brown");
+    const int cy = addContact(db(), "Cy Young");
+    const int dee = addContact(db(), "Dee Dunn");
+    struct Case {
+        const char* name;
+        int row;                    // the row removed
+        Qt::KeyboardModifiers keys;
+        int key;
+        const char* left;           // the members left
+        const char* shown;          // the contact shown after
+        const char* caption;
+    };
+    const QList<Case> cases = {
+        {"Delete without Shift does nothing", 1, Qt::NoModifier, Qt::Key_Delete, "Ann Adams,Bob Brown,Dee Dunn,Cy Young",
+         "Bob Brown", "Mailing (2 of 4)"},
+        {"the first row: the new first", 0, Qt::ShiftModifier, Qt::Key_Delete, "Bob Brown,Dee Dunn,Cy Young", "Bob Brown",
+         "Mailing (1 of 3)"},
+        {"the last row: the new last", 3, Qt::ShiftModifier, Qt::Key_Backspace, "Ann Adams,Bob Brown,Dee Dunn",
+         "Dee Dunn", "Mailing (3 of 3)"},
+        {"a middle row: the one now in its place", 1, Qt::ShiftModifier, Qt::Key_Delete, "Ann Adams,Dee Dunn,Cy Young",
+         "Dee Dunn", "Mailing (2 of 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().Execute("DELETE FROM listmmbr");
+        const int list = addList(db(), "Mailing", 0);
+        for (int id : {ann, bob, cy, dee})
+            addMember(db(), list, id, 0);
+        view->LoadList(list, 0, 0, "Mailing", 0);
+        frmLoadedList* nav = view->navigator();
+        ASSERT_NE(nav, nullptr);
+        QAbstractItemModelTester tester(nav->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        clickRow(nav, c.row);
+        const int removed = nav->model()->members()[c.row].id;
+        QTest::keyClick(nav->lstMembers, Qt::Key(c.key), c.keys);
+        EXPECT_EQ(memberNames(nav), c.left);
+        EXPECT_EQ(view->client().Name, c.shown);
+        EXPECT_EQ(nav->windowTitle(), c.caption);
+        const bool gone = c.keys != Qt::NoModifier;
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ? AND LstMemID = ?", {list, removed}).toInt(),
+                  gone ? 0 : 1);
+        if (gone)
+            EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {list}).toInt(), 3) << "the Total counted";
+        EXPECT_EQ(view->history().count(), 4) << "Back and Forward keep the removed member";
+        view->StopListMode();
+    }
+}
+
+TEST_P(ListModeViewTest, AfterTheLastMemberOnlyCloseListIsLeft)
+{
+    const int ann = addContact(db(), "Ann Adams");
+    const int list = addList(db(), "Single", 0);
+    addMember(db(), list, ann, 3);
+    view->LoadList(list, 0, 0, "Single", 0);
+    frmLoadedList* nav = view->navigator();
+    ASSERT_NE(nav, nullptr);
+    QTest::keyClick(nav->lstMembers, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(nav->showsEmpty());
+    EXPECT_FALSE(nav->lstMembers->isVisible());
+    EXPECT_FALSE(nav->cmbDisposition->isVisible());
+    EXPECT_TRUE(nav->lblEmpty->isVisible());
+    EXPECT_EQ(nav->windowTitle(), "Single (no members)");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {list}).toInt(), 0);
+    EXPECT_EQ(view->client().ID, ann) << "the contact stays shown";
+    QTest::mouseClick(nav->cmdClose, Qt::LeftButton);
+    EXPECT_FALSE(view->isListMode());
+}
+
+TEST_P(ListModeViewTest, AStatusForAMemberAnotherWorkstationRemovedIsToldAndItsRowGoes)
+{
+    const int ann = addContact(db(), "Ann Adams");
+    const int bob = addContact(db(), "Bob Brown");
+    const int list = addList(db(), "Calls", 0);
+    addMember(db(), list, ann, 0);
+    addMember(db(), list, bob, 0);
+    view->LoadList(list, 0, 0, "Calls", 0);
+    frmLoadedList* nav = view->navigator();
+    ASSERT_NE(nav, nullptr);
+    // Showing a member's status writes nothing.
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ? AND Status <> 0", {list}).toInt(), 0);
+    db().Execute("DELETE FROM listmmbr WHERE LstMemID = ?", {ann});
+    messages.clear();
+    nav->cmbDisposition->setCurrentIndex(2);
+    emit nav->cmbDisposition->activated(2);
+    EXPECT_EQ(messages.texts(), QStringList{frmLoadedList::memberGoneText()});
+    EXPECT_EQ(memberNames(nav), "Bob Brown");
+    EXPECT_EQ(view->client().ID, bob);
+    EXPECT_EQ(nav->windowTitle(), "Calls (1 of 1)");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {list}).toInt(), 1);
+    EXPECT_EQ(ListMemberStatusOf(db(), list, bob), 0) << "nothing written for the other member";
+}
+
+TEST_P(ListModeViewTest, ARefusedMoveAfterForwardReturnsToTheRowShown)
+{
+    const int ann = addContact(db(), "Ann Adams");
+    const int bob = addContact(db(), "Bob Brown");
+    const int cy = addContact(db(), "Cy Young");
+    const int list = addList(db(), "Calls", 0);
+    for (int id : {ann, bob, cy})
+        addMember(db(), list, id, 0);
+    view->LoadList(list, 0, 0, "Calls", 0);
+    frmLoadedList* nav = view->navigator();
+    ASSERT_NE(nav, nullptr);
+    view->tbClick("Next");
+    ASSERT_EQ(view->client().ID, bob);
+    typeInto(view->txtField[0], "Acme");
+    messages.answer(vbCancel);
+    clickRow(nav, 2);
+    EXPECT_EQ(view->client().ID, bob);
+    EXPECT_EQ(nav->selectedRow(), 1);
+    EXPECT_EQ(nav->lstMembers->currentIndex().row(), 1);
+    EXPECT_EQ(nav->windowTitle(), "Calls (2 of 3)");
+}

@@ -3,6 +3,7 @@
 #include "catalog/ListFixture.h"
 #include "catalog/ListMembers.h"
 #include "foundation/DBase.h"
+#include "foundation/Session.h"
 #include "support/DbFixture.h"
 
 #include <QHash>
@@ -34,6 +35,14 @@ protected:
         db().syncKeyGenerator(QStringLiteral("clients"));
     }
 
+    /// Every right, and only Pat's and Sam's contacts to see.
+    static void seesPatAndSam(Session& session)
+    {
+        QString rights(245, u'1');
+        rights[RightsTable::AccessAllClients] = u'0';
+        session.rights.setLevelRights(rights);
+        session.VisibleUsers = {{"Pat", Pat, 0, false}, {"Sam", Sam, 0, false}};
+    }
     qint32 addList(const QString& name, int type, qint32 owner, const QString& sql = {}, QVariant total = {})
     {
         return qint32(db().insertReturningKey(

@@ -2,6 +2,7 @@
 
 #include "ListsFixture.h"
 
+#include "activities/ScriptedEditor.h"
 #include "catalog/ui/ListMemberGrid.h"
 #include "controls/RecordResolver.h"
 #include "controls/UDFMaster.h"
@@ -50,16 +51,15 @@ protected:
         ListsViewTest& m_test;
     };
     int editorsShown = 0;
+    /// The activity editor of a test; null: the one that clicks Add again.
+    activities::ActivityEditor* editor = nullptr;
 
     void SetUp() override
     {
         ListsOffice::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QString rights(245, u'1');
-        rights[RightsTable::AccessAllClients] = u'0';
-        m_session.rights.setLevelRights(rights);
-        m_session.VisibleUsers = {{"Pat", Pat, 0, false}, {"Sam", Sam, 0, false}};
+        seesPatAndSam(m_session);
         controls::setLookupScopeSource([] {
             return controls::LookupScope{{{"Pat", Pat, 0}, {"Sam", Sam, 0}}, Visibility::owners({Pat, Sam})};
         });
@@ -86,12 +86,14 @@ protected:
         m_testers.clear();
         m_view.reset();
         activities::TasksServices tasks{db(), m_session, *m_stamps};
-        tasks.makeEditor = [this](const activities::ActivityContext&, QWidget*) {
+        tasks.makeEditor = [this](const activities::ActivityContext&, QWidget*) -> std::unique_ptr<activities::ActivityEditor> {
+            if (editor)
+                return std::make_unique<ForwardingEditor>(*editor);
             return std::make_unique<ClickingEditor>(*this);
         };
         ListsServices services{db(), m_session, *m_stamps, t.dd, *m_master, *m_options, tasks};
         services.openWindow = [this](const shell::OpenRequest& r) { opened << r.goToId; };
-        services.outreach = &outreach;
+        services.outreach = programOutreach ? programOutreach : &outreach;
         services.printGrid = [this](const QAbstractItemModel& rows, const QList<qint32>& widths, QWidget*) {
             printed = rows.rowCount();
             printedWidths = widths;
@@ -152,6 +154,8 @@ protected:
     test::ScriptedMessages messages;
     QList<int> opened;
     NotedOutreach outreach;
+    /// The outreach a test hands the view instead of the noting one.
+    ListOutreach* programOutreach = nullptr;
     int printed = -1;
     QList<qint32> printedWidths;
     qint32 alpha = 0, beta = 0, gamma = 0, sams = 0;

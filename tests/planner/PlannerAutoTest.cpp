@@ -4,6 +4,7 @@
 
 #include "activities/ScheduleTestOffice.h"
 #include "activities/ScriptedEditor.h"
+#include "support/AutoSteps.h"
 #include "support/WidgetFixture.h"
 
 #include <QApplication>
@@ -23,17 +24,6 @@ using shell::AutoStep;
 using shell::AutoStepCode;
 
 namespace {
-
-AutoStep plannerStep(AutoStepCode code, const QString& instructions, std::array<qint32, 5> ints = {},
-                     const QString& text = {})
-{
-    AutoStep s;
-    s.activity = int(code);
-    s.InStruc = instructions;
-    s.intfld = ints;
-    s.strfld[0] = text;
-    return s;
-}
 
 /// A script source of one script, id 41, that a test may delete.
 class OneScript : public shell::AutoScriptSource {
@@ -126,10 +116,10 @@ TEST(PlannerRunnerDays, CommitmentDaysFollowTheStepsRules)
 TEST_P(PlannerAutoTest, MessageFolderAndCommitmentStepsRunToTheEnd)
 {
     using C = AutoStepCode;
-    m_source.held.steps = {plannerStep(C::Message, "Look at the week."),
-                           plannerStep(C::ChangeFolder, "Here is what is left to do.", {0, 3}),
-                           plannerStep(C::ScheduleCommitment, "Plan the call.", {1, 2, 1, 1, 0}, "Call the client"),
-                           plannerStep(C::Message, "Done.")};
+    m_source.held.steps = {autoStep(C::Message, "Look at the week."),
+                           autoStep(C::ChangeFolder, "Here is what is left to do.", {0, 3}),
+                           autoStep(C::ScheduleCommitment, "Plan the call.", {1, 2, 1, 1, 0}, "Call the client"),
+                           autoStep(C::Message, "Done.")};
     m_editor.steps = {[](ReminderRec&) { return true; }};
     ASSERT_TRUE(m_planner->hasAutomation());
 
@@ -165,7 +155,7 @@ TEST_P(PlannerAutoTest, CodesThePlannerDoesNotCarryOutEndTheRun)
     for (C code : {C::Lookup, C::New, C::AddHistory, C::AddCharge, C::CreateBill, C::AddRelatedDocument,
                    C::AddRelatedPerson, C::PostTrade, C::RecordTransaction}) {
         messages.clear();
-        m_source.held.steps = {plannerStep(C::Message, "First."), plannerStep(code, "Not here.")};
+        m_source.held.steps = {autoStep(C::Message, "First."), autoStep(code, "Not here.")};
         m_planner->RunAuto(41, true);
         QTest::mouseClick(walk()->cmdNext, Qt::LeftButton);
         EXPECT_EQ(messages.texts(), QStringList({"Unknown automation command."})) << int(code);
@@ -179,14 +169,14 @@ TEST_P(PlannerAutoTest, AnEmptyScriptAsksAtOnceAndRepeatStartsAgain)
     m_planner->RunAuto(41, true);
     ASSERT_NE(walk(), nullptr);
     EXPECT_TRUE(walk()->showsFinish());
-    m_source.held.steps = {plannerStep(AutoStepCode::Message, "Now with a step.")};
+    m_source.held.steps = {autoStep(AutoStepCode::Message, "Now with a step.")};
     QTest::mouseClick(walk()->cmdNext, Qt::LeftButton);
     EXPECT_EQ(shown(), "Now with a step. [Next|Cancel]");
 }
 
 TEST_P(PlannerAutoTest, TheStepWindowFollowsTheViewAndEndsWithADeletedScript)
 {
-    m_source.held.steps = {plannerStep(AutoStepCode::Message, "One."), plannerStep(AutoStepCode::Message, "Two.")};
+    m_source.held.steps = {autoStep(AutoStepCode::Message, "One."), autoStep(AutoStepCode::Message, "Two.")};
     m_planner->RunAuto(41, true);
     ASSERT_NE(walk(), nullptr);
     m_planner->tbDeActivate();

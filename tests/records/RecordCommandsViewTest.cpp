@@ -426,6 +426,36 @@ TEST_P(ProductCommandsTest, AListOfProductsRunsBySymbolAndClosesToTheProductCapt
     EXPECT_TRUE(host.item(0)->isEnabled());
 }
 
+TEST_P(ProductCommandsTest, TheNavigatorOfAProductListHasNoDispositionAndTakesMembersOff)
+{
+    const int c = addProduct("CCC"), b = addProduct("BBB"), a = addProduct("AAA");
+    const int list = int(db().insertReturningKey(
+        "INSERT INTO lists (ListName, ListType, UserID, Total, numtabls) VALUES ('Watch', 4, 5, 3, 0)", {}));
+    for (int m : {c, b, a})
+        db().Execute("INSERT INTO listmmbr (ListID, LstMemID, Status) VALUES (?, ?, 2)", {list, m});
+    CommandHost host(*view);
+    view->LoadList(list, 4, 0, "Watch", 0);
+    contacts::frmLoadedList* nav = commands().navigator();
+    ASSERT_NE(nav, nullptr);
+    nav->show();
+    EXPECT_FALSE(nav->cmbDisposition->isVisible());
+    EXPECT_FALSE(nav->lblDisposition->isVisible());
+    EXPECT_EQ(nav->windowTitle(), "Watch (1 of 3)");
+    // The view's own move marks the row by the record's id.
+    view->tbClick("Next");
+    EXPECT_EQ(view->ProductID, b);
+    EXPECT_EQ(nav->windowTitle(), "Watch (2 of 3)");
+    nav->SetSelbyID(-5);
+    EXPECT_EQ(nav->selectedRow(), 1) << "an id no row has changes nothing";
+    QTest::keyClick(nav->lstMembers, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(view->ProductID, c) << "the member now in its place is shown";
+    EXPECT_EQ(nav->windowTitle(), "Watch (2 of 2)");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE ListID = ?", {list}).toInt(), 2);
+    EXPECT_EQ(db().scalar("SELECT Total FROM lists WHERE id = ?", {list}).toInt(), 2);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM listmmbr WHERE LstMemID = ?", {b}).toInt(), 0);
+    commands().StopListMode();
+}
+
 TEST_P(ProductCommandsTest, StepsOfTheAccountViewAreUnknownHere)
 {
     open(addProduct("STP"));

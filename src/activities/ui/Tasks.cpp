@@ -398,15 +398,21 @@ void Tasks::Add(const QVariant& day)
     request.userId = m_settings.userId;
     request.projectId = m_settings.project;
     request.listId = m_settings.list;
+    addActivity(request);
+}
+
+bool Tasks::addActivity(const NewActivity& request)
+{
     const ActivityContext ctx = context();
     std::unique_ptr<ActivityEditor> editor = m_services.makeEditor ? m_services.makeEditor(ctx, this)
                                                                    : std::make_unique<frmReminder>(ctx, this);
     const std::optional<ReminderRec> saved = AddActivity(ctx, *editor, request);
     if (!saved)
-        return;
+        return false;
     ReFill(true);
     emit Changed();
     selectId(saved->id, 0);
+    return true;
 }
 
 void Tasks::Edit()

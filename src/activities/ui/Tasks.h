@@ -114,6 +114,10 @@ public:
 
     /// Adds an activity on `day` (Null: `startday`, else today) and selects it.
     void Add(const QVariant& day);
+    /// Opens the editor on a new activity with the defaults of `request` (a
+    /// script's commitment); once saved, the list refills and selects it.
+    /// False when the user cancelled.
+    bool addActivity(const NewActivity& request);
 
     /// Completes the selected activity or occurrence, or reopens it
     /// (`CompleteActivity`); the list is read again and the row reselected.

@@ -133,7 +133,7 @@ QString DocumentMerges::RunWPCommand(const QString& command, qint32 id, int kind
                           + outcome.unknownFields.join(QStringLiteral(", ")) + u'.',
                       vbInformation, QStringLiteral("Merge"));
         OpenDocument(outcome.path);
-        return wp->list ? QString() : joinIds(outcome.historyIds);
+        return wp->list ? outcome.path : joinIds(outcome.historyIds);
     } catch (const CommunicationError& e) {
         AppMsgBox(e.text(), vbExclamation, ErrorTitle);
     } catch (const DbError& e) {

@@ -33,6 +33,8 @@ public:
     bool WPAvailable() const { return true; }
     /// Runs a word-processor command (see `shell::DocumentLink`); dialogs
     /// and messages are owned by `owner`. Any other command name does nothing.
+    /// A list merge answers the merged document's path, empty when none was
+    /// made (cancelled or failed).
     QString RunWPCommand(const QString& command, qint32 id, int kind, const QString& path, const QString& status,
                          QWidget* owner);
 

@@ -130,4 +130,23 @@ void AutoRun::setActive(bool active)
         m_walk->setVisible(active);
 }
 
+AutoStepShow commitmentViewStepShow(const shell::AutoStep& step)
+{
+    switch (shell::AutoStepCode(step.activity)) {
+    case shell::AutoStepCode::ScheduleCommitment:
+        return {true, {}, {}};
+    case shell::AutoStepCode::ChangeFolder:
+    case shell::AutoStepCode::Message:
+        return {true, QStringLiteral("Next"), QStringLiteral("Cancel")};
+    default:
+        return {};
+    }
+}
+
+std::optional<shell::AutoScript> sourcedScript(int id)
+{
+    const shell::AutoScriptSource* source = shell::autoScriptSource();
+    return source ? source->script(id) : std::nullopt;
+}
+
 } // namespace tavrell::contacts

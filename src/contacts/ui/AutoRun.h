@@ -18,6 +18,16 @@ struct AutoStepShow {
     QString cancel;
 };
 
+/// How a view that carries out Schedule Commitment at once shows its steps:
+/// that step without buttons, Change Folder and Message with Next and
+/// Cancel; every other code is not its own.
+AutoStepShow commitmentViewStepShow(const shell::AutoStep& step);
+
+/// The loaded script `id` of the program's script source
+/// (`shell::autoScriptSource`, asked at each call, so that the order of the
+/// installs does not matter); nothing without a source or once deleted.
+std::optional<shell::AutoScript> sourcedScript(int id);
+
 /// How a view's own step ended.
 enum class AutoStepOutcome {
     Next,         ///< the run goes on with the next step

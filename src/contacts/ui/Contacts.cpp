@@ -7,6 +7,7 @@
 #include "contacts/ui/ContactMail.h"
 #include "contacts/ui/ContactPicture.h"
 #include "contacts/ui/frmAddress.h"
+#include "contacts/ui/ListModeRun.h"
 #include "contacts/ui/frmLoadedList.h"
 #include "contacts/ui/frmName.h"
 #include "contacts/ui/frmWalk.h"
@@ -99,6 +100,7 @@ QIcon phoneIcon(bool email)
 Contacts::Contacts(ContactsServices services, QWidget* parent) : QWidget(parent), m_services(std::move(services))
 {
     m_run = makeRun();
+    m_listMode = makeListMode();
     connect(this, &Contacts::contactSaved, this, [this] { m_run->recordSaved(); });
     HourglassOn();
     m_backMenu = new QMenu(this);
@@ -139,7 +141,7 @@ void Contacts::EndMe()
     // The step window and the navigator belong to the main window: they
     // must not outlive the view they call.
     StopAuto();
-    closeNavigator();
+    m_listMode->closeNavigator();
     storePresentation();
 }
 
@@ -488,8 +490,7 @@ void Contacts::tbActivate()
 {
     m_active = true;
     m_run->setActive(true);
-    if (m_navigator)
-        m_navigator->show();
+    m_listMode->setActive(true);
     HandleScrollEnable();
     const auto moved = [this](QVariant& kept, ChangeKind kind) {
         const QVariant now = m_services.stamps.GetDataChanged(kind);
@@ -532,8 +533,7 @@ void Contacts::tbDeActivate()
     // The step window and the navigator float over the main window: they
     // belong to this window only while it is the active one.
     m_run->setActive(false);
-    if (m_navigator)
-        m_navigator->hide();
+    m_listMode->setActive(false);
 }
 
 void Contacts::tbClick(const QString& sKey)
@@ -625,8 +625,7 @@ int Contacts::StopUnload()
     if (!tbSave(true))
         return 1;
     StopAuto();
-    closeNavigator();
-    m_loadedListName.clear();
+    m_listMode->closeNavigator();
     m_buttons.clear();
     m_menus = {};
     m_reportMenus = {};
@@ -674,7 +673,47 @@ void Contacts::EditRelatedContact(bool bNew, int lRelationID)
 
 frmLoadedList* Contacts::navigator() const
 {
-    return m_navigator.data();
+    return m_listMode ? m_listMode->navigator() : nullptr;
+}
+
+bool Contacts::isListMode() const
+{
+    return m_listMode && m_listMode->isListMode();
+}
+
+QString Contacts::loadedListName() const
+{
+    return m_listMode ? m_listMode->loadedListName() : QString();
+}
+
+std::unique_ptr<ListModeRun> Contacts::makeListMode()
+{
+    ListModeRun::Hooks hooks;
+    hooks.save = [this] { return tbSave(true); };
+    hooks.makeNavigator = [this](QWidget* owner) { return new frmLoadedList(m_services.db, m_services.stamps, owner); };
+    hooks.show = [this](int id) {
+        const int previous = m_client.ID;
+        m_client.ID = id;
+        if (ClientChange())
+            return true;
+        m_client.ID = previous;
+        return false;
+    };
+    hooks.enableForListMode = [this](bool listMode) { EnableForListMode(listMode); };
+    hooks.handleScroll = [this] { HandleScroll(); };
+    hooks.noMembers = [this] { FindContact(0, true, true, false); };
+    hooks.loaded = [this](int listId) {
+        try {
+            StampListCall(m_services.db, listId, QDate::currentDate());
+            m_services.stamps.SetDataChanged(ChangeKind::Lists);
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+        }
+    };
+    hooks.ended = [this] { setCaption(m_client.ID != 0 ? contactCaption(m_client.Name) : QStringLiteral("Contact - New")); };
+    hooks.navigatorType = 0;
+    hooks.secondaryIds = true;
+    return std::make_unique<ListModeRun>(this, m_history, std::move(hooks));
 }
 
 void Contacts::loadChosenList()
@@ -689,108 +728,24 @@ void Contacts::loadChosenList()
 
 void Contacts::LoadList(int lListID, int nListType, int, const QString& sNameofList, int Filter)
 {
-    if (!tbSave(true))
-        return;
-    QList<ListModeMember> members;
-    try {
-        HourglassOn();
-        members = LoadListModeMembers(m_services.db, lListID, nListType, Filter, shell::recordAccess().visibility());
-        HourglassOff();
-    } catch (const DbError& e) {
-        HourglassOff();
-        AppMsgBox(e.text(), vbOKOnly);
-        return;
-    }
-    if (members.isEmpty()) {
-        AppMsgBox(QStringLiteral("List has no members."), vbOKOnly);
-        FindContact(0, true, true, false);
-        return;
-    }
-    // A list loaded over another one replaces it: its navigator goes with it.
-    closeNavigator();
-    EnableForListMode(true);
-    m_history.clear();
-    m_loadedListName = sNameofList;
-    auto* nav = new frmLoadedList(m_services.db, m_services.stamps, window());
-    nav->sListName = sNameofList;
-    nav->nListType = 0;
-    nav->UseSecondaryIDs = true;
-    nav->lListID = lListID;
-    nav->showMember = [this](int id, int listMemberId) { return showListMember(id, listMemberId); };
-    nav->closeList = [this] { StopListMode(); };
-    m_navigator = nav;
-    PlaceBottomRight(nav);
-    // Entry k of Back and Forward is row k of the navigator.
-    for (const ListModeMember& m : std::as_const(members))
-        AddToScroll(m.id, m.name, true, m.listMemberId);
-    nav->setMembers(std::move(members));
-    try {
-        StampListCall(m_services.db, lListID, QDate::currentDate());
-        m_services.stamps.SetDataChanged(ChangeKind::Lists);
-    } catch (const DbError& e) {
-        AppMsgBox(e.text(), vbOKOnly);
-    }
-    nav->show();
-    nav->selectRow(0);
-    // The first member may not have been shown (a contact deleted meanwhile):
-    // the buttons follow the position all the same.
-    HandleScroll();
+    m_listMode->LoadList(lListID, sNameofList, [&] {
+        return LoadListModeMembers(m_services.db, lListID, nListType, Filter, shell::recordAccess().visibility());
+    });
 }
 
 void Contacts::StopListMode()
 {
-    closeNavigator();
-    m_history.clear();
-    m_loadedListName.clear();
-    HandleScroll();
-    EnableForListMode(false);
-    setCaption(m_client.ID != 0 ? contactCaption(m_client.Name) : QStringLiteral("Contact - New"));
-}
-
-void Contacts::closeNavigator()
-{
-    if (!m_navigator)
-        return;
-    frmLoadedList* nav = m_navigator.data();
-    m_navigator = nullptr;
-    nav->showMember = {};
-    nav->closeList = {};
-    nav->hide();
-    // The navigator may be the one whose button asked for this.
-    nav->deleteLater();
+    m_listMode->StopListMode();
 }
 
 bool Contacts::showListMember(int lID, int lListMemID)
 {
-    if (!tbSave(true))
-        return true;
-    const qsizetype previousPosition = m_history.position();
-    for (qsizetype i = 0; i < m_history.count(); ++i)
-        if (m_history.entry(i).id == lID && (lListMemID == 0 || m_history.entry(i).listMemberId == lListMemID)) {
-            m_history.moveTo(i);
-            break;
-        }
-    const int previous = m_client.ID;
-    m_client.ID = lID;
-    if (!ClientChange()) {
-        // A member that can no longer be loaded keeps the view, the position and the navigator's row.
-        m_client.ID = previous;
-        m_history.moveTo(previousPosition);
-        HandleScroll();
-        return true;
-    }
-    HandleScroll();
-    return false;
+    return m_listMode->GotoRecordinScroll(lID, lListMemID);
 }
 
 bool Contacts::leaveListMode()
 {
-    if (!isListMode())
-        return true;
-    if (AppMsgBox(QStringLiteral("Cancel list mode and continue?"), vbYesNo | vbQuestion) != vbYes)
-        return false;
-    StopListMode();
-    return true;
+    return m_listMode->leaveListMode();
 }
 
 void Contacts::EnableForListMode(bool listMode)
@@ -977,9 +932,8 @@ bool Contacts::ClientChange()
     AssignClient();
     HandleAccess();
     if (isListMode()) {
-        if (m_navigator && m_history.count() > 0)
-            m_navigator->SetSelbyIDContacts(m_history.current().id, m_history.current().listMemberId);
-        setCaption(QStringLiteral("List - ") + m_loadedListName + QStringLiteral(": ") + contactCaption(m_client.Name));
+        m_listMode->markCurrent();
+        setCaption(QStringLiteral("List - ") + loadedListName() + QStringLiteral(": ") + contactCaption(m_client.Name));
     } else {
         setCaption(contactCaption(m_client.Name));
     }
@@ -1122,7 +1076,7 @@ bool Contacts::tbSave(bool bAsk)
         LoadExtras(m_client.ID, false);
         EnableHasContact(true);
     }
-    setCaption(isListMode() ? QStringLiteral("List - ") + m_loadedListName + QStringLiteral(": ")
+    setCaption(isListMode() ? QStringLiteral("List - ") + loadedListName() + QStringLiteral(": ")
                                   + contactCaption(m_client.Name)
                             : contactCaption(m_client.Name));
     ShowInfo();

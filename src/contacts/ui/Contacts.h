@@ -69,6 +69,7 @@ struct ListToLoad {
 };
 
 class frmLoadedList;
+class ListModeRun;
 class frmWalk;
 
 /// What the contact view works with, so that tests can hand it their own.
@@ -202,8 +203,8 @@ public:
     /// Shows the list member the navigator chose; true when the move was
     /// refused (Cancel in "Save?") and the navigator keeps its row.
     bool showListMember(int lID, int lListMemID);
-    bool isListMode() const { return !m_loadedListName.isEmpty(); }
-    QString loadedListName() const { return m_loadedListName; }
+    bool isListMode() const;
+    QString loadedListName() const;
     /// The list navigator; null outside list mode.
     frmLoadedList* navigator() const;
     /// The step window of the running script; null when none runs.
@@ -430,7 +431,9 @@ private:
     void EnableForListMode(bool listMode);
     /// The "LoadList" command: the user picks a list and it is loaded.
     void loadChosenList();
-    void closeNavigator();
+    /// The shared list mode with the contact view's differences: member
+    /// statuses in the navigator, each row its list member, the call dated.
+    std::unique_ptr<ListModeRun> makeListMode();
     /// Runs step `step` of the script; false when the run stopped or waits.
     /// The automation run over the contact view's own steps.
     std::unique_ptr<AutoRun> makeRun();
@@ -497,9 +500,8 @@ private:
     /// The buttons this view put on the actions toolbar at its last activation.
     QHash<QString, QPointer<QAction>> m_buttons;
 
-    // List mode: on while the list's name is set.
-    QString m_loadedListName;
-    QPointer<frmLoadedList> m_navigator;
+    // List mode: on while a list is loaded.
+    std::unique_ptr<ListModeRun> m_listMode;
     // Automation: the run and where its step window stood when it started.
     std::unique_ptr<AutoRun> m_run;
     int m_walkTop = 0;

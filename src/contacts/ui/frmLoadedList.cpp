@@ -6,9 +6,12 @@
 #include "foundation/DBase.h"
 #include "foundation/DbError.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -29,6 +32,15 @@ int LoadedListModel::rowOf(int id, int listMemberId) const
         if (m_members[row].id == id && (listMemberId == 0 || m_members[row].listMemberId == listMemberId))
             return int(row);
     return -1;
+}
+
+void LoadedListModel::removeMember(int row)
+{
+    if (row < 0 || row >= m_members.size())
+        return;
+    beginRemoveRows({}, row, row);
+    m_members.removeAt(row);
+    endRemoveRows();
 }
 
 int LoadedListModel::rowCount(const QModelIndex& parent) const
@@ -67,6 +79,10 @@ frmLoadedList::frmLoadedList(DBase& db, ChangeStamps& stamps, QWidget* owner)
     cmbDisposition = new QComboBox(this);
     cmbDisposition->addItems(catalog::InitListStatuses());
     cmdClose = new QPushButton(QStringLiteral("Close List"), this);
+    lblEmpty = new QLabel(QStringLiteral("The list has no members left."), this);
+    lblEmpty->setWordWrap(true);
+    lblEmpty->setAlignment(Qt::AlignCenter);
+    lblEmpty->hide();
 
     auto* row = new QHBoxLayout;
     row->addWidget(lblDisposition);
@@ -74,10 +90,12 @@ frmLoadedList::frmLoadedList(DBase& db, ChangeStamps& stamps, QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(lstMembers, 1);
+    layout->addWidget(lblEmpty, 1);
     layout->addLayout(row);
     layout->addWidget(cmdClose);
     resize(240, 320);
 
+    lstMembers->installEventFilter(this);
     connect(lstMembers->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { currentChanged(current); });
     connect(cmbDisposition, &QComboBox::activated, this, &frmLoadedList::dispositionChosen);
@@ -98,6 +116,29 @@ void frmLoadedList::closeEvent(QCloseEvent* event)
         closeList();
 }
 
+QString frmLoadedList::memberGoneText()
+{
+    return QStringLiteral("The member is no longer on the list.");
+}
+
+bool frmLoadedList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lstMembers && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && !key->isAutoRepeat()
+            && (key->modifiers() & Qt::ShiftModifier)) {
+            removeSelectedMember();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool frmLoadedList::showsEmpty() const
+{
+    return lblEmpty->isVisibleTo(this);
+}
+
 void frmLoadedList::ClearListView()
 {
     setMembers({});
@@ -112,6 +153,8 @@ void frmLoadedList::setMembers(QList<ListModeMember> members)
     const bool disposition = nListType == 0;
     lblDisposition->setVisible(disposition);
     cmbDisposition->setVisible(disposition);
+    lstMembers->setVisible(true);
+    lblEmpty->setVisible(false);
 }
 
 void frmLoadedList::selectRow(int row)
@@ -139,6 +182,8 @@ void frmLoadedList::SelChange()
                                                  current.data(LoadedListModel::ListMemberIdRole).toInt())
                                     : true;
     setEnabled(true);
+    // Disabling took the focus away: the keys (Shift+Delete) go to the list again.
+    lstMembers->setFocus();
     if (refused)
         markRow(previous);
 }
@@ -149,6 +194,53 @@ void frmLoadedList::SetSelbyIDContacts(int id, int listMemberId)
     if (row < 0)
         return;
     markRow(row);
+}
+
+void frmLoadedList::UpdateMe()
+{
+    markRow(m_row);
+}
+
+void frmLoadedList::removeSelectedMember()
+{
+    const QModelIndex current = m_model->index(m_row, 0);
+    if (!current.isValid())
+        return;
+    if (lListID != 0) {
+        try {
+            RemoveListModeMember(m_db, lListID, current.data(LoadedListModel::ListMemberIdRole).toInt());
+        } catch (const DbError& e) {
+            AppMsgBox(e.text(), vbOKOnly);
+            return;
+        }
+        m_stamps.SetDataChanged(ChangeKind::Lists);
+    }
+    dropRow(m_row);
+}
+
+void frmLoadedList::dropRow(int row)
+{
+    m_marking = true;
+    m_model->removeMember(row);
+    m_row = -1;
+    m_marking = false;
+    const int count = m_model->rowCount();
+    if (count == 0) {
+        // Nothing left to step through: only leaving the list remains.
+        lstMembers->hide();
+        lblDisposition->hide();
+        cmbDisposition->hide();
+        lblEmpty->show();
+        setWindowTitle(sListName + QStringLiteral(" (no members)"));
+        cmdClose->setFocus();
+        return;
+    }
+    // The row now in its place: the first for the first, the new last for the last.
+    m_marking = true;
+    lstMembers->setCurrentIndex(m_model->index(std::min(row, count - 1), 0));
+    m_marking = false;
+    SelChange();
+    UpdateMe();
 }
 
 void frmLoadedList::markRow(int row)
@@ -179,10 +271,17 @@ void frmLoadedList::dispositionChosen(int index)
     const QModelIndex current = m_model->index(m_row, 0);
     if (!current.isValid())
         return;
+    bool stored = false;
     try {
-        SetListMemberStatus(m_db, lListID, current.data(LoadedListModel::ListMemberIdRole).toInt(), index);
+        stored = SetListMemberStatus(m_db, lListID, current.data(LoadedListModel::ListMemberIdRole).toInt(), index);
     } catch (const DbError& e) {
         AppMsgBox(e.text(), vbOKOnly);
+        return;
+    }
+    if (!stored) {
+        // Another workstation took the member off the list: its row goes too.
+        AppMsgBox(memberGoneText(), vbOKOnly | vbInformation);
+        dropRow(m_row);
         return;
     }
     m_stamps.SetDataChanged(ChangeKind::Lists);

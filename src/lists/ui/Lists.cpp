@@ -3,6 +3,7 @@
 #include "catalog/DataDictionary.h"
 #include "catalog/ListMembers.h"
 #include "catalog/ui/ListMemberGrid.h"
+#include "contacts/ui/AutoRun.h"
 #include "controls/ui/LUText.h"
 #include "controls/ui/UDF.h"
 #include "foundation/AppMsgBox.h"
@@ -695,6 +696,8 @@ void Lists::tbActivate()
     }
     EnableListCommands();
     HourglassOff();
+    if (m_runner)
+        m_runner->setActive(true);
 }
 
 int Lists::StopUnload()

@@ -40,7 +40,12 @@ class LUText;
 class UDF;
 class UDFMaster;
 }
+namespace tavrell::contacts {
+class AutoRun;
+class frmWalk;
+}
 namespace tavrell::shell {
+struct AutoStep;
 struct OpenRequest;
 }
 namespace tavrell::lists {
@@ -94,13 +99,21 @@ public:
     void GoReportsMenu(shell::ReportMenus& menus) override;
     void GoTB(QToolBar* tb) override;
     void tbActivate() override;
-    void tbDeActivate() override {}
+    void tbDeActivate() override;
     void tbClick(const QString& sKey) override;
     void tbButtonMenuClick(int nIndex, const QString& sKey, const QString& sTag) override;
     /// Does nothing in this view.
     void Find(int, bool, std::optional<bool>, bool, int) override {}
     /// Never refuses: stores the plan tab's two settings.
     int StopUnload() override;
+    /// Scripts of the lists area: Schedule Commitment on the chosen list's
+    /// plan, Change Folder to one of the three tabs, Message.
+    bool hasAutomation() const override;
+    void RunAuto(int nIndex, bool bReset) override;
+    void StopAuto() override;
+    void RepeatAuto(int nIndex, bool bReset) override;
+    /// The step window of the running script; nullptr when none runs.
+    contacts::frmWalk* stepWindow() const;
 
     /// Fills the list of lists and chooses a list: `reload` loads the chosen
     /// list again even when it is the one loaded, `selectFirst` chooses the
@@ -206,6 +219,10 @@ private:
     void editList(bool isNew);
     void repopulate(bool replace);
     void runCommand(const QString& key);
+    contacts::AutoRun& runner();
+    /// A Schedule Commitment step: a new activity on the chosen list's plan;
+    /// false when no list is chosen (the run ends).
+    bool scheduleCommitment(const shell::AutoStep& step);
     /// Whether the program runs a command key now (a hidden item offers nothing).
     bool offers(const QString& key) const;
     /// False, after telling the user, without the right.
@@ -247,6 +264,7 @@ private:
     bool m_pressInSelection = false;
     QString m_dropTarget;
     QMenu* m_mergeMenu = nullptr;
+    std::unique_ptr<contacts::AutoRun> m_runner;
 };
 
 } // namespace tavrell::lists

@@ -17,6 +17,7 @@
 #include "foundation/DBase.h"
 #include "foundation/RecSet.h"
 #include "foundation/Session.h"
+#include "lists/ListOutreachRules.h"
 #include "lists/ListWizard.h"
 #include "lists/ui/ListOutreach.h"
 #include "lists/ui/frmListEdit.h"
@@ -138,19 +139,6 @@ QList<CommandMenuItem> membersMenu()
 }
 
 // The area that shows a member of a list of `type`.
-std::optional<ViewKind> memberArea(ListTypeCode type)
-{
-    switch (type) {
-    case ltContacts: return ViewKind::Contacts;
-    case ltProjects: return ViewKind::Projects;
-    case ltAccounts: return ViewKind::Accounts;
-    case ltBillingAccounts: return ViewKind::Billing;
-    case ltProducts: return ViewKind::Products;
-    case ltLibrary: break;
-    }
-    return std::nullopt;
-}
-
 qint32 idOfKey(const QString& key)
 {
     return key.mid(2).toInt();
@@ -254,8 +242,15 @@ void Lists::runCommand(const QString& key)
         return;
     }
     if (OutreachKeys.contains(key) && m_services.outreach)
-        if (const ListEntry* entry = chosenList())
-            m_services.outreach->run(key, *entry, GetStatusMask(), window());
+        if (const ListEntry* entry = chosenList()) {
+            const ListEntry list = *entry;
+            m_services.outreach->run(key, list, GetStatusMask(), window());
+            // A merged letter or a sent message dated the list: show its new modification.
+            if (m_services.stamps.GetDataChanged(ChangeKind::Lists) != m_listsStamp) {
+                listsChanged();
+                FillListsView(false, false, true);
+            }
+        }
 }
 
 // ---- shared steps ----------------------------------------------------------------------------
@@ -425,7 +420,7 @@ void Lists::tbGoto()
     // Library documents have no record view; an empty grid has no member.
     if (!entry || member <= 0 || !m_services.openWindow)
         return;
-    if (const std::optional<ViewKind> area = memberArea(entry->type)) {
+    if (const std::optional<ViewKind> area = ListMemberArea(entry->type)) {
         HourglassOn();
         m_services.openWindow({.kind = *area, .goToId = member});
         HourglassOff();

@@ -9,11 +9,7 @@ contacts::AutoRun& Planner::runner()
 {
     if (!m_runner) {
         contacts::AutoRun::Hooks hooks;
-        // The source is asked when a script runs, so the order of the installs does not matter.
-        hooks.script = [](int id) -> std::optional<shell::AutoScript> {
-            const shell::AutoScriptSource* source = shell::autoScriptSource();
-            return source ? source->script(id) : std::nullopt;
-        };
+        hooks.script = contacts::sourcedScript;
         hooks.show = plannerStepShow;
         hooks.runStep = [this](const shell::AutoStep& step) {
             switch (shell::AutoStepCode(step.activity)) {

@@ -4,19 +4,10 @@
 
 namespace tavrell::planner {
 
-using shell::AutoStepCode;
 
 contacts::AutoStepShow plannerStepShow(const shell::AutoStep& step)
 {
-    switch (AutoStepCode(step.activity)) {
-    case AutoStepCode::ScheduleCommitment:
-        return {true, {}, {}};
-    case AutoStepCode::ChangeFolder:
-    case AutoStepCode::Message:
-        return {true, QStringLiteral("Next"), QStringLiteral("Cancel")};
-    default:
-        return {};
-    }
+    return contacts::commitmentViewStepShow(step);
 }
 
 QDate commitmentDay(const QDate& baseDate, const shell::AutoStep& step)

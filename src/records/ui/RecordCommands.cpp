@@ -1,6 +1,7 @@
 #include "records/ui/RecordCommands.h"
 
 #include "contacts/Automation.h"
+#include "contacts/ui/ListModeRun.h"
 #include "contacts/ui/frmLoadedList.h"
 #include "contacts/ui/frmWalk.h"
 #include "foundation/AppMsgBox.h"
@@ -162,6 +163,7 @@ RecordCommands::RecordCommands(QWidget* view, RecordCommandLayout layout, Record
     : QObject(view), m_view(view), m_layout(std::move(layout)), m_hooks(std::move(hooks))
 {
     m_run = makeRun();
+    m_listMode = makeListMode();
     m_backMenu = new QMenu(view);
     m_forwardMenu = new QMenu(view);
     const CommandOffered offered = [this](const QString& key) { return offersKey(key); };
@@ -174,7 +176,7 @@ RecordCommands::~RecordCommands()
 {
     // The floating windows belong to the main window: they go with the view.
     StopAuto();
-    closeNavigator();
+    m_listMode->closeNavigator();
 }
 
 // ---- menus and toolbar ---------------------------------------------------------------------------
@@ -257,8 +259,7 @@ void RecordCommands::tbActivate()
 {
     m_active = true;
     m_run->setActive(true);
-    if (m_navigator)
-        m_navigator->show();
+    m_listMode->setActive(true);
     HandleScrollEnable();
 }
 
@@ -270,8 +271,7 @@ void RecordCommands::tbDeActivate()
     // The step window and the navigator float over the main window: they
     // belong to this window only while it is the active one.
     m_run->setActive(false);
-    if (m_navigator)
-        m_navigator->hide();
+    m_listMode->setActive(false);
 }
 
 bool RecordCommands::tbClick(const QString& sKey)
@@ -337,8 +337,7 @@ bool RecordCommands::tbButtonMenuClick(const QString& sKey, const QString& sTag)
 void RecordCommands::release()
 {
     StopAuto();
-    closeNavigator();
-    m_listName.clear();
+    m_listMode->closeNavigator();
     m_buttons.clear();
     m_menus = {};
     m_reportMenus = {};
@@ -452,7 +451,7 @@ void RecordCommands::goToEntry(qsizetype index)
 
 contacts::frmLoadedList* RecordCommands::navigator() const
 {
-    return m_navigator.data();
+    return m_listMode->navigator();
 }
 
 void RecordCommands::loadChosenList()
@@ -474,108 +473,46 @@ void RecordCommands::LoadList(int listId, const QString& listName)
 void RecordCommands::LoadList(int listId, const QString& listName,
                               const std::function<QList<contacts::ListModeMember>()>& loadMembers)
 {
-    if (!m_hooks.makeNavigator || !m_hooks.save(true))
-        return;
-    QList<contacts::ListModeMember> members;
-    try {
-        HourglassOn();
-        members = loadMembers();
-        HourglassOff();
-    } catch (const DbError& e) {
-        HourglassOff();
-        AppMsgBox(e.text(), vbOKOnly);
-        return;
-    }
-    if (members.isEmpty()) {
-        AppMsgBox(QStringLiteral("List has no members."), vbOKOnly);
-        return;
-    }
-    // A list loaded over another one replaces it: its navigator goes with it.
-    closeNavigator();
-    m_listName = listName;
-    EnableForListMode(true);
-    m_history.clear();
-    contacts::frmLoadedList* nav = m_hooks.makeNavigator(m_view->window());
-    nav->sListName = listName;
-    nav->nListType = m_layout.listType;
-    nav->UseSecondaryIDs = false;
-    nav->lListID = listId;
-    nav->showMember = [this](int id, int) { return GotoRecordinScroll(id); };
-    nav->closeList = [this] { StopListMode(); };
-    m_navigator = nav;
-    PlaceBottomRight(nav);
-    nav->ClearListView();
-    // Entry k of Back and Forward is row k of the navigator.
-    for (const contacts::ListModeMember& m : std::as_const(members))
-        m_history.add(m.id, m.name);
-    nav->setMembers(std::move(members));
-    m_history.moveTo(0);
-    nav->show();
-    nav->selectRow(0);
-    // The first member may not have been shown (deleted meanwhile): the
-    // buttons follow the position all the same.
-    HandleScroll();
+    m_listMode->LoadList(listId, listName, loadMembers);
 }
 
 void RecordCommands::StopListMode()
 {
-    closeNavigator();
-    m_history.clear();
-    m_listName.clear();
-    HandleScroll();
-    EnableForListMode(false);
-    EnableHasRecord(m_hasRecord);
-    if (m_hooks.listModeEnded)
-        m_hooks.listModeEnded();
+    m_listMode->StopListMode();
 }
 
-void RecordCommands::closeNavigator()
+std::unique_ptr<contacts::ListModeRun> RecordCommands::makeListMode()
 {
-    if (!m_navigator)
-        return;
-    contacts::frmLoadedList* nav = m_navigator.data();
-    m_navigator = nullptr;
-    nav->showMember = {};
-    nav->closeList = {};
-    nav->hide();
-    // The navigator may be the one whose button asked for this.
-    nav->deleteLater();
+    contacts::ListModeRun::Hooks hooks;
+    hooks.save = [this] { return m_hooks.save(true); };
+    hooks.makeNavigator = m_hooks.makeNavigator;
+    hooks.show = [this](int id) { return m_hooks.show(id); };
+    hooks.enableForListMode = [this](bool listMode) { EnableForListMode(listMode); };
+    hooks.handleScroll = [this] { HandleScroll(); };
+    hooks.ended = [this] {
+        EnableHasRecord(m_hasRecord);
+        if (m_hooks.listModeEnded)
+            m_hooks.listModeEnded();
+    };
+    hooks.navigatorType = m_layout.listType;
+    hooks.secondaryIds = false;
+    return std::make_unique<contacts::ListModeRun>(m_view, m_history, std::move(hooks));
 }
 
 bool RecordCommands::GotoRecordinScroll(int id)
 {
-    if (!m_hooks.save(true))
-        return true;
-    const qsizetype previous = m_history.position();
-    for (qsizetype i = 0; i < m_history.count(); ++i)
-        if (m_history.entry(i).id == id) {
-            m_history.moveTo(i);
-            break;
-        }
-    if (!m_hooks.show(id)) {
-        // A member that can no longer be loaded keeps the view, the position and the navigator's row.
-        m_history.moveTo(previous);
-        HandleScroll();
-        return true;
-    }
-    HandleScroll();
-    return false;
+    return m_listMode->GotoRecordinScroll(id, 0);
 }
 
 void RecordCommands::markMember(int id)
 {
-    if (m_navigator)
-        m_navigator->SetSelbyIDContacts(id, 0);
+    if (contacts::frmLoadedList* nav = m_listMode->navigator())
+        nav->SetSelbyID(id);
 }
 
 bool RecordCommands::leaveListMode()
 {
-    if (!isListMode())
-        return true;
-    if (AppMsgBox(QStringLiteral("Cancel list mode and continue?"), vbYesNo | vbQuestion) != vbYes)
-        return false;
-    StopListMode();
-    return true;
+    return m_listMode->leaveListMode();
 }
 
 void RecordCommands::tbList()

@@ -3,6 +3,7 @@
 #include "contacts/BackForward.h"
 #include "contacts/ListMode.h"
 #include "contacts/ui/AutoRun.h"
+#include "contacts/ui/ListModeRun.h"
 #include "shell/AutoScripts.h"
 #include "shell/ui/ChildView.h"
 
@@ -237,8 +238,8 @@ public:
     /// In list mode asks "Cancel list mode and continue?" and leaves it on
     /// Yes; false on No. True outside list mode.
     bool leaveListMode();
-    bool isListMode() const { return !m_listName.isEmpty(); }
-    QString loadedListName() const { return m_listName; }
+    bool isListMode() const { return m_listMode->isListMode(); }
+    QString loadedListName() const { return m_listMode->loadedListName(); }
     contacts::frmLoadedList* navigator() const;
     /// Marks the member shown in the navigator (after the view loaded it).
     void markMember(int id);
@@ -269,7 +270,8 @@ private:
     void merge(const QString& command);
     /// The automation run over the view's own steps.
     std::unique_ptr<contacts::AutoRun> makeRun();
-    void closeNavigator();
+    /// The shared list mode: rows are the records themselves, no statuses.
+    std::unique_ptr<contacts::ListModeRun> makeListMode();
     void fillHistoryMenu(QMenu* menu, const QList<qsizetype>& entries, const QString& key);
     /// Whether an item with command key `key` can run: the lists need the program's marketing lists.
     bool offersKey(const QString& key) const;
@@ -287,8 +289,7 @@ private:
     bool m_hasRecord = false;
     bool m_active = true;
     contacts::BackForwardHistory m_history;
-    QString m_listName;
-    QPointer<contacts::frmLoadedList> m_navigator;
+    std::unique_ptr<contacts::ListModeRun> m_listMode;
     std::unique_ptr<contacts::AutoRun> m_run;
     QStringList m_reportNames;
     QList<int> m_reportIds;

@@ -1,0 +1,90 @@
+// The lists view's part in automation runs; the run itself is the shared one.
+#include "contacts/Automation.h"
+#include "contacts/ui/AutoRun.h"
+#include "foundation/AppMsgBox.h"
+#include "lists/ui/Lists.h"
+#include "shell/AutoScripts.h"
+
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace tavrell::lists {
+
+using shell::AutoStepCode;
+
+contacts::AutoRun& Lists::runner()
+{
+    if (!m_runner) {
+        contacts::AutoRun::Hooks hooks;
+        hooks.script = contacts::sourcedScript;
+        // Schedule Commitment is done at once: the step window offers nothing meanwhile.
+        hooks.show = contacts::commitmentViewStepShow;
+        hooks.runStep = [this](const shell::AutoStep& step) {
+            switch (AutoStepCode(step.activity)) {
+            case AutoStepCode::ScheduleCommitment:
+                return scheduleCommitment(step) ? contacts::AutoStepOutcome::Next : contacts::AutoStepOutcome::Stopped;
+            case AutoStepCode::ChangeFolder:
+                if (step.intfld[1] >= 0 && step.intfld[1] < tabList->count())
+                    tabList->setCurrentIndex(step.intfld[1]);
+                return contacts::AutoStepOutcome::Wait;
+            default:
+                return contacts::AutoStepOutcome::Wait;
+            }
+        };
+        m_runner = std::make_unique<contacts::AutoRun>(this, std::move(hooks));
+    }
+    return *m_runner;
+}
+
+bool Lists::scheduleCommitment(const shell::AutoStep& step)
+{
+    const ListEntry* entry = chosenList();
+    if (m_entries.isEmpty() || lvwLists->topLevelItemCount() == 0 || !entry) {
+        AppMsgBox(QStringLiteral("No list selected.  Automation canceled."), vbOKOnly | vbInformation);
+        return false;
+    }
+    const qint32 listId = entry->id;
+    tabList->setCurrentIndex(PlanTab);
+    // The Lists area's steps are always in day mode.
+    const QDate day = contacts::commitmentDay(runner().script().baseDate, step.intfld[0], step.intfld[2], step.intfld[3]);
+    Tasks1->addActivity({.whereFrom = activities::WhereFrom::MarketingList,
+                         .day = day,
+                         .listId = listId,
+                         .type = step.intfld[1],
+                         .text = step.strfld[0]});
+    return true;
+}
+
+bool Lists::hasAutomation() const
+{
+    return shell::autoScriptSource() != nullptr;
+}
+
+void Lists::RunAuto(int nIndex, bool bReset)
+{
+    runner().RunAuto(nIndex, bReset);
+}
+
+void Lists::StopAuto()
+{
+    if (m_runner)
+        m_runner->StopAuto();
+}
+
+void Lists::RepeatAuto(int nIndex, bool bReset)
+{
+    runner().RepeatAuto(nIndex, bReset);
+}
+
+contacts::frmWalk* Lists::stepWindow() const
+{
+    return m_runner ? m_runner->stepWindow() : nullptr;
+}
+
+void Lists::tbDeActivate()
+{
+    if (m_runner)
+        m_runner->setActive(false);
+}
+
+} // namespace tavrell::lists

@@ -1,0 +1,11 @@
+#include "shell/MailLink.h"
+
+namespace tavrell::shell {
+
+MailLink& mailLink()
+{
+    static MailLink link;
+    return link;
+}
+
+} // namespace tavrell::shell
