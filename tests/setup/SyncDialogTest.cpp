@@ -41,7 +41,7 @@ protected:
         dialog = std::make_unique<frmSelectDB>(replica);
         dialog->setLogPath(tempPath(QStringLiteral("data/synclog.txt")));
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         setUrlOpener(&urls);
     }
     void TearDown() override

@@ -1,9 +1,15 @@
 #include "communication/ui/CommunicationInstall.h"
 
+#include "communication/ui/ListMail.h"
+#include "foundation/RecSet.h"
+#include "shell/MailLink.h"
+#include <QSet>
+
 #include "catalog/SessionDictionary.h"
 #include "communication/CommunicationError.h"
 #include "communication/DefaultTemplates.h"
 #include "communication/ui/DocumentMerges.h"
+#include "communication/ui/ListMail.h"
 #include "communication/ui/frmDial.h"
 #include "communication/ui/frmPrintFlags.h"
 #include "contacts/ui/ContactsInstall.h"
@@ -11,8 +17,10 @@
 #include "foundation/ChangeStamps.h"
 #include "foundation/DBase.h"
 #include "foundation/Options.h"
+#include "foundation/RecSet.h"
 #include "foundation/Session.h"
 #include "shell/DocumentLink.h"
+#include "shell/MailLink.h"
 #include "shell/ShellServices.h"
 #include "shell/ToolsCommands.h"
 #include "shell/SessionStartSteps.h"
@@ -23,6 +31,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSet>
 #include <QTextDocument>
 #include <QStandardPaths>
 
@@ -124,6 +133,26 @@ void installCommunication(shell::ProgramContext& program)
     link.userFieldsChanged = [](const QString& table) {
         if (DocumentMerges* merges = sessionMerges().get())
             merges->userFieldsChanged(table);
+    };
+    // The lists view e-mails a list's contacts through the shell's mail link.
+    shell::mailLink().sendListEmail = [](RecSet& contacts, const QString& listName) {
+        DocumentMerges* merges = sessionDocumentMerges();
+        if (!merges)
+            return false;
+        MergeSource members;
+        members.kind = RecordKind::Contact;
+        // A contact who owns several accounts of an account list gets one message.
+        QSet<qint32> seen;
+        for (contacts.MoveFirst(); !contacts.eof(); contacts.MoveNext()) {
+            const qint32 id = contacts.Cols(QStringLiteral("id")).toInt();
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                members.ids << id;
+            }
+        }
+        QWidget* owner = QApplication::activeWindow();
+        const QString subject = AskEmailSubject(owner);
+        return SendListEmail(merges->environment(), members, listName, subject, owner) > 0;
     };
     // The File menu's Documents entry: a new letter in the user's word processor.
     shell::shellServices().openDocuments = [] {
