@@ -183,11 +183,22 @@ inline ScheduleCheckRecords AddScheduleCheckRecords(DBase& db, qint32 pat, qint3
     budget(7, "500.00", "450.00", "50.00");
     budget(9, "300.00", "300.00", "0.00");
 
-    // Three more trades: a sale and a second product's buy.
+    // Three more trades: a sale and a second product's buy, in accounts of
+    // their own, so that the positions the portfolio reports check are the
+    // portfolio fixture's alone.
+    const auto tradingAccount = [&](qint32 contact, const char* number) {
+        return qint32(db.insertReturningKey(
+            QStringLiteral("INSERT INTO files (intype, ownerid, accnum, Type) VALUES (2, ?, ?, 3)"),
+            {contact, QString::fromLatin1(number)}));
+    };
+    (void)accountPat;
+    (void)accountSam;
+    const qint32 tradesPat = tradingAccount(pat, "T-1");
+    const qint32 tradesSam = tradingAccount(sam, "T-2");
     const QVariant price = QVariant::fromValue(*Price::parse(QStringLiteral("12.75")));
     for (const auto& [account, day, quantity, type] :
-         {std::tuple{accountPat, QDate(2024, 2, 14), 4, 1}, std::tuple{accountSam, QDate(2024, 4, 2), 20, 0},
-          std::tuple{accountSam, QDate(2024, 4, 3), 2, 1}}) {
+         {std::tuple{tradesPat, QDate(2024, 2, 14), 4, 1}, std::tuple{tradesSam, QDate(2024, 4, 2), 20, 0},
+          std::tuple{tradesSam, QDate(2024, 4, 3), 2, 1}}) {
         const QDateTime when(day, QTime(11, 0));
         db.Execute(QStringLiteral("INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, "
                                   "qonhand, unitprice, carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, "

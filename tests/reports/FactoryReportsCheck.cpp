@@ -718,7 +718,8 @@ QList<FactoryCheck> factoryChecks()
     blotter.orientation = LayoutOrientation::Landscape;
     blotter.isDefault = true;
     checks.append({"blotter/trade-blotter.report", CheckItems::Trades,
-                   {"P-1", "1/2/2024", "$100.00", "2/14/2024", "$12.75", "$51.00", "S-1", "4/2/2024", "20.00", "$255.00"},
+                   {"P-1", "1/2/2024", "$100.00", "T-1", "2/14/2024", "$12.75", "$51.00", "T-2", "4/2/2024", "20.00",
+                    "$255.00"},
                    blotter, true});
     // The client forms: invoice, estimate, timesheet, receipt and retainer receipt.
     checks.append({"forms/invoice.report", CheckItems::Invoice,

@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         switchOn(db(), Role::Master);
         m_replica = std::make_unique<DBase>();
         m_replica->createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("replica.db"))));
@@ -204,6 +206,9 @@ TEST_P(ReplicationTest, TheKeyRangeWarnsBeforeItRunsOut)
 QProcessEnvironment killedExchangeEnvironment(const ConnectionSettings& master, const QString& replica)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The child runs its one test, whichever shard of the suite starts it.
+    for (const char* shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+        env.remove(QString::fromLatin1(shard));
     env.insert(QStringLiteral("TAVRELL_KILLED_EXCHANGE"),
                QStringList{master.engine == Engine::PostgreSQL ? QStringLiteral("pg") : QStringLiteral("sqlite"),
                            master.path, master.host, QString::number(master.port), master.database, master.user,

@@ -35,6 +35,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         switchOn(db(), Role::Master);
         replica.createDatabase(ConnectionSettings::sqlite(tempPath(QStringLiteral("replica.db"))));
         makeReplicaOf(db(), replica);
