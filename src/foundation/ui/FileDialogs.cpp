@@ -31,7 +31,11 @@ QString BrowseForFile(const QString& start, const QString& filter, bool mustExis
 {
     QString folder = GetDocumentsFolder();
     QString preset;
-    if (start.contains(u'.'))
+    // A folder that exists is one, whatever points its path holds
+    // (/home/j.smith); otherwise a point in the last part names a file.
+    if (!start.trimmed().isEmpty() && QFileInfo(start).isDir())
+        folder = start;
+    else if (QFileInfo(start).fileName().contains(u'.'))
         preset = start;
     else if (!start.trimmed().isEmpty())
         folder = start;

@@ -14,7 +14,8 @@ QString GetDocumentsFolder();
 /// the form the file dialog shows.
 QString dialogFilter(const QString& pairs);
 
-/// The file-open dialog. A start text with a "." is taken as a file name and
+/// The file-open dialog. A start text naming an existing folder is the folder
+/// to start in; one whose last part has a "." is taken as a file name and
 /// preset; any other non-blank text as the folder to start in. Returns the
 /// chosen path; after a cancel the preset file name, or the empty text.
 QString BrowseForFile(const QString& start, const QString& filter, bool mustExist, QWidget* parent = nullptr);
