@@ -32,6 +32,11 @@ QString chooseWithDialog(QWidget* owner, const QString& proposed)
 
 } // namespace
 
+frmMergeFields* DocumentMerges::mergeFieldsWindow() const
+{
+    return m_fields;
+}
+
 DocumentMerges::DocumentMerges(MergeEnvironment env, std::function<TemplateFormat()> format, QString templatesFolder,
                                QObject* parent)
     : QObject(parent),

@@ -51,7 +51,7 @@ public:
     /// Starts the command server; false when it cannot listen.
     bool startServer();
     MergeServer* server() const { return m_server; }
-    frmMergeFields* mergeFieldsWindow() const { return m_fields; }
+    frmMergeFields* mergeFieldsWindow() const;
     /// The shipped template of `layout` in the user's set (placed when missing).
     QString defaultTemplatePath(MergeLayout layout) const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "home/NewsFeedStore.h"
+#include "home/RSSReader.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -13,8 +14,6 @@ class QPushButton;
 class QToolButton;
 
 namespace tavrell::home {
-
-class RSSReader;
 
 /// "Subscribed News Feeds": the logged-on user's news-feed subscriptions,
 /// listed by title, to add, change and remove. Save reads the typed address

@@ -4,6 +4,7 @@
 #include "activities/ui/ActivitiesInstall.h"
 #include "activities/ui/Tasks.h"
 #include "activities/ui/frmReminder.h"
+#include "foundation/Vocabulary.h"
 #include "catalog/ListQuery.h"
 #include "catalog/SessionDictionary.h"
 #include "contacts/ui/ContactsInstall.h"
