@@ -1,4 +1,4 @@
-#include "VornickTestOffice.h"
+#include "VornickWindowFixture.h"
 #include "foundation/IniFile.h"
 #include "foundation/OfficeLocation.h"
 #include "support/DbFixture.h"
@@ -35,16 +35,8 @@ namespace {
 
 /// The "Database Operations" tab of the window over an installation whose
 /// ini file names an office file with 20 test rows.
-class ServerCopyPanelTest : public ::testing::Test {
+class ServerCopyPanelTest : public VornickWindowFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        installation = std::make_unique<Installation>(dir.path());
-        office = dir.filePath(QStringLiteral("office.db"));
-        makeOffice(office, 20);
-        ASSERT_TRUE(WriteIniValue(QStringLiteral("Database"), programSection(), office));
-    }
     void TearDown() override
     {
         window.reset();
@@ -53,25 +45,7 @@ protected:
             if (admin.DBInit(*postgresSettings()))
                 admin.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_database));
         }
-        installation.reset();
-    }
-    void open()
-    {
-        window = std::make_unique<frmVornick>();
-        ASSERT_TRUE(showActive(window.get()));
-    }
-    template <class T>
-    T* find(const char* name) const
-    {
-        T* child = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-    void type(const char* name, const QString& text)
-    {
-        auto* edit = find<QLineEdit>(name);
-        edit->clear();
-        QTest::keyClicks(edit, text);
+        VornickWindowFixture::TearDown();
     }
     /// Fills the fields with the test server and a database of the test's own.
     bool fillServer()
@@ -113,11 +87,6 @@ protected:
         });
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Installation> installation;
-    std::unique_ptr<frmVornick> window;
-    ScriptedMessages messages;
-    QString office;
     QString m_database;
 };
 

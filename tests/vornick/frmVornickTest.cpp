@@ -1,4 +1,4 @@
-#include "VornickTestOffice.h"
+#include "VornickWindowFixture.h"
 #include "foundation/IniFile.h"
 #include "support/Installation.h"
 #include "support/ModalDialogs.h"
@@ -34,37 +34,17 @@ namespace {
 
 /// The window over an installation whose ini file names an office with
 /// 20 test rows and an archive path.
-class frmVornickTest : public ::testing::Test {
+class frmVornickTest : public VornickWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        installation = std::make_unique<Installation>(dir.path());
-        office = dir.filePath(QStringLiteral("office.db"));
+        VornickWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         archive = dir.filePath(QStringLiteral("backup.zip"));
-        makeOffice(office, 20);
-        ASSERT_TRUE(WriteIniValue(QStringLiteral("Database"), programSection(), office));
         ASSERT_TRUE(WriteIniValue(QStringLiteral("ZipFile"), programSection(), archive));
         ASSERT_TRUE(WriteIniValue(QStringLiteral("SpanDisks"), programSection(), QStringLiteral("1")));
         open();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        installation.reset();
-    }
-    void open()
-    {
-        window = std::make_unique<frmVornick>();
-        ASSERT_TRUE(showActive(window.get()));
-    }
-
-    template <class T>
-    T* find(const char* name) const
-    {
-        T* child = window->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
     }
     /// Shows a tab as a click on it would, laid out.
     void showTab(int index)
@@ -107,11 +87,6 @@ protected:
         EXPECT_TRUE(find<QPushButton>("cmdUpgrade")->isEnabled());
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<Installation> installation;
-    std::unique_ptr<frmVornick> window;
-    ScriptedMessages messages;
-    QString office;
     QString archive;
 };
 
