@@ -91,12 +91,13 @@ public:
             if (m_level == ModelLevel::AssetClass) {
                 const qsizetype code = trading::assetClassNames().indexOf(m_entries[i].key.toString());
                 if (code >= 0)
-                    m_entryOfCategory.insert(qint32(code), int(i));
-            } else if (m_level != ModelLevel::Product) {
+                    m_entryOfKey.insert(qint32(code), int(i));
+            } else {
+                // Codes, or product ids: the first entry naming one counts.
                 bool isNumber = false;
                 const qint32 code = m_entries[i].key.toInt(&isNumber);
-                if (isNumber && !m_entryOfCategory.contains(code))
-                    m_entryOfCategory.insert(code, int(i));
+                if (isNumber && !m_entryOfKey.contains(code))
+                    m_entryOfKey.insert(code, int(i));
             }
         }
     }
@@ -108,15 +109,9 @@ public:
     /// does not name it.
     int entryOf(const Transaction& position, const positions::Product& product) const
     {
-        if (byProduct()) {
-            for (qsizetype i = 1; i < m_entries.size(); ++i) {
-                bool isNumber = false;
-                if (m_entries[i].key.toInt(&isNumber) == position.lProdID && isNumber)
-                    return int(i);
-            }
-            return -1;
-        }
-        return m_entryOfCategory.value(categoryOf(position, product), 0);
+        if (byProduct())
+            return m_entryOfKey.value(position.lProdID, -1);
+        return m_entryOfKey.value(categoryOf(position, product), 0);
     }
 
     qint32 categoryOf(const Transaction& position, const positions::Product& product) const
@@ -231,7 +226,7 @@ private:
     const ModelComparisonRequest& m_request;
     ModelLevel m_level;
     const QList<trading::ModelItem>& m_entries;
-    QHash<qint32, int> m_entryOfCategory;
+    QHash<qint32, int> m_entryOfKey;
     std::vector<Currency> m_held;
     std::vector<bool> m_matched;
     Currency m_total;
