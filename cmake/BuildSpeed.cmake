@@ -11,7 +11,9 @@ option(TAVRELL_PCH "Precompile the Qt and standard headers of every target" ON)
 option(TAVRELL_UNITY_BUILD "Compile each target in batches of source files" OFF)
 if(TAVRELL_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # Sixteen: each unit re-parses its headers and re-emits the inline code it
+  # uses, and on a small machine there are still far more units than cores.
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 
 # The test programs' own code (fixtures, assertions, GoogleTest's macros) is
@@ -170,9 +172,10 @@ endfunction()
 # tavrell_build_speed(<target> CORE|WIDGETS|TESTS)
 function(tavrell_build_speed target kind)
   # Test code compiles unoptimised, so a unit's cost is mostly parsing the
-  # suite's headers: twice the batch parses them half as often.
+  # suite's headers and emitting the same inline code again: a suite is one
+  # unit, or a few for the largest (about 1 GB of compiler memory each).
   if(kind STREQUAL "TESTS")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 64)
   endif()
   _tavrell_test_optimisation(${target} ${kind})
   _tavrell_moc_where_needed(${target})
