@@ -257,7 +257,7 @@ struct LotOffice : GeneratedOffice {
 void BM_RecomputeLots(benchmark::State& state)
 {
     LotOffice& office = generated<LotOffice>();
-    qint64 lots = 0;
+    qint32 lots = 0;
     for (auto _ : state)
         lots = CalcAccountQuantities(office.fixture->staging());
     state.counters["lots"] = double(lots);

@@ -160,7 +160,7 @@ void replayAccount(Account& account, const std::unordered_map<qint32, std::vecto
     }
 }
 
-qint64 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccount, const UpgradeProgress& progress)
+qint32 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccount, const UpgradeProgress& progress)
 {
     // Copied: the scratch table made below reads the copy's tables anew.
     const TableDef* transTable = staging.table(QStringLiteral("trans"));
@@ -204,11 +204,11 @@ qint64 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
         accountFilter += QStringLiteral(" AND f.id = ?");
         params << *onlyAccount;
     }
-    const qint64 accounts =
+    const qint32 accounts =
         staging.db()
             .scalar(QStringLiteral("SELECT count(*) FROM %1 f WHERE %2").arg(StagingOffice::quoted(files->name), accountFilter),
                     params)
-            .toLongLong();
+            .toInt();
 
     // The splits of every product traded, oldest first; those after today
     // are never applied.
@@ -231,14 +231,14 @@ qint64 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
     QStringList names;
     for (const ColumnDef& c : scratchColumns)
         names << c.name;
-    qint64 recomputed = 0;
+    qint32 recomputed = 0;
     try {
         DBase::Transaction tx(staging.db());
         if (staging.hasTable(scratch))
             staging.db().Execute(QStringLiteral("DROP TABLE %1").arg(StagingOffice::quoted(scratch)));
         staging.createTable(scratch, scratchColumns);
         QList<QVariantList> out;
-        qint64 done = 0;
+        qint32 done = 0;
         tellProgress(progress, text, 0, accounts);
         Account account;
         const auto finish = [&] {
@@ -252,7 +252,7 @@ qint64 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
                                              "figure is out of range (%3).")
                                   .arg(account.number, QString::number(account.id), QString::fromLocal8Bit(e.what())));
             }
-            recomputed += qint64(account.lots.size());
+            recomputed += qint32(account.lots.size());
             if (out.size() >= WriteBatch) {
                 staging.db().bulkInsert(scratch, names, out);
                 out.clear();
@@ -359,12 +359,12 @@ qint64 recompute(StagingOffice& staging, const std::optional<qint32>& onlyAccoun
 
 } // namespace
 
-qint64 CalcAccountQuantities(StagingOffice& staging, const UpgradeProgress& progress)
+qint32 CalcAccountQuantities(StagingOffice& staging, const UpgradeProgress& progress)
 {
     return recompute(staging, std::nullopt, progress);
 }
 
-qint64 CalcAccountQuantities(StagingOffice& staging, qint32 accountId)
+qint32 CalcAccountQuantities(StagingOffice& staging, qint32 accountId)
 {
     return recompute(staging, accountId, {});
 }

@@ -25,8 +25,8 @@ qint16 MapOldTransType(qint16 code);
 /// transaction; `progress` is told the accounts done. A value that cannot be
 /// read or a figure out of range in any account throws DbError naming the
 /// account, and nothing is written. Returns the lots recomputed.
-qint64 CalcAccountQuantities(StagingOffice& staging, const UpgradeProgress& progress = {});
+qint32 CalcAccountQuantities(StagingOffice& staging, const UpgradeProgress& progress = {});
 /// The same for the one investment account `accountId`.
-qint64 CalcAccountQuantities(StagingOffice& staging, qint32 accountId);
+qint32 CalcAccountQuantities(StagingOffice& staging, qint32 accountId);
 
 } // namespace tavrell::vornick

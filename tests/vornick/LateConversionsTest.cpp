@@ -243,7 +243,7 @@ TEST_F(LateConversionsTest, TheLotsOfEveryInvestmentAccountAreReplayed)
                       {QStringLiteral("quantfactor"), s.factor}, {QStringLiteral("basisfactor"), s.basis},
                       {QStringLiteral("rounding"), s.rounding}, {QStringLiteral("decimals"), s.decimals}});
     }
-    EXPECT_EQ(CalcAccountQuantities(staging()), qint64(cases.size()));
+    EXPECT_EQ(CalcAccountQuantities(staging()), qint32(cases.size()));
     const auto near = [](const QVariant& got, const QVariant& expected) {
         if (expected.isNull() || got.isNull())
             return expected.isNull() == got.isNull();
@@ -269,7 +269,7 @@ TEST_F(LateConversionsTest, TheLotsOfEveryInvestmentAccountAreReplayed)
     EXPECT_EQ(CalcAccountQuantities(staging(), 2), 0);
 
     // Run again, the lots come out the same.
-    EXPECT_EQ(CalcAccountQuantities(staging(), 1), qint64(cases.size()));
+    EXPECT_EQ(CalcAccountQuantities(staging(), 1), qint32(cases.size()));
     EXPECT_NEAR(value(QStringLiteral("SELECT qonhand FROM trans WHERE id = %1").arg(lots[3])).toDouble(), 150.0, 1e-9);
 }
 

@@ -494,6 +494,27 @@ TEST_P(UpgradeDriverTest, AnOfficeOf40ComesToTheCurrentVersionWithItsPositions)
     EXPECT_EQ(lots, QStringList({"10: 170 on hand, 0 at home, 10.00", "12: 50 on hand, 30 at home, 20.00"}));
 }
 
+TEST_P(UpgradeDriverTest, AnAccountWhoseLotsCannotBeRecomputedStopsTheUpgrade)
+{
+    auto old = oldOffice(OldVersion::V42);
+    old->insert(QStringLiteral("files"), {{QStringLiteral("id"), 3}, {QStringLiteral("intype"), 2},
+                                          {QStringLiteral("accnum"), QStringLiteral("A-3")}});
+    old->insert(QStringLiteral("trans"), {{QStringLiteral("id"), 1}, {QStringLiteral("acc_id"), 3},
+                                          {QStringLiteral("typeoftrans"), 0}, {QStringLiteral("bsquant"), 100.0}});
+    old->db().Execute(QStringLiteral("UPDATE trans SET unitprice = 'twenty' WHERE id = 1"));
+    try {
+        upgrade(*old);
+        FAIL() << "the upgrade went on";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().startsWith("The upgrade stopped at \"Converting 4.2 to 5...\""))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("The lots of the investment account A-3 (id 3) could not be recomputed: the "
+                                      "column unitprice of the transaction 1 holds \"twenty\", which is no number."))
+            << e.text().toStdString();
+    }
+    EXPECT_TRUE(noNewOffice());
+}
+
 TAVRELL_BOTH_ENGINES(UpgradeDriverTest);
 
 TEST(UpgradeDriver, TheNewOfficeFileIsTheOwnersOnly)
