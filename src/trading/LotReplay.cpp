@@ -51,7 +51,7 @@ void refuse(std::vector<qint32>* refused, const SplitRow& split)
 
 /// The replay of one lot through the closes; `splits` ascending.
 void replayLot(Transaction& lot, const std::vector<Transaction>& closes, const QDateTime& asOf, bool reset,
-               const std::vector<SplitRow>& splits, std::vector<qint32>* refused)
+               const std::vector<SplitRow>& splits, std::vector<qint32>* refused, const ReplayRules& rules = {})
 {
     const QDate lotDay = dayOf(lot.TransDate);
     if (lotDay > dayOf(asOf))
@@ -71,7 +71,7 @@ void replayLot(Transaction& lot, const std::vector<Transaction>& closes, const Q
                 return;
             if (dayOf(s.splitDate) <= lotDay)
                 continue;
-            if (!s.isApplicable()) {
+            if (!s.isApplicable() && !rules.anyRatio) {
                 refuse(refused, s);
                 continue;
             }
@@ -232,11 +232,11 @@ void AdjustLotsForSplits(DBase& db, std::vector<Transaction>& lots, const QDateT
 }
 
 void RecalcLots(std::vector<Transaction>& lots, const std::vector<Transaction>& closes, const QDateTime& asOf,
-                bool reset, const std::vector<SplitRow>& splits, std::vector<qint32>* refused)
+                bool reset, const std::vector<SplitRow>& splits, std::vector<qint32>* refused, const ReplayRules& rules)
 {
     const std::vector<SplitRow> effective = before(splits, asOf);
     for (Transaction& lot : lots)
-        replayLot(lot, closes, asOf, reset, effective, refused);
+        replayLot(lot, closes, asOf, reset, effective, refused, rules);
 }
 
 void RecalcLots(DBase& db, std::vector<Transaction>& lots, const std::vector<Transaction>& closes,

@@ -69,6 +69,15 @@ void AdjustLotsForSplits(std::vector<Transaction>& lots, const std::vector<Split
 /// The same with the splits of the first lot's product read from the database.
 void AdjustLotsForSplits(DBase& db, std::vector<Transaction>& lots, const QDateTime& date);
 
+/// What a replay does with split rows posting never stores.
+struct ReplayRules {
+    /// Applies a split of a ratio of 0 or less as it stands (the quantities
+    /// multiplied by it, the prices per unit left undivided and multiplied by
+    /// the basis factor) instead of leaving it out: the rule the lots of an
+    /// office upgraded from the old program were kept by.
+    bool anyRatio = false;
+};
+
 /// Replays lots up to `asOf`: each lot dated on or before it starts, with
 /// `reset`, from its traded figures and takes, in the order given (ascending
 /// trade date), the closes dated on or before `asOf` that name it and every
@@ -77,7 +86,8 @@ void AdjustLotsForSplits(DBase& db, std::vector<Transaction>& lots, const QDateT
 /// applicable are passed over (the latter reported in `refused`). Lots dated
 /// after `asOf` keep every value.
 void RecalcLots(std::vector<Transaction>& lots, const std::vector<Transaction>& closes, const QDateTime& asOf,
-                bool reset, const std::vector<SplitRow>& splits, std::vector<qint32>* refused = nullptr);
+                bool reset, const std::vector<SplitRow>& splits, std::vector<qint32>* refused = nullptr,
+                const ReplayRules& rules = {});
 /// The same with the splits of the first lot's product before `asOf` read from the database.
 void RecalcLots(DBase& db, std::vector<Transaction>& lots, const std::vector<Transaction>& closes,
                 const QDateTime& asOf, bool reset);

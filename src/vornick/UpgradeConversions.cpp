@@ -1,6 +1,7 @@
 #include "vornick/UpgradeConversions.h"
 
 #include "reports/model/FactoryReports.h"
+#include "vornick/CalcQuanOnHand.h"
 #include "vornick/OldUserFieldValues.h"
 #include "vornick/UpgradeDriver.h"
 #include "vornick/UpgradeRoutines.h"
@@ -448,6 +449,226 @@ void Convert41To42(StagingOffice& staging, const UpgradeProgress& progress)
     tellProgress(progress, QStringLiteral("Finishing..."));
 }
 
+namespace {
+
+/// Renumbers `trans.typeoftrans` from the codes of 4.2 to those of 5 in one
+/// statement, and adds the lot columns of 5 in the same transaction. The
+/// old program renumbered before it added the first of those columns, so
+/// an office that has any of them has its codes of 5 already: it only gets
+/// the columns it lacks.
+void renumberTransactionTypes(StagingOffice& staging)
+{
+    const QString trans = tableOf(staging, QStringLiteral("trans")).name;
+    const QList<ColumnDef> lotColumns = {{QStringLiteral("SolicitedTrade"), ColumnType::Boolean},
+                                         {QStringLiteral("SourceDest"), ColumnType::Long},
+                                         {QStringLiteral("QAtHome"), ColumnType::Double},
+                                         {QStringLiteral("UnitPriceAdj"), ColumnType::Double},
+                                         {QStringLiteral("CarryPriceAdj"), ColumnType::Double},
+                                         {QStringLiteral("AllFeesPerShareAdj"), ColumnType::Double}};
+    bool renumbered = false;
+    for (const ColumnDef& c : lotColumns)
+        renumbered = renumbered || staging.hasColumn(trans, c.name);
+    try {
+        DBase::Transaction tx(staging.db());
+        if (!renumbered) {
+            QString cases;
+            QVariantList values;
+            for (qint16 code = 0; code <= 46; ++code)
+                if (MapOldTransType(code) != code) {
+                    cases += QStringLiteral(" WHEN ? THEN ?");
+                    values << int(code) << int(MapOldTransType(code));
+                }
+            values << 0 << 46;
+            staging.db().Execute(QStringLiteral("UPDATE %1 SET typeoftrans = CASE typeoftrans%2 ELSE typeoftrans END "
+                                                "WHERE typeoftrans BETWEEN ? AND ?")
+                                     .arg(q(trans), cases),
+                                 values);
+        }
+        for (const ColumnDef& c : lotColumns)
+            if (!staging.hasColumn(trans, c.name))
+                staging.addColumn(trans, c);
+        tx.commit();
+    } catch (const DbError&) {
+        staging.refresh();
+        throw;
+    }
+}
+
+/// The general tax columns of the mutual funds (product types whose `Map`
+/// is 6) from their `mut_` columns, which then go; both or neither.
+void moveMutualFundTaxColumns(StagingOffice& staging)
+{
+    const QString name = tableOf(staging, QStringLiteral("products")).name;
+    const QString choices = tableOf(staging, QStringLiteral("choices")).name;
+    struct Moved {
+        QString general;
+        ColumnDef mutual;
+    };
+    QList<Moved> moved;
+    for (const char* general : {"tax_free_locality", "tax_free_state", "tax_free_local", "tax_status_state",
+                                "tax_status_fed"})
+        if (const ColumnDef* mutual = tableOf(staging, name).column(QStringLiteral("mut_") + QLatin1String(general)))
+            moved << Moved{QString::fromLatin1(general), *mutual};
+    if (moved.isEmpty())
+        return;
+    try {
+        DBase::Transaction tx(staging.db());
+        for (const Moved& m : std::as_const(moved)) {
+            if (!staging.hasColumn(name, m.general))
+                staging.addColumn(name, {m.general, m.mutual.type, m.mutual.size});
+            staging.db().Execute(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE prod_cat_sectype IN "
+                                                "(SELECT idx FROM %4 WHERE tag = ? AND map = ?)")
+                                     .arg(q(name), q(m.general), q(m.mutual.name), q(choices)),
+                                 {QStringLiteral("prodtypes"), 6});
+        }
+        QList<ColumnDef> kept;
+        for (const ColumnDef& c : tableOf(staging, name).columns) {
+            bool gone = false;
+            for (const Moved& m : std::as_const(moved))
+                gone = gone || c.name.compare(m.mutual.name, Qt::CaseInsensitive) == 0;
+            if (!gone)
+                kept << c;
+        }
+        staging.rebuildTable(name, kept);
+        tx.commit();
+    } catch (const DbError&) {
+        staging.refresh();
+        throw;
+    }
+}
+
+/// Grants the three rights of the document library (characters 83 to 85)
+/// to every level of the first `sysinfo` row whose rights text is not empty;
+/// a text keeps its length, so one shorter than 83 characters stays as it
+/// is (its missing characters grant already).
+void grantLibraryRights(StagingOffice& staging)
+{
+    const QString sysinfo = tableOf(staging, QStringLiteral("sysinfo")).name;
+    QStringList set;
+    QVariantList values;
+    for (int n = 1; n <= 10; ++n) {
+        const ColumnDef* level = tableOf(staging, sysinfo).column(QStringLiteral("level%1").arg(n));
+        if (!level)
+            continue;
+        const QString c = q(level->name);
+        set << QStringLiteral("%1 = CASE WHEN %1 IS NULL OR length(%1) < 83 THEN %1 "
+                              "ELSE substr(%1, 1, 82) || substr(?, 1, length(%1) - 82) || substr(%1, 86) END")
+                   .arg(c);
+        values << QStringLiteral("111");
+    }
+    if (set.isEmpty())
+        return;
+    staging.db().Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = (SELECT min(rowid) FROM %1)")
+                             .arg(q(sysinfo), set.join(QStringLiteral(", "))),
+                         values);
+}
+
+} // namespace
+
+void Convert42To5(StagingOffice& staging, const UpgradeProgress& progress)
+{
+    const QString conversion = QStringLiteral("Converting 4.2 to 5");
+    tellProgress(progress, conversion + QStringLiteral("..."));
+    tellStep(progress, conversion, QStringLiteral("transaction types"));
+    renumberTransactionTypes(staging);
+    tellStep(progress, conversion, QStringLiteral("account values"));
+    addColumnFilled(staging, QStringLiteral("files"), {QStringLiteral("ShortMarketVal"), ColumnType::Double});
+    addColumnFilled(staging, QStringLiteral("files"), {QStringLiteral("LongMarketVal"), ColumnType::Double});
+    addColumnFilled(staging, QStringLiteral("files"), {QStringLiteral("AsOfDate"), ColumnType::Date});
+    addColumnFilled(staging, QStringLiteral("files"), {QStringLiteral("ValSaveDate"), ColumnType::Date});
+    tellStep(progress, conversion, QStringLiteral("recurring activities"));
+    for (const ColumnDef& c : QList<ColumnDef>{{QStringLiteral("IsRecurring"), ColumnType::Boolean},
+                                               {QStringLiteral("RecurrenceType"), ColumnType::Integer},
+                                               {QStringLiteral("Interval"), ColumnType::Integer},
+                                               {QStringLiteral("Instance"), ColumnType::Integer},
+                                               {QStringLiteral("DayOfMonth"), ColumnType::Integer},
+                                               {QStringLiteral("MonthOfYear"), ColumnType::Integer},
+                                               {QStringLiteral("DayOfWeekMask"), ColumnType::Integer},
+                                               {QStringLiteral("RHasEnd"), ColumnType::Boolean},
+                                               {QStringLiteral("REndDate"), ColumnType::Date},
+                                               {QStringLiteral("RCompleted"), ColumnType::Memo},
+                                               {QStringLiteral("Attachment"), ColumnType::Text, 255},
+                                               {QStringLiteral("CompletedOn"), ColumnType::Date},
+                                               {QStringLiteral("CompletedBy"), ColumnType::Long}})
+        addColumnFilled(staging, QStringLiteral("reminder"), c);
+    tellStep(progress, conversion, QStringLiteral("history and messages"));
+    addColumnFilled(staging, QStringLiteral("history"), {QStringLiteral("Userid"), ColumnType::Long});
+    addColumnFilled(staging, QStringLiteral("message"), {QStringLiteral("Viewed"), ColumnType::Boolean});
+    tellStep(progress, conversion, QStringLiteral("document library"));
+    for (const ColumnDef& c : QList<ColumnDef>{{QStringLiteral("CheckedOutBy"), ColumnType::Long},
+                                               {QStringLiteral("CheckedOutOn"), ColumnType::Date},
+                                               {QStringLiteral("DocTitle"), ColumnType::Text, 255},
+                                               {QStringLiteral("DocID"), ColumnType::Long},
+                                               {QStringLiteral("CheckedOutPath"), ColumnType::Memo},
+                                               {QStringLiteral("FileID"), ColumnType::Long},
+                                               {QStringLiteral("CheckedOutComputerName"), ColumnType::Text, 255},
+                                               {QStringLiteral("ParentID"), ColumnType::Long},
+                                               {QStringLiteral("IsBook"), ColumnType::Boolean}})
+        addColumnFilled(staging, QStringLiteral("reflib"), c);
+    CreateTableIndex(staging, QStringLiteral("fileidx"), QStringLiteral("reflib"), QStringLiteral("fileid"), false);
+    tellStep(progress, conversion, QStringLiteral("mutual fund taxes"));
+    moveMutualFundTaxColumns(staging);
+    tellStep(progress, conversion, QStringLiteral("stored documents"));
+    createMissingTable(staging, QStringLiteral("RefDocuments"),
+                       {{QStringLiteral("id"), ColumnType::AutoId},
+                        {QStringLiteral("Document"), ColumnType::Binary},
+                        {QStringLiteral("AddedOn"), ColumnType::Date},
+                        {QStringLiteral("AddedBy"), ColumnType::Long}});
+    createMissingTable(staging, QStringLiteral("DocumentHistory"),
+                       {{QStringLiteral("id"), ColumnType::AutoId},
+                        {QStringLiteral("DocID"), ColumnType::Long},
+                        {QStringLiteral("userid"), ColumnType::Long},
+                        {QStringLiteral("action"), ColumnType::Text, 255},
+                        {QStringLiteral("when"), ColumnType::Date},
+                        {QStringLiteral("path"), ColumnType::Memo},
+                        {QStringLiteral("comment"), ColumnType::Memo},
+                        {QStringLiteral("computername"), ColumnType::Text, 255}});
+    CreateTableIndex(staging, QStringLiteral("docidx"), QStringLiteral("DocumentHistory"), QStringLiteral("docid"), false);
+    createMissingTable(staging, QStringLiteral("DocumentPermissions"),
+                       {{QStringLiteral("id"), ColumnType::AutoId},
+                        {QStringLiteral("DocID"), ColumnType::Long},
+                        {QStringLiteral("userid"), ColumnType::Long},
+                        {QStringLiteral("Permissions"), ColumnType::Long}});
+    CreateTableIndex(staging, QStringLiteral("docidx"), QStringLiteral("DocumentPermissions"), QStringLiteral("docid"), false);
+    tellStep(progress, conversion, QStringLiteral("library rights"));
+    grantLibraryRights(staging);
+    tellStep(progress, conversion, QStringLiteral("indexes"));
+    CreateSecondaryIndexes(staging);
+    staging.refresh();
+    tellStep(progress, conversion, QStringLiteral("quantities on hand"));
+    CalcAccountQuantities(staging, progress);
+    tellProgress(progress, QStringLiteral("Finishing..."));
+}
+
+void Convert5To6(StagingOffice& staging, const UpgradeProgress& progress)
+{
+    const QString conversion = QStringLiteral("Converting 5 to 6");
+    tellProgress(progress, conversion + QStringLiteral("..."));
+    tellStep(progress, conversion, QStringLiteral("news delay"));
+    addColumnFilled(staging, QStringLiteral("sysinfo"), {QStringLiteral("NewsDelay"), ColumnType::Integer});
+    tellStep(progress, conversion, QStringLiteral("schedule changes"));
+    addColumnFilled(staging, QStringLiteral("users"), {QStringLiteral("ScheduleChanged"), ColumnType::Date});
+    tellStep(progress, conversion, QStringLiteral("phone numbers"));
+    for (const char* column : {"PHome2", "PHome3", "POffice2", "POffice3", "POffice4", "PFax2", "PCell2", "PCar",
+                               "PCar2", "PAssist", "PCompany", "PVacation", "PTemp", "POther2"})
+        addColumnFilled(staging, QStringLiteral("clients"), {QString::fromLatin1(column), ColumnType::Text, 30});
+    tellStep(progress, conversion, QStringLiteral("e-mail addresses"));
+    ChangeFieldType(staging, QStringLiteral("clients"), QStringLiteral("Email"), 255, false);
+    ChangeFieldType(staging, QStringLiteral("clients"), QStringLiteral("Email2"), 255, false);
+    tellStep(progress, conversion, QStringLiteral("news feeds"));
+    createMissingTable(staging, QStringLiteral("RSSFeeds"),
+                       {{QStringLiteral("id"), ColumnType::AutoId},
+                        {QStringLiteral("Title"), ColumnType::Text, 255},
+                        {QStringLiteral("URL"), ColumnType::Text, 255},
+                        {QStringLiteral("NumberToShow"), ColumnType::Integer},
+                        {QStringLiteral("userid"), ColumnType::Long},
+                        {QStringLiteral("theOrder"), ColumnType::Integer}});
+    const QString sysinfo = tableOf(staging, QStringLiteral("sysinfo")).name;
+    staging.db().Execute(QStringLiteral("UPDATE %1 SET NewsDelay = ? WHERE rowid = (SELECT min(rowid) FROM %1)").arg(q(sysinfo)),
+                         {1});
+    tellProgress(progress, QStringLiteral("Finishing..."));
+}
+
 void Convert6To65(StagingOffice& staging, const UpgradeProgress& progress)
 {
     const QString clients = QStringLiteral("clients");
@@ -481,6 +702,8 @@ const QList<ConversionStep>& builtConversionSteps()
         {QStringLiteral("Convert41To42"), QStringLiteral("Converting 4.1 to 4.2..."), Convert41To42, {}},
         {QStringLiteral("CopyDefaultReports"), QStringLiteral("Copying the factory reports..."), CopyDefaultReports,
          CopyDefaultReportsIntoOffice},
+        {QStringLiteral("Convert42To5"), QStringLiteral("Converting 4.2 to 5..."), Convert42To5, {}},
+        {QStringLiteral("Convert5To6"), QStringLiteral("Converting 5 to 6..."), Convert5To6, {}},
         {QStringLiteral("Convert6To65"), QStringLiteral("Converting 6 to 6.5..."), Convert6To65, {}},
     };
     return steps;

@@ -37,6 +37,23 @@ void FixListIdReportSections(StagingOffice& staging);
 /// columns `index` named `idx`. Each step looks first.
 void Convert41To42(StagingOffice& staging, const UpgradeProgress& progress);
 
+/// The conversion of an office of version 4.2 to 5, on its working copy:
+/// the transaction types renumbered (MapOldTransType) in the transaction
+/// that adds the lot columns of `trans`, so exactly once; the new columns of
+/// `files`, `reminder`, `history`, `message` and `reflib` and the index
+/// `fileidx`; the general tax columns of the mutual funds filled from their
+/// `mut_` columns, which go; the tables of stored documents, their history
+/// and permissions; the three library rights granted to every level; the
+/// index set; and the lots of every investment account recomputed
+/// (CalcAccountQuantities). Each step looks first.
+void Convert42To5(StagingOffice& staging, const UpgradeProgress& progress);
+
+/// The conversion of an office of version 5 to 6, on its working copy:
+/// `sysinfo.NewsDelay` (1 in the first row), `users.ScheduleChanged`,
+/// fourteen phone columns of `clients`, `Email` and `Email2` of 255
+/// characters keeping every value whole, and the table `RSSFeeds`.
+void Convert5To6(StagingOffice& staging, const UpgradeProgress& progress);
+
 /// The conversion of an office of version 6 to 6.5, on its working copy:
 /// the picture of a contact (`clients.HasImage`, False for rows added later,
 /// and `clients.Image`). Columns already there are left as they are; rows

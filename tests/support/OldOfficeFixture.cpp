@@ -1,6 +1,8 @@
 #include "support/OldOfficeFixture.h"
 
 #include "foundation/Rights.h"
+#include "foundation/Currency.h"
+#include "foundation/SqlDialect.h"
 #include "vornick/OfficeFile.h"
 
 #include <QSqlQuery>
@@ -258,6 +260,88 @@ QVariantList OldOfficeFixture::column(const QString& sql)
 void OldOfficeFixture::setStoredVersion(const QVariant& stored)
 {
     m_staging->db().Execute(QStringLiteral("UPDATE sysinfo SET dbversion = ?"), {stored});
+}
+
+namespace {
+
+vornick::OldColumnType oldType(ColumnType type)
+{
+    using vornick::OldColumnType;
+    switch (type) {
+    case ColumnType::Boolean: return OldColumnType::Boolean;
+    case ColumnType::Byte: return OldColumnType::Byte;
+    case ColumnType::Integer: return OldColumnType::Integer;
+    case ColumnType::AutoId:
+    case ColumnType::Long: return OldColumnType::Long;
+    case ColumnType::Currency: return OldColumnType::Currency;
+    case ColumnType::Price:
+    case ColumnType::Double: return OldColumnType::Double;
+    case ColumnType::Date: return OldColumnType::DateTime;
+    case ColumnType::Text: return OldColumnType::Text;
+    case ColumnType::Memo: return OldColumnType::Memo;
+    case ColumnType::Binary: return OldColumnType::OLE;
+    }
+    return OldColumnType::Unknown;
+}
+
+/// The rows of one table, read at once: the generated offices are small.
+class ListedRows final : public vornick::OldRowStream {
+public:
+    explicit ListedRows(QList<QVariantList> rows) : m_rows(std::move(rows)) {}
+    bool next(QVariantList* row) override
+    {
+        if (m_next >= m_rows.size())
+            return false;
+        *row = m_rows[m_next++];
+        return true;
+    }
+
+private:
+    QList<QVariantList> m_rows;
+    qsizetype m_next = 0;
+};
+
+} // namespace
+
+OldOfficeFixtureReader::OldOfficeFixtureReader(const QString& fixtureFile) : m_path(fixtureFile), m_office(fixtureFile)
+{
+    for (const TableDef& t : m_office.schema().tables()) {
+        vornick::OldTable table{t.name, {}};
+        for (const ColumnDef& c : t.columns)
+            table.columns << vornick::OldColumn{c.name, oldType(c.type), c.type == ColumnType::Text ? c.size : 0};
+        m_tables << table;
+    }
+}
+
+std::unique_ptr<vornick::OldRowStream> OldOfficeFixtureReader::rows(const QString& name)
+{
+    const TableDef* t = m_office.table(name);
+    if (!t)
+        throw vornick::OfficeFileError(QStringLiteral("The generated office has no table %1.").arg(name));
+    QStringList columns;
+    for (const ColumnDef& c : t->columns)
+        columns << vornick::StagingOffice::quoted(c.name);
+    QList<QVariantList> rows;
+    m_office.db().readAllRows(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                  .arg(columns.join(QStringLiteral(", ")), vornick::StagingOffice::quoted(t->name)),
+                              {}, [&](QSqlQuery& q) {
+                                  while (q.next()) {
+                                      QVariantList row;
+                                      for (int i = 0; i < t->columns.size(); ++i) {
+                                          const ColumnType type = t->columns[i].type;
+                                          QVariant v = q.value(i);
+                                          if (v.isNull())
+                                              v = QVariant();
+                                          else if (type == ColumnType::Price)
+                                              v = SqlDialect::fromStorage(v, type).value<Price>().toDouble();
+                                          else
+                                              v = SqlDialect::fromStorage(v, type == ColumnType::AutoId ? ColumnType::Long : type);
+                                          row << v;
+                                      }
+                                      rows << row;
+                                  }
+                              });
+    return std::make_unique<ListedRows>(std::move(rows));
 }
 
 } // namespace tavrell::test

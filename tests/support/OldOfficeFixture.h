@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Schema.h"
+#include "vornick/OldOfficeReader.h"
 #include "vornick/StagingOffice.h"
 
 #include <QList>
@@ -47,6 +48,22 @@ public:
 
 private:
     std::unique_ptr<vornick::StagingOffice> m_staging;
+};
+
+/// Reads a generated old office (an OldOfficeFixture's file) as the upgrade
+/// reads an old office file: its tables with their old column types, and
+/// their rows typed as the reader of .mdb files types them.
+class OldOfficeFixtureReader final : public vornick::OldOfficeReader {
+public:
+    explicit OldOfficeFixtureReader(const QString& fixtureFile);
+    QString path() const override { return m_path; }
+    const QList<vornick::OldTable>& tables() const override { return m_tables; }
+    std::unique_ptr<vornick::OldRowStream> rows(const QString& name) override;
+
+private:
+    QString m_path;
+    vornick::StagingOffice m_office;
+    QList<vornick::OldTable> m_tables;
 };
 
 } // namespace tavrell::test

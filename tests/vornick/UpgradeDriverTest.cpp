@@ -1,9 +1,11 @@
 #include "support/DbFixture.h"
 #include "support/OldOfficeFixture.h"
 #include "support/QtPrinters.h"
+#include "foundation/CodeLists.h"
 #include "foundation/Currency.h"
 #include "foundation/PasswordHash.h"
 #include "foundation/RecSet.h"
+#include "positions/GetPortData.h"
 #include "reports/model/FactoryReports.h"
 #include "vornick/OfficeFile.h"
 #include "vornick/UpgradeDriver.h"
@@ -290,8 +292,11 @@ TEST_P(UpgradeDriverTest, VersionsTheUpgradeDoesNotKnowAreRefused)
 TEST_P(UpgradeDriverTest, AVersionWhoseStepsAreNotBuiltYetIsRefusedBeforeAnythingIsWritten)
 {
     auto old = oldOffice(OldVersion::V5);
+    // A program whose chain lacks the step 5 to 6.
+    QList<ConversionStep> steps = builtConversionSteps();
+    steps.removeIf([](const ConversionStep& s) { return s.name == QStringLiteral("Convert5To6"); });
     try {
-        upgrade(*old);
+        upgrade(*old, steps);
         FAIL() << "not refused";
     } catch (const OfficeFileError& e) {
         EXPECT_TRUE(e.text().contains("An office of version 5 needs the conversion step Convert5To6, which this "
@@ -369,26 +374,12 @@ TEST_P(UpgradeDriverTest, AValueThatIsNoValueOfItsNewColumnStopsTheUpgradeNaming
     EXPECT_TRUE(noNewOffice());
 }
 
-namespace {
-
-/// The built steps, with stand-ins for the conversions between 4.2 and 6.
-QList<ConversionStep> earlyChain()
-{
-    QList<ConversionStep> steps;
-    for (const char* name : {"Convert42To5", "Convert5To6"})
-        steps.append({QString::fromLatin1(name), QString::fromLatin1(name), [](StagingOffice&, const UpgradeProgress&) {}, {}});
-    steps.append(builtConversionSteps());
-    return steps;
-}
-
-} // namespace
-
 TEST_P(UpgradeDriverTest, AnOfficeOf41GetsTheProgramsFactoryReports)
 {
     auto old = oldOffice(OldVersion::V41);
     old->insert(QStringLiteral("reportsdef"), {{QStringLiteral("id"), 1}, {QStringLiteral("Name"), QStringLiteral("Old factory")}});
     old->insert(QStringLiteral("reports"), {{QStringLiteral("id"), 40}, {QStringLiteral("Name"), QStringLiteral("Our own")}});
-    const UpgradeOutcome outcome = upgrade(*old, earlyChain());
+    const UpgradeOutcome outcome = upgrade(*old);
     EXPECT_EQ(outcome.stepsRun, QStringList({"Convert41To42", "CopyDefaultReports", "Convert42To5", "Convert5To6",
                                              "Convert6To65"}));
     auto db = openNew();
@@ -414,7 +405,7 @@ TEST_P(UpgradeDriverTest, AnOfficeOf40KeepsItsValuesAndListsThoseThatDoNotRead)
     old->insert(QStringLiteral("transaction"), {{QStringLiteral("id"), 5}, {QStringLiteral("acc_id"), 3}});
     old->insert(QStringLiteral("transaction"), {{QStringLiteral("id"), 6}, {QStringLiteral("acc_id"), 3},
                                                 {QStringLiteral("buyid"), 5.0}});
-    const UpgradeOutcome outcome = upgrade(*old, earlyChain());
+    const UpgradeOutcome outcome = upgrade(*old);
     EXPECT_EQ(outcome.unreadValues, QStringList({QStringLiteral("clntudf, row 2, column udf1: \"4th of March\"")}));
     EXPECT_TRUE(said.contains(QStringLiteral("Converting 4.0 to 4.1: user fields, clntudf...")));
     auto db = openNew();
@@ -433,12 +424,93 @@ TEST_P(UpgradeDriverTest, AUserFieldOfNoColumnStopsTheUpgradeOfAnOfficeOf40)
     old->insert(QStringLiteral("udfs"), {{QStringLiteral("Parent"), QStringLiteral("projudf")},
                                          {QStringLiteral("Col"), QStringLiteral("nosuchslot")}, {QStringLiteral("Type"), 1}});
     try {
-        upgrade(*old, earlyChain());
+        upgrade(*old);
         FAIL() << "the upgrade went on";
     } catch (const OfficeFileError& e) {
         EXPECT_TRUE(e.text().startsWith("The upgrade stopped at \"Converting 4.0 to 4.1...\""))
             << e.text().toStdString();
         EXPECT_TRUE(e.text().contains("The user field nosuchslot of the table projudf")) << e.text().toStdString();
+    }
+    EXPECT_TRUE(noNewOffice());
+}
+
+TEST_P(UpgradeDriverTest, AnOfficeOf40ComesToTheCurrentVersionWithItsPositions)
+{
+    const auto day = [](int daysAgo) { return QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(0, 0)); };
+    auto old = oldOffice(OldVersion::V40);
+    old->insert(QStringLiteral("choices"), {{QStringLiteral("tag"), QStringLiteral("prodtypes")}, {QStringLiteral("Index"), 1},
+                                            {QStringLiteral("Map"), 1.0}, {QStringLiteral("Descrpn"), QStringLiteral("Stock")}});
+    old->insert(QStringLiteral("clients"), {{QStringLiteral("id"), 1}, {QStringLiteral("Name"), QStringLiteral("Owner")},
+                                            {QStringLiteral("userid"), 1}});
+    old->insert(QStringLiteral("products"), {{QStringLiteral("id"), 1}, {QStringLiteral("symbol"), QStringLiteral("OLD")},
+                                             {QStringLiteral("prod_cat_sectype"), 1}, {QStringLiteral("price"), 12.0},
+                                             {QStringLiteral("beensplit"), true}});
+    old->insert(QStringLiteral("files"), {{QStringLiteral("id"), 3}, {QStringLiteral("intype"), 2},
+                                          {QStringLiteral("ownerid"), 1}, {QStringLiteral("accnum"), QStringLiteral("A-3")}});
+    old->insert(QStringLiteral("split"), {{QStringLiteral("id"), 1}, {QStringLiteral("prod_id"), 1},
+                                          {QStringLiteral("split_date"), day(150)}, {QStringLiteral("quantfactor"), 2.0},
+                                          {QStringLiteral("basisfactor"), 1.0}});
+    // The codes of 4.0: 0 purchase, 4 sale, 29 to the client, 30 to the street, 9 a dividend.
+    struct Row {
+        int id, type, daysAgo;
+        double quantity;
+        int buyId;
+    };
+    for (const Row& r : {Row{10, 0, 200, 100, 0}, Row{11, 4, 100, 30, 10}, Row{12, 29, 90, 50, 0}, Row{13, 30, 80, 20, 12},
+                         Row{14, 9, 70, 0, 0}})
+        old->insert(QStringLiteral("transaction"),
+                    {{QStringLiteral("id"), r.id}, {QStringLiteral("acc_id"), 3}, {QStringLiteral("prod_id"), 1},
+                     {QStringLiteral("typeoftrans"), r.type}, {QStringLiteral("transdate"), day(r.daysAgo)},
+                     {QStringLiteral("carrydate"), day(r.daysAgo)}, {QStringLiteral("bsquant"), r.quantity},
+                     {QStringLiteral("qonhand"), r.quantity}, {QStringLiteral("buyid"), double(r.buyId)},
+                     {QStringLiteral("unitprice"), 20.0}, {QStringLiteral("carryprice"), 20.0},
+                     {QStringLiteral("origmortfactor"), 1.0}, {QStringLiteral("currmortfactor"), 1.0}});
+    const UpgradeOutcome outcome = upgrade(*old);
+    EXPECT_EQ(outcome.stepsRun, QStringList({"Convert40To41", "Convert41To42", "CopyDefaultReports", "Convert42To5",
+                                             "Convert5To6", "Convert6To65"}));
+    EXPECT_TRUE(said.contains(QStringLiteral("Converting 4.2 to 5: quantities on hand..."))) << said.join(u'|').toStdString();
+    auto db = openNew();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT dbversion FROM sysinfo")).toString(), Schema::version());
+    QList<int> types;
+    QSqlQuery q = db->run(QStringLiteral("SELECT typeoftrans FROM trans ORDER BY id"), {}, true);
+    while (q.next())
+        types << q.value(0).toInt();
+    EXPECT_EQ(types, QList<int>({0, 8, 4, 6, 25}));
+
+    // The portfolio engine opens the lots as the upgrade left them.
+    ChoiceCache choices(*db);
+    choices.LoadChoices(QStringLiteral("prodtypes"));
+    positions::GetPortData engine(*db, choices);
+    positions::SetupRequest setup;
+    setup.accounts = {3};
+    setup.end = QDate::currentDate();
+    setup.visibility = Visibility::everyone();
+    ASSERT_EQ(engine.SetUp(setup), positions::SetupResult::SetUp);
+    ASSERT_TRUE(engine.LoadTransactions(positions::LotRequest::OpenLots, {}, true));
+    QStringList lots;
+    for (const trading::Transaction& lot : engine.lots())
+        lots << QStringLiteral("%1: %2 on hand, %3 at home, %4").arg(lot.lPurchaseID).arg(lot.fQuanOnHand).arg(lot.fHeldAtHome)
+                    .arg(lot.fAdjUnitPrice.toString(2));
+    EXPECT_EQ(lots, QStringList({"10: 170 on hand, 0 at home, 10.00", "12: 50 on hand, 30 at home, 20.00"}));
+}
+
+TEST_P(UpgradeDriverTest, AnAccountWhoseLotsCannotBeRecomputedStopsTheUpgrade)
+{
+    auto old = oldOffice(OldVersion::V42);
+    old->insert(QStringLiteral("files"), {{QStringLiteral("id"), 3}, {QStringLiteral("intype"), 2},
+                                          {QStringLiteral("accnum"), QStringLiteral("A-3")}});
+    old->insert(QStringLiteral("trans"), {{QStringLiteral("id"), 1}, {QStringLiteral("acc_id"), 3},
+                                          {QStringLiteral("typeoftrans"), 0}, {QStringLiteral("bsquant"), 100.0}});
+    old->db().Execute(QStringLiteral("UPDATE trans SET unitprice = 'twenty' WHERE id = 1"));
+    try {
+        upgrade(*old);
+        FAIL() << "the upgrade went on";
+    } catch (const OfficeFileError& e) {
+        EXPECT_TRUE(e.text().startsWith("The upgrade stopped at \"Converting 4.2 to 5...\""))
+            << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("The lots of the investment account A-3 (id 3) could not be recomputed: the "
+                                      "column unitprice of the transaction 1 holds \"twenty\", which is no number."))
+            << e.text().toStdString();
     }
     EXPECT_TRUE(noNewOffice());
 }

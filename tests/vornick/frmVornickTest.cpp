@@ -2,9 +2,11 @@
 #include "foundation/IniFile.h"
 #include "support/Installation.h"
 #include "support/ModalDialogs.h"
+#include "support/OldOfficeFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedMessages.h"
 #include "support/WidgetFixture.h"
+#include "foundation/DBase.h"
 #include "vornick/OfficeArchive.h"
 #include "vornick/ui/frmConvert.h"
 #include "vornick/ui/frmVornick.h"
@@ -407,6 +409,53 @@ TEST_F(frmVornickTest, UpgradeBringsAnOfficeOfThisProgramUpToDateInPlace)
     EXPECT_EQ(messages.texts()[1], "Data Conversion to 6.5 Successful.");
     EXPECT_EQ(messages.titles()[1], "Nembra Upgrade");
     EXPECT_EQ(countEntries(office), 20);
+}
+
+TEST_F(frmVornickTest, UpgradeBringsAnOldOfficeOfEveryVersionToTheCurrentOne)
+{
+    showTab(2);
+    const QDateTime bought(QDate::currentDate().addDays(-30), QTime(0, 0));
+    const QDateTime sold(QDate::currentDate().addDays(-10), QTime(0, 0));
+    for (OldVersion version : {OldVersion::V40, OldVersion::V41, OldVersion::V42, OldVersion::V5, OldVersion::V6}) {
+        const QString name = oldVersionText(version);
+        const QString generated = dir.filePath(QStringLiteral("generated-%1.db").arg(name));
+        {
+            OldOfficeFixture old(generated, version);
+            old.insert(QStringLiteral("files"), {{QStringLiteral("id"), 3}, {QStringLiteral("intype"), 2}});
+            // A purchase and a sale of part of it, in the codes of the version.
+            const bool early = version <= OldVersion::V42;
+            const QString trans = version <= OldVersion::V41 ? QStringLiteral("transaction") : QStringLiteral("trans");
+            old.insert(trans, {{QStringLiteral("id"), 1}, {QStringLiteral("acc_id"), 3}, {QStringLiteral("typeoftrans"), 0},
+                               {QStringLiteral("transdate"), bought}, {QStringLiteral("bsquant"), 100.0},
+                               {QStringLiteral("qonhand"), 100.0}});
+            old.insert(trans, {{QStringLiteral("id"), 2}, {QStringLiteral("acc_id"), 3},
+                               {QStringLiteral("typeoftrans"), early ? 4 : 8}, {QStringLiteral("transdate"), sold},
+                               {QStringLiteral("bsquant"), 40.0}, {QStringLiteral("buyid"), 1}});
+            if (!early)
+                old.db().Execute(QStringLiteral("UPDATE trans SET qonhand = 60 WHERE id = 1"));
+        }
+        // The file the tab names; its rows are the generated office's.
+        const QString oldFile = dir.filePath(QStringLiteral("old-%1.mdb").arg(name));
+        {
+            QFile file(oldFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("an old office");
+        }
+        window->setOldOfficeReader([generated](const QString&) { return std::make_unique<OldOfficeFixtureReader>(generated); });
+        const QString target = dir.filePath(QStringLiteral("upgraded-%1.db").arg(name));
+        window->txtDB(2)->setText(oldFile);
+        window->txtDB(3)->setText(target);
+        messages.clear();
+        runUpgrade();
+        ASSERT_EQ(messages.texts().size(), 2) << name.toStdString() << ": " << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(messages.texts()[1], "Data Conversion to 6.5 Successful.") << name.toStdString();
+        DBase db;
+        QString error;
+        ASSERT_TRUE(db.openOffice(ConnectionSettings::sqlite(target), &error)) << error.toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT typeoftrans FROM trans WHERE id = 2")).toInt(), 8) << name.toStdString();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT qonhand FROM trans WHERE id = 1")).toDouble(), 60.0) << name.toStdString();
+        db.CloseDB();
+    }
 }
 
 TEST_F(frmVornickTest, AnUpgradeThatFailsSaysWhyAndWritesNoNewOffice)

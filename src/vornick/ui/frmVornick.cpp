@@ -706,6 +706,7 @@ void frmVornick::upgrade()
         return;
     UpgradeRequest request;
     request.oldFile = absoluteDatabasePath(oldText);
+    request.openReader = m_openOldOffice;
     if (looksLikeServerAddress(newText)) {
         const std::optional<ConnectionSettings> server = serverOffice(newText, this);
         if (!server)

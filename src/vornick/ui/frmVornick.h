@@ -7,6 +7,7 @@
 #include <QList>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -20,6 +21,7 @@ class QTreeWidget;
 namespace tavrell::vornick {
 
 class BackgroundWork;
+class OldOfficeReader;
 class ServerCopyPanel;
 
 /// The window "Database Management" of the database management utility:
@@ -61,6 +63,12 @@ public:
     QLineEdit* txtDB(int index) const { return m_txtDB.value(index); }
     /// Whether an operation (backup, restore, compaction, the server copy) is running.
     bool busy() const;
+    /// How the Upgrade tab reads an old office file; MdbToolsReader unless
+    /// set (the tests read the old offices they generate).
+    void setOldOfficeReader(std::function<std::unique_ptr<OldOfficeReader>(const QString& path)> open)
+    {
+        m_openOldOffice = std::move(open);
+    }
 
 signals:
     /// An operation has ended and its message was shown.
@@ -118,6 +126,7 @@ private:
     BackgroundWork* m_work = nullptr;
     ServerCopyPanel* m_serverCopy = nullptr;
     QPushButton* m_busyButton = nullptr;
+    std::function<std::unique_ptr<OldOfficeReader>(const QString& path)> m_openOldOffice;
     bool m_settingsWritten = false;
 };
 
