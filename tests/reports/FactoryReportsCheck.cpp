@@ -1166,10 +1166,11 @@ protected:
         forms.write(db(), contactPat);
         portfolio = test::addFactoryPortfolio(db(), *choices, product, accountPat, accountPat2, accountSam);
         managerial = test::addFactoryManagerial(db(), *choices);
+        const auto answer = [this](auto criteria) { return cancelCriteria ? std::nullopt : std::optional(criteria); };
         analysis::addManagerialGatherers(
-            managerialGatherers, {.blockTrade = [this] { return std::optional(managerial.blockTrade()); },
-                                  .crossReference = [this] { return std::optional(managerial.screening()); },
-                                  .holdings = [] { return std::optional(test::FactoryManagerial::holdings()); }});
+            managerialGatherers, {.blockTrade = [this, answer] { return answer(managerial.blockTrade()); },
+                                  .crossReference = [this, answer] { return answer(managerial.screening()); },
+                                  .holdings = [answer] { return answer(test::FactoryManagerial::holdings()); }});
     }
 
     test::FormsFixture forms;
@@ -1206,6 +1207,18 @@ protected:
     test::FactoryPortfolio portfolio;
     test::FactoryManagerial managerial;
     ReportGatherers managerialGatherers;
+    bool cancelCriteria = false;  ///< the managerial reports' criteria dialogs are cancelled
+
+    /// The services of a run, with the managerial reports' criteria answered.
+    ReportRunServices checkServices()
+    {
+        ReportRunServices s = services();
+        s.gatherers = &managerialGatherers;
+        s.compositeCriteria = [this] {
+            return cancelCriteria ? std::nullopt : std::optional(performance::CompositeCriteria{});
+        };
+        return s;
+    }
 
     QList<int> itemsFor(CheckItems items) const
     {
@@ -1303,7 +1316,7 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         auto header = db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id});
         def->Load(*header);
         definitions.push_back(std::move(def));
-        ReportRunServices s = services();
+        ReportRunServices s = checkServices();
         s.runInfo.companyName = QStringLiteral("Fixture Advisers");
         s.employeeName = [this](int id) {
             for (const auto& user : office.sources.visibleUsers)
@@ -1316,8 +1329,6 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         s.charts = &drawer;
         s.schedule = schedules.services();
         s.employeeName = schedules.employeeNames();
-        s.gatherers = &managerialGatherers;
-        s.compositeCriteria = [] { return std::optional(performance::CompositeCriteria{}); };
         ReportRun run(s);
         ASSERT_TRUE(run.Start(code(d.RptGroup), id, parametersFor(check.items)));
         ReportPaginator paginator(*run.ARReport());
@@ -1386,6 +1397,29 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
 }
 
 TAVRELL_BOTH_ENGINES(FactoryReportsCheck);
+
+// The managerial reports that ask their criteria first stop when the dialog
+// is cancelled, so the report window shows no tab for them.
+TEST_P(FactoryReportsCheck, CancelledManagerialCriteriaLeaveNoReport)
+{
+    test::ScriptedMessages messages;
+    writeFactoryReports(db(), factoryReportSet());
+    cancelCriteria = true;
+    for (const char* title : {"Asset Allocation/Block Trading", "Cross Reference Screening", "Holdings Acquired...",
+                              "Performance, Group Composite"}) {
+        SCOPED_TRACE(title);
+        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ? AND RptGroup = ?"),
+                                      {QString::fromLatin1(title), code(ReportGroupKind::Managerial)})
+                              .toInt();
+        ASSERT_GT(id, 0);
+        auto def = std::make_unique<ReportDef>(db());
+        def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+        definitions.push_back(std::move(def));
+        ReportRun run(checkServices());
+        EXPECT_FALSE(run.Start(code(ReportGroupKind::Managerial), id, parametersFor(CheckItems::ManagerialYear)));
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
 
 // The planner's print carries its days as ISO dates: a day-first office
 // prints the same day, with the same commitments and slots in order.
