@@ -16,6 +16,30 @@
 
 namespace tavrell::test {
 
+/// A product of the check's office, priced today.
+inline qint32 addFixtureProduct(DBase& db, const char* symbol, const char* title, trading::SecurityType type,
+                                const char* unitPrice)
+{
+    return qint32(db.insertReturningKey(
+        "INSERT INTO products (symbol, secname, prod_cat_sectype, price, factor, price_date) VALUES (?, ?, ?, ?, 1, ?)",
+        {QString::fromLatin1(symbol), QString::fromLatin1(title), int(type),
+         QVariant::fromValue(*Price::parse(QString::fromLatin1(unitPrice))), QDateTime(QDate::currentDate(), QTime(0, 0))}));
+}
+
+/// A trade carried on its day at `unitPrice`; a close names its lot.
+inline qint32 addFixtureTrade(DBase& db, qint32 account, qint32 prod, trading::TransType type, const QDate& on,
+                              double quantity, const char* unitPrice, qint32 lot = 0)
+{
+    const QVariant price = QVariant::fromValue(*Price::parse(QString::fromLatin1(unitPrice)));
+    const QDateTime day(on, QTime(0, 0));
+    const bool opening = trading::IsOpeningTrans(type);
+    return qint32(db.insertReturningKey(
+        "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, buyid, unitprice, "
+        "carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, currmortfactor) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)",
+        {account, prod, int(type), day, day, quantity, opening ? quantity : 0.0, lot, price, price, price, price}));
+}
+
 struct FactoryPortfolio {
     qint32 stockAtALoss = 0;
     qint32 bond = 0;
@@ -28,7 +52,6 @@ inline FactoryPortfolio addFactoryPortfolio(DBase& db, ChoiceCache& choices, qin
     using trading::SecurityType;
     using trading::TransType;
     const auto day = [](const QDate& d) { return QDateTime(d, QTime(0, 0)); };
-    const auto price = [](const char* text) { return QVariant::fromValue(*Price::parse(QString::fromLatin1(text))); };
     for (const auto& [name, type] : {std::pair{"Corporate Bond", SecurityType::CorporateBond},
                                      std::pair{"Mutual Fund", SecurityType::MutualFund}})
         db.Execute("INSERT INTO choices (tag, Descrpn, idx, Map) VALUES ('prodtypes', ?, ?, ?)",
@@ -36,20 +59,11 @@ inline FactoryPortfolio addFactoryPortfolio(DBase& db, ChoiceCache& choices, qin
     choices.LoadChoices(QStringLiteral("prodtypes"), true);
 
     const auto product = [&](const char* symbol, const char* title, SecurityType type, const char* unitPrice) {
-        return qint32(db.insertReturningKey(
-            "INSERT INTO products (symbol, secname, prod_cat_sectype, price, factor, price_date) VALUES (?, ?, ?, ?, 1, ?)",
-            {QString::fromLatin1(symbol), QString::fromLatin1(title), int(type), price(unitPrice),
-             day(QDate::currentDate())}));
+        return addFixtureProduct(db, symbol, title, type, unitPrice);
     };
     const auto trade = [&](qint32 account, qint32 prod, TransType type, const QDate& on, double quantity,
                            const char* unitPrice, qint32 lot = 0) {
-        const bool opening = trading::IsOpeningTrans(type);
-        return qint32(db.insertReturningKey(
-            "INSERT INTO trans (acc_id, prod_id, typeoftrans, transdate, carrydate, bsquant, qonhand, buyid, unitprice, "
-            "carryprice, UnitPriceAdj, CarryPriceAdj, origmortfactor, currmortfactor) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1)",
-            {account, prod, int(type), day(on), day(on), quantity, opening ? quantity : 0.0, lot, price(unitPrice),
-             price(unitPrice), price(unitPrice), price(unitPrice)}));
+        return addFixtureTrade(db, account, prod, type, on, quantity, unitPrice, lot);
     };
     // What a lot still holds once its sales are posted.
     const auto holds = [&](qint32 lot, double quantity) {

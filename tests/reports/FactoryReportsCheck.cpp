@@ -11,7 +11,9 @@
 #include "FactoryFixtureSchedules.h"
 #include "FactoryFixtureForms.h"
 #include "FactoryFixturePortfolio.h"
+#include "FactoryFixtureManagerial.h"
 #include "ReportRunFixture.h"
+#include "analysis/ManagerialReports.h"
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
 #include "foundation/FieldFormat.h"
@@ -47,6 +49,8 @@ enum class CheckItems {
     Invoice, Estimate, Timesheet, Receipt, RetainerDeposit,
     // Portfolio: the three accounts that hold positions.
     Portfolio,
+    // Managerial: the accounts M-1 to M-3, up to today and over 2024.
+    ManagerialToday, ManagerialYear,
 };
 
 struct FactoryCheck {
@@ -296,6 +300,224 @@ QList<FactoryCheck> portfolioChecks()
                               column("amortized.fYTM", 1000, "YTM"), total("amortized.fMarketVal", nullptr, 1300)};
     checks.append({"portfolio/fixed-income-amortization.report", CheckItems::Portfolio,
                    {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "$5,100.00"}, fixedAmortized});
+    return checks;
+}
+
+/// The reports of group 15 (Managerial): office-wide, over the accounts M-1 to M-3.
+QList<FactoryCheck> managerialChecks()
+{
+    QList<FactoryCheck> checks;
+    const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
+        LayoutColumn c = column(field, width, heading);
+        c.total = true;
+        return c;
+    };
+    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("M/d/yyyy")); };
+    const auto managerialReport = [](int type, const char* title, const char* description) {
+        return layout(ReportGroupKind::Managerial, type, title, description);
+    };
+    // One row per account, by contact, the accounts' notes in their titles.
+    const auto perAccount = [&](int type, const char* title, const char* description) {
+        LayoutRequest r = managerialReport(type, title, description);
+        r.groupFields = {QStringLiteral("clients.Name")};
+        r.sortFields = {QStringLiteral("accounts.accnum")};
+        r.totalCaptions = {QStringLiteral("Contact Total")};
+        r.columns = {column("accounts.accnum", 900, "Account"), column("accounts.Title", 0, "Title")};
+        return r;
+    };
+
+    LayoutRequest screening = managerialReport(106, "Cross Reference Screening",
+                                               "The accounts screened for the chosen products, by how they hold "
+                                               "them, then by product: the accounts that never held them first");
+    screening.groupFields = {QStringLiteral("xref.whenheld"), QStringLiteral("products.symbol")};
+    screening.groupShows = {{}, {QStringLiteral("products.symbol"), QStringLiteral("products.secname")}};
+    screening.sortFields = {QStringLiteral("accounts.accnum")};
+    screening.totalCaptions = {QStringLiteral("Total"), QStringLiteral("Product Total")};
+    LayoutColumn screenedQuantity = total("xref.fDispQuant", nullptr, 1100);
+    screenedQuantity.groupsOnly = true;
+    screening.columns = {column("accounts.accnum", 900, "Account"), column("clients.Name", 0, "Contact"),
+                         screenedQuantity, total("xref.fBasisCost", nullptr, 1200), column("xref.fOrigPrice", 1100),
+                         total("xref.fMarketVal", nullptr, 1200), total("xref.fGainLoss", nullptr, 1200),
+                         column("xref.fPercentGL", 900, "% G/L")};
+    checks.append({"managerial/cross-reference-screening.report", CheckItems::ManagerialToday,
+                   {"Never Held", "XYZ", "Xyz Corporation", "M-3", "Lee Client", "Formerly Held", "XYZ", "M-2",
+                    "Dana Client", "50.00", "$2,000.00", "$40.000", "$250.00", "12.50", "Grand Total", "$2,000.00"},
+                   screening, true});
+
+    LayoutRequest valueChanges = perAccount(100, "Account Value Changes, Point to Point",
+                                            "The value of each account at the two month ends and what changed it: "
+                                            "deposits and withdrawals, interest and dividends, fees and gain or loss");
+    valueChanges.columns << total("valuechanges.start_value", "Starting Value", 1350)
+                         << total("valuechanges.deposits_withdrawals", nullptr, 2000)
+                         << total("valuechanges.interest_dividends", nullptr, 1600)
+                         << total("valuechanges.fees", nullptr, 1000) << total("valuechanges.gain_loss", nullptr, 1300)
+                         << total("valuechanges.end_value", nullptr, 1350);
+    checks.append({"managerial/account-value-changes.report", CheckItems::ManagerialYear,
+                   {"From Sunday, December 31, 2023 To Tuesday, December 31, 2024", "Dana Client", "M-1",
+                    "Family Trust", "$190,000.00", "$30,000.00", "$42,000.00", "$232,000.00", "M-2", "$20,000.00",
+                    "$22,400.00", "Contact Total", "$210,000.00", "Lee Client", "M-3", "$5,000.00", "$5,600.00",
+                    "Grand Total", "$215,000.00", "$30,000.00", "$45,000.00", "$260,000.00"},
+                   valueChanges, true});
+
+    LayoutRequest blockTrading = managerialReport(101, "Asset Allocation/Block Trading",
+                                                  "The trade that brings each account to the target share of the "
+                                                  "product: shares and cash needed and the cash left");
+    blockTrading.groupFields = {QStringLiteral("assetalloc.description")};
+    blockTrading.sortFields = {QStringLiteral("accounts.accnum")};
+    blockTrading.totalCaptions = {QStringLiteral("Total Trade")};
+    blockTrading.columns = {column("accounts.accnum", 900, "Account"), column("clients.Name", 0, "Contact"),
+                            total("assetalloc.marketval", nullptr, 1400), column("assetalloc.sharesowned", 1400),
+                            column("assetalloc.prodval", 1400, "Product Value"),
+                            total("assetalloc.sharesneeded", nullptr, 1400), total("assetalloc.cashneeded", nullptr, 1300),
+                            total("assetalloc.finalcash", nullptr, 1300)};
+    blockTrading.showPeriod = false;
+    checks.append({"managerial/block-trading.report", CheckItems::ManagerialToday,
+                   {"XYZ at $49.00 to attain 5.00% of total portfolio", "M-1", "Dana Client", "$200,000.00", "120.00",
+                    "$5,880.00", "100.00", "$5,000.00", "$89,120.00", "M-2", "$11,000.00", "$1,000.00", "M-3",
+                    "Lee Client", "$5,500.00", "$500.00", "Total Trade", "100.00", "$5,000.00", "$90,620.00"},
+                   blockTrading, true});
+
+    LayoutRequest managed = perAccount(102, "Assets Under Management",
+                                       "The value of each account at the month end by class: equities, fixed "
+                                       "income, cash, direct and other");
+    managed.columns << total("managedassets.equity", nullptr, 1300) << total("managedassets.fixed", nullptr, 1200)
+                    << total("managedassets.cash", nullptr, 1200) << total("managedassets.direct", nullptr, 1100)
+                    << total("managedassets.other", nullptr, 1100) << total("managedassets.total", nullptr, 1350);
+    checks.append({"managerial/assets-under-management.report", CheckItems::ManagerialYear,
+                   {"As of Tuesday, December 31, 2024", "M-1", "$205,700.00", "$2,120.00", "$24,180.00",
+                    "$232,000.00", "M-2", "$7,150.00", "$15,250.00", "$22,400.00", "M-3", "$4,600.00", "$1,000.00",
+                    "$5,600.00", "Grand Total", "$210,300.00", "$9,270.00", "$40,430.00", "$260,000.00"},
+                   managed, true});
+
+    LayoutRequest externalFlows = perAccount(103, "Cash, External Flows",
+                                             "The value of each account at the two month ends and the money that "
+                                             "came in or went out between them");
+    externalFlows.columns << total("valuechanges.start_value", "Starting Value", 1400)
+                          << total("valuechanges.deposits_withdrawals", nullptr, 2000)
+                          << total("valuechanges.net_flow", nullptr, 1400) << total("valuechanges.end_value", nullptr, 1400);
+    checks.append({"managerial/cash-external-flows.report", CheckItems::ManagerialYear,
+                   {"From Sunday, December 31, 2023 To Tuesday, December 31, 2024", "M-1", "$190,000.00",
+                    "$30,000.00", "$30,000.00", "$232,000.00", "M-2", "$20,000.00", "$0.00", "$22,400.00", "M-3",
+                    "Grand Total", "$215,000.00", "$30,000.00", "$30,000.00", "$260,000.00"},
+                   externalFlows, true});
+
+    LayoutRequest significant = perAccount(104, "Cash Flow Exceeding Threshold of 10%",
+                                           "The days an account's money in or out exceeded a tenth of its value at "
+                                           "the month end before");
+    significant.sortFields << QStringLiteral("sigflow.transdate");
+    significant.columns[1].width = 1300;
+    significant.columns << column("sigflow.transdate", 1000) << column("sigflow.transtype", 4300)
+                        << column("sigflow.dollar", 1400, "Amount") << column("sigflow.threshamount", 1400, "Threshold")
+                        << column("sigflow.marketval", 1400) << column("sigflow.valuedate", 1100, "Valued");
+    checks.append({"managerial/significant-flows.report", CheckItems::ManagerialYear,
+                   {"From Monday, January 1, 2024 To Tuesday, December 31, 2024", "M-1", "5/14/2024", "Net In",
+                    "$30,000.00", "$19,400.00", "$194,000.00", "4/30/2024", "M-2",
+                    "There were no significant flows for this account", "M-3"},
+                   significant, true});
+
+    LayoutRequest sources = perAccount(105, "Cash, Sources and Uses",
+                                       "The cash of each account at the two month ends, where it came from and "
+                                       "where it went");
+    sources.columns << total("srcanduse.start_value", nullptr, 1300) << total("srcanduse.deposits", nullptr, 1200)
+                    << total("srcanduse.income", nullptr, 1200) << total("srcanduse.sales", nullptr, 1200)
+                    << total("srcanduse.withdrawals", nullptr, 1200) << total("srcanduse.expenses", nullptr, 1200)
+                    << total("srcanduse.purchases", nullptr, 1300) << total("srcanduse.end_value", nullptr, 1300);
+    sources.orientation = LayoutOrientation::Landscape;
+    checks.append({"managerial/cash-sources-uses.report", CheckItems::ManagerialYear,
+                   {"From Sunday, December 31, 2023 To Tuesday, December 31, 2024", "M-1", "$100,000.00",
+                    "$30,000.00", "$60.00", "$105,880.00", "$24,180.00", "M-2", "$25,000.00", "$2,250.00",
+                    "$12,000.00", "$15,250.00", "M-3", "$6,000.00", "$5,000.00", "$1,000.00", "Grand Total",
+                    "$131,000.00", "$30,000.00", "$60.00", "$2,250.00", "$122,880.00", "$40,430.00"},
+                   sources, true});
+
+    LayoutRequest acquired = managerialReport(107, "Holdings Acquired...",
+                                              "The lots acquired before the chosen day that each account still "
+                                              "holds, with their cost and value");
+    acquired.groupFields = {QStringLiteral("heldbefore.whenheld"), QStringLiteral("accounts.accnum")};
+    acquired.groupShows = {{}, {QStringLiteral("accounts.accnum"), QStringLiteral("accounts.Title")}};
+    acquired.sortFields = {QStringLiteral("products.symbol"), QStringLiteral("heldbefore.TransDate")};
+    acquired.totalCaptions = {QStringLiteral("Total"), QStringLiteral("Account Total")};
+    acquired.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"),
+                        column("heldbefore.TransDate", 1100, "Acquired"),
+                        column("heldbefore.fDispQuant", 1300, "Remaining"), total("heldbefore.fBasisCost", nullptr, 1400),
+                        total("heldbefore.fMarketVal", "Current Value", 1400)};
+    acquired.showPeriod = false;
+    checks.append({"managerial/holdings-acquired.report", CheckItems::ManagerialToday,
+                   {"Holdings Acquired before 4/1/2024", "M-1", "Family Trust", "BROAD", "Broad Index Fund",
+                    "1/5/2024", "1,000.00", "$100,000.00", "XYZ", "120.00", "$5,880.00", "Account Total",
+                    "$105,880.00", "M-3", "HARB", "1/10/2024", "200.00", "$5,000.00", "Grand Total", "$110,880.00"},
+                   acquired, true});
+
+    LayoutRequest master = managerialReport(108, "Master Transaction Summary",
+                                            "Every trade of the accounts in the period, by account and date: contact, "
+                                            "product, type, quantity and amount");
+    master.groupFields = {QStringLiteral("accounts.accnum")};
+    master.groupShows = {{QStringLiteral("accounts.accnum"), QStringLiteral("accounts.Title")}};
+    master.sortFields = {QStringLiteral("openpos.TransDate")};
+    master.totalCaptions = {QStringLiteral("Account Total")};
+    master.columns = {column("openpos.TransDate", 1100, "Date"), column("clients.Name", 2000, "Contact"),
+                      column("products.symbol", 1000, "Symbol"), column("products.secname", 0, "Product"),
+                      column("openpos.nTypeOfTrans", 2400, "Transaction"), column("openpos.fDispQuant", 1300, "Quantity"),
+                      total("openpos.fBasisCost", "Amount", 1500)};
+    master.orientation = LayoutOrientation::Landscape;
+    checks.append({"managerial/master-transaction-summary.report", CheckItems::ManagerialToday,
+                   {"M-1", "Family Trust", "1/5/2024", "Dana Client", "XYZ", "120.00", "$5,880.00", "BROAD",
+                    "$100,000.00", "5/14/2024", "$30,000.00", "6/28/2024", "$60.00", "Account Total", "$135,940.00",
+                    "M-2", "2/1/2024", "$2,000.00", "5/1/2024", "CALLN", "6/3/2024", "$2,250.00", "$14,250.00", "M-3",
+                    "1/10/2024", "Lee Client", "HARB", "$5,000.00", "Grand Total", "$155,190.00"},
+                   master, true});
+
+    // The expiration alerts: by how far the date is, nearest first, then by product.
+    const auto alerts = [&](int type, const char* title, const char* description, bool callDates) {
+        LayoutRequest r = managerialReport(type, title, description);
+        r.groupFields = {QStringLiteral("matexp.expperiod"), QStringLiteral("products.symbol")};
+        r.groupShows = {{}, {QStringLiteral("products.symbol"), QStringLiteral("products.secname")}};
+        r.sortFields = {QStringLiteral("accounts.accnum")};
+        r.totalCaptions = {QStringLiteral("Total"), QStringLiteral("Product Total")};
+        r.columns = {column("accounts.accnum", 900, "Account"), column("clients.Name", 0, "Contact")};
+        if (callDates)
+            r.columns << column("products.bnd_call_date", 1100, "Call Date");
+        r.columns << column("products.expiration_date", 1100, callDates ? "Maturity" : "Expires");
+        LayoutColumn quantity = total("matexp.fDispQuant", "Quantity", 1300);
+        quantity.groupsOnly = true;
+        r.columns << quantity << total("matexp.fMarketVal", "Value", 1400);
+        r.showPeriod = false;
+        return r;
+    };
+    checks.append({"managerial/expiration-call-dates.report", CheckItems::ManagerialToday,
+                   {"Already Expired", "HARB", "Harbor Preferred", "M-3", "Lee Client", "3/1/2024", "200.00",
+                    "$5,000.00", "Within 3 Months", "CALLN", "Callable Corporate Note", "M-2", "Dana Client",
+                    day(test::FactoryManagerial::callDate()), day(test::FactoryManagerial::noteMatures()),
+                    "10,000.00", "$10,000.00", "Grand Total", "$15,000.00"},
+                   alerts(109, "Maturity and Expiration on Put/Call Dates",
+                          "The holdings of bonds, notes and preferreds by how soon they can be called, else mature",
+                          true),
+                   true});
+    checks.append({"managerial/expiration.report", CheckItems::ManagerialToday,
+                   {"Already Expired", "HARB", "3/1/2024", "$5,000.00", "Within 10 Years", "CALLN",
+                    day(test::FactoryManagerial::noteMatures()), "10,000.00", "$10,000.00", "Grand Total",
+                    "$15,000.00"},
+                   alerts(110, "Maturity and Expiration",
+                          "The holdings of every product with an expiration date, by how soon it expires", false),
+                   true});
+
+    LayoutRequest composite = managerialReport(111, "Performance, Group Composite",
+                                               "The accounts taken together, year by year: the quarters, the year and "
+                                               "the cumulative return, the account values and their spread");
+    composite.sortFields = {QStringLiteral("grpperf.year")};
+    composite.columns = {column("grpperf.year", 600), column("grpperf.firstqtr", 800, "Q1 %"),
+                         column("grpperf.secondqtr", 800, "Q2 %"), column("grpperf.thirdqtr", 800, "Q3 %"),
+                         column("grpperf.fourthqtr", 800, "Q4 %"), column("grpperf.yearperf", 800, "Year %"),
+                         column("grpperf.cumperf", 900, "Cum. %"), column("grpperf.avgaccount", 1300, "Average"),
+                         column("grpperf.lowaccount", 1300, "Low"), column("grpperf.highaccount", 1300, "High"),
+                         column("grpperf.medianaccount", 1300, "Median"), column("grpperf.numaccounts", 900, "Accounts"),
+                         column("grpperf.stddev", 900, "Std. Dev.")};
+    composite.orientation = LayoutOrientation::Landscape;
+    composite.isDefault = true;
+    checks.append({"managerial/group-composite.report", CheckItems::ManagerialYear,
+                   {"From Monday, January 1, 2024 To Tuesday, December 31, 2024", "2024", "1.74", "1.65", "1.49",
+                    "1.46", "6.49", "6.49", "$71,666.67", "$5,000.00", "$190,000.00", "$20,000.00", "3", "0.04"},
+                   composite, true});
     return checks;
 }
 
@@ -747,6 +969,7 @@ QList<FactoryCheck> factoryChecks()
                    std::nullopt, true});
     // Portfolio.
     checks.append(portfolioChecks());
+    checks.append(managerialChecks());
     return checks;
 }
 
@@ -942,6 +1165,12 @@ protected:
         schedules = test::AddScheduleCheckRecords(db(), contactPat, contactSam, projectPat, accountPat, accountSam, product);
         forms.write(db(), contactPat);
         portfolio = test::addFactoryPortfolio(db(), *choices, product, accountPat, accountPat2, accountSam);
+        managerial = test::addFactoryManagerial(db(), *choices);
+        const auto answer = [this](auto criteria) { return cancelCriteria ? std::nullopt : std::optional(criteria); };
+        analysis::addManagerialGatherers(
+            managerialGatherers, {.blockTrade = [this, answer] { return answer(managerial.blockTrade()); },
+                                  .crossReference = [this, answer] { return answer(managerial.screening()); },
+                                  .holdings = [answer] { return answer(test::FactoryManagerial::holdings()); }});
     }
 
     test::FormsFixture forms;
@@ -968,12 +1197,28 @@ protected:
         }
         if (items == CheckItems::Trades)
             return blotterItems({.firstDay = QDate(2024, 1, 1), .lastDay = QDate(2024, 12, 31)});
+        if (items == CheckItems::ManagerialYear)
+            return parameters(managerial.accounts, test::FactoryManagerial::yearStart, test::FactoryManagerial::yearEnd);
         p = parameters(itemsFor(items));
         // The income allocation is one employee's, the run's: Sam owns Sam Client.
         p.UserID = items == CheckItems::EmployeeShares ? 9 : p.UserID;
         return p;
     }
     test::FactoryPortfolio portfolio;
+    test::FactoryManagerial managerial;
+    ReportGatherers managerialGatherers;
+    bool cancelCriteria = false;  ///< the managerial reports' criteria dialogs are cancelled
+
+    /// The services of a run, with the managerial reports' criteria answered.
+    ReportRunServices checkServices()
+    {
+        ReportRunServices s = services();
+        s.gatherers = &managerialGatherers;
+        s.compositeCriteria = [this] {
+            return cancelCriteria ? std::nullopt : std::optional(performance::CompositeCriteria{});
+        };
+        return s;
+    }
 
     QList<int> itemsFor(CheckItems items) const
     {
@@ -1011,6 +1256,9 @@ protected:
             return {forms.deposit};
         case CheckItems::Portfolio:
             return {accountPat, accountPat2, accountSam};
+        case CheckItems::ManagerialToday:
+        case CheckItems::ManagerialYear:
+            return managerial.accounts;
         }
         return {};
     }
@@ -1068,7 +1316,7 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
         auto header = db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id});
         def->Load(*header);
         definitions.push_back(std::move(def));
-        ReportRunServices s = services();
+        ReportRunServices s = checkServices();
         s.runInfo.companyName = QStringLiteral("Fixture Advisers");
         s.employeeName = [this](int id) {
             for (const auto& user : office.sources.visibleUsers)
@@ -1149,6 +1397,29 @@ TEST_P(FactoryReportsCheck, EveryFactoryReportRunsAndPrintsWithinThePage)
 }
 
 TAVRELL_BOTH_ENGINES(FactoryReportsCheck);
+
+// The managerial reports that ask their criteria first stop when the dialog
+// is cancelled, so the report window shows no tab for them.
+TEST_P(FactoryReportsCheck, CancelledManagerialCriteriaLeaveNoReport)
+{
+    test::ScriptedMessages messages;
+    writeFactoryReports(db(), factoryReportSet());
+    cancelCriteria = true;
+    for (const char* title : {"Asset Allocation/Block Trading", "Cross Reference Screening", "Holdings Acquired...",
+                              "Performance, Group Composite"}) {
+        SCOPED_TRACE(title);
+        const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ? AND RptGroup = ?"),
+                                      {QString::fromLatin1(title), code(ReportGroupKind::Managerial)})
+                              .toInt();
+        ASSERT_GT(id, 0);
+        auto def = std::make_unique<ReportDef>(db());
+        def->Load(*db().OpenRecordset(QStringLiteral("SELECT * FROM reports WHERE id = ?"), {id}));
+        definitions.push_back(std::move(def));
+        ReportRun run(checkServices());
+        EXPECT_FALSE(run.Start(code(ReportGroupKind::Managerial), id, parametersFor(CheckItems::ManagerialYear)));
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+}
 
 // The planner's print carries its days as ISO dates: a day-first office
 // prints the same day, with the same commitments and slots in order.

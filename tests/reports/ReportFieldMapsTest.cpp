@@ -446,6 +446,41 @@ TEST_F(Catalogue, PhasesSortInPlanOrder)
     EXPECT_FALSE(maps.sortOrder("phases", "nosuchfield", ids));
 }
 
+// The screening's and the expiration alerts' codes group in the order the
+// engine means them: the never-held accounts first, the expiration bands
+// nearest first and the products without a date last, not by the codes.
+TEST_F(Catalogue, CodedPortfolioFieldsSortInTheEnginesOrder)
+{
+    struct Case {
+        const char* column;
+        QList<int> codes;
+        QList<int> sorted;
+    };
+    const Case cases[] = {
+        {"xref.whenheld", {0, 1, 2}, {2, 0, 1}},
+        {"matexp.expperiod", {-1, 6, 1, 0, 3}, {0, 1, 3, 6, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString column = QString::fromLatin1(c.column);
+        RptContainer rc;
+        rc.setSortOrderSource(&maps);
+        rc.AddField(column);
+        for (int code : c.codes) {
+            rc.AddNew();
+            rc.setCols(column, code);
+        }
+        const auto field = map(column.section(u'.', 0, 0).toLatin1().constData()).GetField(column.section(u'.', 1));
+        ASSERT_TRUE(field && field->CustomSort);
+        rc.AddSortField(column, field->DataType(), true, field->CustomSort);
+        rc.Sort();
+        QList<int> order;
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext())
+            order.append(rc.Cols(column).toInt());
+        EXPECT_EQ(order, c.sorted);
+    }
+}
+
 TEST_F(Catalogue, AQueryOfAMapBringsTheColumnsItsFieldsNeed)
 {
     RptContainer rc;

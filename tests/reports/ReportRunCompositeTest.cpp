@@ -55,12 +55,12 @@ TEST_P(ReportRunCompositeTest, WritesOneRowPerYearAndHandsThePeriodBack)
         const char* name;
         bool hook;
         bool cancel;
-        int rows;
+        int rows;  ///< -1: the run stops, and the window drops the report
     };
     const Case cases[] = {
         {"accepted", true, false, 2},
-        {"cancelled", true, true, 0},
-        {"nothing to ask with", false, false, 0},
+        {"cancelled", true, true, -1},
+        {"nothing to ask with", false, false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,11 +68,14 @@ TEST_P(ReportRunCompositeTest, WritesOneRowPerYearAndHandsThePeriodBack)
         asked = 0;
         cancel = c.cancel;
         ReportRun run(compositeServices(c.hook));
-        ASSERT_TRUE(run.Start(code(ReportGroupKind::Managerial), id,
-                              parameters({accountPat}, QDate(2023, 1, 15), QDate(2024, 3, 31))));
+        const bool started = run.Start(code(ReportGroupKind::Managerial), id,
+                                       parameters({accountPat}, QDate(2023, 1, 15), QDate(2024, 3, 31)));
         EXPECT_EQ(asked, c.hook ? 1 : 0);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
         EXPECT_TRUE(run.noRowsReason().isEmpty()) << run.noRowsReason().toStdString();
+        ASSERT_EQ(started, c.rows >= 0);
+        if (!started)
+            continue;
         ASSERT_EQ(run.ReportData()->RecordCount(), c.rows);
         // The report shows the period the composite used: from the first of its month.
         EXPECT_EQ(run.parameters().StartDate.date(), QDate(2023, 1, 1));
@@ -116,9 +119,10 @@ TEST_P(ReportRunCompositeTest, TheReportsControlAsksThroughTheCriteriaDialog)
     struct Case {
         const char* name;
         Qt::Key key;
+        bool dropped;
         int rows;
     };
-    const Case cases[] = {{"Enter continues", Qt::Key_Return, 1}, {"Esc cancels", Qt::Key_Escape, 0}};
+    const Case cases[] = {{"Enter continues", Qt::Key_Return, false, 1}, {"Esc cancels: no tab", Qt::Key_Escape, true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reports control(services());
@@ -131,8 +135,10 @@ TEST_P(ReportRunCompositeTest, TheReportsControlAsksThroughTheCriteriaDialog)
         });
         int group = code(ReportGroupKind::Managerial);
         shell::ReportParameters p = parameters({accountPat}, QDate(2024, 1, 1), QDate(2024, 1, 31));
-        control.StartReport(group, id, p);
+        EXPECT_EQ(control.StartReport(group, id, p), c.dropped);
         EXPECT_EQ(title, QStringLiteral("Composite Performance Access"));
+        if (c.dropped)
+            continue;
         ASSERT_TRUE(control.ReportData());
         EXPECT_EQ(control.ReportData()->RecordCount(), c.rows);
     }

@@ -181,8 +181,12 @@ constexpr FieldRow modelFields[] = {
 // Not the numbering of the screening condition: what a row of the screening is.
 constexpr ValueEntry whenHeldCodes[] = {{0, "Currently Holds"}, {1, "Formerly Held"}, {2, "Never Held"}};
 
+// The screening writes the accounts that never held first: its groups keep that order.
+constexpr qint32 whenHeldOrder[] = {2, 0, 1};
+
 constexpr FieldRow crossReferenceFields[] = {
-    {"whenheld", "When Held", T::FixedListCode, Hidden, nullptr, Expression::None, whenHeldCodes},
+    {.name = "whenheld", .caption = "When Held", .type = T::FixedListCode, .flags = Hidden, .values = whenHeldCodes,
+     .sortOrder = whenHeldOrder},
     {"fDispQuant", "Quantity", T::Number},
     {"fBasisCost", "Basis Cost", T::Currency},
     {.name = "fOrigPrice", .caption = "Unit Cost", .type = T::Currency, .decimals = 3},
@@ -202,8 +206,12 @@ constexpr ValueEntry expirationBands[] = {
     {6, "Over 10 Years"}, {NoValidExpirationDate, "No Valid Expiration Date"},
 };
 
+// Nearest first, the products without a date last.
+constexpr qint32 expirationOrder[] = {0, 1, 2, 3, 4, 5, 6, NoValidExpirationDate};
+
 constexpr FieldRow expirationLead[] = {
-    {"expperiod", "Duration to Expiration", T::FixedListCode, Hidden, nullptr, Expression::None, expirationBands},
+    {.name = "expperiod", .caption = "Duration to Expiration", .type = T::FixedListCode, .flags = Hidden,
+     .values = expirationBands, .sortOrder = expirationOrder},
 };
 
 constexpr FieldRow sourcesAndUsesFields[] = {

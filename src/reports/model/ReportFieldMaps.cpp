@@ -109,10 +109,14 @@ private:
         options.numberDecimals = row.decimals;
         options.hidden = (row.flags & Hidden) != 0;
         options.isUDF = (row.flags & IsUDF) != 0;
-        options.customSort = (row.flags & CustomSort) != 0;
+        options.customSort = (row.flags & CustomSort) != 0 || !row.sortOrder.empty();
         options.isDefault = (row.flags & IsDefault) != 0;
         options.sqlExpression = expression(row.expression, map.TableAlias());
         map.AddField(name, caption(row.caption), row.type, options);
+        if (!row.sortOrder.empty()) {
+            const QList<qint32> order(row.sortOrder.begin(), row.sortOrder.end());
+            map.GetField(name)->SetSortOrder(order, int(order.size()));
+        }
         if (row.needs) {
             for (const QString& needed : QString::fromLatin1(row.needs).split(u' ', Qt::SkipEmptyParts))
                 map.AddFieldDependency(name, needed);

@@ -58,6 +58,9 @@ struct FieldRow {
     bool listKindImages = false;           ///< the list-kind pictures, one per list kind
     int decimals = 2;                      ///< places of numbers, totals and summaries
     bool transTypeNames = false;           ///< a value list of the transaction type names, code 0 first
+    /// The order its rows sort and group in, by code, where that is not the
+    /// codes' own (a coded field the engine writes in an order of its own).
+    std::span<const qint32> sortOrder{};
 };
 
 enum class Made : unsigned char {

@@ -61,8 +61,8 @@ struct ReportRunServices {
     /// the run stops as if cancelled.
     std::function<int(int defaultObjective)> selectObjective;
     /// The group composite's screening, asked before it runs; nullopt when
-    /// the user cancels. Null: nothing can be asked, and the report shows no
-    /// rows as if cancelled.
+    /// the user cancels, which stops the run. Null: nothing can be asked,
+    /// and the run stops as if cancelled.
     performance::CompositeCriteriaAsk compositeCriteria;
     /// Draws the charts placed on reports; null leaves them undrawn.
     const ReportChartPlacer* charts = nullptr;
@@ -115,8 +115,9 @@ public:
 
     /// Runs report `reportId` of `group` with `parameters`. True when the
     /// report is ready to be shown; false when the run stopped early (the
-    /// objective choice of a model report was cancelled, the maturity
-    /// schedule's layout was refused), so that the caller drops it. Throws
+    /// objective choice of a model report or a managerial report's criteria
+    /// were cancelled, the maturity schedule's layout was refused), so that
+    /// the caller drops it. Throws
     /// ReportError for a group outside 0 to 16 or a report it does not hold.
     bool Start(int group, qint32 reportId, const shell::ReportParameters& parameters);
     /// Builds the current report again; the same answer as `Start`.

@@ -17,6 +17,10 @@ bool ReportRun::groupComposite(const QList<int>& ids)
                                      : [] { return std::optional<performance::CompositeCriteria>(); };
     const performance::CompositeRun run = performance::nFirstGroupCompositePerformance(*m_engine, *m_services.db,
                                                                                        true, ask);
+    // A cancelled screening stops the report, as a cancelled objective does:
+    // the window drops it rather than showing an empty tab.
+    if (run.result < 0)
+        return false;
     if (!run.message.isEmpty())
         AppMsgBox(run.message, run.warning ? vbExclamation : vbOKOnly);
     QDate start;
