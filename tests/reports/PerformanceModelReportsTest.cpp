@@ -8,8 +8,14 @@
 #include "reports/render/PortfolioCharts.h"
 #include "reports/render/ReportGatherers.h"
 #include "reports/render/ReportPaginator.h"
+#include "reports/render/ui/ChartControl.h"
+#include "reports/render/ui/TSChart.h"
 #include "support/ScriptedMessages.h"
 
+#include <QAbstractBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace tavrell;
@@ -75,7 +81,9 @@ protected:
     /// The series of the default chart of the shipped report `title` run over the review account in 2024.
     struct Drawn {
         QList<PortfolioValues> series;
-        QStringList printed;  ///< the report's texts, page by page
+        QStringList printed;          ///< the report's texts, page by page
+        QList<QList<double>> bars;    ///< the bars of the graph tab's chart, a list per series
+        QStringList barNames;
     };
     Drawn chartOf(const char* title)
     {
@@ -113,6 +121,30 @@ protected:
             one.labels = values.labels.mid(0, n);
             drawn.series << one;
         }
+        // As the report window's graph tab draws it.
+        ChartControl control;
+        control.resize(640, 420);
+        TSChart graph;
+        graph.setChart(&control);
+        graph.ReportData = run.ReportData().get();
+        graph.SummaryData = run.ARReport()->SummaryControls();
+        graph.FieldSource = &run.ARReport()->fieldSource();
+        graph.ReportGroup = ReportGroupKind::Portfolio;
+        graph.ReportSubType = definitions.back()->ReportType();
+        EXPECT_TRUE(graph.ShowPortfolioChart());
+        for (QAbstractSeries* series : control.chart()->series())
+            if (auto* bars = qobject_cast<QAbstractBarSeries*>(series))
+                for (QBarSet* set : bars->barSets()) {
+                    QList<double> values;
+                    for (int i = 0; i < set->count(); ++i)
+                        values << set->at(i);
+                    drawn.bars << values;
+                    drawn.barNames << set->label();
+                }
+        // With TAVRELL_CHART_SHOTS naming a folder, the drawn chart is saved there to be looked at.
+        const QByteArray shots = qgetenv("TAVRELL_CHART_SHOTS");
+        if (!shots.isEmpty())
+            control.grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QString::fromLatin1(title) + QStringLiteral(".png")));
         run.End();
         return drawn;
     }
@@ -192,6 +224,11 @@ TEST_P(PerformanceModelReportsTest, TheModelChartsSetTheShareHeldAgainstTheTarge
         EXPECT_EQ(rounded(drawn.series[0].values, 2), c.held);
         EXPECT_EQ(drawn.series[1].seriesLabel, QStringLiteral("Target"));
         EXPECT_EQ(rounded(drawn.series[1].values, 2), c.targets) << drawn.series[0].labels.join(u'|').toStdString();
+        // The graph tab draws the same bars, held beside target.
+        ASSERT_EQ(drawn.bars.size(), 2);
+        EXPECT_EQ(drawn.barNames, QStringList({"Percent of Assets", "Target"}));
+        EXPECT_EQ(rounded(drawn.bars[0], 2), c.held);
+        EXPECT_EQ(rounded(drawn.bars[1], 2), c.targets);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     }
 }

@@ -603,3 +603,16 @@ TEST_F(TSChartTest, LabelsTooLongToStandSideBySideStandUpright)
     tab.chart.ShowValues(year, 0xFFFFFF);
     EXPECT_EQ(angleOf(tab), 0) << "with room enough they lie across";
 }
+
+TEST_F(TSChartTest, APointWithoutALabelKeepsItsPlaceOnTheAxis)
+{
+    ChartValues values;
+    // A group without a value (the "Unspecified" entry of a model) has a null label.
+    values.labels = {QString(), QStringLiteral("Equity"), QStringLiteral("Fixed")};
+    values.series.push_back({QStringLiteral("S"), {25, 37.5, 62.5}});
+    GraphTab tab;
+    tab.chart.setChartType(K::Columns);
+    tab.chart.ShowValues(values, 0xFFFFFF);
+    EXPECT_EQ(tab.categories(), QStringList({"", "Equity", "Fixed"}));
+    EXPECT_EQ(tab.barValues(), QList<QList<double>>({{25, 37.5, 62.5}}));
+}

@@ -58,7 +58,9 @@ QStringList distinctCategories(const QStringList& labels)
 {
     QStringList result;
     for (const QString& label : labels) {
-        QString shown = label;
+        // The axis drops an empty category, which would move every later
+        // label onto the point before: an empty label is an invisible one.
+        QString shown = label.isEmpty() ? QString(QChar(0x200B)) : label;
         while (result.contains(shown))
             shown += QChar(0x200B);
         result.append(shown);
