@@ -84,6 +84,7 @@ protected:
         QStringList printed;          ///< the report's texts, page by page
         QList<QList<double>> bars;    ///< the bars of the graph tab's chart, a list per series
         QStringList barNames;
+        QList<QHash<QString, QVariant>> rows;  ///< the result table, by column
     };
     Drawn chartOf(const char* title)
     {
@@ -104,6 +105,14 @@ protected:
         ReportPaginator paginator(*run.ARReport());
         paginator.setShowErrors(false);
         EXPECT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+        catalog::RptContainer& rc = *run.ReportData();
+        for (rc.MoveFirst(); !rc.eof(); rc.MoveNext()) {
+            QHash<QString, QVariant> row;
+            for (int c = 0; c < rc.FieldCount(); ++c)
+                row.insert(rc.fields(c), rc.Cols(rc.fields(c)));
+            drawn.rows << row;
+        }
+        rc.MoveFirst();
         for (const ReportPage& page : paginator.pages())
             for (const PageItem& item : page.items)
                 if (item.kind == PageItemKind::Text)
@@ -231,6 +240,47 @@ TEST_P(PerformanceModelReportsTest, TheModelChartsSetTheShareHeldAgainstTheTarge
         EXPECT_EQ(rounded(drawn.bars[1], 2), c.targets);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
     }
+}
+
+TEST_P(PerformanceModelReportsTest, TheStatementAddsUpAndTheFeesLowerTheReturnOfTheirMonth)
+{
+    test::ScriptedMessages messages;
+    const Drawn net = chartOf("Performance - Net of Fees");
+    const Drawn gross = chartOf("Performance - Gross of Fees");
+    const Drawn monthly = chartOf("Performance - Monthly IRR");
+    ASSERT_EQ(net.rows.size(), 1);
+    ASSERT_EQ(gross.rows.size(), 1);
+    ASSERT_EQ(monthly.rows.size(), 12);
+    const auto amount = [](const QHash<QString, QVariant>& row, const char* field) {
+        return row.value(QStringLiteral("perffees.") + QLatin1String(field)).value<Currency>();
+    };
+    // The ending value is the starting value, the flows, the income, the fees and the gains.
+    const QHash<QString, QVariant>& n = net.rows.front();
+    Currency sum;
+    for (const char* part : {"start_value", "prior_acc_interest", "contributions", "withdrawals", "div_income",
+                             "int_income", "fees", "real_gl", "unreal_gl", "acc_interest"})
+        sum = sum + amount(n, part);
+    EXPECT_EQ(sum, amount(n, "end_value"));
+    EXPECT_EQ(amount(n, "end_value"), *Currency::parse(QStringLiteral("80000")));
+    EXPECT_EQ(amount(n, "fees"), *Currency::parse(QStringLiteral("-200")));
+    EXPECT_EQ(amount(n, "real_gl"), *Currency::parse(QStringLiteral("1000"))) << "100 VISTA sold at 90, worth 80 at the start";
+
+    // The monthly returns are gross; net of fees October's gain is 200.00 lower
+    // over the same capital, and the year links the same months otherwise.
+    const auto number = [](const QHash<QString, QVariant>& row, const char* field) {
+        return row.value(QLatin1String(field)).toDouble();
+    };
+    const QHash<QString, QVariant>& october = monthly.rows[9];
+    EXPECT_EQ(october.value(QStringLiteral("perfmonthlyirr.end_date")).toDate(), QDate(2024, 10, 31));
+    const double capital = october.value(QStringLiteral("perfmonthlyirr.avg_capital")).value<Currency>().toDouble();
+    const double profit = october.value(QStringLiteral("perfmonthlyirr.period_profit")).value<Currency>().toDouble();
+    const double grossOctober = number(october, "perfmonthlyirr.period_irr") / 100;
+    EXPECT_NEAR(grossOctober, profit / capital, 1e-9);
+    const double netOctober = (profit - 200) / capital;
+    const double grossYear = number(monthly.rows.back(), "perfmonthlyirr.cum_twr") / 100;
+    EXPECT_NEAR(number(gross.rows.front(), "perffees.twr") / 100, grossYear, 1e-9);
+    EXPECT_NEAR(number(n, "perffees.twr") / 100, (1 + grossYear) / (1 + grossOctober) * (1 + netOctober) - 1, 1e-9);
+    EXPECT_LT(number(n, "perffees.twr"), number(gross.rows.front(), "perffees.twr"));
 }
 
 } // namespace
