@@ -176,11 +176,15 @@ public:
             rc.AddNew();
             writeObjective(rc);
             Currency needed = targetAmount(percent, m_total);
-            if (byProduct()) {
-                const qint32 at = i == 0 ? -1 : m_engine.productIndex(m_entries[i].key.toInt());
-                if (at >= 0)
-                    records.writeProduct(rc, at);
+            const qint32 at = byProduct() && i > 0 ? m_engine.productIndex(m_entries[i].key.toInt()) : -1;
+            if (at >= 0) {
+                records.writeProduct(rc, at);
             } else {
+                // A line that names no product is titled by its entry, so
+                // "Unspecified" and an unheld class read as themselves.
+                write(rc, records.productsAlias() + QStringLiteral(".secname"), m_entries[i].name.trimmed());
+            }
+            if (!byProduct()) {
                 needed -= m_held[size_t(i)];
                 writeCategory(rc, records.productsAlias(), int(i));
             }

@@ -253,6 +253,9 @@ PerfSummaryRow FillPerfSummaryRow(PerfValues& values, qint32 series, const QDate
 
 std::optional<double> GetIndexReturn(const QString& symbol, const PerfSummaryRow& row, bool annualized)
 {
+    // An index slot the account does not use has no return, not one of 0.
+    if (symbol.isEmpty())
+        return std::nullopt;
     std::optional<double> found;
     bool matched = false;
     for (const PerfIndexEntry& e : row.indexes) {

@@ -81,7 +81,8 @@ PerfSummaryRow FillPerfSummaryRow(PerfValues& values, qint32 series, const QDate
 
 /// The return (or with `annualized` the annualized return) of the index
 /// entry of `row` whose symbol is `symbol`, the last such entry winning;
-/// nothing when no entry has the symbol or its returns were not computed.
+/// nothing when no entry has the symbol (an empty symbol names no index) or
+/// its returns were not computed.
 std::optional<double> GetIndexReturn(const QString& symbol, const PerfSummaryRow& row, bool annualized);
 
 /// The period a performance report shows.

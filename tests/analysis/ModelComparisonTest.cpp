@@ -82,7 +82,8 @@ protected:
     {
         return stored({.group = ReportGroupKind::Portfolio, .type = kind,
                        .detailFields = {"accounts.accnum", "products.symbol", "model.target", "model.cash_needed",
-                                        "model.fMarketVal", "model.inv_obj", "products.prod_cat_asset"},
+                                        "model.fMarketVal", "model.inv_obj", "products.prod_cat_asset",
+                                        "products.secname"},
                        .display = display});
     }
     /// "account|symbol|target|cash needed" of every row, amounts to the cent.
@@ -146,6 +147,10 @@ TEST_P(ModelComparisonTest, AssetClassesCompareTheWholeRunAsOnePortfolio)
         // The unheld direct row carries its asset class for the report's grouping.
         rc.MoveLast();
         EXPECT_EQ(rc.Cols(QStringLiteral("products.prod_cat_asset")).toInt(), 3);
+        // Lines without a product are titled by their entry.
+        EXPECT_EQ(rc.Cols(QStringLiteral("products.secname")).toString(), QStringLiteral("Direct"));
+        rc.MovePrevious();
+        EXPECT_EQ(rc.Cols(QStringLiteral("products.secname")).toString(), QStringLiteral("Unspecified"));
     }
 }
 

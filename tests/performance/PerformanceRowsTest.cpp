@@ -190,10 +190,10 @@ TEST_P(PerformanceRowsTest, ComparativeIndexColumns)
     const QString year = QString::number(AnnualizedPercent(1.1, QDate(2003, 1, 1), QDate(2003, 1, 31)), 'f', 4);
     const QString yearDown = QString::number(AnnualizedPercent(0.95, QDate(2003, 1, 1), QDate(2003, 1, 31)), 'f', 4);
     const Case cases[] = {
-        {"two indexes, the third empty and 0", true,
-         {"SPX", "10.0000", year, "DJI", "-5.0000", yearDown, "", "0.0000", "0.0000"}},
+        {"two indexes, the third unused and without returns", true,
+         {"SPX", "10.0000", year, "DJI", "-5.0000", yearDown, "", "<empty>", "<empty>"}},
         {"an index not computed is shown empty", false,
-         {"SPX", "10.0000", year, "DJI", "<empty>", "<empty>", "", "0.0000", "0.0000"}},
+         {"SPX", "10.0000", year, "DJI", "<empty>", "<empty>", "", "<empty>", "<empty>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +237,11 @@ TEST_P(PerformanceRowsTest, GetIndexReturnTakesTheLastEntryOfTheSymbol)
         SCOPED_TRACE(c.symbol);
         EXPECT_EQ(GetIndexReturn(c.symbol, row, c.annualized), c.expected);
     }
+    // An account with one index: the slots it leaves empty have no return.
+    PerfSummaryRow one;
+    one.indexes[0] = {"SPX", 10.0, 3.0};
+    EXPECT_EQ(GetIndexReturn(QString(), one, false), std::nullopt);
+    EXPECT_EQ(GetIndexReturn(QString(), one, true), std::nullopt);
 }
 
 TEST_P(PerformanceRowsTest, YearsAndPrefixedColumns)

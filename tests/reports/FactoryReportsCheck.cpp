@@ -11,6 +11,8 @@
 #include "FactoryFixtureSchedules.h"
 #include "FactoryFixtureForms.h"
 #include "FactoryFixturePortfolio.h"
+#include "FactoryFixturePerformance.h"
+#include "analysis/ModelComparison.h"
 #include "FactoryFixtureManagerial.h"
 #include "ReportRunFixture.h"
 #include "analysis/ManagerialReports.h"
@@ -25,6 +27,7 @@
 #include "reports/render/ReportPaginator.h"
 #include "reports/render/ChartValues.h"
 #include "reports/render/ReportChartData.h"
+#include "reports/render/ReportGatherers.h"
 #include "reports/render/ui/ReportChartDrawer.h"
 #include "support/ScriptedMessages.h"
 
@@ -49,6 +52,8 @@ enum class CheckItems {
     Invoice, Estimate, Timesheet, Receipt, RetainerDeposit,
     // Portfolio: the three accounts that hold positions.
     Portfolio,
+    // Performance and models: the review account over 2024.
+    Review,
     // Managerial: the accounts M-1 to M-3, up to today and over 2024.
     ManagerialToday, ManagerialYear,
 };
@@ -521,6 +526,130 @@ QList<FactoryCheck> managerialChecks()
     return checks;
 }
 
+/// The performance and model reports of group 6 (Portfolio), on the review account over 2024.
+QList<FactoryCheck> performanceChecks()
+{
+    QList<FactoryCheck> checks;
+    const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
+        LayoutColumn c = column(field, width, heading);
+        c.total = true;
+        return c;
+    };
+
+    LayoutRequest monthly = layout(ReportGroupKind::Portfolio, 6, "Performance - Monthly IRR",
+                                   "Each month end of the period: the ending value, the month's profit, average "
+                                   "capital and return, the cumulative return and the primary index's, with a chart "
+                                   "of the cumulative return");
+    monthly.sortFields = {QStringLiteral("perfmonthlyirr.end_date")};
+    monthly.columns = {column("perfmonthlyirr.end_date", 1000, "Month End"),
+                       column("perfmonthlyirr.period_value", 1300, "Ending Value"),
+                       total("perfmonthlyirr.period_profit", "Profit", 1200),
+                       column("perfmonthlyirr.avg_capital", 1500, "Average Capital"),
+                       column("perfmonthlyirr.period_irr", 1000, "Period IRR"),
+                       column("perfmonthlyirr.cum_twr", 1600, "Cumulative TWR"),
+                       column("perfmonthlyirr.compindex_irr", 1000, "Index IRR"),
+                       column("perfmonthlyirr.compindex_twr", 1000, "Index TWR")};
+    monthly.chart = LayoutChart{.kind = ReportChartKind::Line, .field = QStringLiteral("perfmonthlyirr.cum_twr"),
+                                .label = QStringLiteral("perfmonthlyirr.end_date"), .width = 10400, .height = 4800};
+    // December: a loss of 650.00 over 81,050.00 less the 400.00 withdrawn on the
+    // 20th for its eleven days left (80,908.06); the year linked to -0.971 %.
+    checks.append({"portfolio/performance-monthly-irr.report", CheckItems::Review,
+                   {"1/31/2024", "$81,200.00", "$1,200.00", "$80,000.00", "1.500", "1.000", "9/30/2024", "7.946",
+                    "12/31/2024", "$80,000.00", "($650.00)", "$80,908.06", "-0.803", "-0.971", "1.852", "10.000",
+                    "Grand Total", "($400.00)"},
+                   monthly, true, {12}});
+
+    // Written by hand: a statement of the period, and a line per asset class.
+    // The ending value is the start, the flows, income, fees and gains; net of
+    // the 200.00 of fees the return is -1.209 %, gross -0.971 %.
+    checks.append({"portfolio/performance-net-of-fees.report", CheckItems::Review,
+                   {"Robin Review", "R-1", "Quarterly Review", "$80,000.00", "$10,000.00", "($9,400.00)", "$600.00",
+                    "($200.00)", "$1,000.00", "($2,000.00)", "Ending Value", "($600.00)", "-1.209", "$87,196.51",
+                    "1.000 Years", "IDX", "10.000"}});
+    checks.append({"portfolio/performance-gross-of-fees.report", CheckItems::Review,
+                   {"Robin Review", "R-1", "$80,000.00", "$10,000.00", "($9,400.00)", "$600.00", "$1,000.00",
+                    "($2,000.00)", "Ending Value", "($400.00)", "-0.971", "IDX", "10.000"}});
+    checks.append({"portfolio/performance-asset-class-net.report", CheckItems::Review,
+                   {"Robin Review", "R-1", "Equity", "$40,000.00", "($9,000.00)", "$600.00", "$1,000.00", "($2,600.00)",
+                    "$30,000.00", "-6.030", "Fixed Income", "$10,000.00", "$50,000.00", "-0.056", "Cash", "($200.00)",
+                    "Total", "$80,000.00", "-1.209", "IDX", "10.000"},
+                   std::nullopt, true});
+    checks.append({"portfolio/performance-asset-class-gross.report", CheckItems::Review,
+                   {"Robin Review", "R-1", "Equity", "$40,000.00", "-6.030", "Fixed Income", "-0.056", "Total",
+                    "$80,000.00", "-0.971", "IDX", "10.000"},
+                   std::nullopt, true});
+
+    LayoutRequest bySecurity = layout(ReportGroupKind::Portfolio, 75, "Performance by Security",
+                                      "Each security of each account over the period: its starting and ending value, "
+                                      "purchases and sales, income, gains and time-weighted return");
+    bySecurity.groupFields = {QStringLiteral("clients.Name"), QStringLiteral("accounts.accnum")};
+    bySecurity.groupShows = {{}, {QStringLiteral("accounts.accnum"), QStringLiteral("accounts.Title")}};
+    bySecurity.totalCaptions = {QStringLiteral("Contact Total"), QStringLiteral("Account Total")};
+    bySecurity.sortFields = {QStringLiteral("products.symbol")};
+    bySecurity.columns = {column("products.symbol", 800, "Symbol"), column("products.secname", 1600, "Title"),
+                          total("perfsecy.start_value", "Starting Value", 1200),
+                          total("perfsecy.contributions", nullptr, 1550), total("perfsecy.withdrawals_sales", "Withdrawals/Sales", 1550),
+                          total("perfsecy.div_int_income", nullptr, 1550), total("perfsecy.real_gl", "Realized G/L", 1200),
+                          total("perfsecy.unreal_gl", "Unrealized G/L", 1200), total("perfsecy.end_value", "Ending Value", 1200),
+                          column("perfsecy.twr", 800, "TWR")};
+    bySecurity.orientation = LayoutOrientation::Landscape;
+    checks.append({"portfolio/performance-by-security.report", CheckItems::Review,
+                   {"Robin Review", "R-1", "Quarterly Review", "CITY", "City Bond Fund", "$40,000.00", "$10,000.00",
+                    "$50,000.00", "-0.056", "VISTA", "$9,000.00", "$600.00", "$1,000.00", "($2,600.00)", "$30,000.00",
+                    "-6.030", "Account Total", "$80,000.00"},
+                   bySecurity, true});
+
+    // The model reports: the run's accounts as one portfolio against the model of its objective.
+    const auto model = [&](int type, const char* title, const char* description, const char* group) {
+        LayoutRequest r = layout(ReportGroupKind::Portfolio, type, title, description);
+        const QString entry = QString::fromLatin1(group);
+        r.groupFields = {QStringLiteral("model.inv_obj"), entry};
+        r.totalCaptions = {QStringLiteral("Portfolio Total"), QStringLiteral("Held")};
+        r.sortFields = {QStringLiteral("products.symbol"), QStringLiteral("accounts.accnum")};
+        LayoutColumn held = total("model.fMarketVal", "Held Value", 1400);
+        held.percent = true;
+        held.percentHeading = QStringLiteral("% Held");
+        // Each line shows its entry's target and the money to move to reach it.
+        r.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"),
+                     column("accounts.accnum", 1000, "Account"), column("model.fDispQuant", 1100, "Quantity"), held,
+                     column("model.target", 1000, "Target %"), column("model.cash_needed", 1400, "Cash Needed")};
+        return r;
+    };
+    // A total of 80,000.00: 25 % of it is 20,000.00 for what the classes leave
+    // ("Unspecified", nothing held) and for equity, which holds 30,000.00.
+    checks.append({"portfolio/model-asset-class.report", CheckItems::Review,
+                   {"Balanced", "Unspecified", "25.00", "$20,000.00", "Equity", "VISTA", "400.00", "$30,000.00", "37.50",
+                    "25.00", "($10,000.00)", "Fixed", "CITY", "5,000.00", "$50,000.00", "62.50", "50.00",
+                    "($10,000.00)", "Cash", "Portfolio Total", "$80,000.00", "100.00"},
+                   model(76, "Model by Asset Class",
+                         "The holdings of the accounts against the model of their objective by asset class: "
+                         "value held, share, target and the cash needed to reach it",
+                         "products.prod_cat_asset"),
+                   true});
+    checks.append({"portfolio/model-product-type.report", CheckItems::Review,
+                   {"Balanced", "VISTA", "$30,000.00", "37.50", "($30,000.00)", "CITY", "$50,000.00", "62.50",
+                    "($50,000.00)", "Cash", "100.00", "Portfolio Total", "$80,000.00"},
+                   model(77, "Model by Product Type",
+                         "The holdings of the accounts against the model of their objective by product type: "
+                         "value held, share, target and the cash needed to reach it",
+                         "products.prod_cat_sectype"),
+                   true});
+    LayoutRequest bySecurityModel = model(78, "Model by Security",
+                                          "The holdings of the accounts against the model of their objective by "
+                                          "security: value held, share, target and the cash needed to reach it",
+                                          "products.prod_cat_sectype");
+    bySecurityModel.totalCaptions = {QStringLiteral("Portfolio Total"), QStringLiteral("Product Type Total")};
+    bySecurityModel.columns[5].total = true;
+    bySecurityModel.columns[6].total = true;
+    // The product nobody holds on a line of its own: 10 % of 80,000.00 to buy.
+    checks.append({"portfolio/model-security.report", CheckItems::Review,
+                   {"Balanced", "Unspecified", "90.00", "$72,000.00", "NOPE", "Nope Realty Trust", "10.00", "$8,000.00",
+                    "VISTA", "($30,000.00)", "($22,000.00)", "CITY", "($50,000.00)", "Portfolio Total", "$80,000.00",
+                    "100.00", "$0.00"},
+                   bySecurityModel, true});
+    return checks;
+}
+
 QList<FactoryCheck> factoryChecks()
 {
     QList<FactoryCheck> checks;
@@ -969,6 +1098,7 @@ QList<FactoryCheck> factoryChecks()
                    std::nullopt, true});
     // Portfolio.
     checks.append(portfolioChecks());
+    checks.append(performanceChecks());
     checks.append(managerialChecks());
     return checks;
 }
@@ -1164,11 +1294,14 @@ protected:
         billing.write(db(), contactPat, contactSam);
         schedules = test::AddScheduleCheckRecords(db(), contactPat, contactSam, projectPat, accountPat, accountSam, product);
         forms.write(db(), contactPat);
+        review = test::addFactoryPerformance(db(), *choices);
+        analysis::addModelGatherers(gatherers, {.userId = [] { return qint32(5); }, .choices = choices.get()});
+        objectiveAnswer = review.objective;
         portfolio = test::addFactoryPortfolio(db(), *choices, product, accountPat, accountPat2, accountSam);
         managerial = test::addFactoryManagerial(db(), *choices);
         const auto answer = [this](auto criteria) { return cancelCriteria ? std::nullopt : std::optional(criteria); };
         analysis::addManagerialGatherers(
-            managerialGatherers, {.blockTrade = [this, answer] { return answer(managerial.blockTrade()); },
+            gatherers, {.blockTrade = [this, answer] { return answer(managerial.blockTrade()); },
                                   .crossReference = [this, answer] { return answer(managerial.screening()); },
                                   .holdings = [answer] { return answer(test::FactoryManagerial::holdings()); }});
     }
@@ -1199,21 +1332,26 @@ protected:
             return blotterItems({.firstDay = QDate(2024, 1, 1), .lastDay = QDate(2024, 12, 31)});
         if (items == CheckItems::ManagerialYear)
             return parameters(managerial.accounts, test::FactoryManagerial::yearStart, test::FactoryManagerial::yearEnd);
+        if (items == CheckItems::Review)
+            return parameters(itemsFor(items), QDate(2024, 1, 1), QDate(2024, 12, 31));
         p = parameters(itemsFor(items));
         // The income allocation is one employee's, the run's: Sam owns Sam Client.
         p.UserID = items == CheckItems::EmployeeShares ? 9 : p.UserID;
         return p;
     }
     test::FactoryPortfolio portfolio;
+    test::FactoryPerformance review;
     test::FactoryManagerial managerial;
-    ReportGatherers managerialGatherers;
+    /// The model reports compare with the logged-on user's model of the objective chosen; the managerial
+    /// reports' criteria are answered.
+    ReportGatherers gatherers;
     bool cancelCriteria = false;  ///< the managerial reports' criteria dialogs are cancelled
 
     /// The services of a run, with the managerial reports' criteria answered.
     ReportRunServices checkServices()
     {
         ReportRunServices s = services();
-        s.gatherers = &managerialGatherers;
+        s.gatherers = &gatherers;
         s.compositeCriteria = [this] {
             return cancelCriteria ? std::nullopt : std::optional(performance::CompositeCriteria{});
         };
@@ -1259,6 +1397,8 @@ protected:
         case CheckItems::ManagerialToday:
         case CheckItems::ManagerialYear:
             return managerial.accounts;
+        case CheckItems::Review:
+            return {review.account};
         }
         return {};
     }

@@ -219,3 +219,35 @@ TEST_F(ReportLayoutGeneratorTest, SharesOfAHeaderValueCaptionsAndAPortfolioDispl
     r.groupShows = {{QStringLiteral("accounts.accnum")}};
     EXPECT_THROW(GenerateReportLayout(r, maps), ReportError) << "a share of a value the header does not show";
 }
+
+TEST_F(ReportLayoutGeneratorTest, AReportWithoutGroupsChartsEveryLineUnderItsGrandTotals)
+{
+    LayoutRequest r;
+    r.group = ReportGroupKind::Portfolio;
+    r.type = ReportKind{6};
+    r.title = QStringLiteral("Monthly");
+    r.sortFields = {QStringLiteral("perfmonthlyirr.end_date")};
+    r.columns = {col("perfmonthlyirr.end_date"), {.field = QStringLiteral("perfmonthlyirr.period_profit"), .total = true},
+                 col("perfmonthlyirr.cum_twr")};
+    r.chart = LayoutChart{.kind = ReportChartKind::Line, .field = QStringLiteral("perfmonthlyirr.cum_twr"),
+                          .label = QStringLiteral("perfmonthlyirr.end_date"), .height = 3000};
+    const ReportDefinition d = GenerateReportLayout(r, maps);
+    const auto chart = std::find_if(d.controls.cbegin(), d.controls.cend(),
+                                    [](const ReportControl& c) { return c.ControlType == ReportControlKind::Chart; });
+    ASSERT_NE(chart, d.controls.cend());
+    EXPECT_EQ(chart->ContainerIndex, d.sectionIndex(QStringLiteral("ReportFooter")));
+    EXPECT_EQ(chart->CompanionSection, d.sectionIndex(QStringLiteral("Detail")));
+    EXPECT_EQ(chart->Data, QStringLiteral("perfmonthlyirr.cum_twr"));
+    EXPECT_EQ(chart->ChartGroup, QStringLiteral("perfmonthlyirr.end_date"));
+    // Below the grand total, inside its section.
+    qint32 totalBottom = 0;
+    for (const ReportControl& c : d.controls)
+        if (c.ControlType == ReportControlKind::Summary && c.ContainerIndex == chart->ContainerIndex)
+            totalBottom = std::max(totalBottom, c.RelTop + c.Height);
+    EXPECT_GT(chart->RelTop, totalBottom);
+    EXPECT_LE(chart->RelTop + chart->Height, d.sections[chart->ContainerIndex].Height);
+
+    // The totals of a column by group need a group.
+    r.chart = LayoutChart{.field = QStringLiteral("perfmonthlyirr.period_profit")};
+    EXPECT_THROW(GenerateReportLayout(r, maps), ReportError);
+}

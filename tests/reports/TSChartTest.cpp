@@ -15,6 +15,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QImage>
 #include <QLegend>
@@ -576,3 +577,42 @@ TEST_F(TSChartTest, AChartOnAReportIsDrawnIntoThePage)
 
 } // namespace
 } // namespace tavrell::test
+
+TEST_F(TSChartTest, LabelsTooLongToStandSideBySideStandUpright)
+{
+    const auto angleOf = [](const GraphTab& tab) {
+        for (QAbstractAxis* axis : tab.qchart()->axes())
+            if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis))
+                return categories->labelsAngle();
+        return -1;
+    };
+    ChartValues year;
+    year.series.push_back({QStringLiteral("Cumulative TWR"), {}});
+    for (int month = 1; month <= 12; ++month) {
+        year.labels << QDate(2024, month, 1).addMonths(1).addDays(-1).toString(QStringLiteral("M/d/yyyy"));
+        year.series.front().values << month;
+    }
+    GraphTab tab;
+    tab.chart.setChartType(K::Line);
+    tab.chart.ShowValues(threePoints(), 0xFFFFFF);
+    EXPECT_EQ(angleOf(tab), 0) << "three short labels lie across";
+    tab.control.resize(420, 300);
+    tab.chart.ShowValues(year, 0xFFFFFF);
+    EXPECT_EQ(angleOf(tab), -90) << "twelve month ends on a narrow chart stand upright";
+    tab.control.resize(4000, 300);
+    tab.chart.ShowValues(year, 0xFFFFFF);
+    EXPECT_EQ(angleOf(tab), 0) << "with room enough they lie across";
+}
+
+TEST_F(TSChartTest, APointWithoutALabelKeepsItsPlaceOnTheAxis)
+{
+    ChartValues values;
+    // A group without a value (the "Unspecified" entry of a model) has a null label.
+    values.labels = {QString(), QStringLiteral("Equity"), QStringLiteral("Fixed")};
+    values.series.push_back({QStringLiteral("S"), {25, 37.5, 62.5}});
+    GraphTab tab;
+    tab.chart.setChartType(K::Columns);
+    tab.chart.ShowValues(values, 0xFFFFFF);
+    EXPECT_EQ(tab.categories(), QStringList({"", "Equity", "Fixed"}));
+    EXPECT_EQ(tab.barValues(), QList<QList<double>>({{25, 37.5, 62.5}}));
+}

@@ -393,13 +393,22 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         const auto charted = std::find_if(columns.cbegin(), columns.cend(), [&](const Column& c) {
             return c.request.field.compare(request.chart->field, Qt::CaseInsensitive) == 0 && (perLine || c.request.total);
         });
-        if (charted == columns.cend() || groups.isEmpty())
-            throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a %2column of %3 and a group.")
-                                  .arg(request.title, perLine ? QString() : QStringLiteral("total "), request.chart->field));
+        if (charted == columns.cend() || (groups.isEmpty() && !perLine))
+            throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a %2column of %3%4.")
+                                  .arg(request.title, perLine ? QString() : QStringLiteral("total "), request.chart->field,
+                                       perLine ? QString() : QStringLiteral(" and a group")));
         const qint32 chartWidth = std::min(width, request.chart->width > 0 ? request.chart->width : 7200);
         const qint32 chartHeight = request.chart->height > 0 ? request.chart->height : 3600;
         ReportControl chart;
-        if (perLine) {
+        if (perLine && groups.isEmpty()) {
+            // A report without groups charts all its lines under the grand totals.
+            const Field label = lookUp(request.chart->label, request, maps);
+            chart = control(Kind::Chart, reportFooter, QRect((width - chartWidth) / 2, footerHeight + 100, chartWidth, chartHeight),
+                            charted->field.reference, QStringLiteral("Graph of ") + charted->field.description);
+            chart.ChartGroup = label.reference;
+            chart.CompanionSection = detail;
+            footerHeight += chartHeight + 200;
+        } else if (perLine) {
             const Field label = lookUp(request.chart->label, request, maps);
             chartFooter = footerOf(groupCount - 1);
             chartFooterHeight = (footers ? 420 : 120) + chartHeight + 200;

@@ -29,7 +29,8 @@ struct LayoutColumn {
 /// A chart of the report. Without a label: the grand totals of a total
 /// column by the outermost group, in the report footer. With a label field:
 /// each line's value of a column labelled by that field, drawn per group of
-/// the innermost group field in its footer.
+/// the innermost group field in its footer, or, in a report without groups,
+/// every line's under the grand totals.
 struct LayoutChart {
     ReportChartKind kind = ReportChartKind::Columns;
     QString field;        ///< a column's field (a total column's without a label)
@@ -88,8 +89,8 @@ inline constexpr qint32 LandscapeWidth = 15840 - 1440; ///< Letter is the shorte
 /// and Letter; a report too wide for it lies landscape (unless it must be
 /// portrait). Throws ReportError naming the column for a column that does
 /// not fit across the page, and naming the field for a field that none of
-/// the type's maps has, a chart of a column without a total, more than three
-/// groups or sort fields.
+/// the type's maps has, a chart of the totals of a column without a total or
+/// of a report without groups, more than three groups or sort fields.
 ReportDefinition GenerateReportLayout(const LayoutRequest& request, const ReportFieldMaps& maps);
 
 } // namespace tavrell::reports

@@ -18,6 +18,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QLineSeries>
@@ -57,7 +58,9 @@ QStringList distinctCategories(const QStringList& labels)
 {
     QStringList result;
     for (const QString& label : labels) {
-        QString shown = label;
+        // The axis drops an empty category, which would move every later
+        // label onto the point before: an empty label is an invisible one.
+        QString shown = label.isEmpty() ? QString(QChar(0x200B)) : label;
         while (result.contains(shown))
             shown += QChar(0x200B);
         result.append(shown);
@@ -87,6 +90,17 @@ ValueRange rangeOf(const ChartValues& values, const std::optional<double>& axisM
     if (r.high <= r.low)
         r.high = r.low + 1;
     return r;
+}
+
+/// Whether the labels fit side by side, with a little room each, across
+/// most of a chart `width` pixels wide (the rest is the value axis).
+bool labelsFitAcross(const QStringList& labels, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    int needed = 0;
+    for (const QString& label : labels)
+        needed += metrics.horizontalAdvance(label) + metrics.averageCharWidth() * 2;
+    return needed <= width * 4 / 5;
 }
 
 double roundStep(double raw)
@@ -442,8 +456,11 @@ void TSChart::redraw()
 
     auto* categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(categories);
-    // Many points: labels stand upright, and past what any axis can show they are left off.
-    if (points > manyPoints && !horizontal)
+    // Many points, or labels too long to stand side by side across the
+    // chart (the month ends of a year): labels stand upright, and past what
+    // any axis can show they are left off.
+    if ((points > manyPoints || !labelsFitAcross(categories, categoryAxis->labelsFont(), m_control->width()))
+        && !horizontal)
         categoryAxis->setLabelsAngle(-90);
     categoryAxis->setLabelsVisible(points <= tooManyLabels);
     categoryAxis->setTitleText(m_titles[3]);
