@@ -367,20 +367,25 @@ QList<FactoryCheck> incomeChecks()
     LayoutRequest projection = byAccount(57, "Income - Monthly Projection",
                                          "The income each position of each account is expected to pay in each month "
                                          "of the coming year, and in the year");
-    projection.columns = {column("products.symbol", 1000, "Symbol")};
+    projection.columns = {column("products.symbol", 1300, "Symbol")};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int m = 0; m < 12; ++m)
-        projection.columns << total(QStringLiteral("openpos.afIncome%1").arg(m).toLatin1().constData(), months[m], 900);
+        projection.columns << total(QStringLiteral("openpos.afIncome%1").arg(m).toLatin1().constData(), months[m], 870);
     projection.columns << total("openpos.afIncome12", "Annual", 1000);
     projection.orientation = LayoutOrientation::Landscape;
     projection.textSize = 8;
+    // The twelve months of each account side by side in its footer.
+    QStringList twelve;
+    for (int m = 0; m < 12; ++m)
+        twelve << QStringLiteral("openpos.afIncome%1").arg(m);
+    projection.chart = LayoutChart{.kind = ReportChartKind::Columns, .width = 12000, .height = 2600, .columns = twelve};
     // Cash at 4 % a year, the stock's quarterly dividend, the notes' half-yearly coupons: the twelve
     // months of I-1 add up to its annual income.
     checks.append({"portfolio/income-monthly-projection.report", CheckItems::Income,
                    {"I-1", "Cash", "$23.25", "$279.00", "DIVCO", "$50.00", "$200.00", "NOTE3", "$100.00", "$200.00",
                     "Account Total", "$23.25", "$23.25", "$73.25", "$23.25", "$23.25", "$273.25", "$23.25", "$23.25",
                     "$73.25", "$23.25", "$23.25", "$273.25", "$879.00", "I-2", "Grand Total", "$879.00"},
-                   projection, true});
+                   projection, true, {12, 12}});
 
     // Written by hand: the value column's heading is the maturity year, and
     // the run copies both, and the account's sum, into one column per year.
@@ -389,12 +394,12 @@ QList<FactoryCheck> incomeChecks()
                    {QString::number(year + 1), QString::number(year + 2), QString::number(year + 3), "I-1", "Ivy Investor",
                     "NOTE1", "$2,000.00", "NOTE2", "$3,000.00", "NOTE3", "$5,000.00", "Account Total", "$2,000.00",
                     "$3,000.00", "$5,000.00"},
-                   std::nullopt, true});
+                   std::nullopt, true, {3}});
 
     LayoutRequest cash = byAccount(53, "Cash Accounting",
                                    "Each position's gain or loss with its income reinvested, seen from the money first "
                                    "put in and from its tax cost");
-    cash.columns = {column("products.symbol", 1000, "Symbol"), total("cashaccounting.fBasisCost", "Original Cost", 1150),
+    cash.columns = {column("products.symbol", 1300, "Symbol"), total("cashaccounting.fBasisCost", "Original Cost", 1150),
                     total("cashaccounting.fSoldQuant", "Orig. Sells", 1050),
                     total("cashaccounting.fStartQuant", "Div. Reinv.", 1050),
                     total("cashaccounting.fEndQuant", "Reinv. Sells", 1050),
@@ -413,31 +418,36 @@ QList<FactoryCheck> incomeChecks()
     const auto distribution = [&](int type, const char* title, const char* what, const char* codeField,
                                   const char* targetField) {
         LayoutRequest r = byAccount(type, title, "");
-        r.description = QStringLiteral("The market value of each account by %1, with each position's share of the "
-                                       "account and the account's target")
+        r.description = QStringLiteral("The market value of each account by %1, with each position's and each %1's "
+                                       "share of the account, the account's target, and a chart of the shares")
                             .arg(QString::fromLatin1(what));
         r.groupShows[1] << QStringLiteral("accounts.market_val");
-        r.sortFields = {QString::fromLatin1(codeField), QStringLiteral("products.symbol")};
+        r.groupFields << QString::fromLatin1(codeField);
+        r.totalCaptions << QStringLiteral("Total");
         LayoutColumn share = total("openpos.fMarketVal");
         share.percent = true;
         share.percentOf = QStringLiteral("accounts.market_val");
         share.percentHeading = QStringLiteral("% of Acct");
-        r.columns = {column(codeField, 1600), column("products.symbol", 900, "Symbol"),
-                     column("products.secname", 0, "Title"), share, column(targetField, 900, "Target")};
+        r.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"), share,
+                     column(targetField, 1100, "Target %")};
+        r.chart = LayoutChart{.kind = ReportChartKind::Pie, .field = QStringLiteral("openpos.fMarketVal"), .width = 5400,
+                              .height = 2600, .withinGroup = true};
         return r;
     };
     // The shares of I-1 add up to 100.00: 22.00 + 10.10 + 8.00 + 12.00 + 20.00 + 27.90.
     checks.append({"portfolio/asset-distribution.report", CheckItems::Income,
                    {"I-1", "$25,000.00", "Equity", "DIVCO", "$5,500.00", "22.00", "50.00", "HGRO", "$2,525.00", "10.10",
-                    "Fixed", "NOTE1", "$2,000.00", "8.00", "40.00", "NOTE2", "12.00", "NOTE3", "20.00", "Cash", "$6,975.00",
-                    "27.90", "10.00", "I-2", "$5,000.00", "100.00"},
+                    "$8,025.00", "32.10", "Fixed", "NOTE1", "$2,000.00", "8.00", "40.00", "NOTE2", "12.00", "NOTE3",
+                    "20.00", "$10,000.00", "40.00", "Cash", "$6,975.00", "27.90", "10.00", "$6,975.00", "27.90", "I-2",
+                    "$5,000.00", "100.00"},
                    distribution(55, "Asset Distribution", "asset class", "products.prod_cat_asset", "products.asset_target"),
-                   true});
+                   true, {3, 1}});
     checks.append({"portfolio/risk-distribution.report", CheckItems::Income,
                    {"I-1", "Risk Group A", "Cash", "27.90", "Risk Group B", "NOTE1", "8.00", "40.00", "NOTE2", "12.00",
-                    "NOTE3", "20.00", "Risk Group C", "DIVCO", "22.00", "50.00", "HGRO", "10.10", "I-2", "100.00"},
+                    "NOTE3", "20.00", "$10,000.00", "40.00", "Risk Group C", "DIVCO", "22.00", "50.00", "HGRO", "10.10",
+                    "$8,025.00", "32.10", "I-2", "100.00"},
                    distribution(56, "Risk Distribution", "risk category", "products.risk_cat", "products.risk_target"),
-                   true});
+                   true, {3, 1}});
 
     LayoutRequest summary = byProduct(69, "Transaction Summary",
                                       "The trades of each account in the period, by product", "openpos.TransDate");
@@ -457,12 +467,14 @@ QList<FactoryCheck> incomeChecks()
     capital.totalCaptions << QStringLiteral("Type Total");
     capital.sortFields = {QStringLiteral("openpos.TransDate"), QStringLiteral("products.symbol")};
     capital.display = PortfolioDisplayKind::TaxLots;
+    capital.chart = LayoutChart{.kind = ReportChartKind::Columns, .field = QStringLiteral("openpos.fBasisCost"),
+                                .width = 6400, .height = 2600, .withinGroup = true};
     capital.columns = {column("openpos.TransDate", 1200, "Date"), column("products.symbol", 900, "Symbol"),
                        column("products.secname", 0, "Title"), column("openpos.fBuySellQuant", 1300, "Quantity"),
                        total("openpos.fBasisCost", "Amount", 1500)};
     checks.append({"portfolio/capital-transactions.report", CheckItems::Income,
                    {"I-1", on(1, 20), "HGRO", "2.00", "$25.00", on(2, 20), "202.00", "$30.30", "Account Total", "$55.30"},
-                   capital, true});
+                   capital, true, {2}});
 
     // Measured by security over all the report's accounts: a list of the securities, not of the accounts.
     LayoutRequest reconciliation = layout(ReportGroupKind::Portfolio, 74, "Asset Reconciliation",
