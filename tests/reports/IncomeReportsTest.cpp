@@ -116,4 +116,20 @@ TEST_P(IncomeReportsTest, TheTwelveMonthsOfAnAccountAddUpToItsAnnualIncome)
     EXPECT_NEAR(std::accumulate(months.cbegin(), months.cend(), 0.0), 879.00, 1e-9);
 }
 
+TEST_P(IncomeReportsTest, TheClassesOfEachAccountMakeUpAllOfItsValue)
+{
+    test::ScriptedMessages messages;
+    // The account headers print $25,000.00 and $5,000.00: the classes' shares add up to 100.
+    const QList<double> accountValues = {25000, 5000};
+    for (const char* report : {"Asset Distribution", "Risk Distribution"}) {
+        const QList<ChartValues> drawn = chartsOf(report);
+        ASSERT_EQ(drawn.size(), accountValues.size()) << report;
+        for (int i = 0; i < drawn.size(); ++i) {
+            const QList<double>& classes = drawn[i].series.front().values;
+            EXPECT_NEAR(std::accumulate(classes.cbegin(), classes.cend(), 0.0), accountValues[i], 1e-9)
+                << report << ", account " << i;
+        }
+    }
+}
+
 TAVRELL_BOTH_ENGINES(IncomeReportsTest);
