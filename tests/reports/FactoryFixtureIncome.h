@@ -21,6 +21,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 namespace tavrell::test {
 

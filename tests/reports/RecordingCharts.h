@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPicture>
+#include <QSize>
 #include <memory>
 
 namespace tavrell::test {
