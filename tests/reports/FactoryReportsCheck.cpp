@@ -388,11 +388,12 @@ QList<FactoryCheck> incomeChecks()
                    projection, true, {12, 12}});
 
     // Written by hand: the value column's heading is the maturity year, and
-    // the run copies both, and the account's sum, into one column per year.
+    // the run copies both, and the account's sum, into one column per year;
+    // the contacts' footers sum nothing, since only one sum is copied.
     const int year = QDate::currentDate().year();
     checks.append({"portfolio/maturity-schedule.report", CheckItems::Income,
-                   {QString::number(year + 1), QString::number(year + 2), QString::number(year + 3), "I-1", "Ivy Investor",
-                    "NOTE1", "$2,000.00", "NOTE2", "$3,000.00", "NOTE3", "$5,000.00", "Account Total", "$2,000.00",
+                   {QString::number(year + 1), QString::number(year + 2), QString::number(year + 3), "Ivy Investor", "I-1",
+                    "Income", "NOTE1", "$2,000.00", "NOTE2", "$3,000.00", "NOTE3", "$5,000.00", "Account Total", "$2,000.00",
                     "$3,000.00", "$5,000.00"},
                    std::nullopt, true, {3}});
 
