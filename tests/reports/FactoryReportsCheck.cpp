@@ -452,9 +452,10 @@ QList<FactoryCheck> incomeChecks()
 
     LayoutRequest summary = byProduct(69, "Transaction Summary",
                                       "The trades of each account in the period, by product", "openpos.TransDate");
-    summary.columns = {column("openpos.TransDate", 1200, "Date"), column("openpos.nTypeOfTrans", 0, "Type"),
-                       column("openpos.fBuySellQuant", 1300, "Quantity"), column("openpos.fUnitPrice", 1300),
-                       column("openpos.fBasisCost", 1500, "Net Amount")};
+    // The type's name ("Deliver Out from Client") takes room of its own.
+    summary.columns = {column("openpos.TransDate", 1300, "Date"), column("openpos.nTypeOfTrans", 2800, "Type"),
+                       column("openpos.fBuySellQuant", 1600, "Quantity"), column("openpos.fUnitPrice", 1600),
+                       column("openpos.fBasisCost", 1800, "Net Amount")};
     checks.append({"portfolio/transaction-summary.report", CheckItems::Income,
                    {"I-1", "***FUNDS***", on(2, 5), "1,500.00", "$1,500.00", on(3, 5), "1,000.00", "DIVCO", on(0, 15),
                     "$50.00", "HGRO", on(1, 20), "$25.00", on(2, 20), "202.00", "$30.30", "NOTE1", on(1, 15), "$40.00",
