@@ -731,8 +731,11 @@ void ActiveReport1::AddChart(std::shared_ptr<ReportChartData> chart, const QStri
             QString group;
             ParseSummaryExpr(sum.trimmed(), column, group);
             ReportField* found = nullptr;
-            if (!FindSummaryField(column, group, false, found))
+            if (!FindSummaryField(column, group, false, found)) {
+                note(QStringLiteral("The chart of %1 charts %2, which the report does not total; the chart leaves it out.")
+                         .arg(chart->SectionName, sum.trimmed()));
                 continue;
+            }
             QString field;
             QString alias;
             SplitTableField(column, field, alias);
