@@ -25,6 +25,14 @@ bool isReportedClose(TransType type)
         && type != TransType::OptionAssignment;
 }
 
+/// What a distribution or a return of capital paid: its amount per unit
+/// times the units it was paid on. The reports list it as the row's amount,
+/// which would otherwise read 0 for every payment.
+Currency distributedAmount(const Transaction& lot)
+{
+    return lot.fUnitPrice.times(lot.fBuySellQuant);
+}
+
 } // namespace
 
 bool GetPortData::inPeriod(const Transaction& lot, bool useCarryDate) const
@@ -144,7 +152,10 @@ qint32 GetPortData::nFirstCapGainsRec()
     return selectPeriodLots(LotRequest::CapitalGains, true, false,
                             QStringLiteral("An error has occurred while creating the Capital Gains Report."),
                             [&](Transaction& lot, qint32) {
-                                return TransType(lot.nTypeOfTrans) == TransType::CapGainsDist && inPeriod(lot, true);
+                                if (TransType(lot.nTypeOfTrans) != TransType::CapGainsDist || !inPeriod(lot, true))
+                                    return false;
+                                lot.fBasisCost = distributedAmount(lot);
+                                return true;
                             });
 }
 
@@ -153,7 +164,10 @@ qint32 GetPortData::nFirstCapReturnRec()
     return selectPeriodLots(LotRequest::CapitalReturns, true, false,
                             QStringLiteral("An error has occurred while creating the Capital Returns Report."),
                             [&](Transaction& lot, qint32) {
-                                return TransType(lot.nTypeOfTrans) == TransType::CapitalReturn && inPeriod(lot, true);
+                                if (TransType(lot.nTypeOfTrans) != TransType::CapitalReturn || !inPeriod(lot, true))
+                                    return false;
+                                lot.fBasisCost = distributedAmount(lot);
+                                return true;
                             });
 }
 

@@ -265,6 +265,19 @@ TEST_P(RealisedResultsTest, IncomeAndDistributionSelectorsTakeTheirTypesOfThePer
         rows.sort();
         EXPECT_EQ(rows, c.rows) << c.name << ": " << rows.join(u' ').toStdString();
     }
+    // What a distribution or a return of capital paid is the amount its report lists.
+    const struct {
+        const char* name;
+        std::function<qint32()> select;
+        QStringList rows; ///< symbol=fBasisCost
+    } amounts[] = {
+        {"capital gains distributions", [&] { return engine->nFirstCapGainsRec(); }, {row("50")}},
+        {"capital returns", [&] { return engine->nFirstCapReturnRec(); }, {row("25")}},
+    };
+    for (const auto& a : amounts) {
+        a.select();
+        EXPECT_EQ(written("trans.fBasisCost"), a.rows) << a.name << ": " << written("trans.fBasisCost").join(u' ').toStdString();
+    }
     // Loaded, but not actual income.
     for (qint32 id : {shortDividend, expense, early})
         EXPECT_FALSE(selected().contains(id)) << id;

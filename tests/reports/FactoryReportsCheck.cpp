@@ -11,6 +11,7 @@
 #include "FactoryFixtureSchedules.h"
 #include "FactoryFixtureForms.h"
 #include "FactoryFixturePortfolio.h"
+#include "FactoryFixtureIncome.h"
 #include "FactoryFixturePerformance.h"
 #include "analysis/ModelComparison.h"
 #include "FactoryFixtureManagerial.h"
@@ -47,6 +48,8 @@ namespace {
 /// The fixture records a run is for.
 enum class CheckItems {
     Contacts, Projects, Accounts, Products,
+    // Income, capital and distributions: the two accounts of the income fixture, over its period.
+    Income,
     BillingAccounts, ToDo, Daily, ListPlan, Employees, EmployeeShares, RetainerBooks, Trades,
     // The client forms.
     Invoice, Estimate, Timesheet, Receipt, RetainerDeposit,
@@ -130,22 +133,32 @@ LayoutRequest planLayout(ReportGroupKind group, int type, const char* title, con
     return r;
 }
 
+/// A portfolio report by contact and account, each account's positions by product.
+LayoutRequest portfolioByAccount(int type, const char* title, const char* description)
+{
+    LayoutRequest r = layout(ReportGroupKind::Portfolio, type, title, description);
+    r.groupFields = {QStringLiteral("clients.Name"), QStringLiteral("accounts.accnum")};
+    r.groupShows = {{}, {QStringLiteral("accounts.accnum"), QStringLiteral("accounts.Title")}};
+    r.sortFields = {QStringLiteral("products.symbol")};
+    r.totalCaptions = {QStringLiteral("Contact Total"), QStringLiteral("Account Total")};
+    return r;
+}
+
+/// A column summed per group and in all.
+LayoutColumn totalColumn(const char* field, const char* heading = nullptr, qint32 width = 0)
+{
+    LayoutColumn c = column(field, width, heading);
+    c.total = true;
+    return c;
+}
+
 /// The reports of group 6 (Portfolio): grouped by contact and account.
 QList<FactoryCheck> portfolioChecks()
 {
     QList<FactoryCheck> checks;
-    const auto byAccount = [](int type, const char* title, const char* description) {
-        LayoutRequest r = layout(ReportGroupKind::Portfolio, type, title, description);
-        r.groupFields = {QStringLiteral("clients.Name"), QStringLiteral("accounts.accnum")};
-        r.groupShows = {{}, {QStringLiteral("accounts.accnum"), QStringLiteral("accounts.Title")}};
-        r.sortFields = {QStringLiteral("products.symbol")};
-        r.totalCaptions = {QStringLiteral("Contact Total"), QStringLiteral("Account Total")};
-        return r;
-    };
+    const auto byAccount = portfolioByAccount;
     const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
-        LayoutColumn c = column(field, width, heading);
-        c.total = true;
-        return c;
+        return totalColumn(field, heading, width);
     };
 
     LayoutRequest open = byAccount(3, "Open Positions",
@@ -650,6 +663,194 @@ QList<FactoryCheck> performanceChecks()
     return checks;
 }
 
+/// The reports of group 6 on income, capital, maturities, cash accounting,
+/// distributions and transactions: the accounts of the income fixture.
+QList<FactoryCheck> incomeChecks()
+{
+    QList<FactoryCheck> checks;
+    const auto byAccount = portfolioByAccount;
+    // By contact, account and product, each product's rows in date order.
+    const auto byProduct = [&](int type, const char* title, const char* description, const char* dateField) {
+        LayoutRequest r = byAccount(type, title, description);
+        r.groupFields << QStringLiteral("products.symbol");
+        r.groupShows << QStringList{QStringLiteral("products.symbol"), QStringLiteral("products.secname")};
+        r.sortFields = {QString::fromLatin1(dateField)};
+        r.totalCaptions << QStringLiteral("Product Total");
+        // Each payment or trade on its own line.
+        r.display = PortfolioDisplayKind::TaxLots;
+        return r;
+    };
+    const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
+        return totalColumn(field, heading, width);
+    };
+
+    LayoutRequest actual = byProduct(51, "Income - Actual",
+                                     "The dividends and interest each account received in the period, by product, "
+                                     "totalled per product and account",
+                                     "incomepos.TransDate");
+    actual.columns = {column("incomepos.TransDate", 1400, "Date"), total("incomepos.fMarketVal", "Amount", 1600)};
+    // The fixture's period starts in July when the check runs in December.
+    const QDate start = test::factoryIncomeStart();
+    const auto on = [&](int month, int day) {
+        return FormatFieldValue(QVariant(QDateTime(start.addMonths(month).addDays(day - 1), QTime(0, 0))), FieldType::Date,
+                                0, true);
+    };
+    checks.append({"portfolio/income-actual.report", CheckItems::Income,
+                   {"Ivy Investor", "I-1", "DIVCO", on(0, 15), "$50.00", on(3, 15), "$50.00", "Product Total", "$100.00",
+                    "NOTE1", on(1, 15), "$40.00", "NOTE2", on(2, 15), "$60.00", "Account Total", "$200.00", "Grand Total",
+                    "$200.00"},
+                   actual, true});
+
+    LayoutRequest gains = byProduct(49, "Capital Gains Distributions",
+                                    "The capital gains each account's products distributed in the period, by product",
+                                    "capitalpos.TransDate");
+    gains.columns = {column("capitalpos.TransDate", 1400, "Date"), total("capitalpos.fBasisCost", "Amount", 1600)};
+    checks.append({"portfolio/capital-gains-distributions.report", CheckItems::Income,
+                   {"I-1", "HGRO", on(1, 20), "$25.00", "Grand Total", "$25.00"}, gains, true});
+
+    LayoutRequest returns = byProduct(50, "Capital Returns",
+                                      "The capital each account's products returned in the period, by product",
+                                      "capitalpos.TransDate");
+    returns.columns = gains.columns;
+    checks.append({"portfolio/capital-returns.report", CheckItems::Income,
+                   {"I-1", "HGRO", on(2, 20), "$30.30", "Grand Total", "$30.30"}, returns, true});
+
+    LayoutRequest projection = byAccount(57, "Income - Monthly Projection",
+                                         "The income each position of each account is expected to pay in each month "
+                                         "of the coming year, and in the year");
+    projection.columns = {column("products.symbol", 1300, "Symbol")};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int m = 0; m < 12; ++m)
+        projection.columns << total(QStringLiteral("openpos.afIncome%1").arg(m).toLatin1().constData(), months[m], 870);
+    projection.columns << total("openpos.afIncome12", "Annual", 1000);
+    projection.orientation = LayoutOrientation::Landscape;
+    projection.textSize = 8;
+    // The twelve months of each account side by side in its footer.
+    QStringList twelve;
+    for (int m = 0; m < 12; ++m)
+        twelve << QStringLiteral("openpos.afIncome%1").arg(m);
+    projection.chart = LayoutChart{.kind = ReportChartKind::Columns, .width = 12000, .height = 2600, .columns = twelve};
+    // Cash at 4 % a year, the stock's quarterly dividend, the notes' half-yearly coupons: the twelve
+    // months of I-1 add up to its annual income.
+    checks.append({"portfolio/income-monthly-projection.report", CheckItems::Income,
+                   {"I-1", "Cash", "$23.25", "$279.00", "DIVCO", "$50.00", "$200.00", "NOTE3", "$100.00", "$200.00",
+                    "Account Total", "$23.25", "$23.25", "$73.25", "$23.25", "$23.25", "$273.25", "$23.25", "$23.25",
+                    "$73.25", "$23.25", "$23.25", "$273.25", "$879.00", "I-2", "Grand Total", "$879.00"},
+                   projection, true, {12, 12}});
+
+    // Written by hand: the value column's heading is the maturity year, and
+    // the run copies both, and the account's sum, into one column per year;
+    // the contacts' footers sum nothing, since only one sum is copied.
+    const int year = QDate::currentDate().year();
+    checks.append({"portfolio/maturity-schedule.report", CheckItems::Income,
+                   {QString::number(year + 1), QString::number(year + 2), QString::number(year + 3), "Ivy Investor", "I-1",
+                    "Income", "NOTE1", "$2,000.00", "NOTE2", "$3,000.00", "NOTE3", "$5,000.00", "Account Total", "$2,000.00",
+                    "$3,000.00", "$5,000.00"},
+                   std::nullopt, true, {3}});
+
+    LayoutRequest cash = byAccount(53, "Cash Accounting",
+                                   "Each position's gain or loss with its income reinvested, seen from the money first "
+                                   "put in and from its tax cost");
+    cash.columns = {column("products.symbol", 1300, "Symbol"), total("cashaccounting.fBasisCost", "Original Cost", 1150),
+                    total("cashaccounting.fSoldQuant", "Orig. Sells", 1050),
+                    total("cashaccounting.fStartQuant", "Div. Reinv.", 1050),
+                    total("cashaccounting.fEndQuant", "Reinv. Sells", 1050),
+                    total("cashaccounting.fMarketVal", "Market Value", 1150),
+                    total("cashaccounting.fGainLoss", "Orig. G/L", 1100), column("cashaccounting.fPercentGL", 800, "%"),
+                    total("cashaccounting.fTaxCost", "Tax Cost", 1150), total("cashaccounting.fTaxGL", "Tax G/L", 1100),
+                    column("cashaccounting.fPercentTaxGL", 800, "%")};
+    cash.orientation = LayoutOrientation::Landscape;
+    // The reinvested distribution is gain in the original view and cost in the tax view.
+    checks.append({"portfolio/cash-accounting.report", CheckItems::Income,
+                   {"I-1", "DIVCO", "$5,000.00", "$5,500.00", "$500.00", "10.00", "HGRO", "$1,970.00", "$24.70",
+                    "$2,525.00", "$555.00", "28.17", "$1,994.70", "$530.30", "26.59", "I-2", "$4,000.00", "$5,000.00",
+                    "$1,000.00", "25.00"},
+                   cash, true});
+
+    const auto distribution = [&](int type, const char* title, const char* what, const char* codeField,
+                                  const char* targetField) {
+        LayoutRequest r = byAccount(type, title, "");
+        r.description = QStringLiteral("The market value of each account by %1, with each position's and each %1's "
+                                       "share of the account, the account's target, and a chart of the shares")
+                            .arg(QString::fromLatin1(what));
+        r.groupShows[1] << QStringLiteral("accounts.market_val");
+        r.groupFields << QString::fromLatin1(codeField);
+        r.totalCaptions << QStringLiteral("Total");
+        LayoutColumn share = total("openpos.fMarketVal");
+        share.percent = true;
+        share.percentOf = QStringLiteral("accounts.market_val");
+        share.percentHeading = QStringLiteral("% of Acct");
+        r.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"), share,
+                     column(targetField, 1100, "Target %")};
+        r.chart = LayoutChart{.kind = ReportChartKind::Pie, .field = QStringLiteral("openpos.fMarketVal"), .width = 5400,
+                              .height = 2600, .withinGroup = true};
+        return r;
+    };
+    // The shares of I-1 add up to 100.00: 22.00 + 10.10 + 8.00 + 12.00 + 20.00 + 27.90.
+    checks.append({"portfolio/asset-distribution.report", CheckItems::Income,
+                   {"I-1", "$25,000.00", "Equity", "DIVCO", "$5,500.00", "22.00", "50.00", "HGRO", "$2,525.00", "10.10",
+                    "$8,025.00", "32.10", "Fixed", "NOTE1", "$2,000.00", "8.00", "40.00", "NOTE2", "12.00", "NOTE3",
+                    "20.00", "$10,000.00", "40.00", "Cash", "$6,975.00", "27.90", "10.00", "$6,975.00", "27.90", "I-2",
+                    "$5,000.00", "100.00"},
+                   distribution(55, "Asset Distribution", "asset class", "products.prod_cat_asset", "products.asset_target"),
+                   true, {3, 1}});
+    checks.append({"portfolio/risk-distribution.report", CheckItems::Income,
+                   {"I-1", "Risk Group A", "Cash", "27.90", "Risk Group B", "NOTE1", "8.00", "40.00", "NOTE2", "12.00",
+                    "NOTE3", "20.00", "$10,000.00", "40.00", "Risk Group C", "DIVCO", "22.00", "50.00", "HGRO", "10.10",
+                    "$8,025.00", "32.10", "I-2", "100.00"},
+                   distribution(56, "Risk Distribution", "risk category", "products.risk_cat", "products.risk_target"),
+                   true, {3, 1}});
+
+    LayoutRequest summary = byProduct(69, "Transaction Summary",
+                                      "The trades of each account in the period, by product", "openpos.TransDate");
+    // The type's name ("Deliver Out from Client") takes room of its own.
+    summary.columns = {column("openpos.TransDate", 1300, "Date"), column("openpos.nTypeOfTrans", 2800, "Type"),
+                       column("openpos.fBuySellQuant", 1600, "Quantity"), column("openpos.fUnitPrice", 1600),
+                       column("openpos.fBasisCost", 1800, "Net Amount")};
+    checks.append({"portfolio/transaction-summary.report", CheckItems::Income,
+                   {"I-1", "***FUNDS***", on(2, 5), "1,500.00", "$1,500.00", on(3, 5), "1,000.00", "DIVCO", on(0, 15),
+                    "$50.00", "HGRO", on(1, 20), "$25.00", on(2, 20), "202.00", "$30.30", "NOTE1", on(1, 15), "$40.00",
+                    "NOTE2", "$60.00"},
+                   summary, true});
+
+    LayoutRequest capital = byAccount(70, "Capital Transactions",
+                                      "The purchases, sales and returns of capital of each account in the period, by "
+                                      "type of transaction");
+    capital.groupFields << QStringLiteral("openpos.nTypeOfTrans");
+    capital.totalCaptions << QStringLiteral("Type Total");
+    capital.sortFields = {QStringLiteral("openpos.TransDate"), QStringLiteral("products.symbol")};
+    capital.display = PortfolioDisplayKind::TaxLots;
+    capital.chart = LayoutChart{.kind = ReportChartKind::Columns, .field = QStringLiteral("openpos.fBasisCost"),
+                                .width = 6400, .height = 2600, .withinGroup = true};
+    capital.columns = {column("openpos.TransDate", 1200, "Date"), column("products.symbol", 900, "Symbol"),
+                       column("products.secname", 0, "Title"), column("openpos.fBuySellQuant", 1300, "Quantity"),
+                       total("openpos.fBasisCost", "Amount", 1500)};
+    checks.append({"portfolio/capital-transactions.report", CheckItems::Income,
+                   {"I-1", on(1, 20), "HGRO", "2.00", "$25.00", on(2, 20), "202.00", "$30.30", "Account Total", "$55.30"},
+                   capital, true, {2}});
+
+    // Measured by security over all the report's accounts: a list of the securities, not of the accounts.
+    LayoutRequest reconciliation = layout(ReportGroupKind::Portfolio, 74, "Asset Reconciliation",
+                                          "Each security's value at the start of the period, what came in and went "
+                                          "out, its income and gains, and its value at the end");
+    reconciliation.sortFields = {QStringLiteral("products.symbol")};
+    reconciliation.columns = {column("products.symbol", 900, "Symbol"), column("products.secname", 0, "Title"), total("perfsecy.start_value", "Start Value", 1250),
+                              total("perfsecy.contributions", "Deposits", 1150),
+                              total("perfsecy.withdrawals_sales", "Withdrawals", 1150),
+                              total("perfsecy.div_int_income", "Income", 1100),
+                              total("perfsecy.real_gl", "Realized G/L", 1150),
+                              total("perfsecy.unreal_gl", "Unrealized G/L", 1250),
+                              total("perfsecy.end_value", "End Value", 1250)};
+    reconciliation.orientation = LayoutOrientation::Landscape;
+    // A stock's line reconciles: 5,200.00 + 100.00 income + 200.00 unrealised = 5,500.00; the fund's
+    // 7,500.00 + 25.00 bought - 30.30 returned + 30.30 = 7,525.00.
+    checks.append({"portfolio/asset-reconciliation.report", CheckItems::Income,
+                   {"DIVCO", "$5,200.00", "$0.00", "$0.00", "$100.00", "$0.00", "$200.00", "$5,500.00", "HGRO",
+                    "$7,500.00", "$25.00", "$30.30", "$0.00", "$0.00", "$30.30", "$7,525.00"},
+                   reconciliation, true});
+    return checks;
+}
+
 QList<FactoryCheck> factoryChecks()
 {
     QList<FactoryCheck> checks;
@@ -1098,6 +1299,8 @@ QList<FactoryCheck> factoryChecks()
                    std::nullopt, true});
     // Portfolio.
     checks.append(portfolioChecks());
+    // Portfolio: income, capital, maturities, cash accounting, distributions and transactions.
+    checks.append(incomeChecks());
     checks.append(performanceChecks());
     checks.append(managerialChecks());
     return checks;
@@ -1293,6 +1496,7 @@ protected:
         commitment(contactSam, QDate(2024, 5, 8), "Done already", 2, 100);
         billing.write(db(), contactPat, contactSam);
         schedules = test::AddScheduleCheckRecords(db(), contactPat, contactSam, projectPat, accountPat, accountSam, product);
+        income = test::addFactoryIncome(db());
         forms.write(db(), contactPat);
         review = test::addFactoryPerformance(db(), *choices);
         analysis::addModelGatherers(gatherers, {.userId = [] { return qint32(5); }, .choices = choices.get()});
@@ -1334,12 +1538,13 @@ protected:
             return parameters(managerial.accounts, test::FactoryManagerial::yearStart, test::FactoryManagerial::yearEnd);
         if (items == CheckItems::Review)
             return parameters(itemsFor(items), QDate(2024, 1, 1), QDate(2024, 12, 31));
-        p = parameters(itemsFor(items));
+        p = parameters(itemsFor(items), items == CheckItems::Income ? income.start : QDate(2024, 1, 1));
         // The income allocation is one employee's, the run's: Sam owns Sam Client.
         p.UserID = items == CheckItems::EmployeeShares ? 9 : p.UserID;
         return p;
     }
     test::FactoryPortfolio portfolio;
+    test::FactoryIncome income;
     test::FactoryPerformance review;
     test::FactoryManagerial managerial;
     /// The model reports compare with the logged-on user's model of the objective chosen; the managerial
@@ -1399,6 +1604,8 @@ protected:
             return managerial.accounts;
         case CheckItems::Review:
             return {review.account};
+        case CheckItems::Income:
+            return income.accounts();
         }
         return {};
     }

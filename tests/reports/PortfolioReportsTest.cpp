@@ -2,6 +2,7 @@
 // what each display setting shows, and the pie of each account's market
 // values.
 #include "FactoryFixturePortfolio.h"
+#include "RecordingCharts.h"
 #include "ReportRunFixture.h"
 #include "reports/model/FactoryReports.h"
 #include "reports/render/ChartValues.h"
@@ -18,26 +19,7 @@ using namespace tavrell::reports;
 
 namespace {
 
-/// Keeps the values of every chart drawn, in drawing order.
-class RecordingCharts : public ReportChartPlacer {
-public:
-    void placeChart(ActiveReport1&, const ReportControl&, const std::shared_ptr<ReportChartData>& chart) const override
-    {
-        chart->painter = std::make_shared<Recorder>(drawn);
-    }
-    std::shared_ptr<QList<ChartValues>> drawn = std::make_shared<QList<ChartValues>>();
-
-private:
-    struct Recorder : ReportChartPainter {
-        explicit Recorder(std::shared_ptr<QList<ChartValues>> drawn) : drawn(std::move(drawn)) {}
-        QPicture picture(const ReportChartData&, const ChartValues& values, QSize) const override
-        {
-            drawn->append(values);
-            return {};
-        }
-        std::shared_ptr<QList<ChartValues>> drawn;
-    };
-};
+using test::RecordingCharts;
 
 class PortfolioReportsTest : public test::ReportRunFixture {
 protected:

@@ -251,3 +251,60 @@ TEST_F(ReportLayoutGeneratorTest, AReportWithoutGroupsChartsEveryLineUnderItsGra
     r.chart = LayoutChart{.field = QStringLiteral("perfmonthlyirr.period_profit")};
     EXPECT_THROW(GenerateReportLayout(r, maps), ReportError);
 }
+
+TEST_F(ReportLayoutGeneratorTest, SharesOfAnOuterGroupAndChartsWithinAGroup)
+{
+    LayoutRequest r;
+    r.group = ReportGroupKind::Portfolio;
+    r.type = ReportKind{55};
+    r.title = QStringLiteral("Classes");
+    r.groupFields = {QStringLiteral("accounts.accnum"), QStringLiteral("products.prod_cat_asset")};
+    r.groupShows = {{QStringLiteral("accounts.accnum"), QStringLiteral("accounts.market_val")}};
+    LayoutColumn value{.field = QStringLiteral("openpos.fMarketVal"), .total = true, .percent = true};
+    value.percentOf = QStringLiteral("accounts.market_val");
+    r.columns = {{.field = QStringLiteral("products.symbol")}, value};
+    r.chart = LayoutChart{.kind = ReportChartKind::Pie, .field = QStringLiteral("openpos.fMarketVal"), .withinGroup = true};
+    const ReportDefinition d = GenerateReportLayout(r, maps);
+
+    QStringList maths;
+    QStringList charts;
+    for (const ReportControl& c : d.controls) {
+        const QString section = d.sections.value(c.ContainerIndex).Name;
+        if (c.ControlType == ReportControlKind::MathResult)
+            maths << section + u':' + c.Data;
+        if (c.ControlType == ReportControlKind::Chart)
+            charts << section + u':' + c.Data + u':' + d.sections.value(c.CompanionSection).Name;
+    }
+    // Each line's and each asset class's share of its account; the account's own total is all of it.
+    EXPECT_EQ(maths, QStringList({"Detail:(Market Value) / (Market Value of Account Number) * 100",
+                                  "GroupFooter2:(Sum of Market Value By Asset Class) / (Market Value of Account "
+                                  "Number) * 100"}));
+    // The asset classes' totals, drawn under each account's.
+    EXPECT_EQ(charts, QStringList({"GroupFooter1:SUM({openpos.fMarketVal},{products.prod_cat_asset}):GroupFooter2"}));
+
+    // Several totals of the innermost group side by side, in its footer.
+    r.chart = LayoutChart{.columns = {QStringLiteral("openpos.fMarketVal"), QStringLiteral("openpos.fBasisCost")}};
+    r.columns << LayoutColumn{.field = QStringLiteral("openpos.fBasisCost"), .total = true};
+    const ReportDefinition sideBySide = GenerateReportLayout(r, maps);
+    const auto chart = std::find_if(sideBySide.controls.cbegin(), sideBySide.controls.cend(),
+                                    [](const ReportControl& c) { return c.ControlType == ReportControlKind::Chart; });
+    ASSERT_NE(chart, sideBySide.controls.cend());
+    EXPECT_EQ(chart->Data, QStringLiteral("SUM({openpos.fMarketVal},{products.prod_cat_asset});"
+                                          "SUM({openpos.fBasisCost},{products.prod_cat_asset})"));
+    EXPECT_EQ(sideBySide.sections.value(chart->ContainerIndex).Name, QStringLiteral("GroupFooter2"));
+
+    struct Refused {
+        const char* name;
+        LayoutChart chart;
+    };
+    const Refused refused[] = {
+        {"a column without a total", {.columns = {QStringLiteral("products.symbol")}}},
+        {"within a group of a report of one group",
+         {.field = QStringLiteral("openpos.fMarketVal"), .withinGroup = true}},
+    };
+    r.groupFields.removeLast();
+    for (const Refused& c : refused) {
+        r.chart = c.chart;
+        EXPECT_THROW(GenerateReportLayout(r, maps), ReportError) << c.name;
+    }
+}

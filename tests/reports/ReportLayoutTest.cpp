@@ -684,6 +684,41 @@ TEST_P(ReportLayoutTest, ChartsReceiveTheirPoints)
     }
 }
 
+// A chart of several totals of a group gets one point from each each time
+// the group closes; a total the report does not make is left out, and said.
+TEST_P(ReportLayoutTest, AChartOfSeveralTotalsTakesOnePointOfEach)
+{
+    struct Placer : ReportChartPlacer {
+        void placeChart(ActiveReport1&, const ReportControl&, const std::shared_ptr<ReportChartData>&) const override {}
+    } placer;
+    ReportControl chart = ctl(Kind::Chart, 4, "SUM({a.amount},{a.g});SUM({a.other},{a.g});SUM({a.qty},{a.g})", "Both");
+    chart.CompanionSection = 4;
+    Definition d{ReportGroupKind::Contact, 1, groupedSections(),
+                 {ctl(Kind::DataField, 3, "a.amount", "Amount"), ctl(Kind::Summary, 4, "SUM({a.amount},{a.g})", "Amounts"),
+                  ctl(Kind::Summary, 4, "SUM({a.other},{a.g})", "Others"), chart}};
+    auto def = stored(d);
+    ActiveReport1 report(m_fields);
+    report.SourceReport = def.get();
+    auto data = BuildReportLayout(*def, report, {.charts = &placer});
+    ASSERT_EQ(report.notes().size(), 1) << report.notes().join(u'\n').toStdString();
+    EXPECT_TRUE(report.notes().front().contains(QStringLiteral("SUM({a.qty},{a.g})"))) << report.notes().front().toStdString();
+    const QList<QVariantList> rows = {{"A", 1, 10}, {"A", 2, 20}, {"B", 3, 30}};
+    for (const QVariantList& row : rows) {
+        data->AddNew();
+        data->setCols(QStringLiteral("a.g"), row[0]);
+        data->setCols(QStringLiteral("a.amount"), QVariant::fromValue(Currency::fromUnits(row[1].toInt())));
+        data->setCols(QStringLiteral("a.other"), QVariant::fromValue(Currency::fromUnits(row[2].toInt())));
+    }
+    data->MoveFirst();
+    ReportPaginator paginator(report);
+    paginator.setShowErrors(false);
+    ASSERT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
+    // Without a painter the points stay: group A's two totals, then group B's.
+    using Point = ReportChartData::Point;
+    ASSERT_EQ(report.Charts().size(), 1u);
+    EXPECT_EQ(report.Charts().front()->points(), QList<Point>({{3, ""}, {30, ""}, {3, ""}, {30, ""}}));
+}
+
 // With a drawer the chart row gets a chart control of its own size, and the
 // section's points are drawn into the page when the section prints.
 TEST_P(ReportLayoutTest, ChartsAreDrawnWhereTheirRowsStand)

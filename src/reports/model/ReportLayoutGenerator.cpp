@@ -248,17 +248,22 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     const auto shareBase = [](const Field& f, const Field& group) {
         return f.description + QStringLiteral(" of ") + group.description;
     };
+    // The group whose header shows a share's base: the innermost that does.
+    QList<int> shareLevels;
     for (const Column& c : columns) {
+        shareLevels << -1;
         if (!c.request.percent || c.request.percentOf.isEmpty())
             continue;
         const Field base = lookUp(c.request.percentOf, request, maps);
-        const QStringList shown = groups.isEmpty() ? QStringList() : request.groupShows.value(groups.size() - 1);
-        const bool inHeader = std::any_of(shown.cbegin(), shown.cend(), [&](const QString& f) {
-            return f.compare(base.reference, Qt::CaseInsensitive) == 0;
-        });
-        if (!inHeader)
+        for (int level = int(groups.size()) - 1; level >= 0 && shareLevels.back() < 0; --level) {
+            const QStringList shown = request.groupShows.value(level);
+            if (std::any_of(shown.cbegin(), shown.cend(),
+                            [&](const QString& f) { return f.compare(base.reference, Qt::CaseInsensitive) == 0; }))
+                shareLevels.back() = level;
+        }
+        if (shareLevels.back() < 0)
             throw ReportError(QStringLiteral("The report \"%1\" takes the share of \"%2\" of %3, which the header of "
-                                             "its innermost group does not show.")
+                                             "none of its groups shows.")
                                   .arg(request.title, c.heading, base.description));
     }
 
@@ -321,7 +326,7 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         qint32 left = 0;
         for (const QString& shown : shows) {
             Field f = lookUp(shown, request, maps);
-            if (level == groupCount - 1 && sharesOf(f))
+            if (sharesOf(f))
                 f.description = shareBase(f, groups[level]);
             const qint32 w = widthByType(f.type, false) + (stretches(f.type) ? 1800 : 0);
             if (left + w > width)
@@ -333,13 +338,14 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         }
     }
     // The detail line.
-    for (const Column& c : columns) {
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
         out << text(Kind::DataField, detail, QRect(c.left, 10, c.width, line), c.field.reference,
                     c.field.description, c.numeric ? 1 : 0, false, request.textSize);
         if (c.request.percent && !c.request.percentOf.isEmpty()) {
             const Field base = lookUp(c.request.percentOf, request, maps);
             out << text(Kind::MathResult, detail, QRect(c.percentLeft, 10, PercentWidth, line),
-                        QStringLiteral("(%1) / (%2) * 100").arg(c.field.description, shareBase(base, groups.back())),
+                        QStringLiteral("(%1) / (%2) * 100").arg(c.field.description, shareBase(base, groups[shareLevels[i]])),
                         {}, 1, false, request.textSize);
         } else if (c.request.percent) {
             out << text(Kind::Summary, detail, QRect(c.percentLeft, 10, PercentWidth, line),
@@ -355,10 +361,12 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
                 return c.request.total ? c.left : c.percentLeft;
         return width;
     }();
-    const auto totals = [&](int sectionIndex, const QString& caption, const Field* group) {
+    const auto totals = [&](int sectionIndex, const QString& caption, int level) {
+        const Field* group = level >= 0 ? &groups[level] : nullptr;
         if (firstTotal - ColumnGap >= 900)
             out << text(Kind::Label, sectionIndex, QRect(0, 60, firstTotal - ColumnGap, LineHeight), caption, {}, 0, true);
-        for (const Column& c : columns) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const Column& c = columns[i];
             const QString by = group ? QStringLiteral(",{%1}").arg(group->reference) : QString();
             const QString byText = group ? QStringLiteral(" By ") + group->description : QString();
             if (c.request.total && (group || !c.request.groupsOnly)) {
@@ -366,6 +374,14 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
                 out << text(Kind::Summary, sectionIndex, QRect(c.left, 60, c.width, LineHeight),
                             QStringLiteral("SUM({%1}%2)").arg(c.field.reference, by),
                             QStringLiteral("Sum of ") + c.field.description + byText, 1, true);
+                // A group inside the one whose header shows the base: its total's share of the base.
+                if (shareLevels[i] >= 0 && level > shareLevels[i]) {
+                    const Field base = lookUp(c.request.percentOf, request, maps);
+                    out << text(Kind::MathResult, sectionIndex, QRect(c.percentLeft, 60, PercentWidth, LineHeight),
+                                QStringLiteral("(Sum of %1%2) / (%3) * 100")
+                                    .arg(c.field.description, byText, shareBase(base, groups[shareLevels[i]])),
+                                {}, 1, true);
+                }
             }
             if (c.request.percent && c.request.percentOf.isEmpty() && group)
                 out << text(Kind::Summary, sectionIndex, QRect(c.percentLeft, 60, PercentWidth, LineHeight),
@@ -380,26 +396,44 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
                    !request.totalCaptions.value(level).isEmpty() ? request.totalCaptions.value(level)
                    : groupCount > 1 ? QStringLiteral("Total ") + groups[level].description
                                     : QStringLiteral("Total"),
-                   &groups[level]);
+                   level);
     qint32 footerHeight = 0;
     if (anyTotal) {
-        totals(reportFooter, QStringLiteral("Grand Total"), nullptr);
+        totals(reportFooter, QStringLiteral("Grand Total"), -1);
         footerHeight = 400;
     }
     qint32 chartFooterHeight = 0;
     int chartFooter = -1;
     if (request.chart) {
         const bool perLine = !request.chart->label.isEmpty();
-        const auto charted = std::find_if(columns.cbegin(), columns.cend(), [&](const Column& c) {
-            return c.request.field.compare(request.chart->field, Qt::CaseInsensitive) == 0 && (perLine || c.request.total);
-        });
-        if (charted == columns.cend() || (groups.isEmpty() && !perLine))
-            throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a %2column of %3%4.")
-                                  .arg(request.title, perLine ? QString() : QStringLiteral("total "), request.chart->field,
-                                       perLine ? QString() : QStringLiteral(" and a group")));
+        const bool sideBySide = !request.chart->columns.isEmpty();
+        const auto totalOf = [&](const QString& field) {
+            return std::find_if(columns.cbegin(), columns.cend(), [&](const Column& c) {
+                return c.request.field.compare(field, Qt::CaseInsensitive) == 0 && (perLine || c.request.total);
+            });
+        };
+        const QStringList chartedFields = sideBySide ? request.chart->columns : QStringList{request.chart->field};
+        for (const QString& field : chartedFields)
+            if (totalOf(field) == columns.cend() || (groups.isEmpty() && !perLine))
+                throw ReportError(QStringLiteral("The chart of the report \"%1\" needs a %2column of %3%4.")
+                                      .arg(request.title, perLine ? QString() : QStringLiteral("total "), field,
+                                           perLine ? QString() : QStringLiteral(" and a group")));
+        if (request.chart->withinGroup && groups.size() < 2)
+            throw ReportError(QStringLiteral("The chart of the report \"%1\" charts the totals of a group within "
+                                             "another, and the report has one group.")
+                                  .arg(request.title));
+        const auto charted = totalOf(chartedFields.first());
         const qint32 chartWidth = std::min(width, request.chart->width > 0 ? request.chart->width : 7200);
         const qint32 chartHeight = request.chart->height > 0 ? request.chart->height : 3600;
         ReportControl chart;
+        // Drawn in a group's footer, under its totals.
+        const auto inFooter = [&](int level, const QString& data, const QString& description) {
+            chartFooter = footerOf(level);
+            chartFooterHeight = (footers ? 420 : 120) + chartHeight + 200;
+            return control(Kind::Chart, chartFooter,
+                           QRect((width - chartWidth) / 2, chartFooterHeight - chartHeight - 100, chartWidth, chartHeight),
+                           data, description);
+        };
         if (perLine && groups.isEmpty()) {
             // A report without groups charts all its lines under the grand totals.
             const Field label = lookUp(request.chart->label, request, maps);
@@ -408,13 +442,24 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
             chart.ChartGroup = label.reference;
             chart.CompanionSection = detail;
             footerHeight += chartHeight + 200;
+        } else if (sideBySide) {
+            QStringList sums;
+            for (const QString& field : chartedFields)
+                sums << QStringLiteral("SUM({%1},{%2})").arg(totalOf(field)->field.reference, groups.back().reference);
+            chart = inFooter(groupCount - 1, sums.join(u';'),
+                             QStringLiteral("Graph of Sum of %1 to %2 By %3")
+                                 .arg(charted->field.description, totalOf(chartedFields.last())->field.description,
+                                      groups.back().description));
+            chart.CompanionSection = chartFooter;
+        } else if (request.chart->withinGroup && !perLine) {
+            chart = inFooter(groupCount - 2,
+                             QStringLiteral("SUM({%1},{%2})").arg(charted->field.reference, groups.back().reference),
+                             QStringLiteral("Graph of Sum of %1 By %2").arg(charted->field.description,
+                                                                            groups.back().description));
+            chart.CompanionSection = footerOf(groupCount - 1);
         } else if (perLine) {
             const Field label = lookUp(request.chart->label, request, maps);
-            chartFooter = footerOf(groupCount - 1);
-            chartFooterHeight = (footers ? 420 : 120) + chartHeight + 200;
-            chart = control(Kind::Chart, chartFooter,
-                            QRect((width - chartWidth) / 2, chartFooterHeight - chartHeight - 100, chartWidth, chartHeight),
-                            charted->field.reference, QStringLiteral("Graph of ") + charted->field.description);
+            chart = inFooter(groupCount - 1, charted->field.reference, QStringLiteral("Graph of ") + charted->field.description);
             chart.ChartGroup = label.reference;
             chart.CompanionSection = detail;
         } else {

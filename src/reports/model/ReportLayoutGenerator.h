@@ -19,24 +19,31 @@ struct LayoutColumn {
     bool groupsOnly = false; ///< with `total`: summed per group, not at the end (quantities of unlike things)
     bool percent = false; ///< followed by a column of each line's share of the total
     QString heading;      ///< empty: the field's description
-    /// With `percent`: each line's share of this field's value in the
-    /// innermost group's header (which must show it) rather than of the
-    /// grand total; the share's column is headed `percentHeading`.
+    /// With `percent`: each line's share of this field's value in a group's
+    /// header (which must show it) rather than of the grand total; the
+    /// share's column is headed `percentHeading`. The totals of the groups
+    /// inside that group show their share of it too (each asset class's
+    /// share of its account).
     QString percentOf;
     QString percentHeading; ///< empty: "Percent"
 };
 
 /// A chart of the report. Without a label: the grand totals of a total
-/// column by the outermost group, in the report footer. With a label field:
-/// each line's value of a column labelled by that field, drawn per group of
-/// the innermost group field in its footer, or, in a report without groups,
-/// every line's under the grand totals.
+/// column by the outermost group, in the report footer, or with
+/// `withinGroup` the totals of the innermost group in the footer of the
+/// group around it. With a label field: each line's value of a column
+/// labelled by that field, drawn per group of the innermost group field in
+/// its footer, or, in a report without groups, every line's under the grand
+/// totals. With `columns`: the totals of those columns in the innermost
+/// group's footer, one point each, labelled by their fields' descriptions.
 struct LayoutChart {
     ReportChartKind kind = ReportChartKind::Columns;
     QString field;        ///< a column's field (a total column's without a label)
     QString label;        ///< "alias.field" labelling each line's point; empty: the totals by group
     qint32 width = 0;     ///< twips; 0: the printable width, at most 7,200
     qint32 height = 0;    ///< twips; 0: 3,600
+    bool withinGroup = false; ///< without a label: per group around the innermost (each account's classes)
+    QStringList columns;  ///< total columns charted side by side (the months of a year); `field` unused
 };
 
 /// Which way a generated report lies on the paper.

@@ -9,6 +9,7 @@
 #include "reports/model/ReportText.h"
 #include "reports/render/ChartValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavrell::reports {
@@ -722,7 +723,25 @@ void ActiveReport1::RecomputeMathResults(int index)
 
 void ActiveReport1::AddChart(std::shared_ptr<ReportChartData> chart, const QString& companionSection)
 {
-    if (chart->DataField.left(3) == QStringLiteral("SUM")) {
+    const QStringList sums = chart->DataField.split(u';', Qt::SkipEmptyParts);
+    if (sums.size() > 1) {
+        // Several totals side by side: each point is labelled by its column's description.
+        for (const QString& sum : sums) {
+            QString column;
+            QString group;
+            ParseSummaryExpr(sum.trimmed(), column, group);
+            ReportField* found = nullptr;
+            if (!FindSummaryField(column, group, false, found)) {
+                note(QStringLiteral("The chart of %1 charts %2, which the report does not total; the chart leaves it out.")
+                         .arg(chart->SectionName, sum.trimmed()));
+                continue;
+            }
+            QString field;
+            QString alias;
+            SplitTableField(column, field, alias);
+            chart->BoundControls.append({found->ControlName, m_fields.description(alias, field)});
+        }
+    } else if (chart->DataField.left(3) == QStringLiteral("SUM")) {
         QString column;
         QString group;
         ParseSummaryExpr(chart->DataField, column, group);
@@ -757,7 +776,9 @@ QString ActiveReport1::pointLabel(const QString& column) const
 void ActiveReport1::feedCharts(const ReportField& d, EngineSection& sect)
 {
     for (const auto& chart : m_charts) {
-        if (chart->ReportControl != d.ControlName)
+        const auto bound = std::find_if(chart->BoundControls.cbegin(), chart->BoundControls.cend(),
+                                        [&](const auto& b) { return b.first == d.ControlName; });
+        if (chart->ReportControl != d.ControlName && bound == chart->BoundControls.cend())
             continue;
         const EngineControl* control = sect.control(d.ControlName);
         if (!control)
@@ -769,7 +790,9 @@ void ActiveReport1::feedCharts(const ReportField& d, EngineSection& sect)
                                   .arg(chart->DataField, d.ControlName, control->DataValue));
         QString label;
         const ReportField* s = d.IsCalculated && m_summaries ? m_summaries->find(d.ControlName) : nullptr;
-        if (s)
+        if (bound != chart->BoundControls.cend())
+            label = bound->second;
+        else if (s)
             label = s->SectionName.isEmpty() ? QStringLiteral("Grand Total") : pointLabel(s->SectionName);
         else
             label = pointLabel(chart->LabelField);

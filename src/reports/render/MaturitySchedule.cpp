@@ -90,6 +90,10 @@ bool ConfigureForMaturitySchedule(ActiveReport1& report, catalog::RptContainer& 
                 report.AddControl({.section = sum->section, .control = sumCopy.Name, .field = summed,
                                    .displayed = true, .calculated = true});
                 rc.AddField(summed, false, true);
+                // A chart of the sums charts each year's.
+                for (const auto& chart : report.Charts())
+                    if (chart->ReportControl == sum->control.Name)
+                        chart->BoundControls.append({sumCopy.Name, digits});
             }
         }
 
@@ -102,8 +106,13 @@ bool ConfigureForMaturitySchedule(ActiveReport1& report, catalog::RptContainer& 
 
         hideTemplate(report, *year);
         hideTemplate(report, *value);
-        if (sum)
+        if (sum) {
             hideTemplate(report, *sum);
+            // The hidden sum of all years is no point of its own.
+            for (const auto& chart : report.Charts())
+                if (chart->ReportControl == sum->control.Name)
+                    chart->ReportControl.clear();
+        }
         return true;
     } catch (const std::exception& e) {
         AppMsgBox(QString::fromUtf8(e.what()), vbOKOnly);

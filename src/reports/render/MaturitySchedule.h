@@ -14,7 +14,9 @@ class ActiveReport1;
 /// year from `firstYear` to `lastYear`, copies of the templates placed 20
 /// twips apart to the right, the templates hidden. The page turns landscape
 /// and the print width reaches the last column (at least the paper's width
-/// less the margins); printing scales such a page to the paper.
+/// less the margins); printing scales such a page to the paper. A chart of
+/// the sum template charts the years' sums instead, one point per year
+/// labelled with it.
 ///
 /// The templates are the first data fields of "maturitypos.nMaturityYear"
 /// and "maturitypos.fDispQuant" and the first summary of the latter. A

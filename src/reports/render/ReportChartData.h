@@ -48,6 +48,10 @@ public:
     QString SectionName;    ///< the engine section the chart stands in
     QString ReportControl;  ///< the control whose values it receives; empty while unbound
     QString ChartControl;   ///< the engine control that shows the drawn chart; empty when it is not drawn
+    /// Further controls it receives points from, each with its point's label:
+    /// several totals of one group side by side (the months of a year, the
+    /// years of a maturity schedule), one point each time the group closes.
+    QList<std::pair<QString, QString>> BoundControls;
     /// Draws the chart when its section prints; null: the points are only collected.
     std::shared_ptr<const ReportChartPainter> painter;
 
