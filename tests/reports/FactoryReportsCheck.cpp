@@ -145,7 +145,7 @@ LayoutRequest portfolioByAccount(int type, const char* title, const char* descri
 }
 
 /// A column summed per group and in all.
-LayoutColumn totalColumn(const char* field, const char* heading = nullptr, qint32 width = 0)
+LayoutColumn total(const char* field, const char* heading = nullptr, qint32 width = 0)
 {
     LayoutColumn c = column(field, width, heading);
     c.total = true;
@@ -157,9 +157,6 @@ QList<FactoryCheck> portfolioChecks()
 {
     QList<FactoryCheck> checks;
     const auto byAccount = portfolioByAccount;
-    const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
-        return totalColumn(field, heading, width);
-    };
 
     LayoutRequest open = byAccount(3, "Open Positions",
                                    "The positions of each account at the end of the period, by product, with their "
@@ -325,11 +322,6 @@ QList<FactoryCheck> portfolioChecks()
 QList<FactoryCheck> managerialChecks()
 {
     QList<FactoryCheck> checks;
-    const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
-        LayoutColumn c = column(field, width, heading);
-        c.total = true;
-        return c;
-    };
     const auto day = [](const QDate& d) { return d.toString(QStringLiteral("M/d/yyyy")); };
     const auto managerialReport = [](int type, const char* title, const char* description) {
         return layout(ReportGroupKind::Managerial, type, title, description);
@@ -543,11 +535,6 @@ QList<FactoryCheck> managerialChecks()
 QList<FactoryCheck> performanceChecks()
 {
     QList<FactoryCheck> checks;
-    const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
-        LayoutColumn c = column(field, width, heading);
-        c.total = true;
-        return c;
-    };
 
     LayoutRequest monthly = layout(ReportGroupKind::Portfolio, 6, "Performance - Monthly IRR",
                                    "Each month end of the period: the ending value, the month's profit, average "
@@ -679,9 +666,6 @@ QList<FactoryCheck> incomeChecks()
         // Each payment or trade on its own line.
         r.display = PortfolioDisplayKind::TaxLots;
         return r;
-    };
-    const auto total = [](const char* field, const char* heading = nullptr, qint32 width = 0) {
-        return totalColumn(field, heading, width);
     };
 
     LayoutRequest actual = byProduct(51, "Income - Actual",
@@ -941,9 +925,6 @@ QList<FactoryCheck> factoryChecks()
                                     "The month-end values of each account and the flows of each month, totalled");
     balances.groupFields = {QStringLiteral("accounts.accnum")};
     balances.sortFields = {QStringLiteral("balance.end_date")};
-    const auto total = [](const char* field, const char* heading) {
-        return LayoutColumn{.field = QString::fromLatin1(field), .total = true, .heading = QString::fromLatin1(heading)};
-    };
     balances.columns = {column("balance.end_date", 0, "Month End"), column("balance.market_val", 0, "Market Value"),
                         column("balance.cash_balance"), total("balance.Contributions", "Contributions"),
                         total("balance.Withdrawals", "Withdrawals"), total("balance.Fees", "Fees"),
