@@ -491,6 +491,7 @@ TEST_P(ControlPropertiesTest, GroupSectionsAreAddedWithTheirFieldAndDeletedWithT
     m_steps << [](frmRptCtlConfig& d) {
         d.lbxFields->setCurrentRow(1);
         d.chkKeepTogether->setChecked(true);
+        d.chkNewPage->setChecked(true);
     };
     c.tbAddSection();
     ASSERT_EQ(def.NumSections(), 7);
@@ -498,6 +499,7 @@ TEST_P(ControlPropertiesTest, GroupSectionsAreAddedWithTheirFieldAndDeletedWithT
     EXPECT_EQ(def.Sections(2).DataDesc, QStringLiteral("State"));
     EXPECT_EQ(def.Sections(4).Data, QStringLiteral("clients.State"));
     EXPECT_TRUE(def.Sections(4).KeepTogether);
+    EXPECT_TRUE(def.Sections(2).NewPage) << "each group on a page of its own";
     EXPECT_EQ(def.Sections(2).Height, 740);
     EXPECT_EQ(c.currentSection(), 2);
     EXPECT_TRUE(c.groupSectionSelected());

@@ -345,14 +345,18 @@ QList<FactoryCheck> factoryChecks()
                                     "The projects of each client: number, title, class, type, status and dates");
     projects.groupFields = {QStringLiteral("clients.Name")};
     projects.sortFields = {QStringLiteral("projects.accnum")};
-    projects.columns = {column("projects.accnum", 1200, "Number"), column("projects.Title", 0, "Title"),
+    projects.columns = {column("projects.accnum", 1200, "Number"),
+                        {.field = QStringLiteral("projects.Title"), .heading = QStringLiteral("Title"), .count = true},
                         column("projects.Type", 1300, "Class"), column("projects.subType", 1300, "Type"),
                         column("projects.Status", 1100), column("projects.DateOpen", 0, "Opened"),
                         column("projects.DateClose", 0, "Closed")};
+    projects.totalCaptions = {QStringLiteral("Projects")};
     projects.showPeriod = false;
     projects.isDefault = true;
     checks.append({"project/project-summary.report", CheckItems::Projects,
-                   {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "P-101", "Gifts to the children", "Sam Client", "P-200"}, projects});
+                   {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "P-101", "Gifts to the children", "Projects",
+                    "2", "Sam Client", "P-200", "Projects", "1", "Grand Total", "3"},
+                   projects, true});
 
     checks.append({"project/project-plan.report", CheckItems::Projects,
                    {"P-100", "Discovery", "Gather the statements", "Pat", "Implementation", "Open the accounts"},
@@ -379,11 +383,14 @@ QList<FactoryCheck> factoryChecks()
     accounts.columns = {column("accounts.accnum", 1300, "Account"), column("accounts.Title", 0, "Title"),
                         column("accounts.Type", 1400, "Type"), column("accounts.investobj", 1900, "Objective"),
                         column("accounts.DateOpen", 0, "Opened"),
-                        {.field = QStringLiteral("accounts.market_val"), .width = 1600, .total = true, .percent = true}};
+                        {.field = QStringLiteral("accounts.market_val"), .width = 1600, .total = true, .percent = true,
+                         .percentOfGroup = true}};
     accounts.showPeriod = false;
     accounts.isDefault = true;
     checks.append({"account/account-summary.report", CheckItems::Accounts,
-                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "60.90", "P-2", "$2,345.67", "$15,345.67", "Sam Client", "S-1", "$5,000.00", "S-2", "$6,000.00", "$21,345.67"}, accounts});
+                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "84.71", "P-2", "$2,345.67", "15.29", "$15,345.67",
+                    "Sam Client", "S-1", "$5,000.00", "83.33", "S-2", "$1,000.00", "16.67", "$6,000.00", "$21,345.67"},
+                   accounts, true});
 
     LayoutRequest balances = layout(ReportGroupKind::Account, 17, "Balance History",
                                     "The month-end values of each account and the flows of each month, totalled");
@@ -420,7 +427,7 @@ QList<FactoryCheck> factoryChecks()
     splits.columns = {column("split.split_date"), column("split.quantfactor", 1400), column("split.basisfactor", 1400),
                       column("split.rounding", 1200), column("split.decimals", 1200)};
     splits.showPeriod = false;
-    checks.append({"product/split-history.report", CheckItems::Products, {"ACME", "6/3/2024", "2.00", "0.50"}, splits});
+    checks.append({"product/split-history.report", CheckItems::Products, {"ACME", "6/3/2024", "2.00", "0.50", "Yes"}, splits});
 
     LayoutRequest prices = layout(ReportGroupKind::Product, 21, "Price History",
                                   "The prices of each product by date, with a chart of the price");

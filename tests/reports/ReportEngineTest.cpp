@@ -423,6 +423,31 @@ TEST_F(ReportEngineTest, MathResultsAndPercentages)
                                       "60.00", "6,060.00"}));
 }
 
+TEST_F(ReportEngineTest, CountsAndSharesOfTheGroupsTotal)
+{
+    // Two groups of the outer level, the second with two inner groups; one line without a name.
+    TinyReport r;
+    r.group(1, QStringLiteral("t.g1"));
+    r.group(2, QStringLiteral("t.g2"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.summary(QStringLiteral("Detail"), QStringLiteral("share"), QStringLiteral("SHARE({t.amount},{t.g1})"));
+    r.summary(QStringLiteral("GroupFooter2"), QStringLiteral("innerShare"), QStringLiteral("SHARE({t.amount},{t.g1})"));
+    r.summary(QStringLiteral("GroupFooter1"), QStringLiteral("count"), QStringLiteral("COUNT({t.name},{t.g1})"),
+              QRect(6000, 0, 1000, 250));
+    r.section(QStringLiteral("ReportHeader"), 0);
+    r.summary(QStringLiteral("ReportFooter"), QStringLiteral("all"), QStringLiteral("count({t.name})"));
+    r.row({"A", "x", "a1", 30});
+    r.row({"A", "x", "a2", 10});
+    r.row({"B", "y", "b1", 25});
+    r.row({"B", "z", "b2", 50});
+    r.row({"B", "z", Null, 25});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(r.texts(), QStringList({"a1", "75.00", "a2", "25.00", "100.00", "2", "b1", "25.00", "25.00", "b2",
+                                      "50.00", "25.00", "75.00", "2", "4"}))
+        << r.texts().join(u'|').toStdString();
+}
+
 TEST_F(ReportEngineTest, AMathResultOfTheRowThatOpensAGroupReadsTheNewHeader)
 {
     // Each row's share of a value its group's header shows.

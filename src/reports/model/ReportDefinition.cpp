@@ -202,6 +202,7 @@ QList<QVariantList> reportRows(qint32 reportId, const QList<ReportSection>& sect
         row[cBackColor] = s.BackColor;
         row[cBold] = s.CanShrink;
         row[cUnderline] = s.KeepTogether;
+        row[cItalics] = s.NewPage;
         rows.append(row);
     }
     for (int i = 0; i < levels.size(); ++i) {

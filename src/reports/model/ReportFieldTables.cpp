@@ -349,7 +349,7 @@ constexpr FieldRow splitFields[] = {
     {"split_date", "Date", T::Date, IsDefault},
     {"quantfactor", "Ratio", T::Number},
     {"basisfactor", "Factor", T::Number},
-    {"rounding", "Rounded", T::Number},
+    {"rounding", "Rounded", T::ReportYesNo},
     {"decimals", "Decimals", T::Number},
     {"id", "Internal ID #", T::Number},
 };

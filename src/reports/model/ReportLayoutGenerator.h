@@ -24,6 +24,13 @@ struct LayoutColumn {
     /// grand total; the share's column is headed `percentHeading`.
     QString percentOf;
     QString percentHeading; ///< empty: "Percent"
+    /// With `percent`: each line's share of its innermost group's total
+    /// (an account's share of its contact's accounts) rather than of the
+    /// grand total; the group footers then show no share.
+    bool percentOfGroup = false;
+    /// The lines with a value in this column counted in every group footer
+    /// and at the end (projects per client), under the column itself.
+    bool count = false;
 };
 
 /// A chart of the report. Without a label: the grand totals of a total
@@ -88,8 +95,8 @@ inline constexpr qint32 LandscapeWidth = 15840 - 1440; ///< Letter is the shorte
 /// and Letter; a report too wide for it lies landscape (unless it must be
 /// portrait). Throws ReportError naming the column for a column that does
 /// not fit across the page, and naming the field for a field that none of
-/// the type's maps has, a chart of a column without a total, more than three
-/// groups or sort fields.
+/// the type's maps has, a chart of a column without a total, a share of the
+/// group's total without a group, more than three groups or sort fields.
 ReportDefinition GenerateReportLayout(const LayoutRequest& request, const ReportFieldMaps& maps);
 
 } // namespace tavrell::reports

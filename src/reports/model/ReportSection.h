@@ -19,6 +19,10 @@ struct ReportSection {
     qint32 BackColor = 0;
     bool CanShrink = false;
     bool KeepTogether = false;
+    /// A group header: each group after the first starts a new page (one
+    /// bill, one client per sheet). Stored in the row's italics column, which
+    /// sections did not use, so older definitions read as no break.
+    bool NewPage = false;
 
     friend bool operator==(const ReportSection&, const ReportSection&) = default;
 };

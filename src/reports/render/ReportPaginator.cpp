@@ -16,6 +16,7 @@ struct ReportPaginator::Instance {
     int section = -1;
     qint32 height = 0;
     bool keepTogether = false;
+    bool newPage = false;                  ///< a group header that starts its group on a new page
     std::vector<PageItem> items;
     int deferredLevel = 0;                 ///< > 0: a group header whose printing waits for its group's end
     std::vector<EngineControl> formatted;  ///< the controls as formatted, for a waiting header
@@ -256,6 +257,7 @@ void ReportPaginator::header(int level)
         waiting.section = index;
         waiting.deferredLevel = level;
         waiting.formatted = sect.controls();
+        waiting.newPage = sect.NewPage;
         add(std::move(waiting));
         return;
     }
@@ -296,6 +298,7 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
     Instance instance;
     instance.section = index;
     instance.keepTogether = sect.KeepTogether;
+    instance.newPage = isGroupHeader(index) && sect.NewPage;
     qint32 grownBottom = sect.Height;
     qint32 contentBottom = 0;
     for (const EngineControl& control : sect.controls()) {
@@ -472,6 +475,10 @@ void ReportPaginator::place(Instance& instance)
             pageHeader();
             return;
         }
+        openPage();
+    }
+    if (instance.newPage && m_bodyStarted) {
+        closePage();
         openPage();
     }
     if (instance.height == 0 && instance.items.empty())

@@ -1669,11 +1669,13 @@ bool ReportDesign::tbSectionField()
     dialog.setControlBackColor(section.BackColor);
     dialog.setControlHeight(section.Height);
     dialog.setKeepTogether(section.KeepTogether);
+    dialog.setNewPage(section.NewPage);
     runPropertiesDialog(dialog);
     if (dialog.Cancel())
         return false;
     for (ReportSection* s : {&section, &def->Sections(companion)}) {
         s->KeepTogether = dialog.KeepTogether();
+        s->NewPage = dialog.NewPage();
         s->DataDesc = dialog.DataDesc();
         s->Data = dialog.Data();
     }
