@@ -745,7 +745,8 @@ QList<FactoryCheck> factoryChecks()
                     "Portfolio review", "$150.00", "Client call", "3.00", "$300.00"},
                    std::nullopt, true});
     checks.append({"forms/receipt.report", CheckItems::Receipt,
-                   {"S-7", "6/12/2024", "Pat Client", "Springfield, IL 62701", "Received from", "Paid by card",
+                   {"S-7", "6/12/2024", "Pat Client", "Springfield, IL 62701", "Received from", "Payment Method", "Visa card",
+                    "Paid by card",
                     "$60.00", "New Balance", "$233.63"},
                    std::nullopt, true});
     checks.append({"forms/retainer-receipt.report", CheckItems::RetainerDeposit,

@@ -126,6 +126,8 @@ constexpr FieldRow invoiceFields[] = {
     {"TaxServ", "Other Tax Value", T::Currency},
     {"totaltax", "Total Tax", T::Currency, 0, nullptr, TotalTax},
     {"balatinv", "New Balance", T::Currency},
+    // How a sale was paid, for its receipt: the payment forms keep it on their own row too.
+    {"howpaid", "Payment Method", T::Text},
 };
 
 constexpr const char* withoutId[] = {"id"};

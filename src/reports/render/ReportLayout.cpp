@@ -139,6 +139,7 @@ void LayoutBuilder::sections()
             continue;
         sect->BackColor = s.BackColor;
         sect->Visible = true;
+        sect->OnlyWithData = s.OnlyWithData;
         if (!s.DataDesc.isEmpty() && s.Name.contains(QStringLiteral("Header"))) {
             sect->GrpKeepTogether = s.KeepTogether ? 2 : 1;
             sect->NewPage = s.NewPage;

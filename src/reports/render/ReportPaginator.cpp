@@ -387,6 +387,17 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
             contentBottom = std::max(contentBottom, bottom);
     }
     instance.height = sect.CanShrink ? std::min(grownBottom, contentBottom) : grownBottom;
+    if (sect.OnlyWithData) {
+        const bool anyData = std::any_of(sect.controls().cbegin(), sect.controls().cend(), [](const EngineControl& c) {
+            return c.Visible && c.kind == EngineControlKind::Field && c.counter == PageCounter::None
+                   && !c.DataValue.isEmpty();
+        });
+        if (!anyData) {
+            instance.items.clear();
+            instance.height = 0;
+            return instance;
+        }
+    }
     if (sect.BackColor != 0xFFFFFF && instance.height > 0) {
         PageItem fill;
         fill.kind = PageItemKind::Rectangle;
