@@ -15,6 +15,7 @@
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
 #include "foundation/FieldFormat.h"
+#include "positions/PortfolioCalc.h"
 #include "reports/model/FactoryReports.h"
 #include "reports/model/ReportDefinitionText.h"
 #include "reports/model/ReportLayoutGenerator.h"
@@ -281,8 +282,25 @@ QList<FactoryCheck> portfolioChecks()
                              total("holdings.fBasisCost", nullptr, 1400), column("holdings.fYTM", 1200, "YTM"),
                              column("holdings.fYTC", 1200, "YTC"), column("holdings.fAccruedInterest", 1200, "Accrued"),
                              column("holdings.fDuration", 1100)};
+    // The bond bought at 99 on 1 February 2024: 5.185 % to its maturity, 5.60 % to its call at 101 in 2027
+    // (worked out apart: 5.1852 and 5.6009); the interest accrued on the 5,000 held and the duration, as of today.
+    const Currency bondCoupon = *Currency::parse(QStringLiteral("0.05"));
+    const QString heldAccrued = FormatFieldValue(
+        QVariant::fromValue(positions::CalcAccruedIncome(QDate(2024, 6, 15), QDate::currentDate(), bondCoupon,
+                                                         positions::PaymentFrequency::SemiAnnual,
+                                                         trading::SecurityType::CorporateBond)
+                                .times(5000.0)),
+        FieldType::Currency, 2, true);
+    const QString bondDuration = FormatFieldValue(
+        positions::CalcProductDuration({.securityType = trading::SecurityType::CorporateBond,
+                                        .maturity = QDate(2030, 6, 15),
+                                        .dividend = bondCoupon,
+                                        .paymentFrequency = positions::PaymentFrequency::SemiAnnual,
+                                        .price = *Price::parse(QStringLiteral("1.02"))}),
+        FieldType::Number, 2, true);
     checks.append({"portfolio/fixed-income-holdings.report", CheckItems::Portfolio,
-                   {"ACME", "P-1", "1/2/2024", "10.00", "$100.00", "CIVIC", "S-1", "2/1/2024", "5,000.00", "$4,950.00"},
+                   {"ACME", "P-1", "1/2/2024", "10.00", "$100.00", "CIVIC", "S-1", "2/1/2024", "5,000.00", "$4,950.00",
+                    "5.1850", "5.60", heldAccrued, bondDuration},
                    fixedHoldings, true});
 
     LayoutRequest fixedAmortized = byAccount(68, "Fixed Income with Amortization",
