@@ -570,6 +570,10 @@ TEST_P(ControlPropertiesTest, AtMostThreeGroupsAndOnlyGroupSectionsAreRemoved)
     c.tbSectionCanShrink(true);
     EXPECT_TRUE(def.Sections(0).CanShrink);
     EXPECT_FALSE(c.document().isChanged());
+    // Printing only with data changes what prints.
+    c.tbSectionOnlyWithData(true);
+    EXPECT_TRUE(def.Sections(0).OnlyWithData);
+    EXPECT_TRUE(c.document().isChanged());
 }
 
 TAVRELL_BOTH_ENGINES(ControlPropertiesTest);
