@@ -313,7 +313,8 @@ QList<FactoryCheck> portfolioChecks()
                               column("amortized.fAdjUnitCost", 1300, "Adj. Unit Cost"),
                               column("amortized.fYTM", 1000, "YTM"), total("amortized.fMarketVal", nullptr, 1300)};
     checks.append({"portfolio/fixed-income-amortization.report", CheckItems::Portfolio,
-                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "$5,100.00"}, fixedAmortized});
+                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "5.1850", "$5,100.00"},
+                   fixedAmortized, true});
     return checks;
 }
 
