@@ -297,6 +297,14 @@ TEST_P(FactoryFormsTest, BillsPrintedTogetherEachStartAPageAndListActivityOnlyWh
     EXPECT_TRUE(texts[1].contains(QStringLiteral("1001")));
     EXPECT_TRUE(texts[1].contains(QStringLiteral("Account Activity")));
     EXPECT_TRUE(texts[1].contains(QStringLiteral("Pat Client"))) << "each sheet has its client's block";
+    // Each bill is numbered on its own: the client reads "Page 1 of 1" on both.
+    for (std::size_t p = 0; p < 2; ++p) {
+        QStringList counters;
+        for (const PageItem& item : pages[p].items)
+            if (item.counter != PageCounter::None)
+                counters << item.text;
+        EXPECT_EQ(counters, QStringList({"1", "1"})) << "page " << p + 1;
+    }
 }
 
 TEST_P(FactoryFormsTest, TheInvoicesPageIsAsRecorded)
