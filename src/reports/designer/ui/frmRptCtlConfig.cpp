@@ -121,6 +121,8 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     optCount->setObjectName(QStringLiteral("optCount"));
     optPercentWithin = new QRadioButton(QStringLiteral("% of the Group's Total per &Line:"));
     optPercentWithin->setObjectName(QStringLiteral("optPercentWithin"));
+    cmbShareGroup = new QComboBox;
+    cmbShareGroup->setObjectName(QStringLiteral("cmbShareGroup"));
     auto* kindGroup = new QButtonGroup(calc);
     kindGroup->addButton(optSum);
     kindGroup->addButton(optCount);
@@ -132,16 +134,18 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     percentGroup->addButton(optPercentItem);
     percentGroup->addButton(optPercentGroup);
     percentGroup->addButton(optPercentWithin);
+    // Sum and Count share their choice of the whole report or a group.
     calcGrid->addWidget(optSum, 0, 0);
-    calcGrid->addWidget(optCount, 0, 1);
-    calcGrid->addWidget(optGrandTotal, 1, 1);
-    calcGrid->addWidget(optSubTotal, 2, 1);
-    calcGrid->addWidget(cmbSubTotalGroup, 2, 2);
-    calcGrid->addWidget(optPercentage, 3, 0);
-    calcGrid->addWidget(optPercentItem, 4, 1);
-    calcGrid->addWidget(optPercentGroup, 5, 1);
-    calcGrid->addWidget(cmbPercentageGroup, 5, 2);
-    calcGrid->addWidget(optPercentWithin, 6, 1);
+    calcGrid->addWidget(optCount, 1, 0);
+    calcGrid->addWidget(optGrandTotal, 2, 1);
+    calcGrid->addWidget(optSubTotal, 3, 1);
+    calcGrid->addWidget(cmbSubTotalGroup, 3, 2);
+    calcGrid->addWidget(optPercentage, 4, 0);
+    calcGrid->addWidget(optPercentItem, 5, 1);
+    calcGrid->addWidget(optPercentGroup, 6, 1);
+    calcGrid->addWidget(cmbPercentageGroup, 6, 2);
+    calcGrid->addWidget(optPercentWithin, 7, 1);
+    calcGrid->addWidget(cmbShareGroup, 7, 2);
     optSum->setChecked(true);
     optGrandTotal->setChecked(true);
     optPercentItem->setChecked(true);
@@ -298,6 +302,7 @@ void frmRptCtlConfig::AddGrouping(const QString& sDesc, const QString& sData)
     m_groupings.append({sDesc, sData});
     cmbSubTotalGroup->addItem(sDesc);
     cmbPercentageGroup->addItem(sDesc);
+    cmbShareGroup->addItem(sDesc);
     updateSummaryOptions();
 }
 
@@ -558,10 +563,11 @@ void frmRptCtlConfig::setDataDesc(const QString& dataDesc)
         (stored.percent ? (stored.withinGroup ? optPercentWithin : optPercentGroup) : optSubTotal)
             ->setChecked(stored.perGroup);
         (stored.percent ? optPercentItem : optGrandTotal)->setChecked(!stored.perGroup);
-        QComboBox* groupings = stored.percent ? cmbPercentageGroup : cmbSubTotalGroup;
+        QComboBox* groupings = stored.percent ? (stored.withinGroup ? cmbShareGroup : cmbPercentageGroup) : cmbSubTotalGroup;
         if (groupings->count() > 0) {
             cmbSubTotalGroup->setCurrentIndex(0);
             cmbPercentageGroup->setCurrentIndex(0);
+            cmbShareGroup->setCurrentIndex(0);
             if (stored.perGroup)
                 groupings->setCurrentIndex(std::max(0, groupings->findText(stored.groupingDesc)));
         }
@@ -591,7 +597,7 @@ design::ExpressionChoice frmRptCtlConfig::choice() const
     c.count = optCount->isChecked();
     c.withinGroup = c.percent && optPercentWithin->isChecked();
     c.perGroup = c.percent ? optPercentGroup->isChecked() || c.withinGroup : optSubTotal->isChecked();
-    const int g = (c.percent ? cmbPercentageGroup : cmbSubTotalGroup)->currentIndex();
+    const int g = (c.percent ? (c.withinGroup ? cmbShareGroup : cmbPercentageGroup) : cmbSubTotalGroup)->currentIndex();
     if (g >= 0 && g < m_groupings.size()) {
         c.groupingDesc = m_groupings[g].first;
         c.groupingData = m_groupings[g].second;
@@ -628,7 +634,8 @@ void frmRptCtlConfig::updateSummaryOptions()
     optPercentItem->setEnabled(percent);
     optPercentGroup->setEnabled(groups && percent);
     optPercentWithin->setEnabled(groups && percent);
-    cmbPercentageGroup->setEnabled(groups && percent && (optPercentGroup->isChecked() || optPercentWithin->isChecked()));
+    cmbPercentageGroup->setEnabled(groups && percent && optPercentGroup->isChecked());
+    cmbShareGroup->setEnabled(groups && percent && optPercentWithin->isChecked());
 }
 
 void frmRptCtlConfig::operatorChosen(int index)

@@ -171,6 +171,7 @@ public:
     QRadioButton* optPercentGroup = nullptr;
     QRadioButton* optCount = nullptr;
     QRadioButton* optPercentWithin = nullptr;
+    QComboBox* cmbShareGroup = nullptr;
     QComboBox* cmbPercentageGroup = nullptr;
     QPlainTextEdit* rtfData = nullptr;
     QLineEdit* txtImageFile = nullptr;
