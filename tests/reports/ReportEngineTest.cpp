@@ -432,6 +432,8 @@ TEST_F(ReportEngineTest, CountsAndSharesOfTheGroupsTotal)
     r.section(QStringLiteral("Detail"), 250);
     r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
     r.summary(QStringLiteral("Detail"), QStringLiteral("share"), QStringLiteral("SHARE({t.amount},{t.g1})"));
+    r.summary(QStringLiteral("Detail"), QStringLiteral("innerLineShare"), QStringLiteral("SHARE({t.amount},{t.g2})"),
+              QRect(5500, 0, 1000, 250));
     r.summary(QStringLiteral("GroupFooter2"), QStringLiteral("innerShare"), QStringLiteral("SHARE({t.amount},{t.g1})"));
     r.summary(QStringLiteral("GroupFooter1"), QStringLiteral("count"), QStringLiteral("COUNT({t.name},{t.g1})"),
               QRect(6000, 0, 1000, 250));
@@ -443,8 +445,8 @@ TEST_F(ReportEngineTest, CountsAndSharesOfTheGroupsTotal)
     r.row({"B", "z", "b2", 50});
     r.row({"B", "z", Null, 25});
     ASSERT_TRUE(r.run()) << r.error.toStdString();
-    EXPECT_EQ(r.texts(), QStringList({"a1", "75.00", "a2", "25.00", "100.00", "2", "b1", "25.00", "25.00", "b2",
-                                      "50.00", "25.00", "75.00", "2", "4"}))
+    EXPECT_EQ(r.texts(), QStringList({"a1", "75.00", "75.00", "a2", "25.00", "25.00", "100.00", "2", "b1", "25.00",
+                                      "100.00", "25.00", "b2", "50.00", "66.67", "25.00", "33.33", "75.00", "2", "4"}))
         << r.texts().join(u'|').toStdString();
 }
 

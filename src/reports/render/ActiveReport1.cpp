@@ -676,9 +676,12 @@ void ActiveReport1::ComputeShareTotals(const std::vector<ReportField*>& shares)
         ReportNumber sum;
     };
     const int rows = ReportData->RecordCount();
+    // Every entry first: the runs keep their addresses, which a later insertion could move.
+    for (ReportField* s : shares)
+        m_shareTotals.insert(s->ControlName, ShareTotals{});
     std::vector<Run> runs;
     for (ReportField* s : shares) {
-        ShareTotals& t = m_shareTotals[s->ControlName];
+        ShareTotals& t = *m_shareTotals.find(s->ControlName);
         t.level = groupLevelOf(s->SectionName);
         for (int slot = 0; slot <= 3; ++slot) {
             QStringList keys;
