@@ -113,8 +113,15 @@ QString FormatFieldValue(const QVariant& value, FieldTypeCode type, int decimals
         return whole.isZero() ? QString() : whole.toPlain();
     }
     case FieldType::ReportYesNo: {
+        // A yes/no column reads back as a boolean from one engine and as 0 or 1 (-1 from older
+        // files) from the other: any number but 0 is a yes.
         const QString text = VariantText(value);
-        return text == u"True" || text == u"TRUE" ? QStringLiteral("Yes") : QStringLiteral("No");
+        if (text == u"True" || text == u"TRUE")
+            return QStringLiteral("Yes");
+        if (value.typeId() != QMetaType::Bool && value.typeId() != QMetaType::QString)
+            if (const auto number = DecimalNumber::fromVariant(value))
+                return number->isZero() ? QStringLiteral("No") : QStringLiteral("Yes");
+        return QStringLiteral("No");
     }
     case FieldType::RichText:
         return RtfToPlainText(VariantText(value));

@@ -5,6 +5,7 @@
 #include "catalog/CatalogError.h"
 #include "catalog/RptContainer.h"
 #include "foundation/FieldFormat.h"
+#include "positions/LotValuation.h"
 #include "positions/PortfolioCalc.h"
 
 #include <QSet>
@@ -172,6 +173,8 @@ void GetPortData::completeAppraisedLot(Transaction& lot, bool amortize, bool acc
     const SecurityType security = baseTypeOf(lot);
     const auto frequency = PaymentFrequency(p->div_freq.value_or(int(PaymentFrequency::None)));
     lot.fDuration = durationOf(*p, security);
+    if (trading::GetSecyClass(security) == trading::SecurityClass::FixedIncome)
+        CalcTradeYields(lot, *p, security);
     if (amortize)
         amortizeToPar(lot, *p, lot.TransDate.date(), lot.fBasisCost);
     if (accrue) {

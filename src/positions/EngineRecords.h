@@ -60,6 +60,7 @@ struct Product {
     std::optional<qint32> div_freq;   ///< PaymentFrequency code, any stored value
     QDate expiration_date;            ///< maturity or expiration
     QDate bnd_call_date;
+    std::optional<Currency> bnd_call_price; ///< per unit of par; blank: no call price known
     bool bnd_prerefunded = false;     ///< refunded early: it matures at its call
     QDate bnd_par_call_date;
     bool tax_status_fed = false;      ///< "Federal Tax Free"

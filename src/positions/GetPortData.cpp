@@ -60,7 +60,7 @@ Price storedFactor(const QVariant& value)
 const QString ProductColumns = QStringLiteral(
     "id, symbol, price, factor, price_date, beensplit, secname, prod_cat_sectype, prod_cat_asset, suitability, "
     "dividend, div_date, div_freq, expiration_date, bnd_call_date, tax_status_fed, tax_status_state, "
-    "tax_free_local, risk_cat, bnd_prerefunded, bnd_par_call_date");
+    "tax_free_local, risk_cat, bnd_prerefunded, bnd_par_call_date, bnd_call_price");
 
 Product productOf(const QSqlQuery& q)
 {
@@ -88,6 +88,8 @@ Product productOf(const QSqlQuery& q)
     p.risk_cat = q.value(18).toInt();
     p.bnd_prerefunded = q.value(19).toBool();
     p.bnd_par_call_date = storedDay(q.value(20));
+    if (!q.value(21).isNull())
+        p.bnd_call_price = SqlDialect::fromStorage(q.value(21), ColumnType::Currency).value<Currency>();
     return p;
 }
 

@@ -671,6 +671,8 @@ private:
     std::vector<qint32> holdingChildren(const trading::Transaction& lot) const;
     /// Appends the holdings rows of a lot positioned at the end.
     void appendHoldingRows(const trading::Transaction& held, trading::SecurityType type);
+    /// A bond's yields at its trade, accrued interest at the end and duration, on a held lot.
+    void describeFixedIncome(trading::Transaction& held, trading::SecurityType type) const;
     /// Adds each lot of the account-value selection to the summary
     /// `summaryOf` gives for its account.
     void sumAccountValues(const std::function<AccountValueSummary&(qint32)>& summaryOf) const;

@@ -2,6 +2,9 @@
 // for each sale and each capital return that reduced it.
 #include "positions/GetPortData.h"
 
+#include "positions/LotValuation.h"
+#include "positions/PortfolioCalc.h"
+
 #include "catalog/RptContainer.h"
 #include "foundation/DbError.h"
 #include "trading/TransAmounts.h"
@@ -135,6 +138,8 @@ qint32 GetPortData::nFirstHoldings(bool fixedOnly)
             // for the next report on this engine.
             Transaction held = lot;
             CalcLotPosition(held, LotPositionMode::Full, m_end);
+            if (trading::GetSecyClass(type) == trading::SecurityClass::FixedIncome)
+                describeFixedIncome(held, type);
             appendHoldingRows(held, type);
         }
         return qint32(m_holdings.size());
@@ -147,6 +152,22 @@ qint32 GetPortData::nFirstHoldings(bool fixedOnly)
     m_holdings.clear();
     tell(QStringLiteral("An error has occurred while creating the Holdings report.\n(") + failure + u')');
     return 0;
+}
+
+void GetPortData::describeFixedIncome(Transaction& held, SecurityType type) const
+{
+    const Product* p = product(held.lProdID);
+    if (!p)
+        return;
+    // The yields of the purchase, its interest accrued at the end and the product's duration,
+    // as the open positions give them.
+    CalcTradeYields(held, *p, type);
+    held.fDuration = durationOf(*p, type);
+    const QDate reference = p->div_date.isValid() ? p->div_date : p->expiration_date;
+    const auto frequency = PaymentFrequency(p->div_freq.value_or(int(PaymentFrequency::None)));
+    held.fAccruedInterest = reference.isValid()
+                              ? CalcAccruedIncome(reference, m_end, p->dividend.value_or(Currency()), frequency, type)
+                              : Price();
 }
 
 bool GetPortData::AssignHoldingsData(catalog::RptContainer& rc, ReportRecordColumns& records) const
@@ -170,6 +191,8 @@ bool GetPortData::AssignHoldingsData(catalog::RptContainer& rc, ReportRecordColu
             later.fUnitPrice = Price();
             later.fBasisCost = Currency();
             later.fQuanOnHand = 0;
+            later.fYTM = later.fYTC = later.fDuration = 0;
+            later.fAccruedInterest = Price();
             later.CopyToRc(rc, trading::transZeroDate().date());
         }
     }

@@ -104,6 +104,38 @@ void ValueLot(trading::Transaction& lot, const Product* product, SecurityType ba
     lot.current_yield = percentOf(dividend, lot.fCurrPrice.toDouble());
 }
 
+void CalcTradeYields(trading::Transaction& lot, const Product& product, SecurityType baseType)
+{
+    if (lot.fYTM != 0 || lot.fYTC != 0)
+        return;
+    const int payments = paymentsPerYear(product.div_freq);
+    const std::optional<BondType> bondType = bondTypeOf(baseType, payments);
+    const QDate traded = lot.TransDate.date();
+    if (!product.expiration_date.isValid() || !bondType || !traded.isValid() || product.expiration_date <= traded)
+        return;
+    BondYieldRecord record;
+    record.dtIssue = traded;
+    record.dtSettlement = traded;
+    record.dtMaturity = product.expiration_date;
+    record.nBondType = *bondType;
+    record.nFrequency = payments;
+    record.fPrice = lot.fUnitPrice;
+    record.fRate = 100 * (product.dividend ? product.dividend->toDouble() : 0);
+    // The arithmetic takes a call only in a later year than the settlement; it then needs a call price.
+    if (product.bnd_call_date.isValid() && product.bnd_call_date.year() > traded.year()
+        && product.bnd_call_date < product.expiration_date) {
+        record.dtCall = product.bnd_call_date;
+        record.fCallPrice = product.bnd_call_price ? Price::fromDouble(product.bnd_call_price->toDouble())
+                                                   : Price::fromRaw(Price::Scale);
+    }
+    // Out of range the arithmetic would stop the report with a notice: such a lot simply has no yields.
+    if (!isBondPriceInRange(record.fPrice) || (record.dtCall.isValid() && !isBondPriceInRange(record.fCallPrice)))
+        return;
+    CalcBondYield(record);
+    lot.fYTM = record.fYTM;
+    lot.fYTC = record.fYTC;
+}
+
 void CalcFixedIncomeYTM(trading::Transaction& lot, const Product& product, SecurityType baseType, const QDate& end)
 {
     lot.fFixedCurrYTM = 0;

@@ -38,6 +38,15 @@ std::optional<BondType> bondTypeOf(trading::SecurityType baseType, int payments)
 /// positions) is taxable, with yields of 0.
 void ValueLot(trading::Transaction& lot, const Product* product, trading::SecurityType baseType, const QDate& end);
 
+/// The yields of a fixed-income lot at its trade, in percent, where the trade
+/// was stored without them (both 0): to maturity and, when the product has a
+/// call date in a later year than the trade, to that call at its call price
+/// (par when none is known), from the lot's unit price on its trade date.
+/// Yields stored with the trade are kept. Nothing is worked out (and nothing
+/// is shown) for a product without maturity, another security type, or a
+/// price or call price outside 0.01 to 2 of par.
+void CalcTradeYields(trading::Transaction& lot, const Product& product, trading::SecurityType baseType);
+
 /// The yield to maturity of a fixed-income lot at its current price, in
 /// percent; 0 for a product without maturity, for other security types, and
 /// for a price not strictly between 0.01 and 2 (a price per 100 of par).

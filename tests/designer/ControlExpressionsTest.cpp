@@ -36,6 +36,20 @@ ExpressionChoice summary(bool percent, bool perGroup)
     return c;
 }
 
+ExpressionChoice counted(bool perGroup)
+{
+    ExpressionChoice c = summary(false, perGroup);
+    c.count = true;
+    return c;
+}
+
+ExpressionChoice shareWithin()
+{
+    ExpressionChoice c = summary(true, true);
+    c.withinGroup = true;
+    return c;
+}
+
 ExpressionChoice math(const char* a, const char* op, const char* b, bool asPercent)
 {
     ExpressionChoice c;
@@ -63,6 +77,9 @@ const ExpressionCase Cases[] = {
     {"sum by group", ReportControlKind::Summary, summary(false, true), "SUM({t.f},{u.g})", "Sum of X By G"},
     {"percent", ReportControlKind::Summary, summary(true, false), "PERCENT({t.f})", "Percent of X"},
     {"percent by group", ReportControlKind::Summary, summary(true, true), "PERCENT({t.f},{u.g})", "Percent of X By G"},
+    {"count", ReportControlKind::Summary, counted(false), "COUNT({t.f})", "Count of X"},
+    {"count by group", ReportControlKind::Summary, counted(true), "COUNT({t.f},{u.g})", "Count of X By G"},
+    {"share within group", ReportControlKind::Summary, shareWithin(), "SHARE({t.f},{u.g})", "Percent of X Within G"},
     {"math", ReportControlKind::MathResult, math("Sum of X", "-", "Sum of Y", false), "(Sum of X) - (Sum of Y)",
      "(Sum of X) - (Sum of Y)"},
     {"math as percent", ReportControlKind::MathResult, math("Sum of X", "/", "Sum of Y", true),

@@ -244,6 +244,12 @@ TEST(ControlPropertiesDialog, ASummaryLoadsItsChoicesAndReturnsThemUnchanged)
         {"percent by group", "PERCENT({trades.Fee},{g.clients.State})", "Percent of Fee By State",
          "Percent of Fee By State", &frmRptCtlConfig::optPercentGroup},
         {"percent per item", "PERCENT({trades.Fee})", "Percent of Fee", "Percent of Fee", &frmRptCtlConfig::optPercentItem},
+        {"count by group", "COUNT({trades.Amount},{g.clients.State})", "Count of Amount By State",
+         "Count of Amount By State", &frmRptCtlConfig::optCount},
+        {"count of the report", "COUNT({trades.Amount})", "Count of Amount", "Count of Amount",
+         &frmRptCtlConfig::optGrandTotal},
+        {"share within a group", "SHARE({trades.Fee},{g.clients.State})", "Percent of Fee Within State",
+         "Percent of Fee Within State", &frmRptCtlConfig::optPercentWithin},
     };
     for (const Case& k : cases) {
         frmRptCtlConfig d;
@@ -269,6 +275,43 @@ TEST(ControlPropertiesDialog, ASummaryLoadsItsChoicesAndReturnsThemUnchanged)
     EXPECT_FALSE(d.optSubTotal->isEnabled());
     // The group without a number is not offered for a summary.
     EXPECT_EQ(d.lbxTable->count(), 2);
+}
+
+TEST(ControlPropertiesDialog, CountsAndSharesAreChosenWithTheMouse)
+{
+    frmRptCtlConfig d;
+    addMaps(d);
+    d.AddGrouping(QStringLiteral("City"), QStringLiteral("g.clients.City"));
+    d.AddGrouping(QStringLiteral("State"), QStringLiteral("g.clients.State"));
+    d.setControlType(int(ReportControlKind::Summary));
+    d.setData(QStringLiteral("SUM({trades.Amount})"));
+    d.setDataDesc(QStringLiteral("Sum of Amount"));
+    d.show();
+    for (int i = 0; i < d.tabProperties->count(); ++i)
+        if (d.tabProperties->tabText(i) == QLatin1String("&Calculation"))
+            d.tabProperties->setCurrentIndex(i);
+    QApplication::processEvents();
+    // A count per group.
+    // On its mark: a radio button takes a click on its mark or its text only.
+    const auto choose = [](QRadioButton* option) {
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+    };
+    choose(d.optCount);
+    EXPECT_TRUE(d.optCount->isChecked());
+    EXPECT_TRUE(d.optSubTotal->isEnabled()) << "a count is of the report or of a group, as a sum is";
+    choose(d.optSubTotal);
+    d.cmbSubTotalGroup->setCurrentIndex(1);
+    EXPECT_EQ(d.Data(), QStringLiteral("COUNT({trades.Amount},{g.clients.State})"));
+    EXPECT_EQ(d.DataDesc(), QStringLiteral("Count of Amount By State"));
+    // Each line's share of its group's total.
+    choose(d.optPercentage);
+    EXPECT_FALSE(d.optSubTotal->isEnabled());
+    choose(d.optPercentWithin);
+    EXPECT_FALSE(d.cmbPercentageGroup->isEnabled());
+    EXPECT_TRUE(d.cmbShareGroup->isEnabled());
+    d.cmbShareGroup->setCurrentIndex(0);
+    EXPECT_EQ(d.Data(), QStringLiteral("SHARE({trades.Amount},{g.clients.City})"));
+    EXPECT_EQ(d.DataDesc(), QStringLiteral("Percent of Amount Within City"));
 }
 
 TEST(ControlPropertiesDialog, AMathResultLoadsItsOperandsAndOperator)
@@ -491,6 +534,7 @@ TEST_P(ControlPropertiesTest, GroupSectionsAreAddedWithTheirFieldAndDeletedWithT
     m_steps << [](frmRptCtlConfig& d) {
         d.lbxFields->setCurrentRow(1);
         d.chkKeepTogether->setChecked(true);
+        d.chkNewPage->setChecked(true);
     };
     c.tbAddSection();
     ASSERT_EQ(def.NumSections(), 7);
@@ -498,6 +542,7 @@ TEST_P(ControlPropertiesTest, GroupSectionsAreAddedWithTheirFieldAndDeletedWithT
     EXPECT_EQ(def.Sections(2).DataDesc, QStringLiteral("State"));
     EXPECT_EQ(def.Sections(4).Data, QStringLiteral("clients.State"));
     EXPECT_TRUE(def.Sections(4).KeepTogether);
+    EXPECT_TRUE(def.Sections(2).NewPage) << "each group on a page of its own";
     EXPECT_EQ(def.Sections(2).Height, 740);
     EXPECT_EQ(c.currentSection(), 2);
     EXPECT_TRUE(c.groupSectionSelected());
@@ -568,6 +613,10 @@ TEST_P(ControlPropertiesTest, AtMostThreeGroupsAndOnlyGroupSectionsAreRemoved)
     c.tbSectionCanShrink(true);
     EXPECT_TRUE(def.Sections(0).CanShrink);
     EXPECT_FALSE(c.document().isChanged());
+    // Printing only with data changes what prints.
+    c.tbSectionOnlyWithData(true);
+    EXPECT_TRUE(def.Sections(0).OnlyWithData);
+    EXPECT_TRUE(c.document().isChanged());
 }
 
 TAVRELL_BOTH_ENGINES(ControlPropertiesTest);

@@ -78,8 +78,10 @@ TEST_P(frmReportDesignTest, OnlyTheCommandsTheCanvasCarriesOutAreShown)
     QMenu* controls = w.menuBar->actions().at(1)->menu();
     EXPECT_EQ(itemsOf(controls), (QStringList{"&Add", "&Delete", "-", "Ali&gn", "&Size", "-", "&Properties"}));
     EXPECT_EQ(itemsOf(w.menuBar->actions().at(2)->menu()),
-              (QStringList{"&Add Section", "&Delete Section", "-", "Grouping &Field", "Section &Color", "&Auto Shrink"}));
+              (QStringList{"&Add Section", "&Delete Section", "-", "Grouping &Field", "Section &Color", "&Auto Shrink",
+                           "Print Only &With Data"}));
     EXPECT_TRUE(w.item(DesignCommand::SectionCanShrink)->isCheckable());
+    EXPECT_TRUE(w.item(DesignCommand::SectionOnlyWithData)->isCheckable());
     EXPECT_EQ(itemsOf(controls->actions().first()->menu()),
               (QStringList{"&Text", "&Data", "&Picture", "&Line", "&Chart", "&Summary", "&Mathematical Operation",
                            "&Report Field"}));

@@ -1,6 +1,7 @@
 #include "positions/LotValuation.h"
 
 #include "positions/PortfolioCalc.h"
+#include "support/ScriptedMessages.h"
 #include "trading/Transaction.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,45 @@ TEST(LotValuation, FixedIncomeYieldToMaturity)
         else
             EXPECT_EQ(lot.fFixedCurrYTM, 0) << c.name;
     }
+}
+
+// A bond bought at 99 on 1 February 2024, 5 % twice a year, maturing 15 June 2030, callable at 101 on
+// 15 June 2027: worked out apart, 5.1852 % to maturity and 5.6009 % to the call.
+TEST(LotValuation, YieldsAtTheTradeWhereTheTradeStoredNone)
+{
+    Product bond = incomeProduct("0.05", int(PaymentFrequency::SemiAnnual), QDate(2024, 6, 15), QDate(2030, 6, 15));
+    bond.bnd_call_date = QDate(2027, 6, 15);
+    bond.bnd_call_price = valuationMoney("1.01");
+    Product noCall = bond;
+    noCall.bnd_call_date = {};
+    Product callThisYear = bond;
+    callThisYear.bnd_call_date = QDate(2024, 12, 15);
+    struct Case {
+        const char* name;
+        const Product* product;
+        SecurityType type;
+        const char* price;
+        double storedYtm;
+        double ytm;
+        double ytc;
+    };
+    const Case cases[] = {
+        {"callable, nothing stored", &bond, SecurityType::CorporateBond, "0.99", 0, 5.185, 5.601},
+        {"no call", &noCall, SecurityType::CorporateBond, "0.99", 0, 5.185, 0},
+        {"a call in the trade's own year", &callThisYear, SecurityType::CorporateBond, "0.99", 0, 5.185, 0},
+        {"a yield stored with the trade", &bond, SecurityType::CorporateBond, "0.99", 4.5, 4.5, 0},
+        {"a price per 100 of par", &bond, SecurityType::CorporateBond, "99", 0, 0, 0},
+        {"a stock", &bond, SecurityType::CommonStock, "0.99", 0, 0, 0},
+    };
+    test::ScriptedMessages messages;
+    for (const Case& c : cases) {
+        Transaction lot = valuedLot(TransType::Purchase, 5000, c.price, c.price, QDate(2024, 2, 1));
+        lot.fYTM = c.storedYtm;
+        CalcTradeYields(lot, *c.product, c.type);
+        EXPECT_NEAR(lot.fYTM, c.ytm, 0.002) << c.name;
+        EXPECT_NEAR(lot.fYTC, c.ytc, 0.002) << c.name;
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << "a lot without yields is no notice: " << messages.texts().join(u'|').toStdString();
 }
 
 TEST(LotValuation, BondTypesByFrequency)

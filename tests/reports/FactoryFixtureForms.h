@@ -16,6 +16,7 @@ namespace tavrell::test {
 
 struct FormsFixture {
     qint32 account = 0;
+    qint32 earlierInvoice = 0;  ///< the account's first invoice, with no activity before it
     qint32 invoice = 0;
     qint32 estimate = 0;
     qint32 timesheet = 0;
@@ -47,7 +48,7 @@ struct FormsFixture {
                 "INSERT INTO invoice (INumber, type, accid, date, Total, theText) VALUES (?, ?, ?, ?, ?, ?)",
                 {QString::fromLatin1(number), type, account, date, money(total), QString::fromLatin1(memo)}));
         };
-        bill(0, "1000", day(2024, 4, 30), 25000, "");
+        earlierInvoice = bill(0, "1000", day(2024, 4, 30), 25000, "");
         bill(1, "PMT-7", day(2024, 5, 10), 10000, "Cheque 1234");
         bill(2, "", day(2024, 5, 20), 5000, "May");
         invoice = bill(0, "1001", day(2024, 5, 31), 13363, "");
@@ -60,7 +61,8 @@ struct FormsFixture {
                    {money(50000), money(4125), money(0), estimate});
         timesheet = bill(4, "T-5", day(2024, 6, 7), 30000, "");
         sale = bill(7, "S-7", day(2024, 6, 12), 6000, "Paid by card");
-        db.Execute("UPDATE invoice SET services = ?, balatinv = ? WHERE id = ?", {money(6000), money(23363), sale});
+        db.Execute("UPDATE invoice SET services = ?, balatinv = ?, howpaid = ? WHERE id = ?",
+                   {money(6000), money(23363), QStringLiteral("Visa card"), sale});
         const auto charge = [&](qint32 on, const QDateTime& date, const char* text, double quantity, qint64 rate,
                                 qint64 total, int type = 0, const QVariant& start = {}, const QVariant& end = {}) {
             db.Execute("INSERT INTO charges (accid, iid, Type, date, userid, quantity, cost, total, billable, descrip, "

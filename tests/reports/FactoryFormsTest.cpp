@@ -157,9 +157,11 @@ protected:
         fixture.write(db(), contactPat);
     }
 
-    /// The pages of a form on a paper (its code), for the fixture's document.
-    std::vector<ReportPage> pagesOf(const Form& form, int paper)
+    /// The pages of a form on a paper (its code), for the fixture's document or the documents given.
+    std::vector<ReportPage> pagesOf(const Form& form, int paper, QList<qint32> items = {})
     {
+        if (items.isEmpty())
+            items = {fixture.*form.item};
         const qint32 id = db().scalar(QStringLiteral("SELECT id FROM reports WHERE Name = ? AND RptGroup = ?"),
                                       {QString::fromLatin1(form.name), form.group})
                               .toInt();
@@ -175,7 +177,7 @@ protected:
         s.runInfo.companyName = QStringLiteral("Fixture Advisers");
         test::FormsFixture::companyTexts(s.runInfo);
         ReportRun run(s);
-        EXPECT_TRUE(run.Start(form.group, id, parameters({fixture.*form.item})));
+        EXPECT_TRUE(run.Start(form.group, id, parameters(items)));
         ReportPaginator paginator(*run.ARReport());
         paginator.setShowErrors(false);
         EXPECT_TRUE(paginator.runToEnd()) << paginator.errorText().toStdString();
@@ -275,6 +277,33 @@ TEST_P(FactoryFormsTest, ALongInvoiceRunsOnWithItsHeaderRepeated)
         const qsizetype courier = all.indexOf(QStringLiteral("Courier"));
         EXPECT_GE(courier, 0);
         EXPECT_GT(all.indexOf(QStringLiteral("$193.45")), courier) << "the subtotal follows the last charge";
+    }
+}
+
+// Invoices printed together each begin a sheet of their own, and only one
+// with account activity lists it under its heading.
+TEST_P(FactoryFormsTest, BillsPrintedTogetherEachStartAPageAndListActivityOnlyWhereThereIsSome)
+{
+    test::ScriptedMessages messages;
+    const std::vector<ReportPage> pages = pagesOf(forms[0], A4, {fixture.earlierInvoice, fixture.invoice});
+    ASSERT_EQ(pages.size(), 2u);
+    QList<QStringList> texts(2);
+    for (std::size_t p = 0; p < 2; ++p)
+        for (const PageItem& item : pages[p].items)
+            texts[qsizetype(p)] << item.text;
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("1000")));
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("1001")));
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("Account Activity"))) << "no activity before the first invoice";
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("1001")));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("Account Activity")));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("Pat Client"))) << "each sheet has its client's block";
+    // Each bill is numbered on its own: the client reads "Page 1 of 1" on both.
+    for (std::size_t p = 0; p < 2; ++p) {
+        QStringList counters;
+        for (const PageItem& item : pages[p].items)
+            if (item.counter != PageCounter::None)
+                counters << item.text;
+        EXPECT_EQ(counters, QStringList({"1", "1"})) << "page " << p + 1;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "catalog/DataField.h"
 #include "catalog/FieldMap.h"
 #include "foundation/FieldFormat.h"
+#include "positions/PortfolioCalc.h"
 #include "reports/model/FactoryReports.h"
 #include "reports/model/ReportDefinitionText.h"
 #include "reports/model/ReportLayoutGenerator.h"
@@ -300,8 +301,25 @@ QList<FactoryCheck> portfolioChecks()
                              total("holdings.fBasisCost", nullptr, 1400), column("holdings.fYTM", 1200, "YTM"),
                              column("holdings.fYTC", 1200, "YTC"), column("holdings.fAccruedInterest", 1200, "Accrued"),
                              column("holdings.fDuration", 1100)};
+    // The bond bought at 99 on 1 February 2024: 5.185 % to its maturity, 5.60 % to its call at 101 in 2027
+    // (worked out apart: 5.1852 and 5.6009); the interest accrued on the 5,000 held and the duration, as of today.
+    const Currency bondCoupon = *Currency::parse(QStringLiteral("0.05"));
+    const QString heldAccrued = FormatFieldValue(
+        QVariant::fromValue(positions::CalcAccruedIncome(QDate(2024, 6, 15), QDate::currentDate(), bondCoupon,
+                                                         positions::PaymentFrequency::SemiAnnual,
+                                                         trading::SecurityType::CorporateBond)
+                                .times(5000.0)),
+        FieldType::Currency, 2, true);
+    const QString bondDuration = FormatFieldValue(
+        positions::CalcProductDuration({.securityType = trading::SecurityType::CorporateBond,
+                                        .maturity = QDate(2030, 6, 15),
+                                        .dividend = bondCoupon,
+                                        .paymentFrequency = positions::PaymentFrequency::SemiAnnual,
+                                        .price = *Price::parse(QStringLiteral("1.02"))}),
+        FieldType::Number, 2, true);
     checks.append({"portfolio/fixed-income-holdings.report", CheckItems::Portfolio,
-                   {"ACME", "P-1", "1/2/2024", "10.00", "$100.00", "CIVIC", "S-1", "2/1/2024", "5,000.00", "$4,950.00"},
+                   {"ACME", "P-1", "1/2/2024", "10.00", "$100.00", "CIVIC", "S-1", "2/1/2024", "5,000.00", "$4,950.00",
+                    "5.1850", "5.60", heldAccrued, bondDuration},
                    fixedHoldings, true});
 
     LayoutRequest fixedAmortized = byAccount(68, "Fixed Income with Amortization",
@@ -314,7 +332,8 @@ QList<FactoryCheck> portfolioChecks()
                               column("amortized.fAdjUnitCost", 1300, "Adj. Unit Cost"),
                               column("amortized.fYTM", 1000, "YTM"), total("amortized.fMarketVal", nullptr, 1300)};
     checks.append({"portfolio/fixed-income-amortization.report", CheckItems::Portfolio,
-                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "$5,100.00"}, fixedAmortized});
+                   {"P-1", "ACME", "$70.00", "$87.50", "S-1", "CIVIC", "$4,950.00", "5.1850", "$5,100.00"},
+                   fixedAmortized, true});
     return checks;
 }
 
@@ -881,14 +900,18 @@ QList<FactoryCheck> factoryChecks()
                                     "The projects of each client: number, title, class, type, status and dates");
     projects.groupFields = {QStringLiteral("clients.Name")};
     projects.sortFields = {QStringLiteral("projects.accnum")};
-    projects.columns = {column("projects.accnum", 1200, "Number"), column("projects.Title", 0, "Title"),
+    projects.columns = {column("projects.accnum", 1200, "Number"),
+                        {.field = QStringLiteral("projects.Title"), .heading = QStringLiteral("Title"), .count = true},
                         column("projects.Type", 1300, "Class"), column("projects.subType", 1300, "Type"),
                         column("projects.Status", 1100), column("projects.DateOpen", 0, "Opened"),
                         column("projects.DateClose", 0, "Closed")};
+    projects.totalCaptions = {QStringLiteral("Projects")};
     projects.showPeriod = false;
     projects.isDefault = true;
     checks.append({"project/project-summary.report", CheckItems::Projects,
-                   {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "P-101", "Gifts to the children", "Sam Client", "P-200"}, projects});
+                   {"Pat Client", "P-100", "Estate plan", "Open", "2/1/2024", "P-101", "Gifts to the children", "Projects",
+                    "2", "Sam Client", "P-200", "Projects", "1", "Grand Total", "3"},
+                   projects, true});
 
     checks.append({"project/project-plan.report", CheckItems::Projects,
                    {"P-100", "Discovery", "Gather the statements", "Pat", "Implementation", "Open the accounts"},
@@ -915,11 +938,14 @@ QList<FactoryCheck> factoryChecks()
     accounts.columns = {column("accounts.accnum", 1300, "Account"), column("accounts.Title", 0, "Title"),
                         column("accounts.Type", 1400, "Type"), column("accounts.investobj", 1900, "Objective"),
                         column("accounts.DateOpen", 0, "Opened"),
-                        {.field = QStringLiteral("accounts.market_val"), .width = 1600, .total = true, .percent = true}};
+                        {.field = QStringLiteral("accounts.market_val"), .width = 1600, .total = true, .percent = true,
+                         .percentOfGroup = true}};
     accounts.showPeriod = false;
     accounts.isDefault = true;
     checks.append({"account/account-summary.report", CheckItems::Accounts,
-                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "60.90", "P-2", "$2,345.67", "$15,345.67", "Sam Client", "S-1", "$5,000.00", "S-2", "$6,000.00", "$21,345.67"}, accounts});
+                   {"Pat Client", "P-1", "Retirement", "$13,000.00", "84.71", "P-2", "$2,345.67", "15.29", "$15,345.67",
+                    "Sam Client", "S-1", "$5,000.00", "83.33", "S-2", "$1,000.00", "16.67", "$6,000.00", "$21,345.67"},
+                   accounts, true});
 
     LayoutRequest balances = layout(ReportGroupKind::Account, 17, "Balance History",
                                     "The month-end values of each account and the flows of each month, totalled");
@@ -953,7 +979,7 @@ QList<FactoryCheck> factoryChecks()
     splits.columns = {column("split.split_date"), column("split.quantfactor", 1400), column("split.basisfactor", 1400),
                       column("split.rounding", 1200), column("split.decimals", 1200)};
     splits.showPeriod = false;
-    checks.append({"product/split-history.report", CheckItems::Products, {"ACME", "6/3/2024", "2.00", "0.50"}, splits});
+    checks.append({"product/split-history.report", CheckItems::Products, {"ACME", "6/3/2024", "2.00", "0.50", "Yes"}, splits});
 
     LayoutRequest prices = layout(ReportGroupKind::Product, 21, "Price History",
                                   "The prices of each product by date, with a chart of the price");
@@ -1271,7 +1297,8 @@ QList<FactoryCheck> factoryChecks()
                     "Portfolio review", "$150.00", "Client call", "3.00", "$300.00"},
                    std::nullopt, true});
     checks.append({"forms/receipt.report", CheckItems::Receipt,
-                   {"S-7", "6/12/2024", "Pat Client", "Springfield, IL 62701", "Received from", "Paid by card",
+                   {"S-7", "6/12/2024", "Pat Client", "Springfield, IL 62701", "Received from", "Payment Method", "Visa card",
+                    "Paid by card",
                     "$60.00", "New Balance", "$233.63"},
                    std::nullopt, true});
     checks.append({"forms/retainer-receipt.report", CheckItems::RetainerDeposit,

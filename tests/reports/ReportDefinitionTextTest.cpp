@@ -57,6 +57,8 @@ ReportDefinition awkwardDefinition()
                   textSection("ReportFooter", QStringLiteral("Section 6")), textSection("PageFooter", QStringLiteral("Section 7"))};
     for (int i = 0; i < d.sections.size(); ++i)
         d.sections[i].Number = i;
+    d.sections[2].NewPage = true;
+    d.sections[4].OnlyWithData = true;
     d.sortLevels = {{.SortField = QStringLiteral("clients.Surname"), .SortType = 0, .SortDirection = true},
                     {},
                     {.SortField = QStringLiteral("trans.amount"), .SortType = 2, .SortDirection = false}};
@@ -136,6 +138,8 @@ TEST(ReportDefinitionText, WritesAndReadsBackEveryValue)
     EXPECT_TRUE(text.contains(QStringLiteral("control field\n    Section: Detail\n"))) << shown(text);
     EXPECT_TRUE(text.contains(QStringLiteral("    BackColor: #EEFF00\n"))) << "colours as RGB: " << shown(text);
     EXPECT_TRUE(text.contains(QStringLiteral("    ChartType: Pie\n"))) << shown(text);
+    EXPECT_EQ(text.count(QStringLiteral("    NewPage: yes\n")), 1) << "written only where set: " << shown(text);
+    EXPECT_EQ(text.count(QStringLiteral("NewPage")), 1);
     EXPECT_TRUE(text.contains(QStringLiteral("control line\n    Section: GroupFooter1\n    Box: 40000 70 1447 240\n    Bold: yes\n"))) << shown(text);
 }
 
@@ -164,6 +168,8 @@ TEST(ReportDefinitionText, ReadsWhatPeopleWriteByHand)
     EXPECT_TRUE(d.isDefault);
     ASSERT_EQ(d.sections.size(), 1);
     EXPECT_EQ(d.sections[0].Height, 250);
+    EXPECT_FALSE(d.sections[0].NewPage) << "a text from before the option prints on";
+    EXPECT_FALSE(d.sections[0].OnlyWithData);
     ASSERT_EQ(d.sortLevels.size(), 2);
     EXPECT_TRUE(d.sortLevels[0].SortField.isEmpty());
     EXPECT_EQ(d.sortLevels[1].SortField, QStringLiteral("clients.Surname"));

@@ -423,6 +423,68 @@ TEST_F(ReportEngineTest, MathResultsAndPercentages)
                                       "60.00", "6,060.00"}));
 }
 
+TEST_F(ReportEngineTest, CountsAndSharesOfTheGroupsTotal)
+{
+    // Two groups of the outer level, the second with two inner groups; one line without a name.
+    TinyReport r;
+    r.group(1, QStringLiteral("t.g1"));
+    r.group(2, QStringLiteral("t.g2"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.summary(QStringLiteral("Detail"), QStringLiteral("share"), QStringLiteral("SHARE({t.amount},{t.g1})"));
+    r.summary(QStringLiteral("Detail"), QStringLiteral("innerLineShare"), QStringLiteral("SHARE({t.amount},{t.g2})"),
+              QRect(5500, 0, 1000, 250));
+    r.summary(QStringLiteral("GroupFooter2"), QStringLiteral("innerShare"), QStringLiteral("SHARE({t.amount},{t.g1})"));
+    r.summary(QStringLiteral("GroupFooter1"), QStringLiteral("count"), QStringLiteral("COUNT({t.name},{t.g1})"),
+              QRect(6000, 0, 1000, 250));
+    r.section(QStringLiteral("ReportHeader"), 0);
+    r.summary(QStringLiteral("ReportFooter"), QStringLiteral("all"), QStringLiteral("count({t.name})"));
+    r.row({"A", "x", "a1", 30});
+    r.row({"A", "x", "a2", 10});
+    r.row({"B", "y", "b1", 25});
+    r.row({"B", "z", "b2", 50});
+    r.row({"B", "z", Null, 25});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    EXPECT_EQ(r.texts(), QStringList({"a1", "75.00", "75.00", "a2", "25.00", "25.00", "100.00", "2", "b1", "25.00",
+                                      "100.00", "25.00", "b2", "50.00", "66.67", "25.00", "33.33", "75.00", "2", "4"}))
+        << r.texts().join(u'|').toStdString();
+}
+
+TEST_F(ReportEngineTest, GroupsOnPagesOfTheirOwnAndASectionPrintedOnlyWithData)
+{
+    // Each group on its own page, numbered on its own; the footer's heading prints only over a note.
+    TinyReport r({QStringLiteral("t.g1"), QStringLiteral("t.name"), QStringLiteral("t.note")});
+    r.group(1, QStringLiteral("t.g1"));
+    r.report.section(QStringLiteral("GroupHeader1"))->NewPage = true;
+    r.field(QStringLiteral("GroupHeader1"), QStringLiteral("txtGroup"), QStringLiteral("t.g1"));
+    r.section(QStringLiteral("Detail"), 250);
+    r.field(QStringLiteral("Detail"), QStringLiteral("txtName"), QStringLiteral("t.name"));
+    r.report.section(QStringLiteral("GroupFooter1"))->OnlyWithData = true;
+    r.label(QStringLiteral("GroupFooter1"), QStringLiteral("lblNotes"), QStringLiteral("Notes"));
+    r.field(QStringLiteral("GroupFooter1"), QStringLiteral("txtNote"), QStringLiteral("t.note"), QRect(2500, 0, 2000, 250));
+    r.section(QStringLiteral("PageHeader"), 0);
+    r.report.SetSectionHeight(QStringLiteral("PageFooter"), 250);
+    r.reportField(QStringLiteral("PageFooter"), QStringLiteral("rfPage"), QStringLiteral("rf.PageNumber"));
+    r.reportField(QStringLiteral("PageFooter"), QStringLiteral("rfPages"), QStringLiteral("rf.PageCount"),
+                  QRect(3000, 0, 500, 250));
+    r.row({"A", "a1", Null});
+    r.row({"B", "b1", "call first"});
+    r.row({"C", "c1", Null});
+    ASSERT_TRUE(r.run()) << r.error.toStdString();
+    ASSERT_EQ(r.pages.size(), 3u);
+    QList<QStringList> perPage;
+    for (const ReportPage& page : r.pages) {
+        QStringList texts;
+        for (const PageItem& item : page.items)
+            if (item.kind == PageItemKind::Text)
+                texts << item.text;
+        perPage << texts;
+    }
+    EXPECT_EQ(perPage[0], QStringList({"A", "a1", "1", "1"}));
+    EXPECT_EQ(perPage[1], QStringList({"B", "b1", "Notes", "call first", "1", "1"}));
+    EXPECT_EQ(perPage[2], QStringList({"C", "c1", "1", "1"}));
+}
+
 TEST_F(ReportEngineTest, AMathResultOfTheRowThatOpensAGroupReadsTheNewHeader)
 {
     // Each row's share of a value its group's header shows.

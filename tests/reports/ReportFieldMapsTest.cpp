@@ -90,7 +90,7 @@ TEST_F(Catalogue, RegistersTheMapsInOrderWithTheirTablesAndCounts)
 {
     const int contacts = office.dd.ContactFieldMap().ItemCount();
     const int planner = office.dd.PlannerFieldMap().ItemCount();
-    const int invoice = 8 + 9;
+    const int invoice = 8 + 10;  // the bill, its invoice fields and the payment method
     const int positions = office.dd.PositionFieldMap().ItemCount();
     struct Case { const char* key; const char* table; const char* description; int fields; };
     const Case cases[] = {
@@ -210,15 +210,15 @@ TEST_F(Catalogue, FieldOrders)
 
     const QStringList bill = {"Date", "Total", "Type", "INumber", "thetext", "Pertains", "userid", "id"};
     const QStringList invoice = {"SalesTax", "ServTax", "prevbal", "interest", "duedate",
-                                 "TaxSales", "TaxServ", "totaltax", "balatinv"};
+                                 "TaxSales", "TaxServ", "totaltax", "balatinv", "howpaid"};
     EXPECT_EQ(names(map("billtrans")), bill);
     EXPECT_EQ(names(map("invoice")), bill + invoice);
     const QStringList fees = {"services", "servtaxamt", "totservpaid", "alloc1", "percent1", "feetotal1", "alloc2",
                               "percent2", "feetotal2", "alloc3", "percent3", "feetotal3", "unspecifiedamount"};
     EXPECT_EQ(names(map("feeallocation")), bill + invoice + fees);
-    EXPECT_EQ(names(map("empfeeallocation"), 18),
+    EXPECT_EQ(names(map("empfeeallocation"), 19),
               QStringList({"services", "servtaxamt", "totservpaid", "empalloc", "emppercent", "empfeetotal"}));
-    EXPECT_EQ(names(map("openinvoices"), 18), QStringList({"paid", "balancedue"}));
+    EXPECT_EQ(names(map("openinvoices"), 19), QStringList({"paid", "balancedue"}));
     EXPECT_EQ(names(map("payments")), bill + QStringList({"howpaid"}));
 
     const int planner = office.dd.PlannerFieldMap().ItemCount();

@@ -174,6 +174,34 @@ TEST_F(ReportLayoutGeneratorTest, LargerTypeForHeadingsAndDetailWithTallerLines)
     }
 }
 
+TEST_F(ReportLayoutGeneratorTest, CountsAndSharesOfTheGroupsTotal)
+{
+    LayoutRequest r;
+    r.group = ReportGroupKind::Contact;
+    r.type = ReportKind{1};
+    r.title = QStringLiteral("History");
+    r.groupFields = {QStringLiteral("clients.Surname")};
+    r.columns = {col("history.theDay"), {.field = QStringLiteral("history.theText"), .count = true},
+                 {.field = QStringLiteral("history.duration"), .total = true, .percent = true, .percentOfGroup = true}};
+    const ReportDefinition d = GenerateReportLayout(r, maps);
+    QStringList placed;
+    for (const ReportControl& c : d.controls)
+        if (c.ControlType == ReportControlKind::Summary)
+            placed << d.sections[c.ContainerIndex].Name + u':' + c.Data + u':' + c.DataDesc;
+    // The share in the detail only: in its group's footer it would read 100.
+    EXPECT_EQ(placed, (QStringList{"Detail:SHARE({history.duration},{clients.Surname}):Percent of Duration Within Last Name",
+                                   "GroupFooter1:COUNT({history.theText},{clients.Surname}):Count of Text By Last Name",
+                                   "GroupFooter1:SUM({history.duration},{clients.Surname}):Sum of Duration By Last Name",
+                                   "ReportFooter:COUNT({history.theText}):Count of Text",
+                                   "ReportFooter:SUM({history.duration}):Sum of Duration"}))
+        << placed.join(u'\n').toStdString();
+    const QString text = ReportDefinitionText::write(d);
+    EXPECT_TRUE(ReportDefinitionText::read(text, QStringLiteral("history.report")) == d) << text.toStdString();
+
+    r.groupFields.clear();
+    EXPECT_THROW(GenerateReportLayout(r, maps), ReportError) << "a share of the group's total needs a group";
+}
+
 TEST_F(ReportLayoutGeneratorTest, SharesOfAHeaderValueCaptionsAndAPortfolioDisplay)
 {
     LayoutRequest r;

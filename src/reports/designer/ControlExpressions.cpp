@@ -8,6 +8,8 @@ namespace {
 
 const QString SumPrefix = QStringLiteral("Sum of ");
 const QString PercentPrefix = QStringLiteral("Percent of ");
+const QString CountPrefix = QStringLiteral("Count of ");
+const QString WithinMarker = QStringLiteral(" Within ");
 const QString GraphPrefix = QStringLiteral("Graph of ");
 const QString PercentMark = QStringLiteral("* 100");
 
@@ -47,8 +49,12 @@ ControlExpression buildExpression(ReportControlKind kind, const ExpressionChoice
     case ReportControlKind::Chart:
         return {c.text, GraphPrefix + c.description};
     case ReportControlKind::Summary: {
-        const QString function = c.percent ? QStringLiteral("PERCENT({") : QStringLiteral("SUM({");
-        const QString prefix = c.percent ? PercentPrefix : SumPrefix;
+        if (c.percent && c.perGroup && c.withinGroup)
+            return {QStringLiteral("SHARE({") + reference + QStringLiteral("},{") + c.groupingData + QStringLiteral("})"),
+                    PercentPrefix + c.description + WithinMarker + c.groupingDesc};
+        const QString function = c.count ? QStringLiteral("COUNT({")
+                               : c.percent ? QStringLiteral("PERCENT({") : QStringLiteral("SUM({");
+        const QString prefix = c.count ? CountPrefix : c.percent ? PercentPrefix : SumPrefix;
         if (c.perGroup)
             return {function + reference + QStringLiteral("},{") + c.groupingData + QStringLiteral("})"),
                     prefix + c.description + QStringLiteral(" By ") + c.groupingDesc};
@@ -101,11 +107,20 @@ ExpressionChoice readExpression(ReportControlKind kind, const QString& data, con
         QString grouping;
         ParseSummaryExpr(data, reference, grouping);
         splitReference(reference, c);
-        c.percent = !dataDesc.startsWith(SumPrefix);
-        const qsizetype prefix = c.percent ? PercentPrefix.size() : SumPrefix.size();
-        // The grouping follows the first "By ", or in older texts the first "For ".
-        qsizetype marker = dataDesc.indexOf(QLatin1String("By "));
-        qsizetype markerLength = 3;
+        const std::optional<SummaryExpr> read = ReadSummaryExpr(data);
+        c.count = dataDesc.startsWith(CountPrefix);
+        c.percent = !dataDesc.startsWith(SumPrefix) && !c.count;
+        c.withinGroup = c.percent && read && read->function == SummaryFunction::Share;
+        if (read)
+            grouping = read->group;
+        const qsizetype prefix = c.count ? CountPrefix.size() : c.percent ? PercentPrefix.size() : SumPrefix.size();
+        // The grouping follows " Within " (a share of it), else the first "By ", or in older texts the first "For ".
+        qsizetype marker = c.withinGroup ? dataDesc.indexOf(WithinMarker) + 1 : -1;
+        qsizetype markerLength = WithinMarker.size() - 1;
+        if (marker <= 0) {
+            marker = dataDesc.indexOf(QLatin1String("By "));
+            markerLength = 3;
+        }
         if (marker < 0) {
             marker = dataDesc.indexOf(QLatin1String("For "));
             markerLength = 4;
@@ -136,7 +151,7 @@ ExpressionChoice readExpression(ReportControlKind kind, const QString& data, con
 
 bool offeredAsChartField(const QString& description)
 {
-    return !description.startsWith(QLatin1String("Percent"));
+    return !description.startsWith(QLatin1String("Percent")) && !description.startsWith(CountPrefix);
 }
 
 bool isSummaryChartField(const QString& description)

@@ -26,7 +26,9 @@ struct ExpressionChoice {
     QString text;          ///< a label's text, a picture's path, a chart's data
     // A summary.
     bool percent = false;   ///< Percentage rather than Sum
+    bool count = false;     ///< Count (the lines with a value) rather than Sum
     bool perGroup = false;  ///< per grouping rather than of the grand total
+    bool withinGroup = false; ///< with `percent` and `perGroup`: each line's share of its grouping's total
     QString groupingData;   ///< "grouping.alias.field" of the chosen grouping
     QString groupingDesc;
     // A math result.
@@ -42,8 +44,9 @@ struct ExpressionChoice {
 ControlExpression buildExpression(ReportControlKind kind, const ExpressionChoice& choice);
 
 /// The choice a stored pair of texts stands for; the inverse of
-/// buildExpression for every text it writes. A summary's Sum or Percentage
-/// and its grouping come from the description (where an older "For" reads as
+/// buildExpression for every text it writes. A summary's Sum, Count or
+/// Percentage (of the grand total, or "Within" a grouping) and its grouping
+/// come from the description (where an older "For" reads as
 /// "By"); its field from `data`. The placeholders "Unbound", "Unselected" and
 /// "{None}" read as no choice. A math text of another form reads as no
 /// operands.

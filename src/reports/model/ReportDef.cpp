@@ -409,6 +409,8 @@ int ReportDef::StartLoad()
             s.Number = number;
             s.CanShrink = column(row, m_at[cBold]).toBool();
             s.KeepTogether = column(row, m_at[cUnderline]).toBool();
+            s.NewPage = column(row, m_at[cItalics]).toBool();
+            s.OnlyWithData = column(row, m_at[cStrikethrough]).toBool();
             sections[number] = s;
         } else if (kind == code(ReportControlKind::SortLevel)) {
             const int level = column(row, m_at[cAlignment]).toInt();

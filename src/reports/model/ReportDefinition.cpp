@@ -202,6 +202,8 @@ QList<QVariantList> reportRows(qint32 reportId, const QList<ReportSection>& sect
         row[cBackColor] = s.BackColor;
         row[cBold] = s.CanShrink;
         row[cUnderline] = s.KeepTogether;
+        row[cItalics] = s.NewPage;
+        row[cStrikethrough] = s.OnlyWithData;
         rows.append(row);
     }
     for (int i = 0; i < levels.size(); ++i) {

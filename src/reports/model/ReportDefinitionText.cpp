@@ -376,6 +376,11 @@ QString ReportDefinitionText::write(const ReportDefinition& d)
         line(out, "BackColor", colour(s.BackColor));
         line(out, "CanShrink", flag(s.CanShrink));
         line(out, "KeepTogether", flag(s.KeepTogether));
+        // Written only when set: texts from before the option read and write as they were.
+        if (s.NewPage)
+            line(out, "NewPage", flag(true));
+        if (s.OnlyWithData)
+            line(out, "OnlyWithData", flag(true));
     }
     for (int i = 0; i < d.sortLevels.size(); ++i) {
         const catalog::SortDescriptor& s = d.sortLevels[i];
@@ -516,6 +521,8 @@ ReportDefinition ReportDefinitionText::read(const QString& text, const QString& 
             else if (is("BackColor")) s.BackColor = r.colour(value);
             else if (is("CanShrink")) s.CanShrink = r.yesNo(value);
             else if (is("KeepTogether")) s.KeepTogether = r.yesNo(value);
+            else if (is("NewPage")) s.NewPage = r.yesNo(value);
+            else if (is("OnlyWithData")) s.OnlyWithData = r.yesNo(value);
             else r.fail(QStringLiteral("a section has no %1.").arg(key));
             break;
         }

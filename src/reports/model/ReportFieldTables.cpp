@@ -126,6 +126,8 @@ constexpr FieldRow invoiceFields[] = {
     {"TaxServ", "Other Tax Value", T::Currency},
     {"totaltax", "Total Tax", T::Currency, 0, nullptr, TotalTax},
     {"balatinv", "New Balance", T::Currency},
+    // How a sale was paid, for its receipt: the payment forms keep it on their own row too.
+    {"howpaid", "Payment Method", T::Text},
 };
 
 constexpr const char* withoutId[] = {"id"};
@@ -349,7 +351,7 @@ constexpr FieldRow splitFields[] = {
     {"split_date", "Date", T::Date, IsDefault},
     {"quantfactor", "Ratio", T::Number},
     {"basisfactor", "Factor", T::Number},
-    {"rounding", "Rounded", T::Number},
+    {"rounding", "Rounded", T::ReportYesNo},
     {"decimals", "Decimals", T::Number},
     {"id", "Internal ID #", T::Number},
 };

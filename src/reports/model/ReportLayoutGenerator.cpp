@@ -189,6 +189,10 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
         if ((requested.total || requested.percent) && !c.numeric)
             throw ReportError(QStringLiteral("The report \"%1\" totals the column \"%2\", which holds no amounts.")
                                   .arg(request.title, c.heading));
+        if (requested.percentOfGroup && (!requested.percent || !requested.percentOf.isEmpty() || request.groupFields.isEmpty()))
+            throw ReportError(QStringLiteral("The report \"%1\" takes the share of \"%2\" in its group, which needs a "
+                                             "percent column and a group.")
+                                  .arg(request.title, c.heading));
         needed += (columns.isEmpty() ? 0 : ColumnGap) + c.width + (requested.percent ? ColumnGap + PercentWidth : 0);
         columns << c;
     }
@@ -287,7 +291,8 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     const int reportFooter = detail + groupCount + 1;
     const int pageFooter = reportFooter + 1;
     const auto footerOf = [&](int level) { return detail + groupCount - level; };  // level 0 outermost
-    const bool anyTotal = std::any_of(columns.cbegin(), columns.cend(), [](const Column& c) { return c.request.total; });
+    const bool anyTotal = std::any_of(columns.cbegin(), columns.cend(),
+                                      [](const Column& c) { return c.request.total || c.request.count; });
     const bool anyPercent = std::any_of(columns.cbegin(), columns.cend(), [](const Column& c) { return c.request.percent; });
 
     QList<ReportControl>& out = d.controls;
@@ -347,6 +352,11 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
             out << text(Kind::MathResult, detail, QRect(c.percentLeft, 10, PercentWidth, line),
                         QStringLiteral("(%1) / (%2) * 100").arg(c.field.description, shareBase(base, groups[shareLevels[i]])),
                         {}, 1, false, request.textSize);
+        } else if (c.request.percent && c.request.percentOfGroup) {
+            out << text(Kind::Summary, detail, QRect(c.percentLeft, 10, PercentWidth, line),
+                        QStringLiteral("SHARE({%1},{%2})").arg(c.field.reference, groups.back().reference),
+                        QStringLiteral("Percent of %1 Within %2").arg(c.field.description, groups.back().description), 1,
+                        false, request.textSize);
         } else if (c.request.percent) {
             out << text(Kind::Summary, detail, QRect(c.percentLeft, 10, PercentWidth, line),
                         QStringLiteral("PERCENT({%1})").arg(c.field.reference),
@@ -357,8 +367,8 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
     // rule over each total, the sums under their columns.
     const qint32 firstTotal = [&] {
         for (const Column& c : columns)
-            if (c.request.total || c.request.percent)
-                return c.request.total ? c.left : c.percentLeft;
+            if (c.request.total || c.request.count || c.request.percent)
+                return c.request.total || c.request.count ? c.left : c.percentLeft;
         return width;
     }();
     const auto totals = [&](int sectionIndex, const QString& caption, int level) {
@@ -383,7 +393,11 @@ ReportDefinition GenerateReportLayout(const LayoutRequest& request, const Report
                                 {}, 1, true);
                 }
             }
-            if (c.request.percent && c.request.percentOf.isEmpty() && group)
+            if (c.request.count)
+                out << text(Kind::Summary, sectionIndex, QRect(c.left, 60, c.width, LineHeight),
+                            QStringLiteral("COUNT({%1}%2)").arg(c.field.reference, by),
+                            QStringLiteral("Count of ") + c.field.description + byText, c.numeric ? 1 : 0, true);
+            if (c.request.percent && c.request.percentOf.isEmpty() && !c.request.percentOfGroup && group)
                 out << text(Kind::Summary, sectionIndex, QRect(c.percentLeft, 60, PercentWidth, LineHeight),
                             QStringLiteral("PERCENT({%1}%2)").arg(c.field.reference, by),
                             QStringLiteral("Percent of ") + c.field.description + byText, 1, true);

@@ -26,6 +26,13 @@ struct LayoutColumn {
     /// share of its account).
     QString percentOf;
     QString percentHeading; ///< empty: "Percent"
+    /// With `percent`: each line's share of its innermost group's total
+    /// (an account's share of its contact's accounts) rather than of the
+    /// grand total; the group footers then show no share.
+    bool percentOfGroup = false;
+    /// The lines with a value in this column counted in every group footer
+    /// and at the end (projects per client), under the column itself.
+    bool count = false;
 };
 
 /// A chart of the report. Without a label: the grand totals of a total
@@ -97,7 +104,8 @@ inline constexpr qint32 LandscapeWidth = 15840 - 1440; ///< Letter is the shorte
 /// portrait). Throws ReportError naming the column for a column that does
 /// not fit across the page, and naming the field for a field that none of
 /// the type's maps has, a chart of the totals of a column without a total or
-/// of a report without groups, more than three groups or sort fields.
+/// of a report without groups, a share of the group's total without a group,
+/// more than three groups or sort fields.
 ReportDefinition GenerateReportLayout(const LayoutRequest& request, const ReportFieldMaps& maps);
 
 } // namespace tavrell::reports

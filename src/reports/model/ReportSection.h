@@ -19,6 +19,15 @@ struct ReportSection {
     qint32 BackColor = 0;
     bool CanShrink = false;
     bool KeepTogether = false;
+    /// A group header: each group after the first starts a new page (one
+    /// bill, one client per sheet). Stored in the row's italics column, which
+    /// sections did not use, so older definitions read as no break.
+    bool NewPage = false;
+    /// The section prints only when one of its data fields shows something:
+    /// a block with a heading of its own (an invoice's account activity) is
+    /// left out whole when it has nothing to list. Stored in the row's
+    /// strikethrough column; older definitions read as always printed.
+    bool OnlyWithData = false;
 
     friend bool operator==(const ReportSection&, const ReportSection&) = default;
 };

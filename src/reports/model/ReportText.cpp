@@ -58,8 +58,36 @@ bool ParseSummaryExpr(const QString& expression, QString& field, QString& group)
 
 bool IsSummaryExpr(const QString& expression)
 {
-    return expression.left(3).toUpper() == QStringLiteral("SUM")
-           || expression.left(7).toUpper() == QStringLiteral("PERCENT");
+    const QString head = expression.left(7).toUpper();
+    return head.startsWith(QLatin1String("SUM")) || head == QLatin1String("PERCENT")
+           || head.startsWith(QLatin1String("COUNT")) || head.startsWith(QLatin1String("SHARE"));
+}
+
+std::optional<SummaryExpr> ReadSummaryExpr(const QString& expression)
+{
+    const QString text = expression.trimmed();
+    const qsizetype open = text.indexOf(u'(');
+    if (open < 0)
+        return std::nullopt;
+    const QString name = text.left(open).trimmed().toUpper();
+    SummaryExpr e;
+    if (name == QLatin1String("SUM"))
+        e.function = SummaryFunction::Sum;
+    else if (name == QLatin1String("PERCENT"))
+        e.function = SummaryFunction::Percent;
+    else if (name == QLatin1String("COUNT"))
+        e.function = SummaryFunction::Count;
+    else if (name == QLatin1String("SHARE"))
+        e.function = SummaryFunction::Share;
+    else
+        return std::nullopt;
+    e.field = braced(text, int(open));
+    const int comma = text.indexOf(u',');
+    e.group = comma < 0 ? QString() : braced(text, comma + 1);
+    // A share of no group would be a share of the grand total: that is PERCENT's, so SHARE names its group.
+    if (e.field.isEmpty() || (e.function == SummaryFunction::Share && e.group.isEmpty()))
+        return std::nullopt;
+    return e;
 }
 
 std::optional<MathExpr> ParseMathExpr(const QString& expression)

@@ -27,8 +27,34 @@ namespace tavrell::reports {
 /// Returns true for a PERCENT form.
 bool ParseSummaryExpr(const QString& expression, QString& field, QString& group);
 
-/// True when the expression begins with SUM or PERCENT, in any capitals.
+/// True when the expression begins with SUM, PERCENT, COUNT or SHARE, in any capitals.
 bool IsSummaryExpr(const QString& expression);
+
+/// What a summary works out.
+enum class SummaryFunction {
+    Sum,      ///< SUM: the total of the column
+    Percent,  ///< PERCENT: a share of the grand total
+    Count,    ///< COUNT: the rows with a value in the column
+    Share,    ///< SHARE: a share of the total of the group named (a line of its group, an inner group of it)
+};
+
+/// A summary expression read whole: "SUM({a.x})", "SUM({a.x},{g})", the same
+/// with PERCENT or COUNT, and "SHARE({a.x},{g})", which always names its group.
+struct SummaryExpr {
+    SummaryFunction function = SummaryFunction::Sum;
+    QString field;
+    QString group;
+};
+
+/// Reads any summary form (function names in any capitals); nullopt for a
+/// text that begins with none of them or names no field.
+std::optional<SummaryExpr> ReadSummaryExpr(const QString& expression);
+
+/// Whether the summary's value is a percentage (PERCENT, SHARE).
+inline bool isPercentSummary(SummaryFunction f)
+{
+    return f == SummaryFunction::Percent || f == SummaryFunction::Share;
+}
 
 /// A math expression split into its parts.
 struct MathExpr {

@@ -187,7 +187,14 @@ QString ActiveReport1::AddSummaryControl(const QString& sectionName, const QStri
     auto d = std::make_unique<ReportField>();
     QString column;
     QString group;
-    d->IsPercentage = ParseSummaryExpr(formula, column, group);
+    if (const std::optional<SummaryExpr> summary = ReadSummaryExpr(formula)) {
+        d->Function = summary->function;
+        column = summary->field;
+        group = summary->group;
+    } else {
+        d->Function = ParseSummaryExpr(formula, column, group) ? SummaryFunction::Percent : SummaryFunction::Sum;
+    }
+    d->IsPercentage = d->Function == SummaryFunction::Percent;
     d->SectionName = group;
     if (!group.isEmpty()) {
         control.SummaryType = 3;
@@ -234,10 +241,15 @@ bool ActiveReport1::FindReportField(const QString& field, ReportField*& found, b
 bool ActiveReport1::FindSummaryField(const QString& field, const QString& group, bool isPercent,
                                      ReportField*& found) const
 {
+    return FindSummaryField({isPercent ? SummaryFunction::Percent : SummaryFunction::Sum, field, group}, found);
+}
+
+bool ActiveReport1::FindSummaryField(const SummaryExpr& summary, ReportField*& found) const
+{
     if (!m_summaries)
         return false;
     for (const auto& s : *m_summaries) {
-        if (s->FieldName == field && s->SectionName == group && s->IsPercentage == isPercent) {
+        if (s->FieldName == summary.field && s->SectionName == summary.group && s->Function == summary.function) {
             found = s.get();
             return true;
         }
@@ -595,6 +607,11 @@ ReportNumber ActiveReport1::summedValue(const ReportField& s) const
         throw ReportError(QStringLiteral("The maturity value %1 of %2 is not a number.").arg(VariantText(amount), s.ControlName));
     }
     const QVariant v = cell(s.FieldName);
+    if (s.Function == SummaryFunction::Count) {
+        // A row counts when it has something in the column: a client without projects has none to count.
+        const bool empty = !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+        return ReportNumber::fromCell(empty ? 0 : 1).value_or(ReportNumber{});
+    }
     if (const auto n = ReportNumber::fromCell(v))
         return *n;
     throw ReportError(QStringLiteral("The column %1 holds \"%2\" in row %3, which cannot be summed.")
@@ -607,12 +624,16 @@ void ActiveReport1::ComputeGrandTotals()
     if (!m_summaries)
         return;
     std::vector<ReportField*> totals;
+    std::vector<ReportField*> shares;
     for (const auto& s : *m_summaries) {
-        if (s->SectionName.isEmpty() || s->IsPercentage) {
+        if (s->Function == SummaryFunction::Share) {
+            shares.push_back(s.get());
+        } else if (s->SectionName.isEmpty() || s->IsPercentage) {
             s->GrandTotal = {};
             totals.push_back(s.get());
         }
     }
+    ComputeShareTotals(shares);
     if (totals.empty())
         return;
     // One pass serves every total; each sums the same rows as a pass of its own would.
@@ -621,6 +642,100 @@ void ActiveReport1::ComputeGrandTotals()
         for (ReportField* s : totals)
             s->GrandTotal += summedValue(*s);
     ReportData->Move(first, 0);
+}
+
+QString ActiveReport1::groupingColumn(int level) const
+{
+    if (!usesGroup(level))
+        return {};
+    const ReportField* g = FindGroupingField(headerCollection(level));
+    return g ? g->FieldName : QString();
+}
+
+int ActiveReport1::groupLevelOf(const QString& column) const
+{
+    for (int level = 1; level <= 3; ++level)
+        if (groupingColumn(level).compare(column, Qt::CaseInsensitive) == 0)
+            return level;
+    return 0;
+}
+
+void ActiveReport1::ComputeShareTotals(const std::vector<ReportField*>& shares)
+{
+    m_shareTotals.clear();
+    if (shares.empty())
+        return;
+    // One run of rows per group: each row learns the total of the group it belongs to, so a line can
+    // show its share before the group has been printed.
+    struct Run {
+        ShareTotals* totals = nullptr;
+        const ReportField* share = nullptr;
+        int slot = 0;
+        QStringList keys;
+        QVariantList previous;
+        int start = 0;
+        ReportNumber sum;
+    };
+    const int rows = ReportData->RecordCount();
+    // Every entry first: the runs keep their addresses, which a later insertion could move.
+    for (ReportField* s : shares)
+        m_shareTotals.insert(s->ControlName, ShareTotals{});
+    std::vector<Run> runs;
+    for (ReportField* s : shares) {
+        ShareTotals& t = *m_shareTotals.find(s->ControlName);
+        t.level = groupLevelOf(s->SectionName);
+        for (int slot = 0; slot <= 3; ++slot) {
+            QStringList keys;
+            const int deepest = slot == 0 ? t.level : slot;
+            for (int level = 1; level <= deepest; ++level)
+                if (const QString column = groupingColumn(level); !column.isEmpty())
+                    keys << column;
+            if (slot == 0 && t.level == 0)
+                keys << s->SectionName;
+            if (slot > 0 && groupingColumn(slot).isEmpty())
+                continue;
+            t.byRow[size_t(slot)].assign(size_t(rows), ReportNumber{});
+            runs.push_back({&t, s, slot, keys, {}, 0, {}});
+        }
+    }
+    const auto close = [](Run& run, int end) {
+        std::vector<ReportNumber>& out = run.totals->byRow[size_t(run.slot)];
+        for (int r = run.start; r < end; ++r)
+            out[size_t(r)] = run.sum;
+        run.start = end;
+        run.sum = {};
+    };
+    const int first = ReportData->AbsolutePosition();
+    ReportData->MoveFirst();
+    for (int r = 0; r < rows && !ReportData->eof(); ++r, ReportData->MoveNext()) {
+        for (Run& run : runs) {
+            QVariantList key;
+            for (const QString& column : run.keys)
+                key << cell(column);
+            bool same = r > 0 && key.size() == run.previous.size();
+            for (qsizetype i = 0; same && i < key.size(); ++i)
+                same = sameGroupValue(key[i], run.previous[i]);
+            if (r > 0 && !same)
+                close(run, r);
+            run.previous = key;
+            run.sum += summedValue(*run.share);
+        }
+    }
+    for (Run& run : runs)
+        close(run, rows);
+    ReportData->Move(first, 0);
+}
+
+std::optional<ReportNumber> ActiveReport1::shareTotal(const ReportField& share, int slot) const
+{
+    const auto it = m_shareTotals.constFind(share.ControlName);
+    if (it == m_shareTotals.cend() || !ReportData || ReportData->eof())
+        return std::nullopt;
+    const std::vector<ReportNumber>& totals = it->byRow[size_t(slot)];
+    const int row = ReportData->AbsolutePosition();
+    if (row < 0 || size_t(row) >= totals.size())
+        return std::nullopt;
+    return totals[size_t(row)];
 }
 
 void ActiveReport1::AccumulateSummaries()
@@ -839,6 +954,38 @@ void ActiveReport1::fillOne(const ReportField& d, EngineSection& sect, int index
         const ReportField* s = m_summaries ? m_summaries->find(d.ControlName) : nullptr;
         if (!s)
             throw ReportError(QStringLiteral("The summary %1 is not registered.").arg(d.ControlName));
+        if (s->Function == SummaryFunction::Share) {
+            // A line's share of its group, or an inner group's share of it; elsewhere it has nothing to show.
+            const auto found = m_shareTotals.constFind(s->ControlName);
+            const int level = found == m_shareTotals.cend() ? 0 : found->level;
+            std::optional<ReportNumber> part;
+            if (index == Section::Detail && onRow()) {
+                const QVariant v = cell(d.FieldName);
+                part = ReportNumber::fromCell(v);
+                if (!part)
+                    throw ReportError(QStringLiteral("The column %1 holds \"%2\", which is not a number.")
+                                          .arg(d.FieldName, VariantText(v)));
+            } else if (index >= Section::GroupFooter3 && index <= Section::GroupFooter1) {
+                const int footerLevel = Section::GroupFooter1 - index + 1;
+                if (level > 0 && footerLevel >= level)
+                    part = shareTotal(*s, footerLevel);
+            }
+            const std::optional<ReportNumber> whole = shareTotal(*s, 0);
+            if (!part || !whole) {
+                show(QString(), QVariant());
+                return;
+            }
+            const ReportNumber value = part->dividedBy(*whole).value_or(ReportNumber{}).times(100);
+            show(FormatFieldValue(value.toVariant(), FieldType::Number, 2, showZero), value.toVariant(),
+                 FieldType::Number, 2);
+            return;
+        }
+        if (s->Function == SummaryFunction::Count) {
+            const ReportNumber& value = s->SectionName.isEmpty() ? s->GrandTotal : s->CalcValue;
+            show(FormatFieldValue(value.toVariant(), FieldType::Number, 0, showZero), value.toVariant(),
+                 FieldType::Number, 0);
+            return;
+        }
         if (s->IsPercentage) {
             double value = 0;
             if (!s->GrandTotal.isZero()) {
@@ -942,12 +1089,14 @@ void ActiveReport1::mathResult(const ReportField& d, EngineControl& target, bool
         Operand result;
         ReportField* desc = nullptr;
         if (IsSummaryExpr(text)) {
-            QString column;
-            QString group;
-            const bool percent = ParseSummaryExpr(text, column, group);
-            FindSummaryField(column, group, percent, desc);
+            SummaryExpr summary;
+            if (const auto read = ReadSummaryExpr(text))
+                summary = *read;
+            else if (ParseSummaryExpr(text, summary.field, summary.group))
+                summary.function = SummaryFunction::Percent;
+            FindSummaryField(summary, desc);
             if (desc)
-                result.type = percent ? FieldType::Number : fieldInfo(column).type;
+                result.type = summary.function == SummaryFunction::Sum ? fieldInfo(summary.field).type : FieldType::Number;
         } else if (FindReportField(text, desc, false)) {
             result.type = desc->FieldType;
         }

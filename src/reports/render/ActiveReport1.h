@@ -108,6 +108,8 @@ public:
                               bool displayed, FieldTypeCode type);
     bool FindReportField(const QString& field, ReportField*& found, bool findSummary) const;
     bool FindSummaryField(const QString& field, const QString& group, bool isPercent, ReportField*& found) const;
+    /// The summary of that function, column and group.
+    bool FindSummaryField(const SummaryExpr& summary, ReportField*& found) const;
     EngineControl* FindControl(const ReportField& field);
     /// Binds a chart to the control whose values it receives (a SUM chart to
     /// the report's non-percentage summary of that column and group, any
@@ -171,6 +173,11 @@ private:
     void ApplySectionCanShrink(int sectionIndex);
     void RestoreFieldStyles(const FieldCollection* collection, int sectionIndex);
     ReportNumber summedValue(const ReportField& s) const;
+    void ComputeShareTotals(const std::vector<ReportField*>& shares);
+    /// The total of the share's group, or of the group of `level` (1 to 3), that the current row belongs to.
+    std::optional<ReportNumber> shareTotal(const ReportField& share, int level) const;
+    int groupLevelOf(const QString& column) const;
+    QString groupingColumn(int level) const;
     QVariant cell(const QString& column) const;
     bool onRow() const;
     ReportFieldInfo fieldInfo(const QString& reference) const;
@@ -191,6 +198,13 @@ private:
     mutable QHash<QString, int> m_columnCache;
     QStringList m_notes;
     std::vector<std::shared_ptr<ReportChartData>> m_charts;
+    /// Per SHARE summary: the level of its group (0: a column no header groups by) and, by row, the totals
+    /// of the row's group at that level ([0]) and at the levels 1 to 3 ([1] to [3]).
+    struct ShareTotals {
+        int level = 0;
+        std::array<std::vector<ReportNumber>, 4> byRow;
+    };
+    QHash<QString, ShareTotals> m_shareTotals;
 };
 
 /// The paper of a definition: its paper size, orientation and margins.

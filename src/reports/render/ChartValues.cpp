@@ -129,7 +129,8 @@ ChartValues summaryChartValues(const FieldCollection* summaries, const QString& 
         return result;
     const ReportField* last = nullptr;
     for (const auto& d : *summaries)
-        if (d->FieldName == field && d->SectionName == group)
+        if (d->FieldName == field && d->SectionName == group
+            && (d->Function == SummaryFunction::Sum || d->Function == SummaryFunction::Percent))
             last = d.get();
     if (!last)
         return result;

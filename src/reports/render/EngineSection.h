@@ -75,6 +75,8 @@ public:
     bool CanShrink = false;
     bool KeepTogether = false;  ///< the layout switch: an instance is not split over two pages
     qint32 GrpKeepTogether = 0; ///< group headers: 2 the whole group on one page, 1 the header with the first detail
+    bool NewPage = false;       ///< group headers: a group after the first starts on a page of its own
+    bool OnlyWithData = false;  ///< printed only when one of its data fields shows something
     qint32 totals = 1;          ///< group headers: 0 in "Totals Only" reports
 
     /// Adds a control; throws ReportError when the section already has one of that name.

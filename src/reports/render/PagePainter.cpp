@@ -50,14 +50,17 @@ void drawChartPicture(QPainter& painter, const PageItem& item)
         // A picture replays its texts at the resolution of the device it is
         // played on, over and above the page's scaling: on paper and in a PDF
         // the chart's labels came out many times too big and far from their
-        // place. There it is drawn at 300 dots an inch into an image of the
-        // picture's own resolution first.
-        const double factor = 300.0 / item.chart.logicalDpiY();
-        QImage image((QSizeF(bounds.size()) * factor).toSize(), QImage::Format_ARGB32_Premultiplied);
+        // place. There it is drawn into an image of the picture's own
+        // resolution first, at ChartImageDpi dots an inch of its box: opaque,
+        // on the paper's white, so a PDF holds no transparency mask beside it.
+        const double boxInches = double(item.box.width()) / 1440.0;
+        const double factor = boxInches > 0 ? PagePainter::ChartImageDpi * boxInches / bounds.width()
+                                             : PagePainter::ChartImageDpi / double(item.chart.logicalDpiY());
+        QImage image((QSizeF(bounds.size()) * factor).toSize(), QImage::Format_RGB32);
         const int dotsPerMeter = qRound(item.chart.logicalDpiY() / 0.0254);
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
-        image.fill(Qt::transparent);
+        image.fill(Qt::white);
         QPainter drawing(&image);
         drawing.setRenderHint(QPainter::Antialiasing);
         drawing.setRenderHint(QPainter::TextAntialiasing);

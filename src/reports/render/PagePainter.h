@@ -16,6 +16,11 @@ namespace tavrell::reports {
 /// the paper's top-left corner.
 class PagePainter {
 public:
+    /// The resolution at which a chart becomes an image on paper and in a PDF:
+    /// sharp enough to read its labels in print, small enough that a run of
+    /// hundreds of charts is written in a moment.
+    static constexpr double ChartImageDpi = 150;
+
     /// Draws `page` at `pixelsPerTwip` device pixels per twip (1/15 at 100 % on a 96-dpi screen).
     static void paint(QPainter& painter, const ReportPage& page, double pixelsPerTwip);
 

@@ -90,7 +90,8 @@ const ReportField& requiredSummary(const PortfolioChartInput& in, const QString&
     ParseSummaryExpr(expression, field, group);
     if (in.summaries) {
         for (const auto& d : *in.summaries) {
-            if (d->FieldName != field || d->SectionName != group)
+            if (d->FieldName != field || d->SectionName != group || d->Function == SummaryFunction::Count
+                || d->Function == SummaryFunction::Share)
                 continue;
             if (need != SummaryNeed::Any && !d->IsCalculated)
                 continue;

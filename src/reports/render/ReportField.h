@@ -2,6 +2,7 @@
 
 #include "foundation/FieldFormat.h"
 #include "reports/model/ReportFont.h"
+#include "reports/model/ReportText.h"
 #include "reports/render/ReportNumber.h"
 
 #include <QHash>
@@ -27,8 +28,9 @@ public:
     bool IsReportField = false;
     bool IsDisplayed = true;
     bool IsGrouping = false;
-    bool IsPercentage = false;
+    bool IsPercentage = false;  ///< a PERCENT summary (a share of the grand total)
     bool IsOperation = false;
+    SummaryFunction Function = SummaryFunction::Sum;  ///< in the summaries: what the summary works out
     FieldTypeCode FieldType = 0;
     ReportNumber CalcValue;   ///< running value within the current group; exact
     ReportNumber GrandTotal;  ///< over all rows, from report start; exact

@@ -139,8 +139,10 @@ void LayoutBuilder::sections()
             continue;
         sect->BackColor = s.BackColor;
         sect->Visible = true;
+        sect->OnlyWithData = s.OnlyWithData;
         if (!s.DataDesc.isEmpty() && s.Name.contains(QStringLiteral("Header"))) {
             sect->GrpKeepTogether = s.KeepTogether ? 2 : 1;
+            sect->NewPage = s.NewPage;
             m_report.AddControl({.section = s.Name, .control = s.Name, .field = s.Data, .displayed = false,
                                  .groupField = true});
             sect->CanShrink = s.CanShrink;
@@ -370,10 +372,12 @@ void LayoutBuilder::math(const Row& row)
     for (const QString& operand : {parts->first, parts->second}) {
         ReportField* found = nullptr;
         if (IsSummaryExpr(operand)) {
-            QString column;
-            QString group;
-            const bool isPercent = ParseSummaryExpr(operand, column, group);
-            m_report.FindSummaryField(column, group, isPercent, found);
+            SummaryExpr summary;
+            if (const auto read = ReadSummaryExpr(operand))
+                summary = *read;
+            else if (ParseSummaryExpr(operand, summary.field, summary.group))
+                summary.function = SummaryFunction::Percent;
+            m_report.FindSummaryField(summary, found);
         } else {
             m_report.FindReportField(operand, found, false);
         }

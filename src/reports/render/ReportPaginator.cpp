@@ -16,6 +16,7 @@ struct ReportPaginator::Instance {
     int section = -1;
     qint32 height = 0;
     bool keepTogether = false;
+    bool newPage = false;                  ///< a group header that starts its group on a new page
     std::vector<PageItem> items;
     int deferredLevel = 0;                 ///< > 0: a group header whose printing waits for its group's end
     std::vector<EngineControl> formatted;  ///< the controls as formatted, for a waiting header
@@ -93,10 +94,7 @@ void ReportPaginator::fail(const QString& text)
     } catch (const std::exception&) {
     }
     m_pageOpen = false;
-    for (ReportPage& page : m_pages)
-        for (PageItem& item : page.items)
-            if (item.counter == PageCounter::PageCount)
-                item.text = QString::number(m_pages.size());
+    fillPageCounts();
     m_phase = Phase::Done;
     m_report.ReportEnd();
     if (m_showErrors)
@@ -185,11 +183,7 @@ void ReportPaginator::endReport()
         openPage();
     if (m_pageOpen)
         closePage();
-    const QString count = QString::number(m_pages.size());
-    for (ReportPage& page : m_pages)
-        for (PageItem& item : page.items)
-            if (item.counter == PageCounter::PageCount)
-                item.text = count;
+    fillPageCounts();
     m_currentSection = -1;
     m_phase = Phase::Done;
     m_report.ReportEnd();
@@ -256,6 +250,7 @@ void ReportPaginator::header(int level)
         waiting.section = index;
         waiting.deferredLevel = level;
         waiting.formatted = sect.controls();
+        waiting.newPage = sect.NewPage;
         add(std::move(waiting));
         return;
     }
@@ -296,6 +291,7 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
     Instance instance;
     instance.section = index;
     instance.keepTogether = sect.KeepTogether;
+    instance.newPage = isGroupHeader(index) && sect.NewPage;
     qint32 grownBottom = sect.Height;
     qint32 contentBottom = 0;
     for (const EngineControl& control : sect.controls()) {
@@ -384,6 +380,17 @@ ReportPaginator::Instance ReportPaginator::layoutInstance(int index) const
             contentBottom = std::max(contentBottom, bottom);
     }
     instance.height = sect.CanShrink ? std::min(grownBottom, contentBottom) : grownBottom;
+    if (sect.OnlyWithData) {
+        const bool anyData = std::any_of(sect.controls().cbegin(), sect.controls().cend(), [](const EngineControl& c) {
+            return c.Visible && c.kind == EngineControlKind::Field && c.counter == PageCounter::None
+                   && !c.DataValue.isEmpty();
+        });
+        if (!anyData) {
+            instance.items.clear();
+            instance.height = 0;
+            return instance;
+        }
+    }
     if (sect.BackColor != 0xFFFFFF && instance.height > 0) {
         PageItem fill;
         fill.kind = PageItemKind::Rectangle;
@@ -474,6 +481,11 @@ void ReportPaginator::place(Instance& instance)
         }
         openPage();
     }
+    if (instance.newPage && m_bodyStarted) {
+        closePage();
+        m_numberingStarts.push_back(int(m_pages.size()));
+        openPage();
+    }
     if (instance.height == 0 && instance.items.empty())
         return;
     const qint32 room = bodyBottom() - m_y;
@@ -498,7 +510,7 @@ void ReportPaginator::putItems(std::vector<PageItem>& items, qint32 top, qint32 
         const bool noRoom = limit - m_bodyTop <= 0;  // a page header that fills the page leaves no body
         std::vector<PageItem> later;
         ReportPage& page = m_pages.back();
-        const QString pageNumber = QString::number(m_pages.size());
+        const QString pageNumber = QString::number(pageNumberOf(m_pages.size() - 1));
         for (PageItem& item : rest) {
             const qint32 itemTop = std::max(offset + item.box.top(), m_bodyTop);
             const qint32 itemBottom = itemTop + std::max(0, item.box.height());
@@ -530,12 +542,34 @@ void ReportPaginator::putItems(std::vector<PageItem>& items, qint32 top, qint32 
 void ReportPaginator::putFixed(std::vector<PageItem>& items, qint32 top)
 {
     ReportPage& page = m_pages.back();
-    const QString pageNumber = QString::number(m_pages.size());
+    const QString pageNumber = QString::number(pageNumberOf(m_pages.size() - 1));
     for (PageItem& item : items) {
         item.box.translate(m_report.paper.leftMargin, top);
         if (item.counter == PageCounter::PageNumber)
             item.text = pageNumber;
         page.items.push_back(std::move(item));
+    }
+}
+
+int ReportPaginator::pageNumberOf(std::size_t page) const
+{
+    int start = 0;
+    for (int s : m_numberingStarts)
+        if (std::size_t(s) <= page)
+            start = s;
+    return int(page) - start + 1;
+}
+
+void ReportPaginator::fillPageCounts()
+{
+    for (std::size_t run = 0; run < m_numberingStarts.size(); ++run) {
+        const std::size_t first = std::size_t(m_numberingStarts[run]);
+        const std::size_t end = run + 1 < m_numberingStarts.size() ? std::size_t(m_numberingStarts[run + 1]) : m_pages.size();
+        const QString count = QString::number(end > first ? end - first : 0);
+        for (std::size_t p = first; p < end && p < m_pages.size(); ++p)
+            for (PageItem& item : m_pages[p].items)
+                if (item.counter == PageCounter::PageCount)
+                    item.text = count;
     }
 }
 

@@ -35,7 +35,9 @@ enum class ReportEvent { Format, BeforePrint, AfterPrint };
 /// (or, kept with its first detail, the header and that detail) together; a
 /// header that shows its own group's summaries is printed once its group has
 /// been formatted. "PageNumber" is filled as pages are made, "PageCount" by a
-/// second pass once the last page is known.
+/// second pass once the last page is known. Groups that start on a new page
+/// are numbered on their own: each bill of a run reads "Page 1 of n" of its
+/// own pages.
 ///
 /// Work comes in slices (`run`), so that a viewer can show the first page
 /// while the rest is made from its event loop. The first error stops the run:
@@ -128,6 +130,10 @@ private:
     qint32 m_bodyTop = 0;
     std::vector<Instance> m_pending;
     int m_groupHold = 0;
+    std::vector<int> m_numberingStarts{0};  ///< the first page of each run of pages numbered on its own
+
+    int pageNumberOf(std::size_t page) const;
+    void fillPageCounts();
 };
 
 } // namespace tavrell::reports

@@ -462,6 +462,7 @@ bool ReportDesign::offers(DesignCommand command) const
     case DesignCommand::SectionField:
     case DesignCommand::SectionColor:
     case DesignCommand::SectionCanShrink:
+    case DesignCommand::SectionOnlyWithData:
         return true;
     default:
         return false;
@@ -558,6 +559,9 @@ void ReportDesign::run(DesignCommand command, bool checked)
     case DesignCommand::SectionCanShrink:
         tbSectionCanShrink(checked);
         break;
+    case DesignCommand::SectionOnlyWithData:
+        tbSectionOnlyWithData(checked);
+        break;
     default:
         break;
     }
@@ -613,6 +617,7 @@ void ReportDesign::SelectSection(int index)
     m_currentSection = index;
     const ReportDef* def = m_document->rpt();
     emit AutoShrinkState(true, def && def->Sections(index).CanShrink);
+    emit OnlyWithDataState(def && def->Sections(index).OnlyWithData);
     m_groupSection = design::isGroupSection(index, count);
     emit SectionCommandsEnabled(m_groupSection);
     m_tray->update();
@@ -1669,11 +1674,13 @@ bool ReportDesign::tbSectionField()
     dialog.setControlBackColor(section.BackColor);
     dialog.setControlHeight(section.Height);
     dialog.setKeepTogether(section.KeepTogether);
+    dialog.setNewPage(section.NewPage);
     runPropertiesDialog(dialog);
     if (dialog.Cancel())
         return false;
     for (ReportSection* s : {&section, &def->Sections(companion)}) {
         s->KeepTogether = dialog.KeepTogether();
+        s->NewPage = dialog.NewPage();
         s->DataDesc = dialog.DataDesc();
         s->Data = dialog.Data();
     }
@@ -1704,6 +1711,17 @@ void ReportDesign::tbSectionCanShrink(bool bCanShrink)
     ReportDef* def = m_document->rpt();
     if (def && m_currentSection >= 0 && m_currentSection < def->NumSections())
         def->Sections(m_currentSection).CanShrink = bCanShrink;
+}
+
+void ReportDesign::tbSectionOnlyWithData(bool onlyWithData)
+{
+    ReportDef* def = m_document->rpt();
+    if (!def || m_currentSection < 0 || m_currentSection >= def->NumSections()
+        || def->Sections(m_currentSection).OnlyWithData == onlyWithData)
+        return;
+    // Unlike auto shrink it changes what prints: a change to save.
+    def->Sections(m_currentSection).OnlyWithData = onlyWithData;
+    m_document->markChanged();
 }
 
 } // namespace tavrell::reports

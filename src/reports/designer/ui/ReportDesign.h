@@ -36,7 +36,7 @@ enum class DesignCommand {
     AddText, AddData, AddPicture, AddLine, AddChart, AddSummary, AddMathResult, AddReportField,
     DeleteControls, AlignLeft, AlignCenter, AlignRight, AlignTop, AlignMiddle, AlignBottom,
     SizeHeight, SizeWidth, SizeBoth, ControlProperties,
-    AddSection, DeleteSection, SectionField, SectionColor, SectionCanShrink,
+    AddSection, DeleteSection, SectionField, SectionColor, SectionCanShrink, SectionOnlyWithData,
 };
 
 /// The design canvas: one report definition as a stack of section bands on
@@ -161,6 +161,8 @@ public:
     bool tbSectionField();
     void tbSectionColor();
     void tbSectionCanShrink(bool bCanShrink);
+    /// The selected section prints only when one of its fields shows something.
+    void tbSectionOnlyWithData(bool onlyWithData);
 
     /// How the canvas shows its modal dialogs; tests answer them instead.
     std::function<void(frmRptCtlConfig&)> runPropertiesDialog;
@@ -208,6 +210,7 @@ signals:
     void AddSectionEnabled(bool bEnabled);
     void ChartsAllowed(bool bEnabled);
     void AutoShrinkState(bool bEnable, bool bChecked);
+    void OnlyWithDataState(bool checked);
     void ArrangeEnabled(bool bEnabled);
     void ReportSaved();
     void ReportNameChanged(const QString& sName);

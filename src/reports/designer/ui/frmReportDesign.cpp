@@ -62,6 +62,7 @@ constexpr MenuItem menuItems[] = {
     {"&Sections", nullptr, "Grouping &Field", "mnSectionField", nullptr, DesignCommand::SectionField},
     {"&Sections", nullptr, "Section &Color", "mnSectionColor", nullptr, DesignCommand::SectionColor},
     {"&Sections", nullptr, "&Auto Shrink", "mnSectionCanShrink", nullptr, DesignCommand::SectionCanShrink},
+    {"&Sections", nullptr, "Print Only &With Data", "mnSectionOnlyWithData", nullptr, DesignCommand::SectionOnlyWithData},
 };
 
 /// One toolbar button: its key, tooltip and command; a null key is a separator.
@@ -227,6 +228,10 @@ frmReportDesign::frmReportDesign(DesignServices services, QWidget* parent) : QDi
     connect(&canvas, &ReportDesign::AddSectionEnabled, this,
             [this](bool b) { enableCommands({DesignCommand::AddSection}, b); });
     connect(&canvas, &ReportDesign::ChartsAllowed, this, [this](bool b) { enableCommands({DesignCommand::AddChart}, b); });
+    connect(&canvas, &ReportDesign::OnlyWithDataState, this, [this](bool checked) {
+        if (QAction* only = item(DesignCommand::SectionOnlyWithData))
+            only->setChecked(checked);
+    });
     connect(&canvas, &ReportDesign::AutoShrinkState, this, [this](bool enable, bool checked) {
         if (QAction* shrink = item(DesignCommand::SectionCanShrink))
             shrink->setChecked(enable && checked);
@@ -283,7 +288,7 @@ void frmReportDesign::buildMenus()
             action->setShortcutContext(Qt::WindowShortcut);
         }
         const DesignCommand command = entry.command;
-        if (command == DesignCommand::SectionCanShrink)
+        if (command == DesignCommand::SectionCanShrink || command == DesignCommand::SectionOnlyWithData)
             action->setCheckable(true);
         if (command == DesignCommand::Close)
             connect(action, &QAction::triggered, this, &frmReportDesign::closeCommand);

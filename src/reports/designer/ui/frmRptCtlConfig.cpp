@@ -100,6 +100,10 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     chkKeepTogether = new QCheckBox(QStringLiteral("Keep Group Together"));
     chkKeepTogether->hide();
     dataGrid->addWidget(chkKeepTogether, 3, 0, 1, 2);
+    chkNewPage = new QCheckBox(QStringLiteral("Start Each Group on a New &Page"));
+    chkNewPage->setObjectName(QStringLiteral("chkNewPage"));
+    chkNewPage->hide();
+    dataGrid->addWidget(chkNewPage, 4, 0, 1, 2);
     tabProperties->addTab(data, QStringLiteral("&Data"));
 
     // Calculation.
@@ -113,8 +117,15 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     optPercentItem = new QRadioButton(QStringLiteral("% of Gr&and Total per Item"));
     optPercentGroup = new QRadioButton(QStringLiteral("% of Grand Total per Gro&up:"));
     cmbPercentageGroup = new QComboBox;
+    optCount = new QRadioButton(QStringLiteral("C&ount"));
+    optCount->setObjectName(QStringLiteral("optCount"));
+    optPercentWithin = new QRadioButton(QStringLiteral("% of the Group's Total per &Line:"));
+    optPercentWithin->setObjectName(QStringLiteral("optPercentWithin"));
+    cmbShareGroup = new QComboBox;
+    cmbShareGroup->setObjectName(QStringLiteral("cmbShareGroup"));
     auto* kindGroup = new QButtonGroup(calc);
     kindGroup->addButton(optSum);
+    kindGroup->addButton(optCount);
     kindGroup->addButton(optPercentage);
     auto* sumGroup = new QButtonGroup(calc);
     sumGroup->addButton(optGrandTotal);
@@ -122,18 +133,24 @@ frmRptCtlConfig::frmRptCtlConfig(QWidget* parent)
     auto* percentGroup = new QButtonGroup(calc);
     percentGroup->addButton(optPercentItem);
     percentGroup->addButton(optPercentGroup);
+    percentGroup->addButton(optPercentWithin);
+    // Sum and Count share their choice of the whole report or a group.
     calcGrid->addWidget(optSum, 0, 0);
-    calcGrid->addWidget(optGrandTotal, 1, 1);
-    calcGrid->addWidget(optSubTotal, 2, 1);
-    calcGrid->addWidget(cmbSubTotalGroup, 2, 2);
-    calcGrid->addWidget(optPercentage, 3, 0);
-    calcGrid->addWidget(optPercentItem, 4, 1);
-    calcGrid->addWidget(optPercentGroup, 5, 1);
-    calcGrid->addWidget(cmbPercentageGroup, 5, 2);
+    calcGrid->addWidget(optCount, 1, 0);
+    calcGrid->addWidget(optGrandTotal, 2, 1);
+    calcGrid->addWidget(optSubTotal, 3, 1);
+    calcGrid->addWidget(cmbSubTotalGroup, 3, 2);
+    calcGrid->addWidget(optPercentage, 4, 0);
+    calcGrid->addWidget(optPercentItem, 5, 1);
+    calcGrid->addWidget(optPercentGroup, 6, 1);
+    calcGrid->addWidget(cmbPercentageGroup, 6, 2);
+    calcGrid->addWidget(optPercentWithin, 7, 1);
+    calcGrid->addWidget(cmbShareGroup, 7, 2);
     optSum->setChecked(true);
     optGrandTotal->setChecked(true);
     optPercentItem->setChecked(true);
-    for (QRadioButton* option : {optSum, optPercentage, optGrandTotal, optSubTotal, optPercentItem, optPercentGroup})
+    for (QRadioButton* option : {optSum, optCount, optPercentage, optGrandTotal, optSubTotal, optPercentItem,
+                                 optPercentGroup, optPercentWithin})
         connect(option, &QRadioButton::toggled, this, [this] { updateSummaryOptions(); });
     tabProperties->addTab(calc, QStringLiteral("&Calculation"));
 
@@ -285,6 +302,7 @@ void frmRptCtlConfig::AddGrouping(const QString& sDesc, const QString& sData)
     m_groupings.append({sDesc, sData});
     cmbSubTotalGroup->addItem(sDesc);
     cmbPercentageGroup->addItem(sDesc);
+    cmbShareGroup->addItem(sDesc);
     updateSummaryOptions();
 }
 
@@ -452,6 +470,7 @@ void frmRptCtlConfig::setControlType(int kind)
         caption = QStringLiteral("Section Properties");
         pages = {DataPage};
         chkKeepTogether->show();
+        chkNewPage->show();
         cmdOkay->setEnabled(false);
         break;
     case int(ReportControlKind::Summary):
@@ -538,14 +557,17 @@ void frmRptCtlConfig::setDataDesc(const QString& dataDesc)
         return;
     const ExpressionChoice stored = design::readExpression(kind, m_text, dataDesc);
     if (kind == ReportControlKind::Summary) {
-        optSum->setChecked(!stored.percent);
+        optSum->setChecked(!stored.percent && !stored.count);
+        optCount->setChecked(stored.count);
         optPercentage->setChecked(stored.percent);
-        (stored.percent ? optPercentGroup : optSubTotal)->setChecked(stored.perGroup);
+        (stored.percent ? (stored.withinGroup ? optPercentWithin : optPercentGroup) : optSubTotal)
+            ->setChecked(stored.perGroup);
         (stored.percent ? optPercentItem : optGrandTotal)->setChecked(!stored.perGroup);
-        QComboBox* groupings = stored.percent ? cmbPercentageGroup : cmbSubTotalGroup;
+        QComboBox* groupings = stored.percent ? (stored.withinGroup ? cmbShareGroup : cmbPercentageGroup) : cmbSubTotalGroup;
         if (groupings->count() > 0) {
             cmbSubTotalGroup->setCurrentIndex(0);
             cmbPercentageGroup->setCurrentIndex(0);
+            cmbShareGroup->setCurrentIndex(0);
             if (stored.perGroup)
                 groupings->setCurrentIndex(std::max(0, groupings->findText(stored.groupingDesc)));
         }
@@ -572,8 +594,10 @@ design::ExpressionChoice frmRptCtlConfig::choice() const
     c.description = m_desc;
     c.text = m_text;
     c.percent = optPercentage->isChecked();
-    c.perGroup = c.percent ? optPercentGroup->isChecked() : optSubTotal->isChecked();
-    const int g = (c.percent ? cmbPercentageGroup : cmbSubTotalGroup)->currentIndex();
+    c.count = optCount->isChecked();
+    c.withinGroup = c.percent && optPercentWithin->isChecked();
+    c.perGroup = c.percent ? optPercentGroup->isChecked() || c.withinGroup : optSubTotal->isChecked();
+    const int g = (c.percent ? (c.withinGroup ? cmbShareGroup : cmbPercentageGroup) : cmbSubTotalGroup)->currentIndex();
     if (g >= 0 && g < m_groupings.size()) {
         c.groupingDesc = m_groupings[g].first;
         c.groupingData = m_groupings[g].second;
@@ -602,14 +626,16 @@ QString frmRptCtlConfig::DataDesc() const
 void frmRptCtlConfig::updateSummaryOptions()
 {
     const bool groups = !m_groupings.isEmpty();
-    const bool sum = optSum->isChecked();
+    const bool sum = optSum->isChecked() || optCount->isChecked();
     const bool percent = optPercentage->isChecked();
     optGrandTotal->setEnabled(sum);
     optSubTotal->setEnabled(groups && sum);
     cmbSubTotalGroup->setEnabled(groups && sum && optSubTotal->isChecked());
     optPercentItem->setEnabled(percent);
     optPercentGroup->setEnabled(groups && percent);
+    optPercentWithin->setEnabled(groups && percent);
     cmbPercentageGroup->setEnabled(groups && percent && optPercentGroup->isChecked());
+    cmbShareGroup->setEnabled(groups && percent && optPercentWithin->isChecked());
 }
 
 void frmRptCtlConfig::operatorChosen(int index)
@@ -803,6 +829,16 @@ void frmRptCtlConfig::setKeepTogether(bool keep)
 bool frmRptCtlConfig::KeepTogether() const
 {
     return chkKeepTogether->isChecked();
+}
+
+void frmRptCtlConfig::setNewPage(bool newPage)
+{
+    chkNewPage->setChecked(newPage);
+}
+
+bool frmRptCtlConfig::NewPage() const
+{
+    return chkNewPage->isChecked();
 }
 
 // ---- showing and closing -------------------------------------------------------------------------

@@ -94,6 +94,9 @@ public:
     bool Shadow() const;
     void setKeepTogether(bool keep);
     bool KeepTogether() const;
+    /// A group section: each group after the first starts on a new page.
+    void setNewPage(bool newPage);
+    bool NewPage() const;
     void setControlBackColor(qint32 colour);
     qint32 ControlBackColor() const { return m_backColor > 0 ? m_backColor : 0; }
     void setBorderColor(qint32 colour);
@@ -157,6 +160,7 @@ public:
     QListWidget* lbxTable = nullptr;
     QListWidget* lbxFields = nullptr;
     QCheckBox* chkKeepTogether = nullptr;
+    QCheckBox* chkNewPage = nullptr;
     QLabel* lblKept = nullptr;
     QRadioButton* optSum = nullptr;
     QRadioButton* optPercentage = nullptr;
@@ -165,6 +169,9 @@ public:
     QComboBox* cmbSubTotalGroup = nullptr;
     QRadioButton* optPercentItem = nullptr;
     QRadioButton* optPercentGroup = nullptr;
+    QRadioButton* optCount = nullptr;
+    QRadioButton* optPercentWithin = nullptr;
+    QComboBox* cmbShareGroup = nullptr;
     QComboBox* cmbPercentageGroup = nullptr;
     QPlainTextEdit* rtfData = nullptr;
     QLineEdit* txtImageFile = nullptr;

@@ -5,6 +5,8 @@
 #include "reports/render/ui/ChartControl.h"
 #include "reports/render/ui/TSChart.h"
 
+#include <memory>
+
 namespace tavrell::reports {
 
 namespace {
@@ -19,24 +21,31 @@ public:
     {
         Q_UNUSED(chart);
         const QSize pixels(std::max(1, size.width() / twipsPerPixel), std::max(1, size.height() / twipsPerPixel));
-        ChartControl control;
-        control.resize(pixels);
-        TSChart drawing;
-        drawing.setChart(&control);
-        drawing.setToolBar(false);
-        drawing.setChartType(m_row.ChartType);
-        drawing.setShowLegend(m_row.ShowLegend);
-        drawing.setVertGrid(m_row.VGrid);
-        drawing.setHorzGrid(m_row.HGrid);
-        drawing.setThreeD(m_row.ThreeD);
-        drawing.ShowTitles = m_row.ShowDescriptions;
-        drawing.TopTitle = m_row.DataDesc;
-        drawing.ShowValues(values, 0xFFFFFF);
-        return control.picture(pixels);
+        // The chart of a report is drawn again for every group it stands in (a pie per account
+        // of a long run): one control serves them all, each drawing replacing the series and
+        // axes of the one before.
+        if (!m_control) {
+            m_control = std::make_unique<ChartControl>();
+            m_drawing = std::make_unique<TSChart>();
+            m_drawing->setChart(m_control.get());
+            m_drawing->setToolBar(false);
+            m_drawing->setChartType(m_row.ChartType);
+            m_drawing->setShowLegend(m_row.ShowLegend);
+            m_drawing->setVertGrid(m_row.VGrid);
+            m_drawing->setHorzGrid(m_row.HGrid);
+            m_drawing->setThreeD(m_row.ThreeD);
+            m_drawing->ShowTitles = m_row.ShowDescriptions;
+            m_drawing->TopTitle = m_row.DataDesc;
+        }
+        m_control->resize(pixels);
+        m_drawing->ShowValues(values, 0xFFFFFF);
+        return m_control->picture(pixels);
     }
 
 private:
     ReportControl m_row;
+    mutable std::unique_ptr<ChartControl> m_control;
+    mutable std::unique_ptr<TSChart> m_drawing;  // draws on m_control, so it goes first
 };
 
 } // namespace
