@@ -52,7 +52,7 @@ SampleShape SampleShape::full()
     s.activities = 400;
     s.accounts = 150;
     s.products = 80;
-    s.trades = 15000;
+    s.trades = 16500;
     s.billingAccounts = 40;
     s.lists = 6;
     s.documents = 8;
