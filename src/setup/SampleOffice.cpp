@@ -572,6 +572,12 @@ void Builder::trades()
                 held[p.id] -= t.fBuySellQuant;
         }
     }
+    // The planner's statistics of the rows just posted, as an office in use
+    // has them: without them the month-end save reads every account's lots
+    // through the wrong index. Inside the transaction, so that the office
+    // being made keeps them.
+    for (const char* table : {"trans", "files", "products", "price", "split"})
+        m_db.Execute(QStringLiteral("ANALYZE ") + QLatin1String(table));
     tx.commit();
 }
 
