@@ -1000,7 +1000,9 @@ void ShiftSampleDates(DBase& db, const QDate& today)
     db.Execute(QStringLiteral("CREATE INDEX sampleshift_mid ON sampleshift (kind, middate)"));
     for (const auto& [from, to] : {std::pair{"olddate", "middate"}, std::pair{"middate", "newdate"}})
         for (const Column& c : columns)
-            db.Execute(QStringLiteral("UPDATE %1 SET %2 = (SELECT MIN(m.%4) FROM sampleshift m WHERE m.kind = ? AND m.%3 = %1.%2) "
+            // Values that meet in one new date (30 and 31 January a month on)
+            // share it: any of their map rows gives it.
+            db.Execute(QStringLiteral("UPDATE %1 SET %2 = (SELECT m.%4 FROM sampleshift m WHERE m.kind = ? AND m.%3 = %1.%2 LIMIT 1) "
                                       "WHERE %2 IN (SELECT %3 FROM sampleshift WHERE kind = ?)")
                            .arg(c.table, c.column, QLatin1String(from), QLatin1String(to)),
                        {c.kind, c.kind});

@@ -14,6 +14,7 @@ void FillSampleOffice(DBase& db, const SampleShape& shape, QWidget* parent)
     window.setWindowModality(Qt::ApplicationModal);
     window.setMinimumDuration(0);
     window.setAutoClose(false);
+    window.setAutoReset(false);
     window.setValue(0);
     SampleOffice office;
     office.progress = [&window](const QString& area, int done, int areas) {
