@@ -300,12 +300,12 @@ void Builder::projects()
             const qint64 phaseId = phaseKeys[phase];
             const int done = day < m_last ? 100 : 0;
             plan.append({phaseId, Adviser, 0, keys[p], 1, 0, QString::fromLatin1(Phases[f]), day.startOfDay(), true, done, 0,
-                         7 * 8 * 60});
+                         7 * 8 * 60, 0, 0, false, 1});
             for (int item = 0; item < 2; ++item) {
                 const QDate itemDay = day.addDays(item * 3);
                 plan.append({QVariant(), item == 0 ? Adviser : Assistant, 0, keys[p], 0, phaseId,
                              QStringLiteral("%1: step %2").arg(QString::fromLatin1(Phases[f])).arg(item + 1),
-                             itemDay.startOfDay(), true, itemDay < m_last ? 100 : 0, 0, 60});
+                             itemDay.startOfDay(), true, itemDay < m_last ? 100 : 0, 0, 60, 0, 0, false, 1});
             }
             day = day.addDays(14);
         }
@@ -313,7 +313,9 @@ void Builder::projects()
     const QStringList planColumns{QStringLiteral("id"), QStringLiteral("userid"), QStringLiteral("client_id"),
                                   QStringLiteral("accid"), QStringLiteral("isphase"), QStringLiteral("projpar"),
                                   QStringLiteral("theText"), QStringLiteral("StartD"), QStringLiteral("IsTask"),
-                                  QStringLiteral("status"), QStringLiteral("Type"), QStringLiteral("duration")};
+                                  QStringLiteral("status"), QStringLiteral("Type"), QStringLiteral("duration"),
+                                  QStringLiteral("listid"), QStringLiteral("listpar"), QStringLiteral("IsRecurring"),
+                                  QStringLiteral("Priority")};
     QList<QVariantList> phases, items;
     for (const QVariantList& row : plan)
         (row[0].isNull() ? items : phases).append(row);
@@ -359,14 +361,17 @@ void Builder::activities()
                      task ? QVariant() : QVariant(QDateTime(zero.date(), at)),
                      task ? QVariant() : QVariant(QDateTime(zero.date(), at.addSecs(3600))), int(m_rng.bounded(9)),
                      1 + int(m_rng.bounded(5)), status, task, alarm, series, series ? 2 : 0, series ? 1 : 0,
-                     series ? 1 << day.dayOfWeek() % 7 : 0, false, completed, stamp(day.addDays(-7)), Adviser});
+                     series ? 1 << day.dayOfWeek() % 7 : 0, false, completed, 0, 0, 0, 0, 0, task ? 0 : 60,
+                     stamp(day.addDays(-7)), Adviser});
     }
     bulk("reminder",
          {QStringLiteral("userid"), QStringLiteral("client_id"), QStringLiteral("theText"), QStringLiteral("StartD"),
           QStringLiteral("StartT"), QStringLiteral("EndT"), QStringLiteral("Type"), QStringLiteral("Priority"),
           QStringLiteral("status"), QStringLiteral("IsTask"), QStringLiteral("AlarmT"), QStringLiteral("IsRecurring"),
           QStringLiteral("RecurrenceType"), QStringLiteral("Interval"), QStringLiteral("DayOfWeekMask"),
-          QStringLiteral("RHasEnd"), QStringLiteral("RCompleted"), AuditColumns::AddedOn, AuditColumns::AddedBy},
+          QStringLiteral("RHasEnd"), QStringLiteral("RCompleted"), QStringLiteral("accid"), QStringLiteral("listid"),
+          QStringLiteral("isphase"), QStringLiteral("projpar"), QStringLiteral("listpar"), QStringLiteral("duration"),
+          AuditColumns::AddedOn, AuditColumns::AddedBy},
          rows);
     // Intra-office messages of the days before the sample date.
     QList<QVariantList> messages;

@@ -1,3 +1,4 @@
+#include "activities/ActivityQuery.h"
 #include "foundation/DBase.h"
 #include "foundation/FirstRun.h"
 #include "foundation/Logon.h"
@@ -65,6 +66,15 @@ TEST_P(SampleFirstRunTest, TheFirstUserLogsOnToTheSampleOfficeAndTheOthersCannot
     const QDate traded = SqlDialect::dateFromStorage(db().scalar(QStringLiteral("SELECT MAX(transdate) FROM trans"))).date();
     EXPECT_LE(traded, QDate::currentDate());
     EXPECT_GE(traded, QDate::currentDate().addMonths(-3));
+
+    // The planner's own query finds the first user's week around today.
+    Session pat;
+    pat.VisibleUsers = {{QStringLiteral("Pat Morgan"), 1, 0, false}};
+    activities::ActivityFilter week;
+    week.userId = 1;
+    week.from = QDate::currentDate().addDays(-3);
+    week.to = QDate::currentDate().addDays(3);
+    EXPECT_GE(activities::LoadActivities(db(), pat, week, {}, QDate::currentDate(), nullptr).size(), 3);
 
     EXPECT_EQ(logOn(QStringLiteral("pat"), QStringLiteral("Secret1")), LogonResult::LoggedOn) << messages.texts().join(u'\n').toStdString();
     // The sample's other employees have no password until the administrator gives them one.
