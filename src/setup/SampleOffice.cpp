@@ -21,6 +21,7 @@
 #include "performance/BalanceSave.h"
 #include "planner/AutoStore.h"
 #include "projects/LibraryStore.h"
+#include "records/AccountValuesBatch.h"
 #include "records/FactoryContent.h"
 #include "reports/model/FactoryReports.h"
 #include "setup/SampleNames.h"
@@ -599,6 +600,13 @@ void Builder::history()
     const performance::BalanceSaveResult result = performance::DoBalanceSave(m_db, choices, request);
     if (result.status == performance::BalanceSaveStatus::Failed)
         throw DbError(DbError::Kind::Other, result.message);
+    // The accounts' stored values, as "Account Values Calculation" leaves them.
+    records::AccountValuesBatchRequest values;
+    values.today = m_last;
+    values.visibility = Visibility::everyone();
+    const records::AccountValuesBatchResult valued = records::RecalculateAccountValues(m_db, choices, values);
+    if (!valued.error.isEmpty())
+        throw DbError(DbError::Kind::Other, valued.error);
 
     // Model portfolios of two investment objectives: targets by asset class.
     DBase::Transaction tx(m_db);

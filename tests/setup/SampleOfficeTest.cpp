@@ -206,6 +206,9 @@ TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
         }
     }
     EXPECT_GT(fundAccounts, 0);
+    // The accounts' values stand as the account calculation left them.
+    EXPECT_GE(count("SELECT COUNT(*) FROM files WHERE intype = 2 AND market_val > 0") * 2,
+              count("SELECT COUNT(*) FROM files WHERE intype = 2"));
 
     // Bills: each the total of its charges; each account's balance its bills less its payments.
     auto bills = db().OpenRecordset(QStringLiteral(
