@@ -34,6 +34,7 @@
 #include "trading/TransactionRows.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -395,6 +396,30 @@ void Builder::products()
     static const char* const StockNames[] = {"Industries", "Energy", "Foods", "Technologies", "Pharmaceuticals",
                                              "Motors", "Bancorp", "Utilities", "Retail", "Airlines"};
     DBase::Transaction tx(m_db);
+    // A product's type is an entry of the office's product types, whose map
+    // is the security type the engines work with.
+    QHash<QString, int> typeCodes;
+    m_db.readRows(QStringLiteral("SELECT Descrpn, idx FROM choices WHERE tag = ?"), {QStringLiteral("prodtypes")},
+                  [&](QSqlQuery& q) {
+                      while (q.next())
+                          typeCodes.insert(q.value(0).toString(), q.value(1).toInt());
+                  });
+    const auto typeCode = [&](SecurityType type) {
+        switch (type) {
+        case SecurityType::CorporateBond: return typeCodes.value(QStringLiteral("Corporate Bond"));
+        case SecurityType::MuniBond: return typeCodes.value(QStringLiteral("Municipal Bond"));
+        case SecurityType::Treasury: return typeCodes.value(QStringLiteral("Government Bond"));
+        case SecurityType::MutualFund: return typeCodes.value(QStringLiteral("Mutual Fund"));
+        case SecurityType::Option: return typeCodes.value(QStringLiteral("Option"));
+        case SecurityType::MoneyMarket: return typeCodes.value(QStringLiteral("Money Market"));
+        default: return typeCodes.value(QStringLiteral("Stock"));
+        }
+    };
+    const auto assetClass = [](SecurityType type, bool bond) {
+        return int(type == SecurityType::MoneyMarket ? trading::AssetClass::Cash
+                   : bond                            ? trading::AssetClass::Fixed
+                                                     : trading::AssetClass::Equity);
+    };
     const QList<qint64> keys = m_db.reserveKeys(QStringLiteral("products"), m_shape.products + 1);
     QList<QVariantList> rows, prices, splits;
     for (int i = 0; i <= m_shape.products; ++i) {
@@ -441,7 +466,7 @@ void Builder::products()
         }
         if (p.splitMonth >= 0)
             splits.append({p.id, monthEndOf(p.splitMonth).startOfDay(), 2.0, 1.0, false, 0, false, true});
-        rows.append({p.id, p.symbol, name, name.toUpper(), int(p.type), 1 + i % 5, expiration,
+        rows.append({p.id, p.symbol, name, name.toUpper(), typeCode(p.type), assetClass(p.type, bond), expiration,
                      callable ? QVariant(maturity.addYears(-2).startOfDay()) : QVariant(),
                      callable ? QVariant::fromValue(Currency::fromUnits(101)) : QVariant(),
                      bond ? QVariant::fromValue(Currency::fromRaw((400 + 25 * qint64(m_rng.bounded(10))) * 100)) : QVariant(),
@@ -589,7 +614,10 @@ void Builder::trades()
 
 void Builder::history()
 {
+    // The engines read the product types, sectors and ratings from the cache, as a session has them loaded.
     ChoiceCache choices(m_db);
+    for (const char* tag : {"prodtypes", "indsecs", "rating1"})
+        choices.LoadChoices(QString::fromLatin1(tag));
     performance::BalanceSaveRequest request;
     request.start = m_first;
     request.end = monthEndOf(m_months - 1);
@@ -600,9 +628,10 @@ void Builder::history()
     const performance::BalanceSaveResult result = performance::DoBalanceSave(m_db, choices, request);
     if (result.status == performance::BalanceSaveStatus::Failed)
         throw DbError(DbError::Kind::Other, result.message);
-    // The accounts' stored values, as "Account Values Calculation" leaves them.
+    // The accounts' stored values, as "Account Values Calculation" leaves
+    // them, at the last month end, the day of the latest prices.
     records::AccountValuesBatchRequest values;
-    values.today = m_last;
+    values.today = monthEndOf(m_months - 1);
     values.visibility = Visibility::everyone();
     const records::AccountValuesBatchResult valued = records::RecalculateAccountValues(m_db, choices, values);
     if (!valued.error.isEmpty())
