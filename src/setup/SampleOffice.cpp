@@ -30,6 +30,8 @@
 #include "shell/RecordAccess.h"
 #include "trading/CashOfTrade.h"
 #include "trading/FactoryContent.h"
+#include "trading/ModelTargets.h"
+#include "trading/PortfolioCodes.h"
 #include "trading/Posting.h"
 #include "trading/TransactionRows.h"
 
@@ -644,7 +646,8 @@ void Builder::history()
     for (int objective = 1; objective <= 2; ++objective)
         for (int c = 0; c < 4; ++c)
             if (targets[objective - 1][c] > 0)
-                models.append({Adviser, QString::number(objective), QString::number(c + 1), 0, targets[objective - 1][c]});
+                models.append({Adviser, QString::number(objective), trading::assetClassNames().value(c),
+                               int(trading::ModelLevel::AssetClass), targets[objective - 1][c]});
     bulk("modeling",
          {QStringLiteral("userid"), QStringLiteral("modeltag"), QStringLiteral("Field"), QStringLiteral("FieldType"),
           QStringLiteral("Value")},

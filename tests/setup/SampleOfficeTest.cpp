@@ -9,6 +9,7 @@
 #include "support/DbFixture.h"
 #include "trading/CashOfTrade.h"
 #include "trading/LotReplay.h"
+#include "trading/PortfolioCodes.h"
 #include "trading/TransactionRows.h"
 
 #include <QCryptographicHash>
@@ -225,6 +226,12 @@ TEST_P(SampleOfficeTest, TheEnginesAgreeWithWhatItHolds)
         EXPECT_EQ(money(balances->Cols(QStringLiteral("balance"))),
                   money(balances->Cols(QStringLiteral("billed"))) - money(balances->Cols(QStringLiteral("paid"))))
             << "billing account " << balances->Cols(QStringLiteral("id")).toInt();
+
+    // Model portfolios: targets of the asset classes the model screen lists.
+    db().readRows(QStringLiteral("SELECT Field FROM modeling"), {}, [](QSqlQuery& q) {
+        while (q.next())
+            EXPECT_TRUE(trading::assetClassNames().contains(q.value(0).toString())) << q.value(0).toString().toStdString();
+    });
 
     // Lists: each total its members.
     auto lists = db().OpenRecordset(QStringLiteral(
