@@ -12,6 +12,7 @@
 #include "shell/ui/Startup.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -39,8 +40,22 @@ void BM_GenerateSampleOffice(benchmark::State& state)
         DBase db;
         if (!OfficeData::createOffice(db, engine, dir.filePath(QStringLiteral("sample%1.db").arg(n++))))
             return state.SkipWithError("no PostgreSQL server (TAVRELL_TEST_PG)");
+        // The seconds of each area, for the note: which one the user waits for.
+        SampleOffice office;
+        QElapsedTimer clock;
+        QString current;
+        int currentArea = -1;
+        office.progress = [&](const QString& area, int done, int) {
+            if (done == currentArea)
+                return; // a part of the area in work
+            if (!current.isEmpty())
+                state.counters["s " + current.toStdString()] = double(clock.restart()) / 1000.0;
+            current = area;
+            currentArea = done;
+            clock.restart();
+        };
         state.ResumeTiming();
-        SampleOffice().fill(db, SampleShape::full());
+        office.fill(db, SampleShape::full());
         state.PauseTiming();
         countRows(state, db);
         OfficeData::dropOffice(db);

@@ -125,6 +125,9 @@ public:
         trading::LoadCashDebtIds(m_db, m_ids);
     }
 
+    /// Told during a long area what part of it is in work.
+    std::function<void(const QString& part)> partDone;
+
     void people();
     void contactsAndHistory();
     void projects();
@@ -527,6 +530,8 @@ void Builder::trades()
     // Trades up to the last month end before the sample date, each at its month's price.
     const int days = int(m_first.daysTo(monthEndOf(m_months - 1)));
     for (int a = 0; a < m_accounts.size(); ++a) {
+        if (partDone && a % 10 == 0)
+            partDone(QStringLiteral("account %1 of %2").arg(a + 1).arg(m_accounts.size()));
         const qint32 account = m_accounts[a];
         const int events = m_shape.trades / int(m_accounts.size()) + (a < m_shape.trades % m_accounts.size() ? 1 : 0);
         std::vector<int> eventDays;
@@ -934,8 +939,13 @@ void SampleOffice::fill(DBase& db, const SampleShape& shape) const
     };
     const int count = int(std::size(areas));
     for (int i = 0; i < count; ++i) {
-        if (progress)
-            progress(QString::fromLatin1(areas[i].first), i, count);
+        const QString area = QString::fromLatin1(areas[i].first);
+        if (progress) {
+            progress(area, i, count);
+            b.partDone = [this, area, i, count](const QString& part) {
+                progress(QStringLiteral("%1, %2").arg(area, part), i, count);
+            };
+        }
         (b.*areas[i].second)();
     }
     if (progress)

@@ -60,7 +60,8 @@ public:
     explicit SampleOffice(quint64 seed = DefaultSeed) : m_seed(seed) {}
 
     /// Told before each area: its caption ("Contacts"), the areas done and
-    /// the number of areas.
+    /// the number of areas; during a long area again, its caption followed
+    /// by the part in work ("Transactions, account 11 of 150").
     std::function<void(const QString& area, int done, int areas)> progress;
 
     /// Fills `db`, a new office whose users row 1 is its first user (the
