@@ -538,7 +538,7 @@ void Builder::trades()
         for (int e = 0; e < events; ++e)
             eventDays.push_back(int(m_rng.bounded(quint32(days))));
         std::sort(eventDays.begin(), eventDays.end());
-        std::map<qint32, double> held;  // what the account holds, splits applied
+        std::map<qint32, double> held; // bought less sold; a later split only adds to what is there
         std::vector<size_t> picks;
         for (int k = 0; k < 10; ++k)
             picks.push_back(m_rng.bounded(quint32(m_products.size() - 1)));
