@@ -7,6 +7,7 @@
 #include "foundation/ui/FirstRunDialog.h"
 #include "setup/SampleOffice.h"
 #include "setup/ui/SampleOfficeChoice.h"
+#include "shell/ui/Startup.h"
 #include "support/Installation.h"
 #include "support/ScriptedMessages.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -129,6 +131,32 @@ TEST(SampleFirstRunDialog, OffersTheSampleOfficeBesideAnEmptyOne)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.answers().sampleOffice);
     EXPECT_EQ(dialog.answers().Logon, QStringLiteral("pat"));
+}
+
+} // namespace
+
+namespace {
+
+// The first start on a computer: the office file made with the sample in it
+// is its owner's only, like any other office file.
+TEST(SampleFirstRunFile, TheNewOfficeFileIsTheOwnersOnly)
+{
+    QTemporaryDir dir;
+    test::Installation installation(dir.path());
+    OfferedSample offered;
+    FirstRunAnswers answers;
+    answers.Name = QStringLiteral("Pat Morgan");
+    answers.Logon = QStringLiteral("pat");
+    answers.Password = QStringLiteral("Secret1");
+    answers.sampleOffice = true;
+    const QString path = dir.filePath(QStringLiteral("offices/office.db"));
+    DBase db;
+    shell::CreateOffice(db, path, answers);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_EQ(QFile::permissions(path) & others, QFile::Permissions{});
+    ASSERT_TRUE(db.DBInit(ConnectionSettings::sqlite(path)));
+    EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM trans")).toInt(), 700);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT Logon FROM users WHERE id = 1")).toString(), QStringLiteral("pat"));
 }
 
 } // namespace
